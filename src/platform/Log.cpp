@@ -1,0 +1,92 @@
+#include "platform/Log.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <mutex>
+
+namespace platform {
+
+struct LogCapture::State {
+    bool echo;
+    mutable std::mutex mutex;
+    std::vector<std::string> lines;
+};
+
+namespace {
+std::mutex& logMutex() {
+    static std::mutex m;
+    return m;
+}
+std::vector<LogCapture::State*>& captures() {
+    static std::vector<LogCapture::State*> c;
+    return c;
+}
+}  // namespace
+
+void ZVLogLine(const std::string& text) {
+    std::string line = text;
+    if (!line.empty() && line.back() == '\n') line.pop_back();
+    std::lock_guard<std::mutex> lock(logMutex());
+    bool echo = captures().empty();
+    for (auto* c : captures()) {
+        std::lock_guard<std::mutex> l(c->mutex);
+        c->lines.push_back(line);
+        echo = echo || c->echo;
+    }
+    if (echo) {
+        std::fwrite(line.data(), 1, line.size(), stdout);
+        std::fputc('\n', stdout);
+        std::fflush(stdout);
+    }
+}
+
+void ZVLog(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    va_list copy;
+    va_copy(copy, args);
+    int n = std::vsnprintf(nullptr, 0, format, copy);
+    va_end(copy);
+    std::string out;
+    if (n > 0) {
+        out.resize(static_cast<size_t>(n) + 1);
+        std::vsnprintf(out.data(), out.size(), format, args);
+        out.resize(static_cast<size_t>(n));
+    }
+    va_end(args);
+    ZVLogLine(out);
+}
+
+LogCapture::LogCapture(bool echo) : state_(new State{echo, {}, {}}) {
+    std::lock_guard<std::mutex> lock(logMutex());
+    captures().push_back(state_);
+}
+
+LogCapture::~LogCapture() {
+    {
+        std::lock_guard<std::mutex> lock(logMutex());
+        auto& c = captures();
+        c.erase(std::remove(c.begin(), c.end(), state_), c.end());
+    }
+    delete state_;
+}
+
+std::vector<std::string> LogCapture::lines() const {
+    std::lock_guard<std::mutex> l(state_->mutex);
+    return state_->lines;
+}
+
+bool LogCapture::contains(const std::string& fragment) const {
+    std::lock_guard<std::mutex> l(state_->mutex);
+    for (const auto& line : state_->lines)
+        if (line.find(fragment) != std::string::npos) return true;
+    return false;
+}
+
+void LogCapture::clear() {
+    std::lock_guard<std::mutex> l(state_->mutex);
+    state_->lines.clear();
+}
+
+}  // namespace platform

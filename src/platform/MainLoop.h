@@ -1,0 +1,119 @@
+#pragma once
+// The main thread's loop: every screen, web view, timer and most delegates run on it.
+//
+// The program runs a GLib main context (GLibMainLoop); tests run a ManualMainLoop whose clock is
+// virtual: nothing sleeps, a test advances time and the due work runs in order.
+
+#include <functional>
+#include <memory>
+
+namespace platform {
+
+using Task = std::function<void()>;
+
+class MainLoop;
+
+// A timer on the main loop. Fire date is in the loop's clock (MainLoop::now()).
+class Timer : public std::enable_shared_from_this<Timer> {
+public:
+    using Callback = std::function<void(Timer&)>;
+    virtual ~Timer() = default;
+    virtual void invalidate() = 0;               // never fires again; safe from its own callback
+    virtual bool isValid() const = 0;
+    virtual double fireDate() const = 0;         // absolute, loop clock
+    virtual void setFireDate(double when) = 0;   // moves the next firing
+    virtual double timeInterval() const = 0;
+    virtual bool repeats() const = 0;
+    virtual void fire() = 0;                     // runs the callback now (a one-shot timer then ends)
+};
+
+class MainLoop {
+public:
+    virtual ~MainLoop() = default;
+
+    // The process's loop. Defaults to a GLibMainLoop on the thread that first asks; tests install
+    // a ManualMainLoop with setMain().
+    static MainLoop& main();
+    static void setMain(std::shared_ptr<MainLoop> loop);
+    static std::shared_ptr<MainLoop> mainShared();
+
+    // Runs `task` on the main thread on a later loop turn (never inline). Thread-safe.
+    virtual void post(Task task) = 0;
+    // Runs `task` on the main thread `seconds` from now. Thread-safe.
+    virtual void postAfter(double seconds, Task task) = 0;
+    // A timer firing `interval` seconds from now (and every `interval` when repeating).
+    virtual std::shared_ptr<Timer> scheduleTimer(double interval, bool repeats, Timer::Callback callback) = 0;
+
+    virtual bool isMainThread() const = 0;
+    // Seconds on this loop's monotonic clock (virtual time in a ManualMainLoop).
+    virtual double now() const = 0;
+
+    // Runs until quit().
+    virtual void run() = 0;
+    virtual void quit() = 0;
+    // Runs loop turns until `condition` is true (checked after every turn) or `timeoutSeconds` of
+    // loop time pass. Answers whether the condition became true.
+    virtual bool runUntil(const std::function<bool()>& condition, double timeoutSeconds) = 0;
+    // Runs what is due now, without waiting. Answers whether anything ran.
+    virtual bool runOnce() = 0;
+};
+
+// Runs on the main thread and waits; runs inline when already on the main thread.
+void runOnMainAndWait(const Task& task);
+// Posts to the main thread (a later loop turn, even when called on the main thread).
+void runOnMain(Task task);
+
+// A loop with virtual time for tests. Tasks posted from other threads are picked up by the next
+// runOnce()/advance()/runUntil() on the thread that owns the loop.
+class ManualMainLoop : public MainLoop {
+public:
+    ManualMainLoop();
+    ~ManualMainLoop() override;
+
+    void post(Task task) override;
+    void postAfter(double seconds, Task task) override;
+    std::shared_ptr<Timer> scheduleTimer(double interval, bool repeats, Timer::Callback callback) override;
+    bool isMainThread() const override;
+    double now() const override;
+    void run() override;
+    void quit() override;
+    bool runUntil(const std::function<bool()>& condition, double timeoutSeconds) override;
+    bool runOnce() override;
+
+    // Moves virtual time forward by `seconds`, running every task and timer that falls due, in
+    // order of due time (posting order for equal times).
+    void advance(double seconds);
+    // Runs everything due now, including what that work posts for now. Answers how many ran.
+    int drain();
+    // Number of tasks and valid timers still waiting.
+    size_t pendingCount() const;
+    // Makes the calling thread the loop's main thread.
+    void adoptCurrentThread();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// The program's loop on GLib's default main context.
+class GLibMainLoop : public MainLoop {
+public:
+    GLibMainLoop();
+    ~GLibMainLoop() override;
+
+    void post(Task task) override;
+    void postAfter(double seconds, Task task) override;
+    std::shared_ptr<Timer> scheduleTimer(double interval, bool repeats, Timer::Callback callback) override;
+    bool isMainThread() const override;
+    double now() const override;
+    void run() override;
+    void quit() override;
+    bool runUntil(const std::function<bool()>& condition, double timeoutSeconds) override;
+    bool runOnce() override;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace platform
