@@ -1,0 +1,112 @@
+#pragma once
+// The toolbox every subsystem uses: the build's identity, device kind and screen geometry, JSON
+// text conversions, time stamps, cache folder names, device information and request context, the
+// page kinds and page URLs, and the alerts. Class functions only; no instances and no state.
+//
+// The functions are spread over sources by topic:
+//   ZVUtilities.cpp           application, device, geometry, JSON, time, cache paths
+//   ZVUtilities+PageURLs.cpp  page kinds, page URL parsing and tests, resource tests
+//   ZVUtilities+Alerts.cpp    network and plain alerts
+
+#include "platform/Values.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+class Zelvo_IPadAppDelegate;
+
+namespace platform {
+class UrlRequest;
+class AlertViewDelegate;
+}  // namespace platform
+
+// A page kind: 1 categories ... 15 generic page (see ZVTemplateType.h).
+using ZVTemplateType = int;
+
+class ZVUtilities {
+public:
+    ZVUtilities() = delete;
+
+    // ---- Application and device ---------------------------------------------------------------
+    static Zelvo_IPadAppDelegate& getAppDelegate();
+    static std::optional<std::string> getNetId();
+    static std::optional<std::string> getAppVersion();
+    static std::optional<std::string> getAppBuildNumber();
+    static std::optional<std::string> bundleVersionString();
+    static std::optional<std::string> getAppName();
+    static std::optional<std::string> getAppBundleIdentifier();
+    static std::optional<std::string> urlScheme();
+    static bool isIpadApp();
+    static std::string getDeviceType();
+    static bool isPreviewLaunch();
+    static bool isPreviewMacroEnabled();
+    static bool isWorkSpaceApp();
+    static bool isFirstLaunchOfApp();
+    static void setFirstLaunchOfApp(bool firstLaunchHandled);
+    static bool isJsonDataAvailabel();
+    static bool isInternetAvailable();
+    static std::string getNibNameForKey(const std::string& baseName);
+    static std::optional<std::string> getDeviceInfo();
+    static bool isImageViewerEnableForArticlesPage();
+    static bool isImageViewerEnableForCategoryPage();
+
+    // ---- Sign-in provider and request context -------------------------------------------------
+    static std::optional<platform::Json> getOAuthProviderInfo();
+    static std::optional<std::string> loggedInUserID();
+    static platform::Json getAppContextDict();
+
+    // ---- JSON and texts -----------------------------------------------------------------------
+    static std::optional<platform::Json> objectWithData(const std::string& data);
+    static std::optional<platform::Json> objectFromString(const std::optional<std::string>& text);
+    static std::optional<std::string> getStringFromObject(const std::optional<platform::Json>& object);
+    static std::optional<std::string> jsonFromNSDict(const platform::Json& dictionary);
+    static std::optional<std::string> getCSVStringFromArray(const std::optional<platform::Json>& array);
+    static std::optional<std::string> createPostBodyDataFromDict(const platform::Json& dictionary);
+    static std::string htmlEntityDecode(const std::string& text);
+
+    // ---- Time stamps --------------------------------------------------------------------------
+    static std::string getCurrentTimeString();
+    static std::string timeSpentOnEvent(const std::string& startTime);
+
+    // ---- Cache path names ---------------------------------------------------------------------
+    static std::string getServerStructuredPath();
+    static std::string getBgfetchPath();
+    static std::string getSystemStructuredPath();
+    static std::string getSplashImagePath(const std::string& name);
+
+    // ---- Page kinds (ZVUtilities+PageURLs.cpp) ------------------------------------------------
+    static std::optional<std::string> getTemplateStringForType(ZVTemplateType type);
+    static std::optional<std::string> getFolderNameForType(ZVTemplateType type);
+    static std::optional<std::string> getTemplateStoredFilePathForType(ZVTemplateType type);
+    static std::optional<std::string> getTemplateNamesFileForType(ZVTemplateType type);
+    static std::optional<std::string> getViewControllerNameFromTemplateType(ZVTemplateType type);
+    static std::optional<std::string> getTemplateAttributeFolderNameForType(int type);
+    static ZVTemplateType getTemplateTypeForString(const std::string& text);
+    static ZVTemplateType getTemplateTypeForKeyString(const std::string& text);
+
+    // ---- Page URLs (ZVUtilities+PageURLs.cpp) -------------------------------------------------
+    static std::optional<platform::Json> getURLAttributes(const std::optional<std::string>& urlString);
+    static std::optional<platform::Json> getAnyURLAttributes(const std::optional<std::string>& urlString);
+    static bool isURL(const std::string& url, const std::string& otherURL);
+    static std::optional<std::string> substitueURLParams(const std::string& text);
+    static std::vector<std::string> getPhotoViewerURL(const std::string& text);
+    static std::string getTemplateResourceDirectory();
+    static std::string getDynamicPathFromURLString(const std::string& text);
+    static std::optional<std::string> deleteLastPathComponentFromURLString(const std::string& text);
+    static std::optional<std::string> getPathNameForLink(const std::optional<std::string>& link);
+    static std::string encodedURLString(const std::string& text);
+    static std::string decodedURLString(const std::string& text);
+    static bool isValidImageURL(const std::string& text);
+    static bool isValidJavaScriptFileUrl(const std::string& text);
+    static bool isValidCssFileUrl(const std::string& text);
+    static bool isValidFontURL(const std::string& text);
+    static std::optional<std::vector<std::string>> getHttpURLsForString(const std::optional<std::string>& text);
+    static std::optional<std::vector<std::string>> getFileURLsForString(const std::optional<std::string>& text);
+    static bool validateUrl(const std::string& text);
+    // FIXME: the request-taking URL functions (getValueForKey, URL tests, request equality,
+    // substitueURLParamsInRequest) are declared once platform/UrlRequest.h is in the tree.
+
+    // ---- Alerts and texts (ZVUtilities+Alerts.cpp) ----
+    // ---- end of Alerts and texts ----
+};
