@@ -1,0 +1,25 @@
+#pragma once
+// Building scripts that native code runs in a page, so that text from outside never becomes
+// code: a function name must be a plain JavaScript name and every value goes in as JSON.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/Values.h"
+
+namespace platform {
+
+// Letters, digits, "_" and "$", not starting with a digit, optionally joined by single dots
+// ("cb", "oTmpl.resetView", "$app._callback"). Nothing else: no brackets, quotes, blanks.
+bool isPlainJavaScriptName(std::string_view name);
+
+// The value as a JavaScript literal: its JSON text with "</" written "<\/" (so that it cannot
+// close a <script> element) and U+2028 / U+2029 escaped.
+std::string javaScriptLiteral(const Json& value);
+
+// "name(arg1,arg2,...)" with every argument a literal as above; a non-array `arguments` is one
+// argument. nullopt when the name is not a plain JavaScript name.
+std::optional<std::string> javaScriptCall(std::string_view functionName, const Json& arguments = Json::array());
+
+}  // namespace platform

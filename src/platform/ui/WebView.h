@@ -1,0 +1,214 @@
+#pragma once
+// A view that shows a web page, whose delegate decides every load and which runs scripts in the
+// page.
+//
+// The public calls here hold the policy once for every backend: empty-URL handling, the bridge
+// guard, the delegate's say over every navigation, the loading state, recording and script
+// encoding. A backend (HeadlessWebView here, the WebKit view of the GUI) overrides the protected
+// `…Impl` hooks and reports what its engine does through `decidePolicy` and `report…`.
+//
+// Bridge guard: pages talk to native code by loading "http://appsurl/<command>?…". Only pages
+// of our own may do that: the HTML the program loads itself (loadHTMLString, loadData) and pages
+// whose URL the own-page policy accepts (file URLs by default; the application widens it to its
+// configured server bases with setOwnPagePolicy). A bridge load from any other page is refused
+// and logged, and the delegate is not asked.
+//
+// Main thread only.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/Error.h"
+#include "platform/UrlRequest.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/View.h"
+
+namespace platform {
+
+class WebView;
+
+// Why a navigation starts (values as the platform numbers them).
+enum class NavigationType : int {
+    LinkClicked = 0,
+    FormSubmitted = 1,
+    BackForward = 2,
+    Reload = 3,
+    FormResubmitted = 4,
+    Other = 5,
+};
+
+// Data detection in page text (bit values as the platform defines them).
+enum DataDetectorTypes : unsigned {
+    DataDetectorTypeNone = 0,
+    DataDetectorTypePhoneNumber = 1u << 0,
+    DataDetectorTypeLink = 1u << 1,
+    DataDetectorTypeAddress = 1u << 2,
+    DataDetectorTypeCalendarEvent = 1u << 3,
+    DataDetectorTypeAll = ~0u,
+};
+
+class WebViewDelegate {
+public:
+    virtual ~WebViewDelegate() = default;
+    // Asked before every load, the page's own (links, scripts, frames) and the program's.
+    // Answering false cancels the load.
+    virtual bool shouldStartLoad(WebView& /*webView*/, const UrlRequest& /*request*/, NavigationType /*type*/) {
+        return true;
+    }
+    virtual void didStartLoad(WebView& /*webView*/) {}
+    virtual void didFinishLoad(WebView& /*webView*/) {}
+    virtual void didFailLoad(WebView& /*webView*/, const Error& /*error*/) {}
+};
+
+class WebView : public View {
+public:
+    explicit WebView(const Rect& frame = {});
+    ~WebView() override;
+    std::string className() const override { return "WebView"; }
+
+    // Held weakly: the owner clears it (setDelegate(nullptr)) before the delegate goes away.
+    WebViewDelegate* delegate() const { return delegate_; }
+    void setDelegate(WebViewDelegate* delegate) { delegate_ = delegate; }
+
+    // ---- loading ---------------------------------------------------------------------------
+    // A request with an empty or invalid URL loads nothing: the delegate is told
+    // didFailLoad with "NSURLErrorDomain" -1000 (bad URL) on a later loop turn.
+    void loadRequest(const UrlRequest& request);
+    // The page is `html`, its relative links resolve against `baseURL` (an empty Url means
+    // "about:blank").
+    void loadHTMLString(const std::string& html, const Url& baseURL);
+    // Page bytes of the given MIME type ("text/html", "application/pdf", ...).
+    void loadData(const std::string& data, const std::string& mimeType, const std::string& textEncodingName,
+                  const Url& baseURL);
+    void reload();
+    // Stops the load in progress; the delegate is told didFailLoad with -999 (cancelled).
+    void stopLoading();
+    bool isLoading() const { return loading_; }
+    // The request of the page shown or loading (an empty request before the first load).
+    const UrlRequest& request() const { return request_; }
+    bool canGoBack() const { return canGoBackImpl(); }
+    bool canGoForward() const { return canGoForwardImpl(); }
+    void goBack();
+    void goForward();
+
+    // ---- scripts ---------------------------------------------------------------------------
+    // Runs the script and answers the text of its result ("" for undefined, null, a failure or
+    // a page that does not answer in time), as the platform's synchronous call does.
+    std::string stringByEvaluatingJavaScript(const std::string& script);
+    // Runs the script and hands its text answer (or an error) to `completion` on a later turn.
+    void evaluateJavaScript(const std::string& script,
+                            std::function<void(const std::string& result, const std::optional<Error>& error)> completion);
+    // Calls a page function with JSON-encoded arguments: "name(arg,...)". A name that is not a
+    // plain JavaScript name is refused (logged, nothing runs) and nullopt answered; otherwise
+    // the script's text answer.
+    std::optional<std::string> callFunction(const std::string& functionName, const Json& arguments = Json::array());
+
+    // ---- page settings ---------------------------------------------------------------------
+    bool scalesPageToFit() const { return scalesPageToFit_; }
+    void setScalesPageToFit(bool on);
+    unsigned dataDetectorTypes() const { return dataDetectorTypes_; }
+    void setDataDetectorTypes(unsigned types) { dataDetectorTypes_ = types; }
+    bool allowsInlineMediaPlayback() const { return allowsInlineMediaPlayback_; }
+    void setAllowsInlineMediaPlayback(bool on) { allowsInlineMediaPlayback_ = on; }
+    bool mediaPlaybackRequiresUserAction() const { return mediaPlaybackRequiresUserAction_; }
+    void setMediaPlaybackRequiresUserAction(bool on) { mediaPlaybackRequiresUserAction_ = on; }
+    bool keyboardDisplayRequiresUserAction() const { return keyboardDisplayRequiresUserAction_; }
+    void setKeyboardDisplayRequiresUserAction(bool on) { keyboardDisplayRequiresUserAction_ = on; }
+    // The scroll view the page scrolls in (a subview of the web view).
+    ScrollView& scrollView() const { return *scrollView_; }
+    std::shared_ptr<ScrollView> scrollViewShared() const { return scrollView_; }
+
+    // The HTML and base URL last given to loadHTMLString (or loadData of text), "" otherwise.
+    const std::string& pageHTML() const { return html_; }
+    const Url& pageBaseURL() const { return baseURL_; }
+
+    // ---- bridge guard ----------------------------------------------------------------------
+    // "http://appsurl/…" (host compared without regard to case, http or https).
+    static bool isBridgeUrl(const Url& url);
+    // Decides which page URLs are our own. nullptr restores the default (file URLs only).
+    static void setOwnPagePolicy(std::function<bool(const Url& pageUrl)> policy);
+    static bool isOwnPage(const Url& pageUrl);
+    // Whether the page now shown may send bridge commands.
+    bool showsOwnPage() const { return pageIsOwn_; }
+
+    // ---- history for tests -----------------------------------------------------------------
+    struct LoadRecord {
+        enum class Kind { Request, HTMLString, Data, Reload, BackForward, Navigation };
+        Kind kind = Kind::Navigation;
+        UrlRequest request;
+        NavigationType navigationType = NavigationType::Other;
+        bool mainFrame = true;
+        // For Navigation records: whether it went ahead; `refusal` says who stopped it
+        // ("delegate", "bridge guard", "empty URL").
+        bool allowed = true;
+        std::string refusal;
+        std::string html;  // HTMLString and Data records
+    };
+    // Off by default (a screen runs many scripts over a long session); HeadlessWebView turns
+    // it on.
+    void setRecordsHistory(bool on) { recordsHistory_ = on; }
+    bool recordsHistory() const { return recordsHistory_; }
+    // The program's load calls and every navigation decision, in order.
+    const std::vector<LoadRecord>& loadHistory() const { return loadHistory_; }
+    // Every script run in the page, in order (also those built by callFunction).
+    const std::vector<std::string>& scriptHistory() const { return scriptHistory_; }
+    void clearHistory();
+
+protected:
+    // ---- backend hooks ---------------------------------------------------------------------
+    // Each starts the engine's work; the engine then asks decidePolicy before the navigation
+    // (also for the program's own loads) and reports start, finish or failure.
+    virtual void loadRequestImpl(const UrlRequest& request) = 0;
+    virtual void loadHTMLStringImpl(const std::string& html, const Url& baseURL) = 0;
+    // Default: text types go to loadHTMLStringImpl; other types fail with "unsupported URL".
+    virtual void loadDataImpl(const std::string& data, const std::string& mimeType,
+                              const std::string& textEncodingName, const Url& baseURL);
+    virtual void reloadImpl() = 0;
+    virtual void stopLoadingImpl() = 0;
+    virtual bool canGoBackImpl() const { return false; }
+    virtual bool canGoForwardImpl() const { return false; }
+    virtual void goBackImpl() {}
+    virtual void goForwardImpl() {}
+    virtual std::string evaluateJavaScriptImpl(const std::string& script) = 0;
+    virtual void evaluateJavaScriptAsyncImpl(
+        const std::string& script,
+        std::function<void(const std::string& result, const std::optional<Error>& error)> completion) = 0;
+    virtual void setScalesPageToFitImpl(bool /*on*/) {}
+
+    // ---- what the engine reports -----------------------------------------------------------
+    // The engine is about to navigate (main frame or a frame). Applies the empty-URL rule and the
+    // bridge guard, asks the delegate, records the decision; an allowed main-frame navigation
+    // becomes the page's request and sets the loading state. Answers whether it may go ahead.
+    bool decidePolicy(const UrlRequest& request, NavigationType type, bool isMainFrame);
+    void reportDidStartLoad();
+    void reportDidFinishLoad();
+    void reportDidFailLoad(const Error& error);
+
+private:
+    void record(LoadRecord record);
+    void failLater(const Error& error);
+
+    WebViewDelegate* delegate_ = nullptr;
+    std::shared_ptr<ScrollView> scrollView_;
+    UrlRequest request_;
+    bool loading_ = false;
+    bool pageIsOwn_ = false;
+    // The program's own load waiting for its policy decision, and whether its content is ours.
+    std::optional<Url> pendingProgramLoad_;
+    bool pendingProgramContentIsOwn_ = false;
+    std::string html_;
+    Url baseURL_;
+    bool scalesPageToFit_ = false;
+    unsigned dataDetectorTypes_ = DataDetectorTypePhoneNumber;
+    bool allowsInlineMediaPlayback_ = false;
+    bool mediaPlaybackRequiresUserAction_ = true;
+    bool keyboardDisplayRequiresUserAction_ = true;
+    bool recordsHistory_ = false;
+    std::vector<LoadRecord> loadHistory_;
+    std::vector<std::string> scriptHistory_;
+};
+
+}  // namespace platform
