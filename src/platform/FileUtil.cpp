@@ -1,0 +1,202 @@
+#include "platform/FileUtil.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace platform {
+
+namespace {
+
+std::mutex& hookMutex() {
+    static std::mutex m;
+    return m;
+}
+std::function<bool(const std::string&)>& writeFailureHook() {
+    static std::function<bool(const std::string&)> hook;
+    return hook;
+}
+
+void setError(std::string* error, const std::string& text) {
+    if (error) *error = text;
+}
+
+std::string errnoText(const std::string& what, const std::string& path, int err) {
+    return what + " " + path + ": " + std::strerror(err);
+}
+
+bool writeAll(int fd, std::string_view bytes) {
+    const char* p = bytes.data();
+    size_t left = bytes.size();
+    while (left > 0) {
+        ssize_t n = ::write(fd, p, left);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        p += n;
+        left -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// True when `inner` equals `outer` or lies below it (both already normalised).
+bool isWithin(const fs::path& outer, const fs::path& inner) {
+    auto o = outer.begin(), i = inner.begin();
+    for (; o != outer.end(); ++o, ++i) {
+        if (o->empty()) continue;  // trailing separator of the folder
+        if (i == inner.end() || *o != *i) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::optional<std::string> readFile(const std::string& path, std::string* error) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        setError(error, errnoText("cannot open", path, errno));
+        return std::nullopt;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        setError(error, "cannot read " + path + ": it is a folder");
+        return std::nullopt;
+    }
+    std::string out;
+    if (st.st_size > 0) out.reserve(static_cast<size_t>(st.st_size));
+    char buf[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            int err = errno;
+            ::close(fd);
+            setError(error, errnoText("cannot read", path, err));
+            return std::nullopt;
+        }
+        if (n == 0) break;
+        out.append(buf, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    return out;
+}
+
+bool writeFileAtomically(const std::string& path, std::string_view bytes, std::string* error, mode_t mode) {
+    {
+        std::lock_guard<std::mutex> lock(hookMutex());
+        if (writeFailureHook() && writeFailureHook()(path)) {
+            setError(error, errnoText("cannot write", path, ENOSPC));
+            return false;
+        }
+    }
+    std::string tmpl = path + ".tmp.XXXXXX";
+    int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
+    if (fd < 0) {
+        setError(error, errnoText("cannot create a temporary file for", path, errno));
+        return false;
+    }
+    auto fail = [&](const char* what) {
+        int err = errno;
+        ::close(fd);
+        ::unlink(tmpl.c_str());
+        setError(error, errnoText(what, path, err));
+        return false;
+    };
+    if (!writeAll(fd, bytes)) return fail("cannot write");
+    // The mode is set before the rename, so a private file is never visible with wider access.
+    if (::fchmod(fd, mode) != 0) return fail("cannot set the mode of");
+    if (::fsync(fd) != 0) return fail("cannot flush");
+    if (::close(fd) != 0) {
+        int err = errno;
+        ::unlink(tmpl.c_str());
+        setError(error, errnoText("cannot close", path, err));
+        return false;
+    }
+    if (::rename(tmpl.c_str(), path.c_str()) != 0) {
+        int err = errno;
+        ::unlink(tmpl.c_str());
+        setError(error, errnoText("cannot replace", path, err));
+        return false;
+    }
+    // Make the rename itself durable.
+    std::string dir = fs::path(path).parent_path().string();
+    int dfd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
+    }
+    return true;
+}
+
+bool createDirectories(const std::string& path, std::string* error) {
+    std::error_code ec;
+    fs::create_directories(path, ec);
+    if (fs::is_directory(path)) return true;
+    setError(error, "cannot create folder " + path + (ec ? ": " + ec.message() : ": a file is in the way"));
+    return false;
+}
+
+bool fileExists(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+bool isDirectory(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool isRegularFile(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool removePath(const std::string& path, std::string* error) {
+    std::error_code ec;
+    fs::remove_all(path, ec);
+    if (!fileExists(path)) return true;
+    setError(error, "cannot remove " + path + (ec ? ": " + ec.message() : ""));
+    return false;
+}
+
+std::optional<std::string> safeJoin(const std::string& folder, std::string_view name) {
+    if (folder.empty() || name.empty()) return std::nullopt;
+    if (name.front() == '/') return std::nullopt;
+    if (name.find('\\') != std::string_view::npos) return std::nullopt;
+    if (name.find('\0') != std::string_view::npos) return std::nullopt;
+    fs::path rel;
+    size_t start = 0;
+    while (start <= name.size()) {
+        size_t end = name.find('/', start);
+        if (end == std::string_view::npos) end = name.size();
+        std::string_view part = name.substr(start, end - start);
+        if (part == "..") return std::nullopt;
+        if (!part.empty() && part != ".") rel /= std::string(part);
+        start = end + 1;
+    }
+    if (rel.empty()) return std::nullopt;  // "." or "/"-only names name the folder itself
+    fs::path base = fs::path(folder).lexically_normal();
+    fs::path joined = (base / rel).lexically_normal();
+    if (!isWithin(base, joined) || joined == base) return std::nullopt;
+    // Links that already exist below the folder must not lead out of it.
+    std::error_code ec1, ec2;
+    fs::path realBase = fs::weakly_canonical(base, ec1);
+    fs::path realJoined = fs::weakly_canonical(joined, ec2);
+    if (!ec1 && !ec2 && !isWithin(realBase, realJoined)) return std::nullopt;
+    return joined.string();
+}
+
+void setWriteFailureForTesting(std::function<bool(const std::string& path)> shouldFail) {
+    std::lock_guard<std::mutex> lock(hookMutex());
+    writeFailureHook() = std::move(shouldFail);
+}
+
+}  // namespace platform

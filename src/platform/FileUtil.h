@@ -1,0 +1,42 @@
+#pragma once
+// Small file-system helpers shared by the stores: whole-file reads, atomic writes, folders, and
+// the one place where a name that came from outside is joined under a folder.
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+
+namespace platform {
+
+// The whole file as bytes; nullopt when it cannot be read (missing, a folder, no access), with the
+// reason in *error.
+std::optional<std::string> readFile(const std::string& path, std::string* error = nullptr);
+
+// Writes `bytes` to `path` so that readers see either the old file or the new one, never a part:
+// a temporary file beside it is written, flushed to disk, given `mode` and renamed over `path`.
+// On failure the old file is left as it was, the temporary file is removed and false is returned
+// with the reason in *error. The parent folder must exist (see createDirectories).
+bool writeFileAtomically(const std::string& path, std::string_view bytes, std::string* error = nullptr,
+                         mode_t mode = 0644);
+
+// Creates `path` and any missing parents (like mkdir -p). True when the folder exists afterwards.
+bool createDirectories(const std::string& path, std::string* error = nullptr);
+
+bool fileExists(const std::string& path);      // anything at the path (a link counts as itself)
+bool isDirectory(const std::string& path);     // a folder (links followed)
+bool isRegularFile(const std::string& path);   // a plain file (links followed)
+// Removes a file or a whole folder tree; true when nothing is left at the path.
+bool removePath(const std::string& path, std::string* error = nullptr);
+
+// Joins a relative name under `folder`. Refuses (nullopt) an empty name, an absolute name, a name
+// holding "\\", a NUL byte or a ".." component, and any result that would land outside `folder`
+// (also through links that already exist inside it). "." components and repeated "/" are folded.
+std::optional<std::string> safeJoin(const std::string& folder, std::string_view relativeName);
+
+// Test hook: while set, writeFileAtomically asks it before writing; answering true makes that write
+// fail as a full disk would. Pass nullptr to clear.
+void setWriteFailureForTesting(std::function<bool(const std::string& path)> shouldFail);
+
+}  // namespace platform
