@@ -8,6 +8,8 @@
 //   ZVUtilities+PageURLs.cpp  page kinds, page URL parsing and tests, resource tests
 //   ZVUtilities+Alerts.cpp    network and plain alerts
 
+#include "core/ZVTemplateType.h"
+#include "platform/UrlRequest.h"
 #include "platform/Values.h"
 
 #include <optional>
@@ -17,12 +19,8 @@
 class Zelvo_IPadAppDelegate;
 
 namespace platform {
-class UrlRequest;
 class AlertViewDelegate;
 }  // namespace platform
-
-// A page kind: 1 categories ... 15 generic page (see ZVTemplateType.h).
-using ZVTemplateType = int;
 
 class ZVUtilities {
 public:
@@ -88,15 +86,38 @@ public:
     // ---- Page URLs (ZVUtilities+PageURLs.cpp) -------------------------------------------------
     static std::optional<platform::Json> getURLAttributes(const std::optional<std::string>& urlString);
     static std::optional<platform::Json> getAnyURLAttributes(const std::optional<std::string>& urlString);
+    static platform::Json getQueryStringParametersForURL(const platform::Url& url);
+    static std::optional<std::string> getValueForKey(const std::string& key,
+                                                     const std::optional<platform::UrlRequest>& request);
     static bool isURL(const std::string& url, const std::string& otherURL);
-    static std::optional<std::string> substitueURLParams(const std::string& text);
+    static bool isURLRequestEqual(const std::optional<platform::UrlRequest>& request,
+                                  const std::optional<platform::UrlRequest>& otherRequest);
+    static bool isRequest(const platform::UrlRequest& request,
+                          const platform::UrlRequest& isEqualToRequestWithoutQueryParameter);
+
+    // Tests of special page URLs (plain substring tests of the request's URL text).
+    static bool isBackButtonURL(const platform::UrlRequest& request);
+    static bool isArticlesBackButtonURL(const platform::UrlRequest& request);
+    static bool isSectionsURL(const platform::UrlRequest& request);
+    static bool isCategoryPoPOverURL(const platform::UrlRequest& request);
+    static bool isFavoriteLoginURL(const platform::UrlRequest& request);
+    static bool isSearchURL(const platform::UrlRequest& request);
+    static bool hasBaseURL(const platform::UrlRequest& request);
+    static bool isPageRefreshURL(const platform::UrlRequest& request);
+    static bool isNavigateBackURL(const platform::UrlRequest& request);
+    static bool isCommunityPageURL(const platform::UrlRequest& request);
+
+    // Placeholders, paths and resource tests.
+    static std::string substitueURLParams(const std::string& text);
+    static platform::UrlRequest substitueURLParamsInRequest(const platform::UrlRequest& request);
     static std::vector<std::string> getPhotoViewerURL(const std::string& text);
     static std::string getTemplateResourceDirectory();
     static std::string getDynamicPathFromURLString(const std::string& text);
-    static std::optional<std::string> deleteLastPathComponentFromURLString(const std::string& text);
+    static std::string deleteLastPathComponentFromURLString(const std::string& text);
     static std::optional<std::string> getPathNameForLink(const std::optional<std::string>& link);
     static std::string encodedURLString(const std::string& text);
-    static std::string decodedURLString(const std::string& text);
+    // nullopt when the text holds a malformed escape or the bytes are not UTF-8.
+    static std::optional<std::string> decodedURLString(const std::string& text);
     static bool isValidImageURL(const std::string& text);
     static bool isValidJavaScriptFileUrl(const std::string& text);
     static bool isValidCssFileUrl(const std::string& text);
@@ -104,8 +125,6 @@ public:
     static std::optional<std::vector<std::string>> getHttpURLsForString(const std::optional<std::string>& text);
     static std::optional<std::vector<std::string>> getFileURLsForString(const std::optional<std::string>& text);
     static bool validateUrl(const std::string& text);
-    // FIXME: the request-taking URL functions (getValueForKey, URL tests, request equality,
-    // substitueURLParamsInRequest) are declared once platform/UrlRequest.h is in the tree.
 
     // ---- Alerts and texts (ZVUtilities+Alerts.cpp) ----
     // ---- end of Alerts and texts ----
