@@ -4,8 +4,10 @@
 // The program runs a GLib main context (GLibMainLoop); tests run a ManualMainLoop whose clock is
 // virtual: nothing sleeps, a test advances time and the due work runs in order.
 
+#include <exception>
 #include <functional>
 #include <memory>
+#include <type_traits>
 
 namespace platform {
 
@@ -58,13 +60,37 @@ public:
     virtual bool runOnce() = 0;
 };
 
-// Runs on the main thread and waits; runs inline when already on the main thread.
+// Runs on the main thread and waits; runs inline when already on the main thread. An exception
+// thrown by the task is rethrown to the caller.
+//
+// From another thread the task is posted and the caller blocks until the main thread has run it,
+// so the main thread must be turning its loop: in the program the GLib loop is; in tests the test
+// thread (the ManualMainLoop's main thread) runs runUntil()/drain()/advance() while a worker waits
+// here, e.g. `loop->runUntil([&] { return done; }, 5)`. A main thread that blocks on the worker
+// instead (joining it, waiting on a queue without turning the loop) deadlocks, as on any platform.
 void runOnMainAndWait(const Task& task);
 // Posts to the main thread (a later loop turn, even when called on the main thread).
 void runOnMain(Task task);
 
+// Work in flight on threads of our own (operation and dispatch queues count each queued task until
+// it has ended). A ManualMainLoop waiting in runUntil()/run() with nothing due keeps waiting in real
+// time while this is above zero, since a worker may still post to the main thread; only when no
+// work is in flight does it move virtual time on.
+struct BackgroundWork {
+    static void began();
+    static void ended();
+    static int inFlight();
+};
+
 // A loop with virtual time for tests. Tasks posted from other threads are picked up by the next
 // runOnce()/advance()/runUntil() on the thread that owns the loop.
+//
+// Clock: starts at 0 and moves only in advance(), runUntil() and run(). runUntil(condition, t)
+// runs what is due, then jumps virtual time to the next task or timer within t; when nothing is
+// due within t it waits in real time (at most t seconds) for posts from queue threads while any
+// BackgroundWork is in flight, and otherwise sets the clock to the end of t and answers.
+// run() does the same without an end and returns after quit() or when nothing is left: no task,
+// no valid timer, no background work.
 class ManualMainLoop : public MainLoop {
 public:
     ManualMainLoop();
@@ -115,5 +141,55 @@ private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };
+
+namespace detail {
+
+void logCallbackException(const char* what);
+
+// Owns the std::function behind one C callback (a GLib source, a GObject signal). The C side gets
+// the box as its user data, `call` as the function and `destroy` / `destroyClosure` as the
+// destroy notify, so the function lives exactly as long as the C registration. No exception
+// crosses back into C: it is logged and `fallback` is answered.
+template <typename R, typename... Args>
+struct CallbackBox {
+    std::function<R(Args...)> fn;
+    R fallback{};
+
+    static R call(Args... args, void* data) noexcept {
+        auto* box = static_cast<CallbackBox*>(data);
+        try {
+            return box->fn(args...);
+        } catch (const std::exception& e) {
+            logCallbackException(e.what());
+        } catch (...) {
+            logCallbackException("unknown exception");
+        }
+        return box->fallback;
+    }
+    static void destroy(void* data) noexcept { delete static_cast<CallbackBox*>(data); }
+    template <typename Closure>
+    static void destroyClosure(void* data, Closure) noexcept { delete static_cast<CallbackBox*>(data); }
+};
+
+template <typename... Args>
+struct CallbackBox<void, Args...> {
+    std::function<void(Args...)> fn;
+
+    static void call(Args... args, void* data) noexcept {
+        auto* box = static_cast<CallbackBox*>(data);
+        try {
+            box->fn(args...);
+        } catch (const std::exception& e) {
+            logCallbackException(e.what());
+        } catch (...) {
+            logCallbackException("unknown exception");
+        }
+    }
+    static void destroy(void* data) noexcept { delete static_cast<CallbackBox*>(data); }
+    template <typename Closure>
+    static void destroyClosure(void* data, Closure) noexcept { delete static_cast<CallbackBox*>(data); }
+};
+
+}  // namespace detail
 
 }  // namespace platform
