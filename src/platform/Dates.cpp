@@ -1,0 +1,107 @@
+#include "platform/Dates.h"
+
+#include <chrono>
+#include <mutex>
+
+#include <unicode/locid.h>
+#include <unicode/smpdtfmt.h>
+#include <unicode/timezone.h>
+#include <unicode/unistr.h>
+
+namespace platform {
+
+struct DateFormatter::Impl {
+    std::mutex mutex;
+    std::unique_ptr<icu::SimpleDateFormat> format;
+};
+
+namespace {
+
+icu::UnicodeString fromUtf8(std::string_view s) {
+    return icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), static_cast<int32_t>(s.size())));
+}
+
+Error dateError(const std::string& what) {
+    return Error("ZVDateErrorDomain", 1, {{"NSLocalizedDescription", what}});
+}
+
+}  // namespace
+
+double currentTime() {
+    using namespace std::chrono;
+    return duration<double>(system_clock::now().time_since_epoch()).count();
+}
+
+DateFormatter::DateFormatter(std::string_view pattern, std::string_view timeZone, std::string_view locale)
+    : pattern_(pattern) {
+    UErrorCode status = U_ZERO_ERROR;
+    icu::Locale loc(std::string(locale).c_str());
+    if (loc.isBogus()) {
+        error_ = dateError("unknown locale \"" + std::string(locale) + "\"");
+        return;
+    }
+    auto format = std::make_unique<icu::SimpleDateFormat>(fromUtf8(pattern), loc, status);
+    if (U_FAILURE(status)) {
+        error_ = dateError("invalid date pattern \"" + std::string(pattern) + "\": " + u_errorName(status));
+        return;
+    }
+    icu::TimeZone* zone = timeZone.empty() ? icu::TimeZone::detectHostTimeZone()
+                                           : icu::TimeZone::createTimeZone(fromUtf8(timeZone));
+    if (!zone || *zone == icu::TimeZone::getUnknown()) {
+        delete zone;
+        error_ = dateError("unknown time zone \"" + std::string(timeZone) + "\"");
+        return;
+    }
+    format->adoptTimeZone(zone);
+    format->setLenient(false);
+    // ICU takes any pattern at construction; unknown pattern letters show when formatting.
+    icu::UnicodeString probe;
+    format->format(static_cast<UDate>(0), probe, static_cast<icu::FieldPositionIterator*>(nullptr), status);
+    if (U_FAILURE(status)) {
+        error_ = dateError("invalid date pattern \"" + std::string(pattern) + "\": " + u_errorName(status));
+        return;
+    }
+    impl_ = std::make_unique<Impl>();
+    impl_->format = std::move(format);
+}
+
+DateFormatter::~DateFormatter() = default;
+DateFormatter::DateFormatter(DateFormatter&&) noexcept = default;
+DateFormatter& DateFormatter::operator=(DateFormatter&&) noexcept = default;
+
+bool DateFormatter::isValid() const { return impl_ != nullptr; }
+
+std::string DateFormatter::stringFromDate(double secondsSince1970) const {
+    if (!impl_) return "";
+    icu::UnicodeString out;
+    {
+        std::lock_guard<std::mutex> lock(impl_->mutex);
+        impl_->format->format(static_cast<UDate>(secondsSince1970 * 1000.0), out);
+    }
+    std::string text;
+    out.toUTF8String(text);
+    return text;
+}
+
+std::optional<double> DateFormatter::dateFromString(std::string_view text) const {
+    if (!impl_ || text.empty()) return std::nullopt;
+    icu::UnicodeString input = fromUtf8(text);
+    icu::ParsePosition pos(0);
+    UDate when = 0;
+    {
+        std::lock_guard<std::mutex> lock(impl_->mutex);
+        when = impl_->format->parse(input, pos);
+    }
+    if (pos.getErrorIndex() >= 0 || pos.getIndex() != input.length()) return std::nullopt;
+    return when / 1000.0;
+}
+
+std::string formatDate(double secondsSince1970, std::string_view pattern, std::string_view timeZone) {
+    return DateFormatter(pattern, timeZone).stringFromDate(secondsSince1970);
+}
+
+std::optional<double> parseDate(std::string_view text, std::string_view pattern, std::string_view timeZone) {
+    return DateFormatter(pattern, timeZone).dateFromString(text);
+}
+
+}  // namespace platform
