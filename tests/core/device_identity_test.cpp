@@ -1,0 +1,169 @@
+// Device identity and the small extensions: MD5 texts, model names, colours from text, shuffle,
+// flattening, key paths with indexes, form encoding and tag stripping.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <numeric>
+#include <vector>
+
+#include "core/NSMutableArray+ArchUtils_Shuffle.h"
+#include "core/NSMutableDictionary+Additions.h"
+#include "core/NSObject+Additions.h"
+#include "core/NSString+HTMLAdditions.h"
+#include "core/NSString+MD5Addition.h"
+#include "core/UIColor+Additions.h"
+#include "core/UIDevice+UIDevice_Hardware.h"
+
+using platform::Color;
+using platform::Json;
+
+namespace {
+
+void expectColor(const std::optional<Color>& actual, double r, double g, double b, double a, const std::string& what) {
+    ASSERT_TRUE(actual.has_value()) << what;
+    EXPECT_NEAR(actual->red, r, 1e-9) << what;
+    EXPECT_NEAR(actual->green, g, 1e-9) << what;
+    EXPECT_NEAR(actual->blue, b, 1e-9) << what;
+    EXPECT_NEAR(actual->alpha, a, 1e-9) << what;
+}
+
+}  // namespace
+
+TEST(Md5Text, DigestsUtf8BytesAsLowercaseHexAndNothingForEmpty) {
+    EXPECT_EQ(stringFromMD5(""), std::nullopt);
+    EXPECT_EQ(stringFromMD5("abc"), "900150983cd24fb0d6963f7d28e17f72");
+    EXPECT_EQ(stringFromMD5("\xC3\xA9"), "66ddcd97cfdeabb2f6fb8a999b4bc76f");  // "é"
+    EXPECT_EQ(stringFromMD5("http://127.0.0.1:8089/img/a.png"), "6f2a6457a9aa2ac6a50f709215d29251");
+}
+
+TEST(DeviceModel, KnownCodesGetTheirNamesAndOthersStayAsTheyAre) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"iPhone1,1", "iPhone 1G"},    {"iPhone3,3", "Verizon iPhone 4"}, {"iPhone4,1", "iPhone 4S"},
+        {"iPod4,1", "iPod Touch 4G"},  {"iPad1,1", "ipad1"},             {"iPad2,3", "ipad2"},
+        {"iPad3,2", "ipad3"},          {"i386", "Simulator"},            {"x86_64", "Simulator"},
+        {"iPad4,1", "iPad4,1"},        {"aarch64", "aarch64"},           {"", ""},
+        {"iphone1,1", "iphone1,1"},
+    };
+    for (const auto& [code, name] : cases) EXPECT_EQ(UIDevice::platformStringForCode(code), name) << code;
+    EXPECT_FALSE(UIDevice::platform().empty());
+    EXPECT_EQ(UIDevice::platformString(), UIDevice::platformStringForCode(UIDevice::platform()));
+}
+
+TEST(ColorText, HexTextsReadAsTheRulesSay) {
+    const Color black = Color::blackColor();
+    struct Case {
+        const char* text;
+        double r, g, b;
+    };
+    const Case cases[] = {
+        {"  #ff8000 \n", 255, 128, 0},
+        {"FF8000", 255, 128, 0},
+        {"#FF8000", 255, 128, 0},
+        {"#FFF", 0, 0, 0},         // five characters or fewer: black
+        {"#FFFFF", 0, 0, 0},       // five digits after "#": black
+        {"#FF80001", 0, 0, 0},     // seven digits: black
+        {"1G2H3Z", 1, 2, 3},       // each pair read as far as it is hexadecimal
+        {"ZZ00FF", 0, 0, 255},     // a pair that does not begin with a digit counts as 0
+        {"", 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        expectColor(colorForHex(c.text), c.r / 255, c.g / 255, c.b / 255, 1, c.text);
+    }
+    EXPECT_EQ(colorForHex("nonsense!"), black);
+}
+
+TEST(ColorText, RgbaAndShortHexTexts) {
+    expectColor(colorFromRGBA("66,65,67,1"), 66.0 / 255, 65.0 / 255, 67.0 / 255, 1, "default status bar");
+    expectColor(colorFromRGBA("255, 0,127.5,0.5"), 1, 0, 127.5 / 255, 0.5, "blanks and fractions");
+    EXPECT_EQ(colorFromRGBA("66,65,67"), std::nullopt);
+    EXPECT_EQ(colorFromRGBA("1,2,3,4,5"), std::nullopt);
+    EXPECT_EQ(colorFromRGBA(""), std::nullopt);
+
+    expectColor(colorWithHexString("#ff8000"), 1, 128.0 / 255, 0, 1, "seven characters");
+    expectColor(colorWithHexString("#f80"), 15.0 / 255, 8.0 / 255, 0, 1, "four characters: digit over 255");
+    EXPECT_EQ(colorWithHexString(std::nullopt), std::nullopt);
+    EXPECT_EQ(colorWithHexString("#ff80"), std::nullopt);
+}
+
+TEST(Shuffle, GivesAPermutationAndLeavesTinyArraysAlone) {
+    std::vector<int> empty;
+    shuffle(empty);
+    EXPECT_TRUE(empty.empty());
+    std::vector<int> one{7};
+    shuffle(one);
+    EXPECT_EQ(one, std::vector<int>{7});
+
+    std::vector<int> original(20);
+    std::iota(original.begin(), original.end(), 0);
+    bool moved = false;
+    for (int round = 0; round < 5; ++round) {
+        std::vector<int> values = original;
+        shuffle(values);
+        std::vector<int> sorted = values;
+        std::sort(sorted.begin(), sorted.end());
+        EXPECT_EQ(sorted, original);
+        moved = moved || values != original;
+    }
+    EXPECT_TRUE(moved);
+
+    Json array = Json::array({"a", "b", "c", "d"});
+    shuffle(array);
+    ASSERT_EQ(array.size(), 4u);
+    for (const char* item : {"a", "b", "c", "d"}) EXPECT_NE(std::find(array.begin(), array.end(), item), array.end());
+
+    for (size_t i = 1; i <= 40; ++i) EXPECT_LT(shuffleDrawIndexBelow(i), i);
+}
+
+TEST(DictionaryOfArrays, FlattensInTheDictionaryOrder) {
+    const Json reviews = Json::parse(R"({"b": [1, 2], "a": [3], "skip": "x", "c": []})");
+    EXPECT_EQ(toMutableArray(reviews), Json::parse("[1, 2, 3]"));
+    EXPECT_EQ(toMutableArray(Json::array({1})), Json::array());
+}
+
+TEST(KeyPathWithIndexes, FollowsKeysAndIndexes) {
+    const Json object = Json::parse(R"({"items": [{"title": "first"}, {"title": "second", "tags": ["x", "y"]}],
+                                        "meta": {"count": 2}})");
+    struct Case {
+        const char* path;
+        Json expected;
+    };
+    const Case cases[] = {
+        {"meta.count", 2},
+        {"items[1].title", "second"},
+        {"items[1].tags[0]", "x"},
+        {"items[0]", Json::parse(R"({"title": "first"})")},
+        {"items[2].title", nullptr},  // out of range
+        {"items[x].title", nullptr},  // not a number
+        {"items[-1]", nullptr},
+        {"meta[0]", nullptr},         // not an array
+        {"missing.key", nullptr},
+        {"meta.count.deeper", nullptr},
+    };
+    for (const Case& c : cases) EXPECT_EQ(valueForKeyPathWithIndexes(object, c.path), c.expected) << c.path;
+}
+
+TEST(FormEncoding, EncodesEveryByteOutsideTheKeptSet) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"a b&c=d", "a+b%26c%3Dd"},
+        {"A-z.0_9~", "A-z.0_9~"},
+        {"\xC3\xA9", "%C3%A9"},
+        {"100%+/?", "100%25%2B%2F%3F"},
+        {"", ""},
+    };
+    for (const auto& [text, encoded] : cases) EXPECT_EQ(urlencode(text), encoded) << text;
+}
+
+TEST(TagStripping, RemovesPairedAndSelfClosingTagsAndTagsThatFormAfterRemoval) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"<p>Hello <b>world</b></p>", "Hello world"},
+        {"line<br/>break<img src=\"a.png\" />", "linebreak"},
+        {"a <> b", "a <> b"},                   // "<>" is no tag
+        {"1 < 2 and 3 > 2", "1  2"},            // what the pattern sees as a tag goes too
+        {"<<b>x>", "x>"},
+        {"<a\nhref='x'>link</a>", "link"},
+        {"no tags", "no tags"},
+        {"unclosed <b", "unclosed <b"},
+    };
+    for (const auto& [html, text] : cases) EXPECT_EQ(stringByStrippingHTML(html), text) << html;
+}
