@@ -167,6 +167,16 @@ bool removePath(const std::string& path, std::string* error) {
     return false;
 }
 
+std::optional<std::string> keepAside(const std::string& path, std::string* error) {
+    std::string candidate = path + ".corrupt";
+    for (int i = 1; fileExists(candidate); ++i) candidate = path + ".corrupt." + std::to_string(i);
+    if (::rename(path.c_str(), candidate.c_str()) != 0) {
+        setError(error, errnoText("cannot move aside", path, errno));
+        return std::nullopt;
+    }
+    return candidate;
+}
+
 std::optional<std::string> safeJoin(const std::string& folder, std::string_view name) {
     if (folder.empty() || name.empty()) return std::nullopt;
     if (name.front() == '/') return std::nullopt;

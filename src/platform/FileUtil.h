@@ -30,6 +30,11 @@ bool isRegularFile(const std::string& path);   // a plain file (links followed)
 // Removes a file or a whole folder tree; true when nothing is left at the path.
 bool removePath(const std::string& path, std::string* error = nullptr);
 
+// Moves a damaged file out of the way so that it is kept but no longer read: renamed to
+// "<path>.corrupt" (or ".corrupt.1", ".corrupt.2" ... when taken). Answers the new name, nullopt
+// when the rename failed (reason in *error).
+std::optional<std::string> keepAside(const std::string& path, std::string* error = nullptr);
+
 // Joins a relative name under `folder`. Refuses (nullopt) an empty name, an absolute name, a name
 // holding "\\", a NUL byte or a ".." component, and any result that would land outside `folder`
 // (also through links that already exist inside it). "." components and repeated "/" are folded.

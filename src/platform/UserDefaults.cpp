@@ -25,13 +25,6 @@ std::vector<std::unique_ptr<UserDefaults>>& retiredInstances() {
     return retired;
 }
 
-// A name beside `path` that is not taken yet: "<path>.corrupt", then "<path>.corrupt.1", ...
-std::string asideName(const std::string& path) {
-    std::string candidate = path + ".corrupt";
-    for (int i = 1; fileExists(candidate); ++i) candidate = path + ".corrupt." + std::to_string(i);
-    return candidate;
-}
-
 }  // namespace
 
 UserDefaults& UserDefaults::standardUserDefaults() {
@@ -63,11 +56,12 @@ void UserDefaults::load() {
         return;
     }
     if (parsed) error = "the top level is not a dictionary";
-    std::string aside = asideName(filePath_);
-    std::error_code ec;
-    std::filesystem::rename(filePath_, aside, ec);
+    std::string moveError;
+    auto aside = keepAside(filePath_, &moveError);
+    // A damaged file that could not be moved is never written over.
+    if (!aside) blockedByDamagedFile_ = true;
     ZVLog("[APP_STATE] user defaults file malformed (%s); kept as %s, starting empty", error.c_str(),
-          ec ? (filePath_ + " (could not move it: " + ec.message() + ")").c_str() : aside.c_str());
+          aside ? aside->c_str() : (filePath_ + " (" + moveError + ")").c_str());
 }
 
 const Json* UserDefaults::lookupLocked(std::string_view key) const {
@@ -171,6 +165,10 @@ bool UserDefaults::synchronize() {
 }
 
 bool UserDefaults::persistLocked() {
+    if (blockedByDamagedFile_) {
+        ZVLog("[APP_STATE] user defaults not saved: the damaged file %s is still in the way", filePath_.c_str());
+        return false;
+    }
     std::string error;
     std::string folder = std::filesystem::path(filePath_).parent_path().string();
     if (!folder.empty() && !createDirectories(folder, &error)) {

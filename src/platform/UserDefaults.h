@@ -75,6 +75,7 @@ private:
     Json values_ = Json::object();
     Json registered_ = Json::object();
     bool dirty_ = false;
+    bool blockedByDamagedFile_ = false;
 };
 
 }  // namespace platform
