@@ -273,6 +273,7 @@ void runOnMainAndWait(const Task& task) {
         try {
             task();
         } catch (...) {
+            std::lock_guard<std::mutex> lock(completion->wait->mutex);
             completion->wait->error = std::current_exception();
         }
         completion->wait->finish(true);
@@ -281,8 +282,12 @@ void runOnMainAndWait(const Task& task) {
     loop.reset();
     std::unique_lock<std::mutex> lock(wait->mutex);
     wait->condition.wait(lock, [&] { return wait->ended; });
-    if (wait->error) std::rethrow_exception(wait->error);
-    if (!wait->ran) ZVLog("[MAIN_LOOP] a task waited for on the main thread was dropped by its loop");
+    // The exception leaves with this thread; the main thread may still hold `wait`.
+    std::exception_ptr error = std::move(wait->error);
+    const bool ran = wait->ran;
+    lock.unlock();
+    if (error) std::rethrow_exception(error);
+    if (!ran) ZVLog("[MAIN_LOOP] a task waited for on the main thread was dropped by its loop");
 }
 
 void runOnMain(Task task) { MainLoop::main().post(std::move(task)); }
@@ -436,12 +441,15 @@ bool ManualMainLoop::runUntil(const std::function<bool()>& condition, double tim
         if (condition()) return true;
         uint64_t seen = wakeGeneration();
         if (impl_->runNext(impl_->now())) continue;
+        // Virtual time stands still while queue threads may still post to us.
+        if (BackgroundWork::inFlight() > 0 && std::chrono::steady_clock::now() < realDeadline &&
+            waitForWake(seen, realDeadline))
+            continue;
         auto next = impl_->nextDue();
         if (next && *next <= deadline) {
             impl_->setNow(*next);
             continue;
         }
-        if (BackgroundWork::inFlight() > 0 && waitForWake(seen, realDeadline)) continue;
         impl_->setNow(deadline);
         return condition();
     }

@@ -86,11 +86,11 @@ struct BackgroundWork {
 // runOnce()/advance()/runUntil() on the thread that owns the loop.
 //
 // Clock: starts at 0 and moves only in advance(), runUntil() and run(). runUntil(condition, t)
-// runs what is due, then jumps virtual time to the next task or timer within t; when nothing is
-// due within t it waits in real time (at most t seconds) for posts from queue threads while any
-// BackgroundWork is in flight, and otherwise sets the clock to the end of t and answers.
-// run() does the same without an end and returns after quit() or when nothing is left: no task,
-// no valid timer, no background work.
+// runs what is due now; while any BackgroundWork is in flight it then waits in real time (at most
+// t seconds in all) for posts from queue threads, since virtual time only moves when nothing else
+// can happen; then it jumps the clock to the next task or timer within t, or to the end of t and
+// answers. run() does the same without an end and returns after quit() or when nothing is left:
+// no task, no valid timer, no background work.
 class ManualMainLoop : public MainLoop {
 public:
     ManualMainLoop();
