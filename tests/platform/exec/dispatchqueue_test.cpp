@@ -1,0 +1,121 @@
+#include "platform/DispatchQueue.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <latch>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/MainLoop.h"
+
+using namespace platform;
+
+namespace {
+
+struct DispatchQueueTest : ::testing::Test {
+    std::shared_ptr<ManualMainLoop> loop = std::make_shared<ManualMainLoop>();
+    void SetUp() override { MainLoop::setMain(loop); }
+    void TearDown() override {
+        loop->drain();
+        MainLoop::setMain(nullptr);
+    }
+};
+
+TEST_F(DispatchQueueTest, SerialQueueRunsOneBlockAtATimeInOrder) {
+    auto queue = DispatchQueue::createSerial("backgroundOperationQueue");
+    EXPECT_EQ(queue->label(), "backgroundOperationQueue");
+    EXPECT_TRUE(queue->isSerial());
+    std::vector<int> order;  // touched only by the queue's blocks
+    std::atomic<int> running{0};
+    std::atomic<bool> overlapped{false};
+    for (int i = 0; i < 200; ++i) {
+        queue->async([&, i] {
+            if (++running > 1) overlapped = true;
+            order.push_back(i);
+            --running;
+        });
+    }
+    size_t seen = 0;
+    queue->sync([&] { seen = order.size(); });  // runs after everything given before it
+    EXPECT_EQ(seen, 200u);
+    EXPECT_FALSE(overlapped);
+    for (int i = 0; i < 200; ++i) ASSERT_EQ(order[static_cast<size_t>(i)], i);
+}
+
+TEST_F(DispatchQueueTest, SyncFromInsideTheSameSerialQueueRunsInline) {
+    auto queue = DispatchQueue::createSerial("nested");
+    std::vector<std::string> steps;
+    bool currentInside = false;
+    queue->sync([&] {
+        steps.push_back("outer");
+        queue->sync([&] {
+            currentInside = queue->isCurrent();
+            steps.push_back("inner");
+        });
+        steps.push_back("after");
+    });
+    EXPECT_EQ(steps, (std::vector<std::string>{"outer", "inner", "after"}));
+    EXPECT_TRUE(currentInside);
+    EXPECT_FALSE(queue->isCurrent());
+}
+
+TEST_F(DispatchQueueTest, GlobalQueuesOfEveryPriorityRunBlocksConcurrently) {
+    using P = DispatchQueue::Priority;
+    for (P priority : {P::High, P::Default, P::Low, P::Background}) {
+        auto& queue = DispatchQueue::global(priority);
+        EXPECT_FALSE(queue.isSerial());
+        // Two blocks that only finish together prove they run side by side.
+        std::latch both(2);
+        std::latch done(2);
+        for (int i = 0; i < 2; ++i) {
+            queue.async([&] {
+                both.arrive_and_wait();
+                done.count_down();
+            });
+        }
+        done.wait();
+        std::thread::id ranOn;
+        queue.sync([&] { ranOn = std::this_thread::get_id(); });
+        EXPECT_EQ(ranOn, std::this_thread::get_id());  // sync on a global queue runs inline
+    }
+}
+
+TEST_F(DispatchQueueTest, AsyncAfterWaitsOnTheMainLoopClock) {
+    auto queue = DispatchQueue::createSerial("delayed");
+    std::atomic<bool> background{false};
+    bool onMain = false;
+    queue->asyncAfter(1.0, [&] { background = true; });
+    DispatchQueue::main().asyncAfter(2.0, [&] { onMain = loop->isMainThread(); });
+    loop->advance(0.9);
+    queue->sync([] {});
+    EXPECT_FALSE(background);
+    loop->advance(0.2);
+    queue->sync([] {});
+    EXPECT_TRUE(background);
+    EXPECT_FALSE(onMain);
+    loop->advance(1.0);
+    EXPECT_TRUE(onMain);
+}
+
+TEST_F(DispatchQueueTest, MainQueueAsyncRunsOnALaterTurnAndSyncFromAWorkerWaits) {
+    auto& main = DispatchQueue::main();
+    bool ran = false;
+    main.async([&] { ran = true; });
+    EXPECT_FALSE(ran);
+    loop->drain();
+    EXPECT_TRUE(ran);
+
+    auto queue = DispatchQueue::createSerial("worker");
+    std::atomic<bool> sawMain{false};
+    std::atomic<bool> workerDone{false};
+    queue->async([&] {
+        main.sync([&] { sawMain = main.isCurrent(); });
+        workerDone = true;
+    });
+    EXPECT_TRUE(loop->runUntil([&] { return workerDone.load(); }, 5));
+    EXPECT_TRUE(sawMain);
+}
+
+}  // namespace
