@@ -1,22 +1,14 @@
 #include "core/NSString+HTMLAdditions.h"
 
-#include <cstdio>
+#include <algorithm>
+
+#include "platform/Url.h"
 
 std::string urlencode(const std::string& text) {
-    std::string encoded;
-    encoded.reserve(text.size() * 3);
-    for (unsigned char byte : text) {
-        if (byte == ' ') {
-            encoded += '+';
-        } else if ((byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9') ||
-                   byte == '-' || byte == '.' || byte == '_' || byte == '~') {
-            encoded += static_cast<char>(byte);
-        } else {
-            char escape[4];
-            std::snprintf(escape, sizeof escape, "%%%02X", byte);
-            encoded += escape;
-        }
-    }
+    // Blanks are let through the escaping and then turned into "+".
+    static const platform::CharacterSet kKept = platform::CharacterSet::alphanumerics().adding("-._~ ");
+    std::string encoded = platform::addingPercentEncoding(text, kKept);
+    std::replace(encoded.begin(), encoded.end(), ' ', '+');
     return encoded;
 }
 

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <numeric>
+#include <thread>
 #include <vector>
 
 #include "core/NSMutableArray+ArchUtils_Shuffle.h"
@@ -13,7 +15,14 @@
 #include "core/NSString+HTMLAdditions.h"
 #include "core/NSString+MD5Addition.h"
 #include "core/UIColor+Additions.h"
+#include "core/UIDevice+IdentifierAddition.h"
 #include "core/UIDevice+UIDevice_Hardware.h"
+#include "platform/Bundle.h"
+#include "platform/Keychain.h"
+#include "platform/Log.h"
+#include "platform/Paths.h"
+#include "platform/Regex.h"
+#include "platform/UserDefaults.h"
 
 using platform::Color;
 using platform::Json;
@@ -28,7 +37,108 @@ void expectColor(const std::optional<Color>& actual, double r, double g, double 
     EXPECT_NEAR(actual->alpha, a, 1e-9) << what;
 }
 
+// A fresh home folder (keychain file, user defaults) and the test bundle, as on a new install.
+class DeviceIdentityTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        platform::Bundle::setMainBundlePath(std::string(ZV_TEST_FIXTURES) + "/B_bundle");
+        platform::Keychain::useFileBackend(true);
+        newRun();
+    }
+    void TearDown() override {
+        home_.reset();
+        newRun();
+        platform::Keychain::useFileBackend(false);
+        platform::Bundle::setMainBundlePath("");
+    }
+    // What a new process finds: the stores are read afresh from the home folder.
+    static void newRun() {
+        platform::Keychain::resetShared();
+        platform::UserDefaults::resetStandardUserDefaults();
+    }
+    static platform::Keychain& keychain() { return platform::Keychain::shared(); }
+
+    static constexpr const char* kBundleId = "com.example.testreader";
+    std::unique_ptr<platform::TemporaryHome> home_ = std::make_unique<platform::TemporaryHome>();
+};
+
+bool fullMatch(const std::string& pattern, const std::string& text) {
+    auto regex = platform::Regex::create(pattern);
+    return regex && regex->matchesWhole(text);
+}
+
 }  // namespace
+
+TEST_F(DeviceIdentityTest, DeviceIdIsTheMd5OfTheVendorIdAndBundleIdAndIsKeptInTheKeychain) {
+    const std::string id = UIDevice::deviceUniqueIdentifier();
+    EXPECT_TRUE(fullMatch("[0-9a-f]{32}", id)) << id;
+    EXPECT_EQ(keychain().passwordForAccount(kBundleId, kBundleId), id);
+
+    auto vendor = UIDevice::identifierForVendor();
+    ASSERT_TRUE(vendor.has_value());
+    EXPECT_TRUE(fullMatch("[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}", *vendor)) << *vendor;
+    EXPECT_EQ(keychain().passwordForAccount("identifierForVendor", "com.example"), vendor);
+    EXPECT_EQ(id, stringFromMD5(*vendor + kBundleId));
+
+    // The same id on the next call and in the next run.
+    EXPECT_EQ(UIDevice::deviceUniqueIdentifier(), id);
+    newRun();
+    EXPECT_EQ(UIDevice::deviceUniqueIdentifier(), id);
+    EXPECT_EQ(UIDevice::identifierForVendor(), vendor);
+}
+
+TEST_F(DeviceIdentityTest, AStoredIdIsAnsweredWithoutRecomputingIt) {
+    ASSERT_TRUE(keychain().setPassword("0123456789abcdef0123456789abcdef", kBundleId, kBundleId));
+    EXPECT_EQ(UIDevice::deviceUniqueIdentifier(), "0123456789abcdef0123456789abcdef");
+
+    // The id survives a change of the vendor identifier while its entry survives ...
+    const std::string id = UIDevice::deviceUniqueIdentifier();
+    ASSERT_TRUE(keychain().deletePassword("identifierForVendor", "com.example"));
+    EXPECT_EQ(UIDevice::deviceUniqueIdentifier(), id);
+    // ... and a lost entry is made again from the vendor identifier.
+    ASSERT_TRUE(keychain().deletePassword(kBundleId, kBundleId));
+    const std::string remade = UIDevice::deviceUniqueIdentifier();
+    EXPECT_EQ(remade, stringFromMD5(*UIDevice::identifierForVendor() + kBundleId));
+    EXPECT_EQ(keychain().passwordForAccount(kBundleId, kBundleId), remade);
+}
+
+TEST_F(DeviceIdentityTest, ANewInstallGetsANewIdAndThreadsRacingOnAFreshDeviceAgree) {
+    std::vector<std::string> ids(6);
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < ids.size(); ++i) threads.emplace_back([&ids, i] { ids[i] = UIDevice::deviceUniqueIdentifier(); });
+    for (auto& t : threads) t.join();
+    for (const auto& id : ids) EXPECT_EQ(id, ids[0]);
+
+    home_ = std::make_unique<platform::TemporaryHome>();
+    newRun();
+    EXPECT_NE(UIDevice::deviceUniqueIdentifier(), ids[0]);
+}
+
+TEST_F(DeviceIdentityTest, GuidsAreFreshAndTheAppUuidIsMadeOnce) {
+    const std::string uuidPattern = "[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}";
+    const std::string first = UIDevice::GUID();
+    EXPECT_TRUE(fullMatch(uuidPattern, first)) << first;
+    EXPECT_NE(UIDevice::GUID(), first);
+
+    const std::string app = UIDevice::appUUID();
+    EXPECT_TRUE(fullMatch(uuidPattern, app)) << app;
+    EXPECT_EQ(UIDevice::appUUID(), app);
+    EXPECT_EQ(platform::UserDefaults::standardUserDefaults().stringForKey("uniqueGlobalDeviceIdentifier"), app);
+    newRun();
+    EXPECT_EQ(UIDevice::appUUID(), app);
+}
+
+TEST(HardwareAddress, IsSixUpperCaseBytesOrNothingWithAReason) {
+    platform::LogCapture log;
+    auto address = UIDevice::macaddress();
+    if (address) {
+        EXPECT_TRUE(fullMatch("([0-9A-F]{2}:){5}[0-9A-F]{2}", *address)) << *address;
+        EXPECT_EQ(UIDevice::uniqueGlobalDeviceIdentifier(), stringFromMD5(*address));
+    } else {
+        EXPECT_TRUE(log.contains("Error: if_nametoindex error"));
+        EXPECT_EQ(UIDevice::uniqueGlobalDeviceIdentifier(), std::nullopt);
+    }
+}
 
 TEST(Md5Text, DigestsUtf8BytesAsLowercaseHexAndNothingForEmpty) {
     EXPECT_EQ(stringFromMD5(""), std::nullopt);
