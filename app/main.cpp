@@ -1,13 +1,61 @@
+// zelvo-reader: parses the command line, picks the home folder, loads the app bundle and runs.
 #include <cstdio>
-#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Options.h"
+#include "platform/Bundle.h"
+#include "platform/Paths.h"
+
+namespace {
+
+// The build identity: what this run will talk to and as what.
+void printIdentity(const app::Options& options, const platform::Bundle& bundle) {
+    std::string netId = options.netId.value_or(bundle.netId());
+    std::string server = options.server.value_or(bundle.infoText("ZVDomainURL"));
+    std::printf("zelvo-reader %s\n", ZV_VERSION);
+    std::printf("app: %s (%s)\n", bundle.displayName().c_str(), bundle.bundleIdentifier().c_str());
+    std::printf("version: %s (%s)\n", bundle.shortVersionString().c_str(), bundle.bundleVersion().c_str());
+    std::printf("network id: %s%s\n", netId.c_str(), options.netId ? " (from --net-id)" : "");
+    std::printf("device: %s\n", app::deviceKindName(options.device).c_str());
+    std::printf("server: %s%s\n", server.c_str(), options.server ? " (from --server)" : "");
+    std::printf("home: %s\n", platform::Paths::homeRoot().c_str());
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--version") == 0) {
-            std::printf("zelvo-reader %s\n", ZV_VERSION);
-            return 0;
-        }
+    std::vector<std::string> arguments(argv + 1, argv + argc);
+    app::ParsedOptions parsed = app::parseOptions(arguments);
+    if (!parsed.options) {
+        std::fprintf(stderr, "zelvo-reader: %s (see --help)\n", parsed.error.c_str());
+        return 2;
     }
-    std::printf("usage: zelvo-reader [--help] [--version]\n");
+    const app::Options& options = *parsed.options;
+    if (options.help) {
+        std::fputs(app::usageText().c_str(), stdout);
+        return 0;
+    }
+    if (options.version) {
+        std::printf("zelvo-reader %s\n", ZV_VERSION);
+        return 0;
+    }
+    if (!options.home.empty()) platform::Paths::setHomeRoot(options.home);
+    if (platform::Paths::homeDirectory().empty()) {
+        std::fprintf(stderr, "zelvo-reader: cannot use the home folder %s\n", platform::Paths::homeRoot().c_str());
+        return 1;
+    }
+
+    const platform::Bundle& bundle = platform::Bundle::main();
+    if (bundle.infoDictionaryError()) {
+        std::fprintf(stderr, "zelvo-reader: the app bundle at %s is unusable: %s\n", bundle.bundlePath().c_str(),
+                     bundle.infoDictionaryError()->localizedDescription().c_str());
+        return 1;
+    }
+    printIdentity(options, bundle);
+    if (!options.headless) {
+        std::fprintf(stderr, "zelvo-reader: this build has no window yet; run with --headless\n");
+        return 1;
+    }
     return 0;
 }

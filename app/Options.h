@@ -1,0 +1,37 @@
+#pragma once
+// The program's command line, parsed into one struct that later steps of the launch read.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace app {
+
+enum class DeviceKind { Tablet, Phone };
+
+struct Options {
+    bool help = false;
+    bool version = false;
+    bool headless = false;               // run without a window
+    std::string home;                    // --home DIR; "" leaves the choice to ZV_HOME / XDG
+    DeviceKind device = DeviceKind::Tablet;
+    std::optional<std::string> server;   // --server URL: the content server base over the bundle's
+    std::optional<std::string> netId;    // --net-id N: the network id over the bundle's
+};
+
+struct ParsedOptions {
+    std::optional<Options> options;  // nullopt when the command line is refused
+    std::string error;               // why, in one line
+};
+
+// Parses the arguments after the program name. Options take their value as the next argument or
+// after "=" ("--home DIR" or "--home=DIR").
+ParsedOptions parseOptions(const std::vector<std::string>& arguments);
+
+// The text of --help.
+std::string usageText();
+
+// "tablet" or "phone".
+std::string deviceKindName(DeviceKind kind);
+
+}  // namespace app
