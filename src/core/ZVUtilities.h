@@ -11,6 +11,8 @@
 #include "core/ZVTemplateType.h"
 #include "platform/UrlRequest.h"
 #include "platform/Values.h"
+#include "platform/ui/Geometry.h"
+#include "platform/ui/Image.h"
 
 #include <optional>
 #include <string>
@@ -50,9 +52,35 @@ public:
     static bool isImageViewerEnableForCategoryPage();
 
     // ---- Sign-in provider and request context -------------------------------------------------
+    // The whole "oAuthProvider" dictionary (provider name → provider entry). It holds access
+    // tokens, so it is kept in the keychain store, never in the user-defaults file; a dictionary an
+    // earlier version left in the defaults moves to the keychain on first read. nullopt when none.
+    static std::optional<platform::Json> getOAuthProviderStore();
+    // Replaces the dictionary (nullopt removes it). False when the keychain store refused.
+    static bool setOAuthProviderStore(const std::optional<platform::Json>& providers);
     static std::optional<platform::Json> getOAuthProviderInfo();
     static std::optional<std::string> loggedInUserID();
     static platform::Json getAppContextDict();
+
+    // ---- Screen geometry (sizes in points; orientations 1 portrait, 2 upside down, 3 and 4 landscape)
+    // The views, the screen and the status bar belong to the main thread.
+    static platform::Rect getMainViewFrame();
+    static platform::Size screenSize(int orientation);
+    static platform::Size screenSize();
+    static platform::Size screenSizeWithoutStatusBar(int orientation);
+    static platform::Size screenSizeWithoutStatusBar();
+    static platform::Size screenSizeWithoutStatusBarBeforeRotation(int orientation);
+    static platform::Rect swapWidthAndHeightInRect(const platform::Rect& rect);
+    static double getDeviceCurrentWidth();
+    static double getDeviceCurrentHeight();
+    // 1 portrait, 0 landscape, by the orientation the delegate keeps.
+    static int getDeviceCurrentOrientaion();
+    static void setInterfaceOrientaion(int orientation);
+    static std::string getKeyForMode(int mode);
+    static std::string getPageControllerKeyForMode(int mode);
+    // The image redrawn with the platform's image orientation 1 to 7; nullopt for other codes
+    // or an image that cannot be decoded.
+    static std::optional<platform::Image> rotateImage(const platform::Image& image, int toOrientation);
 
     // ---- JSON and texts -----------------------------------------------------------------------
     static std::optional<platform::Json> objectWithData(const std::string& data);
