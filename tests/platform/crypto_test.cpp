@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <set>
 
 #include "platform/Crypto.h"
+#include "platform/Regex.h"
 
 using namespace platform;
 
@@ -21,10 +21,12 @@ TEST(Crypto, Md5HexOfKnownTexts) {
 }
 
 TEST(Crypto, UuidsAreUpperCaseAndFresh) {
+    auto shape = Regex::create("[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}");
+    ASSERT_TRUE(shape);
     std::set<std::string> seen;
     for (int i = 0; i < 50; ++i) {
         std::string id = newUuidString();
-        EXPECT_TRUE(std::regex_match(id, std::regex("[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}"))) << id;
+        EXPECT_TRUE(shape->matchesWhole(id)) << id;
         seen.insert(id);
     }
     EXPECT_EQ(seen.size(), 50u);
