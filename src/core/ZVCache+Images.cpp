@@ -1,0 +1,391 @@
+// Images, cache-status stamps, backups and the files kept across a reset.
+
+#include "core/ZVCache.h"
+
+#include "core/ZVCacheSupport.h"
+#include "core/ZVConstants.h"
+#include "core/ZVDataSourceManager.h"
+#include "core/ZVUtilities.h"
+#include "platform/FileUtil.h"
+#include "platform/Log.h"
+#include "platform/Url.h"
+
+#include <filesystem>
+#include <system_error>
+
+namespace fs = std::filesystem;
+using namespace zvcache;
+
+namespace {
+
+const std::string kOldTimeStamp = "old_timeStamp";
+const std::string kNewTimeStamp = "new_timeStamp";
+const std::string kDefaultSplashImageName = "DefaultSplashImage.png";
+
+// The server path of the fixed cache name, whatever the instance's name: images, stamps and the
+// sponsor image are always found there.
+std::string fixedServerPath() {
+    return joinPath(joinPath(joinPath(ZVCache::cachesFolder(), "ZVCache"), ZVUtilities::getDeviceType()),
+                    ZVUtilities::getServerStructuredPath());
+}
+
+std::string fixedFolder(const std::string& folder) { return joinPath(fixedServerPath(), folder); }
+
+// An image file's last path component from its URL, joined under `folder` when it is a plain name.
+std::optional<std::string> imageFileIn(const std::string& folder, const std::string& url) {
+    auto name = ZVUtilities::getPathNameForLink(url);
+    if (!name) return std::nullopt;
+    auto path = platform::safeJoin(folder, *name);
+    if (!path) ZVLog("[CACHE] refused image name from %s", url.c_str());
+    return path;
+}
+
+std::optional<platform::Image> loadImage(const std::string& path) {
+    if (!platform::isRegularFile(path)) return std::nullopt;
+    return platform::Image::withContentsOfFile(path);
+}
+
+// The PNG form of an image: its bytes when it is a PNG; nothing re-encodes other formats.
+std::optional<std::string> pngData(const std::optional<platform::Image>& image) {
+    if (!image || image->mimeType() != "image/png" || image->data().empty()) return std::nullopt;
+    return image->data();
+}
+
+}  // namespace
+
+// ---- Images --------------------------------------------------------------------------------------
+
+std::optional<std::string> ZVCache::getLocalPathOfImage(const OptText& url, int imageType) const {
+    if (!url) return std::nullopt;
+    switch (imageType) {
+    case ZVCacheImageSplash: return imageFileIn(fixedFolder(kSplashImageFolder), *url);
+    case ZVCacheImageURLCache: return joinPath(fixedFolder(kImageCacheFolder), keyForURL(*url));
+    case ZVCacheImageAd: return imageFileIn(fixedFolder(kAdsFolder), *url);
+    default: return std::nullopt;
+    }
+}
+
+bool ZVCache::hasSplashImageForPath(const OptText& url, int imageType) const {
+    if (!url) return false;
+    if (imageType == ZVCacheImageURLCache) {
+        if (!url->empty() && platform::isRegularFile(*url)) return true;
+        std::string text = *url;
+        const std::string prefix = "file://localhost";
+        for (auto at = text.find(prefix); at != std::string::npos; at = text.find(prefix)) text.erase(at, prefix.size());
+        auto decoded = platform::removingPercentEncoding(text);
+        if (decoded && !decoded->empty() && platform::isRegularFile(*decoded)) return true;
+    }
+    auto path = getLocalPathOfImage(url, imageType);
+    return path && platform::isRegularFile(*path);
+}
+
+std::optional<std::string> ZVCache::getSplashImageKey(const OptText& url, int imageType) const {
+    if (!url) return std::nullopt;
+    if (imageType != ZVCacheImageSplash && imageType != ZVCacheImageURLCache && imageType != ZVCacheImageAd)
+        return std::nullopt;
+    if (url->empty() || url->find("file://localhost") != std::string::npos) return url;
+    auto path = getLocalPathOfImage(url, imageType);
+    if (!path) return std::nullopt;
+    return platform::Url::fileUrlWithPath(*path).absoluteString();
+}
+
+std::optional<platform::Image> ZVCache::splashImageForURL(const OptText& url) const {
+    if (!url) return std::nullopt;
+    if (auto path = getLocalPathOfImage(url, ZVCacheImageSplash))
+        if (auto image = loadImage(*path)) return image;
+    // A file URL of an image elsewhere: its path (the text after "file://").
+    const std::string prefix = "file:///";
+    auto at = url->find(prefix);
+    if (at == std::string::npos) return std::nullopt;
+    std::string rest = url->substr(0, at) + "/" + url->substr(at + prefix.size());
+    return loadImage(rest);
+}
+
+bool ZVCache::storeImageData(const OptText& data, const OptText& url) {
+    if (!data || data->empty() || !url) return false;
+    auto path = imageFileIn(fixedFolder(kSplashImageFolder), *url);
+    return path && writeFile(*path, *data);
+}
+
+bool ZVCache::storeSplashImage(const std::optional<platform::Image>& image, const OptText& url) {
+    if (!image || !url) return false;
+    auto png = pngData(image);
+    if (!png) {
+        ZVLog("[CACHE] splash image for %s is not a PNG image; not stored", url->c_str());
+        return false;
+    }
+    auto path = imageFileIn(fixedFolder(kSplashImageFolder), *url);
+    return path && writeFile(*path, *png);
+}
+
+bool ZVCache::storeAdImageData(const OptText& data, const OptText& url) {
+    if (!data || data->empty() || !url) return false;
+    auto path = imageFileIn(fixedFolder(kAdsFolder), *url);
+    return path && writeFile(*path, *data);
+}
+
+bool ZVCache::storeSplashScreenDefaultImage(const std::optional<platform::Image>& image) {
+    auto png = pngData(image);
+    return png && writeFile(getPathOfDefaultSplashImage(), *png);
+}
+
+std::optional<platform::Image> ZVCache::getDefaultSplashImage() const { return loadImage(getPathOfDefaultSplashImage()); }
+
+std::string ZVCache::getPathOfDefaultSplashImage() const { return joinPath(getSplashImageFolder(), kDefaultSplashImageName); }
+
+std::string ZVCache::getSplashImageFolder() const { return fixedFolder(kSplashImageFolder); }
+
+bool ZVCache::deleteSplashImagesFolder() { return removeIfPresent(getSplashImageFolder()); }
+
+bool ZVCache::storeSponserImageForData(const OptText& data) {
+    if (!data) return false;
+    return writeFile(joinPath(fixedFolder(ZVSponserImageFolder), ZVSponserImageName), *data);
+}
+
+std::optional<platform::Image> ZVCache::getSponserPageImage() const {
+    return loadImage(joinPath(fixedFolder(ZVSponserImageFolder), ZVSponserImageName));
+}
+
+bool ZVCache::isSponserImagePresent() const { return getSponserPageImage().has_value(); }
+
+bool ZVCache::removeFileFromThePath(const OptText& url, const std::string& fieldName) {
+    if (!url || url->empty()) return false;
+    static const char* const appImages[] = {"logo_down.png", "editorial_logo.png", "bg_circ_blue.png", "71829736-1.jpg",
+                                            "locating_image.png"};
+    for (const char* own : appImages)
+        if (url->find(own) != std::string::npos) return false;
+    ZVLog("The Deleted Path is %s ------ > %s", url->c_str(), fieldName.c_str());
+    std::string folder = kImageCacheFolder;
+    std::string fileName = lastComponent(*url);
+    if (fieldName == "category_image_url" || fieldName == "image_url" || fieldName == "item_description" ||
+        fieldName == "desc") {
+        folder = kSplashImageFolder;
+    } else if (fieldName == "photoviewer") {
+        fileName = keyForURL(*url);
+    }
+    auto path = platform::safeJoin(joinPath(getServerPath(), folder), fileName);
+    if (!path || !platform::fileExists(*path)) return false;
+    return removeIfPresent(*path);
+}
+
+// ---- Cache-status stamps -------------------------------------------------------------------------
+
+std::string ZVCache::getTimeStampFolder() const { return fixedFolder(KTimeStampFolder); }
+
+bool ZVCache::writeCacheToDiskForObj(const std::string& data, const std::string& fileName) {
+    auto path = platform::safeJoin(getTimeStampFolder(), fileName);
+    if (!path || !writeFile(*path, data)) {
+        platform::ZVLogLine("The writing is failed\n");
+        return false;
+    }
+    return true;
+}
+
+std::optional<std::string> ZVCache::getCachedObjectForPath(const std::string& fileName) const {
+    auto path = platform::safeJoin(getTimeStampFolder(), fileName);
+    return path ? readIfFile(*path) : std::nullopt;
+}
+
+bool ZVCache::saveCacheStatusOfObject(const std::string& data) {
+    auto previous = ZVUtilities::isFirstLaunchOfApp() ? getBundleObjectForPath(kOldTimeStamp)
+                                                      : getCachedObjectForPath(kNewTimeStamp);
+    if (previous) writeCacheToDiskForObj(*previous, kOldTimeStamp);
+    return writeCacheToDiskForObj(data, kNewTimeStamp);
+}
+
+bool ZVCache::bgFetchSaveCacheStatusOfObject(const std::string& data) {
+    if (auto previous = getCachedObjectForPath(kNewTimeStamp)) writeCacheToDiskForObj(*previous, kOldTimeStamp);
+    return writeCacheToDiskForObj(data, kNewTimeStamp);
+}
+
+std::optional<platform::Json> ZVCache::getPreviousStatusInfo() const {
+    auto status = ZVUtilities::objectFromString(getCachedObjectForPath(kOldTimeStamp));
+    if (!status) return std::nullopt;
+    const platform::Json* cache = platform::arrayForKey(*status, "cache");
+    if (!cache) return std::nullopt;
+    return *cache;
+}
+
+std::optional<platform::Json> ZVCache::getLatestStatusInfo() const {
+    return ZVUtilities::objectFromString(getCachedObjectForPath(kNewTimeStamp));
+}
+
+void ZVCache::nuetralizeRefresh() {
+    auto& model = ZVDataSourceManager::sharedInstance();
+    model.setIsAppReloading(false);
+    zvcache::setRefreshInProgress(false);
+    model.setCacheStatus(getPreviousStatusInfo().value_or(platform::Json::array()));
+    if (auto previous = getCachedObjectForPath(kOldTimeStamp)) {
+        writeCacheToDiskForObj(*previous, kOldTimeStamp);
+        writeCacheToDiskForObj(*previous, kNewTimeStamp);
+    }
+    model.persistCacheStatusDelta();
+}
+
+std::optional<std::string> ZVCache::getBundleObjectForPath(const std::string& fileName) const {
+    std::string folder = joinPath(joinPath(joinPath(joinPath(seedRoot(), "ZVCache"), ZVUtilities::getDeviceType()),
+                                           "cache_" + netId()),
+                                  "user/ipad/" + netId() + "/" + KTimeStampFolder);
+    auto path = platform::safeJoin(folder, fileName);
+    return path ? readIfFile(*path) : std::nullopt;
+}
+
+// ---- Backups -------------------------------------------------------------------------------------
+
+namespace {
+
+// A tree of hard links: folders are made anew, files linked, links copied as links. A failure
+// removes what was made, so a half backup never passes for a whole one.
+bool linkTree(const fs::path& from, const fs::path& to, std::error_code& ec) {
+    fs::create_directory(to, ec);
+    if (ec) return false;
+    for (auto it = fs::directory_iterator(from, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        const fs::path target = to / it->path().filename();
+        auto status = it->symlink_status(ec);
+        if (ec) return false;
+        if (fs::is_symlink(status)) {
+            fs::copy_symlink(it->path(), target, ec);
+        } else if (fs::is_directory(status)) {
+            if (!linkTree(it->path(), target, ec)) return false;
+        } else {
+            fs::create_hard_link(it->path(), target, ec);
+        }
+        if (ec) return false;
+    }
+    return !ec;
+}
+
+bool backUpFolder(const std::string& live, const std::string& backup, const char* what) {
+    if (platform::fileExists(backup) || !platform::isDirectory(live)) return true;
+    std::error_code ec;
+    if (!linkTree(live, backup, ec)) {
+        ZVLog("Error on %s, Error = %s", what, ec.message().c_str());
+        std::error_code ignored;
+        fs::remove_all(backup, ignored);
+        return false;
+    }
+    return true;
+}
+
+bool restoreFolder(const std::string& live, const std::string& backup, const char* what) {
+    if (!platform::isDirectory(backup)) return false;
+    std::error_code ec;
+    const std::string aside = live + ".restoring";
+    fs::remove_all(aside, ec);
+    bool movedAside = false;
+    if (platform::fileExists(live)) {
+        fs::rename(live, aside, ec);
+        if (ec) {
+            ZVLog("Error on %s, Error = %s", what, ec.message().c_str());
+            return false;
+        }
+        movedAside = true;
+    }
+    if (!linkTree(backup, live, ec)) {
+        ZVLog("Error on %s, Error = %s", what, ec.message().c_str());
+        std::error_code ignored;
+        fs::remove_all(live, ignored);
+        if (movedAside) fs::rename(aside, live, ignored);
+        return false;
+    }
+    std::error_code ignored;
+    fs::remove_all(backup, ignored);
+    if (movedAside) fs::remove_all(aside, ignored);
+    return true;
+}
+
+}  // namespace
+
+// The live folder and its backup beside it ("_" + name): the resource folder in the live root,
+// the others in the live server path. Backups always address the live tree.
+std::pair<std::string, std::string> ZVCache::backupPair(const std::string& folder) const {
+    const std::string base = folder == kResourceFolderName ? liveRoot() : liveServerPath();
+    return {joinPath(base, folder), joinPath(base, "_" + folder)};
+}
+
+bool ZVCache::backUp(const std::string& folder, const char* what) const {
+    auto [live, backup] = backupPair(folder);
+    return backUpFolder(live, backup, what);
+}
+
+bool ZVCache::restore(const std::string& folder, const char* what) const {
+    auto [live, backup] = backupPair(folder);
+    return restoreFolder(live, backup, what);
+}
+
+bool ZVCache::backUpTemplatesAndResource() { return backUp(kResourceFolderName, "backUpTemplatesAndResource"); }
+bool ZVCache::backUpJsonData() { return backUp(kJSONDataFolder, "backUpJsonData"); }
+bool ZVCache::backUpAppSetting() { return backUp(kAppSettingsFolder, "backUpAppSetting"); }
+bool ZVCache::backUpAds() { return backUp(kAdsFolder, "backUpAds"); }
+bool ZVCache::backUpTimeStamp() { return backUp(KTimeStampFolder, "backUpTimeStamp"); }
+
+bool ZVCache::backUpNecessaryData() {
+    bool templates = backUpTemplatesAndResource();
+    bool json = backUpJsonData();
+    bool settings = backUpAppSetting();
+    bool ads = backUpAds();
+    return templates && json && settings && ads;
+}
+
+bool ZVCache::restoreTemplatesAndResource() { return restore(kResourceFolderName, "restoreTemplatesAndResource"); }
+bool ZVCache::restoreJsonData() { return restore(kJSONDataFolder, "restoreJsonData"); }
+bool ZVCache::restoreAppSetting() { return restore(kAppSettingsFolder, "restoreAppSetting"); }
+bool ZVCache::restoreAds() { return restore(kAdsFolder, "restoreAds"); }
+bool ZVCache::restoreTimeStamp() { return restore(KTimeStampFolder, "restoreTimeStamp"); }
+
+bool ZVCache::restoreNecessaryData() {
+    bool templates = restoreTemplatesAndResource();
+    bool json = restoreJsonData();
+    bool settings = restoreAppSetting();
+    bool ads = restoreAds();
+    return templates && json && settings && ads;
+}
+
+bool ZVCache::deleteAllBackUpFile() {
+    bool ok = true;
+    for (const std::string& folder : {kResourceFolderName, kJSONDataFolder, kAppSettingsFolder, kAdsFolder}) {
+        const std::string backup = backupPair(folder).second;
+        std::error_code ec;
+        fs::remove_all(backup, ec);
+        if (ec) {
+            ZVLog("Error on deleteAllBackUpFile, Error = %s", ec.message().c_str());
+            ok = false;
+        }
+    }
+    return ok;
+}
+
+// ---- Reset survivors -----------------------------------------------------------------------------
+
+namespace {
+
+// Moves a file unless something is at the target already (that file and the source both stay).
+bool moveFile(const std::optional<std::string>& from, const std::optional<std::string>& to) {
+    if (!from || !to || !platform::isRegularFile(*from)) return true;
+    if (platform::fileExists(*to)) {
+        ZVLog("[CACHE] %s exists; %s not moved", to->c_str(), from->c_str());
+        return false;
+    }
+    auto slash = to->rfind('/');
+    platform::createDirectories(to->substr(0, slash));
+    std::error_code ec;
+    fs::rename(*from, *to, ec);
+    if (ec) ZVLog("[CACHE] cannot move %s: %s", from->c_str(), ec.message().c_str());
+    return !ec;
+}
+
+}  // namespace
+
+bool ZVCache::backupFilesBeforeReset() {
+    bool ok = true;
+    for (const std::string& word : {kFavoritePath, kAppTagsJsonDataPath})
+        ok = moveFile(cachePathForURL(word, ZVCacheDirectoryJSONData), cachePathForURL(word, ZVCacheDirectoryBackupData)) && ok;
+    return ok;
+}
+
+bool ZVCache::moveBackedUpFilesToCache() {
+    bool ok = true;
+    for (const std::string& word : {kFavoritePath, kAppTagsJsonDataPath})
+        ok = moveFile(cachePathForURL(word, ZVCacheDirectoryBackupData), cachePathForURL(word, ZVCacheDirectoryJSONData)) && ok;
+    return ok;
+}

@@ -1,0 +1,347 @@
+#include "core/ZVCache.h"
+
+#include "core/ZVAppSettingsManager.h"
+#include "core/ZVCacheSupport.h"
+#include "core/ZVConstants.h"
+#include "core/ZVUtilities.h"
+#include "platform/Crypto.h"
+#include "platform/FileUtil.h"
+#include "platform/Log.h"
+#include "platform/Paths.h"
+
+#include <filesystem>
+#include <map>
+#include <mutex>
+
+namespace fs = std::filesystem;
+using namespace zvcache;
+
+const std::string ZVCache::kResourceFolderName = "resources_6.0.x";
+const std::string ZVCache::kJSONDataFolder = "JSON Data";
+const std::string ZVCache::kAdsFolder = "Ads";
+const std::string ZVCache::kAppSettingsFolder = "App Settings";
+const std::string ZVCache::kSpringBoardFolder = "SpringBoard";
+const std::string ZVCache::kBackupDataFolder = "BackupData";
+const std::string ZVCache::kSplashImageFolder = "SplashImage";
+const std::string ZVCache::kImageCacheFolder = "Kelmora";
+const std::string ZVCache::kDownloadFolder = "Download";
+
+// ---- shared helpers of the cache sources ---------------------------------------------------------
+
+namespace zvcache {
+
+std::string joinPath(const std::string& folder, const std::string& name) {
+    if (folder.empty()) return name;
+    if (folder.back() == '/') return folder + name;
+    return folder + "/" + name;
+}
+
+std::string netId() { return ZVUtilities::getNetId().value_or(""); }
+
+std::string lastComponent(const std::string& text) {
+    auto slash = text.rfind('/');
+    return slash == std::string::npos ? text : text.substr(slash + 1);
+}
+
+bool writeFile(const std::string& path, const std::string& bytes) {
+    std::string error;
+    auto slash = path.rfind('/');
+    if (slash != std::string::npos && !platform::createDirectories(path.substr(0, slash), &error)) {
+        ZVLog("[CACHE] cannot create the folder of %s: %s", path.c_str(), error.c_str());
+        return false;
+    }
+    if (!platform::writeFileAtomically(path, bytes, &error)) {
+        ZVLog("[CACHE] cannot write %s: %s", path.c_str(), error.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool removeIfPresent(const std::string& path) {
+    if (!platform::fileExists(path)) return true;
+    std::string error;
+    if (!platform::removePath(path, &error)) {
+        ZVLog("[CACHE] cannot remove %s: %s", path.c_str(), error.c_str());
+        return false;
+    }
+    return true;
+}
+
+std::optional<std::string> readIfFile(const std::string& path) {
+    if (!platform::isRegularFile(path)) return std::nullopt;
+    return platform::readFile(path);
+}
+
+}  // namespace zvcache
+
+// ---- Instances -----------------------------------------------------------------------------------
+
+namespace {
+
+std::mutex gInstancesMutex;
+std::shared_ptr<ZVCache> gShared;
+// Instances replaced by setSharedCache or a test reset stay alive: callers may still hold them.
+std::vector<std::shared_ptr<ZVCache>> gRetired;
+std::map<std::string, std::shared_ptr<ZVCache>>* gNamed = nullptr;
+
+// The favourites and tags are the user's own data: they live in the live tree also while a
+// background fetch points every other write into the staging tree.
+bool isUserDataKey(const std::string& key) {
+    static const std::string favourites = ZVCache::keyForURL(kFavoritePath);
+    static const std::string tags = ZVCache::keyForURL(kAppTagsJsonDataPath);
+    return key == favourites || key == tags;
+}
+
+}  // namespace
+
+ZVCache& ZVCache::sharedCache() {
+    std::lock_guard<std::mutex> lock(gInstancesMutex);
+    if (!gShared) gShared = std::make_shared<ZVCache>();
+    return *gShared;
+}
+
+void ZVCache::resetSharedCacheForTesting() {
+    std::lock_guard<std::mutex> lock(gInstancesMutex);
+    if (gShared) gRetired.push_back(gShared);
+    gShared.reset();
+    if (gNamed) {
+        for (auto& entry : *gNamed) gRetired.push_back(entry.second);
+        gNamed->clear();
+    }
+}
+
+ZVCache::ZVCache() : ZVCache("ZVCache") {}
+
+ZVCache::ZVCache(const std::string& cacheName)
+    : name(cacheName), cachePath(cachePathWithName(cacheName + "/" + ZVUtilities::getDeviceType())) {}
+
+std::string ZVCache::cachePathWithName(const std::string& folderName) {
+    std::string path = joinPath(cachesFolder(), folderName);
+    platform::createDirectories(path);
+    return path;
+}
+
+std::shared_ptr<ZVCache> ZVCache::cacheWithName(const std::string& cacheName) {
+    std::lock_guard<std::mutex> lock(gInstancesMutex);
+    if (!gNamed) gNamed = new std::map<std::string, std::shared_ptr<ZVCache>>();
+    auto& slot = (*gNamed)[cacheName];
+    if (!slot) slot = std::make_shared<ZVCache>(cacheName);
+    return slot;
+}
+
+void ZVCache::setSharedCache(std::shared_ptr<ZVCache> cache) {
+    std::lock_guard<std::mutex> lock(gInstancesMutex);
+    if (gShared) gRetired.push_back(gShared);
+    gShared = std::move(cache);
+}
+
+// ---- Names and paths -----------------------------------------------------------------------------
+
+std::string ZVCache::cachesFolder() { return platform::Paths::cachesDirectory(); }
+
+std::string ZVCache::keyForURL(const std::string& text) {
+    // The digest covers the text up to its first zero byte, as C strings do.
+    return platform::md5Hex(std::string_view(text.c_str()));
+}
+
+std::string ZVCache::getFolderNameForDevice() { return ZVUtilities::isIpadApp() ? "tablet" : "smartphone"; }
+
+std::string ZVCache::getRootPath() const {
+    // The first folder of the server-relative path carries the background-fetch word.
+    std::string server = ZVUtilities::getServerStructuredPath();
+    auto slash = server.find('/');
+    return joinPath(cachePath, slash == std::string::npos ? server : server.substr(0, slash));
+}
+
+std::string ZVCache::getServerPath() const { return joinPath(cachePath, ZVUtilities::getServerStructuredPath()); }
+
+std::string ZVCache::liveRoot() const { return joinPath(cachePath, "cache_" + netId()); }
+
+std::string ZVCache::liveServerPath() const { return joinPath(liveRoot(), netId()); }
+
+std::optional<std::string> ZVCache::cachePathForType(int type) const {
+    switch (type) {
+    case ZVCacheDirectoryJSONData: return joinPath(getServerPath(), kJSONDataFolder);
+    case ZVCacheDirectoryAds: return joinPath(getServerPath(), kAdsFolder);
+    case ZVCacheDirectoryAppSettings: return joinPath(getServerPath(), kAppSettingsFolder);
+    case ZVCacheDirectoryTemplates:
+        return joinPath(joinPath(joinPath(getRootPath(), kResourceFolderName), kTemplateDirectory),
+                        getFolderNameForDevice());
+    default: return std::nullopt;
+    }
+}
+
+std::optional<std::string> ZVCache::cachePathForKey(const std::string& key, int type) const {
+    const std::string caches = cachesFolder();
+    platform::createDirectories(joinPath(caches, kSpringBoardFolder));
+    std::string folder;
+    switch (type) {
+    case ZVCacheDirectoryJSONData:
+    case ZVCacheDirectoryAds:
+    case ZVCacheDirectoryAppSettings:
+    case ZVCacheDirectoryTemplates:
+        folder = *cachePathForType(type);
+        if (type == ZVCacheDirectoryJSONData && isUserDataKey(key)) folder = joinPath(liveServerPath(), kJSONDataFolder);
+        break;
+    case ZVCacheDirectorySpringBoard: folder = joinPath(caches, kSpringBoardFolder); break;
+    case ZVCacheDirectoryBackupData:
+        folder = joinPath(caches, kBackupDataFolder);
+        platform::createDirectories(folder);
+        break;
+    default: return std::nullopt;
+    }
+    return platform::safeJoin(folder, key);
+}
+
+std::optional<std::string> ZVCache::cachePathForURL(const std::string& pathOrURL, int type) const {
+    return cachePathForKey(keyForURL(pathOrURL), type);
+}
+
+std::optional<std::string> ZVCache::bgFetchPathForKey(const std::string& key, int type) const {
+    std::string base = joinPath(cachePath, ZVUtilities::getBgfetchPath());
+    std::string folder;
+    switch (type) {
+    case ZVCacheDirectoryTemplates: folder = *cachePathForType(ZVCacheDirectoryTemplates); break;
+    case ZVCacheDirectorySpringBoard: folder = joinPath(cachesFolder(), kSpringBoardFolder); break;
+    case ZVCacheDirectoryJSONData: folder = joinPath(base, kJSONDataFolder); break;
+    case ZVCacheDirectoryAds: folder = joinPath(base, kAdsFolder); break;
+    case ZVCacheDirectoryAppSettings: folder = joinPath(base, kAppSettingsFolder); break;
+    default: folder = joinPath(base, KTimeStampFolder); break;
+    }
+    return platform::safeJoin(folder, key);
+}
+
+std::optional<std::string> ZVCache::getCachePathForType(int type) const {
+    switch (type) {
+    case ZVCacheDirectoryJSONData: return joinPath(getServerPath(), kJSONDataFolder);
+    case ZVCacheDirectoryTemplates: return joinPath(getServerPath(), kTemplateDirectory);
+    case ZVCacheDirectoryAppSettings: return joinPath(getServerPath(), kAppSettingsFolder);
+    default: return std::nullopt;
+    }
+}
+
+std::string ZVCache::getBgfetchPathForType(int type) const {
+    std::string base = joinPath(cachePath, ZVUtilities::getBgfetchPath());
+    switch (type) {
+    case ZVCacheDirectoryJSONData: return joinPath(base, kJSONDataFolder);
+    case ZVCacheDirectoryTemplates: return joinPath(base, kTemplateDirectory);
+    case ZVCacheDirectoryAppSettings: return joinPath(base, kAppSettingsFolder);
+    default: return joinPath(base, KTimeStampFolder);
+    }
+}
+
+std::string ZVCache::getJSONDataStoredPath() const {
+    std::string base = getJSONDataStoredPathBase();
+    return joinPath(base, keyForURL(kJsonStoredPath));
+}
+
+std::string ZVCache::getJSONDataStoredPathBase() const {
+    std::string folder = joinPath(getServerPath(), kJSONDataFolder);
+    platform::createDirectories(folder);
+    return folder;
+}
+
+std::string ZVCache::getDownloadDataStoredPath() const {
+    std::string folder = joinPath(getServerPath(), kDownloadFolder);
+    platform::createDirectories(folder);
+    return folder;
+}
+
+bool ZVCache::createFolderForKey(const std::string& key) const {
+    auto folder = platform::safeJoin(cachePath, key);
+    if (!folder) {
+        ZVLog("[CACHE] refused folder name %s", key.c_str());
+        return false;
+    }
+    return platform::createDirectories(*folder);
+}
+
+// ---- Store and read ------------------------------------------------------------------------------
+
+bool ZVCache::storeDataOfTypeForPath(const std::string& data, int type, const OptText& pathOrURL) {
+    if (!pathOrURL) return false;
+    return storeDataOfTypeForKey(data, type, keyForURL(*pathOrURL));
+}
+
+bool ZVCache::storeDataOfTypeForKey(const std::string& data, int type, const std::string& key) {
+    sharedCache().getJSONDataStoredPath();
+    auto path = cachePathForKey(key, type);
+    if (!path) return false;
+    // The folder of the type is created here: a first write into a new folder must not be lost.
+    return writeFile(*path, data);
+}
+
+bool ZVCache::hasDataForPath(const OptText& pathOrURL, int type) const {
+    if (!pathOrURL) return false;
+    auto path = cachePathForURL(*pathOrURL, type);
+    return path && platform::isRegularFile(*path);
+}
+
+std::optional<std::string> ZVCache::dataForPath(const OptText& pathOrURL, int type) const {
+    if (!pathOrURL) return std::nullopt;
+    auto path = cachePathForURL(*pathOrURL, type);
+    return path ? readIfFile(*path) : std::nullopt;
+}
+
+bool ZVCache::storeStringOfTypeForPath(const std::string& text, int type, const OptText& pathOrURL) {
+    if (!pathOrURL) return false;
+    return storeStringOfTypeForKey(text, type, keyForURL(*pathOrURL));
+}
+
+bool ZVCache::storeStringOfTypeForKey(const std::string& text, int type, const std::string& key) {
+    auto path = cachePathForKey(key, type);
+    if (!path) return false;
+    return writeFile(*path, text);
+}
+
+std::optional<std::string> ZVCache::stringForPath(const OptText& pathOrURL, int type) const {
+    return dataForPath(pathOrURL, type);
+}
+
+std::optional<std::string> ZVCache::getStringForFilePath(const OptText& fullPath, int) const {
+    if (!fullPath) return std::nullopt;
+    return readIfFile(*fullPath);
+}
+
+// ---- Deletion ------------------------------------------------------------------------------------
+
+void ZVCache::deleteAllTheDataFiles() { removeIfPresent(joinPath(getServerPath(), kJSONDataFolder)); }
+
+void ZVCache::forceDeleteAllTheDataFiles() { deleteAllTheDataFiles(); }
+
+void ZVCache::forceDeleteAppSettingFile() {
+    ZVAppSettingsManager::sharedInstance().setAppSettingsDict(std::shared_ptr<const platform::Json>());
+    if (auto path = cachePathForURL(kAppSettingsJsonDataPath, ZVCacheDirectoryAppSettings)) removeIfPresent(*path);
+}
+
+void ZVCache::deleteAllTheAdFiles() {
+    std::string folder = joinPath(getServerPath(), kAdsFolder);
+    std::error_code ec;
+    if (!fs::is_directory(folder, ec)) return;
+    std::vector<std::string> entries;
+    for (const auto& entry : fs::directory_iterator(folder, ec)) entries.push_back(entry.path().string());
+    for (const auto& entry : entries) removeIfPresent(entry);
+}
+
+void ZVCache::deleteAllTheFilesRespectToNetId() {
+    forceDeleteAllTheDataFiles();
+    forceDeleteAllTheTemplateFiles();
+    forceDeleteAppSettingFile();
+    deleteAllTheAdFiles();
+}
+
+void ZVCache::deleteAllAppData() {
+    // The parent of the cache path holds both device folders; the survivors of a reset lie
+    // directly in the caches folder and stay.
+    removeIfPresent(fs::path(cachePath).parent_path().string());
+}
+
+void ZVCache::removeSpringBoarDirectory() { removeIfPresent(joinPath(cachesFolder(), kSpringBoardFolder)); }
+
+void ZVCache::removeCompleteBGFetchFolder() { removeIfPresent(joinPath(cachePath, "bgFetch_" + netId())); }
+
+void ZVCache::removeTimeStampFolder() { removeIfPresent(getBgfetchPathForType(-1)); }
+
+void ZVCache::deleteAllCategoryImages() { removeIfPresent(joinPath(getServerPath(), kSplashImageFolder)); }
+
+void ZVCache::deleteAllArticleImages() { removeIfPresent(joinPath(getServerPath(), kImageCacheFolder)); }

@@ -1,0 +1,48 @@
+#pragma once
+// Small helpers shared by the cache's sources (not part of the cache's interface).
+
+#include <optional>
+#include <string>
+
+namespace zvcache {
+
+// folder + "/" + name (no check: for names of our own; outside names go through safeJoin).
+std::string joinPath(const std::string& folder, const std::string& name);
+// The build's network id, "" when it has none.
+std::string netId();
+// The text after the last "/" (the whole text when it has none).
+std::string lastComponent(const std::string& text);
+// Creates the parent folder and writes the file atomically; logs and answers false on failure.
+bool writeFile(const std::string& path, const std::string& bytes);
+// Removes a file or folder tree when present; logs and answers false when it stays.
+bool removeIfPresent(const std::string& path);
+// The bytes of a regular file, nothing for a folder or a missing file.
+std::optional<std::string> readIfFile(const std::string& path);
+
+}  // namespace zvcache
+
+// What the cache and the content model need of the application shell and the process-wide
+// services (ZVCache+Shell.cpp).
+namespace zvcache {
+
+// The application delegate's refresh flag.
+void setRefreshInProgress(bool inProgress);
+// The application delegate's switch that lets deleteAllTheTemplateFiles run.
+bool shouldDeleteTemplateResources();
+// The application delegate's request to fetch all templates again.
+void setNeedToGetAllTemplate(bool needed);
+// Posts a process-wide notification without an object.
+void postNotification(const std::string& name);
+
+}  // namespace zvcache
+
+class ZVViewController;
+namespace zvcache {
+// The template screen on top of the navigation stack, nullptr when none (main thread only).
+ZVViewController* topScreen();
+}  // namespace zvcache
+
+namespace zvcache {
+// Whether a background fetch points the cache paths into the staging tree.
+bool isBackgroundFetch();
+}  // namespace zvcache

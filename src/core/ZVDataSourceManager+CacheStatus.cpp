@@ -1,0 +1,256 @@
+// What changed on the server: the current cache-status list compared with the previous one that
+// the cache keeps on disk ("old_timeStamp"), the delta handed to pages, and the take-over of a
+// design change.
+//
+// A time stamp counts as present when its entry exists and the value is not null; two present
+// stamps are compared as text, and any difference means updated.
+
+#include "core/ZVDataSourceManager.h"
+
+#include "core/ZVCache.h"
+#include "core/ZVCacheSupport.h"
+#include "core/ZVUtilities.h"
+#include "platform/Log.h"
+#include "platform/UserDefaults.h"
+
+using platform::Json;
+
+namespace {
+
+const std::string kOldTimeStamp = "old_timeStamp";
+
+bool hasTab(const Json& entry, const std::string& tab) {
+    const Json* value = platform::objectForKey(entry, "tab");
+    return value && !value->is_null() && platform::textOf(*value) == tab;
+}
+
+std::optional<std::string> categoryIdOf(const Json& entry) {
+    const Json* value = platform::objectForKey(entry, "category_id");
+    if (!value || value->is_null()) return std::nullopt;
+    return platform::textOf(*value);
+}
+
+// "updated_datetime" of an entry: nothing when the key is missing, JSON null kept.
+std::optional<Json> stampOf(const Json& entry) {
+    const Json* value = platform::objectForKey(entry, "updated_datetime");
+    return value ? std::optional<Json>(*value) : std::nullopt;
+}
+
+bool isPresent(const std::optional<Json>& stamp) { return stamp && !stamp->is_null(); }
+
+// Both present and different.
+bool differ(const std::optional<Json>& current, const std::optional<Json>& previous) {
+    return isPresent(current) && isPresent(previous) && platform::textOf(*current) != platform::textOf(*previous);
+}
+
+std::optional<Json> stampForTab(const std::optional<Json>& entries, const std::string& tab) {
+    if (!entries || !entries->is_array()) return std::nullopt;
+    for (const auto& entry : *entries)
+        if (hasTab(entry, tab)) return stampOf(entry);
+    return std::nullopt;
+}
+
+bool isPreview() { return ZVUtilities::isPreviewLaunch() || ZVUtilities::isPreviewMacroEnabled(); }
+
+}  // namespace
+
+// ---- Time-stamp readers --------------------------------------------------------------------------
+
+std::optional<Json> ZVDataSourceManager::getJsonSkeletonTimeStampFromStatusArray(const std::optional<Json>& entries) {
+    return stampForTab(entries, "3");
+}
+
+std::optional<Json> ZVDataSourceManager::getTemplatesTimeStampFromStatusArray(const std::optional<Json>& entries) {
+    return stampForTab(entries, "4");
+}
+
+std::optional<Json> ZVDataSourceManager::getAdsTimeStampFromStatusArray(const std::optional<Json>& entries) {
+    return stampForTab(entries, "2");
+}
+
+std::optional<Json> ZVDataSourceManager::getForceDesignTimeStampFromStatusArray(const std::optional<Json>& entries) {
+    return stampForTab(entries, "0");
+}
+
+std::optional<Json> ZVDataSourceManager::getTimeStampForCatId(const std::string& categoryId,
+                                                              const std::optional<Json>& entries) {
+    if (!entries || !entries->is_array()) return std::nullopt;
+    for (const auto& entry : *entries)
+        if (hasTab(entry, "5") && categoryIdOf(entry) == categoryId) return stampOf(entry);
+    return std::nullopt;
+}
+
+// ---- Update checks -------------------------------------------------------------------------------
+
+std::optional<Json> ZVDataSourceManager::previousStatus() const { return ZVCache::sharedCache().getPreviousStatusInfo(); }
+
+bool ZVDataSourceManager::isJsonSkeletonUpdated() const {
+    if (numberOfCategoryUpdated() > 3) return true;
+    return differ(getJsonSkeletonTimeStampFromStatusArray(cacheStatus()),
+                  getJsonSkeletonTimeStampFromStatusArray(previousStatus()));
+}
+
+bool ZVDataSourceManager::isTemplatesDataUpdated() const {
+    // A forced design update has a path of its own.
+    if (!isPreview() && isForceDesignEnabled()) return false;
+    return differ(getTemplatesTimeStampFromStatusArray(cacheStatus()), getTemplatesTimeStampFromStatusArray(previousStatus()));
+}
+
+bool ZVDataSourceManager::isAdUpdated() const {
+    return differ(getAdsTimeStampFromStatusArray(cacheStatus()), getAdsTimeStampFromStatusArray(previousStatus()));
+}
+
+bool ZVDataSourceManager::isForceDesignUpdated() const {
+    return differ(getForceDesignTimeStampFromStatusArray(cacheStatus()),
+                  getForceDesignTimeStampFromStatusArray(previousStatus()));
+}
+
+bool ZVDataSourceManager::isForceDesignEnabled() const {
+    if (isPreview()) return false;
+    for (const auto& entry : cacheStatus()) {
+        if (!hasTab(entry, "0")) continue;
+        const Json* enabled = platform::objectForKey(entry, "enabled");
+        return enabled && platform::boolValue(*enabled);
+    }
+    return false;
+}
+
+// A category is updated when its current stamp is present and its previous entry (matched by
+// "category_id") has another stamp or does not exist: a category new on the server is updated.
+// A null stamp on either side means not updated. Without a previous list nothing is updated.
+std::vector<std::string> ZVDataSourceManager::getAllUpdatedCategory() const {
+    std::vector<std::string> updated;
+    auto previous = previousStatus();
+    if (!previous) return updated;
+    for (const auto& entry : cacheStatus()) {
+        if (!hasTab(entry, "5")) continue;
+        auto id = categoryIdOf(entry);
+        if (!id) continue;
+        auto current = stampOf(entry);
+        if (!isPresent(current)) continue;
+        bool known = false;
+        std::optional<Json> before;
+        for (const auto& old : *previous) {
+            if (hasTab(old, "5") && categoryIdOf(old) == id) {
+                known = true;
+                before = stampOf(old);
+                break;
+            }
+        }
+        if (!known || differ(current, before)) updated.push_back(*id);
+    }
+    return updated;
+}
+
+bool ZVDataSourceManager::isAnyCategoryUpdated() const { return !getAllUpdatedCategory().empty(); }
+
+bool ZVDataSourceManager::isCategoryUpdated(const std::string& categoryId) const {
+    // Outside a background fetch, more than three changed categories reload the whole skeleton.
+    if (!zvcache::isBackgroundFetch() && numberOfCategoryUpdated() > 3) return false;
+    auto current = getTimeStampForCatId(categoryId, cacheStatus());
+    auto previousList = previousStatus();
+    if (!previousList) return false;
+    if (!isPresent(current)) return false;
+    bool known = false;
+    std::optional<Json> before;
+    for (const auto& old : *previousList) {
+        if (hasTab(old, "5") && categoryIdOf(old) == categoryId) {
+            known = true;
+            before = stampOf(old);
+            break;
+        }
+    }
+    return !known || differ(current, before);
+}
+
+Json ZVDataSourceManager::getUpdateStatusForAllCategories() const {
+    Json result = Json::object();
+    auto previous = previousStatus().value_or(Json::array());
+    for (const auto& entry : cacheStatus()) {
+        if (!hasTab(entry, "5")) continue;
+        auto id = categoryIdOf(entry);
+        if (!id) continue;
+        for (const auto& old : previous) {
+            if (!hasTab(old, "5") || categoryIdOf(old) != id) continue;
+            result[*id] = differ(stampOf(entry), stampOf(old)) ? "true" : "false";
+            break;
+        }
+    }
+    return result;
+}
+
+// ---- Delta ---------------------------------------------------------------------------------------
+
+bool ZVDataSourceManager::istab5Updated(const Json& status) {
+    if (!status.is_object()) return false;
+    for (const auto& value : status)
+        if (value.is_string() && value.get<std::string>() == "true") return true;
+    return false;
+}
+
+Json ZVDataSourceManager::calcCacheStatusDelta() const {
+    Json delta = Json::object();
+    delta["tab3"] = isJsonSkeletonUpdated() ? "true" : "false";
+    delta["tab4"] = isTemplatesDataUpdated() ? "true" : "false";
+    Json categories = getUpdateStatusForAllCategories();
+    delta["tab5"] = istab5Updated(categories) ? "true" : "false";
+    for (auto it = categories.begin(); it != categories.end(); ++it) delta[it.key()] = it.value();
+    return delta;
+}
+
+void ZVDataSourceManager::persistCacheStatusDelta() const {
+    auto& defaults = platform::UserDefaults::standardUserDefaults();
+    defaults.setString(platform::toJsonText(calcCacheStatusDelta()), "cacheStatusDelta");
+    defaults.synchronize();
+}
+
+std::optional<std::string> ZVDataSourceManager::getCacheStatusDelta() const {
+    return platform::UserDefaults::standardUserDefaults().stringForKey("cacheStatusDelta");
+}
+
+// ---- Take-over -----------------------------------------------------------------------------------
+
+bool ZVDataSourceManager::takeOverTimeStamp(const std::string& tab) {
+    auto& cache = ZVCache::sharedCache();
+    auto status = ZVUtilities::objectFromString(cache.getCachedObjectForPath(kOldTimeStamp));
+    Json* list = status && status->is_object() ? platform::objectForKey(*status, "cache") : nullptr;
+    if (!list || !list->is_array()) {
+        // Writing back what could not be read would leave an unusable file: keep the old one.
+        ZVLog("[CACHE_STATUS] previous status unreadable; tab %s not taken over", tab.c_str());
+        return false;
+    }
+    auto current = stampForTab(cacheStatus(), tab);
+    for (auto& entry : *list) {
+        if (!hasTab(entry, tab)) continue;
+        if (current) entry["updated_datetime"] = *current;
+        else if (entry.is_object()) entry.erase("updated_datetime");
+        break;
+    }
+    return cache.writeCacheToDiskForObj(platform::toJsonText(*status), kOldTimeStamp);
+}
+
+bool ZVDataSourceManager::resetDesignUpdateTimeStamp() { return takeOverTimeStamp("4"); }
+
+bool ZVDataSourceManager::resetForceDesignTimeStamp() {
+    auto& defaults = platform::UserDefaults::standardUserDefaults();
+    defaults.setBool(false, "forceDesignPending");
+    defaults.synchronize();
+    return takeOverTimeStamp("0");
+}
+
+// ---- Accessors -----------------------------------------------------------------------------------
+
+Json ZVDataSourceManager::cacheStatus() const { return lockedGet(mCacheStatus); }
+
+void ZVDataSourceManager::setCacheStatus(Json entries) {
+    if (!entries.is_array()) entries = Json::array();
+    std::lock_guard<std::recursive_mutex> lock(mLock);
+    mCacheStatus = std::move(entries);
+}
+
+long long ZVDataSourceManager::numberOfCategoryUpdated() const { return lockedGet(mNumberOfCategoryUpdated); }
+
+void ZVDataSourceManager::setNumberOfCategoryUpdated(long long count) {
+    std::lock_guard<std::recursive_mutex> lock(mLock);
+    mNumberOfCategoryUpdated = count;
+}

@@ -1,0 +1,245 @@
+#pragma once
+// The content model: the category tree with the articles fetched so far, the bare skeleton, the
+// template store and template settings, and the cache-status list, held by one process-wide
+// object.
+//
+// Sources by topic:
+//   ZVDataSourceManager.cpp               lookups, merges, storage, run-time state, cookies
+//   ZVDataSourceManager+Templates.cpp     template store and template settings
+//   ZVDataSourceManager+CacheStatus.cpp   cache-status comparisons and the delta
+//
+// Threads: screens read on the main thread while downloads merge pages on their own threads.
+// Every access holds one recursive lock and every answer is a copy, so no caller keeps a
+// reference into a tree that another thread changes. Code that must change the tree in place
+// (installing a downloaded category) does so inside modifyDataSource().
+
+#include "core/ZVDataManager.h"
+#include "platform/Values.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+class ZVCustomWebPage;
+class ZVSectionsViewController;
+class ZVSponserImageController;
+namespace platform {
+class WebView;
+}
+
+class ZVDataSourceManager : public ZVDataManager {
+public:
+    using Json = platform::Json;
+    using OptText = std::optional<std::string>;
+
+    // ---- Lifecycle --------------------------------------------------------------------------
+    static ZVDataSourceManager& sharedInstance();
+    // Tests: drops the shared instance so the next sharedInstance() starts fresh.
+    static void resetSharedInstanceForTesting();
+
+    ZVDataSourceManager();
+    ~ZVDataSourceManager() override;
+    ZVDataSourceManager(const ZVDataSourceManager&) = delete;
+    ZVDataSourceManager& operator=(const ZVDataSourceManager&) = delete;
+
+    void clearAllDataSource();
+    void releaseObjects();
+
+    // Whole values (copies); the setters replace the whole array (non-arrays become empty).
+    Json dataSource() const;
+    void setDataSource(Json categories);
+    Json jsonSkeleton() const;
+    void setJsonSkeleton(Json skeleton);
+    // Runs `change` on the content model under the lock (installing category JSON).
+    void modifyDataSource(const std::function<void(Json& categories)>& change);
+    // Runs `reader` on the content model under the lock, without a copy. `reader` must not keep
+    // a reference past its return.
+    void readDataSource(const std::function<void(const Json& categories)>& reader) const;
+
+    // ---- Lookups (ids as text; copies; nullopt means none) ----------------------------------
+    std::optional<Json> getCategoryJsonWithID(const std::string& categoryId) const;
+    std::optional<Json> getCategoryOrSubcategoryJsonWithID(const std::string& categoryId,
+                                                           const Json& categories) const;
+    std::optional<Json> getCategoryOrSubcategoryJsonWithID(const std::string& categoryId) const;
+    std::optional<Json> getCategoryOrSubcategorySkeletonWithID(const std::string& categoryId) const;
+    std::optional<Json> getCategoryForID(const std::string& categoryId, const Json& category) const;
+    std::optional<Json> getBgCategoryJsonWithRootID(const std::string& rootId, const std::string& categoryId,
+                                                    const Json& roots) const;
+    std::optional<Json> getSubCategoriesForCatagoryId(const std::string& categoryId) const;
+    OptText getRootCat(const Json& roots, const std::string& categoryId) const;
+    OptText getFirstCategoryID() const;
+    std::vector<std::string> getAllRootCatIds() const;
+    // `skeleton` nullopt means the stored skeleton.
+    std::optional<Json> skeletonDictionaryForCategoryID(const std::string& categoryId,
+                                                        const std::optional<Json>& skeleton = std::nullopt) const;
+    std::vector<std::string> allCategoryAndSubCategoryIdsFromSkeletonDictionary(const Json& node) const;
+    std::vector<std::string> allCategoryAndSubCategoryIdsForRootCatId(const std::string& categoryId) const;
+    Json allCategoryAndSubCategoriesForCatagoryJSON(const Json& category) const;
+    std::optional<Json> getArticleItem(const std::string& articleId) const;
+    Json getAllArticlesFromCategoryDataSource(const Json& category) const;
+    Json getAllArticlesForCategoryID(const std::string& categoryId) const;
+    long long getArticlesCountForCategoryid(const OptText& categoryId) const;
+    OptText getArticleTemplateNameForArticleId(const std::string& articleId, const std::string& categoryId) const;
+
+    bool isCategoryArticlesPresentForID(const std::string& categoryId) const;
+    bool isAnyCategoryOrSubcatsArticlePresentInMainCategoryWithCategoryID(const std::string& categoryId) const;
+    bool isArticlesPresentForCategory(const Json& category) const;
+    bool isCategoryArticlesPresentForObject(const Json& category) const;
+
+    // ---- Merges and storage -----------------------------------------------------------------
+    // Appends a fetched page to a category's list; items whose "item_id" the list already holds
+    // are skipped. Answers whether anything was appended.
+    bool updateDataSourceForCategoryID(const std::string& categoryId, const Json& items);
+    // Writes the whole model as the stored content JSON. Answers whether it was written.
+    bool saveJsonData();
+    // Replaces one category's list inside the stored content JSON (not in memory).
+    bool saveJsonData(const Json& items, const std::string& categoryId, const std::string& rootCategoryId);
+    // Writes one file per category whose list is an array, named by its (decimal) id.
+    void catStoreUpdate(const Json& categories);
+    void checkDownloadedCat();
+
+    // ---- Run-time state for the screens -----------------------------------------------------
+    bool isAppReloading() const;
+    void setIsAppReloading(bool reloading);
+    void incrementClickCount();
+    void resetClickCount();
+    int32_t getClickCount() const;
+
+    std::shared_ptr<ZVCustomWebPage> toolBarWebPageView() const;
+    void setToolBarWebPageView(std::shared_ptr<ZVCustomWebPage> page);
+    std::shared_ptr<ZVCustomWebPage> bottomToolBarView() const;
+    void setBottomToolBarView(std::shared_ptr<ZVCustomWebPage> page);
+    std::shared_ptr<ZVCustomWebPage> getToolBarPage() const;
+    std::shared_ptr<ZVCustomWebPage> getBottomToolBarPage() const;
+    std::shared_ptr<platform::WebView> settigsWebView() const;
+    std::shared_ptr<ZVSponserImageController> sponserPageController() const;
+    void setSponserPageController(std::shared_ptr<ZVSponserImageController> controller);
+    std::shared_ptr<ZVSectionsViewController> sectionViewController() const;
+    void setSectionViewController(std::shared_ptr<ZVSectionsViewController> controller);
+
+    // Cookies kept across runs in user defaults "ZLCookie".
+    void persistCookie();
+    void restoreCookie();
+    void clearCookies();
+    void removeAllCookiesData();
+
+    // ---- Template store (ZVDataSourceManager+Templates.cpp) ---------------------------------
+    void setTemplateDictionaryValue(const Json& value, const std::string& key);
+    void setTemplateToDataSource(const std::string& text, int type, const OptText& templateName);
+    // Single templates (kinds 5 and 6) are handed to this loader, which the application delegate
+    // sets (it owns their reading and the sections settings).
+    void setSingleTemplateLoader(std::function<void(int type)> loader);
+    void reloadTemplateDataSourceFromDisk();
+    OptText getTemplateContentOfType(int type, const OptText& templateName) const;
+    OptText getArticleTemplateContentForName(const OptText& templateName) const;
+    OptText getCategoryTemplateContentForName(const OptText& templateName) const;
+    std::optional<std::vector<std::string>> getTemplateNamesForType(int type) const;
+    OptText getDefaultArticleTemplateName() const;
+    OptText getDefaultCategoryTemplateName() const;
+
+    void setCategoryTemplateAttribute(const std::optional<Json>& settings, const OptText& templateName);
+    void setArticleTemplateAttribute(const std::optional<Json>& settings, const OptText& templateName);
+    void setArticlePageTemplateAttribute(const std::optional<Json>& settings, const OptText& templateName);
+    void setFavoritesTemplateAttribute(const std::optional<Json>& settings);
+    void setSearchTemplateAttribute(const std::optional<Json>& settings);
+    void setSettings(const std::optional<Json>& list, int type);
+    void setToolbarTemplateAttribute(const std::optional<Json>& settings, const std::string& templateName);
+    void setSectionsTemplateAttribute(const std::optional<Json>& settings);
+    std::optional<Json> getTemplateArrtibutesOfType(int type) const;
+    std::optional<Json> getArticlesTemplateArrtibutes() const;
+    std::optional<Json> getFavoritesTemplateArrtibutes() const;
+    std::optional<Json> getTemplateSettingForType(int type) const;
+    std::optional<Json> getTemplateArrtibutesForType(int type, const OptText& templateName) const;
+    std::optional<Json> getTemplateSettingsForType(int type, const OptText& templateName) const;
+    std::optional<Json> getCategoryTemplateAttributeForName(const OptText& templateName) const;
+    std::optional<Json> getDefaultCategoryTemplateAttribute() const;
+    std::optional<Json> getRandomArticlesAttributes() const;
+    bool isPagingEnabledForFavorites() const;
+
+    Json templateDictionary() const;
+    void setTemplateDictionary(Json dictionary);
+    std::optional<Json> templateSettings() const;
+    void setTemplateSettings(std::optional<Json> settings);
+    std::optional<Json> toolBarTemplateSettings() const;
+    void setToolBarTemplateSettings(std::optional<Json> settings);
+    std::optional<Json> sectionsTemplateSettings() const;
+    void setSectionsTemplateSettings(std::optional<Json> settings);
+    Json urlMapping() const;
+    void setUrlMapping(Json mapping);
+
+    // ---- Cache status (ZVDataSourceManager+CacheStatus.cpp) ---------------------------------
+    static std::optional<Json> getJsonSkeletonTimeStampFromStatusArray(const std::optional<Json>& entries);
+    static std::optional<Json> getTemplatesTimeStampFromStatusArray(const std::optional<Json>& entries);
+    static std::optional<Json> getAdsTimeStampFromStatusArray(const std::optional<Json>& entries);
+    static std::optional<Json> getForceDesignTimeStampFromStatusArray(const std::optional<Json>& entries);
+    static std::optional<Json> getTimeStampForCatId(const std::string& categoryId, const std::optional<Json>& entries);
+
+    bool isJsonSkeletonUpdated() const;
+    bool isTemplatesDataUpdated() const;
+    bool isAdUpdated() const;
+    bool isForceDesignUpdated() const;
+    bool isForceDesignEnabled() const;
+    std::vector<std::string> getAllUpdatedCategory() const;
+    bool isAnyCategoryUpdated() const;
+    bool isCategoryUpdated(const std::string& categoryId) const;
+    Json getUpdateStatusForAllCategories() const;
+
+    static bool istab5Updated(const Json& status);
+    Json calcCacheStatusDelta() const;
+    void persistCacheStatusDelta() const;
+    OptText getCacheStatusDelta() const;
+
+    // Mark the template / forced-design change as taken over. Answer whether the stored previous
+    // status was rewritten (nothing is written when it cannot be read).
+    bool resetDesignUpdateTimeStamp();
+    bool resetForceDesignTimeStamp();
+
+    Json cacheStatus() const;
+    void setCacheStatus(Json entries);
+    long long numberOfCategoryUpdated() const;
+    void setNumberOfCategoryUpdated(long long count);
+
+    // ---- Backup pages (their Part fills these) ----------------------------------------------
+    std::map<std::string, std::shared_ptr<ZVCustomWebPage>> mArticleBackUPDict;
+    std::map<std::string, std::map<std::string, std::shared_ptr<ZVCustomWebPage>>> mBackUPPageDict;
+
+private:
+    template <class T>
+    T lockedGet(const T& field) const {
+        std::lock_guard<std::recursive_mutex> lock(mLock);
+        return field;
+    }
+    template <class T>
+    void lockedSet(T& field, T value) {
+        std::lock_guard<std::recursive_mutex> lock(mLock);
+        field = std::move(value);
+    }
+    std::optional<Json> settingsListLocked(int type) const;
+    void appendSettingsLocked(const std::string& kindKey, const std::string& name, const Json& settings);
+    bool takeOverTimeStamp(const std::string& tab);
+    std::optional<Json> previousStatus() const;
+
+    mutable std::recursive_mutex mLock;
+    bool mIsAppReloading = false;
+    int32_t mHrefClickCount = 0;
+    Json mDataSource = Json::array();
+    Json mJsonSkeleton = Json::array();
+    Json mTemplateDictionary = Json::object();
+    std::optional<Json> mTemplateSettings;
+    std::optional<Json> mToolBarTemplateSettings;
+    std::optional<Json> mSectionsTemplateSettings;
+    Json mCacheStatus = Json::array();
+    std::shared_ptr<ZVCustomWebPage> mToolBarWebPageView;
+    std::shared_ptr<ZVCustomWebPage> mBottomToolBarView;
+    std::shared_ptr<ZVSectionsViewController> mSectionViewController;
+    std::shared_ptr<platform::WebView> mSettigsWebView;
+    Json mUrlMapping = Json::array();
+    std::shared_ptr<ZVSponserImageController> mSponserPageController;
+    long long mNumberOfCategoryUpdated = 0;
+    std::function<void(int)> mSingleTemplateLoader;
+};
