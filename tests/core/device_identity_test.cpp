@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <gdk-pixbuf/gdk-pixbuf.h>
+
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <numeric>
 #include <thread>
@@ -17,6 +20,8 @@
 #include "core/UIColor+Additions.h"
 #include "core/UIDevice+IdentifierAddition.h"
 #include "core/UIDevice+UIDevice_Hardware.h"
+#include "core/UIImage+Scaling.h"
+#include "platform/FileUtil.h"
 #include "platform/Bundle.h"
 #include "platform/Keychain.h"
 #include "platform/Log.h"
@@ -61,6 +66,20 @@ protected:
     static constexpr const char* kBundleId = "com.example.testreader";
     std::unique_ptr<platform::TemporaryHome> home_ = std::make_unique<platform::TemporaryHome>();
 };
+
+platform::Image fixtureImage(const char* name, double scale = 1.0) {
+    auto bytes = platform::readFile(std::string(ZV_TEST_FIXTURES) + "/" + name);
+    auto image = bytes ? platform::Image::withData(*bytes, scale) : std::nullopt;
+    EXPECT_TRUE(image.has_value()) << name;
+    return image.value_or(platform::Image());
+}
+
+platform::Size pngPixelSize(const std::optional<std::string>& png) {
+    if (!png) return {};
+    auto header = platform::Image::readHeader(*png);
+    EXPECT_TRUE(header && header->mimeType == "image/png");
+    return header ? header->pixelSize : platform::Size{};
+}
 
 bool fullMatch(const std::string& pattern, const std::string& text) {
     auto regex = platform::Regex::create(pattern);
@@ -276,4 +295,76 @@ TEST(TagStripping, RemovesPairedAndSelfClosingTagsAndTagsThatFormAfterRemoval) {
         {"unclosed <b", "unclosed <b"},
     };
     for (const auto& [html, text] : cases) EXPECT_EQ(stringByStrippingHTML(html), text) << html;
+}
+
+TEST(ImageScaling, TargetSizesKeepTheAspectRatio) {
+    const platform::Image image = fixtureImage("B_200x50.png");
+    EXPECT_EQ(scaleToWidth(image, 100, 0), (platform::Size{100, 25}));
+    EXPECT_EQ(scaleToWidth(image, 0, 100), (platform::Size{400, 100}));
+    EXPECT_EQ(scaleToWidth(image, 100, 100), (platform::Size{100, 25}));  // width wins
+    EXPECT_EQ(scaleToWidth(image, 0, 0), (platform::Size{0, 0}));
+    EXPECT_EQ(scaleToWidth(image, -5, -7), (platform::Size{-5, -7}));
+}
+
+TEST(ImageScaling, RulesGivePngDataOfTheAskedSize) {
+    struct Case {
+        const char* image;
+        const char* rule;
+        platform::Size pixels;  // empty: no data
+    };
+    const Case cases[] = {
+        {"B_200x50.png", "maxD_100", {100, 25}},
+        {"B_200x50.png", "maxH_10", {40, 10}},
+        {"B_200x50.jpg", "maxD_50", {50, 12.5}},
+        {"B_200x50.jpg", "other20", {80, 20}},
+        {"B_200x50.png", "maxD_0", {}},
+        {"B_200x50.png", "maxD_abc", {}},
+        {"B_200x50.png", "maxD", {}},
+        {"B_200x50.png", "maxD_99999999", {}},
+    };
+    for (const Case& c : cases) {
+        auto png = scaleBasedOn(fixtureImage(c.image), c.rule);
+        if (c.pixels.width == 0) {
+            EXPECT_EQ(png, std::nullopt) << c.image << " " << c.rule;
+            continue;
+        }
+        ASSERT_TRUE(png.has_value()) << c.image << " " << c.rule;
+        const platform::Size size = pngPixelSize(png);
+        EXPECT_EQ(size.width, std::round(c.pixels.width)) << c.rule;
+        EXPECT_EQ(size.height, std::round(c.pixels.height)) << c.rule;
+    }
+
+    // A header that reads well but a body that does not decode.
+    const std::string png = fixtureImage("B_200x50.png").data();
+    auto damaged = platform::Image::withData(png.substr(0, 40) + std::string(200, '\x7f'));
+    ASSERT_TRUE(damaged.has_value());
+    EXPECT_EQ(scaleBasedOn(*damaged, "maxD_100"), std::nullopt);
+}
+
+TEST(ImageScaling, RedrawKeepsTheScaleAndIsOpaque) {
+    auto resized = resizeImageTo(fixtureImage("B_200x50.png", 2.0), {50, 10});
+    ASSERT_TRUE(resized.has_value());
+    EXPECT_EQ(resized->scale(), 2.0);
+    EXPECT_EQ(resized->pixelSize(), (platform::Size{100, 20}));
+    EXPECT_EQ(resized->size(), (platform::Size{50, 10}));
+
+    // A fully transparent image comes out as opaque black: the redraw has no alpha channel.
+    auto clear = resizeImageTo(fixtureImage("B_clear_40x20.png"), {4, 2});
+    ASSERT_TRUE(clear.has_value());
+    platform::TemporaryHome home;
+    const std::string path = home.path() + "/clear.png";
+    ASSERT_TRUE(saveImage(*clear, path));
+    auto saved = platform::Image::withContentsOfFile(path);
+    ASSERT_TRUE(saved.has_value());
+    EXPECT_EQ(saved->pixelSize(), (platform::Size{4, 2}));
+    GError* error = nullptr;
+    GdkPixbuf* pixels = gdk_pixbuf_new_from_file(path.c_str(), &error);
+    ASSERT_NE(pixels, nullptr);
+    EXPECT_FALSE(gdk_pixbuf_get_has_alpha(pixels));
+    const guchar* first = gdk_pixbuf_get_pixels(pixels);
+    EXPECT_EQ(first[0] + first[1] + first[2], 0);
+    g_object_unref(pixels);
+
+    EXPECT_EQ(resizeImageTo(fixtureImage("B_200x50.png"), {0, 10}), std::nullopt);
+    EXPECT_FALSE(saveImage(platform::Image(), path + ".none"));
 }

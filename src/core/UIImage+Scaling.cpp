@@ -1,0 +1,93 @@
+#include "core/UIImage+Scaling.h"
+
+#include <gdk-pixbuf/gdk-pixbuf.h>
+
+#include <cmath>
+#include <memory>
+
+#include "platform/FileUtil.h"
+#include "platform/Values.h"
+
+namespace {
+
+struct PixbufUnref {
+    void operator()(GdkPixbuf* pixbuf) const { g_object_unref(pixbuf); }
+};
+using Pixbuf = std::unique_ptr<GdkPixbuf, PixbufUnref>;
+
+Pixbuf decode(const platform::Image& image) {
+    const std::string& bytes = image.data();
+    if (bytes.empty()) return nullptr;
+    GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+    Pixbuf pixbuf;
+    bool written = gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(bytes.data()), bytes.size(), nullptr);
+    bool closed = gdk_pixbuf_loader_close(loader, nullptr);
+    if (written && closed) {
+        if (GdkPixbuf* decoded = gdk_pixbuf_loader_get_pixbuf(loader)) pixbuf.reset(GDK_PIXBUF(g_object_ref(decoded)));
+    }
+    g_object_unref(loader);
+    return pixbuf;
+}
+
+std::optional<std::string> encodePng(GdkPixbuf* pixbuf) {
+    gchar* buffer = nullptr;
+    gsize length = 0;
+    if (!gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &length, "png", nullptr, nullptr)) return std::nullopt;
+    std::string png(buffer, length);
+    g_free(buffer);
+    return png;
+}
+
+// The decoded image drawn over black into an opaque bitmap of `width` × `height` pixels.
+Pixbuf redraw(GdkPixbuf* source, int width, int height) {
+    Pixbuf target(gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, width, height));
+    if (!target) return nullptr;
+    gdk_pixbuf_fill(target.get(), 0x000000ff);
+    const double sx = static_cast<double>(width) / gdk_pixbuf_get_width(source);
+    const double sy = static_cast<double>(height) / gdk_pixbuf_get_height(source);
+    gdk_pixbuf_composite(source, target.get(), 0, 0, width, height, 0, 0, sx, sy, GDK_INTERP_BILINEAR, 255);
+    return target;
+}
+
+// The redraw of `image` at `size` points, encoded as PNG.
+std::optional<std::string> redrawnPng(const platform::Image& image, platform::Size size) {
+    const double scale = image.scale() > 0 ? image.scale() : 1.0;
+    const double width = std::round(size.width * scale);
+    const double height = std::round(size.height * scale);
+    if (!(width >= 1 && height >= 1) || width > kMaximumRedrawPixels || height > kMaximumRedrawPixels) return std::nullopt;
+    Pixbuf source = decode(image);
+    if (!source) return std::nullopt;
+    Pixbuf target = redraw(source.get(), static_cast<int>(width), static_cast<int>(height));
+    if (!target) return std::nullopt;
+    return encodePng(target.get());
+}
+
+}  // namespace
+
+platform::Size scaleToWidth(const platform::Image& image, double width, double height) {
+    const platform::Size size = image.size();
+    if (width > 0) return {width, size.height / size.width * width};
+    if (height > 0) return {size.width / size.height * height, height};
+    return {width, height};
+}
+
+std::optional<std::string> scaleBasedOn(const platform::Image& image, const std::string& rule) {
+    if (rule.size() < 5) return std::nullopt;
+    const double target = platform::floatValue(rule.substr(5));
+    const platform::Size size =
+        rule.compare(0, 5, "maxD_") == 0 ? scaleToWidth(image, target, 0) : scaleToWidth(image, 0, target);
+    return redrawnPng(image, size);
+}
+
+std::optional<platform::Image> resizeImageTo(const platform::Image& image, platform::Size size) {
+    auto png = redrawnPng(image, size);
+    if (!png) return std::nullopt;
+    return platform::Image::withData(std::move(*png), image.scale());
+}
+
+bool saveImage(const platform::Image& image, const std::string& path) {
+    Pixbuf pixbuf = decode(image);
+    if (!pixbuf) return false;
+    auto png = encodePng(pixbuf.get());
+    return png && platform::writeFileAtomically(path, *png);
+}
