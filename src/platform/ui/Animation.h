@@ -6,6 +6,7 @@
 // recorded (name, duration, delay, transition) so that tests can read what would have moved.
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,12 @@ public:
     virtual ~AnimationDelegate() = default;
     virtual void animationWillStart(const std::string& /*animationID*/, void* /*context*/) {}
     virtual void animationDidStop(const std::string& /*animationID*/, bool /*finished*/, void* /*context*/) {}
+
+    // Lets a late stop call find out that the delegate has gone (it is then not made).
+    std::weak_ptr<const int> liveness() const { return alive_; }
+
+private:
+    std::shared_ptr<const int> alive_ = std::make_shared<const int>(0);
 };
 
 // One animation as recorded for tests.

@@ -1,0 +1,254 @@
+#include "platform/ui/Application.h"
+
+#include <algorithm>
+
+#include "platform/Log.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
+
+namespace platform {
+
+namespace {
+
+std::unique_ptr<Application>& instance() {
+    static std::unique_ptr<Application> app;
+    return app;
+}
+
+const char* stateName(ApplicationState s) {
+    switch (s) {
+        case ApplicationState::Active: return "active";
+        case ApplicationState::Inactive: return "inactive";
+        case ApplicationState::Background: return "background";
+    }
+    return "?";
+}
+
+// The screen that decides rotation: the top of the key window's presented chain.
+ViewController* rotationDecider(Window* window) {
+    if (!window) return nullptr;
+    ViewController* vc = window->rootViewController();
+    while (vc && vc->presentedViewController()) vc = vc->presentedViewController();
+    return vc;
+}
+
+}  // namespace
+
+Application::Application() = default;
+
+Application& Application::shared() {
+    auto& app = instance();
+    if (!app) app.reset(new Application());
+    return *app;
+}
+
+void Application::resetForTesting() { instance().reset(new Application()); }
+
+// ---- lifecycle ----------------------------------------------------------------------------------
+
+void Application::moveToState(ApplicationState state) {
+    if (state_ == state) return;
+    ZVLog("[UI] application %s -> %s", stateName(state_), stateName(state));
+    state_ = state;
+}
+
+bool Application::finishLaunching(const Json& options) {
+    if (launched_) {
+        ZVLog("[UI] application already launched; second launch ignored");
+        return false;
+    }
+    launched_ = true;
+    bool ok = true;
+    if (delegate_) ok = delegate_->didFinishLaunchingWithOptions(*this, options);
+    becomeActive();
+    return ok;
+}
+
+void Application::becomeActive() {
+    if (terminated_ || state_ != ApplicationState::Inactive) return;
+    moveToState(ApplicationState::Active);
+    if (delegate_) delegate_->applicationDidBecomeActive(*this);
+}
+
+void Application::resignActive() {
+    if (terminated_ || state_ != ApplicationState::Active) return;
+    if (delegate_) delegate_->applicationWillResignActive(*this);
+    moveToState(ApplicationState::Inactive);
+}
+
+void Application::enterBackground() {
+    if (terminated_ || state_ == ApplicationState::Background) return;
+    resignActive();
+    moveToState(ApplicationState::Background);
+    if (delegate_) delegate_->applicationDidEnterBackground(*this);
+}
+
+void Application::enterForeground() {
+    if (terminated_ || state_ != ApplicationState::Background) return;
+    if (delegate_) delegate_->applicationWillEnterForeground(*this);
+    moveToState(ApplicationState::Inactive);
+    becomeActive();
+}
+
+void Application::terminate() {
+    if (terminated_) return;
+    if (delegate_) delegate_->applicationWillTerminate(*this);
+    terminated_ = true;
+}
+
+void Application::receiveMemoryWarning() {
+    if (delegate_) delegate_->applicationDidReceiveMemoryWarning(*this);
+}
+
+bool Application::deliverOpenURL(const Url& url, const std::string& sourceApplication) {
+    if (!url.isValid()) {
+        ZVLog("[UI] refused to deliver an invalid URL to the application");
+        return false;
+    }
+    return delegate_ && delegate_->openURL(*this, url, sourceApplication);
+}
+
+// ---- outside URLs -------------------------------------------------------------------------------
+
+bool Application::openURL(const Url& url) {
+    openedURLs_.push_back(url.absoluteString());
+    if (!url.isValid() || !url.scheme()) {
+        ZVLog("[UI] cannot open an invalid URL");
+        return false;
+    }
+    if (!urlOpener_) {
+        ZVLog("[UI] no desktop opener for %s", url.absoluteString().c_str());
+        return false;
+    }
+    return urlOpener_(url);
+}
+
+bool Application::canOpenURL(const Url& url) const { return url.isValid() && url.scheme() && urlOpener_; }
+
+// ---- windows ------------------------------------------------------------------------------------
+
+void Application::addWindow(Window* window) {
+    if (std::find(windows_.begin(), windows_.end(), window) == windows_.end()) windows_.push_back(window);
+}
+
+void Application::removeWindow(Window* window) {
+    windows_.erase(std::remove(windows_.begin(), windows_.end(), window), windows_.end());
+    if (keyWindow_ == window) keyWindow_ = nullptr;
+}
+
+// ---- status bar -------------------------------------------------------------------------------
+
+void Application::setStatusBarStyle(StatusBarStyle style, bool) { statusBarStyle_ = style; }
+
+void Application::setStatusBarHidden(bool hidden, bool) { statusBarHidden_ = hidden; }
+
+void Application::setStatusBarOrientation(InterfaceOrientation orientation) {
+    if (orientation == InterfaceOrientation::Unknown || orientation == interfaceOrientation_) return;
+    interfaceOrientation_ = orientation;
+    for (Window* w : std::vector<Window*>(windows_)) w->updateForScreen();
+}
+
+Rect Application::statusBarFrame() const {
+    if (statusBarHidden_) return {};
+    return {0, 0, screenBounds().size.width, 20};
+}
+
+// ---- device and screen ------------------------------------------------------------------------
+
+void Application::setDeviceKind(DeviceKind kind) {
+    deviceKind_ = kind;
+    screenScale_ = 2.0;
+    setScreenPortraitSize(kind == DeviceKind::Tablet ? Size{768, 1024} : Size{375, 667});
+}
+
+void Application::setScreenPortraitSize(Size size) {
+    screenSize_ = size;
+    for (Window* w : std::vector<Window*>(windows_)) w->updateForScreen();
+}
+
+Rect Application::screenBounds() const {
+    if (isLandscape(interfaceOrientation_)) return {0, 0, screenSize_.height, screenSize_.width};
+    return {0, 0, screenSize_.width, screenSize_.height};
+}
+
+Rect Application::applicationFrame() const {
+    Rect r = screenBounds();
+    if (!statusBarHidden_) {
+        r.origin.y += 20;
+        r.size.height -= 20;
+    }
+    return r;
+}
+
+bool Application::setDeviceOrientation(DeviceOrientation orientation) {
+    if (orientation == deviceOrientation_) return false;
+    deviceOrientation_ = orientation;
+    ZVLog("[UI] device orientation %d", static_cast<int>(orientation));
+    const InterfaceOrientation target = interfaceOrientationForDevice(orientation);
+    if (target == InterfaceOrientation::Unknown) return false;
+    return rotateInterfaceTo(target);
+}
+
+bool Application::rotateInterfaceTo(InterfaceOrientation orientation) {
+    if (orientation == InterfaceOrientation::Unknown || orientation == interfaceOrientation_) return false;
+    const unsigned bit = maskForOrientation(orientation);
+    if (delegate_) {
+        if (auto mask = delegate_->supportedInterfaceOrientationsForWindow(*this, keyWindow_); mask && !(*mask & bit)) {
+            return false;
+        }
+    }
+    ViewController* decider = rotationDecider(keyWindow_);
+    if (decider && (!decider->shouldAutorotate() || !(decider->supportedInterfaceOrientations() & bit))) return false;
+
+    const double duration = 0.4;
+    const InterfaceOrientation from = interfaceOrientation_;
+    ViewController* root = keyWindow_ ? keyWindow_->rootViewController() : nullptr;
+    if (root) root->willRotateToInterfaceOrientation(orientation, duration);
+    setStatusBarOrientation(orientation);
+    if (root) {
+        root->viewWillTransitionToSize(screenBounds().size);
+        root->willAnimateRotationToInterfaceOrientation(orientation, duration);
+        root->didRotateFromInterfaceOrientation(from);
+    }
+    return true;
+}
+
+// ---- command line -------------------------------------------------------------------------------
+
+std::optional<DeviceKind> Application::deviceKindFromText(const std::string& text) {
+    if (text == "tablet") return DeviceKind::Tablet;
+    if (text == "phone") return DeviceKind::Phone;
+    return std::nullopt;
+}
+
+std::optional<std::string> Application::applyCommandLine(std::vector<std::string>& args) {
+    for (size_t i = 0; i < args.size(); ++i) {
+        std::optional<std::string> value;
+        size_t consumed = 1;
+        if (args[i] == "--device") {
+            if (i + 1 >= args.size()) return std::string("--device needs a kind: tablet or phone");
+            value = args[i + 1];
+            consumed = 2;
+        } else if (args[i].rfind("--device=", 0) == 0) {
+            value = args[i].substr(9);
+        } else {
+            continue;
+        }
+        auto kind = deviceKindFromText(*value);
+        if (!kind) return "unknown device kind \"" + *value + "\": use tablet or phone";
+        setDeviceKind(*kind);
+        args.erase(args.begin() + static_cast<long>(i), args.begin() + static_cast<long>(i + consumed));
+        --i;
+    }
+    return std::nullopt;
+}
+
+// ---- responder chain end ------------------------------------------------------------------------
+
+void Application::touchesReachedApplication(const std::vector<Touch>& touches, const Event& event, TouchPhase phase) {
+    if (!delegate_) return;
+    if (phase == TouchPhase::Began) delegate_->touchesBegan(touches, event);
+    if (phase == TouchPhase::Ended) delegate_->touchesEnded(touches, event);
+}
+
+}  // namespace platform

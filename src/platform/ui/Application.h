@@ -1,0 +1,189 @@
+#pragma once
+// The running application: its lifecycle, its delegate, its windows, the device it runs on, the
+// screen and the status bar, the icon badge and the opening of outside URLs.
+//
+// Headless everything is driven by calls: tests (and the headless runner) move the application
+// through its lifecycle, pick the device kind and turn the device; the GUI makes the same calls
+// from its window events. `--device tablet|phone` on the command line picks the device kind.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/Url.h"
+#include "platform/Values.h"
+#include "platform/ui/Event.h"
+#include "platform/ui/Geometry.h"
+#include "platform/ui/Orientation.h"
+
+namespace platform {
+
+class Application;
+class Window;
+
+enum class ApplicationState { Active = 0, Inactive = 1, Background = 2 };
+enum class StatusBarStyle { Default = 0, LightContent = 1, BlackTranslucent = 2, BlackOpaque = 3 };
+// The device kind: its numbers are those of the platform's interface idiom.
+enum class DeviceKind { Phone = 0, Tablet = 1 };
+
+// Posted when the device orientation changes (the system's name).
+inline const std::string kDeviceOrientationDidChangeNotification = "UIDeviceOrientationDidChangeNotification";
+
+class ApplicationDelegate {
+public:
+    virtual ~ApplicationDelegate() = default;
+    virtual bool didFinishLaunchingWithOptions(Application& /*app*/, const Json& /*options*/) { return true; }
+    virtual void applicationDidBecomeActive(Application& /*app*/) {}
+    virtual void applicationWillResignActive(Application& /*app*/) {}
+    virtual void applicationDidEnterBackground(Application& /*app*/) {}
+    virtual void applicationWillEnterForeground(Application& /*app*/) {}
+    virtual void applicationWillTerminate(Application& /*app*/) {}
+    virtual void applicationDidReceiveMemoryWarning(Application& /*app*/) {}
+    // A URL of one of the application's own schemes was opened from outside.
+    virtual bool openURL(Application& /*app*/, const Url& /*url*/, const std::string& /*sourceApplication*/) {
+        return false;
+    }
+    // The orientations the window may take; nullopt (the default) leaves it to the screens.
+    virtual std::optional<unsigned> supportedInterfaceOrientationsForWindow(Application& /*app*/, Window* /*window*/) {
+        return std::nullopt;
+    }
+    // Touches that no view or screen kept (the end of the responder chain).
+    virtual void touchesBegan(const std::vector<Touch>& /*touches*/, const Event& /*event*/) {}
+    virtual void touchesEnded(const std::vector<Touch>& /*touches*/, const Event& /*event*/) {}
+};
+
+class Application {
+public:
+    static Application& shared();
+    // A fresh application for a test: default device (tablet, portrait), no delegate, no
+    // windows, nothing recorded.
+    static void resetForTesting();
+
+    // ---- delegate and lifecycle --------------------------------------------------------------
+    ApplicationDelegate* delegate() const { return delegate_.get(); }
+    // The application keeps its delegate for the whole run.
+    void setDelegate(std::shared_ptr<ApplicationDelegate> delegate) { delegate_ = std::move(delegate); }
+    ApplicationState applicationState() const { return state_; }
+    bool isTerminated() const { return terminated_; }
+    // Launch: didFinishLaunchingWithOptions, then becomeActive. Answers the delegate's answer.
+    // A second launch is refused (false, logged).
+    bool finishLaunching(const Json& options = Json::object());
+    // Each step happens only from the state it belongs to (others are ignored):
+    // becomeActive: inactive → active; resignActive: active → inactive; enterBackground:
+    // (resigning first when active) → background; enterForeground: background → inactive, then
+    // becomeActive, as the system does when the user comes back.
+    void becomeActive();
+    void resignActive();
+    void enterBackground();
+    void enterForeground();
+    // willTerminate once; the application then counts as terminated.
+    void terminate();
+    void receiveMemoryWarning();
+    // The outside world opening one of the application's URLs (a deep link).
+    bool deliverOpenURL(const Url& url, const std::string& sourceApplication = "");
+
+    // ---- outside URLs ------------------------------------------------------------------------
+    // Asks the desktop to open `url` (a browser, the mail program): recorded, then handed to
+    // the opener the GUI installs. Without an opener (headless) nothing opens and false is
+    // answered; so is it for an invalid URL.
+    bool openURL(const Url& url);
+    bool canOpenURL(const Url& url) const;
+    void setURLOpener(std::function<bool(const Url&)> opener) { urlOpener_ = std::move(opener); }
+    const std::vector<std::string>& openedURLs() const { return openedURLs_; }
+
+    // ---- badge and indicators ----------------------------------------------------------------
+    long applicationIconBadgeNumber() const { return badgeNumber_; }
+    // Negative numbers clear the badge (0).
+    void setApplicationIconBadgeNumber(long n) { badgeNumber_ = n < 0 ? 0 : n; }
+    bool isNetworkActivityIndicatorVisible() const { return networkActivityVisible_; }
+    void setNetworkActivityIndicatorVisible(bool on) { networkActivityVisible_ = on; }
+    bool isIdleTimerDisabled() const { return idleTimerDisabled_; }
+    void setIdleTimerDisabled(bool on) { idleTimerDisabled_ = on; }
+    // While ignoring, windows deliver no touches.
+    void beginIgnoringInteractionEvents() { ++ignoringInteraction_; }
+    void endIgnoringInteractionEvents() { if (ignoringInteraction_ > 0) --ignoringInteraction_; }
+    bool isIgnoringInteractionEvents() const { return ignoringInteraction_ > 0; }
+
+    // ---- windows -----------------------------------------------------------------------------
+    Window* keyWindow() const { return keyWindow_; }
+    void setKeyWindow(Window* window) { keyWindow_ = window; }
+    const std::vector<Window*>& windows() const { return windows_; }
+    void addWindow(Window* window);
+    void removeWindow(Window* window);
+
+    // ---- status bar --------------------------------------------------------------------------
+    StatusBarStyle statusBarStyle() const { return statusBarStyle_; }
+    void setStatusBarStyle(StatusBarStyle style, bool animated = false);
+    bool isStatusBarHidden() const { return statusBarHidden_; }
+    void setStatusBarHidden(bool hidden, bool animated = false);
+    // The interface orientation.
+    InterfaceOrientation statusBarOrientation() const { return interfaceOrientation_; }
+    // Turns the interface to `orientation` at once (windows follow), without asking the screens.
+    void setStatusBarOrientation(InterfaceOrientation orientation);
+    // Empty when hidden, else the width of the screen and 20 points high.
+    Rect statusBarFrame() const;
+
+    // ---- device and screen -------------------------------------------------------------------
+    DeviceKind deviceKind() const { return deviceKind_; }
+    bool isTablet() const { return deviceKind_ == DeviceKind::Tablet; }
+    // Also resets the screen to the kind's size (tablet 768 × 1024, phone 375 × 667, scale 2).
+    void setDeviceKind(DeviceKind kind);
+    DeviceOrientation deviceOrientation() const { return deviceOrientation_; }
+    // The device turns: posts kDeviceOrientationDidChangeNotification, then turns the interface
+    // when the orientation is a flat one and the delegate and the top screen allow it. Answers
+    // whether the interface turned.
+    bool setDeviceOrientation(DeviceOrientation orientation);
+    // The rotation itself: asks the application delegate's mask and the key window's top screen
+    // (shouldAutorotate, supportedInterfaceOrientations), then tells the screens
+    // willRotate…, the new size, willAnimateRotation…, didRotate…. Answers whether it turned.
+    bool rotateInterfaceTo(InterfaceOrientation orientation);
+    // Portrait size in points.
+    Size screenPortraitSize() const { return screenSize_; }
+    void setScreenPortraitSize(Size size);
+    double screenScale() const { return screenScale_; }
+    void setScreenScale(double scale) { screenScale_ = scale; }
+    // The screen as the interface is turned now (width and height swap in landscape).
+    Rect screenBounds() const;
+    // The screen less the status bar when it shows.
+    Rect applicationFrame() const;
+    const std::string& systemVersion() const { return systemVersion_; }
+    void setSystemVersion(std::string v) { systemVersion_ = std::move(v); }
+
+    // ---- command line ------------------------------------------------------------------------
+    // Takes "--device tablet|phone" (or "--device=…") out of `args` and applies it. Answers an
+    // error text for a missing or unknown kind, nullopt otherwise.
+    std::optional<std::string> applyCommandLine(std::vector<std::string>& args);
+    static std::optional<DeviceKind> deviceKindFromText(const std::string& text);
+
+    // ---- responder chain end -----------------------------------------------------------------
+    void touchesReachedApplication(const std::vector<Touch>& touches, const Event& event, TouchPhase phase);
+
+private:
+    Application();
+    void moveToState(ApplicationState state);
+
+    std::shared_ptr<ApplicationDelegate> delegate_;
+    ApplicationState state_ = ApplicationState::Inactive;
+    bool launched_ = false;
+    bool terminated_ = false;
+    std::function<bool(const Url&)> urlOpener_;
+    std::vector<std::string> openedURLs_;
+    long badgeNumber_ = 0;
+    bool networkActivityVisible_ = false;
+    bool idleTimerDisabled_ = false;
+    int ignoringInteraction_ = 0;
+    Window* keyWindow_ = nullptr;
+    std::vector<Window*> windows_;
+    StatusBarStyle statusBarStyle_ = StatusBarStyle::Default;
+    bool statusBarHidden_ = false;
+    InterfaceOrientation interfaceOrientation_ = InterfaceOrientation::Portrait;
+    DeviceKind deviceKind_ = DeviceKind::Tablet;
+    DeviceOrientation deviceOrientation_ = DeviceOrientation::Portrait;
+    Size screenSize_{768, 1024};
+    double screenScale_ = 2.0;
+    std::string systemVersion_ = "9.0";
+};
+
+}  // namespace platform

@@ -1,0 +1,58 @@
+#pragma once
+// An image as the view tree holds it: where it comes from (a file or bytes), its size in points
+// and its scale. Headless nothing is decoded; the size is read from the PNG, JPEG or GIF header
+// so that layouts that depend on an image's size work.
+
+#include <optional>
+#include <string>
+
+#include "platform/ui/Geometry.h"
+
+namespace platform {
+
+class Image {
+public:
+    Image() = default;
+
+    // The file's image; nullopt when the file cannot be read or is no PNG, JPEG or GIF. A name
+    // ending in "@2x" or "@3x" (before the extension) gives scale 2 or 3.
+    static std::optional<Image> withContentsOfFile(const std::string& path);
+    // Bytes of a PNG, JPEG or GIF; nullopt when they are none of those.
+    static std::optional<Image> withData(std::string bytes, double scale = 1.0);
+
+    // Size in points (pixels divided by the scale).
+    Size size() const { return {pixelSize_.width / scale_, pixelSize_.height / scale_}; }
+    Size pixelSize() const { return pixelSize_; }
+    double scale() const { return scale_; }
+    // The file it was read from ("" for bytes).
+    const std::string& path() const { return path_; }
+    // The encoded bytes (read from the file, or as given).
+    const std::string& data() const { return data_; }
+    // "image/png", "image/jpeg" or "image/gif".
+    const std::string& mimeType() const { return mimeType_; }
+
+    // The same image, stretchable except for the given caps.
+    Image resizableWithCapInsets(const EdgeInsets& insets) const;
+    const std::optional<EdgeInsets>& capInsets() const { return capInsets_; }
+
+    bool operator==(const Image& other) const {
+        return path_ == other.path_ && data_ == other.data_ && scale_ == other.scale_ && capInsets_ == other.capInsets_;
+    }
+
+    // Pixel size and MIME type read from the first bytes; nullopt for other formats.
+    struct Header {
+        Size pixelSize;
+        std::string mimeType;
+    };
+    static std::optional<Header> readHeader(const std::string& bytes);
+
+private:
+    Size pixelSize_;
+    double scale_ = 1.0;
+    std::string path_;
+    std::string data_;
+    std::string mimeType_;
+    std::optional<EdgeInsets> capInsets_;
+};
+
+}  // namespace platform

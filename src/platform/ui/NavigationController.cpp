@@ -1,0 +1,279 @@
+#include "platform/ui/NavigationController.h"
+
+#include <algorithm>
+
+#include "platform/Log.h"
+#include "platform/ui/Application.h"
+
+namespace platform {
+
+namespace {
+
+constexpr double kBarHeight = 44;
+
+bool contains(const std::vector<std::shared_ptr<ViewController>>& list, const ViewController* vc) {
+    return std::any_of(list.begin(), list.end(), [&](const auto& c) { return c.get() == vc; });
+}
+
+}  // namespace
+
+NavigationController::NavigationController() = default;
+
+NavigationController::NavigationController(std::shared_ptr<ViewController> rootViewController) {
+    if (!rootViewController) return;
+    stack_.push_back(rootViewController);
+    addChildViewController(rootViewController);
+    rootViewController->didMoveToParentViewController(this);
+}
+
+NavigationController::~NavigationController() = default;
+
+ViewController* NavigationController::visibleViewController() const {
+    if (ViewController* p = presentedViewController()) return p;
+    ViewController* top = topViewController();
+    if (top && top->presentedViewController()) return top->presentedViewController();
+    return top;
+}
+
+// ---- view ----------------------------------------------------------------------------------------
+
+void NavigationController::loadView() {
+    const Rect frame = Application::shared().applicationFrame();
+    auto v = std::make_shared<View>(frame);
+    v->setAutoresizingMask(ViewAutoresizingFlexibleWidth | ViewAutoresizingFlexibleHeight);
+    const Rect b = v->bounds();
+    content_ = std::make_shared<View>(b);
+    content_->setAutoresizingMask(ViewAutoresizingFlexibleWidth | ViewAutoresizingFlexibleHeight);
+    navigationBar_ = std::make_shared<NavigationBar>(Rect{0, 0, b.width(), kBarHeight});
+    navigationBar_->setAutoresizingMask(ViewAutoresizingFlexibleWidth | ViewAutoresizingFlexibleBottomMargin);
+    navigationBar_->setHidden(navigationBarHidden_);
+    toolbar_ = std::make_shared<Toolbar>(Rect{0, b.height() - kBarHeight, b.width(), kBarHeight});
+    toolbar_->setAutoresizingMask(ViewAutoresizingFlexibleWidth | ViewAutoresizingFlexibleTopMargin);
+    toolbar_->setHidden(toolbarHidden_);
+    v->addSubview(content_);
+    v->addSubview(navigationBar_);
+    v->addSubview(toolbar_);
+
+    popGesture_ = std::make_shared<PanGestureRecognizer>([this](GestureRecognizer& g) {
+        auto& pan = static_cast<PanGestureRecognizer&>(g);
+        if (g.state() == GestureRecognizerState::Ended && stack_.size() > 1 && pan.translationInView(nullptr).x > 0) {
+            popViewControllerAnimated(true);
+        }
+    });
+    v->addGestureRecognizer(popGesture_);
+    setView(v);
+    layoutContent();
+}
+
+View& NavigationController::contentView() {
+    view();
+    return *content_;
+}
+
+NavigationBar& NavigationController::navigationBar() {
+    view();
+    return *navigationBar_;
+}
+
+Toolbar& NavigationController::toolbar() {
+    view();
+    return *toolbar_;
+}
+
+PanGestureRecognizer& NavigationController::interactivePopGestureRecognizer() {
+    view();
+    return *popGesture_;
+}
+
+void NavigationController::setNavigationBarHidden(bool hidden, bool animated) {
+    navigationBarHidden_ = hidden;
+    if (!isViewLoaded() || !navigationBar_) return;
+    if (animated) View::animate(0.2, [&] { navigationBar_->setHidden(hidden); });
+    else navigationBar_->setHidden(hidden);
+    layoutContent();
+}
+
+void NavigationController::setToolbarHidden(bool hidden, bool animated) {
+    toolbarHidden_ = hidden;
+    if (!isViewLoaded() || !toolbar_) return;
+    if (animated) View::animate(0.2, [&] { toolbar_->setHidden(hidden); });
+    else toolbar_->setHidden(hidden);
+    layoutContent();
+}
+
+Rect NavigationController::frameForTopView() const {
+    Rect r = content_->bounds();
+    if (!navigationBarHidden_) {
+        r.origin.y += kBarHeight;
+        r.size.height -= kBarHeight;
+    }
+    if (!toolbarHidden_) r.size.height -= kBarHeight;
+    if (r.size.height < 0) r.size.height = 0;
+    return r;
+}
+
+void NavigationController::layoutContent() {
+    if (!isViewLoaded() || !content_) return;
+    std::vector<NavigationItem*> items;
+    for (auto& vc : stack_) items.push_back(&vc->navigationItem());
+    navigationBar_->setItems(items);
+    ViewController* top = topViewController();
+    if (!top) return;
+    auto topView = top->viewShared();
+    if (topView->superview() != content_.get()) content_->addSubview(topView);
+    topView->setAutoresizingMask(ViewAutoresizingFlexibleWidth | ViewAutoresizingFlexibleHeight);
+    topView->setFrame(frameForTopView());
+}
+
+std::vector<ViewController*> NavigationController::childrenForForwarding() const {
+    if (ViewController* top = topViewController()) return {top};
+    return {};
+}
+
+// ---- stack changes -------------------------------------------------------------------------------
+
+void NavigationController::finishPendingTransition() {
+    if (!pendingFinish_) return;
+    auto finish = std::move(pendingFinish_);
+    pendingFinish_ = nullptr;
+    finish();
+}
+
+void NavigationController::transition(std::vector<std::shared_ptr<ViewController>> next, bool animated,
+                                      Completion completion, const char* name) {
+    finishPendingTransition();
+    const auto oldTop = topViewControllerShared();
+    const auto newTop = next.empty() ? nullptr : next.back();
+
+    std::vector<std::shared_ptr<ViewController>> removed, added;
+    for (auto& vc : stack_) {
+        if (!contains(next, vc.get())) removed.push_back(vc);
+    }
+    for (auto& vc : next) {
+        if (!contains(stack_, vc.get())) added.push_back(vc);
+    }
+    for (auto& vc : added) {
+        vc->setMovingToParent(true);
+        addChildViewController(vc);
+    }
+    for (auto& vc : removed) {
+        vc->setMovingFromParent(true);
+        vc->willMoveToParentViewController(nullptr);
+    }
+    stack_ = std::move(next);
+
+    const bool topChanged = oldTop != newTop;
+    const bool onScreen = appearState() == AppearState::Appeared || appearState() == AppearState::Appearing;
+    const bool animate = animated && topChanged && onScreen;
+    if (topChanged && newTop && delegate_) delegate_->willShowViewController(*this, *newTop, animate);
+    if (onScreen && topChanged) {
+        if (oldTop) oldTop->beginAppearanceTransition(false, animate);
+        if (newTop) newTop->beginAppearanceTransition(true, animate);
+    }
+    layoutContent();
+
+    auto finish = [this, oldTop, newTop, removed, added, topChanged, onScreen, animate,
+                   completion = std::move(completion)] {
+        if (topChanged && oldTop && oldTop->isViewLoaded() && oldTop != newTop &&
+            oldTop->view().superview() == content_.get()) {
+            oldTop->view().removeFromSuperview();
+        }
+        if (onScreen && topChanged) {
+            if (oldTop) oldTop->endAppearanceTransition();
+            if (newTop) newTop->endAppearanceTransition();
+        }
+        for (auto& vc : removed) {
+            vc->removeFromParentViewController();
+            vc->setMovingFromParent(false);
+        }
+        for (auto& vc : added) {
+            vc->didMoveToParentViewController(this);
+            vc->setMovingToParent(false);
+        }
+        if (topChanged && newTop && delegate_) delegate_->didShowViewController(*this, *newTop, animate);
+        if (completion) completion();
+    };
+
+    if (!animate) {
+        finish();
+        return;
+    }
+    AnimationRecord r;
+    r.kind = AnimationRecord::Kind::Navigation;
+    r.name = name;
+    r.duration = 0.35;
+    Animations::record(r);
+    pendingFinish_ = std::move(finish);
+    const unsigned id = ++transitionId_;
+    auto weak = weak_from_this();
+    const bool shared = !weak.expired();
+    Animations::finishLater([this, weak, shared, id] {
+        if (shared && weak.expired()) return;
+        if (transitionId_ == id) finishPendingTransition();
+    });
+}
+
+void NavigationController::pushViewController(const std::shared_ptr<ViewController>& vc, bool animated,
+                                              Completion completion) {
+    if (!vc) return;
+    if (vc->parentViewController() || contains(stack_, vc.get())) {
+        ZVLog("[UI] %s is already on a navigation stack; push refused", vc->className().c_str());
+        return;
+    }
+    if (dynamic_cast<NavigationController*>(vc.get())) {
+        ZVLog("[UI] a navigation controller cannot be pushed; push refused");
+        return;
+    }
+    auto next = stack_;
+    next.push_back(vc);
+    transition(std::move(next), animated, std::move(completion), "push");
+}
+
+std::shared_ptr<ViewController> NavigationController::popViewControllerAnimated(bool animated, Completion completion) {
+    finishPendingTransition();
+    if (stack_.size() <= 1) return nullptr;
+    auto popped = stack_.back();
+    auto next = stack_;
+    next.pop_back();
+    transition(std::move(next), animated, std::move(completion), "pop");
+    return popped;
+}
+
+std::vector<std::shared_ptr<ViewController>> NavigationController::popToViewController(const ViewController* vc,
+                                                                                      bool animated,
+                                                                                      Completion completion) {
+    finishPendingTransition();
+    auto it = std::find_if(stack_.begin(), stack_.end(), [&](const auto& c) { return c.get() == vc; });
+    if (it == stack_.end() || it + 1 == stack_.end()) return {};
+    std::vector<std::shared_ptr<ViewController>> popped(it + 1, stack_.end());
+    std::vector<std::shared_ptr<ViewController>> next(stack_.begin(), it + 1);
+    transition(std::move(next), animated, std::move(completion), "pop");
+    return popped;
+}
+
+std::vector<std::shared_ptr<ViewController>> NavigationController::popToRootViewControllerAnimated(
+    bool animated, Completion completion) {
+    finishPendingTransition();
+    if (stack_.size() <= 1) return {};
+    return popToViewController(stack_.front().get(), animated, std::move(completion));
+}
+
+void NavigationController::setViewControllers(std::vector<std::shared_ptr<ViewController>> controllers, bool animated,
+                                              Completion completion) {
+    std::vector<std::shared_ptr<ViewController>> next;
+    for (auto& vc : controllers) {
+        if (!vc || contains(next, vc.get())) continue;
+        if (dynamic_cast<NavigationController*>(vc.get())) {
+            ZVLog("[UI] a navigation controller cannot be on a navigation stack; left out");
+            continue;
+        }
+        if (vc->parentViewController() && vc->parentViewController() != this) {
+            ZVLog("[UI] %s belongs to another parent; left out", vc->className().c_str());
+            continue;
+        }
+        next.push_back(vc);
+    }
+    transition(std::move(next), animated, std::move(completion), "set");
+}
+
+}  // namespace platform

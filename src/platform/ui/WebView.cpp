@@ -1,0 +1,273 @@
+#include "platform/ui/WebView.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "platform/Log.h"
+#include "platform/MainLoop.h"
+#include "platform/ui/JavaScript.h"
+
+namespace platform {
+
+namespace {
+
+std::function<bool(const Url&)>& ownPagePolicy() {
+    static std::function<bool(const Url&)> policy;
+    return policy;
+}
+
+std::string lower(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
+    return s;
+}
+
+Error badUrlError(const std::string& text) {
+    return Error(kURLErrorDomain, URLErrorBadURL,
+                 Json{{"NSLocalizedDescription", "The URL is empty or not valid."}, {"NSErrorFailingURLStringKey", text}});
+}
+
+bool isTextType(const std::string& mimeType) {
+    const std::string m = lower(mimeType);
+    return m.rfind("text/", 0) == 0 || m == "application/xhtml+xml";
+}
+
+const Url& aboutBlank() {
+    static const Url blank("about:blank");
+    return blank;
+}
+
+}  // namespace
+
+WebView::WebView(const Rect& frame) : View(frame) {
+    scrollView_ = std::make_shared<ScrollView>(bounds());
+    scrollView_->setAutoresizingMask(ViewAutoresizingFlexibleWidth | ViewAutoresizingFlexibleHeight);
+    addSubview(scrollView_);
+}
+
+WebView::~WebView() = default;
+
+// ---- bridge guard --------------------------------------------------------------------------------
+
+bool WebView::isBridgeUrl(const Url& url) {
+    if (!url.isValid()) return false;
+    const auto scheme = url.scheme();
+    const auto host = url.host();
+    if (!scheme || !host) return false;
+    const std::string s = lower(*scheme);
+    return (s == "http" || s == "https") && lower(*host) == "appsurl";
+}
+
+void WebView::setOwnPagePolicy(std::function<bool(const Url&)> policy) { ownPagePolicy() = std::move(policy); }
+
+bool WebView::isOwnPage(const Url& pageUrl) {
+    if (auto& policy = ownPagePolicy()) return policy(pageUrl);
+    return pageUrl.isValid() && pageUrl.isFileUrl();
+}
+
+// ---- loading -------------------------------------------------------------------------------------
+
+void WebView::record(LoadRecord r) {
+    if (recordsHistory_) loadHistory_.push_back(std::move(r));
+}
+
+void WebView::failLater(const Error& error) {
+    auto weak = weak_from_this();
+    const bool shared = !weak.expired();
+    MainLoop::main().post([this, weak, shared, error] {
+        auto keep = weak.lock();
+        if (shared && !keep) return;
+        if (delegate_) delegate_->didFailLoad(*this, error);
+    });
+}
+
+void WebView::loadRequest(const UrlRequest& request) {
+    LoadRecord r;
+    r.kind = LoadRecord::Kind::Request;
+    r.request = request;
+    if (request.url.absoluteString().empty() || !request.url.isValid()) {
+        ZVLog("[WEBVIEW] load refused: the URL \"%s\" is empty or not valid", request.url.absoluteString().c_str());
+        r.allowed = false;
+        r.refusal = "empty URL";
+        record(std::move(r));
+        failLater(badUrlError(request.url.absoluteString()));
+        return;
+    }
+    record(std::move(r));
+    html_.clear();
+    baseURL_ = Url();
+    pendingProgramLoad_ = request.url;
+    pendingProgramContentIsOwn_ = false;
+    loadRequestImpl(request);
+}
+
+void WebView::loadHTMLString(const std::string& html, const Url& baseURL) {
+    LoadRecord r;
+    r.kind = LoadRecord::Kind::HTMLString;
+    r.request = UrlRequest(baseURL.absoluteString().empty() ? aboutBlank() : baseURL);
+    r.html = html;
+    record(std::move(r));
+    html_ = html;
+    baseURL_ = baseURL;
+    pendingProgramLoad_ = baseURL.absoluteString().empty() ? aboutBlank() : baseURL;
+    pendingProgramContentIsOwn_ = true;
+    loadHTMLStringImpl(html, baseURL);
+}
+
+void WebView::loadData(const std::string& data, const std::string& mimeType, const std::string& textEncodingName,
+                       const Url& baseURL) {
+    LoadRecord r;
+    r.kind = LoadRecord::Kind::Data;
+    r.request = UrlRequest(baseURL.absoluteString().empty() ? aboutBlank() : baseURL);
+    if (isTextType(mimeType)) r.html = data;
+    record(std::move(r));
+    html_ = isTextType(mimeType) ? data : std::string();
+    baseURL_ = baseURL;
+    pendingProgramLoad_ = baseURL.absoluteString().empty() ? aboutBlank() : baseURL;
+    pendingProgramContentIsOwn_ = true;
+    loadDataImpl(data, mimeType, textEncodingName, baseURL);
+}
+
+void WebView::loadDataImpl(const std::string& data, const std::string& mimeType, const std::string&,
+                           const Url& baseURL) {
+    if (isTextType(mimeType)) {
+        loadHTMLStringImpl(data, baseURL);
+        return;
+    }
+    ZVLog("[WEBVIEW] cannot show data of type %s", mimeType.c_str());
+    failLater(Error(kURLErrorDomain, URLErrorUnsupportedURL,
+                    Json{{"NSLocalizedDescription", "This kind of content cannot be shown."}, {"MIMEType", mimeType}}));
+}
+
+void WebView::reload() {
+    if (request_.url.absoluteString().empty() && html_.empty()) return;
+    LoadRecord r;
+    r.kind = LoadRecord::Kind::Reload;
+    r.request = request_;
+    record(std::move(r));
+    pendingProgramLoad_ = request_.url;
+    pendingProgramContentIsOwn_ = !html_.empty();
+    reloadImpl();
+}
+
+void WebView::stopLoading() {
+    if (!loading_) return;
+    stopLoadingImpl();
+    reportDidFailLoad(Error(kURLErrorDomain, URLErrorCancelled, Json{{"NSLocalizedDescription", "cancelled"}}));
+}
+
+void WebView::goBack() {
+    if (!canGoBack()) return;
+    LoadRecord r;
+    r.kind = LoadRecord::Kind::BackForward;
+    record(std::move(r));
+    goBackImpl();
+}
+
+void WebView::goForward() {
+    if (!canGoForward()) return;
+    LoadRecord r;
+    r.kind = LoadRecord::Kind::BackForward;
+    record(std::move(r));
+    goForwardImpl();
+}
+
+void WebView::setScalesPageToFit(bool on) {
+    scalesPageToFit_ = on;
+    setScalesPageToFitImpl(on);
+}
+
+// ---- what the engine reports ---------------------------------------------------------------------
+
+bool WebView::decidePolicy(const UrlRequest& request, NavigationType type, bool isMainFrame) {
+    LoadRecord r;
+    r.kind = LoadRecord::Kind::Navigation;
+    r.request = request;
+    r.navigationType = type;
+    r.mainFrame = isMainFrame;
+
+    const bool fromProgram = isMainFrame && pendingProgramLoad_ && *pendingProgramLoad_ == request.url;
+    if (request.url.absoluteString().empty() || !request.url.isValid()) {
+        r.allowed = false;
+        r.refusal = "empty URL";
+        record(std::move(r));
+        ZVLog("[WEBVIEW] navigation refused: the URL \"%s\" is empty or not valid", request.url.absoluteString().c_str());
+        return false;
+    }
+    // A page may only speak to the bridge when it is one of ours; the program's own loads are not
+    // page requests.
+    if (!fromProgram && isBridgeUrl(request.url) && !pageIsOwn_) {
+        r.allowed = false;
+        r.refusal = "bridge guard";
+        record(std::move(r));
+        ZVLog("[WEBVIEW] bridge call refused from a page that is not ours: %s (page %s)",
+              request.url.absoluteString().c_str(), request_.url.absoluteString().c_str());
+        return false;
+    }
+    auto keepAlive = weak_from_this().lock();
+    if (delegate_ && !delegate_->shouldStartLoad(*this, request, type)) {
+        r.allowed = false;
+        r.refusal = "delegate";
+        record(std::move(r));
+        if (fromProgram) pendingProgramLoad_.reset();
+        return false;
+    }
+    record(std::move(r));
+    if (isMainFrame) {
+        pageIsOwn_ = fromProgram ? (pendingProgramContentIsOwn_ || isOwnPage(request.url)) : isOwnPage(request.url);
+        if (!fromProgram) {
+            html_.clear();
+            baseURL_ = Url();
+        }
+        pendingProgramLoad_.reset();
+        request_ = request;
+        loading_ = true;
+    }
+    return true;
+}
+
+void WebView::reportDidStartLoad() {
+    loading_ = true;
+    auto keepAlive = weak_from_this().lock();
+    if (delegate_) delegate_->didStartLoad(*this);
+}
+
+void WebView::reportDidFinishLoad() {
+    loading_ = false;
+    auto keepAlive = weak_from_this().lock();
+    if (delegate_) delegate_->didFinishLoad(*this);
+}
+
+void WebView::reportDidFailLoad(const Error& error) {
+    loading_ = false;
+    auto keepAlive = weak_from_this().lock();
+    if (delegate_) delegate_->didFailLoad(*this, error);
+}
+
+// ---- scripts -------------------------------------------------------------------------------------
+
+std::string WebView::stringByEvaluatingJavaScript(const std::string& script) {
+    if (recordsHistory_) scriptHistory_.push_back(script);
+    return evaluateJavaScriptImpl(script);
+}
+
+void WebView::evaluateJavaScript(const std::string& script,
+                                 std::function<void(const std::string&, const std::optional<Error>&)> completion) {
+    if (recordsHistory_) scriptHistory_.push_back(script);
+    evaluateJavaScriptAsyncImpl(script, std::move(completion));
+}
+
+std::optional<std::string> WebView::callFunction(const std::string& functionName, const Json& arguments) {
+    auto script = javaScriptCall(functionName, arguments);
+    if (!script) {
+        ZVLog("[WEBVIEW] refused to call \"%s\": not a plain JavaScript name", functionName.c_str());
+        return std::nullopt;
+    }
+    return stringByEvaluatingJavaScript(*script);
+}
+
+void WebView::clearHistory() {
+    loadHistory_.clear();
+    scriptHistory_.clear();
+}
+
+}  // namespace platform

@@ -1,0 +1,67 @@
+#pragma once
+// The window: the root of a view tree, showing its root view controller's view and handing
+// touches to the views under them.
+//
+// Touches go through sendEvent, which a subclass may override to filter them: what it does not
+// pass on to Window::sendEvent is swallowed. Delivery hit-tests each touch that has no view yet,
+// lets the tap recognizers of the touched view and its superviews see an ending touch (a
+// recognized tap that cancels touches turns the view's touchesEnded into touchesCancelled) and
+// calls the view's touch methods.
+
+#include <memory>
+
+#include "platform/ui/Event.h"
+#include "platform/ui/View.h"
+#include "platform/ui/ViewController.h"
+
+namespace platform {
+
+class Window : public View {
+public:
+    // A window as large as the main screen.
+    Window();
+    explicit Window(const Rect& frame);
+    ~Window() override;
+    std::string className() const override { return "Window"; }
+
+    ViewController* rootViewController() const { return root_.get(); }
+    std::shared_ptr<ViewController> rootViewControllerShared() const { return root_; }
+    // Replaces the screen: the old root's view leaves the window (what it presented is dismissed
+    // first) and the new root's view fills the window; on a visible window the old root
+    // disappears and the new one appears, in the platform's order.
+    void setRootViewController(std::shared_ptr<ViewController> controller);
+
+    // Shows the window and makes it the application's key window; the root screen appears.
+    void makeKeyAndVisible();
+    void makeKeyWindow();
+    bool isKeyWindow() const;
+    // Whether the window is shown (made visible and not hidden).
+    bool isVisible() const { return !isHidden() && shown_; }
+
+    // Hands the event's touches to their views (see above). Override to filter.
+    virtual void sendEvent(const Event& event);
+
+    // A finger tapping at `point` (window coordinates) `taps` times: a began and an ended event
+    // through sendEvent. Answers the view the touch landed on (nullptr when none).
+    View* tap(Point point, int taps = 1);
+    // One touch event of the given phase at `point`; a began touch is hit-tested, later phases
+    // reuse the view of the last began touch.
+    void touch(Point point, TouchPhase phase, int taps = 1);
+
+    // Runs the pending layout pass on a later loop turn (at most one is waiting).
+    void scheduleLayout();
+    // The window follows the screen (rotation, device change): takes the screen's bounds.
+    void updateForScreen();
+
+private:
+    void showRoot();
+
+    std::shared_ptr<ViewController> root_;
+    bool shown_ = false;
+    bool layoutScheduled_ = false;
+    std::weak_ptr<View> touchedView_;
+    Point lastTouchPoint_;
+    double clock_ = 0;
+};
+
+}  // namespace platform
