@@ -12,6 +12,7 @@
 #include "platform/Keychain.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
+#include "platform/Reachability.h"
 #include "platform/Url.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/Application.h"
@@ -88,6 +89,10 @@ void ZVUtilities::setFirstLaunchOfApp(bool firstLaunchHandled) {
 }
 
 bool ZVUtilities::isJsonDataAvailabel() { return defaults().boolForKey(ZVJsonDataAvailable); }
+
+bool ZVUtilities::isInternetAvailable() {
+    return platform::Reachability::sharedReachability().currentReachabilityStatus() != platform::NotReachable;
+}
 
 bool ZVUtilities::isImageViewerEnableForArticlesPage() { return getAppDelegate().imageViewControllerType() == 1; }
 
@@ -198,6 +203,25 @@ std::optional<std::string> ZVUtilities::getDeviceInfo() {
 
 // ---- Device kind and interface files ---------------------------------------------------------------
 
+namespace {
+
+constexpr double kStatusBarHeight = 20;
+
+// Systems from 8 on turn the screen's bounds with the interface.
+bool isIOS8OrLater() { return platform::intValue(platform::Application::shared().systemVersion()) >= 8; }
+
+int statusBarOrientation() { return static_cast<int>(platform::Application::shared().statusBarOrientation()); }
+
+// The main screen's bounds: turned with the interface from system 8 on, always portrait before.
+platform::Size mainScreenSize() {
+    const platform::Application& app = platform::Application::shared();
+    return isIOS8OrLater() ? app.screenBounds().size : app.screenPortraitSize();
+}
+
+bool isPortraitCode(int orientation) { return orientation == 1 || orientation == 2; }
+
+}  // namespace
+
 bool ZVUtilities::isIpadApp() { return platform::Application::shared().deviceKind() != platform::DeviceKind::Phone; }
 
 std::string ZVUtilities::getDeviceType() { return isIpadApp() ? "iPad" : "iPhone"; }
@@ -205,7 +229,7 @@ std::string ZVUtilities::getDeviceType() { return isIpadApp() ? "iPad" : "iPhone
 std::string ZVUtilities::getNibNameForKey(const std::string& baseName) {
     const std::string tabletName = baseName + "_iPad";
     if (isIpadApp()) return tabletName;
-    const double height = platform::Application::shared().screenBounds().size.height;
+    const double height = mainScreenSize().height;
     std::string phoneName;
     if (height == 480)
         phoneName = baseName + "_iPhone";
@@ -217,20 +241,6 @@ std::string ZVUtilities::getNibNameForKey(const std::string& baseName) {
 
 // ---- Screen geometry -------------------------------------------------------------------------------
 
-namespace {
-
-constexpr double kStatusBarHeight = 20;
-
-// Systems from 8 on turn the screen's bounds with the interface.
-bool isIOS8OrLater() { return platform::intValue(platform::Application::shared().systemVersion()) >= 8; }
-
-int statusBarOrientation() { return static_cast<int>(platform::Application::shared().statusBarOrientation()); }
-
-platform::Size mainScreenSize() { return platform::Application::shared().screenBounds().size; }
-
-bool isPortraitCode(int orientation) { return orientation == 1 || orientation == 2; }
-
-}  // namespace
 
 platform::Rect ZVUtilities::getMainViewFrame() {
     const platform::Size screen = mainScreenSize();
@@ -359,14 +369,9 @@ std::optional<std::string> ZVUtilities::createPostBodyDataFromDict(const Json& d
 
 std::string ZVUtilities::htmlEntityDecode(const std::string& text) {
     // The text goes into a single-quoted script string: escaped as a JSON string (backslashes,
-    // quotes, control characters, U+2028/2029, "</"), and the apostrophe escaped as well.
-    std::string literal;
-    try {
-        literal = platform::javaScriptLiteral(Json(text));
-    } catch (const std::exception&) {
-        literal = platform::javaScriptLiteral(Json(std::string()));
-        ZVLog("[SCRIPT] a text for a page is not UTF-8 and was left out");
-    }
+    // quotes, control characters, U+2028/2029, "</"), and the apostrophe escaped as well. Bytes
+    // that are not UTF-8 become U+FFFD.
+    const std::string literal = platform::javaScriptLiteral(Json(text));
     std::string escaped;
     escaped.reserve(literal.size());
     for (size_t i = 1; i + 1 < literal.size(); ++i) {
