@@ -43,33 +43,40 @@ void runGuarded(const Task& task) {
 // ---- wake-ups for a manual loop waiting in real time --------------------------------------------
 // Every post to a manual loop and every end of background work bumps the generation; a loop
 // waiting for something to happen waits for the generation to change.
-std::mutex gWakeMutex;
-std::condition_variable gWakeCondition;
-uint64_t gWakeGeneration = 0;
-int gBackgroundInFlight = 0;
+// Never destroyed: threads of the process-wide queues may still end work while the process exits.
+struct Wake {
+    std::mutex mutex;
+    std::condition_variable condition;
+    uint64_t generation = 0;
+    int backgroundInFlight = 0;
+};
+Wake& wake() {
+    static Wake* w = new Wake;
+    return *w;
+}
 
 uint64_t wakeGeneration() {
-    std::lock_guard<std::mutex> lock(gWakeMutex);
-    return gWakeGeneration;
+    std::lock_guard<std::mutex> lock(wake().mutex);
+    return wake().generation;
 }
 
 void wakeWaiters() {
     {
-        std::lock_guard<std::mutex> lock(gWakeMutex);
-        ++gWakeGeneration;
+        std::lock_guard<std::mutex> lock(wake().mutex);
+        ++wake().generation;
     }
-    gWakeCondition.notify_all();
+    wake().condition.notify_all();
 }
 
 // Answers false when `until` passed without a wake-up.
 bool waitForWake(uint64_t seen, std::optional<std::chrono::steady_clock::time_point> until) {
-    std::unique_lock<std::mutex> lock(gWakeMutex);
-    auto changed = [&] { return gWakeGeneration != seen; };
+    std::unique_lock<std::mutex> lock(wake().mutex);
+    auto changed = [&] { return wake().generation != seen; };
     if (!until) {
-        gWakeCondition.wait(lock, changed);
+        wake().condition.wait(lock, changed);
         return true;
     }
-    return gWakeCondition.wait_until(lock, *until, changed);
+    return wake().condition.wait_until(lock, *until, changed);
 }
 
 // ---- what both loops' timers share --------------------------------------------------------------
@@ -193,22 +200,22 @@ struct ManualDue {
 // BackgroundWork
 
 void BackgroundWork::began() {
-    std::lock_guard<std::mutex> lock(gWakeMutex);
-    ++gBackgroundInFlight;
+    std::lock_guard<std::mutex> lock(wake().mutex);
+    ++wake().backgroundInFlight;
 }
 
 void BackgroundWork::ended() {
     {
-        std::lock_guard<std::mutex> lock(gWakeMutex);
-        --gBackgroundInFlight;
-        ++gWakeGeneration;
+        std::lock_guard<std::mutex> lock(wake().mutex);
+        --wake().backgroundInFlight;
+        ++wake().generation;
     }
-    gWakeCondition.notify_all();
+    wake().condition.notify_all();
 }
 
 int BackgroundWork::inFlight() {
-    std::lock_guard<std::mutex> lock(gWakeMutex);
-    return gBackgroundInFlight;
+    std::lock_guard<std::mutex> lock(wake().mutex);
+    return wake().backgroundInFlight;
 }
 
 // =================================================================================================

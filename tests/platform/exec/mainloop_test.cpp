@@ -152,6 +152,18 @@ TEST_F(ManualLoopTest, RunOnMainAndWaitIsInlineOnMainAndWaitsFromAWorker) {
     EXPECT_EQ(caught, "refused");
 }
 
+TEST_F(ManualLoopTest, AWaiterIsReleasedWhenItsLoopGoesAwayWithoutRunningTheTask) {
+    LogCapture log;
+    std::atomic<bool> ran{false};
+    std::thread worker([&] { runOnMainAndWait([&] { ran = true; }); });
+    while (loop->pendingCount() == 0) std::this_thread::yield();
+    MainLoop::setMain(nullptr);
+    loop.reset();  // the task is dropped with its loop
+    worker.join();
+    EXPECT_FALSE(ran);
+    EXPECT_TRUE(log.contains("dropped"));
+}
+
 TEST_F(ManualLoopTest, ATaskThatThrowsIsLoggedAndTheLoopGoesOn) {
     LogCapture log;
     bool after = false;
