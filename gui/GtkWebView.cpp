@@ -1,0 +1,431 @@
+#include "GtkWebView.h"
+
+#include <libsoup/soup.h>
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "platform/Log.h"
+
+namespace gui {
+
+using platform::Error;
+using platform::Json;
+using platform::NavigationType;
+using platform::Url;
+using platform::UrlRequest;
+
+namespace {
+
+// The platform's code for a local file that is not there.
+constexpr long kURLErrorFileDoesNotExist = -1100;
+const std::string kWebKitErrorDomain = "WebKitErrorDomain";
+
+std::string takeText(char* text) {
+    std::string result = text ? text : "";
+    g_free(text);
+    return result;
+}
+
+// The text answer of a script result: "" for undefined and null, as the platform answers.
+std::string scriptResultText(JSCValue* value) {
+    if (!value || jsc_value_is_undefined(value) || jsc_value_is_null(value)) return "";
+    return takeText(jsc_value_to_string(value));
+}
+
+const char* requestUri(WebKitNavigationAction* action) {
+    WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+    const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
+    return uri ? uri : "";
+}
+
+}  // namespace
+
+// One script call's answer, shared with WebKit's callback so that a late answer after a time-out
+// (or after the view has gone) lands somewhere harmless.
+struct GtkWebView::ScriptCall {
+    bool done = false;
+    std::string result;
+    std::optional<Error> error;
+};
+
+GtkWebView::GtkWebView(const platform::Rect& frame)
+    : platform::WebView(frame),
+      webView_(GObjectPtr<WebKitWebView>::sink(WEBKIT_WEB_VIEW(webkit_web_view_new()))),
+      cancellable_(GObjectPtr<GCancellable>::adopt(g_cancellable_new())) {
+    // The platform's web view shows no error pages of its own and keeps pages' scripts on.
+    WebKitSettings* settings = webkit_web_view_get_settings(webView_.get());
+    webkit_settings_set_enable_javascript(settings, TRUE);
+    webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+
+    connections_.push_back(SignalConnection::connect<gboolean(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType)>(
+        webView_.get(), "decide-policy",
+        [this](WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type) {
+            return onDecidePolicy(decision, type);
+        },
+        FALSE));
+    connections_.push_back(SignalConnection::connect<void(WebKitWebView*, WebKitLoadEvent)>(
+        webView_.get(), "load-changed", [this](WebKitWebView*, WebKitLoadEvent event) { onLoadChanged(event); }));
+    connections_.push_back(SignalConnection::connect<gboolean(WebKitWebView*, WebKitLoadEvent, char*, GError*)>(
+        webView_.get(), "load-failed",
+        [this](WebKitWebView*, WebKitLoadEvent, char* failingUri, GError* error) {
+            onLoadFailed(failingUri, error);
+            return TRUE;  // handled: no engine error page in our view
+        },
+        TRUE));
+}
+
+GtkWebView::~GtkWebView() {
+    *alive_ = false;
+    connections_.clear();
+    heldLoadDelivery_.cancel();
+    g_cancellable_cancel(cancellable_.get());
+    if (webView_) {
+        webkit_web_view_stop_loading(webView_.get());
+        // Out of whatever window it was placed in, so that the widget goes with us.
+        if (GtkWidget* parent = gtk_widget_get_parent(widget())) {
+            if (GTK_IS_FIXED(parent)) gtk_fixed_remove(GTK_FIXED(parent), widget());
+            else gtk_widget_unparent(widget());
+        }
+    }
+}
+
+// ---- navigation kinds and errors ----------------------------------------------------------------
+
+NavigationType GtkWebView::navigationTypeFor(WebKitNavigationType type) {
+    switch (type) {
+        case WEBKIT_NAVIGATION_TYPE_LINK_CLICKED: return NavigationType::LinkClicked;
+        case WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED: return NavigationType::FormSubmitted;
+        case WEBKIT_NAVIGATION_TYPE_BACK_FORWARD: return NavigationType::BackForward;
+        case WEBKIT_NAVIGATION_TYPE_RELOAD: return NavigationType::Reload;
+        case WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED: return NavigationType::FormResubmitted;
+        case WEBKIT_NAVIGATION_TYPE_OTHER: break;
+    }
+    return NavigationType::Other;
+}
+
+Error GtkWebView::errorFromGError(const GError* error) {
+    if (!error) return Error(platform::kURLErrorDomain, platform::URLErrorUnknown);
+    Json info = Json::object();
+    info["NSLocalizedDescription"] = error->message ? error->message : "";
+    std::string domain = g_quark_to_string(error->domain);
+    long code = error->code;
+    auto url = [&](long urlCode) {
+        domain = platform::kURLErrorDomain;
+        code = urlCode;
+    };
+    if (error->domain == WEBKIT_NETWORK_ERROR) {
+        switch (error->code) {
+            case WEBKIT_NETWORK_ERROR_CANCELLED: url(platform::URLErrorCancelled); break;
+            case WEBKIT_NETWORK_ERROR_UNKNOWN_PROTOCOL: url(platform::URLErrorUnsupportedURL); break;
+            case WEBKIT_NETWORK_ERROR_FILE_DOES_NOT_EXIST: url(kURLErrorFileDoesNotExist); break;
+            case WEBKIT_NETWORK_ERROR_TRANSPORT: url(platform::URLErrorNetworkConnectionLost); break;
+            default: url(platform::URLErrorUnknown); break;
+        }
+    } else if (error->domain == WEBKIT_POLICY_ERROR) {
+        // WebKit numbers its policy errors as the platform does (102: interrupted by policy change).
+        domain = kWebKitErrorDomain;
+    } else if (error->domain == G_IO_ERROR) {
+        switch (error->code) {
+            case G_IO_ERROR_CANCELLED: url(platform::URLErrorCancelled); break;
+            case G_IO_ERROR_TIMED_OUT: url(platform::URLErrorTimedOut); break;
+            case G_IO_ERROR_CONNECTION_REFUSED:
+            case G_IO_ERROR_HOST_UNREACHABLE: url(platform::URLErrorCannotConnectToHost); break;
+            case G_IO_ERROR_NETWORK_UNREACHABLE: url(platform::URLErrorNotConnectedToInternet); break;
+            case G_IO_ERROR_CONNECTION_CLOSED: url(platform::URLErrorNetworkConnectionLost); break;
+            default: break;
+        }
+    } else if (error->domain == G_RESOLVER_ERROR) {
+        url(platform::URLErrorCannotFindHost);
+    } else if (error->domain == G_TLS_ERROR) {
+        url(platform::URLErrorSecureConnectionFailed);
+    }
+    return Error(domain, code, std::move(info));
+}
+
+// ---- loading ---------------------------------------------------------------------------------
+
+void GtkWebView::loadRequestImpl(const UrlRequest& request) {
+    const std::string& uri = request.url.absoluteString();
+    auto webRequest = GObjectPtr<WebKitURIRequest>::adopt(webkit_uri_request_new(uri.c_str()));
+    if (SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(webRequest.get())) {
+        for (const auto& [name, value] : request.allHTTPHeaderFields.fields()) {
+            soup_message_headers_replace(headers, name.c_str(), value.c_str());
+        }
+    }
+    if (request.httpMethod != "GET" || !request.httpBody.empty()) {
+        // The engine's load call takes no method or body: such a request is sent as a GET.
+        ZVLog("[WEBVIEW] %s request with a body loaded as GET: %s", request.httpMethod.c_str(), uri.c_str());
+    }
+    programLoad_ = request;
+    webkit_web_view_load_request(webView_.get(), webRequest.get());
+}
+
+void GtkWebView::loadHTMLStringImpl(const std::string& html, const Url& baseURL) {
+    const std::string& base = baseURL.absoluteString();
+    programLoad_ = UrlRequest(base.empty() ? Url("about:blank") : baseURL);
+    webkit_web_view_load_html(webView_.get(), html.c_str(), base.empty() ? nullptr : base.c_str());
+}
+
+void GtkWebView::reloadImpl() {
+    programLoad_ = request();
+    webkit_web_view_reload(webView_.get());
+}
+
+void GtkWebView::stopLoadingImpl() {
+    // The base class tells the delegate of the cancellation; the engine's own report of it (if
+    // one comes before the next load starts) is not passed on a second time.
+    ignoreNextCancellation_ = true;
+    programLoad_.reset();
+    webkit_web_view_stop_loading(webView_.get());
+}
+
+bool GtkWebView::canGoBackImpl() const { return webkit_web_view_can_go_back(webView_.get()); }
+bool GtkWebView::canGoForwardImpl() const { return webkit_web_view_can_go_forward(webView_.get()); }
+void GtkWebView::goBackImpl() { webkit_web_view_go_back(webView_.get()); }
+void GtkWebView::goForwardImpl() { webkit_web_view_go_forward(webView_.get()); }
+
+// ---- what the engine reports -------------------------------------------------------------------
+
+gboolean GtkWebView::onDecidePolicy(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type) {
+    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;  // the engine's own choice
+    WebKitNavigationAction* action =
+        webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    std::string uri = requestUri(action);
+    NavigationType navigationType = navigationTypeFor(webkit_navigation_action_get_navigation_type(action));
+
+    // A load we already put to the delegate (a new window opened in place, a held load it allowed).
+    if (preApprovedUri_ && *preApprovedUri_ == uri && type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+        preApprovedUri_.reset();
+        webkit_policy_decision_use(decision);
+        return TRUE;
+    }
+
+    UrlRequest request = UrlRequest::withString(uri);
+    bool mainFrame = false;
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && isProgramLoad(uri, navigationType)) {
+        // The program's own load: the delegate sees the request as the program made it.
+        request = std::move(*programLoad_);
+        programLoad_.reset();
+        mainFrame = true;
+    } else {
+        // The engine does not say which frame navigates. New windows (opened in place), links,
+        // forms, history moves and reloads are taken as the page's own navigation; script loads
+        // of another kind (frame sources above all) as a frame's.
+        mainFrame = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION || navigationType != NavigationType::Other;
+    }
+
+    if (isWaitingForScript() && isBridgeUrl(request.url)) {
+        // Inside a synchronous script call: refuse now, put it to the delegate once the answer is in.
+        webkit_policy_decision_ignore(decision);
+        heldLoads_.push_back({std::move(request), navigationType, mainFrame});
+        return TRUE;
+    }
+    if (isBridgeUrl(request.url) && !committedPageIsOwn()) {
+        ZVLog("[WEBVIEW] bridge load refused from a page the program did not open: %s", uri.c_str());
+        webkit_policy_decision_ignore(decision);
+        return TRUE;
+    }
+
+    if (!decidePolicy(request, navigationType, mainFrame)) {
+        webkit_policy_decision_ignore(decision);
+        return TRUE;
+    }
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+        // The platform's web view has no other windows: the page opens in place.
+        webkit_policy_decision_ignore(decision);
+        preApprovedUri_ = uri;
+        webkit_web_view_load_request(webView_.get(), webkit_navigation_action_get_request(action));
+        return TRUE;
+    }
+    webkit_policy_decision_use(decision);
+    return TRUE;
+}
+
+bool GtkWebView::isProgramLoad(const std::string& uri, NavigationType navigationType) const {
+    if (!programLoad_) return false;
+    if (navigationType == NavigationType::Reload) return true;
+    // The engine writes URLs in its normal form ("http://host" becomes "http://host/").
+    const std::string& asked = programLoad_->url.absoluteString();
+    return uri == asked || uri == asked + "/";
+}
+
+bool GtkWebView::committedPageIsOwn() const {
+    // The base class judges bridge loads by the page it let through; a page script may also move
+    // the whole page by a load the engine could not mark as the page's own. The page the engine
+    // has actually committed must then be ours as well.
+    if (!committedUri_ || committedByProgramContent_) return true;
+    return isOwnPage(Url(*committedUri_));
+}
+
+void GtkWebView::onLoadChanged(WebKitLoadEvent event) {
+    switch (event) {
+        case WEBKIT_LOAD_STARTED:
+            loadInProgress_ = true;
+            programLoad_.reset();
+            currentLoadFailed_ = false;
+            ignoreNextCancellation_ = false;
+            reportDidStartLoad();
+            break;
+        case WEBKIT_LOAD_COMMITTED: {
+            std::string uri = takeText(g_strdup(webkit_web_view_get_uri(webView_.get())));
+            // HTML the program handed over is ours whatever its base URL; the base class knows
+            // which page that was.
+            committedByProgramContent_ = !pageHTML().empty() && uri == pageBaseURLText();
+            committedUri_ = uri;
+            break;
+        }
+        case WEBKIT_LOAD_FINISHED:
+            loadInProgress_ = false;
+            if (!currentLoadFailed_) {
+                reportDidFinishLoad();
+                if (scalesPageToFit()) fitPageToWidth();
+            }
+            currentLoadFailed_ = false;
+            break;
+        case WEBKIT_LOAD_REDIRECTED:
+            break;
+    }
+}
+
+void GtkWebView::onLoadFailed(const char* failingUri, GError* error) {
+    if (!loadInProgress_) return;  // the engine fails only loads it has started
+    currentLoadFailed_ = true;
+    Error failure = errorFromGError(error);
+    if (failure.domain == platform::kURLErrorDomain && failure.code == platform::URLErrorCancelled &&
+        ignoreNextCancellation_) {
+        ignoreNextCancellation_ = false;
+        return;
+    }
+    failure.userInfo["NSErrorFailingURLStringKey"] = failingUri ? failingUri : "";
+    reportDidFailLoad(failure);
+}
+
+std::string GtkWebView::pageBaseURLText() const {
+    const std::string& base = pageBaseURL().absoluteString();
+    return base.empty() ? "about:blank" : base;
+}
+
+// ---- held bridge loads ---------------------------------------------------------------------
+
+void GtkWebView::scheduleHeldLoads() {
+    if (heldLoads_.empty() || heldLoadDelivery_.isActive()) return;
+    std::weak_ptr<bool> alive = alive_;
+    heldLoadDelivery_ = SourceHandle::idle([this, alive] {
+        if (auto token = alive.lock(); token && *token) deliverHeldLoads();
+        return false;
+    });
+}
+
+void GtkWebView::deliverHeldLoads() {
+    auto keep = weak_from_this().lock();  // a delegate may drop the view while we call it
+    while (!heldLoads_.empty() && !isWaitingForScript()) {
+        HeldLoad held = std::move(heldLoads_.front());
+        heldLoads_.pop_front();
+        if (!decidePolicy(held.request, held.type, held.mainFrame)) continue;
+        if (held.mainFrame) {
+            // Refused by us while the script ran, allowed by the delegate now: load it after all.
+            preApprovedUri_ = held.request.url.absoluteString();
+            auto request = GObjectPtr<WebKitURIRequest>::adopt(webkit_uri_request_new(preApprovedUri_->c_str()));
+            webkit_web_view_load_request(webView_.get(), request.get());
+        } else {
+            ZVLog("[WEBVIEW] a frame's bridge load allowed after a script call cannot be started again: %s",
+                  held.request.url.absoluteString().c_str());
+        }
+    }
+}
+
+// ---- scripts ---------------------------------------------------------------------------------
+
+void GtkWebView::startScript(const std::string& script, std::shared_ptr<ScriptCall> call) {
+    auto [ready, data] = asyncCallback([call](GObject* source, GAsyncResult* result) {
+        GError* error = nullptr;
+        JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
+        if (error) {
+            call->error = errorFromGError(error);
+            g_error_free(error);
+        } else {
+            call->result = scriptResultText(value);
+        }
+        if (value) g_object_unref(value);
+        call->done = true;
+    });
+    webkit_web_view_evaluate_javascript(webView_.get(), script.c_str(), static_cast<gssize>(script.size()), nullptr,
+                                        nullptr, cancellable_.get(), ready, data);
+}
+
+std::string GtkWebView::evaluateJavaScriptImpl(const std::string& script) {
+    auto keep = weak_from_this().lock();  // the page's delegate calls may drop the view meanwhile
+    auto call = std::make_shared<ScriptCall>();
+    startScript(script, call);
+
+    ++scriptDepth_;
+    bool timedOut = false;
+    SourceHandle timer = SourceHandle::timeout(scriptTimeout_, [&timedOut] {
+        timedOut = true;
+        return false;
+    });
+    while (!call->done && !timedOut) g_main_context_iteration(nullptr, TRUE);
+    timer.cancel();
+    --scriptDepth_;
+
+    if (!call->done) {
+        ZVLog("[WEBVIEW] script gave no answer within %.1f s; answering \"\"", scriptTimeout_);
+    } else if (call->error) {
+        ZVLog("[WEBVIEW] script failed: %s", call->error->localizedDescription().c_str());
+    }
+    if (!isWaitingForScript()) scheduleHeldLoads();
+    return call->done && !call->error ? call->result : std::string();
+}
+
+void GtkWebView::evaluateJavaScriptAsyncImpl(
+    const std::string& script,
+    std::function<void(const std::string& result, const std::optional<Error>& error)> completion) {
+    std::weak_ptr<bool> alive = alive_;
+    auto [ready, data] = asyncCallback([alive, completion = std::move(completion)](GObject* source, GAsyncResult* result) {
+        GError* error = nullptr;
+        JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
+        std::string text = error ? std::string() : scriptResultText(value);
+        std::optional<Error> failure;
+        if (error) {
+            failure = errorFromGError(error);
+            g_error_free(error);
+        }
+        if (value) g_object_unref(value);
+        auto token = alive.lock();
+        if (token && *token && completion) completion(text, failure);
+    });
+    webkit_web_view_evaluate_javascript(webView_.get(), script.c_str(), static_cast<gssize>(script.size()), nullptr,
+                                        nullptr, cancellable_.get(), ready, data);
+}
+
+// ---- page settings -------------------------------------------------------------------------
+
+void GtkWebView::setScalesPageToFitImpl(bool on) {
+    if (on) fitPageToWidth();
+    else webkit_web_view_set_zoom_level(webView_.get(), 1.0);
+}
+
+void GtkWebView::fitPageToWidth() {
+    // Zooms out so that the page's full width shows, as a page scaled to fit does; never zooms in.
+    std::weak_ptr<bool> alive = alive_;
+    WebKitWebView* view = webView_.get();
+    int viewWidth = gtk_widget_get_width(widget());
+    auto [ready, data] = asyncCallback([alive, view, viewWidth](GObject* source, GAsyncResult* result) {
+        GError* error = nullptr;
+        JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
+        double contentWidth = (!error && value && jsc_value_is_number(value)) ? jsc_value_to_double(value) : 0;
+        if (error) g_error_free(error);
+        if (value) g_object_unref(value);
+        auto token = alive.lock();
+        if (!token || !*token || contentWidth <= 0 || viewWidth <= 0) return;
+        // Page widths are in CSS pixels, which the zoom level does not change.
+        double fit = std::min(1.0, viewWidth / contentWidth);
+        if (std::isfinite(fit) && fit > 0.05) webkit_web_view_set_zoom_level(view, fit);
+    });
+    const char* script = "Math.max(document.documentElement.scrollWidth, document.body ? document.body.scrollWidth : 0)";
+    webkit_web_view_evaluate_javascript(view, script, -1, nullptr, nullptr, cancellable_.get(), ready, data);
+}
+
+}  // namespace gui

@@ -1,0 +1,114 @@
+#pragma once
+// platform::WebView on a WebKitWebView.
+//
+// The engine's "decide-policy" is the should-start question (the page's links, scripts and
+// frames as well as the program's own loads); "load-changed" and "load-failed" report to the
+// delegate through the base class. The synchronous script call spins GLib's default main
+// context until WebKit answers (at most `scriptTimeout()` seconds). While it spins, bridge loads
+// ("http://appsurl/…") that the page starts are refused at once and held; once the answer is in
+// they are put to the delegate in the order they came, on a later loop turn, so that a bridge
+// command never runs inside the script call that provoked it.
+//
+// Main thread only.
+
+#include <webkit/webkit.h>
+
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "CCallback.h"
+#include "GObjectPtr.h"
+#include "platform/Error.h"
+#include "platform/ui/WebView.h"
+
+namespace gui {
+
+class GtkWebView : public platform::WebView {
+public:
+    explicit GtkWebView(const platform::Rect& frame = {});
+    ~GtkWebView() override;
+    std::string className() const override { return "WebView"; }
+
+    // The engine's widget, for the window to place.
+    GtkWidget* widget() const { return GTK_WIDGET(webView_.get()); }
+    WebKitWebView* webKitView() const { return webView_.get(); }
+
+    // Seconds the synchronous script call waits for WebKit (default 5); then it answers "".
+    double scriptTimeout() const { return scriptTimeout_; }
+    void setScriptTimeout(double seconds) { scriptTimeout_ = seconds; }
+    // Whether a synchronous script call is spinning the main context now.
+    bool isWaitingForScript() const { return scriptDepth_ > 0; }
+    // Bridge loads refused during a synchronous script call and not yet put to the delegate.
+    size_t heldBridgeLoadCount() const { return heldLoads_.size(); }
+
+    // WebKit's navigation kinds in the platform's numbering.
+    static platform::NavigationType navigationTypeFor(WebKitNavigationType type);
+    // A WebKit, network or GIO load error in the platform's terms: cancelled loads are
+    // "NSURLErrorDomain" -999, policy interruptions "WebKitErrorDomain" with WebKit's code,
+    // connection failures the matching URL error; anything else keeps its domain and code.
+    static platform::Error errorFromGError(const GError* error);
+
+protected:
+    void loadRequestImpl(const platform::UrlRequest& request) override;
+    void loadHTMLStringImpl(const std::string& html, const platform::Url& baseURL) override;
+    void reloadImpl() override;
+    void stopLoadingImpl() override;
+    bool canGoBackImpl() const override;
+    bool canGoForwardImpl() const override;
+    void goBackImpl() override;
+    void goForwardImpl() override;
+    std::string evaluateJavaScriptImpl(const std::string& script) override;
+    void evaluateJavaScriptAsyncImpl(
+        const std::string& script,
+        std::function<void(const std::string& result, const std::optional<platform::Error>& error)> completion) override;
+    void setScalesPageToFitImpl(bool on) override;
+
+private:
+    struct HeldLoad {
+        platform::UrlRequest request;
+        platform::NavigationType type;
+        bool mainFrame;
+    };
+    // Answers of the script calls in flight; shared with WebKit's callbacks, which may come after
+    // the call has given up or the view has gone.
+    struct ScriptCall;
+
+    gboolean onDecidePolicy(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type);
+    bool isProgramLoad(const std::string& uri, platform::NavigationType navigationType) const;
+    bool committedPageIsOwn() const;
+    void onLoadChanged(WebKitLoadEvent event);
+    void onLoadFailed(const char* failingUri, GError* error);
+    std::string pageBaseURLText() const;
+    void scheduleHeldLoads();
+    void deliverHeldLoads();
+    void startScript(const std::string& script, std::shared_ptr<ScriptCall> call);
+    void fitPageToWidth();
+
+    GObjectPtr<WebKitWebView> webView_;
+    GObjectPtr<GCancellable> cancellable_;
+    std::vector<SignalConnection> connections_;
+    // The program's own load whose policy question is still to come.
+    std::optional<platform::UrlRequest> programLoad_;
+    // A navigation the delegate has already allowed: let through without asking again.
+    std::optional<std::string> preApprovedUri_;
+    // The page the engine has committed, and whether it is HTML the program handed over.
+    std::optional<std::string> committedUri_;
+    bool committedByProgramContent_ = false;
+    bool loadInProgress_ = false;
+    // Set when load-failed came for the load in progress, so that its closing "finished" event
+    // is not reported as a success.
+    bool currentLoadFailed_ = false;
+    // Set by stopLoadingImpl: the base class tells the delegate of the cancellation itself.
+    bool ignoreNextCancellation_ = false;
+    double scriptTimeout_ = 5.0;
+    int scriptDepth_ = 0;
+    std::deque<HeldLoad> heldLoads_;
+    SourceHandle heldLoadDelivery_;
+    // Cleared in the destructor; callbacks that outlive the view see it gone.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace gui

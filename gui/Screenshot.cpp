@@ -1,0 +1,67 @@
+#include "Screenshot.h"
+
+#include <memory>
+
+#include "CCallback.h"
+#include "GObjectPtr.h"
+
+namespace gui {
+
+namespace {
+
+platform::Error screenshotError(GuiErrorCode code, const std::string& description, const std::string& path) {
+    return platform::Error(kGuiErrorDomain, code,
+                           platform::Json{{"NSLocalizedDescription", description}, {"path", path}});
+}
+
+struct RenderNodeDeleter {
+    void operator()(GskRenderNode* node) const { gsk_render_node_unref(node); }
+};
+
+}  // namespace
+
+bool waitForFrames(GtkWidget* widget, int frames, double timeoutSeconds) {
+    if (!gtk_widget_get_mapped(widget)) return false;
+    auto ticks = std::make_shared<int>(0);
+    using Tick = BoxFor<gboolean(GtkWidget*, GdkFrameClock*)>;
+    auto* box = Tick::make([ticks](GtkWidget*, GdkFrameClock*) -> gboolean {
+        ++*ticks;
+        return G_SOURCE_CONTINUE;
+    }, G_SOURCE_REMOVE);
+    guint id = gtk_widget_add_tick_callback(widget, &Tick::Box::call, box, &Tick::Box::destroy);
+    gtk_widget_queue_draw(widget);
+    bool timedOut = false;
+    SourceHandle timer = SourceHandle::timeout(timeoutSeconds, [&timedOut] {
+        timedOut = true;
+        return false;
+    });
+    while (*ticks < frames && !timedOut) g_main_context_iteration(nullptr, TRUE);
+    gtk_widget_remove_tick_callback(widget, id);
+    return *ticks >= frames;
+}
+
+std::optional<platform::Error> saveScreenshot(GtkWidget* widget, const std::string& path) {
+    GtkNative* native = widget ? gtk_widget_get_native(widget) : nullptr;
+    GskRenderer* renderer = native ? gtk_native_get_renderer(native) : nullptr;
+    int width = widget ? gtk_widget_get_width(widget) : 0;
+    int height = widget ? gtk_widget_get_height(widget) : 0;
+    if (!renderer || !gtk_widget_get_mapped(widget) || width <= 0 || height <= 0) {
+        return screenshotError(GuiErrorNotShown, "the widget is not shown", path);
+    }
+
+    auto paintable = GObjectPtr<GdkPaintable>::adopt(gtk_widget_paintable_new(widget));
+    GtkSnapshot* snapshot = gtk_snapshot_new();
+    gdk_paintable_snapshot(paintable.get(), GDK_SNAPSHOT(snapshot), width, height);
+    std::unique_ptr<GskRenderNode, RenderNodeDeleter> node(gtk_snapshot_free_to_node(snapshot));
+    if (!node) return screenshotError(GuiErrorRenderFailed, "the widget drew nothing", path);
+
+    graphene_rect_t bounds = GRAPHENE_RECT_INIT(0.0f, 0.0f, float(width), float(height));
+    auto texture = GObjectPtr<GdkTexture>::adopt(gsk_renderer_render_texture(renderer, node.get(), &bounds));
+    if (!texture) return screenshotError(GuiErrorRenderFailed, "the renderer gave no picture", path);
+    if (!gdk_texture_save_to_png(texture.get(), path.c_str())) {
+        return screenshotError(GuiErrorCannotWriteFile, "cannot write " + path, path);
+    }
+    return std::nullopt;
+}
+
+}  // namespace gui

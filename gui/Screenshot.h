@@ -1,0 +1,28 @@
+#pragma once
+// Pictures of what a window shows, written as PNG files.
+
+#include <gtk/gtk.h>
+
+#include <optional>
+#include <string>
+
+#include "platform/Error.h"
+
+namespace gui {
+
+inline const std::string kGuiErrorDomain = "ZVGuiErrorDomain";
+enum GuiErrorCode : long {
+    GuiErrorNotShown = 1,         // the widget is not on screen or has no size
+    GuiErrorRenderFailed = 2,     // nothing could be drawn
+    GuiErrorCannotWriteFile = 3,  // the PNG could not be written
+};
+
+// Spins the default main context until `widget`'s frame clock has ticked `frames` times (so what
+// changed has been laid out and painted), or `timeoutSeconds` pass. Answers whether it ticked.
+bool waitForFrames(GtkWidget* widget, int frames, double timeoutSeconds);
+
+// Draws `widget` (a window or anything inside a shown window) as it is now and writes the picture
+// to `path` as PNG. Answers nullopt on success.
+std::optional<platform::Error> saveScreenshot(GtkWidget* widget, const std::string& path);
+
+}  // namespace gui
