@@ -224,7 +224,16 @@ int BackgroundWork::inFlight() {
 namespace {
 std::mutex gMainMutex;
 std::shared_ptr<MainLoop> gMainLoop;
+// Static initialisation runs on the process's first thread.
+const std::thread::id gProcessFirstThread = std::this_thread::get_id();
 }  // namespace
+
+struct GLibMainLoop::Impl {
+    GMainContext* context = g_main_context_default();
+    std::thread::id owner = std::this_thread::get_id();
+    std::mutex mutex;
+    std::vector<GMainLoop*> running;  // innermost last
+};
 
 MainLoop& MainLoop::main() { return *mainShared(); }
 
@@ -240,7 +249,11 @@ void MainLoop::setMain(std::shared_ptr<MainLoop> loop) {
 
 std::shared_ptr<MainLoop> MainLoop::mainShared() {
     std::lock_guard<std::mutex> lock(gMainMutex);
-    if (!gMainLoop) gMainLoop = std::make_shared<GLibMainLoop>();
+    if (!gMainLoop) {
+        auto loop = std::make_shared<GLibMainLoop>();
+        loop->impl_->owner = gProcessFirstThread;
+        gMainLoop = std::move(loop);
+    }
     return gMainLoop;
 }
 
@@ -620,13 +633,6 @@ private:
 };
 
 }  // namespace
-
-struct GLibMainLoop::Impl {
-    GMainContext* context = g_main_context_default();
-    std::thread::id owner = std::this_thread::get_id();
-    std::mutex mutex;
-    std::vector<GMainLoop*> running;  // innermost last
-};
 
 GLibMainLoop::GLibMainLoop() : impl_(std::make_unique<Impl>()) {}
 

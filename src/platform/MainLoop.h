@@ -33,8 +33,9 @@ class MainLoop {
 public:
     virtual ~MainLoop() = default;
 
-    // The process's loop. Defaults to a GLibMainLoop on the thread that first asks; tests install
-    // a ManualMainLoop with setMain().
+    // The process's loop. Defaults to a GLibMainLoop made on first use, whose main thread is the
+    // process's first thread (the one that ran main()) even when a worker asks first; tests
+    // install a ManualMainLoop with setMain().
     static MainLoop& main();
     static void setMain(std::shared_ptr<MainLoop> loop);
     static std::shared_ptr<MainLoop> mainShared();
@@ -138,6 +139,7 @@ public:
     bool runOnce() override;
 
 private:
+    friend class MainLoop;  // a loop made on first use belongs to the process's first thread
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

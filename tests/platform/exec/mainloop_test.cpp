@@ -257,4 +257,14 @@ TEST_F(GLibLoopTest, RunReturnsAfterQuitAndRunOnMainAndWaitWorksFromAWorker) {
     EXPECT_TRUE(ranOnMain);
 }
 
+TEST(MainLoopTest, ALoopMadeOnFirstUseFromAWorkerBelongsToTheFirstThread) {
+    MainLoop::setMain(nullptr);
+    bool mainOnWorker = true;
+    std::thread worker([&] { mainOnWorker = MainLoop::main().isMainThread(); });
+    worker.join();
+    EXPECT_FALSE(mainOnWorker);
+    EXPECT_TRUE(MainLoop::main().isMainThread());  // tests run on the process's first thread
+    MainLoop::setMain(nullptr);
+}
+
 }  // namespace
