@@ -1,0 +1,225 @@
+// Images, the two cache-status files, hard-link backups with their restores, and the files kept
+// across a reset.
+
+#include "store_test_support.h"
+
+#include "core/ZVConstants.h"
+#include "platform/Log.h"
+
+#include <sys/stat.h>
+
+using platform::Json;
+
+namespace {
+
+class ImagesTest : public StoreTest {
+protected:
+    std::string png() const { return read(fixture("dot.png")); }
+};
+
+TEST_F(ImagesTest, LocalPathsByImageType) {
+    struct Case { std::string url; int type; std::optional<std::string> path; };
+    const Case cases[] = {
+        {"http://h/img/a.jpg", 0, liveServer() + "/SplashImage/a.jpg"},
+        {"http://h/img/a.jpg?x=1", 0, liveServer() + "/SplashImage/a.jpg?x=1"},
+        {"http://h/img/a.jpg", 1, liveServer() + "/Kelmora/" + ZVCache::keyForURL("http://h/img/a.jpg")},
+        {"http://h/ads/b.png", 3, liveServer() + "/Ads/b.png"},
+        {"http://h/ads/b.png", 2, std::nullopt},
+        {"http://h/img/..", 0, std::nullopt},
+        {"http://h/img/", 0, std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(cache().getLocalPathOfImage(c.url, c.type), c.path) << c.url << " " << c.type;
+}
+
+TEST_F(ImagesTest, StoredImagesAreFoundAgain) {
+    EXPECT_FALSE(cache().storeImageData(std::string(), std::string("http://h/a.png")));
+    EXPECT_FALSE(cache().storeImageData(std::nullopt, std::string("http://h/a.png")));
+    EXPECT_FALSE(cache().storeImageData(png(), std::string("http://h/..")));
+    ASSERT_TRUE(cache().storeImageData(png(), std::string("http://h/a.png")));
+    EXPECT_TRUE(cache().hasSplashImageForPath(std::string("http://h/a.png"), 0));
+    EXPECT_FALSE(cache().hasSplashImageForPath(std::nullopt, 0));
+    EXPECT_FALSE(cache().hasSplashImageForPath(std::string("http://h/b.png"), 0));
+    auto image = cache().splashImageForURL(std::string("http://h/a.png"));
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->pixelSize().width, 1);
+    EXPECT_EQ(cache().getSplashImageKey(std::string("http://h/a.png"), 0), "file://" + liveServer() + "/SplashImage/a.png");
+    EXPECT_EQ(cache().getSplashImageKey(std::string("file://localhost/x.png"), 0), "file://localhost/x.png");
+    EXPECT_EQ(cache().getSplashImageKey(std::string(""), 0), "");
+    EXPECT_EQ(cache().getSplashImageKey(std::string("http://h/a.png"), 2), std::nullopt);
+
+    // An image elsewhere named by a file URL.
+    write(home() + "/outside.png", png());
+    EXPECT_TRUE(cache().splashImageForURL("file://" + home() + "/outside.png").has_value());
+    write(home() + "/text.png", "not an image");
+    EXPECT_FALSE(cache().splashImageForURL("file://" + home() + "/text.png").has_value());
+
+    // Type 1 also takes a path that names an existing file.
+    EXPECT_TRUE(cache().hasSplashImageForPath(home() + "/outside.png", 1));
+    EXPECT_TRUE(cache().hasSplashImageForPath("file://localhost" + home() + "/outside%2Epng", 1));
+}
+
+TEST_F(ImagesTest, SplashSponsorAndAdImages) {
+    auto image = platform::Image::withData(png());
+    ASSERT_TRUE(image);
+    ASSERT_TRUE(cache().storeSplashScreenDefaultImage(image));
+    EXPECT_TRUE(cache().getDefaultSplashImage().has_value());
+    EXPECT_EQ(cache().getPathOfDefaultSplashImage(), liveServer() + "/SplashImage/DefaultSplashImage.png");
+    ASSERT_TRUE(cache().storeSplashImage(image, std::string("http://h/s/splash.png")));
+    EXPECT_EQ(read(liveServer() + "/SplashImage/splash.png"), png());
+    EXPECT_FALSE(cache().storeSplashImage(std::nullopt, std::string("http://h/s/x.png")));
+
+    EXPECT_FALSE(cache().isSponserImagePresent());
+    ASSERT_TRUE(cache().storeSponserImageForData(png()));
+    EXPECT_TRUE(cache().isSponserImagePresent());
+    EXPECT_EQ(read(liveServer() + "/SponserPage/sponsor_large.png"), png());
+    ASSERT_TRUE(cache().storeSponserImageForData(std::string("garbage")));
+    EXPECT_FALSE(cache().isSponserImagePresent());
+
+    ASSERT_TRUE(cache().storeAdImageData(png(), std::string("http://h/ads/banner.png")));
+    EXPECT_TRUE(cache().hasSplashImageForPath(std::string("http://h/ads/banner.png"), 3));
+    EXPECT_TRUE(cache().deleteSplashImagesFolder());
+    EXPECT_FALSE(cache().getDefaultSplashImage().has_value());
+}
+
+TEST_F(ImagesTest, ContentImagesAreDeletedByFieldExceptTheAppsOwn) {
+    ASSERT_TRUE(cache().storeImageData(png(), std::string("http://h/i/photo.jpg")));
+    ASSERT_TRUE(cache().storeImageData(png(), std::string("http://h/i/bg_circ_blue.png")));
+    write(liveServer() + "/Kelmora/" + ZVCache::keyForURL("http://h/p.jpg"), png());
+    platform::LogCapture log;
+    EXPECT_FALSE(cache().removeFileFromThePath(std::string("http://h/i/bg_circ_blue.png"), "image_url"));
+    EXPECT_TRUE(cache().hasSplashImageForPath(std::string("http://h/i/bg_circ_blue.png"), 0));
+    EXPECT_TRUE(cache().removeFileFromThePath(std::string("http://h/i/photo.jpg"), "image_url"));
+    EXPECT_FALSE(cache().hasSplashImageForPath(std::string("http://h/i/photo.jpg"), 0));
+    EXPECT_TRUE(log.contains("The Deleted Path is http://h/i/photo.jpg ------ > image_url"));
+    EXPECT_TRUE(cache().removeFileFromThePath(std::string("http://h/p.jpg"), "photoviewer"));
+    EXPECT_FALSE(cache().hasSplashImageForPath(std::string("http://h/p.jpg"), 1));
+    EXPECT_FALSE(cache().removeFileFromThePath(std::nullopt, "image_url"));
+    EXPECT_FALSE(cache().removeFileFromThePath(std::string("http://h/.."), "desc"));
+}
+
+class TimeStampTest : public StoreTest {};
+
+TEST_F(TimeStampTest, TheFirstAcceptedStatusRotatesTheSeedsPreviousStatus) {
+    ASSERT_TRUE(ZVUtilities::isFirstLaunchOfApp());
+    ASSERT_TRUE(cache().saveCacheStatusOfObject(R"({"cache":[{"tab":"3","updated_datetime":"n1"}]})"));
+    EXPECT_EQ(cache().getCachedObjectForPath("old_timeStamp"), cache().getBundleObjectForPath("old_timeStamp"));
+    EXPECT_EQ(cache().getPreviousStatusInfo()->size(), 6u);
+    EXPECT_EQ((*cache().getLatestStatusInfo())["cache"][0]["updated_datetime"], "n1");
+
+    ZVUtilities::setFirstLaunchOfApp(true);
+    ASSERT_TRUE(cache().saveCacheStatusOfObject(R"({"cache":[{"tab":"3","updated_datetime":"n2"}]})"));
+    EXPECT_EQ((*cache().getPreviousStatusInfo())[0]["updated_datetime"], "n1");
+    ASSERT_TRUE(cache().bgFetchSaveCacheStatusOfObject(R"({"cache":[]})"));
+    EXPECT_EQ((*cache().getPreviousStatusInfo())[0]["updated_datetime"], "n2");
+    EXPECT_EQ(read(liveServer() + "/TimeStamp/new_timeStamp"), R"({"cache":[]})");
+}
+
+TEST_F(TimeStampTest, StatusFilesFollowABackgroundFetchIntoTheStagingTree) {
+    ZVUtilities::getAppDelegate().setBgFetch(true);
+    ASSERT_TRUE(cache().bgFetchSaveCacheStatusOfObject("{}"));
+    EXPECT_TRUE(platform::isRegularFile(stagingServer() + "/TimeStamp/new_timeStamp"));
+    EXPECT_FALSE(platform::fileExists(liveServer() + "/TimeStamp"));
+}
+
+TEST_F(TimeStampTest, AFailedWriteIsLogged) {
+    platform::setWriteFailureForTesting([](const std::string&) { return true; });
+    platform::LogCapture log;
+    EXPECT_FALSE(cache().writeCacheToDiskForObj("{}", "new_timeStamp"));
+    platform::setWriteFailureForTesting(nullptr);
+    EXPECT_TRUE(log.contains("The writing is failed"));
+    EXPECT_FALSE(cache().writeCacheToDiskForObj("{}", "../escape"));
+}
+
+TEST_F(TimeStampTest, NeutralizingARefreshMakesBothStatusFilesEqual) {
+    ZVUtilities::setFirstLaunchOfApp(true);
+    cache().writeCacheToDiskForObj(R"({"cache":[{"tab":"4","updated_datetime":"old"}]})", "old_timeStamp");
+    cache().writeCacheToDiskForObj(R"({"cache":[{"tab":"4","updated_datetime":"new"}]})", "new_timeStamp");
+    model().setIsAppReloading(true);
+    ZVUtilities::getAppDelegate().setRefreshInProgress(true);
+    model().setCacheStatus(*platform::parseJson(R"([{"tab":"4","updated_datetime":"new"}])"));
+    ASSERT_TRUE(model().isTemplatesDataUpdated());
+
+    cache().nuetralizeRefresh();
+    EXPECT_FALSE(model().isAppReloading());
+    EXPECT_FALSE(ZVUtilities::getAppDelegate().refreshInProgress());
+    EXPECT_EQ(cache().getCachedObjectForPath("new_timeStamp"), cache().getCachedObjectForPath("old_timeStamp"));
+    EXPECT_EQ(model().cacheStatus()[0]["updated_datetime"], "old");
+    EXPECT_FALSE(model().isTemplatesDataUpdated());
+    EXPECT_EQ(model().getCacheStatusDelta(), platform::toJsonText(model().calcCacheStatusDelta()));
+}
+
+class BackupTest : public StoreTest {
+protected:
+    std::string json() const { return liveServer() + "/JSON Data"; }
+    static ino_t inode(const std::string& path) {
+        struct stat st{};
+        ::stat(path.c_str(), &st);
+        return st.st_ino;
+    }
+};
+
+TEST_F(BackupTest, ABackupKeepsTheOldContentAfterTheLiveFileIsReplaced) {
+    write(json() + "/a", "old a");
+    write(json() + "/sub/b", "old b");
+    ASSERT_TRUE(cache().backUpJsonData());
+    EXPECT_EQ(inode(json() + "/a"), inode(liveServer() + "/_JSON Data/a"));  // linked, not copied
+
+    write(json() + "/a", "new a");  // a replacement by rename: a new inode
+    write(json() + "/c", "new c");
+    EXPECT_EQ(read(liveServer() + "/_JSON Data/a"), "old a");
+
+    // A second backup keeps the state before the first attempt.
+    ASSERT_TRUE(cache().backUpJsonData());
+    EXPECT_EQ(read(liveServer() + "/_JSON Data/a"), "old a");
+
+    ASSERT_TRUE(cache().restoreJsonData());
+    EXPECT_EQ(read(json() + "/a"), "old a");
+    EXPECT_EQ(read(json() + "/sub/b"), "old b");
+    EXPECT_FALSE(platform::fileExists(json() + "/c"));
+    EXPECT_FALSE(platform::fileExists(liveServer() + "/_JSON Data"));
+    EXPECT_FALSE(platform::fileExists(json() + ".restoring"));
+}
+
+TEST_F(BackupTest, RestoreWithoutABackupLeavesTheLiveFolder) {
+    write(json() + "/a", "live");
+    EXPECT_FALSE(cache().restoreJsonData());
+    EXPECT_EQ(read(json() + "/a"), "live");
+}
+
+TEST_F(BackupTest, AllFourFoldersRoundTripAndBackupsAddressTheLiveTree) {
+    write(liveRoot() + "/resources_6.0.x/40374/app.js", "js");
+    write(liveServer() + "/App Settings/s", "settings");
+    write(liveServer() + "/Ads/ad", "ad");
+    write(json() + "/a", "a");
+    ZVUtilities::getAppDelegate().setBgFetch(true);
+    ASSERT_TRUE(cache().backUpNecessaryData());
+    for (const std::string& backup : {liveRoot() + "/_resources_6.0.x/40374/app.js", liveServer() + "/_App Settings/s",
+                                     liveServer() + "/_Ads/ad", liveServer() + "/_JSON Data/a"})
+        EXPECT_TRUE(platform::isRegularFile(backup)) << backup;
+    platform::removePath(liveServer() + "/Ads");
+    ASSERT_TRUE(cache().restoreNecessaryData());
+    EXPECT_EQ(read(liveServer() + "/Ads/ad"), "ad");
+    EXPECT_FALSE(platform::fileExists(liveServer() + "/_Ads"));
+
+    ASSERT_TRUE(cache().backUpNecessaryData());
+    ASSERT_TRUE(cache().deleteAllBackUpFile());
+    EXPECT_FALSE(platform::fileExists(liveRoot() + "/_resources_6.0.x"));
+    EXPECT_FALSE(platform::fileExists(liveServer() + "/_JSON Data"));
+    EXPECT_EQ(read(json() + "/a"), "a");
+}
+
+TEST_F(BackupTest, FavouritesAndTagsSurviveAReset) {
+    ASSERT_TRUE(cache().storeDataOfTypeForPath("[\"fav\"]", 0, kFavoritePath));
+    ASSERT_TRUE(cache().storeDataOfTypeForPath("{\"t\":1}", 0, kAppTagsJsonDataPath));
+    ASSERT_TRUE(cache().storeDataOfTypeForPath("content", 0, kJsonStoredPath));
+    ASSERT_TRUE(cache().backupFilesBeforeReset());
+    cache().deleteAllAppData();
+    cache().deleteAllTheFilesRespectToNetId();
+    ASSERT_TRUE(cache().moveBackedUpFilesToCache());
+    EXPECT_EQ(cache().dataForPath(kFavoritePath, 0), "[\"fav\"]");
+    EXPECT_EQ(cache().dataForPath(kAppTagsJsonDataPath, 0), "{\"t\":1}");
+    EXPECT_FALSE(cache().hasDataForPath(kJsonStoredPath, 0));
+    EXPECT_FALSE(cache().hasDataForPath(kFavoritePath, 6));
+}
+
+}  // namespace
