@@ -16,6 +16,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
 
+#include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -270,6 +271,71 @@ TEST_F(Utilities, OrientationKeptByTheDelegateAndModeKeys) {
     EXPECT_EQ(ZVUtilities::getPageControllerKeyForMode(1), "pObjCnt");
     EXPECT_EQ(ZVUtilities::getPageControllerKeyForMode(0), "lObjCnt");
     EXPECT_EQ(ZVUtilities::getPageControllerKeyForMode(2), "");
+}
+
+// ---- orientation redraw ----------------------------------------------------------------------------
+
+// A w x h PNG whose pixel (c, r) has red 10c+1 and green 10r+1, so every pixel tells where it was.
+std::string markedPng(int w, int h) {
+    GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, w, h);
+    guchar* pixels = gdk_pixbuf_get_pixels(pixbuf);
+    const int stride = gdk_pixbuf_get_rowstride(pixbuf);
+    for (int r = 0; r < h; ++r)
+        for (int c = 0; c < w; ++c) {
+            guchar* p = pixels + r * stride + c * 3;
+            p[0] = static_cast<guchar>(10 * c + 1);
+            p[1] = static_cast<guchar>(10 * r + 1);
+            p[2] = 0;
+        }
+    gchar* buffer = nullptr;
+    gsize length = 0;
+    gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &length, "png", nullptr, nullptr);
+    std::string png(buffer, length);
+    g_free(buffer);
+    g_object_unref(pixbuf);
+    return png;
+}
+
+TEST_F(Utilities, OrientationRedrawPlacesEveryPixelAsTheTransformsDo) {
+    const int w = 3, h = 2;
+    const auto image = platform::Image::withData(markedPng(w, h), 2.0);
+    ASSERT_TRUE(image);
+    // Where input pixel (c, r) lands, for each orientation code.
+    using Place = std::pair<int, int> (*)(int c, int r);
+    const std::pair<int, Place> codes[] = {
+        {1, [](int c, int r) { return std::pair{w - 1 - c, h - 1 - r}; }},
+        {2, [](int c, int r) { return std::pair{r, w - 1 - c}; }},
+        {3, [](int c, int r) { return std::pair{h - 1 - r, c}; }},
+        {4, [](int c, int r) { return std::pair{w - 1 - c, r}; }},
+        {5, [](int c, int r) { return std::pair{c, h - 1 - r}; }},
+        {6, [](int c, int r) { return std::pair{h - 1 - r, w - 1 - c}; }},
+        {7, [](int c, int r) { return std::pair{r, c}; }},
+    };
+    for (const auto& [code, place] : codes) {
+        const auto turned = ZVUtilities::rotateImage(*image, code);
+        ASSERT_TRUE(turned) << code;
+        EXPECT_EQ(turned->scale(), 2.0);
+        GInputStream* stream = g_memory_input_stream_new_from_data(turned->data().data(), turned->data().size(), nullptr);
+        GdkPixbuf* out = gdk_pixbuf_new_from_stream(stream, nullptr, nullptr);
+        g_object_unref(stream);
+        ASSERT_NE(out, nullptr);
+        const bool sideways = code == 2 || code == 3 || code == 6 || code == 7;
+        EXPECT_EQ(gdk_pixbuf_get_width(out), sideways ? h : w) << code;
+        EXPECT_EQ(gdk_pixbuf_get_height(out), sideways ? w : h) << code;
+        const guchar* pixels = gdk_pixbuf_get_pixels(out);
+        const int stride = gdk_pixbuf_get_rowstride(out), channels = gdk_pixbuf_get_n_channels(out);
+        for (int r = 0; r < h; ++r)
+            for (int c = 0; c < w; ++c) {
+                const auto [x, y] = place(c, r);
+                const guchar* p = pixels + y * stride + x * channels;
+                EXPECT_EQ(p[0], 10 * c + 1) << "code " << code << " pixel " << c << "," << r;
+                EXPECT_EQ(p[1], 10 * r + 1) << "code " << code << " pixel " << c << "," << r;
+            }
+        g_object_unref(out);
+    }
+    EXPECT_EQ(ZVUtilities::rotateImage(*image, 0), std::nullopt);
+    EXPECT_EQ(ZVUtilities::rotateImage(*image, 8), std::nullopt);
+    EXPECT_EQ(ZVUtilities::rotateImage(platform::Image(), 1), std::nullopt);
 }
 
 // ---- JSON and texts --------------------------------------------------------------------------------
