@@ -131,9 +131,15 @@ std::optional<Json> ZVUtilities::getOAuthProviderStore() {
 bool ZVUtilities::setOAuthProviderStore(const std::optional<Json>& providers) {
     platform::Keychain& keychain = platform::Keychain::shared();
     platform::Error error;
-    const bool stored = providers && providers->is_object()
-                            ? keychain.setPassword(providers->dump(), kOAuthProviderKey, keychainService(), &error)
-                            : keychain.deletePassword(kOAuthProviderKey, keychainService(), &error);
+    bool stored = false;
+    if (!providers || !providers->is_object()) {
+        stored = keychain.deletePassword(kOAuthProviderKey, keychainService(), &error);
+    } else if (const auto text = compactJson(*providers, nullptr)) {
+        stored = keychain.setPassword(*text, kOAuthProviderKey, keychainService(), &error);
+    } else {
+        error = platform::Error(platform::kKeychainErrorDomain, platform::KeychainErrorStoreFailed,
+                                Json{{"NSLocalizedDescription", "a text of the providers is not UTF-8"}});
+    }
     if (!stored) ZVLog("[SIGN_IN] the sign-in providers could not be kept: %s", error.localizedDescription().c_str());
     return stored;
 }

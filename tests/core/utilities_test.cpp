@@ -166,6 +166,10 @@ TEST_F(Utilities, ProviderTokensStayOutOfTheDefaultsFile) {
     EXPECT_EQ(platform::readFile(defaults().filePath()).value_or("").find("tok-123"), std::string::npos);
     EXPECT_EQ(ZVUtilities::getOAuthProviderStore(), kProviders);
 
+    // A provider text that is not UTF-8 is refused and the last good providers stay.
+    EXPECT_FALSE(ZVUtilities::setOAuthProviderStore(Json{{"x", {{"access_token", std::string("\xff")}}}}));
+    EXPECT_EQ(ZVUtilities::getOAuthProviderStore(), kProviders);
+
     EXPECT_TRUE(ZVUtilities::setOAuthProviderStore(std::nullopt));
     EXPECT_EQ(ZVUtilities::getOAuthProviderStore(), std::nullopt);
 }
