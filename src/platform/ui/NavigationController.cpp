@@ -166,6 +166,8 @@ void NavigationController::transition(std::vector<std::shared_ptr<ViewController
     const bool onScreen = appearState() == AppearState::Appeared || appearState() == AppearState::Appearing;
     const bool animate = animated && topChanged && onScreen;
     if (topChanged && newTop && delegate_) delegate_->willShowViewController(*this, *newTop, animate);
+    // The incoming screen's view loads before anyone hears of the change, as on the platform.
+    if (topChanged && newTop && isViewLoaded()) newTop->view();
     if (onScreen && topChanged) {
         if (oldTop) oldTop->beginAppearanceTransition(false, animate);
         if (newTop) newTop->beginAppearanceTransition(true, animate);

@@ -236,6 +236,8 @@ void View::insertSubviewAtIndex(const std::shared_ptr<View>& view, long index) {
     view->superview_ = this;
     if (!sameParent) view->didMoveToSuperview();
     if (oldWindow != newWindow) view->notifyWindowChange(newWindow, true);
+    // A view that waited for layout outside any window gets it now that it is on screen.
+    if (newWindow && oldWindow != newWindow) newWindow->scheduleLayout();
     didAddSubview(view.get());
     changed("subviews");
 }
