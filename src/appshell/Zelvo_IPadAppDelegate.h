@@ -14,6 +14,7 @@
 
 #include "platform/MainLoop.h"
 #include "platform/Values.h"
+#include "platform/ui/Application.h"
 
 #include <atomic>
 #include <cstdint>
@@ -58,15 +59,17 @@ struct locationUpdateType {
     int32_t locationReported = 0;
 };
 
-class Zelvo_IPadAppDelegate {
+class Zelvo_IPadAppDelegate : public platform::ApplicationDelegate {
 public:
     Zelvo_IPadAppDelegate();
-    virtual ~Zelvo_IPadAppDelegate();
+    ~Zelvo_IPadAppDelegate() override;
     Zelvo_IPadAppDelegate(const Zelvo_IPadAppDelegate&) = delete;
     Zelvo_IPadAppDelegate& operator=(const Zelvo_IPadAppDelegate&) = delete;
 
-    // The process's delegate (made on first use).
+    // The process's delegate (made on first use). The launch hands sharedPointer() to
+    // platform::Application::setDelegate so that the application's events reach it.
     static Zelvo_IPadAppDelegate& sharedInstance();
+    static std::shared_ptr<Zelvo_IPadAppDelegate> sharedPointer();
     // Replaces the process's delegate with a fresh one (tests; a restart from scratch). References
     // to the old one must not be used afterwards.
     static void resetSharedInstance();

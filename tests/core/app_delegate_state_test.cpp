@@ -35,6 +35,10 @@ TEST_F(AppDelegateState, OneDelegatePerProcessMadeOnceAcrossThreads) {
     for (auto& t : threads) t.join();
     EXPECT_EQ(std::set<Zelvo_IPadAppDelegate*>(seen.begin(), seen.end()).size(), 1u);
     EXPECT_EQ(seen[0], &delegate());
+    EXPECT_EQ(Zelvo_IPadAppDelegate::sharedPointer().get(), &delegate());
+    // The application's events reach it through the platform's delegate interface.
+    platform::ApplicationDelegate* asApplicationDelegate = Zelvo_IPadAppDelegate::sharedPointer().get();
+    EXPECT_EQ(dynamic_cast<Zelvo_IPadAppDelegate*>(asApplicationDelegate), &delegate());
 
     // A fresh delegate for a new start; the old one stays usable by whoever still holds it.
     Zelvo_IPadAppDelegate& old = delegate();
