@@ -1,0 +1,248 @@
+// The web view's policy (delegate, empty URLs, bridge guard), the headless web view's loads,
+// script table and page navigations, and the script encoder against hostile input.
+
+#include <gtest/gtest.h>
+
+#include "UiTest.h"
+#include "platform/ui/HeadlessWebView.h"
+#include "platform/ui/JavaScript.h"
+
+using namespace platform;
+
+namespace {
+
+// A delegate that records what it is told and refuses the URLs it is given.
+struct RecordingDelegate : WebViewDelegate {
+    std::vector<std::string> events;
+    std::vector<std::string> refuse;
+    std::vector<NavigationType> types;
+    std::optional<Error> lastError;
+
+    bool shouldStartLoad(WebView&, const UrlRequest& request, NavigationType type) override {
+        const std::string& url = request.url.absoluteString();
+        events.push_back("should " + url);
+        types.push_back(type);
+        return std::find(refuse.begin(), refuse.end(), url) == refuse.end();
+    }
+    void didStartLoad(WebView&) override { events.push_back("start"); }
+    void didFinishLoad(WebView&) override { events.push_back("finish"); }
+    void didFailLoad(WebView&, const Error& error) override {
+        events.push_back("fail " + std::to_string(error.code));
+        lastError = error;
+    }
+};
+
+struct WebViewTest : uitest::UiTest {
+    RecordingDelegate delegate;
+    std::shared_ptr<HeadlessWebView> web = std::make_shared<HeadlessWebView>(Rect{0, 0, 320, 480});
+
+    void SetUp() override {
+        UiTest::SetUp();
+        web->setDelegate(&delegate);
+    }
+    void TearDown() override {
+        if (web) web->setDelegate(nullptr);
+        WebView::setOwnPagePolicy(nullptr);
+        UiTest::TearDown();
+    }
+};
+
+TEST_F(WebViewTest, AnAllowedLoadAsksTheDelegateThenFinishesOnALaterTurn) {
+    web->loadRequest(UrlRequest::withString("file:///cache/home.html"));
+    EXPECT_EQ(delegate.events, (std::vector<std::string>{"should file:///cache/home.html"}));
+    EXPECT_EQ(delegate.types, (std::vector{NavigationType::Other}));
+    EXPECT_TRUE(web->isLoading());
+    EXPECT_EQ(web->request().url.absoluteString(), "file:///cache/home.html");
+    loop->drain();
+    EXPECT_EQ(delegate.events, (std::vector<std::string>{"should file:///cache/home.html", "start", "finish"}));
+    EXPECT_FALSE(web->isLoading());
+}
+
+TEST_F(WebViewTest, ARefusedLoadDoesNothingMoreAndIsRecordedAsRefused) {
+    delegate.refuse = {"http://example.org/"};
+    web->loadRequest(UrlRequest::withString("http://example.org/"));
+    loop->drain();
+    EXPECT_EQ(delegate.events, (std::vector<std::string>{"should http://example.org/"}));
+    EXPECT_FALSE(web->isLoading());
+    EXPECT_TRUE(web->request().url.absoluteString().empty());
+    const auto& history = web->loadHistory();
+    ASSERT_EQ(history.size(), 2u);
+    EXPECT_EQ(history[0].kind, WebView::LoadRecord::Kind::Request);
+    EXPECT_EQ(history[1].kind, WebView::LoadRecord::Kind::Navigation);
+    EXPECT_FALSE(history[1].allowed);
+    EXPECT_EQ(history[1].refusal, "delegate");
+}
+
+TEST_F(WebViewTest, AnEmptyOrInvalidURLFailsWithBadURLWithoutAskingTheDelegate) {
+    for (const std::string text : {"", "http://exa mple.org/"}) {
+        delegate.events.clear();
+        web->loadRequest(UrlRequest::withString(text));
+        EXPECT_TRUE(delegate.events.empty()) << "fails later, not inline";
+        loop->drain();
+        EXPECT_EQ(delegate.events, (std::vector<std::string>{"fail -1000"})) << text;
+        ASSERT_TRUE(delegate.lastError);
+        EXPECT_EQ(delegate.lastError->domain, "NSURLErrorDomain");
+    }
+}
+
+TEST_F(WebViewTest, HTMLStringsLoadAgainstTheirBaseURLOrAboutBlank) {
+    web->loadHTMLString("<p>hi</p>", Url("file:///cache/templates/"));
+    web->loadHTMLString("<p>two</p>", Url());
+    loop->drain();
+    EXPECT_EQ(delegate.events, (std::vector<std::string>{"should file:///cache/templates/", "should about:blank",
+                                                          "fail -999", "start", "finish"}))
+        << "the first load is given up once the second is allowed";
+    EXPECT_EQ(web->pageHTML(), "<p>two</p>");
+}
+
+TEST_F(WebViewTest, ScriptsAreRecordedInOrderAndAnsweredFromTheTable) {
+    web->setScriptAnswer("document.title", "Home");
+    ASSERT_TRUE(web->setScriptAnswerForPattern("^oTmpl\\.getContext\\(", "{\"a\":1}"));
+    EXPECT_FALSE(web->setScriptAnswerForPattern("(unclosed", "x"));
+    web->setScriptHandler([](const std::string& s) -> std::optional<std::string> {
+        if (s.find("outerHTML") != std::string::npos) return "<html></html>";
+        return std::nullopt;
+    });
+    EXPECT_EQ(web->stringByEvaluatingJavaScript("document.title"), "Home");
+    EXPECT_EQ(web->stringByEvaluatingJavaScript("oTmpl.getContext('x')"), "{\"a\":1}");
+    EXPECT_EQ(web->stringByEvaluatingJavaScript("document.documentElement.outerHTML"), "<html></html>");
+    EXPECT_EQ(web->stringByEvaluatingJavaScript("unknown()"), "");
+    web->setScriptAnswer("document.title", "Changed");
+    EXPECT_EQ(web->stringByEvaluatingJavaScript("document.title"), "Changed");
+
+    std::string asyncAnswer = "unset";
+    web->evaluateJavaScript("document.title", [&](const std::string& r, const std::optional<Error>& e) {
+        asyncAnswer = r;
+        EXPECT_FALSE(e);
+    });
+    EXPECT_EQ(asyncAnswer, "unset");
+    loop->drain();
+    EXPECT_EQ(asyncAnswer, "Changed");
+    EXPECT_EQ(web->scriptHistory(),
+              (std::vector<std::string>{"document.title", "oTmpl.getContext('x')", "document.documentElement.outerHTML",
+                                        "unknown()", "document.title", "document.title"}));
+}
+
+TEST_F(WebViewTest, APageLoadGoesToTheDelegateWithItsNavigationType) {
+    web->loadHTMLString("<a href='x'>x</a>", Url("file:///cache/"));
+    loop->drain();
+    delegate.events.clear();
+    delegate.types.clear();
+    delegate.refuse = {"http://appsurl/finished"};
+    EXPECT_FALSE(web->simulatePageLoad("http://appsurl/finished", NavigationType::Other, false));
+    EXPECT_TRUE(web->simulatePageLoad("file:///cache/form", NavigationType::FormSubmitted, false));
+    EXPECT_TRUE(web->simulatePageLoad("file:///cache/next.html", NavigationType::LinkClicked));
+    EXPECT_EQ(delegate.types, (std::vector{NavigationType::Other, NavigationType::FormSubmitted,
+                                           NavigationType::LinkClicked}));
+    loop->drain();
+    EXPECT_EQ(web->request().url.absoluteString(), "file:///cache/next.html");
+    EXPECT_TRUE(web->canGoBack());
+    web->goBack();
+    EXPECT_EQ(delegate.types.back(), NavigationType::BackForward);
+    EXPECT_EQ(web->request().url.absoluteString(), "file:///cache/");
+    web->reload();
+    EXPECT_EQ(delegate.types.back(), NavigationType::Reload);
+}
+
+TEST_F(WebViewTest, BridgeCallsFromPagesThatAreNotOursAreRefusedBeforeTheDelegate) {
+    // An outside page shown after a link: its bridge loads never reach the delegate.
+    web->loadHTMLString("<p>ours</p>", Url("http://127.0.0.1:8089/"));
+    loop->drain();
+    EXPECT_TRUE(web->showsOwnPage()) << "HTML the program loads itself is ours";
+    EXPECT_TRUE(web->simulatePageLoad("http://appsurl/ping?callback=cb", NavigationType::Other, false));
+    EXPECT_TRUE(web->simulatePageLoad("https://news.example.com/story", NavigationType::LinkClicked));
+    loop->drain();
+    EXPECT_FALSE(web->showsOwnPage());
+    delegate.events.clear();
+    EXPECT_FALSE(web->simulatePageLoad("http://APPSURL/deleteAll", NavigationType::Other, false));
+    EXPECT_TRUE(delegate.events.empty());
+    EXPECT_EQ(web->loadHistory().back().refusal, "bridge guard");
+    EXPECT_TRUE(log.contains("bridge call refused"));
+
+    // The application widens "ours" to its server.
+    WebView::setOwnPagePolicy([](const Url& u) { return u.host() == std::optional<std::string>("127.0.0.1"); });
+    web->loadRequest(UrlRequest::withString("http://127.0.0.1:8089/page"));
+    loop->drain();
+    EXPECT_TRUE(web->showsOwnPage());
+    EXPECT_TRUE(web->simulatePageLoad("http://appsurl/ping", NavigationType::Other, false));
+}
+
+TEST_F(WebViewTest, TestsCanHoldLoadsBackOrMakeThemFail) {
+    web->setFinishesLoadsAutomatically(false);
+    web->loadRequest(UrlRequest::withString("file:///a.html"));
+    loop->drain();
+    EXPECT_TRUE(web->hasPendingLoad());
+    EXPECT_TRUE(web->isLoading());
+    EXPECT_TRUE(web->failPendingLoad(Error(kURLErrorDomain, URLErrorNotConnectedToInternet)));
+    EXPECT_EQ(delegate.events.back(), "fail -1009");
+    EXPECT_FALSE(web->finishPendingLoad());
+
+    web->setFinishesLoadsAutomatically(true);
+    web->failNextLoad(Error(kURLErrorDomain, URLErrorTimedOut));
+    web->loadRequest(UrlRequest::withString("file:///b.html"));
+    loop->drain();
+    EXPECT_EQ(delegate.events.back(), "fail -1001");
+}
+
+TEST_F(WebViewTest, StoppingALoadTellsTheDelegateItWasCancelled) {
+    web->loadRequest(UrlRequest::withString("file:///a.html"));
+    web->stopLoading();
+    loop->drain();
+    EXPECT_EQ(delegate.events, (std::vector<std::string>{"should file:///a.html", "fail -999"}));
+    EXPECT_FALSE(web->isLoading());
+}
+
+TEST_F(WebViewTest, NothingReachesADelegateThatWasClearedOrAViewThatIsGone) {
+    web->loadRequest(UrlRequest::withString("file:///a.html"));
+    web->setDelegate(nullptr);
+    loop->drain();
+    EXPECT_EQ(delegate.events.size(), 1u);
+    web->setDelegate(&delegate);
+    web->loadRequest(UrlRequest::withString("file:///b.html"));
+    web.reset();
+    loop->drain();  // must not touch the destroyed view
+    EXPECT_EQ(delegate.events.size(), 2u);
+}
+
+TEST_F(WebViewTest, CallFunctionEncodesArgumentsAndRefusesNamesThatAreNotPlain) {
+    auto script = web->callFunction("cb", Json::array({"pong", 1, Json{{"ok", true}}}));
+    ASSERT_TRUE(script);
+    EXPECT_EQ(web->scriptHistory().back(), "cb(\"pong\",1,{\"ok\":true})");
+    EXPECT_FALSE(web->callFunction("alert(1);cb", Json::array()));
+    EXPECT_EQ(web->scriptHistory().size(), 1u);
+    EXPECT_TRUE(log.contains("not a plain JavaScript name"));
+}
+
+TEST(JavaScriptEncoding, NamesMustBePlain) {
+    const struct {
+        const char* name;
+        bool plain;
+    } cases[] = {
+        {"cb", true},           {"oTmpl.resetView", true}, {"$app._callback2", true}, {"_", true},
+        {"", false},            {"2cb", false},            {"cb()", false},           {"a..b", false},
+        {"a.", false},          {".a", false},             {"a b", false},            {"a;alert(1)", false},
+        {"a['b']", false},      {"cb\n", false},           {"caf\xC3\xA9", false},    {"a-b", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(isPlainJavaScriptName(c.name), c.plain) << c.name;
+}
+
+TEST(JavaScriptEncoding, HostileValuesStayInsideTheirLiteral) {
+    const struct {
+        Json value;
+        std::string literal;
+    } cases[] = {
+        {"</script><script>alert(1)</script>", "\"<\\/script><script>alert(1)<\\/script>\""},
+        {"\"); alert(1); (\"", "\"\\\"); alert(1); (\\\"\""},
+        {"line\nbreak\\", "\"line\\nbreak\\\\\""},
+        {"a\xE2\x80\xA8" "b\xE2\x80\xA9", "\"a\\u2028b\\u2029\""},
+        {"'single'", "\"'single'\""},
+        {Json{{"k", "</"}}, "{\"k\":\"<\\/\"}"},
+        {"bad \xFF byte", "\"bad \xEF\xBF\xBD byte\""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(javaScriptLiteral(c.value), c.literal) << c.value.dump(-1, ' ', false, Json::error_handler_t::replace);
+    EXPECT_EQ(javaScriptCall("f", Json("x")), "f(\"x\")");
+    EXPECT_EQ(javaScriptCall("f"), "f()");
+    EXPECT_FALSE(javaScriptCall("f(x)"));
+}
+
+}  // namespace
