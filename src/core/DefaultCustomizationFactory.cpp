@@ -1,0 +1,42 @@
+#include "core/DefaultCustomizationFactory.h"
+
+#include "core/DefaultStatusBarCustomizationController.h"
+
+#include <mutex>
+
+namespace {
+std::mutex gMakersMutex;
+std::function<std::shared_ptr<InAppBrowserCustomizationInterface>()> gInAppBrowserMaker;
+std::function<std::shared_ptr<PhotoViewerCustomizationInterface>()> gPhotoViewerMaker;
+}  // namespace
+
+std::shared_ptr<CustomizationFactoryInterface> DefaultCustomizationFactory::createByClassName(const std::string& className) {
+    if (className != "DefaultCustomizationFactory") return nullptr;
+    return std::make_shared<DefaultCustomizationFactory>();
+}
+
+std::shared_ptr<InAppBrowserCustomizationInterface> DefaultCustomizationFactory::getInAppBrowserCustomizer() {
+    std::lock_guard<std::mutex> lock(gMakersMutex);
+    return gInAppBrowserMaker ? gInAppBrowserMaker() : nullptr;
+}
+
+std::shared_ptr<PhotoViewerCustomizationInterface> DefaultCustomizationFactory::getPhotoViewerCustomizer() {
+    std::lock_guard<std::mutex> lock(gMakersMutex);
+    return gPhotoViewerMaker ? gPhotoViewerMaker() : nullptr;
+}
+
+std::shared_ptr<StatusBarCustomizationInterface> DefaultCustomizationFactory::getStatusBarCustomizer() {
+    return std::make_shared<DefaultStatusBarCustomizationController>();
+}
+
+void DefaultCustomizationFactory::setInAppBrowserCustomizerMaker(
+    std::function<std::shared_ptr<InAppBrowserCustomizationInterface>()> maker) {
+    std::lock_guard<std::mutex> lock(gMakersMutex);
+    gInAppBrowserMaker = std::move(maker);
+}
+
+void DefaultCustomizationFactory::setPhotoViewerCustomizerMaker(
+    std::function<std::shared_ptr<PhotoViewerCustomizationInterface>()> maker) {
+    std::lock_guard<std::mutex> lock(gMakersMutex);
+    gPhotoViewerMaker = std::move(maker);
+}
