@@ -5,7 +5,7 @@
 
 #include "appshell/Zelvo_IPadAppDelegate.h"
 #include "core/ZVUtilities.h"
-#include "platform/Log.h"
+#include "platform/NotificationCenter.h"
 
 namespace zvcache {
 
@@ -17,13 +17,11 @@ void setNeedToGetAllTemplate(bool needed) { ZVUtilities::getAppDelegate().setNee
 
 bool isBackgroundFetch() { return ZVUtilities::getAppDelegate().bgFetch(); }
 
-void postNotification(const std::string& name) {
-    // FIXME: post through platform::NotificationCenter once it is in the tree.
-    ZVLog("[NOTIFICATION] %s", name.c_str());
-}
+void postNotification(const std::string& name) { platform::NotificationCenter::defaultCenter().postNotificationName(name); }
 
 ZVViewController* topScreen() {
-    // FIXME: the navigation controller's top screen once the navigation controller is built.
+    // FIXME: the top screen of the delegate's navigation controller, once that controller's class
+    // is in the tree; until then there is no screen to ask.
     return nullptr;
 }
 

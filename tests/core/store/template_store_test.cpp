@@ -5,6 +5,7 @@
 
 #include "core/ZVConstants.h"
 #include "platform/Log.h"
+#include "platform/NotificationCenter.h"
 
 #include <filesystem>
 
@@ -247,7 +248,12 @@ TEST_F(ResourceClearingTest, NothingHappensUnlessTheDelegateAllowsIt) {
 
 TEST_F(ResourceClearingTest, KeptEntriesSurviveBelowRemovedFolders) {
     ZVUtilities::getAppDelegate().setShouldDeleteTemplateResources(true);
+    int posted = 0;
+    auto token = platform::NotificationCenter::defaultCenter().addObserver(
+        ZVAllTemplatesDownloaded, nullptr, [&](const platform::Notification&) { ++posted; });
     EXPECT_TRUE(cache().deleteAllTheTemplateFiles());
+    platform::NotificationCenter::defaultCenter().removeObserver(token);
+    EXPECT_EQ(posted, 1);
     EXPECT_TRUE(platform::fileExists(res() + "/templates/tablet/categories/home.html"));
     EXPECT_TRUE(platform::fileExists(res() + "/system/css/sys.css"));
     EXPECT_TRUE(platform::fileExists(res() + "/40374/templates/extra.html"));
