@@ -155,5 +155,19 @@ public:
     static bool validateUrl(const std::string& text);
 
     // ---- Alerts and texts (ZVUtilities+Alerts.cpp) ----
+    // The no-connection alert ("ConnectionErrorTitle" / "ConnectionErrorMsg"), or with tag 1 the
+    // slow-network alert of the launch ("SlowNWErrorTitle" / "SlowNWErrorMsg"). Nothing is shown
+    // while the network is reachable, except for tag 1. With both titles the cancel button is
+    // title1 and the other button title2; otherwise one cancel button: title2, else title1, else
+    // "Try Again" (all message keys). Tag 0 sets no tag. May be called on any thread: the alert is
+    // shown on the main thread on a later turn. When the delegate is the application delegate only
+    // one such alert is shown at a time: while one is up the call shows nothing and stops the
+    // launch timer instead (the flag is tested and set on the main thread).
+    static void displayInternetAlertMessageWithTag(int tag, platform::AlertViewDelegate* delegate,
+                                                   const std::optional<std::string>& title1,
+                                                   const std::optional<std::string>& title2);
+    // A plain alert with one "OK" button (message key) and no delegate; the message comes first.
+    // Shown at once on the main thread (a call from another thread is moved there).
+    static void showAlert(const std::string& message, const std::string& title);
     // ---- end of Alerts and texts ----
 };

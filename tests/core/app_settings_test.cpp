@@ -11,7 +11,9 @@
 #include <thread>
 #include <vector>
 
+#include "appshell/Zelvo_IPadAppDelegate.h"
 #include "core/ZVAppSettingsManager.h"
+#include "core/ZVUtilities.h"
 #include "platform/Log.h"
 
 using platform::Json;
@@ -134,7 +136,10 @@ TEST_F(AppSettingsTest, EmptySettingsAnswerEveryDefault) {
 TEST_F(AppSettingsTest, NoSettingsObjectAnswersDefaultsAndLogsForTheTwoThatSaySo) {
     settings().setAppSettingsDict(std::shared_ptr<const Json>());
     EXPECT_EQ(settings().appSettingsDict(), nullptr);
-    expectAllDefaults(settings(), "no settings object");
+    {
+        platform::LogCapture quiet;
+        expectAllDefaults(settings(), "no settings object");
+    }
 
     platform::LogCapture log;
     EXPECT_TRUE(settings().pageTransitionInfo().is_null());
@@ -263,6 +268,19 @@ TEST_F(AppSettingsTest, SwitchesFollowTrueTextAndUnlessFalseRules) {
         }
         EXPECT_TRUE(found) << c.accessor;
     }
+}
+
+TEST_F(AppSettingsTest, RequestTimeOutDefaultIsLongerForAPreview) {
+    Zelvo_IPadAppDelegate::resetSharedInstance();
+    ZVUtilities::getAppDelegate().setPreviewMode(true);
+    EXPECT_FLOAT_EQ(settings().getRequestTimeOutTime(), 60.0f);
+    use(R"({"badNetwork": {"reqTimeout": -1}})");
+    EXPECT_FLOAT_EQ(settings().getRequestTimeOutTime(), 60.0f);
+    use(R"({"badNetwork": {"reqTimeout": 30}})");
+    EXPECT_FLOAT_EQ(settings().getRequestTimeOutTime(), 30.0f);
+    EXPECT_FLOAT_EQ(settings().getFetchAllRequestTimeOutTime(), 15.0f);  // no preview rule there
+    Zelvo_IPadAppDelegate::resetSharedInstance();
+    EXPECT_FLOAT_EQ(settings().getRequestTimeOutTime(), 30.0f);
 }
 
 TEST_F(AppSettingsTest, PageKindsMatchWholeWords) {
