@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/Log.h"
+#include "platform/NotificationCenter.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 
@@ -184,6 +185,7 @@ bool Application::setDeviceOrientation(DeviceOrientation orientation) {
     if (orientation == deviceOrientation_) return false;
     deviceOrientation_ = orientation;
     ZVLog("[UI] device orientation %d", static_cast<int>(orientation));
+    NotificationCenter::defaultCenter().post(kDeviceOrientationDidChangeNotification);
     const InterfaceOrientation target = interfaceOrientationForDevice(orientation);
     if (target == InterfaceOrientation::Unknown) return false;
     return rotateInterfaceTo(target);
