@@ -1,46 +1,16 @@
 #include "core/UIImage+Scaling.h"
 
-#include <gdk-pixbuf/gdk-pixbuf.h>
-
 #include <cmath>
-#include <memory>
 
+#include "core/ZVPixbuf.h"
 #include "platform/FileUtil.h"
 #include "platform/Values.h"
 
 namespace {
 
-struct PixbufUnref {
-    void operator()(GdkPixbuf* pixbuf) const { g_object_unref(pixbuf); }
-};
-using Pixbuf = std::unique_ptr<GdkPixbuf, PixbufUnref>;
-
-Pixbuf decode(const platform::Image& image) {
-    const std::string& bytes = image.data();
-    if (bytes.empty()) return nullptr;
-    GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
-    Pixbuf pixbuf;
-    bool written = gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(bytes.data()), bytes.size(), nullptr);
-    bool closed = gdk_pixbuf_loader_close(loader, nullptr);
-    if (written && closed) {
-        if (GdkPixbuf* decoded = gdk_pixbuf_loader_get_pixbuf(loader)) pixbuf.reset(GDK_PIXBUF(g_object_ref(decoded)));
-    }
-    g_object_unref(loader);
-    return pixbuf;
-}
-
-std::optional<std::string> encodePng(GdkPixbuf* pixbuf) {
-    gchar* buffer = nullptr;
-    gsize length = 0;
-    if (!gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &length, "png", nullptr, nullptr)) return std::nullopt;
-    std::string png(buffer, length);
-    g_free(buffer);
-    return png;
-}
-
 // The decoded image drawn over black into an opaque bitmap of `width` × `height` pixels.
-Pixbuf redraw(GdkPixbuf* source, int width, int height) {
-    Pixbuf target(gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, width, height));
+ZVPixbuf redraw(GdkPixbuf* source, int width, int height) {
+    ZVPixbuf target(gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, width, height));
     if (!target) return nullptr;
     gdk_pixbuf_fill(target.get(), 0x000000ff);
     const double sx = static_cast<double>(width) / gdk_pixbuf_get_width(source);
@@ -55,11 +25,11 @@ std::optional<std::string> redrawnPng(const platform::Image& image, platform::Si
     const double width = std::round(size.width * scale);
     const double height = std::round(size.height * scale);
     if (!(width >= 1 && height >= 1) || width > kMaximumRedrawPixels || height > kMaximumRedrawPixels) return std::nullopt;
-    Pixbuf source = decode(image);
+    ZVPixbuf source = ZVDecodePixbuf(image);
     if (!source) return std::nullopt;
-    Pixbuf target = redraw(source.get(), static_cast<int>(width), static_cast<int>(height));
+    ZVPixbuf target = redraw(source.get(), static_cast<int>(width), static_cast<int>(height));
     if (!target) return std::nullopt;
-    return encodePng(target.get());
+    return ZVEncodePng(target.get());
 }
 
 }  // namespace
@@ -86,8 +56,8 @@ std::optional<platform::Image> resizeImageTo(const platform::Image& image, platf
 }
 
 bool saveImage(const platform::Image& image, const std::string& path) {
-    Pixbuf pixbuf = decode(image);
+    ZVPixbuf pixbuf = ZVDecodePixbuf(image);
     if (!pixbuf) return false;
-    auto png = encodePng(pixbuf.get());
+    auto png = ZVEncodePng(pixbuf.get());
     return png && platform::writeFileAtomically(path, *png);
 }

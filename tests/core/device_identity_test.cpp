@@ -6,6 +6,7 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <memory>
 #include <numeric>
@@ -21,6 +22,7 @@
 #include "core/UIDevice+IdentifierAddition.h"
 #include "core/UIDevice+UIDevice_Hardware.h"
 #include "core/UIImage+Scaling.h"
+#include "core/UIView+Extended.h"
 #include "platform/FileUtil.h"
 #include "platform/Bundle.h"
 #include "platform/Keychain.h"
@@ -28,6 +30,7 @@
 #include "platform/Paths.h"
 #include "platform/Regex.h"
 #include "platform/UserDefaults.h"
+#include "platform/ui/ImageView.h"
 
 using platform::Color;
 using platform::Json;
@@ -367,4 +370,60 @@ TEST(ImageScaling, RedrawKeepsTheScaleAndIsOpaque) {
 
     EXPECT_EQ(resizeImageTo(fixtureImage("B_200x50.png"), {0, 10}), std::nullopt);
     EXPECT_FALSE(saveImage(platform::Image(), path + ".none"));
+}
+
+namespace {
+
+// The RGBA pixel at (x, y) of a PNG image.
+std::array<int, 4> pixelAt(const platform::Image& image, int x, int y) {
+    GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+    gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(image.data().data()), image.data().size(), nullptr);
+    gdk_pixbuf_loader_close(loader, nullptr);
+    GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(loader);
+    std::array<int, 4> rgba{-1, -1, -1, -1};
+    if (pixbuf != nullptr && gdk_pixbuf_get_has_alpha(pixbuf)) {
+        const guchar* p = gdk_pixbuf_get_pixels(pixbuf) + y * gdk_pixbuf_get_rowstride(pixbuf) + x * 4;
+        rgba = {p[0], p[1], p[2], p[3]};
+    }
+    g_object_unref(loader);
+    return rgba;
+}
+
+}  // namespace
+
+TEST(ViewSnapshot, DrawsBackgroundsAndImagesWithAlphaHiddenViewsAndClipping) {
+    auto root = std::make_shared<platform::View>(platform::Rect(100, 100, 40, 20));
+    root->setBackgroundColor(Color::rgba(1, 0, 0));
+    auto half = std::make_shared<platform::View>(platform::Rect(20, 0, 20, 10));
+    half->setBackgroundColor(Color::rgba(0, 0, 1));
+    half->setAlpha(0.5);
+    auto hidden = std::make_shared<platform::View>(platform::Rect(0, 0, 10, 10));
+    hidden->setBackgroundColor(Color::rgba(0, 1, 0));
+    hidden->setHidden(true);
+    auto image = std::make_shared<platform::ImageView>(fixtureImage("B_200x50.png"));
+    image->setFrame(platform::Rect(0, 10, 20, 10));
+    auto clipper = std::make_shared<platform::View>(platform::Rect(20, 10, 10, 10));
+    clipper->setClipsToBounds(true);
+    auto wide = std::make_shared<platform::View>(platform::Rect(0, 0, 100, 100));  // clipped to 10 × 10
+    wide->setBackgroundColor(Color::rgba(0, 1, 0));
+    clipper->addSubview(wide);
+    for (const auto& v : {half, hidden, std::static_pointer_cast<platform::View>(image), clipper}) root->addSubview(v);
+
+    auto snapshot = imageByRenderingView(*root);
+    ASSERT_TRUE(snapshot.has_value());
+    EXPECT_EQ(snapshot->pixelSize(), (platform::Size{40, 20}));
+    EXPECT_EQ(snapshot->scale(), 1.0);
+    EXPECT_EQ(pixelAt(*snapshot, 5, 5), (std::array<int, 4>{255, 0, 0, 255}));     // hidden view not drawn
+    EXPECT_EQ(pixelAt(*snapshot, 30, 5), (std::array<int, 4>{128, 0, 128, 255}));  // half blue over red
+    EXPECT_EQ(pixelAt(*snapshot, 5, 15), (std::array<int, 4>{255, 128, 0, 255}));  // the image, stretched
+    EXPECT_EQ(pixelAt(*snapshot, 25, 15), (std::array<int, 4>{0, 255, 0, 255}));   // inside the clip
+    EXPECT_EQ(pixelAt(*snapshot, 35, 15), (std::array<int, 4>{255, 0, 0, 255}));   // outside it
+
+    EXPECT_EQ(imageByRenderingView(platform::View(platform::Rect(0, 0, 0, 10))), std::nullopt);
+
+    // A front end that draws for real replaces the headless drawing.
+    setImageByRenderingViewRenderer([](const platform::View&) { return platform::Image::withData(std::string()); });
+    EXPECT_EQ(imageByRenderingView(*root), std::nullopt);
+    setImageByRenderingViewRenderer(nullptr);
+    EXPECT_TRUE(imageByRenderingView(*root).has_value());
 }
