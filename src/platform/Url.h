@@ -83,7 +83,7 @@ public:
     // The text as given (or as resolved against a base). Also answered for an invalid Url.
     const std::string& absoluteString() const { return text_; }
     // The reference before resolution (the text given to withBase), else absoluteString().
-    const std::string& relativeString() const { return relative_.empty() ? text_ : relative_; }
+    const std::string& relativeString() const { return relative_ ? *relative_ : text_; }
     // The base this URL was resolved against, nullptr when none.
     const Url* baseUrl() const { return base_.get(); }
 
@@ -139,7 +139,7 @@ private:
     std::optional<std::string> part(const Range& r) const;
 
     std::string text_;
-    std::string relative_;
+    std::optional<std::string> relative_;
     std::shared_ptr<const Url> base_;
     Parts parts_;
     bool valid_ = false;

@@ -105,7 +105,8 @@ struct UrlResponse {
     HttpHeaders allHeaderFields;
     std::string mimeType;            // lower-case type/subtype of "Content-Type", "" when none
     std::optional<std::string> textEncodingName;  // its "charset" parameter, lower-case
-    long long expectedContentLength = -1;         // "Content-Length", -1 when unknown
+    // "Content-Length"; -1 when unknown or when the body is gzip/deflate encoded.
+    long long expectedContentLength = -1;
 
     std::optional<std::string> valueForHTTPHeaderField(std::string_view field) const {
         return allHeaderFields.value(field);
