@@ -5,9 +5,13 @@
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <numeric>
 #include <thread>
@@ -107,6 +111,32 @@ TEST_F(DeviceIdentityTest, DeviceIdIsTheMd5OfTheVendorIdAndBundleIdAndIsKeptInTh
     newRun();
     EXPECT_EQ(UIDevice::deviceUniqueIdentifier(), id);
     EXPECT_EQ(UIDevice::identifierForVendor(), vendor);
+}
+
+// Run by the test below in a child process: prints the device id of the home folder it is given.
+TEST(DeviceIdentityChild, PrintsTheDeviceId) {
+    if (std::getenv("ZV_DEVICE_ID_CHILD") == nullptr) GTEST_SKIP() << "only run as a child process";
+    std::printf("device-id=%s\n", UIDevice::deviceUniqueIdentifier().c_str());
+}
+
+TEST_F(DeviceIdentityTest, SeparateProcessesOnTheSameHomeAnswerTheSameId) {
+    const std::string command = "ZV_DEVICE_ID_CHILD=1 ZV_KEYCHAIN=file ZV_HOME='" + home_->path() + "' ZV_BUNDLE_DIR='" +
+                                std::string(ZV_TEST_FIXTURES) + "/B_bundle' /proc/" + std::to_string(::getpid()) +
+                                "/exe --gtest_filter=DeviceIdentityChild.* 2>&1";
+    auto childId = [&command] {
+        std::string output;
+        if (FILE* pipe = ::popen(command.c_str(), "r")) {
+            char buffer[512];
+            while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) output += buffer;
+            ::pclose(pipe);
+        }
+        size_t at = output.find("device-id=");
+        return at == std::string::npos ? output : output.substr(at + 10, 32);
+    };
+    const std::string first = childId();
+    EXPECT_TRUE(fullMatch("[0-9a-f]{32}", first)) << first;
+    EXPECT_EQ(childId(), first);
+    EXPECT_EQ(UIDevice::deviceUniqueIdentifier(), first);  // this process reads the same keychain file
 }
 
 TEST_F(DeviceIdentityTest, AStoredIdIsAnsweredWithoutRecomputingIt) {
