@@ -4,6 +4,7 @@
 #include "store_test_support.h"
 
 #include "core/ZVConstants.h"
+#include "platform/ui/Application.h"
 
 #include <filesystem>
 
@@ -164,6 +165,24 @@ TEST_F(CacheTest, NamedInstancesHaveTheirOwnCachePath) {
     EXPECT_TRUE(platform::isDirectory(other->cachePath));
     EXPECT_EQ(ZVCache::cacheWithName("Other"), other);
     EXPECT_EQ(cache().name, "ZVCache");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CacheTest, OnAPhoneTemplatesGoToTheSmartphoneFolderUnderTheIPhoneCachePath) {
+    struct PhoneWhileAlive {
+        PhoneWhileAlive() { platform::Application::shared().setDeviceKind(platform::DeviceKind::Phone); }
+        ~PhoneWhileAlive() { platform::Application::shared().setDeviceKind(platform::DeviceKind::Tablet); }
+    } phone;
+    ZVCache::resetSharedCacheForTesting();
+    const std::string phoneRoot = caches() + "/ZVCache/iPhone/cache_40374";
+    EXPECT_EQ(cache().cachePath, caches() + "/ZVCache/iPhone");
+    EXPECT_EQ(cache().cachePathForType(1), phoneRoot + "/resources_6.0.x/templates/smartphone");
+    EXPECT_EQ(ZVCache::getFolderNameForDevice(), "smartphone");
+    // The seed keeps one design for both kinds of device.
+    EXPECT_TRUE(cache().getArrayFromFileNameInBundle("CategoryName").has_value());
 }
 
 }  // namespace
