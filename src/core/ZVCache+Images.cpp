@@ -223,9 +223,7 @@ void ZVCache::nuetralizeRefresh() {
 }
 
 std::optional<std::string> ZVCache::getBundleObjectForPath(const std::string& fileName) const {
-    std::string folder = joinPath(joinPath(joinPath(joinPath(seedRoot(), "ZVCache"), ZVUtilities::getDeviceType()),
-                                           "cache_" + netId()),
-                                  "user/ipad/" + netId() + "/" + KTimeStampFolder);
+    std::string folder = joinPath(seedAccountFolder(), "user/ipad/" + netId() + "/" + KTimeStampFolder);
     auto path = platform::safeJoin(folder, fileName);
     return path ? readIfFile(*path) : std::nullopt;
 }

@@ -40,10 +40,6 @@ std::optional<std::string> templateFileName(const std::optional<std::string>& na
     return ZVCache::keyForURL(*stored);
 }
 
-std::string seedAccountFolder() {
-    return joinPath(joinPath(joinPath(ZVCache::seedRoot(), "ZVCache"), ZVUtilities::getDeviceType()), "cache_" + netId());
-}
-
 std::string seedTemplatesFolder() { return joinPath(seedAccountFolder(), "user/ipad/" + netId() + "/templates"); }
 
 plist_t plistFromJson(const platform::Json& value) {
@@ -153,6 +149,10 @@ std::optional<platform::Json> ZVCache::getTemplateNamesOftype(int type) const {
 }
 
 // ---- Bundle seed ---------------------------------------------------------------------------------
+
+std::string zvcache::seedAccountFolder() {
+    return joinPath(joinPath(joinPath(ZVCache::seedRoot(), "ZVCache"), ZVUtilities::getDeviceType()), "cache_" + netId());
+}
 
 std::string ZVCache::seedRoot() { return joinPath(platform::Bundle::main().bundlePath(), "seed"); }
 

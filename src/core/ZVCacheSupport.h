@@ -18,6 +18,8 @@ bool writeFile(const std::string& path, const std::string& bytes);
 bool removeIfPresent(const std::string& path);
 // The bytes of a regular file, nothing for a folder or a missing file.
 std::optional<std::string> readIfFile(const std::string& path);
+// The bundle seed's account folder: <bundle>/seed/ZVCache/<device>/cache_<netId>.
+std::string seedAccountFolder();
 
 }  // namespace zvcache
 
