@@ -215,6 +215,32 @@ bool Application::rotateInterfaceTo(InterfaceOrientation orientation) {
     return true;
 }
 
+// ---- keyboard ---------------------------------------------------------------------------------
+
+Rect Application::keyboardFrame() const {
+    const Rect screen = screenBounds();
+    const double h = isTablet() ? 264 : 216;
+    return {0, screen.height() - h, screen.width(), h};
+}
+
+void Application::showKeyboard() {
+    if (keyboardShown_) return;
+    const Json info{{kKeyboardFrameEndUserInfoKey, toString(keyboardFrame())}};
+    NotificationCenter::defaultCenter().post(kKeyboardWillShowNotification, nullptr, info);
+    keyboardShown_ = true;
+    NotificationCenter::defaultCenter().post(kKeyboardDidShowNotification, nullptr, info);
+}
+
+void Application::hideKeyboard() {
+    if (!keyboardShown_) return;
+    Rect gone = keyboardFrame();
+    gone.origin.y = screenBounds().height();
+    const Json info{{kKeyboardFrameEndUserInfoKey, toString(gone)}};
+    NotificationCenter::defaultCenter().post(kKeyboardWillHideNotification, nullptr, info);
+    keyboardShown_ = false;
+    NotificationCenter::defaultCenter().post(kKeyboardDidHideNotification, nullptr, info);
+}
+
 // ---- command line -------------------------------------------------------------------------------
 
 std::optional<DeviceKind> Application::deviceKindFromText(const std::string& text) {

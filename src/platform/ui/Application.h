@@ -31,6 +31,14 @@ enum class DeviceKind { Phone = 0, Tablet = 1 };
 // Posted when the device orientation changes (the system's name).
 inline const std::string kDeviceOrientationDidChangeNotification = "UIDeviceOrientationDidChangeNotification";
 
+// The on-screen keyboard (the system's names); the user info holds the keyboard's frame in
+// screen coordinates as "{{x, y}, {w, h}}" under kKeyboardFrameEndUserInfoKey.
+inline const std::string kKeyboardWillShowNotification = "UIKeyboardWillShowNotification";
+inline const std::string kKeyboardDidShowNotification = "UIKeyboardDidShowNotification";
+inline const std::string kKeyboardWillHideNotification = "UIKeyboardWillHideNotification";
+inline const std::string kKeyboardDidHideNotification = "UIKeyboardDidHideNotification";
+inline const std::string kKeyboardFrameEndUserInfoKey = "UIKeyboardFrameEndUserInfoKey";
+
 class ApplicationDelegate {
 public:
     virtual ~ApplicationDelegate() = default;
@@ -151,6 +159,16 @@ public:
     const std::string& systemVersion() const { return systemVersion_; }
     void setSystemVersion(std::string v) { systemVersion_ = std::move(v); }
 
+    // ---- keyboard ----------------------------------------------------------------------------
+    // A desktop has no on-screen keyboard, so nothing shows one by itself; tests (and a GUI
+    // with a touch keyboard) call these. Each posts the will- and did- notifications once per
+    // change: showing a shown keyboard does nothing.
+    void showKeyboard();
+    void hideKeyboard();
+    bool isKeyboardShown() const { return keyboardShown_; }
+    // Along the bottom of the screen: 264 points high on a tablet, 216 on a phone.
+    Rect keyboardFrame() const;
+
     // ---- command line ------------------------------------------------------------------------
     // Takes "--device tablet|phone" (or "--device=…") out of `args` and applies it. Answers an
     // error text for a missing or unknown kind, nullopt otherwise.
@@ -184,6 +202,7 @@ private:
     Size screenSize_{768, 1024};
     double screenScale_ = 2.0;
     std::string systemVersion_ = "9.0";
+    bool keyboardShown_ = false;
 };
 
 }  // namespace platform

@@ -4,6 +4,7 @@
 #include "platform/MainLoop.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/PopoverController.h"
 
 namespace platform {
 
@@ -83,7 +84,13 @@ void Window::sendEvent(const Event& event) {
     if (Application::shared().isIgnoringInteractionEvents()) return;
     for (const Touch& touch : event.touches) {
         auto view = touch.view.lock();
-        if (!view) continue;
+        if (touch.phase == TouchPhase::Began) {
+            touchSwallowed_ = false;
+            for (auto& popover : PopoverController::visiblePopovers(this)) {
+                if (!popover->handleTouchOutside(view.get())) touchSwallowed_ = true;
+            }
+        }
+        if (!view || touchSwallowed_) continue;
         const std::vector<Touch> touches{touch};
         switch (touch.phase) {
             case TouchPhase::Began:

@@ -6,7 +6,8 @@
 // pass on to Window::sendEvent is swallowed. Delivery hit-tests each touch that has no view yet,
 // lets the tap recognizers of the touched view and its superviews see an ending touch (a
 // recognized tap that cancels touches turns the view's touchesEnded into touchesCancelled) and
-// calls the view's touch methods.
+// calls the view's touch methods. While a popover shows, a touch that begins outside it (and
+// outside its passthrough views) closes it and is not delivered.
 
 #include <memory>
 
@@ -60,6 +61,7 @@ private:
     bool shown_ = false;
     bool layoutScheduled_ = false;
     std::weak_ptr<View> touchedView_;
+    bool touchSwallowed_ = false;
     Point lastTouchPoint_;
     double clock_ = 0;
 };

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "UiTest.h"
+#include "platform/NotificationCenter.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/PopoverController.h"
 #include "platform/ui/Window.h"
 
 using namespace platform;
@@ -144,6 +146,75 @@ TEST_F(ModalTest, MemoryWarningUnloadsOnlyAViewThatIsOffScreen) {
     EXPECT_FALSE(off->isViewLoaded());
     a->didReceiveMemoryWarning();
     EXPECT_TRUE(a->isViewLoaded());
+}
+
+TEST_F(ModalTest, APopoverSitsBesideItsAnchorAndAnOutsideTouchClosesIt) {
+    struct Delegate : PopoverControllerDelegate {
+        Journal& j;
+        bool allow = false;
+        explicit Delegate(Journal& j) : j(j) {}
+        bool popoverControllerShouldDismissPopover(PopoverController&) override {
+            j.push_back(allow ? "should: yes" : "should: no");
+            return allow;
+        }
+        void popoverControllerDidDismissPopover(PopoverController&) override { j.push_back("didDismiss"); }
+    } delegate(journal);
+    auto sections = std::make_shared<JournalScreen>("Sections", journal);
+    auto popover = std::make_shared<PopoverController>(sections);
+    popover->setDelegate(&delegate);
+    popover->setPopoverContentSize({300, 400});
+    auto passthrough = std::make_shared<View>(Rect{700, 900, 60, 60});
+    window->addSubview(passthrough);
+    popover->setPassthroughViews({passthrough});
+
+    popover->presentPopoverFromRect({10, 10, 40, 30}, &a->view(), PopoverArrowDirectionAny, false);
+    ASSERT_TRUE(popover->isPopoverVisible());
+    EXPECT_EQ(popover->popoverArrowDirection(), PopoverArrowDirectionUp);
+    const Rect anchorInWindow = a->view().convertRectToView({10, 10, 40, 30}, window.get());
+    EXPECT_EQ(popover->popoverView().frame(), (Rect{0, anchorInWindow.maxY(), 300, 400})) << "kept inside the window";
+    EXPECT_EQ(journal, (Journal{"Sections.load", "Sections.willAppear", "Sections.didAppear"}));
+
+    journal.clear();
+    EXPECT_EQ(window->tap({100, 200}), &sections->view()) << "inside: delivered";
+    window->tap({720, 920});  // passthrough
+    EXPECT_TRUE(journal.empty());
+    window->tap({600, 1000});
+    EXPECT_EQ(journal, (Journal{"should: no"}));
+    EXPECT_TRUE(popover->isPopoverVisible());
+    delegate.allow = true;
+    window->tap({600, 1000});
+    loop->drain();
+    EXPECT_EQ(journal, (Journal{"should: no", "should: yes", "Sections.willDisappear", "didDismiss",
+                                "Sections.didDisappear"}));
+    EXPECT_FALSE(popover->isPopoverVisible());
+    EXPECT_EQ(popover->popoverView().superview(), nullptr);
+    EXPECT_TRUE(PopoverController::visiblePopovers().empty());
+
+    // Closed by the program: the delegate is not told.
+    popover->presentPopoverFromRect({700, 900, 40, 30}, &a->view(), PopoverArrowDirectionDown, false);
+    EXPECT_EQ(popover->popoverArrowDirection(), PopoverArrowDirectionDown);
+    journal.clear();
+    popover->dismissPopoverAnimated(false);
+    EXPECT_EQ(journal, (Journal{"Sections.willDisappear", "Sections.didDisappear"}));
+    popover->setDelegate(nullptr);
+}
+
+TEST_F(ModalTest, KeyboardNotificationsCarryItsFrame) {
+    std::vector<std::string> heard;
+    auto& center = NotificationCenter::defaultCenter();
+    auto t1 = center.addObserver(kKeyboardWillShowNotification, nullptr, [&](const Notification& n) {
+        heard.push_back("willShow " + textForKey(n.userInfo, kKeyboardFrameEndUserInfoKey));
+    });
+    auto t2 = center.addObserver(kKeyboardWillHideNotification, nullptr,
+                                 [&](const Notification&) { heard.push_back("willHide"); });
+    auto& app = Application::shared();
+    app.showKeyboard();
+    app.showKeyboard();
+    app.hideKeyboard();
+    app.hideKeyboard();
+    center.removeObserver(t1);
+    center.removeObserver(t2);
+    EXPECT_EQ(heard, (std::vector<std::string>{"willShow {{0, 760}, {768, 264}}", "willHide"}));
 }
 
 }  // namespace
