@@ -70,8 +70,8 @@ public:
     // platform::Application::setDelegate so that the application's events reach it.
     static Zelvo_IPadAppDelegate& sharedInstance();
     static std::shared_ptr<Zelvo_IPadAppDelegate> sharedPointer();
-    // Replaces the process's delegate with a fresh one (tests; a restart from scratch). References
-    // to the old one must not be used afterwards.
+    // Replaces the process's delegate with a fresh one (tests). The old one stays alive for
+    // whoever still holds it but is no longer the application's.
     static void resetSharedInstance();
 
     // ---- Fields without accessors ---------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include "core/UIDevice+IdentifierAddition.h"
 #include "core/UIDevice+UIDevice_Hardware.h"
 #include "core/ZVConstants.h"
+#include "core/ZVPixbuf.h"
 #include "platform/Bundle.h"
 #include "platform/Dates.h"
 #include "platform/Keychain.h"
@@ -19,11 +20,7 @@
 #include "platform/ui/JavaScript.h"
 #include "platform/ui/NavigationController.h"
 
-#include <gdk-pixbuf/gdk-pixbuf.h>
-#include <gio/gio.h>
-
 #include <cstdio>
-#include <memory>
 
 using platform::Json;
 
@@ -317,32 +314,6 @@ std::string ZVUtilities::getPageControllerKeyForMode(int mode) {
 
 // ---- Orientation redraw ----------------------------------------------------------------------------
 
-namespace {
-
-struct GObjectUnref {
-    void operator()(gpointer object) const { g_object_unref(object); }
-};
-using PixbufPtr = std::unique_ptr<GdkPixbuf, GObjectUnref>;
-
-// FIXME: one shared image codec for the core (the scaling code decodes and encodes the same way).
-PixbufPtr pixbufFromBytes(const std::string& bytes) {
-    if (bytes.empty()) return nullptr;
-    std::unique_ptr<GInputStream, GObjectUnref> stream(
-        g_memory_input_stream_new_from_data(bytes.data(), static_cast<gssize>(bytes.size()), nullptr));
-    return PixbufPtr(gdk_pixbuf_new_from_stream(stream.get(), nullptr, nullptr));
-}
-
-std::optional<std::string> pngBytes(GdkPixbuf* pixbuf) {
-    gchar* buffer = nullptr;
-    gsize length = 0;
-    if (!gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &length, "png", nullptr, nullptr)) return std::nullopt;
-    std::string png(buffer, length);
-    g_free(buffer);
-    return png;
-}
-
-}  // namespace
-
 std::optional<platform::Image> ZVUtilities::rotateImage(const platform::Image& image, int toOrientation) {
     // The platform's image orientations: 1 down (half turn), 2 left (quarter turn counter-clockwise),
     // 3 right (clockwise), 4 up mirrored (left-right), 5 down mirrored (top-bottom), 6 left mirrored
@@ -352,20 +323,21 @@ std::optional<platform::Image> ZVUtilities::rotateImage(const platform::Image& i
         ZVLog("[IMAGE] no redraw for image orientation %d", toOrientation);
         return std::nullopt;
     }
-    PixbufPtr pixbuf = pixbufFromBytes(image.data());
+    ZVPixbuf pixbuf = ZVDecodePixbuf(image);
     if (!pixbuf) {
         ZVLog("[IMAGE] the image to turn cannot be decoded");
         return std::nullopt;
     }
-    if (toOrientation >= 4 && toOrientation != 5) pixbuf.reset(gdk_pixbuf_flip(pixbuf.get(), TRUE));
-    if (pixbuf && toOrientation == 5) pixbuf.reset(gdk_pixbuf_flip(pixbuf.get(), FALSE));
-    static const GdkPixbufRotation turns[] = {GDK_PIXBUF_ROTATE_NONE, GDK_PIXBUF_ROTATE_UPSIDEDOWN,
-                                              GDK_PIXBUF_ROTATE_COUNTERCLOCKWISE, GDK_PIXBUF_ROTATE_CLOCKWISE,
-                                              GDK_PIXBUF_ROTATE_NONE, GDK_PIXBUF_ROTATE_NONE,
-                                              GDK_PIXBUF_ROTATE_CLOCKWISE, GDK_PIXBUF_ROTATE_COUNTERCLOCKWISE};
-    if (pixbuf && turns[toOrientation] != GDK_PIXBUF_ROTATE_NONE)
-        pixbuf.reset(gdk_pixbuf_rotate_simple(pixbuf.get(), turns[toOrientation]));
-    const auto png = pixbuf ? pngBytes(pixbuf.get()) : std::nullopt;
+    // Per code: the mirroring first (0 none, 1 left-right, 2 top-bottom), then the turn.
+    static const std::pair<int, GdkPixbufRotation> redraws[] = {
+        {0, GDK_PIXBUF_ROTATE_NONE},
+        {0, GDK_PIXBUF_ROTATE_UPSIDEDOWN}, {0, GDK_PIXBUF_ROTATE_COUNTERCLOCKWISE}, {0, GDK_PIXBUF_ROTATE_CLOCKWISE},
+        {1, GDK_PIXBUF_ROTATE_NONE}, {2, GDK_PIXBUF_ROTATE_NONE},
+        {1, GDK_PIXBUF_ROTATE_CLOCKWISE}, {1, GDK_PIXBUF_ROTATE_COUNTERCLOCKWISE}};
+    const auto [mirror, turn] = redraws[toOrientation];
+    if (mirror != 0) pixbuf.reset(gdk_pixbuf_flip(pixbuf.get(), mirror == 1));
+    if (pixbuf && turn != GDK_PIXBUF_ROTATE_NONE) pixbuf.reset(gdk_pixbuf_rotate_simple(pixbuf.get(), turn));
+    const auto png = pixbuf ? ZVEncodePng(pixbuf.get()) : std::nullopt;
     if (!png) return std::nullopt;
     return platform::Image::withData(*png, image.scale());
 }
