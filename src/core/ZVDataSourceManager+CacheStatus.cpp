@@ -50,6 +50,15 @@ std::optional<Json> stampForTab(const std::optional<Json>& entries, const std::s
     return std::nullopt;
 }
 
+// Updated when the current stamp is present and the category's previous entry has another stamp,
+// or there is no previous entry (a category new on the server). A null stamp means not updated.
+bool categoryStampUpdated(const std::optional<Json>& current, const std::string& categoryId, const Json& previous) {
+    if (!isPresent(current)) return false;
+    for (const auto& old : previous)
+        if (hasTab(old, "5") && categoryIdOf(old) == categoryId) return differ(current, stampOf(old));
+    return true;
+}
+
 bool isPreview() { return ZVUtilities::isPreviewLaunch() || ZVUtilities::isPreviewMacroEnabled(); }
 
 }  // namespace
@@ -125,19 +134,7 @@ std::vector<std::string> ZVDataSourceManager::getAllUpdatedCategory() const {
     for (const auto& entry : cacheStatus()) {
         if (!hasTab(entry, "5")) continue;
         auto id = categoryIdOf(entry);
-        if (!id) continue;
-        auto current = stampOf(entry);
-        if (!isPresent(current)) continue;
-        bool known = false;
-        std::optional<Json> before;
-        for (const auto& old : *previous) {
-            if (hasTab(old, "5") && categoryIdOf(old) == id) {
-                known = true;
-                before = stampOf(old);
-                break;
-            }
-        }
-        if (!known || differ(current, before)) updated.push_back(*id);
+        if (id && categoryStampUpdated(stampOf(entry), *id, *previous)) updated.push_back(*id);
     }
     return updated;
 }
@@ -150,17 +147,7 @@ bool ZVDataSourceManager::isCategoryUpdated(const std::string& categoryId) const
     auto current = getTimeStampForCatId(categoryId, cacheStatus());
     auto previousList = previousStatus();
     if (!previousList) return false;
-    if (!isPresent(current)) return false;
-    bool known = false;
-    std::optional<Json> before;
-    for (const auto& old : *previousList) {
-        if (hasTab(old, "5") && categoryIdOf(old) == categoryId) {
-            known = true;
-            before = stampOf(old);
-            break;
-        }
-    }
-    return !known || differ(current, before);
+    return categoryStampUpdated(current, categoryId, *previousList);
 }
 
 Json ZVDataSourceManager::getUpdateStatusForAllCategories() const {
