@@ -175,11 +175,37 @@ struct Hop {
     long long expected = -1;
     Clock::time_point lastActivity = Clock::now();
     curl_off_t lastUp = 0, lastDown = 0;
+    std::string callbackError;
 };
+
+size_t readHeaderLine(Hop& hop, char* data, size_t n);
+size_t readBody(Hop& hop, char* data, size_t n);
+
+// Every curl callback runs through this: no exception may cross back into C. A throwing callback
+// stops the transfer (curl then reports a write error, answered as "unknown").
+template <typename Result, typename Body>
+Result guarded(Hop& hop, Result failed, Body&& body) {
+    try {
+        return body();
+    } catch (const std::exception& e) {
+        hop.callbackError = e.what();
+    } catch (...) {
+        hop.callbackError = "unknown exception";
+    }
+    return failed;
+}
 
 size_t onHeader(char* data, size_t size, size_t count, void* user) {
     Hop& hop = *static_cast<Hop*>(user);
-    size_t n = size * count;
+    return guarded<size_t>(hop, 0, [&] { return readHeaderLine(hop, data, size * count); });
+}
+
+size_t onBody(char* data, size_t size, size_t count, void* user) {
+    Hop& hop = *static_cast<Hop*>(user);
+    return guarded<size_t>(hop, 0, [&] { return readBody(hop, data, size * count); });
+}
+
+size_t readHeaderLine(Hop& hop, char* data, size_t n) {
     std::string_view line(data, n);
     hop.lastActivity = Clock::now();
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
@@ -207,9 +233,7 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
     return n;
 }
 
-size_t onBody(char* data, size_t size, size_t count, void* user) {
-    Hop& hop = *static_cast<Hop*>(user);
-    size_t n = size * count;
+size_t readBody(Hop& hop, char* data, size_t n) {
     hop.lastActivity = Clock::now();
     if (hop.fileFailed) return 0;
     if (hop.file) {
@@ -302,6 +326,7 @@ CURLcode perform(const UrlRequest& request, const std::optional<std::string>& co
         std::string l = lower(name);
         hasUserAgent = hasUserAgent || l == "user-agent";
         hasExpect = hasExpect || l == "expect";
+        if (l == "content-length") continue;  // curl writes the body's real length
         // An empty value is written "Name;" so that curl sends the field instead of dropping it.
         std::string line = value.empty() ? name + ";" : name + ": " + value;
         h.headers = curl_slist_append(h.headers, line.c_str());
@@ -334,6 +359,10 @@ CURLcode perform(const UrlRequest& request, const std::optional<std::string>& co
     while (CURLMsg* msg = curl_multi_info_read(h.multi, &pending))
         if (msg->msg == CURLMSG_DONE && msg->easy_handle == e) result = msg->data.result;
     if (result == CURLE_OK && hop.fileFailed) result = CURLE_WRITE_ERROR;
+    if (!hop.callbackError.empty()) {
+        reason = "a transfer callback failed: " + hop.callbackError;
+        return CURLE_FUNCTION_NOT_FOUND;  // answered as "unknown"
+    }
     if (result != CURLE_OK) reason = errorBuffer[0] ? errorBuffer : curl_easy_strerror(result);
     return result;
 }
@@ -371,7 +400,7 @@ HttpResult HttpClient::send(const UrlRequest& original, const SendOptions& optio
     auto fail = [&](long code, const std::string& description, const std::string& reason) {
         result.error = makeError(code, description, request.url, reason);
         double elapsed = std::chrono::duration<double>(Clock::now() - started).count();
-        ZVLog("[NETWORK_STATE] %s %s failed: %ld %s (%s) after %.2f s", request.httpMethod.c_str(),
+        ZVLog("[HTTP_CLIENT] %s %s failed: %ld %s (%s) after %.2f s", request.httpMethod.c_str(),
               loggableUrl(request.url).c_str(), code, description.c_str(), reason.c_str(), elapsed);
         return result;
     };

@@ -4,7 +4,8 @@
 // `send` blocks the calling thread until the answer is complete, the transfer fails, the
 // request's time-out passes without progress, or the caller cancels. Every HTTP status comes
 // back as an answer (status, headers, body): judging the status is the caller's business.
-// Only transport failures are errors. Calls are thread-safe; each call uses its own curl handle.
+// Only transport failures are errors (a 401 is an answer too: the client never turns it into
+// "user cancelled authentication", -1012). Calls are thread-safe; each call uses its own curl handle.
 //
 // What the client does on every request:
 // - gzip and deflate answers are accepted and decoded;
@@ -34,7 +35,8 @@
 //   -1202 untrusted certificate  the server's certificate or host name does not verify
 //   -1200 secure connection failed  any other TLS failure
 //   -3003 cannot write to file  the download destination cannot be written
-//   -1    unknown          anything else
+//   -1    unknown          anything else (also an onProgress callback that throws: the
+//                          transfer stops and the exception goes no further)
 // The error's userInfo holds "NSLocalizedDescription", "NSErrorFailingURLStringKey" (the URL
 // text) and "ZVTransportReason" (the transport's own message). Each failure writes one log
 // line (method, URL without its query, code, elapsed time); bodies, headers and cookies are
@@ -75,7 +77,7 @@ struct SendOptions {
     const std::atomic<bool>* cancelFlag = nullptr;
     // Asked about every 50 ms; true stops the transfer (-999). For operations' isCancelled().
     std::function<bool()> isCancelled;
-    // Called on the sending thread as body bytes arrive: bytes so far and the announced total
+    // Called on the sending thread as body bytes of a 2xx answer arrive: bytes so far and the announced total
     // (-1 when unknown).
     std::function<void(long long received, long long expected)> onProgress;
     // When set, a 2xx body is written to a temporary file next to this path, which replaces

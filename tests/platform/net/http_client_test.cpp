@@ -397,6 +397,25 @@ TEST_F(HttpClientTest, DownloadsReplaceTheDestinationOnlyWhenComplete) {
     std::filesystem::remove_all(folder);
 }
 
+TEST_F(HttpClientTest, AThrowingProgressCallbackStopsTheTransferCleanly) {
+    platform::SendOptions options;
+    options.onProgress = [](long long, long long) { throw std::runtime_error("observer broke"); };
+    HttpResult r = client.send(requestFor(server.url("/file")), options);
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error->code, platform::URLErrorUnknown);
+    EXPECT_NE(platform::textForKey(r.error->userInfo, "ZVTransportReason").find("observer broke"), std::string::npos);
+}
+
+TEST_F(HttpClientTest, AWrongContentLengthFromTheCallerIsReplaced) {
+    UrlRequest r = requestFor(server.url("/echo"));
+    r.httpMethod = "POST";
+    r.httpBody = "twelve bytes";
+    r.setValueForHTTPHeaderField("3", "Content-Length");
+    HttpResult result = client.send(r);
+    ASSERT_TRUE(result.ok());
+    EXPECT_EQ(result.data, "twelve bytes");
+}
+
 TEST(HttpClientShared, UsesTheSharedCookieStore) {
     EXPECT_EQ(&HttpClient::shared().cookieStore(), &platform::CookieStore::sharedStore());
 }
