@@ -416,6 +416,24 @@ TEST_F(HttpClientTest, AWrongContentLengthFromTheCallerIsReplaced) {
     EXPECT_EQ(result.data, "twelve bytes");
 }
 
+TEST_F(HttpClientTest, ManyThreadsShareOneClientAndCookieStore) {
+    ASSERT_TRUE(client.send(requestFor(server.url("/set-cookie"))).ok());
+    std::atomic<int> good{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {  // the test server queues at most 5 connections
+        threads.emplace_back([&] {
+            for (int i = 0; i < 10; ++i) {
+                HttpResult set = client.send(requestFor(server.url("/set-cookie")));
+                HttpResult read = client.send(requestFor(server.url("/cookie")));
+                if (set.ok() && read.ok() && read.data == "session=abc123") ++good;
+            }
+        });
+    }
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(good.load(), 40);
+    EXPECT_EQ(cookies.cookies().size(), 1u);
+}
+
 TEST(HttpClientShared, UsesTheSharedCookieStore) {
     EXPECT_EQ(&HttpClient::shared().cookieStore(), &platform::CookieStore::sharedStore());
 }
