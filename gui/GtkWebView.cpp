@@ -159,17 +159,27 @@ void GtkWebView::loadRequestImpl(const UrlRequest& request) {
         ZVLog("[WEBVIEW] %s request with a body loaded as GET: %s", request.httpMethod.c_str(), uri.c_str());
     }
     programLoad_ = request;
+    programLoadIsReload_ = false;
     webkit_web_view_load_request(webView_.get(), webRequest.get());
 }
 
 void GtkWebView::loadHTMLStringImpl(const std::string& html, const Url& baseURL) {
     const std::string& base = baseURL.absoluteString();
     programLoad_ = UrlRequest(base.empty() ? Url("about:blank") : baseURL);
+    programLoadIsReload_ = false;
     webkit_web_view_load_html(webView_.get(), html.c_str(), base.empty() ? nullptr : base.c_str());
 }
 
 void GtkWebView::reloadImpl() {
     programLoad_ = request();
+    if (!pageHTML().empty()) {
+        // The engine would fetch the base URL again; a page the program handed over is shown
+        // again from its HTML, as a reload of it does on the platform.
+        programLoadIsReload_ = true;
+        const std::string& base = pageBaseURL().absoluteString();
+        webkit_web_view_load_html(webView_.get(), pageHTML().c_str(), base.empty() ? nullptr : base.c_str());
+        return;
+    }
     webkit_web_view_reload(webView_.get());
 }
 
@@ -178,6 +188,7 @@ void GtkWebView::stopLoadingImpl() {
     // one comes before the next load starts) is not passed on a second time.
     ignoreNextCancellation_ = true;
     programLoad_.reset();
+    programLoadIsReload_ = false;
     webkit_web_view_stop_loading(webView_.get());
 }
 
@@ -208,6 +219,7 @@ gboolean GtkWebView::onDecidePolicy(WebKitPolicyDecision* decision, WebKitPolicy
         // The program's own load: the delegate sees the request as the program made it.
         request = std::move(*programLoad_);
         programLoad_.reset();
+        if (std::exchange(programLoadIsReload_, false)) navigationType = NavigationType::Reload;
         mainFrame = true;
     } else {
         // The engine does not say which frame navigates. New windows (opened in place), links,
@@ -264,6 +276,7 @@ void GtkWebView::onLoadChanged(WebKitLoadEvent event) {
         case WEBKIT_LOAD_STARTED:
             loadInProgress_ = true;
             programLoad_.reset();
+            programLoadIsReload_ = false;
             currentLoadFailed_ = false;
             ignoreNextCancellation_ = false;
             reportDidStartLoad();

@@ -92,6 +92,8 @@ private:
     std::vector<SignalConnection> connections_;
     // The program's own load whose policy question is still to come.
     std::optional<platform::UrlRequest> programLoad_;
+    // That load reloads a page the program handed over as HTML.
+    bool programLoadIsReload_ = false;
     // A navigation the delegate has already allowed: let through without asking again.
     std::optional<std::string> preApprovedUri_;
     // The page the engine has committed, and whether it is HTML the program handed over.

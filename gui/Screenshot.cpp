@@ -42,11 +42,20 @@ bool waitForFrames(GtkWidget* widget, int frames, double timeoutSeconds) {
 
 std::optional<platform::Error> saveScreenshot(GtkWidget* widget, const std::string& path) {
     GtkNative* native = widget ? gtk_widget_get_native(widget) : nullptr;
-    GskRenderer* renderer = native ? gtk_native_get_renderer(native) : nullptr;
+    GdkSurface* surface = native ? gtk_native_get_surface(native) : nullptr;
     int width = widget ? gtk_widget_get_width(widget) : 0;
     int height = widget ? gtk_widget_get_height(widget) : 0;
-    if (!renderer || !gtk_widget_get_mapped(widget) || width <= 0 || height <= 0) {
+    if (!surface || !gtk_widget_get_mapped(widget) || width <= 0 || height <= 0) {
         return screenshotError(GuiErrorNotShown, "the widget is not shown", path);
+    }
+    // A renderer of our own that draws in software: the window's renderer keeps caches of what it
+    // drew before, which a picture must not show, and needs no GPU.
+    auto renderer = GObjectPtr<GskRenderer>::adopt(gsk_cairo_renderer_new());
+    GError* realizeError = nullptr;
+    if (!gsk_renderer_realize(renderer.get(), surface, &realizeError)) {
+        std::string message = realizeError ? realizeError->message : "cannot start a renderer";
+        if (realizeError) g_error_free(realizeError);
+        return screenshotError(GuiErrorRenderFailed, message, path);
     }
 
     auto paintable = GObjectPtr<GdkPaintable>::adopt(gtk_widget_paintable_new(widget));
@@ -56,7 +65,8 @@ std::optional<platform::Error> saveScreenshot(GtkWidget* widget, const std::stri
     if (!node) return screenshotError(GuiErrorRenderFailed, "the widget drew nothing", path);
 
     graphene_rect_t bounds = GRAPHENE_RECT_INIT(0.0f, 0.0f, float(width), float(height));
-    auto texture = GObjectPtr<GdkTexture>::adopt(gsk_renderer_render_texture(renderer, node.get(), &bounds));
+    auto texture = GObjectPtr<GdkTexture>::adopt(gsk_renderer_render_texture(renderer.get(), node.get(), &bounds));
+    gsk_renderer_unrealize(renderer.get());
     if (!texture) return screenshotError(GuiErrorRenderFailed, "the renderer gave no picture", path);
     if (!gdk_texture_save_to_png(texture.get(), path.c_str())) {
         return screenshotError(GuiErrorCannotWriteFile, "cannot write " + path, path);

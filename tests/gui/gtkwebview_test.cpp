@@ -5,8 +5,13 @@
 #include <gtk/gtk.h>
 
 #include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -19,6 +24,7 @@
 #include "GObjectPtr.h"
 #include "GtkWebView.h"
 #include "GtkWindowHost.h"
+#include "Screenshot.h"
 #include "platform/Log.h"
 #include "platform/MainLoop.h"
 #include "platform/ui/ViewController.h"
@@ -155,6 +161,66 @@ std::optional<unsigned> pixelAt(const std::string& path, int x, int y) {
     return (unsigned(p[2]) << 16) | (unsigned(p[1]) << 8) | unsigned(p[0]);
 }
 
+// A page server on 127.0.0.1 for loads that must really go over HTTP. "/slow" answers only when
+// released (or after 5 s).
+class PageServer {
+public:
+    PageServer() {
+        server_.Get("/outside", [](const httplib::Request&, httplib::Response& response) {
+            response.set_content(
+                "<html><body>outside<script>var f = document.createElement('iframe');"
+                "f.src = 'http://appsurl/steal?callback=cb'; document.body.appendChild(f);</script></body></html>",
+                "text/html");
+        });
+        server_.Get(R"(/page(\d*))", [](const httplib::Request& request, httplib::Response& response) {
+            response.set_content("<html><body>page" + request.matches[1].str() + "</body></html>", "text/html");
+        });
+        server_.Get("/slow", [this](const httplib::Request&, httplib::Response& response) {
+            std::unique_lock<std::mutex> lock(mutex_);
+            released_.wait_for(lock, std::chrono::seconds(5), [this] { return release_; });
+            response.set_content("<html><body>late</body></html>", "text/html");
+        });
+        server_.set_keep_alive_max_count(1);  // no idle connections to wait for when stopping
+        port_ = server_.bind_to_any_port("127.0.0.1");
+        thread_ = std::thread([this] { server_.listen_after_bind(); });
+        for (int i = 0; i < 500 && !server_.is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ~PageServer() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            release_ = true;
+        }
+        released_.notify_all();
+        server_.stop();
+        thread_.join();
+    }
+    std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+
+private:
+    httplib::Server server_;
+    int port_ = 0;
+    std::thread thread_;
+    std::mutex mutex_;
+    std::condition_variable released_;
+    bool release_ = false;
+};
+
+// A loopback port that nothing listens on (bound, then let go).
+int closedPort() {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    int port = 0;
+    if (bind(fd, reinterpret_cast<sockaddr*>(&address), length) == 0 &&
+        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+        port = ntohs(address.sin_port);
+    }
+    close(fd);
+    return port;
+}
+
 // ---- the round trip --------------------------------------------------------------------------
 
 TEST(GtkWebView, PageBridgeCallIsRefusedAnsweredAndShown) {
@@ -189,6 +255,368 @@ TEST(GtkWebView, PageBridgeCallIsRefusedAnsweredAndShown) {
     // The screen's blue background around the web view, the page's own yellow inside it.
     EXPECT_EQ(pixelAt(path, 5, 5), 0x0000ffu);
     EXPECT_EQ(pixelAt(path, 400, 300), 0xffcc00u);
+}
+
+// ---- bridge loads during a synchronous script call -----------------------------------------------
+
+TEST(GtkWebView, BridgeLoadsDuringAScriptCallAreHeldAndHandedOverInOrder) {
+    REQUIRE_DISPLAY();
+    Screen screen;
+    ASSERT_TRUE(screen.load(R"(<html><body><script>
+        function cb(value) {
+            document.body.textContent = value;
+            for (var i = 1; i <= 3; i++) {
+                var frame = document.createElement('iframe');
+                frame.src = 'http://appsurl/after?n=' + i;
+                document.body.appendChild(frame);
+            }
+            return value;
+        }</script></body></html>)"));
+
+    EXPECT_EQ(screen.webView->stringByEvaluatingJavaScript("cb('pong')"), "pong");
+    // Nothing of it reached the delegate inside the call.
+    EXPECT_TRUE(screen.delegate.askedUrls("http://appsurl/").empty());
+    EXPECT_EQ(screen.webView->heldBridgeLoadCount(), 3u);
+
+    ASSERT_TRUE(spinUntil([&] { return screen.delegate.askedUrls("http://appsurl/").size() == 3; }));
+    EXPECT_EQ(screen.delegate.askedUrls("http://appsurl/"),
+              (std::vector<std::string>{"http://appsurl/after?n=1", "http://appsurl/after?n=2", "http://appsurl/after?n=3"}));
+    for (const auto& ask : screen.delegate.asks) EXPECT_FALSE(ask.duringScript) << ask.url;
+    EXPECT_EQ(screen.webView->heldBridgeLoadCount(), 0u);
+}
+
+// ---- script answers ------------------------------------------------------------------------
+
+TEST(GtkWebView, SynchronousScriptAnswersAsText) {
+    REQUIRE_DISPLAY();
+    Screen screen;
+    ASSERT_TRUE(screen.load("<html><head><title>T</title></head><body>x</body></html>"));
+    struct Case {
+        const char* script;
+        const char* answer;
+    } cases[] = {
+        {"1 + 1", "2"},        {"2.5", "2.5"},       {"'text'", "text"},
+        {"true", "true"},      {"undefined", ""},    {"null", ""},
+        {"[1, 2]", "1,2"},     {"document.title", "T"},
+        {"throw new Error('bad')", ""},  // a failing script answers nothing
+        {"var a = 1; a + 41", "42"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(screen.webView->stringByEvaluatingJavaScript(c.script), c.answer) << c.script;
+    }
+}
+
+TEST(GtkWebView, ScriptThatDoesNotAnswerInTimeGivesEmptyTextAndALogLine) {
+    REQUIRE_DISPLAY();
+    Screen screen;
+    ASSERT_TRUE(screen.load("<html><body>x</body></html>"));
+    platform::LogCapture log;
+    screen.webView->setScriptTimeout(0.3);
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(screen.webView->stringByEvaluatingJavaScript(
+                  "var t = Date.now(); while (Date.now() - t < 1500) {} 'late'"),
+              "");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1200));
+    EXPECT_TRUE(log.contains("[WEBVIEW] script gave no answer within 0.3 s"));
+
+    // The late answer goes nowhere; the next call gets its own.
+    screen.webView->setScriptTimeout(5);
+    EXPECT_EQ(screen.webView->stringByEvaluatingJavaScript("'second'"), "second");
+}
+
+TEST(GtkWebView, AsynchronousScriptHandsOverAnswerOrError) {
+    REQUIRE_DISPLAY();
+    Screen screen;
+    ASSERT_TRUE(screen.load("<html><body>x</body></html>"));
+    std::optional<std::string> answer;
+    std::optional<Error> failure;
+    bool failed = false;
+    screen.webView->evaluateJavaScript("6 * 7", [&](const std::string& text, const std::optional<Error>& error) {
+        answer = text;
+        EXPECT_FALSE(error);
+    });
+    screen.webView->evaluateJavaScript("throw new Error('bad')", [&](const std::string& text, const std::optional<Error>& error) {
+        EXPECT_EQ(text, "");
+        failure = error;
+        failed = true;
+    });
+    ASSERT_TRUE(spinUntil([&] { return answer && failed; }));
+    EXPECT_EQ(*answer, "42");
+    ASSERT_TRUE(failure);
+    EXPECT_NE(failure->localizedDescription().find("bad"), std::string::npos) << failure->localizedDescription();
+
+    // A view that goes before its answer comes calls nothing.
+    bool called = false;
+    {
+        auto doomed = std::make_shared<GtkWebView>(Rect(0, 0, 10, 10));
+        doomed->evaluateJavaScript("1", [&](const std::string&, const std::optional<Error>&) { called = true; });
+    }
+    spinUntil([&] { return called; }, 1);
+    EXPECT_FALSE(called);
+}
+
+// ---- navigation questions ------------------------------------------------------------------
+
+TEST(GtkWebView, DelegateIsToldWhyEachNavigationStarts) {
+    REQUIRE_DISPLAY();
+    Screen screen;
+    const char* page = R"(<html><body>
+        <a id="link" href="http://appsurl/link">link</a>
+        <form id="form" action="http://appsurl/form" method="get"><input name="q" value="1"></form>
+        </body></html>)";
+    ASSERT_TRUE(screen.load(page, "http://127.0.0.1/a"));
+    const auto* first = screen.delegate.askFor("http://127.0.0.1/a");
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->type, NavigationType::Other);
+
+    struct Case {
+        const char* script;
+        const char* url;
+        NavigationType type;
+    } cases[] = {
+        {"document.getElementById('link').click()", "http://appsurl/link", NavigationType::LinkClicked},
+        {"document.getElementById('form').submit()", "http://appsurl/form?q=1", NavigationType::FormSubmitted},
+        {"location.href = 'http://appsurl/location'", "http://appsurl/location", NavigationType::Other},
+    };
+    for (const auto& c : cases) {
+        screen.webView->evaluateJavaScript(c.script, nullptr);
+        ASSERT_TRUE(spinUntil([&] { return screen.delegate.askFor(c.url) != nullptr; })) << c.script;
+        EXPECT_EQ(screen.delegate.askFor(c.url)->type, c.type) << c.script;
+    }
+    // Refused, so the page stayed.
+    EXPECT_EQ(screen.webView->request().url.absoluteString(), "http://127.0.0.1/a");
+
+    screen.delegate.asks.clear();
+    int finished = screen.delegate.finished;
+    screen.webView->reload();
+    ASSERT_TRUE(spinUntil([&] { return screen.delegate.finished > finished; }));
+    ASSERT_FALSE(screen.delegate.asks.empty());
+    EXPECT_EQ(screen.delegate.asks.front().type, NavigationType::Reload);
+    EXPECT_EQ(screen.delegate.asks.front().url, "http://127.0.0.1/a");
+
+    EXPECT_EQ(screen.webView->request().url.absoluteString(), "http://127.0.0.1/a");
+    EXPECT_TRUE(screen.delegate.failures.empty());
+}
+
+TEST(GtkWebView, RefusedProgramLoadLeavesThePageAlone) {
+    REQUIRE_DISPLAY();
+    Screen screen;
+    ASSERT_TRUE(screen.load("<html><body>first</body></html>"));
+    screen.delegate.onAsk = [](WebView&, const UrlRequest& request, NavigationType) -> std::optional<bool> {
+        if (request.url.absoluteString() == "http://127.0.0.1/refused") return false;
+        return std::nullopt;
+    };
+    int started = screen.delegate.started;
+    screen.webView->loadHTMLString("<html><body>second</body></html>", platform::Url("http://127.0.0.1/refused"));
+    ASSERT_TRUE(spinUntil([&] { return screen.delegate.askFor("http://127.0.0.1/refused") != nullptr; }));
+    EXPECT_FALSE(spinUntil([&] { return screen.delegate.started > started; }, 0.5));
+    EXPECT_EQ(screen.webView->stringByEvaluatingJavaScript("document.body.textContent"), "first");
+    EXPECT_FALSE(screen.webView->isLoading());
+}
+
+// ---- load reports --------------------------------------------------------------------------
+
+TEST(GtkWebView, LoadsOverHttpReportStartFinishAndFailure) {
+    REQUIRE_DISPLAY();
+    PageServer server;
+    Screen screen;
+
+    screen.webView->loadRequest(UrlRequest::withString(server.url("/page1")));
+    ASSERT_TRUE(spinUntil([&] { return screen.delegate.finished == 1; }));
+    EXPECT_EQ(screen.delegate.started, 1);
+    EXPECT_EQ(screen.webView->request().url.absoluteString(), server.url("/page1"));
+    EXPECT_FALSE(screen.webView->isLoading());
+    EXPECT_EQ(screen.webView->stringByEvaluatingJavaScript("document.body.textContent"), "page1");
+
+    // History moves are asked as such.
+    screen.webView->loadRequest(UrlRequest::withString(server.url("/page2")));
+    ASSERT_TRUE(spinUntil([&] { return screen.delegate.finished == 2; }));
+    ASSERT_TRUE(screen.webView->canGoBack());
+    screen.delegate.asks.clear();
+    screen.webView->goBack();
+    ASSERT_TRUE(spinUntil([&] { return screen.delegate.finished == 3; }));
+    ASSERT_FALSE(screen.delegate.asks.empty());
+    EXPECT_EQ(screen.delegate.asks.front().type, NavigationType::BackForward);
+    EXPECT_EQ(screen.delegate.asks.front().url, server.url("/page1"));
+    EXPECT_EQ(screen.webView->request().url.absoluteString(), server.url("/page1"));
+
+    // Nothing listens on that port: the failure is the platform's "cannot connect", not a finish.
+    const std::string closed = "http://127.0.0.1:" + std::to_string(closedPort()) + "/";
+    screen.webView->loadRequest(UrlRequest::withString(closed));
+    ASSERT_TRUE(spinUntil([&] { return !screen.delegate.failures.empty(); }));
+    spinUntil([] { return false; }, 0.3);
+    EXPECT_EQ(screen.delegate.finished, 3);
+    ASSERT_EQ(screen.delegate.failures.size(), 1u);
+    EXPECT_EQ(screen.delegate.failures[0].domain, platform::kURLErrorDomain);
+    EXPECT_EQ(screen.delegate.failures[0].code, platform::URLErrorCannotConnectToHost);
+    EXPECT_EQ(platform::textForKey(screen.delegate.failures[0].userInfo, "NSErrorFailingURLStringKey"), closed);
+    EXPECT_FALSE(screen.webView->isLoading());
+}
+
+TEST(GtkWebView, StoppedLoadIsReportedCancelledOnce) {
+    REQUIRE_DISPLAY();
+    PageServer server;
+    Screen screen;
+    screen.webView->loadRequest(UrlRequest::withString(server.url("/slow")));
+    ASSERT_TRUE(spinUntil([&] { return screen.delegate.started == 1; }));
+    ASSERT_TRUE(screen.webView->isLoading());
+    screen.webView->stopLoading();
+    spinUntil([] { return false; }, 0.5);
+    ASSERT_EQ(screen.delegate.failures.size(), 1u);
+    EXPECT_EQ(screen.delegate.failures[0].code, platform::URLErrorCancelled);
+    EXPECT_EQ(screen.delegate.finished, 0);
+    EXPECT_FALSE(screen.webView->isLoading());
+}
+
+// ---- bridge guard ----------------------------------------------------------------------------
+
+TEST(GtkWebView, PageMovedByScriptToAnOutsideSiteGetsNoBridge) {
+    REQUIRE_DISPLAY();
+    PageServer server;
+    Screen screen;
+    ASSERT_TRUE(screen.load("<html><body>ours</body></html>"));
+    platform::LogCapture log;
+    int finished = screen.delegate.finished;
+    screen.webView->evaluateJavaScript("location.href = '" + server.url("/outside") + "'", nullptr);
+    ASSERT_TRUE(spinUntil([&] { return screen.delegate.finished > finished; }));
+    ASSERT_TRUE(spinUntil([&] { return log.contains("bridge load refused"); }, 3));
+    EXPECT_EQ(screen.delegate.askFor("http://appsurl/steal?callback=cb"), nullptr);
+}
+
+// ---- the window ------------------------------------------------------------------------------
+
+TEST(GtkWindowHost, MirrorsTheViewTree) {
+    REQUIRE_DISPLAY();
+    auto window = std::make_shared<platform::Window>(Rect(0, 0, 200, 150));
+    auto root = std::make_shared<platform::ViewController>();
+    root->view().setFrame(Rect(0, 0, 200, 150));
+    root->view().setBackgroundColor(platform::Color::rgba(1, 1, 1));
+    auto red = std::make_shared<platform::View>(Rect(10, 10, 50, 50));
+    red->setBackgroundColor(platform::Color::rgba(1, 0, 0));
+    auto green = std::make_shared<platform::View>(Rect(30, 30, 50, 50));
+    green->setBackgroundColor(platform::Color::rgba(0, 1, 0));
+    auto hidden = std::make_shared<platform::View>(Rect(100, 10, 50, 50));
+    hidden->setBackgroundColor(platform::Color::rgba(0, 0, 0));
+    hidden->setHidden(true);
+    root->view().addSubview(red);
+    root->view().addSubview(green);
+    root->view().addSubview(hidden);
+    window->setRootViewController(root);
+    GtkWindowHost host(window, "mirror");
+    host.show();
+
+    GtkWidget* redWidget = host.widgetForView(red.get());
+    GtkWidget* greenWidget = host.widgetForView(green.get());
+    ASSERT_NE(redWidget, nullptr);
+    ASSERT_NE(greenWidget, nullptr);
+    EXPECT_EQ(gtk_widget_get_next_sibling(redWidget), greenWidget);
+    EXPECT_FALSE(gtk_widget_get_visible(host.widgetForView(hidden.get())));
+
+    const std::string path = std::string(ZV_BINARY_DIR) + "/gui-mirror.png";
+    ASSERT_FALSE(host.saveScreenshot(path));
+    EXPECT_EQ(pixelAt(path, 15, 15), 0xff0000u);   // red alone
+    EXPECT_EQ(pixelAt(path, 45, 45), 0x00ff00u);   // green drawn over red
+    EXPECT_EQ(pixelAt(path, 120, 20), 0xffffffu);  // the hidden view draws nothing
+
+    // Changes reach the widgets on a later loop turn.
+    root->view().bringSubviewToFront(red.get());
+    hidden->setHidden(false);
+    green->removeFromSuperview();
+    ASSERT_TRUE(spinUntil([&] { return host.widgetForView(green.get()) == nullptr; }, 2));
+    EXPECT_TRUE(gtk_widget_get_visible(host.widgetForView(hidden.get())));
+    EXPECT_EQ(gtk_widget_get_next_sibling(host.widgetForView(hidden.get())), host.widgetForView(red.get()));
+    ASSERT_FALSE(host.saveScreenshot(path));
+    EXPECT_EQ(pixelAt(path, 120, 20), 0x000000u);
+    EXPECT_EQ(pixelAt(path, 70, 70), 0xffffffu);  // where green was
+}
+
+TEST(GtkWindowHost, ScreenshotOfAWindowNotShownIsAnError) {
+    REQUIRE_DISPLAY();
+    auto window = std::make_shared<platform::Window>(Rect(0, 0, 100, 100));
+    GtkWindowHost host(window);
+    auto error = host.saveScreenshot(std::string(ZV_BINARY_DIR) + "/gui-unshown.png", 0.2);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->domain, gui::kGuiErrorDomain);
+    EXPECT_EQ(error->code, gui::GuiErrorNotShown);
+}
+
+// ---- C callbacks -----------------------------------------------------------------------------
+
+TEST(CCallback, ExceptionsStopAtTheCallbackAndHandlersGoWithTheirOwner) {
+    REQUIRE_DISPLAY();
+    auto adjustment = gui::GObjectPtr<GtkAdjustment>::sink(gtk_adjustment_new(0, 0, 100, 1, 10, 0));
+    int calls = 0;
+    {
+        platform::LogCapture log;
+        auto connection = gui::SignalConnection::connect<void(GtkAdjustment*)>(
+            adjustment.get(), "value-changed", [&](GtkAdjustment*) {
+                ++calls;
+                throw std::runtime_error("boom");
+            });
+        gtk_adjustment_set_value(adjustment.get(), 5);
+        EXPECT_EQ(calls, 1);
+        EXPECT_TRUE(log.contains("boom"));
+        EXPECT_TRUE(connection.isConnected());
+    }
+    gtk_adjustment_set_value(adjustment.get(), 6);
+    EXPECT_EQ(calls, 1) << "the handler outlived its connection";
+
+    // A throwing handler answers its fallback to C.
+    auto window = gui::GObjectPtr<GtkWindow>::ref(GTK_WINDOW(gtk_window_new()));
+    {
+        auto connection = gui::SignalConnection::connect<gboolean(GtkWindow*)>(
+            window.get(), "close-request", [](GtkWindow*) -> gboolean { throw std::runtime_error("no"); }, TRUE);
+        gboolean handled = FALSE;
+        g_signal_emit_by_name(window.get(), "close-request", &handled);
+        EXPECT_TRUE(handled);
+    }
+    gtk_window_destroy(window.get());
+
+    // An object that goes first leaves a connection that does nothing.
+    auto doomed = gui::GObjectPtr<GtkAdjustment>::sink(gtk_adjustment_new(0, 0, 100, 1, 10, 0));
+    auto late = gui::SignalConnection::connect<void(GtkAdjustment*)>(doomed.get(), "value-changed", [](GtkAdjustment*) {});
+    doomed.reset();
+    EXPECT_FALSE(late.isConnected());
+    late.disconnect();
+
+    // A source cancelled before it is due never runs.
+    bool ran = false;
+    {
+        auto source = gui::SourceHandle::timeout(0.05, [&] { return ran = true, false; });
+    }
+    auto cancelled = gui::SourceHandle::idle([&] { return ran = true, false; });
+    cancelled.cancel();
+    spinUntil([&] { return ran; }, 0.2);
+    EXPECT_FALSE(ran);
+}
+
+// ---- errors in the platform's terms ------------------------------------------------------------
+
+TEST(GtkWebView, EngineErrorsBecomePlatformErrors) {
+    struct Case {
+        GQuark domain;
+        int code;
+        std::string expectedDomain;
+        long expectedCode;
+    } cases[] = {
+        {WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED, platform::kURLErrorDomain, platform::URLErrorCancelled},
+        {WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_UNKNOWN_PROTOCOL, platform::kURLErrorDomain, platform::URLErrorUnsupportedURL},
+        {WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_FILE_DOES_NOT_EXIST, platform::kURLErrorDomain, -1100},
+        {WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE, "WebKitErrorDomain", 102},
+        {G_IO_ERROR, G_IO_ERROR_TIMED_OUT, platform::kURLErrorDomain, platform::URLErrorTimedOut},
+        {G_IO_ERROR, G_IO_ERROR_CONNECTION_REFUSED, platform::kURLErrorDomain, platform::URLErrorCannotConnectToHost},
+        {G_RESOLVER_ERROR, G_RESOLVER_ERROR_NOT_FOUND, platform::kURLErrorDomain, platform::URLErrorCannotFindHost},
+        {G_TLS_ERROR, G_TLS_ERROR_BAD_CERTIFICATE, platform::kURLErrorDomain, platform::URLErrorSecureConnectionFailed},
+        {G_IO_ERROR, G_IO_ERROR_PERMISSION_DENIED, "g-io-error-quark", G_IO_ERROR_PERMISSION_DENIED},
+    };
+    for (const auto& c : cases) {
+        GError* error = g_error_new_literal(c.domain, c.code, "what happened");
+        Error mapped = GtkWebView::errorFromGError(error);
+        g_error_free(error);
+        EXPECT_EQ(mapped.domain, c.expectedDomain) << g_quark_to_string(c.domain) << " " << c.code;
+        EXPECT_EQ(mapped.code, c.expectedCode) << g_quark_to_string(c.domain) << " " << c.code;
+        EXPECT_EQ(mapped.localizedDescription(), "what happened");
+    }
 }
 
 }  // namespace
