@@ -149,7 +149,7 @@ void BlockOperation::main() {
     std::vector<std::function<void()>> blocks;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        blocks = blocks_;
+        blocks.swap(blocks_);  // released after running, with whatever they hold
     }
     for (auto& block : blocks) block();
 }
@@ -159,6 +159,12 @@ void BlockOperation::main() {
 
 struct OperationQueue::Core : std::enable_shared_from_this<OperationQueue::Core> {
     Core(std::string n, bool main, OperationQueue* o) : onMainLoop(main), name(std::move(n)), owner(o) {}
+    ~Core() {
+        // Only threads of a queue destroyed from its own operation are still here; the last of
+        // them may be the one releasing the core.
+        for (auto& t : threads)
+            if (t.joinable()) t.detach();
+    }
 
     const bool onMainLoop;
     mutable std::mutex mutex;
@@ -261,6 +267,7 @@ struct OperationQueue::Core : std::enable_shared_from_this<OperationQueue::Core>
         if (!op) return;
         runTaken(lock, op);
         dispatchLocked();
+        lock.unlock();  // `op` goes without the lock held
     }
 
     void work() {
@@ -275,6 +282,10 @@ struct OperationQueue::Core : std::enable_shared_from_this<OperationQueue::Core>
         for (;;) {
             if (auto op = pickLocked()) {
                 runTaken(lock, op);
+                // The last reference may go here, and an operation's destructor may do anything.
+                lock.unlock();
+                op.reset();
+                lock.lock();
                 continue;
             }
             if (stopping && ops.empty()) return;
@@ -291,24 +302,31 @@ OperationQueue::OperationQueue(std::string name, bool onMainLoop)
     : core_(std::make_shared<Core>(std::move(name), onMainLoop, this)) {}
 
 OperationQueue::~OperationQueue() {
-    std::vector<std::thread> threads;
+    bool fromOwnOperation = false;
     {
-        std::unique_lock<std::mutex> lock(core_->mutex);
+        std::lock_guard<std::mutex> lock(core_->mutex);
         core_->stopping = true;
         core_->suspended = false;
         core_->owner = nullptr;
         core_->dispatchLocked();
-        core_->workAvailable.notify_all();
+        for (auto& t : core_->threads) fromOwnOperation = fromOwnOperation || t.get_id() == std::this_thread::get_id();
+    }
+    if (fromOwnOperation) {
+        // The last owner let go of the queue from one of its own operations: the threads finish
+        // the remaining work on their own and end; Core lets them go.
+        return;
+    }
+    // The work already given ends first (on the main thread the loop turns meanwhile, so work
+    // that it sends to the main thread still runs).
+    auto& core = *core_;
+    blockUntil(core.mutex, core.changed, core.mainWaiters, [&core] { return core.ops.empty(); });
+    std::vector<std::thread> threads;
+    {
+        std::lock_guard<std::mutex> lock(core_->mutex);
         threads.swap(core_->threads);
+        core_->workAvailable.notify_all();
     }
-    for (auto& t : threads) {
-        // The last owner may let go of the queue from one of its own operations.
-        if (t.get_id() == std::this_thread::get_id()) {
-            t.detach();
-        } else {
-            t.join();
-        }
-    }
+    for (auto& t : threads) t.join();
 }
 
 OperationQueue& OperationQueue::mainQueue() {

@@ -189,6 +189,27 @@ TEST_F(OperationQueueTest, DestroyingAQueueLetsItsWorkEnd) {
     EXPECT_EQ(runs.load(), 5);
 }
 
+TEST_F(OperationQueueTest, AQueueReleasedByItsOwnOperationStillEndsItsWork) {
+    auto queue = std::make_shared<OperationQueue>("self-releasing");
+    queue->setMaxConcurrentOperationCount(1);
+    std::latch ended(2);
+    std::atomic<int> runs{0};
+    Gate gate;
+    queue->addOperationWithBlock([&, keep = queue]() mutable {
+        gate.wait();
+        ++runs;
+        keep.reset();  // the last owner lets go here, on the queue's own thread
+    });
+    for (int i = 0; i < 2; ++i) {
+        auto op = queue->addOperationWithBlock([&] { ++runs; });
+        op->setCompletionBlock([&] { ended.count_down(); });
+    }
+    queue.reset();
+    gate.open();
+    ended.wait();
+    EXPECT_EQ(runs.load(), 3);
+}
+
 TEST_F(OperationQueueTest, MainQueueRunsOneOperationPerLoopTurnOnTheMainThread) {
     auto& queue = OperationQueue::mainQueue();
     std::vector<int> order;
