@@ -60,6 +60,15 @@ void Animations::record(AnimationRecord record) {
     state().records.push_back(std::move(record));
 }
 
+void Animations::record(AnimationRecord::Kind kind, std::string name, double duration, const View* view) {
+    AnimationRecord r;
+    r.kind = kind;
+    r.name = std::move(name);
+    r.duration = duration;
+    r.view = view;
+    record(std::move(r));
+}
+
 void Animations::finishLater(std::function<void()> finish) { MainLoop::main().post(std::move(finish)); }
 
 // ---- block animations ----------------------------------------------------------------------------

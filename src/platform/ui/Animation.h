@@ -103,6 +103,8 @@ public:
     static void finishLater(std::function<void()> finish);
 
     static void record(AnimationRecord record);
+    // The common record: a kind, a name and a duration (and the view it moves, when one).
+    static void record(AnimationRecord::Kind kind, std::string name, double duration, const View* view = nullptr);
 };
 
 }  // namespace platform

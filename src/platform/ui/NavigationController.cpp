@@ -200,11 +200,7 @@ void NavigationController::transition(std::vector<std::shared_ptr<ViewController
         finish();
         return;
     }
-    AnimationRecord r;
-    r.kind = AnimationRecord::Kind::Navigation;
-    r.name = name;
-    r.duration = 0.35;
-    Animations::record(r);
+    Animations::record(AnimationRecord::Kind::Navigation, name, 0.35);
     pendingFinish_ = std::move(finish);
     const unsigned id = ++transitionId_;
     auto weak = weak_from_this();

@@ -100,11 +100,7 @@ void PopoverController::presentPopoverFromRect(const Rect& rect, View* view, uns
     visible_ = true;
     shown().push_back(self);
     if (animated) {
-        AnimationRecord r;
-        r.kind = AnimationRecord::Kind::Modal;
-        r.name = "popover";
-        r.duration = 0.25;
-        Animations::record(r);
+        Animations::record(AnimationRecord::Kind::Modal, "popover", 0.25);
         auto content = content_;
         Animations::finishLater([content] { content->endAppearanceTransition(); });
     } else {

@@ -30,12 +30,7 @@ void ScrollView::setContentOffset(Point offset, bool animated) {
     setBounds(b);
     if (old != offset && delegate_) delegate_->scrollViewDidScroll(*this);
     if (animated) {
-        AnimationRecord r;
-        r.kind = AnimationRecord::Kind::Block;
-        r.name = "scroll";
-        r.duration = 0.3;
-        r.view = this;
-        Animations::record(r);
+        Animations::record(AnimationRecord::Kind::Block, "scroll", 0.3, this);
         auto weak = std::static_pointer_cast<ScrollView>(weak_from_this().lock());
         if (!weak) return;
         std::weak_ptr<ScrollView> w = weak;

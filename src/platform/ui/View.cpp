@@ -471,12 +471,7 @@ void View::removeGestureRecognizer(const GestureRecognizer* recognizer) {
 void View::addAnimation(const LayerAnimation& animation, const std::string& key) {
     removeAnimationForKey(key);
     layerAnimations_.emplace_back(key, animation);
-    AnimationRecord r;
-    r.kind = AnimationRecord::Kind::Layer;
-    r.name = key;
-    r.duration = animation.duration;
-    r.view = this;
-    Animations::record(r);
+    Animations::record(AnimationRecord::Kind::Layer, key, animation.duration, this);
     changed("animations");
 }
 

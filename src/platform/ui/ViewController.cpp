@@ -250,13 +250,7 @@ void ViewController::presentViewController(const std::shared_ptr<ViewController>
     controller->beginAppearanceTransition(true, animated);
     window->addSubview(controller->view_);
 
-    if (animated) {
-        AnimationRecord r;
-        r.kind = AnimationRecord::Kind::Modal;
-        r.name = "present";
-        r.duration = 0.3;
-        Animations::record(r);
-    }
+    if (animated) Animations::record(AnimationRecord::Kind::Modal, "present", 0.3);
     auto keepPresenter = presenter->weak_from_this().lock();
     auto finish = [presenter, keepPresenter, controller, presenterDisappears, completion = std::move(completion)] {
         if (presenterDisappears) presenter->endAppearanceTransition();
@@ -291,13 +285,7 @@ void ViewController::dismissViewController(bool animated, std::function<void()> 
     target->beingDismissed_ = true;
     target->beginAppearanceTransition(false, animated);
     if (presenterDisappeared) beginAppearanceTransition(true, animated);
-    if (animated) {
-        AnimationRecord r;
-        r.kind = AnimationRecord::Kind::Modal;
-        r.name = "dismiss";
-        r.duration = 0.3;
-        Animations::record(r);
-    }
+    if (animated) Animations::record(AnimationRecord::Kind::Modal, "dismiss", 0.3);
     auto keepSelf = weak_from_this().lock();
     auto finish = [this, keepSelf, target, presenterDisappeared, completion = std::move(completion)] {
         if (target->view_) target->view_->removeFromSuperview();
