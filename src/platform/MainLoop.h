@@ -122,7 +122,8 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
-// The program's loop on GLib's default main context.
+// The program's loop on GLib's default main context. runUntil() sleeps in the context between
+// turns: a worker that changes what the condition reads posts to the loop (runOnMain) to wake it.
 class GLibMainLoop : public MainLoop {
 public:
     GLibMainLoop();
