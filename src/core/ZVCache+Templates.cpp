@@ -55,7 +55,11 @@ plist_t plistFromJson(const platform::Json& value) {
         return dict;
     }
     case platform::Json::value_t::boolean: return plist_new_bool(value.get<bool>() ? 1 : 0);
-    case platform::Json::value_t::number_integer: return plist_new_uint(static_cast<uint64_t>(value.get<int64_t>()));
+    case platform::Json::value_t::number_integer: {
+        // This libplist writes unsigned integers only; a negative number is kept as a real.
+        const int64_t number = value.get<int64_t>();
+        return number < 0 ? plist_new_real(static_cast<double>(number)) : plist_new_uint(static_cast<uint64_t>(number));
+    }
     case platform::Json::value_t::number_unsigned: return plist_new_uint(value.get<uint64_t>());
     case platform::Json::value_t::number_float: return plist_new_real(value.get<double>());
     case platform::Json::value_t::string: return plist_new_string(value.get<std::string>().c_str());
