@@ -244,23 +244,30 @@ void View::insertSubviewAtIndex(const std::shared_ptr<View>& view, long index) {
 
 void View::addSubview(const std::shared_ptr<View>& view) {
     // Moving a subview within the same superview: it goes on top.
-    insertSubviewAtIndex(view, static_cast<long>(subviews_.size()) - (view && view->superview_ == this ? 1 : 0));
+    insertSubviewAtIndex(view, static_cast<long>(subviews_.size()));
+}
+
+// The index `view` takes when it goes right above (or below) `sibling`; a view that is already a
+// subview is counted as taken out first. At the top when `sibling` is not a subview.
+static long indexBeside(const std::vector<std::shared_ptr<View>>& list, const View* view, const View* sibling,
+                       bool above) {
+    long index = 0;
+    for (const auto& v : list) {
+        if (v.get() == view) continue;
+        if (v.get() == sibling) return above ? index + 1 : index;
+        ++index;
+    }
+    return index;
 }
 
 void View::insertSubviewAbove(const std::shared_ptr<View>& view, const View* sibling) {
     if (!view) return;
-    if (view->superview_ == this) view->detachFromSuperview();
-    auto it = std::find_if(subviews_.begin(), subviews_.end(), [&](const auto& v) { return v.get() == sibling; });
-    const long index = it == subviews_.end() ? static_cast<long>(subviews_.size()) : (it - subviews_.begin()) + 1;
-    insertSubviewAtIndex(view, index);
+    insertSubviewAtIndex(view, indexBeside(subviews_, view.get(), sibling, true));
 }
 
 void View::insertSubviewBelow(const std::shared_ptr<View>& view, const View* sibling) {
     if (!view) return;
-    if (view->superview_ == this) view->detachFromSuperview();
-    auto it = std::find_if(subviews_.begin(), subviews_.end(), [&](const auto& v) { return v.get() == sibling; });
-    const long index = it == subviews_.end() ? static_cast<long>(subviews_.size()) : (it - subviews_.begin());
-    insertSubviewAtIndex(view, index);
+    insertSubviewAtIndex(view, indexBeside(subviews_, view.get(), sibling, false));
 }
 
 void View::removeFromSuperview() {

@@ -117,7 +117,7 @@ public:
     // Adds on top; a view that has another superview is moved. Adding a view to itself or to one
     // of its own descendants is refused (logged) rather than making a loop.
     void addSubview(const std::shared_ptr<View>& view);
-    // Index clamped to 0...count.
+    // Index clamped to 0...count (counted without the view itself when it is already a subview).
     void insertSubviewAtIndex(const std::shared_ptr<View>& view, long index);
     // When `sibling` is not a subview of this view, the view is added on top.
     void insertSubviewAbove(const std::shared_ptr<View>& view, const View* sibling);

@@ -246,6 +246,11 @@ TEST_F(ViewTest, WindowHooksTellSubviewsWhenTheyEnterAndLeave) {
     window->addSubview(parent);
     EXPECT_EQ(watcher->moves, 1);
     EXPECT_EQ(watcher->last, window.get());
+    auto sibling = tagged(2);
+    parent->addSubview(sibling);
+    parent->insertSubviewAbove(watcher, sibling.get());
+    EXPECT_EQ(tagsOf(*parent), (std::vector<int>{2, 0}));
+    EXPECT_EQ(watcher->moves, 1) << "reordering among siblings is no move";
     parent->removeFromSuperview();
     EXPECT_EQ(watcher->moves, 2);
     EXPECT_EQ(watcher->last, nullptr);
