@@ -37,16 +37,16 @@ std::string vendorService(const std::string& bundleIdentifier) {
 
 std::optional<std::string> storedPassword(const std::string& account, const std::string& service) {
     // A read error counts as "nothing stored".
-    auto value = platform::Keychain::shared().passwordForAccount(account, service);
+    auto value = ::platform::Keychain::shared().passwordForAccount(account, service);
     if (value && value->empty()) return std::nullopt;
     return value;
 }
 
 std::optional<std::string> identifierForVendorLocked() {
-    const std::string service = vendorService(platform::Bundle::main().bundleIdentifier());
+    const std::string service = vendorService(::platform::Bundle::main().bundleIdentifier());
     if (auto stored = storedPassword(kVendorAccount, service)) return stored;
-    std::string fresh = platform::newUuidString();
-    if (!platform::Keychain::shared().setPassword(fresh, kVendorAccount, service)) return std::nullopt;
+    std::string fresh = ::platform::newUuidString();
+    if (!::platform::Keychain::shared().setPassword(fresh, kVendorAccount, service)) return std::nullopt;
     return fresh;
 }
 
@@ -59,18 +59,18 @@ std::optional<std::string> identifierForVendor() {
 
 std::string deviceUniqueIdentifier() {
     std::lock_guard<std::mutex> guard(identityLock());
-    const std::string bundleIdentifier = platform::Bundle::main().bundleIdentifier();
+    const std::string bundleIdentifier = ::platform::Bundle::main().bundleIdentifier();
     if (auto stored = storedPassword(bundleIdentifier, bundleIdentifier)) return *stored;
 
     std::optional<std::string> base = identifierForVendorLocked();
     if (!base) base = macaddress();
     // Without either, a random base still gives this device an id of its own rather than the
     // id every such device would share.
-    if (!base) base = platform::newUuidString();
+    if (!base) base = ::platform::newUuidString();
 
     std::string identifier = stringFromMD5(*base + bundleIdentifier).value_or(std::string());
     // A failure to store only means the id is made again next time.
-    platform::Keychain::shared().setPassword(identifier, bundleIdentifier, bundleIdentifier);
+    ::platform::Keychain::shared().setPassword(identifier, bundleIdentifier, bundleIdentifier);
     return identifier;
 }
 
@@ -107,14 +107,14 @@ std::optional<std::string> uniqueGlobalDeviceIdentifier() {
     return stringFromMD5(*address);
 }
 
-std::string GUID() { return platform::newUuidString(); }
+std::string GUID() { return ::platform::newUuidString(); }
 
 std::string appUUID() {
     static std::mutex lock;
     std::lock_guard<std::mutex> guard(lock);
-    platform::UserDefaults& defaults = platform::UserDefaults::standardUserDefaults();
+    ::platform::UserDefaults& defaults = ::platform::UserDefaults::standardUserDefaults();
     if (auto stored = defaults.stringForKey(kAppUUIDKey); stored && !stored->empty()) return *stored;
-    std::string fresh = platform::newUuidString();
+    std::string fresh = ::platform::newUuidString();
     defaults.setString(fresh, kAppUUIDKey);
     return fresh;
 }
