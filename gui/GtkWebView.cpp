@@ -34,6 +34,11 @@ std::string scriptResultText(JSCValue* value) {
     return takeText(jsc_value_to_string(value));
 }
 
+// The engine writes URLs in its normal form ("http://host" becomes "http://host/").
+bool sameUrl(const std::string& engineUrl, const std::string& ourUrl) {
+    return engineUrl == ourUrl || engineUrl == ourUrl + "/";
+}
+
 const char* requestUri(WebKitNavigationAction* action) {
     WebKitURIRequest* request = webkit_navigation_action_get_request(action);
     const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
@@ -228,15 +233,15 @@ gboolean GtkWebView::onDecidePolicy(WebKitPolicyDecision* decision, WebKitPolicy
         mainFrame = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION || navigationType != NavigationType::Other;
     }
 
+    if (isBridgeUrl(request.url) && !committedPageIsOwn()) {
+        ZVLog("[WEBVIEW] bridge load refused from a page the program did not open: %s", uri.c_str());
+        webkit_policy_decision_ignore(decision);
+        return TRUE;
+    }
     if (isWaitingForScript() && isBridgeUrl(request.url)) {
         // Inside a synchronous script call: refuse now, put it to the delegate once the answer is in.
         webkit_policy_decision_ignore(decision);
         heldLoads_.push_back({std::move(request), navigationType, mainFrame});
-        return TRUE;
-    }
-    if (isBridgeUrl(request.url) && !committedPageIsOwn()) {
-        ZVLog("[WEBVIEW] bridge load refused from a page the program did not open: %s", uri.c_str());
-        webkit_policy_decision_ignore(decision);
         return TRUE;
     }
 
@@ -258,9 +263,7 @@ gboolean GtkWebView::onDecidePolicy(WebKitPolicyDecision* decision, WebKitPolicy
 bool GtkWebView::isProgramLoad(const std::string& uri, NavigationType navigationType) const {
     if (!programLoad_) return false;
     if (navigationType == NavigationType::Reload) return true;
-    // The engine writes URLs in its normal form ("http://host" becomes "http://host/").
-    const std::string& asked = programLoad_->url.absoluteString();
-    return uri == asked || uri == asked + "/";
+    return sameUrl(uri, programLoad_->url.absoluteString());
 }
 
 bool GtkWebView::committedPageIsOwn() const {
@@ -285,7 +288,7 @@ void GtkWebView::onLoadChanged(WebKitLoadEvent event) {
             std::string uri = takeText(g_strdup(webkit_web_view_get_uri(webView_.get())));
             // HTML the program handed over is ours whatever its base URL; the base class knows
             // which page that was.
-            committedByProgramContent_ = !pageHTML().empty() && uri == pageBaseURLText();
+            committedByProgramContent_ = !pageHTML().empty() && sameUrl(uri, pageBaseURLText());
             committedUri_ = uri;
             break;
         }

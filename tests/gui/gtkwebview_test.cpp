@@ -122,8 +122,15 @@ struct Screen {
 
     // Loads the page and waits for it to finish.
     bool load(const std::string& html, const std::string& base = "http://127.0.0.1/") {
+        return waitForFinish([&] { webView->loadHTMLString(html, platform::Url(base)); });
+    }
+    bool open(const std::string& url) {
+        return waitForFinish([&] { webView->loadRequest(UrlRequest::withString(url)); });
+    }
+    // Runs `start` and waits for the next finished load.
+    bool waitForFinish(const std::function<void()>& start) {
         int before = delegate.finished;
-        webView->loadHTMLString(html, platform::Url(base));
+        start();
         return spinUntil([&] { return delegate.finished > before; });
     }
 };
@@ -180,7 +187,9 @@ public:
             released_.wait_for(lock, std::chrono::seconds(5), [this] { return release_; });
             response.set_content("<html><body>late</body></html>", "text/html");
         });
-        server_.set_keep_alive_max_count(1);  // no idle connections to wait for when stopping
+        // No idle connections (the engine opens spare ones) to wait for when stopping.
+        server_.set_keep_alive_max_count(1);
+        server_.set_read_timeout(0, 300000);
         port_ = server_.bind_to_any_port("127.0.0.1");
         thread_ = std::thread([this] { server_.listen_after_bind(); });
         for (int i = 0; i < 500 && !server_.is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -255,6 +264,18 @@ TEST(GtkWebView, PageBridgeCallIsRefusedAnsweredAndShown) {
     // The screen's blue background around the web view, the page's own yellow inside it.
     EXPECT_EQ(pixelAt(path, 5, 5), 0x0000ffu);
     EXPECT_EQ(pixelAt(path, 400, 300), 0xffcc00u);
+}
+
+TEST(GtkWebView, ProgramHtmlKeepsItsBridgeWhateverItsBaseUrl) {
+    REQUIRE_DISPLAY();
+    // The engine rewrites some base URLs ("http://127.0.0.1" is shown as "http://127.0.0.1/");
+    // the page is still the one the program handed over.
+    for (const char* base : {"http://127.0.0.1/", "http://127.0.0.1", "", "http://127.0.0.1:8/templates/page.html"}) {
+        Screen screen;
+        ASSERT_TRUE(screen.load(kPingPage, base)) << base;
+        EXPECT_TRUE(spinUntil([&] { return screen.delegate.askFor("http://appsurl/ping?callback=cb") != nullptr; }, 3))
+            << "no bridge for a page with base \"" << base << "\"";
+    }
 }
 
 // ---- bridge loads during a synchronous script call -----------------------------------------------
@@ -387,9 +408,7 @@ TEST(GtkWebView, DelegateIsToldWhyEachNavigationStarts) {
     EXPECT_EQ(screen.webView->request().url.absoluteString(), "http://127.0.0.1/a");
 
     screen.delegate.asks.clear();
-    int finished = screen.delegate.finished;
-    screen.webView->reload();
-    ASSERT_TRUE(spinUntil([&] { return screen.delegate.finished > finished; }));
+    ASSERT_TRUE(screen.waitForFinish([&] { screen.webView->reload(); }));
     ASSERT_FALSE(screen.delegate.asks.empty());
     EXPECT_EQ(screen.delegate.asks.front().type, NavigationType::Reload);
     EXPECT_EQ(screen.delegate.asks.front().url, "http://127.0.0.1/a");
@@ -421,20 +440,17 @@ TEST(GtkWebView, LoadsOverHttpReportStartFinishAndFailure) {
     PageServer server;
     Screen screen;
 
-    screen.webView->loadRequest(UrlRequest::withString(server.url("/page1")));
-    ASSERT_TRUE(spinUntil([&] { return screen.delegate.finished == 1; }));
+    ASSERT_TRUE(screen.open(server.url("/page1")));
     EXPECT_EQ(screen.delegate.started, 1);
     EXPECT_EQ(screen.webView->request().url.absoluteString(), server.url("/page1"));
     EXPECT_FALSE(screen.webView->isLoading());
     EXPECT_EQ(screen.webView->stringByEvaluatingJavaScript("document.body.textContent"), "page1");
 
     // History moves are asked as such.
-    screen.webView->loadRequest(UrlRequest::withString(server.url("/page2")));
-    ASSERT_TRUE(spinUntil([&] { return screen.delegate.finished == 2; }));
+    ASSERT_TRUE(screen.open(server.url("/page2")));
     ASSERT_TRUE(screen.webView->canGoBack());
     screen.delegate.asks.clear();
-    screen.webView->goBack();
-    ASSERT_TRUE(spinUntil([&] { return screen.delegate.finished == 3; }));
+    ASSERT_TRUE(screen.waitForFinish([&] { screen.webView->goBack(); }));
     ASSERT_FALSE(screen.delegate.asks.empty());
     EXPECT_EQ(screen.delegate.asks.front().type, NavigationType::BackForward);
     EXPECT_EQ(screen.delegate.asks.front().url, server.url("/page1"));
@@ -476,9 +492,8 @@ TEST(GtkWebView, PageMovedByScriptToAnOutsideSiteGetsNoBridge) {
     Screen screen;
     ASSERT_TRUE(screen.load("<html><body>ours</body></html>"));
     platform::LogCapture log;
-    int finished = screen.delegate.finished;
-    screen.webView->evaluateJavaScript("location.href = '" + server.url("/outside") + "'", nullptr);
-    ASSERT_TRUE(spinUntil([&] { return screen.delegate.finished > finished; }));
+    ASSERT_TRUE(screen.waitForFinish(
+        [&] { screen.webView->evaluateJavaScript("location.href = '" + server.url("/outside") + "'", nullptr); }));
     ASSERT_TRUE(spinUntil([&] { return log.contains("bridge load refused"); }, 3));
     EXPECT_EQ(screen.delegate.askFor("http://appsurl/steal?callback=cb"), nullptr);
 }
