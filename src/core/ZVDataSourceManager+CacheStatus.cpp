@@ -10,6 +10,7 @@
 #include "core/ZVCache.h"
 #include "core/ZVCacheSupport.h"
 #include "core/ZVUtilities.h"
+#include "platform/Dates.h"
 #include "platform/Log.h"
 #include "platform/UserDefaults.h"
 
@@ -223,6 +224,16 @@ bool ZVDataSourceManager::resetForceDesignTimeStamp() {
     defaults.setBool(false, "forceDesignPending");
     defaults.synchronize();
     return takeOverTimeStamp("0");
+}
+
+// ---- Stamps as dates ------------------------------------------------------------------------------
+
+std::optional<double> ZVDataSourceManager::dateFromTimeStamp(const std::string& text) {
+    return platform::parseDate(text, kCacheStatusTimeStampPattern);
+}
+
+std::string ZVDataSourceManager::timeStampFromDate(double secondsSince1970) {
+    return platform::formatDate(secondsSince1970, kCacheStatusTimeStampPattern);
 }
 
 // ---- Accessors -----------------------------------------------------------------------------------

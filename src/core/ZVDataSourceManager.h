@@ -199,6 +199,13 @@ public:
     bool resetDesignUpdateTimeStamp();
     bool resetForceDesignTimeStamp();
 
+    // Cache-status stamps as dates: "yyyy-MM-dd HH:mm:ss" on the 24-hour clock, in GMT both ways
+    // (an afternoon stamp reads; a 12-hour pattern would refuse it). nullopt for a text that does
+    // not read: callers that compare dates skip such stamps.
+    static constexpr const char* kCacheStatusTimeStampPattern = "yyyy-MM-dd HH:mm:ss";
+    static std::optional<double> dateFromTimeStamp(const std::string& text);
+    static std::string timeStampFromDate(double secondsSince1970);
+
     Json cacheStatus() const;
     void setCacheStatus(Json entries);
     long long numberOfCategoryUpdated() const;

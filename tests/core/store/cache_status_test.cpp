@@ -159,3 +159,21 @@ TEST_F(CacheStatusTest, AnUnreadablePreviousStatusIsLeftAsItIs) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CacheStatusTimeStampTest, StampsReadOnTheTwentyFourHourClock) {
+    struct Case { std::string text; std::optional<double> date; };
+    const Case cases[] = {
+        {"2026-01-02 14:30:00", 1767364200.0},  // afternoon
+        {"2026-01-02 00:05:00", 1767312300.0},
+        {"2026-01-02 2:30 PM", std::nullopt},
+        {"", std::nullopt},
+        {"not a date", std::nullopt},
+        {"2026-01-02 14:30:00 extra", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ZVDataSourceManager::dateFromTimeStamp(c.text), c.date) << c.text;
+    EXPECT_EQ(ZVDataSourceManager::timeStampFromDate(1767364200.0), "2026-01-02 14:30:00");
+}
+
+}  // namespace
