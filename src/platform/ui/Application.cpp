@@ -109,6 +109,31 @@ bool Application::deliverOpenURL(const Url& url, const std::string& sourceApplic
     return delegate_ && delegate_->openURL(*this, url, sourceApplication);
 }
 
+void Application::deliverDeviceToken(const std::string& token) {
+    if (delegate_) delegate_->didRegisterForRemoteNotificationsWithDeviceToken(*this, token);
+}
+
+void Application::deliverRegistrationFailure(const Error& error) {
+    if (delegate_) delegate_->didFailToRegisterForRemoteNotificationsWithError(*this, error);
+}
+
+void Application::deliverRemoteNotification(const Json& userInfo) {
+    if (delegate_) delegate_->didReceiveRemoteNotification(*this, userInfo);
+}
+
+void Application::performBackgroundFetch(std::function<void(BackgroundFetchResult)> completion) {
+    // The delegate may call its completion more than once by mistake; the caller hears one.
+    auto once = std::make_shared<std::function<void(BackgroundFetchResult)>>(std::move(completion));
+    auto answer = [once](BackgroundFetchResult result) {
+        if (!*once) return;
+        auto call = std::move(*once);
+        *once = nullptr;
+        call(result);
+    };
+    if (!delegate_) return answer(BackgroundFetchResult::NoData);
+    delegate_->performFetchWithCompletionHandler(*this, answer);
+}
+
 // ---- outside URLs -------------------------------------------------------------------------------
 
 bool Application::openURL(const Url& url) {
@@ -167,8 +192,10 @@ void Application::setScreenPortraitSize(Size size) {
     for (Window* w : std::vector<Window*>(windows_)) w->updateForScreen();
 }
 
-Rect Application::screenBounds() const {
-    if (isLandscape(interfaceOrientation_)) return {0, 0, screenSize_.height, screenSize_.width};
+Rect Application::screenBounds() const { return screenBoundsForOrientation(interfaceOrientation_); }
+
+Rect Application::screenBoundsForOrientation(InterfaceOrientation orientation) const {
+    if (isLandscape(orientation)) return {0, 0, screenSize_.height, screenSize_.width};
     return {0, 0, screenSize_.width, screenSize_.height};
 }
 

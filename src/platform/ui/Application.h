@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Error.h"
 #include "platform/Url.h"
 #include "platform/Values.h"
 #include "platform/ui/Event.h"
@@ -27,6 +28,7 @@ enum class ApplicationState { Active = 0, Inactive = 1, Background = 2 };
 enum class StatusBarStyle { Default = 0, LightContent = 1, BlackTranslucent = 2, BlackOpaque = 3 };
 // The device kind: its numbers are those of the platform's interface idiom.
 enum class DeviceKind { Phone = 0, Tablet = 1 };
+enum class BackgroundFetchResult { NewData = 0, NoData = 1, Failed = 2 };
 
 // Posted when the device orientation changes (the system's name).
 inline const std::string kDeviceOrientationDidChangeNotification = "UIDeviceOrientationDidChangeNotification";
@@ -56,6 +58,16 @@ public:
     // The orientations the window may take; nullopt (the default) leaves it to the screens.
     virtual std::optional<unsigned> supportedInterfaceOrientationsForWindow(Application& /*app*/, Window* /*window*/) {
         return std::nullopt;
+    }
+    // Push notifications: the device token (bytes) or the failure, and a notification that
+    // arrived. The system asks for nothing here; the notification service delivers them.
+    virtual void didRegisterForRemoteNotificationsWithDeviceToken(Application& /*app*/, const std::string& /*token*/) {}
+    virtual void didFailToRegisterForRemoteNotificationsWithError(Application& /*app*/, const Error& /*error*/) {}
+    virtual void didReceiveRemoteNotification(Application& /*app*/, const Json& /*userInfo*/) {}
+    // A background fetch: the delegate must call `completion` once. The base answers "no data".
+    virtual void performFetchWithCompletionHandler(Application& /*app*/,
+                                                   std::function<void(BackgroundFetchResult)> completion) {
+        completion(BackgroundFetchResult::NoData);
     }
     // Touches that no view or screen kept (the end of the responder chain).
     virtual void touchesBegan(const std::vector<Touch>& /*touches*/, const Event& /*event*/) {}
@@ -91,6 +103,15 @@ public:
     void receiveMemoryWarning();
     // The outside world opening one of the application's URLs (a deep link).
     bool deliverOpenURL(const Url& url, const std::string& sourceApplication = "");
+    // The notification service hands over what the system would.
+    void deliverDeviceToken(const std::string& token);
+    void deliverRegistrationFailure(const Error& error);
+    void deliverRemoteNotification(const Json& userInfo);
+    // Runs a background fetch through the delegate; `completion` hears its result once, even
+    // when the delegate answers twice. Without a delegate the result is "no data".
+    void performBackgroundFetch(std::function<void(BackgroundFetchResult)> completion);
+    double minimumBackgroundFetchInterval() const { return minimumFetchInterval_; }
+    void setMinimumBackgroundFetchInterval(double seconds) { minimumFetchInterval_ = seconds; }
 
     // ---- outside URLs ------------------------------------------------------------------------
     // Asks the desktop to open `url` (a browser, the mail program): recorded, then handed to
@@ -130,6 +151,10 @@ public:
     InterfaceOrientation statusBarOrientation() const { return interfaceOrientation_; }
     // Turns the interface to `orientation` at once (windows follow), without asking the screens.
     void setStatusBarOrientation(InterfaceOrientation orientation);
+    // When on, the top screen's prefersStatusBarHidden / preferredStatusBarStyle set the status
+    // bar (on setNeedsStatusBarAppearanceUpdate); off (the default), only the calls above do.
+    bool viewControllerBasedStatusBarAppearance() const { return controllerBasedStatusBar_; }
+    void setViewControllerBasedStatusBarAppearance(bool on) { controllerBasedStatusBar_ = on; }
     // Empty when hidden, else the width of the screen and 20 points high.
     Rect statusBarFrame() const;
 
@@ -154,6 +179,7 @@ public:
     void setScreenScale(double scale) { screenScale_ = scale; }
     // The screen as the interface is turned now (width and height swap in landscape).
     Rect screenBounds() const;
+    Rect screenBoundsForOrientation(InterfaceOrientation orientation) const;
     // The screen less the status bar when it shows.
     Rect applicationFrame() const;
     const std::string& systemVersion() const { return systemVersion_; }
@@ -203,6 +229,8 @@ private:
     double screenScale_ = 2.0;
     std::string systemVersion_ = "9.0";
     bool keyboardShown_ = false;
+    bool controllerBasedStatusBar_ = false;
+    double minimumFetchInterval_ = 0;
 };
 
 }  // namespace platform

@@ -61,6 +61,20 @@ void ViewController::setTitle(const std::string& title) {
     navigationItem_.title = title;
 }
 
+// ---- status bar ------------------------------------------------------------------------------
+
+void ViewController::setNeedsStatusBarAppearanceUpdate() {
+    Application& app = Application::shared();
+    if (!app.viewControllerBasedStatusBarAppearance()) return;
+    Window* window = app.keyWindow();
+    ViewController* top = window ? window->rootViewController() : nullptr;
+    while (top && top->presentedViewController()) top = top->presentedViewController();
+    if (auto* nav = dynamic_cast<NavigationController*>(top); nav && nav->topViewController()) top = nav->topViewController();
+    if (!top) return;
+    app.setStatusBarHidden(top->prefersStatusBarHidden());
+    app.setStatusBarStyle(top->preferredStatusBarStyle());
+}
+
 // ---- orientation ---------------------------------------------------------------------------------
 
 unsigned ViewController::supportedInterfaceOrientations() const {

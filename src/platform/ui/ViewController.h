@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/Application.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Orientation.h"
 #include "platform/ui/View.h"
@@ -104,6 +105,12 @@ public:
     const std::string& title() const { return title_; }
     void setTitle(const std::string& title);
     NavigationItem& navigationItem() { return navigationItem_; }
+
+    // ---- status bar (when the application lets screens decide it) --------------------------
+    virtual bool prefersStatusBarHidden() const { return false; }
+    virtual StatusBarStyle preferredStatusBarStyle() const { return StatusBarStyle::Default; }
+    // Applies the two answers of the key window's top screen to the status bar.
+    void setNeedsStatusBarAppearanceUpdate();
 
     // ---- orientation -----------------------------------------------------------------------
     // Base: every orientation on a tablet, all but upside down on a phone.

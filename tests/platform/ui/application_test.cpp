@@ -55,6 +55,49 @@ TEST_F(ApplicationTest, LifecycleEventsComeInTheSystemsOrderAndOnlyFromTheirStat
     EXPECT_EQ(delegate->journal.back(), "open zelvo://article/12 from browser");
 }
 
+TEST_F(ApplicationTest, PushAndBackgroundFetchReachTheDelegateAndTheFetchAnswersOnce) {
+    struct Delegate : ApplicationDelegate {
+        Journal journal;
+        void didRegisterForRemoteNotificationsWithDeviceToken(Application&, const std::string& token) override {
+            journal.push_back("token " + token);
+        }
+        void didReceiveRemoteNotification(Application&, const Json& info) override { journal.push_back(info.dump()); }
+        void performFetchWithCompletionHandler(Application&, std::function<void(BackgroundFetchResult)> done) override {
+            done(BackgroundFetchResult::NewData);
+            done(BackgroundFetchResult::Failed);
+        }
+    };
+    auto& app = Application::shared();
+    std::vector<BackgroundFetchResult> results;
+    app.performBackgroundFetch([&](BackgroundFetchResult r) { results.push_back(r); });
+    auto delegate = std::make_shared<Delegate>();
+    app.setDelegate(delegate);
+    app.deliverDeviceToken("abc");
+    app.deliverRemoteNotification(Json{{"aps", {{"badge", 2}}}});
+    app.performBackgroundFetch([&](BackgroundFetchResult r) { results.push_back(r); });
+    EXPECT_EQ(results, (std::vector{BackgroundFetchResult::NoData, BackgroundFetchResult::NewData}));
+    EXPECT_EQ(delegate->journal, (Journal{"token abc", "{\"aps\":{\"badge\":2}}"}));
+}
+
+TEST_F(ApplicationTest, ScreensDecideTheStatusBarOnlyWhenTheApplicationLetsThem) {
+    struct Viewer : ViewController {
+        bool prefersStatusBarHidden() const override { return true; }
+        StatusBarStyle preferredStatusBarStyle() const override { return StatusBarStyle::LightContent; }
+    };
+    auto window = std::make_shared<Window>();
+    auto viewer = std::make_shared<Viewer>();
+    window->setRootViewController(viewer);
+    window->makeKeyAndVisible();
+    auto& app = Application::shared();
+    viewer->setNeedsStatusBarAppearanceUpdate();
+    EXPECT_FALSE(app.isStatusBarHidden());
+    app.setViewControllerBasedStatusBarAppearance(true);
+    viewer->setNeedsStatusBarAppearanceUpdate();
+    EXPECT_TRUE(app.isStatusBarHidden());
+    EXPECT_EQ(app.statusBarStyle(), StatusBarStyle::LightContent);
+    EXPECT_EQ(app.screenBoundsForOrientation(InterfaceOrientation::LandscapeLeft), (Rect{0, 0, 1024, 768}));
+}
+
 TEST_F(ApplicationTest, OutsideURLsAreRecordedAndHandedToTheDesktopOpener) {
     auto& app = Application::shared();
     EXPECT_FALSE(app.openURL(Url("https://example.org/store"))) << "headless: nothing can open it";
