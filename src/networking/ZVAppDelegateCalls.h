@@ -1,0 +1,40 @@
+#pragma once
+// The application delegate's operations that the network layer calls and that the application
+// shell provides (sign-in page, refresh progress, network-error display, template icons,
+// background-fetch reports). The shell installs them when it starts; tests install recorders.
+//
+// Each call is made on the thread the caller chooses (the callers run anything the user sees on
+// the main thread). A call that no one has installed does nothing but write a log line saying so,
+// so a missing shell step is visible in the log, never a silent success.
+
+#include <functional>
+#include <string>
+
+struct ZVAppDelegateCalls {
+    // Replaces the window's root by the sign-in page of this URL.
+    std::function<void(const std::string& url)> showLoginPage;
+    // Refresh progress: downloads of the batch ended, downloads started.
+    std::function<void(int done, int total)> updateDownloadProgressLabel;
+    // Caches the icons of the templates once all templates have arrived.
+    std::function<void()> cacheTemplateIcons;
+    // Shows the network-error alert of a failed refresh.
+    std::function<void()> displayNetWorkErrorOnCleanRefresh;
+    // One part of a background fetch ended well / failed.
+    std::function<void()> bgFetchComplete;
+    std::function<void()> bgFetchFailed;
+
+    // The calls in force (a copy; thread-safe).
+    static ZVAppDelegateCalls installed();
+    // Installs `calls` (a missing one stays "not provided").
+    static void install(ZVAppDelegateCalls calls);
+    // Back to nothing installed (tests).
+    static void reset();
+
+    // Run the installed call, or log that the shell does not provide it.
+    static void callShowLoginPage(const std::string& url);
+    static void callUpdateDownloadProgressLabel(int done, int total);
+    static void callCacheTemplateIcons();
+    static void callDisplayNetWorkErrorOnCleanRefresh();
+    static void callBgFetchComplete();
+    static void callBgFetchFailed();
+};

@@ -1,0 +1,164 @@
+#pragma once
+// The network facade: the one object through which the rest of the system starts downloads.
+//
+// It owns the operation queues, creates and queues the download operations, counts the
+// downloads of a batch (so a refresh can show its progress), signals when all templates have
+// arrived, cancels downloads on request, and offers a few direct calls: a synchronous article
+// request, the favourites download and a reachability probe.
+//
+// Queues: the serial download queue (data, template, ads JSON) exists from the start; the JSON
+// queue is the main thread's operation queue; the others appear at their first use.
+//
+// Counters change under the facade's own lock; anything the user sees (refresh progress, the
+// "all templates downloaded" notification) is handed to the main thread. Every ended operation
+// is counted once, whatever ended it (answer, failure, cancel, sign-in answer), so a batch always
+// balances.
+//
+// Request helpers shared with the cache-status and settings requests: ZVPlatformRequest.h.
+// Calls into the application shell: ZVAppDelegateCalls.h.
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "networking/ZVOperation.h"
+#include "platform/OperationQueue.h"
+#include "platform/Values.h"
+
+namespace platform {
+class View;
+}
+
+class ZVDataSource : public ZVOperationDelegate, public std::enable_shared_from_this<ZVDataSource> {
+public:
+    // ---- Instance -------------------------------------------------------------------------------
+    // The facade, made on first use (with isServerReachable YES); never destroyed while in use.
+    static ZVDataSource& sharedInstance();
+    static std::shared_ptr<ZVDataSource> sharedPointer();
+    // Tests: the next sharedInstance() is a fresh facade. The old one lets its queued work end.
+    static void resetSharedInstanceForTesting();
+    ~ZVDataSource() override;
+    ZVDataSource(const ZVDataSource&) = delete;
+    ZVDataSource& operator=(const ZVDataSource&) = delete;
+
+    // ---- Fields ---------------------------------------------------------------------------------
+    // Image preloading and its queues (image downloads and preload progress).
+    std::atomic<bool> mIsPreload{false};
+    std::atomic<int> mNumberOfAdsJsonImageDownloaded{0};
+    std::atomic<bool> mIsNotificationPosted{false};
+    std::atomic<bool> mPreloadingFinished{false};
+    std::atomic<int> noOfImagesDownloaded{0};
+    std::shared_ptr<platform::View> progressView;
+    // Analytics data set.
+    platform::Json keysArray;
+    platform::Json valuesArray;
+    platform::Json valuesDict;
+    platform::Json actionValueParams;
+    platform::Json templateTypeAnalytics;
+    // Cache status, app settings and message table.
+    std::string refreshURL;
+    platform::Json messagesDict;
+    std::atomic<bool> templateDrivenRefresh{false};
+    std::atomic<bool> isServerReachable{true};
+
+    // The queues (null until first needed, except the serial download queue).
+    platform::OperationQueue& mQueue() { return *mQueue_; }
+    // The JSON queue: the main thread's operation queue once the first JSON request was made.
+    platform::OperationQueue* mJsonDownloaderQueue() const { return mJsonDownloaderQueue_.load(); }
+    platform::OperationQueue* mArticlesDownloadQueue() const;
+    platform::OperationQueue* templateAttributeDownloaderQueue() const;
+    platform::OperationQueue* mCategoryImgDownloadQueue() const;
+    platform::OperationQueue* mArticleImgDownloadQueue() const;
+
+    // ---- Download requests (each queues one operation that the queue owns) ----------------------
+    // Delegates are held weakly; null is allowed (nobody is told).
+    using DelegatePtr = std::shared_ptr<ZVOperationDelegate>;
+    void getDataForURL(const std::string& url, const DelegatePtr& delegate, int templateType);
+    void getTemplateForURL(const std::string& url, int templateType, const DelegatePtr& delegate);
+    void getTemplateForURL(const std::string& url, int templateType, const std::string& name,
+                           const DelegatePtr& delegate);
+    void getJsonForURL(const std::string& url, const DelegatePtr& delegate, bool isFetchAll);
+    void getJsonForURLOfOperationType(const std::string& url, const DelegatePtr& delegate,
+                                      int operationType);
+    void getJsonForURLNeedToCacheOfOperationType(const std::string& url, const DelegatePtr& delegate,
+                                                 bool needToCache, int operationType);
+    void getJsonForURLNeedToCacheIsCompleteJsonRequest(const std::string& url,
+                                                       const DelegatePtr& delegate, bool needToCache,
+                                                       bool isCompleteJsonRequest);
+    void getAdJsonForURL(const std::string& url, const DelegatePtr& delegate, bool needToCache);
+
+    // ---- Counters -------------------------------------------------------------------------------
+    void incrementFilesToDownloadCount();
+    void incrementFilesDownloadedCount();
+    // One download of the batch ended.
+    void updateFileDownloadedCount();
+    // One template download ended.
+    void updateTemplateDownloadedCount();
+    int filesToDownloadCount() const;
+    void setFilesToDownloadCount(int value);
+    int filesDownloadedCount() const;
+    void setFilesDownloadedCount(int value);
+    int noOfTemplatesDownloaded() const;
+    void setNoOfTemplatesDownloaded(int value);
+    int mArticlesRequestCount() const;
+    // YES while more than one articles request has not ended.
+    bool isArticlesUpdating() const;
+    // Adds one articles request (with one file of the batch) for a queued articles download.
+    void addArticlesRequest();
+    // Articles request results (on the main thread).
+    void articlesDownloadFinishForDownloader(const ZVOperation& downloader);
+    void articlesDownloadDidFailForDownloader(const ZVOperation& downloader);
+
+    // ---- Cancelling -----------------------------------------------------------------------------
+    // Cancels the serial, image and articles queues, then posts "CancelOperation".
+    void cancelAllOperation();
+    void cancelTemplateOperation();
+    void cancelJsonOperation();
+    void stopJsonImageCaching();
+    void cancelJsonDownload();
+    // Every JSON download whose delegate is `controller` loses its delegate; the downloads go on.
+    void cancelOperationForController(const ZVOperationDelegate* controller);
+    void cleanUpTemplateAttribute();
+
+    // ---- Direct calls ---------------------------------------------------------------------------
+    // POSTs "getjson/article/<netId>/<categoryId>/<articleId>" synchronously; the article object
+    // (the first element of an array answer), or nothing on any failure.
+    std::optional<platform::Json> getSyncronousArticleJson(const std::string& articleId,
+                                                           const std::string& categoryId);
+    void getFavoriteItemsIfNescessary();
+    void getForcedFavoriteItemsIfNescessary();
+    // The facade as delegate: stores the favourites download (operation type 100).
+    void jsonDidFinish(ZVJsonDownloader& operation) override;
+    // A synchronous GET of the probe site (3 s); YES when no transport error comes back.
+    bool isNetworkReachable();
+    // The site the probe asks. Settable (tests point it at a local server).
+    std::string reachabilityProbeURL() const;
+    void setReachabilityProbeURL(std::string url);
+
+    // ---- Cache status, app settings and localization requests (ZVDataSource+Requests.cpp) ----
+    // (the fields refreshURL, messagesDict, templateDrivenRefresh and isServerReachable are above)
+
+    // ---- End of the cache status, app settings and localization requests ----
+
+private:
+    ZVDataSource();
+    void queueOperation(platform::OperationQueue& queue, const std::shared_ptr<ZVOperation>& operation,
+                        platform::OperationQueuePriority priority);
+    platform::OperationQueue& jsonQueue(bool completeJsonRequest);
+    void postAllTemplateDownloadNotification();
+
+    mutable std::mutex lock_;  // the facade's lock: counters and lazily made queues
+    int filesToDownloadCount_ = 0;
+    int filesDownloadedCount_ = 0;
+    int noOfTemplatesDownloaded_ = 0;
+    int mArticlesRequestCount_ = 0;
+    std::string reachabilityProbeURL_;
+    std::unique_ptr<platform::OperationQueue> mQueue_;
+    std::atomic<platform::OperationQueue*> mJsonDownloaderQueue_{nullptr};
+    std::unique_ptr<platform::OperationQueue> mArticlesDownloadQueue_;
+    std::unique_ptr<platform::OperationQueue> templateAttributeDownloaderQueue_;
+    std::unique_ptr<platform::OperationQueue> mCategoryImgDownloadQueue_;
+    std::unique_ptr<platform::OperationQueue> mArticleImgDownloadQueue_;
+};
