@@ -54,7 +54,12 @@ void NavigationController::loadView() {
     v->addSubview(navigationBar_);
     v->addSubview(toolbar_);
 
-    popGesture_ = std::make_shared<PanGestureRecognizer>([this](GestureRecognizer& g) {
+    // The recognizer lives on the view, which may outlive this controller in a view tree.
+    auto weak = weak_from_this();
+    const bool shared = !weak.expired();
+    popGesture_ = std::make_shared<PanGestureRecognizer>([this, weak, shared](GestureRecognizer& g) {
+        auto keep = weak.lock();
+        if (shared && !keep) return;
         auto& pan = static_cast<PanGestureRecognizer&>(g);
         if (g.state() == GestureRecognizerState::Ended && stack_.size() > 1 && pan.translationInView(nullptr).x > 0) {
             popViewControllerAnimated(true);
