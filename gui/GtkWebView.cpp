@@ -39,6 +39,12 @@ bool sameUrl(const std::string& engineUrl, const std::string& ourUrl) {
     return engineUrl == ourUrl || engineUrl == ourUrl + "/";
 }
 
+// The URL the engine gives a page loaded from text or bytes.
+std::string contentUrlText(const Url& baseURL) {
+    const std::string& base = baseURL.absoluteString();
+    return base.empty() ? "about:blank" : base;
+}
+
 const char* requestUri(WebKitNavigationAction* action) {
     WebKitURIRequest* request = webkit_navigation_action_get_request(action);
     const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
@@ -163,28 +169,39 @@ void GtkWebView::loadRequestImpl(const UrlRequest& request) {
         // The engine's load call takes no method or body: such a request is sent as a GET.
         ZVLog("[WEBVIEW] %s request with a body loaded as GET: %s", request.httpMethod.c_str(), uri.c_str());
     }
-    programLoad_ = request;
-    programLoadIsReload_ = false;
+    programLoad_ = ProgramLoad{request, std::nullopt, false};
     webkit_web_view_load_request(webView_.get(), webRequest.get());
 }
 
 void GtkWebView::loadHTMLStringImpl(const std::string& html, const Url& baseURL) {
-    const std::string& base = baseURL.absoluteString();
-    programLoad_ = UrlRequest(base.empty() ? Url("about:blank") : baseURL);
-    programLoadIsReload_ = false;
-    webkit_web_view_load_html(webView_.get(), html.c_str(), base.empty() ? nullptr : base.c_str());
+    showContent({html, "text/html", "UTF-8", baseURL}, false);
+}
+
+void GtkWebView::loadDataImpl(const std::string& data, const std::string& mimeType,
+                              const std::string& textEncodingName, const Url& baseURL) {
+    showContent({data, mimeType, textEncodingName, baseURL}, false);
+}
+
+void GtkWebView::showContent(Content content, bool reload) {
+    const std::string base = content.baseURL.absoluteString();
+    GBytes* bytes = g_bytes_new(content.data.data(), content.data.size());
+    std::string mimeType = content.mimeType;
+    std::string encoding = content.encoding;
+    UrlRequest request(Url(contentUrlText(content.baseURL)));
+    programLoad_ = ProgramLoad{std::move(request), std::move(content), reload};
+    webkit_web_view_load_bytes(webView_.get(), bytes, mimeType.c_str(), encoding.empty() ? nullptr : encoding.c_str(),
+                               base.empty() ? nullptr : base.c_str());
+    g_bytes_unref(bytes);
 }
 
 void GtkWebView::reloadImpl() {
-    programLoad_ = request();
-    if (!pageHTML().empty()) {
-        // The engine would fetch the base URL again; a page the program handed over is shown
-        // again from its HTML, as a reload of it does on the platform.
-        programLoadIsReload_ = true;
-        const std::string& base = pageBaseURL().absoluteString();
-        webkit_web_view_load_html(webView_.get(), pageHTML().c_str(), base.empty() ? nullptr : base.c_str());
+    if (content_) {
+        // The engine would fetch the base URL; content the program handed over is shown again
+        // from what it gave, as a reload of it does on the platform.
+        showContent(*content_, true);
         return;
     }
+    programLoad_ = ProgramLoad{request(), std::nullopt, true};
     webkit_web_view_reload(webView_.get());
 }
 
@@ -193,7 +210,6 @@ void GtkWebView::stopLoadingImpl() {
     // one comes before the next load starts) is not passed on a second time.
     ignoreNextCancellation_ = true;
     programLoad_.reset();
-    programLoadIsReload_ = false;
     webkit_web_view_stop_loading(webView_.get());
 }
 
@@ -220,11 +236,12 @@ gboolean GtkWebView::onDecidePolicy(WebKitPolicyDecision* decision, WebKitPolicy
 
     UrlRequest request = UrlRequest::withString(uri);
     bool mainFrame = false;
+    std::optional<ProgramLoad> programLoad;
     if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && isProgramLoad(uri, navigationType)) {
         // The program's own load: the delegate sees the request as the program made it.
-        request = std::move(*programLoad_);
-        programLoad_.reset();
-        if (std::exchange(programLoadIsReload_, false)) navigationType = NavigationType::Reload;
+        programLoad = std::exchange(programLoad_, std::nullopt);
+        request = programLoad->request;
+        if (programLoad->isReload) navigationType = NavigationType::Reload;
         mainFrame = true;
     } else {
         // The engine does not say which frame navigates. New windows (opened in place), links,
@@ -249,6 +266,8 @@ gboolean GtkWebView::onDecidePolicy(WebKitPolicyDecision* decision, WebKitPolicy
         webkit_policy_decision_ignore(decision);
         return TRUE;
     }
+    // The page now shows what the program gave, or has left it.
+    if (mainFrame) content_ = programLoad ? std::move(programLoad->content) : std::nullopt;
     if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
         // The platform's web view has no other windows: the page opens in place.
         webkit_policy_decision_ignore(decision);
@@ -262,8 +281,8 @@ gboolean GtkWebView::onDecidePolicy(WebKitPolicyDecision* decision, WebKitPolicy
 
 bool GtkWebView::isProgramLoad(const std::string& uri, NavigationType navigationType) const {
     if (!programLoad_) return false;
-    if (navigationType == NavigationType::Reload) return true;
-    return sameUrl(uri, programLoad_->url.absoluteString());
+    if (navigationType == NavigationType::Reload && programLoad_->isReload) return true;
+    return sameUrl(uri, programLoad_->request.url.absoluteString());
 }
 
 bool GtkWebView::committedPageIsOwn() const {
@@ -279,7 +298,6 @@ void GtkWebView::onLoadChanged(WebKitLoadEvent event) {
         case WEBKIT_LOAD_STARTED:
             loadInProgress_ = true;
             programLoad_.reset();
-            programLoadIsReload_ = false;
             currentLoadFailed_ = false;
             ignoreNextCancellation_ = false;
             reportDidStartLoad();
@@ -288,7 +306,7 @@ void GtkWebView::onLoadChanged(WebKitLoadEvent event) {
             std::string uri = takeText(g_strdup(webkit_web_view_get_uri(webView_.get())));
             // HTML the program handed over is ours whatever its base URL; the base class knows
             // which page that was.
-            committedByProgramContent_ = !pageHTML().empty() && sameUrl(uri, pageBaseURLText());
+            committedByProgramContent_ = content_ && sameUrl(uri, contentUrlText(content_->baseURL));
             committedUri_ = uri;
             break;
         }
@@ -316,11 +334,6 @@ void GtkWebView::onLoadFailed(const char* failingUri, GError* error) {
     }
     failure.userInfo["NSErrorFailingURLStringKey"] = failingUri ? failingUri : "";
     reportDidFailLoad(failure);
-}
-
-std::string GtkWebView::pageBaseURLText() const {
-    const std::string& base = pageBaseURL().absoluteString();
-    return base.empty() ? "about:blank" : base;
 }
 
 // ---- held bridge loads ---------------------------------------------------------------------

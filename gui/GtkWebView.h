@@ -54,6 +54,8 @@ public:
 protected:
     void loadRequestImpl(const platform::UrlRequest& request) override;
     void loadHTMLStringImpl(const std::string& html, const platform::Url& baseURL) override;
+    void loadDataImpl(const std::string& data, const std::string& mimeType, const std::string& textEncodingName,
+                      const platform::Url& baseURL) override;
     void reloadImpl() override;
     void stopLoadingImpl() override;
     bool canGoBackImpl() const override;
@@ -72,6 +74,13 @@ private:
         platform::NavigationType type;
         bool mainFrame;
     };
+    // Page text or bytes the program handed over.
+    struct Content {
+        std::string data;
+        std::string mimeType;
+        std::string encoding;
+        platform::Url baseURL;
+    };
     // Answers of the script calls in flight; shared with WebKit's callbacks, which may come after
     // the call has given up or the view has gone.
     struct ScriptCall;
@@ -81,7 +90,7 @@ private:
     bool committedPageIsOwn() const;
     void onLoadChanged(WebKitLoadEvent event);
     void onLoadFailed(const char* failingUri, GError* error);
-    std::string pageBaseURLText() const;
+    void showContent(Content content, bool reload);
     void scheduleHeldLoads();
     void deliverHeldLoads();
     void startScript(const std::string& script, std::shared_ptr<ScriptCall> call);
@@ -90,13 +99,19 @@ private:
     GObjectPtr<WebKitWebView> webView_;
     GObjectPtr<GCancellable> cancellable_;
     std::vector<SignalConnection> connections_;
-    // The program's own load whose policy question is still to come.
-    std::optional<platform::UrlRequest> programLoad_;
-    // That load reloads a page the program handed over as HTML.
-    bool programLoadIsReload_ = false;
+    // The program's own load whose policy question is still to come: the request as the program
+    // made it, the content it shows (text or bytes handed over), whether it is a reload.
+    struct ProgramLoad {
+        platform::UrlRequest request;
+        std::optional<Content> content;
+        bool isReload = false;
+    };
+    std::optional<ProgramLoad> programLoad_;
     // A navigation the delegate has already allowed: let through without asking again.
     std::optional<std::string> preApprovedUri_;
-    // The page the engine has committed, and whether it is HTML the program handed over.
+    // What the program handed over and the page still shows (reloaded from here).
+    std::optional<Content> content_;
+    // The page the engine has committed, and whether it is content the program handed over.
     std::optional<std::string> committedUri_;
     bool committedByProgramContent_ = false;
     bool loadInProgress_ = false;

@@ -84,6 +84,14 @@ GtkWindowHost::GtkWindowHost(std::shared_ptr<platform::Window> window, const std
     gtk_window_set_title(gtkWindow_.get(), title.c_str());
     const platform::Rect& bounds = window_->bounds();
     gtk_window_set_default_size(gtkWindow_.get(), pixels(bounds.size.width), pixels(bounds.size.height));
+    closeRequest_ = SignalConnection::connect<gboolean(GtkWindow*)>(
+        gtkWindow_.get(), "close-request",
+        [this](GtkWindow* gtkWindow) -> gboolean {
+            gtk_widget_set_visible(GTK_WIDGET(gtkWindow), FALSE);
+            if (closeHandler_) closeHandler_();
+            return TRUE;
+        },
+        TRUE);
 
     if (liveHosts().empty()) View::setChangeObserver(&GtkWindowHost::viewChanged);
     liveHosts().push_back(this);
@@ -95,6 +103,7 @@ GtkWindowHost::~GtkWindowHost() {
     hosts.erase(std::remove(hosts.begin(), hosts.end(), this), hosts.end());
     if (hosts.empty()) View::setChangeObserver(nullptr);
     pendingSync_.cancel();
+    closeRequest_.disconnect();
     // Engine widgets belong to their web views, which may outlive this window.
     for (auto& [view, node] : nodes_) {
         if (node->isWebView && gtk_widget_get_parent(node->widget.get())) gtk_widget_unparent(node->widget.get());

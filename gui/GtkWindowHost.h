@@ -12,6 +12,7 @@
 
 #include <gtk/gtk.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -37,6 +38,10 @@ public:
     // Makes the platform window key and visible (its root screen appears) and presents the GTK
     // window.
     void show();
+    // Called when the person closes the window; the window is hidden, never destroyed under us.
+    // The program quits its loop here.
+    void setCloseHandler(std::function<void()> handler) { closeHandler_ = std::move(handler); }
+
     // Brings the widgets in line with the view tree now (normally done on a later loop turn).
     void sync();
     // The widget showing `view`, nullptr when the view is not in this window's tree.
@@ -57,6 +62,8 @@ private:
     GObjectPtr<GtkWindow> gtkWindow_;
     std::unordered_map<const platform::View*, std::unique_ptr<Node>> nodes_;
     SourceHandle pendingSync_;
+    SignalConnection closeRequest_;
+    std::function<void()> closeHandler_;
 };
 
 }  // namespace gui

@@ -417,6 +417,24 @@ TEST(GtkWebView, DelegateIsToldWhyEachNavigationStarts) {
     EXPECT_TRUE(screen.delegate.failures.empty());
 }
 
+TEST(GtkWebView, DataIsShownAsItsTypeAndReloadedFromWhatWasGiven) {
+    REQUIRE_DISPLAY();
+    Screen screen;
+    ASSERT_TRUE(screen.waitForFinish([&] {
+        screen.webView->loadData("<b>not bold</b>", "text/plain", "utf-8", platform::Url("http://127.0.0.1/plain"));
+    }));
+    EXPECT_EQ(screen.webView->stringByEvaluatingJavaScript("document.body.textContent"), "<b>not bold</b>");
+    EXPECT_EQ(screen.webView->stringByEvaluatingJavaScript("document.contentType"), "text/plain");
+
+    // Nothing serves the base URL: a reload shows the data again.
+    screen.delegate.asks.clear();
+    ASSERT_TRUE(screen.waitForFinish([&] { screen.webView->reload(); }));
+    ASSERT_FALSE(screen.delegate.asks.empty());
+    EXPECT_EQ(screen.delegate.asks.front().type, NavigationType::Reload);
+    EXPECT_EQ(screen.webView->stringByEvaluatingJavaScript("document.contentType"), "text/plain");
+    EXPECT_TRUE(screen.delegate.failures.empty());
+}
+
 TEST(GtkWebView, RefusedProgramLoadLeavesThePageAlone) {
     REQUIRE_DISPLAY();
     Screen screen;
@@ -431,6 +449,9 @@ TEST(GtkWebView, RefusedProgramLoadLeavesThePageAlone) {
     EXPECT_FALSE(spinUntil([&] { return screen.delegate.started > started; }, 0.5));
     EXPECT_EQ(screen.webView->stringByEvaluatingJavaScript("document.body.textContent"), "first");
     EXPECT_FALSE(screen.webView->isLoading());
+    // A reload shows the page that stayed, not the one refused.
+    ASSERT_TRUE(screen.waitForFinish([&] { screen.webView->reload(); }));
+    EXPECT_EQ(screen.webView->stringByEvaluatingJavaScript("document.body.textContent"), "first");
 }
 
 // ---- load reports --------------------------------------------------------------------------
@@ -543,6 +564,21 @@ TEST(GtkWindowHost, MirrorsTheViewTree) {
     ASSERT_FALSE(host.saveScreenshot(path));
     EXPECT_EQ(pixelAt(path, 120, 20), 0x000000u);
     EXPECT_EQ(pixelAt(path, 70, 70), 0xffffffu);  // where green was
+}
+
+TEST(GtkWindowHost, ClosingTheWindowHidesItAndTellsTheProgram) {
+    REQUIRE_DISPLAY();
+    auto window = std::make_shared<platform::Window>(Rect(0, 0, 100, 100));
+    GtkWindowHost host(window);
+    int closed = 0;
+    host.setCloseHandler([&] { ++closed; });
+    host.show();
+    ASSERT_TRUE(gtk_widget_get_visible(GTK_WIDGET(host.gtkWindow())));
+    gtk_window_close(host.gtkWindow());
+    EXPECT_EQ(closed, 1);
+    EXPECT_FALSE(gtk_widget_get_visible(GTK_WIDGET(host.gtkWindow())));
+    host.show();  // the same window comes back
+    EXPECT_TRUE(gtk_widget_get_visible(GTK_WIDGET(host.gtkWindow())));
 }
 
 TEST(GtkWindowHost, ScreenshotOfAWindowNotShownIsAnError) {
