@@ -53,14 +53,6 @@ const char* requestUri(WebKitNavigationAction* action) {
 
 }  // namespace
 
-// One script call's answer, shared with WebKit's callback so that a late answer after a time-out
-// (or after the view has gone) lands somewhere harmless.
-struct GtkWebView::ScriptCall {
-    bool done = false;
-    std::string result;
-    std::optional<Error> error;
-};
-
 GtkWebView::GtkWebView(const platform::Rect& frame)
     : platform::WebView(frame),
       webView_(GObjectPtr<WebKitWebView>::sink(WEBKIT_WEB_VIEW(webkit_web_view_new()))),
@@ -367,18 +359,19 @@ void GtkWebView::deliverHeldLoads() {
 
 // ---- scripts ---------------------------------------------------------------------------------
 
-void GtkWebView::startScript(const std::string& script, std::shared_ptr<ScriptCall> call) {
-    auto [ready, data] = asyncCallback([call](GObject* source, GAsyncResult* result) {
+void GtkWebView::runScript(const std::string& script, ScriptAnswer answer) {
+    std::weak_ptr<bool> alive = alive_;
+    auto [ready, data] = asyncCallback([alive, answer = std::move(answer)](GObject* source, GAsyncResult* result) {
         GError* error = nullptr;
         JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
+        std::optional<Error> failure;
         if (error) {
-            call->error = errorFromGError(error);
+            failure = errorFromGError(error);
             g_error_free(error);
-        } else {
-            call->result = scriptResultText(value);
         }
+        auto token = alive.lock();
+        if (token && *token && answer) answer(failure ? nullptr : value, failure);
         if (value) g_object_unref(value);
-        call->done = true;
     });
     webkit_web_view_evaluate_javascript(webView_.get(), script.c_str(), static_cast<gssize>(script.size()), nullptr,
                                         nullptr, cancellable_.get(), ready, data);
@@ -386,8 +379,18 @@ void GtkWebView::startScript(const std::string& script, std::shared_ptr<ScriptCa
 
 std::string GtkWebView::evaluateJavaScriptImpl(const std::string& script) {
     auto keep = weak_from_this().lock();  // the page's delegate calls may drop the view meanwhile
-    auto call = std::make_shared<ScriptCall>();
-    startScript(script, call);
+    // Shared with the answer, which may come after we have stopped waiting.
+    struct Call {
+        bool done = false;
+        std::string result;
+        std::optional<Error> error;
+    };
+    auto call = std::make_shared<Call>();
+    runScript(script, [call](JSCValue* value, const std::optional<Error>& error) {
+        call->result = scriptResultText(value);
+        call->error = error;
+        call->done = true;
+    });
 
     ++scriptDepth_;
     bool timedOut = false;
@@ -411,22 +414,9 @@ std::string GtkWebView::evaluateJavaScriptImpl(const std::string& script) {
 void GtkWebView::evaluateJavaScriptAsyncImpl(
     const std::string& script,
     std::function<void(const std::string& result, const std::optional<Error>& error)> completion) {
-    std::weak_ptr<bool> alive = alive_;
-    auto [ready, data] = asyncCallback([alive, completion = std::move(completion)](GObject* source, GAsyncResult* result) {
-        GError* error = nullptr;
-        JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
-        std::string text = error ? std::string() : scriptResultText(value);
-        std::optional<Error> failure;
-        if (error) {
-            failure = errorFromGError(error);
-            g_error_free(error);
-        }
-        if (value) g_object_unref(value);
-        auto token = alive.lock();
-        if (token && *token && completion) completion(text, failure);
+    runScript(script, [completion = std::move(completion)](JSCValue* value, const std::optional<Error>& error) {
+        if (completion) completion(scriptResultText(value), error);
     });
-    webkit_web_view_evaluate_javascript(webView_.get(), script.c_str(), static_cast<gssize>(script.size()), nullptr,
-                                        nullptr, cancellable_.get(), ready, data);
 }
 
 // ---- page settings -------------------------------------------------------------------------
@@ -438,23 +428,16 @@ void GtkWebView::setScalesPageToFitImpl(bool on) {
 
 void GtkWebView::fitPageToWidth() {
     // Zooms out so that the page's full width shows, as a page scaled to fit does; never zooms in.
-    std::weak_ptr<bool> alive = alive_;
+    const double viewWidth = bounds().size.width;
     WebKitWebView* view = webView_.get();
-    int viewWidth = gtk_widget_get_width(widget());
-    auto [ready, data] = asyncCallback([alive, view, viewWidth](GObject* source, GAsyncResult* result) {
-        GError* error = nullptr;
-        JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
-        double contentWidth = (!error && value && jsc_value_is_number(value)) ? jsc_value_to_double(value) : 0;
-        if (error) g_error_free(error);
-        if (value) g_object_unref(value);
-        auto token = alive.lock();
-        if (!token || !*token || contentWidth <= 0 || viewWidth <= 0) return;
-        // Page widths are in CSS pixels, which the zoom level does not change.
-        double fit = std::min(1.0, viewWidth / contentWidth);
-        if (std::isfinite(fit) && fit > 0.05) webkit_web_view_set_zoom_level(view, fit);
-    });
-    const char* script = "Math.max(document.documentElement.scrollWidth, document.body ? document.body.scrollWidth : 0)";
-    webkit_web_view_evaluate_javascript(view, script, -1, nullptr, nullptr, cancellable_.get(), ready, data);
+    runScript("Math.max(document.documentElement.scrollWidth, document.body ? document.body.scrollWidth : 0)",
+              [view, viewWidth](JSCValue* value, const std::optional<Error>&) {
+                  // Page widths are in CSS pixels, which the zoom level does not change.
+                  double contentWidth = value && jsc_value_is_number(value) ? jsc_value_to_double(value) : 0;
+                  if (contentWidth <= 0 || viewWidth <= 0) return;
+                  double fit = std::min(1.0, viewWidth / contentWidth);
+                  if (std::isfinite(fit) && fit > 0.05) webkit_web_view_set_zoom_level(view, fit);
+              });
 }
 
 }  // namespace gui

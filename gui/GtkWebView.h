@@ -81,9 +81,8 @@ private:
         std::string encoding;
         platform::Url baseURL;
     };
-    // Answers of the script calls in flight; shared with WebKit's callbacks, which may come after
-    // the call has given up or the view has gone.
-    struct ScriptCall;
+    // A script's result (nullptr on failure; borrowed for the call) or its error.
+    using ScriptAnswer = std::function<void(JSCValue* value, const std::optional<platform::Error>& error)>;
 
     gboolean onDecidePolicy(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type);
     bool isProgramLoad(const std::string& uri, platform::NavigationType navigationType) const;
@@ -93,7 +92,8 @@ private:
     void showContent(Content content, bool reload);
     void scheduleHeldLoads();
     void deliverHeldLoads();
-    void startScript(const std::string& script, std::shared_ptr<ScriptCall> call);
+    // Runs `script` in the page; `answer` runs once WebKit answers, unless the view has gone.
+    void runScript(const std::string& script, ScriptAnswer answer);
     void fitPageToWidth();
 
     GObjectPtr<WebKitWebView> webView_;

@@ -376,6 +376,19 @@ TEST(GtkWebView, AsynchronousScriptHandsOverAnswerOrError) {
     EXPECT_FALSE(called);
 }
 
+TEST(GtkWebView, WidePageScaledToFitIsZoomedOutToTheViewWidth) {
+    REQUIRE_DISPLAY();
+    Screen screen;  // the web view is 440 points wide
+    ASSERT_TRUE(screen.load("<html><body style='margin:0'><div style='width:1760px;height:10px'></div></body></html>"));
+    WebKitWebView* engine = screen.webView->webKitView();
+    EXPECT_DOUBLE_EQ(webkit_web_view_get_zoom_level(engine), 1.0);
+    screen.webView->setScalesPageToFit(true);
+    ASSERT_TRUE(spinUntil([&] { return webkit_web_view_get_zoom_level(engine) < 1.0; }, 3));
+    EXPECT_NEAR(webkit_web_view_get_zoom_level(engine), 0.25, 0.01);
+    screen.webView->setScalesPageToFit(false);
+    EXPECT_DOUBLE_EQ(webkit_web_view_get_zoom_level(engine), 1.0);
+}
+
 // ---- navigation questions ------------------------------------------------------------------
 
 TEST(GtkWebView, DelegateIsToldWhyEachNavigationStarts) {
