@@ -5,6 +5,7 @@
 
 #include "platform/Log.h"
 #include "platform/MainLoop.h"
+#include "platform/ui/HeadlessWebView.h"
 #include "platform/ui/JavaScript.h"
 
 namespace platform {
@@ -31,6 +32,11 @@ bool isTextType(const std::string& mimeType) {
     return m.rfind("text/", 0) == 0 || m == "application/xhtml+xml";
 }
 
+WebView::Factory& factory() {
+    static WebView::Factory f;
+    return f;
+}
+
 const Url& aboutBlank() {
     static const Url blank("about:blank");
     return blank;
@@ -45,6 +51,16 @@ WebView::WebView(const Rect& frame) : View(frame) {
 }
 
 WebView::~WebView() = default;
+
+std::shared_ptr<WebView> WebView::create(const Rect& frame) {
+    if (auto& f = factory()) {
+        if (auto view = f(frame)) return view;
+        ZVLog("[WEBVIEW] the installed factory made no web view; using a headless one");
+    }
+    return std::make_shared<HeadlessWebView>(frame);
+}
+
+void WebView::setFactory(Factory f) { factory() = std::move(f); }
 
 // ---- bridge guard --------------------------------------------------------------------------------
 

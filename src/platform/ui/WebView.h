@@ -69,6 +69,13 @@ public:
     ~WebView() override;
     std::string className() const override { return "WebView"; }
 
+    // Screens make their web views here, so that they get the running front end's kind: the
+    // GUI installs its factory when it starts; headless runs and tests get a HeadlessWebView.
+    using Factory = std::function<std::shared_ptr<WebView>(const Rect& frame)>;
+    static std::shared_ptr<WebView> create(const Rect& frame = {});
+    // nullptr restores the headless default.
+    static void setFactory(Factory factory);
+
     // Held weakly: the owner clears it (setDelegate(nullptr)) before the delegate goes away.
     WebViewDelegate* delegate() const { return delegate_; }
     void setDelegate(WebViewDelegate* delegate) { delegate_ = delegate; }

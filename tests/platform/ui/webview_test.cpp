@@ -213,6 +213,25 @@ TEST_F(WebViewTest, CallFunctionEncodesArgumentsAndRefusesNamesThatAreNotPlain) 
     EXPECT_TRUE(log.contains("not a plain JavaScript name"));
 }
 
+TEST_F(WebViewTest, ScreensGetTheFrontEndsWebViewFromTheFactory) {
+    auto plain = WebView::create({0, 0, 10, 10});
+    EXPECT_NE(std::dynamic_pointer_cast<HeadlessWebView>(plain), nullptr);
+    EXPECT_EQ(plain->frame(), (Rect{0, 0, 10, 10}));
+    int made = 0;
+    WebView::setFactory([&](const Rect& frame) {
+        ++made;
+        auto v = std::make_shared<HeadlessWebView>(frame);
+        v->setTag(77);
+        return v;
+    });
+    EXPECT_EQ(WebView::create()->tag(), 77);
+    WebView::setFactory([](const Rect&) { return std::shared_ptr<WebView>(); });
+    EXPECT_NE(WebView::create(), nullptr) << "a factory that fails falls back to headless";
+    WebView::setFactory(nullptr);
+    EXPECT_EQ(WebView::create()->tag(), 0);
+    EXPECT_EQ(made, 1);
+}
+
 TEST(JavaScriptEncoding, NamesMustBePlain) {
     const struct {
         const char* name;
