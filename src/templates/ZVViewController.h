@@ -1,18 +1,492 @@
 #pragma once
-// Base of every template screen. Only what the content model asks of it is declared here so
-// far; the template-screen work gives the class its views, page loading and bridge router.
+// Base of every template screen: a full-screen screen whose content is one or more template pages
+// (web views filled with JSON). It is the delegate of its web views and answers their bridge
+// commands, opens and closes screens on the application's navigation controller, shows the
+// activity and refresh overlays, and keeps the screen-level state that navigation, page loading,
+// toolbars, popovers, media, sharing, favourites and downloads need.
+//
+// Screens have no initialiser of their own: the creator makes the subclass with the interface
+// file name of `ZVUtilities::getNibNameForKey`, sets `webRequest`, the delegate, the parameters,
+// `isDelayLoadingEnabled` and its content, then asks for `view()`, which loads the view and starts
+// the page load. A screen is pushed only when its page reports "http://appsurl/finished" (or its
+// load timer expires).
+//
+// The methods are spread over sources by topic:
+//   ZVViewController.cpp               the class itself: state, view lifecycle, rotation, banner,
+//                                      toolbar settings, status-bar tap, app-list return
+//   ZVViewController+Navigation.cpp    pushing, going back, transitions, sections popover,
+//                                      search page, modal general page
+//   ZVViewController+PageLoading.cpp   opening the home and article-list screens, page reports,
+//                                      load time-outs, failures, activity wheel, refresh overlays,
+//                                      look-ups in the content model
+//   ZVViewController+Router.cpp        the bridge router
+//
+// Optional operations of subclasses (asked with a "responds to" test on the platform) are virtual
+// here with a default that does what "does not respond" means: nothing, or NO.
+//
+// Main thread only, except where an operation says otherwise.
 
+#include "platform/Error.h"
+#include "platform/NotificationCenter.h"
+#include "platform/UrlRequest.h"
 #include "platform/Values.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/Geometry.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/WebView.h"
 
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
-class ZVViewController {
+namespace platform {
+class Image;
+class ImageView;
+class Label;
+class PopoverController;
+class ProgressView;
+class Timer;
+class View;
+}  // namespace platform
+
+class ESHorizontalBrowserView;
+class NDHTMLtoPDF;
+class OS_6_ShareViewController;
+class PinterestClient;
+class YouTubeTestController;
+class ZVArticleViewController;
+class ZVArticlesViewController;
+class ZVCategoryDownloadManager;
+class ZVCustomPopover;
+class ZVCustomWebPage;
+class ZVEventEditViewController;
+class ZVFavoriteViewController;
+class ZVHomeViewController;
+class ZVMoviePlayerView;
+class ZVNewsArticleView;
+class ZVPDFViewController;
+class ZVPopoverController;
+class ZVSearchViewController;
+class ZVSectionsViewController;
+class ZVVideoPlayer;
+
+class ZVViewController : public platform::ViewController,
+                         public platform::WebViewDelegate,
+                         public platform::AlertViewDelegate {
 public:
-    virtual ~ZVViewController();
+    ZVViewController();
+    explicit ZVViewController(std::string nibName);
+    ~ZVViewController() override;
 
-    // Re-checks a category kept for offline reading (the screen and the category id). The base
-    // screen has nothing to re-check and answers nothing; screens that keep offline categories
-    // override it.
+    std::string className() const override { return "ZVViewController"; }
+
+    // The screen as a shared pointer (screens always live in one: the stack holds them).
+    std::shared_ptr<ZVViewController> sharedScreen();
+
+    // ==== Fields and properties ==================================================================
+    // Plain properties are public members named after the property; properties that subclasses
+    // override are virtual accessors.
+
+    // ---- Page, request and page context ----
+    // The screen's main web view, for screens with one page; its delegate is the screen.
+    std::shared_ptr<platform::WebView> webView;
+    // The screen's own template web page where a subclass keeps one.
+    std::shared_ptr<ZVCustomWebPage> myWebView;
+    // The page URL that the screen shows; set by whoever creates the screen, before its view loads.
+    virtual std::optional<platform::UrlRequest> webRequest() const { return mWebRequest; }
+    virtual void setWebRequest(const platform::UrlRequest& request) { mWebRequest = request; }
+    virtual void resetWebRequest() { mWebRequest.reset(); }
+    // Kept while an interstitial ad is shown, loaded when the ad is dismissed.
+    std::optional<platform::UrlRequest> backUpWebRequest;
+    // Article-page request that waits until the category-loading box is removed.
+    std::optional<platform::UrlRequest> redirectionUrlRequest;
+    // URL to open once a preload finishes.
+    std::string redirectionURLAfterPreload;
+    // Request and web view of a command that waits for the user's answer to a confirmation alert.
+    platform::Json backUpRequestInfo;
+    // The web view (page or toolbar) that sent the bridge command being answered (not retained).
+    platform::WebView* callingWebView() const;
+    void setCallingWebView(platform::WebView* webView);
+    // Web view and callback name of an open prompt alert.
+    std::shared_ptr<platform::WebView> promptAlertTriggeredWebview;
+    std::string promptTriggeredCallBack;
+    // JSON context handed over with a photo-gallery command.
+    std::string contextJson;
+    // The query parameters of `webRequest`, substituted into the page's parameter placeholders.
+    platform::Json parameterDict = platform::Json::object();
+    // Template name chosen for the screen's page.
+    std::string templateName;
+    // Category and template information handed to a screen opened from a toolbar context.
+    platform::Json categoryIdInfo;
+    // The toolbar context string last read from the toolbar page.
+    std::string toolBarContext;
+    // Item id of the article that a posting command concerns.
+    std::string articleitemId;
+    // Page callback name of the pending "getjson/articles/" command, and whether it is pending.
+    std::string getJsonCallBackMethod;
+    bool isGetJSONArticlesReq = false;
+    // The screen fetches its page data after it is created.
+    std::atomic<bool> fetchJson{false};
+    // Article pages opened from the screen may be paged.
+    bool articlePagingEnabled = false;
+
+    // ---- Screens and controllers that this screen creates or presents ----
+    std::shared_ptr<ZVHomeViewController> homeController;
+    std::shared_ptr<ZVArticlesViewController> articlesController;
+    std::shared_ptr<ZVArticleViewController> articleController;
+    std::shared_ptr<ZVFavoriteViewController> favController;
+    std::shared_ptr<ZVSearchViewController> searchController;
+    std::shared_ptr<platform::NavigationController> settingsController;
+    std::shared_ptr<ZVSectionsViewController> sectionViewController;
+    // The screen from which this one was pushed with a slide transition (not retained).
+    ZVViewController* previousController() const;
+    void setPreviousController(ZVViewController* controller);
+    // Accessor only (not retained).
+    ZVViewController* nextController() const;
+    void setNextController(ZVViewController* controller);
+    // View that holds the page views of paged screens.
+    std::shared_ptr<platform::View> containerView;
+    // Horizontal article pager of paged screens.
+    std::shared_ptr<ESHorizontalBrowserView> mHorizontalBrowserView;
+
+    // ---- Toolbars, popovers and overlays ----
+    std::shared_ptr<ZVCustomWebPage> toolBarWebView;
+    std::shared_ptr<ZVCustomWebPage> bottomToolBarWebView;
+    std::shared_ptr<ZVPopoverController> popOverController;
+    std::shared_ptr<ZVCustomPopover> customPopOverController;
+    std::shared_ptr<platform::PopoverController> sectionsPopover;
+    bool isPopOverVisible = false;
+    platform::Rect mPoPOverRect;
+    int32_t mArrowDirection = 0;
+    bool iSNeedToDisplayAsPoPover = false;
+    // The updating-content box (tag 5908) and its label.
+    std::shared_ptr<platform::View> reloadView;
+    std::shared_ptr<platform::Label> downloadProgress;
+    // Download progress bar; while it is a subview, no activity wheel is added.
+    std::shared_ptr<platform::ProgressView> progressView;
+    // The category-loading box.
+    std::shared_ptr<platform::View> loadingView;
+    // The native search field.
+    std::shared_ptr<platform::ImageView> searchBar;
+    std::shared_ptr<platform::View> searchField;
+    std::shared_ptr<platform::View> clearButton;
+    // The share sheet being shown.
+    std::shared_ptr<platform::ViewController> activityVC;
+
+    // ---- Media, sharing and documents ----
+    std::shared_ptr<ZVMoviePlayerView> moviePlayerView;
+    std::vector<std::shared_ptr<platform::ViewController>> youTubePlayers;
+    std::shared_ptr<platform::View> youTubeOverlayView;
+    std::shared_ptr<YouTubeTestController> youTubeController;
+    std::shared_ptr<ZVVideoPlayer> videoPlayer;
+    std::string videoUrl;
+    std::string startVideoTime() const;
+    void setStartVideoTime(std::string value);
+    // Share data of one share command; the in-app browser overrides the accessors.
+    virtual platform::Json shareDict() const { return mShareDict; }
+    virtual void setShareDict(platform::Json value) { mShareDict = std::move(value); }
+    std::shared_ptr<OS_6_ShareViewController> iPhoneShareViewController;
+    std::shared_ptr<platform::PopoverController> iPadSharePopOver;
+    // Pin client (not retained by the platform; kept here for the screen's life).
+    std::shared_ptr<PinterestClient> pinterest;
+    std::string twitterText;
+    std::string mailRecipient;
+    bool mPostToFBAlert = false;
+    std::shared_ptr<ZVEventEditViewController> eventEditor;
+    platform::Json pDFDictionary;
+    std::shared_ptr<NDHTMLtoPDF> PDFCreator;
+    std::shared_ptr<ZVPDFViewController> pdfViewController;
+    std::shared_ptr<platform::ViewController> printInteraction;
+    std::string startDocumentViewerTime() const;
+    void setStartDocumentViewerTime(std::string value);
+    std::string cameraCaptureCallBack;
+
+    // ---- Downloads and refresh ----
+    std::string downloadCallBack;
+    std::string downloadProgressUpdateCallback;
+    std::string downloadCategoryId;
+    // The home screen overrides these accessors.
+    virtual std::vector<std::shared_ptr<ZVCategoryDownloadManager>> catDownloadManagerArray() const;
+    virtual void setCatDownloadManagerArray(std::vector<std::shared_ptr<ZVCategoryDownloadManager>> value);
+    platform::Json catDownloaded = platform::Json::array();
+    std::optional<platform::UrlRequest> categoryURL;
+    bool isIssueDownload = false;
+    bool preloadImages = false;
+
+    // ---- Flags and screen state ----
+    // A screen that this screen created is still loading its page; the activity wheel may be
+    // shown only while it is set.
+    bool stillLoading = false;
+    // The screen was created to load its page before it is pushed; its page gets a load timer.
+    bool isDelayLoadingEnabled = false;
+    bool isControllerCreated = false;
+    bool isFirstPage = false;
+    bool isPreviousPageLoading = false;
+    // The screen's page has reported that it finished.
+    bool isDoneRendering = false;
+    // A push or pop transition of this screen is running.
+    bool animationInProgress = false;
+    bool needPopAnimation = false;
+    // The screen must reload its page before it is shown again (its view was unloaded); the
+    // favourites screen overrides the getter.
+    virtual bool shouldControllerLoadAgain() const { return mShouldControllerLoadAgain; }
+    void setShouldControllerLoadAgain(bool value) { mShouldControllerLoadAgain = value; }
+    bool shouldSendArticleAnalytics = false;
+    std::atomic<bool> isOriginatedFromSection{false};
+    bool mIsLazyLoadingTheNextPage = false;
+    bool mISNextPageGetRendered = false;
+    bool mISNeedToPushNextPageForTransition = false;
+    bool mIsIncrementalFetching = false;
+    bool mIsParentController = false;
+    // While set, the screen refuses to rotate.
+    bool isOrientationLockedTemporarily = false;
+    int64_t currentOrientation = 0;
+    int64_t lastInterfaceOrientation = 0;
+    platform::Point location;
+    int64_t repeatCount = 0;
+    bool isVideoRedirect = false;
+    bool mIsAdsNeedTODisplayed = false;
+    bool didInterstitialAdPresented = false;
+    bool isAdNowGetDismissed = false;
+    // The article screen overrides these accessors.
+    virtual bool didDisplayAdFirstTime() const { return mDidDisplayAdFirstTime; }
+    virtual void setDidDisplayAdFirstTime(bool value) { mDidDisplayAdFirstTime = value; }
+    int32_t requestType = 0;
+    std::string startUPTime() const;
+    void setStartUPTime(std::string value);
+    std::string startTimeString() const;
+    void setStartTimeString(std::string value);
+
+    // ---- Accessors with no other use ----
+    std::optional<platform::UrlRequest> catRequest;
+    int64_t zoomOrientation = 0;
+    bool isNeedToRefreshSettings = false;
+    bool shouldEvaluateJavascript = false;
+    std::shared_ptr<platform::Timer> loadingTimer;
+    std::string documentViewerUrl;
+    std::string moreOfferURL;
+    std::shared_ptr<platform::ViewController> sectionsController;
+    std::string startSessionTime;
+    std::shared_ptr<platform::AlertView> customAlertView;
+
+    // Process-wide: set while the banner ad is laid out at its place.
+    static bool bannerShrinkFlag();
+    static void setBannerShrinkFlag(bool on);
+
+    // ==== Hooks of subclasses ====================================================================
+    // The page view now shown and its neighbours; nil in the base (the paged screens override).
+    virtual ZVNewsArticleView* currentArticleView() const { return nullptr; }
+    virtual ZVNewsArticleView* nextArticleView() const { return nullptr; }
+    virtual ZVNewsArticleView* previousArticleView() const { return nullptr; }
+    // The web view of the current page (`newsArticleListPage` of `currentArticleView`), or nil.
+    // Every script that the screen runs in its current page goes there.
+    platform::WebView* currentPageWebView() const;
+    // The screen that opened this one and is told when its page reports; nil in the base. Screens
+    // that have one override both (the setter of the base keeps nothing).
+    virtual ZVViewController* delegate() const { return nullptr; }
+    virtual void setDelegate(ZVViewController* /*delegate*/) {}
+    // Whether the page at an index holds an ad (answered by the screens that show ads).
+    virtual bool isAdIndex(int32_t /*index*/) const { return false; }
+    virtual void resetMemberVariable() {}
+    virtual void callJSForWebViewContentAlignMent() {}
+    // Whether the screen already shows the list of the request.
+    virtual bool isPageRenderedForRequest(const platform::UrlRequest& /*request*/) const { return false; }
+    // The current page of a paged screen has loaded (asked of the home screen by loadCategoryPage).
+    virtual bool isCurrentPageIsLoaded() const { return isDoneRendering; }
+    // Stops loading of the current, next and previous pages and destroys their load timers.
+    virtual void stopLoadingController();
+    virtual void setParameterForWebRequest(const std::optional<platform::UrlRequest>& request);
+
+    // ==== Base template screen (ZVViewController.cpp) ============================================
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void viewDidAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
+    void viewDidDisappear(bool animated) override;
+    void viewDidUnload() override;
+    // Subclasses refresh; the base only logs.
+    virtual void appEnteredForeGround(const platform::Notification& notification);
+    // Pending deep-link refresh of the home page.
+    virtual void refreshApp();
+    // Enables touches on the toolbar pages and the screen's view.
+    void enableUserInteraction();
+    void willRotateToInterfaceOrientation(platform::InterfaceOrientation orientation, double duration) override;
+    void didRotateFromInterfaceOrientation(platform::InterfaceOrientation fromOrientation) override;
+    // Runs "oTmpl.resetView(0)" (portrait) or "oTmpl.resetView(90)" (landscape) in the current page.
+    void adjustViewsForOrientation(int64_t orientation);
+    virtual void orientationChanged();
+    bool shouldAutorotate() const override;
+    void showBannerAd();
+    void hideBannerAd();
+    void AdsGetSucess(const platform::Notification& notification);
+    void adjustBannerViewPosition(int64_t orientation);
+    // Whether this screen shows the banner ad (`mIsAdsNeedTODisplayed`).
+    bool screenShowsBanner() const { return mIsAdsNeedTODisplayed; }
+    // Hides or shows the toolbars by the current page's template settings.
+    void showToolBarsBasedOnTemplateSetting();
+    // Whether a pan may open the section menu.
+    bool shouldShowSectionOnPan();
+    void receiveShareNotification();
+    void addOverLayer();
+    void popoverControllerDidDismissPopover(platform::PopoverController& popover);
+    // Runs "oTmpl.scrollToTop()" in the current page.
+    virtual void statusBarTappedAction();
+    void initStartUpTime();
+    // Every direct subview that is a scroll view stops bouncing.
+    static void stopBouncingOfView(platform::View* view);
+    void updateLocation(platform::Point pointInView);
+    // Returns from a running app to the viewer-mode app list.
+    void handleTapFrom();
+    void unRegisterNotification();
+    void tapInfoAlert();
+    void removeTapView();
+
+    // ==== Screen navigation (ZVViewController+Navigation.cpp) ====================================
+    // Shows the new screen (the navigation controller passed in is not used: the application's is).
+    virtual void navigateTo(const std::shared_ptr<ZVViewController>& screen,
+                            platform::NavigationController* navigationController = nullptr);
+    // Cuts the stack to its first screen when the new screen is a home, article-list, favourites
+    // or search screen.
+    void cleanStack(const std::shared_ptr<ZVViewController>& screen, platform::NavigationController* navigationController);
+    // The "SlideAndScale" transition: kind 1 forward (pushes `screen`), 2 back (pops this screen).
+    // Answers whether the transition ran (NO when the settings name no usable transition).
+    bool slideNavigationAnimation(int64_t kind, const std::shared_ptr<ZVViewController>& screen,
+                                  platform::NavigationController* navigationController);
+    // The screen's view rendered into an image of the view's bounds size.
+    std::optional<platform::Image> imageSnapshot();
+    void handleSectionsNavigation(const std::shared_ptr<ZVViewController>& screen);
+    void bottomToTopAnimation(const std::shared_ptr<ZVViewController>& screen);
+    void processNewViewControllerDisplayRequest(const std::shared_ptr<ZVViewController>& screen, bool animated);
+    virtual void navigateBack();
+    virtual void navigateBack(uint64_t count);
+    void displaySectionsPageWithRequest(const platform::UrlRequest& request);
+    void sectionsControllerDidLoad(ZVSectionsViewController* sections);
+    void dismissSectionsPopover();
+    // "%@/%@" of the absolute URL and the network id; nil when either is missing.
+    std::optional<platform::UrlRequest> getSectionURLRequest(const std::optional<platform::UrlRequest>& request);
+    void orientationDidChange();
+    void displaySearchPageWithRequest(const platform::UrlRequest& request, const std::string& searchItem);
+    virtual void searchPageDidFinishLoadWithController(ZVViewController* search);
+    void showSearchField();
+    void hideSearchField();
+    void clear();
+    void keyboardWillHide(const platform::Notification& notification);
+    bool textFieldShouldReturn();
+    virtual void loadViewControllerWithURLString(const std::string& urlString, const std::string& title);
+    void pushViewController(const std::shared_ptr<ZVViewController>& screen);
+    void setViewController(const std::shared_ptr<ZVViewController>& screen);
+    void sectionDidClickOnRequest(const platform::UrlRequest& request);
+    bool navigationAlreadyHasViewController(const ZVViewController* screen) const;
+
+    // ==== Page loading and overlays (ZVViewController+PageLoading.cpp) ===========================
+    // Opens the home screen for the request, or returns to the one on the stack.
+    void loadCategoryPage(const platform::UrlRequest& request);
+    // The home screen's page reported (or timed out): push it.
+    virtual void categoryPageDidFinishRender(ZVViewController* home);
+    void popToCategoryController();
+    // The first home screen on this screen's navigation stack.
+    std::shared_ptr<ZVViewController> getFirstOccuranceOfCategoryController() const;
+    // Opens an article-list screen.
+    void loadArticlesPageForRequest(const std::optional<platform::UrlRequest>& request);
+    // The new screen's page reported (or timed out): push it.
+    virtual void webpageDidFinishLoadWithController(ZVViewController* screen);
+    void loadSocialPage(const std::optional<platform::UrlRequest>& request);
+    virtual void communityPageDidFinishLoadWithController(ZVViewController* screen);
+    // Loads `webRequest` into `webView`.
+    virtual void loadWebRequest();
+    virtual void reloadWebPage() {}
+    // Web-view callbacks; the router (shouldStartLoad) is in the router's section below.
+    void didStartLoad(platform::WebView& webView) override { webViewDidStartLoad(webView); }
+    void didFinishLoad(platform::WebView& webView) override { webViewDidFinishLoad(webView); }
+    void didFailLoad(platform::WebView& webView, const platform::Error& error) override {
+        webViewDidFailLoadWithError(webView, error);
+    }
+    virtual void webViewDidStartLoad(platform::WebView& /*webView*/) {}
+    virtual void webViewDidFinishLoad(platform::WebView& /*webView*/) {}
+    // Removes the activity wheel from that web view.
+    virtual void webViewDidFailLoadWithError(platform::WebView& webView, const platform::Error& error);
+    // A page reported "http://appsurl/finished".
+    virtual void webviewFinishLoadThroughCallback(platform::WebView* webView);
+    // Runs the pending finish callbacks of the current, next and previous pages.
+    void invokeCallback();
+    // Tells the page that it is shown.
+    void informWebviewUponFinishLoad(platform::WebView* webView);
+    ZVNewsArticleView* getNextPage() const;
+    ZVNewsArticleView* getPreviousPage() const;
+    // Whether the page gets a load timer.
+    virtual bool needToCreateLoadTimerForWebView(platform::WebView* webView);
+    // The page's load timer expired.
+    virtual void loadTimeExpiredForPage(platform::WebView* webView);
+    // A timed-out page is treated as finished; subclasses extend it to push the screen.
+    virtual void loadTimeOutForPage(platform::WebView* webView);
+    // A page failed.
+    virtual void webViewFailedWithErrorMessage(platform::WebView* webView, const std::string& message);
+    virtual void loadingFailedWithController(ZVViewController* screen);
+    virtual void loadTimeOutForController(ZVViewController* screen);
+    // The parent's clean-up of a failed child.
+    void cleanUpFailedController(ZVViewController* screen);
+    virtual void createLoadTimer() {}
+    virtual void destroyLoadTimer() {}
+    virtual void loadTimeExpired() {}
+    void displayActivityWheelOnView(platform::View* view);
+    void displayDownloadProgressOverlay();
+    void removeDownloadProgressOverlay();
+    void displayDownloadProgress();
+    // From any thread (the label is set on the main thread, waited for).
+    void updateDownloadProgressLabelX(double x, double y);
+    void removeReloadViewFromSuperView();
+    void resetIsAppReloading();
+    // The articles of a category (an empty array when the category or its articles are missing).
+    platform::Json getDataSourceForId(const std::string& categoryId) const;
+    // Finds the category dictionary with the id in `data` and its sub-categories, depth first.
+    static void getDataForData(const platform::Json& data, const std::string& categoryId, platform::Json& out);
+    // Appends the category's articles when they form an array.
+    static void getArticlesForCategory(const platform::Json& category, platform::Json& array);
+    // Combined article list of "categoryIdArray", "duplicateFilterKey", "sortingKey", "sortingOrder".
+    platform::Json articleDataSourceForParameters(const platform::Json& parameters) const;
+    std::optional<std::string> getFirstCategoryID() const;
+    std::optional<std::string> getFirstArticleIdOfCategory(const std::string& categoryId) const;
+    bool isArticlesTemplateAvailable() const;
+    // The last path component of the URL before any "?".
+    static std::optional<std::string> getCategoryIdForRequest(const std::optional<platform::UrlRequest>& request);
+    // Re-checks a category kept for offline reading; the base has nothing to re-check.
     virtual std::optional<platform::Json> checkCatData(ZVViewController* screen, const std::string& categoryId);
+
+    // ---- Bridge router (ZVViewController+Router.cpp) ----
+    // The router overrides platform::WebViewDelegate::shouldStartLoad (the web-view delegate's
+    // question before every load); subclasses with commands of their own override it and call
+    // ZVViewController::shouldStartLoad.
+    // ---- end of Bridge router ----
+
+protected:
+    // The application's navigation controller, or nil.
+    static std::shared_ptr<platform::NavigationController> appNavigationController();
+    // Runs a script in the current page; nothing without one.
+    void runScriptInCurrentPage(const std::string& script);
+
+private:
+    void observe(const std::string& name, std::function<void(const platform::Notification&)> callback);
+    void stopObserving(const std::string& name);
+    void finishSlideTransition(int64_t kind, const std::shared_ptr<ZVViewController>& screen,
+                               platform::NavigationController* navigationController);
+
+    std::optional<platform::UrlRequest> mWebRequest;
+    std::weak_ptr<platform::View> mCallingWebView;
+    std::weak_ptr<platform::ViewController> mPreviousController;
+    std::weak_ptr<platform::ViewController> mNextController;
+    platform::Json mShareDict;
+    std::vector<std::shared_ptr<ZVCategoryDownloadManager>> mCatDownloadManagerArray;
+    bool mShouldControllerLoadAgain = false;
+    bool mDidDisplayAdFirstTime = false;
+    mutable std::mutex mAtomicMutex;
+    std::string mStartUPTime;
+    std::string mStartVideoTime;
+    std::string mStartTimeString;
+    std::string mStartDocumentViewerTime;
+    // Notification registrations of this screen, by name.
+    std::vector<std::pair<std::string, platform::ObserverToken>> mObservers;
 };
