@@ -10,6 +10,7 @@
 #include "UiTest.h"
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/BarButtonItem.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/ProgressView.h"
@@ -164,6 +165,24 @@ TEST_F(ViewKindsTest, BarItemsRunTheirActionUnlessDisabledOrASpace) {
     done->setEnabled(false);
     EXPECT_FALSE(done->press());
     EXPECT_EQ(presses, 1);
+}
+
+TEST_F(ViewKindsTest, ButtonLooksFallBackFromTheirStateToNormal) {
+    Button button(Rect{0, 0, 80, 30});
+    button.setTitle("Go");
+    button.setTitle("Going", ControlStateHighlighted);
+    button.setTitleColor(Color::whiteColor());
+    EXPECT_EQ(button.currentTitle(), "Go");
+    EXPECT_EQ(button.titleLabel().text(), "Go");
+    button.setHighlighted(true);
+    EXPECT_EQ(button.currentTitle(), "Going");
+    button.setSelected(true);
+    EXPECT_EQ(button.currentTitle(), "Going") << "highlighted and selected: the highlighted look";
+    button.setHighlighted(false);
+    EXPECT_EQ(button.currentTitle(), "Go") << "selected has no look of its own";
+    EXPECT_EQ(button.titleColorForState(ControlStateDisabled), Color::whiteColor());
+    button.setTitle(std::nullopt);
+    EXPECT_EQ(button.titleForState(ControlStateNormal), std::nullopt);
 }
 
 }  // namespace
