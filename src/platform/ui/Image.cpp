@@ -2,7 +2,9 @@
 
 #include <cstdint>
 
+#include "platform/Bundle.h"
 #include "platform/FileUtil.h"
+#include "platform/ui/Application.h"
 
 namespace platform {
 
@@ -84,6 +86,24 @@ std::optional<Image> Image::withContentsOfFile(const std::string& path) {
     auto image = withData(std::move(*bytes), scaleFromPath(path));
     if (image) image->path_ = path;
     return image;
+}
+
+std::optional<Image> Image::named(const std::string& name) {
+    if (name.empty()) return std::nullopt;
+    std::string base = name;
+    std::string extension = "png";
+    const size_t dot = name.find_last_of('.');
+    if (dot != std::string::npos && dot > 0 && name.find('/', dot) == std::string::npos) {
+        base = name.substr(0, dot);
+        extension = name.substr(dot + 1);
+    }
+    const bool retina = Application::shared().screenScale() >= 2;
+    const bool alreadyScaled = base.size() >= 3 && (base.ends_with("@2x") || base.ends_with("@3x"));
+    if (retina && !alreadyScaled) {
+        if (auto path = Bundle::main().pathForResource(base + "@2x", extension)) return withContentsOfFile(*path);
+    }
+    if (auto path = Bundle::main().pathForResource(base, extension)) return withContentsOfFile(*path);
+    return std::nullopt;
 }
 
 Image Image::resizableWithCapInsets(const EdgeInsets& insets) const {

@@ -17,6 +17,10 @@ public:
     // The file's image; nullopt when the file cannot be read or is no PNG, JPEG or GIF. A name
     // ending in "@2x" or "@3x" (before the extension) gives scale 2 or 3.
     static std::optional<Image> withContentsOfFile(const std::string& path);
+    // An image of the app bundle by name, as screens ask for them ("sync.png", "Act3"): ".png"
+    // when the name has no extension; on a screen of scale 2 or more the "@2x" file is taken
+    // when there is one. nullopt when the bundle has no such image.
+    static std::optional<Image> named(const std::string& name);
     // Bytes of a PNG, JPEG or GIF; nullopt when they are none of those.
     static std::optional<Image> withData(std::string bytes, double scale = 1.0);
 

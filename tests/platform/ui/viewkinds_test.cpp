@@ -5,9 +5,12 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "UiTest.h"
+#include "platform/Bundle.h"
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
@@ -133,6 +136,27 @@ TEST_F(ViewKindsTest, ImageFilesTakeTheirScaleFromTheName) {
         EXPECT_EQ(ImageView(image).frame(), (Rect{0, 0, 32 / scale, 32 / scale}));
     }
     EXPECT_FALSE(Image::withContentsOfFile(dir + "/missing.png"));
+}
+
+TEST_F(ViewKindsTest, BundleImagesByNamePreferTheDoubleScaleFile) {
+    const std::string dir = testing::TempDir() + "/bundle-images";
+    std::filesystem::create_directories(dir);
+    for (const auto& [name, side] : {std::pair{"sync.png", 16u}, std::pair{"sync@2x.png", 32u}, std::pair{"Act1.png", 8u}}) {
+        std::ofstream(dir + "/" + name, std::ios::binary) << pngHeader(side, side);
+    }
+    Bundle::setMainBundlePath(dir);
+    auto& app = Application::shared();
+    app.setScreenScale(2);
+    ASSERT_TRUE(Image::named("sync.png"));
+    EXPECT_EQ(Image::named("sync.png")->scale(), 2);
+    EXPECT_EQ(Image::named("sync.png")->size(), (Size{16, 16}));
+    EXPECT_EQ(Image::named("Act1")->pixelSize(), (Size{8, 8})) << "no extension: .png, no @2x file: the plain one";
+    app.setScreenScale(1);
+    EXPECT_EQ(Image::named("sync")->scale(), 1);
+    EXPECT_FALSE(Image::named("missing.png"));
+    EXPECT_FALSE(Image::named(""));
+    EXPECT_FALSE(Image::named("../bundle-images/sync.png"));
+    Bundle::setMainBundlePath("");
 }
 
 TEST_F(ViewKindsTest, ActivityIndicatorHidesWhenStoppedAndProgressStaysInRange) {
