@@ -1,0 +1,110 @@
+/* Page side of the Harbour Gazette templates: the oIP object the reader fills before the page
+   runs, the oTmpl renderers, and the bridge calls ("http://appsurl/..."). */
+var oIP = {
+  base: '',
+  netId: '40374',
+  params: {},
+  settings: {},
+  registerSettings: function (text) {
+    try { oIP.settings = JSON.parse(text); } catch (e) { oIP.settings = {}; }
+  }
+};
+
+var oTmpl = {
+  /* Asks the reader to do something: the load is cancelled by the reader and never leaves. */
+  bridge: function (command) {
+    window.location = 'http://appsurl/' + command;
+  },
+  finished: function () {
+    setTimeout(function () { oTmpl.bridge('finished'); }, 0);
+  },
+  open: function (url) {
+    window.location = url;
+  },
+  text: function (tag, className, value) {
+    var node = document.createElement(tag);
+    if (className) node.className = className;
+    node.textContent = value == null ? '' : String(value);
+    return node;
+  },
+  image: function (url, className) {
+    var img = document.createElement('img');
+    img.className = className || '';
+    img.alt = '';
+    if (url) img.src = url;
+    return img;
+  },
+  categoryURL: function (cat) {
+    return oIP.base + 'articles/' + oIP.netId + '/' + cat.cid + '?tmpl=' +
+      encodeURIComponent(cat.articles_tmpl || 'list.html');
+  },
+  articleURL: function (item) {
+    return oIP.base + 'article/' + oIP.netId + '/' + item.category_id + '/' + item.item_id;
+  },
+
+  renderHome: function (categories) {
+    var box = document.getElementById('categories');
+    box.textContent = '';
+    (categories || []).forEach(function (cat) {
+      var card = document.createElement('a');
+      card.className = 'card';
+      card.href = oTmpl.categoryURL(cat);
+      card.appendChild(oTmpl.image(cat.category_image_url, 'thumb'));
+      card.appendChild(oTmpl.text('h2', '', cat.category_title));
+      var subs = document.createElement('div');
+      subs.className = 'subcats';
+      (cat.subcats || []).forEach(function (sub) {
+        var chip = oTmpl.text('a', 'chip', sub.category_title);
+        chip.href = oTmpl.categoryURL(sub);
+        subs.appendChild(chip);
+      });
+      card.appendChild(subs);
+      box.appendChild(card);
+    });
+    oTmpl.finished();
+  },
+
+  renderList: function (items) {
+    var box = document.getElementById('articles');
+    box.textContent = '';
+    (items || []).forEach(function (item) {
+      var row = document.createElement('a');
+      row.className = 'row';
+      row.href = oTmpl.articleURL(item);
+      row.appendChild(oTmpl.image(item.image_url, 'thumb'));
+      var words = document.createElement('div');
+      words.appendChild(oTmpl.text('h3', '', item.item_title));
+      words.appendChild(oTmpl.text('span', 'when', item.item_addDateTime));
+      row.appendChild(words);
+      box.appendChild(row);
+    });
+    if (!items || !items.length) box.appendChild(oTmpl.text('p', 'empty', 'No articles yet.'));
+    oTmpl.finished();
+  },
+
+  renderArticle: function (items) {
+    var item = (items && items[0]) || {};
+    document.getElementById('title').textContent = item.item_title || '';
+    document.getElementById('when').textContent = item.item_addDateTime || '';
+    var hero = document.getElementById('hero');
+    if (item.image_url) hero.src = item.image_url; else hero.style.display = 'none';
+    /* The body is the publisher's own HTML. */
+    document.getElementById('body').innerHTML = item.item_description || '';
+    oTmpl.finished();
+  },
+
+  back: function () { oTmpl.bridge('back'); },
+  resetView: function () {},
+  scrollToTop: function () { window.scrollTo(0, 0); }
+};
+
+/* Answers of the reader. */
+function _callback(data) {
+  if (data === -2) return;
+  if (Array.isArray(data) && document.getElementById('articles')) oTmpl.renderList(data);
+}
+function _trigger(name) {}
+function _setHash(value) {}
+var oContext = {};
+function _setContext(text) { try { oContext = JSON.parse(text); } catch (e) {} }
+function _getContext() { return JSON.stringify(oContext); }

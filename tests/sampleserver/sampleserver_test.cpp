@@ -1,0 +1,605 @@
+// The local platform server against real HTTP on 127.0.0.1: what it answers for the sample
+// publication, its knobs, its request log, the generated publications and its command line.
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <regex>
+#include <set>
+
+#include "Publication.h"
+#include "SampleServer.h"
+#include "ServerOptions.h"
+#include "platform/FileUtil.h"
+#include "platform/Log.h"
+
+using namespace sampleserver;
+using platform::Json;
+using platform::parseJson;
+
+namespace {
+
+const Publication& sample() {
+    static const Publication publication = [] {
+        std::string error;
+        auto loaded = Publication::load(defaultPublicationDir(), &error);
+        if (!loaded) ADD_FAILURE() << "sample publication: " << error;
+        return loaded.value_or(Publication{});
+    }();
+    return publication;
+}
+
+std::string tempFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "zv-sampleserver-XXXXXX").string();
+    return ::mkdtemp(pattern.data()) ? pattern : std::string();
+}
+
+const std::string kContext = R"({"context":{"user":"u-1"},"device_id":"0123456789abcdef0123456789abcdef"})";
+
+class SampleServerTest : public ::testing::Test {
+protected:
+    void SetUp() override { startWith(sample()); }
+
+    void startWith(const Publication& publication) {
+        server = std::make_unique<SampleServer>(publication);
+        server->setLogRequests(false);
+        std::string error;
+        ASSERT_TRUE(server->start(0, &error)) << error;
+        client = std::make_unique<httplib::Client>("127.0.0.1", server->port());
+        client->set_read_timeout(5, 0);
+    }
+
+    // POST with the request context, as the reader sends platform calls.
+    httplib::Result post(const std::string& path, httplib::Headers headers = {}) {
+        return client->Post(path.c_str(), headers, kContext, "application/json");
+    }
+    httplib::Result get(const std::string& path, httplib::Headers headers = {}) {
+        return client->Get(path.c_str(), headers);
+    }
+    // A value of the publication as the server hands it out: with its own address filled in.
+    Json served(const Json& value) const {
+        std::string text = platform::toJsonText(value);
+        for (size_t at; (at = text.find(kServerPlaceholder)) != std::string::npos;)
+            text.replace(at, std::string(kServerPlaceholder).size(), server->rootURL());
+        return *parseJson(text);
+    }
+    static Json json(const httplib::Result& result) {
+        EXPECT_TRUE(result) << "no answer";
+        if (!result) return Json();
+        auto parsed = parseJson(result->body);
+        EXPECT_TRUE(parsed) << result->body.substr(0, 200);
+        return parsed.value_or(Json());
+    }
+
+    std::unique_ptr<SampleServer> server;
+    std::unique_ptr<httplib::Client> client;
+};
+
+// ---- app settings, message table, cache status ---------------------------------------------
+
+TEST_F(SampleServerTest, AppSettingsPerDeviceKindWithServerAddressFilledIn) {
+    auto tablet = post("/6.0/settings/getSettings/40374/tablet");
+    auto phone = post("/6.0/settings/getSettings/40374/smartphone");
+    ASSERT_TRUE(tablet && phone);
+    EXPECT_EQ(tablet->status, 200);
+    EXPECT_EQ(tablet->get_header_value("Content-Type"), "application/json");
+    Json t = json(tablet), p = json(phone);
+    EXPECT_EQ(t["orientation"], "all");
+    EXPECT_EQ(p["orientation"], "portrait");
+    EXPECT_EQ(t["localizationUrl"], server->domainURL() + "localization/40374/en");
+    EXPECT_EQ(tablet->body.find(kServerPlaceholder), std::string::npos);
+
+    auto records = server->requests();
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_FALSE(records[0].phone);
+    EXPECT_TRUE(records[1].phone);  // the path word marks phones here
+    ASSERT_TRUE(records[0].requestContext);
+    EXPECT_EQ((*records[0].requestContext)["context"]["user"], "u-1");
+    EXPECT_EQ(records[0].deviceId, "0123456789abcdef0123456789abcdef");
+}
+
+TEST_F(SampleServerTest, MessageTableComesFromTheSettingsURL) {
+    Json settings = json(post("/6.0/settings/getSettings/40374/tablet"));
+    std::string url = settings["localizationUrl"];
+    auto answer = get(url.substr(server->rootURL().size()));
+    Json table = json(answer);
+    ASSERT_TRUE(table["iOSLabels"].is_object());
+    EXPECT_EQ(table["iOSLabels"]["TryAgain"], "Try Again");
+}
+
+TEST_F(SampleServerTest, CacheStatusHasEveryTabAndIsConsistentWithTheContent) {
+    auto answer = post("/6.0/cache/cacheStatus/40374?dev=smartphone", {{"ZL_DEVICE_ID", "dev-1"}});
+    Json status = json(answer);
+    ASSERT_TRUE(status["cache"].is_array());
+    EXPECT_EQ(status["home"], server->domainURL() + "categories/40374?tmpl=home.html");
+
+    std::set<std::string> tabs;
+    std::map<std::string, std::string> categoryStamps;
+    for (auto& entry : status["cache"]) {
+        tabs.insert(entry["tab"].get<std::string>());
+        if (entry["tab"] == "5") categoryStamps[entry["category_id"]] = entry["updated_datetime"];
+    }
+    EXPECT_EQ(tabs, (std::set<std::string>{"0", "2", "3", "4", "5"}));
+    // One entry per category, stamped with its newest article.
+    Json computed = sample().computeCacheStatus(sample().statusStampOfTab("3"));
+    std::map<std::string, std::string> expected;
+    for (auto& entry : computed["cache"])
+        if (entry["tab"] == "5") expected[entry["category_id"]] = entry["updated_datetime"];
+    EXPECT_EQ(categoryStamps, expected);
+    EXPECT_EQ(categoryStamps.size(), sample().allCategories().size());
+
+    auto record = server->requests().at(0);
+    EXPECT_TRUE(record.phone);
+    EXPECT_EQ(record.header("ZL_DEVICE_ID"), "dev-1");
+    EXPECT_EQ(record.query, "dev=smartphone");
+
+    auto stamp = get("/6.0//cache/status/40374/2");  // the doubled slash the reader sends
+    ASSERT_TRUE(stamp);
+    EXPECT_EQ(stamp->body, sample().statusStampOfTab("2"));
+}
+
+TEST_F(SampleServerTest, MethodsArePlatformMethods) {
+    struct Case {
+        const char* method;
+        const char* path;
+        int status;
+    } cases[] = {
+        {"GET", "/6.0/settings/getSettings/40374/tablet", 405},
+        {"GET", "/6.0/cache/cacheStatus/40374", 405},
+        {"POST", "/6.0/getjson/ads/40374", 405},
+        {"GET", "/6.0/getjson/ads/40374", 200},
+        {"GET", "/6.0//getjson/getTmplNames/40374/search", 200},
+        {"POST", "/6.0/getjson/getTmplNames/40374/categories", 200},
+        {"POST", "/6.0/settings/getSettings/99999/tablet", 404},
+        {"POST", "/6.0/settings/getSettings/40374/watch", 404},
+        {"POST", "/6.0/no/such/path", 404},
+    };
+    for (auto& c : cases) {
+        auto answer = std::string(c.method) == "GET" ? get(c.path) : post(c.path);
+        ASSERT_TRUE(answer) << c.path;
+        EXPECT_EQ(answer->status, c.status) << c.method << " " << c.path;
+    }
+}
+
+// ---- templates -------------------------------------------------------------------------------
+
+TEST_F(SampleServerTest, TemplatePagesFollowThePageFormat) {
+    struct Case {
+        const char* path;
+        const char* marker;  // a text only this template holds
+    } cases[] = {
+        {"/6.0/categories/40374/?tmpl=home.html", "renderHome"},
+        {"/6.0/articles/40374/16781/list.html", "renderList"},
+        {"/6.0//article/40374/-1/story.html", "renderArticle"},
+        {"/6.0/article/40374/16781/story.html", "renderArticle"},
+    };
+    for (auto& c : cases) {
+        auto answer = post(c.path);
+        ASSERT_TRUE(answer) << c.path;
+        ASSERT_EQ(answer->status, 200) << c.path;
+        const std::string& html = answer->body;
+        EXPECT_TRUE(html.starts_with(sample().header)) << c.path;
+        EXPECT_TRUE(html.ends_with(sample().footer)) << c.path;
+        EXPECT_NE(html.find(c.marker), std::string::npos) << c.path;
+        EXPECT_NE(html.find("{jsonStr}"), std::string::npos) << c.path;
+        EXPECT_NE(html.find("<!-- CONTROL_SETTINGS"), std::string::npos) << c.path;
+        EXPECT_LT(html.find("CONTROL_SETTINGS"), html.find("-->")) << c.path;
+        // The settings call closes within 800 characters and holds JSON.
+        size_t open = html.find("oIP.registerSettings('");
+        ASSERT_NE(open, std::string::npos) << c.path;
+        open += std::string("oIP.registerSettings('").size();
+        size_t close = html.find("');", open);
+        ASSERT_LT(close - open, 800u) << c.path;
+        EXPECT_TRUE(parseJson(html.substr(open, close - open))) << c.path;
+        EXPECT_NE(html.find("<base href=\"" + server->resourceURL() + "/40374/\">"), std::string::npos);
+        EXPECT_LT(html.find("js/gazette.js"), html.find("</head>")) << "oIP is defined before </head>";
+    }
+    EXPECT_EQ(post("/6.0/categories/40374/?tmpl=missing.html")->status, 404);
+}
+
+TEST_F(SampleServerTest, PhonesGetTheirOwnTemplatesWhereThePublicationHasThem) {
+    std::string tablet = post("/6.0/categories/40374/?tmpl=home.html")->body;
+    std::string phone = post("/6.0/categories/40374/?tmpl=home.html&dev=smartphone")->body;
+    EXPECT_NE(tablet.find("objCnt/8"), std::string::npos);
+    EXPECT_NE(phone.find("objCnt/4"), std::string::npos);
+    // No phone variant of the list: both get the same page.
+    EXPECT_EQ(post("/6.0/articles/40374/16781/list.html?dev=smartphone")->body,
+              post("/6.0/articles/40374/16781/list.html")->body);
+
+    Json names = json(get("/6.0//getjson/getTmplNames/40374/categories?dev=smartphone"));
+    EXPECT_EQ(names, Json::parse(R"(["home.html"])"));
+    EXPECT_EQ(json(get("/6.0//getjson/getTmplNames/40374/social")), Json::array());
+}
+
+TEST_F(SampleServerTest, AllActiveTemplatesSplitHeaderFooterAndBodiesAndAreCompressed) {
+    for (bool phone : {false, true}) {
+        std::string path = std::string("/6.0/getjson/getAllActiveTmpl/40374") + (phone ? "/smartphone" : "");
+        auto answer = post(path, {{"Accept-Encoding", "gzip"}});
+        Json all = json(answer);
+        EXPECT_EQ(all["header"], sample().header);
+        EXPECT_EQ(all["footer"], sample().footer);
+        for (const char* kind : {"categories", "articles", "article"}) EXPECT_TRUE(all["templates"][kind].is_object());
+        std::string body = all["templates"]["categories"]["home.html"];
+        EXPECT_NE(body.find(phone ? "objCnt/4" : "objCnt/8"), std::string::npos);
+        EXPECT_NE(body.find(server->rootURL()), std::string::npos);
+        EXPECT_TRUE(all["url_mappings"].is_array());
+    }
+    auto records = server->requests();
+    EXPECT_TRUE(records.back().phone);
+    EXPECT_EQ(records.back().header("Accept-Encoding"), "gzip");
+
+    httplib::Client raw("127.0.0.1", server->port());
+    raw.set_decompress(false);
+    auto compressed = raw.Post("/6.0/getjson/getAllActiveTmpl/40374", {{"Accept-Encoding", "gzip"}}, kContext,
+                               "application/json");
+    ASSERT_TRUE(compressed);
+    EXPECT_EQ(compressed->get_header_value("Content-Encoding"), "gzip");
+}
+
+// Every resource a template or its style sheet names is served, so a reader that caches the
+// design gets no error page in place of a file.
+TEST_F(SampleServerTest, EveryResourceTheTemplatesNameIsServed) {
+    std::regex quoted(R"(['"]([^'"\s]+\.(js|css|png|jpg|gif|woff|ttf|otf|svg))['"])", std::regex::icase);
+    std::set<std::string> checked;
+    auto check = [&](const std::string& text, const std::string& folder) {
+        for (auto it = std::sregex_iterator(text.begin(), text.end(), quoted); it != std::sregex_iterator(); ++it) {
+            std::string reference = (*it)[1];
+            if (reference.find("http") != std::string::npos) continue;
+            std::string path = std::filesystem::path(folder + reference).lexically_normal().generic_string();
+            checked.insert(path);
+            auto answer = get("/resources_6.0.x/40374/" + path);
+            ASSERT_TRUE(answer);
+            EXPECT_EQ(answer->status, 200) << path;
+        }
+    };
+    for (auto& [kind, list] : sample().templates)
+        for (auto& entry : list) check(entry.body, "");
+    for (auto& [path, bytes] : sample().resources)
+        if (path.ends_with(".css")) check(bytes, path.substr(0, path.rfind('/') + 1));
+    EXPECT_TRUE(checked.count("css/gazette.css"));
+    EXPECT_TRUE(checked.count("js/gazette.js"));
+    EXPECT_TRUE(checked.count("images/masthead.png"));
+
+    std::string script = get("/resources_6.0.x/40374/js/gazette.js")->body;
+    EXPECT_NE(script.find("oTmpl.bridge('finished')"), std::string::npos);
+    EXPECT_NE(script.find("'http://appsurl/'"), std::string::npos);
+}
+
+// ---- content JSON ----------------------------------------------------------------------------
+
+TEST_F(SampleServerTest, CategoryAndArticleAnswers) {
+    // One category: its dictionary with its list under its id, and the skeleton.
+    Json one = json(post("/6.0/getjson/jsonObject/40374/201"));
+    EXPECT_EQ(one["json"]["cid"], 201);
+    ASSERT_EQ(one["json"]["201"].size(), 4u);
+    EXPECT_EQ(one["json"]["201"][0]["total_records"], 4);
+    EXPECT_EQ(one["skeleton"], served(sample().skeleton()));
+
+    // A root with subcategories carries their lists too.
+    Json root = json(post("/6.0/getjson/jsonObject/40374/101?dev=smartphone&preview=true"));
+    EXPECT_EQ(root["json"]["101"].size(), 2u);
+    EXPECT_EQ(root["json"]["subcats"][1]["202"].size(), 4u);
+    auto record = server->requests().back();
+    EXPECT_TRUE(record.phone);
+    EXPECT_TRUE(record.preview);
+
+    // Root download of -1: the array of roots; with a page segment the complete answer.
+    Json roots = json(post("/6.0/getjson/jsonObject/40374/-1"));
+    ASSERT_TRUE(roots.is_array());
+    EXPECT_EQ(roots.size(), sample().categories.size());
+    Json paged = json(post("/6.0/getjson/jsonObject/40374/-1/0/2"));
+    EXPECT_EQ(paged["json"][3]["104"].size(), 2u);
+    EXPECT_EQ(paged["json"][3]["104"][0]["total_records"], 6);
+    Json whole = json(post("/6.0/getjson/jsonObject/40374"));
+    EXPECT_EQ(whole["json"][3]["104"].size(), 6u);
+    EXPECT_FALSE(whole["skeleton"][0].contains("101"));
+
+    // A category the server does not have: json is null.
+    EXPECT_TRUE(json(post("/6.0/getjson/jsonObject/40374/999"))["json"].is_null());
+
+    Json page = json(post("/6.0/getjson/articles/40374/104/2/3?dev=smartphone"));
+    ASSERT_EQ(page.size(), 3u);
+    Json third = sample().articles.at("104")[2];
+    third["total_records"] = 6;
+    EXPECT_EQ(page[0], served(third));
+    EXPECT_EQ(json(post("/6.0/getjson/articles/40374/104")).size(), 6u);
+
+    std::string itemId = sample().articles.at("104")[0]["item_id"];
+    Json article = json(post("/6.0/getjson/article/40374/104/" + itemId));
+    EXPECT_EQ(article["item_id"], itemId);
+    EXPECT_EQ(post("/6.0/getjson/article/40374/104/nope")->status, 404);
+
+    Json skeleton = json(post("/6.0/getjson/skeleton/40374"));
+    EXPECT_EQ(skeleton, served(sample().skeleton()));
+    EXPECT_EQ(post("/6.0/getjson/jsonObject/40374/101/0")->status, 404) << "an offset without a count";
+}
+
+TEST_F(SampleServerTest, SampleArticlesAreComplete) {
+    size_t count = 0;
+    std::set<std::string> ids;
+    for (auto& [cid, list] : sample().articles)
+        for (auto& item : list) {
+            ++count;
+            EXPECT_TRUE(ids.insert(item["item_id"].get<std::string>()).second);
+            EXPECT_EQ(item["category_id"], cid);
+            for (const char* key : {"item_title", "image_url", "item_description", "photoviewer", "img_det", "link",
+                                    "media_url", "article_tmpl", "item_addDateTime"})
+                EXPECT_TRUE(item.contains(key)) << key;
+            std::string image = item["image_url"];
+            std::string file = image.substr(image.rfind('/') + 1);
+            EXPECT_TRUE(sample().images.count(file)) << file;
+        }
+    EXPECT_GE(count, 24u);
+    EXPECT_GE(sample().categories.size(), 3u);
+}
+
+TEST_F(SampleServerTest, ResourcesAndImagesWithTheirTypes) {
+    struct Case {
+        std::string path;
+        int status;
+        std::string type;
+    } cases[] = {
+        {"/resources_6.0.x/40374/css/gazette.css", 200, "text/css; charset=utf-8"},
+        {"/resources_6.0.x/40374/js/gazette.js", 200, "application/javascript"},
+        {"/resources_6.0.x/40374/images/fav.png", 200, "image/png"},
+        {"/6.0//apps/40374/images/sponsor_large.png", 200, "image/png"},
+        {"/6.0/apps/40374/images/c101.jpg", 200, "image/jpeg"},
+        {"/resources_6.0.x/40374/css/missing.css", 404, "text/html; charset=utf-8"},
+        {"/resources_6.0.x/1/css/gazette.css", 404, "text/html; charset=utf-8"},
+        {"/resources_6.0.x/40374/../40374/css/gazette.css", 404, "text/html; charset=utf-8"},
+        {"/resources_6.0.x/40374/%2e%2e/%2e%2e/etc/passwd", 404, "text/html; charset=utf-8"},
+        {"/v1.0/anything", 404, "application/json"},
+    };
+    for (auto& c : cases) {
+        auto answer = get(c.path);
+        ASSERT_TRUE(answer) << c.path;
+        EXPECT_EQ(answer->status, c.status) << c.path;
+        EXPECT_EQ(answer->get_header_value("Content-Type"), c.type) << c.path;
+    }
+    EXPECT_EQ(get("/resources_6.0.x/40374/images/fav.png")->body, sample().resources.at("images/fav.png"));
+}
+
+// ---- knobs -------------------------------------------------------------------------------------
+
+TEST_F(SampleServerTest, StatusKnobKeepsTheBodyBodyKnobReplacesIt) {
+    server->addRouteKnob({.method = "POST", .path = "/6.0/cache/cacheStatus/40374", .status = 500});
+    auto failed = post("/6.0/cache/cacheStatus/40374");
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(failed->status, 500);
+    EXPECT_TRUE(json(failed)["cache"].is_array()) << "a 500 that still carries a status body";
+
+    server->clearRouteKnobs();
+    server->addRouteKnob({.path = "/6.0/settings/*", .status = 404, .body = "<html>Not here</html>",
+                          .contentType = "text/html"});
+    auto page = post("/6.0/settings/getSettings/40374/tablet");
+    EXPECT_EQ(page->status, 404);
+    EXPECT_EQ(page->body, "<html>Not here</html>");
+    EXPECT_EQ(page->get_header_value("Content-Type"), "text/html");
+
+    server->clearRouteKnobs();
+    server->addRouteKnob({.path = "/6.0/getjson/skeleton/40374", .body = "{not json", .times = 1});
+    auto broken = post("/6.0/getjson/skeleton/40374");
+    EXPECT_EQ(broken->status, 200);
+    EXPECT_EQ(broken->body, "{not json");
+    EXPECT_EQ(json(post("/6.0/getjson/skeleton/40374")), served(sample().skeleton())) << "the knob served once";
+
+    server->clearRouteKnobs();
+    server->addRouteKnob({.method = "GET", .path = "/6.0/getjson/ads/40374", .body = ""});
+    EXPECT_EQ(get("/6.0/getjson/ads/40374")->body, "");
+}
+
+TEST_F(SampleServerTest, DelayKnobStallsTheAnswer) {
+    server->addRouteKnob({.path = "/6.0/getjson/ads/40374", .delayMs = 300});
+    auto begin = std::chrono::steady_clock::now();
+    auto answer = get("/6.0/getjson/ads/40374");
+    auto elapsed = std::chrono::steady_clock::now() - begin;
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->status, 200);
+    EXPECT_GE(elapsed, std::chrono::milliseconds(300));
+
+    // A stall past the client's time-out: the client gives up, and stopping the server does not
+    // wait for the stall to end.
+    server->addRouteKnob({.path = "/6.0/getjson/skeleton/40374", .delayMs = 5000});
+    client->set_read_timeout(0, 300 * 1000);
+    begin = std::chrono::steady_clock::now();
+    EXPECT_FALSE(post("/6.0/getjson/skeleton/40374"));
+    server->stop();
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(3));
+}
+
+TEST_F(SampleServerTest, DropKnobClosesTheConnectionWithoutAnAnswer) {
+    server->addRouteKnob({.path = "/6.0/cache/cacheStatus/40374", .drop = true, .times = 1});
+    auto dropped = post("/6.0/cache/cacheStatus/40374");
+    EXPECT_FALSE(dropped);
+    ASSERT_TRUE(server->waitForRequests(1, std::chrono::seconds(2)));
+    auto record = server->requests().at(0);
+    EXPECT_TRUE(record.dropped);
+    EXPECT_EQ(record.status, 0);
+    // The server goes on answering.
+    EXPECT_EQ(post("/6.0/cache/cacheStatus/40374")->status, 200);
+}
+
+TEST_F(SampleServerTest, SignInKnobGuardsTheContentCalls) {
+    server->requireSignIn("https://login.example.org/oauth?app=40374", "token-1");
+    struct Case {
+        std::string path;
+        bool guarded;
+    } cases[] = {
+        {"/6.0/cache/cacheStatus/40374", true},
+        {"/6.0/getjson/jsonObject/40374/101", true},
+        {"/6.0/getjson/skeleton/40374", true},
+        {"/6.0/getjson/articles/40374/104", true},
+        {"/6.0/settings/getSettings/40374/tablet", false},
+        {"/6.0/getjson/getAllActiveTmpl/40374", false},
+    };
+    for (auto& c : cases) {
+        auto answer = post(c.path);
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->status, c.guarded ? 401 : 200) << c.path;
+        if (c.guarded) {
+            EXPECT_EQ(json(answer)["conf"]["oAuth"]["url"], "https://login.example.org/oauth?app=40374");
+        }
+        EXPECT_EQ(post(c.path, {{"Authorization", "Bearer token-1"}})->status, 200) << c.path;
+        EXPECT_EQ(post(c.path, {{"Authorization", "Bearer token-2"}})->status, c.guarded ? 401 : 200) << c.path;
+    }
+    EXPECT_EQ(server->requests().back().bearerToken, "token-2");
+
+    server->requireSignIn("");  // no sign-in URL, and no token passes
+    auto bare = post("/6.0/cache/cacheStatus/40374", {{"Authorization", "Bearer token-1"}});
+    EXPECT_EQ(bare->status, 401);
+    EXPECT_FALSE(json(bare).contains("conf"));
+
+    server->stopRequiringSignIn();
+    EXPECT_EQ(post("/6.0/cache/cacheStatus/40374")->status, 200);
+}
+
+TEST_F(SampleServerTest, RequestLogHoldsWhatWasSentAndNeverPrintsTokens) {
+    std::string logFile = tempFolder() + "/requests.jsonl";
+    server->setRequestLogFile(logFile);
+    server->setLogRequests(true);
+    platform::LogCapture capture;
+    post("/6.0/getjson/favorites/40374/dev-9?dev=smartphone", {{"Authorization", "Bearer secret-token"}});
+    ASSERT_TRUE(server->waitForRequests(1, std::chrono::seconds(2)));
+
+    auto record = server->requests().at(0);
+    EXPECT_EQ(record.method, "POST");
+    EXPECT_EQ(record.path, "/6.0/getjson/favorites/40374/dev-9");
+    EXPECT_EQ(record.query, "dev=smartphone");
+    EXPECT_EQ(record.body, kContext);
+    EXPECT_EQ(record.header("content-type"), "application/json");
+    EXPECT_EQ(record.header("Authorization"), "Bearer secret-token");
+    EXPECT_EQ(record.bearerToken, "secret-token");
+    EXPECT_EQ(record.status, 200);
+
+    EXPECT_TRUE(capture.contains("[SAMPLE_SERVER] POST /6.0/getjson/favorites/40374/dev-9?dev=smartphone -> 200"));
+    EXPECT_FALSE(capture.contains("secret-token"));
+    auto file = platform::readFile(logFile);
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->find("secret-token"), std::string::npos);
+    Json line = *parseJson(file->substr(0, file->find('\n')));
+    EXPECT_EQ(line["path"], "/6.0/getjson/favorites/40374/dev-9");
+    EXPECT_EQ(line["body"], kContext);
+
+    server->clearRequests();
+    EXPECT_TRUE(server->requests().empty());
+    EXPECT_FALSE(server->waitForRequests(1, std::chrono::milliseconds(50)));
+}
+
+// ---- generated publications -----------------------------------------------------------------
+
+TEST(GeneratedPublication, HasTheAskedSizesAndSurvivesAWriteAndRead) {
+    Publication generated = Publication::generate(5, 40, sample());
+    ASSERT_EQ(generated.categories.size(), 5u);
+    ASSERT_EQ(generated.articles.size(), 5u);
+    for (auto& [cid, list] : generated.articles) EXPECT_EQ(list.size(), 40u) << cid;
+    Json status = *parseJson(generated.cacheStatus);
+    size_t tab5 = 0;
+    for (auto& entry : status["cache"])
+        if (entry["tab"] == "5") {
+            ++tab5;
+            std::string newest = generated.articles.at(entry["category_id"])[0]["item_addDateTime"];
+            EXPECT_EQ(entry["updated_datetime"], newest);
+        }
+    EXPECT_EQ(tab5, 5u);
+
+    std::string folder = tempFolder();
+    std::string error;
+    ASSERT_TRUE(generated.save(folder + "/big", &error)) << error;
+    auto loaded = Publication::load(folder + "/big", &error);
+    ASSERT_TRUE(loaded) << error;
+    EXPECT_EQ(loaded->categories, generated.categories);
+    EXPECT_EQ(loaded->articles, generated.articles);
+    EXPECT_EQ(loaded->templateNames("categories", false), sample().templateNames("categories", false));
+    EXPECT_EQ(loaded->resources, sample().resources);
+    platform::removePath(folder);
+}
+
+TEST(GeneratedPublication, IsServedFromMemory) {
+    SampleServer server(Publication::generate(3, 250, sample()));
+    server.setLogRequests(false);
+    ASSERT_TRUE(server.start(0));
+    httplib::Client client("127.0.0.1", server.port());
+    auto answer = client.Post("/6.0/getjson/jsonObject/40374/-1/0/100", kContext, "application/json");
+    ASSERT_TRUE(answer);
+    Json content = *parseJson(answer->body);
+    ASSERT_EQ(content["json"].size(), 3u);
+    EXPECT_EQ(content["json"][2]["1002"].size(), 100u);
+    EXPECT_EQ(content["json"][2]["1002"][0]["total_records"], 250);
+}
+
+TEST(PublicationFolder, BrokenFilesAreNamed) {
+    std::string folder = tempFolder();
+    ASSERT_TRUE(sample().save(folder));
+    std::string error;
+    ASSERT_TRUE(Publication::load(folder, &error)) << error;
+
+    ASSERT_TRUE(platform::writeFileAtomically(folder + "/articles/104.json", "[{\"item_id\": "));
+    EXPECT_FALSE(Publication::load(folder, &error));
+    EXPECT_NE(error.find("articles/104.json"), std::string::npos) << error;
+
+    platform::removePath(folder + "/categories.json");
+    EXPECT_FALSE(Publication::load(folder, &error));
+    EXPECT_NE(error.find("categories.json: missing"), std::string::npos) << error;
+    EXPECT_FALSE(Publication::load(folder + "/nothing-here", &error));
+    platform::removePath(folder);
+}
+
+// ---- command line -------------------------------------------------------------------------------
+
+TEST(CommandLine, GenerateSizes) {
+    struct Case {
+        const char* text;
+        std::optional<std::pair<int, int>> size;
+    } cases[] = {
+        {"20x500", std::pair{20, 500}}, {"20X500", std::pair{20, 500}}, {"3\xC3\x97" "7", std::pair{3, 7}},
+        {"0x5", std::nullopt},          {"5x", std::nullopt},           {"x5", std::nullopt},
+        {"5*5", std::nullopt},          {"-1x2", std::nullopt},         {"2x3x4", std::nullopt},
+    };
+    for (auto& c : cases) EXPECT_EQ(parseGenerateSize(c.text), c.size) << c.text;
+}
+
+TEST(CommandLine, FlagsBecomeOptionsAndKnobs) {
+    std::string error;
+    auto options = parseCommandLine({"--port", "0", "--generate", "4x9", "--out", "/tmp/x", "--status",
+                                     "POST /6.0/cache/*=503", "--delay", "POST /6.0/cache/*=250", "--drop",
+                                     "/6.0/getjson/ads/40374", "--body", "/6.0/getjson/skeleton/40374={\"a\":1}",
+                                     "--sign-in-required", "https://login.example.org/", "--quiet"},
+                                    &error);
+    ASSERT_TRUE(options) << error;
+    EXPECT_EQ(options->port, 0);
+    EXPECT_EQ(options->generate, (std::pair{4, 9}));
+    EXPECT_EQ(options->outDir, "/tmp/x");
+    ASSERT_EQ(options->knobs.size(), 3u);
+    EXPECT_EQ(options->knobs[0].method, "POST");
+    EXPECT_EQ(options->knobs[0].path, "/6.0/cache/*");
+    EXPECT_EQ(options->knobs[0].status, 503);
+    EXPECT_EQ(options->knobs[0].delayMs, 250);
+    EXPECT_TRUE(options->knobs[1].drop);
+    EXPECT_EQ(options->knobs[2].body, "{\"a\":1}");
+    EXPECT_EQ(options->signInURL, "https://login.example.org/");
+    EXPECT_TRUE(options->quiet);
+
+    for (std::vector<std::string> bad : std::vector<std::vector<std::string>>{
+             {"--port", "70000"}, {"--port"}, {"--status", "/x=abc"}, {"--status", "x=500"},
+             {"--drop", "/x=1"}, {"--out", "/tmp/x"}, {"--frobnicate", "1"}, {"--generate", "12"}}) {
+        EXPECT_FALSE(parseCommandLine(bad, &error)) << bad[0];
+        EXPECT_FALSE(error.empty());
+    }
+}
+
+TEST(CommandLine, KnobsFromFlagsReachTheServer) {
+    std::string error;
+    auto options = parseCommandLine({"--status", "POST /6.0/cache/*=503", "--sign-in-required", "", "--quiet"}, &error);
+    ASSERT_TRUE(options) << error;
+    SampleServer server(sample());
+    applyKnobs(*options, server);
+    ASSERT_TRUE(server.start(0));
+    httplib::Client client("127.0.0.1", server.port());
+    EXPECT_EQ(client.Post("/6.0/cache/cacheStatus/40374", kContext, "application/json")->status, 503);
+    EXPECT_EQ(client.Post("/6.0/getjson/skeleton/40374", kContext, "application/json")->status, 401);
+}
+
+}  // namespace

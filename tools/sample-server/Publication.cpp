@@ -1,0 +1,382 @@
+#include "Publication.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+
+#include "platform/FileUtil.h"
+
+namespace fs = std::filesystem;
+
+namespace sampleserver {
+
+using platform::parseJson;
+using platform::textOf;
+using platform::toJsonText;
+using platform::toPrettyJsonText;
+
+namespace {
+
+bool fail(std::string* error, const std::string& message) {
+    if (error) *error = message;
+    return false;
+}
+
+// Reads `folder/name`. Missing optional files give `fallback`; a JSON file must parse.
+bool readText(const std::string& folder, const std::string& name, bool json, bool required,
+              const std::string& fallback, std::string& out, std::string* error) {
+    std::string path = folder + "/" + name;
+    if (!platform::isRegularFile(path)) {
+        if (required) return fail(error, name + ": missing");
+        out = fallback;
+        return true;
+    }
+    std::string why;
+    auto bytes = platform::readFile(path, &why);
+    if (!bytes) return fail(error, name + ": " + why);
+    if (json) {
+        std::string parseError;
+        if (!parseJson(*bytes, &parseError)) return fail(error, name + ": not JSON (" + parseError + ")");
+    }
+    out = std::move(*bytes);
+    return true;
+}
+
+// Every regular file below `root`, by its path relative to `root` ("/"-separated).
+std::map<std::string, std::string> readTree(const std::string& root) {
+    std::map<std::string, std::string> files;
+    std::error_code ec;
+    if (!fs::is_directory(root, ec)) return files;
+    for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
+        if (!it->is_regular_file(ec)) continue;
+        std::string relative = fs::relative(it->path(), root, ec).generic_string();
+        if (auto bytes = platform::readFile(it->path().string())) files[relative] = std::move(*bytes);
+    }
+    return files;
+}
+
+// templates/<kind>/<name>: kinds are the sub-folders; names sorted, then put in the order that
+// publication.json gives for the kind.
+std::map<std::string, std::vector<TemplateEntry>> readTemplates(const std::string& root, const Json& order) {
+    std::map<std::string, std::vector<TemplateEntry>> kinds;
+    for (auto& [relative, body] : readTree(root)) {
+        auto slash = relative.find('/');
+        if (slash == std::string::npos || relative.find('/', slash + 1) != std::string::npos) continue;
+        kinds[relative.substr(0, slash)].push_back({relative.substr(slash + 1), body});
+    }
+    for (auto& [kind, list] : kinds) {
+        const Json* wanted = platform::arrayForKey(order, kind);
+        if (!wanted) continue;
+        auto rank = [&](const std::string& name) {
+            for (size_t i = 0; i < wanted->size(); ++i)
+                if ((*wanted)[i].is_string() && (*wanted)[i].get<std::string>() == name) return i;
+            return wanted->size();
+        };
+        std::stable_sort(list.begin(), list.end(),
+                         [&](const TemplateEntry& a, const TemplateEntry& b) { return rank(a.name) < rank(b.name); });
+    }
+    return kinds;
+}
+
+void walk(const Json& nodes, const std::function<void(const Json&)>& visit) {
+    if (!nodes.is_array()) return;
+    for (const Json& node : nodes) {
+        visit(node);
+        if (const Json* subs = platform::arrayForKey(node, "subcats")) walk(*subs, visit);
+    }
+}
+
+std::string cidOf(const Json& category) {
+    const Json* cid = platform::objectForKey(category, "cid");
+    return cid ? textOf(*cid) : std::string();
+}
+
+std::string newestStamp(const Json& list) {
+    std::string newest;
+    if (list.is_array())
+        for (const Json& item : list) newest = std::max(newest, platform::textForKey(item, "item_addDateTime"));
+    return newest;
+}
+
+bool writeText(const std::string& folder, const std::string& name, const std::string& text, std::string* error) {
+    auto path = platform::safeJoin(folder, name);
+    if (!path) return fail(error, name + ": not a usable file name");
+    std::string why;
+    if (!platform::createDirectories(fs::path(*path).parent_path().string(), &why) ||
+        !platform::writeFileAtomically(*path, text, &why))
+        return fail(error, name + ": " + why);
+    return true;
+}
+
+}  // namespace
+
+std::optional<Publication> Publication::load(const std::string& folder, std::string* error) {
+    Publication p;
+    std::string manifestText;
+    if (!readText(folder, "publication.json", true, true, "", manifestText, error)) return std::nullopt;
+    Json manifest = *parseJson(manifestText);
+    if (!manifest.is_object()) {
+        fail(error, "publication.json: not an object");
+        return std::nullopt;
+    }
+    if (auto id = platform::objectForKey(manifest, "netId"); id && !id->is_null()) p.netId = textOf(*id);
+    p.name = platform::textForKey(manifest, "name");
+
+    std::string categoriesText;
+    if (!readText(folder, "settings/tablet.json", true, true, "", p.tabletSettings, error) ||
+        !readText(folder, "settings/smartphone.json", true, false, p.tabletSettings, p.phoneSettings, error) ||
+        !readText(folder, "messages.json", true, false, "{\"iOSLabels\":{}}", p.messages, error) ||
+        !readText(folder, "categories.json", true, true, "", categoriesText, error) ||
+        !readText(folder, "cacheStatus.json", true, false, "", p.cacheStatus, error) ||
+        !readText(folder, "ads.json", true, false, "{}", p.ads, error) ||
+        !readText(folder, "favorites.json", true, false, "[]", p.favorites, error) ||
+        !readText(folder, "url_mappings.json", true, false, "[]", p.urlMappings, error) ||
+        !readText(folder, "templates/header.html", false, false, "", p.header, error) ||
+        !readText(folder, "templates/footer.html", false, false, "", p.footer, error))
+        return std::nullopt;
+
+    p.categories = *parseJson(categoriesText);
+    if (!p.categories.is_array()) {
+        fail(error, "categories.json: not an array of categories");
+        return std::nullopt;
+    }
+    for (const Json* category : p.allCategories()) {
+        std::string cid = cidOf(*category);
+        if (cid.empty() || cid == "<null>") {
+            fail(error, "categories.json: a category without \"cid\"");
+            return std::nullopt;
+        }
+        std::string listText;
+        if (!readText(folder, "articles/" + cid + ".json", true, false, "", listText, error)) return std::nullopt;
+        if (listText.empty()) continue;
+        Json list = *parseJson(listText);
+        if (!list.is_array()) {
+            fail(error, "articles/" + cid + ".json: not an array of articles");
+            return std::nullopt;
+        }
+        p.articles[cid] = std::move(list);
+    }
+    if (p.cacheStatus.empty()) p.cacheStatus = toJsonText(p.computeCacheStatus("2026-01-01 00:00:00"));
+
+    Json order = platform::objectForKey(manifest, "templateOrder") ? manifest["templateOrder"] : Json::object();
+    p.templates = readTemplates(folder + "/templates", order);
+    p.phoneTemplates = readTemplates(folder + "/templates-smartphone", order);
+    p.resources = readTree(folder + "/resources");
+    p.images = readTree(folder + "/images");
+    return p;
+}
+
+Publication Publication::generate(int categoryCount, int articlesPerCategory, const Publication& design) {
+    Publication p = design;
+    p.name = design.name.empty() ? "Generated publication" : design.name + " (generated)";
+    p.categories = Json::array();
+    p.articles.clear();
+
+    std::vector<std::string> pictures;
+    for (auto& [file, bytes] : design.images)
+        if (file.ends_with(".jpg") || file.ends_with(".png")) pictures.push_back(file);
+    auto picture = [&](long n) {
+        std::string base = std::string(kServerPlaceholder) + "/6.0/apps/" + p.netId + "/images/";
+        return pictures.empty() ? std::string() : base + pictures[static_cast<size_t>(n) % pictures.size()];
+    };
+    const auto* lists = design.templatesOf("articles", false);
+    const auto* pages = design.templatesOf("article", false);
+    std::string listTemplate = lists && !lists->empty() ? lists->front().name : "";
+    std::string pageTemplate = pages && !pages->empty() ? pages->front().name : "";
+
+    char stamp[32];
+    for (int c = 0; c < categoryCount; ++c) {
+        long cid = 1000 + c;
+        std::string id = std::to_string(cid);
+        Json category = Json::object();
+        category["cid"] = cid;
+        category["category_title"] = "Category " + std::to_string(c + 1);
+        category["category_order"] = c + 1;
+        category["category_image_url"] = picture(c);
+        category["articles_tmpl"] = listTemplate;
+        category["subcats"] = Json::array();
+        p.categories.push_back(std::move(category));
+
+        Json list = Json::array();
+        for (int a = 0; a < articlesPerCategory; ++a) {
+            long n = static_cast<long>(c) * articlesPerCategory + a;
+            // Newest first: minutes count down through November from the 28th.
+            long minutes = 27L * 24 * 60 - (a % (27L * 24 * 60));
+            std::snprintf(stamp, sizeof stamp, "2026-11-%02ld %02ld:%02ld:00", 1 + minutes / (24 * 60),
+                          (minutes / 60) % 24, minutes % 60);
+            Json item = Json::object();
+            item["item_id"] = std::to_string(100000 + n);
+            item["category_id"] = id;
+            item["item_title"] = "Article " + std::to_string(a + 1) + " of category " + std::to_string(c + 1);
+            item["item_description"] = "<p>Generated article " + std::to_string(n + 1) + ".</p>";
+            item["image_url"] = picture(n);
+            item["img_det"] = Json::array({Json{{"link", picture(n)}, {"desc", ""}}});
+            item["photoviewer"] = "";
+            item["link"] = "";
+            item["media_url"] = "";
+            item["article_tmpl"] = pageTemplate;
+            item["item_addDateTime"] = stamp;
+            list.push_back(std::move(item));
+        }
+        p.articles[id] = std::move(list);
+    }
+    Json status = p.computeCacheStatus("2026-11-30 06:00:00");
+    const auto* homes = design.templatesOf("categories", false);
+    status["home"] = std::string(kServerPlaceholder) + "/6.0/categories/" + p.netId +
+                     (homes && !homes->empty() ? "?tmpl=" + homes->front().name : "");
+    p.cacheStatus = toJsonText(status);
+    return p;
+}
+
+bool Publication::save(const std::string& folder, std::string* error) const {
+    Json manifest = {{"netId", netId}, {"name", name}, {"templateOrder", Json::object()}};
+    for (auto& [kind, list] : templates)
+        for (auto& entry : list) manifest["templateOrder"][kind].push_back(entry.name);
+    bool ok = writeText(folder, "publication.json", toPrettyJsonText(manifest) + "\n", error) &&
+              writeText(folder, "settings/tablet.json", tabletSettings, error) &&
+              writeText(folder, "settings/smartphone.json", phoneSettings, error) &&
+              writeText(folder, "messages.json", messages, error) &&
+              writeText(folder, "cacheStatus.json", cacheStatus, error) &&
+              writeText(folder, "categories.json", toPrettyJsonText(categories) + "\n", error) &&
+              writeText(folder, "ads.json", ads, error) && writeText(folder, "favorites.json", favorites, error) &&
+              writeText(folder, "url_mappings.json", urlMappings, error) &&
+              writeText(folder, "templates/header.html", header, error) &&
+              writeText(folder, "templates/footer.html", footer, error);
+    for (auto it = articles.begin(); ok && it != articles.end(); ++it)
+        ok = writeText(folder, "articles/" + it->first + ".json", toJsonText(it->second), error);
+    for (auto& [root, set] : {std::pair{"templates/", &templates}, std::pair{"templates-smartphone/", &phoneTemplates}})
+        for (auto it = set->begin(); ok && it != set->end(); ++it)
+            for (auto& entry : it->second)
+                if (ok) ok = writeText(folder, root + it->first + "/" + entry.name, entry.body, error);
+    for (auto it = resources.begin(); ok && it != resources.end(); ++it)
+        ok = writeText(folder, "resources/" + it->first, it->second, error);
+    for (auto it = images.begin(); ok && it != images.end(); ++it)
+        ok = writeText(folder, "images/" + it->first, it->second, error);
+    return ok;
+}
+
+std::vector<const Json*> Publication::allCategories() const {
+    std::vector<const Json*> all;
+    walk(categories, [&](const Json& node) { all.push_back(&node); });
+    return all;
+}
+
+const Json* Publication::findCategory(const std::string& cid) const {
+    for (const Json* node : allCategories())
+        if (cidOf(*node) == cid) return node;
+    return nullptr;
+}
+
+Json Publication::articlesOf(const std::string& cid, long offset, long count) const {
+    Json slice = Json::array();
+    auto found = articles.find(cid);
+    if (found == articles.end()) return slice;
+    const Json& list = found->second;
+    long total = static_cast<long>(list.size());
+    long begin = std::clamp(offset, 0L, total);
+    long end = count < 0 ? total : std::min(total, begin + count);
+    for (long i = begin; i < end; ++i) slice.push_back(list[static_cast<size_t>(i)]);
+    if (!slice.empty()) slice[0]["total_records"] = total;
+    return slice;
+}
+
+Json Publication::skeleton() const {
+    return categories;
+}
+
+Json Publication::categoryWithArticles(const Json& category, long offset, long count) const {
+    Json copy = category;
+    std::string cid = cidOf(category);
+    copy[cid] = articlesOf(cid, offset, count);
+    if (const Json* subs = platform::arrayForKey(category, "subcats")) {
+        Json filled = Json::array();
+        for (const Json& sub : *subs) filled.push_back(categoryWithArticles(sub, offset, count));
+        copy["subcats"] = std::move(filled);
+    }
+    return copy;
+}
+
+Json Publication::contentObject(long offset, long count) const {
+    Json roots = Json::array();
+    for (const Json& root : categories) roots.push_back(categoryWithArticles(root, offset, count));
+    return roots;
+}
+
+const Json* Publication::findArticle(const std::string& cid, const std::string& itemId) const {
+    auto search = [&](const Json& list) -> const Json* {
+        for (const Json& item : list)
+            if (platform::textForKey(item, "item_id") == itemId) return &item;
+        return nullptr;
+    };
+    if (auto found = articles.find(cid); found != articles.end())
+        if (const Json* item = search(found->second)) return item;
+    for (auto& [id, list] : articles)
+        if (const Json* item = search(list)) return item;
+    return nullptr;
+}
+
+const std::vector<TemplateEntry>* Publication::templatesOf(const std::string& kind, bool phone) const {
+    if (phone)
+        if (auto found = phoneTemplates.find(kind); found != phoneTemplates.end()) return &found->second;
+    auto found = templates.find(kind);
+    return found == templates.end() ? nullptr : &found->second;
+}
+
+std::optional<std::string> Publication::templatePage(const std::string& kind, const std::string& name,
+                                                     bool phone) const {
+    const auto* list = templatesOf(kind, phone);
+    if (!list || list->empty()) return std::nullopt;
+    if (name.empty()) return header + list->front().body + footer;
+    for (const auto& entry : *list)
+        if (entry.name == name) return header + entry.body + footer;
+    return std::nullopt;
+}
+
+Json Publication::templateNames(const std::string& kind, bool phone) const {
+    Json names = Json::array();
+    if (const auto* list = templatesOf(kind, phone))
+        for (const auto& entry : *list) names.push_back(entry.name);
+    return names;
+}
+
+Json Publication::allActiveTemplates(bool phone) const {
+    Json kinds = Json::object();
+    std::map<std::string, bool> seen;
+    for (const auto* set : {&templates, &phoneTemplates})
+        for (const auto& [kind, unused] : *set) seen[kind] = true;
+    for (const auto& [kind, unused] : seen) {
+        Json bodies = Json::object();
+        if (const auto* list = templatesOf(kind, phone))
+            for (const auto& entry : *list) bodies[entry.name] = entry.body;
+        kinds[kind] = std::move(bodies);
+    }
+    Json mappings = parseJson(urlMappings).value_or(Json::array());
+    return Json{{"header", header}, {"footer", footer}, {"templates", std::move(kinds)}, {"url_mappings", mappings}};
+}
+
+Json Publication::computeCacheStatus(const std::string& treeStamp) const {
+    Json cache = Json::array();
+    cache.push_back({{"tab", "0"}, {"category_id", "0"}, {"updated_datetime", treeStamp}, {"enabled", "false"}});
+    for (const char* tab : {"2", "3", "4"})
+        cache.push_back({{"tab", tab}, {"category_id", "0"}, {"updated_datetime", treeStamp}});
+    for (const Json* category : allCategories()) {
+        std::string cid = cidOf(*category);
+        auto found = articles.find(cid);
+        std::string newest = found == articles.end() ? "" : newestStamp(found->second);
+        cache.push_back({{"tab", "5"}, {"category_id", cid}, {"updated_datetime", newest.empty() ? treeStamp : newest}});
+    }
+    return Json{{"cache", std::move(cache)}, {"home", ""}, {"appInfo", Json::object()}};
+}
+
+std::string Publication::statusStampOfTab(const std::string& tab) const {
+    auto status = parseJson(cacheStatus);
+    if (!status) return "";
+    if (const Json* cache = platform::arrayForKey(*status, "cache"))
+        for (const Json& entry : *cache)
+            if (platform::textForKey(entry, "tab") == tab) return platform::textForKey(entry, "updated_datetime");
+    return "";
+}
+
+}  // namespace sampleserver

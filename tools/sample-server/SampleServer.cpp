@@ -1,0 +1,510 @@
+#include "SampleServer.h"
+
+#include <arpa/inet.h>
+#include <dirent.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <httplib.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <fstream>
+#include <set>
+
+#include "platform/Log.h"
+
+namespace sampleserver {
+
+using platform::parseJson;
+using platform::toJsonText;
+
+namespace {
+
+// Exactly these texts, so that the server gzips JSON and scripts for clients that accept it.
+const char* const kJson = "application/json";
+const char* const kHtml = "text/html; charset=utf-8";
+const char* const kText = "text/plain; charset=utf-8";
+const char* const kResourceFolder = "resources_6.0.x";
+const char* const kContentBase = "6.0";
+
+std::string lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    return text;
+}
+
+std::string percentDecoded(const std::string& text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size() && std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
+            std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
+            out.push_back(static_cast<char>(std::strtol(text.substr(i + 1, 2).c_str(), nullptr, 16)));
+            i += 2;
+        } else {
+            out.push_back(text[i]);
+        }
+    }
+    return out;
+}
+
+// Path segments, percent-decoded; repeated "/" (as in "6.0//search/N") fold away.
+std::vector<std::string> segmentsOf(const std::string& path) {
+    std::vector<std::string> parts;
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t slash = path.find('/', start);
+        if (slash == std::string::npos) slash = path.size();
+        if (slash > start) parts.push_back(percentDecoded(path.substr(start, slash - start)));
+        start = slash + 1;
+    }
+    return parts;
+}
+
+// Query pairs as received (raw), first value of a key wins.
+std::string queryValue(const std::string& query, const std::string& key) {
+    size_t start = 0;
+    while (start <= query.size()) {
+        size_t amp = query.find('&', start);
+        if (amp == std::string::npos) amp = query.size();
+        std::string pair = query.substr(start, amp - start);
+        size_t eq = pair.find('=');
+        if (pair.substr(0, eq) == key) return eq == std::string::npos ? "" : percentDecoded(pair.substr(eq + 1));
+        start = amp + 1;
+    }
+    return "";
+}
+
+std::string contentTypeFor(const std::string& name) {
+    static const std::pair<const char*, const char*> types[] = {
+        {".json", kJson},           {".html", kHtml},          {".htm", kHtml},
+        {".css", "text/css; charset=utf-8"}, {".js", "application/javascript"},
+        {".png", "image/png"},      {".jpg", "image/jpeg"},    {".jpeg", "image/jpeg"},
+        {".gif", "image/gif"},      {".svg", "image/svg+xml"}, {".woff", "font/woff"},
+        {".woff2", "font/woff2"},   {".ttf", "font/ttf"},      {".otf", "font/otf"},
+        {".eot", "application/vnd.ms-fontobject"},             {".txt", kText},
+    };
+    std::string name_ = lower(name);
+    for (auto& [ext, type] : types)
+        if (name_.ends_with(ext)) return type;
+    return "application/octet-stream";
+}
+
+bool isText(const std::string& contentType) {
+    return contentType.starts_with("text/") || contentType.starts_with("application/json") ||
+           contentType.starts_with("application/javascript") || contentType.starts_with("image/svg");
+}
+
+void replaceAll(std::string& text, const std::string& from, const std::string& to) {
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+}
+
+bool isNumber(const std::string& text) {
+    return !text.empty() && std::all_of(text.begin() + (text[0] == '-' ? 1 : 0), text.end(),
+                                        [](unsigned char c) { return std::isdigit(c); }) &&
+           text != "-";
+}
+
+std::string errorJson(const std::string& reason) {
+    return toJsonText(Json{{"success", "0"}, {"reason", reason}});
+}
+
+std::string htmlPage(int status, const std::string& title) {
+    return "<!DOCTYPE html><html><head><title>" + std::to_string(status) + " " + title +
+           "</title></head><body><h1>" + title + "</h1></body></html>\n";
+}
+
+// Ends the connection that carries `req` without an answer: its socket is found among the
+// process's descriptors by its two ports and shut down, so the client sees the connection close.
+void dropConnection(const httplib::Request& req) {
+    DIR* dir = ::opendir("/proc/self/fd");
+    if (!dir) return;
+    while (dirent* entry = ::readdir(dir)) {
+        int fd = std::atoi(entry->d_name);
+        if (fd <= 2) continue;
+        sockaddr_in local{}, peer{};
+        socklen_t localLength = sizeof local, peerLength = sizeof peer;
+        if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localLength) != 0 ||
+            ::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerLength) != 0 || local.sin_family != AF_INET)
+            continue;
+        if (ntohs(local.sin_port) == req.local_port && ntohs(peer.sin_port) == req.remote_port) {
+            ::shutdown(fd, SHUT_RDWR);
+            break;
+        }
+    }
+    ::closedir(dir);
+}
+
+}  // namespace
+
+std::string RequestRecord::header(const std::string& name) const {
+    for (auto& [key, value] : headers)
+        if (lower(key) == lower(name)) return value;
+    return "";
+}
+
+SampleServer::SampleServer(Publication publication) : publication_(std::move(publication)) {}
+
+SampleServer::~SampleServer() {
+    stop();
+}
+
+bool SampleServer::start(int port, std::string* error) {
+    stop();
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = false;
+    }
+    server_ = std::make_unique<httplib::Server>();
+    auto handler = [this](const httplib::Request& req, httplib::Response& res) { handle(req, res); };
+    server_->Get(".*", handler);
+    server_->Post(".*", handler);
+    server_->Put(".*", handler);
+    server_->Patch(".*", handler);
+    server_->Delete(".*", handler);
+    server_->Options(".*", handler);
+    int bound = port == 0 ? server_->bind_to_any_port("127.0.0.1")
+                          : (server_->bind_to_port("127.0.0.1", port) ? port : -1);
+    if (bound <= 0) {
+        if (error) *error = "cannot listen on 127.0.0.1:" + std::to_string(port);
+        server_.reset();
+        return false;
+    }
+    port_ = bound;
+    thread_ = std::thread([server = server_.get()] { server->listen_after_bind(); });
+    // Until the thread is listening, httplib's stop() would be a no-op and a stop right after
+    // the start would never end: wait for it (the socket is bound, so connections queue meanwhile).
+    for (int i = 0; i < 5000 && !server_->is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return true;
+}
+
+void SampleServer::stop() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    changed_.notify_all();
+    if (server_) server_->stop();
+    if (thread_.joinable()) thread_.join();
+    server_.reset();
+}
+
+bool SampleServer::running() const {
+    return server_ && server_->is_running();
+}
+
+std::string SampleServer::rootURL() const {
+    return "http://127.0.0.1:" + std::to_string(port_);
+}
+std::string SampleServer::domainURL() const {
+    return rootURL() + "/" + kContentBase + "/";
+}
+std::string SampleServer::resourceURL() const {
+    return rootURL() + "/" + kResourceFolder;
+}
+std::string SampleServer::pnsURL() const {
+    return rootURL() + "/pns/";
+}
+std::string SampleServer::apiURL() const {
+    return rootURL() + "/v1.0/";
+}
+
+void SampleServer::addRouteKnob(RouteKnob knob) {
+    std::lock_guard lock(mutex_);
+    knobs_.push_back(std::move(knob));
+}
+
+void SampleServer::clearRouteKnobs() {
+    std::lock_guard lock(mutex_);
+    knobs_.clear();
+}
+
+void SampleServer::requireSignIn(std::string signInURL, std::string acceptedToken) {
+    std::lock_guard lock(mutex_);
+    signInRequired_ = true;
+    signInURL_ = std::move(signInURL);
+    acceptedToken_ = std::move(acceptedToken);
+}
+
+void SampleServer::stopRequiringSignIn() {
+    std::lock_guard lock(mutex_);
+    signInRequired_ = false;
+}
+
+void SampleServer::setLogRequests(bool on) {
+    std::lock_guard lock(mutex_);
+    logRequests_ = on;
+}
+
+void SampleServer::setRequestLogFile(std::string path) {
+    std::lock_guard lock(mutex_);
+    requestLogFile_ = std::move(path);
+}
+
+std::vector<RequestRecord> SampleServer::requests() const {
+    std::lock_guard lock(mutex_);
+    return records_;
+}
+
+void SampleServer::clearRequests() {
+    std::lock_guard lock(mutex_);
+    records_.clear();
+    answered_ = 0;
+}
+
+bool SampleServer::waitForRequests(size_t count, std::chrono::milliseconds timeout) const {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, timeout, [&] { return answered_ >= count; });
+}
+
+std::optional<RouteKnob> SampleServer::takeKnob(const std::string& method, const std::string& path) {
+    std::lock_guard lock(mutex_);
+    for (auto it = knobs_.begin(); it != knobs_.end(); ++it) {
+        if (!it->method.empty() && it->method != method) continue;
+        bool prefix = it->path.ends_with("*");
+        std::string pattern = prefix ? it->path.substr(0, it->path.size() - 1) : it->path;
+        if (prefix ? !path.starts_with(pattern) : path != pattern) continue;
+        RouteKnob knob = *it;
+        if (it->times > 0 && --it->times == 0) knobs_.erase(it);
+        return knob;
+    }
+    return std::nullopt;
+}
+
+bool SampleServer::waitUnlessStopping(int ms) {
+    std::unique_lock lock(mutex_);
+    return !changed_.wait_for(lock, std::chrono::milliseconds(ms), [&] { return stopping_; });
+}
+
+std::string SampleServer::serverRoot(const httplib::Request& req) const {
+    // The Host header names us as the client reached us; only a plain host[:port] is taken, so
+    // that nothing of the request is written into the pages beyond a host name.
+    std::string host = req.get_header_value("Host");
+    bool plain = !host.empty() && host.size() < 256 && std::all_of(host.begin(), host.end(), [](unsigned char c) {
+        return std::isalnum(c) || c == '.' || c == '-' || c == ':' || c == '[' || c == ']';
+    });
+    return "http://" + (plain ? host : "127.0.0.1:" + std::to_string(port_));
+}
+
+void SampleServer::handle(const httplib::Request& req, httplib::Response& res) {
+    RequestRecord record;
+    record.method = req.method == "HEAD" ? "GET" : req.method;
+    size_t mark = req.target.find('?');
+    record.path = req.target.substr(0, mark);
+    record.query = mark == std::string::npos ? "" : req.target.substr(mark + 1);
+    for (auto& [key, value] : req.headers) record.headers.emplace_back(key, value);
+    record.body = req.body;
+    if (auto context = parseJson(req.body); context && context->is_object()) {
+        record.requestContext = *context;
+        record.deviceId = platform::textForKey(*context, "device_id");
+    }
+    if (record.deviceId.empty()) record.deviceId = req.get_header_value("ZL_DEVICE_ID");
+    std::string authorization = req.get_header_value("Authorization");
+    if (authorization.starts_with("Bearer ")) record.bearerToken = authorization.substr(7);
+    auto parts = segmentsOf(record.path);
+    record.phone = queryValue(record.query, "dev") == "smartphone" ||
+                   (!parts.empty() && parts.back() == "smartphone");
+    record.preview = queryValue(record.query, "preview") == "true";
+
+    size_t index;
+    {
+        std::lock_guard lock(mutex_);
+        index = records_.size();
+        records_.push_back(record);
+    }
+
+    std::optional<RouteKnob> knob = takeKnob(record.method, record.path);
+    if (knob && knob->delayMs > 0 && !waitUnlessStopping(knob->delayMs)) knob->drop = true;
+    if (knob && knob->drop) {
+        dropConnection(req);
+        record.dropped = true;
+        finish(index, record);
+        res.status = 500;
+        return;
+    }
+
+    Answer answer = route(record);
+    if (knob && knob->body) {
+        answer.body = *knob->body;
+        answer.contentType = knob->contentType;
+        answer.status = 200;
+    }
+    if (knob && knob->status) answer.status = *knob->status;
+    if (isText(answer.contentType)) replaceAll(answer.body, kServerPlaceholder, serverRoot(req));
+
+    res.status = answer.status;
+    res.set_content(answer.body, answer.contentType.c_str());
+    record.status = answer.status;
+    finish(index, record);
+}
+
+void SampleServer::finish(size_t index, const RequestRecord& record) {
+    std::string logFile;
+    bool log;
+    {
+        std::lock_guard lock(mutex_);
+        if (index < records_.size()) records_[index] = record;
+        ++answered_;
+        logFile = requestLogFile_;
+        log = logRequests_;
+    }
+    changed_.notify_all();
+
+    // Tokens are secrets: the console and the log file say only whether one came.
+    std::string target = record.path + (record.query.empty() ? "" : "?" + record.query);
+    if (log)
+        ZVLog("[SAMPLE_SERVER] %s %s -> %s (body %zu bytes%s%s%s)", record.method.c_str(), target.c_str(),
+              record.dropped ? "dropped" : std::to_string(record.status).c_str(), record.body.size(),
+              record.requestContext ? ", request context" : "",
+              record.deviceId.empty() ? "" : (", device " + record.deviceId).c_str(),
+              record.bearerToken.empty() ? "" : ", bearer token");
+    if (!logFile.empty()) {
+        Json headers = Json::object();
+        for (auto& [key, value] : record.headers)
+            headers[key] = lower(key) == "authorization" ? std::string("(withheld)") : value;
+        Json line = {{"method", record.method}, {"path", record.path},   {"query", record.query},
+                     {"headers", headers},      {"body", record.body},   {"phone", record.phone},
+                     {"preview", record.preview}, {"status", record.status}, {"dropped", record.dropped}};
+        std::ofstream out(logFile, std::ios::app);
+        out << toJsonText(line) << "\n";
+    }
+}
+
+bool SampleServer::guarded(const std::vector<std::string>& s) const {
+    if (s.size() < 2) return false;
+    static const std::set<std::string> getjson = {"jsonObject", "skeleton", "articles"};
+    return (s[0] == "cache" && s[1] == "cacheStatus") || (s[0] == "getjson" && getjson.count(s[1])) ||
+           (s[0] == "ajax" && s[1] == "search");
+}
+
+SampleServer::Answer SampleServer::route(const RequestRecord& record) const {
+    auto parts = segmentsOf(record.path);
+    const std::string& net = publication_.netId;
+    const std::string& method = record.method;
+
+    if (parts.size() >= 2 && parts[0] == kResourceFolder) {
+        if (method != "GET") return {405, errorJson("method not allowed"), kJson};
+        std::string relative;
+        for (size_t i = 2; i < parts.size(); ++i) relative += (i > 2 ? "/" : "") + parts[i];
+        auto found = publication_.resources.find(relative);
+        if (parts[1] != net || found == publication_.resources.end())
+            return {404, htmlPage(404, "Not Found"), kHtml};
+        return {200, found->second, contentTypeFor(relative)};
+    }
+    if (parts.empty() || parts[0] != kContentBase) {
+        bool platformBase = !parts.empty() && (parts[0] == "pns" || parts[0] == "v1.0");
+        if (platformBase) return {404, errorJson("not served by the sample server"), kJson};
+        return {404, htmlPage(404, "Not Found"), kHtml};
+    }
+    std::vector<std::string> s(parts.begin() + 1, parts.end());
+    if (s.size() < 2) return {404, htmlPage(404, "Not Found"), kHtml};
+
+    // The network id sits third in settings, cache and getjson paths, second elsewhere.
+    bool thirdIsNet = s[0] == "settings" || s[0] == "cache" || s[0] == "getjson" || s[0] == "ajax";
+    const std::string& pathNet = thirdIsNet ? (s.size() > 2 ? s[2] : std::string()) : s[1];
+    bool statistics = s[0] == "ajax" && s[1] == "recordAppSessionLength";
+    if (!statistics && pathNet != net) return {404, errorJson("unknown network id"), kJson};
+
+    bool signInRequired;
+    std::string signInURL, acceptedToken;
+    {
+        std::lock_guard lock(mutex_);
+        signInRequired = signInRequired_;
+        signInURL = signInURL_;
+        acceptedToken = acceptedToken_;
+    }
+    if (guarded(s) && signInRequired && (acceptedToken.empty() || record.bearerToken != acceptedToken)) {
+        if (signInURL.empty()) return {401, errorJson("sign-in required"), kJson};
+        return {401, toJsonText(Json{{"conf", {{"oAuth", {{"url", signInURL}}}}}}), kJson};
+    }
+    return routeContent(s, method, record, queryValue(record.query, "tmpl"));
+}
+
+SampleServer::Answer SampleServer::routeContent(const std::vector<std::string>& s, const std::string& method,
+                                                const RequestRecord& record,
+                                                const std::string& templateName) const {
+    const Publication& p = publication_;
+    auto allow = [&](std::initializer_list<const char*> methods) {
+        return std::any_of(methods.begin(), methods.end(), [&](const char* m) { return method == m; });
+    };
+    const Answer notAllowed{405, errorJson("method not allowed"), kJson};
+    const Answer notFound{404, htmlPage(404, "Not Found"), kHtml};
+    auto json = [](const Json& value) { return Answer{200, toJsonText(value), kJson}; };
+    auto page = [&](const std::string& kind, const std::string& name) {
+        if (!allow({"POST", "GET"})) return notAllowed;
+        auto html = p.templatePage(kind, name, record.phone);
+        return html ? Answer{200, *html, kHtml} : notFound;
+    };
+    const std::string& a = s[0];
+    const std::string& b = s[1];
+
+    if (a == "settings" && b == "getSettings" && s.size() == 4 && (s[3] == "tablet" || s[3] == "smartphone")) {
+        if (!allow({"POST"})) return notAllowed;
+        return {200, s[3] == "smartphone" ? p.phoneSettings : p.tabletSettings, kJson};
+    }
+    if (a == "localization" && s.size() <= 3) return allow({"GET"}) ? Answer{200, p.messages, kJson} : notAllowed;
+    if (a == "cache" && b == "cacheStatus" && s.size() == 3)
+        return allow({"POST"}) ? Answer{200, p.cacheStatus, kJson} : notAllowed;
+    if (a == "cache" && b == "status" && s.size() == 4)
+        return allow({"GET"}) ? Answer{200, p.statusStampOfTab(s[3]), kText} : notAllowed;
+
+    if (a == "getjson" && s.size() >= 3) {
+        std::vector<std::string> rest(s.begin() + 3, s.end());
+        if (b == "jsonObject" || b == "articles") {
+            if (!allow({"POST"})) return notAllowed;
+            // [cid] then page segments "/offset/count"; the last pair counts.
+            std::string cid = rest.empty() ? "" : rest[0];
+            long offset = 0, count = -1;
+            bool paged = rest.size() >= 3;
+            if (rest.size() > 1 && (rest.size() % 2 == 0)) return notFound;
+            for (size_t i = 1; i + 1 < rest.size(); i += 2) {
+                if (!isNumber(rest[i]) || !isNumber(rest[i + 1])) return notFound;
+                offset = std::atol(rest[i].c_str());
+                count = std::atol(rest[i + 1].c_str());
+            }
+            if (b == "articles") return cid.empty() ? notFound : json(p.articlesOf(cid, offset, count));
+            if (cid == "-1" && !paged) return json(p.contentObject());
+            Json answer = Json::object();
+            if (cid.empty() || cid == "-1") {
+                answer["json"] = p.contentObject(offset, count);
+            } else {
+                const Json* category = p.findCategory(cid);
+                answer["json"] = category ? p.categoryWithArticles(*category, offset, count) : Json(nullptr);
+            }
+            answer["skeleton"] = p.skeleton();
+            return json(answer);
+        }
+        if (b == "skeleton" && rest.empty()) return allow({"POST"}) ? json(p.skeleton()) : notAllowed;
+        if (b == "article" && rest.size() == 2) {
+            if (!allow({"POST"})) return notAllowed;
+            const Json* item = p.findArticle(rest[0], rest[1]);
+            return item ? json(*item) : Answer{404, errorJson("no such article"), kJson};
+        }
+        if (b == "favorites" && rest.size() == 1)
+            return allow({"POST"}) ? Answer{200, p.favorites, kJson} : notAllowed;
+        if (b == "ads" && rest.empty()) return allow({"GET"}) ? Answer{200, p.ads, kJson} : notAllowed;
+        if (b == "getTmplNames" && rest.size() == 1)
+            return allow({"GET", "POST"}) ? json(p.templateNames(rest[0], record.phone)) : notAllowed;
+        if (b == "getAllActiveTmpl" && (rest.empty() || (rest.size() == 1 && rest[0] == "smartphone")))
+            return allow({"POST"}) ? json(p.allActiveTemplates(record.phone)) : notAllowed;
+        return notFound;
+    }
+
+    if (a == "categories") return page("categories", s.size() >= 3 && s[2] != "0" ? s[2] : templateName);
+    if (a == "articles") return page("articles", s.size() >= 4 ? s[3] : templateName);
+    if (a == "article") return page("article", s.size() >= 4 ? s[3] : "");
+    if (a == "toolbar" && s.size() == 3) return page("toolbars", s[2]);
+    if ((a == "search" || a == "favorites" || a == "sections") && s.size() == 2) return page(a, "");
+
+    if (a == "device" || (a == "ajax" && b == "recordAppSessionLength"))
+        return allow({"POST", "GET"}) ? Answer{200, toJsonText(Json{{"success", "1"}}), kJson} : notAllowed;
+    if (a == "apps" && s.size() == 4 && s[2] == "images") {
+        if (!allow({"GET"})) return notAllowed;
+        auto found = p.images.find(s[3]);
+        return found == p.images.end() ? notFound : Answer{200, found->second, contentTypeFor(s[3])};
+    }
+    return notFound;
+}
+
+}  // namespace sampleserver

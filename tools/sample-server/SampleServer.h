@@ -1,0 +1,158 @@
+#pragma once
+// The local platform server: serves one `Publication` over HTTP on 127.0.0.1 the way the
+// publishing platform's server answers the reader, with knobs that tests turn from the same
+// process (or through command-line flags, see ServerOptions.h).
+//
+// Paths (the content base is "/6.0/", repeated "/" are folded; N is the network id):
+//   POST settings/getSettings/N/tablet | /smartphone        app settings
+//   GET  localization/N[/lang]                              message table
+//   POST cache/cacheStatus/N[?dev=smartphone]               cache status          (sign-in guarded)
+//   GET  cache/status/N/TAB                                 one tab's stamp, as text
+//   POST getjson/jsonObject/N[/CID][/OFF/CNT...]            content JSON          (sign-in guarded)
+//   POST getjson/skeleton/N                                 category tree         (sign-in guarded)
+//   POST getjson/articles/N/CID[/OFF/CNT]                   article list          (sign-in guarded)
+//   POST getjson/article/N/CID/ITEM                         one article
+//   POST getjson/favorites/N/DEVICE                         favourites
+//   GET  getjson/ads/N                                      ads JSON
+//   GET|POST getjson/getTmplNames/N/KIND                    template names
+//   POST getjson/getAllActiveTmpl/N[/smartphone]            all active templates
+//   POST categories/N/?tmpl=NAME, articles/N/X/NAME, article/N/X/NAME, toolbar/N/NAME,
+//        search/N, favorites/N, sections/N                  one template page
+//   POST device/N/...                                       device information
+//   POST ajax/recordAppSessionLength/...                    session statistics
+//   GET  apps/N/images/FILE                                 content images
+//   GET  /resources_6.0.x/N/PATH                            template resources
+// Phones are marked by "dev=smartphone" (or the path word "smartphone"), previews by
+// "preview=true"; both are recorded in the request log.
+
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "Publication.h"
+
+namespace httplib {
+class Server;
+struct Request;
+struct Response;
+}  // namespace httplib
+
+namespace sampleserver {
+
+inline constexpr int kDefaultPort = 8089;
+
+// A change to the answers of the routes whose path matches `path` (the path as received,
+// without query; a trailing "*" matches any path beginning with the text before it) and whose
+// method is `method` (empty: any).
+struct RouteKnob {
+    std::string method{};
+    std::string path{};
+    std::optional<int> status{};        // answer this status (the normal body stays unless `body` is set)
+    std::optional<std::string> body{};  // answer this body (status 200 unless `status` is set)
+    std::string contentType = "application/json";  // of `body`
+    int delayMs = 0;                  // wait this long before answering
+    bool drop = false;                // close the connection without an answer
+    int times = -1;                   // how many requests it serves; -1 for all
+};
+
+// One request as the server received it.
+struct RequestRecord {
+    std::string method;
+    std::string path;                 // as received, without query
+    std::string query;                // raw text after "?", "" when none
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::string body;
+    std::optional<Json> requestContext;  // the body when it is a JSON object
+    std::string deviceId;             // request context "device_id", else header ZL_DEVICE_ID
+    std::string bearerToken;          // from "Authorization: Bearer ...", "" when none
+    bool phone = false;
+    bool preview = false;
+    int status = 0;                   // answered status; 0 while pending or when dropped
+    bool dropped = false;
+
+    std::string header(const std::string& name) const;  // first value, case-insensitive
+};
+
+class SampleServer {
+public:
+    explicit SampleServer(Publication publication);
+    ~SampleServer();
+    SampleServer(const SampleServer&) = delete;
+    SampleServer& operator=(const SampleServer&) = delete;
+
+    // Binds 127.0.0.1:`port` (0: any free port) and serves on a thread of its own.
+    // False when the port cannot be bound (reason in *error).
+    bool start(int port = 0, std::string* error = nullptr);
+    void stop();
+    bool running() const;
+
+    int port() const { return port_; }
+    std::string rootURL() const;       // "http://127.0.0.1:PORT"
+    std::string domainURL() const;     // ZVDomainURL:       root + "/6.0/"
+    std::string resourceURL() const;   // ZVBaseResourceURL: root + "/resources_6.0.x"
+    std::string pnsURL() const;        // ZVBasePNSURL:      root + "/pns/"
+    std::string apiURL() const;        // ZVAPIBaseURL:      root + "/v1.0/"
+
+    const Publication& publication() const { return publication_; }
+
+    // ---- knobs ----------------------------------------------------------------------------
+    void addRouteKnob(RouteKnob knob);
+    void clearRouteKnobs();
+    // While on, the guarded content calls answer 401 unless the request carries
+    // "Authorization: Bearer <acceptedToken>" (any token when `acceptedToken` is empty is
+    // refused too). The answer carries `signInURL` under conf.oAuth.url when it is not empty.
+    void requireSignIn(std::string signInURL, std::string acceptedToken = "");
+    void stopRequiringSignIn();
+    // Lines of the console log ("[SAMPLE_SERVER] ..."); on by default.
+    void setLogRequests(bool on);
+    // Also append every request as one JSON line to this file ("" stops).
+    void setRequestLogFile(std::string path);
+
+    // ---- request log ------------------------------------------------------------------------
+    std::vector<RequestRecord> requests() const;
+    void clearRequests();
+    // Waits until at least `count` requests have been answered (or dropped).
+    bool waitForRequests(size_t count, std::chrono::milliseconds timeout) const;
+
+private:
+    struct Answer {
+        int status = 200;
+        std::string body;
+        std::string contentType = "application/json";
+    };
+
+    void handle(const httplib::Request& req, httplib::Response& res);
+    Answer route(const RequestRecord& record) const;
+    Answer routeContent(const std::vector<std::string>& parts, const std::string& method,
+                        const RequestRecord& record, const std::string& templateName) const;
+    std::optional<RouteKnob> takeKnob(const std::string& method, const std::string& path);
+    bool guarded(const std::vector<std::string>& parts) const;
+    std::string serverRoot(const httplib::Request& req) const;
+    bool waitUnlessStopping(int ms);
+    void finish(size_t index, const RequestRecord& record);
+
+    Publication publication_;
+    std::unique_ptr<httplib::Server> server_;
+    std::thread thread_;
+    int port_ = 0;
+
+    mutable std::mutex mutex_;
+    mutable std::condition_variable changed_;
+    bool stopping_ = false;
+    std::vector<RouteKnob> knobs_;
+    bool signInRequired_ = false;
+    std::string signInURL_;
+    std::string acceptedToken_;
+    bool logRequests_ = true;
+    std::string requestLogFile_;
+    std::vector<RequestRecord> records_;
+    size_t answered_ = 0;
+};
+
+}  // namespace sampleserver
