@@ -112,6 +112,11 @@ protected:
     // True once the operation was cancelled by its queue or finished by "CancelOperation".
     bool shouldStop() const { return isCancelled() || isFinishedOperation(); }
     void appendResponseData(const std::string& data);
+    // HTTP status of the last response (0 before one arrived).
+    int responseStatusCode() const { return responseStatusCode_.load(); }
+    // An answer outside 2xx is a failure: logs it (what, URL, status and size; never the body),
+    // sets the error object and answers true.
+    bool failUnlessSuccess(const std::string& body, const char* what);
 
 private:
     mutable std::mutex mutex_;
@@ -121,6 +126,7 @@ private:
     std::optional<platform::Error> error_;
     std::string dataURL_;
     std::atomic<int> operationType_{0};
+    std::atomic<int> responseStatusCode_{0};
     std::optional<platform::UrlRequest> dataURLConnection_;
     std::optional<platform::ObserverToken> cancelObserver_;
     std::atomic<bool> fileReported_{false};

@@ -1,0 +1,52 @@
+#include "networking/ZVAdJsonDownloader.h"
+
+#include "core/ZVCache.h"
+#include "core/ZVConstants.h"
+#include "networking/ZVPlatformRequest.h"
+#include "platform/Log.h"
+#include "platform/MainLoop.h"
+#include "platform/Values.h"
+
+void ZVAdJsonDownloader::main() {
+    const std::string url = dataURL();
+    if (url.empty()) return;
+    ZVOperation::main();
+    platform::UrlRequest request(platform::Url(url), platform::UrlRequestCachePolicy::ReloadIgnoringLocalCacheData,
+                                 ZVPlatformRequest::requestTimeout());
+    startConnection(std::move(request));
+    setIsFinishedOperation(true);
+}
+
+void ZVAdJsonDownloader::connectionDidFinishLoading() {
+    ZVOperation::connectionDidFinishLoading();
+    const auto body = responseData();
+    if (body) {
+        if (failUnlessSuccess(*body, "Ads JSON download")) {
+            // the stored ads stay
+        } else if (!platform::parseJson(*body)) {
+            ZVLog("[NETWORK_STATE] Ads JSON download failed for URL - %s (not JSON, %zu bytes)", dataURL().c_str(),
+                  body->size());
+            setError(ZVPlatformRequest::downloadError(true));
+        } else if (isNeedToCache &&
+                   !ZVCache::sharedCache().storeStringOfTypeForPath(*body, ZVCacheDirectoryAds, kAdJsonDataPath)) {
+            ZVLog("[NETWORK_STATE] Ads JSON could not be stored");
+        }
+        tellDelegate();
+    }
+    setIsFinishedOperation(true);
+}
+
+void ZVAdJsonDownloader::connectionDidFailWithError(const platform::Error& error) {
+    ZVLog("[NETWORK_STATE] Ads JSON download failed for URL - %s", dataURL().c_str());
+    ZVOperation::connectionDidFailWithError(error);
+    tellDelegate();
+    setIsFinishedOperation(true);
+}
+
+void ZVAdJsonDownloader::tellDelegate() {
+    if (isCancelled()) return;
+    if (auto target = delegate()) {
+        auto self = std::static_pointer_cast<ZVAdJsonDownloader>(shared_from_this());
+        platform::runOnMainAndWait([&] { target->adJsonDidFinish(*self); });
+    }
+}

@@ -1,0 +1,81 @@
+#include "networking/ZVJsonDownloader.h"
+
+#include "networking/ZVDataSource.h"
+#include "networking/ZVPlatformRequest.h"
+#include "platform/Log.h"
+#include "platform/MainLoop.h"
+
+void ZVJsonDownloader::main() {
+    const std::string url = dataURL();
+    if (url.empty()) return;
+    ZVOperation::main();
+    const double timeout =
+        isFetchAllRequest ? ZVPlatformRequest::fetchAllRequestTimeout() : ZVPlatformRequest::requestTimeout();
+    auto request = ZVPlatformRequest::platformPost(url, timeout);
+    ZVLog("[NETWORK_STATE] Request made for URL - %s", url.c_str());
+    startConnection(std::move(request));
+    setIsFinishedOperation(true);
+}
+
+void ZVJsonDownloader::connectionDidReceiveResponse(const platform::UrlResponse& response) {
+    ZVOperation::connectionDidReceiveResponse(response);
+    statusCode = response.statusCode;
+}
+
+void ZVJsonDownloader::connectionDidFinishLoading() {
+    ZVOperation::connectionDidFinishLoading();
+    const auto request = dataURLConnection();
+    const std::string url = request ? request->url.absoluteString() : dataURL();
+    ZVLog("[NETWORK_STATE] Download completed successfully for URL - %s", url.c_str());
+    const auto body = responseData();
+    if (body) {
+        dataSource = platform::parseJson(*body);
+        if (statusCode == 401 && ZVPlatformRequest::isSignInContentURL(url) &&
+            ZVPlatformRequest::showLoginPageForAnswer(*body)) {
+            // The sign-in page takes over; the delegate is not told. The batch still counts the
+            // download as ended, so progress and template waits complete.
+            reportFileDownloaded(true);
+            setIsFinishedOperation(true);
+            return;
+        }
+        if (failUnlessSuccess(*body, "Download")) {
+            // statusCode and dataSource stay readable for the delegate
+        } else if (!dataSource) {
+            ZVLog("[NETWORK_STATE] Answer is not JSON for URL - %s (%zu bytes)", url.c_str(), body->size());
+        }
+        reportFileDownloaded(true);
+        tellDelegate();
+    }
+    setIsFinishedOperation(true);
+}
+
+void ZVJsonDownloader::connectionDidFailWithError(const platform::Error& error) {
+    ZVLog("[NETWORK_STATE] Download failed for URL - %s", dataURL().c_str());
+    ZVOperation::connectionDidFailWithError(error);
+    reportFileDownloaded();
+    if (!isCancelled()) {
+        if (auto target = delegate()) {
+            auto self = std::static_pointer_cast<ZVJsonDownloader>(shared_from_this());
+            platform::runOnMainAndWait([&] { target->jsonDidFinish(*self); });
+        }
+    }
+    setIsFinishedOperation(true);
+}
+
+void ZVJsonDownloader::tellDelegate() {
+    if (isCancelled()) return;
+    auto target = delegate();
+    if (!target) return;
+    auto self = std::static_pointer_cast<ZVJsonDownloader>(shared_from_this());
+    if (dynamic_cast<ZVDataSource*>(target.get()) != nullptr) {
+        target->jsonDidFinish(*self);
+    } else if (target->isApplicationDelegate()) {
+        // The application delegate is held only for the call; a delegate gone by then is not called.
+        std::weak_ptr<ZVOperationDelegate> weak = target;
+        platform::runOnMain([weak, self] {
+            if (auto receiver = weak.lock()) receiver->jsonDidFinish(*self);
+        });
+    } else {
+        platform::runOnMainAndWait([&] { target->jsonDidFinish(*self); });
+    }
+}

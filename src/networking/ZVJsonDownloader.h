@@ -1,0 +1,36 @@
+#pragma once
+// Downloads JSON with a platform POST on the JSON queue (the main thread's queue) and tells its
+// delegate `jsonDidFinish`. A 401 on a content call that names an accepted sign-in page shows that
+// page instead of telling the delegate.
+//
+// A delegate tells success by `error()` being empty. An answer outside 2xx carries an error
+// object (with `statusCode` and the parsed `dataSource` kept for the delegate to read), so an
+// error page is never taken for content; a 2xx answer that is not JSON has `dataSource` empty.
+
+#include <optional>
+
+#include "networking/ZVOperation.h"
+#include "platform/Values.h"
+
+class ZVJsonDownloader : public ZVOperation {
+public:
+    // HTTP status of the last response (0 before one arrived).
+    int statusCode = 0;
+    // The answer parsed as JSON; empty when it is not JSON.
+    std::optional<platform::Json> dataSource;
+    // The caller's cache request; it travels with the operation.
+    bool isNeedToCache = false;
+    bool isSkeletonWithCategoryData = false;
+    // Selects the fetch-all time-out.
+    bool isFetchAllRequest = false;
+
+    void main() override;
+    void connectionDidReceiveResponse(const platform::UrlResponse& response) override;
+    void connectionDidFinishLoading() override;
+    void connectionDidFailWithError(const platform::Error& error) override;
+
+    bool countsInBatch() const override { return true; }
+
+private:
+    void tellDelegate();
+};

@@ -1,0 +1,201 @@
+#include "networking/ZVOperation.h"
+
+#include <condition_variable>
+
+#include "core/ZVUtilities.h"
+#include "appshell/Zelvo_IPadAppDelegate.h"
+#include "networking/ZVDataSource.h"
+#include "networking/ZVPlatformRequest.h"
+#include "platform/DispatchQueue.h"
+#include "platform/HttpClient.h"
+#include "platform/Log.h"
+#include "platform/MainLoop.h"
+#include "platform/ui/Application.h"
+
+namespace {
+
+// The status bar's indicator belongs to the screen: it is switched on the main thread.
+void setNetworkActivityIndicator(bool on) {
+    platform::runOnMain([on] { platform::Application::shared().setNetworkActivityIndicatorVisible(on); });
+}
+
+// A transfer handed to a worker while the main loop turns.
+struct Transfer {
+    std::mutex mutex;
+    bool done = false;
+    platform::HttpResult result;
+};
+
+constexpr double kRunLoopSlice = 0.2;
+
+}  // namespace
+
+ZVOperation::ZVOperation() = default;
+
+ZVOperation::~ZVOperation() {
+    if (cancelObserver_) platform::NotificationCenter::defaultCenter().removeObserver(*cancelObserver_);
+}
+
+std::shared_ptr<ZVOperationDelegate> ZVOperation::delegate() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return delegate_.lock();
+}
+
+void ZVOperation::setDelegate(const std::shared_ptr<ZVOperationDelegate>& delegate) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    delegate_ = delegate;
+}
+
+void ZVOperation::clearDelegate() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    delegate_.reset();
+}
+
+std::optional<std::string> ZVOperation::responseData() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return responseData_;
+}
+
+std::optional<platform::Error> ZVOperation::error() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return error_;
+}
+
+void ZVOperation::setError(std::optional<platform::Error> error) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    error_ = std::move(error);
+}
+
+std::string ZVOperation::dataURL() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return dataURL_;
+}
+
+void ZVOperation::setDataURL(std::string url) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    dataURL_ = std::move(url);
+}
+
+std::optional<platform::UrlRequest> ZVOperation::dataURLConnection() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return dataURLConnection_;
+}
+
+void ZVOperation::main() {
+    if (!listensForCancelNotification() || cancelObserver_) return;
+    // The observer holds the operation weakly: a notification after the operation is gone does nothing.
+    std::weak_ptr<platform::Operation> weak = weak_from_this();
+    cancelObserver_ = platform::NotificationCenter::defaultCenter().addObserver(
+        kCancelOperationNotification, nullptr, [weak](const platform::Notification& notification) {
+            if (auto self = std::static_pointer_cast<ZVOperation>(weak.lock())) self->cancelOperation(notification);
+        });
+}
+
+void ZVOperation::cancelOperation(const platform::Notification&) { setIsFinishedOperation(true); }
+
+void ZVOperation::connectionDidFailWithError(const platform::Error&) {
+    setNetworkActivityIndicator(false);
+    const bool reachable = ZVUtilities::getAppDelegate().isReachable();
+    setError(ZVPlatformRequest::downloadError(reachable));
+}
+
+void ZVOperation::throwErrorMessage(const std::string&) {}
+
+void ZVOperation::connectionDidReceiveResponse(const platform::UrlResponse& response) {
+    setNetworkActivityIndicator(true);
+    responseStatusCode_.store(response.statusCode);
+    std::lock_guard<std::mutex> lock(mutex_);
+    // Only the bytes of the last response count.
+    responseData_ = std::string();
+}
+
+void ZVOperation::connectionDidReceiveData(const std::string& data) { appendResponseData(data); }
+
+void ZVOperation::connectionDidFinishLoading() { setNetworkActivityIndicator(false); }
+
+void ZVOperation::appendResponseData(const std::string& data) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!responseData_) responseData_ = std::string();
+    responseData_->append(data);
+}
+
+bool ZVOperation::failUnlessSuccess(const std::string& body, const char* what) {
+    const int status = responseStatusCode();
+    if (ZVPlatformRequest::isSuccessStatus(status)) return false;
+    ZVLog("[NETWORK_STATE] %s failed for URL - %s (HTTP status %d, %zu bytes)", what, dataURL().c_str(), status,
+          body.size());
+    setError(ZVPlatformRequest::downloadError(true));
+    return true;
+}
+
+void ZVOperation::reportFileDownloaded(bool onMainThread) {
+    if (!countsInBatch() || fileReported_.exchange(true)) return;
+    if (onMainThread) {
+        platform::runOnMain([] { ZVDataSource::sharedInstance().updateFileDownloadedCount(); });
+    } else {
+        ZVDataSource::sharedInstance().updateFileDownloadedCount();
+    }
+}
+
+void ZVOperation::reportTemplateDownloaded() {
+    if (!countsAsTemplate() || templateReported_.exchange(true)) return;
+    ZVDataSource::sharedInstance().updateTemplateDownloadedCount();
+}
+
+void ZVOperation::reportEndedToCounters() {
+    reportFileDownloaded();
+    reportTemplateDownloaded();
+}
+
+void ZVOperation::startConnection(platform::UrlRequest request) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        dataURLConnection_ = request;
+    }
+    if (shouldStop()) return;
+
+    auto self = std::static_pointer_cast<ZVOperation>(shared_from_this());
+    platform::SendOptions options;
+    // A cancel or "CancelOperation" stops the transfer itself, not only the waiting.
+    options.isCancelled = [weak = std::weak_ptr<ZVOperation>(self)] {
+        auto operation = weak.lock();
+        return !operation || operation->shouldStop();
+    };
+
+    platform::HttpResult result;
+    if (platform::MainLoop::main().isMainThread()) {
+        // The main thread keeps turning its loop in slices while a worker carries the transfer.
+        auto transfer = std::make_shared<Transfer>();
+        platform::DispatchQueue::global().async([transfer, request, options] {
+            auto answer = platform::HttpClient::shared().send(request, options);
+            {
+                std::lock_guard<std::mutex> lock(transfer->mutex);
+                transfer->result = std::move(answer);
+                transfer->done = true;
+            }
+            platform::runOnMain([] {});  // wakes a loop waiting for the transfer
+        });
+        auto finished = [transfer] {
+            std::lock_guard<std::mutex> lock(transfer->mutex);
+            return transfer->done;
+        };
+        while (!finished()) {
+            if (shouldStop()) return;
+            platform::MainLoop::main().runUntil([&] { return finished() || shouldStop(); }, kRunLoopSlice);
+        }
+        std::lock_guard<std::mutex> lock(transfer->mutex);
+        result = std::move(transfer->result);
+    } else {
+        result = platform::HttpClient::shared().send(request, options);
+    }
+
+    // A finished or cancelled operation hears nothing more of its connection.
+    if (shouldStop()) return;
+    if (!result.ok()) {
+        connectionDidFailWithError(*result.error);
+        return;
+    }
+    connectionDidReceiveResponse(*result.response);
+    if (!result.data.empty()) connectionDidReceiveData(result.data);
+    connectionDidFinishLoading();
+}

@@ -1,0 +1,127 @@
+#include "networking/ZVTemplateDownloader.h"
+
+#include "core/ZVCache.h"
+#include "core/ZVConstants.h"
+#include "core/ZVUtilities.h"
+#include "networking/ZVPlatformRequest.h"
+#include "platform/HttpClient.h"
+#include "platform/Log.h"
+#include "platform/MainLoop.h"
+
+namespace {
+
+struct TemplateKind {
+    int type;
+    const char* urlName;
+    const std::string* listFile;
+};
+
+const TemplateKind* kindOf(int type) {
+    static const TemplateKind kinds[] = {
+        {4, "search", &KSearchTemplateNames},       {5, "favorites", &KFavoriteTemplateNames},
+        {6, "sections", &KSectionTemplateNames},    {7, "community", &KCommunityTemplateNames},
+        {8, "social", &KSocialTemplateNames},
+    };
+    for (const auto& kind : kinds)
+        if (kind.type == type) return &kind;
+    return nullptr;
+}
+
+}  // namespace
+
+std::optional<std::string> ZVTemplateDownloader::templateKindName(int type) {
+    const TemplateKind* kind = kindOf(type);
+    return kind ? std::optional<std::string>(kind->urlName) : std::nullopt;
+}
+
+bool ZVTemplateDownloader::writeTemplateNames(const platform::Json& names, int type) {
+    const TemplateKind* kind = kindOf(type);
+    if (!kind) return false;
+    return ZVCache::sharedCache().storeArray(names, *kind->listFile);
+}
+
+std::optional<std::string> ZVTemplateDownloader::getTemplateNameOfType(int type) {
+    const auto name = templateKindName(type);
+    if (!name) return std::nullopt;
+    const std::string url =
+        ZVDomainURL.value() + "/getjson/getTmplNames/" + ZVUtilities::getNetId().value_or("") + "/" + *name;
+    const platform::UrlRequest request{platform::Url(url)};  // plain request: default caching, 60 s
+    const auto result = platform::HttpClient::shared().send(request);
+    if (!result.ok()) {
+        ZVLog("[NETWORK_STATE] Template names of %s not fetched: %s", name->c_str(),
+              result.error->localizedDescription().c_str());
+        return std::nullopt;
+    }
+    if (!ZVPlatformRequest::isSuccessStatus(result.statusCode())) {
+        // An error answer says nothing about the list: the stored one stays.
+        ZVLog("[NETWORK_STATE] Template names of %s not fetched: HTTP status %d", name->c_str(), result.statusCode());
+        return std::nullopt;
+    }
+    const auto answer = platform::parseJson(result.data);
+    if (!answer || answer->is_null() || answer->empty()) {
+        ZVLog("[NETWORK_STATE] Template names of %s: no list in the answer (%zu bytes)", name->c_str(),
+              result.data.size());
+        return std::nullopt;
+    }
+    platform::Json names = platform::Json::array();
+    if (answer->is_array())
+        for (const auto& element : *answer)
+            if (!element.is_null()) names.push_back(element);
+    if (!writeTemplateNames(names, type))
+        ZVLog("[NETWORK_STATE] Template names of %s could not be stored", name->c_str());
+    if (names.empty()) return std::nullopt;
+    return platform::textOf(names.front());
+}
+
+void ZVTemplateDownloader::main() {
+    const std::string url = dataURL();
+    if (url.empty()) return;
+    ZVOperation::main();
+    if (templateKindName(templateType) && templateName.empty()) {
+        const auto name = getTemplateNameOfType(templateType);
+        if (!name || name->empty()) {
+            reportFileDownloaded();
+            reportTemplateDownloaded();
+            setIsFinishedOperation(true);
+            return;
+        }
+        templateName = *name;
+    }
+    startConnection(ZVPlatformRequest::platformPost(url, ZVPlatformRequest::requestTimeout()));
+    setIsFinishedOperation(true);
+}
+
+void ZVTemplateDownloader::connectionDidFinishLoading() {
+    ZVOperation::connectionDidFinishLoading();
+    const auto body = responseData();
+    if (body) {
+        if (failUnlessSuccess(*body, "Template download")) {
+            // no text: an error page is not a template
+        } else if (body->empty()) {
+            ZVLog("[NETWORK_STATE] Template download failed for URL - %s (empty answer)", dataURL().c_str());
+            setError(ZVPlatformRequest::downloadError(true));
+        } else {
+            templateString = *body;
+        }
+        tellDelegateAndCount();
+    }
+    setIsFinishedOperation(true);
+}
+
+void ZVTemplateDownloader::connectionDidFailWithError(const platform::Error& error) {
+    ZVLog("[NETWORK_STATE] Template download failed for URL - %s", dataURL().c_str());
+    ZVOperation::connectionDidFailWithError(error);
+    tellDelegateAndCount();
+    setIsFinishedOperation(true);
+}
+
+void ZVTemplateDownloader::tellDelegateAndCount() {
+    reportFileDownloaded();
+    if (!isCancelled()) {
+        if (auto target = delegate()) {
+            auto self = std::static_pointer_cast<ZVTemplateDownloader>(shared_from_this());
+            platform::runOnMainAndWait([&] { target->templateDidFinish(*self); });
+        }
+    }
+    reportTemplateDownloaded();
+}
