@@ -98,8 +98,8 @@ public:
     static bool areEnabled();
     static void setEnabled(bool enabled);
 
-    // Runs `finish` on a later loop turn (after `seconds` when the loop keeps real time; the
-    // headless layer always ends on the next turn so that tests need not advance time).
+    // Runs `finish` on the next loop turn: changes are applied at once, so an animation takes
+    // no time here and tests need not advance the clock.
     static void finishLater(std::function<void()> finish);
 
     static void record(AnimationRecord record);
