@@ -3,6 +3,7 @@
 #include "appshell/Zelvo_IPadAppDelegate.h"
 #include "core/ZVAppSettingsManager.h"
 #include "core/ZVConstants.h"
+#include "core/ZVDataSourceManager+BackupPages.h"
 #include "core/ZVDataSourceManager.h"
 #include "core/ZVUtilities.h"
 #include "platform/Log.h"
@@ -12,10 +13,14 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/View.h"
+#include "screens/ZVCustomPopover.h"
+#include "screens/ZVCustomWebPage.h"
+#include "templates/ZVScreenServices.h"
 
 #include <atomic>
 
 namespace {
+const std::string kSharePopNotificationName = "sharePopNotification";
 // Set while the banner ad is laid out at its place; shared by all screens.
 std::atomic<bool> gBannerShrinkFlag{false};
 }  // namespace
@@ -141,3 +146,285 @@ void ZVViewController::stopObserving(const std::string& name) {
 std::optional<platform::Json> ZVViewController::checkCatData(ZVViewController*, const std::string&) {
     return std::nullopt;
 }
+
+// ---- view lifecycle -----------------------------------------------------------------------------
+
+void ZVViewController::viewDidLoad() {
+    platform::ViewController::viewDidLoad();
+    repeatCount = 0;
+    isOrientationLockedTemporarily = false;
+    // FIXME: the favourites' cloud observer starts here (startiCloudFavObserver) when the app
+    // setting isFavICloudStorageEnabled is on, once the cloud store exists.
+    lastInterfaceOrientation = static_cast<int64_t>(platform::Application::shared().statusBarOrientation());
+    setStartTimeString(ZVUtilities::getCurrentTimeString());
+    pDFDictionary = platform::Json::object();
+    if (platform::Application::shared().screenBounds().size.height == 568) {
+        platform::Rect frame = view().frame();
+        frame.size.height = 568;
+        view().setFrame(frame);
+    }
+    observe(kAppEnterForegroundNotification, [this](const platform::Notification& n) { appEnteredForeGround(n); });
+    animationInProgress = false;
+    requestType = 99;
+    stopBouncingOfView(webView.get());
+    Zelvo_IPadAppDelegate& app = ZVUtilities::getAppDelegate();
+    if (ZVAppSettingsManager::sharedInstance().shouldBackupArticlePage() && !app.refreshInProgress() &&
+        app.isViewAddedToWindow()) {
+        prepareBackupPageForType(ZVDataSourceManager::sharedInstance(), 3);
+    }
+    setShouldControllerLoadAgain(false);
+    shouldSendArticleAnalytics = true;
+}
+
+void ZVViewController::viewWillAppear(bool animated) {
+    platform::ViewController::viewWillAppear(animated);
+    observe(kSharePopNotificationName, [this](const platform::Notification&) { receiveShareNotification(); });
+    if (auto nav = appNavigationController()) {
+        while (auto overlay = nav->view().viewWithTagShared(70021)) {
+            if (overlay.get() == &nav->view()) break;
+            overlay->removeFromSuperview();
+        }
+    }
+    stopObserving(kAppEnterForegroundNotification);
+    if (auto* nav = navigationController()) nav->setNavigationBarHidden(true);
+    observe(KAdsDidLoad, [this](const platform::Notification& n) { AdsGetSucess(n); });
+    if (adBannerView()) {
+        if (screenShowsBanner()) showBannerAd();
+        else hideBannerAd();
+    }
+    isControllerCreated = false;
+    if (!zvscreens::isScreenOfClass(this, {"ZLSplashViewController", "VideoSplashViewController"}))
+        showToolBarsBasedOnTemplateSetting();
+}
+
+void ZVViewController::viewDidAppear(bool animated) {
+    platform::ViewController::viewDidAppear(animated);
+    // FIXME: the pending mail sheet ("send_mail") opens here and the home-display analytics event
+    // is sent here once mail posting and the analytics senders exist.
+    enableUserInteraction();
+    refreshApp();
+}
+
+void ZVViewController::viewWillDisappear(bool animated) {
+    platform::ViewController::viewWillDisappear(animated);
+    stopObserving(kSharePopNotificationName);
+    removeCustomPopOverWithAnimated(false);
+    stopObserving(KAdsDidLoad);
+}
+
+void ZVViewController::viewDidDisappear(bool animated) { platform::ViewController::viewDidDisappear(animated); }
+
+void ZVViewController::viewDidUnload() {
+    platform::ViewController::viewDidUnload();
+    if (customPopOverController && customPopOverController->isViewLoaded())
+        customPopOverController->view().removeFromSuperview();
+    customPopOverController.reset();
+    webView.reset();
+    settingsController.reset();
+    pDFDictionary = platform::Json();
+    setShouldControllerLoadAgain(true);
+}
+
+void ZVViewController::appEnteredForeGround(const platform::Notification&) { ZVLog("Super class should implement"); }
+
+void ZVViewController::refreshApp() {
+    Zelvo_IPadAppDelegate& app = ZVUtilities::getAppDelegate();
+    auto& defaults = platform::UserDefaults::standardUserDefaults();
+    const auto request = webRequest();
+    auto nav = appNavigationController();
+    if (!request || app.homePageURLString() != request->url.absoluteString()) return;
+    if (!nav || nav->viewControllers().size() != 1) return;
+    if (!defaults.boolForKey("B2FDeeplinkRefreshPending") || defaults.objectForKey("deepLinkUrl")) return;
+    ZVLog("[APP_STATE] Refresh on Home page [%s] for deeplink started", className().c_str());
+    const platform::Json setting = ZVAppSettingsManager::sharedInstance().getBackgroundToForegroundRefresh();
+    defaults.removeObjectForKey("B2FDeeplinkRefreshPending");
+    defaults.synchronize();
+    if (setting.is_string() && !setting.get<std::string>().empty()) {
+        processRefreshRequest(platform::UrlRequest(platform::Url(setting.get<std::string>())), webView.get());
+    }
+}
+
+void ZVViewController::enableUserInteraction() {
+    auto& manager = ZVDataSourceManager::sharedInstance();
+    if (auto page = manager.getToolBarPage()) page->setUserInteractionEnabled(true);
+    if (auto page = manager.getBottomToolBarPage()) page->setUserInteractionEnabled(true);
+    view().setUserInteractionEnabled(true);
+}
+
+// ---- rotation -----------------------------------------------------------------------------------
+
+void ZVViewController::willRotateToInterfaceOrientation(platform::InterfaceOrientation orientation, double duration) {
+    platform::ViewController::willRotateToInterfaceOrientation(orientation, duration);
+    dismissSectionsPopover();
+    ZVUtilities::setInterfaceOrientaion(static_cast<int>(orientation));
+    // The status bar's orientation at this moment decides, not the one passed in.
+    adjustViewsForOrientation(static_cast<int64_t>(platform::Application::shared().statusBarOrientation()));
+    orientationChanged();
+}
+
+void ZVViewController::adjustViewsForOrientation(int64_t orientation) {
+    ZVLog("Called on orientation change");
+    std::string script;
+    if (orientation == 1 || orientation == 2) script = "oTmpl.resetView(0)";
+    else if (orientation == 3 || orientation == 4) script = "oTmpl.resetView(90)";
+    runScriptInCurrentPage(script);
+}
+
+void ZVViewController::orientationChanged() { ZVLog("Now orientationChanged method wont be called"); }
+
+void ZVViewController::didRotateFromInterfaceOrientation(platform::InterfaceOrientation fromOrientation) {
+    platform::ViewController::didRotateFromInterfaceOrientation(fromOrientation);
+    if (!zvscreens::isScreenOfClass(this, {"InAppBrowserController", "LoginWebViewController"}))
+        adjustBannerViewPosition(static_cast<int64_t>(fromOrientation));
+    if (auto nav = appNavigationController()) {
+        const platform::Rect frame = nav->view().frame();
+        ZVLog("self.navigationController.view.frame:{{%g, %g}, {%g, %g}}", frame.origin.x, frame.origin.y,
+              frame.size.width, frame.size.height);
+        if (platform::View* cover = nav->view().viewWithTag(19911); cover && cover != &nav->view()) cover->setFrame(frame);
+    }
+    orientationChanged();
+}
+
+bool ZVViewController::shouldAutorotate() const { return !isOrientationLockedTemporarily; }
+
+// ---- banner ad ----------------------------------------------------------------------------------
+
+std::shared_ptr<platform::View> ZVViewController::adBannerView() const { return nullptr; }
+
+void ZVViewController::recreateBannerAd() {}
+
+void ZVViewController::showBannerAd() {
+    ZVNewsArticleView* page = currentArticleView();
+    const std::optional<std::string> name =
+        page ? std::optional<std::string>(pageTemplateNameOfView(page)) : std::optional<std::string>();
+    if (!zvscreens::shouldShowAdForTemplate(name, page ? pageTemplateTypeOfView(page) : 0)) {
+        hideBannerAd();
+        return;
+    }
+    auto banner = adBannerView();
+    if (!banner || bannerShrinkFlag() || !screenShowsBanner()) return;
+    auto placeholder = ZVUtilities::getAppDelegate().getBannerAdPlaceHolderView();
+    auto nav = appNavigationController();
+    if (!placeholder || !nav) return;
+    placeholder->setHidden(false);
+    const platform::Rect bounds = nav->view().bounds();
+    const platform::Rect bannerFrame = banner->frame();
+    const platform::Json position = ZVAppSettingsManager::sharedInstance().getAdmobPosition();
+    const bool top = position.is_string() && position.get<std::string>() == "top";
+    const double y = top ? 0 : bounds.size.height - bannerFrame.size.height;
+    placeholder->setFrame(platform::Rect(0, y, bounds.size.width, bannerFrame.size.height));
+    banner->setFrame(platform::Rect((bounds.size.width - bannerFrame.size.width) * 0.5, 0, bannerFrame.size.width,
+                                    bannerFrame.size.height));
+    ZVLog("Pos : %s", platform::textOf(position).c_str());
+    setBannerShrinkFlag(true);
+}
+
+void ZVViewController::hideBannerAd() {
+    auto placeholder = ZVUtilities::getAppDelegate().getBannerAdPlaceHolderView();
+    auto nav = appNavigationController();
+    if (placeholder && nav) {
+        const platform::Rect bounds = nav->view().bounds();
+        const double h = placeholder->frame().size.height;
+        placeholder->setHidden(true);
+        placeholder->setFrame(platform::Rect(0, bounds.size.height + h, bounds.size.width, h));
+    }
+    setBannerShrinkFlag(false);
+}
+
+void ZVViewController::AdsGetSucess(const platform::Notification&) {
+    if (screenShowsBanner() && !bannerShrinkFlag()) showBannerAd();
+}
+
+void ZVViewController::adjustBannerViewPosition(int64_t orientation) {
+    if (adBannerView() && screenShowsBanner()) {
+        setBannerShrinkFlag(false);
+        showBannerAd();
+    }
+    if (auto placeholder = ZVUtilities::getAppDelegate().getBannerAdPlaceHolderView()) placeholder->setHidden(false);
+    if (orientation != lastInterfaceOrientation) {
+        lastInterfaceOrientation = orientation;
+        recreateBannerAd();
+    }
+}
+
+// ---- template settings of the current page ------------------------------------------------------
+
+void ZVViewController::showToolBarsBasedOnTemplateSetting() {
+    ZVNewsArticleView* page = currentArticleView();
+    const std::string name = page ? pageTemplateNameOfView(page) : std::string();
+    if (name.empty()) {
+        zvscreens::hideToolbar(false);
+        return;
+    }
+    const auto settings = ZVDataSourceManager::sharedInstance().getTemplateArrtibutesForType(pageTemplateTypeOfView(page), name);
+    std::string value = settings ? platform::textForKey(*settings, KToolBarStatus) : std::string();
+    if (isAdIndex(static_cast<int32_t>(pageIndexOfView(page)))) value = "true";
+    zvscreens::hideToolbar(value == "true");
+}
+
+bool ZVViewController::shouldShowSectionOnPan() {
+    ZVNewsArticleView* page = currentArticleView();
+    const std::string name = page ? pageTemplateNameOfView(page) : std::string();
+    if (name.empty()) return true;
+    const auto settings = ZVDataSourceManager::sharedInstance().getTemplateArrtibutesForType(pageTemplateTypeOfView(page), name);
+    return !(settings && platform::textForKey(*settings, KAllowRightPanning) == "false");
+}
+
+// ---- sharing overlay, popovers, status bar, touches ---------------------------------------------
+
+void ZVViewController::receiveShareNotification() {
+    std::weak_ptr<platform::ViewController> weakSelf = weak_from_this();
+    platform::runOnMainAndWait([weakSelf] {
+        if (auto self = std::dynamic_pointer_cast<ZVViewController>(weakSelf.lock())) self->addOverLayer();
+    });
+}
+
+// The platform this runs on is past the system version whose share sheet needed the overlay.
+void ZVViewController::addOverLayer() {}
+
+void ZVViewController::popoverControllerDidDismissPopover(platform::PopoverController& popover) {
+    if (iPadSharePopOver && iPadSharePopOver.get() == &popover) iPadSharePopOver.reset();
+    else isPopOverVisible = false;
+}
+
+void ZVViewController::statusBarTappedAction() { runScriptInCurrentPage("oTmpl.scrollToTop()"); }
+
+void ZVViewController::initStartUpTime() { setStartUPTime(ZVUtilities::getCurrentTimeString()); }
+
+void ZVViewController::stopBouncingOfView(platform::View* view) {
+    if (!view) return;
+    for (const auto& subview : view->subviews())
+        if (auto* scroll = dynamic_cast<platform::ScrollView*>(subview.get())) scroll->setBounces(false);
+}
+
+void ZVViewController::updateLocation(platform::Point pointInView) { location = pointInView; }
+
+void ZVViewController::unRegisterNotification() { stopObserving(ZVDataSourceDidAvailable); }
+
+void ZVViewController::runScriptInCurrentPage(const std::string& script) {
+    if (platform::WebView* page = currentPageWebView()) page->stringByEvaluatingJavaScript(script);
+}
+
+void ZVViewController::setParameterForWebRequest(const std::optional<platform::UrlRequest>& request) {
+    if (!request) return;
+    const auto attributes = ZVUtilities::getURLAttributes(request->url.absoluteString());
+    const platform::Json* params = attributes ? platform::objectForKey(*attributes, "params") : nullptr;
+    parameterDict = params && params->is_object() ? *params : platform::Json::object();
+}
+
+void ZVViewController::removeCustomPopOverWithAnimated(bool) {
+    if (!customPopOverController) return;
+    if (customPopOverController->isViewLoaded()) customPopOverController->view().removeFromSuperview();
+    customPopOverController->isPopOverPresented = false;
+}
+
+void ZVViewController::processRefreshRequest(const platform::UrlRequest& request, platform::WebView*) {
+    // FIXME: the refresh command runs here once the issue download and refresh commands exist.
+    ZVLog("[APP_STATE] refresh command pending: %s", request.url.absoluteString().c_str());
+}
+
+void ZVViewController::sendLaunchAnalytics(const std::string& launchType) {
+    ZVLog("[ANALYTICS] launch event pending: %s", launchType.c_str());
+}
+
+void ZVViewController::sendInstallAnalytics() { ZVLog("[ANALYTICS] install event pending"); }

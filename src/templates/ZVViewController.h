@@ -135,13 +135,16 @@ public:
     bool articlePagingEnabled = false;
 
     // ---- Screens and controllers that this screen creates or presents ----
-    std::shared_ptr<ZVHomeViewController> homeController;
-    std::shared_ptr<ZVArticlesViewController> articlesController;
-    std::shared_ptr<ZVArticleViewController> articleController;
-    std::shared_ptr<ZVFavoriteViewController> favController;
-    std::shared_ptr<ZVSearchViewController> searchController;
+    // The child screen being loaded, by kind: a ZVHomeViewController, a ZVArticlesViewController,
+    // a ZVArticleViewController, a ZVFavoriteViewController and a ZVSearchViewController.
+    std::shared_ptr<ZVViewController> homeController;
+    std::shared_ptr<ZVViewController> articlesController;
+    std::shared_ptr<ZVViewController> articleController;
+    std::shared_ptr<ZVViewController> favController;
+    std::shared_ptr<ZVViewController> searchController;
     std::shared_ptr<platform::NavigationController> settingsController;
-    std::shared_ptr<ZVSectionsViewController> sectionViewController;
+    // The shared sections screen (a ZVSectionsViewController) shown in the sections popover.
+    std::shared_ptr<ZVViewController> sectionViewController;
     // The screen from which this one was pushed with a slide transition (not retained).
     ZVViewController* previousController() const;
     void setPreviousController(ZVViewController* controller);
@@ -284,7 +287,7 @@ public:
     virtual ZVNewsArticleView* previousArticleView() const { return nullptr; }
     // The web view of the current page (`newsArticleListPage` of `currentArticleView`), or nil.
     // Every script that the screen runs in its current page goes there.
-    platform::WebView* currentPageWebView() const;
+    virtual platform::WebView* currentPageWebView() const;
     // The screen that opened this one and is told when its page reports; nil in the base. Screens
     // that have one override both (the setter of the base keeps nothing).
     virtual ZVViewController* delegate() const { return nullptr; }
@@ -456,11 +459,42 @@ public:
     // Re-checks a category kept for offline reading; the base has nothing to re-check.
     virtual std::optional<platform::Json> checkCatData(ZVViewController* screen, const std::string& categoryId);
 
+    // ---- Ads, refresh command ----
+    // The banner view of the ad controller, nil while none is shown; the banner is re-created
+    // when the orientation changed.
+    virtual std::shared_ptr<platform::View> adBannerView() const;
+    virtual void recreateBannerAd();
+    // Performs the page's refresh command for the request in the web view.
+    virtual void processRefreshRequest(const platform::UrlRequest& request, platform::WebView* webView);
+
+    // ---- Launch and install analytics ----
+    // When they are sent is fixed by the page reports above; what they send belongs to the
+    // launch analytics.
+    virtual void sendLaunchAnalytics(const std::string& launchType);
+    virtual void sendInstallAnalytics();
+
     // ---- Bridge router (ZVViewController+Router.cpp) ----
     // The router overrides platform::WebViewDelegate::shouldStartLoad (the web-view delegate's
     // question before every load); subclasses with commands of their own override it and call
     // ZVViewController::shouldStartLoad.
     // ---- end of Bridge router ----
+
+    // ---- Toolbars and popovers of the screen (used by navigation) ----
+    // Removes the screen's custom template popover from its superview and marks it closed.
+    virtual void removeCustomPopOverWithAnimated(bool animated);
+    // Stores the "params" attribute of the request's URL as `parameterDict`; nil: nothing.
+    // (declared above as setParameterForWebRequest)
+    // Evaluates "oTmpl.%@()" with `categoryIdInfo` (a text) in the current page of the top
+    // screen and answers the parsed array; nil when `categoryIdInfo` is no text or the answer is
+    // empty or no array.
+    std::optional<platform::Json> getJSONFromTemplate();
+    // Runs the page's toolbar context into the toolbars (toolbars and popovers of the screen).
+    virtual void updateToolbarContent();
+
+    // The page settings the current page's template registers ("oIP.registerSettings"), or nil.
+    std::optional<platform::Json> currentPageRegisterSettings() const;
+    // The current page's template asks to slide in from the bottom ("pageAnimation" "BottomTop").
+    bool pageAnimationIsBottomTop() const;
 
 protected:
     // The application's navigation controller, or nil.
@@ -469,6 +503,16 @@ protected:
     void runScriptInCurrentPage(const std::string& script);
 
 private:
+    // Page-view helpers (ZVViewController+PageViews.cpp).
+    static std::string pageTemplateNameOf(platform::WebView* webView);
+    static std::string pageTemplateNameOfView(ZVNewsArticleView* page);
+    static int pageTemplateTypeOfView(ZVNewsArticleView* page);
+    static int64_t pageIndexOfView(ZVNewsArticleView* page);
+    static void registerPageForToolbarEvents(platform::WebView* webView);
+    void tellToolbarRendered(platform::WebView* webView);
+    static std::string failedScreenId(ZVViewController* screen);
+    static bool isArticlesScreen(const ZVViewController* screen);
+
     void observe(const std::string& name, std::function<void(const platform::Notification&)> callback);
     void stopObserving(const std::string& name);
     void finishSlideTransition(int64_t kind, const std::shared_ptr<ZVViewController>& screen,

@@ -1,0 +1,73 @@
+#include "templates/ZVBridgeAnswer.h"
+
+#include "platform/Log.h"
+#include "platform/ui/JavaScript.h"
+#include "platform/ui/WebView.h"
+#include "templates/ZVScreenServices.h"
+
+#include <cstdio>
+
+bool ZVBridgeAnswer::isAcceptableCallbackName(std::string_view callback) {
+    if (platform::isPlainJavaScriptName(callback)) return true;
+    // The name itself is not logged: it is whatever the page sent.
+    ZVLog("[BRIDGE] callback name refused (not a plain JavaScript name, %zu bytes); no answer sent",
+          callback.size());
+    return false;
+}
+
+std::optional<std::string> ZVBridgeAnswer::callbackScript(std::string_view callback, const platform::Json& value) {
+    if (!isAcceptableCallbackName(callback)) return std::nullopt;
+    return "oTmpl." + std::string(callback) + "(" + platform::javaScriptLiteral(value) + ")";
+}
+
+std::optional<std::string> ZVBridgeAnswer::callbackScriptWithoutValue(std::string_view callback) {
+    if (!isAcceptableCallbackName(callback)) return std::nullopt;
+    return "oTmpl." + std::string(callback) + "()";
+}
+
+std::optional<std::string> ZVBridgeAnswer::promptAnswerScript(std::string_view callback, bool value) {
+    if (!isAcceptableCallbackName(callback)) return std::nullopt;
+    return "oTmpl['" + std::string(callback) + "'](" + (value ? "true" : "false") + ")";
+}
+
+std::optional<std::string> ZVBridgeAnswer::progressScript(std::string_view callback, double progress) {
+    if (!isAcceptableCallbackName(callback)) return std::nullopt;
+    char number[64];
+    std::snprintf(number, sizeof number, "%f", progress);
+    return "oTmpl." + std::string(callback) + "(" + number + ")";
+}
+
+std::string ZVBridgeAnswer::plainCallbackScript(const platform::Json& value) {
+    return "_callback(" + platform::javaScriptLiteral(value) + ")";
+}
+
+std::string ZVBridgeAnswer::delayedCallbackScript(const platform::Json& value) {
+    return "setTimeout(function(){ _callback(" + platform::javaScriptLiteral(value) + "); }, 10)";
+}
+
+std::string ZVBridgeAnswer::pageShownAgainScript(const std::optional<platform::Json>& parameters) {
+    if (!parameters) return "_callback(-2)";
+    return "_callback(-2," + platform::javaScriptLiteral(*parameters) + ")";
+}
+
+std::string ZVBridgeAnswer::triggerScript(std::string_view eventName) {
+    return "_trigger('" + zvscreens::singleQuotedContent(std::string(eventName)) + "')";
+}
+
+std::string ZVBridgeAnswer::setContextScript(std::string_view context) {
+    return "_setContext('" + zvscreens::singleQuotedContent(std::string(context)) + "')";
+}
+
+std::optional<std::string> ZVBridgeAnswer::run(platform::WebView& webView, const std::optional<std::string>& script) {
+    if (!script) return std::nullopt;
+    return webView.stringByEvaluatingJavaScript(*script);
+}
+
+std::optional<std::string> ZVBridgeAnswer::answer(platform::WebView& webView, std::string_view callback,
+                                                  const platform::Json& value) {
+    return run(webView, callbackScript(callback, value));
+}
+
+std::optional<std::string> ZVBridgeAnswer::answerWithoutValue(platform::WebView& webView, std::string_view callback) {
+    return run(webView, callbackScriptWithoutValue(callback));
+}

@@ -1,0 +1,58 @@
+#pragma once
+// The one way native code answers a page: every script that carries a callback name or a value
+// from native code into a page is built here.
+//
+// A callback name comes from the page ("callback", "cb"); it is put into a script only when it is
+// a plain JavaScript name (letters, digits, "_", "$", joined by dots). Any other name gets no
+// answer: nothing runs and a log line names the refusal (not the name, which may be anything).
+// Values go in as JSON literals with "</" written "<\/", so no value can end the page's script
+// element or become code; texts that a format puts between single quotes are escaped for that.
+//
+// Main thread only (scripts run in web views).
+
+#include "platform/Values.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace platform {
+class WebView;
+}
+
+class ZVBridgeAnswer {
+public:
+    ZVBridgeAnswer() = delete;
+
+    // ---- scripts ----------------------------------------------------------------------------
+    // "oTmpl.<callback>(<value>)"; nullopt when the name is refused.
+    static std::optional<std::string> callbackScript(std::string_view callback, const platform::Json& value);
+    // "oTmpl.<callback>()".
+    static std::optional<std::string> callbackScriptWithoutValue(std::string_view callback);
+    // "oTmpl['<callback>'](true|false)", the prompt's answer.
+    static std::optional<std::string> promptAnswerScript(std::string_view callback, bool value);
+    // "oTmpl.<callback>(<number>)" with the number as "%f" writes it (download progress).
+    static std::optional<std::string> progressScript(std::string_view callback, double progress);
+    // "_callback(<value>)", for pages that take their data without a callback name.
+    static std::string plainCallbackScript(const platform::Json& value);
+    // "setTimeout(function(){ _callback(<value>); }, 10)", data handed to a page after it shows.
+    static std::string delayedCallbackScript(const platform::Json& value);
+    // "_callback(-2)" and "_callback(-2,<value>)": the page is shown again.
+    static std::string pageShownAgainScript(const std::optional<platform::Json>& parameters);
+    // "_trigger('<event>')".
+    static std::string triggerScript(std::string_view eventName);
+    // "_setContext('<context>')".
+    static std::string setContextScript(std::string_view context);
+
+    // ---- answering --------------------------------------------------------------------------
+    // Runs "oTmpl.<callback>(<value>)" in the page and answers the script's result; nullopt when
+    // the name was refused (nothing ran).
+    static std::optional<std::string> answer(platform::WebView& webView, std::string_view callback,
+                                             const platform::Json& value);
+    static std::optional<std::string> answerWithoutValue(platform::WebView& webView, std::string_view callback);
+    // Runs a script built above (nothing for nullopt) and answers its result.
+    static std::optional<std::string> run(platform::WebView& webView, const std::optional<std::string>& script);
+
+    // Whether a page's callback name may go into a script; logs the refusal.
+    static bool isAcceptableCallbackName(std::string_view callback);
+};

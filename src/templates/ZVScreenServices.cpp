@@ -1,0 +1,140 @@
+#include "templates/ZVScreenServices.h"
+
+#include "appshell/Zelvo_IPadAppDelegate.h"
+#include "core/ZVDataSourceManager.h"
+#include "core/ZVUtilities.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/NavigationController.h"
+#include "screens/ZVCustomWebPage.h"
+#include "screens/ZVSectionViewController.h"
+#include "templates/ZVViewController.h"
+
+#include <algorithm>
+
+namespace zvscreens {
+
+namespace {
+
+std::shared_ptr<platform::NavigationController> appNavigation() {
+    return ZVUtilities::getAppDelegate().navController();
+}
+
+}  // namespace
+
+bool isScreenOfClass(const platform::ViewController* screen, std::initializer_list<std::string_view> names) {
+    if (!screen) return false;
+    const std::string name = screen->className();
+    return std::find(names.begin(), names.end(), std::string_view(name)) != names.end();
+}
+
+std::shared_ptr<platform::ViewController> getTopViewController() {
+    auto nav = appNavigation();
+    if (!nav) return nullptr;
+    // A navigation controller shown modally over the stack has the top screen.
+    if (auto presented = nav->presentedViewControllerShared()) {
+        if (auto* modal = dynamic_cast<platform::NavigationController*>(presented.get())) {
+            if (auto top = modal->topViewControllerShared()) return top;
+        }
+    }
+    return nav->topViewControllerShared();
+}
+
+std::shared_ptr<platform::ViewController> getViewContollerBelowTheController(const platform::ViewController* screen) {
+    auto nav = appNavigation();
+    if (!nav || !screen) return nullptr;
+    const auto& stack = nav->viewControllers();
+    for (size_t i = 1; i < stack.size(); ++i) {
+        if (stack[i].get() == screen) return stack[i - 1];
+    }
+    return nullptr;
+}
+
+void setRootViewControllerUserInteraction(bool enabled) {
+    auto nav = appNavigation();
+    if (!nav) return;
+    if (auto* top = nav->topViewController()) top->view().setUserInteractionEnabled(enabled);
+}
+
+void closeSectionMenuAnimated(bool /*animated*/) {
+    if (auto menu = ZVUtilities::getAppDelegate().sectionViewController()) menu->setIsOpen(false);
+}
+
+bool isSectionMenuOpen() {
+    auto menu = ZVUtilities::getAppDelegate().sectionViewController();
+    return menu && menu->isOpen();
+}
+
+bool isAppLaunched() { return ZVUtilities::getAppDelegate().isViewAddedToWindow(); }
+
+int sectionAttribute(const std::string& key) {
+    const platform::Json attributes = ZVUtilities::sectionAttributeDictionary();
+    const platform::Json* value = platform::objectForKey(attributes, key);
+    return value ? platform::intValue(*value) : 0;
+}
+
+std::optional<platform::Json> getRegisterSettingInfoFromContent(const std::string& content) {
+    static const std::string kStart = "oIP.registerSettings('";
+    const size_t start = content.find(kStart);
+    if (start == std::string::npos) return std::nullopt;
+    const std::string window = content.substr(start + kStart.size(), 800);
+    const size_t end = window.find("');");
+    if (end == std::string::npos) return std::nullopt;
+    auto parsed = platform::parseJson(window.substr(0, end));
+    if (!parsed || !parsed->is_object()) return std::nullopt;
+    return parsed;
+}
+
+}  // namespace zvscreens
+
+namespace zvscreens {
+
+void hideToolbar(bool hide) {
+    auto& manager = ZVDataSourceManager::sharedInstance();
+    for (const auto& page : {std::static_pointer_cast<platform::View>(manager.getToolBarPage()),
+                             std::static_pointer_cast<platform::View>(manager.getBottomToolBarPage())}) {
+        if (!page) continue;
+        page->setHidden(hide);
+        page->setAlpha(hide ? 0.0 : 1.0);
+    }
+}
+
+bool shouldShowAdForTemplate(const std::optional<std::string>& templateName, int type) {
+    const auto settings = ZVDataSourceManager::sharedInstance().getTemplateArrtibutesForType(type, templateName);
+    if (!settings) return true;
+    const platform::Json* value = platform::objectForKey(*settings, "displayAd");
+    return !(value && platform::textOf(*value) == "false");
+}
+
+}  // namespace zvscreens
+
+namespace zvscreens {
+
+// `format` with its "%@" replaced by `value`.
+std::string formatScript(const std::string& format, const std::string& value) {
+    std::string script = format;
+    const size_t at = script.find("%@");
+    if (at != std::string::npos) script.replace(at, 2, value);
+    return script;
+}
+
+// Text put between single quotes in a script: quotes, backslashes, line breaks and "</" escaped.
+std::string singleQuotedContent(const std::string& text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        switch (c) {
+            case '\\': out += "\\\\"; break;
+            case '\'': out += "\\'"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '/':
+                if (i > 0 && text[i - 1] == '<') out += "\\/";
+                else out += c;
+                break;
+            default: out += c;
+        }
+    }
+    return out;
+}
+
+}  // namespace zvscreens

@@ -1,0 +1,476 @@
+// A new template screen is never pushed empty: the screen that opens it lets it load its page off
+// screen under an activity wheel and pushes it when the page reports "http://appsurl/finished" (or
+// its load timer expires). This file holds that hand-shake, the page reports and time-outs, the
+// clean-up of a failed screen, the activity-wheel rules, the refresh overlays and the look-ups in
+// the content model that page loading needs.
+
+#include "templates/ZVViewController.h"
+
+#include "appshell/Zelvo_IPadAppDelegate.h"
+#include "core/ZVAppSettingsManager.h"
+#include "core/ZVConstants.h"
+#include "core/ZVDataSourceManager+BackupPages.h"
+#include "core/ZVDataSourceManager.h"
+#include "core/ZVLocalizedString.h"
+#include "core/ZVUtilities.h"
+#include "platform/Log.h"
+#include "platform/MainLoop.h"
+#include "platform/UserDefaults.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/ProgressView.h"
+#include "platform/ui/Window.h"
+#include "screens/ZVHomeViewController.h"
+#include "templates/ZVScreenServices.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kDownloadProgressOverlayTag = 4356;
+constexpr int kUpdatingContentBoxTag = 5908;
+constexpr int kLoadingIndicatorTag = 12;
+
+void prepareArticleBackupPagesLater() {
+    if (!ZVAppSettingsManager::sharedInstance().shouldBackupArticlePage()) return;
+    platform::MainLoop::main().postAfter(0.1, [] { prepareBackupPageForType(ZVDataSourceManager::sharedInstance(), 3); });
+}
+
+// The page's launch callback: "_callback(-1,'<quit-to-launch>')" once after a launch, else
+// "_callback(-1)". Answers the launch text used (empty when none).
+std::string runLaunchCallback(platform::WebView& webView) {
+    Zelvo_IPadAppDelegate& app = ZVUtilities::getAppDelegate();
+    const std::string quitToLaunch = app.quitToLanchString();
+    const std::string script = quitToLaunch.empty()
+                                   ? zvscreens::formatScript(kIncrementalJavascript, "-1")
+                                   : zvscreens::formatScript(kQuitToLanchCallback, zvscreens::singleQuotedContent(quitToLaunch));
+    webView.stringByEvaluatingJavaScript(script);
+    if (!quitToLaunch.empty()) app.setQuitToLanchString("");
+    return quitToLaunch;
+}
+
+}  // namespace
+
+// ---- home screen --------------------------------------------------------------------------------
+
+void ZVViewController::popToCategoryController() {
+    stopObserving(KPreviousPageDidCompleteRendering);
+    auto home = getFirstOccuranceOfCategoryController();
+    if (auto* nav = navigationController(); nav && home) nav->popToViewController(home.get(), true);
+}
+
+std::shared_ptr<ZVViewController> ZVViewController::getFirstOccuranceOfCategoryController() const {
+    const platform::NavigationController* nav = navigationController();
+    if (!nav) return nullptr;
+    for (const auto& screen : nav->viewControllers()) {
+        if (dynamic_cast<ZVHomeViewController*>(screen.get())) return std::dynamic_pointer_cast<ZVViewController>(screen);
+    }
+    return nullptr;
+}
+
+void ZVViewController::categoryPageDidFinishRender(ZVViewController* home) {
+    stillLoading = false;
+    ZVUtilities::getAppDelegate().removeActivityView(view());
+    if (home) {
+        std::shared_ptr<ZVViewController> screen = home->sharedScreen();
+        const auto request = screen->webRequest();
+        const std::string homePage = ZVUtilities::getAppDelegate().homePageURLString();
+        auto nav = appNavigationController();
+        if (request && !homePage.empty() && request->url.absoluteString() == homePage) {
+            screen->setDelegate(nullptr);
+            ZVLog("ZVVC:categoryPageDidFinishRender:Set VC:%s", screen->className().c_str());
+            if (nav) nav->setViewControllers({screen}, true);
+        } else {
+            navigateTo(screen, nav.get());
+        }
+    }
+    view().setUserInteractionEnabled(true);
+    homeController.reset();
+    prepareArticleBackupPagesLater();
+}
+
+// ---- other screens ------------------------------------------------------------------------------
+
+void ZVViewController::webpageDidFinishLoadWithController(ZVViewController*) {
+    stillLoading = false;
+    ZVUtilities::getAppDelegate().removeActivityView(view());
+    if (articlesController) navigateTo(articlesController, appNavigationController().get());
+    view().setUserInteractionEnabled(true);
+    articlesController.reset();
+}
+
+void ZVViewController::communityPageDidFinishLoadWithController(ZVViewController* screen) {
+    stillLoading = false;
+    ZVUtilities::getAppDelegate().removeActivityView(view());
+    if (screen) {
+        if (auto nav = appNavigationController()) nav->pushViewController(screen->sharedScreen(), true);
+    }
+    view().setUserInteractionEnabled(true);
+}
+
+void ZVViewController::loadWebRequest() {
+    if (!mWebRequest || !webView) return;
+    // The screen stays alive for the whole call even if the load lets go of it.
+    std::shared_ptr<platform::ViewController> keepAlive = shared_from_this();
+    std::shared_ptr<platform::WebView> page = webView;
+    if (page->isLoading()) page->stopLoading();
+    page->loadRequest(*mWebRequest);
+}
+
+void ZVViewController::webViewDidFailLoadWithError(platform::WebView& webView, const platform::Error&) {
+    ZVUtilities::getAppDelegate().removeActivityView(webView);
+}
+
+// ---- page reports -------------------------------------------------------------------------------
+
+void ZVViewController::informWebviewUponFinishLoad(platform::WebView* webView) {
+    if (!webView) return;
+    const std::string quitToLaunch = runLaunchCallback(*webView);
+    if (quitToLaunch.empty()) return;
+    if (quitToLaunch.find("false") == std::string::npos) sendLaunchAnalytics("QuitToLaunch");
+    else sendInstallAnalytics();
+}
+
+void ZVViewController::loadTimeExpiredForPage(platform::WebView* webView) {
+    const std::string name = pageTemplateNameOf(webView);
+    if (ZVAppSettingsManager::sharedInstance().needNavigationOnPageLoadTimeOut()) {
+        ZVLog("timer expired for page: %s", name.c_str());
+        loadTimeOutForPage(webView);
+        return;
+    }
+    ZVLog("timer expired for page: %s", name.c_str());
+    std::string key;
+    if (zvscreens::isAppLaunched()) key = "UnableToNavigate";
+    else if (ZVUtilities::isInternetAvailable()) key = "UnableToLaunchMsg";
+    else key = "NO_INTERNET_MESSAGE";
+    webViewFailedWithErrorMessage(webView, ZVLocalizedString(key));
+}
+
+void ZVViewController::loadTimeOutForPage(platform::WebView* webView) {
+    isDoneRendering = true;
+    if (!webView) return;
+    runLaunchCallback(*webView);
+    registerPageForToolbarEvents(webView);
+    tellToolbarRendered(webView);
+}
+
+void ZVViewController::webViewFailedWithErrorMessage(platform::WebView* webView, const std::string& message) {
+    if (!webView || webView != currentPageWebView()) return;
+    if (zvscreens::isAppLaunched()) {
+        auto alert = platform::AlertView::create(ZVLocalizedString("Error"), message, nullptr, ZVLocalizedString("Ok"));
+        alert->show();
+    } else if (ZVUtilities::isInternetAvailable()) {
+        auto alert = platform::AlertView::create(ZVLocalizedString("Error"), message, this, ZVLocalizedString("Ok"));
+        alert->setTag(15);
+        alert->show();
+    } else {
+        auto* appAnswers = dynamic_cast<platform::AlertViewDelegate*>(&ZVUtilities::getAppDelegate());
+        ZVUtilities::displayInternetAlertMessageWithTag(14, appAnswers, std::string("cancel"), std::string("TryAgain"));
+    }
+    if (ZVViewController* parent = delegate()) {
+        std::weak_ptr<platform::ViewController> weakParent = parent->weak_from_this();
+        std::weak_ptr<platform::ViewController> weakSelf = weak_from_this();
+        platform::MainLoop::main().post([weakParent, weakSelf] {
+            auto p = std::dynamic_pointer_cast<ZVViewController>(weakParent.lock());
+            auto s = std::dynamic_pointer_cast<ZVViewController>(weakSelf.lock());
+            if (p && s) p->loadingFailedWithController(s.get());
+        });
+    }
+}
+
+void ZVViewController::loadingFailedWithController(ZVViewController* screen) { cleanUpFailedController(screen); }
+
+void ZVViewController::loadTimeOutForController(ZVViewController* screen) { cleanUpFailedController(screen); }
+
+void ZVViewController::cleanUpFailedController(ZVViewController* screen) {
+    auto stopAndLog = [&](auto& field, const std::string& line) {
+        if (field) field->stopLoadingController();
+        if (!line.empty()) platform::ZVLogLine(line);
+        field.reset();
+    };
+    if (dynamic_cast<ZVHomeViewController*>(screen)) {
+        stopAndLog(homeController, "The categoryID of the failed HomeViewController is::" + failedScreenId(screen) +
+                                       " , template name is::" + screen->templateName);
+    } else if (isArticlesScreen(screen)) {
+        stopAndLog(articlesController, "The articlesID of the failed ArticlesViewController is::" +
+                                           failedScreenId(screen) + " , template name is::" + screen->templateName);
+    } else if (zvscreens::isScreenOfClass(screen, {"ZVArticleViewController"})) {
+        stopAndLog(articleController, "The ArticleID of the failed ArticleViewController is::" + failedScreenId(screen) +
+                                          ", itemID is::" + screen->articleitemId +
+                                          " , template name is::" + screen->templateName + " ");
+    } else if (zvscreens::isScreenOfClass(screen, {"ZVFavoriteViewController"})) {
+        stopAndLog(favController, "The templateName of the failed FavoriteViewController is::" + screen->templateName);
+    } else if (zvscreens::isScreenOfClass(screen, {"ZVSearchViewController"})) {
+        stopAndLog(searchController, "");
+    }
+    view().setUserInteractionEnabled(true);
+    if (ZVAppSettingsManager::sharedInstance().shouldBackupArticlePage()) stopObserving("pushAndRenderArticlePage");
+}
+
+// ---- activity wheel -----------------------------------------------------------------------------
+
+void ZVViewController::displayActivityWheelOnView(platform::View* view) {
+    if (!view || !stillLoading) return;
+    for (const auto& subview : view->subviews()) {
+        if (progressView && subview.get() == static_cast<platform::View*>(progressView.get())) return;
+        if (subview->tag() == kLoadingIndicatorTag) return;
+    }
+    const int style = zvscreens::sectionAttribute("style");
+    if ((style == 1 || style == 2) && zvscreens::isScreenOfClass(this, {"ZVSectionsViewController"})) return;
+    ZVUtilities::getAppDelegate().setActivityViewForView(*view);
+}
+
+// ---- refresh overlays ---------------------------------------------------------------------------
+
+void ZVViewController::displayDownloadProgressOverlay() {
+    auto nav = appNavigationController();
+    if (!nav) return;
+    platform::View& navView = nav->view();
+    for (const auto& subview : navView.subviews())
+        if (subview->tag() == kDownloadProgressOverlayTag) return;
+    auto overlay = std::make_shared<platform::View>(view().frame());
+    overlay->setBackgroundColor(platform::Color::blackColor());
+    overlay->setTag(kDownloadProgressOverlayTag);
+    const double alpha = ZVUtilities::getAppDelegate().overlayTransparent() ? 0.0 : 0.6;
+    overlay->setAlpha(alpha);
+    navView.addSubview(overlay);
+    ZVLog("Transparent overlay with alpha = %f added", alpha);
+}
+
+void ZVViewController::removeDownloadProgressOverlay() {
+    auto nav = appNavigationController();
+    if (!nav) return;
+    // Every overlay with the tag goes, so none is left behind.
+    while (auto overlay = nav->view().viewWithTagShared(kDownloadProgressOverlayTag)) {
+        if (overlay.get() == &nav->view()) break;
+        overlay->removeFromSuperview();
+    }
+}
+
+void ZVViewController::displayDownloadProgress() {
+    Zelvo_IPadAppDelegate& app = ZVUtilities::getAppDelegate();
+    if (!app.isFirstLaunch()) {
+        displayDownloadProgressOverlay();
+        if (app.overlayTransparent()) return;
+    }
+    auto nav = appNavigationController();
+    if (!downloadProgress) {
+        const std::shared_ptr<platform::Json> frameDict = app.refreshFrameDict();
+        const platform::Json layout = frameDict ? *frameDict : platform::Json::object();
+        // An empty value counts as a missing one.
+        auto number = [&](const char* key) -> std::optional<double> {
+            const platform::Json* value = platform::objectForKey(layout, key);
+            if (!value || value->is_null()) return std::nullopt;
+            const std::string text = platform::textOf(*value);
+            if (text.empty()) return std::nullopt;
+            return platform::doubleValue(*value);
+        };
+        const platform::Font font{"TimesNewRomanPS-ItalicMT", 14, false};
+        const std::string message = platform::textForKey(layout, "refreshViewMsg");
+        const double deviceWidth = ZVUtilities::getDeviceCurrentWidth();
+        const double deviceHeight = ZVUtilities::getDeviceCurrentHeight();
+        platform::Label measure;
+        measure.setFont(font);
+        measure.setNumberOfLines(0);
+        measure.setText(message);
+        const platform::Size fitted = measure.sizeThatFits({deviceWidth, deviceHeight});
+        const double w = number("refreshViewWidth").value_or(static_cast<double>(static_cast<long long>(fitted.width)));
+        const double h = number("refreshViewHeight").value_or(static_cast<double>(static_cast<long long>(fitted.height)));
+        const long long defaultX = static_cast<long long>(deviceWidth) / 2 - static_cast<long long>(w) / 2;
+        const long long defaultY = static_cast<long long>(deviceHeight) * 80 / 100;
+        const bool portrait = ZVUtilities::getDeviceCurrentOrientaion() == 1;
+        const double x = number(portrait ? "refreshViewXPortrait" : "refreshViewXLandscape").value_or(defaultX);
+        const double y = number(portrait ? "refreshViewYPortrait" : "refreshViewYLandscape").value_or(defaultY);
+
+        auto box = std::make_shared<platform::View>(platform::Rect(x, y, w, h));
+        box->setBackgroundColor(platform::Color::rgba(0, 0, 0, 0.5));
+        box->setCornerRadius(5);
+        box->setAutoresizingMask(45);
+        box->setTag(kUpdatingContentBoxTag);
+        reloadView = box;
+        if (nav) nav->view().addSubview(box);
+        auto label = std::make_shared<platform::Label>(platform::Rect(0, 0, w, h));
+        label->setBackgroundColor(platform::Color::clearColor());
+        label->setFont(font);
+        label->setTextColor(platform::Color::whiteColor());
+        label->setTextAlignment(platform::TextAlignment::Center);
+        downloadProgress = label;
+        box->addSubview(label);
+        const std::string update = app.updateString();
+        if (!update.empty()) label->setText(update);
+        else if (ZVAppSettingsManager::sharedInstance().isGetAllActiveTemplatesEnabled())
+            label->setText(ZVLocalizedString("UpdatingContent"));
+        else label->setText("");
+    }
+    if (reloadView) reloadView->setHidden(false);
+    app.setRefreshFrameDict(nullptr);
+}
+
+void ZVViewController::updateDownloadProgressLabelX(double, double) {
+    platform::runOnMainAndWait([this] {
+        if (!downloadProgress) return;
+        const std::string update = ZVUtilities::getAppDelegate().updateString();
+        downloadProgress->setText(update.empty() ? ZVLocalizedString("UpdatingContent") : update);
+    });
+}
+
+void ZVViewController::removeReloadViewFromSuperView() {
+    platform::runOnMainAndWait([this] {
+        removeDownloadProgressOverlay();
+        resetIsAppReloading();
+        if (reloadView) reloadView->removeFromSuperview();
+        reloadView.reset();
+        downloadProgress.reset();
+        if (auto window = platform::Application::shared().keyWindow()) window->setUserInteractionEnabled(true);
+    });
+}
+
+void ZVViewController::resetIsAppReloading() {
+    platform::runOnMainAndWait([] { ZVDataSourceManager::sharedInstance().setIsAppReloading(false); });
+}
+
+// ---- look-ups in the content model --------------------------------------------------------------
+
+platform::Json ZVViewController::getDataSourceForId(const std::string& categoryId) const {
+    platform::Json category;
+    ZVDataSourceManager::sharedInstance().readDataSource(
+        [&](const platform::Json& categories) { getDataForData(categories, categoryId, category); });
+    platform::Json articles = platform::Json::array();
+    if (!category.is_null()) getArticlesForCategory(category, articles);
+    return articles;
+}
+
+void ZVViewController::getDataForData(const platform::Json& data, const std::string& categoryId, platform::Json& out) {
+    if (!data.is_array()) return;
+    for (const auto& dict : data) {
+        if (!dict.is_object()) continue;
+        const platform::Json* cid = platform::objectForKey(dict, "cid");
+        if (platform::textOf(cid) == categoryId) {
+            out = dict;
+            return;
+        }
+        if (out.is_null()) {
+            const platform::Json* subcats = platform::objectForKey(dict, "subcats");
+            if (subcats && subcats->is_array()) getDataForData(*subcats, categoryId, out);
+        }
+        if (!out.is_null()) return;
+    }
+}
+
+void ZVViewController::getArticlesForCategory(const platform::Json& category, platform::Json& array) {
+    const platform::Json* cid = platform::objectForKey(category, "cid");
+    if (!cid) return;
+    const platform::Json* articles = platform::objectForKey(category, platform::textOf(*cid));
+    if (!articles || !articles->is_array()) return;
+    if (!array.is_array()) array = platform::Json::array();
+    for (const auto& item : *articles) array.push_back(item);
+}
+
+platform::Json ZVViewController::articleDataSourceForParameters(const platform::Json& parameters) const {
+    platform::Json result = platform::Json::array();
+    if (const platform::Json* ids = platform::objectForKey(parameters, "categoryIdArray"); ids && ids->is_array()) {
+        for (const auto& id : *ids)
+            for (const auto& item : getDataSourceForId(platform::textOf(id))) result.push_back(item);
+    }
+    if (const auto key = platform::stringForKey(parameters, "duplicateFilterKey"); key && !key->empty()) {
+        // Items without a value for the key cannot be told apart; they are kept.
+        platform::Json unique = platform::Json::array();
+        std::vector<platform::Json> seen;
+        for (const auto& item : result) {
+            const platform::Json* value = platform::objectForKey(item, *key);
+            if (value) {
+                if (std::find(seen.begin(), seen.end(), *value) != seen.end()) continue;
+                seen.push_back(*value);
+            }
+            unique.push_back(item);
+        }
+        result = std::move(unique);
+    }
+    if (const auto key = platform::stringForKey(parameters, "sortingKey"); key && !key->empty()) {
+        const std::string order = platform::stringForKey(parameters, "sortingOrder").value_or("");
+        std::string lowered = order;
+        std::transform(lowered.begin(), lowered.end(), lowered.begin(), [](unsigned char c) { return std::tolower(c); });
+        const bool descending = order.empty() || lowered == "desc";
+        auto less = [&](const platform::Json& a, const platform::Json& b) {
+            const platform::Json* va = platform::objectForKey(a, *key);
+            const platform::Json* vb = platform::objectForKey(b, *key);
+            if (!va || !vb) return false;
+            if (va->is_number() && vb->is_number()) return va->get<double>() < vb->get<double>();
+            if (va->is_string() && vb->is_string()) return va->get<std::string>() < vb->get<std::string>();
+            return false;
+        };
+        std::vector<platform::Json> items(result.begin(), result.end());
+        std::stable_sort(items.begin(), items.end(), [&](const platform::Json& a, const platform::Json& b) {
+            return descending ? less(b, a) : less(a, b);
+        });
+        result = platform::Json(items);
+    }
+    const long long count = static_cast<long long>(result.size());
+    for (size_t i = 0; i < result.size(); ++i) {
+        if (!result[i].is_object()) continue;
+        result[i]["currentIndex"] = static_cast<long long>(i);
+        result[i]["articlesCount"] = count;
+    }
+    return result;
+}
+
+std::optional<std::string> ZVViewController::getFirstCategoryID() const {
+    std::optional<std::string> id;
+    ZVDataSourceManager::sharedInstance().readDataSource([&](const platform::Json& categories) {
+        if (!categories.is_array() || categories.empty()) return;
+        if (const platform::Json* cid = platform::objectForKey(categories.front(), "cid")) id = platform::textOf(*cid);
+    });
+    return id;
+}
+
+std::optional<std::string> ZVViewController::getFirstArticleIdOfCategory(const std::string& categoryId) const {
+    std::optional<std::string> id;
+    ZVDataSourceManager::sharedInstance().readDataSource([&](const platform::Json& categories) {
+        if (!categories.is_array()) return;
+        for (const auto& category : categories) {
+            const platform::Json* articles = platform::objectForKey(category, categoryId);
+            if (!articles) continue;
+            if (articles->is_array() && !articles->empty()) {
+                if (const platform::Json* item = platform::objectForKey(articles->front(), "item_id"))
+                    id = platform::textOf(*item);
+            }
+            return;
+        }
+    });
+    return id;
+}
+
+bool ZVViewController::isArticlesTemplateAvailable() const {
+    const platform::Json templates = ZVDataSourceManager::sharedInstance().templateDictionary();
+    const auto kind = ZVUtilities::getTemplateStringForType(ZVTemplateType(2));
+    if (!kind) return false;
+    const platform::Json* list = platform::objectForKey(templates, *kind);
+    return list && (list->is_object() || list->is_array()) && !list->empty();
+}
+
+std::optional<std::string> ZVViewController::getCategoryIdForRequest(const std::optional<platform::UrlRequest>& request) {
+    if (!request || request->url.absoluteString().empty()) return std::nullopt;
+    const std::string absolute = request->url.absoluteString();
+    const std::string beforeQuery = absolute.substr(0, absolute.find('?'));
+    const size_t slash = beforeQuery.rfind('/');
+    return slash == std::string::npos ? beforeQuery : beforeQuery.substr(slash + 1);
+}
+
+std::optional<platform::Json> ZVViewController::getJSONFromTemplate() {
+    if (!categoryIdInfo.is_string()) return std::nullopt;
+    auto top = std::dynamic_pointer_cast<ZVViewController>(zvscreens::getTopViewController());
+    platform::WebView* page = top ? top->currentPageWebView() : nullptr;
+    if (!page) return std::nullopt;
+    const std::string answer =
+        page->stringByEvaluatingJavaScript(zvscreens::formatScript("oTmpl.%@()", categoryIdInfo.get<std::string>()));
+    if (answer.empty()) return std::nullopt;
+    auto parsed = platform::parseJson(answer);
+    if (!parsed || !parsed->is_array()) return std::nullopt;
+    return parsed;
+}
+
+// FIXME: the page context goes to the toolbars here (0.2 s later) once the toolbars of the screen
+// exist.
+void ZVViewController::updateToolbarContent() {}
