@@ -401,6 +401,57 @@ public:
     void destroyAppLaunchTimer();
     void destroyAppLaunchTimerOnMainThread();
 
+    // ---- Window, overlays and orientation (Zelvo_IPadAppDelegate+WindowOverlays.cpp) ----------
+    // The dimming overlay of the window (tag 7777) with its spinner (tag 7776); added once.
+    void addOverlayView();
+    void removeOverlayView();
+    // Shows the instant-navigation overlay (tag 70021) on the navigation view when the app
+    // settings ask for it for this page kind ("article", ...).
+    void isInstantNavigationRequired(const std::string& pageKind);
+    // The banner-ad placeholder, made on first use and kept in bannerAdPlaceHolder.
+    std::shared_ptr<platform::View> getBannerAdPlaceHolderView();
+    // The orientations the window may take (application:supportedInterfaceOrientationsForWindow:).
+    std::optional<unsigned> supportedInterfaceOrientationsForWindow(platform::Application& app,
+                                                                    platform::Window* window) override;
+    // The orientation mask the Info.plist's "UISupportedInterfaceOrientations" allows.
+    unsigned getPlistOrientation() const;
+    // Follows the reachability of the network in isReachable.
+    void startReachability();
+    // `object`: the platform::Reachability carried by the reachability-change notification.
+    void reachabilityChanged(const void* object);
+    void stopReachability();
+    // Taps on the status bar reach the top screen.
+    void touchesBegan(const std::vector<platform::Touch>& touches, const platform::Event& event) override;
+
+    // ---- Activity and progress overlays (Zelvo_IPadAppDelegate+ActivityOverlays.cpp) -----------
+    // The busy wheel of a host view (tag 12), in the look the app settings choose.
+    void setActivityViewForView(platform::View& view);
+    void setActivityViewForView(platform::View& view, int xOffset, int yOffset);
+    void removeActivityView(platform::View& view);
+    void displayActivityWheelforView(platform::View& view);
+    void displayActivityWheelForView(platform::View& view, int xOffset, int yOffset);
+    void removeActivityWheel(platform::View& view);
+    // Not called by the app: the wheel replaced by a loading box holding `progressView` (a
+    // platform::ProgressView), grown by 25 points.
+    void updateActivityView(platform::View& view, const std::shared_ptr<platform::View>& progressView);
+    std::shared_ptr<platform::View> getOnlyLoadingViewForView(platform::View& view);
+    void animateActivityView(platform::View& view, const std::shared_ptr<platform::View>& progressView);
+    // The preload indicator: an optional message over the toolbar progress bar (tag 12).
+    void addCustomPreloadIndicatorToView(platform::View& view, const platform::Rect& rect, const std::string& message,
+                                         const std::string& showFlag, const std::string& tint, float alpha);
+    // Styles a progress bar (a platform::ProgressView) at `height` points with a tint or the bar images.
+    void progressImageOverlay(platform::View& progressView, float height, const std::string& tint, float alpha);
+    void setActivityViewViewInArticlePage(platform::View& view);
+    void removeActivityViewInArticlePage(platform::View& view);
+    // Not called by the app: fades out and removes, or fades in.
+    void removeViewFromSuperViewWithAnimation(const std::shared_ptr<platform::View>& view);
+    void addViewWithAnimation(platform::View& view);
+    // The rotating sync icon of the window (tag 786) while content images preload.
+    void runSpinAnimationOnView(bool show);
+    // The monitor and observer kept by startReachability.
+    struct ReachabilityState;
+    std::shared_ptr<ReachabilityState> reachabilityState_;
+
 private:
     mutable std::mutex mutex_;
     std::shared_ptr<ZVDynamicNetID_Controller_Webview> dynController_;

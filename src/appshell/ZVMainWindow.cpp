@@ -1,0 +1,110 @@
+#include "appshell/ZVMainWindow.h"
+
+#include "appshell/Zelvo_IPadAppDelegate.h"
+#include "core/ZVDataSourceManager.h"
+#include "core/ZVUtilities.h"
+#include "platform/Log.h"
+#include "platform/MainLoop.h"
+#include "platform/ui/NavigationController.h"
+#include "screens/ZVCustomPopover.h"
+#include "screens/ZVCustomWebPage.h"
+#include "screens/ZVPopoverController.h"
+#include "screens/ZVSectionViewController.h"
+#include "templates/ZVViewController.h"
+
+ZVBuildSetting kPopoverPassThroughNetId("popoverPassThroughNetId");
+
+namespace {
+
+// Seconds of inactivity after which the session bookkeeping ends an active period.
+constexpr double kIdleTimeout = 60.0;
+
+bool isInside(const platform::View* touched, const platform::View* view) {
+    return touched && view && touched->isDescendantOfView(view);
+}
+
+}  // namespace
+
+ZVMainWindow::~ZVMainWindow() {
+    mPopOverController.reset();
+    mCustomView.reset();
+    mAllowedView.reset();
+}
+
+void ZVMainWindow::sendEvent(const platform::Event& event) {
+    auto& delegate = ZVUtilities::getAppDelegate();
+
+    if (auto idleTimer = delegate.idleTimer(); idleTimer && idleTimer->isValid()) {
+        idleTimer->setFireDate(platform::MainLoop::main().now() + kIdleTimeout);
+    } else {
+        // FIXME: a new active period starts here (startSessionTime, resetIdleTimer) once the
+        // session bookkeeping of the lifecycle is built.
+    }
+
+    const platform::Touch* touch = event.anyTouch();
+    if (!touch) {
+        platform::Window::sendEvent(event);
+        return;
+    }
+    if (filterScreenPopover(event, *touch)) return;
+    if (mPopOverController) {
+        filterWindowPopover(event, *touch);
+    } else {
+        filterSectionMenu(event, *touch);
+    }
+}
+
+bool ZVMainWindow::filterScreenPopover(const platform::Event& event, const platform::Touch& touch) {
+    auto navController = ZVUtilities::getAppDelegate().navController();
+    auto top = navController ? navController->topViewControllerShared() : nullptr;
+    auto* owner = dynamic_cast<ZVViewController*>(top.get());
+    if (!owner) return false;
+    auto popover = owner->customPopOverController;
+    auto touched = touch.view.lock();
+    if (!popover || !popover->isPopOverPresented || !popover->autoclose || !touched) return false;
+    if (popover->isViewLoaded() && isInside(touched.get(), &popover->view())) {
+        platform::Window::sendEvent(event);
+    } else {
+        owner->removeCustomPopOverWithAnimated(true);
+    }
+    return true;
+}
+
+void ZVMainWindow::filterWindowPopover(const platform::Event& event, const platform::Touch& touch) {
+    auto touched = touch.view.lock();
+    if (!touched || isInside(touched.get(), mPopOverController->popoverBGView().get())) {
+        platform::Window::sendEvent(event);
+        return;
+    }
+    std::weak_ptr<ZVPopoverController> popover = mPopOverController;
+    platform::MainLoop::main().post([popover] {
+        if (auto p = popover.lock()) p->dismissPopoverView();
+    });
+    // One build lets the closing touch reach the screen as well; which one is a build setting.
+    const auto netId = ZVUtilities::getNetId();
+    const std::string passThrough = kPopoverPassThroughNetId.value();
+    if (netId && !passThrough.empty() && *netId == passThrough) platform::Window::sendEvent(event);
+}
+
+void ZVMainWindow::filterSectionMenu(const platform::Event& event, const platform::Touch& touch) {
+    auto touched = touch.view.lock();
+    if (!touched) {
+        platform::Window::sendEvent(event);
+        return;
+    }
+    auto& delegate = ZVUtilities::getAppDelegate();
+    auto navController = delegate.navController();
+    auto sectionMenu = delegate.sectionViewController();
+    if (sectionMenu && sectionMenu->isOpen() && navController && navController->isViewLoaded() &&
+        isInside(touched.get(), &navController->view())) {
+        // FIXME: the menu closes here (closeSectionMenuAnimated: YES) once the section-menu
+        // opening and closing of the application delegate is built; the touch is kept from the
+        // screen either way.
+        ZVLog("[SECTION] touch on the screen while the section menu is open");
+        return;
+    }
+    if (auto bottomPage = ZVDataSourceManager::sharedInstance().getBottomToolBarPage()) {
+        bottomPage->setShouldRespondToKeyBoardEvent(isInside(touched.get(), bottomPage.get()));
+    }
+    platform::Window::sendEvent(event);
+}
