@@ -1,0 +1,42 @@
+#include "networking/GenericNWHandler.h"
+
+#include "networking/GenericUtilities.h"
+#include "networking/NSMutableURLRequest+Additions.h"
+#include "platform/HttpClient.h"
+#include "platform/Log.h"
+
+using platform::Json;
+
+const std::string GenericNWHandler::kWrongStatusOrEmptyResponse = "recived wrong status code or empty response";
+
+namespace {
+
+Json failure(const std::string& reason) { return Json{{"success", "0"}, {"error", reason}}; }
+
+}  // namespace
+
+platform::UrlRequest GenericNWHandler::formServerRequest(const platform::UrlRequest& request, const Json& urlMapping) {
+    platform::UrlRequest serverRequest(request.url);
+    setAccessToken(serverRequest);
+    serverRequest.httpMethod = "POST";
+    serverRequest.setValueForHTTPHeaderField("application/json", "Content-Type");
+    serverRequest.httpBody = GenericUtilities::httpBody(request, urlMapping);
+    return serverRequest;
+}
+
+Json GenericNWHandler::getSyncServerResp(const platform::UrlRequest& request) {
+    const platform::HttpResult result = platform::HttpClient::shared().send(request);
+    if (!result.ok() && result.data.empty()) return failure(result.error->localizedDescription());
+    if (result.ok() && !result.data.empty()) {
+        // The answer itself may carry the user's data: only its size and status go to the log.
+        ZVLog("server Resp=%zu bytes, status %d", result.data.size(), result.statusCode());
+        if (result.statusCode() < 200 || result.statusCode() > 299) {
+            ZVLog("[GENERIC_BACKEND] status %d is not an answer; the body is dropped", result.statusCode());
+            return failure(kWrongStatusOrEmptyResponse);
+        }
+        if (auto parsed = platform::parseJson(result.data)) return *parsed;
+        ZVLog("[GENERIC_BACKEND] the answer is not JSON");
+        return failure(kWrongStatusOrEmptyResponse);
+    }
+    return failure(kWrongStatusOrEmptyResponse);
+}

@@ -1,0 +1,135 @@
+#pragma once
+// A fresh reader for each request test: a throwaway home (cache, defaults, keychain file), fresh
+// shared objects, a manual main loop owned by the test thread, and the local platform server
+// serving the sample publication, with the server bases pointed at it.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Publication.h"
+#include "SampleServer.h"
+#include "ServerOptions.h"
+#include "appshell/Zelvo_IPadAppDelegate.h"
+#include "core/ZVAppSettingsManager.h"
+#include "core/ZVCache.h"
+#include "core/ZVConstants.h"
+#include "core/ZVDataSourceManager.h"
+#include "core/ZVUtilities.h"
+#include "networking/ZVAppDelegateCalls.h"
+#include "networking/ZVDataSource.h"
+#include "networking/ZVRequestShellCalls.h"
+#include "platform/Keychain.h"
+#include "platform/Log.h"
+#include "platform/MainLoop.h"
+#include "platform/Paths.h"
+#include "platform/UserDefaults.h"
+#include "platform/ui/Application.h"
+
+namespace requeststest {
+
+inline const sampleserver::Publication& samplePublication() {
+    static const sampleserver::Publication publication = [] {
+        std::string error;
+        auto loaded = sampleserver::Publication::load(sampleserver::defaultPublicationDir(), &error);
+        if (!loaded) ADD_FAILURE() << "sample publication: " << error;
+        return loaded.value_or(sampleserver::Publication{});
+    }();
+    return publication;
+}
+
+// What the shell was asked to do, in order.
+struct ShellRecord {
+    std::vector<std::string> calls;
+    bool has(const std::string& call) const {
+        for (const auto& c : calls)
+            if (c == call) return true;
+        return false;
+    }
+};
+
+class RequestsEnvironment : public ::testing::Test {
+protected:
+    void SetUp() override {
+        home = std::make_unique<platform::TemporaryHome>();
+        platform::UserDefaults::resetStandardUserDefaults();
+        platform::Keychain::useFileBackend(true);
+        platform::Keychain::resetShared();
+        loop = std::make_shared<platform::ManualMainLoop>();
+        platform::MainLoop::setMain(loop);
+        ZVCache::resetSharedCacheForTesting();
+        ZVDataSourceManager::resetSharedInstanceForTesting();
+        ZVAppSettingsManager::resetSharedInstanceForTesting();
+        Zelvo_IPadAppDelegate::resetSharedInstance();
+        ZVDataSource::resetSharedInstanceForTesting();
+        platform::Application::shared().setDeviceKind(platform::DeviceKind::Tablet);
+        ZVAppDelegateCalls::reset();
+        ZVRequestShellCalls::reset();
+        ZVAppDelegateCalls calls;
+        calls.showLoginPage = [this](const std::string& url) { shell.calls.push_back("showLoginPage " + url); };
+        calls.displayNetWorkErrorOnCleanRefresh = [this] { shell.calls.push_back("displayNetWorkErrorOnCleanRefresh"); };
+        calls.bgFetchComplete = [this] { shell.calls.push_back("bgFetchComplete"); };
+        calls.bgFetchFailed = [this] { shell.calls.push_back("bgFetchFailed"); };
+        ZVAppDelegateCalls::install(calls);
+        ZVRequestShellCalls shellCalls;
+        shellCalls.type2Refresh = [this](const std::string& url) { shell.calls.push_back("type2Refresh " + url); };
+        shellCalls.versionUpdate = [this](const platform::Json& info) {
+            shell.calls.push_back("versionUpdate " + platform::toJsonText(info));
+        };
+        ZVRequestShellCalls::install(shellCalls);
+
+        server = std::make_unique<sampleserver::SampleServer>(samplePublication());
+        server->setLogRequests(false);
+        std::string error;
+        ASSERT_TRUE(server->start(0, &error)) << error;
+        ZVDomainURL = server->domainURL();
+        ZVBaseResourceURL = server->resourceURL();
+        ZVBasePNSURL = server->pnsURL();
+        delegate().setIsReachable(true);
+    }
+
+    void TearDown() override {
+        server.reset();
+        ZVDomainURL.restoreBuildValue();
+        ZVBaseResourceURL.restoreBuildValue();
+        ZVBasePNSURL.restoreBuildValue();
+        ZVAppDelegateCalls::reset();
+        ZVRequestShellCalls::reset();
+        platform::Application::shared().setDeviceKind(platform::DeviceKind::Tablet);
+        ZVDataSource::resetSharedInstanceForTesting();
+        Zelvo_IPadAppDelegate::resetSharedInstance();
+        ZVAppSettingsManager::resetSharedInstanceForTesting();
+        ZVDataSourceManager::resetSharedInstanceForTesting();
+        ZVCache::resetSharedCacheForTesting();
+        platform::MainLoop::setMain(nullptr);
+        platform::Keychain::resetShared();
+        platform::UserDefaults::resetStandardUserDefaults();
+        home.reset();
+    }
+
+    static Zelvo_IPadAppDelegate& delegate() { return ZVUtilities::getAppDelegate(); }
+    static ZVDataSource& facade() { return ZVDataSource::sharedInstance(); }
+    static platform::UserDefaults& defaults() { return platform::UserDefaults::standardUserDefaults(); }
+
+    std::string settingsURL(bool phone = false) const {
+        return server->domainURL() + "settings/getSettings/40374/" + (phone ? "smartphone" : "tablet");
+    }
+    std::string statusURL(bool phone = false) const {
+        return server->domainURL() + "cache/cacheStatus/40374" + (phone ? "?dev=smartphone" : "");
+    }
+    std::vector<sampleserver::RequestRecord> requestsTo(const std::string& pathPart) const {
+        std::vector<sampleserver::RequestRecord> found;
+        for (const auto& record : server->requests())
+            if (record.path.find(pathPart) != std::string::npos) found.push_back(record);
+        return found;
+    }
+
+    std::unique_ptr<platform::TemporaryHome> home;
+    std::shared_ptr<platform::ManualMainLoop> loop;
+    std::unique_ptr<sampleserver::SampleServer> server;
+    ShellRecord shell;
+};
+
+}  // namespace requeststest
