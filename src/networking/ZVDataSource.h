@@ -139,7 +139,44 @@ public:
 
     // ---- Cache status, app settings and localization requests (ZVDataSource+Requests.cpp) ----
     // (the fields refreshURL, messagesDict, templateDrivenRefresh and isServerReachable are above)
+    // Each request is synchronous on the calling thread. Only a 2xx answer that parses to the
+    // expected object is stored or applied (app settings: a non-empty object; cache status: an
+    // object with a "cache" array; message table: an object); anything else keeps the stored copy
+    // and takes the failure path. Shell calls (sign-in page, network-error display, type-2
+    // refresh) run on the main thread while the caller waits.
 
+    // Fetches, caches and applies the app settings (cached copy when offline or refused), then
+    // loads the message table.
+    void requestAppSettings();
+    // The message table from the server, else the cached copy.
+    void requestLocalizationData();
+    // The message table from the cached copy only.
+    void useCachedLocalizationData();
+    // requestCacheStatus(nullopt).
+    bool requestCacheStatus();
+    // YES when a cache status was received (or, while the server is known unreachable, taken
+    // from the stored copy) and applied. `tabs`: "tab0,tab3,tab4,tab5" tokens of a refresh URL.
+    bool requestCacheStatus(const std::optional<std::string>& tabs);
+    // Merges the answer's "cache" into the content model's status per the tab list and stores
+    // the answer as the new status. False when the answer is not a status or cannot be stored.
+    bool storeCache(const std::string& answer, const std::optional<std::string>& tabs);
+    // The cache status of a background fetch, stored in the staging folders. YES when stored.
+    bool requestCacheStatusFromBG();
+    // Applies the stored latest status as if it had just been received (nothing is rewritten).
+    void requestOfflineCacheStatus();
+    // YES when a latest status is stored.
+    bool cacheStatusAvailableOffline();
+    // Thread-safe accessors of refreshURL and messagesDict (the page sets the one on the main
+    // thread, the requests read it on the background queue; labels are looked up everywhere).
+    std::string getRefreshURL() const;
+    void setRefreshURL(std::string url);
+    std::shared_ptr<const platform::Json> getMessagesDict() const;
+    void setMessagesDict(platform::Json table);
+
+private:
+    mutable std::mutex requestsLock_;                      // refreshURL and messagesDict
+    std::shared_ptr<const platform::Json> messagesTable_;  // what label lookups read
+public:
     // ---- End of the cache status, app settings and localization requests ----
 
 private:

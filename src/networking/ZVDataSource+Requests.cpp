@@ -1,0 +1,497 @@
+// The network facade's requests that decide what the app shows and refreshes: the app settings,
+// the message table and the cache status (with its tab merge, background-fetch and offline
+// variants).
+//
+// Rule for every answer here: only a 2xx answer that parses to the expected object is stored or
+// applied. An error page, an empty body or malformed JSON leaves the stored copy in place and
+// takes the same path as an unreachable server, with a log line saying what came back.
+
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "appshell/Zelvo_IPadAppDelegate.h"
+#include "core/ZVAppSettingsManager.h"
+#include "core/ZVCache.h"
+#include "core/ZVDataSourceManager.h"
+#include "core/ZVLocalizedString.h"
+#include "core/ZVUtilities.h"
+#include "core/UIDevice+IdentifierAddition.h"
+#include "networking/ZVAppDelegateCalls.h"
+#include "networking/ZVDataSource.h"
+#include "networking/ZVPlatformRequest.h"
+#include "networking/URLProtocol.h"
+#include "networking/ZVRequestShellCalls.h"
+#include "platform/Dates.h"
+#include "platform/FileUtil.h"
+#include "platform/HttpClient.h"
+#include "platform/Log.h"
+#include "platform/MainLoop.h"
+#include "platform/UserDefaults.h"
+#include "core/ZVConstants.h"
+
+using platform::Json;
+
+namespace {
+
+constexpr double kAppSettingsTimeout = 5.0;
+const std::string kHomePageURLKey = "HomePageURL";
+const std::string kLastRefreshDateTimeKey = "ZLLastRefreshDateTime";
+const std::string kNeedToShowCancelKey = "NeedToShowCancelOnNetworkError";
+const std::string kNewTimeStamp = "new_timeStamp";
+const std::string kOldTimeStamp = "old_timeStamp";
+
+std::string netId() { return ZVUtilities::getNetId().value_or(""); }
+
+std::string appSettingsURL() {
+    return ZVDomainURL.value() + "settings/getSettings/" + netId() + (ZVUtilities::isIpadApp() ? "/tablet" : "/smartphone");
+}
+
+std::string cacheStatusURL() {
+    return ZVDomainURL.value() + "cache/cacheStatus/" + netId() + ZVPlatformRequest::deviceMarkerQuery();
+}
+
+platform::UrlRequest cacheStatusRequest(const std::string& url, double timeout) {
+    platform::UrlRequest request = ZVPlatformRequest::platformPost(url, timeout);
+    request.addValueForHTTPHeaderField(UIDevice::deviceUniqueIdentifier(), "ZL_DEVICE_ID");
+    return request;
+}
+
+bool needToShowCancelButtonOnNetworkError() {
+    return platform::UserDefaults::standardUserDefaults().boolForKey(kNeedToShowCancelKey);
+}
+
+void displayNetWorkErrorOnCleanRefresh() {
+    platform::runOnMainAndWait([] { ZVAppDelegateCalls::callDisplayNetWorkErrorOnCleanRefresh(); });
+}
+
+// What an answer was, for the log: the body itself is never logged.
+std::string describe(const platform::HttpResult& result) {
+    if (!result.ok()) return "error " + std::to_string(result.error->code) + " (" + result.error->localizedDescription() + ")";
+    return "status " + std::to_string(result.statusCode()) + ", " + std::to_string(result.data.size()) + " bytes";
+}
+
+// The answer's JSON object when it is a 2xx answer that parses to an object accepted by `valid`.
+template <class Valid>
+std::optional<Json> acceptedObject(const platform::HttpResult& result, Valid valid) {
+    if (!result.ok() || !ZVPlatformRequest::isSuccessStatus(result.statusCode())) return std::nullopt;
+    auto parsed = platform::parseJson(result.data);
+    if (!parsed || !parsed->is_object() || !valid(*parsed)) return std::nullopt;
+    return parsed;
+}
+
+bool isAppSettings(const Json& object) { return object.is_object() && !object.empty(); }
+bool isCacheStatus(const Json& object) { return object.is_object() && platform::arrayForKey(object, "cache"); }
+bool isMessageTable(const Json& object) { return object.is_object(); }
+
+std::optional<std::string> cachedText(const std::string& url) {
+    auto text = ZVCache::sharedCache().stringForPath(url, ZVCacheDirectoryAppSettings);
+    if (text && text->empty()) return std::nullopt;
+    return text;
+}
+
+// ---- Tab list --------------------------------------------------------------------------------
+
+struct TabMarks {
+    bool tab0 = false, tab3 = false, tab4 = false, tab5 = false;
+};
+
+TabMarks marksOf(const std::string& tabs) {
+    TabMarks marks;
+    size_t start = 0;
+    while (start <= tabs.size()) {
+        size_t comma = tabs.find(',', start);
+        if (comma == std::string::npos) comma = tabs.size();
+        std::string token = tabs.substr(start, comma - start);
+        const size_t first = token.find_first_not_of(" \t");
+        const size_t last = token.find_last_not_of(" \t");
+        token = first == std::string::npos ? "" : token.substr(first, last - first + 1);
+        if (token == "tab3") marks.tab3 = true;
+        else if (token == "tab4") marks.tab4 = true;
+        else if (token == "tab5") marks.tab5 = true;
+        else if (token == "tab0") {
+            marks.tab0 = true;
+            marks.tab4 = false;  // a design update brings the templates; "tab4" after it marks them again
+        }
+        start = comma + 1;
+    }
+    return marks;
+}
+
+std::string tabOf(const Json& entry) { return entry.is_object() ? platform::textForKey(entry, "tab") : ""; }
+
+void appendTab(Json& merged, const Json& old, const std::string& tab) {
+    for (const Json& entry : old)
+        if (tabOf(entry) == tab) merged.push_back(entry);
+}
+
+// The new list with the unmarked tabs taken from the old one (each old tab copied once).
+Json mergedStatus(const Json& answerList, const Json& old, const TabMarks& marks) {
+    Json merged = Json::array();
+    bool copied0 = false, copied3 = false, copied4 = false;
+    auto takeOrCopy = [&](const Json& entry, bool marked, bool& copied, const std::string& tab) {
+        if (marked) {
+            merged.push_back(entry);
+        } else if (!copied) {
+            appendTab(merged, old, tab);
+            copied = true;
+        }
+    };
+    for (const Json& entry : answerList) {
+        const std::string tab = tabOf(entry);
+        if (tab == "3") takeOrCopy(entry, marks.tab3, copied3, "3");
+        else if (tab == "4") takeOrCopy(entry, marks.tab4, copied4, "4");
+        else if (tab == "0") takeOrCopy(entry, marks.tab0, copied0, "0");
+        else if (tab == "5") {
+            if (marks.tab5 || marks.tab3) merged.push_back(entry);
+        } else {
+            merged.push_back(entry);
+        }
+    }
+    if (!marks.tab5 && !marks.tab3) appendTab(merged, old, "5");
+    return merged;
+}
+
+// ---- Applying a status -------------------------------------------------------------------------
+
+void countUpdatedCategoriesAndBackUp() {
+    auto& model = ZVDataSourceManager::sharedInstance();
+    model.setNumberOfCategoryUpdated(0);
+    if (!model.isJsonSkeletonUpdated())
+        model.setNumberOfCategoryUpdated(static_cast<long long>(model.getAllUpdatedCategory().size()));
+    if (needToShowCancelButtonOnNetworkError()) {
+        if (model.isJsonSkeletonUpdated()) ZVCache::sharedCache().backUpJsonData();
+        if (model.isTemplatesDataUpdated()) ZVCache::sharedCache().backUpTemplatesAndResource();
+    }
+}
+
+void applyHomePage(const Json& answer) {
+    auto& delegate = ZVUtilities::getAppDelegate();
+    auto& defaults = platform::UserDefaults::standardUserDefaults();
+    const Json* home = platform::objectForKey(answer, "home");
+    if (!home || home->is_null()) {
+        delegate.setHomePageURLString("");
+        defaults.removeObjectForKey(kHomePageURLKey);
+        return;
+    }
+    const std::string text = platform::textOf(*home);
+    const auto stored = defaults.stringForKey(kHomePageURLKey);
+    if (text.empty()) {
+        delegate.setHomePageURLString(stored.value_or(""));
+        return;
+    }
+    delegate.setHomePageURLString(ZVUtilities::substitueURLParams(text));
+    if (stored != text) defaults.setString(text, kHomePageURLKey);
+}
+
+}  // namespace
+
+// ---- Accessors -----------------------------------------------------------------------------------
+
+std::string ZVDataSource::getRefreshURL() const {
+    std::lock_guard<std::mutex> lock(requestsLock_);
+    return refreshURL;
+}
+
+void ZVDataSource::setRefreshURL(std::string url) {
+    std::lock_guard<std::mutex> lock(requestsLock_);
+    refreshURL = std::move(url);
+}
+
+std::shared_ptr<const Json> ZVDataSource::getMessagesDict() const {
+    std::lock_guard<std::mutex> lock(requestsLock_);
+    return messagesTable_;
+}
+
+void ZVDataSource::setMessagesDict(Json table) {
+    {
+        std::lock_guard<std::mutex> lock(requestsLock_);
+        messagesDict = table;
+        messagesTable_ = table.is_null() ? nullptr : std::make_shared<const Json>(std::move(table));
+    }
+    // Label lookups read the facade's table as it is now.
+    ZVSetMessageTableSource([] { return ZVDataSource::sharedInstance().getMessagesDict(); });
+}
+
+// ---- App settings -------------------------------------------------------------------------------
+
+void ZVDataSource::requestAppSettings() {
+    const std::string url = appSettingsURL();
+    const platform::UrlRequest request = ZVPlatformRequest::platformPost(url, kAppSettingsTimeout);
+    ZVLog("[NETWORK_STATE] Request for AppSettings: %s", url.c_str());
+    auto& delegate = ZVUtilities::getAppDelegate();
+
+    bool useCachedMessages = false;
+    bool fresh = false;
+    std::optional<std::string> bytes;
+    if (delegate.isReachable()) {
+        const platform::HttpResult result = URLLoadingSystem::sendSynchronousRequest(request);
+        if (result.ok()) {
+            ZVLog("[NETWORK_STATE] Request succeeded for AppSettings: %s", url.c_str());
+            isServerReachable = true;
+            if (acceptedObject(result, isAppSettings)) {
+                bytes = result.data;
+                fresh = true;
+            } else {
+                ZVLog("[NETWORK_STATE] AppSettings answer refused (%s): not a settings object; the cached settings stay",
+                      describe(result).c_str());
+                bytes = cachedText(url);
+            }
+        } else {
+            if (result.error->code == platform::URLErrorTimedOut) {
+                isServerReachable = false;
+                useCachedMessages = true;
+            }
+            if (result.error->code == platform::URLErrorNotConnectedToInternet) delegate.setIsReachable(false);
+            bytes = cachedText(url);
+            ZVLog("[NETWORK_STATE] Request for AppSettings failed, Timeout (%s)", describe(result).c_str());
+        }
+    } else {
+        isServerReachable = false;
+        bytes = cachedText(url);
+        ZVLog("[NETWORK_STATE] Request for AppSettings failed, Offline");
+        useCachedMessages = true;
+    }
+
+    if (bytes && !bytes->empty()) {
+        if (fresh && !ZVCache::sharedCache().storeStringOfTypeForPath(*bytes, ZVCacheDirectoryAppSettings, url))
+            ZVLog("[NETWORK_STATE] AppSettings could not be cached");
+        if (delegate.bgFetch()) {
+            ZVAppDelegateCalls::callBgFetchComplete();
+        } else if (auto settings = platform::parseJson(*bytes); settings && isAppSettings(*settings)) {
+            ZVAppSettingsManager::sharedInstance().setAppSettingsDict(std::move(*settings));
+        } else {
+            ZVLog("[NETWORK_STATE] the cached AppSettings are not a settings object; not applied");
+        }
+        auto launchData = delegate.appLaunchData();
+        if (!launchData) {
+            launchData = std::make_shared<AppLaunchData>();
+            delegate.setAppLaunchData(launchData);
+        }
+        launchData->settingsReceived = 1;
+    } else if (delegate.bgFetch()) {
+        ZVAppDelegateCalls::callBgFetchFailed();
+    } else {
+        ZVLog("[NETWORK_STATE] no AppSettings, neither from the server nor cached");
+        displayNetWorkErrorOnCleanRefresh();
+    }
+
+    if (useCachedMessages) useCachedLocalizationData();
+    else requestLocalizationData();
+}
+
+// ---- Message table -------------------------------------------------------------------------------
+
+namespace {
+
+std::optional<std::string> localizationURL() {
+    const Json value = ZVAppSettingsManager::sharedInstance().getObjectForKey("localizationUrl");
+    if (!value.is_string() || value.get<std::string>().empty()) return std::nullopt;
+    return value.get<std::string>();
+}
+
+// "iOSLabels" of the answer; null when it does not parse or has none.
+Json labelsOf(const std::string& bytes) {
+    const auto parsed = platform::parseJson(bytes);
+    const Json* labels = parsed ? platform::objectForKey(*parsed, "iOSLabels") : nullptr;
+    return labels ? *labels : Json();
+}
+
+}  // namespace
+
+void ZVDataSource::requestLocalizationData() {
+    const auto url = localizationURL();
+    if (!url) return;
+    const platform::UrlRequest request(platform::Url(*url), platform::UrlRequestCachePolicy::ReloadIgnoringLocalCacheData,
+                                       ZVPlatformRequest::requestTimeout());
+    const platform::HttpResult result = URLLoadingSystem::sendSynchronousRequest(request);
+    std::optional<std::string> bytes;
+    if (acceptedObject(result, isMessageTable)) {
+        bytes = result.data;
+        if (!ZVCache::sharedCache().storeStringOfTypeForPath(result.data, ZVCacheDirectoryAppSettings, *url))
+            ZVLog("[NETWORK_STATE] the message table could not be cached");
+    } else {
+        ZVLog("[NETWORK_STATE] message table request failed (%s); using the cached copy", describe(result).c_str());
+        bytes = cachedText(*url);
+    }
+    if (!bytes) return;
+    setMessagesDict(labelsOf(*bytes));
+}
+
+void ZVDataSource::useCachedLocalizationData() {
+    const auto url = localizationURL();
+    if (!url) return;
+    if (const auto bytes = cachedText(*url)) setMessagesDict(labelsOf(*bytes));
+}
+
+// ---- Cache status --------------------------------------------------------------------------------
+
+bool ZVDataSource::requestCacheStatus() { return requestCacheStatus(std::nullopt); }
+
+bool ZVDataSource::requestCacheStatus(const std::optional<std::string>& tabs) {
+    auto& delegate = ZVUtilities::getAppDelegate();
+    if (!delegate.bgFetch() && (delegate.isRefreshAlertDisplayed() || delegate.launchedWithExistingCache())) {
+        templateDrivenRefresh = false;
+        return false;
+    }
+
+    const std::string url = cacheStatusURL();
+    ZVLog("[NETWORK_STATE] CacheStatus request made for Url - %s ", url.c_str());
+    const platform::UrlRequest request =
+        cacheStatusRequest(url, ZVAppSettingsManager::sharedInstance().cacheStatusTimeout());
+
+    std::optional<platform::HttpResult> result;
+    std::optional<Json> answer;
+    std::string bytes;
+    bool fresh = false;
+    if (isServerReachable) {
+        result = URLLoadingSystem::sendSynchronousRequest(request);
+        if (result->ok()) ZVLog("[NETWORK_STATE] CacheStatus received sucessfuly for URL - %s ", url.c_str());
+        if ((answer = acceptedObject(*result, isCacheStatus))) {
+            bytes = result->data;
+            fresh = true;
+        }
+    } else {
+        // The settings request just found the server unreachable: use the stored status as it
+        // is, without rotating the stored stamps or moving the last-refresh time.
+        ZVLog("[NETWORK_STATE] server unreachable; using the stored CacheStatus");
+        if (auto stored = ZVCache::sharedCache().getCachedObjectForPath(kNewTimeStamp)) {
+            auto parsed = platform::parseJson(*stored);
+            if (parsed && isCacheStatus(*parsed)) answer = std::move(parsed);
+        }
+    }
+    isServerReachable = true;
+
+    int status = result && result->response ? result->statusCode() : 0;
+    if (result && !result->ok()) {
+        if (result->error->code == platform::URLErrorUserCancelledAuthentication) status = 401;
+        if (result->error->code == platform::URLErrorNotConnectedToInternet) delegate.setIsReachable(false);
+    }
+
+    if (status == 401) {
+        ZVLog("[NETWORK_STATE] CacheStatus answered 401 for URL - %s ", url.c_str());
+        if (!ZVPlatformRequest::showLoginPageForAnswer(result->data))
+            ZVLog("[NETWORK_STATE] CacheStatus 401 without an accepted sign-in page");
+        templateDrivenRefresh = false;
+        return false;
+    }
+
+    if (answer) {
+        auto& model = ZVDataSourceManager::sharedInstance();
+        if (fresh) {
+            storeCache(bytes, tabs);
+        } else {
+            model.setCacheStatus(*platform::arrayForKey(*answer, "cache"));
+        }
+        countUpdatedCategoriesAndBackUp();
+        applyHomePage(*answer);
+        if (fresh) platform::UserDefaults::standardUserDefaults().setDouble(platform::currentTime(), kLastRefreshDateTimeKey);
+        model.persistCacheStatusDelta();
+        delegate.setIsTimeStampFetchFailed(false);
+
+        const std::string pageRefresh = getRefreshURL();
+        if (!pageRefresh.empty() &&
+            ZVUtilities::getValueForKey("type", platform::UrlRequest::withString(pageRefresh)) == std::optional<std::string>("2")) {
+            platform::runOnMainAndWait([pageRefresh] { ZVRequestShellCalls::callType2Refresh(pageRefresh); });
+            setRefreshURL("");
+        }
+        templateDrivenRefresh = false;
+        return true;
+    }
+
+    if (result) {
+        ZVLog("[NETWORK_STATE] CacheStatus failed for URL - %s  code=%d", url.c_str(),
+              status ? status : static_cast<int>(result->ok() ? 0 : result->error->code));
+        if (result->ok()) ZVLog("[NETWORK_STATE] CacheStatus answer refused (%s): not a cache status", describe(*result).c_str());
+    } else {
+        ZVLog("[NETWORK_STATE] CacheStatus failed for URL - %s  code=%d", url.c_str(), 0);
+    }
+    if (templateDrivenRefresh) {
+        ZVLog("[NETWORK_STATE] CacheStatus from TemplateDrivenRefresh  Timed out.");
+        delegate.destroyAppLaunchTimer();
+        setRefreshURL("");
+        templateDrivenRefresh = false;
+        return false;
+    }
+    if (delegate.isBackgroundRefreshIsInProgress()) return false;
+    if (!needToShowCancelButtonOnNetworkError()) delegate.setIsTimeStampFetchFailed(true);
+    displayNetWorkErrorOnCleanRefresh();
+    return false;
+}
+
+bool ZVDataSource::storeCache(const std::string& answer, const std::optional<std::string>& tabs) {
+    auto parsed = platform::parseJson(answer);
+    if (!parsed || !isCacheStatus(*parsed)) {
+        ZVLog("[NETWORK_STATE] CacheStatus not stored: the answer is not a cache status");
+        return false;
+    }
+    auto& model = ZVDataSourceManager::sharedInstance();
+    const Json newList = (*parsed)["cache"];
+    const Json oldList = model.cacheStatus();
+    bool stored = false;
+    if (!tabs || oldList.empty()) {
+        model.setCacheStatus(newList);
+        stored = ZVCache::sharedCache().saveCacheStatusOfObject(answer);
+    } else {
+        Json merged = mergedStatus(newList, oldList, marksOf(*tabs));
+        model.setCacheStatus(merged);
+        (*parsed)["cache"] = std::move(merged);
+        stored = ZVCache::sharedCache().saveCacheStatusOfObject(platform::toJsonText(*parsed));
+    }
+    if (!stored) ZVLog("[NETWORK_STATE] CacheStatus could not be stored");
+    const Json* appInfo = platform::objectForKey(*parsed, "appInfo");
+    ZVRequestShellCalls::callVersionUpdate(appInfo ? *appInfo : Json());
+    return stored;
+}
+
+bool ZVDataSource::requestCacheStatusFromBG() {
+    ZVLog("requestCacheStatusFromBG called");
+    auto& delegate = ZVUtilities::getAppDelegate();
+    const std::string url = cacheStatusURL();
+    const platform::HttpResult result =
+        URLLoadingSystem::sendSynchronousRequest(cacheStatusRequest(url, ZVPlatformRequest::requestTimeout()));
+    const auto answer = acceptedObject(result, isCacheStatus);
+    if (!answer) {
+        ZVLog("--->> error: %s", describe(result).c_str());
+        if (delegate.isBackgroundRefreshIsInProgress() || needToShowCancelButtonOnNetworkError()) return false;
+        delegate.setIsTimeStampFetchFailed(true);
+        return false;
+    }
+    auto& cache = ZVCache::sharedCache();
+    if (!cache.getPreviousStatusInfo()) {
+        // The staging area compares against the live status: start it from the live stamps.
+        const std::string stagingFolder = cache.getTimeStampFolder();
+        std::string livePath = stagingFolder + "/" + kOldTimeStamp;
+        for (const auto& [from, to] : {std::pair<std::string, std::string>{"bgFetch_", "cache_"}, {kOldTimeStamp, kNewTimeStamp}})
+            if (const size_t at = livePath.rfind(from); at != std::string::npos) livePath.replace(at, from.size(), to);
+        platform::createDirectories(stagingFolder);
+        if (const auto live = platform::readFile(livePath)) cache.writeCacheToDiskForObj(*live, kOldTimeStamp);
+    }
+    ZVDataSourceManager::sharedInstance().setCacheStatus((*answer)["cache"]);
+    if (!cache.bgFetchSaveCacheStatusOfObject(result.data)) {
+        ZVLog("[NETWORK_STATE] background CacheStatus could not be stored");
+        if (!delegate.isBackgroundRefreshIsInProgress() && !needToShowCancelButtonOnNetworkError())
+            delegate.setIsTimeStampFetchFailed(true);
+        return false;
+    }
+    delegate.setIsTimeStampFetchFailed(false);
+    return true;
+}
+
+void ZVDataSource::requestOfflineCacheStatus() {
+    auto& delegate = ZVUtilities::getAppDelegate();
+    const auto latest = ZVCache::sharedCache().getLatestStatusInfo();
+    if (latest && isCacheStatus(*latest) && !(*latest)["cache"].empty()) {
+        ZVDataSourceManager::sharedInstance().setCacheStatus((*latest)["cache"]);
+        countUpdatedCategoriesAndBackUp();
+        delegate.setHomePageURLString(platform::UserDefaults::standardUserDefaults().stringForKey(kHomePageURLKey).value_or(""));
+        delegate.setIsTimeStampFetchFailed(false);
+        return;
+    }
+    if (delegate.isBackgroundRefreshIsInProgress()) return;
+    if (!needToShowCancelButtonOnNetworkError()) delegate.setIsTimeStampFetchFailed(true);
+    displayNetWorkErrorOnCleanRefresh();
+}
+
+bool ZVDataSource::cacheStatusAvailableOffline() { return ZVCache::sharedCache().getLatestStatusInfo().has_value(); }

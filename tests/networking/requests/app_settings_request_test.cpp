@@ -1,0 +1,194 @@
+// The app-settings and message-table requests against the local platform server: what goes on
+// the wire, what is stored and applied, and what a bad answer leaves in place.
+
+#include <gtest/gtest.h>
+
+#include "RequestsEnvironment.h"
+#include "core/UIDevice+IdentifierAddition.h"
+#include "core/ZVLocalizedString.h"
+
+using namespace requeststest;
+using platform::Json;
+using sampleserver::RouteKnob;
+
+namespace {
+
+class AppSettingsRequestTest : public RequestsEnvironment {
+protected:
+    std::string cachedSettings(bool phone = false) {
+        return ZVCache::sharedCache().stringForPath(settingsURL(phone), ZVCacheDirectoryAppSettings).value_or("");
+    }
+    std::string appName() {
+        const auto settings = ZVAppSettingsManager::sharedInstance().appSettingsDict();
+        return settings ? platform::textForKey(*settings, "appName") : "";
+    }
+};
+
+TEST_F(AppSettingsRequestTest, PostsTheRequestContextToTheDeviceKindsURLAndStoresAndAppliesTheAnswer) {
+    for (const bool phone : {false, true}) {
+        SCOPED_TRACE(phone ? "phone" : "tablet");
+        platform::Application::shared().setDeviceKind(phone ? platform::DeviceKind::Phone : platform::DeviceKind::Tablet);
+        ZVAppSettingsManager::resetSharedInstanceForTesting();
+        server->clearRequests();
+        platform::LogCapture log;
+
+        facade().requestAppSettings();
+
+        const auto sent = requestsTo("settings/getSettings");
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(sent[0].method, "POST");
+        EXPECT_EQ(sent[0].path, std::string("/6.0/settings/getSettings/40374/") + (phone ? "smartphone" : "tablet"));
+        EXPECT_EQ(sent[0].query, "");
+        EXPECT_EQ(sent[0].body, "{\"device_id\":\"" + UIDevice::deviceUniqueIdentifier() + "\"}");
+        EXPECT_EQ(sent[0].header("Content-Type"), "application/json");
+        EXPECT_EQ(sent[0].header("Authorization"), "");
+        EXPECT_TRUE(log.contains("[NETWORK_STATE] Request for AppSettings: " + settingsURL(phone)));
+        EXPECT_TRUE(log.contains("[NETWORK_STATE] Request succeeded for AppSettings: " + settingsURL(phone)));
+
+        EXPECT_EQ(appName(), "Harbour Gazette");
+        EXPECT_NE(cachedSettings(phone).find("\"appName\": \"Harbour Gazette\""), std::string::npos);
+        ASSERT_TRUE(delegate().appLaunchData());
+        EXPECT_EQ(delegate().appLaunchData()->settingsReceived, 1);
+        EXPECT_TRUE(facade().isServerReachable);
+
+        // Then the message table named by the settings, a plain GET.
+        const auto labels = requestsTo("/localization/");
+        ASSERT_EQ(labels.size(), 1u);
+        EXPECT_EQ(labels[0].method, "GET");
+        EXPECT_EQ(labels[0].body, "");
+        EXPECT_EQ(ZVLocalizedString("ConnectionErrorTitle"), "No connection");
+        EXPECT_FALSE(shell.has("displayNetWorkErrorOnCleanRefresh"));
+    }
+}
+
+TEST_F(AppSettingsRequestTest, ASignedInUserSendsTheProviderContextAndTheBearerToken) {
+    ASSERT_TRUE(ZVUtilities::setOAuthProviderStore(
+        Json{{"platform", {{"context", {{"user", "u-7"}}}, {"access_token", "tok-123"}}}}));
+    defaults().setString("platform", "defaultProvider");
+
+    facade().requestAppSettings();
+
+    const auto sent = requestsTo("settings/getSettings");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].body, "{\"context\":{\"user\":\"u-7\"},\"device_id\":\"" + UIDevice::deviceUniqueIdentifier() + "\"}");
+    EXPECT_EQ(sent[0].header("Authorization"), "Bearer tok-123");
+}
+
+// Every answer that is not a settings object keeps the cached settings and applies them.
+TEST_F(AppSettingsRequestTest, BadAnswersKeepTheCachedSettingsAndApplyThem) {
+    facade().requestAppSettings();
+    const std::string good = cachedSettings();
+    ASSERT_FALSE(good.empty());
+
+    struct Case {
+        const char* name;
+        RouteKnob knob;
+    };
+    const std::string path = "/6.0/settings/getSettings/40374/tablet";
+    const Case cases[] = {
+        {"500", {.path = path, .status = 500, .body = "{\"error\":\"boom\"}"}},
+        {"404 HTML page", {.path = path, .status = 404, .body = "<html><body>Not found</body></html>", .contentType = "text/html"}},
+        {"empty body", {.path = path, .body = ""}},
+        {"malformed JSON", {.path = path, .body = "{\"appName\": "}},
+        {"empty object", {.path = path, .body = "{}"}},
+        {"JSON array", {.path = path, .body = "[1,2]"}},
+        {"dropped connection", {.path = path, .drop = true}},
+        {"401 with sign-in URL", {.path = path, .status = 401, .body = "{\"conf\":{\"oAuth\":{\"url\":\"" + server->rootURL() + "/signin\"}}}"}},
+        {"401 without sign-in URL", {.path = path, .status = 401, .body = "{}"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server->clearRouteKnobs();
+        server->addRouteKnob(c.knob);
+        ZVAppSettingsManager::resetSharedInstanceForTesting();
+        shell.calls.clear();
+        platform::LogCapture log;
+
+        facade().requestAppSettings();
+
+        EXPECT_EQ(cachedSettings(), good);
+        EXPECT_EQ(appName(), "Harbour Gazette");
+        EXPECT_TRUE(log.contains("AppSettings answer refused") || log.contains("Request for AppSettings failed"));
+        EXPECT_TRUE(shell.calls.empty()) << shell.calls.front();
+    }
+}
+
+TEST_F(AppSettingsRequestTest, ATimeOutUsesTheCachedSettingsAndMessagesAndTheStoredCacheStatusNext) {
+    facade().requestAppSettings();
+    ASSERT_TRUE(facade().requestCacheStatus());
+    const std::string storedStatus = ZVCache::sharedCache().getCachedObjectForPath("new_timeStamp").value_or("");
+    ZVAppSettingsManager::resetSharedInstanceForTesting();
+    facade().setMessagesDict(Json());
+    server->clearRequests();
+    server->addRouteKnob({.path = "/6.0/settings/getSettings/40374/tablet", .delayMs = 6000});
+
+    facade().requestAppSettings();  // the call's own time-out is 5 s
+
+    EXPECT_FALSE(facade().isServerReachable);
+    EXPECT_EQ(appName(), "Harbour Gazette");
+    EXPECT_TRUE(requestsTo("/localization/").empty());
+    EXPECT_EQ(ZVLocalizedString("ConnectionErrorTitle"), "No connection");
+
+    // Exactly the next cache status uses the stored one without asking the server.
+    server->clearRequests();
+    EXPECT_TRUE(facade().requestCacheStatus());
+    EXPECT_TRUE(requestsTo("cache/cacheStatus").empty());
+    EXPECT_EQ(ZVCache::sharedCache().getCachedObjectForPath("new_timeStamp").value_or(""), storedStatus);
+    EXPECT_TRUE(facade().isServerReachable);
+}
+
+TEST_F(AppSettingsRequestTest, OfflineTakesTheCachedCopyWithoutARequest) {
+    facade().requestAppSettings();
+    ZVAppSettingsManager::resetSharedInstanceForTesting();
+    server->clearRequests();
+    delegate().setIsReachable(false);
+    platform::LogCapture log;
+
+    facade().requestAppSettings();
+
+    EXPECT_TRUE(server->requests().empty());
+    EXPECT_EQ(appName(), "Harbour Gazette");
+    EXPECT_FALSE(facade().isServerReachable);
+    EXPECT_TRUE(log.contains("[NETWORK_STATE] Request for AppSettings failed, Offline"));
+    EXPECT_EQ(ZVLocalizedString("ConnectionErrorTitle"), "No connection");
+}
+
+TEST_F(AppSettingsRequestTest, WithoutAnyCopyTheNetworkErrorIsShownOrTheBackgroundFetchFails) {
+    server->addRouteKnob({.path = "/6.0/settings/getSettings/40374/tablet", .status = 500, .body = "oops"});
+    facade().requestAppSettings();
+    EXPECT_EQ(shell.calls, std::vector<std::string>{"displayNetWorkErrorOnCleanRefresh"});
+    EXPECT_EQ(appName(), "");
+
+    shell.calls.clear();
+    delegate().setBgFetch(true);
+    facade().requestAppSettings();
+    EXPECT_EQ(shell.calls, std::vector<std::string>{"bgFetchFailed"});
+}
+
+TEST_F(AppSettingsRequestTest, ABackgroundFetchStoresTheSettingsWithoutApplyingThem) {
+    delegate().setBgFetch(true);
+    facade().requestAppSettings();
+    EXPECT_EQ(shell.calls, std::vector<std::string>{"bgFetchComplete"});
+    EXPECT_EQ(appName(), "");
+    EXPECT_FALSE(cachedSettings().empty());
+}
+
+TEST_F(AppSettingsRequestTest, AFailedMessageTableKeepsTheCachedTable) {
+    facade().requestAppSettings();
+    const std::string path = "/6.0/localization/40374/en";
+    for (const RouteKnob& knob : {RouteKnob{.path = path, .status = 500, .body = "{}"}, RouteKnob{.path = path, .body = "not json"},
+                                  RouteKnob{.path = path, .drop = true}}) {
+        server->clearRouteKnobs();
+        server->addRouteKnob(knob);
+        facade().setMessagesDict(Json());
+        facade().requestLocalizationData();
+        EXPECT_EQ(ZVLocalizedString("ConnectionErrorTitle"), "No connection");
+    }
+    // A table that is an object without labels empties the table.
+    server->clearRouteKnobs();
+    server->addRouteKnob({.path = path, .body = "{\"other\":{}}"});
+    facade().requestLocalizationData();
+    EXPECT_EQ(facade().getMessagesDict(), nullptr);
+}
+
+}  // namespace
