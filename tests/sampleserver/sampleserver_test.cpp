@@ -590,6 +590,14 @@ TEST(CommandLine, FlagsBecomeOptionsAndKnobs) {
     }
 }
 
+TEST(CommandLine, ATakenPortIsRefused) {
+    SampleServer first(sample()), second(sample());
+    ASSERT_TRUE(first.start(0));
+    std::string error;
+    EXPECT_FALSE(second.start(first.port(), &error));
+    EXPECT_NE(error.find(std::to_string(first.port())), std::string::npos) << error;
+}
+
 TEST(CommandLine, KnobsFromFlagsReachTheServer) {
     std::string error;
     auto options = parseCommandLine({"--status", "POST /6.0/cache/*=503", "--sign-in-required", "", "--quiet"}, &error);

@@ -157,6 +157,12 @@ bool SampleServer::start(int port, std::string* error) {
         stopping_ = false;
     }
     server_ = std::make_unique<httplib::Server>();
+    // httplib's default shares the port (SO_REUSEPORT), so a second server on a taken port
+    // would start and take half of the connections: take the address alone.
+    server_->set_socket_options([](socket_t sock) {
+        int yes = 1;
+        ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
     auto handler = [this](const httplib::Request& req, httplib::Response& res) { handle(req, res); };
     server_->Get(".*", handler);
     server_->Post(".*", handler);
@@ -366,8 +372,9 @@ void SampleServer::finish(size_t index, const RequestRecord& record) {
         Json line = {{"method", record.method}, {"path", record.path},   {"query", record.query},
                      {"headers", headers},      {"body", record.body},   {"phone", record.phone},
                      {"preview", record.preview}, {"status", record.status}, {"dropped", record.dropped}};
+        std::lock_guard lock(logFileMutex_);
         std::ofstream out(logFile, std::ios::app);
-        out << toJsonText(line) << "\n";
+        out << toJsonText(line) + "\n";
     }
 }
 

@@ -152,6 +152,7 @@ private:
     bool logRequests_ = true;
     std::string requestLogFile_;
     std::vector<RequestRecord> records_;
+    std::mutex logFileMutex_;
     size_t answered_ = 0;
 };
 

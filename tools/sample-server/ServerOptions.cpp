@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <set>
 
 #include "platform/FileUtil.h"
 
@@ -92,6 +93,10 @@ std::optional<ServerOptions> parseCommandLine(const std::vector<std::string>& ar
             options.quiet = true;
             continue;
         }
+        static const std::set<std::string> withValue = {
+            "--port",  "--publication", "--generate", "--out",  "--sign-in-required", "--accept-token",
+            "--request-log", "--status", "--body", "--body-file", "--delay", "--drop"};
+        if (!withValue.count(flag)) return failWith("unknown option " + flag + " (see --help)");
         if (i + 1 >= args.size()) return failWith(flag + ": needs a value (see --help)");
         const std::string& value = args[++i];
         if (flag == "--port") {
