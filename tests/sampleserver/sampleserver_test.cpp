@@ -14,6 +14,7 @@
 #include "SampleServer.h"
 #include "ServerOptions.h"
 #include "platform/FileUtil.h"
+#include "platform/HttpClient.h"
 #include "platform/Log.h"
 
 using namespace sampleserver;
@@ -65,6 +66,11 @@ protected:
         for (size_t at; (at = text.find(kServerPlaceholder)) != std::string::npos;)
             text.replace(at, std::string(kServerPlaceholder).size(), server->rootURL());
         return *parseJson(text);
+    }
+    static Json json(const std::string& body) {
+        auto parsed = parseJson(body);
+        EXPECT_TRUE(parsed) << body.substr(0, 200);
+        return parsed.value_or(Json());
     }
     static Json json(const httplib::Result& result) {
         EXPECT_TRUE(result) << "no answer";
@@ -486,6 +492,39 @@ TEST_F(SampleServerTest, RequestLogHoldsWhatWasSentAndNeverPrintsTokens) {
     server->clearRequests();
     EXPECT_TRUE(server->requests().empty());
     EXPECT_FALSE(server->waitForRequests(1, std::chrono::milliseconds(50)));
+}
+
+// What the reader's own client makes of the knobs: the failures the bad-input cases rely on.
+TEST_F(SampleServerTest, TheReadersClientSeesEachKnobAsTheMatchingFailure) {
+    platform::CookieStore cookies;
+    platform::HttpClient http(cookies);
+    auto send = [&](const std::string& path, double timeout = 5.0) {
+        auto request = platform::UrlRequest::withString(server->domainURL() + path);
+        request.httpMethod = "POST";
+        request.httpBody = kContext;
+        request.setValueForHTTPHeaderField("application/json", "Content-Type");
+        request.setValueForHTTPHeaderField("gzip", "Accept-Encoding");
+        request.timeoutInterval = timeout;
+        return http.send(request);
+    };
+    server->addRouteKnob({.path = "/6.0/getjson/skeleton/40374", .drop = true, .times = 1});
+    auto dropped = send("getjson/skeleton/40374");
+    ASSERT_TRUE(dropped.error);
+    EXPECT_EQ(dropped.error->code, platform::URLErrorNetworkConnectionLost);
+
+    server->addRouteKnob({.path = "/6.0/getjson/skeleton/40374", .delayMs = 2000, .times = 1});
+    auto stalled = send("getjson/skeleton/40374", 0.3);
+    ASSERT_TRUE(stalled.error);
+    EXPECT_EQ(stalled.error->code, platform::URLErrorTimedOut);
+
+    server->addRouteKnob({.path = "/6.0/getjson/skeleton/40374", .status = 500, .times = 1});
+    auto failed = send("getjson/skeleton/40374");
+    ASSERT_TRUE(failed.ok());
+    EXPECT_EQ(failed.statusCode(), 500);
+
+    auto all = send("getjson/getAllActiveTmpl/40374");  // compressed on the wire, decoded here
+    ASSERT_TRUE(all.ok());
+    EXPECT_EQ(json(all.data)["header"], sample().header);
 }
 
 // ---- generated publications -----------------------------------------------------------------
