@@ -452,6 +452,73 @@ public:
     struct ReachabilityState;
     std::shared_ptr<ReachabilityState> reachabilityState_;
 
+    // ---- Version check, Settings reset and cache clean-up (Zelvo_IPadAppDelegate+VersionCheck.cpp) ----
+    // A failed clean refresh offers a cancel button; the resets here clear the request.
+    std::atomic<bool> needToShowCancelButtonOnNetworkError{false};
+    // The launch's cache-status step, on "backgroundOperationQueue"; NO ends the launch there.
+    bool performCleanUPcache();
+    // A new build behaves as a reset asked for in the Settings.
+    void checkVersionUpdate();
+    bool isNewVersion();
+    void setCurrentVersionToUserDefault();
+    void resetUserDefaults();
+    // The Settings reset: clears every cache, cookie (unless kept by the build), document and
+    // default, keeping "install_date"; only when "enabled_preference" is on.
+    void checkAndValidateAppSetting();
+    bool isNeedToClearTheCacheFromSettings();
+    void clearAllData();
+    void clearCachedData(bool clearData, bool andCachedTemplate);
+    // Update while the app runs, after a cache status (main thread).
+    void updateApplication();
+    bool isAnyCategoryUpdated();
+    // Offline top-up: the categories kept for offline reading ("CatDownloaded") whose stored list
+    // is missing or shorter than its total (main thread).
+    void startDownloadedIssueDownload();
+    std::vector<std::string> categoriesToTopUp() const;
+    // Whether the template stamp on the server differs from the one seen last (blocking GET).
+    bool isNeedToClearTheCachedTemplate();
+    void setAppReadStateToUserDefault();
+    bool getAppReadState();
+    // Clears "CompleteDownload": the launch requests the content JSON again.
+    void resetDownloadedFlag();
+    // First-run information ("install_date", "version", "package", "package_number",
+    // "major_version", "minor_version"), written once, then the support log "logs.txt".
+    void saveSettingsParams();
+    void captureLogs();
+    std::string logFileDefaultInfo();
+
+    // ---- Reachability, location and device information (Zelvo_IPadAppDelegate+Reachability.cpp) ----
+    struct Location {
+        double latitude = 0;
+        double longitude = 0;
+    };
+    bool isInternetAvailable();
+    // Posts the device information to the platform (main thread; the answer arrives on the main
+    // queue and is not read). Sent only when the URL's host is one of the build's platform server
+    // bases: it carries the device id and, when known, the position.
+    void updateLocationInBackground();
+    // The device-information URL: short form without a location, long form with it; phones add
+    // "?dev=smartphone".
+    std::string deviceInformationURL();
+    static bool isPlatformHost(const platform::Url& url);
+    // Location callbacks: no location manager or geocoder exists here, so nothing calls them.
+    void locationManager(const std::shared_ptr<void>& manager, const Location& newLocation,
+                         const std::optional<Location>& oldLocation);
+    void locationManager(const std::shared_ptr<void>& manager, const platform::Error& error);
+    void reverseGeocoder(const std::shared_ptr<void>& geocoder, const std::string& placemarkCountryCode);
+    void reverseGeocoder(const std::shared_ptr<void>& geocoder, const platform::Error& error);
+    // Stops the content image caching when the connection turns to the mobile network while the
+    // home page preloads images (not called by the app).
+    void registerReachablityStatus();
+    void handleReachability(const void* object);
+    // Image-download timing marks (not called by the app).
+    void setInterval(double interval);
+    double getInterval();
+    double getTotalTimeInterval();
+    void displayTiming();
+    // The observation of registerReachablityStatus; letting it go stops observing.
+    std::shared_ptr<void> reachabilityStatusObserver_;
+
 private:
     mutable std::mutex mutex_;
     std::shared_ptr<ZVDynamicNetID_Controller_Webview> dynController_;

@@ -170,4 +170,71 @@ public:
     // Shown at once on the main thread (a call from another thread is moved there).
     static void showAlert(const std::string& message, const std::string& title);
     // ---- end of Alerts and texts ----
+
+    // ---- Content, template and sharing (ZVUtilities+Content.cpp) ----
+    // Answers from the content model, the template store, the cache status and the cache. No
+    // state of their own. The short-link calls block until the server answers and refuse to run
+    // on the main thread (they answer nothing there and log it): use the ...Async forms from
+    // screens. The rest may run on any thread except addToolBar, topMostZVViewController and
+    // sectionAttributeDictionary, which read views and belong on the main thread.
+
+    // Cache-status stamps ("yyyy-MM-dd HH:mm:ss", 24-hour clock).
+    static std::optional<std::string> getCurrentTimeStampForCategory(const std::string& categoryId);
+    // The latest stamp among the tab "5" entries that read as dates; nullopt when none does.
+    static std::optional<std::string> getCurrentTimeStampTab5();
+    // The text as a date (seconds since 1970), or the later of it and `date`; nullopt when the
+    // text does not read (then `date` is answered).
+    static std::optional<double> latesDate(const std::optional<std::string>& text, std::optional<double> date);
+
+    // Cached default images and files.
+    static std::optional<platform::Image> getImageViewerDefaultImage();
+    static void deletePhotoCaptionHTML();
+
+    // Templates and page controls.
+    static std::optional<std::string> getTemplateStringForTemplateName(const std::optional<std::string>& name);
+    static bool isTemplatePresent(const std::optional<std::string>& name, int kind);
+    static bool isTemplateAvailabaleForType(int kind, const std::optional<std::string>& name);
+    static bool isTemplateAvailabaleForType(int kind);
+    static bool isPageTemplateAvailabaleForType(int kind);
+    static std::optional<std::string> getTemplateNameForType(int kind);
+    static bool isNeedToHidePageControlForDict(const std::optional<platform::Json>& settings);
+    static bool isNeedToHidePageControlForType(int kind);
+    static bool isNeedToHidePageControlForTemplateName(const std::optional<std::string>& name);
+    static bool isNeedToHidePageControlForArticlesTemplateName(const std::optional<std::string>& name);
+    static bool isNeedToHidePageControlForArticleTemplateName(const std::optional<std::string>& name);
+    static bool isNeedToHideArticlesPageController();
+    static bool isPageControllerAtrributeAvailableForType(int kind);
+    // The section menu's layout: a dictionary of texts (x, y, width, height, their portrait and
+    // landscape twins, transparent, style, animationType, fetchData, ignoreCategory).
+    static platform::Json sectionAttributeDictionary();
+
+    // Content.
+    static platform::Json getCatAndSubCatArticlesArrayForCatId(const std::string& categoryId);
+    // Puts a top-level category back to its skeleton and removes its stored list. True only when
+    // the model, the stored content JSON and the category file all ended as asked.
+    static bool deleteJSONDataForCategory(const std::string& categoryId);
+    // Sets "currentIndex" and "articlesCount" (numbers) in each dictionary of `items`; answers
+    // the same elements.
+    static platform::Json addIndexAndCount(platform::Json& items);
+    static platform::Json getArticlesArray();
+    static platform::Json getCatAndSubCatArticlesArray();
+    static std::vector<std::string> extractArticleImageURLs(const platform::Json& article);
+    static platform::Json getHomeCategoryArticles();
+
+    // Screens (main thread). The top screen of the navigation stack that is a template screen
+    // other than the in-app browser and the splash; nullptr when none.
+    static std::shared_ptr<class ZVViewController> topMostZVViewController();
+    static bool addToolBar();
+
+    // Sharing and store. Blocking forms: nullopt on the main thread and on every failure.
+    static std::optional<std::string> genarateZLShortURL(const std::string& longURL);
+    static std::optional<platform::Url> bitlyShortUrlFromLongUrl(const std::optional<std::string>& longURL);
+    // The same on a background queue; `completion` runs on the main thread.
+    static void genarateZLShortURLAsync(const std::string& longURL,
+                                        std::function<void(std::optional<std::string>)> completion);
+    static void bitlyShortUrlFromLongUrlAsync(const std::optional<std::string>& longURL,
+                                              std::function<void(std::optional<platform::Url>)> completion);
+    // Opens the store's user-reviews page of the app; answers whether it opened.
+    static bool appReview(const std::string& appId);
+    // ---- end of Content, template and sharing ----
 };

@@ -1,0 +1,309 @@
+// How much of the on-device cache may be kept: the Settings reset, a new build, the server's
+// cache status at launch and while running, and the top-up of categories kept offline.
+
+#include "appshell/Zelvo_IPadAppDelegate.h"
+
+#include "appshell/SettingsBundle.h"
+#include "core/UIDevice+IdentifierAddition.h"
+#include "core/ZVAppSettingsManager.h"
+#include "core/ZVCache.h"
+#include "core/ZVConstants.h"
+#include "core/ZVDataSourceManager.h"
+#include "core/ZVUtilities.h"
+#include "documents/ZLDocumentManager.h"
+#include "networking/URLCache.h"
+#include "networking/ZVDataSource.h"
+#include "platform/Bundle.h"
+#include "platform/Dates.h"
+#include "platform/FileUtil.h"
+#include "platform/HttpClient.h"
+#include "platform/Log.h"
+#include "platform/UserDefaults.h"
+#include "screens/ZVCustomPopover+Shared.h"
+#include "templates/ZVViewController.h"
+
+#include <typeinfo>
+
+namespace {
+
+const std::string kResetSwitch = "enabled_preference";
+const std::string kInstallDate = "install_date";
+const std::string kCatDownloaded = "CatDownloaded";
+const std::string kCompleteDownload = "CompleteDownload";
+const std::string kAppReadState = "APP_IN_READ_STATE";
+
+platform::UserDefaults& defaults() { return platform::UserDefaults::standardUserDefaults(); }
+
+// The shared popover is a screen: it is dropped and made anew on the main thread only, even when
+// the cache-status step that asks for it runs on the background queue.
+void replaceSharedPopover() {
+    platform::runOnMain([] { SharedCustomPopoverForUrlString(""); });
+}
+
+// Empties the shared URL cache. A plain store is replaced by an empty one of the same size; a
+// cache of another kind (the substitution cache) is left in place, since it answers from files
+// that the reset has already removed.
+void emptySharedURLCache() {
+    auto cache = URLCache::sharedURLCache();
+    auto* store = dynamic_cast<InMemoryURLCache*>(cache.get());
+    if (!store || typeid(*store) != typeid(InMemoryURLCache)) {
+        ZVLog("[APP STATE] shared URL cache is not a plain store: its answers stay");
+        return;
+    }
+    URLCache::setSharedURLCache(
+        std::make_shared<InMemoryURLCache>(store->memoryCapacity(), store->diskCapacity(), store->diskPath()));
+}
+
+}  // namespace
+
+// ---- A. Launch cache-status step ----------------------------------------------------------------
+
+bool Zelvo_IPadAppDelegate::performCleanUPcache() {
+    auto& source = ZVDataSource::sharedInstance();
+    if (ZVUtilities::isFirstLaunchOfApp() || !source.cacheStatusAvailableOffline()) {
+        ZVUtilities::setFirstLaunchOfApp(true);
+        if (!source.requestCacheStatus(std::nullopt)) return false;
+    } else {
+        const platform::Json refresh = ZVAppSettingsManager::sharedInstance().getRefreshOnLaunchInfo();
+        if (refresh.is_string() && !refresh.get<std::string>().empty()) {
+            auto tabs = ZVUtilities::getValueForKey("tab", platform::UrlRequest::withString(refresh.get<std::string>()));
+            if (!source.requestCacheStatus(tabs)) return false;
+        } else {
+            source.requestOfflineCacheStatus();
+        }
+    }
+    auto& model = ZVDataSourceManager::sharedInstance();
+    const bool templatesUpdated = model.isTemplatesDataUpdated();
+    const bool skeletonUpdated = model.isJsonSkeletonUpdated();
+    if (templatesUpdated) {
+        setDownloadInProgress(true);
+        replaceSharedPopover();
+    }
+    clearCachedData(false, templatesUpdated);
+    if (skeletonUpdated) {
+        setDownloadInProgress(true);
+        resetDownloadedFlag();
+        replaceSharedPopover();
+    }
+    return true;
+}
+
+// ---- B. Clean-up primitive --------------------------------------------------------------------------
+
+void Zelvo_IPadAppDelegate::clearCachedData(bool clearData, bool andCachedTemplate) {
+    if (clearData) {
+        resetDownloadedFlag();
+        ZVCache::sharedCache().deleteAllTheDataFiles();
+    }
+    if (andCachedTemplate) ZVCache::sharedCache().deleteAllTheTemplateFiles();
+}
+
+void Zelvo_IPadAppDelegate::clearAllData() { ZVCache::sharedCache().deleteAllAppData(); }
+
+// ---- C. New version ---------------------------------------------------------------------------------
+
+bool Zelvo_IPadAppDelegate::isNewVersion() {
+    auto stored = defaults().stringForKey(kBundleVersion);
+    auto current = ZVUtilities::bundleVersionString();
+    return !stored || stored != current;
+}
+
+void Zelvo_IPadAppDelegate::setCurrentVersionToUserDefault() {
+    if (auto version = ZVUtilities::bundleVersionString()) defaults().setString(*version, kBundleVersion);
+    defaults().synchronize();
+}
+
+void Zelvo_IPadAppDelegate::resetUserDefaults() {
+    defaults().setBool(true, kResetSwitch);
+    defaults().synchronize();
+}
+
+void Zelvo_IPadAppDelegate::checkVersionUpdate() {
+    if (!isNewVersion()) return;
+    needToShowCancelButtonOnNetworkError.store(false);
+    resetUserDefaults();
+    checkAndValidateAppSetting();
+    setCurrentVersionToUserDefault();
+    resetDownloadedFlag();
+}
+
+// ---- D. Settings-bundle reset -----------------------------------------------------------------------
+
+bool Zelvo_IPadAppDelegate::isNeedToClearTheCacheFromSettings() {
+    SettingsBundle::applyToDefaults(defaults());
+    defaults().synchronize();
+    return defaults().boolForKey(kResetSwitch);
+}
+
+void Zelvo_IPadAppDelegate::checkAndValidateAppSetting() {
+    if (!isNeedToClearTheCacheFromSettings()) return;
+    ZVLog("[APP STATE] Reset and lanuch :: Clear Cache from setting");
+    auto& cache = ZVCache::sharedCache();
+    cache.forceDeleteAllTheDataFiles();
+    cache.forceDeleteAllTheTemplateFiles();
+    if (!platform::Bundle::main().boolForInfoDictionaryKey("handleCookies")) ZVDataSourceManager::sharedInstance().clearCookies();
+    emptySharedURLCache();
+    clearAllData();
+    {
+        ZLDocumentManager documents;
+        documents.archiveEverything(false);
+    }
+    needToShowCancelButtonOnNetworkError.store(false);
+
+    auto& store = defaults();
+    auto installDate = store.objectForKey(kInstallDate);
+    store.removeAllObjects();
+    store.setBool(false, kResetSwitch);
+    store.removeObjectForKey(kCatDownloaded);
+    saveSettingsParams();
+    if (installDate) store.setObject(*installDate, kInstallDate);
+    store.synchronize();
+    SettingsBundle::writeFromDefaults(store);
+    resetDownloadedFlag();
+}
+
+// ---- E. Update while the app runs ---------------------------------------------------------------------
+
+void Zelvo_IPadAppDelegate::updateApplication() {
+    auto& model = ZVDataSourceManager::sharedInstance();
+    const bool templatesUpdated = model.isTemplatesDataUpdated();
+    const bool skeletonUpdated = model.isJsonSkeletonUpdated();
+    const bool categoryUpdated = model.isAnyCategoryUpdated();
+    clearCachedData(skeletonUpdated || categoryUpdated, templatesUpdated);
+    auto& source = ZVDataSource::sharedInstance();
+    if (templatesUpdated) {
+        ZVUtilities::setFirstLaunchOfApp(true);
+        // The template caching starts over: no resource counted, no template download left.
+        mTemplateAttributeToDownloadCount.store(0);
+        mTemplateAttributeDownloadedCount.store(0);
+        source.cancelTemplateOperation();
+        source.setFilesDownloadedCount(0);
+        source.setFilesToDownloadCount(0);
+        mTemplateCachingProgress.store(0);
+    }
+    if (skeletonUpdated || categoryUpdated) {
+        source.cancelJsonOperation();
+        resetDownloadedFlag();
+    }
+    if (!templatesUpdated && !skeletonUpdated && !categoryUpdated) return;
+    if (auto screen = ZVUtilities::topMostZVViewController()) screen->displayDownloadProgressOverlay();
+    // FIXME: the content is rebuilt by the restart from scratch in the background, which the
+    // restart work adds here; until then the caches are cleared and the next launch rebuilds.
+    ZVLog("[APP_STATE] content update: restart from scratch is not available; the next launch rebuilds");
+}
+
+// ---- F. Any category updated ------------------------------------------------------------------------
+
+bool Zelvo_IPadAppDelegate::isAnyCategoryUpdated() {
+    auto& model = ZVDataSourceManager::sharedInstance();
+    const platform::Json categories = model.dataSource();
+    auto updated = [&](const platform::Json& category) {
+        const platform::Json* cid = platform::objectForKey(category, "cid");
+        if (!cid) return false;
+        const std::string id = platform::textOf(*cid);
+        return model.isCategoryArticlesPresentForID(id) && model.isCategoryUpdated(id);
+    };
+    for (const auto& category : categories) {
+        if (!category.is_object()) continue;
+        if (updated(category)) return true;
+        if (const platform::Json* subcats = platform::arrayForKey(category, "subcats"))
+            for (const auto& sub : *subcats)
+                if (sub.is_object() && updated(sub)) return true;
+    }
+    return false;
+}
+
+// ---- G. Offline top-up --------------------------------------------------------------------------------
+
+std::vector<std::string> Zelvo_IPadAppDelegate::categoriesToTopUp() const {
+    std::vector<std::string> ids;
+    auto kept = defaults().arrayForKey(kCatDownloaded);
+    if (!kept) return ids;
+    auto& model = ZVDataSourceManager::sharedInstance();
+    for (const auto& entry : *kept) {
+        if (entry.is_null()) continue;
+        const std::string id = platform::textOf(entry);
+        if (id.empty()) continue;
+        auto category = model.getCategoryOrSubcategoryJsonWithID(id);
+        if (!category) continue;
+        const platform::Json* list = platform::objectForKey(*category, id);
+        bool complete = false;
+        if (list && list->is_array() && !list->empty()) {
+            const platform::Json* total = platform::objectForKey(list->front(), "total_records");
+            complete = !total || static_cast<long long>(list->size()) >= platform::integerValue(*total);
+        }
+        if (!complete) ids.push_back(id);
+    }
+    return ids;
+}
+
+void Zelvo_IPadAppDelegate::startDownloadedIssueDownload() {
+    if (auto managers = catDwnldMgrArray()) {
+        managers->clear();
+        setCatDwnldMgrArray(nullptr);
+    }
+    for (const auto& id : categoriesToTopUp()) {
+        // FIXME: each category starts a category download manager (incremental, fetch-all) kept in
+        // catDwnldMgrArray; the category downloads add it here.
+        ZVLog("[APP_STATE] category %s kept offline needs its articles; category downloads are not available",
+              id.c_str());
+    }
+}
+
+// ---- H. Template stamp and read state ---------------------------------------------------------------
+
+bool Zelvo_IPadAppDelegate::isNeedToClearTheCachedTemplate() {
+    std::string base = ZVDomainURL.value();
+    if (!base.empty() && base.back() == '/') base.pop_back();
+    const std::string url = base + "/cache/status/" + ZVUtilities::getNetId().value_or(std::string()) + "/4";
+    const auto result = platform::HttpClient::shared().send(platform::UrlRequest::withString(url));
+    if (!result.ok() || result.statusCode() < 200 || result.statusCode() >= 300) return false;
+    auto stored = defaults().stringForKey(kCachedTemplateTimeStamp);
+    return !stored || *stored != result.data;
+}
+
+void Zelvo_IPadAppDelegate::setAppReadStateToUserDefault() {
+    defaults().setBool(true, kAppReadState);
+    defaults().synchronize();
+}
+
+bool Zelvo_IPadAppDelegate::getAppReadState() { return defaults().boolForKey(kAppReadState); }
+
+void Zelvo_IPadAppDelegate::resetDownloadedFlag() {
+    defaults().setBool(false, kCompleteDownload);
+    defaults().synchronize();
+}
+
+// ---- First-run information and the support log --------------------------------------------------------
+
+void Zelvo_IPadAppDelegate::saveSettingsParams() {
+    auto& store = defaults();
+    if (!store.objectForKey(kInstallDate)) {
+        const auto& bundle = platform::Bundle::main();
+        store.setString(platform::formatDate(platform::currentTime(), "MM/dd/yyyy"), kInstallDate);
+        // "version" holds the app's version (it once held the device id by mistake).
+        store.setString(ZVUtilities::getAppVersion().value_or(std::string()), "version");
+        store.setString(bundle.bundleIdentifier(), "package");
+        store.setString(ZVUtilities::getNetId().value_or(std::string()), "package_number");
+        store.setString(bundle.shortVersionString(), "major_version");
+        store.setString(bundle.bundleVersion(), "minor_version");
+        store.synchronize();
+        SettingsBundle::writeFromDefaults(store);
+    }
+    captureLogs();
+}
+
+std::string Zelvo_IPadAppDelegate::logFileDefaultInfo() {
+    auto value = [](const char* key) { return defaults().stringForKey(key).value_or("(null)"); };
+    return "#### Application Information ####" + std::string("\nInstall Date : ") + value("install_date") +
+           "\nDevice Id : " + UIDevice::deviceUniqueIdentifier() + "\nPackage : " + value("package") + "\nPackageNumber : " +
+           value("package_number") + "\nMajorVersion : " + value("major_version") + "\nMinorVersion : " +
+           value("minor_version") + "\n#### End of Application Information #####\n";
+}
+
+void Zelvo_IPadAppDelegate::captureLogs() {
+    const std::string path = ZVCache::sharedCache().getDownloadDataStoredPath() + "/logs.txt";
+    if (platform::fileExists(path)) return;
+    std::string error;
+    if (!platform::writeFileAtomically(path, logFileDefaultInfo(), &error)) ZVLog("[APP_STATE] logs.txt not written: %s", error.c_str());
+}
