@@ -132,12 +132,9 @@ TEST_F(ContentUtilitiesTest, TemplateNamesComeFromTheCachedNameLists) {
 
     EXPECT_FALSE(ZVUtilities::isTemplatePresent(std::nullopt, 2));
     EXPECT_FALSE(ZVUtilities::isTemplatePresent(std::string(""), 2));
-    ASSERT_TRUE(cache().storeTemplateContent("<list/>", std::string("list.html"), 2));
-    auto names = cache().getTemplateNamesOftype(2);
-    if (names && names->is_array() && !names->empty()) {
-        EXPECT_TRUE(ZVUtilities::isTemplatePresent(std::string("list.html"), 2));
-        EXPECT_FALSE(ZVUtilities::isTemplatePresent(std::string("list.html"), 3));
-    }
+    ASSERT_TRUE(cache().storeArray(Json::array({"grid.html", "list.html"}), JSArticlesNameURL));
+    EXPECT_TRUE(ZVUtilities::isTemplatePresent(std::string("list.html"), 2));
+    EXPECT_FALSE(ZVUtilities::isTemplatePresent(std::string("list.html"), 3));
     EXPECT_FALSE(ZVUtilities::isTemplatePresent(std::string("nothing.html"), 2));
 }
 
