@@ -398,3 +398,24 @@ void ZVViewController::loadViewControllerWithURLString(const std::string& urlStr
     general->loadWebRequest();
     presentViewController(wrapper, true);
 }
+
+void ZVViewController::sectionDidClickOnRequest(const platform::UrlRequest& request) {
+    dismissSectionsPopover();
+    auto screen = std::make_shared<ZVArticlesViewController>(ZVUtilities::getNibNameForKey("ZVArticlesViewController"));
+    screen->setWebRequest(request);
+    screen->articleId = getCategoryIdForRequest(request).value_or("");
+    screen->urlString = request.url.absoluteString();
+    screen->setParameterForWebRequest(request);
+    if (auto nav = appNavigationController()) nav->pushViewController(screen, true);
+}
+
+void ZVViewController::displaySearchPageWithRequest(const platform::UrlRequest& request, const std::string& searchItem) {
+    if (!ZVUtilities::isInternetAvailable()) {
+        ZVUtilities::displayInternetAlertMessageWithTag(7, this, std::string("Ok"), std::nullopt);
+        return;
+    }
+    // FIXME: the search screen is made here (its search text, this screen as delegate, its JSON
+    // request or an empty list) once the search screen exists; until then nothing opens.
+    ZVLog("[APP_STATE] search page pending for %s (%zu characters)", request.url.absoluteString().c_str(),
+          searchItem.size());
+}

@@ -22,6 +22,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ProgressView.h"
 #include "platform/ui/Window.h"
+#include "screens/ZVArticlesViewController.h"
 #include "screens/ZVHomeViewController.h"
 #include "templates/ZVScreenServices.h"
 
@@ -32,6 +33,11 @@ namespace {
 constexpr int kDownloadProgressOverlayTag = 4356;
 constexpr int kUpdatingContentBoxTag = 5908;
 constexpr int kLoadingIndicatorTag = 12;
+
+void prepareArticleBackupPagesIfAsked() {
+    if (ZVAppSettingsManager::sharedInstance().shouldBackupArticlePage())
+        prepareBackupPageForType(ZVDataSourceManager::sharedInstance(), 3);
+}
 
 void prepareArticleBackupPagesLater() {
     if (!ZVAppSettingsManager::sharedInstance().shouldBackupArticlePage()) return;
@@ -54,6 +60,32 @@ std::string runLaunchCallback(platform::WebView& webView) {
 }  // namespace
 
 // ---- home screen --------------------------------------------------------------------------------
+
+void ZVViewController::loadCategoryPage(const platform::UrlRequest& request) {
+    Zelvo_IPadAppDelegate& app = ZVUtilities::getAppDelegate();
+    std::shared_ptr<ZVViewController> home = getFirstOccuranceOfCategoryController();
+    if (!home || home.get() == this) {
+        auto screen = std::make_shared<ZVHomeViewController>(ZVUtilities::getNibNameForKey("ZVHomeViewController"));
+        screen->isDelayLoadingEnabled = true;
+        screen->setWebRequest(request);
+        screen->setParameterForWebRequest(request);
+        app.setActivityViewForView(view());
+        screen->setDelegate(this);
+        homeController = screen;
+        screen->view();
+        ZVLog("This one is pushed 1");
+    } else if (home->isCurrentPageIsLoaded()) {
+        home->resetMemberVariable();
+        if (auto* nav = navigationController()) nav->popToViewController(home.get(), true);
+    } else {
+        home->isPreviousPageLoading = true;
+        view().setUserInteractionEnabled(false);
+        app.setActivityViewForView(view());
+        home->view();
+        observe(KPreviousPageDidCompleteRendering, [this](const platform::Notification&) { popToCategoryController(); });
+    }
+    prepareArticleBackupPagesIfAsked();
+}
 
 void ZVViewController::popToCategoryController() {
     stopObserving(KPreviousPageDidCompleteRendering);
@@ -89,6 +121,70 @@ void ZVViewController::categoryPageDidFinishRender(ZVViewController* home) {
     view().setUserInteractionEnabled(true);
     homeController.reset();
     prepareArticleBackupPagesLater();
+}
+
+// ---- article-list screen -------------------------------------------------------------------------
+
+void ZVViewController::loadArticlesPageForRequest(const std::optional<platform::UrlRequest>& request) {
+    Zelvo_IPadAppDelegate& app = ZVUtilities::getAppDelegate();
+    auto top = std::dynamic_pointer_cast<ZVViewController>(zvscreens::getTopViewController());
+    app.isInstantNavigationRequired("articles");
+    if (top && request && top->isPageRenderedForRequest(*request)) {
+        top->dismissSectionsPopover();
+        return;
+    }
+    stillLoading = true;
+    if (zvscreens::isScreenOfClass(this, {"ZVSectionsViewController"})) {
+        std::weak_ptr<platform::ViewController> weakSelf = weak_from_this();
+        platform::MainLoop::main().postAfter(0.75, [weakSelf] {
+            auto self = std::dynamic_pointer_cast<ZVViewController>(weakSelf.lock());
+            auto nav = appNavigationController();
+            if (self && nav && nav->topViewController()) self->displayActivityWheelOnView(&nav->topViewController()->view());
+        });
+        if (!mIsLazyLoadingTheNextPage) zvscreens::setRootViewControllerUserInteraction(false);
+    } else if (!mIsLazyLoadingTheNextPage) {
+        displayActivityWheelOnView(&view());
+    }
+    // A failed opening takes the wheel away again and gives the touches back.
+    auto giveUp = [this, &app] {
+        stillLoading = false;
+        app.removeActivityView(view());
+        view().setUserInteractionEnabled(true);
+    };
+    if (!isArticlesTemplateAvailable()) {
+        giveUp();
+        auto alert = platform::AlertView::create("", ZVLocalizedString("Articles_template_downloadingMsg"), nullptr,
+                                                 ZVLocalizedString("OK"));
+        alert->show();
+        return;
+    }
+    auto screen = std::make_shared<ZVArticlesViewController>(ZVUtilities::getNibNameForKey("ZVArticlesViewController"));
+    if (request) screen->setWebRequest(*request);
+    screen->setDelegate(this);
+    std::optional<platform::Json> articles;
+    if (request) {
+        screen->articleId = getCategoryIdForRequest(request).value_or("");
+        screen->urlString = request->url.absoluteString();
+        articles = categoryIdInfo.is_null() ? std::optional<platform::Json>(getDataSourceForId(screen->articleId))
+                                            : getJSONFromTemplate();
+        if (!articles) {
+            giveUp();
+            ZVUtilities::displayInternetAlertMessageWithTag(990, nullptr, std::string("cancel"), std::nullopt);
+            return;
+        }
+        screen->setParameterForWebRequest(request);
+    } else {
+        screen->articleId = getFirstCategoryID().value_or("");
+        articles = categoryIdInfo.is_null() ? std::optional<platform::Json>(getDataSourceForId(screen->articleId))
+                                            : getJSONFromTemplate();
+    }
+    screen->setArticlesDataSource(articles.value_or(platform::Json::array()));
+    screen->currentOrientation = static_cast<int64_t>(platform::Application::shared().statusBarOrientation());
+    screen->isDelayLoadingEnabled = true;
+    articlesController = screen;
+    if (!mIsLazyLoadingTheNextPage) view().setUserInteractionEnabled(false);
+    screen->view();
+    prepareArticleBackupPagesIfAsked();
 }
 
 // ---- other screens ------------------------------------------------------------------------------

@@ -22,19 +22,11 @@ namespace {
 
 constexpr const char* kDelayedBackNavigation = "delayedBackNavigation";
 
-platform::WebView* webViewOfPage(ZVNewsArticleView* page) { return page ? &page->webView() : nullptr; }
+platform::WebView* webViewOfPage(ZVNewsArticleView* page) { return page ? page->pageWebView() : nullptr; }
 
-// Finish bookkeeping of a template web page.
-struct PageState {
-    bool finished = false;
-    bool owesCallback = false;
-};
-
-// FIXME: read from the template web page once it keeps its finish flags; until then a page
-// counts as not finished.
-PageState pageStateOf(platform::WebView*) { return {}; }
-void clearOwedCallback(platform::WebView*) {}
-void destroyPageLoadTimerOf(platform::WebView*) {}
+ZVCustomWebPage* customPageOf(platform::WebView* webView) {
+    return webView ? ZVCustomWebPage::pageOf(webView) : nullptr;
+}
 
 }  // namespace
 
@@ -48,12 +40,13 @@ std::string ZVViewController::pageTemplateNameOfView(ZVNewsArticleView* page) {
 
 int ZVViewController::pageTemplateTypeOfView(ZVNewsArticleView* page) { return page ? page->templateType() : 0; }
 
-// FIXME: the page view's index once the page view keeps one.
-int64_t ZVViewController::pageIndexOfView(ZVNewsArticleView*) { return 0; }
+int64_t ZVViewController::pageIndexOfView(ZVNewsArticleView* page) {
+    return page ? static_cast<int64_t>(page->index) : 0;
+}
 
-// FIXME: the web page's template name once the web page keeps it; until then the page's URL.
 std::string ZVViewController::pageTemplateNameOf(platform::WebView* webView) {
-    return webView ? webView->request().url.absoluteString() : std::string();
+    ZVCustomWebPage* page = customPageOf(webView);
+    return page ? page->templateName : std::string();
 }
 
 std::optional<platform::Json> ZVViewController::currentPageRegisterSettings() const {
@@ -75,18 +68,22 @@ bool ZVViewController::pageAnimationIsBottomTop() const {
 
 // ---- page reports --------------------------------------------------------------------------------
 
-// FIXME: the page subscribes to its template's toolbar events once the web page offers them.
-void ZVViewController::registerPageForToolbarEvents(platform::WebView*) {}
+void ZVViewController::registerPageForToolbarEvents(platform::WebView* webView) {
+    if (ZVCustomWebPage* page = customPageOf(webView)) page->registerToolBarsForEvents();
+}
 
 void ZVViewController::tellToolbarRendered(platform::WebView* webView) {
-    if (!webView) return;
+    ZVCustomWebPage* page = customPageOf(webView);
+    if (!page) return;
     // FIXME: the application delegate hears topToolBarGetRender / bottomToolBarGetRender here
-    // once the toolbar pages are web pages.
+    // once the launch counts rendered toolbar pages.
+    if (page == toolBarWebView.get()) ZVLog("[TEMPLATE_STATE] top toolbar page rendered");
+    else if (page == bottomToolBarWebView.get()) ZVLog("[TEMPLATE_STATE] bottom toolbar page rendered");
 }
 
 void ZVViewController::webviewFinishLoadThroughCallback(platform::WebView* webView) {
     if (!webView) return;
-    destroyPageLoadTimerOf(webView);
+    if (ZVCustomWebPage* page = customPageOf(webView)) page->destroyPageLoadTimer();
     isDoneRendering = true;
     registerPageForToolbarEvents(webView);
     if (webView == currentPageWebView())
@@ -105,8 +102,8 @@ void ZVViewController::webviewFinishLoadThroughCallback(platform::WebView* webVi
             if (self && page) self->informWebviewUponFinishLoad(page.get());
         });
         const std::string context = webView->stringByEvaluatingJavaScript("_getContext()");
-        if (auto* toolbar = dynamic_cast<platform::WebView*>(static_cast<platform::View*>(toolBarWebView.get())))
-            toolbar->stringByEvaluatingJavaScript("_setContext('" + zvscreens::singleQuotedContent(context) + "')");
+        if (toolBarWebView)
+            toolBarWebView->stringByEvaluatingJavaScript("_setContext('" + zvscreens::singleQuotedContent(context) + "')");
     }
     updateToolbarContent();
 }
@@ -120,14 +117,16 @@ void ZVViewController::invokeCallback() {
             auto page = std::dynamic_pointer_cast<platform::WebView>(weakPage.lock());
             if (self && page) self->informWebviewUponFinishLoad(page.get());
         });
-        clearOwedCallback(webView);
+        if (ZVCustomWebPage* page = customPageOf(webView)) page->needToExecuteCallBack = false;
     };
     platform::WebView* current = currentPageWebView();
-    if (!current || !pageStateOf(current).finished) return;
-    if (pageStateOf(current).owesCallback) schedule(current);
+    ZVCustomWebPage* currentPage = customPageOf(current);
+    if (!currentPage || !currentPage->isAppsURLFinishCalled) return;
+    if (currentPage->needToExecuteCallBack) schedule(current);
     for (ZVNewsArticleView* neighbour : {getNextPage(), getPreviousPage()}) {
-        platform::WebView* page = webViewOfPage(neighbour);
-        if (page && pageStateOf(page).finished && pageStateOf(page).owesCallback) schedule(page);
+        platform::WebView* webView = webViewOfPage(neighbour);
+        ZVCustomWebPage* page = customPageOf(webView);
+        if (page && page->isAppsURLFinishCalled && page->needToExecuteCallBack) schedule(webView);
     }
 }
 
@@ -145,7 +144,7 @@ void ZVViewController::stopLoadingController() {
         platform::WebView* webView = webViewOfPage(page);
         if (!webView) continue;
         if (webView->isLoading()) webView->stopLoading();
-        destroyPageLoadTimerOf(webView);
+        if (ZVCustomWebPage* custom = customPageOf(webView)) custom->destroyPageLoadTimer();
     }
 }
 

@@ -13,6 +13,10 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/View.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/Window.h"
 #include "screens/ZVCustomPopover.h"
 #include "screens/ZVCustomWebPage.h"
 #include "templates/ZVScreenServices.h"
@@ -36,6 +40,11 @@ ZVViewController::~ZVViewController() {
     mObservers.clear();
     center.removeObserver(static_cast<const void*>(this));
     destroyLoadTimer();
+    // Child screens still loading must not call back into a screen that is gone.
+    for (auto* child : {&articleController, &articlesController, &homeController}) {
+        if (*child && (*child)->delegate() == this) (*child)->setDelegate(nullptr);
+        child->reset();
+    }
 }
 
 std::shared_ptr<ZVViewController> ZVViewController::sharedScreen() {
@@ -428,3 +437,73 @@ void ZVViewController::sendLaunchAnalytics(const std::string& launchType) {
 }
 
 void ZVViewController::sendInstallAnalytics() { ZVLog("[ANALYTICS] install event pending"); }
+
+// ---- three-finger exit hint ---------------------------------------------------------------------
+
+namespace {
+
+constexpr int kTapInfoPortraitTag = 555;
+constexpr int kTapInfoLandscapeTag = 556;
+
+std::shared_ptr<platform::View> makeTapInfoBox(const platform::Rect& frame, int tag, const std::string& title,
+                                               const std::function<void()>& onOk) {
+    auto box = std::make_shared<platform::View>(frame);
+    box->setBackgroundColor(platform::Color::blackColor());
+    box->setAlpha(0.7);
+    box->setTag(tag);
+    auto titleLabel = std::make_shared<platform::Label>(platform::Rect(0, 20, frame.size.width, 30));
+    titleLabel->setFont(platform::Font::boldSystemFont(20));
+    titleLabel->setTextColor(platform::Color::whiteColor());
+    titleLabel->setTextAlignment(platform::TextAlignment::Center);
+    titleLabel->setText(title);
+    box->addSubview(titleLabel);
+    auto hint = std::make_shared<platform::Label>(platform::Rect(10, 60, frame.size.width - 20, 60));
+    hint->setFont(platform::Font::systemFont(20));
+    hint->setTextColor(platform::Color::whiteColor());
+    hint->setNumberOfLines(0);
+    hint->setText("Tap anywhere with 3 fingers to exit this app.");
+    box->addSubview(hint);
+    auto image = std::make_shared<platform::ImageView>(platform::Image::named("threetap.jpeg"));
+    image->setFrame(platform::Rect(50, 130, frame.size.width - 100, 180));
+    box->addSubview(image);
+    auto ok = std::make_shared<platform::Button>(platform::Rect(frame.size.width / 2 - 40, 330, 80, 40));
+    ok->setImage(platform::Image::named("ok.png"));
+    ok->addAction([onOk](platform::Control&) { onOk(); }, platform::ControlEventTouchUpInside);
+    box->addSubview(ok);
+    return box;
+}
+
+}  // namespace
+
+void ZVViewController::tapInfoAlert() {
+    auto& defaults = platform::UserDefaults::standardUserDefaults();
+    const auto threetap = defaults.objectForKey("threetap");
+    if (!threetap || !threetap->is_string() || !threetap->get<std::string>().empty()) return;
+    platform::Window* window = platform::Application::shared().keyWindow();
+    if (!window) return;
+    const std::string title = defaults.objectForKey("appTitle") ? platform::textOf(*defaults.objectForKey("appTitle")) : "";
+    const platform::Rect portrait = platform::Application::shared().screenBoundsForOrientation(platform::InterfaceOrientation::Portrait);
+    const platform::Rect landscape =
+        platform::Application::shared().screenBoundsForOrientation(platform::InterfaceOrientation::LandscapeLeft);
+    std::weak_ptr<platform::ViewController> weakSelf = weak_from_this();
+    auto onOk = [weakSelf] {
+        if (auto self = std::dynamic_pointer_cast<ZVViewController>(weakSelf.lock())) self->removeTapView();
+    };
+    auto centred = [](const platform::Rect& screen) {
+        return platform::Rect(screen.size.width / 2 - 150, screen.size.height / 2 - 200, 300, 400);
+    };
+    window->addSubview(makeTapInfoBox(centred(portrait), kTapInfoPortraitTag, title, onOk));
+    window->addSubview(makeTapInfoBox(centred(landscape), kTapInfoLandscapeTag, title, onOk));
+    defaults.setObject("not_null", "threetap");
+}
+
+void ZVViewController::removeTapView() {
+    platform::Window* window = platform::Application::shared().keyWindow();
+    if (!window) return;
+    for (int tag : {kTapInfoPortraitTag, kTapInfoLandscapeTag}) {
+        while (auto box = window->viewWithTagShared(tag)) {
+            if (box.get() == window) break;
+            box->removeFromSuperview();
+        }
+    }
+}

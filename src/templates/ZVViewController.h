@@ -129,6 +129,9 @@ public:
     // Page callback name of the pending "getjson/articles/" command, and whether it is pending.
     std::string getJsonCallBackMethod;
     bool isGetJSONArticlesReq = false;
+    // The screen's article array (the paged list screens override the accessors).
+    virtual platform::Json articlesDataSource() const { return mArticlesDataSource; }
+    virtual void setArticlesDataSource(platform::Json articles) { mArticlesDataSource = std::move(articles); }
     // The screen fetches its page data after it is created.
     std::atomic<bool> fetchJson{false};
     // Article pages opened from the screen may be paged.
@@ -477,6 +480,17 @@ public:
     // The router overrides platform::WebViewDelegate::shouldStartLoad (the web-view delegate's
     // question before every load); subclasses with commands of their own override it and call
     // ZVViewController::shouldStartLoad.
+    // The decision for every load one of the screen's web views is about to start: true lets the
+    // web view load the request, false means the router consumed it (the rows are in
+    // ZVBridgeRouteTable). Pages that are not our own get no command.
+    bool shouldStartLoad(platform::WebView& webView, const platform::UrlRequest& request,
+                         platform::NavigationType navigationType) override;
+    // Whether the top screen of the application's navigation stack is a template screen or a
+    // sections screen (any subclass).
+    static bool isTopVCHasWebRequest();
+    // False when the top screen already shows the request's page (an open section menu then
+    // closes); true otherwise.
+    static bool shouldLoadNewRequest(const platform::UrlRequest& request);
     // ---- end of Bridge router ----
 
     // ---- Toolbars and popovers of the screen (used by navigation) ----
@@ -523,6 +537,7 @@ private:
     std::weak_ptr<platform::ViewController> mPreviousController;
     std::weak_ptr<platform::ViewController> mNextController;
     platform::Json mShareDict;
+    platform::Json mArticlesDataSource;
     std::vector<std::shared_ptr<ZVCategoryDownloadManager>> mCatDownloadManagerArray;
     bool mShouldControllerLoadAgain = false;
     bool mDidDisplayAdFirstTime = false;
