@@ -17,6 +17,7 @@
 #include "screens/ZVArticlesViewController.h"
 #include "screens/ZVHomeViewController.h"
 #include "screens/ZVSectionViewController.h"
+#include "templates/ZVScreenServices.h"
 #include "templates/ZVViewController.h"
 
 #include <algorithm>
@@ -45,11 +46,6 @@ std::string describeStack(const std::vector<std::shared_ptr<platform::ViewContro
     }
     return text + ")";
 }
-
-// The menu closes after every push.
-// FIXME: closes the menu (closeSectionMenuAnimated: YES) once the section-menu opening and
-// closing of the application delegate is built.
-void closeSectionMenuAnimated() {}
 
 // The platform's sign-in page for this app.
 platform::UrlRequest platformLoginRequest() {
@@ -99,11 +95,11 @@ void ArborNavigationController::pushViewController(const std::shared_ptr<platfor
     const bool homeOrList = dynamic_cast<ZVHomeViewController*>(vc.get()) ||
                             dynamic_cast<ZVArticlesViewController*>(vc.get());
     if (!homeOrList && !(menu && menu->isOpen())) {
-        closeSectionMenuAnimated();
+        zvscreens::closeSectionMenuAnimated(true);
         return;
     }
     ZVDataSourceManager::sharedInstance().resetClickCount();
-    closeSectionMenuAnimated();
+    zvscreens::closeSectionMenuAnimated(true);
 }
 
 std::shared_ptr<platform::ViewController> ArborNavigationController::popViewControllerAnimated(bool animated,
@@ -147,6 +143,11 @@ std::vector<std::shared_ptr<platform::ViewController>> ArborNavigationController
         popWithoutAnimation(vc, std::move(completion), popped);
     }
     return popped;
+}
+
+std::vector<std::shared_ptr<platform::ViewController>> ArborNavigationController::popToViewController_Default(
+    const platform::ViewController* vc, bool animated) {
+    return platform::NavigationController::popToViewController(vc, animated);
 }
 
 void ArborNavigationController::popWithoutAnimation(const platform::ViewController* vc, Completion completion,

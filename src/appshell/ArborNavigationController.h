@@ -74,6 +74,10 @@ public:
     // Logs the new stack and sets it without animation.
     void setViewControllers_default(std::vector<std::shared_ptr<platform::ViewController>> controllers);
     platform::ViewController* getTopViewController() const { return topViewController(); }
+    // The platform's own pop to a screen, without this controller's transition (not called by
+    // the app).
+    std::vector<std::shared_ptr<platform::ViewController>> popToViewController_Default(const platform::ViewController* vc,
+                                                                                      bool animated);
     // The section menu reloads itself for the top screen.
     void updateSectionViewController();
 
@@ -109,6 +113,8 @@ public:
     void refreshWebPage() {}
     void drawNavigationBar(platform::View* /*bar*/) {}
     void didDismissTheModelViewController(platform::ViewController* /*controller*/) {}
+    // Not called by the app; answers NO.
+    bool isURLContainBaseURL(const std::string& /*url*/) const { return false; }
 
 private:
     void popWithoutAnimation(const platform::ViewController* vc, Completion completion,

@@ -6,6 +6,7 @@
 #include "core/ZVCache.h"
 #include "core/ZVConstants.h"
 #include "core/ZVUtilities.h"
+#include "networking/ZVAppDelegateCalls.h"
 #include "platform/Bundle.h"
 #include "platform/DispatchQueue.h"
 #include "platform/HttpClient.h"
@@ -281,7 +282,7 @@ void ZLSplashViewController::noAddLogoPresent() {
 }
 
 void ZLSplashViewController::connectionDidFailWithError(const platform::Error& /*error*/) {
-    if (auto* steps = launchSteps()) steps->displayNetWorkErrorOnCleanRefresh();
+    ZVAppDelegateCalls::callDisplayNetWorkErrorOnCleanRefresh();
 }
 
 // ---- not called by the app ------------------------------------------------------------------

@@ -29,8 +29,6 @@ public:
     virtual void adLogoDisplayFinished() = 0;
     // Restyles the status bar for a page URL.
     virtual void cutomizeStatusBar(const std::string& url) = 0;
-    // The network error of a failed clean refresh.
-    virtual void displayNetWorkErrorOnCleanRefresh() = 0;
 };
 
 // A template screen used only as a plain screen: its overrides go straight to the platform's
@@ -71,7 +69,8 @@ public:
     void adLogoDownloaded(const std::optional<platform::Image>& image);
     void addLogoDisplayed();
     void noAddLogoPresent();
-    // The failure of a connection that has the splash as delegate.
+    // The failure of a connection that has the splash as delegate: the network error of a failed
+    // clean refresh.
     void connectionDidFailWithError(const platform::Error& error);
 
     // ---- not called by the app ---------------------------------------------------------------

@@ -3,13 +3,13 @@
 #include "appshell/Zelvo_IPadAppDelegate.h"
 #include "core/ZVDataSourceManager.h"
 #include "core/ZVUtilities.h"
-#include "platform/Log.h"
 #include "platform/MainLoop.h"
 #include "platform/ui/NavigationController.h"
 #include "screens/ZVCustomPopover.h"
 #include "screens/ZVCustomWebPage.h"
 #include "screens/ZVPopoverController.h"
 #include "screens/ZVSectionViewController.h"
+#include "templates/ZVScreenServices.h"
 #include "templates/ZVViewController.h"
 
 ZVBuildSetting kPopoverPassThroughNetId("popoverPassThroughNetId");
@@ -97,10 +97,7 @@ void ZVMainWindow::filterSectionMenu(const platform::Event& event, const platfor
     auto sectionMenu = delegate.sectionViewController();
     if (sectionMenu && sectionMenu->isOpen() && navController && navController->isViewLoaded() &&
         isInside(touched.get(), &navController->view())) {
-        // FIXME: the menu closes here (closeSectionMenuAnimated: YES) once the section-menu
-        // opening and closing of the application delegate is built; the touch is kept from the
-        // screen either way.
-        ZVLog("[SECTION] touch on the screen while the section menu is open");
+        zvscreens::closeSectionMenuAnimated(true);
         return;
     }
     if (auto bottomPage = ZVDataSourceManager::sharedInstance().getBottomToolBarPage()) {

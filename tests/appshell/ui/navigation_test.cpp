@@ -88,6 +88,7 @@ TEST_F(NavigationTest, PushResetsTheClickCounterForHomeAndArticleListScreensOnly
         nav->pushViewController(screen, false);
         EXPECT_EQ(nav->topViewController(), screen.get());
         EXPECT_EQ(clicks() == 0, c.resets);
+        EXPECT_FALSE(menu->isOpen()) << "every push closes the menu";
         ZVDataSourceManager::sharedInstance().resetClickCount();
     }
 }

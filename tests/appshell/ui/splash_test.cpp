@@ -20,7 +20,6 @@ public:
     void loadinRemainingForAppLaunch() override { steps.push_back("second stage"); }
     void adLogoDisplayFinished() override { steps.push_back("logo finished"); }
     void cutomizeStatusBar(const std::string& url) override { steps.push_back("status bar " + url); }
-    void displayNetWorkErrorOnCleanRefresh() override { steps.push_back("network error"); }
     std::vector<std::string> steps;
 };
 

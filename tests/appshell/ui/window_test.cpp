@@ -185,12 +185,15 @@ TEST_F(WindowTest, OpenSectionMenuKeepsScreenTouchesButLetsMenuTouchesThrough) {
     // The screens slide aside and uncover the menu.
     nav->view().setFrame({300, 20, 768, 1004});
 
-    window->tap({500, 500});
-    EXPECT_EQ(screen->content->began, 0) << "a touch on the screen area only closes the menu";
     window->tap({100, 500});
-    EXPECT_EQ(menuView->began, 1);
+    EXPECT_EQ(menuView->began, 1) << "a touch on the menu itself is delivered";
+    EXPECT_TRUE(menu->isOpen());
 
-    menu->setIsOpen(false);
+    window->touch({500, 500}, TouchPhase::Began);
+    EXPECT_EQ(screen->content->began, 0) << "a touch on the screen area only closes the menu";
+    EXPECT_FALSE(menu->isOpen());
+    window->touch({500, 500}, TouchPhase::Ended);
+
     window->tap({500, 500});
     EXPECT_EQ(screen->content->began, 1);
 }
