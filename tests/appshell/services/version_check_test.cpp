@@ -193,6 +193,35 @@ TEST_F(VersionCheckTest, ChangedTemplatesStartADownloadAndThePopoverIsReplacedOn
     EXPECT_FALSE(log.contains("off the main thread"));
 }
 
+TEST_F(VersionCheckTest, ALaterLaunchUsesTheStoredStatusUnlessTheSettingsAskForARefresh) {
+    ZVUtilities::setFirstLaunchOfApp(true);
+    const std::string status = platform::toJsonText(
+        Json{{"cache", Json::array({Json{{"tab", "3"}, {"updated_datetime", "2026-01-01 10:00:00"}}})}});
+    ASSERT_TRUE(cache().saveCacheStatusOfObject(status));
+    auto statusRequests = [&] {
+        size_t count = 0;
+        for (const auto& record : server->requests()) count += record.path.find("cacheStatus") != std::string::npos;
+        return count;
+    };
+
+    auto answer = offMain([&] { return delegate().performCleanUPcache(); });
+    ASSERT_TRUE(answer);
+    EXPECT_TRUE(*answer);
+    EXPECT_EQ(statusRequests(), 0u);  // the stored status was applied
+
+    ZVAppSettingsManager::sharedInstance().setAppSettingsDict(
+        Json{{"quitToLaunchRefresh", "http://appsurl/refresh?type=1&tab=tab3,tab4"}});
+    answer = offMain([&] { return delegate().performCleanUPcache(); });
+    ASSERT_TRUE(answer);
+    EXPECT_TRUE(*answer);
+    EXPECT_EQ(statusRequests(), 1u);
+
+    server->addRouteKnob({.method = "", .path = "/6.0/cache/cacheStatus/*", .drop = true});
+    answer = offMain([&] { return delegate().performCleanUPcache(); });
+    ASSERT_TRUE(answer);
+    EXPECT_FALSE(*answer);
+}
+
 // ---- Update while running and the offline top-up --------------------------------------------------
 
 TEST_F(VersionCheckTest, AnUpdateWithNothingChangedChangesNothing) {
