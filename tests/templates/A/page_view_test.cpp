@@ -1,11 +1,12 @@
-// A real template page view on a screen that loads it before it is pushed: a page that never
-// reports "http://appsurl/finished" ends by its load timer in virtual time; one that reports in
-// time is left alone.
+// Template screens with a real template page view: a page that never reports
+// "http://appsurl/finished" ends by its load timer in virtual time, one that reports in time is
+// left alone; the page template decides the toolbars and the section-menu pan.
 
 #include "screen_fixture.h"
 
 #include "core/ZVLocalizedString.h"
 #include "screens/ZVNewsArticleView.h"
+#include "screens/ZVSectionViewController.h"
 
 namespace {
 
@@ -87,6 +88,64 @@ TEST_F(PageTimeoutTest, APageThatReportsInTimeHasNoTimeOut) {
     for (const auto& script : dynamic_cast<platform::HeadlessWebView*>(screen->pageView->pageWebView())->scriptHistory())
         callbacks += script == "setTimeout(function(){ _callback(-1); }, 10)";
     EXPECT_EQ(callbacks, 1);
+}
+
+}  // namespace
+
+namespace {
+
+class TemplateSettingsTest : public PageTimeoutTest {};
+
+TEST_F(TemplateSettingsTest, ToolbarsFollowThePageTemplateWhenTheScreenAppears) {
+    auto& manager = ZVDataSourceManager::sharedInstance();
+    auto top = std::make_shared<ZVCustomWebPage>(platform::Rect(0, 0, 768, 44));
+    auto bottom = std::make_shared<ZVCustomWebPage>(platform::Rect(0, 980, 768, 44));
+    manager.setToolBarWebPageView(top);
+    manager.setBottomToolBarView(bottom);
+    manager.setCategoryTemplateAttribute(Json{{"hideToolbar", "true"}, {"allowRightPanning", "false"}}, std::string("plain"));
+    manager.setCategoryTemplateAttribute(Json{{"hideToolbar", "false"}}, std::string("framed"));
+    struct Case {
+        const char* name;
+        bool hidden;
+        bool pan;
+    };
+    const Case cases[] = {{"plain", true, false}, {"framed", false, true}, {"", false, true}};
+    for (const Case& c : cases) {
+        auto screen = std::make_shared<PagedScreen>();
+        screen->pageView = std::make_shared<ZVNewsArticleView>(platform::Rect(0, 0, 768, 1024));
+        screen->pageView->setTemplateType(1);
+        screen->pageView->setTemplateName(c.name);
+        screen->view();
+        screen->viewWillAppear(false);
+        EXPECT_EQ(top->isHidden(), c.hidden) << c.name;
+        EXPECT_EQ(bottom->isHidden(), c.hidden) << c.name;
+        EXPECT_DOUBLE_EQ(top->alpha(), c.hidden ? 0.0 : 1.0) << c.name;
+        EXPECT_EQ(screen->shouldShowSectionOnPan(), c.pan) << c.name;
+        screen->viewWillDisappear(false);
+    }
+}
+
+TEST_F(TemplateSettingsTest, WithTheSectionMenuOpenNavigationClosesItAndSetsTheStack) {
+    auto menu = std::make_shared<ZVSectionViewController>();
+    app().setSectionViewController(menu);
+    struct Case {
+        const char* url;
+        size_t expected;
+    };
+    const Case cases[] = {{"http://127.0.0.1:8089/6.0/page", 2}, {"http://127.0.0.1:8089/6.0/page?clearStack=false", 4}};
+    for (const Case& c : cases) {
+        nav->setViewControllers({root}, false);
+        push("A");
+        auto top = push("B");
+        menu->setIsOpen(true);
+        auto screen = std::make_shared<TestScreen>("Next", c.url);
+        top->navigateTo(screen);
+        loop->drain();
+        EXPECT_FALSE(menu->isOpen()) << c.url;
+        EXPECT_EQ(nav->viewControllers().size(), c.expected) << c.url;
+        EXPECT_EQ(nav->topViewController(), screen.get()) << c.url;
+        EXPECT_EQ(nav->viewControllers().front(), root) << c.url;
+    }
 }
 
 }  // namespace
