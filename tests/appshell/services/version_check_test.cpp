@@ -234,6 +234,32 @@ TEST_F(VersionCheckTest, AnUpdateWithNothingChangedChangesNothing) {
     EXPECT_FALSE(ZVUtilities::isFirstLaunchOfApp());
 }
 
+TEST_F(VersionCheckTest, ACategoryCountsAsUpdatedWhenItHasArticlesAndANewStamp) {
+    auto entry = [](const char* id, const char* stamp) {
+        return Json{{"tab", "5"}, {"category_id", id}, {"updated_datetime", stamp}};
+    };
+    ASSERT_TRUE(cache().writeCacheToDiskForObj(
+        platform::toJsonText(Json{{"cache", Json::array({entry("1", "2026-01-01 10:00:00"), entry("2", "2026-01-01 10:00:00"),
+                                                         entry("3", "2026-01-01 10:00:00")})}}),
+        "old_timeStamp"));
+    model().setDataSource(Json::array({
+        Json{{"cid", 1}, {"1", Json::array({Json{{"item_id", "a"}}})},
+             {"subcats", Json::array({Json{{"cid", 2}, {"2", Json::array({Json{{"item_id", "b"}}})}}})}},
+        Json{{"cid", 3}, {"subcats", Json::array()}},
+    }));
+    struct Case { const char* stamp1; const char* stamp2; const char* stamp3; bool updated; };
+    const Case cases[] = {
+        {"2026-01-01 10:00:00", "2026-01-01 10:00:00", "2026-01-01 10:00:00", false},
+        {"2026-02-01 10:00:00", "2026-01-01 10:00:00", "2026-01-01 10:00:00", true},
+        {"2026-01-01 10:00:00", "2026-02-01 10:00:00", "2026-01-01 10:00:00", true},   // a subcategory
+        {"2026-01-01 10:00:00", "2026-01-01 10:00:00", "2026-02-01 10:00:00", false},  // no articles kept
+    };
+    for (const auto& c : cases) {
+        model().setCacheStatus(Json::array({entry("1", c.stamp1), entry("2", c.stamp2), entry("3", c.stamp3)}));
+        EXPECT_EQ(delegate().isAnyCategoryUpdated(), c.updated) << c.stamp1 << " " << c.stamp2 << " " << c.stamp3;
+    }
+}
+
 TEST_F(VersionCheckTest, OnlyIncompleteCategoriesKeptOfflineAreToppedUp) {
     auto articles = [](int count, int total) {
         Json list = Json::array();
