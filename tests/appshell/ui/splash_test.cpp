@@ -6,6 +6,7 @@
 #include "appshell/ArborNavigationController.h"
 #include "appshell/ZLSplashViewController.h"
 #include "appshell/ZVMainWindow.h"
+#include "platform/ui/ImageView.h"
 
 #include <httplib.h>
 
@@ -197,6 +198,9 @@ TEST_F(SplashTest, LogoThatCannotBeDownloadedIsNotStoredAndTheLaunchIsStillTold)
     EXPECT_TRUE(loop->runUntil([&] { return !steps.steps.empty(); }, 10));
     EXPECT_EQ(steps.steps, (std::vector<std::string>{"logo finished"}));
     EXPECT_FALSE(ZVCache::sharedCache().hasDataForPath(link, ZVCacheDirectoryAds)) << "an error page is no logo";
+    // The download handed back to the main thread, which made the (empty) logo view and faded it.
+    ASSERT_EQ(splash->defaultImageView()->subviews().size(), 1u);
+    EXPECT_FALSE(dynamic_cast<ImageView&>(*splash->defaultImageView()->subviews().front()).image().has_value());
     server.stop();
     serving.join();
 }
