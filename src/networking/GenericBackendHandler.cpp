@@ -34,7 +34,7 @@ void setTemplateToDataSourceOfEntity(const std::string& text, const std::string&
 }  // namespace
 
 std::string GenericBackendHandler::folderPath() {
-    const std::string folder = ZVCache::sharedCache().getJSONDataStoredPath() + "/" + kStoreFolderName;
+    const std::string folder = ZVCache::sharedCache().getJSONDataStoredPathBase() + "/" + kStoreFolderName;
     std::string error;
     if (!platform::createDirectories(folder, &error))
         ZVLog("[GENERIC_BACKEND] cannot create the store folder: %s", error.c_str());

@@ -449,6 +449,7 @@ bool ZVDataSource::requestCacheStatusFromBG() {
     ZVLog("requestCacheStatusFromBG called");
     auto& delegate = ZVUtilities::getAppDelegate();
     const std::string url = cacheStatusURL();
+    ZVLog("[NETWORK_STATE] CacheStatus request made for Url - %s ", url.c_str());
     const platform::HttpResult result =
         URLLoadingSystem::sendSynchronousRequest(cacheStatusRequest(url, ZVPlatformRequest::requestTimeout()));
     const auto answer = acceptedObject(result, isCacheStatus);

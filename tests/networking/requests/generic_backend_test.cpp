@@ -143,6 +143,7 @@ TEST_F(GenericBackendTest, AnswersAreStoredPerUrlAndGoStaleAfterTheirInterval) {
 
     EXPECT_TRUE(GenericUtilities::serverCallRequiredForRequest(request, textInterval));  // nothing stored
     ASSERT_TRUE(GenericBackendHandler::saveData(Json{{"title", "t"}, {"n", {1, 2}}}, url));
+    EXPECT_EQ(storePath(url).rfind(ZVCache::sharedCache().getJSONDataStoredPathBase() + "/non_zelvo_json/", 0), 0u);
     EXPECT_EQ(GenericBackendHandler::getData(url), (Json{{"title", "t"}, {"n", {1, 2}}}));
     EXPECT_EQ(GenericBackendHandler::fetchDataFromDataURL("/news/1"), GenericBackendHandler::getData(url));
     EXPECT_FALSE(GenericUtilities::serverCallRequiredForRequest(request, textInterval));
