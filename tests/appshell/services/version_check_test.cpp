@@ -234,6 +234,19 @@ TEST_F(VersionCheckTest, AnUpdateWithNothingChangedChangesNothing) {
     EXPECT_FALSE(ZVUtilities::isFirstLaunchOfApp());
 }
 
+TEST_F(VersionCheckTest, AChangedSkeletonClearsTheContentButKeepsTheTemplates) {
+    fillEverything();
+    ASSERT_TRUE(cache().writeCacheToDiskForObj(
+        platform::toJsonText(Json{{"cache", Json::array({Json{{"tab", "3"}, {"updated_datetime", "2026-01-01 10:00:00"}}})}}),
+        "old_timeStamp"));
+    model().setCacheStatus(Json::array({Json{{"tab", "3"}, {"updated_datetime", "2026-02-01 10:00:00"}}}));
+    ASSERT_TRUE(model().isJsonSkeletonUpdated());
+    delegate().updateApplication();
+    EXPECT_FALSE(platform::fileExists(jsonFile));
+    EXPECT_FALSE(defaults().boolForKey("CompleteDownload"));
+    EXPECT_TRUE(templatesPresent());
+}
+
 TEST_F(VersionCheckTest, ACategoryCountsAsUpdatedWhenItHasArticlesAndANewStamp) {
     auto entry = [](const char* id, const char* stamp) {
         return Json{{"tab", "5"}, {"category_id", id}, {"updated_datetime", stamp}};
