@@ -58,7 +58,9 @@ std::optional<std::string> ZVTemplateDownloader::getTemplateNameOfType(int type)
         return std::nullopt;
     }
     const auto answer = platform::parseJson(result.data);
-    if (!answer || answer->is_null() || answer->empty()) {
+    // An array is the list (an empty one says the kind has no template); another empty value says nothing.
+    if (!answer || (!answer->is_array() && (answer->is_null() || answer->empty() ||
+                                            (answer->is_string() && answer->get_ref<const std::string&>().empty())))) {
         ZVLog("[NETWORK_STATE] Template names of %s: no list in the answer (%zu bytes)", name->c_str(),
               result.data.size());
         return std::nullopt;

@@ -182,10 +182,15 @@ protected:
         return loop->runUntil(condition, seconds);
     }
     // Turns the main loop until every queued download has ended and what they posted has run.
+    // Short turns let the loop's virtual clock follow real time while downloads run on workers,
+    // so timers a test posted fire meanwhile.
     void finishDownloads() {
-        if (auto* json = facade().mJsonDownloaderQueue())
-            runUntil([json] { return json->operationCount() == 0; });
-        runUntil([this] { return facade().mQueue().operationCount() == 0; });
+        auto done = [this] {
+            auto* json = facade().mJsonDownloaderQueue();
+            return (!json || json->operationCount() == 0) && facade().mQueue().operationCount() == 0;
+        };
+        for (int slice = 0; slice < 300 && !done(); ++slice) loop->runUntil(done, 0.1);
+        EXPECT_TRUE(done()) << "downloads still running";
         loop->drain();
     }
 
