@@ -53,6 +53,29 @@ TEST_F(OperationsTest, JsonDownloadPostsTheRequestContextAndTellsItsDelegateOnTh
 
 // Every bad answer reaches the caller as a clear failure, is logged, and leaves the stored
 // favourites (the facade's own JSON download) as they were.
+// Screens are told while the download waits; the application delegate on a later turn, after the
+// download has ended.
+TEST_F(OperationsTest, ApplicationDelegateHearsOfJsonWithoutTheDownloadWaiting) {
+    struct Watcher : ZVOperationDelegate {
+        explicit Watcher(bool app) : app(app) {}
+        void jsonDidFinish(ZVJsonDownloader& op) override {
+            calls.push_back({op.isFinishedOperation(), platform::MainLoop::main().isMainThread()});
+        }
+        bool isApplicationDelegate() const override { return app; }
+        bool app;
+        std::vector<std::pair<bool, bool>> calls;  // (download already over, on the main thread)
+    };
+    auto screen = std::make_shared<Watcher>(false);
+    auto application = std::make_shared<Watcher>(true);
+    facade().getJsonForURL(skeletonURL(), screen, false);
+    facade().getJsonForURL(skeletonURL(), application, false);
+    finishDownloads();
+    ASSERT_EQ(screen->calls.size(), 1u);
+    EXPECT_EQ(screen->calls[0], std::make_pair(false, true));
+    ASSERT_EQ(application->calls.size(), 1u);
+    EXPECT_EQ(application->calls[0], std::make_pair(true, true));
+}
+
 TEST_F(OperationsTest, StatusMatrixGivesClearFailuresAndKeepsTheStoredCopy) {
     ZVAppSettingsManager::sharedInstance().setAppSettingsDict(Json{{"badNetwork", {{"reqTimeout", 1}}}});
     const std::string favoritesPath = path("getjson/favorites/" + netId() + "/" + UIDevice::deviceUniqueIdentifier());
