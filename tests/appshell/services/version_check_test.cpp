@@ -222,6 +222,26 @@ TEST_F(VersionCheckTest, ALaterLaunchUsesTheStoredStatusUnlessTheSettingsAskForA
     EXPECT_FALSE(*answer);
 }
 
+TEST_F(VersionCheckTest, TheTemplateStampOfTheServerIsComparedWithTheLastOneSeen) {
+    auto fresh = offMain([&] { return delegate().isNeedToClearTheCachedTemplate(); });
+    ASSERT_TRUE(fresh);
+    EXPECT_TRUE(*fresh);  // none seen yet
+    const auto records = server->requests();
+    ASSERT_FALSE(records.empty());
+    EXPECT_EQ(records.back().path, "/6.0/cache/status/40374/4");
+
+    server->addRouteKnob({.method = "GET", .path = "/6.0/cache/status/40374/4", .body = "2026-05-05 17:00:00",
+                          .contentType = "text/plain"});
+    defaults().setString("2026-05-05 17:00:00", "CachedTemplateTimeStamp");
+    EXPECT_EQ(offMain([&] { return delegate().isNeedToClearTheCachedTemplate(); }), false);
+    defaults().setString("2026-05-04 17:00:00", "CachedTemplateTimeStamp");
+    EXPECT_EQ(offMain([&] { return delegate().isNeedToClearTheCachedTemplate(); }), true);
+
+    server->clearRouteKnobs();
+    server->addRouteKnob({.method = "GET", .path = "/6.0/cache/status/40374/4", .status = 500});
+    EXPECT_EQ(offMain([&] { return delegate().isNeedToClearTheCachedTemplate(); }), false);  // no answer, no clean-up
+}
+
 // ---- Update while running and the offline top-up --------------------------------------------------
 
 TEST_F(VersionCheckTest, AnUpdateWithNothingChangedChangesNothing) {
