@@ -13,6 +13,7 @@
 #include "core/ZVDataSourceManager.h"
 #include "core/ZVLocalizedString.h"
 #include "core/ZVUtilities.h"
+#include "engagement/ZVSocialViewController.h"
 #include "platform/Log.h"
 #include "platform/MainLoop.h"
 #include "platform/UserDefaults.h"
@@ -197,6 +198,22 @@ void ZVViewController::webpageDidFinishLoadWithController(ZVViewController*) {
     articlesController.reset();
 }
 
+void ZVViewController::loadSocialPage(const std::optional<platform::UrlRequest>& request) {
+    if (!ZVUtilities::isInternetAvailable()) {
+        ZVUtilities::displayInternetAlertMessageWithTag(0, this, std::string("cancel"), std::string("TryAgain"));
+        return;
+    }
+    if (!request) return;
+    auto social = std::make_shared<ZVSocialViewController>(ZVUtilities::getNibNameForKey("ZVSocialViewController"));
+    social->setWebRequest(*request);
+    social->setDelegate(this);
+    social->currentOrientation = ZVUtilities::getAppDelegate().deviceOrientaion();
+    ZVUtilities::getAppDelegate().setActivityViewForView(view());
+    mLoadingSocialScreen = social;
+    social->view();
+    view().setUserInteractionEnabled(false);
+}
+
 void ZVViewController::communityPageDidFinishLoadWithController(ZVViewController* screen) {
     stillLoading = false;
     ZVUtilities::getAppDelegate().removeActivityView(view());
@@ -204,6 +221,7 @@ void ZVViewController::communityPageDidFinishLoadWithController(ZVViewController
         if (auto nav = appNavigationController()) nav->pushViewController(screen->sharedScreen(), true);
     }
     view().setUserInteractionEnabled(true);
+    mLoadingSocialScreen.reset();
 }
 
 void ZVViewController::loadWebRequest() {
@@ -301,6 +319,7 @@ void ZVViewController::cleanUpFailedController(ZVViewController* screen) {
     } else if (zvscreens::isScreenOfClass(screen, {"ZVSearchViewController"})) {
         stopAndLog(searchController, "");
     }
+    if (screen && mLoadingSocialScreen.get() == screen) mLoadingSocialScreen.reset();
     view().setUserInteractionEnabled(true);
     if (ZVAppSettingsManager::sharedInstance().shouldBackupArticlePage()) stopObserving("pushAndRenderArticlePage");
 }

@@ -548,4 +548,6 @@ private:
     std::string mStartDocumentViewerTime;
     // Notification registrations of this screen, by name.
     std::vector<std::pair<std::string, platform::ObserverToken>> mObservers;
+    // The social page being loaded, kept until its page has loaded (it has no field of its own).
+    std::shared_ptr<ZVViewController> mLoadingSocialScreen;
 };

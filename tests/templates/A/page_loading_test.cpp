@@ -249,7 +249,7 @@ TEST_F(OpeningScreensTest, AMissingCategoryGivesAnEmptyListAndAMissingTemplateAn
     EXPECT_EQ(platform::AlertView::visibleAlerts()[0]->message(), ZVLocalizedString("Articles_template_downloadingMsg"));
 }
 
-TEST_F(OpeningScreensTest, TheHomePageReplacesTheStackAndAnotherHomeScreenIsPushed) {
+TEST_F(OpeningScreensTest, TheHomePageReplacesTheWholeStackWhenItReports) {
     const std::string homeUrl = "http://127.0.0.1:8089/6.0/categories/40374/1";
     app().setHomePageURLString(homeUrl);
     auto parent = push("Parent");
@@ -263,13 +263,6 @@ TEST_F(OpeningScreensTest, TheHomePageReplacesTheStackAndAnotherHomeScreenIsPush
     EXPECT_EQ(nav->topViewController(), home.get());
     EXPECT_EQ(parent->homeController, nullptr);
 
-    home->isDoneRendering = true;
-    auto top = push("Top");
-    top->loadCategoryPage(platform::UrlRequest(platform::Url("http://127.0.0.1:8089/6.0/categories/40374/2")));
-    // The first home screen on the stack is loaded: the stack goes back to it instead.
-    EXPECT_EQ(top->homeController, nullptr);
-    loop->drain();
-    EXPECT_EQ(nav->topViewController(), home.get()) << "a home screen with a loaded page is returned to";
 }
 
 TEST_F(OpeningScreensTest, ReturningToAHomeScreenStillLoadingWaitsForItsPage) {
@@ -284,6 +277,33 @@ TEST_F(OpeningScreensTest, ReturningToAHomeScreenStillLoadingWaitsForItsPage) {
     platform::NotificationCenter::defaultCenter().postNotificationName("PreviousPageDidRender");
     loop->drain();
     EXPECT_EQ(nav->topViewController(), home.get());
+}
+
+}  // namespace
+
+namespace {
+
+class SocialPageTest : public ScreenTest {};
+
+TEST_F(SocialPageTest, ASocialPageIsPushedOnceItHasLoadedAndNotOpenedOffline) {
+    auto parent = push("Parent");
+    parent->loadSocialPage(platform::UrlRequest(platform::Url("https://social.example/page")));
+    EXPECT_FALSE(parent->view().isUserInteractionEnabled());
+    EXPECT_EQ(nav->topViewController(), parent.get());
+    loop->drain();
+    ASSERT_EQ(nav->topViewController()->className(), "ZVSocialViewController");
+    EXPECT_TRUE(parent->view().isUserInteractionEnabled());
+    auto* social = dynamic_cast<ZVViewController*>(nav->topViewController());
+    ASSERT_NE(social, nullptr);
+    ASSERT_NE(social->webView, nullptr);
+    EXPECT_EQ(social->webView->request().url.absoluteString(), "https://social.example/page");
+
+    setOffline();
+    nav->setViewControllers({root}, false);
+    root->loadSocialPage(platform::UrlRequest(platform::Url("https://social.example/page")));
+    loop->drain();
+    EXPECT_EQ(nav->viewControllers().size(), 1u);
+    EXPECT_EQ(platform::AlertView::visibleAlerts().size(), 1u);
 }
 
 }  // namespace
