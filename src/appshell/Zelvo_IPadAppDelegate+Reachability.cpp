@@ -56,9 +56,7 @@ bool firstReport(std::shared_ptr<locationUpdateType> flags, int32_t locationUpda
 
 }  // namespace
 
-bool Zelvo_IPadAppDelegate::isInternetAvailable() {
-    return platform::Reachability::sharedReachability().internetConnectionStatus() != platform::NotReachable;
-}
+bool Zelvo_IPadAppDelegate::isInternetAvailable() { return ZVUtilities::isInternetAvailable(); }
 
 // ---- Device information ---------------------------------------------------------------------------
 
