@@ -278,3 +278,18 @@ TEST_F(ContentUtilitiesTest, PhotoCaptionTemplateFileIsRemovedWhenPresent) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ContentTest, TheImageViewerDefaultImageIsTheCachedSplashImage) {
+    // Neither a cached splash image nor a bundle image: nothing.
+    EXPECT_FALSE(ZVUtilities::getImageViewerDefaultImage());
+    auto image = platform::Image::withContentsOfFile(std::string(ZV_SOURCE_DIR) + "/tests/core/fixtures/B_200x50.png");
+    ASSERT_TRUE(image);
+    ASSERT_TRUE(cache().storeSplashScreenDefaultImage(image));
+    auto answered = ZVUtilities::getImageViewerDefaultImage();
+    ASSERT_TRUE(answered);
+    EXPECT_EQ(answered->size().width, image->size().width);
+}
+
+}  // namespace
