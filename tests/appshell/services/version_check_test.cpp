@@ -115,7 +115,7 @@ TEST_F(VersionCheckTest, TheResetSwitchInTheSettingsFileClearsOnceAndIsTurnedOff
     EXPECT_TRUE(platform::fileExists(jsonFile));
 }
 
-TEST_F(VersionCheckTest, ADamagedSettingsFileIsKeptAsideAndAskesForNothing) {
+TEST_F(VersionCheckTest, ADamagedSettingsFileIsKeptAsideAndAsksForNothing) {
     ASSERT_TRUE(platform::writeFileAtomically(SettingsBundle::settingsFilePath(), "{enabled_preference: yes"));
     EXPECT_FALSE(delegate().isNeedToClearTheCacheFromSettings());
     EXPECT_FALSE(platform::fileExists(SettingsBundle::settingsFilePath()));
