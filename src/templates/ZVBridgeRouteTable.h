@@ -99,8 +99,6 @@ public:
     static void installHandler(const std::string& name, ZVBridgeHandler handler);
     static void removeHandler(const std::string& name);
     static bool hasHandler(const std::string& name);
-    // Every handler that the table itself does not provide is removed (tests).
+    // Removes every installed handler (tests).
     static void resetHandlers();
-    // The names the rows ask for, in row order, each once.
-    static std::vector<std::string> handlerNames();
 };

@@ -1,0 +1,69 @@
+// The bridge router of the template screens: the checks before the decision table, then the
+// table itself (ZVBridgeRouteTable).
+
+#include "appshell/Zelvo_IPadAppDelegate.h"
+#include "appshell/ZLSplashViewController.h"
+#include "core/ZVUtilities.h"
+#include "platform/Log.h"
+#include "platform/ui/NavigationController.h"
+#include "screens/ZVSectionViewController.h"
+#include "templates/ZVBridgeRouteTable.h"
+#include "templates/ZVScreenServices.h"
+#include "templates/ZVViewController.h"
+
+namespace {
+
+platform::ViewController* applicationTopScreen() {
+    const auto navigation = ZVUtilities::getAppDelegate().navController();
+    return navigation ? navigation->topViewController() : nullptr;
+}
+
+// A page that is not our own (a followed outside link, an outside page in a panel) gets no
+// command: its bridge loads are refused and logged by command word, anything else loads as a link.
+bool decideForOutsidePage(const platform::UrlRequest& request) {
+    const std::string& text = request.url.absoluteString();
+    if (platform::WebView::isBridgeUrl(request.url) || text.find("appsurl/") != std::string::npos) {
+        ZVLog("[BRIDGE] command %s from a page that is not ours refused",
+              ZVBridgeRouteTable::commandWordOf(request.url).c_str());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool ZVViewController::isTopVCHasWebRequest() {
+    platform::ViewController* top = applicationTopScreen();
+    if (!top) return false;
+    return dynamic_cast<ZVViewController*>(top) != nullptr || dynamic_cast<ZVSectionViewController*>(top) != nullptr ||
+           zvscreens::isScreenOfClass(top, {"ZVSectionsViewController"});
+}
+
+bool ZVViewController::shouldLoadNewRequest(const platform::UrlRequest& request) {
+    if (!isTopVCHasWebRequest()) return true;
+    const auto* top = dynamic_cast<ZVViewController*>(applicationTopScreen());
+    if (!top) return true;
+    const auto shown = top->webRequest();
+    if (!shown || !ZVUtilities::isURL(shown->url.absoluteString(), request.url.absoluteString())) return true;
+    if (zvscreens::isSectionMenuOpen()) zvscreens::closeSectionMenuAnimated(true);
+    return false;
+}
+
+bool ZVViewController::shouldStartLoad(platform::WebView& webView, const platform::UrlRequest& request,
+                                       platform::NavigationType navigationType) {
+    // The page asked again for the page that is already on top.
+    if (!shouldLoadNewRequest(request)) return false;
+    // This screen is not on top behind a template screen: its loads go through unchanged.
+    if (!isTopVCHasWebRequest()) return true;
+    if (request.url.absoluteString().empty()) return false;
+    // The command word only: some commands carry tokens in their query.
+    ZVLog("ZVViewController request url : %s", ZVBridgeRouteTable::commandWordOf(request.url).c_str());
+    if (!webView.showsOwnPage()) return decideForOutsidePage(request);
+    if (request.mainDocumentUrl && *request.mainDocumentUrl == request.url) {
+        if (auto* steps = dynamic_cast<ZLSplashLaunchSteps*>(&ZVUtilities::getAppDelegate())) {
+            steps->cutomizeStatusBar(request.url.absoluteString());
+        }
+    }
+    ZVRouteContext context(*this, webView, request, navigationType);
+    return ZVBridgeRouteTable::route(context) == ZVRouteAnswer::Load;
+}

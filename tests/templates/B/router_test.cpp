@@ -1,0 +1,433 @@
+// The bridge router: the checks before the table, the order of its rows (which command runs for
+// which URL), the tail, refusal of unknown commands and of commands from pages that are not ours,
+// and the scripts the router's own commands run.
+
+#include <gtest/gtest.h>
+
+#include "appshell/Zelvo_IPadAppDelegate.h"
+#include "core/ZVAppSettingsManager.h"
+#include "core/ZVDataSourceManager.h"
+#include "core/ZVLocalizedString.h"
+#include "core/ZVUtilities.h"
+#include "platform/Log.h"
+#include "platform/MainLoop.h"
+#include "platform/NotificationCenter.h"
+#include "platform/Paths.h"
+#include "platform/UserDefaults.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/HeadlessWebView.h"
+#include "platform/ui/NavigationController.h"
+#include "templates/ZVBridgeRouteTable.h"
+#include "templates/ZVViewController.h"
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using platform::NavigationType;
+
+// A template screen that notes the screen operations the router calls.
+class RouterScreen : public ZVViewController {
+public:
+    explicit RouterScreen(std::string url = "") {
+        if (!url.empty()) setWebRequest(platform::UrlRequest(platform::Url(url)));
+    }
+    std::string className() const override { return "RouterScreen"; }
+
+    using ZVViewController::navigateBack;
+    void navigateBack(uint64_t count) override { calls.push_back("navigateBack:" + std::to_string(count)); }
+    void loadViewControllerWithURLString(const std::string& url, const std::string& title) override {
+        calls.push_back("loadViewControllerWithURLString:" + url + "|" + title);
+    }
+    void webViewFailedWithErrorMessage(platform::WebView*, const std::string& message) override {
+        calls.push_back("failedWithErrorMessage:" + message);
+    }
+    void processRefreshRequest(const platform::UrlRequest&, platform::WebView*) override {
+        calls.push_back("processRefreshRequest");
+    }
+
+    std::vector<std::string> calls;
+};
+
+// Every name the rows ask of other parts, by how a stand-in answers: commands are consumed, the
+// handlers asked about every request recognise nothing, URL tests do not apply.
+const char* const kCommands[] = {
+    "loadInAppBrowserWithRequest", "target=articles", "appLaunch", "processContactsRequest", "processJsonRequest",
+    "ratingAndReview", "home", "getjson/articles", "loadPopOverForRequest", "QRReader", "ios-log", "open=safari",
+    "toggle_bottom_toolbar", "toggle_top_toolbar", "toggle_toolbar", "alert", "prompt", "nativesharepopup",
+    "loadVideoInMoviePlayer", "loadVideoInYoutubePlayer", "videoViewer", "presentAppStoreForID", "addToCal",
+    "trigger", "updateToolbarContentAfterDelay", "clsoseAllYoutubeVideoPlayer", "putYoutubePlayerViewInView",
+    "pageURL(article)", "pageURL(subCategoryWithTemplate)", "pageURL(categoryWithTemplate)", "pageURL(subCategory)",
+    "pageURL(articleImage)", "pageURL(articleVideo)", "loadPhotoGallery", "sections", "articlesBack",
+    "favoritesPage", "sendEmail", "mailto", "postToFaceBook", "twitterThis", "loadSponserImagePageForRequest",
+    // handlers whose answer the router returns (false: consumed)
+    "handleUdateRegisterSettings", "processCustomContentRequest", "processBooksRequest", "handleFeebackRequest",
+    "handleRemoteAdhocCall", "handlePublish", "handleNativeQuery", "externalLinks",
+};
+const char* const kAskedAboutEveryRequest[] = {
+    "handleGenericRequest", "favRelatedRequest", "appContextRequest", "iCloudRequest", "customEventRequest",
+    "hashRequest", "documentRequest", "handlePhotoCaptureRequest", "stackedScreens", "shouldDownloadIssueRequest",
+    "shouldDeleteDownloadedIssueForRequest", "randomAppsUrlRequest",
+};
+const char* const kNotes[] = {"closeAllPlayers", "refreshFooterAndInterstitialAdsFor"};
+const char* const kUrlTests[] = {
+    "shouldLoadAdWithBackUpRequest", "isAdsPresentForType0", "shouldLoadVideoForRequest", "isiTunesLink",
+    "isExternalLink", "isArticleURL", "isVideoURLForRequest", "isImageORPhotoURL",
+    "isSubCategoryAndCustomTemplateURLRequest", "isCustomCategoryTemplateURLRequest", "isSubCategoryURLRequest",
+    "isSponserPageURLRequest", "processNotificationRequest", "handleImageSaveRequest",
+};
+
+class RouterTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        loop = std::make_shared<platform::ManualMainLoop>();
+        platform::MainLoop::setMain(loop);
+        home = std::make_unique<platform::TemporaryHome>();
+        platform::UserDefaults::resetStandardUserDefaults();
+        platform::NotificationCenter::resetDefaultCenter();
+        platform::Application::resetForTesting();
+        platform::AlertView::resetForTesting();
+        Zelvo_IPadAppDelegate::resetSharedInstance();
+        ZVAppSettingsManager::resetSharedInstanceForTesting();
+        ZVDataSourceManager::resetSharedInstanceForTesting();
+        ZVAppSettingsManager::sharedInstance().setAppSettingsDict(platform::Json::object());
+        ZVBridgeRouteTable::resetHandlers();
+
+        screen = std::make_shared<RouterScreen>("http://127.0.0.1:8089/6.0/categories/40374");
+        nav = std::make_shared<platform::NavigationController>(screen);
+        ZVUtilities::getAppDelegate().setNavController(nav);
+
+        page = std::make_shared<platform::HeadlessWebView>();
+        page->setDelegate(screen.get());
+        // The screen's own template page: HTML the program loads itself.
+        showOwnPage();
+        page->clearHistory();
+    }
+    void TearDown() override {
+        page->setDelegate(nullptr);
+        loop->drain();
+        ZVBridgeRouteTable::resetHandlers();
+        ZVUtilities::getAppDelegate().setNavController(nullptr);
+        platform::AlertView::resetForTesting();
+        platform::MainLoop::setMain(nullptr);
+    }
+
+    // Installs a stand-in for every name; `overrides` sets the answer of some.
+    void installStandIns(const std::map<std::string, bool>& overrides = {}) {
+        auto install = [&](const std::string& name, bool answer) {
+            const auto it = overrides.find(name);
+            const bool value = it == overrides.end() ? answer : it->second;
+            ZVBridgeRouteTable::installHandler(name, [this, name, value](ZVRouteContext&) {
+                ran.push_back(name);
+                return value;
+            });
+        };
+        for (const char* name : kCommands) install(name, false);
+        for (const char* name : kAskedAboutEveryRequest) install(name, true);
+        for (const char* name : kNotes) install(name, true);
+        for (const char* name : kUrlTests) install(name, false);
+        install("handleGenericAppsURLRequest", true);
+    }
+
+    // The router's answer for a load the page starts.
+    bool pageLoads(const std::string& url, NavigationType type = NavigationType::LinkClicked) {
+        ran.clear();
+        const bool allowed = page->simulatePageLoad(url, type);
+        if (allowed && ownPage) {
+            // Back to the screen's own page for the next case.
+            const auto kept = ran;
+            showOwnPage();
+            ran = kept;
+        }
+        return allowed;
+    }
+    void showOwnPage() {
+        page->loadHTMLString("<html><body>page</body></html>", platform::Url());
+        loop->drain();
+    }
+
+    // The commands that ran, without the handlers that are asked about every request and the
+    // notes every load gets.
+    std::vector<std::string> commandsRan() const {
+        std::vector<std::string> out;
+        for (const auto& name : ran) {
+            bool routine = false;
+            for (const char* asked : kAskedAboutEveryRequest) routine = routine || name == asked;
+            for (const char* note : kNotes) routine = routine || name == note;
+            for (const char* test : kUrlTests) routine = routine || name == test;
+            routine = routine || name == "handleGenericAppsURLRequest";
+            if (!routine) out.push_back(name);
+        }
+        return out;
+    }
+    bool asked(const std::string& name) const { return std::find(ran.begin(), ran.end(), name) != ran.end(); }
+
+    std::shared_ptr<platform::ManualMainLoop> loop;
+    std::unique_ptr<platform::TemporaryHome> home;
+    std::shared_ptr<RouterScreen> screen;
+    std::shared_ptr<platform::NavigationController> nav;
+    std::shared_ptr<platform::HeadlessWebView> page;
+    std::vector<std::string> ran;
+    // Whether a case that loaded returns to the screen's own page.
+    bool ownPage = true;
+};
+
+struct RouteCase {
+    const char* url;
+    NavigationType type;
+    bool loads;
+    std::vector<std::string> commands;
+};
+
+TEST_F(RouterTest, EachUrlRunsTheCommandItsRowOrderGives) {
+    installStandIns();
+    const NavigationType link = NavigationType::LinkClicked;
+    const NavigationType other = NavigationType::Other;
+    const NavigationType backForward = NavigationType::BackForward;
+    const RouteCase cases[] = {
+        {"http://appsurl/alert?msg=Hello%20there", link, false, {"alert"}},
+        {"http://appsurl/prompt?msg=Sure%3F&cb=answer", other, false, {"prompt"}},
+        {"http://appsurl/toggle_bottom_toolbar", link, false, {"toggle_bottom_toolbar"}},
+        {"http://appsurl/toggle_top_toolbar", link, false, {"toggle_top_toolbar"}},
+        {"http://appsurl/toggle_toolbar", link, false, {"toggle_toolbar"}},
+        {"http://appsurl/getjson/jsonObject?callback=cb", link, false, {"processJsonRequest"}},
+        {"http://appsurl/getjson/articles/12?callback=cb", link, false, {"getjson/articles"}},
+        {"http://appsurl/publish?event=menu", link, false, {"handlePublish"}},
+        {"http://appsurl/books/list?callback=cb", link, false, {"processBooksRequest"}},
+        {"http://appsurl/customContent/get", link, false, {"processCustomContentRequest"}},
+        {"http://appsurl/popover/?url=x", link, false, {"loadPopOverForRequest"}},
+        {"http://appsurl/appLaunch?netId=1", link, false, {"appLaunch"}},
+        {"http://appsurl/home?params=%7B%7D", link, false, {"home"}},
+        {"http://appsurl/nativesharepopup?title=t", link, false, {"nativesharepopup"}},
+        {"http://appsurl/addToCal?title=t", link, false, {"addToCal"}},
+        {"http://appsurl/trigger/menuOpen", link, false, {"trigger"}},
+        {"http://appsurl/imageviewer?index=1", link, false, {"loadPhotoGallery"}},
+        {"http://appsurl/closeall", link, false, {"clsoseAllYoutubeVideoPlayer"}},
+        {"ios-log:hello%20world", link, false, {"ios-log"}},
+        {"http://127.0.0.1:8089/page?open=safari", link, false, {"open=safari"}},
+        {"mailto:editor@example.com", link, false, {"mailto"}},
+        {"http://appsurl/email", link, false, {"sendEmail"}},
+        {"http://appsurl/fb", link, false, {"postToFaceBook"}},
+        {"http://appsurl/tw", link, false, {"twitterThis"}},
+        {"http://127.0.0.1:8089/6.0/sections/40374", link, false, {"sections"}},
+        {"http://127.0.0.1:8089/6.0/favorites/40374", link, false, {"favoritesPage"}},
+        {"http://appsurl/page?target=articles", link, false, {"target=articles"}},
+        {"http://appsurl/page?target=inAppBrowser", link, false, {"loadInAppBrowserWithRequest"}},
+        {"http://appsurl/alert?msg=x&inAppBrowser=true", link, false, {"loadInAppBrowserWithRequest"}},
+        // Contains "http://appsurl/video" and no movie extension: the YouTube rule passes it on.
+        {"http://appsurl/video?videoURL=http%3A%2F%2Fyoutube.com%2Fwatch", link, false, {"putYoutubePlayerViewInView"}},
+        {"http://cdn.example.com/clip.mp4", link, false, {"loadVideoInMoviePlayer"}},
+        {"http://youtube.com/watch?v=1", link, false, {"loadVideoInYoutubePlayer"}},
+        // Rows that decide nothing but consume.
+        {"http://appsurl/crash", link, false, {}},
+        {"http://appsurl/preloadImageCache", link, false, {}},
+        // Back or forward: every test up to the video rows still runs ...
+        {"http://appsurl/alert?msg=x", backForward, false, {"alert"}},
+        // ... from there on the request goes to the tail, which takes no command word.
+        {"http://appsurl/addToCal?title=t", backForward, false, {}},
+        {"about:blank", other, true, {}},
+        {"https://example.com/story", link, true, {}},
+        // A page's own finish and fetch reports are left to the screens that take them.
+        {"http://appsurl/finished", other, true, {}},
+        {"http://appsurl/fetch?page=2", link, true, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        EXPECT_EQ(pageLoads(c.url, c.type), c.loads);
+        EXPECT_EQ(commandsRan(), c.commands);
+    }
+}
+
+TEST_F(RouterTest, HandlersAskedAboutEveryRequestStopTheRunWhenTheyTakeIt) {
+    installStandIns({{"hashRequest", false}});
+    EXPECT_FALSE(pageLoads("http://appsurl/gethash/key?callback=cb"));
+    EXPECT_TRUE(asked("favRelatedRequest"));
+    EXPECT_TRUE(asked("hashRequest"));
+    // The handlers after it are not asked.
+    EXPECT_FALSE(asked("documentRequest"));
+    EXPECT_FALSE(asked("closeAllPlayers"));
+}
+
+TEST_F(RouterTest, PlayersCloseForEveryRequestThatPassesTheIssueRules) {
+    installStandIns();
+    EXPECT_TRUE(pageLoads("https://example.com/story"));
+    EXPECT_TRUE(asked("shouldDeleteDownloadedIssueForRequest"));
+    EXPECT_TRUE(asked("closeAllPlayers"));
+}
+
+TEST_F(RouterTest, VideoViewerTakesMoviesWhenTheScreenClaimsThem) {
+    installStandIns({{"shouldLoadVideoForRequest", true}});
+    EXPECT_FALSE(pageLoads("http://appsurl/videoviewer?videoURL=a.mp4"));
+    EXPECT_EQ(commandsRan(), std::vector<std::string>{"videoViewer"});
+}
+
+TEST_F(RouterTest, InterstitialAdTakesTheRequestBeforeTheCommand) {
+    installStandIns({{"shouldLoadAdWithBackUpRequest", true}});
+    EXPECT_FALSE(pageLoads("http://appsurl/imageviewer?index=2"));
+    EXPECT_EQ(commandsRan(), std::vector<std::string>{});
+}
+
+TEST_F(RouterTest, GenericBackendCallsGoToTheirHandlerAtTheTail) {
+    installStandIns({{"handleGenericAppsURLRequest", false}});
+    EXPECT_FALSE(pageLoads("http://appsurl/v1.0/users/me?callback=cb"));
+    EXPECT_TRUE(asked("handleGenericAppsURLRequest"));
+}
+
+TEST_F(RouterTest, ScreenOperationsRunForTheirUrls) {
+    installStandIns();
+    EXPECT_FALSE(pageLoads("http://appsurl/error?msg=Could%20not%20load"));
+    EXPECT_FALSE(pageLoads("http://127.0.0.1:8089/6.0/feedback/40374"));
+    EXPECT_FALSE(pageLoads("http://127.0.0.1:8089/6.0/about/40374"));
+    EXPECT_FALSE(pageLoads("http://appsurl/refresh?callback=cb"));
+    EXPECT_EQ(screen->calls,
+              (std::vector<std::string>{
+                  "failedWithErrorMessage:Could not load",
+                  "loadViewControllerWithURLString:http://127.0.0.1:8089/6.0/feedback/40374|" +
+                      ZVLocalizedString("FeedbackPageTitle"),
+                  "loadViewControllerWithURLString:http://127.0.0.1:8089/6.0/about/40374|" + ZVLocalizedString("AboutPageTitle"),
+                  "processRefreshRequest",
+              }));
+}
+
+TEST_F(RouterTest, BackGoesBackByTheBackIndexOrOne) {
+    installStandIns();
+    const struct {
+        const char* url;
+        const char* call;
+    } cases[] = {
+        {"http://appsurl/back", "navigateBack:1"},
+        {"http://appsurl/back?backIndex=0", "navigateBack:1"},
+        {"http://appsurl/back?backIndex=3", "navigateBack:3"},
+        {"http://appsurl/back?backIndex=x", "navigateBack:1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        screen->calls.clear();
+        screen->needPopAnimation = false;
+        EXPECT_FALSE(pageLoads(c.url));
+        EXPECT_EQ(screen->calls, std::vector<std::string>{c.call});
+        EXPECT_TRUE(screen->needPopAnimation);
+        EXPECT_TRUE(ZVUtilities::getAppDelegate().popControllerAnimation());
+    }
+}
+
+TEST_F(RouterTest, DeviceInfoAnswersTheCallbackOrTheDefaultFunction) {
+    installStandIns();
+    EXPECT_FALSE(pageLoads("http://appsurl/deviceinfo?callback=gotInfo"));
+    EXPECT_FALSE(pageLoads("http://appsurl/deviceinfo"));
+    EXPECT_FALSE(pageLoads("http://appsurl/deviceinfo?callback=alert(document.cookie)//"));
+    const auto& scripts = page->scriptHistory();
+    ASSERT_EQ(scripts.size(), 2u);
+    ASSERT_EQ(scripts[0].rfind("oTmpl.gotInfo({", 0), 0u) << scripts[0];
+    ASSERT_EQ(scripts[1].rfind("_callback({", 0), 0u) << scripts[1];
+    const auto info = platform::parseJson(scripts[0].substr(14, scripts[0].size() - 15));
+    ASSERT_TRUE(info && info->is_object());
+    EXPECT_TRUE(info->contains("device_id"));
+}
+
+TEST_F(RouterTest, UnknownBridgeCommandsAreConsumedAndNamed) {
+    installStandIns();
+    platform::LogCapture log;
+    EXPECT_FALSE(pageLoads("http://appsurl/doSomethingNew?token=secret123"));
+    EXPECT_TRUE(log.contains("[BRIDGE] unknown command http://appsurl/doSomethingNew consumed"));
+    EXPECT_FALSE(log.contains("secret123"));
+}
+
+TEST_F(RouterTest, CommandsWithoutAPerformerAreConsumedAndLogged) {
+    // Nothing installed: the performers of these commands are not part of this build.
+    platform::LogCapture log;
+    EXPECT_FALSE(pageLoads("http://appsurl/alert?msg=hi"));
+    EXPECT_TRUE(log.contains("[BRIDGE] alert: no handler in this build; http://appsurl/alert consumed"));
+    EXPECT_FALSE(pageLoads("http://appsurl/v1.0/items"));
+    EXPECT_TRUE(log.contains("[BRIDGE] handleGenericAppsURLRequest: no handler in this build"));
+    // An ordinary link still loads.
+    EXPECT_TRUE(pageLoads("https://example.com/story"));
+}
+
+TEST_F(RouterTest, LogLinesNameTheCommandNeverItsQuery) {
+    installStandIns({{"appContextRequest", false}});
+    platform::LogCapture log;
+    EXPECT_FALSE(pageLoads("http://appsurl/setAppContext?context=%7B%22token%22%3A%22abc%22%7D&callback=cb"));
+    EXPECT_TRUE(log.contains("ZVViewController request url : http://appsurl/setAppContext"));
+    EXPECT_FALSE(log.contains("abc"));
+}
+
+TEST_F(RouterTest, ExternalLinksOpenOnTheDesktopOnlyForWebAndMail) {
+    installStandIns();
+    const struct {
+        const char* url;
+        bool opened;
+    } cases[] = {
+        {"https://example.com/story?external=true", true},
+        {"http://appsurl/alert?msg=Hi&external=true", true},  // opened, no alert
+        {"mailto:editor@example.com?external=true", true},
+        {"file:///etc/passwd?external=true", false},
+        {"ssh://example.com/?external=true", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        EXPECT_FALSE(pageLoads(c.url));
+        const auto& opened = platform::Application::shared().openedURLs();
+        EXPECT_EQ(!opened.empty() && opened.back() == c.url, c.opened);
+        EXPECT_EQ(commandsRan(), std::vector<std::string>{});
+    }
+}
+
+TEST_F(RouterTest, ALinkToThePageOnTopIsRefused) {
+    installStandIns();
+    EXPECT_FALSE(pageLoads("http://127.0.0.1:8089/6.0/categories/40374"));
+    EXPECT_TRUE(ran.empty());
+}
+
+TEST_F(RouterTest, LoadsOfAScreenThatIsNotOnTopGoThroughUnchanged) {
+    installStandIns();
+    nav->pushViewController(std::make_shared<platform::ViewController>(), false);
+    EXPECT_TRUE(pageLoads("http://appsurl/alert?msg=hi"));
+    EXPECT_TRUE(ran.empty());
+}
+
+TEST_F(RouterTest, PagesThatAreNotOursGetNoCommand) {
+    installStandIns();
+    // An outside page shown in the web view (followed from a link).
+    page->loadRequest(platform::UrlRequest(platform::Url("https://outside.example.com/")));
+    loop->drain();
+    ownPage = false;
+    ASSERT_FALSE(page->showsOwnPage());
+    platform::LogCapture log;
+    EXPECT_FALSE(pageLoads("http://appsurl/alert?msg=hi"));
+    // Not a bridge load: it goes to the web view as a link and the log command does not run.
+    EXPECT_TRUE(pageLoads("ios-log:hello"));
+    EXPECT_FALSE(pageLoads("https://outside.example.com/appsurl/books/list"));
+    EXPECT_TRUE(pageLoads("https://outside.example.com/next?external=true"));
+    EXPECT_TRUE(pageLoads("mailto:someone@example.com"));
+    EXPECT_TRUE(ran.empty());
+    EXPECT_TRUE(platform::Application::shared().openedURLs().empty());
+    EXPECT_TRUE(log.contains("from a page that is not ours refused"));
+}
+
+TEST(BridgeRouteTable, RowsAreNumberedInOrderAndEndWithTheTail) {
+    const auto& rows = ZVBridgeRouteTable::rows();
+    ASSERT_EQ(rows.size(), 83u);
+    for (size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(rows[i].row, static_cast<int>(i) + 1);
+    EXPECT_EQ(rows.back().name, "tail");
+}
+
+TEST(BridgeRouteTable, CommandWordsLeaveQueriesOut) {
+    const struct {
+        const char* url;
+        const char* word;
+    } cases[] = {
+        {"http://appsurl/setOAuthProvider?token=x", "http://appsurl/setOAuthProvider"},
+        {"http://appsurl/gethash/key?callback=cb", "http://appsurl/gethash"},
+        {"http://APPSURL/alert", "http://appsurl/alert"},
+        {"http://appsurl/", "http://appsurl/"},
+        {"https://example.com/a/b?q=1#f", "https://example.com/a/b"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ZVBridgeRouteTable::commandWordOf(platform::Url(c.url)), c.word) << c.url;
+}
+
+}  // namespace
