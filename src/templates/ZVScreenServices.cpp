@@ -131,6 +131,15 @@ std::string singleQuotedContent(const std::string& text) {
                 if (i > 0 && text[i - 1] == '<') out += "\\/";
                 else out += c;
                 break;
+            case '\xE2':
+                // U+2028 and U+2029 end a line inside a script string.
+                if (i + 2 < text.size() && text[i + 1] == '\x80' && (text[i + 2] == '\xA8' || text[i + 2] == '\xA9')) {
+                    out += text[i + 2] == '\xA8' ? "\\u2028" : "\\u2029";
+                    i += 2;
+                } else {
+                    out += c;
+                }
+                break;
             default: out += c;
         }
     }

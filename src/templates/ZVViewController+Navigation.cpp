@@ -16,6 +16,7 @@
 #include "core/ZVUtilities.h"
 #include "platform/Log.h"
 #include "platform/MainLoop.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/PopoverController.h"
@@ -418,4 +419,79 @@ void ZVViewController::displaySearchPageWithRequest(const platform::UrlRequest& 
     // request or an empty list) once the search screen exists; until then nothing opens.
     ZVLog("[APP_STATE] search page pending for %s (%zu characters)", request.url.absoluteString().c_str(),
           searchItem.size());
+}
+
+// ---- native search field ------------------------------------------------------------------------
+
+void ZVViewController::showSearchField() {
+    observe(platform::kKeyboardWillHideNotification, [this](const platform::Notification& n) { keyboardWillHide(n); });
+    const double width = view().bounds().size.width;
+    const unsigned mask = platform::ViewAutoresizingFlexibleLeftMargin | platform::ViewAutoresizingFlexibleBottomMargin;
+    if (!searchBar) {
+        searchBar = std::make_shared<platform::ImageView>(platform::Rect(width - 190, 40, 183, 21));
+        searchBar->setImage(platform::Image::named("SearchBar.png"));
+        searchBar->setAutoresizingMask(mask);
+        view().addSubview(searchBar);
+    }
+    if (!searchField) {
+        searchField = std::make_shared<platform::View>(platform::Rect(width - 170, 42.5, 168, 16));
+        searchField->setAutoresizingMask(mask);
+        view().addSubview(searchField);
+    }
+    if (!clearButton) {
+        auto button = std::make_shared<platform::Button>(platform::Rect(width - 30, 41, 20, 20));
+        button->setImage(platform::Image::named("Delete.png"));
+        button->setAutoresizingMask(mask);
+        std::weak_ptr<platform::ViewController> weakSelf = weak_from_this();
+        button->addAction(
+            [weakSelf](platform::Control&) {
+                if (auto self = std::dynamic_pointer_cast<ZVViewController>(weakSelf.lock())) self->clear();
+            },
+            platform::ControlEventTouchUpInside);
+        clearButton = button;
+        view().addSubview(clearButton);
+    }
+    for (const auto& part : {std::static_pointer_cast<platform::View>(searchBar), searchField, clearButton})
+        part->setHidden(false);
+}
+
+void ZVViewController::hideSearchField() {
+    searchFieldText.clear();
+    if (searchBar) searchBar->setHidden(true);
+    if (searchField) searchField->setHidden(true);
+    if (clearButton) clearButton->setHidden(true);
+}
+
+void ZVViewController::clear() { searchFieldText.clear(); }
+
+void ZVViewController::keyboardWillHide(const platform::Notification&) { hideSearchField(); }
+
+bool ZVViewController::textFieldShouldReturn() {
+    const std::string text = searchFieldText;
+    hideSearchField();
+    const std::string format = ZVUtilities::isIpadApp() ? "%s/search/%s" : "%s/search/%s?dev=smartphone";
+    const std::string base = ZVDomainURL.value();
+    const std::string netId = ZVUtilities::getNetId().value_or("");
+    std::string url = format;
+    url.replace(url.find("%s"), 2, base);
+    url.replace(url.find("%s"), 2, netId);
+    displaySearchPageWithRequest(platform::UrlRequest(platform::Url(url)), text);
+    return true;
+}
+
+// ---- sections popover -----------------------------------------------------------------------------
+
+void ZVViewController::displaySectionsPageWithRequest(const platform::UrlRequest& request) {
+    if (zvscreens::sectionAttribute("style") != 0) return;
+    // FIXME: the sections page is shown in its popover here (the shared sections screen of the
+    // content model, or the hand-made popover of the app settings) once the sections screen
+    // exists; until then nothing opens and touches stay on.
+    ZVLog("[APP_STATE] sections popover pending for %s", request.url.absoluteString().c_str());
+}
+
+void ZVViewController::sectionsControllerDidLoad(ZVSectionsViewController*) {
+    stillLoading = false;
+    ZVUtilities::getAppDelegate().removeActivityView(view());
+    zvscreens::setRootViewControllerUserInteraction(true);
+    // FIXME: the sections popover is presented here once the sections screen exists.
 }

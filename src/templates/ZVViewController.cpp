@@ -7,6 +7,7 @@
 #include "core/ZVDataSourceManager.h"
 #include "core/ZVUtilities.h"
 #include "platform/Log.h"
+#include "platform/Bundle.h"
 #include "platform/MainLoop.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/Application.h"
@@ -506,4 +507,16 @@ void ZVViewController::removeTapView() {
             box->removeFromSuperview();
         }
     }
+}
+
+void ZVViewController::handleTapFrom() {
+    auto& defaults = platform::UserDefaults::standardUserDefaults();
+    const platform::Json* buildNetId = platform::Bundle::main().objectForInfoDictionaryKey("netId");
+    const auto dynamicNetId = defaults.objectForKey("Dynamic_netId");
+    if (buildNetId && dynamicNetId && platform::textOf(*buildNetId) == platform::textOf(*dynamicNetId)) return;
+    defaults.setObject("tapDone", "tapDone");
+    defaults.synchronize();
+    // FIXME: the viewer mode's app list is presented here (from "applistStr") once the viewer
+    // mode's screens exist.
+    ZVLog("[APP_STATE] app list pending");
 }

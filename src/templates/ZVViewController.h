@@ -377,6 +377,9 @@ public:
     void orientationDidChange();
     void displaySearchPageWithRequest(const platform::UrlRequest& request, const std::string& searchItem);
     virtual void searchPageDidFinishLoadWithController(ZVViewController* search);
+    // The native search field. The platform layer has no text input yet: the field is a plain
+    // view and its text is `searchFieldText`, which the text input will write.
+    std::string searchFieldText;
     void showSearchField();
     void hideSearchField();
     void clear();

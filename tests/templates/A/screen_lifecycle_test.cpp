@@ -4,6 +4,9 @@
 
 #include "screen_fixture.h"
 
+#include "platform/ui/ImageView.h"
+#include "templates/ZVScreenServices.h"
+
 namespace {
 
 class ScreenLifecycleTest : public ScreenTest {};
@@ -120,6 +123,45 @@ TEST_F(ScreenLifecycleTest, AFinishedReportDuringADeepLinkHandsThePageItsLaunchC
     ASSERT_FALSE(scripts.empty());
     EXPECT_EQ(scripts.front(), "_getContext()");
     EXPECT_EQ(scripts.back(), "setTimeout(function(){ _callback(-1); }, 10)");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ScriptTextTest, TextBetweenSingleQuotesCannotEndTheStringOrTheScript) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"plain", "plain"},
+        {"it's", "it\\'s"},
+        {"back\\slash", "back\\\\slash"},
+        {"two\nlines\r", "two\\nlines\\r"},
+        {"</script><script>x()</script>", "<\\/script><script>x()<\\/script>"},
+        {"a/b", "a/b"},
+        {"sep\xE2\x80\xA8par\xE2\x80\xA9", "sep\\u2028par\\u2029"},
+        {"\xE2\x82\xAC", "\xE2\x82\xAC"},
+    };
+    for (const auto& [text, expected] : cases) EXPECT_EQ(zvscreens::singleQuotedContent(text), expected) << text;
+}
+
+TEST_F(ScreenLifecycleTest, TheSearchFieldShowsHidesAndSearchesOfflineWithTheConnectionAlert) {
+    auto screen = push("S");
+    screen->showSearchField();
+    ASSERT_NE(screen->searchField, nullptr);
+    EXPECT_FALSE(screen->searchField->isHidden());
+    EXPECT_FALSE(screen->clearButton->isHidden());
+    screen->searchFieldText = "harbour";
+    platform::NotificationCenter::defaultCenter().postNotificationName(platform::kKeyboardWillHideNotification);
+    EXPECT_TRUE(screen->searchField->isHidden());
+    EXPECT_TRUE(screen->searchFieldText.empty());
+
+    setOffline();
+    screen->showSearchField();
+    screen->searchFieldText = "harbour";
+    EXPECT_TRUE(screen->textFieldShouldReturn());
+    EXPECT_TRUE(screen->searchBar->isHidden());
+    loop->drain();
+    ASSERT_EQ(platform::AlertView::visibleAlerts().size(), 1u);
+    EXPECT_EQ(platform::AlertView::visibleAlerts()[0]->tag(), 7);
 }
 
 }  // namespace
