@@ -166,9 +166,13 @@ unsigned Zelvo_IPadAppDelegate::getPlistOrientation() const {
 void Zelvo_IPadAppDelegate::startReachability() {
     stopReachability();
     auto state = std::make_shared<ReachabilityState>();
+    // The state belongs to this delegate alone: while it lives, so does the delegate.
+    std::weak_ptr<ReachabilityState> alive = state;
     state->observer = platform::NotificationCenter::defaultCenter().addObserver(
         platform::kNetworkReachabilityChangedNotification, nullptr,
-        [this](const platform::Notification& note) { reachabilityChanged(note.object); });
+        [this, alive](const platform::Notification& note) {
+            if (alive.lock()) reachabilityChanged(note.object);
+        });
     // The monitor answers for the network as a whole; it is named after the platform's server.
     std::string host = platform::Url(ZVDomainURL.value()).host().value_or("");
     if (host.empty()) host = "localhost";
