@@ -4,6 +4,9 @@
 
 #include "screen_fixture.h"
 
+#include "platform/ui/Window.h"
+#include "screens/ZVGeneralViewController.h"
+
 namespace {
 
 using platform::Json;
@@ -147,6 +150,37 @@ TEST_F(NavigationTest, SectionUrlAndPushHelpers) {
     root->setViewController(only);
     loop->drain();
     EXPECT_EQ(stackNames(), (std::vector<std::string>{"Only"}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(NavigationTest, TheModalGeneralPageOpensLinksInANewScreenOnlyForAbout) {
+    auto window = std::make_shared<platform::Window>(platform::Rect(0, 0, 768, 1024));
+    window->setRootViewController(nav);
+    window->makeKeyAndVisible();
+    for (const char* title : {"About", "Terms"}) {
+        root->loadViewControllerWithURLString("http://127.0.0.1:8089/6.0/page/about", title);
+        loop->drain();
+        auto* wrapper = dynamic_cast<platform::NavigationController*>(nav->presentedViewController());
+        ASSERT_NE(wrapper, nullptr) << title;
+        EXPECT_EQ(wrapper->modalPresentationStyle(), platform::ModalPresentationStyle::FormSheet);
+        auto* general = dynamic_cast<ZVGeneralViewController*>(wrapper->topViewController());
+        ASSERT_NE(general, nullptr);
+        EXPECT_EQ(general->openLinkInNewVC(), std::string(title) == "About");
+        EXPECT_EQ(general->title(), title);
+        ASSERT_NE(general->webView, nullptr);
+        EXPECT_EQ(general->webView->request().url.absoluteString(), "http://127.0.0.1:8089/6.0/page/about");
+        nav->dismissViewController(false);
+        loop->drain();
+    }
+    setOffline();
+    root->loadViewControllerWithURLString("http://127.0.0.1:8089/6.0/page/about", "About");
+    loop->drain();
+    EXPECT_EQ(nav->presentedViewController(), nullptr);
+    ASSERT_EQ(platform::AlertView::visibleAlerts().size(), 1u);
+    EXPECT_EQ(platform::AlertView::visibleAlerts()[0]->tag(), 8);
 }
 
 }  // namespace
