@@ -1,11 +1,13 @@
 // Template screens with a real template page view: a page that never reports
 // "http://appsurl/finished" ends by its load timer in virtual time, one that reports in time is
-// left alone; the page template decides the toolbars and the section-menu pan.
+// left alone; the page template decides the toolbars, the section-menu pan and the slide-up entry.
 
 #include "screen_fixture.h"
 
 #include "core/ZVLocalizedString.h"
 #include "screens/ZVNewsArticleView.h"
+#include "appshell/ArborNavigationController.h"
+#include "appshell/ZVContainerViewController.h"
 #include "screens/ZVSectionViewController.h"
 
 namespace {
@@ -146,6 +148,58 @@ TEST_F(TemplateSettingsTest, WithTheSectionMenuOpenNavigationClosesItAndSetsTheS
         EXPECT_EQ(nav->topViewController(), screen.get()) << c.url;
         EXPECT_EQ(nav->viewControllers().front(), root) << c.url;
     }
+}
+
+}  // namespace
+
+namespace {
+
+class BottomTopTest : public PageTimeoutTest {
+protected:
+    std::shared_ptr<PagedScreen> pagedScreen(const std::string& templateName) {
+        auto screen = std::make_shared<PagedScreen>();
+        screen->pageView = std::make_shared<ZVNewsArticleView>(platform::Rect(0, 0, 768, 1024));
+        screen->pageView->setTemplateType(1);
+        screen->pageView->setTemplateName(templateName);
+        screen->view();
+        return screen;
+    }
+};
+
+TEST_F(BottomTopTest, APageThatSlidesUpComesFromBelowAndLeavesDownwards) {
+    ZVDataSourceManager::sharedInstance().setTemplateDictionary(Json{
+        {"ZVCategories",
+         Json::array({{{"sheet", "<html><script>oIP.registerSettings('{\"pageAnimation\":\"BottomTop\"}');</script></html>"}},
+                      {{"plain", "<html></html>"}}})}});
+    auto sheet = pagedScreen("sheet");
+    EXPECT_TRUE(sheet->pageAnimationIsBottomTop());
+    EXPECT_FALSE(pagedScreen("plain")->pageAnimationIsBottomTop());
+
+    // The application's stack inside the root container, as after the launch.
+    auto arbor = std::make_shared<ArborNavigationController>(root);
+    arbor->view().setFrame(platform::Rect(0, 0, 768, 1024));
+    app().setNavController(arbor);
+    nav = arbor;
+    auto container = ZVContainerViewController::initWithNavigationController(arbor, std::make_shared<ZVSectionViewController>());
+    app().setContainerViewController(container);
+
+    platform::Animations::clearRecords();
+    root->navigateTo(sheet);
+    EXPECT_EQ(sheet->view().superview(), &container->view()) << "the page slides up over the container";
+    EXPECT_EQ(sheet->view().frame().origin.y, 0);
+    ASSERT_FALSE(platform::Animations::durations().empty());
+    EXPECT_DOUBLE_EQ(platform::Animations::durations().front(), 0.4);
+    loop->drain();
+    EXPECT_EQ(arbor->topViewController(), sheet.get());
+
+    // Going back from a sliding page: the stack pops at once and a snapshot leaves downwards.
+    platform::Animations::clearRecords();
+    sheet->navigateBack();
+    EXPECT_EQ(arbor->topViewController(), root.get());
+    ASSERT_FALSE(platform::Animations::durations().empty());
+    EXPECT_DOUBLE_EQ(platform::Animations::durations().back(), 0.4);
+    loop->drain();
+    app().setContainerViewController(nullptr);
 }
 
 }  // namespace
