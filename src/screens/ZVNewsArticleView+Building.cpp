@@ -1,0 +1,545 @@
+// Building one page: the items the page holds, the template it takes per template type, the
+// merge in its fixed order (oIP script, settings, "{adStr}", oIP.params, "{jsonStr}") and the
+// load. The text work itself is zvpage (ZVTemplatePageFormat); this file gathers the values.
+
+#include "screens/ZVNewsArticleView.h"
+
+#include "appshell/Zelvo_IPadAppDelegate.h"
+#include "core/UIDevice+IdentifierAddition.h"
+#include "core/ZVAppSettingsManager.h"
+#include "core/ZVCache.h"
+#include "core/ZVDataSourceManager.h"
+#include "core/ZVUtilities.h"
+#include "platform/Log.h"
+#include "platform/MainLoop.h"
+#include "platform/Reachability.h"
+#include "platform/Url.h"
+#include "platform/UserDefaults.h"
+#include "screens/ZVPageKeyValueStore.h"
+#include "screens/ZVTemplatePageFormat.h"
+#include "templates/ZVViewController.h"
+
+namespace {
+
+using Json = platform::Json;
+
+const char* kPortrait = "Portrait";
+const char* kLandscape = "Landscape";
+
+std::string modeKey(int mode) { return ZVUtilities::getKeyForMode(mode); }
+
+// The template stored under a type's key: a text, a {name: text} dictionary, or a list of
+// one-entry dictionaries {name: text}. Without a name the first one.
+std::optional<std::string> storedTemplate(int type, const std::optional<std::string>& name) {
+    const auto key = ZVUtilities::getTemplateStringForType(type);
+    if (!key) return std::nullopt;
+    const Json dictionary = ZVDataSourceManager::sharedInstance().templateDictionary();
+    const Json* stored = platform::objectForKey(dictionary, *key);
+    if (!stored) return std::nullopt;
+    if (stored->is_string()) return stored->get<std::string>();
+    auto fromEntry = [&](const Json& entry) -> std::optional<std::string> {
+        if (!entry.is_object() || entry.empty()) return std::nullopt;
+        if (name) {
+            const Json* value = platform::objectForKey(entry, *name);
+            return value && value->is_string() ? std::optional<std::string>(value->get<std::string>()) : std::nullopt;
+        }
+        return entry.begin().value().is_string() ? std::optional<std::string>(entry.begin().value().get<std::string>())
+                                                 : std::nullopt;
+    };
+    if (stored->is_object()) return fromEntry(*stored);
+    if (stored->is_array())
+        for (const Json& entry : *stored)
+            if (auto text = fromEntry(entry)) return text;
+    return std::nullopt;
+}
+
+std::optional<Json> arrayOrNil(const Json& items, const char* key) {
+    const Json* found = platform::arrayForKey(items, key);
+    return found ? std::optional<Json>(*found) : std::nullopt;
+}
+
+}  // namespace
+
+// ---- A. items of a page ------------------------------------------------------------------------
+
+long long ZVNewsArticleView::articlesPageIndex() {
+    long long i = static_cast<long long>(index);
+    auto* source = dataSource();
+    if (i > 0 && ZVUtilities::isImageViewerEnableForArticlesPage() && source && source->isHomeViewController().value_or(false))
+        --i;
+    return i;
+}
+
+platform::Json ZVNewsArticleView::getItemsArrayForType(int type) {
+    fillItemsForType(type);
+    return newsItems;
+}
+
+void ZVNewsArticleView::fillItemsForType(int type) {
+    auto* source = dataSource();
+    auto& model = ZVDataSourceManager::sharedInstance();
+    switch (type) {
+        case 1: {
+            Json categories = model.dataSource();
+            std::string categoryId;
+            if (source && source->iSSubCategoryPage().value_or(false)) {
+                categoryId = source->getCategoryID().value_or(std::string());
+                if (categoryId != "-1") categories = model.getSubCategoriesForCatagoryId(categoryId).value_or(Json::array());
+            }
+            if (!categories.is_array() || categories.empty())
+                ZVLog("The Data Source For the ID %s is not present \n", categoryId.empty() ? "(null)" : categoryId.c_str());
+            const auto name = source ? source->getCategoryTemplateName() : std::nullopt;
+            setTemplateName(name.value_or(std::string()));
+            const auto sizes = zvpage::categoryPageSizes(model.getCategoryTemplateAttributeForName(name),
+                                                         categories.is_array() ? int(categories.size()) : 0,
+                                                         noOfItemsInLandScape);
+            noOfItemsInPortrait = sizes.first;
+            noOfItemsInLandScape = sizes.second;
+            long long i = static_cast<long long>(index);
+            if (i != 0 && ZVUtilities::isImageViewerEnableForCategoryPage()) --i;
+            Json portrait = zvpage::slice(categories, i, noOfItemsInPortrait);
+            Json landscape = zvpage::slice(categories, i, noOfItemsInLandScape);
+            if (!portrait.empty()) newsItems[kPortrait] = portrait;
+            if (!landscape.empty()) newsItems[kLandscape] = landscape;
+            break;
+        }
+        case 2:
+        case 14: {
+            if (!source) break;
+            const long long i = articlesPageIndex();
+            if (auto items = source->getItemForIndexForKey(i, "pObjCnt")) newsItems[kPortrait] = *items;
+            if (auto items = source->getItemForIndexForKey(i, "lObjCnt")) newsItems[kLandscape] = *items;
+            break;
+        }
+        case 3: {
+            const Json articles = source ? source->articlesDataSource().value_or(Json::array()) : Json::array();
+            if (articles.is_array() && index < articles.size())
+                newsItems[kPortrait] = Json::array({articles[static_cast<size_t>(index)]});
+            else
+                ZVLog("==ERROR== The Article Data is empty for Index %llu", static_cast<unsigned long long>(index));
+            break;
+        }
+        case 4: {
+            const Json results = source ? source->searchDataSource().value_or(Json::array()) : Json::array();
+            noOfItemsInPortrait = results.is_array() ? int(results.size()) : 0;
+            Json portrait = zvpage::slice(results, static_cast<long long>(index), noOfItemsInPortrait);
+            if (!portrait.empty()) newsItems[kPortrait] = portrait;
+            break;
+        }
+        case 5: {
+            const Json favourites = source ? source->favoritesDataSource().value_or(Json::array()) : Json::array();
+            if (model.isPagingEnabledForFavorites()) {
+                if (ZVUtilities::isNeedToHideArticlesPageController()) newsItems[kPortrait] = favourites;
+                else if (source)
+                    if (auto item = source->getItemForIndex(static_cast<long long>(index))) newsItems[kPortrait] = *item;
+            } else {
+                newsItems[kPortrait] = favourites;
+                if (!favourites.is_array() || favourites.empty())
+                    ZVLog("==ERROR== The Favorites Data source is empty for Index %llu", static_cast<unsigned long long>(index));
+            }
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+platform::Json ZVNewsArticleView::getCategoryItems() {
+    const uint64_t saved = index;
+    const Json savedItems = newsItems;
+    // As for a category page, without the slideshow page before the first.
+    newsItems = Json::object();
+    auto* source = dataSource();
+    auto& model = ZVDataSourceManager::sharedInstance();
+    Json categories = model.dataSource();
+    if (source && source->iSSubCategoryPage().value_or(false)) {
+        const std::string id = source->getCategoryID().value_or(std::string());
+        if (id != "-1") categories = model.getSubCategoriesForCatagoryId(id).value_or(Json::array());
+    }
+    const auto name = source ? source->getCategoryTemplateName() : std::nullopt;
+    setTemplateName(name.value_or(std::string()));
+    const auto sizes = zvpage::categoryPageSizes(model.getCategoryTemplateAttributeForName(name),
+                                                 categories.is_array() ? int(categories.size()) : 0, noOfItemsInLandScape);
+    noOfItemsInPortrait = sizes.first;
+    noOfItemsInLandScape = sizes.second;
+    newsItems = savedItems;
+    index = saved;
+    return zvpage::slice(categories, static_cast<long long>(index), noOfItemsInPortrait);
+}
+
+// ---- B. template choice ----------------------------------------------------------------------
+
+std::optional<platform::Json> ZVNewsArticleView::getArticleJsonStringForData(const Json& items, int mode) const {
+    const Json* entry = platform::objectForKey(items, modeKey(mode));
+    if (!entry) return std::nullopt;
+    return *entry;
+}
+
+std::optional<std::string> ZVNewsArticleView::getCategoriesTemplateForData(const Json& items, int mode) {
+    auto* source = dataSource();
+    auto& model = ZVDataSourceManager::sharedInstance();
+    const std::optional<Json> entry = getArticleJsonStringForData(items, mode);
+    switch (mTemplateType) {
+        case 1: {
+            auto name = source ? source->getCategoryTemplateName() : std::nullopt;
+            if (!name) name = model.getDefaultCategoryTemplateName();
+            setTemplateName(name.value_or(std::string()));
+            std::optional<Json> pageJson = entry;
+            if (entry && source && source->iSSubCategoryPage().value_or(false))
+                pageJson = entry->is_array() && !entry->empty() ? std::optional<Json>((*entry)[0]) : std::nullopt;
+            return getCategoryJsonWithTemplateForArray(pageJson);
+        }
+        case 2: {
+            auto name = source ? source->getTemplateNameForIndex(articlesPageIndex()) : std::nullopt;
+            if (!name && (!entry || entry->empty())) {
+                const auto names = model.getTemplateNamesForType(2);
+                if (names && !names->empty()) name = names->front();
+            }
+            ZVLog("[TEMPLATE_STATE] Json and Template merging begin for %s", name.value_or("(null)").c_str());
+            auto page = getMergedJsonAndTemplateString(getArticlesTemplateStringWithTemplateNme(name, 2), entry);
+            setTemplateName(name.value_or(std::string()));
+            ZVLog("[TEMPLATE_STATE] Json and Template merging ended for %s", name.value_or("(null)").c_str());
+            return page;
+        }
+        case 3: {
+            auto name = source ? source->getArticleTemplateNameForIndex(static_cast<long long>(index)) : std::nullopt;
+            setTemplateName(name.value_or(std::string()));
+            return getArticleJsonWithTemplateForArray(entry);
+        }
+        case 4: {
+            setTemplateName(ZVUtilities::getTemplateStringForType(4).value_or("ZVSearch"));
+            auto page = getSearchJsonWithTemplateForArray(entry);
+            if (!page) return page;
+            const auto term = platform::UserDefaults::standardUserDefaults().stringForKey("searchterm");
+            return zvpage::appendSearchTerm(*page, term.value_or(std::string()));
+        }
+        case 5: {
+            if (model.isPagingEnabledForFavorites()) {
+                std::optional<std::string> name;
+                if (source) {
+                    name = ZVUtilities::isNeedToHideArticlesPageController()
+                               ? source->getRandomArticlesTemplate()
+                               : source->getTemplateNameForIndex(static_cast<long long>(index));
+                }
+                if (!name && !(source && source->favoritesDataSource())) name = getRandomArticleTemplateName();
+                auto page = getMergedJsonAndTemplateString(getFavoritesTemplateStringWithTemplateNme(name, 5), entry);
+                setTemplateName(name.value_or(std::string()));
+                return page;
+            }
+            const auto names = ZVCache::sharedCache().getArrayFromFileName("favoritesName");
+            if (names && names->is_array() && !names->empty()) setTemplateName(platform::textOf((*names)[0]));
+            return getFavoritesJsonWithTemplateForArray(entry);
+        }
+        case 14: {
+            auto name = source ? source->getTemplateName() : std::nullopt;
+            if (!name) name = "book.html";
+            setTemplateName(*name);
+            return getMergedJsonAndTemplateString(getArticlesTemplateStringWithTemplateNme(name, 14), entry);
+        }
+        default:
+            return std::nullopt;
+    }
+}
+
+std::optional<std::string> ZVNewsArticleView::getArticlesTemplateStringWithTemplateNme(const std::optional<std::string>& name) {
+    return getArticlesTemplateStringWithTemplateNme(name, mTemplateType);
+}
+
+std::optional<std::string> ZVNewsArticleView::getArticlesTemplateStringWithTemplateNme(const std::optional<std::string>& name,
+                                                                                      int type) {
+    if (!name) return std::nullopt;
+    return storedTemplate(type == 14 ? 2 : type, name);
+}
+
+std::optional<std::string> ZVNewsArticleView::getFavoritesTemplateStringWithTemplateNme(const std::optional<std::string>&,
+                                                                                       int type) {
+    return storedTemplate(type, std::nullopt);
+}
+
+std::optional<std::string> ZVNewsArticleView::getRandomArticleTemplateName() {
+    const auto names = ZVDataSourceManager::sharedInstance().getTemplateNamesForType(2);
+    if (!names || names->empty()) return std::nullopt;
+    return names->front();
+}
+
+// ---- C. merging --------------------------------------------------------------------------------
+
+std::string ZVNewsArticleView::mergePage(const std::string& templateHTML, const std::optional<Json>& pageJson,
+                                         bool readsRefresh) {
+    std::string page = appendSkeletonToTemplate(templateHTML);
+    if (mTemplateType == 3) {
+        auto* source = dataSource();
+        const auto request = mDelegate ? mDelegate->webRequest() : std::nullopt;
+        if (source && request && request->url.absoluteString().find("customContentId") != std::string::npos) {
+            if (auto custom = zvpage::literalOfJsonText(source->getCustomContent()))
+                page = zvpage::replaceAll(page, "</head>",
+                                          "<script language=\"javascript\" type=\"text/javascript\">oIP.oCustomContent=" +
+                                              *custom + "</script></head>");
+        }
+    }
+    const auto settings = zvpage::registerSettings(page);
+    if (readsRefresh) configureRefreshControlForRegisterSettings(settings);
+    page = replaceAdStringInContent(page);
+    page = replaceParmeterStringInContent(page);
+    return zvpage::replaceJsonString(page, settings, pageJson);
+}
+
+std::optional<std::string> ZVNewsArticleView::getCategoryJsonWithTemplateForArray(const std::optional<Json>& items) {
+    const auto html = ZVDataSourceManager::sharedInstance().getCategoryTemplateContentForName(
+        mTemplateName.empty() ? std::nullopt : std::optional<std::string>(mTemplateName));
+    if (!items || !html) return std::nullopt;
+    return mergePage(*html, items, true);
+}
+
+std::optional<std::string> ZVNewsArticleView::getMergedJsonAndTemplateString(const std::optional<std::string>& templateHTML,
+                                                                            const std::optional<Json>& items) {
+    if (!items || !templateHTML) return std::nullopt;
+    return mergePage(*templateHTML, items, true);
+}
+
+std::optional<std::string> ZVNewsArticleView::getArticleJsonWithTemplateForArray(const std::optional<Json>& items) {
+    if (!items) return std::nullopt;
+    const auto html = ZVDataSourceManager::sharedInstance().getArticleTemplateContentForName(
+        mTemplateName.empty() ? std::nullopt : std::optional<std::string>(mTemplateName));
+    if (!html) {
+        ZVLog("!!!!!!!!!!!! The template named %s not present !!!!!!!!!!!!!", mTemplateName.c_str());
+        return std::nullopt;
+    }
+    auto page = mergePage(*html, items, true);
+    ZVLog("[TEMPLATE_STATE] Json and Template merging ended for %s", mTemplateName.c_str());
+    return page;
+}
+
+std::optional<std::string> ZVNewsArticleView::getSearchJsonWithTemplateForArray(const std::optional<Json>& items) {
+    const auto html = storedTemplate(4, std::nullopt);
+    if (!html) return std::nullopt;
+    // No results: the page still builds, with an empty list.
+    return mergePage(*html, items.value_or(Json::array()), false);
+}
+
+std::optional<std::string> ZVNewsArticleView::getFavoritesJsonWithTemplateForArray(const std::optional<Json>& items) {
+    const auto html = storedTemplate(5, std::nullopt);
+    if (!items || !html) return html;
+    return mergePage(*html, items, false);
+}
+
+// ---- D. the oIP script, E. "{adStr}", F. oIP.params ----------------------------------------------
+
+platform::Json ZVNewsArticleView::getHashValuesFromDefaults(const Json& keys) {
+    Json values = Json::object();
+    if (!keys.is_array()) return values;
+    for (const Json& key : keys) {
+        if (!key.is_string()) continue;
+        const std::string name = key.get<std::string>();
+        // Only values that pages stored themselves; other defaults (tokens, settings) stay out.
+        const auto stored = ZVPageKeyValueStore::valueForKey(name);
+        values[name] = stored ? platform::removingPercentEncoding(*stored).value_or(std::string()) : std::string();
+    }
+    return values;
+}
+
+std::string ZVNewsArticleView::appendSkeletonToTemplate(const std::string& html) {
+    const Json settings = zvpage::registerSettings(html).value_or(Json::object());
+    auto& model = ZVDataSourceManager::sharedInstance();
+    auto& cache = ZVCache::sharedCache();
+    auto& defaults = platform::UserDefaults::standardUserDefaults();
+    zvpage::SkeletonValues values;
+    if (platform::textForKey(settings, "fetchSkeleton") == "true") {
+        const Json skeleton = model.jsonSkeleton();
+        if (!skeleton.is_null() && !skeleton.empty()) values.skeleton = skeleton;
+    }
+    if (const auto ids = defaults.arrayForKey("CatDownloaded"))
+        for (const Json& id : *ids) values.offlineCatIds.push_back(platform::textOf(id));
+    if (platform::hasKey(settings, "fetchCacheStatus")) {
+        const Json status = model.cacheStatus();
+        if (!status.is_null()) {
+            values.cacheStatus = status;
+        } else if (auto latest = cache.getLatestStatusInfo()) {
+            const Json* entry = platform::objectForKey(*latest, "cache");
+            if (entry && !entry->is_null()) values.cacheStatus = *entry;
+        }
+        if (auto delta = model.getCacheStatusDelta()) values.cacheStatusDelta = platform::parseJson(*delta);
+    }
+    values.deviceId = UIDevice::deviceUniqueIdentifier();
+    if (auto info = ZVUtilities::getDeviceInfo()) values.deviceInfo = platform::parseJson(*info);
+    if (const Json* keys = platform::objectForKey(settings, "hashValues")) values.hashValues = getHashValuesFromDefaults(*keys);
+    values.isOffline = !ZVUtilities::getAppDelegate().isReachable();
+    if (mTemplateType == 2) {
+        const Json* portrait = platform::arrayForKey(newsItems, kPortrait);
+        if (portrait && !portrait->empty())
+            values.currentCategoryStamp =
+                ZVUtilities::getCurrentTimeStampForCategory(platform::textForKey((*portrait)[0], "category_id"));
+    } else if (mTemplateType == 1) {
+        values.currentCategoryStamp = ZVUtilities::getCurrentTimeStampTab5();
+    }
+    const Json localizationURL = ZVAppSettingsManager::sharedInstance().getLocalizationURL();
+    if (localizationURL.is_string() && !localizationURL.get<std::string>().empty()) {
+        const auto text = cache.dataForPath(localizationURL.get<std::string>(), 5);
+        if (text && !text->empty()) {
+            values.localizationMessages = platform::parseJson(*text);
+            if (!values.localizationMessages) ZVLog("[TEMPLATE_STATE] cached localization messages are no JSON");
+        }
+    }
+    const Json mapping = model.urlMapping();
+    if (!mapping.is_null()) values.urlMappings = mapping;
+    return zvpage::insertScriptBeforeHeadEnd(html, zvpage::oIPStatements(settings, values));
+}
+
+std::string ZVNewsArticleView::replaceAdStringInContent(const std::string& html) {
+    return zvpage::replaceAdString(html, ZVCache::sharedCache().stringForPath(std::string("Ads"), 2));
+}
+
+std::string ZVNewsArticleView::replaceParmeterStringInContent(const std::string& html) {
+    if (!mDelegate) return html;
+    return zvpage::replaceParameterString(html, parameterDict());
+}
+
+// ---- H. building and loading -------------------------------------------------------------------
+
+void ZVNewsArticleView::loadPageHTML(const std::string& html) {
+    std::weak_ptr<platform::View> weakSelf = weak_from_this();
+    platform::runOnMain([weakSelf, html] {
+        if (auto self = std::dynamic_pointer_cast<ZVNewsArticleView>(weakSelf.lock())) self->loadHTMLString(html);
+    });
+}
+
+void ZVNewsArticleView::displayTiledImageNamed() {
+    const Json categories = ZVDataSourceManager::sharedInstance().dataSource();
+    if (!categories.is_array() || categories.empty()) {
+        ZVLog("!!!!!!!!!! The Data source count is zero/Data source is empty !!!!!!!!!!");
+        return;
+    }
+    prepareWebPageBasedOnStyle();
+}
+
+void ZVNewsArticleView::prepareWebPageBasedOnStyle() {
+    newsItems = Json::object();
+    const int type = mTemplateType;
+    if (type == 2 || type == 5 || type == 14) {
+        fillItemsForType(type);
+        if (isNeedToCallThroughJS) {
+            isNeedToCallThroughJS = false;
+            const Json portrait = arrayOrNil(newsItems, kPortrait).value_or(Json(nullptr));
+            evaluvateJavaScript("_callback(" + zvpage::literal(portrait) + ")");
+            return;
+        }
+        const std::string page = getCategoriesTemplateForData(newsItems, 1).value_or(std::string());
+        if (mWebPage) mWebPage->templateString = page;
+        if (isNativeUI) refreshNativeUIView();
+        else loadPageHTML(page);
+        return;
+    }
+    fillItemsForType(type);
+    const auto templateSettings = ZVDataSourceManager::sharedInstance().getTemplateSettingForType(type);
+
+    if (ZVAppSettingsManager::sharedInstance().shouldShowZelvoAdsInlineWithArticle() && type == 3) isAdPage = false;
+    const Json* portraitItems = platform::arrayForKey(newsItems, kPortrait);
+    const Json* adFlag = portraitItems && !portraitItems->empty() ? platform::objectForKey((*portraitItems)[0], "isAdPage") : nullptr;
+    if (adFlag && platform::boolValue(*adFlag)) {
+        isAdPage = true;
+        if (platform::Reachability::sharedReachability().isReachable()) {
+            loadPageHTML(zvpage::blankWhitePageHTML());
+            const auto adRequest = platform::UrlRequest::withString(platform::textForKey((*portraitItems)[0], "adURL"));
+            std::weak_ptr<platform::View> weakSelf = weak_from_this();
+            platform::MainLoop::main().postAfter(0.1, [weakSelf, adRequest] {
+                if (auto self = std::dynamic_pointer_cast<ZVNewsArticleView>(weakSelf.lock()))
+                    self->loadWebRequestInMainThread(adRequest);
+            });
+            ZVLog("--->> loading inter ad...");
+        } else {
+            loadPageHTML(zvpage::noInternetAdPageHTML());
+            ZVLog("--->> no internet, ad not loaded...");
+        }
+        return;
+    }
+
+    if (templateSettings && type != 4) {
+        const std::string portrait = getCategoriesTemplateForData(newsItems, 1).value_or(std::string());
+        if (mWebPage) mWebPage->templateString = portrait;
+        if (isNativeUI) {
+            refreshNativeUIView();
+            return;
+        }
+        const std::string landscape = getCategoriesTemplateForData(newsItems, 0).value_or(std::string());
+        if (mWebPage) mWebPage->templateStringForLandScape = landscape;
+        loadPageHTML(ZVUtilities::getDeviceCurrentOrientaion() == 1 ? portrait : landscape);
+        return;
+    }
+    if (type == 3) {
+        auto* source = dataSource();
+        if (auto url = source ? source->searchArticleLoad() : std::nullopt) {
+            loadWebRequest(platform::UrlRequest::withString(*url));
+            return;
+        }
+    }
+    const std::string page = getCategoriesTemplateForData(newsItems, 1).value_or(std::string());
+    if (isNativeUI && type != 4) {
+        refreshNativeUIView();
+        return;
+    }
+    if (mWebPage) mWebPage->templateString = page;
+    if (auto* source = dataSource()) source->setJsonLoadedOrientation(ZVUtilities::getDeviceCurrentOrientaion() == 1);
+    loadPageHTML(page);
+}
+
+void ZVNewsArticleView::prepareCategoryPage() {
+    newsItems = Json::object();
+    fillItemsForType(mTemplateType);
+    const std::string portrait = getCategoriesTemplateForData(newsItems, 1).value_or(std::string());
+    if (mWebPage) mWebPage->templateString = portrait;
+    if (ZVDataSourceManager::sharedInstance().getTemplateSettingForType(mTemplateType)) {
+        const std::string landscape = getCategoriesTemplateForData(newsItems, 0).value_or(std::string());
+        if (mWebPage) mWebPage->templateStringForLandScape = landscape;
+    }
+}
+
+// ---- I. backup pages ---------------------------------------------------------------------------
+
+bool ZVNewsArticleView::loadTemplateForType(int type, const std::string& name) {
+    const auto text = ZVDataSourceManager::sharedInstance().getTemplateContentOfType(type, name);
+    if (!text) {
+        ZVLog("[TEMPLATE_STATE] no template of kind %d named %s to load", type, name.c_str());
+        return false;
+    }
+    mIsRendered = false;
+    const std::string page = zvpage::replaceJsonStringWithEmpty(replaceAdStringInContent(*text));
+    if (mWebPage) {
+        mWebPage->templateString = page;
+        mWebPage->loadHTMLString(page, platform::Url());
+    }
+    return true;
+}
+
+// ---- page questions ------------------------------------------------------------------------------
+
+bool ZVNewsArticleView::isNeedToHideArticlesPageController() {
+    auto* source = dataSource();
+    const Json articles = source ? source->articlesDataSource().value_or(Json::array()) : Json::array();
+    if (!articles.is_array() || articles.empty()) return ZVUtilities::isNeedToHideArticlesPageController();
+    std::optional<std::string> name = source->articlesTemplateName();
+    if (!name) {
+        const std::string first = platform::textForKey(articles[0], "articles_tmpl");
+        if (!first.empty()) {
+            name = first;
+            setTemplateName(first);
+        }
+    }
+    if (!name) return ZVUtilities::isNeedToHideArticlesPageController();
+    return ZVUtilities::isNeedToHidePageControlForDict(
+        ZVDataSourceManager::sharedInstance().getTemplateArrtibutesForType(2, name));
+}
+
+std::optional<std::string> ZVNewsArticleView::getCurrentArticleRequestURL() {
+    const Json* portrait = platform::arrayForKey(newsItems, kPortrait);
+    if (!portrait || portrait->empty() || !(*portrait)[0].is_object()) {
+        ZVLog("==ERROR== The Article Data is not present in the JSON of index %llu", static_cast<unsigned long long>(index));
+        return std::nullopt;
+    }
+    const std::string url = platform::textForKey((*portrait)[0], "media_url");
+    if (url.empty()) {
+        ZVLog("==ERROR== The Media URL STRING IS EMPTY For dict %s---> Of Index %llu",
+              platform::toJsonText((*portrait)[0]).c_str(), static_cast<unsigned long long>(index));
+        return std::nullopt;
+    }
+    return url;
+}

@@ -1,0 +1,204 @@
+#include "screens/ZVTemplatePageFormat.h"
+
+#include "platform/Log.h"
+#include "platform/Regex.h"
+#include "platform/ui/JavaScript.h"
+#include "templates/ZVScreenServices.h"
+
+#include <algorithm>
+#include <array>
+
+namespace zvpage {
+
+namespace {
+
+const std::string kScriptOpen = "<script language=\"javascript\" type=\"text/javascript\">";
+const std::string kHeadEnd = "</head>";
+// What the script says for "no value", as the page has always received it.
+const std::string kNoValue = "(null)";
+constexpr int kDefaultCategoryPageSize = 4;
+
+bool isTrueText(const Json& settings, const char* key) { return platform::textForKey(settings, key) == "true"; }
+
+std::string trimmed(const std::string& text) {
+    const auto isBlank = [](unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    size_t start = 0, end = text.size();
+    while (start < end && isBlank(text[start])) ++start;
+    while (end > start && isBlank(text[end - 1])) --end;
+    return text.substr(start, end - start);
+}
+
+}  // namespace
+
+std::optional<Json> registerSettings(const std::string& html) { return zvscreens::getRegisterSettingInfoFromContent(html); }
+
+std::string replaceAll(std::string text, const std::string& from, const std::string& to) {
+    if (from.empty()) return text;
+    size_t at = 0;
+    while ((at = text.find(from, at)) != std::string::npos) {
+        text.replace(at, from.size(), to);
+        at += to.size();
+    }
+    return text;
+}
+
+std::string literal(const Json& value) { return platform::javaScriptLiteral(value); }
+
+std::string quotedText(const std::string& text) { return zvscreens::singleQuotedContent(text); }
+
+std::optional<std::string> literalOfJsonText(const std::optional<std::string>& text) {
+    if (!text || text->empty()) return std::nullopt;
+    auto parsed = platform::parseJson(*text);
+    if (!parsed) return std::nullopt;
+    return literal(*parsed);
+}
+
+std::string oIPStatements(const Json& settings, const SkeletonValues& values) {
+    std::string s;
+    if (isTrueText(settings, "fetchSkeleton")) {
+        // No skeleton held: the statement still needs a right-hand side, or the whole inserted
+        // script fails to parse.
+        s += "oIP.oSkeleton =" + (values.skeleton ? literal(*values.skeleton) : std::string("null")) + ";";
+    }
+    if (isTrueText(settings, "fetchOfflineCatIds") && !values.offlineCatIds.empty()) {
+        std::string joined;
+        for (const auto& id : values.offlineCatIds) joined += (joined.empty() ? "" : ",") + id;
+        s += "oIP.oOfflineCatIds ='" + quotedText(joined) + "';";
+    }
+    const bool fetchCacheStatus = platform::hasKey(settings, "fetchCacheStatus");
+    if (fetchCacheStatus)
+        s += "oIP.oCacheStatus = " + (values.cacheStatus ? literal(*values.cacheStatus) : kNoValue) + ";";
+    s += "oIP.oDeviceId ='" + quotedText(values.deviceId) + "';";
+    s += "oIP.oDeviceInfo =" + (values.deviceInfo ? literal(*values.deviceInfo) : kNoValue) + ";";
+    if (platform::hasKey(settings, "hashValues"))
+        s += "oIP.oHash =" + literal(values.hashValues.value_or(Json::object())) + ";";
+    if (fetchCacheStatus && isTrueText(settings, "fetchCacheStatus"))
+        s += "oIP.oCacheStatusDelta =" + (values.cacheStatusDelta ? literal(*values.cacheStatusDelta) : kNoValue) + ";";
+    s += values.isOffline ? "oIP.isOffline =true;" : "oIP.isOffline =false;";
+    if (values.currentCategoryStamp) s += "oIP.currCatTS ='" + quotedText(*values.currentCategoryStamp) + "';";
+    if (values.localizationMessages) s += "oIP.oLocalizationMessages =" + literal(*values.localizationMessages) + ";";
+    if (values.urlMappings && !values.urlMappings->is_null()) s += "oIP.urlMappings =" + literal(*values.urlMappings) + ";";
+    return s;
+}
+
+std::string insertScriptBeforeHeadEnd(const std::string& html, const std::string& statements) {
+    return replaceAll(html, kHeadEnd, kScriptOpen + statements + "</script>" + kHeadEnd);
+}
+
+std::string replaceAdString(const std::string& html, const std::optional<std::string>& cachedAdJson) {
+    const auto settings = registerSettings(html);
+    const platform::Json* fetchAd = settings ? platform::objectForKey(*settings, "fetchAd") : nullptr;
+    if (fetchAd && platform::textOf(*fetchAd) != "true") return replaceAll(html, "{adStr}", "{}");
+    // Cached ad JSON that does not parse is no ad: it goes in as the empty string.
+    return replaceAll(html, "{adStr}", literalOfJsonText(cachedAdJson).value_or("\"\""));
+}
+
+std::string replaceParameterString(const std::string& html, const std::optional<Json>& parameters) {
+    if (!parameters || !parameters->is_object() || parameters->empty()) return html;
+    static const auto pattern =
+        platform::Regex::create("oIP.params[ ]*=[ ]*['\"]*[{][}][',\"]*[;]", platform::Regex::CaseInsensitive);
+    if (!pattern) return html;
+    const std::string json = literal(*parameters);
+    std::string out = html;
+    std::vector<std::string> seen;
+    for (const auto& match : pattern->matches(html)) {
+        const std::string found = match.text();
+        if (std::find(seen.begin(), seen.end(), found) != seen.end()) continue;
+        seen.push_back(found);
+        out = replaceAll(out, found, replaceAll(found, "{}", json));
+    }
+    return out;
+}
+
+std::string replaceJsonString(const std::string& html, const std::optional<Json>& settings,
+                              const std::optional<Json>& pageJson) {
+    const platform::Json* fetchData = settings ? platform::objectForKey(*settings, "fetchData") : nullptr;
+    if (fetchData && platform::textOf(*fetchData) != "true") return replaceAll(html, "{jsonStr}", "[]");
+    return replaceAll(html, "{jsonStr}", pageJson ? literal(*pageJson) : std::string("null"));
+}
+
+std::string appendSearchTerm(const std::string& html, const std::string& term) {
+    return replaceAll(html, kHeadEnd,
+                      kScriptOpen + "oIP.params ={'searchterm':'" + quotedText(term) + "'}</script>" + kHeadEnd);
+}
+
+std::string replaceJsonStringWithEmpty(const std::string& html) { return replaceAll(html, "{jsonStr}", "''"); }
+
+Json getPageControllerInfoFromContent(const std::string& html) {
+    static const std::array<const char*, 10> kNames = {"objCnt",  "pObjCnt",   "lObjCnt",     "paging",
+                                                       "swipeCnt", "preLoad",  "hideToolbar", "displayAd",
+                                                       "allowRightPanning", "fetchAll"};
+    Json info = Json::object();
+    const size_t start = html.find("CONTROL_SETTINGS");
+    if (start != std::string::npos) {
+        const size_t bodyStart = start + std::string("CONTROL_SETTINGS").size();
+        const size_t end = html.find("-->", bodyStart);
+        std::string body = html.substr(bodyStart, end == std::string::npos ? std::string::npos : end - bodyStart);
+        while (!body.empty() && (body.front() == '\n' || body.front() == '\r')) body.erase(body.begin());
+        while (!body.empty() && (body.back() == '\n' || body.back() == '\r')) body.pop_back();
+        size_t lineStart = 0;
+        while (lineStart <= body.size()) {
+            size_t lineEnd = body.find('\n', lineStart);
+            if (lineEnd == std::string::npos) lineEnd = body.size();
+            const std::string line = body.substr(lineStart, lineEnd - lineStart);
+            const size_t slash = line.find('/');
+            if (slash != std::string::npos) {
+                const std::string name = trimmed(line.substr(0, slash));
+                if (std::find_if(kNames.begin(), kNames.end(), [&](const char* n) { return name == n; }) != kNames.end())
+                    info[name] = trimmed(line.substr(slash + 1));
+            }
+            lineStart = lineEnd + 1;
+        }
+    }
+    if (info.empty()) info = Json{{"objCnt", "1"}, {"pObjCnt", "1"}, {"lObjCnt", "1"}, {"paging", "true"}};
+    return info;
+}
+
+std::string blankWhitePageHTML() {
+    return "<html><head><meta name=\"viewport\" content=\"initial-scale=1.0, maximum-scale=1.0, user-scalable=0\"/>"
+           "</head><body style=\"background:white\"></body></html>";
+}
+
+std::string noInternetAdPageHTML() {
+    return "<html><head><meta name=\"viewport\" content=\"initial-scale=1.0, maximum-scale=1.0, user-scalable=0\"/>"
+           "</head><body style=\"background:black\"><div style=\"position: absolute; width:90%;  left:50%; top: 48%; "
+           "margin-left: -45%; font-size:larger; color:white; text-align:center;\">No Internet Connection. Content "
+           "can't be downloaded.</div><script>window.location = 'http://appsurl/finished';</script></body></html>";
+}
+
+std::pair<int, int> categoryPageSizes(const std::optional<Json>& attributes, int sourceCount, int previousLandscape) {
+    int portrait = kDefaultCategoryPageSize;
+    int landscape = previousLandscape;
+    if (attributes && attributes->is_object()) {
+        const platform::Json* paging = platform::objectForKey(*attributes, "paging");
+        std::string pagingText = paging ? platform::textOf(*paging) : std::string();
+        std::transform(pagingText.begin(), pagingText.end(), pagingText.begin(), ::tolower);
+        const int objCnt = platform::intValue(platform::textForKey(*attributes, "objCnt"));
+        if (paging && pagingText != "true") {
+            portrait = landscape = sourceCount;
+        } else if (platform::hasKey(*attributes, "pObjCnt") && platform::hasKey(*attributes, "lObjCnt")) {
+            portrait = platform::intValue(platform::textForKey(*attributes, "pObjCnt"));
+            landscape = platform::intValue(platform::textForKey(*attributes, "lObjCnt"));
+            if (portrait == 0 || landscape == 0) portrait = landscape = objCnt;
+        } else {
+            portrait = landscape = objCnt;
+        }
+    }
+    // A page of no items (a zero or missing count) would make every page empty and the page
+    // count a division by zero.
+    if (portrait < 1) portrait = kDefaultCategoryPageSize;
+    if (landscape < 1) landscape = kDefaultCategoryPageSize;
+    return {portrait, landscape};
+}
+
+Json slice(const Json& source, long long pageIndex, int itemsPerPage) {
+    Json out = Json::array();
+    if (!source.is_array() || itemsPerPage < 1 || pageIndex < 0) return out;
+    for (long long k = 0; k < itemsPerPage; ++k) {
+        const long long at = pageIndex * itemsPerPage + k;
+        if (at >= 0 && static_cast<size_t>(at) < source.size()) out.push_back(source[static_cast<size_t>(at)]);
+    }
+    return out;
+}
+
+}  // namespace zvpage

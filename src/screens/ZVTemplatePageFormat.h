@@ -1,0 +1,93 @@
+#pragma once
+// The template page format: how a server template is filled before it is loaded. Pure functions
+// of the template text and values; the page view (ZVNewsArticleView) gathers the values from the
+// content model, the cache and the defaults and calls these.
+//
+// What a template may hold and what fills it:
+//   "{jsonStr}"                 the page JSON, or "[]" when the settings say fetchData other than "true"
+//   "{adStr}"                   the cached ad JSON ("" literal when none), or "{}" when fetchAd is not "true"
+//   oIP.params = {};            the screen's parameters in place of the braces
+//   oIP.registerSettings('…');  the page settings (read, never changed)
+//   <!-- CONTROL_SETTINGS … --> the page layout (objCnt, pObjCnt, lObjCnt, paging, …)
+//   </head>                     the inserted script of oIP properties goes before every one
+//
+// Every value goes into a script as a JavaScript literal ("</" written "<\/"); texts put between
+// single quotes are escaped, so page content never becomes code.
+
+#include "platform/Values.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zvpage {
+
+using platform::Json;
+
+// The values the inserted oIP script may carry. Optional entries that are missing are written as
+// the script's "no value".
+struct SkeletonValues {
+    std::optional<Json> skeleton;                     // oIP.oSkeleton (fetchSkeleton "true")
+    std::vector<std::string> offlineCatIds;           // oIP.oOfflineCatIds (fetchOfflineCatIds "true")
+    std::optional<Json> cacheStatus;                  // oIP.oCacheStatus (fetchCacheStatus present)
+    std::string deviceId;                             // oIP.oDeviceId
+    std::optional<Json> deviceInfo;                   // oIP.oDeviceInfo
+    std::optional<Json> hashValues;                   // oIP.oHash (hashValues present)
+    std::optional<Json> cacheStatusDelta;             // oIP.oCacheStatusDelta (fetchCacheStatus "true")
+    bool isOffline = false;                           // oIP.isOffline
+    std::optional<std::string> currentCategoryStamp;  // oIP.currCatTS
+    std::optional<Json> localizationMessages;         // oIP.oLocalizationMessages
+    std::optional<Json> urlMappings;                  // oIP.urlMappings
+};
+
+// The page settings a template registers, or nil (see zvscreens::getRegisterSettingInfoFromContent).
+std::optional<Json> registerSettings(const std::string& html);
+
+// `text` with every occurrence of `from` replaced by `to`.
+std::string replaceAll(std::string text, const std::string& from, const std::string& to);
+
+// A value as a JavaScript literal (JSON with "</" written "<\/").
+std::string literal(const Json& value);
+// Text to put between single quotes in a script.
+std::string quotedText(const std::string& text);
+// JSON text from outside as a literal; nil when it does not parse.
+std::optional<std::string> literalOfJsonText(const std::optional<std::string>& text);
+
+// The statements of the inserted script, in their order, for the settings.
+std::string oIPStatements(const Json& settings, const SkeletonValues& values);
+// The template with `<script …>statements</script>` before every "</head>".
+std::string insertScriptBeforeHeadEnd(const std::string& html, const std::string& statements);
+
+// "{adStr}" filled by the settings of `html` (fetchAd) and the cached ad JSON text.
+std::string replaceAdString(const std::string& html, const std::optional<std::string>& cachedAdJson);
+// Each empty "oIP.params = {}" initialiser gets `parameters` (a dictionary); anything else, or
+// no parameters, leaves the HTML unchanged.
+std::string replaceParameterString(const std::string& html, const std::optional<Json>& parameters);
+// "{jsonStr}" filled with the page JSON, or "[]" when `settings` say fetchData other than "true".
+// A page without JSON gets null.
+std::string replaceJsonString(const std::string& html, const std::optional<Json>& settings,
+                              const std::optional<Json>& pageJson);
+// The search page's script: oIP.params ={'searchterm':'<term>'} before every "</head>".
+std::string appendSearchTerm(const std::string& html, const std::string& term);
+// The backup page form: "{jsonStr}" becomes '' (an empty script string).
+std::string replaceJsonStringWithEmpty(const std::string& html);
+
+// The page layout a template declares in its "CONTROL_SETTINGS" comment: the recognised names
+// ("objCnt", "pObjCnt", "lObjCnt", "paging", "swipeCnt", "preLoad", "hideToolbar", "displayAd",
+// "allowRightPanning", "fetchAll") with their values; without the comment or any recognised
+// name: objCnt "1", pObjCnt "1", lObjCnt "1", paging "true".
+Json getPageControllerInfoFromContent(const std::string& html);
+
+// The blank pages of interstitial ad pages.
+std::string blankWhitePageHTML();
+std::string noInternetAdPageHTML();
+
+// Page sizes of a category page from its template attributes (nil: none) and the source count:
+// {portrait, landscape}; `previousLandscape` stays when the attributes say nothing of it.
+// Counts below 1 are not page sizes: they fall back to the default of 4 (portrait) and the
+// previous landscape size.
+std::pair<int, int> categoryPageSizes(const std::optional<Json>& attributes, int sourceCount, int previousLandscape);
+// Items i*n … i*n+n-1 of `source` that exist (an empty array when none or n < 1).
+Json slice(const Json& source, long long pageIndex, int itemsPerPage);
+
+}  // namespace zvpage
