@@ -14,6 +14,7 @@
 #include "platform/Url.h"
 #include "platform/ui/Application.h"
 #include "screens/ZVArticlesViewController.h"
+#include "screens/ZVHomeViewController.h"
 #include "templates/NSURLRequest+Additions.h"
 #include "templates/ZVBridgeAnswer.h"
 #include "templates/ZVScreenServices.h"
@@ -486,10 +487,7 @@ ZVRouteAnswer ZVBridgeRouteTable::tail(ZVRouteContext& c) {
     // A bridge command that nothing took must not go out as a link: consumed and named in the log,
     // except the commands that screens take themselves once this router let them through.
     if (platform::WebView::isBridgeUrl(c.request.url)) {
-        const auto& own = commandsTakenAfterRouter();
-        const bool screenTakesIt =
-            std::any_of(own.begin(), own.end(), [&](const std::string& word) { return c.sContains(word); });
-        if (!screenTakesIt) {
+        if (!screenTakesCommandAfterRouter(c.screen, c.U)) {
             ZVLog("[BRIDGE] unknown command %s consumed", commandWordOf(c.request.url).c_str());
             return Answer::Consume;
         }
@@ -497,9 +495,23 @@ ZVRouteAnswer ZVBridgeRouteTable::tail(ZVRouteContext& c) {
     return Answer::Load;
 }
 
-const std::vector<std::string>& ZVBridgeRouteTable::commandsTakenAfterRouter() {
-    static const std::vector<std::string> words = {"http://appsurl/finished", "http://appsurl/fetch"};
-    return words;
+bool ZVBridgeRouteTable::screenTakesCommandAfterRouter(const ZVViewController& screen, const std::string& url) {
+    struct AfterRouter {
+        bool (*isScreen)(const ZVViewController&);
+        std::vector<std::string> words;
+    };
+    static const AfterRouter table[] = {
+        {[](const ZVViewController& s) { return isArticlesScreen(s) || s.className() == "ZVSearchViewController"; },
+         {"http://appsurl/finished", "http://appsurl/fetch"}},
+        {[](const ZVViewController& s) { return dynamic_cast<const ZVHomeViewController*>(&s) != nullptr; },
+         {kMoveToNextArticleString, kMoveToPrevArticleString}},
+    };
+    for (const AfterRouter& entry : table) {
+        if (!entry.isScreen(screen)) continue;
+        for (const std::string& word : entry.words)
+            if (url.find(word) != std::string::npos) return true;
+    }
+    return false;
 }
 
 std::string ZVBridgeRouteTable::commandWordOf(const platform::Url& url) {

@@ -85,9 +85,11 @@ public:
     // other URLs load as ordinary links.
     static ZVRouteAnswer tail(ZVRouteContext& context);
 
-    // Bridge commands that screens take themselves after this router let them through
-    // ("http://appsurl/finished", "http://appsurl/fetch"); the tail lets these load.
-    static const std::vector<std::string>& commandsTakenAfterRouter();
+    // Whether the screen takes this bridge command itself once this router let it through: the
+    // article-list and search screens their "http://appsurl/fetch" and "http://appsurl/finished",
+    // the home screen its "http://appsurl/next" and "http://appsurl/prev". The tail lets these
+    // load; on any other screen they are unknown commands.
+    static bool screenTakesCommandAfterRouter(const ZVViewController& screen, const std::string& url);
 
     // The command word of a URL for log lines: "http://appsurl/<word>" for bridge URLs, the URL
     // without query and fragment otherwise. Never the query: some commands carry tokens.

@@ -18,6 +18,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/HeadlessWebView.h"
 #include "platform/ui/NavigationController.h"
+#include "screens/ZVArticlesViewController.h"
 #include "templates/ZVBridgeRouteTable.h"
 #include "templates/ZVViewController.h"
 
@@ -231,9 +232,9 @@ TEST_F(RouterTest, EachUrlRunsTheCommandItsRowOrderGives) {
         {"http://appsurl/addToCal?title=t", backForward, false, {}},
         {"about:blank", other, true, {}},
         {"https://example.com/story", link, true, {}},
-        // A page's own finish and fetch reports are left to the screens that take them.
-        {"http://appsurl/finished", other, true, {}},
-        {"http://appsurl/fetch?page=2", link, true, {}},
+        // Finish and fetch reports are taken by the screens that have them, not by this one.
+        {"http://appsurl/finished", other, false, {}},
+        {"http://appsurl/fetch?page=2", link, false, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.url);
@@ -291,6 +292,42 @@ TEST_F(RouterTest, ScreenOperationsRunForTheirUrls) {
                   "loadViewControllerWithURLString:http://127.0.0.1:8089/6.0/about/40374|" + ZVLocalizedString("AboutPageTitle"),
                   "processRefreshRequest",
               }));
+}
+
+TEST_F(RouterTest, CategoryAndListLinksDependOnTheScreenKind) {
+    installStandIns();
+    ZVUtilities::getAppDelegate().setHomePageType(0);
+    // On a screen that is no article list, a list link opens one after the router has answered.
+    EXPECT_FALSE(pageLoads("http://127.0.0.1:8089/6.0/articles/40374/7"));
+    EXPECT_EQ(commandsRan(), std::vector<std::string>{});
+
+    auto list = std::make_shared<ZVArticlesViewController>();
+    nav->pushViewController(list, false);
+    page->setDelegate(list.get());
+    // On an article list a category link goes back, and its own list links load in place.
+    EXPECT_FALSE(pageLoads("http://127.0.0.1:8089/6.0/categories/40374/7"));
+    EXPECT_EQ(commandsRan(), std::vector<std::string>{"articlesBack"});
+    EXPECT_TRUE(pageLoads("http://127.0.0.1:8089/6.0/articles/40374/8"));
+    EXPECT_EQ(commandsRan(), std::vector<std::string>{});
+    page->setDelegate(screen.get());
+}
+
+TEST(BridgeRouteTable, ScreensTakeTheirOwnCommandsAfterTheRouter) {
+    ZVArticlesViewController list;
+    ZVViewController plain;
+    const struct {
+        const ZVViewController* screen;
+        const char* url;
+        bool takes;
+    } cases[] = {
+        {&list, "http://appsurl/finished", true},
+        {&list, "http://appsurl/fetch?page=2", true},
+        {&list, "http://appsurl/next", false},
+        {&plain, "http://appsurl/finished", false},
+        {&plain, "http://appsurl/fetch", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ZVBridgeRouteTable::screenTakesCommandAfterRouter(*c.screen, c.url), c.takes) << c.url;
 }
 
 TEST_F(RouterTest, BackGoesBackByTheBackIndexOrOne) {
