@@ -343,6 +343,16 @@ void ZVNewsArticleView::scrollViewDidScroll(platform::ScrollView& scrollView) {
         target->performIncrementalFetch(pullUp);
 }
 
+void ZVNewsArticleView::scrollViewDidEndDragging(platform::ScrollView& scrollView, bool /*willDecelerate*/) {
+    // The header triggers a refresh when the page was pulled down past it and let go.
+    constexpr double kTriggerDistance = 65;
+    if (!mHasRefreshHeader || mReloading || scrollView.contentOffset().y > -kTriggerDistance) return;
+    std::weak_ptr<platform::View> weakSelf = weak_from_this();
+    platform::runOnMain([weakSelf] {
+        if (auto self = std::dynamic_pointer_cast<ZVNewsArticleView>(weakSelf.lock())) self->performRefresh();
+    });
+}
+
 void ZVNewsArticleView::performRefresh() {
     const std::string callback = platform::textForKey(nativeRefreshDict, "pullDownCallback");
     if (mNativeRefreshInProgress || callback.empty()) return;

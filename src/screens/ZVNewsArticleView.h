@@ -199,6 +199,7 @@ private:
     void loadTimeExpiredForPage(ZVCustomWebPage& page) override;
     // platform::ScrollViewDelegate
     void scrollViewDidScroll(platform::ScrollView& scrollView) override;
+    void scrollViewDidEndDragging(platform::ScrollView& scrollView, bool willDecelerate) override;
 
     bool needToCreateLoadTimerForWebView(platform::WebView& webView);
     ZVNewsArticleViewDataSource* dataSource() const;

@@ -302,6 +302,15 @@ TEST_F(PageTest, PullDownWhileRefreshingDoesNothing) {
     view->performRefresh();
     EXPECT_EQ(top->pullDowns.size(), 2u);
 
+    // Pulling the page down past the header and letting go refreshes on a later turn.
+    loop->advance(1.1);
+    auto& pulled = view->webView().scrollView();
+    pulled.setContentOffset(platform::Point(0, -80));
+    pulled.delegate()->scrollViewDidEndDragging(pulled, false);
+    EXPECT_EQ(top->pullDowns.size(), 2u);
+    loop->drain();
+    EXPECT_EQ(top->pullDowns.size(), 3u);
+
     // Scrolling exactly to the end asks for more with the page's callback.
     auto& scroll = view->webView().scrollView();
     scroll.setFrame(platform::Rect(0, 0, 768, 1024));
@@ -309,4 +318,14 @@ TEST_F(PageTest, PullDownWhileRefreshingDoesNothing) {
     scroll.setContentOffset(platform::Point(0, 1000));
     EXPECT_EQ(top->fetches, std::vector<std::string>{"more"});
     ZVUtilities::getAppDelegate().setNavController(nullptr);
+}
+
+TEST_F(PageTest, WebPageBackgroundFromTheCustomization) {
+    auto& customization = DefaultStatusBarCustomizationController::sharedInstance();
+    const auto saved = customization.dictionary;
+    customization.dictionary = Json{{"WebViews", {{"BackgroundColor", {{"RGBA", "255,0,51,0.5"}}}}}};
+    EXPECT_EQ(ZVNewsArticleView::getBgColorForWebView(), platform::Color::rgba(1, 0, 0.2, 0.5));
+    customization.dictionary = Json{{"WebViews", Json::object()}};
+    EXPECT_FALSE(ZVNewsArticleView::getBgColorForWebView().has_value());
+    customization.dictionary = saved;
 }
