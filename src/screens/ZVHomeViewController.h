@@ -1,17 +1,166 @@
 #pragma once
-// The home screen. The shell tells it apart from other screens (a push of the home screen resets
-// the followed-link counter); its page and loading come with the template screens.
+// The home screen (template type 1): the app's home page and every category or sub-category page
+// opened from it. Its pages are category-template pages filled with the category JSON of the
+// content model, the categories spread over pages of a fixed number per page. It pages in one of
+// the ways the app setting "Category_AnimationType" chooses (1 the page-flip pager, 2 swipes and
+// the "next"/"prev" bridge commands with push transitions, 3 the horizontal pager, other: the
+// bridge commands only), tests its own bridge commands around the base router, re-lays its pages
+// on rotation and, above all, tells the application delegate when its current page has rendered:
+// the launch installs the home screen in the window only then.
+//
+// Made by the application delegate at launch (webRequest, template attributes, then `view()`)
+// and by a template screen opening a category URL (webRequest, categoryTemplateName or
+// iSSubCategoryPage, categoryId, isDelayLoadingEnabled, delegate, then `view()`). Sending
+// `view()` starts the first render.
+//
+// Main thread only.
 
-#include "templates/ZVViewController.h"
+#include "screens/ZVGestureViewController.h"
+#include "screens/ZVNewsArticleView.h"
 
+#include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 
-class ZVHomeViewController : public ZVViewController {
+class ZVCustomWebPage;
+
+// Answered by an opener that shows a screen as a settings popover.
+class ZVSettingsPageLoadDelegate {
 public:
-    using ZVViewController::ZVViewController;
+    virtual ~ZVSettingsPageLoadDelegate() = default;
+    virtual void settingsPageDidFinishLoadWithController(ZVViewController* screen) = 0;
+};
+
+class ZVHomeViewController : public ZVGestureViewController, public ZVNewsArticleViewDataSource {
+public:
+    ZVHomeViewController();
+    explicit ZVHomeViewController(std::string nibName);
+    ~ZVHomeViewController() override;
     std::string className() const override { return "ZVHomeViewController"; }
 
-    std::string categoryTemplateName;
-    std::string categoryId;
-    bool iSSubCategoryPage = false;
+    // ---- fields ----
+    // Name of the category template; "cover.html" marks a cover page.
+    const std::string& categoryTemplateName() const { return mCategoryTemplateName; }
+    void setCategoryTemplateName(std::string name) { mCategoryTemplateName = std::move(name); }
+    bool isSubCategoryPage() const { return mISSubCategoryPage; }
+    void setISSubCategoryPage(bool value) { mISSubCategoryPage = value; }
+    // Id of the category shown; nil or "-1" for the home page.
+    const std::optional<std::string>& categoryId() const { return mCategoryId; }
+    void setCategoryId(std::optional<std::string> id) { mCategoryId = std::move(id); }
+    std::optional<std::string> getControllerCategoryId() const { return mCategoryId; }
+    // The last request the current page's web view made (never "about:blank").
+    const std::string& reqStr() const { return mReqStr; }
+    void setReqStr(std::string value) { mReqStr = std::move(value); }
+    // Device-orientation mode of the last layout (1 portrait, 0 landscape; 2 until the first).
+    int32_t mOrientation = 2;
+    platform::Json catArray = platform::Json::array();
+    std::string catString;
+    int32_t catCount = 0;
+    bool isHomePage = false;
+
+    ZVViewController* delegate() const override;
+    void setDelegate(ZVViewController* delegate) override;
+
+    // ---- the page's data questions (ZVNewsArticleViewDataSource) ----
+    std::optional<bool> iSSubCategoryPage() override { return mISSubCategoryPage; }
+    std::optional<std::string> getCategoryID() override { return mCategoryId; }
+    std::optional<std::string> getCategoryTemplateName() override;
+
+    // ---- settings ----
+    // "Category_AnimationType" (2 when absent).
+    static unsigned animationType();
+    // The slideshow is page 0 and category page k sits at index k + 1.
+    static bool isSlideshowOn();
+
+    // ---- paged base ----
+    void configurePageForIndex(ZVNewsArticleView& page, int64_t index) override;
+    std::shared_ptr<ZVNewsArticleView> getNextNewsArticle() override;
+    std::shared_ptr<ZVNewsArticleView> getPreviousNewsArticle() override;
+    long numberOfPagesForPageFlipper(AFKPageFlipper& flipper) override;
+    void didFlipperReachInnerBound() override;
+    void controllerDidSelectedAtIndex(ZVPageController& controller, int32_t index) override;
+    void animationDidFinishInOneShot() override;
+    void animationDidStop(const std::string& animationID, bool finished, void* context) override;
+    void validateViewWithName(const std::shared_ptr<ZVNewsArticleView>& view, const std::string& name) override;
+    void animatNewsArticleViewForView(const std::shared_ptr<ZVNewsArticleView>& view, int transition,
+                                      const std::string& animationID) override;
+    void setPageControlIndex() override;
+    void swipeLeft(const platform::Notification& notification) override;
+    void swipeRight(const platform::Notification& notification) override;
+
+    // ---- bridge and page loading ----
+    // Own commands in their order around the base router.
+    bool shouldStartLoad(platform::WebView& webView, const platform::UrlRequest& request,
+                         platform::NavigationType navigationType) override;
+    void webviewFinishLoadThroughCallback(platform::WebView* webView) override;
+    void loadTimeOutForPage(platform::WebView* webView) override;
+    // Asks the application delegate to run pushHomePage on the next turn.
+    void pushPage();
+    void webViewDidFinishLoad(platform::WebView& webView) override;
+    void webViewDidStartLoad(platform::WebView& webView) override;
+
+    // ---- layout ----
+    // The first render of the current page and its neighbours.
+    void updateContentSize();
+    // Pages of the categories: ⌈categories ÷ per-page count⌉, at least 1.
+    unsigned categoriesCount() const;
+    void changeOrientation();
+    void relignThePageControl();
+    int64_t getStartingIndexOfCenterPageForMode(int mode) const;
+    void updatePageIndexWithCenterIndex(int64_t centerIndex);
+    void updatePageForIndex(ZVNewsArticleView& page, int64_t index);
+    using ZVViewController::reloadWebPage;
+    void reloadWebPage(ZVCustomWebPage& page);
+    void reloadWebPageThroughJS(ZVNewsArticleView& page);
+    void validateWebpagesFrame();
+    static platform::Size getSizeOfTheView(const platform::View& view) { return view.frame().size; }
+    void clearWebView();
+
+    // ---- paging of animation type 2 ----
+    void moveToNextArticles();
+    void moveToPrevArticles();
+    bool isNextArticlesAvailable() const;
+    bool isPreviousArticlesAvailable() const;
+    // Transition 1 forwards, 2 backwards.
+    void animateArticles(const std::shared_ptr<ZVNewsArticleView>& view, int transition, const std::string& animationID);
+    // The end of the push transition.
+    void layerAnimationDidStop(bool finished);
+
+    // ---- slideshow ----
+    // The slideshow page's controller; none can be made yet (see the report of this screen).
+    std::shared_ptr<platform::ViewController> getSplashController() { return nullptr; }
+    void validatePageControlInSplashPage();
+    void animateImageView();
+
+    // ---- screens opened from the page ----
+    void webpageDidFinishLoadWithController(ZVViewController* screen) override;
+    void articlePageDidRender(ZVViewController* screen);
+    void resetMemberVariable() override;
+    void articleDataSource() {}
+
+    // ---- other ----
+    // The URL contains the server's base URL and "/articles/".
+    static bool isCategoryURL(const platform::UrlRequest& request);
+    void unRegisterNotification();
+    void didReceiveMemoryWarning() override;
+
+    // ---- lifecycle ----
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void viewDidAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
+    void viewDidUnload() override;
+
+private:
+    // What a finished or timed-out page means for the launch and the opener.
+    void pageDidRender(platform::WebView* webView);
+    void refillPreviousForCenter(int64_t centerIndex);
+
+    std::string mCategoryTemplateName;
+    bool mISSubCategoryPage = false;
+    std::optional<std::string> mCategoryId;
+    std::string mReqStr;
+    std::weak_ptr<platform::ViewController> mDelegate;
+    platform::ObserverToken mImageViewerToken{};
 };

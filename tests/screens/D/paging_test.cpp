@@ -1,0 +1,257 @@
+#include "home_fixture.h"
+
+#include "core/ZVConstants.h"
+#include "platform/ui/Animation.h"
+#include "media/AFKPageFlipper.h"
+#include "screens/ZVPageCountView.h"
+#include "templates/ZVScreenServices.h"
+
+namespace {
+
+using Json = platform::Json;
+
+// A screen the home screen is pushed over.
+class LowerScreen : public ZVViewController {
+public:
+    std::string className() const override { return "LowerScreen"; }
+    bool isCurrentPageIsLoaded() const override { return loaded; }
+    bool loaded = false;
+};
+
+}  // namespace
+
+TEST_F(HomeTest, SwipesPageOneStepAtATimeWithinTheCategories) {
+    fillModel(9, Json{{"objCnt", "4"}, {"paging", "true"}});
+    auto screen = makeHome();
+    auto& center = platform::NotificationCenter::defaultCenter();
+    center.postNotificationName(ZVLeftSwipNotification);  // not observed before the screen appears
+    loop->drain();
+    EXPECT_EQ(screen->mCenterIndex, 0);
+    screen->viewWillAppear(false);
+    center.postNotificationName(ZVLeftSwipNotification);
+    EXPECT_EQ(screen->mCenterIndex, 0) << "the move runs on the next turn";
+    loop->drain();
+    expectSlotsAround(*screen, 1);
+    ASSERT_FALSE(platform::Animations::records().empty());
+    EXPECT_EQ(platform::Animations::records().back().name, "Next");
+    EXPECT_EQ(platform::Animations::records().back().duration, 0.25);
+    center.postNotificationName(ZVLeftSwipNotification);
+    loop->drain();
+    expectSlotsAround(*screen, 2);
+    EXPECT_EQ(screen->nextArticleView(), nullptr) << "three pages: none after the last";
+    center.postNotificationName(ZVLeftSwipNotification);
+    loop->drain();
+    EXPECT_EQ(screen->mCenterIndex, 2);
+    center.postNotificationName(ZVRightSwipNotification);
+    loop->drain();
+    expectSlotsAround(*screen, 1);
+    EXPECT_NE(web(screen->currentArticleView()).pageHTML().find("\"c5\""), std::string::npos);
+}
+
+TEST_F(HomeTest, ATemplateThatDoesNotPageIgnoresLeftSwipes) {
+    fillModel(9, Json{{"objCnt", "4"}});
+    auto screen = makeHome();
+    screen->viewWillAppear(false);
+    platform::NotificationCenter::defaultCenter().postNotificationName(ZVLeftSwipNotification);
+    loop->drain();
+    EXPECT_EQ(screen->mCenterIndex, 0);
+}
+
+TEST_F(HomeTest, ThePageFlipperTurnsThroughTheSlots) {
+    setSettings(Json{{"Category_AnimationType", "1"}});
+    fillModel(12, Json{{"objCnt", "4"}});
+    auto screen = makeHome();
+    AFKPageFlipper* flipper = screen->pageFlipper();
+    ASSERT_NE(flipper, nullptr);
+    EXPECT_EQ(flipper->dataSource(), screen.get());
+    EXPECT_EQ(flipper->numberOfPages(), 3);
+    ASSERT_TRUE(flipper->turn(AFKPageFlipper::kForward));
+    expectSlotsAround(*screen, 1);
+    EXPECT_EQ(screen->currentArticleView()->superview(), flipper);
+    ASSERT_TRUE(flipper->turn(AFKPageFlipper::kForward));
+    expectSlotsAround(*screen, 2);
+    EXPECT_FALSE(flipper->turn(AFKPageFlipper::kForward)) << "no turn past the last page";
+    ASSERT_TRUE(flipper->turn(AFKPageFlipper::kBackward));
+    expectSlotsAround(*screen, 1);
+}
+
+TEST_F(HomeTest, AFlipEndingOnAViewOfTheWrongIndexChangesNothing) {
+    setSettings(Json{{"Category_AnimationType", "1"}});
+    fillModel(12, Json{{"objCnt", "4"}});
+    auto screen = makeHome();
+    ZVNewsArticleView* current = screen->currentArticleView();
+    ZVNewsArticleView* next = screen->nextArticleView();
+    next->index = 5;
+    screen->animationDidStop(AFKPageFlipper::kFlipAnimationID, true, nullptr);
+    EXPECT_EQ(screen->mCenterIndex, 0);
+    EXPECT_EQ(screen->currentArticleView(), current);
+    EXPECT_EQ(screen->nextArticleView(), next);
+}
+
+TEST_F(HomeTest, PageDotsJumpToTheirPageButNotToThePageShown) {
+    setSettings(Json{{"Category_AnimationType", "1"}, {"pageCountInfo", {{"countType", 1}}}});
+    fillModel(16, Json{{"objCnt", "4"}});
+    auto screen = makeHome();
+    ASSERT_TRUE(screen->pageController);
+    ZVNewsArticleView* current = screen->currentArticleView();
+    screen->controllerDidSelectedAtIndex(*screen->pageController, 0);
+    EXPECT_EQ(screen->currentArticleView(), current) << "direction 2: no animation";
+    EXPECT_FALSE(screen->pageFlipper()->isPageControlSet());
+    screen->controllerDidSelectedAtIndex(*screen->pageController, 3);
+    expectSlotsAround(*screen, 3);
+    EXPECT_EQ(screen->pageController->selectedPageIndex, 3);
+    screen->controllerDidSelectedAtIndex(*screen->pageController, 1);
+    expectSlotsAround(*screen, 1);
+}
+
+TEST_F(HomeTest, ACounterFollowsEveryPageChange) {
+    setSettings(Json{{"Category_AnimationType", "1"},
+                     {"pageCountInfo", {{"countType", 2}, {"xOffset", 10}, {"yOffset", 20}, {"width", 80}, {"height", 30}}}});
+    fillModel(12, Json{{"objCnt", "4"}});
+    auto screen = makeHome();
+    ASSERT_TRUE(screen->pageCounter);
+    EXPECT_EQ(screen->pageController, nullptr);
+    EXPECT_EQ(screen->pageCounter->frame(), platform::Rect(10, 20, 80, 30));
+    EXPECT_EQ(screen->pageCounter->text(), "1 of 3");
+    screen->pageFlipper()->turn(AFKPageFlipper::kForward);
+    EXPECT_EQ(screen->pageCounter->text(), "2 of 3");
+}
+
+TEST_F(HomeTest, NoIndicatorWithoutItsSettingOrOnAnArticleScreen) {
+    fillModel(12, Json{{"objCnt", "4"}});
+    auto screen = makeHome();
+    EXPECT_FALSE(screen->pageController);
+    EXPECT_FALSE(screen->pageCounter);
+    class ArticleScreen : public ZVGestureViewController {
+    public:
+        std::string className() const override { return "ZVArticleViewController"; }
+    };
+    setSettings(Json{{"pageCountInfo", {{"countType", 1}}}});
+    auto article = std::make_shared<ArticleScreen>();
+    article->view();
+    article->addPageControls(5, 0);
+    EXPECT_FALSE(article->pageController);
+    article->addPageControlForArticlePage(5, 0);
+    EXPECT_TRUE(article->pageController);
+}
+
+TEST_F(HomeTest, BackOnTheFirstPageGoesBackUnlessTheNetworkIdKeepsIt) {
+    setSettings(Json{{"Category_AnimationType", "1"}});
+    fillModel(8, Json{{"objCnt", "4"}});
+    auto nav = std::make_shared<platform::NavigationController>();
+    auto lower = std::make_shared<LowerScreen>();
+    lower->loaded = true;
+    nav->pushViewController(lower, false);
+    auto screen = makeHome();
+    nav->pushViewController(screen, false);
+    loop->drain();
+    {
+        TemporaryBundle bundle(std::map<std::string, std::string>{{"netId", "40343"}});
+        EXPECT_FALSE(screen->pageFlipper()->turn(AFKPageFlipper::kBackward));
+        loop->drain();
+        EXPECT_EQ(nav->viewControllers().size(), 2u);
+    }
+    EXPECT_FALSE(screen->pageFlipper()->turn(AFKPageFlipper::kBackward));
+    loop->drain();
+    EXPECT_EQ(nav->viewControllers().size(), 1u);
+}
+
+TEST_F(HomeTest, BackWaitsForTheScreenBelowToRenderItsPage) {
+    fillModel(4);
+    auto nav = std::make_shared<platform::NavigationController>();
+    ZVUtilities::getAppDelegate().setNavController(nav);
+    auto lower = std::make_shared<LowerScreen>();
+    nav->pushViewController(lower, false);
+    auto screen = makeHome();
+    nav->pushViewController(screen, false);
+    loop->drain();
+    screen->back();
+    loop->drain();
+    EXPECT_EQ(nav->viewControllers().size(), 2u);
+    EXPECT_TRUE(lower->isPreviousPageLoading);
+    EXPECT_FALSE(screen->view().isUserInteractionEnabled());
+    platform::NotificationCenter::defaultCenter().postNotificationName(KPreviousPageDidCompleteRendering);
+    loop->drain();
+    EXPECT_EQ(nav->viewControllers().size(), 1u);
+    // The observation ended with the pop: a second notice pops nothing more.
+    platform::NotificationCenter::defaultCenter().postNotificationName(KPreviousPageDidCompleteRendering);
+    loop->drain();
+    EXPECT_EQ(nav->viewControllers().size(), 1u);
+}
+
+TEST_F(HomeTest, BackOnTheRootScreenDoesNothingButTellsTheOpener) {
+    fillModel(4);
+    auto opener = std::make_shared<OpenerScreen>();
+    auto nav = std::make_shared<platform::NavigationController>();
+    auto screen = makeHome();
+    screen->setDelegate(opener.get());
+    nav->pushViewController(screen, false);
+    screen->back();
+    loop->drain();
+    EXPECT_EQ(nav->viewControllers().size(), 1u);
+    EXPECT_EQ(opener->resets, 1);
+}
+
+namespace {
+
+struct MaskCase {
+    Json allowed;
+    unsigned mask;
+};
+
+}  // namespace
+
+TEST_F(HomeTest, OrientationMasks) {
+    const MaskCase lists[] = {{Json::array({"Portrait", "LANDSCAPE"}), 30u},
+                              {Json::array({"landscape"}), 24u},
+                              {Json::array({"LandScape"}), 24u},
+                              {Json::array({"portrait"}), 6u},
+                              {Json::array(), 2u},
+                              {Json(), 2u}};
+    for (const auto& c : lists) EXPECT_EQ(ZVGestureViewController::maskForAllowedOrientations(c.allowed), c.mask) << c.allowed;
+    const std::pair<int, unsigned> settings[] = {{1, 30u}, {2, 6u}, {3, 24u}, {0, 2u}, {9, 2u}};
+    for (const auto& [setting, mask] : settings)
+        EXPECT_EQ(ZVGestureViewController::maskForSupportedOrientationSetting(setting), mask) << setting;
+}
+
+TEST_F(HomeTest, AForcedOrientationComesFromThePageAndIsRemembered) {
+    fillModel(4);
+    auto screen = makeHome();
+    setSettings(Json{{"orientation", "portrait"}});
+    EXPECT_EQ(screen->supportedInterfaceOrientations(), 6u);
+    TemporaryBundle bundle(std::map<std::string, std::string>{{"ForcedInterfaceOrientation", "YES"}});
+    web(screen->currentArticleView())
+        .setScriptAnswer("document.documentElement.outerHTML",
+                         "<html><script>oIP.registerSettings('{\"orientation\":{\"allowedOrientations\":[\"LANDSCAPE\"]}}');"
+                         "</script></html>");
+    EXPECT_EQ(screen->supportedInterfaceOrientations(), 24u);
+    EXPECT_EQ(screen->supportedOrientationMask, 24u);
+    EXPECT_EQ(platform::UserDefaults::standardUserDefaults().integerForKey("supportedOrientationsMask"), 24);
+    web(screen->currentArticleView()).setScriptAnswer("document.documentElement.outerHTML", "<html></html>");
+    EXPECT_EQ(screen->supportedInterfaceOrientations(), 6u) << "no orientation settings: the app setting decides";
+}
+
+TEST_F(HomeTest, RotationReLaysThePagesAroundTheFirstCategoryShown) {
+    setSettings(Json{{"Category_AnimationType", "2"}});
+    fillModel(10, Json{{"pObjCnt", "4"}, {"lObjCnt", "6"}, {"objCnt", "1"}});
+    auto screen = makeHome();
+    screen->moveToNextArticles();
+    screen->moveToNextArticles();
+    loop->drain();
+    expectSlotsAround(*screen, 2);
+    ZVUtilities::getAppDelegate().setDeviceOrientaion(3);
+    screen->relignThePageControl();
+    expectSlotsAround(*screen, 1);
+    // The pages are refilled in place for the new orientation.
+    const auto& scripts = web(screen->currentArticleView()).scriptHistory();
+    ASSERT_FALSE(scripts.empty());
+    EXPECT_EQ(scripts.back().rfind("_callback([", 0), 0u) << scripts.back();
+    EXPECT_NE(scripts.back().find("\"c7\""), std::string::npos);
+}
+
+TEST_F(HomeTest, CentreIndexesAboveAByteStayWhole) {
+    fillModel(1000, Json{{"objCnt", "1"}});
+    auto screen = makeHome();
+    screen->updatePageIndexWithCenterIndex(200);
+    expectSlotsAround(*screen, 200);
+}
