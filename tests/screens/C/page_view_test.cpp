@@ -329,3 +329,32 @@ TEST_F(PageTest, WebPageBackgroundFromTheCustomization) {
     EXPECT_FALSE(ZVNewsArticleView::getBgColorForWebView().has_value());
     customization.dictionary = saved;
 }
+
+TEST_F(PageTest, ArticlePageWithoutItsTemplateLoadsNothing) {
+    platform::LogCapture capture;
+    screen->articles = Json::array({Json{{"item_id", "1"}}});
+    screen->articleTemplate = "gone.html";
+    auto view = page(3);
+    view->prepareWebPageBasedOnStyle();
+    loop->drain();
+    EXPECT_TRUE(capture.contains("The template named gone.html not present"));
+    EXPECT_EQ(view->webView().pageHTML(), "");
+
+    ZVDataSourceManager::sharedInstance().setTemplateToDataSource("<head></head>{jsonStr}", 3, "gone.html");
+    view->prepareWebPageBasedOnStyle();
+    loop->drain();
+    EXPECT_NE(view->webView().pageHTML().find("</head>[{\"item_id\":\"1\"}]"), std::string::npos);
+    EXPECT_EQ(view->templateName(), "gone.html");
+}
+
+TEST_F(PageTest, InlineAdPageThatCannotConnectCountsAsFinished) {
+    setSettings(Json{{"interstitialAd", {{"enableInline", "true"}}}});
+    auto view = page(2);
+    view->isAdPage = true;
+    auto& w = web(*view);
+    w.setFinishesLoadsAutomatically(false);
+    view->webView().loadRequest(platform::UrlRequest::withString("http://127.0.0.1:8089/ad"));
+    ASSERT_TRUE(w.failPendingLoad(platform::Error{"NSURLErrorDomain", -1009, nullptr}));
+    EXPECT_TRUE(view->webPage()->isAppsURLFinishCalled);
+    EXPECT_EQ(screen->failures.back(), -1009);
+}
