@@ -1,6 +1,8 @@
 #include "home_fixture.h"
 
 #include "core/ZVConstants.h"
+#include "screens/ZVCustomWebPage.h"
+#include "screens/ZVSectionViewController.h"
 
 namespace {
 
@@ -207,4 +209,44 @@ TEST_F(HomeTest, ARepeatedRequestIsRefusedOnlyForItsNetworkId) {
     TemporaryBundle bundle(std::map<std::string, std::string>{{"netId", "40013"}});
     EXPECT_FALSE(page.simulatePageLoad(url, platform::NavigationType::Other));
     EXPECT_TRUE(page.simulatePageLoad("http://127.0.0.1:8089/6.0/other.html", platform::NavigationType::Other));
+}
+
+TEST_F(HomeTest, TemplateSettingsChooseOnlyRegisteredNativePageViews) {
+    const std::string nativeTemplate =
+        "<html><head><script>oIP.registerSettings('{\"fetchJson\":\"false\",\"articlePaging\":\"false\","
+        "\"nativeUI\":{\"enabled\":\"true\",\"class\":\"NoSuchView\"}}');</script></head><body>{jsonStr}</body></html>";
+    fillModel(3);
+    ZVDataSourceManager::sharedInstance().setTemplateToDataSource(nativeTemplate, 1, std::string("native.html"));
+    ZVHomeViewController screen;
+    screen.setCategoryTemplateName("native.html");
+    std::string className;
+    EXPECT_TRUE(screen.isNativeUIEnabledForIndex(0, &className));
+    EXPECT_EQ(className, "NoSuchView");
+    EXPECT_FALSE(screen.fetchJson);
+    EXPECT_FALSE(screen.articlePagingEnabled);
+    // The name is no page view of the system's own: the page is a web page.
+    auto page = screen.getNewsArticleViewForIndex(0);
+    EXPECT_FALSE(page->isViewNative());
+    EXPECT_NE(page->pageWebView(), nullptr);
+    screen.setCategoryTemplateName("home.html");
+    EXPECT_FALSE(screen.isNativeUIEnabledForIndex(0, &className));
+    EXPECT_TRUE(screen.fetchJson) << "absent settings default to YES";
+    EXPECT_TRUE(screen.articlePagingEnabled);
+}
+
+TEST_F(HomeTest, ThePageContextReachesTheToolbarAsOneQuotedText) {
+    fillModel(2);
+    auto screen = makeHome();
+    auto menu = std::make_shared<ZVSectionViewController>();
+    menu->setPages({"http://127.0.0.1:8089/6.0/categories/40374"});
+    auto& app = ZVUtilities::getAppDelegate();
+    app.setSectionViewController(menu);
+    app.setIsSwipeBackToArticles(true);
+    screen->toolBarWebView = std::make_shared<ZVCustomWebPage>(platform::Rect(0, 0, 768, 44));
+    web(screen->currentArticleView()).setScriptAnswer("_getContext()", "it's');alert(1);//</script>");
+    screen->viewWillDisappear(false);
+    auto& toolbar = dynamic_cast<platform::HeadlessWebView&>(*screen->toolBarWebView->webView());
+    ASSERT_FALSE(toolbar.scriptHistory().empty());
+    EXPECT_EQ(toolbar.scriptHistory().back(), "_setContext('it\\'s\\');alert(1);//<\\/script>')");
+    EXPECT_FALSE(app.isSwipeBackToArticles());
 }
