@@ -19,6 +19,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/WebView.h"
 #include "screens/ZVArticlesViewController.h"
+#include "screens/ZVGestureRecognizerView.h"
 #include "screens/ZVHomeViewController.h"
 #include "screens/ZVNewsArticleView.h"
 #include "screens/ZVPageCountView.h"
@@ -54,6 +55,8 @@ ZVGestureViewController::ZVGestureViewController() = default;
 ZVGestureViewController::ZVGestureViewController(std::string nibName) : ZVViewController(std::move(nibName)) {}
 
 ZVGestureViewController::~ZVGestureViewController() {
+    if (isViewLoaded())
+        if (auto* gestures = dynamic_cast<ZVGestureRecognizerView*>(&view())) gestures->setDelegate(nullptr);
     for (const auto& [name, token] : mNotificationTokens) platform::NotificationCenter::defaultCenter().removeObserver(token);
     mNotificationTokens.clear();
     if (pageController) pageController->delegate = nullptr;
@@ -595,6 +598,12 @@ void ZVGestureViewController::showNoFavoritesAlert() {
 
 // ---- lifecycle ------------------------------------------------------------------------------------
 
+void ZVGestureViewController::loadView() {
+    auto gestures = std::make_shared<ZVGestureRecognizerView>(platform::Application::shared().applicationFrame());
+    gestures->setAutoresizingMask(kAutoresizeFlexibleSize);
+    setView(gestures);
+}
+
 void ZVGestureViewController::viewDidLoad() {
     ZVViewController::viewDidLoad();
     lastVisibleOrientation = static_cast<int64_t>(platform::Application::shared().statusBarOrientation());
@@ -608,11 +617,19 @@ void ZVGestureViewController::viewWillAppear(bool animated) {
     ZVViewController::viewWillAppear(animated);
     observeNotification(ZVLeftSwipNotification, [this](const platform::Notification& n) { swipeLeft(n); });
     observeNotification(ZVRightSwipNotification, [this](const platform::Notification& n) { swipeRight(n); });
+    if (auto* gestures = dynamic_cast<ZVGestureRecognizerView*>(&view())) {
+        gestures->registerGesture();
+        gestures->setDelegate(this);
+    }
 }
 
 void ZVGestureViewController::viewWillDisappear(bool animated) {
     ZVViewController::viewWillDisappear(animated);
     if (AFKPageFlipper* flipper = pageFlipper()) flipper->setIsPanActive(false);
+    if (auto* gestures = dynamic_cast<ZVGestureRecognizerView*>(&view())) {
+        gestures->removeGesture();
+        gestures->setDelegate(nullptr);
+    }
 }
 
 void ZVGestureViewController::viewDidUnload() {

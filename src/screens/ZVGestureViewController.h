@@ -141,6 +141,8 @@ public:
     void showNoFavoritesAlert();
 
     // ---- lifecycle ----
+    // The view is a ZVGestureRecognizerView.
+    void loadView() override;
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;

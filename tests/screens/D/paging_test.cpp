@@ -3,6 +3,7 @@
 #include "core/ZVConstants.h"
 #include "platform/ui/Animation.h"
 #include "media/AFKPageFlipper.h"
+#include "screens/ZVGestureRecognizerView.h"
 #include "screens/ZVPageCountView.h"
 #include "templates/ZVScreenServices.h"
 
@@ -23,29 +24,37 @@ public:
 TEST_F(HomeTest, SwipesPageOneStepAtATimeWithinTheCategories) {
     fillModel(9, Json{{"objCnt", "4"}, {"paging", "true"}});
     auto screen = makeHome();
-    auto& center = platform::NotificationCenter::defaultCenter();
-    center.postNotificationName(ZVLeftSwipNotification);  // not observed before the screen appears
-    loop->drain();
-    EXPECT_EQ(screen->mCenterIndex, 0);
+    auto* gestures = dynamic_cast<ZVGestureRecognizerView*>(&screen->view());
+    ASSERT_NE(gestures, nullptr);
+    EXPECT_EQ(gestures->leftSwipe(), nullptr) << "no recogniser before the screen appears";
     screen->viewWillAppear(false);
-    center.postNotificationName(ZVLeftSwipNotification);
+    ASSERT_NE(gestures->leftSwipe(), nullptr);
+    auto swipeLeft = [&] { gestures->leftSwipe()->fireSwipe(platform::SwipeDirectionLeft); };
+    auto swipeRight = [&] { gestures->rightSwipe()->fireSwipe(platform::SwipeDirectionRight); };
+    swipeLeft();
     EXPECT_EQ(screen->mCenterIndex, 0) << "the move runs on the next turn";
     loop->drain();
     expectSlotsAround(*screen, 1);
     ASSERT_FALSE(platform::Animations::records().empty());
     EXPECT_EQ(platform::Animations::records().back().name, "Next");
     EXPECT_EQ(platform::Animations::records().back().duration, 0.25);
-    center.postNotificationName(ZVLeftSwipNotification);
+    swipeLeft();
     loop->drain();
     expectSlotsAround(*screen, 2);
     EXPECT_EQ(screen->nextArticleView(), nullptr) << "three pages: none after the last";
-    center.postNotificationName(ZVLeftSwipNotification);
+    swipeLeft();
     loop->drain();
     EXPECT_EQ(screen->mCenterIndex, 2);
-    center.postNotificationName(ZVRightSwipNotification);
+    swipeRight();
     loop->drain();
     expectSlotsAround(*screen, 1);
     EXPECT_NE(web(screen->currentArticleView()).pageHTML().find("\"c5\""), std::string::npos);
+    // A tap hands its place to the screen.
+    gestures->tap()->fireTap(platform::Point{30, 40});
+    EXPECT_EQ(screen->location.x, 30);
+    EXPECT_EQ(screen->location.y, 40);
+    screen->viewWillDisappear(false);
+    EXPECT_EQ(gestures->leftSwipe(), nullptr);
 }
 
 TEST_F(HomeTest, ATemplateThatDoesNotPageIgnoresLeftSwipes) {
