@@ -179,6 +179,18 @@ private:
 public:
     // ---- End of the cache status, app settings and localization requests ----
 
+    // ---- Template, category and article downloads (ZVDataSource+Downloads.cpp) ----
+    // Queues a ZVAllTemplateDownloader on the serial queue (templates +1, files to download +1).
+    void getAllTemplateForURL(const std::string& url,
+                              const std::shared_ptr<class ZVAllTemplateDownloaderDelegate>& delegate);
+    // Queues a ZVTemplateAttributeDownloader on the template-attribute queue (one at a time).
+    void requestTemplateAttributeForContent(const std::optional<std::string>& content,
+                                            const std::shared_ptr<class ZVTemplateAttributeDownloaderDelegate>& delegate,
+                                            const std::optional<std::string>& templateName, int templateType);
+    // Queues a ZVArticlesDownloader on the articles queue (articles requests +1, files +1); it
+    // reports to the facade exactly once, also when cancelled before it ran.
+    void requestCategoryForId(const std::string& categoryId, const std::string& rootCategoryId, bool isRootCategory);
+
 private:
     ZVDataSource();
     void queueOperation(platform::OperationQueue& queue, const std::shared_ptr<ZVOperation>& operation,

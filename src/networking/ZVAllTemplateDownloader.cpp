@@ -1,0 +1,93 @@
+#include "networking/ZVAllTemplateDownloader.h"
+
+#include "core/ZVCache.h"
+#include "networking/ZVPlatformRequest.h"
+#include "platform/Log.h"
+#include "platform/MainLoop.h"
+
+const std::string ZVAllTemplateDownloader::kAllTemplateFileName = "All_Template";
+
+std::shared_ptr<ZVAllTemplateDownloaderDelegate> ZVAllTemplateDownloader::allTemplateDelegate() const {
+    std::lock_guard<std::mutex> lock(delegateMutex_);
+    return allTemplateDelegate_.lock();
+}
+
+void ZVAllTemplateDownloader::setAllTemplateDelegate(const std::shared_ptr<ZVAllTemplateDownloaderDelegate>& delegate) {
+    std::lock_guard<std::mutex> lock(delegateMutex_);
+    allTemplateDelegate_ = delegate;
+}
+
+void ZVAllTemplateDownloader::main() {
+    const std::string url = dataURL();
+    if (url.empty()) return;
+    ZVOperation::main();
+    ZVLog("[NETWORK_STATE] Template download request made for URL - %s", url.c_str());
+    if (!dataURLConnection()) loadRequest();
+    setIsFinishedOperation(true);
+}
+
+void ZVAllTemplateDownloader::loadRequest() {
+    auto request = ZVPlatformRequest::platformPost(dataURL(), ZVPlatformRequest::requestTimeout());
+    request.allHTTPHeaderFields.set("Accept-Encoding", "gzip");
+    startConnection(std::move(request));
+}
+
+void ZVAllTemplateDownloader::connectionDidFinishLoading() {
+    ZVOperation::connectionDidFinishLoading();
+    const std::string url = dataURLConnection() ? dataURLConnection()->url.absoluteString() : dataURL();
+    ZVLog("[NETWORK_STATE] Download completed successfully for URL - %s", url.c_str());
+    const std::string body = responseData().value_or("");
+    if (!failUnlessSuccess(body, "All templates download")) {
+        auto answer = platform::parseJson(body);
+        if (answer && answer->is_object()) {
+            dataSource = withPlainTemplateNames(std::move(*answer));
+            // Written before the delegate hears of it, so the delegate finds it on disk.
+            if (!ZVCache::sharedCache().storeTemplateOfType(kAllTemplatesType, kAllTemplateFileName, body))
+                ZVLog("[NETWORK_STATE] All templates answer could not be stored");
+        } else {
+            ZVLog("[NETWORK_STATE] All templates answer is not a JSON object (%zu bytes); the stored design stays",
+                  body.size());
+        }
+    }
+    tellDelegateAndCount();
+}
+
+void ZVAllTemplateDownloader::connectionDidFailWithError(const platform::Error& error) {
+    ZVOperation::connectionDidFailWithError(error);
+    const std::string url = dataURLConnection() ? dataURLConnection()->url.absoluteString() : dataURL();
+    ZVLog("[NETWORK_STATE] Download failed for URL - %s", url.c_str());
+    tellDelegateAndCount();
+}
+
+void ZVAllTemplateDownloader::tellDelegateAndCount() {
+    if (!isCancelled()) {
+        if (auto target = allTemplateDelegate()) {
+            auto self = std::static_pointer_cast<ZVAllTemplateDownloader>(shared_from_this());
+            platform::runOnMainAndWait([&] { target->allTemplateDownloadDidFinish(*self); });
+        }
+    }
+    reportEndedToCounters();
+    setIsFinishedOperation(true);
+}
+
+bool ZVAllTemplateDownloader::isPlainTemplateName(const std::string& name) {
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
+           name.find('\\') == std::string::npos && name.find('\0') == std::string::npos;
+}
+
+platform::Json ZVAllTemplateDownloader::withPlainTemplateNames(platform::Json answer) {
+    auto templates = answer.find("templates");
+    if (templates == answer.end() || !templates->is_object()) return answer;
+    for (auto& [kind, names] : templates->items()) {
+        if (!names.is_object()) continue;
+        platform::Json kept = platform::Json::object();
+        for (auto& [name, body] : names.items()) {
+            if (isPlainTemplateName(name))
+                kept[name] = std::move(body);
+            else
+                ZVLog("[NETWORK_STATE] Template name refused in the all-templates answer (kind %s)", kind.c_str());
+        }
+        names = std::move(kept);
+    }
+    return answer;
+}

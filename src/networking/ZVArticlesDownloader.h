@@ -1,0 +1,36 @@
+#pragma once
+// Downloads the article list of one category or subcategory with a synchronous platform POST on
+// the facade's articles queue and stores it in that category's dictionary (in the content model
+// and the stored content JSON; during a background fetch in the staged copy only). Reports to the
+// facade on the main thread, exactly once: finished, or failed (transport error, an answer outside
+// 2xx, an answer that is not a JSON array, or cancelled before or while it ran).
+
+#include <atomic>
+#include <optional>
+#include <string>
+
+#include "networking/ZVOperation.h"
+#include "platform/Values.h"
+
+class ZVArticlesDownloader : public ZVOperation {
+public:
+    bool isRootCategory = false;
+    std::string categoryId;
+    std::string rootCategoryId;
+
+    void main() override;
+
+    // `category` itself when its cid is the id, else its first direct subcategory with that cid.
+    static std::optional<platform::Json> getCategoryForID(const std::string& categoryId, const platform::Json& category);
+    // The request URL (a background fetch asks for as many items as the category holds, 20 when unknown).
+    std::string articlesURL() const;
+    // Reports the end to the facade once (later calls do nothing).
+    void reportToFacade(bool success);
+
+protected:
+    bool listensForCancelNotification() const override { return false; }
+
+private:
+    bool storeArticles(const platform::Json& list);
+    std::atomic<bool> reported_{false};
+};

@@ -1,0 +1,162 @@
+#include "networking/ZVCategoryDownloader.h"
+
+#include "core/ZVAppSettingsManager.h"
+#include "core/ZVConstants.h"
+#include "core/ZVDataSourceManager.h"
+#include "core/ZVUtilities.h"
+#include "networking/ZVCategoryDownloadManager.h"
+#include "networking/ZVPlatformRequest.h"
+#include "platform/Log.h"
+#include "platform/MainLoop.h"
+#include "platform/UserDefaults.h"
+
+using platform::Json;
+
+// ---- Calls into other parts -------------------------------------------------------------------------
+
+namespace {
+
+std::mutex& callsMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+ZVCategoryDownloaderCalls& callsSlot() {
+    static ZVCategoryDownloaderCalls calls;
+    return calls;
+}
+
+void runCall(const std::function<void()>& call, const char* name) {
+    if (call)
+        call();
+    else
+        ZVLog("[NETWORK_STATE] %s is not provided by the application", name);
+}
+
+}  // namespace
+
+ZVCategoryDownloaderCalls ZVCategoryDownloaderCalls::installed() {
+    std::lock_guard<std::mutex> lock(callsMutex());
+    return callsSlot();
+}
+
+void ZVCategoryDownloaderCalls::install(ZVCategoryDownloaderCalls calls) {
+    std::lock_guard<std::mutex> lock(callsMutex());
+    callsSlot() = std::move(calls);
+}
+
+void ZVCategoryDownloaderCalls::reset() { install({}); }
+
+platform::HttpResult sendContentRequest(const std::string& url, const platform::Operation& operation) {
+    const auto request = ZVPlatformRequest::platformPost(url, ZVPlatformRequest::requestTimeout());
+    platform::SendOptions options;
+    options.isCancelled = [&operation] { return operation.isCancelled(); };
+    return platform::HttpClient::shared().send(request, options);
+}
+
+// ---- The download -----------------------------------------------------------------------------------
+
+std::shared_ptr<ZVCategoryDownloadManager> ZVCategoryDownloader::manager() const {
+    std::lock_guard<std::mutex> lock(managerMutex_);
+    return manager_.lock();
+}
+
+void ZVCategoryDownloader::setManager(const std::shared_ptr<ZVCategoryDownloadManager>& manager) {
+    std::lock_guard<std::mutex> lock(managerMutex_);
+    manager_ = manager;
+}
+
+std::string ZVCategoryDownloader::categoryURLForId(const std::string& categoryId, bool fetchAll) {
+    std::string url = ZVDomainURL.value() + "getjson/jsonObject/" + ZVUtilities::getNetId().value_or("") + "/" + categoryId;
+    if (fetchAll) url += "/0/100";
+    std::string fetch;
+    if (auto settings = ZVAppSettingsManager::sharedInstance().appSettingsDict()) {
+        const Json* value = platform::objectForKey(*settings, "fetch");
+        if (value && value->is_string()) fetch = value->get<std::string>();
+    }
+    if (!fetch.empty()) url += "/0/" + fetch;
+    url += ZVPlatformRequest::previewMarkerQuery();
+    if (!fetch.empty()) ZVLog("Category Download with URL %s", url.c_str());
+    return url;
+}
+
+void ZVCategoryDownloader::main() {
+    if (categoryId.empty()) return;
+    const std::string url = categoryURLForId(categoryId, fetchAll);
+    ZVLog("[NETWORK_STATE] Category Download Request made for URL: %s", url.c_str());
+    const auto result = sendContentRequest(url, *this);
+
+    auto& defaults = platform::UserDefaults::standardUserDefaults();
+    if (result.ok()) {
+        ZVLog("Category Downloaded Sucessfuly for URL: %s", url.c_str());
+    } else {
+        ZVLog("Connection failed! Error - %s %s", result.error->localizedDescription().c_str(), url.c_str());
+        if (defaults.boolForKey(kIsIssueDownloadInProgress)) defaults.setBool(false, kIsIssueDownloadInProgress);
+        const auto alert = ZVCategoryDownloaderCalls::installed().removeProgresViewFromToolBarForFalse;
+        platform::runOnMain([alert] { runCall(alert, "removeProgresViewFromToolBarForFalse"); });
+    }
+    defaults.setBool(true, kIsImageDownloadInProgress);
+    defaults.setBool(false, kIsImageDownloadedForCategory);
+    defaults.synchronize();
+
+    auto owner = manager();
+    if (!result.ok()) {
+        connectionDidFailWithError(*result.error);
+        if (owner) owner->categoryDownloadDidFailForDownloader(*this);
+        return;
+    }
+    // An error page is not the category: the model stays as it is and the owner hears of a failure.
+    if (!ZVPlatformRequest::isSuccessStatus(result.statusCode())) {
+        ZVLog("[NETWORK_STATE] Category download failed for URL - %s (HTTP status %d, %zu bytes)", url.c_str(),
+              result.statusCode(), result.data.size());
+        setError(ZVPlatformRequest::downloadError(true));
+        if (owner) owner->categoryDownloadDidFailForDownloader(*this);
+        return;
+    }
+    const auto answer = platform::parseJson(result.data);
+    if (answer && !answer->is_null() && !answer->empty() && isRootCategory) mergeRootCategoryAnswer(categoryId, *answer);
+
+    if (owner) owner->categoryDownloadFinishForDownloader(*this);
+    runCall(ZVCategoryDownloaderCalls::installed().generateArticleIndexing, "generateArticleIndexing");
+}
+
+bool ZVCategoryDownloader::mergeRootCategoryAnswer(const std::string& categoryId, const Json& answer) {
+    auto& model = ZVDataSourceManager::sharedInstance();
+    if (categoryId == "-1") {
+        // The list of root categories; any other value says nothing about the model.
+        if (!answer.is_array()) {
+            ZVLog("[NETWORK_STATE] Category -1: the answer is not a list of categories; the content stays");
+            return false;
+        }
+        model.modifyDataSource([&](Json& categories) { categories = answer; });
+        return true;
+    }
+    const Json* json = answer.is_object() ? platform::objectForKey(answer, "json") : nullptr;
+    if (!json) return false;
+    const bool replace = json->is_object() && !json->empty();
+    const bool remove = (json->is_array() || json->is_object()) && json->empty();
+    if (!replace && !remove) {
+        ZVLog("[NETWORK_STATE] Category %s: no category in the answer; the content stays", categoryId.c_str());
+        return false;
+    }
+    bool changed = false;
+    // Stored under the model's lock, so a download that merged earlier never writes last.
+    model.modifyDataSource([&](Json& roots) {
+        if (!roots.is_array() || roots.empty()) return;
+        for (size_t index = 0; index < roots.size(); ++index) {
+            const Json* cid = platform::objectForKey(roots[index], "cid");
+            if (!cid || platform::textOf(*cid) != categoryId) continue;
+            if (replace)
+                roots[index] = *json;
+            else
+                roots.erase(index);
+            changed = true;
+            break;
+        }
+        if (!changed) return;
+        model.catStoreUpdate(roots);
+        if (!model.saveJsonData())
+            ZVLog("[NETWORK_STATE] Category %s: the content JSON could not be stored", categoryId.c_str());
+    });
+    return changed;
+}

@@ -1,0 +1,68 @@
+#pragma once
+// Downloads one category's JSON (with its subcategories and article lists) with a synchronous
+// platform POST on its queue's thread and, for a root category, puts it in place of the old one in
+// the content model and in the stored content JSON. Reports to its manager.
+//
+// What changes the model: a 2xx answer that parses. For category "-1" only an array (the list of
+// root categories) replaces the model; for another root category its "json" object replaces the
+// category, and only an explicitly empty "json" ([] or {}) removes it; a null or any other "json"
+// changes nothing. An answer outside 2xx is a failure and changes nothing.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "networking/ZVOperation.h"
+#include "platform/HttpClient.h"
+#include "platform/Values.h"
+
+class ZVCategoryDownloadManager;
+
+// User-defaults flags the content downloads set for the image preloading and issue downloads.
+inline const std::string kIsImageDownloadInProgress = "IsImageDownloadInProgress";
+inline const std::string kIsImageDownloadedForCategory = "IsImageDownloadedForCategory";
+inline const std::string kIsIssueDownloadInProgress = "IsIssueDownloadInProgress";
+
+// Sends a platform POST synchronously on the calling thread; `operation` being cancelled stops it.
+platform::HttpResult sendContentRequest(const std::string& url, const platform::Operation& operation);
+
+// Calls into parts of the application that other code provides (the shell's toolbar progress
+// alert and the on-device search index). The owners install them at start; a call that no one
+// installed writes a log line saying so and does nothing else.
+struct ZVCategoryDownloaderCalls {
+    // The application delegate's network alert of the toolbar progress view (tag 104).
+    std::function<void()> removeProgresViewFromToolBarForFalse;
+    // The search indexer's refresh of its article entries.
+    std::function<void()> generateArticleIndexing;
+
+    static ZVCategoryDownloaderCalls installed();
+    static void install(ZVCategoryDownloaderCalls calls);
+    static void reset();
+};
+
+class ZVCategoryDownloader : public ZVOperation {
+public:
+    bool isRootCategory = false;
+    std::string categoryId;
+    std::string rootCategoryId;
+    std::optional<platform::UrlRequest> categoryURL;  // handed on by the manager; not read here
+    bool fetchAll = false;
+
+    std::shared_ptr<ZVCategoryDownloadManager> manager() const;
+    void setManager(const std::shared_ptr<ZVCategoryDownloadManager>& manager);
+
+    void main() override;
+
+    // "<base>getjson/jsonObject/<netId>/<id>[/0/100][/0/<fetch>]" with the device and preview markers.
+    static std::string categoryURLForId(const std::string& categoryId, bool fetchAll);
+    // Puts a parsed answer of a root download into the content model. Answers whether it changed.
+    static bool mergeRootCategoryAnswer(const std::string& categoryId, const platform::Json& answer);
+
+protected:
+    bool listensForCancelNotification() const override { return false; }
+
+private:
+    std::weak_ptr<ZVCategoryDownloadManager> manager_;
+    mutable std::mutex managerMutex_;
+};

@@ -1,0 +1,355 @@
+#include "networking/ZVTemplateAttributeDownloader.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "core/ZVCache.h"
+#include "core/ZVConstants.h"
+#include "core/ZVUtilities.h"
+#include "networking/ZVPlatformRequest.h"
+#include "platform/FileUtil.h"
+#include "platform/HttpClient.h"
+#include "platform/Log.h"
+#include "platform/MainLoop.h"
+#include "platform/Reachability.h"
+#include "platform/Regex.h"
+
+namespace {
+
+constexpr double kResourceRequestTimeout = 30.0;
+constexpr long kNoConnectionCode = -1009;
+
+const platform::Regex& quotedReferencePattern() {
+    static const platform::Regex regex = *platform::Regex::create(
+        "(['|\"])([^\\s]+(\\.(?i)(js|css|png|woff|svg|gif|jpg|ttf|otf)))(['|\"])", platform::Regex::CaseInsensitive);
+    return regex;
+}
+
+const platform::Regex& includeJSPattern() {
+    static const platform::Regex regex = *platform::Regex::create(
+        "includeJS[ ]*[(][ ]*[\",'](../)*[a-zA-Z0-9,[-],_,/,(.)]*[.][a-zA-Z]*[\",'][ ]*[)][ ]*",
+        platform::Regex::CaseInsensitive);
+    return regex;
+}
+
+void removeAll(std::string& text, const std::string& part) {
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at)) text.erase(at, part.size());
+}
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+bool endsWith(const std::string& text, const std::string& tail) {
+    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// Whether `text` is well-formed UTF-8 (style sheets that are not are skipped).
+bool isUtf8(const std::string& text) {
+    size_t i = 0;
+    while (i < text.size()) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        size_t extra = c < 0x80 ? 0 : (c >> 5) == 0x6 ? 1 : (c >> 4) == 0xE ? 2 : (c >> 3) == 0x1E ? 3 : 4;
+        if (extra == 4 || i + extra >= text.size()) return false;
+        for (size_t k = 1; k <= extra; ++k)
+            if ((static_cast<unsigned char>(text[i + k]) >> 6) != 0x2) return false;
+        i += extra + 1;
+    }
+    return true;
+}
+
+std::string downloadURLOf(const platform::Json& record) { return platform::textForKey(record, kDownloadURL); }
+
+}  // namespace
+
+// ---- Fields -----------------------------------------------------------------------------------------
+
+std::shared_ptr<ZVTemplateAttributeDownloaderDelegate> ZVTemplateAttributeDownloader::attributeDelegate() const {
+    std::lock_guard<std::mutex> lock(delegateMutex_);
+    return attributeDelegate_.lock();
+}
+
+void ZVTemplateAttributeDownloader::setAttributeDelegate(
+    const std::shared_ptr<ZVTemplateAttributeDownloaderDelegate>& delegate) {
+    std::lock_guard<std::mutex> lock(delegateMutex_);
+    attributeDelegate_ = delegate;
+}
+
+// ---- The run ----------------------------------------------------------------------------------------
+
+void ZVTemplateAttributeDownloader::main() {
+    attributeCacheProgressFraction = 0.0f;
+    if (!templateString || isBaseURLReplacedInTemplateString(*templateString)) {
+        updateCallbackOfType(4, true);
+        return;
+    }
+    Json icons = Json::array();
+    Json styles = Json::array();
+    getIconsArrayCssAndJsArrayFromContent(icons, styles, *templateString);
+
+    bool going = downloadAttributeOfPaths(getValidatedPath(icons));
+    raiseProgress();
+    updateCallbackOfType(0, going);
+    if (!going) return;
+
+    cssAndJSPaths = styles;
+    going = downloadAttributeOfPaths(getValidatedCssAndJSPath(cssAndJSPaths));
+    raiseProgress();
+    updateCallbackOfType(1, going);
+    if (!going) return;
+
+    going = downloadIconsFromCssAndJSContentPaths(cssAndJSPaths);
+    raiseProgress();
+    updateCallbackOfType(2, going);
+    if (!going) return;
+
+    going = downloadFontsFromCssAndJSContentPaths(cssAndJSPaths);
+    raiseProgress();
+    updateCallbackOfType(3, going);
+    if (!going) return;
+
+    if (error()) {
+        auto self = std::static_pointer_cast<ZVTemplateAttributeDownloader>(shared_from_this());
+        platform::runOnMain([self] {
+            if (auto target = self->attributeDelegate()) target->templateAttributeDownloadDidFail(*self);
+        });
+    } else {
+        updateCallbackOfType(4, true);
+    }
+}
+
+void ZVTemplateAttributeDownloader::raiseProgress() {
+    attributeCacheProgressFraction = attributeCacheProgressFraction.load() + 0.25f;
+}
+
+void ZVTemplateAttributeDownloader::updateCallbackOfType(int stage, bool status) {
+    auto self = std::static_pointer_cast<ZVTemplateAttributeDownloader>(shared_from_this());
+    platform::runOnMain([self, stage, status] {
+        auto target = self->attributeDelegate();
+        if (!target) return;
+        if (!status) {
+            target->templateAttributeDidCancel(*self);
+            return;
+        }
+        switch (stage) {
+        case 0: target->templateAttributeIconDownloadDidFinish(*self); break;
+        case 1: target->templateAttributeCssAndJSDownloadDidFinish(*self); break;
+        case 2: target->templateAttributeCssIconsDownloadDidFinish(*self); break;
+        case 3: target->templateAttributeCssFontDownloadDidFinish(*self); break;
+        case 4: target->templateAttributeDownloadDidFinish(*self); break;
+        default: break;
+        }
+    });
+}
+
+// ---- Reference finder -------------------------------------------------------------------------------
+
+platform::Json ZVTemplateAttributeDownloader::getAllRelativeURLForAlphaserverInContent(
+    const std::string& text, const std::optional<std::string>& base) const {
+    Json records = Json::array();
+    for (const auto& match : quotedReferencePattern().matches(text)) {
+        const std::string& reference = match.text();
+        if (contains(reference, "http")) continue;
+        const std::string url = getReplacedRelativeURLInTemplateContentForRelativeURL(reference, base);
+        if (isValidJSURL(url)) records.push_back(getDictForURL(url));
+    }
+    for (const auto& match : includeJSPattern().matches(text)) {
+        std::string reference = match.text();
+        for (const char* part : {"(", ")", "\"", "'", " ", "includeJS"}) removeAll(reference, part);
+        if (!contains(reference, "js/")) reference = "js/" + reference;
+        records.push_back(getDictForURL(getReplacedRelativeURLInTemplateContentForRelativeURL(reference, base)));
+    }
+    return records;
+}
+
+platform::Json ZVTemplateAttributeDownloader::getAllRelativeURLsFromTemplateContent(const std::string& text) const {
+    return getAllRelativeURLForAlphaserverInContent(text, std::nullopt);
+}
+
+platform::Json ZVTemplateAttributeDownloader::getAllRelativeURLsFromCSSContent(const std::string& text,
+                                                                              const std::string& base) const {
+    return getAllRelativeURLForAlphaserverInContent(text, base);
+}
+
+std::string ZVTemplateAttributeDownloader::getReplacedRelativeURLInTemplateContentForRelativeURL(
+    const std::string& reference, const std::optional<std::string>& base) const {
+    const std::string prefix =
+        base ? *base + "/" : ZVBaseResourceURL.value() + "/" + ZVUtilities::getNetId().value_or("") + "/";
+    std::string relative = reference;
+    removeAll(relative, "\"");
+    removeAll(relative, "'");
+    return prefix + relative;
+}
+
+bool ZVTemplateAttributeDownloader::isValidJSURL(const std::string& url) {
+    return !contains(url, ".js") || contains(url, "js/");
+}
+
+platform::Json ZVTemplateAttributeDownloader::getDictForURL(const std::string& url) {
+    return Json{{kOriginalURL, url}, {kDownloadURL, url}};
+}
+
+void ZVTemplateAttributeDownloader::getIconsArrayCssAndJsArrayFromContent(Json& icons, Json& cssAndJs,
+                                                                         const std::string& text) const {
+    for (const auto& record : getAllRelativeURLsFromTemplateContent(text)) {
+        const std::string url = downloadURLOf(record);
+        if (ZVUtilities::isValidImageURL(url))
+            icons.push_back(record);
+        else if (contains(url, ".css") || contains(url, ".js"))
+            cssAndJs.push_back(record);
+    }
+}
+
+std::optional<platform::Json> ZVTemplateAttributeDownloader::getIconsInContent(const std::optional<std::string>& text,
+                                                                              int type, const std::string& base) const {
+    if (!text) return std::nullopt;
+    Json icons = Json::array();
+    if (type != 1) return icons;
+    for (const auto& record : getAllRelativeURLsFromCSSContent(*text, base))
+        if (ZVUtilities::isValidImageURL(downloadURLOf(record))) icons.push_back(record);
+    return icons;
+}
+
+platform::Json ZVTemplateAttributeDownloader::getAllFontRelativeURLsInCSSContent(const std::string& text,
+                                                                                const std::string& base) const {
+    Json fonts = Json::array();
+    for (const auto& record : getAllRelativeURLsFromCSSContent(text, base))
+        if (ZVUtilities::isValidFontURL(downloadURLOf(record))) fonts.push_back(record);
+    return fonts;
+}
+
+// ---- Cache ------------------------------------------------------------------------------------------
+
+std::optional<std::string> ZVTemplateAttributeDownloader::storedPathForURL(const std::string& url) {
+    // The resource host is the resource base without its last component ("http://host/").
+    const std::string base = ZVBaseResourceURL.value();
+    const size_t slash = base.rfind('/');
+    if (slash == std::string::npos) return std::nullopt;
+    const std::string host = base.substr(0, slash + 1);
+    const std::string folderName = base.substr(slash + 1);
+    std::string relative;
+    if (url.rfind(host, 0) == 0) {
+        relative = url.substr(host.size());
+    } else {
+        relative = ZVUtilities::getDynamicPathFromURLString(url);
+        if (relative == url) return std::nullopt;  // not a resource of the platform's folder
+    }
+    // Fold "." and ".." so that the result names one place, which must lie in the resource folder.
+    std::vector<std::string> parts;
+    size_t start = 0;
+    while (start <= relative.size()) {
+        size_t end = relative.find('/', start);
+        if (end == std::string::npos) end = relative.size();
+        const std::string part = relative.substr(start, end - start);
+        if (part == "..") {
+            if (parts.empty()) return std::nullopt;
+            parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        start = end + 1;
+    }
+    if (parts.size() < 2 || parts.front() != folderName) return std::nullopt;
+    std::string joined;
+    for (const auto& part : parts) joined += (joined.empty() ? "" : "/") + part;
+    return platform::safeJoin(ZVCache::sharedCache().getRootPath(), joined);
+}
+
+bool ZVTemplateAttributeDownloader::isIconAvailableInCacheForPath(const std::string& url) const {
+    const auto path = storedPathForURL(url);
+    if (!path || !platform::isRegularFile(*path)) return false;
+    std::error_code ec;
+    // An empty file is what a failed write of old left behind: it counts as missing.
+    return std::filesystem::file_size(*path, ec) > 0 && !ec;
+}
+
+platform::Json ZVTemplateAttributeDownloader::getValidatedPath(const Json& list) const {
+    Json missing = Json::array();
+    for (const auto& record : list)
+        if (!isIconAvailableInCacheForPath(downloadURLOf(record))) missing.push_back(record);
+    return missing;
+}
+
+platform::Json ZVTemplateAttributeDownloader::getValidatedCssAndJSPath(const Json& list) const {
+    return getValidatedPath(list);
+}
+
+bool ZVTemplateAttributeDownloader::isBaseURLReplacedInTemplateString(const std::string& text) const {
+    return contains(text, ZVCache::sharedCache().getBaseURL());
+}
+
+// ---- Downloads --------------------------------------------------------------------------------------
+
+bool ZVTemplateAttributeDownloader::downloadAttributeOfPaths(const Json& list) {
+    for (const auto& record : list) {
+        if (isCancelled()) return false;
+        const std::string url = downloadURLOf(record);
+        if (url.empty()) continue;
+        if (platform::Reachability::sharedReachability().internetConnectionStatus() == platform::NotReachable) {
+            setError(platform::Error("Error", kNoConnectionCode));
+            return true;
+        }
+        const auto path = storedPathForURL(url);
+        if (!path) {
+            ZVLog("[RESOURCE_BG_CACHE_STATE] refused resource path outside the resource folder: %s", url.c_str());
+            continue;
+        }
+        ZVLog("[RESOURCE_BG_CACHE_STATE] caching request made for %s", url.c_str());
+        platform::UrlRequest request(platform::Url(url), platform::UrlRequestCachePolicy::ReloadIgnoringLocalCacheData,
+                                     kResourceRequestTimeout);
+        platform::SendOptions options;
+        options.isCancelled = [this] { return isCancelled(); };
+        const auto result = platform::HttpClient::shared().send(request, options);
+        if (isCancelled()) return false;
+        if (!result.ok()) {
+            ZVLog("[RESOURCE_BG_CACHE_STATE] caching request failed for \n %s \nReason of failure :: %s", url.c_str(),
+                  platform::toJsonText(result.error->userInfo).c_str());
+            setError(*result.error);
+            continue;
+        }
+        // An error page or an empty answer is not the resource: nothing is stored, the run fails,
+        // and the next run asks again.
+        if (!ZVPlatformRequest::isSuccessStatus(result.statusCode()) || result.data.empty()) {
+            ZVLog("[RESOURCE_BG_CACHE_STATE] caching request failed for \n %s \nReason of failure :: HTTP status %d, "
+                  "%zu bytes",
+                  url.c_str(), result.statusCode(), result.data.size());
+            setError(ZVPlatformRequest::downloadError(true));
+            continue;
+        }
+        ZVLog("[RESOURCE_BG_CACHE_STATE] caching request succeded for %s", url.c_str());
+        if (isIconAvailableInCacheForPath(url)) continue;  // the same resource twice in one list
+        std::string failure;
+        const std::string folder = std::filesystem::path(*path).parent_path().string();
+        if (!platform::createDirectories(folder, &failure) || !platform::writeFileAtomically(*path, result.data, &failure)) {
+            ZVLog("[RESOURCE_BG_CACHE_STATE] caching request not stored for %s: %s", url.c_str(), failure.c_str());
+            setError(platform::Error("Error", 0));
+            continue;
+        }
+        ZVLog("[RESOURCE_BG_CACHE_STATE] caching request stored in disk for %s at %s", url.c_str(), path->c_str());
+    }
+    return true;
+}
+
+bool ZVTemplateAttributeDownloader::downloadIconsFromCssAndJSContentPaths(const Json& list) {
+    return downloadFromStyleSheets(list, false);
+}
+
+bool ZVTemplateAttributeDownloader::downloadFontsFromCssAndJSContentPaths(const Json& list) {
+    return downloadFromStyleSheets(list, true);
+}
+
+bool ZVTemplateAttributeDownloader::downloadFromStyleSheets(const Json& list, bool fonts) {
+    for (const auto& record : list) {
+        const std::string url = downloadURLOf(record);
+        if (!contains(url, ".css") || !isIconAvailableInCacheForPath(url)) continue;
+        // Images come only from sheets whose URL ends in ".css"; fonts from any ".css" URL.
+        if (!fonts && !endsWith(url, ".css")) continue;
+        const auto path = storedPathForURL(url);
+        const auto text = path ? platform::readFile(*path) : std::nullopt;
+        if (!text || !isUtf8(*text)) continue;
+        // Each sheet's references are relative to its own folder.
+        const std::string base = ZVUtilities::deleteLastPathComponentFromURLString(url);
+        const Json found = fonts ? getAllFontRelativeURLsInCSSContent(*text, base)
+                                 : getIconsInContent(*text, 1, base).value_or(Json::array());
+        if (!downloadAttributeOfPaths(getValidatedPath(found))) return false;
+    }
+    return true;
+}

@@ -1,0 +1,537 @@
+// The template attribute, all-templates, category and articles downloads against the local
+// platform server: what they send, what they store, what the content model becomes, how bad
+// answers leave the previous cache and model intact, and how cancelling ends them.
+
+#include "networking/facade/NetFixture.h"
+
+#include <filesystem>
+
+#include "core/ZVDataSourceManager.h"
+#include "networking/ZVAllTemplateDownloader.h"
+#include "networking/ZVArticlesDownloader.h"
+#include "networking/ZVCategoryDownloadManager.h"
+#include "networking/ZVCategoryDownloader.h"
+#include "networking/ZVTemplateAttributeDownloader.h"
+#include "platform/FileUtil.h"
+#include "platform/Reachability.h"
+
+using namespace nettest;
+using sampleserver::RouteKnob;
+
+namespace {
+
+struct BadAnswer {
+    const char* name;
+    RouteKnob knob;
+    bool transportFailure;
+};
+
+// The bad-answer matrix shared by the downloads; a stall past the time-out where the caller has
+// made the request time-out short (resources wait 30 s).
+std::vector<BadAnswer> badAnswers(bool withStall = false) {
+    std::vector<BadAnswer> cases = {
+        {"500", {.status = 500, .body = R"({"error":"boom"})"}, false},
+        {"404 HTML page", {.status = 404, .body = "<html><body>Not here</body></html>", .contentType = "text/html"}, false},
+        {"empty body", {.body = ""}, false},
+        {"malformed JSON", {.body = R"({"json": [1, 2)"}, false},
+        {"dropped connection", {.drop = true}, true},
+        {"401", {.status = 401, .body = R"({"conf":{}})"}, false},
+    };
+    if (withStall) cases.push_back({"stall past the time-out", {.delayMs = 3000}, true});
+    return cases;
+}
+
+void useShortRequestTimeout() {
+    ZVAppSettingsManager::sharedInstance().setAppSettingsDict(Json{{"badNetwork", {{"reqTimeout", 1}}}});
+}
+
+class AllTemplatesRecorder : public ZVAllTemplateDownloaderDelegate {
+public:
+    void allTemplateDownloadDidFinish(ZVAllTemplateDownloader& op) override {
+        calls.push_back({op.error(), op.dataSource, platform::MainLoop::main().isMainThread(),
+                         ZVCache::sharedCache().getTemplateDataOfName(ZVAllTemplateDownloader::kAllTemplateFileName, 13)});
+    }
+    struct Call {
+        std::optional<platform::Error> error;
+        std::optional<Json> dataSource;
+        bool onMain;
+        std::optional<std::string> storedWhenTold;
+    };
+    std::vector<Call> calls;
+};
+
+class AttributeRecorder : public ZVTemplateAttributeDownloaderDelegate {
+public:
+    void templateAttributeIconDownloadDidFinish(ZVTemplateAttributeDownloader&) override { said.push_back("icons"); }
+    void templateAttributeCssAndJSDownloadDidFinish(ZVTemplateAttributeDownloader&) override { said.push_back("css+js"); }
+    void templateAttributeCssIconsDownloadDidFinish(ZVTemplateAttributeDownloader&) override { said.push_back("css icons"); }
+    void templateAttributeCssFontDownloadDidFinish(ZVTemplateAttributeDownloader&) override { said.push_back("fonts"); }
+    void templateAttributeDownloadDidFinish(ZVTemplateAttributeDownloader& op) override { end("finish", op); }
+    void templateAttributeDownloadDidFail(ZVTemplateAttributeDownloader& op) override { end("fail", op); }
+    void templateAttributeDidCancel(ZVTemplateAttributeDownloader& op) override { end("cancel", op); }
+    bool ended() const { return !said.empty() && (said.back() == "finish" || said.back() == "fail" || said.back() == "cancel"); }
+    std::vector<std::string> said;
+    std::optional<platform::Error> error;
+    float progress = 0;
+
+private:
+    void end(const char* what, ZVTemplateAttributeDownloader& op) {
+        said.push_back(what);
+        error = op.error();
+        progress = op.attributeCacheProgressFraction.load();
+    }
+};
+
+class CategoryOwner : public ZVCategoryDownloadManagerDelegate {
+public:
+    void categoryDataDownloadDidFinish(ZVCategoryDownloadManager& manager) override {
+        // Reading the manager here takes its lock: a manager still holding it would never return.
+        told.push_back({manager.error(), manager.downloadedRequestNo(), platform::MainLoop::main().isMainThread()});
+    }
+    struct Call {
+        std::optional<platform::Error> error;
+        int downloaded;
+        bool onMain;
+    };
+    std::vector<Call> told;
+};
+
+class DownloadsTest : public NetTest {
+protected:
+    void SetUp() override {
+        NetTest::SetUp();
+        ZVDataSourceManager::resetSharedInstanceForTesting();
+        ZVCategoryDownloaderCalls calls;
+        calls.removeProgresViewFromToolBarForFalse = [this] { ++progressAlerts; };
+        calls.generateArticleIndexing = [this] { ++indexings; };
+        ZVCategoryDownloaderCalls::install(calls);
+        server->clearRequests();
+    }
+    void TearDown() override {
+        facade().cleanUpTemplateAttribute();
+        if (auto* articles = facade().mArticlesDownloadQueue()) articles->waitUntilAllOperationsAreFinished();
+        loop->drain();
+        ZVCategoryDownloaderCalls::reset();
+        platform::Reachability::setForcedStatus(std::nullopt);
+        ZVDataSourceManager::resetSharedInstanceForTesting();
+        NetTest::TearDown();
+    }
+
+    std::string resourcePath(const std::string& below) const { return "/resources_6.0.x/" + netId() + "/" + below; }
+    std::string storedResource(const std::string& below) const {
+        return ZVCache::sharedCache().getRootPath() + "/resources_6.0.x/" + netId() + "/" + below;
+    }
+    size_t requestCount(const std::string& recordPath) const { return requestsTo(recordPath).size(); }
+
+    void runAttributes(const std::string& html, const std::shared_ptr<AttributeRecorder>& recorder) {
+        facade().requestTemplateAttributeForContent(html, recorder, "home.html", 1);
+        EXPECT_TRUE(runUntil([&] { return recorder->ended(); }, 60));
+        loop->drain();
+    }
+
+    // The sample categories without article lists, as the skeleton leaves the model.
+    void seedModelWithoutArticles() { ZVDataSourceManager::sharedInstance().setDataSource(samplePublication().categories); }
+    Json category(const std::string& id) {
+        return ZVDataSourceManager::sharedInstance().getCategoryOrSubcategoryJsonWithID(id).value_or(Json());
+    }
+
+    // Downloads one root category through a new manager and waits until its owner is told.
+    std::shared_ptr<CategoryOwner> downloadCategory(const std::string& id) {
+        auto owner = std::make_shared<CategoryOwner>();
+        auto manager = std::make_shared<ZVCategoryDownloadManager>();
+        manager->setDelegate(owner);
+        manager->downloadCategoryForId(id);
+        EXPECT_TRUE(runUntil([&] { return !owner->told.empty(); }));
+        loop->drain();
+        return owner;
+    }
+
+    void finishArticles() {
+        auto done = [this] { return facade().mArticlesRequestCount() == 0; };
+        EXPECT_TRUE(runUntil(done, 30));
+        loop->drain();
+    }
+
+    int progressAlerts = 0;
+    std::atomic<int> indexings{0};
+};
+
+// ---- All templates ----------------------------------------------------------------------------------
+
+TEST_F(DownloadsTest, AllTemplatesArePostedWithGzipStoredAndHandedOverBeforeTheCountersEnd) {
+    auto recorder = std::make_shared<AllTemplatesRecorder>();
+    int announced = 0;
+    platform::NotificationCenter::defaultCenter().addObserver(ZVAllTemplatesDownloaded, nullptr,
+                                                              [&](const platform::Notification&) { ++announced; });
+    facade().getAllTemplateForURL(url("getjson/getAllActiveTmpl/" + netId()), recorder);
+    EXPECT_EQ(facade().noOfTemplatesDownloaded(), 1);
+    finishDownloads();
+
+    const auto records = requestsTo(path("getjson/getAllActiveTmpl/" + netId()));
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].method, "POST");
+    EXPECT_EQ(records[0].header("Accept-Encoding"), "gzip");
+    ASSERT_TRUE(records[0].requestContext);
+    EXPECT_TRUE(records[0].requestContext->contains("device_id"));
+
+    ASSERT_EQ(recorder->calls.size(), 1u);
+    const auto& call = recorder->calls[0];
+    EXPECT_TRUE(call.onMain);
+    EXPECT_FALSE(call.error);
+    ASSERT_TRUE(call.dataSource);
+    EXPECT_TRUE((*call.dataSource)["templates"].contains("categories"));
+    ASSERT_TRUE(call.storedWhenTold);  // on disk before the delegate hears of it
+    EXPECT_EQ(platform::parseJson(*call.storedWhenTold), call.dataSource);
+    EXPECT_EQ(facade().noOfTemplatesDownloaded(), 0);
+    EXPECT_EQ(announced, 1);
+}
+
+TEST_F(DownloadsTest, BadAllTemplatesAnswersKeepTheLastGoodDesign) {
+    useShortRequestTimeout();
+    const std::string good = R"({"header":"<html>","footer":"</html>","templates":{}})";
+    auto cases = badAnswers(true);
+    cases.push_back({"JSON that is not an object", {.body = "[1,2]"}, false});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(ZVCache::sharedCache().storeTemplateOfType(13, ZVAllTemplateDownloader::kAllTemplateFileName, good));
+        RouteKnob knob = c.knob;
+        knob.path = path("getjson/getAllActiveTmpl/" + netId());
+        server->clearRouteKnobs();
+        server->addRouteKnob(knob);
+        auto recorder = std::make_shared<AllTemplatesRecorder>();
+        facade().getAllTemplateForURL(url("getjson/getAllActiveTmpl/" + netId()), recorder);
+        finishDownloads();
+
+        EXPECT_EQ(ZVCache::sharedCache().getTemplateDataOfName(ZVAllTemplateDownloader::kAllTemplateFileName, 13), good);
+        ASSERT_EQ(recorder->calls.size(), 1u);
+        EXPECT_FALSE(recorder->calls[0].dataSource);
+        const bool statusFailure = c.knob.status.has_value();
+        EXPECT_EQ(recorder->calls[0].error.has_value(), c.transportFailure || statusFailure);
+        EXPECT_EQ(facade().noOfTemplatesDownloaded(), 0);
+    }
+}
+
+TEST_F(DownloadsTest, TemplateNamesThatAreNotPlainNamesAreDropped) {
+    server->addRouteKnob({.path = path("getjson/getAllActiveTmpl/" + netId()),
+                          .body = R"({"templates":{"categories":{"../../evil":"x","a/b":"y","home.html":"z",".." : "w"}}})"});
+    auto recorder = std::make_shared<AllTemplatesRecorder>();
+    facade().getAllTemplateForURL(url("getjson/getAllActiveTmpl/" + netId()), recorder);
+    finishDownloads();
+    ASSERT_EQ(recorder->calls.size(), 1u);
+    ASSERT_TRUE(recorder->calls[0].dataSource);
+    EXPECT_EQ((*recorder->calls[0].dataSource)["templates"]["categories"], (Json{{"home.html", "z"}}));
+}
+
+TEST_F(DownloadsTest, CancelledAllTemplatesDownloadsTellNobodyAndBalanceTheTemplateCount) {
+    server->addRouteKnob({.path = path("getjson/getAllActiveTmpl/" + netId()), .delayMs = 1500});
+    auto recorder = std::make_shared<AllTemplatesRecorder>();
+    facade().getAllTemplateForURL(url("getjson/getAllActiveTmpl/" + netId()), recorder);
+    facade().getAllTemplateForURL(url("getjson/getAllActiveTmpl/" + netId()), recorder);
+    ASSERT_TRUE(server->waitForRequests(0, std::chrono::milliseconds(10)));
+    facade().cancelTemplateOperation();
+    finishDownloads();
+    EXPECT_TRUE(recorder->calls.empty());
+    EXPECT_EQ(facade().noOfTemplatesDownloaded(), 0);
+}
+
+// ---- Template attributes ----------------------------------------------------------------------------
+
+const char* const kTemplate =
+    R"(<link href="css/gazette.css"><script src="js/gazette.js"></script><img src='images/fav.png'>)";
+
+TEST_F(DownloadsTest, AttributeRunStoresTemplateAndStyleSheetResourcesOnceAndSendsEveryStage) {
+    auto recorder = std::make_shared<AttributeRecorder>();
+    runAttributes(kTemplate, recorder);
+    EXPECT_EQ(recorder->said, (std::vector<std::string>{"icons", "css+js", "css icons", "fonts", "finish"}));
+    EXPECT_FLOAT_EQ(recorder->progress, 1.0f);
+    const auto& resources = samplePublication();
+    (void)resources;
+    for (const char* file : {"css/gazette.css", "js/gazette.js", "images/fav.png", "images/masthead.png",
+                             "images/back.png", "images/share_.png"}) {
+        SCOPED_TRACE(file);
+        auto stored = platform::readFile(storedResource(file));
+        ASSERT_TRUE(stored);
+        EXPECT_FALSE(stored->empty());
+    }
+    EXPECT_EQ(requestCount(resourcePath("images/fav.png")), 1u);
+
+    // A second run over the same template asks for nothing.
+    server->clearRequests();
+    auto again = std::make_shared<AttributeRecorder>();
+    runAttributes(kTemplate, again);
+    EXPECT_EQ(again->said.back(), "finish");
+    EXPECT_TRUE(server->requests().empty());
+}
+
+TEST_F(DownloadsTest, BadResourceAnswersAreNeverStoredAndAreAskedForAgain) {
+    for (const auto& c : badAnswers()) {
+        SCOPED_TRACE(c.name);
+        if (std::string(c.name) == "malformed JSON") continue;  // any non-empty bytes make a resource
+        std::filesystem::remove_all(ZVCache::sharedCache().getRootPath() + "/resources_6.0.x");
+        server->clearRouteKnobs();
+        RouteKnob knob = c.knob;
+        knob.path = resourcePath("images/fav.png");
+        server->addRouteKnob(knob);
+        auto recorder = std::make_shared<AttributeRecorder>();
+        runAttributes("<img src='images/fav.png'>", recorder);
+        EXPECT_EQ(recorder->said.back(), "fail");
+        EXPECT_TRUE(recorder->error);
+        EXPECT_FALSE(platform::isRegularFile(storedResource("images/fav.png")));
+
+        server->clearRouteKnobs();
+        auto retry = std::make_shared<AttributeRecorder>();
+        runAttributes("<img src='images/fav.png'>", retry);
+        EXPECT_EQ(retry->said.back(), "finish");
+        EXPECT_TRUE(platform::isRegularFile(storedResource("images/fav.png")));
+    }
+}
+
+TEST_F(DownloadsTest, AnEmptyResourceFileLeftFromBeforeIsFetchedAgain) {
+    platform::createDirectories(storedResource("images"));
+    ASSERT_TRUE(platform::writeFileAtomically(storedResource("images/fav.png"), ""));
+    auto recorder = std::make_shared<AttributeRecorder>();
+    runAttributes("<img src='images/fav.png'>", recorder);
+    EXPECT_EQ(recorder->said.back(), "finish");
+    EXPECT_FALSE(platform::readFile(storedResource("images/fav.png")).value_or("").empty());
+}
+
+TEST_F(DownloadsTest, ResourcePathsLeavingTheResourceFolderAreRefused) {
+    auto recorder = std::make_shared<AttributeRecorder>();
+    runAttributes("<img src='../../evil.png'><img src='../../../../../tmp/zv-evil.png'><img src='css/../images/fav.png'>",
+                  recorder);
+    EXPECT_EQ(recorder->said.back(), "finish");
+    EXPECT_FALSE(platform::isRegularFile(ZVCache::sharedCache().getRootPath() + "/evil.png"));
+    EXPECT_FALSE(platform::isRegularFile("/tmp/zv-evil.png"));
+    for (const auto& record : server->requests()) EXPECT_EQ(record.path.find("evil"), std::string::npos) << record.path;
+    // A path that folds back inside the folder is fine.
+    EXPECT_TRUE(platform::isRegularFile(storedResource("images/fav.png")));
+}
+
+TEST_F(DownloadsTest, ReferenceFinderTakesQuotedPathsAndScriptIncludesOnly) {
+    ZVTemplateAttributeDownloader finder;
+    const std::string base = ZVBaseResourceURL.value() + "/" + netId() + "/";
+    struct Case {
+        const char* text;
+        std::vector<std::string> urls;
+    };
+    const Case cases[] = {
+        {"<img src='images/logo.png'>", {base + "images/logo.png"}},
+        {"<img src=\"http://elsewhere/x.png\">", {}},
+        {"<script src='lib/app.js'></script><script src='js/lib/app.js'></script>", {base + "js/lib/app.js"}},
+        {"includeJS('util.js');", {base + "js/util.js"}},
+        {"body { background: url(../img/a.png); }", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::vector<std::string> found;
+        for (const auto& record : finder.getAllRelativeURLsFromTemplateContent(c.text))
+            found.push_back(record[kDownloadURL].get<std::string>());
+        EXPECT_EQ(found, c.urls);
+    }
+    // Fonts written in the template itself are not fetched; those of a style sheet are, from its folder.
+    Json icons = Json::array(), styles = Json::array();
+    finder.getIconsArrayCssAndJsArrayFromContent(icons, styles, "<style>src: 'fonts/a.woff'</style>");
+    EXPECT_TRUE(icons.empty() && styles.empty());
+    const auto fonts = finder.getAllFontRelativeURLsInCSSContent("src: url('../fonts/a.woff');", base + "css");
+    ASSERT_EQ(fonts.size(), 1u);
+    EXPECT_EQ(fonts[0][kDownloadURL], base + "css/../fonts/a.woff");
+}
+
+TEST_F(DownloadsTest, WithoutInternetNothingIsAskedAndTheRunFailsWithNoConnection) {
+    platform::Reachability::setForcedStatus(platform::NotReachable);
+    auto recorder = std::make_shared<AttributeRecorder>();
+    runAttributes(kTemplate, recorder);
+    EXPECT_EQ(recorder->said, (std::vector<std::string>{"icons", "css+js", "css icons", "fonts", "fail"}));
+    ASSERT_TRUE(recorder->error);
+    EXPECT_EQ(recorder->error->domain, "Error");
+    EXPECT_EQ(recorder->error->code, -1009);
+    EXPECT_TRUE(server->requests().empty());
+}
+
+TEST_F(DownloadsTest, ATemplateAlreadyPointingAtTheLocalCopyFinishesAtOnce) {
+    auto recorder = std::make_shared<AttributeRecorder>();
+    runAttributes("<base href=\"" + ZVCache::sharedCache().getBaseURL() + "\"><img src='images/fav.png'>", recorder);
+    EXPECT_EQ(recorder->said, (std::vector<std::string>{"finish"}));
+    EXPECT_TRUE(server->requests().empty());
+}
+
+TEST_F(DownloadsTest, AttributeRunCancelledInTheStyleSheetStageSaysCancelOnly) {
+    server->addRouteKnob({.path = resourcePath("css/gazette.css"), .delayMs = 3000});
+    auto recorder = std::make_shared<AttributeRecorder>();
+    facade().requestTemplateAttributeForContent(std::string(kTemplate), recorder, std::nullopt, 1);
+    ASSERT_TRUE(runUntil([&] { return !recorder->said.empty(); }, 20));
+    facade().cleanUpTemplateAttribute();
+    EXPECT_TRUE(runUntil([&] { return recorder->ended(); }, 20));
+    EXPECT_EQ(recorder->said, (std::vector<std::string>{"icons", "cancel"}));
+}
+
+// ---- Categories -------------------------------------------------------------------------------------
+
+TEST_F(DownloadsTest, CategoryDownloadReplacesTheRootCategoryAndStoresTheContent) {
+    seedModelWithoutArticles();
+    auto owner = downloadCategory("101");
+
+    const auto records = requestsTo(path("getjson/jsonObject/" + netId() + "/101"));
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].method, "POST");
+    ASSERT_EQ(owner->told.size(), 1u);
+    EXPECT_FALSE(owner->told[0].error);
+    EXPECT_TRUE(owner->told[0].onMain);
+    EXPECT_EQ(category("101")["101"].size(), samplePublication().articles.at("101").size());
+    const auto stored = ZVCache::sharedCache().dataForPath(kJsonStoredPath, ZVCacheDirectoryJSONData);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(platform::parseJson(*stored), ZVDataSourceManager::sharedInstance().dataSource());
+    EXPECT_TRUE(platform::UserDefaults::standardUserDefaults().boolForKey(kIsImageDownloadInProgress));
+    // The search index hears of it after the owner, on the download's thread.
+    EXPECT_TRUE(runUntil([&] { return indexings.load() == 1; }, 10));
+
+    // Holding articles now, the category is not asked for again and the owner is told at once.
+    server->clearRequests();
+    auto second = std::make_shared<ZVCategoryDownloadManager>();
+    second->setDelegate(owner);
+    second->downloadCategoryForId("101");
+    EXPECT_EQ(owner->told.size(), 2u);
+    EXPECT_TRUE(server->requests().empty());
+}
+
+TEST_F(DownloadsTest, CategoryURLCarriesPagingAndDeviceMarkers) {
+    platform::Application::shared().setDeviceKind(platform::DeviceKind::Phone);
+    const std::string base = ZVDomainURL.value() + "getjson/jsonObject/" + netId() + "/12";
+    EXPECT_EQ(ZVCategoryDownloader::categoryURLForId("12", true), base + "/0/100?dev=smartphone");
+    ZVAppSettingsManager::sharedInstance().setAppSettingsDict(Json{{"fetch", "20"}});
+    EXPECT_EQ(ZVCategoryDownloader::categoryURLForId("12", false), base + "/0/20?dev=smartphone");
+    EXPECT_EQ(ZVCategoryDownloader::categoryURLForId("12", true), base + "/0/100/0/20?dev=smartphone");
+    ZVAppSettingsManager::sharedInstance().setAppSettingsDict(Json{{"fetch", 20}});  // not text: ignored
+    EXPECT_EQ(ZVCategoryDownloader::categoryURLForId("12", false), base + "?dev=smartphone");
+}
+
+TEST_F(DownloadsTest, RootAnswersChangeTheModelOnlyWhenTheyAreValid) {
+    struct Case {
+        const char* name;
+        std::string id;
+        std::string body;
+        size_t rootsAfter;
+        bool hasCategory101;
+    };
+    const size_t roots = samplePublication().categories.size();
+    const Case cases[] = {
+        {"-1 with a list replaces the model", "-1", R"([{"cid":7}])", 1, false},
+        {"-1 with an object keeps it", "-1", R"({"json":[]})", roots, true},
+        {"null json keeps the category", "101", R"({"json":null})", roots, true},
+        {"text json keeps the category", "101", R"({"json":"gone"})", roots, true},
+        {"explicitly empty json removes it", "101", R"({"json":[]})", roots - 1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        seedModelWithoutArticles();
+        server->clearRouteKnobs();
+        server->addRouteKnob({.path = path("getjson/jsonObject/" + netId() + "/" + c.id), .body = c.body});
+        auto owner = downloadCategory(c.id);
+        ASSERT_FALSE(owner->told.empty());
+        EXPECT_FALSE(owner->told[0].error);
+        EXPECT_EQ(ZVDataSourceManager::sharedInstance().dataSource().size(), c.rootsAfter);
+        EXPECT_EQ(ZVDataSourceManager::sharedInstance().getCategoryJsonWithID("101").has_value(), c.hasCategory101);
+    }
+}
+
+TEST_F(DownloadsTest, FailedCategoryDownloadsLeaveTheModelAndTellTheOwnerOfTheError) {
+    useShortRequestTimeout();
+    for (const auto& c : badAnswers(true)) {
+        SCOPED_TRACE(c.name);
+        seedModelWithoutArticles();
+        const Json before = ZVDataSourceManager::sharedInstance().dataSource();
+        progressAlerts = 0;
+        server->clearRouteKnobs();
+        RouteKnob knob = c.knob;
+        knob.path = path("getjson/jsonObject/" + netId() + "/101");
+        server->addRouteKnob(knob);
+        auto owner = downloadCategory("101");
+        ASSERT_FALSE(owner->told.empty());
+        EXPECT_EQ(ZVDataSourceManager::sharedInstance().dataSource(), before);
+        const bool failure = c.transportFailure || c.knob.status.has_value();
+        EXPECT_EQ(owner->told[0].error.has_value(), failure);
+        EXPECT_EQ(progressAlerts, c.transportFailure ? 1 : 0);
+    }
+}
+
+TEST_F(DownloadsTest, ManagerTellsItsOwnerOnceAfterEveryQueuedDownloadWithItsLockReleased) {
+    seedModelWithoutArticles();
+    auto owner = std::make_shared<CategoryOwner>();
+    auto manager = std::make_shared<ZVCategoryDownloadManager>();
+    manager->setDelegate(owner);
+    manager->setIsIncremantalFetching(true);
+    for (const char* id : {"101", "102", "103"}) manager->requestCategoryObjectForID(id);
+    ASSERT_TRUE(runUntil([&] { return !owner->told.empty(); }));
+    loop->drain();
+    ASSERT_EQ(owner->told.size(), 1u);
+    EXPECT_EQ(owner->told[0].downloaded, 3);
+    EXPECT_EQ(manager->numberOfRequest(), 3);
+}
+
+// ---- Articles ---------------------------------------------------------------------------------------
+
+TEST_F(DownloadsTest, ArticlesOfARootAndOfASubcategoryAreStoredInTheirDictionaries) {
+    seedModelWithoutArticles();
+    facade().requestCategoryForId("101", "101", true);
+    facade().requestCategoryForId("201", "101", false);
+    EXPECT_EQ(facade().mArticlesRequestCount(), 2);
+    finishArticles();
+
+    EXPECT_EQ(requestCount(path("getjson/articles/" + netId() + "/101")), 1u);
+    EXPECT_EQ(requestCount(path("getjson/articles/" + netId() + "/201")), 1u);
+    EXPECT_EQ(category("101")["101"].size(), samplePublication().articles.at("101").size());
+    EXPECT_EQ(category("201")["201"].size(), samplePublication().articles.at("201").size());
+    const auto stored = ZVCache::sharedCache().dataForPath(kJsonStoredPath, ZVCacheDirectoryJSONData);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(platform::parseJson(*stored), ZVDataSourceManager::sharedInstance().dataSource());
+    EXPECT_EQ(shell.networkErrors, 0);
+}
+
+TEST_F(DownloadsTest, BackgroundFetchAsksForAsManyArticlesAsTheCategoryHolds) {
+    Json roots = samplePublication().categories;
+    Json list = Json::array();
+    for (int i = 0; i < 35; ++i) list.push_back(Json{{"item_id", std::to_string(i)}});
+    roots[0]["101"] = list;
+    ZVDataSourceManager::sharedInstance().setDataSource(roots);
+    ZVUtilities::getAppDelegate().setBgFetch(true);
+    ZVArticlesDownloader known;
+    known.categoryId = "101";
+    EXPECT_EQ(known.articlesURL(), ZVDomainURL.value() + "getjson/articles/" + netId() + "/101/0/35");
+    ZVArticlesDownloader unknown;
+    unknown.categoryId = "999";
+    EXPECT_EQ(unknown.articlesURL(), ZVDomainURL.value() + "getjson/articles/" + netId() + "/999/0/20");
+    ZVUtilities::getAppDelegate().setBgFetch(false);
+}
+
+TEST_F(DownloadsTest, BadArticlesAnswersKeepTheArticlesAndAreReportedAsFailures) {
+    Json roots = samplePublication().categories;
+    roots[0]["101"] = Json::array({Json{{"item_id", "kept"}}});
+    useShortRequestTimeout();
+    for (const auto& c : badAnswers(true)) {
+        SCOPED_TRACE(c.name);
+        ZVDataSourceManager::sharedInstance().setDataSource(roots);
+        shell.networkErrors = 0;
+        server->clearRouteKnobs();
+        RouteKnob knob = c.knob;
+        knob.path = path("getjson/articles/" + netId() + "/101");
+        server->addRouteKnob(knob);
+        facade().requestCategoryForId("101", "101", true);
+        finishArticles();
+        EXPECT_EQ(category("101")["101"], roots[0]["101"]);
+        EXPECT_EQ(shell.networkErrors, 1);
+    }
+}
+
+TEST_F(DownloadsTest, CancelledArticlesDownloadsReportOnceEachAndBalanceTheCount) {
+    seedModelWithoutArticles();
+    server->addRouteKnob({.path = path("getjson/articles/" + netId() + "/101"), .delayMs = 2000});
+    for (int i = 0; i < 3; ++i) facade().requestCategoryForId("101", "101", true);
+    ASSERT_TRUE(server->waitForRequests(0, std::chrono::milliseconds(10)));
+    facade().cancelAllOperation();
+    finishArticles();
+    EXPECT_EQ(facade().mArticlesRequestCount(), 0);
+    EXPECT_EQ(shell.networkErrors, 3);
+    EXPECT_FALSE(category("101").contains("101"));
+}
+
+}  // namespace
