@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/ProcessState.h"
+
 #include "appshell/Zelvo_IPadAppDelegate.h"
 #include "core/DefaultStatusBarCustomizationController.h"
 #include "core/ZVAppSettingsManager.h"
@@ -78,17 +80,7 @@ public:
 class PageTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        loop = std::make_shared<platform::ManualMainLoop>();
-        platform::MainLoop::setMain(loop);
-        home = std::make_unique<platform::TemporaryHome>();
-        platform::UserDefaults::resetStandardUserDefaults();
-        platform::NotificationCenter::resetDefaultCenter();
-        platform::Reachability::setForcedStatus(platform::ReachableViaWiFiNetwork);
-        Zelvo_IPadAppDelegate::resetSharedInstance();
-        ZVAppSettingsManager::resetSharedInstanceForTesting();
-        ZVDataSourceManager::resetSharedInstanceForTesting();
-        ZVCache::resetSharedCacheForTesting();
-        ZVAppSettingsManager::sharedInstance().setAppSettingsDict(platform::Json::object());
+        zvtest::resetProcessState(loop, home);
         ZVUtilities::getAppDelegate().setIsReachable(true);
         screen = std::make_shared<PageScreen>();
     }

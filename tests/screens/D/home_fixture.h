@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/ProcessState.h"
+
 #include "appshell/ZVHomePageCalls.h"
 #include "appshell/Zelvo_IPadAppDelegate.h"
 #include "core/ZVAppSettingsManager.h"
@@ -45,16 +47,7 @@ protected:
     static inline const std::string kTemplate = "<html><head></head><body>{jsonStr}</body></html>";
 
     void SetUp() override {
-        loop = std::make_shared<platform::ManualMainLoop>();
-        platform::MainLoop::setMain(loop);
-        home = std::make_unique<platform::TemporaryHome>();
-        platform::UserDefaults::resetStandardUserDefaults();
-        platform::NotificationCenter::resetDefaultCenter();
-        platform::Reachability::setForcedStatus(platform::ReachableViaWiFiNetwork);
-        Zelvo_IPadAppDelegate::resetSharedInstance();
-        ZVAppSettingsManager::resetSharedInstanceForTesting();
-        ZVDataSourceManager::resetSharedInstanceForTesting();
-        ZVCache::resetSharedCacheForTesting();
+        zvtest::resetProcessState(loop, home);
         ZVHomePageCalls::reset();
         platform::Application::shared().setStatusBarOrientation(platform::InterfaceOrientation::Portrait);
         auto& app = ZVUtilities::getAppDelegate();

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/ProcessState.h"
+
 #include "appshell/Zelvo_IPadAppDelegate.h"
 #include "core/ZVAppSettingsManager.h"
 #include "core/ZVDataSourceManager.h"
@@ -51,18 +53,7 @@ private:
 class ScreenTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        loop = std::make_shared<platform::ManualMainLoop>();
-        platform::MainLoop::setMain(loop);
-        home = std::make_unique<platform::TemporaryHome>();
-        platform::UserDefaults::resetStandardUserDefaults();
-        platform::NotificationCenter::resetDefaultCenter();
-        platform::AlertView::resetForTesting();
-        platform::Animations::clearRecords();
-        platform::Reachability::setForcedStatus(platform::ReachableViaWiFiNetwork);
-        Zelvo_IPadAppDelegate::resetSharedInstance();
-        ZVAppSettingsManager::resetSharedInstanceForTesting();
-        ZVDataSourceManager::resetSharedInstanceForTesting();
-        ZVAppSettingsManager::sharedInstance().setAppSettingsDict(platform::Json::object());
+        zvtest::resetProcessState(loop, home);
         root = std::make_shared<TestScreen>("ZVHomeRoot", "http://127.0.0.1:8089/6.0/categories/40374");
         nav = std::make_shared<platform::NavigationController>(root);
         nav->view().setFrame(platform::Rect(0, 0, 768, 1024));

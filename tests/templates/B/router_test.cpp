@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/ProcessState.h"
+
 #include "appshell/Zelvo_IPadAppDelegate.h"
 #include "core/ZVAppSettingsManager.h"
 #include "core/ZVDataSourceManager.h"
@@ -85,17 +87,7 @@ const char* const kUrlTests[] = {
 class RouterTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        loop = std::make_shared<platform::ManualMainLoop>();
-        platform::MainLoop::setMain(loop);
-        home = std::make_unique<platform::TemporaryHome>();
-        platform::UserDefaults::resetStandardUserDefaults();
-        platform::NotificationCenter::resetDefaultCenter();
-        platform::Application::resetForTesting();
-        platform::AlertView::resetForTesting();
-        Zelvo_IPadAppDelegate::resetSharedInstance();
-        ZVAppSettingsManager::resetSharedInstanceForTesting();
-        ZVDataSourceManager::resetSharedInstanceForTesting();
-        ZVAppSettingsManager::sharedInstance().setAppSettingsDict(platform::Json::object());
+        zvtest::resetProcessState(loop, home);
         ZVBridgeRouteTable::resetHandlers();
 
         screen = std::make_shared<RouterScreen>("http://127.0.0.1:8089/6.0/categories/40374");

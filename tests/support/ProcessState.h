@@ -1,0 +1,18 @@
+#pragma once
+// Starts a screen or network test from a clean process.
+
+#include <memory>
+
+#include "platform/MainLoop.h"
+#include "platform/Paths.h"
+
+namespace zvtest {
+
+// Installs a new manual main loop and a throwaway home folder, and puts every shared instance
+// back to new: user defaults, notifications, alerts, animation records, the application, the
+// application delegate, the app settings (an empty settings object), the content model and the
+// cache. The network counts as reachable over Wi-Fi.
+void resetProcessState(std::shared_ptr<platform::ManualMainLoop>& loop,
+                       std::unique_ptr<platform::TemporaryHome>& home);
+
+}  // namespace zvtest
