@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/SamplePublication.h"
+
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -40,15 +42,7 @@ namespace nettest {
 
 using platform::Json;
 
-inline const sampleserver::Publication& samplePublication() {
-    static const sampleserver::Publication publication = [] {
-        std::string error;
-        auto loaded = sampleserver::Publication::load(sampleserver::defaultPublicationDir(), &error);
-        if (!loaded) ADD_FAILURE() << "sample publication: " << error;
-        return loaded.value_or(sampleserver::Publication{});
-    }();
-    return publication;
-}
+using zvtest::samplePublication;
 
 // What a delegate was told, copied at the call.
 struct Told {

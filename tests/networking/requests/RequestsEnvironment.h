@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/SamplePublication.h"
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,15 +32,7 @@
 
 namespace requeststest {
 
-inline const sampleserver::Publication& samplePublication() {
-    static const sampleserver::Publication publication = [] {
-        std::string error;
-        auto loaded = sampleserver::Publication::load(sampleserver::defaultPublicationDir(), &error);
-        if (!loaded) ADD_FAILURE() << "sample publication: " << error;
-        return loaded.value_or(sampleserver::Publication{});
-    }();
-    return publication;
-}
+using zvtest::samplePublication;
 
 // What the shell was asked to do, in order.
 struct ShellRecord {
