@@ -12,8 +12,17 @@
 // accessor answers a copy (a shared object is held through std::shared_ptr).
 // Text fields answer "" when no text is set.
 
+#include "appshell/ZLSplashViewController.h"
+#include "networking/ZVAllTemplateDownloader.h"
+#include "networking/ZVCategoryDownloadManager.h"
+#include "networking/ZVOperation.h"
+#include "networking/ZVTemplateAttributeDownloader.h"
+#include "platform/DispatchQueue.h"
 #include "platform/MainLoop.h"
+#include "platform/NotificationCenter.h"
+#include "platform/UrlRequest.h"
 #include "platform/Values.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
 
 #include <atomic>
@@ -21,6 +30,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -59,7 +69,16 @@ struct locationUpdateType {
     int32_t locationReported = 0;
 };
 
-class Zelvo_IPadAppDelegate : public platform::ApplicationDelegate {
+// The delegate is also the delegate of the launch downloads (names lists, templates, all
+// templates, template resources, content JSON, single categories), of the splash's launch steps
+// and of its own alerts.
+class Zelvo_IPadAppDelegate : public platform::ApplicationDelegate,
+                              public ZVOperationDelegate,
+                              public ZVAllTemplateDownloaderDelegate,
+                              public ZVTemplateAttributeDownloaderDelegate,
+                              public ZVCategoryDownloadManagerDelegate,
+                              public ZLSplashLaunchSteps,
+                              public platform::AlertViewDelegate {
 public:
     Zelvo_IPadAppDelegate();
     ~Zelvo_IPadAppDelegate() override;
@@ -519,8 +538,170 @@ public:
     // The observation of registerReachablityStatus; letting it go stops observing.
     std::shared_ptr<void> reachabilityStatusObserver_;
 
+    // ---- Entry and launch sequence (Zelvo_IPadAppDelegate+Launch.cpp) --------------------------
+    // Installs the substitution URL cache (10 MiB memory, 50 MiB disk) before any web view exists.
+    bool willFinishLaunchingWithOptions(platform::Application& app, const platform::Json& options);
+    // Window, splash, second-stage flag; answers YES.
+    bool didFinishLaunchingWithOptions(platform::Application& app, const platform::Json& options) override;
+    void addCustomSplashScreen();
+    // The second launch stage (the splash asks 0.1 s after it appeared); once per process.
+    void loadinRemainingForAppLaunch() override;
+    void adLogoDisplayFinished() override;
+    void cutomizeStatusBar(const std::string& url) override;
+    // Starts (or restarts) a launch attempt: timer, checks, then the requests on
+    // "backgroundOperationQueue".
+    void requestDataForAppLaunch();
+    // The sign-in URL when the sign-in gate applies.
+    std::optional<std::string> isLoginRequired();
+    void showLoginPage(const std::string& url);
+    void refreshQuitToLaunch();
+    void doOneTimeSetUp();
+    // From any thread; forwarded to the main thread without waiting.
+    void createAppLaunchTimer();
+    void createAppLaunchTimerFromMainThread();
+    // The launch timer's action.
+    void appLaunchTimer();
+    // Launch record ("performance.csv"), first-run keys and support log.
+    void viewLoading();
+    static bool isIOS5();
+    static bool isIOS6();
+    static bool isIOS7();
+    static bool isIOS8();
+    static bool isIOS9();
+    bool isAccessTokenExpired();
+    void appSettingDownloaded();
+    // The serial queue of the launch requests (made by the second stage; null before).
+    std::shared_ptr<platform::DispatchQueue> backgroundOperationQueue() const { std::lock_guard<std::mutex> lock(mutex_); return backgroundOperationQueue_; }
+    // Retry of the slow-network alert: a new launch timer and the launch again.
+    void retryRequests();
+    // Answers of the delegate's alerts (the slow-network alert of tag 1 and the network alerts).
+    void clickedButtonAtIndex(platform::AlertView& alert, long buttonIndex) override;
+
+    // ---- Content launch and home page push (Zelvo_IPadAppDelegate+HomePage.cpp) ---------------
+    void launchApp();
+    void addHomePage();
+    void loadGenericHomePageIfNotLoaded();
+    void pushHomePage();
+    void pushHomePageToWindow();
+    void removeRefreshMsgView();
+    bool isAppLaunched() const { return isViewAddedToWindow(); }
+    void validateNetwork();
+    // Progress of the launch and refresh downloads (done of total); from any thread.
+    void updateDownloadProgressLabelX(int done, int total);
+    void userInteratcionOfWindow(bool enabled);
+    void updateCategoryAfterLanch();
+    void addBottomNetId();
+
+    // ---- Template acquisition at launch (Zelvo_IPadAppDelegate+Templates.cpp) -----------------
+    void requstCategoryData();
+    void requstSearchTemplate();
+    void requstSectionsTemplate();
+    void requestFavoritesPage();
+    void getAllTemplates();
+    bool needToFetchAllTemplate();
+    void requestCategoryTemplatesName();
+    void requestDiffrentArticleTemplate();
+    void requestArticleTemplatesName();
+    void requestToolbarTemplatesName();
+    void requestCategoryTemplatesName(const std::string& name);
+    void requestArticlesTemplateWithName(const std::string& name);
+    void requestArticleTemplateWithName(const std::string& name);
+    void getSearchTemplate();
+    void getFavTemplate();
+    void getSectionsTemplate();
+    void requestCategoryTemplate();
+    void requestArticlesTemplate();
+    void requestArticleTemplate();
+    // Download callbacks.
+    void dataDownloadDidFinish(ZVDataDownloader& download) override;
+    void templateDidFinish(ZVTemplateDownloader& download) override;
+    void allTemplateDownloadDidFinish(ZVAllTemplateDownloader& download) override;
+    void recievedAllTemplateInfo(const platform::Json& answer, bool needToCache);
+    // Storing (under the delegate's template lock).
+    void setTemplateToDataSource(const std::string& html, int templateType, const std::optional<std::string>& templateName);
+    void setTemplateToDataSource(const std::string& html, const std::string& entity, const std::string& templateName);
+    void setTemplateToDataSource(const std::string& html, int templateType);
+    void registerWithUserDefaultForkey(const std::string& key);
+    // Names lists.
+    void writeCategoryTemplateNames(const platform::Json& names);
+    void writeArticlesTemplateNames(const platform::Json& names);
+    void writeArticleTemplateNames(const platform::Json& names);
+    void writeToolbarTemplateNames(const platform::Json& names);
+    void writeTemplateNames(const platform::Json& names, int templateType);
+    void removeArticlesTemplateFromCache(const std::string& path);
+    // Tests.
+    bool isTemplateAvailableInCacheForType(int templateType);
+    bool isAllArticleTemplateDownloaded();
+    bool isAllArticlesTemplateDownloaded();
+    std::optional<std::string> getTemplateForType(int templateType);
+    bool isSectionTemplateAvailableFromBundle();
+    // The readiness judge (main thread).
+    void updateDownloadingStatus();
+    void updateDynamicToolbarDownloadCount();
+    // The lock of the template store's changes (recursive: storing calls storing).
+    std::recursive_mutex& templateLock() { return templateLock_; }
+
+    // ---- Page services (Zelvo_IPadAppDelegate+PageServices.cpp) --------------------------------
+    std::string getBaseURLReplacedString(const std::string& html);
+    std::shared_ptr<platform::View> getAndSetProgressView();
+    void removeProgresViewFromToolBar(const std::string& status);
+    void removeProgresViewFromToolBarForFalse();
+    void bringProgressViewToFront();
+    void showProgresViewOnTop();
+    void requestDynamicToolbar();
+    void requestDynamicToolBarTemplateWithName(const std::string& name);
+    void topToolBarGetRender();
+    void bottomToolBarGetRender();
+    void registerKeyboardNotifiction();
+    void willShowKeyBoard(const platform::Notification& notification);
+    void willHideKeyBoard(const platform::Notification& notification);
+    bool isIpadApp();
+    std::string getCurrentTime();
+    bool isKelmoraCustomizationEnnabled() { return false; }
+    bool isVessaKelmoraCustomizationEnabled() { return false; }
+    void fourTap(const std::shared_ptr<void>& /*gesture*/) {}
+    void setTotalIntervalTime(double value) { mTotalTimeInterval.store(value); }
+
+    // ---- Template page settings and resource caching (Zelvo_IPadAppDelegate+TemplateCaching.cpp) ----
+    platform::Json getPageControllerInfoFromContent(const std::string& html);
+    std::optional<platform::Json> getRegisterSettingInfoFromContent(const std::string& html);
+    std::optional<platform::Json> getToolBarAttributeInfoFromContent(const std::string& html);
+    void cacheTemplateIcons();
+    void downloadTemplatesAttributes();
+    void templateAttributeDownloadDidFinish(ZVTemplateAttributeDownloader& download) override;
+    void templateAttributeDownloadDidFail(ZVTemplateAttributeDownloader& download) override;
+    int getTotalTemplateSentForAttributeDownload();
+    float getTotalTemplateAttributeDownloadFinishCount();
+    bool isTemplateAttributesGetDownloaded();
+    void resetAllQuollTemplateCachingFlags();
+    void setQuollTemplateCachingFinishedInUserDefault();
+    bool isQUollTemplateCachingFinished();
+    void resetTemplateCachingFinishedFlagInUserDefault();
+    void handleNoNetWorkConditionWhileQuollTemplateCaching();
+
+    // ---- Content JSON at launch (Zelvo_IPadAppDelegate+ContentJson.cpp) ------------------------
+    void requestSkeletonAndCategoryDataBasedOnPreload();
+    void requestSkeletonAndCategoryDataWithCategoryID(const std::optional<std::string>& unused);
+    void requestSkeletonAndCategoryData();
+    void jsonDidFinish(ZVJsonDownloader& download) override;
+    bool isApplicationDelegate() const override { return true; }
+    bool updateCategories();
+    void requestCategoryDataForId(const std::string& categoryId);
+    void categoryDataDownloadDidFinish(ZVCategoryDownloadManager& manager) override;
+    void cleanupMemoryForCategoryDownloader(ZVCategoryDownloadManager& manager);
+    std::optional<std::string> getCatIdFromURLString(const std::string& url);
+    std::optional<std::string> getCatIdFromRequest(const platform::UrlRequest& request);
+    platform::Json getMostRecentCategoriesMergedData(const platform::Json& categories) { return categories; }
+    void writeJsonOfDataSource(const platform::Json& object, const std::string& key);
+    std::optional<std::string> getDefaultTemplateForType(int templateType);
+    void setRootViewControllerUserInteraction(bool enabled);
+    void enableRootViewControllerUserInteraction(bool enabled) { setRootViewControllerUserInteraction(enabled); }
+    void enableUserInteratcionOfWindow(bool enabled);
+
 private:
     mutable std::mutex mutex_;
+    std::recursive_mutex templateLock_;
+    std::shared_ptr<platform::DispatchQueue> backgroundOperationQueue_;
     std::shared_ptr<ZVDynamicNetID_Controller_Webview> dynController_;
     std::shared_ptr<ZVDynamicNetID_Controller_Native> loginController_native_;
     std::atomic<bool> isControllerTagged_{false};

@@ -26,8 +26,8 @@ public:
     std::vector<std::pair<int, long>> pressed;
 };
 
-// An application delegate that answers alerts, as the launch's alert answers make it.
-class AlertAnsweringAppDelegate : public Zelvo_IPadAppDelegate, public platform::AlertViewDelegate {};
+// The application delegate answers its own alerts.
+class AlertAnsweringAppDelegate : public Zelvo_IPadAppDelegate {};
 
 class AlertsTest : public ::testing::Test {
 protected:

@@ -1,0 +1,14 @@
+#pragma once
+// The two ways the reader runs once its options are read: headless (the launch without a window,
+// its outcome printed) and in a window on the desktop.
+
+#include "Options.h"
+
+namespace app {
+
+// Runs the whole launch without a window; answers the process's exit code.
+int runHeadless(const Options& options);
+// Opens the reader's window and runs until it is closed; answers the process's exit code.
+int runWindowed(const Options& options);
+
+}  // namespace app
