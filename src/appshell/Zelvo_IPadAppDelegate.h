@@ -698,6 +698,24 @@ public:
     void enableRootViewControllerUserInteraction(bool enabled) { setRootViewControllerUserInteraction(enabled); }
     void enableUserInteratcionOfWindow(bool enabled);
 
+    // ---- Launch support (Zelvo_IPadAppDelegate+LaunchSupport.cpp) ------------------------------
+    // The least of the ads, alert-answer, relaunch and screen-choice steps that the launch calls.
+    void requestAdsJsonData();
+    void adJsonDidFinish(ZVAdJsonDownloader& download) override;
+    // The page kind of the home page URL (1 when none is known).
+    int getTemplateType();
+    // A new screen for a page kind (home, article list, article, …).
+    std::shared_ptr<ZVViewController> getViewControllerFromTemplateType(int templateType);
+    void prepareViewContollerAttribute(ZVViewController& screen);
+    std::optional<std::string> getCategoryIdForString(const std::optional<std::string>& url);
+    platform::ViewController* getTopViewController();
+    void removeImageViewAsSplashScreen();
+    void showNetworkErrorPage();
+    // The common failure path of content, category and template downloads.
+    void displayNetWorkErrorOnCleanRefresh();
+    // Goes on with the cached content.
+    void relaunchAppOnErrorInBackgroundRefresh();
+
 private:
     mutable std::mutex mutex_;
     std::recursive_mutex templateLock_;
