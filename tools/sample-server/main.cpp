@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Publication.h"
+#include "PublicationGenerator.h"
 #include "SampleServer.h"
 #include "ServerOptions.h"
 
@@ -32,7 +33,7 @@ int main(int argc, char** argv) {
     }
     if (options->generate) {
         auto [categories, articles] = *options->generate;
-        *publication = Publication::generate(categories, articles, *publication);
+        *publication = PublicationGenerator(*publication).generate(categories, articles);
         if (!options->outDir.empty()) {
             if (!publication->save(options->outDir, &error)) {
                 std::fprintf(stderr, "sample-server: cannot write %s: %s\n", options->outDir.c_str(), error.c_str());
