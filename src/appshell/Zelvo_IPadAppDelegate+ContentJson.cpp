@@ -1,17 +1,594 @@
-// PROVISIONAL: every operation of this file is defined so the program links; the bodies are being written.
+// The delegate's side of the content download: which content JSON the launch asks for (the whole
+// object, one category with the skeleton, or the skeleton), the answer merged into the content
+// model and written to the cache, the launch flags that let the home page be built, and the
+// categories re-requested because the cache status reports them updated.
+//
+// An answer is taken only in the shape its request asks for (a dictionary with a "skeleton" array
+// for a content request, an array for a skeleton request); anything else is a failed download, so
+// the model and the cached "JsonPath" / "JsonSkeleton" keep the last good copy.
+
 #include "appshell/Zelvo_IPadAppDelegate.h"
 
-void Zelvo_IPadAppDelegate::requestSkeletonAndCategoryDataBasedOnPreload() {}
-void Zelvo_IPadAppDelegate::requestSkeletonAndCategoryDataWithCategoryID(const std::optional<std::string>&) {}
-void Zelvo_IPadAppDelegate::requestSkeletonAndCategoryData() {}
-void Zelvo_IPadAppDelegate::jsonDidFinish(ZVJsonDownloader&) {}
-bool Zelvo_IPadAppDelegate::updateCategories() { return false; }
-void Zelvo_IPadAppDelegate::requestCategoryDataForId(const std::string&) {}
-void Zelvo_IPadAppDelegate::categoryDataDownloadDidFinish(ZVCategoryDownloadManager&) {}
-void Zelvo_IPadAppDelegate::cleanupMemoryForCategoryDownloader(ZVCategoryDownloadManager&) {}
-std::optional<std::string> Zelvo_IPadAppDelegate::getCatIdFromURLString(const std::string&) { return {}; }
-std::optional<std::string> Zelvo_IPadAppDelegate::getCatIdFromRequest(const platform::UrlRequest&) { return {}; }
-void Zelvo_IPadAppDelegate::writeJsonOfDataSource(const platform::Json&, const std::string&) {}
-std::optional<std::string> Zelvo_IPadAppDelegate::getDefaultTemplateForType(int) { return {}; }
-void Zelvo_IPadAppDelegate::setRootViewControllerUserInteraction(bool) {}
-void Zelvo_IPadAppDelegate::enableUserInteratcionOfWindow(bool) {}
+#include "core/ZVAppSettingsManager.h"
+#include "core/ZVCache.h"
+#include "core/ZVConstants.h"
+#include "core/ZVDataSourceManager.h"
+#include "core/ZVUtilities.h"
+#include "appshell/ZVMainWindow.h"
+#include "networking/ZVAppDelegateCalls.h"
+#include "networking/ZVCategoryDownloader.h"
+#include "networking/ZVDataSource.h"
+#include "networking/ZVJsonDownloader.h"
+#include "networking/ZVPlatformRequest.h"
+#include "platform/HttpClient.h"
+#include "platform/Log.h"
+#include "platform/UserDefaults.h"
+#include "templates/ZVScreenServices.h"
+#include "templates/ZVViewController.h"
+
+#include <algorithm>
+
+namespace {
+
+using platform::Json;
+
+const std::string kCompleteDownloadKey = "CompleteDownload";
+const std::string kDefaultProviderKey = "defaultProvider";
+
+std::string netId() { return ZVUtilities::getNetId().value_or(""); }
+
+// The device and preview markers that follow a content path.
+std::string contentQuery() { return ZVPlatformRequest::previewMarkerQuery(); }
+
+// "<base>getjson/jsonObject/<N>[/<category>]" or "<base>getjson/skeleton/<N>", without markers.
+std::string contentPath(bool skeleton, const std::optional<std::string>& categoryId) {
+    std::string path = ZVDomainURL.value() + (skeleton ? "getjson/skeleton/" : "getjson/jsonObject/") + netId();
+    if (categoryId) path += "/" + *categoryId;
+    return path;
+}
+
+// The "fetch" app setting: the number of articles per category, when present and not empty.
+std::optional<std::string> fetchSetting() {
+    const auto settings = ZVAppSettingsManager::sharedInstance().appSettingsDict();
+    const Json* fetch = settings ? platform::objectForKey(*settings, "fetch") : nullptr;
+    if (!fetch || fetch->is_null()) return std::nullopt;
+    std::string text = platform::textOf(*fetch);
+    if (text.empty()) return std::nullopt;
+    return text;
+}
+
+// The fetch suffix goes onto the path, before the device and preview markers.
+std::string withFetchSuffix(const std::string& path, const std::string& fetch, bool testLastPart) {
+    const size_t slash = path.rfind('/');
+    const std::string last = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (!testLastPart || last == netId()) return path + "/-1/0/" + fetch;
+    return path + "/0/" + fetch;
+}
+
+// A candidate category id counts when it is present and is not the network id.
+bool counts(const std::optional<std::string>& id) { return id && !id->empty() && *id != netId(); }
+
+std::optional<std::string> textAt(const Json* dictionary, const char* key) {
+    if (!dictionary) return std::nullopt;
+    const Json* value = platform::objectForKey(*dictionary, key);
+    if (!value || value->is_null()) return std::nullopt;
+    return platform::textOf(*value);
+}
+
+// The category of the cache status updated last, ignoring the entries of category "0"; of equal
+// stamps the later entry wins. Entries whose stamp is not text are skipped.
+std::optional<std::string> latestUpdatedCategory(const Json& entries) {
+    std::optional<std::string> best, bestStamp;
+    if (!entries.is_array()) return best;
+    for (const Json& entry : entries) {
+        const Json* category = platform::objectForKey(entry, "category_id");
+        const Json* stamp = platform::objectForKey(entry, "updated_datetime");
+        if (!category || category->is_null() || !stamp || !stamp->is_string()) continue;
+        const std::string id = platform::textOf(*category);
+        if (id == "0" || id.empty()) continue;
+        if (!bestStamp || stamp->get<std::string>() >= *bestStamp) {
+            bestStamp = stamp->get<std::string>();
+            best = id;
+        }
+    }
+    return best;
+}
+
+// The category with id `categoryId` in `categories`, depth first through "subcats".
+Json* findCategory(Json& categories, const std::string& categoryId) {
+    if (!categories.is_array()) return nullptr;
+    for (Json& category : categories) {
+        if (!category.is_object()) continue;
+        const Json* cid = platform::objectForKey(category, "cid");
+        if (cid && !cid->is_null() && platform::textOf(*cid) == categoryId) return &category;
+        if (auto subcats = category.find("subcats"); subcats != category.end())
+            if (Json* found = findCategory(*subcats, categoryId)) return found;
+    }
+    return nullptr;
+}
+
+// Null values of a profile, and of its dictionary values, become empty texts.
+Json profileWithoutNulls(Json profile) {
+    for (auto& [key, value] : profile.items()) {
+        if (value.is_null()) {
+            value = "";
+        } else if (value.is_object()) {
+            for (auto& [innerKey, inner] : value.items())
+                if (inner.is_null()) inner = "";
+        }
+    }
+    return profile;
+}
+
+void setLaunchFlags(Zelvo_IPadAppDelegate& app, bool content, bool category) {
+    auto flags = app.requestType();
+    if (!flags) {
+        flags = std::make_shared<RequestType>();
+        app.setRequestType(flags);
+    }
+    if (content) flags->contentJsonReady = 1;
+    if (category) flags->categoryDataReady = 1;
+}
+
+std::optional<Json> cachedArray(const std::string& key) {
+    const auto data = ZVCache::sharedCache().dataForPath(key, ZVCacheDirectoryJSONData);
+    if (!data) return std::nullopt;
+    auto parsed = ZVUtilities::objectWithData(*data);
+    if (!parsed || !parsed->is_array()) return std::nullopt;
+    return parsed;
+}
+
+void generateArticleIndexing() {
+    const auto calls = ZVCategoryDownloaderCalls::installed();
+    if (calls.generateArticleIndexing) calls.generateArticleIndexing();
+    else ZVLog("[APP_STATE] article search index: no indexer installed");
+}
+
+}  // namespace
+
+// ---- Launch entry -------------------------------------------------------------------------------
+
+void Zelvo_IPadAppDelegate::requestSkeletonAndCategoryDataBasedOnPreload() {
+    const auto attributes = ZVUtilities::getURLAttributes(homePageURLString());
+    const Json* params = attributes ? platform::dictionaryForKey(*attributes, "params") : nullptr;
+    const Json* preload = params ? platform::objectForKey(*params, "preloadImages") : nullptr;
+    auto& facade = ZVDataSource::sharedInstance();
+    facade.mIsPreload = preload && platform::boolValue(*preload);
+    facade.getFavoriteItemsIfNescessary();
+
+    auto flags = requestType();
+    if (!flags || (flags->contentJsonReady == 0 && flags->categoryDataReady == 0)) {
+        auto& cache = ZVCache::sharedCache();
+        auto& model = ZVDataSourceManager::sharedInstance();
+        const bool updated = model.isJsonSkeletonUpdated() || model.isAnyCategoryUpdated();
+        // A cached file that does not read as content counts as missing.
+        const auto content = cache.hasDataForPath(kJsonStoredPath, ZVCacheDirectoryJSONData) ? cachedArray(kJsonStoredPath)
+                                                                                                : std::nullopt;
+        const auto skeleton = cache.hasDataForPath(kSkeletonStoredPath, ZVCacheDirectoryJSONData)
+                                  ? cachedArray(kSkeletonStoredPath)
+                                  : std::nullopt;
+        if (updated || !content || !skeleton) {
+            requestSkeletonAndCategoryDataWithCategoryID(std::nullopt);
+            setDownloadInProgress(true);
+        } else {
+            model.setDataSource(*content);
+            model.setJsonSkeleton(*skeleton);
+            model.checkDownloadedCat();
+            setLaunchFlags(*this, true, true);
+            updateDownloadingStatus();
+        }
+    }
+
+    if (isFirstLaunch() && !downloadInProgress()) {
+        mCategoryUpdateIsInProgress = updateCategories();
+        if (mCategoryUpdateIsInProgress) {
+            updateDownloadingStatus();
+            setDownloadInProgress(true);
+        } else {
+            setIsFirstLaunch(false);
+        }
+    }
+}
+
+// ---- Content URL --------------------------------------------------------------------------------
+
+Zelvo_IPadAppDelegate::ContentRequest Zelvo_IPadAppDelegate::getContentRequestForLaunch() {
+    const std::string home = homePageURLString();
+    const auto attributes = ZVUtilities::getURLAttributes(home);
+    const Json* params = attributes ? platform::dictionaryForKey(*attributes, "params") : nullptr;
+    const std::optional<std::string> fromHome = getCategoryIdForString(home);
+    std::optional<std::string> fromCategory = textAt(params, "category");
+    if (!fromCategory) fromCategory = attributes ? textAt(&*attributes, "categoryID") : std::nullopt;
+    const std::optional<std::string> fromPreload = textAt(params, "preload");
+    const auto fetch = fetchSetting();
+
+    const Json policyValue = ZVAppSettingsManager::sharedInstance().getContentOnLaunchInfo();
+    std::optional<std::string> policy;
+    ContentRequest request;
+    if (policyValue.is_array()) {
+        policy = "";
+        for (const Json& id : policyValue)
+            if (!id.is_null()) request.prefetchList.push_back(platform::textOf(id));
+    } else if (!policyValue.is_null()) {
+        policy = platform::textOf(policyValue);
+    }
+
+    std::string path;
+    if (policy == kAppLaunchAll) {
+        path = contentPath(false, std::nullopt);
+    } else if (policy == kAppLaunchLatest) {
+        ZVDataSource::sharedInstance().requestCacheStatus();
+        // No category entry in the status: the whole object.
+        path = contentPath(false, latestUpdatedCategory(ZVDataSourceManager::sharedInstance().cacheStatus()));
+    } else if (policy && *policy != kAppLaunchNone) {
+        request.categoryAndSkeleton = true;
+        if (counts(fromHome)) path = contentPath(false, fromHome);
+        else if (counts(fromCategory)) path = contentPath(false, fromCategory);
+        else path = contentPath(false, std::nullopt);
+        request.url = path + contentQuery();
+        return request;
+    } else if (counts(fromCategory)) {
+        path = contentPath(false, fromCategory);
+    } else if (counts(fromPreload)) {
+        path = contentPath(false, fromPreload);
+    } else if (counts(fromHome)) {
+        path = contentPath(false, fromHome);
+    } else {
+        path = contentPath(policy.has_value(), std::nullopt);
+    }
+    request.prefetchList.clear();
+    if (fetch && path.find("skeleton") == std::string::npos) path = withFetchSuffix(path, *fetch, true);
+    request.url = path + contentQuery();
+    return request;
+}
+
+void Zelvo_IPadAppDelegate::requestSkeletonAndCategoryDataWithCategoryID(const std::optional<std::string>&) {
+    const Json policy = ZVAppSettingsManager::sharedInstance().getContentOnLaunchInfo();
+    const bool asksCacheStatus = policy.is_string() && policy.get<std::string>() == kAppLaunchLatest;
+    if (asksCacheStatus && platform::MainLoop::main().isMainThread()) {
+        // The cache status is a blocking request: it runs off the main thread, and the content
+        // request starts on the main thread once it is in.
+        auto self = sharedPointer();
+        platform::DispatchQueue::global(platform::DispatchQueue::Priority::High).async([self] {
+            ContentRequest request = self->getContentRequestForLaunch();
+            platform::runOnMain([self, request] { self->startContentRequest(request); });
+        });
+        return;
+    }
+    startContentRequest(getContentRequestForLaunch());
+}
+
+void Zelvo_IPadAppDelegate::startContentRequest(const ContentRequest& request) {
+    if (request.categoryAndSkeleton) ZVLog("Category and Skeleton Download with URL %s", request.url.c_str());
+    else ZVLog("[NETWORK_STATE] Category and Skeleton Download request made for URL - %s", request.url.c_str());
+    ZVDataSource::sharedInstance().getJsonForURLNeedToCacheIsCompleteJsonRequest(request.url, sharedPointer(), true, true);
+    if (request.categoryAndSkeleton && !request.prefetchList.empty()) fetchPrefetchList(request.prefetchList);
+}
+
+void Zelvo_IPadAppDelegate::setPrefetchedCategoryReceiver(PrefetchedCategoryReceiver receiver) {
+    std::lock_guard<std::mutex> lock(contentMutex_);
+    prefetchedCategoryReceiver_ = std::move(receiver);
+}
+
+void Zelvo_IPadAppDelegate::fetchPrefetchList(const std::vector<std::string>& ids) {
+    // The screen on top now receives the categories, on the main thread and only while it lives.
+    std::weak_ptr<platform::ViewController> screen = zvscreens::getTopViewController();
+    std::vector<std::pair<std::string, std::string>> urls;
+    const auto fetch = fetchSetting();
+    for (const std::string& id : ids) {
+        std::string path = contentPath(false, id);
+        if (fetch) path += "/0/" + *fetch;
+        urls.emplace_back(path + contentQuery(), id);
+    }
+    auto self = sharedPointer();
+    platform::DispatchQueue::global(platform::DispatchQueue::Priority::High).async([self, screen, urls] {
+        for (const auto& [url, id] : urls) {
+            // The platform's content calls are POSTs with the request context, as every other.
+            const platform::UrlRequest request = ZVPlatformRequest::platformPost(url, ZVPlatformRequest::requestTimeout());
+            const platform::HttpResult result = platform::HttpClient::shared().send(request);
+            // An error page is nothing read.
+            const bool read = result.ok() && ZVPlatformRequest::isSuccessStatus(result.statusCode()) && !result.data.empty();
+            Json data = read ? Json::array({result.data, id}) : Json::array();
+            if (!read) ZVLog("[NETWORK_STATE] prefetch of category %s failed", id.c_str());
+            platform::runOnMain([self, screen, data = std::move(data), id] {
+                auto target = screen.lock();
+                if (!target) {
+                    ZVLog("[APP_STATE] prefetched category %s: its screen has gone", id.c_str());
+                    return;
+                }
+                PrefetchedCategoryReceiver receiver;
+                {
+                    std::lock_guard<std::mutex> lock(self->contentMutex_);
+                    receiver = self->prefetchedCategoryReceiver_;
+                }
+                if (receiver) receiver(*target, data);
+                else ZVLog("[APP_STATE] prefetched category %s: no receiver installed", id.c_str());
+            });
+        }
+    });
+}
+
+void Zelvo_IPadAppDelegate::requestSkeletonAndCategoryData() {
+    std::string path = contentPath(false, std::nullopt);
+    if (const auto fetch = fetchSetting()) path = withFetchSuffix(path, *fetch, false);
+    const std::string url = path + contentQuery();
+    ZVLog("Category and Skeleton Download with URL %s", url.c_str());
+    ZVDataSource::sharedInstance().getJsonForURLNeedToCacheIsCompleteJsonRequest(url, sharedPointer(), true, true);
+}
+
+// ---- Completion ---------------------------------------------------------------------------------
+
+void Zelvo_IPadAppDelegate::contentDownloadFailed(const char* reason) {
+    ZVLog("json (getjson/jsonObject/%s) download failed%s", netId().c_str(), reason);
+    if (bgFetch()) ZVAppDelegateCalls::callBgFetchFailed();
+    displayNetWorkErrorOnCleanRefresh();
+}
+
+bool Zelvo_IPadAppDelegate::mergeSignedInProfileFromContext(const Json& context) {
+    if (!context.is_object() || context.empty()) return false;
+    const Json* providerValue = platform::objectForKey(context, "provider");
+    if (!providerValue || !providerValue->is_string() || providerValue->get<std::string>().empty()) return false;
+    const std::string provider = providerValue->get<std::string>();
+    // Only the provider signed in now, with a token of its own, takes a profile from content.
+    const auto signedIn = platform::UserDefaults::standardUserDefaults().stringForKey(kDefaultProviderKey);
+    auto store = ZVUtilities::getOAuthProviderStore();
+    const Json* entry = store ? platform::objectForKey(*store, provider) : nullptr;
+    const auto token = entry && entry->is_object() ? platform::stringForKey(*entry, "access_token") : std::nullopt;
+    if (!signedIn || *signedIn != provider || !token || token->empty()) {
+        ZVLog("[APP_STATE] content context for provider %s ignored: not the signed-in provider", provider.c_str());
+        return false;
+    }
+    const Json* profileValue = platform::objectForKey(context, "profile");
+    Json profile = profileValue && profileValue->is_object() ? profileWithoutNulls(*profileValue) : Json::object();
+    Json merged = *entry;
+    Json newContext = context;
+    newContext["profile"] = profile;
+    merged["profile"] = profile;
+    merged["context"] = newContext;
+    (*store)[provider] = merged;
+    if (!ZVUtilities::setOAuthProviderStore(store)) {
+        ZVLog("[APP_STATE] signed-in profile could not be stored");
+        return false;
+    }
+    return true;
+}
+
+void Zelvo_IPadAppDelegate::jsonDidFinish(ZVJsonDownloader& download) {
+    if (download.error()) {
+        contentDownloadFailed("");
+        return;
+    }
+    const std::string url = download.dataURL();
+    const std::optional<Json>& answer = download.dataSource;
+    const bool skeletonRequest = url.find("getjson/skeleton") != std::string::npos || !download.isSkeletonWithCategoryData;
+    const bool wellFormed =
+        answer && (skeletonRequest ? answer->is_array()
+                                   : answer->is_object() && platform::arrayForKey(*answer, "skeleton") != nullptr);
+    if (!wellFormed) {
+        contentDownloadFailed(": the answer is not content");
+        return;
+    }
+
+    auto& defaults = platform::UserDefaults::standardUserDefaults();
+    defaults.setBool(true, ZVJsonDataAvailable);
+    defaults.synchronize();
+    if (answer->is_object())
+        if (const Json* context = platform::objectForKey(*answer, "context")) mergeSignedInProfileFromContext(*context);
+
+    auto& model = ZVDataSourceManager::sharedInstance();
+    if (!skeletonRequest) {
+        const Json* jsonValue = platform::objectForKey(*answer, "json");
+        const Json content = jsonValue ? *jsonValue : Json();
+        Json skeleton = (*answer)["skeleton"];
+        if (const auto categoryId = getCatIdFromURLString(url)) {
+            model.setJsonSkeleton(skeleton);
+            writeJsonOfDataSource(skeleton, kSkeletonStoredPath);
+            Json* category = findCategory(skeleton, *categoryId);
+            if (category && content.is_object() && !content.empty()) {
+                (*category)[*categoryId] = content.contains(*categoryId) ? content[*categoryId] : Json();
+                if (content.contains("subcats")) (*category)["subcats"] = content["subcats"];
+            }
+            model.setDataSource(skeleton);
+            model.checkDownloadedCat();
+            model.catStoreUpdate(skeleton);
+            writeJsonOfDataSource(skeleton, kJsonStoredPath);
+            setLaunchFlags(*this, true, true);
+            updateDownloadingStatus();
+        } else {
+            // No "json": the model's content is left empty, and so is the stored copy.
+            const Json categories = content.is_array() ? content : Json::array();
+            if (!bgFetch()) {
+                defaults.setBool(true, kCompleteDownloadKey);
+                defaults.synchronize();
+                model.setDataSource(categories);
+                model.setJsonSkeleton(skeleton);
+                model.checkDownloadedCat();
+                model.catStoreUpdate(categories);
+                setLaunchFlags(*this, true, true);
+                updateDownloadingStatus();
+            }
+            writeJsonOfDataSource(categories, kJsonStoredPath);
+            writeJsonOfDataSource(skeleton, kSkeletonStoredPath);
+        }
+        auto self = sharedPointer();
+        platform::runOnMain([self] { self->startDownloadedIssueDownload(); });
+    } else {
+        const Json& skeleton = *answer;
+        model.setJsonSkeleton(skeleton);
+        writeJsonOfDataSource(skeleton, kSkeletonStoredPath);
+        const Json merged = getMostRecentCategoriesMergedData(skeleton);
+        if (!bgFetch()) {
+            model.setDataSource(merged);
+            writeJsonOfDataSource(merged, kJsonStoredPath);
+        }
+        setLaunchFlags(*this, true, false);
+        model.checkDownloadedCat();
+        if (mJsonRefreshIsProgress) {
+            const Json ids = refreshedCatIds();
+            const bool onlyTheRoots = ids.is_array() && ids.size() == 1 && platform::intValue(ids[0]) == -1;
+            if (!ids.is_array() || ids.empty() || onlyTheRoots) {
+                ZVLog("[APP_STATE] refresh upon JSON change: skeleton in, no category to download");
+                return;
+            }
+            for (const Json& id : ids) {
+                ZVDataSource::sharedInstance().incrementFilesToDownloadCount();
+                requestCategoryDataForId(platform::textOf(id));
+            }
+            return;
+        }
+        setLaunchFlags(*this, true, true);
+        updateDownloadingStatus();
+    }
+
+    if (bgFetch()) ZVAppDelegateCalls::callBgFetchComplete();
+    loadGenericHomePageIfNotLoaded();
+    generateArticleIndexing();
+}
+
+// ---- Category ids of content URLs ---------------------------------------------------------------
+
+std::optional<std::string> Zelvo_IPadAppDelegate::getCatIdFromURLString(const std::string& url) {
+    const std::string path = url.substr(0, url.find('?'));
+    const std::string net = netId();
+    std::vector<std::string> parts;
+    size_t start = 0;
+    while (true) {
+        const size_t slash = path.find('/', start);
+        parts.push_back(path.substr(start, slash == std::string::npos ? std::string::npos : slash - start));
+        if (slash == std::string::npos) break;
+        start = slash + 1;
+    }
+    const auto at = std::find(parts.begin(), parts.end(), net);
+    if (!net.empty() && at != parts.end() && at + 1 != parts.end()) return *(at + 1);
+    return ZVUtilities::getValueForKey(KCatIdKey, platform::UrlRequest::withString(url));
+}
+
+std::optional<std::string> Zelvo_IPadAppDelegate::getCatIdFromRequest(const platform::UrlRequest& request) {
+    return getCatIdFromURLString(request.url.absoluteString());
+}
+
+void Zelvo_IPadAppDelegate::writeJsonOfDataSource(const Json& object, const std::string& key) {
+    const auto text = ZVUtilities::getStringFromObject(object);
+    if (!text || !ZVCache::sharedCache().storeDataOfTypeForPath(*text, ZVCacheDirectoryJSONData, key))
+        ZVLog("[APP_STATE] content JSON could not be stored under %s", key.c_str());
+}
+
+// ---- Updated categories -------------------------------------------------------------------------
+
+bool Zelvo_IPadAppDelegate::updateCategories() {
+    auto& model = ZVDataSourceManager::sharedInstance();
+    const bool designAndSkeletonUpdated = model.isTemplatesDataUpdated() && model.isJsonSkeletonUpdated();
+    bool requested = false;
+    auto request = [&](const std::string& id, const std::string& rootId, bool isRoot) {
+        if (!model.isCategoryArticlesPresentForID(id) || !model.isCategoryUpdated(id)) return;
+        setRefreshInProgress(true);
+        if (!designAndSkeletonUpdated) {
+            setRootViewControllerUserInteraction(false);
+            if (!isFirstLaunch())
+                if (auto* top = dynamic_cast<ZVViewController*>(zvscreens::getTopViewController().get()))
+                    top->displayDownloadProgress();
+        }
+        ZVDataSource::sharedInstance().requestCategoryForId(id, rootId, isRoot);
+        requested = true;
+    };
+    const Json roots = model.dataSource();
+    for (const Json& root : roots) {
+        const Json* cid = platform::objectForKey(root, "cid");
+        if (!cid || cid->is_null()) continue;
+        const std::string rootId = platform::textOf(*cid);
+        request(rootId, rootId, true);
+        if (const Json* subcats = platform::arrayForKey(root, "subcats")) {
+            for (const Json& sub : *subcats) {
+                const Json* subId = platform::objectForKey(sub, "cid");
+                if (subId && !subId->is_null()) request(platform::textOf(*subId), rootId, false);
+            }
+        }
+    }
+    return requested;
+}
+
+// ---- Single categories --------------------------------------------------------------------------
+
+void Zelvo_IPadAppDelegate::requestCategoryDataForId(const std::string& categoryId) {
+    auto manager = std::make_shared<ZVCategoryDownloadManager>();
+    {
+        std::lock_guard<std::mutex> lock(contentMutex_);
+        categoryManagers_.push_back(manager);
+    }
+    manager->setDelegate(sharedPointer());
+    manager->downloadCategoryForId(categoryId);
+}
+
+void Zelvo_IPadAppDelegate::categoryDataDownloadDidFinish(ZVCategoryDownloadManager& manager) {
+    // The manager stays alive until this answer has run.
+    std::shared_ptr<ZVCategoryDownloadManager> keep;
+    {
+        std::lock_guard<std::mutex> lock(contentMutex_);
+        auto at = std::find_if(categoryManagers_.begin(), categoryManagers_.end(),
+                               [&](const auto& held) { return held.get() == &manager; });
+        if (at != categoryManagers_.end()) {
+            keep = *at;
+            categoryManagers_.erase(at);
+        }
+    }
+    if (manager.error()) {
+        displayNetWorkErrorOnCleanRefresh();
+        cleanupMemoryForCategoryDownloader(manager);
+        return;
+    }
+    setLaunchFlags(*this, false, true);
+    if (mJsonRefreshIsProgress) {
+        ZVDataSource::sharedInstance().incrementFilesDownloadedCount();
+        ZVLog("[APP_STATE] refresh upon JSON change: category %s in", manager.categoryId().c_str());
+    } else {
+        updateDownloadingStatus();
+    }
+    cleanupMemoryForCategoryDownloader(manager);
+
+    // The sections template comes with the content.
+    constexpr int kSections = 6;
+    if (ZVUtilities::isFirstLaunchOfApp()) {
+        if (!isSectionTemplateAvailableFromBundle()) return;
+        if (const auto html = getTemplateForType(kSections))
+            setTemplateToDataSource(getBaseURLReplacedString(*html), kSections);
+    } else {
+        const bool wasCached = isTemplateAvailableInCacheForType(kSections);
+        if (const auto html = getTemplateForType(kSections)) setTemplateToDataSource(*html, kSections);
+        if (!wasCached) return;
+    }
+    if (!ZVDataSourceManager::sharedInstance().sectionViewController())
+        ZVLog("[APP_STATE] section menu page: no section page maker installed");
+}
+
+void Zelvo_IPadAppDelegate::cleanupMemoryForCategoryDownloader(ZVCategoryDownloadManager& manager) {
+    auto managers = catDwnldMgrArray();
+    if (!managers || managers->empty()) {
+        setCatDwnldMgrArray(nullptr);
+        return;
+    }
+    auto copy = std::make_shared<std::vector<std::shared_ptr<ZVCategoryDownloadManager>>>(*managers);
+    const std::string id = manager.categoryId();
+    auto at = std::find_if(copy->begin(), copy->end(), [&](const auto& held) { return held && held->categoryId() == id; });
+    if (at != copy->end()) copy->erase(at);
+    setCatDwnldMgrArray(copy);
+}
+
+// ---- Templates and touches ----------------------------------------------------------------------
+
+std::optional<std::string> Zelvo_IPadAppDelegate::getDefaultTemplateForType(int templateType) {
+    const std::string* file = templateType == 1 ? &JSCategoryNameURL : templateType == 2 ? &JSArticlesNameURL : nullptr;
+    if (!file) return std::nullopt;
+    const auto names = ZVCache::sharedCache().getArrayFromFileName(*file);
+    if (!names || !names->is_array() || names->empty() || (*names)[0].is_null()) return std::nullopt;
+    return platform::textOf((*names)[0]);
+}
+
+void Zelvo_IPadAppDelegate::setRootViewControllerUserInteraction(bool enabled) {
+    zvscreens::setRootViewControllerUserInteraction(enabled);
+    ZVLog("setRootViewControllerUserInteraction =%d", enabled ? 1 : 0);
+}
+
+void Zelvo_IPadAppDelegate::enableUserInteratcionOfWindow(bool enabled) {
+    ZVLog("enableUserInteratcionOfWindow=%d", enabled ? 1 : 0);
+    if (auto w = window()) w->setUserInteractionEnabled(enabled);
+}

@@ -678,6 +678,18 @@ public:
     bool isQUollTemplateCachingFinished();
     void resetTemplateCachingFinishedFlagInUserDefault();
     void handleNoNetWorkConditionWhileQuollTemplateCaching();
+    // A cancelled resource download counts as answered, and as failed.
+    void templateAttributeDidCancel(ZVTemplateAttributeDownloader& download) override;
+    // The templates whose resources failed in the last caching run ("<kind>/<name>"), in answer order.
+    std::vector<std::string> templateCachingFailures() const;
+private:
+    // One answer of the caching run; ends the run when it is the last one.
+    void templateAttributeAnswered(ZVTemplateAttributeDownloader& download, bool succeeded);
+    // fields of Template page settings and resource caching
+    mutable std::mutex cachingRunMutex_;
+    std::vector<std::string> cachingRunPending_;    // answers still awaited ("<kind>/<name>")
+    std::vector<std::string> cachingRunFailures_;   // answered with a failure or a cancel
+public:
 
     // ---- Content JSON at launch (Zelvo_IPadAppDelegate+ContentJson.cpp) ------------------------
     void requestSkeletonAndCategoryDataBasedOnPreload();
@@ -697,6 +709,32 @@ public:
     void setRootViewControllerUserInteraction(bool enabled);
     void enableRootViewControllerUserInteraction(bool enabled) { setRootViewControllerUserInteraction(enabled); }
     void enableUserInteratcionOfWindow(bool enabled);
+    // The content request of the launch: its URL, whether it is the category-and-skeleton form
+    // (policy with a prefetch list) and the ids of that list. The "latest" policy asks the cache
+    // status synchronously on the calling thread.
+    struct ContentRequest {
+        std::string url;
+        bool categoryAndSkeleton = false;
+        std::vector<std::string> prefetchList;
+    };
+    ContentRequest getContentRequestForLaunch();
+    // Where the screens' prefetched categories go: the screen (still alive, on the main thread) and
+    // [answer bytes, category id], or an empty array when nothing could be read. Installed by the
+    // template screens (their processTheData); without it the delivery is logged and dropped.
+    using PrefetchedCategoryReceiver = std::function<void(platform::ViewController& screen, const platform::Json& data)>;
+    void setPrefetchedCategoryReceiver(PrefetchedCategoryReceiver receiver);
+    // The sign-in profile of a content answer's "context", merged into the provider store only for
+    // the provider signed in now; tokens are never taken from content. YES when merged.
+    bool mergeSignedInProfileFromContext(const platform::Json& context);
+private:
+    void startContentRequest(const ContentRequest& request);
+    void fetchPrefetchList(const std::vector<std::string>& ids);
+    void contentDownloadFailed(const char* reason);
+    // fields of Content JSON at launch
+    mutable std::mutex contentMutex_;
+    PrefetchedCategoryReceiver prefetchedCategoryReceiver_;
+    std::vector<std::shared_ptr<ZVCategoryDownloadManager>> categoryManagers_;  // kept until they report
+public:
 
     // ---- Launch support (Zelvo_IPadAppDelegate+LaunchSupport.cpp) ------------------------------
     // The least of the ads, alert-answer, relaunch and screen-choice steps that the launch calls.

@@ -1,0 +1,125 @@
+// Categories after the content answer: the ones the cache status reports updated are asked again
+// (only those holding articles), the first launch waits for them, and the delegate's single-category
+// downloads set the category flag, or take the failure path, and leave the offline top-up list.
+
+#include "content_fixture.h"
+
+using namespace contenttest;
+
+namespace {
+
+Json status(const std::vector<std::pair<std::string, std::string>>& stamps) {
+    Json cache = Json::array();
+    for (const auto& [id, stamp] : stamps) cache.push_back(Json{{"tab", "5"}, {"category_id", id}, {"updated_datetime", stamp}});
+    return cache;
+}
+
+const char* const kOld = "2026-01-01 00:00:00";
+const char* const kNew = "2026-02-01 00:00:00";
+
+}  // namespace
+
+class UpdateCategoriesTest : public ContentTest {
+protected:
+    void SetUp() override {
+        ContentTest::SetUp();
+        // 101 holds articles and has the subcategory 201 (with articles) and 202 (without); 102 has none.
+        const Json items = Json::array({Json{{"item_id", "a"}}});
+        model().setDataSource(Json::array({
+            Json{{"cid", 101}, {"101", items}, {"subcats", Json::array({Json{{"cid", 201}, {"201", items}}, Json{{"cid", 202}}})}},
+            Json{{"cid", 102}},
+        }));
+        const Json previous = {{"cache", status({{"101", kOld}, {"102", kOld}, {"201", kOld}, {"202", kOld}})}};
+        ASSERT_TRUE(ZVCache::sharedCache().writeCacheToDiskForObj(previous.dump(), "old_timeStamp"));
+    }
+    std::vector<std::string> articleRequests() {
+        if (auto* queue = facade().mArticlesDownloadQueue()) queue->waitUntilAllOperationsAreFinished();
+        loop->drain();
+        std::vector<std::string> paths;
+        for (const auto& record : server->requests())
+            if (record.path.find("/getjson/articles/") != std::string::npos) paths.push_back(record.path.substr(record.path.rfind('/') + 1));
+        std::sort(paths.begin(), paths.end());
+        return paths;
+    }
+};
+
+TEST_F(UpdateCategoriesTest, OnlyUpdatedCategoriesHoldingArticlesAreAskedAgain) {
+    model().setCacheStatus(status({{"101", kNew}, {"102", kNew}, {"201", kNew}, {"202", kNew}}));
+    EXPECT_TRUE(app().updateCategories());
+    EXPECT_TRUE(app().refreshInProgress());
+    EXPECT_EQ(articleRequests(), (std::vector<std::string>{"101", "201"}));
+}
+
+TEST_F(UpdateCategoriesTest, NothingUpdatedAsksNothing) {
+    model().setCacheStatus(status({{"101", kOld}, {"102", kNew}, {"201", kOld}}));
+    EXPECT_FALSE(app().updateCategories());
+    EXPECT_FALSE(app().refreshInProgress());
+    EXPECT_TRUE(articleRequests().empty());
+}
+
+TEST_F(UpdateCategoriesTest, FirstLaunchWaitsForUpdatedCategoriesFromACurrentCache) {
+    app().writeJsonOfDataSource(model().dataSource(), kJsonStoredPath);
+    app().writeJsonOfDataSource(model().dataSource(), kSkeletonStoredPath);
+    app().setIsFirstLaunch(true);
+    // The status says only 201 changed: the cached content stays, 201 is asked again.
+    model().setCacheStatus(status({{"101", kOld}, {"102", kOld}, {"201", kNew}, {"202", kOld}}));
+    ASSERT_TRUE(model().isAnyCategoryUpdated());
+    // A changed category makes the launch request the content; once that is in, the first check
+    // finds it updated still (the status is unchanged) and asks it again.
+    app().requestSkeletonAndCategoryDataBasedOnPreload();
+    EXPECT_TRUE(app().downloadInProgress());
+    EXPECT_TRUE(app().isFirstLaunch());
+
+    app().setDownloadInProgress(false);
+    app().setRequestType(std::make_shared<RequestType>());
+    app().requestType()->contentJsonReady = 1;
+    app().requestSkeletonAndCategoryDataBasedOnPreload();
+    EXPECT_TRUE(app().mCategoryUpdateIsInProgress);
+    EXPECT_TRUE(app().downloadInProgress());
+    EXPECT_TRUE(app().isFirstLaunch()) << "stays set while the updated categories download";
+    finishDownloads();
+    EXPECT_EQ(articleRequests(), std::vector<std::string>{"201"});
+}
+
+class CategoryDownloadTest : public ContentTest {
+protected:
+    void SetUp() override {
+        ContentTest::SetUp();
+        model().setDataSource(samplePublication().categories);
+    }
+    std::shared_ptr<std::vector<std::shared_ptr<ZVCategoryDownloadManager>>> offlineManagers(const std::vector<std::string>& ids) {
+        auto list = std::make_shared<std::vector<std::shared_ptr<ZVCategoryDownloadManager>>>();
+        for (const auto& id : ids) {
+            auto manager = std::make_shared<ZVCategoryDownloadManager>();
+            manager->setCategoryId(id);
+            list->push_back(manager);
+        }
+        return list;
+    }
+};
+
+TEST_F(CategoryDownloadTest, FinishedDownloadSetsTheCategoryFlagAndLeavesTheTopUpList) {
+    app().setCatDwnldMgrArray(offlineManagers({"102", "101", "101"}));
+    app().requestCategoryDataForId("101");
+    ASSERT_TRUE(runUntil([&] { return categoryFlag(); }, 30));
+    loop->drain();
+    const auto category = model().getCategoryJsonWithID("101");
+    ASSERT_TRUE(category);
+    EXPECT_TRUE(category->contains("101")) << "the category's articles are in the model";
+    const auto left = app().catDwnldMgrArray();
+    ASSERT_TRUE(left);
+    ASSERT_EQ(left->size(), 2u) << "only the first manager of that category leaves";
+    EXPECT_EQ((*left)[0]->categoryId(), "102");
+    EXPECT_EQ((*left)[1]->categoryId(), "101");
+}
+
+TEST_F(CategoryDownloadTest, FailedDownloadLeavesTheFlagAndTheModel) {
+    const Json before = model().dataSource();
+    server->addRouteKnob({.path = path("getjson/jsonObject/" + netId() + "/101*"), .status = 500});
+    app().setCatDwnldMgrArray(offlineManagers({}));
+    app().requestCategoryDataForId("101");
+    ASSERT_TRUE(runUntil([&] { return app().catDwnldMgrArray() == nullptr; }, 30)) << "an empty list is dropped";
+    loop->drain();
+    EXPECT_FALSE(categoryFlag());
+    EXPECT_EQ(model().dataSource(), before);
+}
