@@ -409,9 +409,10 @@ void Zelvo_IPadAppDelegate::jsonDidFinish(ZVJsonDownloader& download) {
             }
             writeJsonOfDataSource(categories, kJsonStoredPath);
             writeJsonOfDataSource(skeleton, kSkeletonStoredPath);
+            // The whole object is in: the categories kept offline are topped up.
+            auto self = sharedPointer();
+            platform::runOnMain([self] { self->startDownloadedIssueDownload(); });
         }
-        auto self = sharedPointer();
-        platform::runOnMain([self] { self->startDownloadedIssueDownload(); });
     } else {
         const Json& skeleton = *answer;
         model.setJsonSkeleton(skeleton);

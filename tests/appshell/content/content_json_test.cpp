@@ -247,6 +247,18 @@ TEST_F(JsonAnswerTest, RefreshWithOnlyTheRootListEndsAfterTheSkeleton) {
     app().mJsonRefreshIsProgress = false;
 }
 
+TEST_F(JsonAnswerTest, RefreshAsksEachRefreshedCategoryAfterTheSkeleton) {
+    app().mJsonRefreshIsProgress = true;
+    app().setRefreshedCatIds(Json::array({"101", "102"}));
+    request(Json{{"contentOnLaunch", "none"}}, "categories/" + netId());
+    ASSERT_TRUE(runUntil([&] { return facade().filesDownloadedCount() == 2; }, 30));
+    loop->drain();
+    EXPECT_EQ(facade().filesToDownloadCount(), 2);
+    EXPECT_TRUE(model().getCategoryJsonWithID("101")->contains("101"));
+    EXPECT_TRUE(model().getCategoryJsonWithID("102")->contains("102"));
+    app().mJsonRefreshIsProgress = false;
+}
+
 TEST_F(JsonAnswerTest, BadAnswersKeepTheLastGoodCopy) {
     struct Bad {
         const char* name;
