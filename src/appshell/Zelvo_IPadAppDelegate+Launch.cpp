@@ -1,27 +1,559 @@
-// PROVISIONAL: every operation of this file is defined so the program links; the bodies are being written.
+// The spine of the application: the two launch callbacks, the second launch stage once the
+// splash is visible, the launch requests on "backgroundOperationQueue" (app settings, sign-in
+// gate, cache status), the refresh-on-launch decision and the per-launch set-up that hands over to
+// the content launch. Also the launch record, the slow-network alert's answers and the hooks
+// through which the lower layers reach the delegate.
+//
+// Threads: everything here runs on the main thread except the launch requests, which run on the
+// serial queue. The main thread never waits for that queue; only the queue waits for the main
+// thread (the sign-in page).
+
 #include "appshell/Zelvo_IPadAppDelegate.h"
 
-bool Zelvo_IPadAppDelegate::willFinishLaunchingWithOptions(platform::Application&, const platform::Json&) { return false; }
-bool Zelvo_IPadAppDelegate::didFinishLaunchingWithOptions(platform::Application&, const platform::Json&) { return false; }
-void Zelvo_IPadAppDelegate::addCustomSplashScreen() {}
-void Zelvo_IPadAppDelegate::loadinRemainingForAppLaunch() {}
-void Zelvo_IPadAppDelegate::adLogoDisplayFinished() {}
-void Zelvo_IPadAppDelegate::cutomizeStatusBar(const std::string&) {}
-void Zelvo_IPadAppDelegate::requestDataForAppLaunch() {}
-std::optional<std::string> Zelvo_IPadAppDelegate::isLoginRequired() { return {}; }
-void Zelvo_IPadAppDelegate::showLoginPage(const std::string&) {}
-void Zelvo_IPadAppDelegate::refreshQuitToLaunch() {}
-void Zelvo_IPadAppDelegate::doOneTimeSetUp() {}
-void Zelvo_IPadAppDelegate::createAppLaunchTimer() {}
-void Zelvo_IPadAppDelegate::createAppLaunchTimerFromMainThread() {}
-void Zelvo_IPadAppDelegate::appLaunchTimer() {}
-void Zelvo_IPadAppDelegate::viewLoading() {}
-bool Zelvo_IPadAppDelegate::isIOS5() { return false; }
-bool Zelvo_IPadAppDelegate::isIOS6() { return false; }
-bool Zelvo_IPadAppDelegate::isIOS7() { return false; }
-bool Zelvo_IPadAppDelegate::isIOS8() { return false; }
-bool Zelvo_IPadAppDelegate::isIOS9() { return false; }
-bool Zelvo_IPadAppDelegate::isAccessTokenExpired() { return false; }
-void Zelvo_IPadAppDelegate::appSettingDownloaded() {}
-void Zelvo_IPadAppDelegate::retryRequests() {}
-void Zelvo_IPadAppDelegate::clickedButtonAtIndex(platform::AlertView&, long) {}
+#include "appshell/ArborNavigationController.h"
+#include "appshell/ZLSplashViewController.h"
+#include "appshell/ZVHomePageCalls.h"
+#include "appshell/ZVMainWindow.h"
+#include "core/UIDevice+IdentifierAddition.h"
+#include "core/ZVAppSettingsManager.h"
+#include "core/ZVCache.h"
+#include "core/ZVConstants.h"
+#include "core/ZVDataSourceManager.h"
+#include "core/ZVLocalizedString.h"
+#include "core/ZVUtilities.h"
+#include "networking/LocalSubstitutionCache.h"
+#include "networking/ZLNSURLProtocol.h"
+#include "networking/ZVAppDelegateCalls.h"
+#include "networking/ZVCategoryDownloader.h"
+#include "networking/ZVDataSource.h"
+#include "networking/ZVRequestShellCalls.h"
+#include "platform/Bundle.h"
+#include "platform/Dates.h"
+#include "platform/FileUtil.h"
+#include "platform/HttpClient.h"
+#include "platform/Log.h"
+#include "platform/Paths.h"
+#include "platform/Reachability.h"
+#include "platform/Url.h"
+#include "platform/UserDefaults.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/WebView.h"
+#include "templates/ZVViewController.h"
+
+#include <cstdlib>
+#include <exception>
+#include <sstream>
+
+namespace {
+
+const std::string kAppAlreadyLaunched = "appAlreadyLaunched";
+const std::string kIssueDownloadInProgress = "IsIssueDownloadInProgress";
+const std::string kBgToFgRefresh = "bgToFgRefresh";
+const std::string kAppCache = "appCache";
+const std::string kDeepLinkUrl = "deepLinkUrl";
+const std::string kQuitToLaunchTrue = R"({"quitToLaunch":true})";
+const std::string kQuitToLaunchFalse = R"({"quitToLaunch":false})";
+constexpr double kAppLaunchTimeOut = 40.0;
+
+platform::UserDefaults& defaults() { return platform::UserDefaults::standardUserDefaults(); }
+
+// The value under `key` of a dictionary (null when absent or not a dictionary).
+platform::Json valueAt(const platform::Json& dict, std::string_view key) {
+    const platform::Json* value = dict.is_object() ? platform::objectForKey(dict, key) : nullptr;
+    return value ? *value : platform::Json();
+}
+
+// The last words of a process that dies of an exception nothing caught.
+void uncaughtExceptionHandler() {
+    std::string what = "unknown exception";
+    if (std::exception_ptr current = std::current_exception()) {
+        try {
+            std::rethrow_exception(current);
+        } catch (const std::exception& error) {
+            what = error.what();
+        } catch (...) {
+        }
+    }
+    ZVLog("CRASH: %s", what.c_str());
+    ZVLog("Stack Trace: %s", "(no call-stack symbols on this platform)");
+    std::abort();
+}
+
+// scheme://host:port of a URL text, "" when it has no host.
+std::string originOf(const platform::Url& url) {
+    if (!url.isValid() || !url.host() || url.host()->empty()) return {};
+    std::string origin = url.scheme().value_or("") + "://" + *url.host();
+    if (url.port()) origin += ":" + std::to_string(*url.port());
+    return origin;
+}
+
+// Pages the bridge answers: files of our own (the seed design, the cache) and pages of the
+// configured server bases as they stand now (an app switch moves them).
+bool isOwnPage(const platform::Url& page) {
+    if (page.scheme() == std::optional<std::string>("file")) return true;
+    const std::string origin = originOf(page);
+    if (origin.empty()) return false;
+    for (const std::string& base : {ZVDomainURL.value(), ZVBaseResourceURL.value()}) {
+        if (originOf(platform::Url(base)) == origin) return true;
+    }
+    return false;
+}
+
+// The refreshed home page (a restart's new home screen) replaces the stack of the container.
+void pushRefreshedHomePage(Zelvo_IPadAppDelegate& app) {
+    ZVLog("\n\nThe Navigation Take Place\n");
+    platform::runOnMainAndWait([&app] { app.enableRootViewControllerUserInteraction(true); });
+    app.removeRefreshMsgView();
+    auto home = app.tempViewController();
+    auto nav = app.navController();
+    if (!app.isViewAddedToWindow() && home && nav) {
+        app.setIsViewAddedToWindow(true);
+        nav->setViewControllers({home}, true);
+        ZVLog("Refresh Pushed : %s , %zu", nav->className().c_str(), nav->viewControllers().size());
+        app.enableUserInteratcionOfWindow(true);
+        platform::MainLoop::main().postAfter(0, [&app] { app.setRefreshInProgress(false); });
+    }
+    app.setTempViewController(nullptr);
+}
+
+}  // namespace
+
+// ---- Entry ----------------------------------------------------------------------------------------
+
+bool Zelvo_IPadAppDelegate::willFinishLaunchingWithOptions(platform::Application& /*app*/,
+                                                           const platform::Json& /*options*/) {
+    // Before any web view exists, so that every page load goes through the substitution cache.
+    URLCache::setSharedURLCache(std::make_shared<LocalSubstitutionCache>(
+        LocalSubstitutionCache::kMemoryCapacity, LocalSubstitutionCache::kDiskCapacity, ""));
+    platform::WebView::setOwnPagePolicy(isOwnPage);
+    installLaunchHooks();
+    return true;
+}
+
+void Zelvo_IPadAppDelegate::installLaunchHooks() {
+    ZVAppDelegateCalls calls;
+    calls.showLoginPage = [this](const std::string& url) {
+        platform::runOnMainAndWait([this, url] { showLoginPage(url); });
+    };
+    calls.updateDownloadProgressLabel = [this](int done, int total) { updateDownloadProgressLabelX(done, total); };
+    calls.cacheTemplateIcons = [this] { cacheTemplateIcons(); };
+    calls.displayNetWorkErrorOnCleanRefresh = [this] {
+        platform::runOnMain([this] { displayNetWorkErrorOnCleanRefresh(); });
+    };
+    calls.bgFetchComplete = [] { ZVLog("[BG_FETCH] a part of the background fetch ended (no background fetch in this build)"); };
+    calls.bgFetchFailed = [] { ZVLog("[BG_FETCH] a part of the background fetch failed (no background fetch in this build)"); };
+    ZVAppDelegateCalls::install(calls);
+
+    ZVRequestShellCalls shell;
+    shell.type2Refresh = [](const std::string& url) {
+        ZVLog("[APP_STATE] report-only refresh %s is not part of this build's launch", url.c_str());
+    };
+    shell.versionUpdate = [](const platform::Json& appInfo) {
+        ZVLog("[APP_STATE] version update offer (%s) is not part of this build's launch", platform::toJsonText(appInfo).c_str());
+    };
+    ZVRequestShellCalls::install(shell);
+
+    ZVHomePageCalls::install({[this] { pushHomePage(); }, [this] { pushRefreshedHomePage(*this); }});
+
+    ZVCategoryDownloaderCalls categories = ZVCategoryDownloaderCalls::installed();
+    categories.removeProgresViewFromToolBarForFalse = [this] {
+        platform::runOnMain([this] { removeProgresViewFromToolBarForFalse(); });
+    };
+    ZVCategoryDownloaderCalls::install(categories);
+
+    ZLSplashViewController::setLaunchStepsReceiver(nullptr);
+}
+
+bool Zelvo_IPadAppDelegate::didFinishLaunchingWithOptions(platform::Application& app, const platform::Json& options) {
+    // No audio session exists here: media playback needs no category.
+    setLaunchOptions(options);
+    auto window = std::make_shared<ZVMainWindow>();
+    setWindow(window);
+    window->makeKeyAndVisible();
+    window->setFrame(app.screenBounds());
+    loadRemainingUIForAppLaunch.store(true);
+    addCustomSplashScreen();
+    return true;
+}
+
+void Zelvo_IPadAppDelegate::addCustomSplashScreen() {
+    if (auto nav = navController(); nav && dynamic_cast<ZLSplashViewController*>(nav->topViewController())) return;
+    auto splash = std::make_shared<ZLSplashViewController>();
+    auto nav = std::make_shared<ArborNavigationController>(splash);
+    nav->setNavigationBarHidden(true);
+    setNavController(nav);
+    setSplashViewController(splash);
+    if (auto win = window()) win->setRootViewController(nav);
+}
+
+// ---- Second launch stage ------------------------------------------------------------------------------
+
+std::shared_ptr<platform::DispatchQueue> Zelvo_IPadAppDelegate::launchQueue() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!backgroundOperationQueue_) backgroundOperationQueue_ = platform::DispatchQueue::createSerial("backgroundOperationQueue");
+    return backgroundOperationQueue_;
+}
+
+void Zelvo_IPadAppDelegate::loadinRemainingForAppLaunch() {
+    if (!loadRemainingUIForAppLaunch.exchange(false)) return;
+    auto& app = platform::Application::shared();
+    setStartAppSessionTime(ZVUtilities::getCurrentTimeString());
+    setShouldRestartCaching(false);
+    if (app.minimumBackgroundFetchInterval() > 0) setIsInForeground(true);
+    launchQueue();
+    std::set_terminate(uncaughtExceptionHandler);
+    if (platform::Bundle::main().boolForInfoDictionaryKey("enableHttpsJson")) ZLNSURLProtocol::registerProtocol();
+    if (defaults().boolForKey(kIssueDownloadInProgress)) defaults().removeObjectForKey(kIssueDownloadInProgress);
+    ZVLog("[APP_STATE] App Launched from killed state");
+    viewLoading();
+    if (isIOS7()) {
+        if (auto win = window()) win->setClipsToBounds(true);
+    }
+    setIsReachable(true);
+    setIsViewAddedToWindow(false);
+    startReachability();
+    defaults().setBool(false, kBgToFgRefresh);
+    defaults().synchronize();
+
+    const platform::Json options = launchOptions();
+    const platform::Json payload = options.is_object() ? valueAt(options, "remoteNotification") : platform::Json();
+    const std::string sourceApplication = options.is_object() ? platform::textForKey(options, "sourceApplication") : "";
+    if (!sourceApplication.empty() && defaults().boolForKey(kAppCache)) {
+        defaults().setString("Notification", kLaunchSource);
+        defaults().synchronize();
+        setAppLaunchData(std::make_shared<AppLaunchData>());
+        relaunchAppOnErrorInBackgroundRefresh();
+    } else {
+        requestDataForAppLaunch();
+    }
+
+    setSessionCheck(false);
+    setDeviceOrientaion(static_cast<long long>(app.statusBarOrientation()));
+    defaults().removeObjectForKey(kDeepLinkUrl);
+    saveSettingsParams();
+    if (payload.is_object()) ZVLog("[APP_STATE] launched by a notification; no notification service in this build: %s",
+                                   platform::toJsonText(payload).c_str());
+    if (platform::Bundle::main().boolForInfoDictionaryKey("handleCookies")) ZVDataSourceManager::sharedInstance().restoreCookie();
+}
+
+void Zelvo_IPadAppDelegate::cutomizeStatusBar(const std::string& url) {
+    ZVLog("[APP_STATE] status bar kept for %s", url.c_str());
+}
+
+// ---- Launch requests ----------------------------------------------------------------------------------
+
+void Zelvo_IPadAppDelegate::requestDataForAppLaunch() {
+    setDoneOneTimeSetUp(false);
+    destroyAppLaunchTimer();
+    createAppLaunchTimer();
+    setInterval(platform::currentTime());
+    checkAndValidateAppSetting();
+    checkVersionUpdate();
+    launchQueue()->async([this] { runLaunchRequests(); });
+}
+
+void Zelvo_IPadAppDelegate::runLaunchRequests() {
+    setAppLaunchData(std::make_shared<AppLaunchData>());
+    setIsReachable(true);
+    ZVDataSource::sharedInstance().requestAppSettings();
+    if (auto url = isLoginRequired()) {
+        platform::runOnMainAndWait([this, url] { showLoginPage(*url); });
+        return;
+    }
+    if (!performCleanUPcache()) {
+        ZVLog("[APP_STATE] cache status not available: the launch waits for its timer");
+        return;
+    }
+    platform::runOnMain([this] { launchRequestsDidFinish(); });
+}
+
+void Zelvo_IPadAppDelegate::launchRequestsDidFinish() {
+    const auto settings = ZVAppSettingsManager::sharedInstance().appSettingsDict();
+    if (settings && settings->is_object()) {
+        const platform::Json analytics = valueAt(*settings, "analytics");
+        if (analytics.is_object() && analytics.contains("flurry")) {
+            // The hosted analytics client is not part of this build: the session start is logged.
+            ZVLog("[ANALYTICS] session started (background sessions on)");
+        }
+    }
+    if (mIsCleanRefreshIsInFailedAlertDisplayed.load() || launchedWithExistingCache()) return;
+    refreshQuitToLaunch();
+}
+
+std::optional<std::string> Zelvo_IPadAppDelegate::isLoginRequired() {
+    const auto settings = ZVAppSettingsManager::sharedInstance().appSettingsDict();
+    if (!settings || !settings->is_object()) return std::nullopt;
+    const platform::Json auth = valueAt(*settings, "auth");
+    if (!auth.is_object()) return std::nullopt;
+    const platform::Json platforms = valueAt(auth, "platforms");
+    bool platformPasses = !platforms.is_array();
+    if (platforms.is_array()) {
+        for (const auto& entry : platforms) platformPasses = platformPasses || (entry.is_string() && entry.get<std::string>() == "ios");
+    }
+    const platform::Json oAuth = valueAt(auth, "oAuth");
+    const platform::Json url = oAuth.is_object() ? valueAt(oAuth, "url") : platform::Json();
+    std::string token;
+    if (auto provider = ZVUtilities::getOAuthProviderInfo(); provider && provider->is_object())
+        token = platform::textForKey(*provider, "access_token");
+    const bool guestAccess = platform::boolValue(valueAt(auth, "enableGuestAccess"));
+    if (platformPasses && url.is_string() && guestAccess && token.empty()) return url.get<std::string>();
+    return std::nullopt;
+}
+
+void Zelvo_IPadAppDelegate::showLoginPage(const std::string& url) {
+    destroyAppLaunchTimer();
+    const platform::Url signIn(url);
+    std::string pageURL = url;
+    if (isPlatformHost(signIn)) {
+        pageURL += (url.find('?') != std::string::npos ? "&" : "?") + std::string("device_id=") + UIDevice::deviceUniqueIdentifier();
+    } else {
+        // The device id identifies this device to the platform; another site does not get it.
+        ZVLog("[APP_STATE] sign-in page %s is not on a platform host: opened without the device id", url.c_str());
+    }
+    std::string landing = url;
+    if (const auto settings = ZVAppSettingsManager::sharedInstance().appSettingsDict(); settings && settings->is_object()) {
+        const platform::Json oAuth = valueAt(valueAt(*settings, "auth"), "oAuth");
+        if (oAuth.is_object() && oAuth.contains("landingUrl") && oAuth["landingUrl"].is_string())
+            landing = oAuth["landingUrl"].get<std::string>();
+    }
+    auto page = std::make_shared<ZVViewController>(ZVUtilities::getNibNameForKey("InAppBrowserController"));
+    page->setWebRequest(platform::UrlRequest::withString(pageURL));
+    page->templateName = landing;
+    setSignInPage(page, url, landing);
+    ZVLog("[APP_STATE] sign-in required: %s", pageURL.c_str());
+    if (auto win = window()) {
+        win->setRootViewController(page);
+        page->webView = platform::WebView::create(page->view().bounds());
+        page->view().addSubview(page->webView);
+        page->loadWebRequest();
+    }
+}
+
+void Zelvo_IPadAppDelegate::setSignInPage(const std::shared_ptr<ZVViewController>& page, const std::string& oAuthURL,
+                                          const std::string& landingURL) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    signInPage_ = page;
+    signInOAuthURL_ = oAuthURL;
+    signInLandingURL_ = landingURL;
+}
+
+std::shared_ptr<ZVViewController> Zelvo_IPadAppDelegate::signInPage() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return signInPage_;
+}
+
+// ---- Refresh-on-launch and set-up ------------------------------------------------------------------
+
+void Zelvo_IPadAppDelegate::refreshQuitToLaunch() {
+    if (defaults().boolForKey(kAppAlreadyLaunched)) {
+        setQuitToLanchString(kQuitToLaunchTrue);
+    } else {
+        defaults().setBool(true, kAppAlreadyLaunched);
+        defaults().synchronize();
+        setQuitToLanchString(kQuitToLaunchFalse);
+    }
+    const platform::Json refresh = ZVAppSettingsManager::sharedInstance().getRefreshOnLaunchInfo();
+    if (!refresh.is_string() || refresh.get<std::string>() == "none" || refresh.get<std::string>().empty()) {
+        doOneTimeSetUp();
+        return;
+    }
+    ZVLog("[APP_STATE] Q2L Refresh starting");
+    // Staged background-fetch data and the refresh driver are not part of this build: the
+    // cache status of the launch has already brought what changed, so the set-up follows.
+    ZVLog("[APP_STATE] refresh on launch %s: no staged data and no refresh driver in this build; set-up follows",
+          refresh.get<std::string>().c_str());
+    doOneTimeSetUp();
+}
+
+void Zelvo_IPadAppDelegate::doOneTimeSetUp() {
+    ZVLog("doOneTimeSetUp");
+    setDoneOneTimeSetUp(true);
+    setNeedToGetAllTemplate(needToFetchAllTemplate());
+    setRequestType(std::make_shared<RequestType>());
+    setIsFirstLaunch(true);
+    if (auto win = window()) win->setBackgroundColor(std::nullopt);
+    setImageViewControllerType(2);
+    setIsViewAddedToWindow(false);
+    appEnteredForeground.store(false);
+    ZVLog("[APP_STATE] push registration: no notification service in this build");
+    setDeviceOrientaion(static_cast<long long>(platform::Application::shared().statusBarOrientation()));
+    if (ZVDataSourceManager::sharedInstance().isAppReloading() || isTimeStampFetchFailed()) {
+        ZVLog("[APP_STATE] content reloading or cache status failed: the launch stays on the splash");
+        return;
+    }
+    addCustomSplashScreen();
+    launchApp();
+}
+
+// ---- Launch timer ---------------------------------------------------------------------------------
+
+void Zelvo_IPadAppDelegate::createAppLaunchTimer() {
+    platform::runOnMain([this] { createAppLaunchTimerFromMainThread(); });
+}
+
+void Zelvo_IPadAppDelegate::createAppLaunchTimerFromMainThread() {
+    // A timer still running is stopped first: one launch attempt, one alert.
+    if (auto old = appLaunchGlobalTimer()) old->invalidate();
+    setAppLaunchGlobalTimer(platform::MainLoop::main().scheduleTimer(kAppLaunchTimeOut, false,
+                                                                     [this](platform::Timer&) { appLaunchTimer(); }));
+}
+
+void Zelvo_IPadAppDelegate::appLaunchTimer() {
+    if (auto timer = appLaunchGlobalTimer()) timer->invalidate();
+    setAppLaunchGlobalTimer(nullptr);
+    if (isViewAddedToWindow() || isAlertBeingDisplayed()) return;
+    ZVLog("appLaunchTimer_NOInternetAlert");
+    const platform::Json* actions = platform::Bundle::main().objectForInfoDictionaryKey("SlowNwActions");
+    std::optional<std::string> second = ZVLocalizedString("SlowNWSecondButtonTitle");
+    if (actions && actions->is_array() && actions->size() < 2) second.reset();
+    ZVUtilities::displayInternetAlertMessageWithTag(1, this, ZVLocalizedString("SlowNWFirstButtonTitle"), second);
+}
+
+// ---- Launch record ---------------------------------------------------------------------------------
+
+void Zelvo_IPadAppDelegate::viewLoading() {
+    const std::string netId = ZVUtilities::getNetId().value_or("");
+    const std::string folder = platform::Paths::cachesDirectory() + "/ZVCache/" + ZVUtilities::getDeviceType() + "/cache_" +
+                               netId + "/resources/logs/";
+    std::string error;
+    platform::createDirectories(folder, &error);
+    const std::string path = folder + "performance.csv";
+    const std::string old = platform::readFile(path).value_or("");
+    const std::string date = platform::formatDate(platform::currentTime(), "dd.MM.yy HH:mm:ss");
+    std::string kind = "AppLaunchNoCacheStart";
+    if (!platform::Reachability::sharedReachability().isReachable()) {
+        ZVLog("Not reachable");
+        kind = " AppLaunchCacheStart";
+    }
+    // The old fields, each kept in order; the new record's fields follow, all joined by ",".
+    std::vector<std::string> fields;
+    if (!old.empty()) {
+        std::stringstream lines(old);
+        std::string line;
+        bool firstLine = true;
+        while (std::getline(lines, line, '\r')) {
+            std::stringstream parts(line);
+            std::string field;
+            std::vector<std::string> lineFields;
+            while (std::getline(parts, field, ',')) lineFields.push_back(field);
+            if (!line.empty() && line.back() == ',') lineFields.push_back("");
+            if (!firstLine) fields.push_back("\r");
+            firstLine = false;
+            fields.insert(fields.end(), lineFields.begin(), lineFields.end());
+        }
+    }
+    for (const std::string& field : {netId, platform::Bundle::main().displayName(), kind, date, std::string("\n")})
+        fields.push_back(field);
+    std::string text;
+    for (size_t i = 0; i < fields.size(); ++i) text += (i ? "," : "") + fields[i];
+    if (!platform::writeFileAtomically(path, text, &error)) ZVLog("[APP_STATE] launch record not written: %s", error.c_str());
+    ZVLog("[APP_STATE] App launch started at %s", date.c_str());
+}
+
+// ---- System version --------------------------------------------------------------------------------
+
+namespace {
+bool systemVersionAtLeast(double major) {
+    return std::atof(platform::Application::shared().systemVersion().c_str()) >= major;
+}
+}  // namespace
+
+bool Zelvo_IPadAppDelegate::isIOS5() { return systemVersionAtLeast(5); }
+bool Zelvo_IPadAppDelegate::isIOS6() { return systemVersionAtLeast(6); }
+bool Zelvo_IPadAppDelegate::isIOS7() { return systemVersionAtLeast(7); }
+bool Zelvo_IPadAppDelegate::isIOS8() { return systemVersionAtLeast(8); }
+bool Zelvo_IPadAppDelegate::isIOS9() { return systemVersionAtLeast(9); }
+
+// ---- Uncalled checks -------------------------------------------------------------------------------
+
+bool Zelvo_IPadAppDelegate::isAccessTokenExpired() {
+    // A blocking request: never on the main thread (callers run it on the launch queue).
+    if (platform::MainLoop::main().isMainThread()) {
+        ZVLog("[APP_STATE] isAccessTokenExpired refused on the main thread: run it on backgroundOperationQueue");
+        return false;
+    }
+    std::string host = "https://plugins.zelvo.invalid/";
+    if (const auto settings = ZVAppSettingsManager::sharedInstance().appSettingsDict(); settings && settings->is_object()) {
+        const platform::Json plugins = valueAt(*settings, "plugins");
+        if (plugins.is_object() && plugins.contains("host") && plugins["host"].is_string()) host = plugins["host"].get<std::string>();
+    }
+    platform::UrlRequest request = platform::UrlRequest::withString(host + ZVUtilities::getNetId().value_or("") + "/oauth/profile");
+    request.timeoutInterval = 10;
+    if (auto provider = ZVUtilities::getOAuthProviderInfo(); provider && provider->is_object()) {
+        const std::string token = platform::textForKey(*provider, "access_token");
+        if (!token.empty()) request.allHTTPHeaderFields.set("Authorization", "Bearer " + token);
+    }
+    const platform::HttpResult result = platform::HttpClient::shared().send(request);
+    if (!result.ok() || result.statusCode() < 200 || result.statusCode() >= 300) return false;
+    const auto answer = platform::parseJson(result.data);
+    return answer && answer->is_object() && platform::boolValue(valueAt(*answer, "success"));
+}
+
+void Zelvo_IPadAppDelegate::appSettingDownloaded() {
+    auto data = appLaunchData();
+    if (!data || data->settingsReceived != 1) return;
+    if (auto step = selectorName()) step();
+}
+
+// ---- Alerts ----------------------------------------------------------------------------------------
+
+void Zelvo_IPadAppDelegate::clickedButtonAtIndex(platform::AlertView& alert, long buttonIndex) {
+    setIsAlertBeingDisplayed(false);
+    const int tag = alert.tag();
+    if (tag == 1) {
+        const platform::Json* actions = platform::Bundle::main().objectForInfoDictionaryKey("SlowNwActions");
+        bool retry = false;
+        if (actions && actions->is_array()) {
+            const size_t index = static_cast<size_t>(buttonIndex < 0 ? 0 : buttonIndex);
+            const long long action = index < actions->size() ? platform::integerValue((*actions)[index]) : 0;
+            retry = action == 2;
+        } else {
+            retry = buttonIndex == 1;
+        }
+        if (!retry) return;
+        createAppLaunchTimer();
+        retryRequests();
+        return;
+    }
+    if (tag == 200) {
+        if (buttonIndex == 1) updateApplication();
+        return;
+    }
+    if (tag == 104) {
+        if (buttonIndex == 0) removeProgresViewFromToolBar("false");
+        return;
+    }
+    if (tag == 1534) {
+        mIsCleanRefreshIsInFailedAlertDisplayed.store(false);
+        const bool online = platform::Reachability::sharedReachability().isReachable();
+        if (alert.numberOfButtons() <= 1 || buttonIndex == 1) {
+            if (!online) {
+                displayNetWorkErrorOnCleanRefresh();
+                return;
+            }
+            // A restart from scratch: this build runs the launch attempt again.
+            platform::MainLoop::main().postAfter(0.1, [this] { retryLaunchFromScratch(); });
+            return;
+        }
+        platform::MainLoop::main().postAfter(0.1, [this] { relaunchAppOnErrorInBackgroundRefresh(); });
+        return;
+    }
+    if (buttonIndex == 1) retryRequests();
+}
+
+void Zelvo_IPadAppDelegate::retryRequests() {
+    bool waiting = false;
+    if (auto win = window(); win && win->viewWithTag(1245)) waiting = true;
+    if (auto nav = navController(); nav && dynamic_cast<ZLSplashViewController*>(nav->topViewController())) waiting = true;
+    if (!waiting) return;
+    if (defaults().boolForKey(kAppCache)) {
+        launchApp();
+    } else {
+        retryLaunchFromScratch();
+    }
+}
+
+void Zelvo_IPadAppDelegate::retryLaunchFromScratch() {
+    ZVLog("[APP_STATE] launch retried from the start");
+    requestDataForAppLaunch();
+}

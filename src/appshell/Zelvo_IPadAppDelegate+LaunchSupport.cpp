@@ -1,14 +1,225 @@
-// PROVISIONAL: every operation of this file is defined so the program links; the bodies are being written.
+// What the launch needs of the ads, the screen choice for the home page, the splash's removal and
+// the failure paths (the network error of a clean refresh, the relaunch from cached content).
+
 #include "appshell/Zelvo_IPadAppDelegate.h"
 
-void Zelvo_IPadAppDelegate::requestAdsJsonData() {}
-void Zelvo_IPadAppDelegate::adJsonDidFinish(ZVAdJsonDownloader&) {}
-int Zelvo_IPadAppDelegate::getTemplateType() { return 1; }
-std::shared_ptr<ZVViewController> Zelvo_IPadAppDelegate::getViewControllerFromTemplateType(int) { return {}; }
-void Zelvo_IPadAppDelegate::prepareViewContollerAttribute(ZVViewController&) {}
-std::optional<std::string> Zelvo_IPadAppDelegate::getCategoryIdForString(const std::optional<std::string>&) { return {}; }
-platform::ViewController* Zelvo_IPadAppDelegate::getTopViewController() { return nullptr; }
-void Zelvo_IPadAppDelegate::removeImageViewAsSplashScreen() {}
+#include "appshell/ArborNavigationController.h"
+#include "appshell/ZLSplashViewController.h"
+#include "appshell/ZVMainWindow.h"
+#include "core/NSString+TemplateAdditions.h"
+#include "core/ZVAppSettingsManager.h"
+#include "core/ZVCache.h"
+#include "core/ZVConstants.h"
+#include "core/ZVDataSourceManager.h"
+#include "core/ZVLocalizedString.h"
+#include "core/ZVUtilities.h"
+#include "networking/ZVAdJsonDownloader.h"
+#include "networking/ZVDataSource.h"
+#include "platform/Log.h"
+#include "platform/Reachability.h"
+#include "platform/UserDefaults.h"
+#include "platform/ui/AlertView.h"
+#include "screens/ZVArticlesViewController.h"
+#include "screens/ZVHomeViewController.h"
+#include "templates/ZVViewController.h"
+
+namespace {
+
+platform::UserDefaults& defaults() { return platform::UserDefaults::standardUserDefaults(); }
+
+// The interstitial flag from the cached ads: an array clears it, an object with an ad of type "1"
+// raises it; anything else leaves it as it is.
+void deriveInterstitialFlag(Zelvo_IPadAppDelegate& app) {
+    const auto text = ZVCache::sharedCache().stringForPath(kAdJsonDataPath, ZVCacheDirectoryAds);
+    const auto ads = ZVUtilities::objectFromString(text);
+    if (!ads) return;
+    if (ads->is_array()) {
+        app.setIsInterstitialAdPresent(false);
+        return;
+    }
+    if (!ads->is_object()) return;
+    for (const auto& [key, ad] : ads->items()) {
+        if (ad.is_object() && platform::textForKey(ad, "ad_type") == "1") {
+            app.setIsInterstitialAdPresent(true);
+            return;
+        }
+    }
+}
+
+// Stops downloads and the top screen's page loads.
+void stopCurrentlyRunningProcess(Zelvo_IPadAppDelegate& app) {
+    ZVDataSource::sharedInstance().cancelAllOperation();
+    auto nav = app.navController();
+    if (!nav) return;
+    for (const auto& screen : nav->viewControllers())
+        if (auto* page = dynamic_cast<ZVViewController*>(screen.get())) page->unRegisterNotification();
+    if (auto* top = dynamic_cast<ZVViewController*>(nav->topViewController())) top->stopLoadingController();
+}
+
+}  // namespace
+
+// ---- Ads ------------------------------------------------------------------------------------------
+
+void Zelvo_IPadAppDelegate::requestAdsJsonData() {
+    std::string url = ZVDomainURL.value() + "getjson/ads/" + ZVUtilities::getNetId().value_or("");
+    if (!ZVUtilities::isIpadApp()) url += "?dev=smartphone";
+    ZVDataSource::sharedInstance().getAdJsonForURL(url, sharedPointer(), true);
+}
+
+void Zelvo_IPadAppDelegate::adJsonDidFinish(ZVAdJsonDownloader& /*download*/) {
+    platform::runOnMain([this] {
+        deriveInterstitialFlag(*this);
+        if (auto splash = splashViewController()) splash->downloadAdLogo();
+        else adLogoDisplayFinished();
+    });
+}
+
+void Zelvo_IPadAppDelegate::adLogoDisplayFinished() {
+    if (auto flags = requestType()) flags->adLogoFinished = 1;
+    updateDownloadingStatus();
+}
+
+// ---- Home page screen ---------------------------------------------------------------------------------
+
+int Zelvo_IPadAppDelegate::getTemplateType() {
+    std::string url = homePageURLString();
+    if (url.empty()) {
+        const auto stored = defaults().stringForKey("HomePageURL");
+        if (!stored) return 1;
+        url = ZVUtilities::substitueURLParams(*stored);
+        setHomePageURLString(url);
+    }
+    return static_cast<int>(getTemplateTypeFromString(url));
+}
+
+std::shared_ptr<ZVViewController> Zelvo_IPadAppDelegate::getViewControllerFromTemplateType(int templateType) {
+    const auto name = ZVUtilities::getViewControllerNameFromTemplateType(static_cast<ZVTemplateType>(templateType));
+    if (!name) return nullptr;
+    const std::string nib = ZVUtilities::getNibNameForKey(*name);
+    if (*name == "ZVHomeViewController") return std::make_shared<ZVHomeViewController>(nib);
+    if (*name == "ZVArticlesViewController") return std::make_shared<ZVArticlesViewController>(nib);
+    ZVLog("[APP_STATE] the screen %s is not part of this build", name->c_str());
+    return nullptr;
+}
+
+void Zelvo_IPadAppDelegate::prepareViewContollerAttribute(ZVViewController& screen) {
+    const platform::UrlRequest request = platform::UrlRequest::withString(homePageURLString());
+    const auto templateName = ZVUtilities::getValueForKey("tmpl", request);
+    const auto categoryId = ZVUtilities::getValueForKey("category", request);
+    if (auto* home = dynamic_cast<ZVHomeViewController*>(&screen)) {
+        home->setParameterForWebRequest(request);
+        home->setWebRequest(request);
+        setHomePageType(0);
+        if (templateName && categoryId) {
+            home->setCategoryTemplateName(*templateName);
+            home->setCategoryId(categoryId);
+            home->setISSubCategoryPage(true);
+        } else if (templateName) {
+            home->setCategoryTemplateName(*templateName);
+        } else if (categoryId) {
+            home->setCategoryId(categoryId);
+            home->setISSubCategoryPage(true);
+        } else {
+            home->setCategoryTemplateName(getDefaultTemplateForType(1).value_or(""));
+        }
+        return;
+    }
+    if (auto* list = dynamic_cast<ZVArticlesViewController*>(&screen)) {
+        setHomePageType(1);
+        list->isHomeViewController = true;
+        list->urlString = homePageURLString();
+        list->setWebRequest(request);
+        if (templateName) list->articlesTemplateName = *templateName;
+        if (templateName && categoryId) list->articleId = *categoryId;
+        else if (!templateName) list->articleId = categoryId ? *categoryId : getCategoryIdForString(homePageURLString()).value_or("");
+    }
+}
+
+std::optional<std::string> Zelvo_IPadAppDelegate::getCategoryIdForString(const std::optional<std::string>& url) {
+    if (!url) return std::nullopt;
+    const std::string path = url->substr(0, url->find('?'));
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+platform::ViewController* Zelvo_IPadAppDelegate::getTopViewController() {
+    auto nav = navController();
+    if (!nav) return nullptr;
+    if (auto* presented = dynamic_cast<platform::NavigationController*>(nav->presentedViewController()))
+        return presented->topViewController();
+    return nav->topViewController();
+}
+
+void Zelvo_IPadAppDelegate::removeImageViewAsSplashScreen() {
+    if (auto splash = splashViewController(); splash && splash->isViewLoaded()) splash->view().removeFromSuperview();
+    setSplashViewController(nullptr);
+    ZVLog("[APP_STATE] Splashscreen is removed");
+}
+
 void Zelvo_IPadAppDelegate::showNetworkErrorPage() {}
-void Zelvo_IPadAppDelegate::displayNetWorkErrorOnCleanRefresh() {}
-void Zelvo_IPadAppDelegate::relaunchAppOnErrorInBackgroundRefresh() {}
+
+// ---- Failure paths ----------------------------------------------------------------------------------
+
+void Zelvo_IPadAppDelegate::displayNetWorkErrorOnCleanRefresh() {
+    if (bgFetch() || mIsCleanRefreshIsInFailedAlertDisplayed.exchange(true)) return;
+    stopCurrentlyRunningProcess(*this);
+    if (needToShowCancelButtonOnNetworkError.load() || defaults().boolForKey("NeedToShowCancelOnNetworkError")) {
+        platform::MainLoop::main().postAfter(0.2, [this] { relaunchAppOnErrorInBackgroundRefresh(); });
+        return;
+    }
+    const std::string message = ZVAppSettingsManager::sharedInstance().refreshFailMsg();
+    if (message.empty()) {
+        // The network alert shows only while the network is down. With the network up it shows
+        // nothing, so the flag must not stay raised: it would stop every later cache-status
+        // request, the launch timer's retry included.
+        if (platform::Reachability::sharedReachability().isReachable()) {
+            mIsCleanRefreshIsInFailedAlertDisplayed.store(false);
+            ZVLog("[APP_STATE] the server gave no usable answer; the launch timer's alert follows");
+            return;
+        }
+        ZVUtilities::displayInternetAlertMessageWithTag(1534, this, ZVLocalizedString("cancel"), ZVLocalizedString("TryAgain"));
+        return;
+    }
+    auto alert = platform::AlertView::create("", message, this, ZVLocalizedString("retry"), {});
+    alert->setTag(1534);
+    alert->show();
+}
+
+void Zelvo_IPadAppDelegate::relaunchAppOnErrorInBackgroundRefresh() {
+    mIsCleanRefreshIsInFailedAlertDisplayed.store(false);
+    if (launchedWithExistingCache()) return;
+    setLaunchedWithExistingCache(true);
+    mJsonRefreshIsProgress.store(false);
+    if (refreshInProgress()) {
+        ZVLog("Refresh failed - App continuing with cached data");
+        setRefreshInProgress(false);
+    } else {
+        ZVLog("App launching with cached data");
+    }
+    auto& cache = ZVCache::sharedCache();
+    cache.nuetralizeRefresh();
+    setIsTimeStampFetchFailed(false);
+    setIsBackgroundRefreshIsInProgress(false);
+    cache.restoreTemplatesAndResource();
+    cache.restoreJsonData();
+    cache.restoreAppSetting();
+    cache.restoreAds();
+    cache.deleteAllBackUpFile();
+    setLaunchedWithExistingCache(false);
+    launchQueue()->async([this] {
+        ZVDataSource::sharedInstance().requestAppSettings();
+        platform::runOnMain([this] {
+            auto nav = navController();
+            if (!nav || dynamic_cast<ZLSplashViewController*>(nav->topViewController())) {
+                mHomePageTemplateDidLoad.store(false);
+                if (doneOneTimeSetUp()) launchApp();
+                else doOneTimeSetUp();
+                return;
+            }
+            if (auto* top = dynamic_cast<ZVViewController*>(nav->topViewController())) top->removeDownloadProgressOverlay();
+            requstCategoryData();
+            requestSkeletonAndCategoryDataBasedOnPreload();
+            ZVLog("[APP_STATE] return to the foreground's relaunch is not part of this build");
+        });
+    });
+}

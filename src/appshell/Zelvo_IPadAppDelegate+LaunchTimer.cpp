@@ -2,6 +2,13 @@
 
 #include "appshell/Zelvo_IPadAppDelegate.h"
 
+#include "core/ZVCache.h"
+#include "platform/Log.h"
+#include "platform/ui/JavaScript.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/WebView.h"
+#include "templates/ZVViewController.h"
+
 void Zelvo_IPadAppDelegate::resetAppLaunchTimer(bool /*unused*/) {
     if (!isViewAddedToWindow()) destroyAppLaunchTimer();
 }
@@ -11,8 +18,24 @@ void Zelvo_IPadAppDelegate::destroyAppLaunchTimer() {
 }
 
 void Zelvo_IPadAppDelegate::destroyAppLaunchTimerOnMainThread() {
-    // FIXME: the launch sequence adds its page steps here (the top screen's download overlay and
-    // the page-driven refresh callback) before the timer goes.
+    auto nav = navController();
+    auto* top = nav ? dynamic_cast<ZVViewController*>(nav->topViewController()) : nullptr;
+    if (top) top->removeDownloadProgressOverlay();
+    const std::string callback = refreshCallback();
+    if (top && !callback.empty()) {
+        // The page named the callback: it runs only when it is a plain script name.
+        if (auto script = platform::javaScriptCall("oTmpl." + callback)) {
+            if (platform::WebView* page = top->currentPageWebView()) {
+                std::weak_ptr<platform::ViewController> alive = top->weak_from_this();
+                platform::runOnMain([alive, page, script = *script] {
+                    if (alive.lock()) page->stringByEvaluatingJavaScript(script);
+                });
+            }
+        } else {
+            ZVLog("[APP_STATE] refresh callback refused: %s is not a script name", callback.c_str());
+        }
+        ZVCache::sharedCache().nuetralizeRefresh();
+    }
     std::shared_ptr<platform::Timer> timer;
     {
         std::lock_guard<std::mutex> lock(mutex_);

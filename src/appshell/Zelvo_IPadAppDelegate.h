@@ -540,7 +540,8 @@ public:
 
     // ---- Entry and launch sequence (Zelvo_IPadAppDelegate+Launch.cpp) --------------------------
     // Installs the substitution URL cache (10 MiB memory, 50 MiB disk) before any web view exists.
-    bool willFinishLaunchingWithOptions(platform::Application& app, const platform::Json& options);
+    // Also installs the hooks through which the lower layers reach the delegate.
+    bool willFinishLaunchingWithOptions(platform::Application& app, const platform::Json& options) override;
     // Window, splash, second-stage flag; answers YES.
     bool didFinishLaunchingWithOptions(platform::Application& app, const platform::Json& options) override;
     void addCustomSplashScreen();
@@ -576,6 +577,26 @@ public:
     void retryRequests();
     // Answers of the delegate's alerts (the slow-network alert of tag 1 and the network alerts).
     void clickedButtonAtIndex(platform::AlertView& alert, long buttonIndex) override;
+    // The hooks of the network layer, the home screen, the category downloads and the splash.
+    void installLaunchHooks();
+    // backgroundOperationQueue, made on first use.
+    std::shared_ptr<platform::DispatchQueue> launchQueue();
+    // The sign-in page shown by showLoginPage (null before), with its OAuth and landing URLs.
+    std::shared_ptr<ZVViewController> signInPage() const;
+    std::string signInOAuthURL() const { std::lock_guard<std::mutex> lock(mutex_); return signInOAuthURL_; }
+    std::string signInLandingURL() const { std::lock_guard<std::mutex> lock(mutex_); return signInLandingURL_; }
+private:
+    // Step 7 of the launch (on the queue) and step 8 (back on the main thread).
+    void runLaunchRequests();
+    void launchRequestsDidFinish();
+    // The retry of a launch that has no cached design: a new launch attempt.
+    void retryLaunchFromScratch();
+    void setSignInPage(const std::shared_ptr<ZVViewController>& page, const std::string& oAuthURL, const std::string& landingURL);
+    // fields of Entry and launch sequence
+    std::shared_ptr<ZVViewController> signInPage_;
+    std::string signInOAuthURL_;
+    std::string signInLandingURL_;
+public:
 
     // ---- Content launch and home page push (Zelvo_IPadAppDelegate+HomePage.cpp) ---------------
     void launchApp();

@@ -60,7 +60,10 @@ bool Application::finishLaunching(const Json& options) {
     }
     launched_ = true;
     bool ok = true;
-    if (delegate_) ok = delegate_->didFinishLaunchingWithOptions(*this, options);
+    if (delegate_) {
+        ok = delegate_->willFinishLaunchingWithOptions(*this, options);
+        ok = delegate_->didFinishLaunchingWithOptions(*this, options) && ok;
+    }
     becomeActive();
     return ok;
 }

@@ -44,6 +44,8 @@ inline const std::string kKeyboardFrameEndUserInfoKey = "UIKeyboardFrameEndUserI
 class ApplicationDelegate {
 public:
     virtual ~ApplicationDelegate() = default;
+    // Before didFinishLaunchingWithOptions, ahead of any window or web view.
+    virtual bool willFinishLaunchingWithOptions(Application& /*app*/, const Json& /*options*/) { return true; }
     virtual bool didFinishLaunchingWithOptions(Application& /*app*/, const Json& /*options*/) { return true; }
     virtual void applicationDidBecomeActive(Application& /*app*/) {}
     virtual void applicationWillResignActive(Application& /*app*/) {}
@@ -87,7 +89,7 @@ public:
     void setDelegate(std::shared_ptr<ApplicationDelegate> delegate) { delegate_ = std::move(delegate); }
     ApplicationState applicationState() const { return state_; }
     bool isTerminated() const { return terminated_; }
-    // Launch: didFinishLaunchingWithOptions, then becomeActive. Answers the delegate's answer.
+    // Launch: willFinishLaunchingWithOptions, didFinishLaunchingWithOptions, then becomeActive. Answers the delegate's answer.
     // A second launch is refused (false, logged).
     bool finishLaunching(const Json& options = Json::object());
     // Each step happens only from the state it belongs to (others are ignored):

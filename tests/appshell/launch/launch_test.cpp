@@ -1,0 +1,377 @@
+// The launch from finishLaunching to the home page in the window, against the local platform
+// server: the order of the launch requests, the one announcement of the content, the slow-network
+// alert and its retry, the sign-in gate, the offline second launch, a server failing half-way, the
+// first-run records and the once-only second stage.
+
+#include "launch_fixture.h"
+
+#include "appshell/ArborNavigationController.h"
+#include "appshell/ZVMainWindow.h"
+#include "core/UIDevice+IdentifierAddition.h"
+#include "networking/LocalSubstitutionCache.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/Values.h"
+#include "templates/ZVViewController.h"
+
+namespace {
+
+using Json = platform::Json;
+
+std::string lastLines(const platform::LogCapture& log, size_t n = 40) {
+    const auto lines = log.lines();
+    std::string text;
+    for (size_t i = lines.size() > n ? lines.size() - n : 0; i < lines.size(); ++i) text += lines[i] + "\n";
+    return text;
+}
+
+long countLines(const platform::LogCapture& log, const std::string& fragment) {
+    long n = 0;
+    for (const auto& line : log.lines()) n += line.find(fragment) != std::string::npos;
+    return n;
+}
+
+}  // namespace
+
+// ---- Main road ---------------------------------------------------------------------------------------
+
+TEST_F(LaunchTest, FirstLaunchRunsTheRequestsInOrderAndMakesTheContainerTheWindowsRoot) {
+    startServer();
+    makeBundle();
+    newProcess();
+    platform::LogCapture log;
+    launch();
+    // The splash is the first root, before any request has been answered.
+    ASSERT_NE(delegate().window(), nullptr);
+    EXPECT_NE(delegate().splashViewController(), nullptr);
+    ASSERT_TRUE(runToHomePage()) << lastLines(log);
+
+    auto root = delegate().window()->rootViewControllerShared();
+    auto container = std::dynamic_pointer_cast<ZVContainerViewController>(root);
+    ASSERT_NE(container, nullptr) << (root ? root->className() : "no root");
+    EXPECT_EQ(std::static_pointer_cast<platform::NavigationController>(container->customNavigationController),
+              delegate().navController());
+    ASSERT_EQ(delegate().navController()->viewControllers().size(), 1u);
+    EXPECT_EQ(delegate().navController()->topViewController()->className(), "ZVHomeViewController");
+    EXPECT_EQ(delegate().tempViewController(), nullptr);
+    EXPECT_EQ(delegate().splashViewController(), nullptr);
+    EXPECT_EQ(delegate().containerViewController(), container);
+
+    const long settings = firstRequest("settings/getSettings/");
+    const long status = firstRequest("cache/cacheStatus/");
+    long templates = firstRequest("getAllActiveTmpl");
+    if (templates < 0) templates = firstRequest("/categories/");
+    long content = firstRequest("getjson/jsonObject");
+    if (const long skeleton = firstRequest("getjson/skeleton"); skeleton >= 0 && (content < 0 || skeleton < content))
+        content = skeleton;
+    EXPECT_EQ(settings, 0);
+    EXPECT_GT(status, settings);
+    EXPECT_GT(templates, status);
+    EXPECT_GT(content, templates);
+
+    EXPECT_TRUE(log.contains("[APP_STATE] App Launched from killed state"));
+    EXPECT_TRUE(log.contains("[APP_STATE] App launch started at "));
+    EXPECT_TRUE(log.contains("[APP_STATE] Home page is pushed"));
+    EXPECT_TRUE(log.contains("[APP_STATE] Splashscreen is removed"));
+
+    // The content is announced once, and the launch timer is gone: nothing more follows.
+    settle();
+    loop->advance(60);
+    loop->drain();
+    EXPECT_EQ(dataSourceAvailable, 1);
+    EXPECT_TRUE(platform::AlertView::visibleAlerts().empty());
+    EXPECT_EQ(delegate().appLaunchGlobalTimer(), nullptr);
+}
+
+TEST_F(LaunchTest, TheLaunchInstallsItsHooksAndTheOwnPagePolicyOfTheServerBases) {
+    startServer();
+    makeBundle();
+    newProcess();
+    launch();
+    EXPECT_TRUE(ZVHomePageCalls::hasPushHomePage());
+    EXPECT_TRUE(ZVHomePageCalls::hasPushRefreshedHomePage());
+    EXPECT_TRUE(static_cast<bool>(ZVAppDelegateCalls::installed().showLoginPage));
+    EXPECT_TRUE(static_cast<bool>(ZVAppDelegateCalls::installed().updateDownloadProgressLabel));
+    EXPECT_TRUE(static_cast<bool>(ZVRequestShellCalls::installed().type2Refresh));
+    EXPECT_TRUE(static_cast<bool>(ZVCategoryDownloaderCalls::installed().removeProgresViewFromToolBarForFalse));
+    EXPECT_NE(std::dynamic_pointer_cast<LocalSubstitutionCache>(URLCache::sharedURLCache()), nullptr);
+
+    const struct {
+        std::string url;
+        bool own;
+    } pages[] = {
+        {server->domainURL() + "categories/40374", true},
+        {server->resourceURL() + "/40374/app.css", true},
+        {"file:///tmp/seed/home.html", true},
+        {"http://127.0.0.1:1/6.0/categories/40374", false},
+        {"https://outside.example.org/page", false},
+    };
+    for (const auto& page : pages) EXPECT_EQ(platform::WebView::isOwnPage(platform::Url(page.url)), page.own) << page.url;
+    settle();
+}
+
+// ---- Second stage, first-run records --------------------------------------------------------------
+
+TEST_F(LaunchTest, TheSecondStageRunsOncePerProcess) {
+    startServer();
+    makeBundle();
+    newProcess();
+    platform::LogCapture log;
+    launch();
+    ASSERT_TRUE(runUntil([this] { return delegate().backgroundOperationQueue() != nullptr; }, 5));
+    // The splash appearing again (a restart re-adds it) and a direct call change nothing.
+    if (auto splash = delegate().splashViewController()) splash->viewDidAppear(false);
+    delegate().loadinRemainingForAppLaunch();
+    loop->advance(0.5);
+    settle();
+    EXPECT_EQ(countLines(log, "[APP_STATE] App Launched from killed state"), 1);
+    EXPECT_EQ(countRequests("settings/getSettings/"), 1);
+}
+
+TEST_F(LaunchTest, FirstRunKeysLogFileAndQuitToLaunchTextAreWrittenOnTheFirstLaunchOnly) {
+    startServer();
+    makeBundle();
+    newProcess();
+    launch();
+    ASSERT_TRUE(runUntil([this] { return !delegate().quitToLanchString().empty(); }, 30));
+    EXPECT_EQ(delegate().quitToLanchString(), R"({"quitToLaunch":false})");
+    auto& defaults = platform::UserDefaults::standardUserDefaults();
+    ASSERT_TRUE(defaults.stringForKey("install_date"));
+    EXPECT_EQ(defaults.stringForKey("package_number"), std::optional<std::string>("40374"));
+    const std::string logsPath = ZVCache::sharedCache().getDownloadDataStoredPath() + "/logs.txt";
+    const auto logs = platform::readFile(logsPath);
+    ASSERT_TRUE(logs);
+    EXPECT_EQ(logs->rfind("#### Application Information ####", 0), 0u);
+    const auto recordsAfterFirst = cachedFiles("/logs/performance.csv");
+    settle();
+
+    // A later launch keeps what the first one wrote.
+    defaults.setString("01/01/2000", "install_date");
+    defaults.synchronize();
+    ASSERT_TRUE(platform::writeFileAtomically(logsPath, "kept"));
+    newProcess();
+    launch();
+    ASSERT_TRUE(runUntil([this] { return !delegate().quitToLanchString().empty(); }, 30));
+    EXPECT_EQ(delegate().quitToLanchString(), R"({"quitToLaunch":true})");
+    EXPECT_EQ(platform::UserDefaults::standardUserDefaults().stringForKey("install_date"), std::optional<std::string>("01/01/2000"));
+    EXPECT_EQ(platform::readFile(logsPath), std::optional<std::string>("kept"));
+
+    // Each launch adds one record to the launch file: network id, display name, launch kind, date.
+    // (The first launch of a new build resets the caches after writing its record.)
+    auto countRecords = [](const std::map<std::string, std::string>& files) {
+        size_t count = 0;
+        for (const auto& [path, text] : files)
+            for (size_t at = text.find("40374,Zelvo Reader,AppLaunchNoCacheStart,"); at != std::string::npos;
+                 at = text.find("40374,Zelvo Reader,AppLaunchNoCacheStart,", at + 1))
+                ++count;
+        return count;
+    };
+    const auto records = cachedFiles("/logs/performance.csv");
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(countRecords(records), countRecords(recordsAfterFirst) + 1) << records.begin()->second;
+    settle();
+}
+
+// ---- Slow network --------------------------------------------------------------------------------------
+
+struct SlowNetworkCase {
+    const char* name;
+    std::optional<std::vector<int>> actions;  // empty vector: no "SlowNwActions"
+    bool serverStopped;                        // else the cache-status connection drops once
+    long buttons;
+    long retryButton;
+    long otherButton;                          // -1 when the alert has one button
+};
+
+class SlowNetworkTest : public LaunchTest, public ::testing::WithParamInterface<SlowNetworkCase> {};
+
+TEST_P(SlowNetworkTest, TheAlertComesAfterFortySecondsAndItsRetryButtonLaunchesAgain) {
+    const SlowNetworkCase& c = GetParam();
+    startServer();
+    const int port = server->port();
+    makeBundle(c.actions);
+    if (c.serverStopped) server->stop();
+    else server->addRouteKnob({.path = "/6.0/cache/cacheStatus/*", .drop = true, .times = 1});
+    newProcess();
+    platform::LogCapture log;
+    launch();
+
+    runUntil([] { return false; }, 39.5);
+    EXPECT_FALSE(alertShown(1)) << lastLines(log);
+    EXPECT_FALSE(delegate().isViewAddedToWindow());
+    ASSERT_TRUE(runUntil([] { return alertShown(1); }, 1.0)) << lastLines(log);
+    EXPECT_TRUE(log.contains("appLaunchTimer_NOInternetAlert"));
+    auto alert = alertWithTag(1);
+    ASSERT_EQ(alert->numberOfButtons(), c.buttons);
+
+    const long settingsBefore = c.serverStopped ? 0 : countRequests("settings/getSettings/");
+    if (c.otherButton >= 0) {
+        // Dismissing only: the launch keeps waiting, nothing is requested.
+        ASSERT_TRUE(alert->pressButtonAtIndex(c.otherButton));
+        settle();
+        EXPECT_FALSE(alertShown(1));
+        if (!c.serverStopped) {
+            EXPECT_EQ(countRequests("settings/getSettings/"), settingsBefore);
+        }
+        loop->advance(41);
+        loop->drain();
+        EXPECT_FALSE(alertShown(1)) << "no timer runs after a dismissal";
+        // The delegate's next alert comes from its next launch attempt; show one for the retry.
+        delegate().appLaunchTimer();
+        ASSERT_TRUE(runUntil([] { return alertShown(1); }, 1.0));
+        alert = alertWithTag(1);
+    }
+
+    if (c.serverStopped) startServer(port);
+    ASSERT_TRUE(alert->pressButtonAtIndex(c.retryButton));
+    ASSERT_TRUE(runToHomePage()) << lastLines(log);
+    EXPECT_EQ(countRequests("settings/getSettings/"), c.serverStopped ? 1 : settingsBefore + 1);
+    EXPECT_NE(std::dynamic_pointer_cast<ZVContainerViewController>(delegate().window()->rootViewControllerShared()), nullptr);
+    settle();
+    EXPECT_EQ(dataSourceAvailable, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SlowNetworkTest,
+    ::testing::Values(SlowNetworkCase{"TwoActionsSecondRetries", std::vector<int>{1, 2}, false, 2, 1, 0},
+                      SlowNetworkCase{"OneActionOneButton", std::vector<int>{2}, false, 1, 0, -1},
+                      SlowNetworkCase{"NoActionsSecondRetries", std::vector<int>{}, false, 2, 1, 0},
+                      SlowNetworkCase{"ServerUnreachable", std::vector<int>{1, 2}, true, 2, 1, -1}),
+    [](const ::testing::TestParamInfo<SlowNetworkCase>& info) { return std::string(info.param.name); });
+
+// ---- Sign-in gate --------------------------------------------------------------------------------------
+
+struct SignInCase {
+    const char* name;
+    Json auth;
+    std::optional<std::string> storedToken;
+    bool signIn;
+    bool withDeviceId;
+};
+
+class SignInGateTest : public LaunchTest, public ::testing::WithParamInterface<SignInCase> {};
+
+TEST_P(SignInGateTest, TheSignInPageReplacesTheLaunchOnlyWhenTheSettingsAskForIt) {
+    const SignInCase& c = GetParam();
+    auto settings = platform::parseJson(publication.tabletSettings);
+    ASSERT_TRUE(settings && settings->is_object());
+    (*settings)["auth"] = c.auth;
+    publication.tabletSettings = settings->dump();
+    startServer();
+    makeBundle();
+    newProcess();
+    // Not a new build: the reset of a new build would remove the stored provider.
+    platform::UserDefaults::standardUserDefaults().setString(ZVUtilities::bundleVersionString().value_or(""), kBundleVersion);
+    if (c.storedToken) {
+        ASSERT_TRUE(ZVUtilities::setOAuthProviderStore(Json{{"platform", {{"access_token", *c.storedToken}}}}));
+        platform::UserDefaults::standardUserDefaults().setString("platform", "defaultProvider");
+    }
+    launch();
+
+    if (!c.signIn) {
+        ASSERT_TRUE(runUntil([this] { return firstRequest("cache/cacheStatus/") >= 0; }, 10));
+        EXPECT_EQ(delegate().signInPage(), nullptr);
+        settle();
+        return;
+    }
+    ASSERT_TRUE(runUntil([this] { return delegate().signInPage() != nullptr; }, 10));
+    settle();
+    auto page = delegate().signInPage();
+    EXPECT_EQ(delegate().window()->rootViewControllerShared(), page);
+    const std::string url = c.auth["oAuth"]["url"].get<std::string>();
+    const std::string served = [&] {
+        std::string text = url;
+        const std::string placeholder = "@@SERVER@@";
+        if (auto at = text.find(placeholder); at != std::string::npos) text.replace(at, placeholder.size(), server->rootURL());
+        return text;
+    }();
+    ASSERT_TRUE(page->webRequest());
+    const std::string shown = page->webRequest()->url.absoluteString();
+    if (c.withDeviceId) {
+        const char separator = served.find('?') == std::string::npos ? '?' : '&';
+        EXPECT_EQ(shown, served + separator + "device_id=" + UIDevice::deviceUniqueIdentifier());
+    } else {
+        EXPECT_EQ(shown, served);
+        EXPECT_EQ(shown.find("device_id"), std::string::npos);
+    }
+    EXPECT_EQ(delegate().signInOAuthURL(), served);
+    // The launch ends at the gate: no cache status, and the launch timer is gone.
+    EXPECT_EQ(firstRequest("cache/cacheStatus/"), -1);
+    loop->advance(45);
+    loop->drain();
+    EXPECT_FALSE(alertShown(1));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SignInGateTest,
+    ::testing::Values(
+        SignInCase{"NoPlatformsGuestAccessNoToken", Json{{"enableGuestAccess", "true"}, {"oAuth", {{"url", "@@SERVER@@/signin"}}}},
+                   std::nullopt, true, true},
+        SignInCase{"IosListedEmptyTokenQuery",
+                   Json{{"platforms", {"android", "ios"}}, {"enableGuestAccess", "true"}, {"oAuth", {{"url", "@@SERVER@@/signin?lang=en"}}}},
+                   std::string(), true, true},
+        SignInCase{"OutsideHostGetsNoDeviceId",
+                   Json{{"enableGuestAccess", "true"}, {"oAuth", {{"url", "https://login.example.org/sso"}}}}, std::nullopt, true, false},
+        SignInCase{"OtherPlatformOnly",
+                   Json{{"platforms", {"android"}}, {"enableGuestAccess", "true"}, {"oAuth", {{"url", "@@SERVER@@/signin"}}}},
+                   std::nullopt, false, false},
+        SignInCase{"GuestAccessOff", Json{{"enableGuestAccess", "false"}, {"oAuth", {{"url", "@@SERVER@@/signin"}}}}, std::nullopt,
+                   false, false},
+        SignInCase{"TokenStored", Json{{"enableGuestAccess", "true"}, {"oAuth", {{"url", "@@SERVER@@/signin"}}}},
+                   std::string("tok-1"), false, false}),
+    [](const ::testing::TestParamInfo<SignInCase>& info) { return std::string(info.param.name); });
+
+// ---- Second launches -----------------------------------------------------------------------------------
+
+TEST_F(LaunchTest, ASecondLaunchOfflineGoesOnWithTheCachedContentAndReachesTheHomePage) {
+    startServer();
+    makeBundle();
+    newProcess();
+    launch();
+    ASSERT_TRUE(runToHomePage());
+    settle();
+
+    // No network and no server: the network-error alert offers to go on with the cached content.
+    server->stop();
+    newProcess();
+    platform::Reachability::setForcedStatus(platform::NotReachable);
+    platform::LogCapture log;
+    launch();
+    ASSERT_TRUE(runUntil([] { return alertShown(1534); }, 10)) << lastLines(log);
+    ASSERT_TRUE(alertWithTag(1534)->pressButtonAtIndex(0));
+    ASSERT_TRUE(runToHomePage()) << lastLines(log);
+    EXPECT_NE(std::dynamic_pointer_cast<ZVContainerViewController>(delegate().window()->rootViewControllerShared()), nullptr);
+    settle();
+    EXPECT_EQ(dataSourceAvailable, 1);
+    EXPECT_FALSE(alertShown(1));
+}
+
+TEST_F(LaunchTest, AServerFailingHalfWayThroughALaunchLeavesTheCachedContentAsItWas) {
+    startServer();
+    const int port = server->port();
+    makeBundle();
+    newProcess();
+    launch();
+    ASSERT_TRUE(runToHomePage());
+    settle();
+    const auto before = cachedFiles("/JSON Data/");
+    ASSERT_FALSE(before.empty());
+
+    // Everything is newer on the server now, but its content answers fail.
+    for (size_t at = publication.cacheStatus.find("2026-11"); at != std::string::npos;
+         at = publication.cacheStatus.find("2026-11", at + 1))
+        publication.cacheStatus.replace(at, 7, "2026-12");
+    startServer(port);
+    server->addRouteKnob({.path = "/6.0/getjson/*", .status = 500, .body = std::string("<html>Internal error</html>"),
+                          .contentType = "text/html"});
+    newProcess();
+    launch();
+    runUntil([this] { return delegate().isViewAddedToWindow() || !platform::AlertView::visibleAlerts().empty(); }, 45);
+    settle();
+    EXPECT_GT(countRequests("getjson/"), 0);
+    const auto after = cachedFiles("/JSON Data/");
+    for (const auto& [path, bytes] : before) {
+        auto it = after.find(path);
+        ASSERT_NE(it, after.end()) << path << " was removed";
+        EXPECT_EQ(it->second, bytes) << path << " changed";
+    }
+}
