@@ -408,3 +408,13 @@ TEST_F(ProfileTest, ContentAnswerCarriesTheProfileIntoTheKeychainStore) {
     EXPECT_EQ(ZVUtilities::loggedInUserID(), "42");
     EXPECT_FALSE(platform::UserDefaults::standardUserDefaults().objectForKey("oAuthProvider")) << "never in the defaults file";
 }
+
+TEST_F(ContentUrlTest, DefaultTemplateIsTheFirstCachedNameOfItsKind) {
+    ZVUtilities::setFirstLaunchOfApp(true);  // read the cache, not the bundle's seed
+    auto& cache = ZVCache::sharedCache();
+    ASSERT_TRUE(cache.storeArray(Json::array({"home.html", "other.html"}), JSCategoryNameURL));
+    ASSERT_TRUE(cache.storeArray(Json::array(), JSArticlesNameURL));
+    EXPECT_EQ(app().getDefaultTemplateForType(1), "home.html");
+    EXPECT_EQ(app().getDefaultTemplateForType(2), std::nullopt) << "an empty list names none";
+    EXPECT_EQ(app().getDefaultTemplateForType(3), std::nullopt);
+}
