@@ -6,6 +6,7 @@
 #include <cmath>
 #include <utility>
 
+#include "WebMachinery.h"
 #include "platform/Log.h"
 
 namespace gui {
@@ -55,7 +56,10 @@ const char* requestUri(WebKitNavigationAction* action) {
 
 GtkWebView::GtkWebView(const platform::Rect& frame)
     : platform::WebView(frame),
-      webView_(GObjectPtr<WebKitWebView>::sink(WEBKIT_WEB_VIEW(webkit_web_view_new()))),
+      // In the session of the web machinery (pages' http loads through the loopback proxy and
+      // its local cache) when it is installed, else in the engine's default session.
+      webView_(GObjectPtr<WebKitWebView>::sink(
+          WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "network-session", webNetworkSession(), nullptr)))),
       cancellable_(GObjectPtr<GCancellable>::adopt(g_cancellable_new())) {
     // The platform's web view shows no error pages of its own and keeps pages' scripts on.
     WebKitSettings* settings = webkit_web_view_get_settings(webView_.get());
@@ -162,6 +166,7 @@ void GtkWebView::loadRequestImpl(const UrlRequest& request) {
         ZVLog("[WEBVIEW] %s request with a body loaded as GET: %s", request.httpMethod.c_str(), uri.c_str());
     }
     programLoad_ = ProgramLoad{request, std::nullopt, false};
+    syncCookies();
     webkit_web_view_load_request(webView_.get(), webRequest.get());
 }
 
@@ -181,9 +186,16 @@ void GtkWebView::showContent(Content content, bool reload) {
     std::string encoding = content.encoding;
     UrlRequest request(Url(contentUrlText(content.baseURL)));
     programLoad_ = ProgramLoad{std::move(request), std::move(content), reload};
+    syncCookies();
     webkit_web_view_load_bytes(webView_.get(), bytes, mimeType.c_str(), encoding.empty() ? nullptr : encoding.c_str(),
                                base.empty() ? nullptr : base.c_str());
     g_bytes_unref(bytes);
+}
+
+void GtkWebView::syncCookies() {
+    // Cookies the HTTP client was given since the last load reach the page's own jar
+    // (document.cookie); its requests get them from the proxy in any case.
+    if (CookieBridge* bridge = webCookieBridge()) bridge->pushStoreToWebKit();
 }
 
 void GtkWebView::reloadImpl() {

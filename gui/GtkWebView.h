@@ -9,6 +9,10 @@
 // they are put to the delegate in the order they came, on a later loop turn, so that a bridge
 // command never runs inside the script call that provoked it.
 //
+// A view made after gui::installWebMachinery() loads in that machinery's network session: its
+// http loads go through the loopback proxy (local cache first, then the HTTP client with the
+// program's cookies); the program's loads first bring the page's cookie jar in line with the store.
+//
 // Main thread only.
 
 #include <webkit/webkit.h>
@@ -90,6 +94,7 @@ private:
     void onLoadChanged(WebKitLoadEvent event);
     void onLoadFailed(const char* failingUri, GError* error);
     void showContent(Content content, bool reload);
+    void syncCookies();
     void scheduleHeldLoads();
     void deliverHeldLoads();
     // Runs `script` in the page; `answer` runs once WebKit answers, unless the view has gone.

@@ -1,0 +1,76 @@
+#include "WebMachinery.h"
+
+#include <memory>
+
+#include "GObjectPtr.h"
+#include "LoopCalls.h"
+#include "platform/Log.h"
+
+namespace gui {
+
+namespace {
+
+struct Machinery {
+    std::unique_ptr<LocalProxy> proxy;
+    GObjectPtr<WebKitNetworkSession> session;
+    std::unique_ptr<CookieBridge> cookies;
+    // Cleared on uninstall; pushes posted by the proxy's threads check it.
+    std::shared_ptr<bool> alive = std::make_shared<bool>(true);
+};
+
+std::unique_ptr<Machinery>& machinery() {
+    static std::unique_ptr<Machinery> instance;
+    return instance;
+}
+
+}  // namespace
+
+std::optional<platform::Error> installWebMachinery(const WebMachineryOptions& options) {
+    if (machinery()) return std::nullopt;
+    std::optional<platform::Error> error;
+    auto made = std::make_unique<Machinery>();
+    made->proxy = LocalProxy::start(options.proxy, &error);
+    if (!made->proxy) return error;
+
+    made->session = GObjectPtr<WebKitNetworkSession>::adopt(webkit_network_session_new_ephemeral());
+    // Only http goes through the proxy; https goes straight out (the proxy opens no tunnels).
+    WebKitNetworkProxySettings* settings = webkit_network_proxy_settings_new(nullptr, nullptr);
+    webkit_network_proxy_settings_add_proxy_for_scheme(settings, "http", made->proxy->uri().c_str());
+    webkit_network_session_set_proxy_settings(made->session.get(), WEBKIT_NETWORK_PROXY_MODE_CUSTOM, settings);
+    webkit_network_proxy_settings_free(settings);
+
+    platform::CookieStore& store = options.cookieStore ? *options.cookieStore : platform::CookieStore::sharedStore();
+    made->cookies = std::make_unique<CookieBridge>(webkit_network_session_get_cookie_manager(made->session.get()), store);
+    // Answers from the network may have set cookies in the store: the engine's jar follows on
+    // the main loop.
+    std::weak_ptr<bool> alive = made->alive;
+    made->proxy->setNetworkAnswerObserver([alive] {
+        invokeOn(nullptr, [alive] {
+            auto token = alive.lock();
+            if (token && *token && machinery() && machinery()->cookies) machinery()->cookies->pushStoreToWebKit();
+        });
+    });
+    machinery() = std::move(made);
+    return std::nullopt;
+}
+
+void uninstallWebMachinery() {
+    auto& current = machinery();
+    if (!current) return;
+    *current->alive = false;
+    current->proxy.reset();  // stops its threads first: nothing posts to the bridge after this
+    current.reset();
+}
+
+bool isWebMachineryInstalled() { return machinery() != nullptr; }
+
+WebKitNetworkSession* webNetworkSession() {
+    if (machinery()) return machinery()->session.get();
+    return webkit_network_session_get_default();
+}
+
+LocalProxy* webProxy() { return machinery() ? machinery()->proxy.get() : nullptr; }
+
+CookieBridge* webCookieBridge() { return machinery() ? machinery()->cookies.get() : nullptr; }
+
+}  // namespace gui

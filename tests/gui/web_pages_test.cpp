@@ -1,0 +1,184 @@
+// Web views set up by the web machinery in a real window: a page's style sheet and image come
+// from the local cache with the server stopped, and cookies are one set for the HTTP client and
+// the pages, both ways. Needs a display (run under xvfb-run).
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "WebMachinery.h"
+#include "web_support.h"
+#include "networking/URLCache.h"
+#include "platform/CookieStore.h"
+#include "platform/HttpClient.h"
+#include "platform/net/LocalServers.h"
+
+namespace {
+
+using platform::Url;
+using platform::UrlRequest;
+using platform::UrlResponse;
+using webtest::spinUntil;
+
+struct WebPagesTest : ::testing::Test {
+    std::shared_ptr<URLCache> previousCache = URLCache::sharedURLCache();
+
+    void SetUp() override {
+        ASSERT_TRUE(webtest::displayReady()) << "no display: run under xvfb-run (xvfb-run -a test_gui)";
+        platform::CookieStore::resetSharedStoreForTesting();
+        gui::WebMachineryOptions options;
+        options.proxy.timeoutSeconds = 5;
+        auto error = gui::installWebMachinery(options);
+        ASSERT_FALSE(error) << error->localizedDescription();
+    }
+    void TearDown() override {
+        gui::uninstallWebMachinery();
+        URLCache::setSharedURLCache(previousCache);
+        platform::CookieStore::resetSharedStoreForTesting();
+    }
+};
+
+TEST_F(WebPagesTest, StyleSheetAndImageComeFromTheCacheWithTheServerStopped) {
+    std::string base;
+    {
+        nettest::HttpServer stopped([](httplib::Server&, nettest::HttpServer&) {});
+        base = stopped.url("/resources_6.0.x/40374/");
+    }
+    auto cache = std::make_shared<webtest::LocalFilesCache>();
+    auto keep = [&](const std::string& path, const std::string& type, const std::string& bytes) {
+        cache->add(base + path, type, bytes);
+    };
+    keep("css/page.css", "text/css", "body{margin:0;background:#10c040} #pic{position:absolute;left:0;top:0;width:100px;height:80px}");
+    keep("images/pic.png", "image/png", webtest::solidPng(0xd02020));
+    URLCache::setSharedURLCache(cache);
+
+    webtest::WebWindow screen;
+    // A resource nothing holds must not keep the page from finishing.
+    screen.webView->loadHTMLString("<html><head><base href='" + base +
+                                       "'><link rel='stylesheet' href='css/page.css'></head><body>"
+                                       "<img id='pic' src='images/pic.png'><img src='images/missing.png'></body></html>",
+                                   Url());
+    ASSERT_TRUE(screen.waitForLoad());
+    EXPECT_EQ(screen.loads.finished, 1);
+    ASSERT_TRUE(spinUntil([&] {
+        return screen.webView->stringByEvaluatingJavaScript("document.getElementById('pic').naturalWidth") == "16";
+    }));
+
+    const std::string path = std::string(ZV_BINARY_DIR) + "/web-pages-from-cache.png";
+    ASSERT_FALSE(screen.host->saveScreenshot(path));
+    EXPECT_TRUE(webtest::near(webtest::pixelOf(path, 50, 40), 0xd02020)) << std::hex << webtest::pixelOf(path, 50, 40).value_or(0);
+    EXPECT_TRUE(webtest::near(webtest::pixelOf(path, 250, 200), 0x10c040)) << std::hex << webtest::pixelOf(path, 250, 200).value_or(0);
+    EXPECT_GE(gui::webProxy()->counts().fromCache, 2u);
+}
+
+// A server that records the Cookie header of every request by path.
+struct CookieServer {
+    std::mutex mutex;
+    std::vector<std::pair<std::string, std::string>> seen;  // path, Cookie header
+    nettest::HttpServer server{[this](httplib::Server& s, nettest::HttpServer&) {
+        auto record = [this](const httplib::Request& request) {
+            std::lock_guard lock(mutex);
+            seen.emplace_back(request.path, request.get_header_value("Cookie"));
+        };
+        s.Get("/login", [record](const httplib::Request& request, httplib::Response& response) {
+            record(request);
+            response.set_header("Set-Cookie", "session=abc; Path=/");
+            response.set_content("ok", "text/plain");
+        });
+        s.Get("/page", [record](const httplib::Request& request, httplib::Response& response) {
+            record(request);
+            response.set_header("Set-Cookie", "pageSet=1; Path=/");
+            response.set_content("<html><body><img src='/pixel.png'></body></html>", "text/html");
+        });
+        s.Get("/pixel.png", [record](const httplib::Request& request, httplib::Response& response) {
+            record(request);
+            response.set_content(webtest::solidPng(0x0000ff, 2, 2), "image/png");
+        });
+        s.Get("/echo", [record](const httplib::Request& request, httplib::Response& response) {
+            record(request);
+            response.set_content("echo", "text/plain");
+        });
+    }};
+
+    std::string cookieOf(const std::string& path) {
+        std::lock_guard lock(mutex);
+        for (auto it = seen.rbegin(); it != seen.rend(); ++it) {
+            if (it->first == path) return it->second;
+        }
+        return "<none>";
+    }
+};
+
+bool storeHas(const std::string& name) {
+    for (const auto& cookie : platform::CookieStore::sharedStore().cookies()) {
+        if (cookie.name == name) return true;
+    }
+    return false;
+}
+
+TEST_F(WebPagesTest, CookiesAreOneSetForTheClientAndThePages) {
+    CookieServer site;
+    // Set by an answer to the HTTP client: the page's requests carry it, and its script sees it.
+    ASSERT_TRUE(platform::HttpClient::shared().send(UrlRequest::withString(site.server.url("/login"))).ok());
+    webtest::WebWindow screen;
+    screen.webView->loadRequest(UrlRequest::withString(site.server.url("/page")));
+    ASSERT_TRUE(screen.waitForLoad());
+    EXPECT_EQ(site.cookieOf("/page"), "session=abc");
+    EXPECT_EQ(site.cookieOf("/pixel.png"), "session=abc; pageSet=1");
+    EXPECT_TRUE(spinUntil([&] {
+        const std::string seen = screen.webView->stringByEvaluatingJavaScript("document.cookie");
+        return seen.find("session=abc") != std::string::npos && seen.find("pageSet=1") != std::string::npos;
+    })) << screen.webView->stringByEvaluatingJavaScript("document.cookie");
+
+    // Set by the page's script: the client's next request carries it.
+    screen.webView->stringByEvaluatingJavaScript("document.cookie = 'fromPage=42; path=/'");
+    ASSERT_TRUE(spinUntil([] { return storeHas("fromPage"); }));
+    ASSERT_TRUE(platform::HttpClient::shared().send(UrlRequest::withString(site.server.url("/echo"))).ok());
+    EXPECT_EQ(site.cookieOf("/echo"), "session=abc; pageSet=1; fromPage=42");
+
+    // Expired by the page: gone for the client too; one the client dropped stays gone.
+    screen.webView->stringByEvaluatingJavaScript("document.cookie = 'fromPage=; expires=Thu, 01 Jan 1970 00:00:00 GMT; path=/'");
+    ASSERT_TRUE(spinUntil([] { return !storeHas("fromPage"); }));
+    for (const auto& cookie : platform::CookieStore::sharedStore().cookies()) {
+        if (cookie.name == "pageSet") platform::CookieStore::sharedStore().deleteCookie(cookie);
+    }
+    screen.webView->loadRequest(UrlRequest::withString(site.server.url("/echo")));
+    ASSERT_TRUE(screen.waitForLoad());
+    EXPECT_EQ(site.cookieOf("/echo"), "session=abc");
+    EXPECT_TRUE(spinUntil([&] {
+        return screen.webView->stringByEvaluatingJavaScript("document.cookie") == "session=abc";
+    })) << screen.webView->stringByEvaluatingJavaScript("document.cookie");
+}
+
+TEST(CookieBridgeConversion, KeepsDomainExpiryAndFlags) {
+    platform::HttpCookie cookie;
+    cookie.name = "id";
+    cookie.value = "v 1";
+    cookie.domain = "example.org";
+    cookie.path = "/news";
+    cookie.isHostOnly = false;
+    cookie.expiresDate = 4102444800.0;  // 2100-01-01
+    cookie.isSecure = true;
+    cookie.isHTTPOnly = true;
+    SoupCookie* soup = gui::CookieBridge::toSoupCookie(cookie);
+    EXPECT_STREQ(soup_cookie_get_domain(soup), ".example.org");
+    auto back = gui::CookieBridge::fromSoupCookie(soup);
+    soup_cookie_free(soup);
+    ASSERT_TRUE(back);
+    EXPECT_TRUE(gui::CookieBridge::sameCookie(cookie, *back));
+
+    cookie.isHostOnly = true;
+    cookie.expiresDate.reset();
+    soup = gui::CookieBridge::toSoupCookie(cookie);
+    EXPECT_STREQ(soup_cookie_get_domain(soup), "example.org");
+    back = gui::CookieBridge::fromSoupCookie(soup);
+    soup_cookie_free(soup);
+    ASSERT_TRUE(back);
+    EXPECT_TRUE(back->isSessionOnly());
+    EXPECT_TRUE(gui::CookieBridge::sameCookie(cookie, *back));
+}
+
+}  // namespace

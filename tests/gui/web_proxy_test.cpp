@@ -1,0 +1,228 @@
+// The web views' loopback proxy spoken to by hand: answers from the cache, the network behind
+// it with the program's cookies, what it refuses, and that no request is left without answer.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "LocalProxy.h"
+#include "web_support.h"
+#include "networking/URLCache.h"
+#include "platform/CookieStore.h"
+#include "platform/HttpClient.h"
+#include "platform/net/LocalServers.h"
+
+namespace {
+
+using gui::LocalProxy;
+using platform::Url;
+using platform::UrlRequest;
+using platform::UrlResponse;
+using webtest::exchange;
+
+std::string get(const std::string& absoluteUrl, const std::string& extraFields = "") {
+    return "GET " + absoluteUrl + " HTTP/1.1\r\nHost: proxied\r\n" + extraFields + "Connection: close\r\n\r\n";
+}
+
+// A port where nothing listens any more.
+int closedPort() {
+    nettest::HttpServer gone([](httplib::Server&, nettest::HttpServer&) {});
+    return gone.port();
+}
+
+struct ProxyTest : ::testing::Test {
+    std::shared_ptr<InMemoryURLCache> cache = std::make_shared<InMemoryURLCache>(1 << 20, 0);
+    platform::CookieStore cookies;
+    platform::HttpClient client{cookies};
+    std::unique_ptr<LocalProxy> proxy;
+
+    void startProxy(double timeoutSeconds = 10) {
+        LocalProxy::Options options;
+        options.timeoutSeconds = timeoutSeconds;
+        options.client = &client;
+        options.cache = [this] { return std::static_pointer_cast<URLCache>(cache); };
+        std::optional<platform::Error> error;
+        proxy = LocalProxy::start(options, &error);
+        ASSERT_TRUE(proxy) << (error ? error->localizedDescription() : "");
+    }
+    void SetUp() override { startProxy(); }
+};
+
+TEST_F(ProxyTest, AnswersWhatTheCacheHoldsWithoutTheServer) {
+    const std::string base = "http://127.0.0.1:" + std::to_string(closedPort());
+    auto files = std::make_shared<webtest::LocalFilesCache>();
+    UrlRequest style = UrlRequest::withString(base + "/resources/css/site.css?v=2");
+    files->add(style.url.absoluteString(), "text/css", "body{color:red}");
+    UrlRequest font = UrlRequest::withString(base + "/resources/fonts/face.woff");
+    files->add(font.url.absoluteString(), "", "wOFF");
+    proxy.reset();
+    LocalProxy::Options options;
+    options.client = &client;
+    options.cache = [files] { return std::static_pointer_cast<URLCache>(files); };
+    proxy = LocalProxy::start(options);
+    ASSERT_TRUE(proxy);
+
+    auto css = exchange(proxy->port(), get(style.url.absoluteString()));
+    ASSERT_TRUE(css);
+    EXPECT_EQ(css->status, 200);
+    EXPECT_EQ(css->headers["content-type"], "text/css");
+    EXPECT_EQ(css->body, "body{color:red}");
+    // A font has no MIME type of its own: the engine is left to recognise it.
+    auto woff = exchange(proxy->port(), get(font.url.absoluteString()));
+    ASSERT_TRUE(woff);
+    EXPECT_EQ(woff->status, 200);
+    EXPECT_EQ(woff->headers.count("content-type"), 0u);
+    EXPECT_EQ(woff->body, "wOFF");
+    EXPECT_EQ(proxy->counts().fromCache, 2u);
+    EXPECT_EQ(proxy->counts().fromNetwork, 0u);
+}
+
+TEST_F(ProxyTest, SendsTheRestWithTheProgramsCookiesAndKeepsWhatTheAnswerSets) {
+    std::mutex mutex;
+    std::string seenCookie, seenField, seenEncoding;
+    nettest::HttpServer server([&](httplib::Server& s, nettest::HttpServer&) {
+        s.Get("/page", [&](const httplib::Request& request, httplib::Response& response) {
+            std::lock_guard lock(mutex);
+            seenCookie = request.get_header_value("Cookie");
+            seenField = request.get_header_value("X-Page");
+            response.set_header("Set-Cookie", "fromAnswer=2; Path=/");
+            response.set_header("X-Kind", "page");
+            response.set_content("<p>hello</p>", "text/html; charset=utf-8");
+        });
+    });
+    platform::HttpCookie session;
+    session.name = "session";
+    session.value = "abc";
+    session.domain = "127.0.0.1";
+    cookies.setCookie(session);
+
+    // The engine's own cookie header is not what is sent: the program's store is.
+    auto page = exchange(proxy->port(), get(server.url("/page"), "X-Page: 7\r\nCookie: engine=1\r\n"));
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->status, 200);
+    EXPECT_EQ(page->body, "<p>hello</p>");
+    EXPECT_EQ(page->headers["content-type"], "text/html; charset=utf-8");
+    EXPECT_EQ(page->headers["x-kind"], "page");
+    // Cookies reach the engine through the store, not through the answer.
+    EXPECT_EQ(page->headers.count("set-cookie"), 0u);
+    {
+        std::lock_guard lock(mutex);
+        EXPECT_EQ(seenCookie, "session=abc");
+        EXPECT_EQ(seenField, "7");
+    }
+    EXPECT_EQ(cookies.cookieHeaderForUrl(Url(server.url("/"))).value_or(""), "session=abc; fromAnswer=2");
+    EXPECT_EQ(proxy->counts().fromNetwork, 1u);
+    // A plain answer is not kept: the next request asks the server again.
+    EXPECT_TRUE(exchange(proxy->port(), get(server.url("/page"))));
+    EXPECT_EQ(proxy->counts().fromNetwork, 2u);
+}
+
+TEST_F(ProxyTest, RefusesWhatIsNotAProxiedHttpRequest) {
+    struct Case {
+        const char* what;
+        std::string request;
+        int status;
+    };
+    const std::string self = "127.0.0.1:" + std::to_string(proxy->port());
+    const Case cases[] = {
+        {"a request for the proxy itself", "GET /resources/a.css HTTP/1.1\r\nHost: " + self + "\r\nConnection: close\r\n\r\n", 400},
+        {"the proxy by its absolute URL", get("http://" + self + "/x"), 400},
+        {"a tunnel", "CONNECT example.com:443 HTTP/1.1\r\nHost: example.com:443\r\nConnection: close\r\n\r\n", 405},
+        {"another scheme", get("https://example.com/"), 400},
+    };
+    for (const auto& c : cases) {
+        auto answer = exchange(proxy->port(), c.request);
+        ASSERT_TRUE(answer) << c.what;
+        EXPECT_EQ(answer->status, c.status) << c.what;
+    }
+    EXPECT_EQ(proxy->counts().fromNetwork + proxy->counts().failed, 0u);
+}
+
+TEST_F(ProxyTest, NeverLeavesAPageWaiting) {
+    nettest::HttpServer server([](httplib::Server& s, nettest::HttpServer& self) {
+        s.Get("/stalls", [&self](const httplib::Request&, httplib::Response& response) {
+            self.waitUnlessReleased(5000);
+            response.set_content("late", "text/plain");
+        });
+    });
+    proxy.reset();
+    startProxy(1.0);
+    const auto began = std::chrono::steady_clock::now();
+    auto stalled = exchange(proxy->port(), get(server.url("/stalls")));
+    const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    ASSERT_TRUE(stalled);
+    EXPECT_EQ(stalled->status, 504);
+    EXPECT_LT(waited, 3.0);
+
+    auto unreachable = exchange(proxy->port(), get("http://127.0.0.1:" + std::to_string(closedPort()) + "/x.png"));
+    ASSERT_TRUE(unreachable);
+    EXPECT_EQ(unreachable->status, 502);
+}
+
+TEST_F(ProxyTest, KeepsReusableAnswersUntilTheyExpireAndThenServesThemOnlyOffline) {
+    std::atomic<int> sent{0};
+    auto server = std::make_unique<nettest::HttpServer>([&](httplib::Server& s, nettest::HttpServer&) {
+        s.Get("/logo.png", [&](const httplib::Request&, httplib::Response& response) {
+            ++sent;
+            response.set_header("Cache-Control", "public, max-age=1");
+            response.set_content("PNGv1", "image/png");
+        });
+    });
+    const std::string url = server->url("/logo.png");
+    ASSERT_EQ(exchange(proxy->port(), get(url))->body, "PNGv1");
+    ASSERT_EQ(exchange(proxy->port(), get(url))->body, "PNGv1");
+    EXPECT_EQ(sent.load(), 1);  // the second came from the cache
+
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    ASSERT_EQ(exchange(proxy->port(), get(url))->body, "PNGv1");
+    EXPECT_EQ(sent.load(), 2);  // expired: asked again
+
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    server.reset();
+    auto offline = exchange(proxy->port(), get(url));
+    ASSERT_TRUE(offline);
+    EXPECT_EQ(offline->status, 200);
+    EXPECT_EQ(offline->body, "PNGv1");
+}
+
+TEST(ProxyReuse, OnlyWhatTheServerDeclaresReusable) {
+    struct Case {
+        const char* method;
+        int status;
+        const char* control;
+        std::optional<double> seconds;
+    };
+    const Case cases[] = {
+        {"GET", 200, "max-age=60", 60.0},      {"GET", 200, "public, max-age=5", 5.0},
+        {"GET", 200, "", std::nullopt},        {"GET", 200, "max-age=0", std::nullopt},
+        {"GET", 200, "no-store, max-age=60", std::nullopt}, {"GET", 200, "private, max-age=60", std::nullopt},
+        {"GET", 200, "no-cache, max-age=60", std::nullopt}, {"POST", 200, "max-age=60", std::nullopt},
+        {"GET", 404, "max-age=60", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        UrlRequest request = UrlRequest::withString("http://h/a.png");
+        request.httpMethod = c.method;
+        platform::HttpHeaders headers;
+        if (*c.control) headers.set("Cache-Control", c.control);
+        UrlResponse response(request.url, c.status, headers);
+        EXPECT_EQ(LocalProxy::reusableFor(request, response), c.seconds) << c.method << " " << c.status << " " << c.control;
+    }
+}
+
+TEST_F(ProxyTest, ShowsARedirectToTheEngine) {
+    nettest::HttpServer server([](httplib::Server& s, nettest::HttpServer&) {
+        s.Get("/old", [](const httplib::Request&, httplib::Response& response) { response.set_redirect("/new"); });
+        s.Get("/new", [](const httplib::Request&, httplib::Response& response) { response.set_content("new", "text/plain"); });
+    });
+    auto moved = exchange(proxy->port(), get(server.url("/old")));
+    ASSERT_TRUE(moved);
+    EXPECT_EQ(moved->status, 302);
+    EXPECT_EQ(moved->headers["location"], server.url("/new"));
+}
+
+}  // namespace

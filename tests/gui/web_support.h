@@ -1,0 +1,192 @@
+#pragma once
+// Helpers of the web-page tests: the display, waiting on the GLib loop, a window holding one
+// web view, pixels of a saved picture, and a plain HTTP client for talking to the proxy by hand.
+
+#include <arpa/inet.h>
+#include <gdk-pixbuf/gdk-pixbuf.h>
+#include <gtk/gtk.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "GtkWebView.h"
+#include "GtkWindowHost.h"
+#include "networking/URLCache.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
+
+namespace webtest {
+
+// Opens the display once for the whole run (software drawing: Xvfb has no GPU).
+inline bool displayReady() {
+    static const bool ready = [] {
+        setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
+        setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 0);
+        setenv("GTK_A11Y", "none", 0);
+        return gtk_init_check() != FALSE;
+    }();
+    return ready;
+}
+
+// Turns GLib's default loop until `condition` holds or `seconds` pass; answers the condition.
+inline bool spinUntil(const std::function<bool()>& condition, double seconds = 15) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= end) return false;
+        g_main_context_iteration(nullptr, FALSE);
+        g_usleep(2000);
+    }
+    return true;
+}
+
+// Counts what a web view tells its delegate.
+struct LoadCounter : platform::WebViewDelegate {
+    int finished = 0;
+    int failed = 0;
+    void didFinishLoad(platform::WebView&) override { ++finished; }
+    void didFailLoad(platform::WebView&, const platform::Error&) override { ++failed; }
+};
+
+// A shown window whose root screen is filled by one web view.
+struct WebWindow {
+    std::shared_ptr<platform::Window> window;
+    std::shared_ptr<platform::ViewController> root = std::make_shared<platform::ViewController>();
+    std::shared_ptr<gui::GtkWebView> webView;
+    LoadCounter loads;
+    std::unique_ptr<gui::GtkWindowHost> host;
+
+    explicit WebWindow(double width = 320, double height = 240)
+        : window(std::make_shared<platform::Window>(platform::Rect(0, 0, width, height))),
+          webView(std::make_shared<gui::GtkWebView>(platform::Rect(0, 0, width, height))) {
+        root->view().setFrame(platform::Rect(0, 0, width, height));
+        root->view().addSubview(webView);
+        window->setRootViewController(root);
+        webView->setDelegate(&loads);
+        host = std::make_unique<gui::GtkWindowHost>(window, "web test");
+        host->show();
+    }
+    ~WebWindow() { webView->setDelegate(nullptr); }
+
+    // Waits for the next finished (or failed) load.
+    bool waitForLoad(double seconds = 20) {
+        const int before = loads.finished + loads.failed;
+        return spinUntil([&] { return loads.finished + loads.failed > before; }, seconds);
+    }
+};
+
+// A cache that answers as the substitution cache does for files on disk: the program's own
+// answer (no status, no headers) with the file's MIME type.
+class LocalFilesCache : public URLCache {
+public:
+    void add(const std::string& url, const std::string& mimeType, const std::string& bytes) {
+        std::lock_guard lock(mutex_);
+        files_[url] = {platform::UrlResponse::local(platform::Url(url), mimeType, static_cast<long long>(bytes.size())),
+                       bytes};
+    }
+    std::optional<CachedURLResponse> cachedResponseForRequest(const platform::UrlRequest& request) override {
+        std::lock_guard lock(mutex_);
+        auto found = files_.find(request.url.absoluteString());
+        if (found == files_.end()) return std::nullopt;
+        return found->second;
+    }
+    void storeCachedResponse(const CachedURLResponse&, const platform::UrlRequest&) override {}
+    void removeCachedResponseForRequest(const platform::UrlRequest&) override {}
+
+private:
+    std::mutex mutex_;
+    std::map<std::string, CachedURLResponse> files_;
+};
+
+// The colour of one pixel of a PNG file as 0xRRGGBB.
+inline std::optional<unsigned> pixelOf(const std::string& path, int x, int y) {
+    GdkPixbuf* picture = gdk_pixbuf_new_from_file(path.c_str(), nullptr);
+    if (!picture) return std::nullopt;
+    std::optional<unsigned> colour;
+    if (x >= 0 && y >= 0 && x < gdk_pixbuf_get_width(picture) && y < gdk_pixbuf_get_height(picture)) {
+        const guchar* row = gdk_pixbuf_read_pixels(picture) + static_cast<size_t>(y) * gdk_pixbuf_get_rowstride(picture);
+        const guchar* p = row + static_cast<size_t>(x) * gdk_pixbuf_get_n_channels(picture);
+        colour = (unsigned(p[0]) << 16) | (unsigned(p[1]) << 8) | unsigned(p[2]);
+    }
+    g_object_unref(picture);
+    return colour;
+}
+
+// Whether two colours are alike within `tolerance` per channel.
+inline bool near(std::optional<unsigned> colour, unsigned expected, int tolerance = 24) {
+    if (!colour) return false;
+    for (int shift : {16, 8, 0}) {
+        int a = static_cast<int>((*colour >> shift) & 0xff);
+        int b = static_cast<int>((expected >> shift) & 0xff);
+        if (std::abs(a - b) > tolerance) return false;
+    }
+    return true;
+}
+
+// A PNG of one colour (0xRRGGBB), as bytes.
+inline std::string solidPng(unsigned colour, int width = 16, int height = 16) {
+    GdkPixbuf* picture = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, width, height);
+    gdk_pixbuf_fill(picture, (colour << 8) | 0xffu);
+    gchar* buffer = nullptr;
+    gsize size = 0;
+    gdk_pixbuf_save_to_buffer(picture, &buffer, &size, "png", nullptr, nullptr);
+    std::string bytes(buffer ? buffer : "", size);
+    g_free(buffer);
+    g_object_unref(picture);
+    return bytes;
+}
+
+// A raw HTTP exchange with a server on 127.0.0.1: sends `request` as written and reads until the
+// server closes (ask with "Connection: close").
+struct RawAnswer {
+    int status = 0;
+    std::map<std::string, std::string> headers;  // lower-case names
+    std::string body;
+};
+inline std::optional<RawAnswer> exchange(int port, const std::string& request, double timeoutSeconds = 20) {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0) return std::nullopt;
+    timeval limit{static_cast<time_t>(timeoutSeconds), 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+        ::send(fd, request.data(), request.size(), 0) != static_cast<ssize_t>(request.size())) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    std::string text;
+    char buffer[4096];
+    for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;) text.append(buffer, static_cast<size_t>(n));
+    ::close(fd);
+    const auto headEnd = text.find("\r\n\r\n");
+    if (text.rfind("HTTP/1.", 0) != 0 || headEnd == std::string::npos) return std::nullopt;
+    RawAnswer answer;
+    answer.status = std::atoi(text.c_str() + 9);
+    size_t line = text.find("\r\n") + 2;
+    while (line < headEnd) {
+        size_t end = text.find("\r\n", line);
+        std::string field = text.substr(line, end - line);
+        if (auto colon = field.find(':'); colon != std::string::npos) {
+            std::string name = field.substr(0, colon);
+            for (auto& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            answer.headers[name] = field.substr(field.find_first_not_of(' ', colon + 1));
+        }
+        line = end + 2;
+    }
+    answer.body = text.substr(headEnd + 4);
+    return answer;
+}
+
+}  // namespace webtest
