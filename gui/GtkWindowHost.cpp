@@ -1,20 +1,31 @@
 #include "GtkWindowHost.h"
 
+#include <pango/pangocairo.h>
+
 #include <algorithm>
 #include <cmath>
+#include <ctime>
 #include <vector>
 
 #include "GtkWebView.h"
 #include "Screenshot.h"
+#include "ViewBox.h"
+#include "ViewDrawing.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/NavigationController.h"
 
 namespace gui {
 
-using platform::Color;
+using platform::Application;
+using platform::Rect;
 using platform::View;
 
 namespace {
 
-// Hosts alive now; the one view-change observer tells each of them.
+constexpr double kStatusBarHeight = 20;
+constexpr double kSlideSeconds = 0.3;
+
+// Hosts alive now; the one view-change observer tells each of them. The oldest shows the alerts.
 std::vector<GtkWindowHost*>& liveHosts() {
     static std::vector<GtkWindowHost*> hosts;
     return hosts;
@@ -22,94 +33,238 @@ std::vector<GtkWindowHost*>& liveHosts() {
 
 int pixels(double value) { return std::isfinite(value) ? std::max(0, static_cast<int>(std::lround(value))) : 0; }
 
-}  // namespace
+void drawStatusBar(cairo_t* cr, int width, int height) {
+    const Application& app = Application::shared();
+    const auto style = app.statusBarStyle();
+    if (style == platform::StatusBarStyle::BlackOpaque || style == platform::StatusBarStyle::BlackTranslucent) {
+        cairo_set_source_rgba(cr, 0, 0, 0, style == platform::StatusBarStyle::BlackOpaque ? 1 : 0.5);
+        cairo_paint(cr);
+    }
+    const double shade = style == platform::StatusBarStyle::Default ? 0 : 1;
+    char clock[16] = "";
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    if (localtime_r(&now, &local)) std::strftime(clock, sizeof clock, "%H:%M", &local);
+    PangoLayout* layout = pango_cairo_create_layout(cr);
+    PangoFontDescription* font = pango_font_description_from_string("Sans Bold");
+    pango_font_description_set_absolute_size(font, 12 * PANGO_SCALE);
+    pango_layout_set_font_description(layout, font);
+    pango_font_description_free(font);
+    pango_layout_set_text(layout, clock, -1);
+    int textWidth = 0, textHeight = 0;
+    pango_layout_get_pixel_size(layout, &textWidth, &textHeight);
+    cairo_set_source_rgb(cr, shade, shade, shade);
+    cairo_move_to(cr, (width - textWidth) / 2.0, (height - textHeight) / 2.0);
+    pango_cairo_show_layout(cr, layout);
+    g_object_unref(layout);
+}
 
-// What a view's background draws; shared with the drawing area's draw function.
-struct Look {
-    std::optional<Color> background;
-    double borderWidth = 0;
-    Color borderColor;
-    double cornerRadius = 0;
-};
+// The device's next position a quarter turn clockwise.
+platform::DeviceOrientation nextOrientation(platform::DeviceOrientation now) {
+    using platform::DeviceOrientation;
+    switch (now) {
+        case DeviceOrientation::Portrait: return DeviceOrientation::LandscapeLeft;
+        case DeviceOrientation::LandscapeLeft: return DeviceOrientation::PortraitUpsideDown;
+        case DeviceOrientation::PortraitUpsideDown: return DeviceOrientation::LandscapeRight;
+        default: return DeviceOrientation::Portrait;
+    }
+}
+
+// `next` followed by the view transform `m`, built from 2-D steps (translation, rotation, skew,
+// scale) so that every renderer draws it; a general matrix is 3-D to GSK.
+GskTransform* affine(GskTransform* next, const platform::AffineTransform& m) {
+    graphene_point_t shift = GRAPHENE_POINT_INIT(float(m.tx), float(m.ty));
+    next = gsk_transform_translate(next, &shift);
+    const double sx = std::hypot(m.a, m.b);
+    if (sx == 0) return gsk_transform_scale(next, 0, 0);
+    // m = rotation(θ) · [sx k; 0 sy]
+    const double k = (m.a * m.c + m.b * m.d) / sx;
+    const double sy = (m.a * m.d - m.b * m.c) / sx;
+    next = gsk_transform_rotate(next, float(std::atan2(m.b, m.a) * 180 / M_PI));
+    if (k != 0 && sy != 0) next = gsk_transform_skew(next, float(std::atan(k / sy) * 180 / M_PI), 0);
+    return gsk_transform_scale(next, float(sx), float(sy));
+}
+
+}  // namespace
 
 struct GtkWindowHost::Node {
     std::weak_ptr<View> view;
-    GObjectPtr<GtkWidget> widget;      // a GtkFixed, or a web view's engine widget
-    GObjectPtr<GtkWidget> background;  // containers: the drawing area under the subviews
+    GObjectPtr<GtkWidget> widget;      // a view box, or a web view's engine widget
+    GObjectPtr<GtkWidget> background;  // containers: the drawing area under everything else
     std::shared_ptr<Look> look = std::make_shared<Look>();
+    std::unique_ptr<ViewContent> content;
     bool isWebView = false;
     bool seen = false;
+
+    // Where the widget sits in its parent: the view's centre (parent widget coordinates), size
+    // and transform, and the horizontal offset of a slide in progress.
+    GtkWidget* parent = nullptr;
+    platform::Point center;
+    platform::Size size;
+    platform::AffineTransform transform;
+    double slide = 0;
+    double slideFrom = 0;
+    gint64 slideStart = 0;
+    SourceHandle slideTimer;
+
+    // Navigation content views: the top screen's view seen last.
+    std::weak_ptr<View> lastTop;
+    bool hadTop = false;
+
+    void applyPlacement() const {
+        if (!parent) return;
+        graphene_point_t at = GRAPHENE_POINT_INIT(float(center.x + slide), float(center.y));
+        GskTransform* t = gsk_transform_translate(nullptr, &at);
+        if (!transform.isIdentity()) t = affine(t, transform);
+        graphene_point_t corner = GRAPHENE_POINT_INIT(float(-size.width / 2), float(-size.height / 2));
+        t = gsk_transform_translate(t, &corner);
+        viewBoxPlace(widget.get(), std::max(0, int(std::lround(size.width))), std::max(0, int(std::lround(size.height))), t);
+    }
 };
-
-namespace {
-
-void roundedRectangle(cairo_t* cr, double x, double y, double w, double h, double r) {
-    r = std::min({r, w / 2, h / 2});
-    if (r <= 0) {
-        cairo_rectangle(cr, x, y, w, h);
-        return;
-    }
-    cairo_new_sub_path(cr);
-    cairo_arc(cr, x + w - r, y + r, r, -M_PI / 2, 0);
-    cairo_arc(cr, x + w - r, y + h - r, r, 0, M_PI / 2);
-    cairo_arc(cr, x + r, y + h - r, r, M_PI / 2, M_PI);
-    cairo_arc(cr, x + r, y + r, r, M_PI, 3 * M_PI / 2);
-    cairo_close_path(cr);
-}
-
-void drawLook(const Look& look, cairo_t* cr, int width, int height) {
-    if (look.background && look.background->alpha > 0) {
-        const Color& c = *look.background;
-        cairo_set_source_rgba(cr, c.red, c.green, c.blue, c.alpha);
-        roundedRectangle(cr, 0, 0, width, height, look.cornerRadius);
-        cairo_fill(cr);
-    }
-    if (look.borderWidth > 0 && look.borderColor.alpha > 0) {
-        const Color& c = look.borderColor;
-        double half = look.borderWidth / 2;
-        cairo_set_source_rgba(cr, c.red, c.green, c.blue, c.alpha);
-        cairo_set_line_width(cr, look.borderWidth);
-        roundedRectangle(cr, half, half, width - look.borderWidth, height - look.borderWidth,
-                         std::max(0.0, look.cornerRadius - half));
-        cairo_stroke(cr);
-    }
-}
-
-}  // namespace
 
 GtkWindowHost::GtkWindowHost(std::shared_ptr<platform::Window> window, const std::string& title)
     : window_(std::move(window)) {
     // GTK owns new toplevels; we keep a reference of our own and destroy the window when we go.
     gtkWindow_ = GObjectPtr<GtkWindow>::ref(GTK_WINDOW(gtk_window_new()));
-    gtk_window_set_title(gtkWindow_.get(), title.c_str());
-    const platform::Rect& bounds = window_->bounds();
+    const Rect& bounds = window_->bounds();
     gtk_window_set_default_size(gtkWindow_.get(), pixels(bounds.size.width), pixels(bounds.size.height));
+    // The window is as large as the device's screen; it changes only when the device turns.
+    gtk_window_set_resizable(gtkWindow_.get(), FALSE);
     closeRequest_ = SignalConnection::connect<gboolean(GtkWindow*)>(
         gtkWindow_.get(), "close-request",
         [this](GtkWindow* gtkWindow) -> gboolean {
             gtk_widget_set_visible(GTK_WIDGET(gtkWindow), FALSE);
+            if (drivesLifecycle_) {
+                Application::shared().enterBackground();
+                Application::shared().terminate();
+            }
             if (closeHandler_) closeHandler_();
             return TRUE;
         },
         TRUE);
+    activeNotice_ = SignalConnection::connect<void(GObject*, GParamSpec*)>(
+        gtkWindow_.get(), "notify::is-active", [this](GObject*, GParamSpec*) { windowActiveChanged(gtk_window_is_active(gtkWindow_.get())); });
+    buildChrome(title);
 
-    if (liveHosts().empty()) View::setChangeObserver(&GtkWindowHost::viewChanged);
+    input_ = std::make_unique<TouchInput>(content_.get(), window_);
+    input_->setStatusBar([] { return statusBarHeight(); },
+                         [this](platform::Point p) {
+                             // Taps on the status bar reach the end of the responder chain.
+                             platform::Touch touch;
+                             touch.locationInWindow = touch.previousLocationInWindow = p;
+                             touch.window = window_;
+                             platform::Event event;
+                             event.touches.push_back(touch);
+                             Application::shared().touchesReachedApplication(event.touches, event,
+                                                                             platform::TouchPhase::Began);
+                             event.touches.front().phase = platform::TouchPhase::Ended;
+                             Application::shared().touchesReachedApplication(event.touches, event,
+                                                                             platform::TouchPhase::Ended);
+                         });
+    alerts_ = std::make_unique<GtkAlertPresenter>(gtkWindow_.get());
+
+    if (liveHosts().empty()) {
+        View::setChangeObserver(&GtkWindowHost::viewChanged);
+        platform::AlertView::setPresenter(alerts_.get());
+        // Alerts shown before there was a window to show them over.
+        for (auto& alert : platform::AlertView::visibleAlerts()) alerts_->showAlert(*alert);
+    }
     liveHosts().push_back(this);
     sync();
 }
 
 GtkWindowHost::~GtkWindowHost() {
     auto& hosts = liveHosts();
+    const bool presenting = !hosts.empty() && hosts.front() == this;
     hosts.erase(std::remove(hosts.begin(), hosts.end(), this), hosts.end());
     if (hosts.empty()) View::setChangeObserver(nullptr);
+    if (presenting) {
+        platform::AlertView::setPresenter(hosts.empty() ? nullptr : &hosts.front()->alertPresenter());
+        if (!hosts.empty()) {
+            for (auto& alert : platform::AlertView::visibleAlerts()) hosts.front()->alertPresenter().showAlert(*alert);
+        }
+    }
     pendingSync_.cancel();
+    clock_.cancel();
     closeRequest_.disconnect();
+    activeNotice_.disconnect();
+    input_.reset();
+    alerts_.reset();
     // Engine widgets belong to their web views, which may outlive this window.
     for (auto& [view, node] : nodes_) {
+        node->slideTimer.cancel();
         if (node->isWebView && gtk_widget_get_parent(node->widget.get())) gtk_widget_unparent(node->widget.get());
     }
     gtk_window_destroy(gtkWindow_.get());
     nodes_.clear();
+}
+
+void GtkWindowHost::buildChrome(const std::string& title) {
+    // Title bar with the window's menu.
+    GtkWidget* header = gtk_header_bar_new();
+    gtk_window_set_titlebar(gtkWindow_.get(), header);
+    gtk_window_set_title(gtkWindow_.get(), title.c_str());
+    GMenu* menu = g_menu_new();
+    g_menu_append(menu, "Rotate", "win.rotate");
+    GtkWidget* menuButton = gtk_menu_button_new();
+    gtk_menu_button_set_icon_name(GTK_MENU_BUTTON(menuButton), "open-menu-symbolic");
+    gtk_menu_button_set_menu_model(GTK_MENU_BUTTON(menuButton), G_MENU_MODEL(menu));
+    g_object_unref(menu);
+    gtk_header_bar_pack_end(GTK_HEADER_BAR(header), menuButton);
+
+    GSimpleActionGroup* actions = g_simple_action_group_new();
+    GSimpleAction* rotateAction = g_simple_action_new("rotate", nullptr);
+    // The action lives as long as the window's action group; the connection goes with it.
+    using Activate = BoxFor<void(GSimpleAction*, GVariant*)>;
+    g_signal_connect_data(rotateAction, "activate", G_CALLBACK(&Activate::Box::call),
+                          Activate::make([this](GSimpleAction*, GVariant*) { rotate(); }),
+                          &Activate::Box::template destroyClosure<GClosure*>, GConnectFlags(0));
+    g_action_map_add_action(G_ACTION_MAP(actions), G_ACTION(rotateAction));
+    g_object_unref(rotateAction);
+    gtk_widget_insert_action_group(GTK_WIDGET(gtkWindow_.get()), "win", G_ACTION_GROUP(actions));
+    g_object_unref(actions);
+
+    GtkEventController* keys = gtk_shortcut_controller_new();
+    gtk_shortcut_controller_set_scope(GTK_SHORTCUT_CONTROLLER(keys), GTK_SHORTCUT_SCOPE_GLOBAL);
+    gtk_shortcut_controller_add_shortcut(
+        GTK_SHORTCUT_CONTROLLER(keys),
+        gtk_shortcut_new(gtk_keyval_trigger_new(GDK_KEY_r, GDK_CONTROL_MASK), gtk_named_action_new("win.rotate")));
+    gtk_widget_add_controller(GTK_WIDGET(gtkWindow_.get()), keys);
+
+    // The view tree under the status-bar strip.
+    content_ = GObjectPtr<GtkWidget>::sink(gtk_overlay_new());
+    statusBar_ = GObjectPtr<GtkWidget>::sink(gtk_drawing_area_new());
+    gtk_widget_set_valign(statusBar_.get(), GTK_ALIGN_START);
+    gtk_widget_set_halign(statusBar_.get(), GTK_ALIGN_FILL);
+    gtk_drawing_area_set_content_height(GTK_DRAWING_AREA(statusBar_.get()), pixels(kStatusBarHeight));
+    gtk_drawing_area_set_draw_func(
+        GTK_DRAWING_AREA(statusBar_.get()),
+        [](GtkDrawingArea*, cairo_t* cr, int width, int height, gpointer) { drawStatusBar(cr, width, height); },
+        nullptr, nullptr);
+    gtk_overlay_add_overlay(GTK_OVERLAY(content_.get()), statusBar_.get());
+    gtk_window_set_child(gtkWindow_.get(), content_.get());
+    // The clock in the strip.
+    clock_ = SourceHandle::timeout(30, [this] {
+        gtk_widget_queue_draw(statusBar_.get());
+        return true;
+    });
+}
+
+double GtkWindowHost::statusBarHeight() {
+    return Application::shared().isStatusBarHidden() ? 0 : kStatusBarHeight;
+}
+
+void GtkWindowHost::windowActiveChanged(bool active) {
+    if (!drivesLifecycle_) return;
+    if (active) Application::shared().becomeActive();
+    else Application::shared().resignActive();
+}
+
+bool GtkWindowHost::rotate() {
+    Application& app = Application::shared();
+    const bool turned = app.setDeviceOrientation(nextOrientation(app.deviceOrientation()));
+    sync();
+    return turned;
 }
 
 void GtkWindowHost::viewChanged(View& /*view*/, const char* /*property*/) {
@@ -136,6 +291,11 @@ GtkWidget* GtkWindowHost::widgetForView(const View* view) const {
     return found->second->widget.get();
 }
 
+bool GtkWindowHost::isSliding(const View* view) const {
+    auto found = nodes_.find(view);
+    return found != nodes_.end() && found->second->slideTimer.isActive();
+}
+
 GtkWindowHost::Node& GtkWindowHost::nodeFor(View& view) {
     auto& slot = nodes_[&view];
     // A node left by a view that has gone (another view may have its address now) is replaced.
@@ -153,7 +313,7 @@ GtkWindowHost::Node& GtkWindowHost::nodeFor(View& view) {
         node.widget = GObjectPtr<GtkWidget>::ref(webView->widget());
         return node;
     }
-    node.widget = GObjectPtr<GtkWidget>::sink(gtk_fixed_new());
+    node.widget = GObjectPtr<GtkWidget>::sink(viewBoxNew());
     node.background = GObjectPtr<GtkWidget>::sink(gtk_drawing_area_new());
     gtk_widget_set_can_target(node.background.get(), FALSE);
     using Draw = BoxFor<void(GtkDrawingArea*, cairo_t*, int, int)>;
@@ -162,45 +322,89 @@ GtkWindowHost::Node& GtkWindowHost::nodeFor(View& view) {
         GTK_DRAWING_AREA(node.background.get()), &Draw::Box::call,
         Draw::make([look](GtkDrawingArea*, cairo_t* cr, int width, int height) { drawLook(*look, cr, width, height); }),
         &Draw::Box::destroy);
-    gtk_fixed_put(GTK_FIXED(node.widget.get()), node.background.get(), 0, 0);
+    gtk_widget_set_parent(node.background.get(), node.widget.get());
+    node.content = ViewContent::create(view);
+    if (node.content) {
+        for (GtkWidget* widget : node.content->widgets()) gtk_widget_set_parent(widget, node.widget.get());
+    }
     return node;
+}
+
+void GtkWindowHost::placeChild(GtkWidget* box, View& child, Node& node, const Rect& parentBounds) {
+    GtkWidget* widget = node.widget.get();
+    if (gtk_widget_get_parent(widget) != box) {
+        if (gtk_widget_get_parent(widget)) gtk_widget_unparent(widget);
+        gtk_widget_set_parent(widget, box);
+    }
+    node.parent = box;
+    node.center = {child.center().x - parentBounds.origin.x, child.center().y - parentBounds.origin.y};
+    node.size = child.bounds().size;
+    node.transform = child.transform();
+    node.applyPlacement();
+}
+
+void GtkWindowHost::startSlide(Node& node, double from) {
+    node.slideFrom = node.slide = from;
+    node.slideStart = g_get_monotonic_time();
+    Node* target = &node;
+    node.slideTimer = SourceHandle::timeout(1.0 / 60, [target] {
+        const double t = std::min(1.0, (g_get_monotonic_time() - target->slideStart) / (kSlideSeconds * 1e6));
+        const double eased = 1 - (1 - t) * (1 - t) * (1 - t);  // fast at first, settling at the end
+        target->slide = target->slideFrom * (1 - eased);
+        target->applyPlacement();
+        return t < 1;
+    });
+}
+
+void GtkWindowHost::noteNavigationChange(View& content, Node& node) {
+    View* holder = content.superview();
+    auto* navigation = holder ? dynamic_cast<platform::NavigationController*>(holder->viewController()) : nullptr;
+    if (!navigation || &navigation->contentView() != &content) return;
+    std::shared_ptr<View> top = content.subviews().empty() ? nullptr : content.subviews().back();
+    std::shared_ptr<View> before = node.lastTop.lock();
+    if (node.hadTop && top && top != before && View::areAnimationsEnabled()) {
+        // A push leaves the screen that was on top on the stack; a pop takes it away.
+        bool push = false;
+        if (before && before->viewController()) {
+            for (const auto& vc : navigation->viewControllers()) push = push || vc.get() == before->viewController();
+        }
+        const double width = content.bounds().size.width;
+        startSlide(nodeFor(*top), push ? width : -width);
+    }
+    node.lastTop = top;
+    node.hadTop = node.hadTop || top != nullptr;
 }
 
 void GtkWindowHost::syncView(View& view, Node& node) {
     node.seen = true;
     GtkWidget* widget = node.widget.get();
-    const platform::Rect& bounds = view.bounds();
-    gtk_widget_set_size_request(widget, pixels(bounds.size.width), pixels(bounds.size.height));
+    const Rect& bounds = view.bounds();
+    const int width = pixels(bounds.size.width), height = pixels(bounds.size.height);
+    if (node.isWebView) gtk_widget_set_size_request(widget, width, height);
+    else viewBoxSetSize(widget, width, height);
     gtk_widget_set_visible(widget, !view.isHidden());
     gtk_widget_set_opacity(widget, std::clamp(view.alpha(), 0.0, 1.0));
     gtk_widget_set_overflow(widget, view.clipsToBounds() ? GTK_OVERFLOW_HIDDEN : GTK_OVERFLOW_VISIBLE);
     if (node.isWebView) return;  // the engine draws the page and its scrolling itself
 
-    node.look->background = view.backgroundColor();
-    node.look->borderWidth = view.borderWidth();
-    node.look->borderColor = view.borderColor();
-    node.look->cornerRadius = view.cornerRadius();
+    *node.look = Look::of(view);
     GtkWidget* background = node.background.get();
-    gtk_drawing_area_set_content_width(GTK_DRAWING_AREA(background), pixels(bounds.size.width));
-    gtk_drawing_area_set_content_height(GTK_DRAWING_AREA(background), pixels(bounds.size.height));
+    gtk_drawing_area_set_content_width(GTK_DRAWING_AREA(background), width);
+    gtk_drawing_area_set_content_height(GTK_DRAWING_AREA(background), height);
     gtk_widget_queue_draw(background);
-
-    GtkFixed* fixed = GTK_FIXED(widget);
     GtkWidget* previous = background;
+    if (node.content) {
+        node.content->update(view, width, height);
+        if (!node.content->widgets().empty()) previous = node.content->widgets().back();
+    }
+
+    noteNavigationChange(view, node);
     for (const auto& subview : view.subviews()) {
         Node& child = nodeFor(*subview);
         syncView(*subview, child);
-        GtkWidget* childWidget = child.widget.get();
-        platform::Rect frame = subview->frame();
-        double x = frame.origin.x - bounds.origin.x;
-        double y = frame.origin.y - bounds.origin.y;
-        if (gtk_widget_get_parent(childWidget) != widget) {
-            if (gtk_widget_get_parent(childWidget)) gtk_widget_unparent(childWidget);
-            gtk_fixed_put(fixed, childWidget, x, y);
-        }
-        gtk_widget_insert_after(childWidget, widget, previous);  // back to front, as the subviews
-        gtk_fixed_move(fixed, childWidget, x, y);
-        previous = childWidget;
+        placeChild(widget, *subview, child, bounds);
+        gtk_widget_insert_after(child.widget.get(), widget, previous);  // back to front, as the subviews
+        previous = child.widget.get();
     }
     // Whatever follows the last subview left this view.
     for (GtkWidget* stale = gtk_widget_get_next_sibling(previous); stale;) {
@@ -215,14 +419,17 @@ void GtkWindowHost::sync() {
     for (auto& [view, node] : nodes_) node->seen = false;
     Node& root = nodeFor(*window_);
     syncView(*window_, root);
-    if (gtk_window_get_child(gtkWindow_.get()) != root.widget.get()) {
-        gtk_window_set_child(gtkWindow_.get(), root.widget.get());
+    if (gtk_overlay_get_child(GTK_OVERLAY(content_.get())) != root.widget.get()) {
+        gtk_overlay_set_child(GTK_OVERLAY(content_.get()), root.widget.get());
     }
+    gtk_widget_set_visible(statusBar_.get(), statusBarHeight() > 0);
+    gtk_widget_queue_draw(statusBar_.get());
     for (auto it = nodes_.begin(); it != nodes_.end();) {
         if (it->second->seen) {
             ++it;
             continue;
         }
+        it->second->slideTimer.cancel();
         if (GtkWidget* old = it->second->widget.get(); old && gtk_widget_get_parent(old)) gtk_widget_unparent(old);
         it = nodes_.erase(it);
     }
@@ -230,7 +437,7 @@ void GtkWindowHost::sync() {
 
 std::optional<platform::Error> GtkWindowHost::saveScreenshot(const std::string& path, double timeoutSeconds) {
     sync();
-    GtkWidget* widget = GTK_WIDGET(gtkWindow_.get());
+    GtkWidget* widget = content_.get();
     waitForFrames(widget, 2, timeoutSeconds);
     return gui::saveScreenshot(widget, path);
 }

@@ -1,12 +1,26 @@
 #pragma once
 // A GTK window showing a platform::Window: the window's view tree (its root view controller's
-// view and everything under it) is mirrored into GTK widgets.
+// view and everything under it) is mirrored into GTK widgets, and the person's input, the
+// window's state and the alerts go back to the platform.
 //
-// Each view becomes a GtkFixed at the view's frame, drawing the view's background colour and
-// border, holding its subviews in order (back to front); hidden views are not shown, alpha is
-// the widget's opacity, clipping views clip. A GtkWebView is shown by its engine widget. The
-// mirror follows the tree: every change notice of a view schedules one re-sync on a later loop
-// turn. Drawing of the other view kinds (labels, images, bars) is not done here.
+// Drawing: each view becomes a view box (ViewBox.h) placed by the view's frame (its centre, bounds and
+// transform), drawing the view's background colour, border, corner radius and a label's text,
+// then what its kind shows (ViewDrawing.h: images, button images, spinners, progress bars), then
+// its subviews in order (back to front). Hidden views are not shown, alpha is the widget's
+// opacity, clipping views clip, the bounds origin moves the content (a scroll view's offset). A
+// GtkWebView is shown by its engine widget. The mirror follows the tree: every change notice
+// of a view schedules one re-sync on a later loop turn. When the top screen of a navigation
+// controller changes, the new screen slides in (from the right for a push, from the left for
+// a pop) unless animations are off.
+//
+// Around the tree: the status-bar strip along the top (the time, in the status bar's style;
+// gone while the status bar is hidden; a tap on it reaches the application delegate's touch
+// methods), a title bar with a menu whose "Rotate" item (also Ctrl+R) turns the device a
+// quarter turn through Application::setDeviceOrientation. The window takes the platform
+// window's size and follows it (a rotation swaps width and height).
+//
+// Input: TouchInput.h. Alerts: while a host lives, alerts are dialogs over its window
+// (GtkAlertPresenter.h). Lifecycle (when asked, see setDrivesApplicationLifecycle).
 //
 // Main thread only.
 
@@ -20,6 +34,8 @@
 
 #include "CCallback.h"
 #include "GObjectPtr.h"
+#include "GtkAlertPresenter.h"
+#include "TouchInput.h"
 #include "platform/Error.h"
 #include "platform/ui/Window.h"
 
@@ -34,6 +50,10 @@ public:
 
     platform::Window& window() const { return *window_; }
     GtkWindow* gtkWindow() const { return gtkWindow_.get(); }
+    // The widget showing the view tree and the status-bar strip (what screenshots show).
+    GtkWidget* contentWidget() const { return content_.get(); }
+    TouchInput& input() { return *input_; }
+    GtkAlertPresenter& alertPresenter() { return *alerts_; }
 
     // Makes the platform window key and visible (its root screen appears) and presents the GTK
     // window.
@@ -42,28 +62,57 @@ public:
     // The program quits its loop here.
     void setCloseHandler(std::function<void()> handler) { closeHandler_ = std::move(handler); }
 
+    // When on, the application's lifecycle follows this window: gaining the focus makes it
+    // active, losing it inactive, and closing the window sends it to the background and ends it
+    // (before the close handler runs). Off by default: a window of a test leaves the
+    // application alone.
+    void setDrivesApplicationLifecycle(bool on) { drivesLifecycle_ = on; }
+    // What the window gaining (true) or losing the focus does; called from GTK's notice.
+    void windowActiveChanged(bool active);
+
+    // Turns the device a quarter turn clockwise (what Ctrl+R and the menu's "Rotate" do);
+    // answers whether the interface turned (the screens may refuse).
+    bool rotate();
+
     // Brings the widgets in line with the view tree now (normally done on a later loop turn).
     void sync();
     // The widget showing `view`, nullptr when the view is not in this window's tree.
     GtkWidget* widgetForView(const platform::View* view) const;
+    // Whether the view's widget is still sliding in after a navigation change.
+    bool isSliding(const platform::View* view) const;
 
     // Waits until the window has been laid out and painted (at most `timeoutSeconds`), then
-    // writes what it shows to `path` as PNG. Answers nullopt on success.
+    // writes what it shows (the content, without the title bar) to `path` as PNG. Answers
+    // nullopt on success.
     std::optional<platform::Error> saveScreenshot(const std::string& path, double timeoutSeconds = 5.0);
+
+    // Height of the status-bar strip now (0 while the status bar is hidden).
+    static double statusBarHeight();
 
 private:
     struct Node;
     void scheduleSync();
     Node& nodeFor(platform::View& view);
     void syncView(platform::View& view, Node& node);
+    void placeChild(GtkWidget* box, platform::View& child, Node& node, const platform::Rect& parentBounds);
+    void noteNavigationChange(platform::View& content, Node& node);
+    void startSlide(Node& node, double from);
+    void buildChrome(const std::string& title);
     static void viewChanged(platform::View& view, const char* property);
 
     std::shared_ptr<platform::Window> window_;
     GObjectPtr<GtkWindow> gtkWindow_;
+    GObjectPtr<GtkWidget> content_;    // a GtkOverlay: the tree, the strip over it
+    GObjectPtr<GtkWidget> statusBar_;  // a drawing area
     std::unordered_map<const platform::View*, std::unique_ptr<Node>> nodes_;
+    std::unique_ptr<TouchInput> input_;
+    std::unique_ptr<GtkAlertPresenter> alerts_;
     SourceHandle pendingSync_;
+    SourceHandle clock_;
     SignalConnection closeRequest_;
+    SignalConnection activeNotice_;
     std::function<void()> closeHandler_;
+    bool drivesLifecycle_ = false;
 };
 
 }  // namespace gui

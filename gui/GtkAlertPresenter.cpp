@@ -1,0 +1,135 @@
+#include "GtkAlertPresenter.h"
+
+namespace gui {
+
+using platform::AlertView;
+using platform::AlertViewStyle;
+
+GtkAlertPresenter::GtkAlertPresenter(GtkWindow* parent) : parent_(parent) {}
+
+GtkAlertPresenter::~GtkAlertPresenter() {
+    for (auto& [alert, dialog] : dialogs_) close(*dialog);
+}
+
+void GtkAlertPresenter::close(Dialog& dialog) {
+    dialog.signals.clear();
+    if (dialog.window) gtk_window_destroy(dialog.window.get());
+}
+
+void GtkAlertPresenter::showAlert(AlertView& alert) {
+    if (dialogs_.count(&alert)) return;
+    auto dialog = std::make_unique<Dialog>();
+    dialog->alert = alert.weak_from_this();
+    GtkWindow* window = GTK_WINDOW(gtk_window_new());
+    dialog->window = GObjectPtr<GtkWindow>::ref(window);
+    gtk_window_set_title(window, alert.title().empty() ? " " : alert.title().c_str());
+    gtk_window_set_modal(window, TRUE);
+    gtk_window_set_resizable(window, FALSE);
+    gtk_window_set_default_size(window, 300, -1);
+    if (parent_) {
+        gtk_window_set_transient_for(window, parent_);
+        gtk_window_set_destroy_with_parent(window, TRUE);
+    }
+    gtk_widget_add_css_class(GTK_WIDGET(window), "zv-alert");
+
+    GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 12);
+    gtk_widget_set_margin_top(box, 18);
+    gtk_widget_set_margin_bottom(box, 12);
+    gtk_widget_set_margin_start(box, 18);
+    gtk_widget_set_margin_end(box, 18);
+    if (!alert.title().empty()) {
+        GtkWidget* title = gtk_label_new(alert.title().c_str());
+        gtk_widget_add_css_class(title, "title-4");
+        gtk_label_set_wrap(GTK_LABEL(title), TRUE);
+        gtk_label_set_max_width_chars(GTK_LABEL(title), 40);
+        gtk_box_append(GTK_BOX(box), title);
+    }
+    if (!alert.message().empty()) {
+        GtkWidget* message = gtk_label_new(alert.message().c_str());
+        gtk_label_set_wrap(GTK_LABEL(message), TRUE);
+        gtk_label_set_max_width_chars(GTK_LABEL(message), 40);
+        gtk_label_set_justify(GTK_LABEL(message), GTK_JUSTIFY_CENTER);
+        gtk_box_append(GTK_BOX(box), message);
+    }
+    const AlertViewStyle style = alert.alertViewStyle();
+    auto addField = [&](bool secret) {
+        GtkWidget* field = secret ? gtk_password_entry_new() : gtk_entry_new();
+        gtk_editable_set_text(GTK_EDITABLE(field), alert.textFieldTextAtIndex(long(dialog->fields.size())).value_or("").c_str());
+        gtk_box_append(GTK_BOX(box), field);
+        dialog->fields.push_back(field);
+    };
+    if (style == AlertViewStyle::PlainTextInput) addField(false);
+    if (style == AlertViewStyle::SecureTextInput) addField(true);
+    if (style == AlertViewStyle::LoginAndPasswordInput) {
+        addField(false);
+        addField(true);
+    }
+
+    // Two buttons side by side, more in a column, as the platform lays them out.
+    const long count = alert.numberOfButtons();
+    GtkWidget* buttons = gtk_box_new(count == 2 ? GTK_ORIENTATION_HORIZONTAL : GTK_ORIENTATION_VERTICAL, 6);
+    gtk_box_set_homogeneous(GTK_BOX(buttons), TRUE);
+    const AlertView* key = &alert;
+    for (long i = 0; i < count; ++i) {
+        GtkWidget* button = gtk_button_new_with_label(alert.buttonTitleAtIndex(i).c_str());
+        if (i == alert.cancelButtonIndex()) gtk_widget_add_css_class(button, "zv-cancel");
+        else if (i == alert.firstOtherButtonIndex()) gtk_widget_add_css_class(button, "suggested-action");
+        dialog->signals.push_back(SignalConnection::connect<void(GtkButton*)>(
+            button, "clicked", [this, key, i](GtkButton*) { press(key, i); }));
+        gtk_box_append(GTK_BOX(buttons), button);
+        dialog->buttons.push_back(button);
+    }
+    gtk_box_append(GTK_BOX(box), buttons);
+    gtk_window_set_child(window, box);
+
+    dialog->signals.push_back(SignalConnection::connect<gboolean(GtkWindow*)>(
+        window, "close-request",
+        [this, key](GtkWindow*) -> gboolean {
+            auto found = dialogs_.find(key);
+            if (found == dialogs_.end()) return FALSE;
+            auto alert = found->second->alert.lock();
+            if (alert && alert->cancelButtonIndex() >= 0) press(key, alert->cancelButtonIndex());
+            return TRUE;  // the dialog goes with the alert's dismissal, never by itself
+        },
+        TRUE));
+    Dialog& shown = *dialog;
+    dialogs_[key] = std::move(dialog);
+    gtk_window_present(shown.window.get());
+}
+
+void GtkAlertPresenter::press(const AlertView* key, long index) {
+    auto found = dialogs_.find(key);
+    if (found == dialogs_.end()) return;
+    auto alert = found->second->alert.lock();
+    if (!alert) return;
+    const auto& fields = found->second->fields;
+    for (size_t i = 0; i < fields.size(); ++i) {
+        alert->setTextFieldTextAtIndex(long(i), gtk_editable_get_text(GTK_EDITABLE(fields[i])));
+    }
+    alert->pressButtonAtIndex(index);  // the delegate hears it; the dismissal closes the dialog
+}
+
+void GtkAlertPresenter::dismissAlert(AlertView& alert) {
+    auto found = dialogs_.find(&alert);
+    if (found == dialogs_.end()) return;
+    std::unique_ptr<Dialog> dialog = std::move(found->second);
+    dialogs_.erase(found);
+    close(*dialog);
+}
+
+GtkWindow* GtkAlertPresenter::dialogFor(const AlertView& alert) const {
+    auto found = dialogs_.find(&alert);
+    return found == dialogs_.end() ? nullptr : found->second->window.get();
+}
+
+std::vector<GtkWidget*> GtkAlertPresenter::buttonsOf(const AlertView& alert) const {
+    auto found = dialogs_.find(&alert);
+    return found == dialogs_.end() ? std::vector<GtkWidget*>{} : found->second->buttons;
+}
+
+std::vector<GtkWidget*> GtkAlertPresenter::fieldsOf(const AlertView& alert) const {
+    auto found = dialogs_.find(&alert);
+    return found == dialogs_.end() ? std::vector<GtkWidget*>{} : found->second->fields;
+}
+
+}  // namespace gui

@@ -1,0 +1,325 @@
+#include "TouchInput.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/ui/Application.h"
+#include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/WebView.h"
+
+namespace gui {
+
+using platform::GestureRecognizer;
+using platform::Point;
+using platform::TouchPhase;
+using platform::View;
+
+namespace {
+
+constexpr double kTapDistance = 10;        // points a finger may wander and still tap
+constexpr double kSwipeDistance = 50;      // points a swipe covers at least
+constexpr double kSwipeTime = 0.6;         // seconds a swipe takes at most
+constexpr double kMultiTapTime = 0.4;      // seconds between the taps of a double tap
+constexpr double kWheelStep = 40;          // points one notch of a wheel scrolls
+
+double distance(Point a, Point b) { return std::hypot(a.x - b.x, a.y - b.y); }
+
+double eventSeconds(GtkEventController* controller) {
+    GdkEvent* event = gtk_event_controller_get_current_event(controller);
+    return event ? gdk_event_get_time(event) / 1000.0 : g_get_monotonic_time() / 1e6;
+}
+
+// The first recognizer of kind T on `view` or its superviews that is enabled.
+template <typename T>
+std::vector<std::shared_ptr<T>> recognizersFrom(View* view) {
+    std::vector<std::shared_ptr<T>> found;
+    for (View* v = view; v; v = v->superview()) {
+        for (const auto& g : v->gestureRecognizers()) {
+            if (auto typed = std::dynamic_pointer_cast<T>(g); typed && typed->isEnabled()) found.push_back(typed);
+        }
+    }
+    return found;
+}
+
+bool insideWebView(View* view) {
+    for (View* v = view; v; v = v->superview()) {
+        if (dynamic_cast<platform::WebView*>(v)) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+TouchInput::TouchInput(GtkWidget* widget, std::weak_ptr<platform::Window> window)
+    : widget_(widget), window_(std::move(window)) {
+    auto add = [this](GtkEventController* controller) {
+        gtk_event_controller_set_propagation_phase(controller, GTK_PHASE_CAPTURE);
+        controllers_.push_back(GObjectPtr<GtkEventController>::ref(controller));
+        gtk_widget_add_controller(widget_, controller);  // the widget takes the new reference
+        return G_OBJECT(controller);
+    };
+
+    // The drag gesture sees every press of the primary button, moved or not.
+    GtkGesture* drag = gtk_gesture_drag_new();
+    gtk_gesture_single_set_button(GTK_GESTURE_SINGLE(drag), GDK_BUTTON_PRIMARY);
+    GObject* dragObject = add(GTK_EVENT_CONTROLLER(drag));
+    signals_.push_back(SignalConnection::connect<void(GtkGestureDrag*, double, double)>(
+        dragObject, "drag-begin", [this](GtkGestureDrag* g, double x, double y) {
+            pointerDown({x, y}, eventSeconds(GTK_EVENT_CONTROLLER(g)));
+        }));
+    signals_.push_back(SignalConnection::connect<void(GtkGestureDrag*, double, double)>(
+        dragObject, "drag-update", [this](GtkGestureDrag* g, double dx, double dy) {
+            double x = 0, y = 0;
+            gtk_gesture_drag_get_start_point(g, &x, &y);
+            pointerMove({x + dx, y + dy}, eventSeconds(GTK_EVENT_CONTROLLER(g)));
+        }));
+    signals_.push_back(SignalConnection::connect<void(GtkGestureDrag*, double, double)>(
+        dragObject, "drag-end", [this](GtkGestureDrag* g, double dx, double dy) {
+            double x = 0, y = 0;
+            gtk_gesture_drag_get_start_point(g, &x, &y);
+            pointerUp({x + dx, y + dy}, eventSeconds(GTK_EVENT_CONTROLLER(g)));
+        }));
+    signals_.push_back(SignalConnection::connect<void(GtkGesture*, GdkEventSequence*)>(
+        dragObject, "cancel", [this](GtkGesture*, GdkEventSequence*) { pointerCancel(); }));
+
+    GtkGesture* press = gtk_gesture_long_press_new();
+    GObject* pressObject = add(GTK_EVENT_CONTROLLER(press));
+    signals_.push_back(SignalConnection::connect<void(GtkGestureLongPress*, double, double)>(
+        pressObject, "pressed", [this](GtkGestureLongPress*, double x, double y) { longPress({x, y}); }));
+
+    GtkGesture* zoom = gtk_gesture_zoom_new();
+    GObject* zoomObject = add(GTK_EVENT_CONTROLLER(zoom));
+    signals_.push_back(SignalConnection::connect<void(GtkGesture*, GdkEventSequence*)>(
+        zoomObject, "begin", [this](GtkGesture* g, GdkEventSequence*) {
+            double x = 0, y = 0;
+            gtk_gesture_get_bounding_box_center(g, &x, &y);
+            pinchBegin({x, y});
+        }));
+    signals_.push_back(SignalConnection::connect<void(GtkGestureZoom*, double)>(
+        zoomObject, "scale-changed",
+        [this](GtkGestureZoom*, double scale) { pinchChange(scale, g_get_monotonic_time() / 1e6); }));
+    signals_.push_back(SignalConnection::connect<void(GtkGesture*, GdkEventSequence*)>(
+        zoomObject, "end", [this](GtkGesture*, GdkEventSequence*) { pinchEnd(); }));
+
+    GtkEventController* wheel = gtk_event_controller_scroll_new(GTK_EVENT_CONTROLLER_SCROLL_BOTH_AXES);
+    GObject* wheelObject = add(wheel);
+    signals_.push_back(SignalConnection::connect<gboolean(GtkEventControllerScroll*, double, double)>(
+        wheelObject, "scroll", [this](GtkEventControllerScroll* c, double dx, double dy) -> gboolean {
+            GdkEvent* event = gtk_event_controller_get_current_event(GTK_EVENT_CONTROLLER(c));
+            double x = 0, y = 0;
+            if (!event || !gdk_event_get_position(event, &x, &y)) return FALSE;
+            // The event's position is the surface's; the widget may sit below a title bar.
+            graphene_point_t in = GRAPHENE_POINT_INIT(float(x), float(y)), out;
+            GtkWidget* native = GTK_WIDGET(gtk_widget_get_native(widget_));
+            double nx = 0, ny = 0;
+            gtk_native_get_surface_transform(GTK_NATIVE(native), &nx, &ny);
+            in.x -= float(nx);
+            in.y -= float(ny);
+            if (!gtk_widget_compute_point(native, widget_, &in, &out)) return FALSE;
+            const bool wheelUnits = gtk_event_controller_scroll_get_unit(c) == GDK_SCROLL_UNIT_WHEEL;
+            const double step = wheelUnits ? kWheelStep : 1;
+            const bool zoom = (gdk_event_get_modifier_state(event) & GDK_CONTROL_MASK) != 0;
+            return scroll({out.x, out.y}, dx * step, dy * step, zoom);
+        },
+        FALSE));
+}
+
+TouchInput::~TouchInput() {
+    signals_.clear();
+    for (auto& controller : controllers_) {
+        if (gtk_event_controller_get_widget(controller.get()) == widget_) {
+            gtk_widget_remove_controller(widget_, controller.get());
+        }
+    }
+}
+
+void TouchInput::setStatusBar(std::function<double()> height, std::function<void(Point)> tap) {
+    statusBarHeight_ = std::move(height);
+    statusBarTap_ = std::move(tap);
+}
+
+bool TouchInput::onStatusBar(Point p) const { return statusBarHeight_ && p.y >= 0 && p.y < statusBarHeight_(); }
+
+Point TouchInput::toWindow(Point p) const {
+    auto window = window_.lock();
+    if (!window) return p;
+    return {p.x + window->bounds().origin.x, p.y + window->bounds().origin.y};
+}
+
+void TouchInput::send(TouchPhase phase, Point windowPoint) {
+    auto window = window_.lock();
+    if (!window) return;
+    platform::Touch touch;
+    touch.phase = phase;
+    touch.locationInWindow = windowPoint;
+    touch.previousLocationInWindow = phase == TouchPhase::Began ? windowPoint : last_;
+    touch.view = touched_;
+    touch.window = window;
+    touch.tapCount = tapCount_;
+    touch.timestamp = lastTime_;
+    platform::Event event;
+    event.timestamp = lastTime_;
+    event.touches.push_back(touch);
+    window->sendEvent(event);
+}
+
+void TouchInput::pointerDown(Point p, double seconds) {
+    if (down_) pointerCancel();
+    auto window = window_.lock();
+    if (!window) return;
+    if (onStatusBar(p)) {
+        onStrip_ = true;
+        if (statusBarTap_) statusBarTap_(p);
+        return;
+    }
+    onStrip_ = false;
+    down_ = true;
+    moved_ = false;
+    taken_ = false;
+    pan_.reset();
+    const Point w = toWindow(p);
+    const bool again = lastReleaseTime_ >= 0 && seconds - lastReleaseTime_ <= kMultiTapTime &&
+                       distance(w, lastRelease_) <= kTapDistance;
+    tapCount_ = again ? tapCount_ + 1 : 1;
+    start_ = last_ = w;
+    startTime_ = lastTime_ = seconds;
+    View* hit = window->hitTest(w, nullptr);
+    touched_ = hit ? hit->weak_from_this() : std::weak_ptr<View>();
+    send(TouchPhase::Began, w);
+}
+
+void TouchInput::pointerMove(Point p, double seconds) {
+    if (!down_) return;
+    const Point w = toWindow(p);
+    const double elapsed = seconds - lastTime_;
+    if (!moved_ && distance(w, start_) > kTapDistance) {
+        moved_ = true;
+        // The nearest pan recognizer that agrees to begin takes the finger.
+        for (auto& pan : recognizersFrom<platform::PanGestureRecognizer>(touched_.lock().get())) {
+            if (pan->beginPan(pan->view()->convertPointFromView(start_, nullptr))) {
+                pan_ = pan;
+                taken_ = taken_ || pan->cancelsTouchesInView();
+                break;
+            }
+        }
+    }
+    if (auto pan = std::dynamic_pointer_cast<platform::PanGestureRecognizer>(pan_.lock()); pan && pan->view()) {
+        pan->movePan(pan->view()->convertPointFromView(w, nullptr), std::max(elapsed, 1e-3));
+    }
+    lastTime_ = seconds;
+    if (w != last_) send(TouchPhase::Moved, w);
+    last_ = w;
+}
+
+void TouchInput::pointerUp(Point p, double seconds) {
+    if (!down_) return;
+    if (toWindow(p) != last_) pointerMove(p, seconds);
+    const Point w = last_;
+    down_ = false;
+    if (auto pan = std::dynamic_pointer_cast<platform::PanGestureRecognizer>(pan_.lock())) pan->endPan();
+    pan_.reset();
+
+    const double dx = w.x - start_.x, dy = w.y - start_.y;
+    const bool quick = seconds - startTime_ <= kSwipeTime;
+    if (quick && std::max(std::fabs(dx), std::fabs(dy)) >= kSwipeDistance) {
+        platform::SwipeDirection direction;
+        const bool horizontal = std::fabs(dx) >= 2 * std::fabs(dy);
+        const bool vertical = std::fabs(dy) >= 2 * std::fabs(dx);
+        if (horizontal || vertical) {
+            direction = horizontal ? (dx > 0 ? platform::SwipeDirectionRight : platform::SwipeDirectionLeft)
+                                   : (dy > 0 ? platform::SwipeDirectionDown : platform::SwipeDirectionUp);
+            for (auto& swipe : recognizersFrom<platform::SwipeGestureRecognizer>(touched_.lock().get())) {
+                if (swipe->fireSwipe(direction, swipe->view()->convertPointFromView(start_, nullptr))) {
+                    taken_ = taken_ || swipe->cancelsTouchesInView();
+                    break;
+                }
+            }
+        }
+    }
+    lastTime_ = seconds;
+    if (moved_) tapCount_ = 0;  // a drag is no tap, and no first tap of a double tap
+    send(taken_ ? TouchPhase::Cancelled : TouchPhase::Ended, w);
+    lastRelease_ = w;
+    lastReleaseTime_ = moved_ || taken_ ? -1 : seconds;
+    touched_.reset();
+}
+
+void TouchInput::pointerCancel() {
+    if (!down_) return;
+    down_ = false;
+    if (auto pan = std::dynamic_pointer_cast<platform::PanGestureRecognizer>(pan_.lock())) pan->cancelPan();
+    pan_.reset();
+    send(TouchPhase::Cancelled, last_);
+    touched_.reset();
+    lastReleaseTime_ = -1;
+}
+
+void TouchInput::longPress(Point p) {
+    if (!down_ || moved_ || taken_) return;
+    const Point w = toWindow(p);
+    for (auto& press : recognizersFrom<platform::LongPressGestureRecognizer>(touched_.lock().get())) {
+        if (press->firePress(press->view()->convertPointFromView(w, nullptr), press->minimumPressDuration())) {
+            taken_ = taken_ || press->cancelsTouchesInView();
+            break;
+        }
+    }
+}
+
+bool TouchInput::scroll(Point p, double dx, double dy, bool zoom) {
+    auto window = window_.lock();
+    if (!window || platform::Application::shared().isIgnoringInteractionEvents()) return false;
+    const Point w = toWindow(p);
+    View* hit = window->hitTest(w, nullptr);
+    if (!hit || insideWebView(hit)) return false;
+    if (zoom) {
+        if (dy == 0) return false;
+        for (auto& pinch : recognizersFrom<platform::PinchGestureRecognizer>(hit)) {
+            if (pinch->firePinch(pinch->view()->convertPointFromView(w, nullptr), dy < 0 ? 1.1 : 1 / 1.1)) return true;
+        }
+        return false;
+    }
+    for (View* v = hit; v; v = v->superview()) {
+        auto* scrollView = dynamic_cast<platform::ScrollView*>(v);
+        if (!scrollView || !scrollView->isScrollEnabled()) continue;
+        const Point from = scrollView->contentOffset();
+        const Point lowest = scrollView->minimumContentOffset();
+        const Point highest = scrollView->maximumContentOffset();
+        const Point to{std::clamp(from.x + dx, lowest.x, std::max(lowest.x, highest.x)),
+                       std::clamp(from.y + dy, lowest.y, std::max(lowest.y, highest.y))};
+        if (to == from) continue;  // at its end: the scroll view around it may move
+        scrollView->setContentOffset(to);
+        return true;
+    }
+    return false;
+}
+
+void TouchInput::pinchBegin(Point p) {
+    auto window = window_.lock();
+    if (!window) return;
+    const Point w = toWindow(p);
+    pinch_.reset();
+    View* hit = window->hitTest(w, nullptr);
+    if (!hit || insideWebView(hit)) return;
+    for (auto& pinch : recognizersFrom<platform::PinchGestureRecognizer>(hit)) {
+        if (pinch->beginPinch(pinch->view()->convertPointFromView(w, nullptr))) {
+            pinch_ = pinch;
+            lastPinchTime_ = g_get_monotonic_time() / 1e6;
+            return;
+        }
+    }
+}
+
+void TouchInput::pinchChange(double scale, double seconds) {
+    auto pinch = std::dynamic_pointer_cast<platform::PinchGestureRecognizer>(pinch_.lock());
+    if (!pinch) return;
+    pinch->changePinch(scale, std::max(seconds - lastPinchTime_, 1e-3));
+    lastPinchTime_ = seconds;
+}
+
+void TouchInput::pinchEnd() {
+    if (auto pinch = std::dynamic_pointer_cast<platform::PinchGestureRecognizer>(pinch_.lock())) pinch->endPinch();
+    pinch_.reset();
+}
+
+}  // namespace gui

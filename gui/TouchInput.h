@@ -1,0 +1,90 @@
+#pragma once
+// Mouse and touchpad input on a window's view tree, turned into what the platform's views
+// expect of fingers.
+//
+// The primary button is one finger: pressing hit-tests the view tree and sends a began touch
+// through Window::sendEvent (so the window's own filter sees it first), moving sends moved
+// touches, releasing an ended touch (the window lets tap recognizers see it there). On the way
+// the gesture recognizers of the touched view and its superviews are fed: a drag past 10 points
+// begins the nearest pan recognizer's pan, a quick straight drag of 50 points or more is a swipe
+// in its direction, a press held still is a long press, a two-finger pinch (or Ctrl with the
+// wheel) a pinch. Once a pan, swipe or long press has taken the finger, the view's touch ends as
+// cancelled, as the platform does for recognizers that cancel touches in the view. The wheel
+// scrolls the innermost scroll view under the pointer. Web views keep their own wheel and pinch
+// (the engine scrolls and zooms the page).
+//
+// The GTK controllers call the public methods below; tests call them directly.
+//
+// Main thread only.
+
+#include <gtk/gtk.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "CCallback.h"
+#include "GObjectPtr.h"
+#include "platform/ui/Window.h"
+
+namespace gui {
+
+class TouchInput {
+public:
+    // Listens on `widget`, which shows `window` with the window's origin at its top-left corner.
+    TouchInput(GtkWidget* widget, std::weak_ptr<platform::Window> window);
+    ~TouchInput();
+    TouchInput(const TouchInput&) = delete;
+    TouchInput& operator=(const TouchInput&) = delete;
+
+    // A strip along the top (the status bar) that takes the presses landing on it: they go to
+    // `tap` instead of the views.
+    void setStatusBar(std::function<double()> height, std::function<void(platform::Point)> tap);
+
+    // A finger at `p` (widget coordinates); `seconds` is the time of the event.
+    void pointerDown(platform::Point p, double seconds);
+    void pointerMove(platform::Point p, double seconds);
+    void pointerUp(platform::Point p, double seconds);
+    // Something else (the engine, a window change) took the finger.
+    void pointerCancel();
+    // The press at `p` has been held still long enough.
+    void longPress(platform::Point p);
+    // Wheel or touchpad scrolling at `p` by (dx, dy) points; with `zoom`, a pinch step instead.
+    // Answers whether a view took it.
+    bool scroll(platform::Point p, double dx, double dy, bool zoom);
+    // Two fingers pinching around `p`; `scale` since the pinch began.
+    void pinchBegin(platform::Point p);
+    void pinchChange(double scale, double seconds);
+    void pinchEnd();
+
+private:
+    platform::Point toWindow(platform::Point p) const;
+    void send(platform::TouchPhase phase, platform::Point windowPoint);
+    bool onStatusBar(platform::Point p) const;
+
+    GtkWidget* widget_;
+    std::weak_ptr<platform::Window> window_;
+    std::function<double()> statusBarHeight_;
+    std::function<void(platform::Point)> statusBarTap_;
+    std::vector<GObjectPtr<GtkEventController>> controllers_;
+    std::vector<SignalConnection> signals_;
+
+    // The finger now down.
+    bool down_ = false;
+    bool onStrip_ = false;
+    std::weak_ptr<platform::View> touched_;
+    platform::Point start_;  // window coordinates
+    platform::Point last_;
+    double startTime_ = 0;
+    double lastTime_ = 0;
+    bool moved_ = false;     // past the tap distance
+    bool taken_ = false;     // a recognizer took the finger
+    std::weak_ptr<platform::GestureRecognizer> pan_;
+    int tapCount_ = 0;
+    platform::Point lastRelease_;
+    double lastReleaseTime_ = -1;
+    std::weak_ptr<platform::GestureRecognizer> pinch_;
+    double lastPinchTime_ = 0;
+};
+
+}  // namespace gui

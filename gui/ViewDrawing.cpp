@@ -1,0 +1,346 @@
+#include "ViewDrawing.h"
+
+#include <pango/pangocairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <set>
+
+#include "platform/Log.h"
+#include "platform/ui/ActivityIndicatorView.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/ProgressView.h"
+
+namespace gui {
+
+using platform::Color;
+
+namespace {
+
+void roundedRectangle(cairo_t* cr, double x, double y, double w, double h, double r) {
+    r = std::min({r, w / 2, h / 2});
+    if (r <= 0) {
+        cairo_rectangle(cr, x, y, w, h);
+        return;
+    }
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, x + w - r, y + r, r, -M_PI / 2, 0);
+    cairo_arc(cr, x + w - r, y + h - r, r, 0, M_PI / 2);
+    cairo_arc(cr, x + r, y + h - r, r, M_PI / 2, M_PI);
+    cairo_arc(cr, x + r, y + r, r, M_PI, 3 * M_PI / 2);
+    cairo_close_path(cr);
+}
+
+void setColor(cairo_t* cr, const Color& c) { cairo_set_source_rgba(cr, c.red, c.green, c.blue, c.alpha); }
+
+PangoAlignment pangoAlignment(platform::TextAlignment alignment) {
+    switch (alignment) {
+        case platform::TextAlignment::Center: return PANGO_ALIGN_CENTER;
+        case platform::TextAlignment::Right: return PANGO_ALIGN_RIGHT;
+        default: return PANGO_ALIGN_LEFT;
+    }
+}
+
+PangoEllipsizeMode pangoEllipsize(platform::LineBreakMode mode) {
+    switch (mode) {
+        case platform::LineBreakMode::TruncateHead: return PANGO_ELLIPSIZE_START;
+        case platform::LineBreakMode::TruncateMiddle: return PANGO_ELLIPSIZE_MIDDLE;
+        case platform::LineBreakMode::TruncateTail: return PANGO_ELLIPSIZE_END;
+        default: return PANGO_ELLIPSIZE_NONE;
+    }
+}
+
+void drawText(const TextLook& text, cairo_t* cr, int width, int height) {
+    if (text.text.empty() || width <= 0 || height <= 0) return;
+    PangoLayout* layout = pango_cairo_create_layout(cr);
+    PangoFontDescription* font = pango_font_description_new();
+    pango_font_description_set_family(font, text.font.name.empty() ? "Sans" : text.font.name.c_str());
+    pango_font_description_set_absolute_size(font, std::max(1.0, text.font.pointSize) * PANGO_SCALE);
+    pango_font_description_set_weight(font, text.font.bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+    pango_layout_set_font_description(layout, font);
+    pango_font_description_free(font);
+    pango_layout_set_text(layout, text.text.c_str(), -1);
+    pango_layout_set_width(layout, width * PANGO_SCALE);
+    pango_layout_set_alignment(layout, pangoAlignment(text.alignment));
+    pango_layout_set_justify(layout, text.alignment == platform::TextAlignment::Justified);
+    pango_layout_set_wrap(layout, text.lineBreakMode == platform::LineBreakMode::CharWrap ? PANGO_WRAP_CHAR
+                                                                                         : PANGO_WRAP_WORD_CHAR);
+    pango_layout_set_ellipsize(layout, pangoEllipsize(text.lineBreakMode));
+    // One line unless the label allows more; "0 lines" means as many as the height holds.
+    pango_layout_set_height(layout, text.numberOfLines > 0 ? -text.numberOfLines : height * PANGO_SCALE);
+    if (text.numberOfLines == 1 && pango_layout_get_ellipsize(layout) == PANGO_ELLIPSIZE_NONE) {
+        pango_layout_set_width(layout, -1);  // clipped by the view rather than wrapped
+        pango_layout_set_alignment(layout, PANGO_ALIGN_LEFT);
+    }
+    int textWidth = 0, textHeight = 0;
+    pango_layout_get_pixel_size(layout, &textWidth, &textHeight);
+    double x = 0;
+    if (pango_layout_get_width(layout) < 0) {  // a single unwrapped line places itself
+        if (text.alignment == platform::TextAlignment::Center) x = (width - textWidth) / 2.0;
+        else if (text.alignment == platform::TextAlignment::Right) x = width - textWidth;
+    }
+    const double y = (height - textHeight) / 2.0;
+    cairo_save(cr);
+    cairo_rectangle(cr, 0, 0, width, height);
+    cairo_clip(cr);
+    if (text.shadowColor && text.shadowColor->alpha > 0) {
+        setColor(cr, *text.shadowColor);
+        cairo_move_to(cr, x + text.shadowOffset.width, y + text.shadowOffset.height);
+        pango_cairo_show_layout(cr, layout);
+    }
+    setColor(cr, text.color);
+    cairo_move_to(cr, x, y);
+    pango_cairo_show_layout(cr, layout);
+    cairo_restore(cr);
+    g_object_unref(layout);
+}
+
+}  // namespace
+
+Look Look::of(const platform::View& view) {
+    Look look;
+    look.background = view.backgroundColor();
+    look.borderWidth = view.borderWidth();
+    look.borderColor = view.borderColor();
+    look.cornerRadius = view.cornerRadius();
+    if (const auto* label = dynamic_cast<const platform::Label*>(&view)) {
+        look.text = TextLook{label->text(),          label->font(),          label->textColor(),
+                             label->textAlignment(), label->numberOfLines(), label->lineBreakMode(),
+                             label->shadowColor(),   label->shadowOffset()};
+    }
+    return look;
+}
+
+void drawLook(const Look& look, cairo_t* cr, int width, int height) {
+    if (look.background && look.background->alpha > 0) {
+        setColor(cr, *look.background);
+        roundedRectangle(cr, 0, 0, width, height, look.cornerRadius);
+        cairo_fill(cr);
+    }
+    if (look.text) drawText(*look.text, cr, width, height);
+    if (look.borderWidth > 0 && look.borderColor.alpha > 0) {
+        double half = look.borderWidth / 2;
+        setColor(cr, look.borderColor);
+        cairo_set_line_width(cr, look.borderWidth);
+        roundedRectangle(cr, half, half, width - look.borderWidth, height - look.borderWidth,
+                         std::max(0.0, look.cornerRadius - half));
+        cairo_stroke(cr);
+    }
+}
+
+GObjectPtr<GdkTexture> textureForImage(const platform::Image& image) {
+    const std::string& data = image.data();
+    if (data.empty()) return {};
+    GBytes* bytes = g_bytes_new(data.data(), data.size());
+    GError* error = nullptr;
+    auto texture = GObjectPtr<GdkTexture>::adopt(gdk_texture_new_from_bytes(bytes, &error));
+    g_bytes_unref(bytes);
+    if (error) {
+        ZVLog("[GUI] image %s cannot be decoded: %s", image.path().empty() ? "(bytes)" : image.path().c_str(),
+              error->message);
+        g_error_free(error);
+        return {};
+    }
+    return texture;
+}
+
+namespace {
+
+// The style sheet of the generated classes, on the display once something needs it.
+void addStyleRule(const std::string& rule) {
+    static std::string sheet;
+    static GtkCssProvider* provider = nullptr;
+    if (!provider) {
+        provider = gtk_css_provider_new();
+        // The bar fills the whole frame of its view, square, with nothing of the theme's around it.
+        sheet = "progressbar.zv-progress, progressbar.zv-progress > trough, progressbar.zv-progress > trough > progress"
+                " { min-height: 0; min-width: 0; border: none; border-radius: 0; box-shadow: none; padding: 0;"
+                " margin: 0; }\n";
+        if (GdkDisplay* display = gdk_display_get_default()) {
+            gtk_style_context_add_provider_for_display(display, GTK_STYLE_PROVIDER(provider),
+                                                       GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+        }
+    }
+    sheet += rule;
+    gtk_css_provider_load_from_data(provider, sheet.c_str(), static_cast<gssize>(sheet.size()));
+}
+
+// The class `name`, its rule made by `rule` the first time.
+std::string styleClass(const std::string& name, const std::function<std::string(const std::string&)>& rule) {
+    static std::set<std::string> known;
+    if (known.insert(name).second) addStyleRule(rule("." + name));
+    return name;
+}
+
+}  // namespace
+
+std::string colorStyleClass(const std::string& property, const Color& color) {
+    auto channel = [](double v) { return static_cast<int>(std::lround(std::clamp(v, 0.0, 1.0) * 255)); };
+    char name[64];
+    std::snprintf(name, sizeof name, "zv-%s-%02x%02x%02x%02x", property.c_str(), channel(color.red),
+                  channel(color.green), channel(color.blue), channel(color.alpha));
+    char rgba[64];
+    std::snprintf(rgba, sizeof rgba, "rgba(%d,%d,%d,%.3f)", channel(color.red), channel(color.green),
+                  channel(color.blue), std::clamp(color.alpha, 0.0, 1.0));
+    const std::string value = rgba;
+    return styleClass(name, [&](const std::string& cls) -> std::string {
+        if (property == "track") return "progressbar" + cls + " > trough { background-color: " + value + "; background-image: none; }\n";
+        if (property == "tint") {
+            return "progressbar" + cls + " > trough > progress { background-color: " + value +
+                   "; background-image: none; }\n";
+        }
+        return cls + " { color: " + value + "; }\n";
+    });
+}
+
+std::string heightStyleClass(int height) {
+    const std::string px = std::to_string(std::max(0, height));
+    return styleClass("zv-height-" + px, [&](const std::string& cls) {
+        return "progressbar" + cls + " > trough, progressbar" + cls + " > trough > progress { min-height: " + px +
+               "px; }\n";
+    });
+}
+
+GtkWidget* ViewContent::adopt(GtkWidget* widget) {
+    owned_.push_back(GObjectPtr<GtkWidget>::sink(widget));
+    widgets_.push_back(widget);
+    gtk_widget_set_can_target(widget, FALSE);  // touches are the window's business
+    return widget;
+}
+
+namespace {
+
+// A picture that decodes its image only when the image changes.
+class Picture {
+public:
+    explicit Picture(GtkWidget* widget) : widget_(widget) { gtk_picture_set_can_shrink(GTK_PICTURE(widget), TRUE); }
+
+    void show(const std::optional<platform::Image>& image, GtkContentFit fit, int width, int height) {
+        if (image != shown_) {
+            shown_ = image;
+            texture_ = image ? textureForImage(*image) : GObjectPtr<GdkTexture>();
+            gtk_picture_set_paintable(GTK_PICTURE(widget_), texture_ ? GDK_PAINTABLE(texture_.get()) : nullptr);
+        }
+        gtk_picture_set_content_fit(GTK_PICTURE(widget_), fit);
+        gtk_widget_set_size_request(widget_, width, height);
+        gtk_widget_set_visible(widget_, static_cast<bool>(texture_));
+    }
+
+private:
+    GtkWidget* widget_;
+    std::optional<platform::Image> shown_;
+    GObjectPtr<GdkTexture> texture_;
+};
+
+GtkContentFit fitFor(platform::ContentMode mode) {
+    switch (mode) {
+        case platform::ContentMode::ScaleToFill:
+        case platform::ContentMode::Redraw: return GTK_CONTENT_FIT_FILL;
+        case platform::ContentMode::ScaleAspectFit: return GTK_CONTENT_FIT_CONTAIN;
+        case platform::ContentMode::ScaleAspectFill: return GTK_CONTENT_FIT_COVER;
+        default: return GTK_CONTENT_FIT_SCALE_DOWN;  // placed at its own size, never enlarged
+    }
+}
+
+class ImageContent : public ViewContent {
+public:
+    ImageContent() : picture_(adopt(gtk_picture_new())) {}
+    void update(platform::View& view, int width, int height) override {
+        auto& imageView = static_cast<platform::ImageView&>(view);
+        std::optional<platform::Image> image = imageView.image();
+        if (imageView.isHighlighted() && imageView.highlightedImage()) image = imageView.highlightedImage();
+        if (!image && !imageView.animationImages().empty()) image = imageView.animationImages().front();
+        picture_.show(image, fitFor(view.contentMode()), width, height);
+    }
+
+private:
+    Picture picture_;
+};
+
+class ButtonContent : public ViewContent {
+public:
+    ButtonContent() : background_(adopt(gtk_picture_new())), image_(adopt(gtk_picture_new())) {}
+    void update(platform::View& view, int width, int height) override {
+        auto& button = static_cast<platform::Button&>(view);
+        background_.show(button.backgroundImageForState(button.state()), GTK_CONTENT_FIT_FILL, width, height);
+        image_.show(button.currentImage(), GTK_CONTENT_FIT_SCALE_DOWN, width, height);
+    }
+
+private:
+    Picture background_;
+    Picture image_;
+};
+
+// Replaces the style class a widget had for `property` by the one of `color`.
+void setColorClass(GtkWidget* widget, std::string& current, const std::string& property,
+                   const std::optional<Color>& color) {
+    std::string wanted = color ? colorStyleClass(property, *color) : "";
+    if (wanted == current) return;
+    if (!current.empty()) gtk_widget_remove_css_class(widget, current.c_str());
+    if (!wanted.empty()) gtk_widget_add_css_class(widget, wanted.c_str());
+    current = wanted;
+}
+
+class SpinnerContent : public ViewContent {
+public:
+    SpinnerContent() : spinner_(adopt(gtk_spinner_new())) {}
+    void update(platform::View& view, int width, int height) override {
+        auto& indicator = static_cast<platform::ActivityIndicatorView&>(view);
+        gtk_widget_set_size_request(spinner_, width, height);
+        gtk_spinner_set_spinning(GTK_SPINNER(spinner_), indicator.isAnimating());
+        std::optional<Color> color = indicator.color();
+        if (!color) {
+            color = indicator.style() == platform::ActivityIndicatorViewStyle::Gray ? Color::grayColor()
+                                                                                    : Color::whiteColor();
+        }
+        setColorClass(spinner_, colorClass_, "color", color);
+    }
+
+private:
+    GtkWidget* spinner_;
+    std::string colorClass_;
+};
+
+class ProgressContent : public ViewContent {
+public:
+    ProgressContent() : bar_(adopt(gtk_progress_bar_new())) {
+        gtk_widget_add_css_class(bar_, "zv-progress");
+    }
+    void update(platform::View& view, int width, int height) override {
+        auto& progress = static_cast<platform::ProgressView&>(view);
+        gtk_widget_set_size_request(bar_, width, height);
+        const std::string heightClass = heightStyleClass(height);
+        if (heightClass != heightClass_) {
+            if (!heightClass_.empty()) gtk_widget_remove_css_class(bar_, heightClass_.c_str());
+            gtk_widget_add_css_class(bar_, heightClass.c_str());
+            heightClass_ = heightClass;
+        }
+        gtk_progress_bar_set_fraction(GTK_PROGRESS_BAR(bar_), progress.progress());
+        // The platform's defaults: a blue bar on a light grey track (none for the bar style).
+        const Color track = progress.trackTintColor().value_or(
+            progress.style() == platform::ProgressViewStyle::Bar ? Color::clearColor() : Color::rgba(0.72, 0.72, 0.72));
+        setColorClass(bar_, trackClass_, "track", track);
+        setColorClass(bar_, tintClass_, "tint", progress.progressTintColor().value_or(Color::rgba(0, 0.478, 1)));
+    }
+
+private:
+    GtkWidget* bar_;
+    std::string trackClass_;
+    std::string tintClass_;
+    std::string heightClass_;
+};
+
+}  // namespace
+
+std::unique_ptr<ViewContent> ViewContent::create(platform::View& view) {
+    if (dynamic_cast<platform::ImageView*>(&view)) return std::make_unique<ImageContent>();
+    if (dynamic_cast<platform::Button*>(&view)) return std::make_unique<ButtonContent>();
+    if (dynamic_cast<platform::ActivityIndicatorView*>(&view)) return std::make_unique<SpinnerContent>();
+    if (dynamic_cast<platform::ProgressView*>(&view)) return std::make_unique<ProgressContent>();
+    return nullptr;
+}
+
+}  // namespace gui

@@ -1,0 +1,85 @@
+#pragma once
+// What each kind of view draws on top of its background, in GTK.
+//
+// A view's own look (background colour, border, corner radius and, for a label, its text) is
+// painted by one drawing function (`drawLook`). The other kinds get widgets of their own that
+// sit between that background and the view's subviews (`ViewContent`): an image view shows a
+// GtkPicture of its image, a button its background image and image (its title is its title
+// label, a subview drawn as any label), an activity indicator a GtkSpinner, a progress view a
+// GtkProgressBar. Colours that GTK takes only from style sheets (spinner, progress bar) are
+// given through generated style classes (`colorStyleClass`).
+//
+// Main thread only.
+
+#include <gtk/gtk.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "GObjectPtr.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/View.h"
+
+namespace gui {
+
+// The text a label draws, as read from the label.
+struct TextLook {
+    std::string text;
+    platform::Font font;
+    platform::Color color;
+    platform::TextAlignment alignment = platform::TextAlignment::Left;
+    int numberOfLines = 1;  // 0: as many as fit
+    platform::LineBreakMode lineBreakMode = platform::LineBreakMode::TruncateTail;
+    std::optional<platform::Color> shadowColor;
+    platform::Size shadowOffset;
+};
+
+// What a view's background draws.
+struct Look {
+    std::optional<platform::Color> background;
+    double borderWidth = 0;
+    platform::Color borderColor;
+    double cornerRadius = 0;
+    std::optional<TextLook> text;  // labels only
+
+    // Reads the look of `view` (the text of a label included).
+    static Look of(const platform::View& view);
+};
+
+// Paints `look` into a `width` × `height` area: background, text (vertically centred, as a
+// label lays out its lines), then the border over both.
+void drawLook(const Look& look, cairo_t* cr, int width, int height);
+
+// The image decoded for GTK; empty when its bytes are no picture GTK can read (logged once per
+// image by the caller's cache).
+GObjectPtr<GdkTexture> textureForImage(const platform::Image& image);
+
+// The style class giving `property` ("color", "track", "tint") the colour `color`; the rule is
+// added to the display's style sheet on first use. Needs an open display.
+std::string colorStyleClass(const std::string& property, const platform::Color& color);
+// The style class making a progress bar's track and fill `height` pixels high.
+std::string heightStyleClass(int height);
+
+// The widgets showing what a view kind draws over its background.
+class ViewContent {
+public:
+    virtual ~ViewContent() = default;
+    // nullptr for kinds that draw nothing but their look (plain views, labels, scroll views).
+    static std::unique_ptr<ViewContent> create(platform::View& view);
+    // Back to front; each is placed at the view's origin with the view's size.
+    const std::vector<GtkWidget*>& widgets() const { return widgets_; }
+    // Brings the widgets in line with `view`.
+    virtual void update(platform::View& view, int width, int height) = 0;
+
+protected:
+    GtkWidget* adopt(GtkWidget* widget);
+
+private:
+    std::vector<GObjectPtr<GtkWidget>> owned_;
+    std::vector<GtkWidget*> widgets_;
+};
+
+}  // namespace gui

@@ -1,0 +1,241 @@
+// What each kind of view looks like in a real window, read from pictures of it.
+
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include <cmath>
+#include <memory>
+
+#include "GtkWindowHost.h"
+#include "view_support.h"
+#include "platform/ui/ActivityIndicatorView.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/ProgressView.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
+
+namespace {
+
+using platform::Color;
+using platform::Rect;
+using viewtest::Picture;
+
+constexpr unsigned kWhite = 0xffffff, kRed = 0xff0000, kGreen = 0x00ff00, kBlue = 0x0000ff, kBlack = 0x000000;
+
+// A white screen of 320 × 240 in a window, without the status bar.
+struct Screen : viewtest::WindowTest {
+    std::shared_ptr<platform::Window> window = std::make_shared<platform::Window>(Rect(0, 0, 320, 240));
+    std::shared_ptr<platform::ViewController> root = std::make_shared<platform::ViewController>();
+    std::unique_ptr<gui::GtkWindowHost> host;
+
+    void SetUp() override {
+        if (!viewtest::displayReady()) FAIL() << "no display: run under xvfb-run (xvfb-run -a test_gui)";
+        platform::Application::shared().setStatusBarHidden(true);
+        root->view().setBackgroundColor(Color::whiteColor());
+        window->setRootViewController(root);
+        host = std::make_unique<gui::GtkWindowHost>(window, "views");
+        host->show();
+    }
+    template <typename V>
+    std::shared_ptr<V> add(std::shared_ptr<V> view) {
+        root->view().addSubview(view);
+        return view;
+    }
+    Picture picture(const std::string& name) {
+        const std::string path = picturePath("view-" + name);
+        auto error = host->saveScreenshot(path);
+        EXPECT_FALSE(error) << (error ? error->localizedDescription() : "");
+        auto picture = Picture::load(path);
+        EXPECT_TRUE(picture);
+        return picture.value_or(Picture{});
+    }
+};
+
+TEST_F(Screen, PlainViewsHonourFrameColourAlphaHiddenAndClipping) {
+    auto red = add(std::make_shared<platform::View>(Rect(10, 10, 40, 40)));
+    red->setBackgroundColor(Color::rgba(1, 0, 0));
+    auto faded = add(std::make_shared<platform::View>(Rect(60, 10, 40, 40)));
+    faded->setBackgroundColor(Color::rgba(0, 0, 1));
+    faded->setAlpha(0.5);
+    auto hidden = add(std::make_shared<platform::View>(Rect(110, 10, 40, 40)));
+    hidden->setBackgroundColor(Color::blackColor());
+    hidden->setHidden(true);
+    // A clipping view cuts its child at its edge; a view that does not clip lets it out.
+    auto clipping = add(std::make_shared<platform::View>(Rect(10, 100, 40, 40)));
+    clipping->setClipsToBounds(true);
+    auto open = add(std::make_shared<platform::View>(Rect(160, 100, 40, 40)));
+    for (auto& parent : {clipping, open}) {
+        auto child = std::make_shared<platform::View>(Rect(20, 0, 60, 20));
+        child->setBackgroundColor(Color::rgba(0, 1, 0));
+        parent->addSubview(child);
+    }
+    // Turned a quarter turn and stretched about its centre: the frame is the bounding box.
+    auto turned = add(std::make_shared<platform::View>(Rect(270, 150, 20, 20)));
+    turned->setBackgroundColor(Color::blackColor());
+    turned->setTransform(platform::AffineTransform::makeScale(3, 1).rotated(M_PI / 2));
+
+    Picture p = picture("plain");
+    EXPECT_EQ(p.at(30, 30), kRed);
+    EXPECT_EQ(p.at(55, 30), kWhite);
+    EXPECT_EQ(p.count(Rect(70, 20, 20, 20), 0x8080ff, 8), 400);  // blue at half strength on white
+    EXPECT_EQ(p.at(130, 30), kWhite);
+    EXPECT_EQ(p.at(45, 110), kGreen);   // inside the clipping view
+    EXPECT_EQ(p.at(60, 110), kWhite);   // cut off
+    EXPECT_EQ(p.at(210, 110), kGreen);  // let out
+    // Three times as wide around the same centre (280, 160).
+    EXPECT_EQ(p.at(255, 160), kBlack);
+    EXPECT_EQ(p.at(305, 160), kBlack);
+    EXPECT_EQ(p.at(280, 145), kWhite);
+    EXPECT_EQ(p.at(280, 175), kWhite);
+}
+
+TEST_F(Screen, LabelsDrawTheirTextInTheirColourSizeAndAlignment) {
+    struct Case {
+        platform::TextAlignment alignment;
+        double y;
+    };
+    const Case cases[] = {{platform::TextAlignment::Left, 10}, {platform::TextAlignment::Center, 60},
+                          {platform::TextAlignment::Right, 110}};
+    for (const Case& c : cases) {
+        auto label = add(std::make_shared<platform::Label>(Rect(10, c.y, 300, 40)));
+        label->setText("MM");
+        label->setFont(platform::Font::boldSystemFont(30));
+        label->setTextColor(Color::rgba(0, 0, 1));
+        label->setTextAlignment(c.alignment);
+    }
+    auto small = add(std::make_shared<platform::Label>(Rect(10, 160, 300, 40)));
+    small->setText("MM");
+    small->setFont(platform::Font::systemFont(10));
+    small->setTextColor(Color::rgba(1, 0, 0));
+
+    Picture p = picture("labels");
+    auto inkIn = [&](double x, double y, double w, unsigned rgb) { return p.count(Rect(x, y, w, 40), rgb, 60); };
+    // Left: ink in the first third only; centre: the middle; right: the last third.
+    EXPECT_GT(inkIn(10, 10, 100, kBlue), 50);
+    EXPECT_EQ(inkIn(110, 10, 200, kBlue), 0);
+    EXPECT_GT(inkIn(110, 60, 100, kBlue), 50);
+    EXPECT_EQ(inkIn(10, 60, 100, kBlue) + inkIn(210, 60, 100, kBlue), 0);
+    EXPECT_GT(inkIn(210, 110, 100, kBlue), 50);
+    EXPECT_EQ(inkIn(10, 110, 200, kBlue), 0);
+    // A tenth of the size leaves far less ink, in its own colour.
+    const int smallInk = inkIn(10, 160, 300, kRed);
+    EXPECT_GT(smallInk, 0);
+    EXPECT_LT(smallInk * 4, inkIn(10, 10, 300, kBlue));
+
+    // A new text is drawn on a later turn.
+    small->setText("");
+    ASSERT_TRUE(viewtest::spinUntil([&] { return picture("labels-changed").count(Rect(10, 160, 300, 40), kRed, 60) == 0; }));
+}
+
+TEST_F(Screen, ImageViewsShowTheirImageAsTheirContentModeSays) {
+    auto filled = add(std::make_shared<platform::ImageView>(Rect(10, 10, 80, 40)));
+    filled->setImage(viewtest::solidImage(4, 4, kGreen));
+    auto fitted = add(std::make_shared<platform::ImageView>(Rect(110, 10, 80, 40)));
+    fitted->setImage(viewtest::solidImage(4, 4, kRed));
+    fitted->setContentMode(platform::ContentMode::ScaleAspectFit);
+    // Bytes that are no picture show nothing (the background stays).
+    auto broken = add(std::make_shared<platform::ImageView>(Rect(210, 10, 80, 40)));
+    broken->setBackgroundColor(Color::rgba(0, 0, 1));
+    if (auto image = platform::Image::withData(std::string("\x89PNG\r\n\x1a\n", 8) + std::string(40, '\0'))) {
+        broken->setImage(*image);
+    }
+
+    Picture p = picture("images");
+    EXPECT_EQ(p.count(Rect(12, 12, 76, 36), kGreen, 8), 76 * 36);  // stretched over the whole frame
+    EXPECT_EQ(p.count(Rect(132, 12, 36, 36), kRed, 8), 36 * 36);   // a square in the middle
+    EXPECT_EQ(p.at(115, 30), kWhite);
+    EXPECT_EQ(p.at(185, 30), kWhite);
+    EXPECT_EQ(p.at(250, 30), kBlue);
+}
+
+TEST_F(Screen, ButtonsShowTheirLooksAndTapsRunTheirActions) {
+    auto button = add(std::make_shared<platform::Button>(Rect(20, 20, 120, 50)));
+    button->setBackgroundImage(viewtest::solidImage(2, 2, kRed));
+    button->setTitle(std::string("MMM"));
+    button->setTitleColor(Color::whiteColor());
+    button->titleLabel().setFont(platform::Font::boldSystemFont(24));
+    int taps = 0;
+    button->addAction([&](platform::Control&) { ++taps; }, platform::ControlEventTouchUpInside);
+
+    Picture p = picture("button");
+    EXPECT_EQ(p.at(25, 25), kRed);                           // the background image fills it
+    EXPECT_GT(p.count(Rect(40, 25, 80, 40), kWhite, 60), 50);  // the title on it
+    EXPECT_EQ(p.at(150, 45), kWhite);
+
+    // A click is a touch through the window: down and up inside.
+    host->input().pointerDown({80, 45}, 1.0);
+    EXPECT_TRUE(button->isHighlighted());
+    host->input().pointerUp({80, 45}, 1.1);
+    EXPECT_EQ(taps, 1);
+    // Released outside, it is no tap.
+    host->input().pointerDown({80, 45}, 3.0);
+    host->input().pointerUp({200, 200}, 3.1);
+    EXPECT_EQ(taps, 1);
+    // Disabled, it takes nothing.
+    button->setEnabled(false);
+    host->input().pointerDown({80, 45}, 5.0);
+    host->input().pointerUp({80, 45}, 5.1);
+    EXPECT_EQ(taps, 1);
+}
+
+TEST_F(Screen, ActivityIndicatorsSpinAndProgressViewsFill) {
+    auto backdrop = add(std::make_shared<platform::View>(Rect(0, 0, 100, 100)));
+    backdrop->setBackgroundColor(Color::blackColor());
+    auto spinner = std::make_shared<platform::ActivityIndicatorView>(platform::ActivityIndicatorViewStyle::WhiteLarge);
+    spinner->setCenter({50, 50});
+    backdrop->addSubview(spinner);
+    spinner->startAnimating();
+
+    auto progress = add(std::make_shared<platform::ProgressView>(Rect(120, 40, 160, 10)));
+    progress->setProgress(0.25);
+    progress->setProgressTintColor(Color::rgba(0, 1, 0));
+    progress->setTrackTintColor(Color::rgba(1, 0, 0));
+
+    host->sync();
+    GtkWidget* spinnerWidget = gtk_widget_get_last_child(host->widgetForView(spinner.get()));
+    ASSERT_TRUE(GTK_IS_SPINNER(spinnerWidget));
+    Picture p = picture("activity");
+    EXPECT_TRUE(gtk_spinner_get_spinning(GTK_SPINNER(spinnerWidget)));
+    EXPECT_GT(p.count(Rect(32, 32, 37, 37), kWhite, 100), 20);  // a light wheel on black
+    EXPECT_EQ(p.at(10, 10), kBlack);
+    EXPECT_EQ(p.at(130, 45), kGreen);  // the first quarter filled
+    EXPECT_EQ(p.at(200, 45), kRed);    // the track after it
+    EXPECT_EQ(p.at(200, 55), kWhite);  // nothing beyond its frame
+
+    spinner->stopAnimating();  // hides when stopped
+    progress->setProgress(1.0);
+    ASSERT_TRUE(viewtest::spinUntil([&] { return !gtk_widget_get_visible(host->widgetForView(spinner.get())); }));
+    p = picture("activity-stopped");
+    EXPECT_EQ(p.count(Rect(32, 32, 37, 37), kBlack, 10), 37 * 37);
+    EXPECT_EQ(p.at(270, 45), kGreen);
+}
+
+TEST_F(Screen, ScrollViewsShowTheirContentAtTheOffsetAndTheWheelMovesIt) {
+    auto scroll = add(std::make_shared<platform::ScrollView>(Rect(20, 20, 100, 100)));
+    scroll->setClipsToBounds(true);
+    scroll->setContentSize({100, 300});
+    for (int i = 0; i < 3; ++i) {
+        auto band = std::make_shared<platform::View>(Rect(0, 100.0 * i, 100, 100));
+        band->setBackgroundColor(i == 0 ? Color::rgba(1, 0, 0) : i == 1 ? Color::rgba(0, 1, 0) : Color::rgba(0, 0, 1));
+        scroll->addSubview(band);
+    }
+    scroll->setContentOffset({0, 100});
+    Picture p = picture("scroll");
+    EXPECT_EQ(p.at(70, 70), kGreen);
+    EXPECT_EQ(p.at(70, 130), kWhite);  // clipped below
+
+    // The wheel scrolls, never past the end.
+    EXPECT_TRUE(host->input().scroll({70, 70}, 0, 60, false));
+    EXPECT_EQ(scroll->contentOffset().y, 160);
+    EXPECT_TRUE(host->input().scroll({70, 70}, 0, 500, false));
+    EXPECT_EQ(scroll->contentOffset().y, 200);
+    EXPECT_FALSE(host->input().scroll({70, 70}, 0, 40, false));  // at the end: nothing took it
+    EXPECT_FALSE(host->input().scroll({200, 200}, 0, -40, false));  // no scroll view there
+    p = picture("scrolled");
+    EXPECT_EQ(p.at(70, 70), kBlue);
+}
+
+}  // namespace

@@ -1,0 +1,109 @@
+#pragma once
+// Common ground of the window tests: the display, pictures of what a window shows, small images
+// and a fresh application.
+
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "GObjectPtr.h"
+#include "web_support.h"
+#include "platform/MainLoop.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/Animation.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Geometry.h"
+#include "platform/ui/Image.h"
+
+namespace viewtest {
+
+// The display is opened once for all window tests.
+using webtest::displayReady;
+
+inline bool spinUntil(const std::function<bool()>& condition, double seconds = 5) {
+    return platform::MainLoop::main().runUntil(condition, seconds);
+}
+
+// Spins the loop for `seconds` whatever happens.
+inline void spinFor(double seconds) {
+    platform::MainLoop::main().runUntil([] { return false; }, seconds);
+}
+
+// A picture read back from a PNG file.
+struct Picture {
+    int width = 0;
+    int height = 0;
+    std::vector<unsigned char> bgra;  // cairo's layout on little-endian machines
+
+    static std::optional<Picture> load(const std::string& path) {
+        GError* error = nullptr;
+        auto texture = gui::GObjectPtr<GdkTexture>::adopt(gdk_texture_new_from_filename(path.c_str(), &error));
+        if (error) g_error_free(error);
+        if (!texture) return std::nullopt;
+        Picture picture;
+        picture.width = gdk_texture_get_width(texture.get());
+        picture.height = gdk_texture_get_height(texture.get());
+        picture.bgra.resize(static_cast<size_t>(picture.width) * picture.height * 4);
+        gdk_texture_download(texture.get(), picture.bgra.data(), static_cast<gsize>(picture.width) * 4);
+        return picture;
+    }
+    // 0xRRGGBB; 0xFF000000 outside the picture.
+    unsigned at(int x, int y) const {
+        if (x < 0 || y < 0 || x >= width || y >= height) return 0xFF000000u;
+        const unsigned char* p = &bgra[(static_cast<size_t>(y) * width + x) * 4];
+        return (unsigned(p[2]) << 16) | (unsigned(p[1]) << 8) | unsigned(p[0]);
+    }
+    // How many pixels of the rectangle are within `tolerance` (per channel) of `rgb`.
+    int count(const platform::Rect& r, unsigned rgb, int tolerance = 40) const {
+        int n = 0;
+        for (int y = int(r.origin.y); y < int(r.origin.y + r.size.height); ++y) {
+            for (int x = int(r.origin.x); x < int(r.origin.x + r.size.width); ++x) {
+                const unsigned c = at(x, y);
+                bool near = c != 0xFF000000u;
+                for (int shift = 0; shift <= 16 && near; shift += 8) {
+                    near = std::abs(int((c >> shift) & 0xff) - int((rgb >> shift) & 0xff)) <= tolerance;
+                }
+                n += near;
+            }
+        }
+        return n;
+    }
+};
+
+// A PNG of one colour.
+inline platform::Image solidImage(int width, int height, unsigned rgb) {
+    std::vector<guchar> pixels(static_cast<size_t>(width) * height * 4);
+    for (size_t i = 0; i < pixels.size(); i += 4) {
+        pixels[i] = guchar(rgb >> 16);
+        pixels[i + 1] = guchar(rgb >> 8);
+        pixels[i + 2] = guchar(rgb);
+        pixels[i + 3] = 255;
+    }
+    GBytes* bytes = g_bytes_new(pixels.data(), pixels.size());
+    auto texture = gui::GObjectPtr<GdkTexture>::adopt(
+        gdk_memory_texture_new(width, height, GDK_MEMORY_R8G8B8A8, bytes, static_cast<gsize>(width) * 4));
+    g_bytes_unref(bytes);
+    GBytes* png = gdk_texture_save_to_png_bytes(texture.get());
+    gsize size = 0;
+    const char* data = static_cast<const char*>(g_bytes_get_data(png, &size));
+    auto image = platform::Image::withData(std::string(data, size));
+    g_bytes_unref(png);
+    return *image;
+}
+
+// A fresh application and no alerts left from another test; the real GLib loop stays.
+struct WindowTest : ::testing::Test {
+    WindowTest() {
+        platform::Application::resetForTesting();
+        platform::AlertView::resetForTesting();
+        platform::Animations::setEnabled(true);
+    }
+    ~WindowTest() override { platform::AlertView::resetForTesting(); }
+    std::string picturePath(const std::string& name) const { return std::string(ZV_BINARY_DIR) + "/" + name + ".png"; }
+};
+
+}  // namespace viewtest
