@@ -97,6 +97,19 @@ TEST_F(ContentUrlTest, LatestPolicyTakesTheCategoryUpdatedLastButNeverCategoryZe
     EXPECT_EQ(app().getContentRequestForLaunch().url, url("getjson/jsonObject/" + netId() + "/-1/0/10"));
 }
 
+TEST_F(ContentUrlTest, LatestPolicyAsksTheCacheStatusOffTheMainThread) {
+    setSettings(Json{{"contentOnLaunch", "latest"}});
+    const Json status = {{"cache", Json::array({Json{{"tab", "5"}, {"category_id", "102"}, {"updated_datetime", "2026-01-02 00:00:00"}}})}};
+    server->addRouteKnob({.path = path("cache/cacheStatus/" + netId()), .body = status.dump(), .delayMs = 200});
+    const auto turnsBefore = std::chrono::steady_clock::now();
+    app().requestSkeletonAndCategoryDataWithCategoryID(std::nullopt);
+    EXPECT_LT(std::chrono::steady_clock::now() - turnsBefore, std::chrono::milliseconds(150)) << "the main thread does not wait";
+    ASSERT_TRUE(runUntil([&] { return !contentRequests().empty(); }));
+    finishDownloads();
+    EXPECT_EQ(contentRequests(), std::vector<std::string>{"jsonObject/" + netId() + "/102"});
+    EXPECT_TRUE(contentFlag());
+}
+
 TEST_F(ContentUrlTest, CategoryIdIsReadBackFromContentURLs) {
     const std::string n = netId();
     EXPECT_EQ(app().getCatIdFromURLString(url("getjson/jsonObject/" + n + "/-1/0/10")), "-1");

@@ -5,6 +5,7 @@
 
 #include "content_fixture.h"
 
+#include "platform/DispatchQueue.h"
 #include "platform/Log.h"
 
 using namespace contenttest;
@@ -63,6 +64,17 @@ TEST_F(TemplateCachingTest, RunCountsEveryTemplateFirstAndDeclaresTheAppCachedOn
     EXPECT_TRUE(app().needToShowCancelButtonOnNetworkError);
     EXPECT_EQ(requestsTo("/resources_6.0.x/" + netId() + "/images/back.png").size(), 1u)
         << "one resource shared by templates is fetched once";
+}
+
+TEST_F(TemplateCachingTest, RunStartedOnABackgroundThreadEndsOnce) {
+    storeTemplates(kOtherGood);
+    // As the home page push starts it: off the main thread, while answers arrive on it.
+    platform::DispatchQueue::global().async([] { ZVUtilities::getAppDelegate().cacheTemplateIcons(); });
+    ASSERT_TRUE(runUntil([&] { return answeredAll() && completions > 0; }, 60));
+    loop->drain();
+    EXPECT_EQ(app().getTotalTemplateSentForAttributeDownload(), 4);
+    EXPECT_EQ(completions, 1);
+    EXPECT_TRUE(appCache());
 }
 
 TEST_F(TemplateCachingTest, FailedTemplateKeepsTheAppUncachedAndIsNamed) {
