@@ -13,6 +13,7 @@
 #include "appshell/ZVMainWindow.h"
 #include "core/ZVAppSettingsManager.h"
 #include "core/ZVCache.h"
+#include "core/ZVDataSourceManager+BackupPages.h"
 #include "core/ZVDataSourceManager.h"
 #include "core/ZVUtilities.h"
 #include "networking/GenericBackendHandler.h"
@@ -168,6 +169,9 @@ void Zelvo_IPadAppDelegate::pushHomePageToWindow() {
             platform::DispatchQueue::global().async([this] { cacheTemplateIcons(); });
             needToShowCancelButtonOnNetworkError.store(false);
         }
+        if (const auto settings = ZVAppSettingsManager::sharedInstance().appSettingsDict();
+            settings && settings->is_object() && platform::textForKey(*settings, "backupArticlePage") == "true")
+            prepareBackupPageForType(model, 3);
         setTempViewController(nullptr);
         setIsBackgroundRefreshIsInProgress(false);
         ZVCache::sharedCache().deleteAllBackUpFile();

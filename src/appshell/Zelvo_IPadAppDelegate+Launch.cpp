@@ -28,6 +28,7 @@
 #include "networking/ZVDataSource.h"
 #include "networking/ZVRequestShellCalls.h"
 #include "platform/Bundle.h"
+#include "platform/CookieStore.h"
 #include "platform/Dates.h"
 #include "platform/FileUtil.h"
 #include "platform/HttpClient.h"
@@ -233,7 +234,10 @@ void Zelvo_IPadAppDelegate::loadinRemainingForAppLaunch() {
     saveSettingsParams();
     if (payload.is_object()) ZVLog("[APP_STATE] launched by a notification; no notification service in this build: %s",
                                    platform::toJsonText(payload).c_str());
-    if (platform::Bundle::main().boolForInfoDictionaryKey("handleCookies")) ZVDataSourceManager::sharedInstance().restoreCookie();
+    if (platform::Bundle::main().boolForInfoDictionaryKey("handleCookies")) {
+        ZVDataSourceManager::sharedInstance().restoreCookie();
+        platform::CookieStore::sharedStore().setCookieAcceptPolicy(platform::HttpCookieAcceptPolicy::Always);
+    }
 }
 
 void Zelvo_IPadAppDelegate::cutomizeStatusBar(const std::string& url) {
@@ -430,16 +434,11 @@ void Zelvo_IPadAppDelegate::viewLoading() {
     if (!old.empty()) {
         std::stringstream lines(old);
         std::string line;
-        bool firstLine = true;
         while (std::getline(lines, line, '\r')) {
             std::stringstream parts(line);
             std::string field;
-            std::vector<std::string> lineFields;
-            while (std::getline(parts, field, ',')) lineFields.push_back(field);
-            if (!line.empty() && line.back() == ',') lineFields.push_back("");
-            if (!firstLine) fields.push_back("\r");
-            firstLine = false;
-            fields.insert(fields.end(), lineFields.begin(), lineFields.end());
+            while (std::getline(parts, field, ',')) fields.push_back(field);
+            if (!line.empty() && line.back() == ',') fields.push_back("");
         }
     }
     for (const std::string& field : {netId, platform::Bundle::main().displayName(), kind, date, std::string("\n")})

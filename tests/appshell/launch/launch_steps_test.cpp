@@ -1,0 +1,156 @@
+// Single steps of the launch without a server: the launch timer's alert and when it stays away,
+// the retry's condition, the offline launch image, the network error of a failed clean refresh,
+// the home screen's category id and the blocking token check kept off the main thread.
+
+#include "launch_fixture.h"
+
+#include "appshell/ArborNavigationController.h"
+#include "appshell/ZLSplashViewController.h"
+#include "appshell/ZVMainWindow.h"
+#include "platform/ui/ImageView.h"
+
+#include <thread>
+
+namespace {
+
+class LaunchStepsTest : public LaunchTest {
+protected:
+    void SetUp() override {
+        LaunchTest::SetUp();
+        newProcess();
+    }
+    // The window with the splash as its only screen, as the launch leaves it before the push.
+    void showSplash() {
+        auto& app = delegate();
+        app.setWindow(std::make_shared<ZVMainWindow>());
+        app.window()->makeKeyAndVisible();
+        app.addCustomSplashScreen();
+    }
+};
+
+}  // namespace
+
+TEST_F(LaunchStepsTest, TheLaunchTimerShowsTheSlowNetworkAlertOnlyWhileTheLaunchWaits) {
+    showSplash();
+    auto& app = delegate();
+    app.createAppLaunchTimer();
+    loop->advance(39.9);
+    loop->drain();
+    EXPECT_FALSE(alertShown(1));
+    loop->advance(0.2);
+    loop->drain();
+    ASSERT_TRUE(alertShown(1));
+    EXPECT_EQ(app.appLaunchGlobalTimer(), nullptr);
+    platform::AlertView::resetForTesting();
+
+    // The home page already in the window, or another alert of the delegate on screen: nothing.
+    for (bool homeShown : {true, false}) {
+        app.setIsViewAddedToWindow(homeShown);
+        app.setIsAlertBeingDisplayed(!homeShown);
+        app.createAppLaunchTimer();
+        loop->advance(41);
+        loop->drain();
+        EXPECT_FALSE(alertShown(1)) << (homeShown ? "home page shown" : "alert shown");
+    }
+}
+
+TEST_F(LaunchStepsTest, StoppingTheTimerAfterStartingItFromAnotherThreadLeavesNoTimer) {
+    showSplash();
+    auto& app = delegate();
+    std::thread worker([&app] {
+        app.createAppLaunchTimer();
+        app.destroyAppLaunchTimer();
+    });
+    worker.join();
+    loop->drain();
+    EXPECT_EQ(app.appLaunchGlobalTimer(), nullptr);
+    loop->advance(45);
+    loop->drain();
+    EXPECT_FALSE(alertShown(1));
+}
+
+TEST_F(LaunchStepsTest, RetryDoesNothingOnceTheHomePageHasReplacedTheSplash) {
+    showSplash();
+    auto& app = delegate();
+    app.setNavController(std::make_shared<ArborNavigationController>(std::make_shared<ZVViewController>()));
+    app.retryRequests();
+    loop->drain();
+    EXPECT_EQ(app.backgroundOperationQueue(), nullptr);
+    EXPECT_EQ(app.appLaunchGlobalTimer(), nullptr);
+}
+
+TEST_F(LaunchStepsTest, TheOfflineLaunchImageFollowsTheOrientation) {
+    struct Case {
+        platform::InterfaceOrientation orientation;
+        platform::Rect frame;
+    } cases[] = {
+        {platform::InterfaceOrientation::LandscapeLeft, {0, 0, 1024, 768}},
+        {platform::InterfaceOrientation::LandscapeRight, {0, 0, 1024, 768}},
+        {platform::InterfaceOrientation::Portrait, {0, 0, 768, 1044}},
+        {platform::InterfaceOrientation::PortraitUpsideDown, {0, 0, 768, 1044}},
+    };
+    for (const auto& c : cases) {
+        newProcess();
+        showSplash();
+        auto& app = delegate();
+        app.setDeviceOrientaion(static_cast<long long>(c.orientation));
+        app.validateNetwork();
+        auto* top = app.navController()->topViewController();
+        auto* image = dynamic_cast<platform::ImageView*>(top->view().viewWithTag(1245));
+        ASSERT_NE(image, nullptr);
+        EXPECT_EQ(image->frame(), c.frame);
+        // Only one image, however often the check runs.
+        app.validateNetwork();
+        size_t images = 0;
+        for (const auto& view : top->view().subviews()) images += view->tag() == 1245;
+        EXPECT_EQ(images, 1u);
+    }
+}
+
+TEST_F(LaunchStepsTest, TheNetworkErrorOfAFailedCleanRefreshShowsOneAlertAndOnlyWhenItCanBeSeen) {
+    showSplash();
+    auto& app = delegate();
+    // The network is up: the alert would not show, so the flag does not stay raised.
+    app.displayNetWorkErrorOnCleanRefresh();
+    loop->drain();
+    EXPECT_FALSE(alertShown(1534));
+    EXPECT_FALSE(app.isRefreshAlertDisplayed());
+
+    // Down: one alert, also when the failure comes twice.
+    platform::Reachability::setForcedStatus(platform::NotReachable);
+    app.displayNetWorkErrorOnCleanRefresh();
+    app.displayNetWorkErrorOnCleanRefresh();
+    loop->drain();
+    ASSERT_EQ(platform::AlertView::visibleAlerts().size(), 1u);
+    EXPECT_EQ(platform::AlertView::visibleAlerts()[0]->tag(), 1534);
+    EXPECT_EQ(platform::AlertView::visibleAlerts()[0]->numberOfButtons(), 2);
+    EXPECT_TRUE(app.isRefreshAlertDisplayed());
+
+    // During a background fetch nothing is shown.
+    platform::AlertView::resetForTesting();
+    app.mIsCleanRefreshIsInFailedAlertDisplayed.store(false);
+    app.setIsAlertBeingDisplayed(false);
+    app.setBgFetch(true);
+    app.displayNetWorkErrorOnCleanRefresh();
+    loop->drain();
+    EXPECT_TRUE(platform::AlertView::visibleAlerts().empty());
+}
+
+TEST_F(LaunchStepsTest, TheCategoryIdOfAPageURLIsItsLastPathSegment) {
+    const struct {
+        std::optional<std::string> url;
+        std::optional<std::string> id;
+    } cases[] = {
+        {"http://h/6.0/articles/40374/123/456?tmpl=a.html&x=1", "456"},
+        {"http://h/6.0/categories/40374", "40374"},
+        {"http://h/6.0/categories/40374/", ""},
+        {std::nullopt, std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(delegate().getCategoryIdForString(c.url), c.id) << c.url.value_or("nil");
+}
+
+TEST_F(LaunchStepsTest, TheBlockingTokenCheckNeverRunsOnTheMainThread) {
+    platform::LogCapture log;
+    EXPECT_FALSE(delegate().isAccessTokenExpired());
+    EXPECT_TRUE(log.contains("isAccessTokenExpired refused on the main thread"));
+}
