@@ -72,6 +72,9 @@ GtkWebView::GtkWebView(const platform::Rect& frame)
             return onDecidePolicy(decision, type);
         },
         FALSE));
+    connections_.push_back(SignalConnection::connect<gboolean(WebKitWebView*, WebKitAuthenticationRequest*)>(
+        webView_.get(), "authenticate",
+        [](WebKitWebView*, WebKitAuthenticationRequest* request) { return answerProxyChallenge(request); }, FALSE));
     connections_.push_back(SignalConnection::connect<void(WebKitWebView*, WebKitLoadEvent)>(
         webView_.get(), "load-changed", [this](WebKitWebView*, WebKitLoadEvent event) { onLoadChanged(event); }));
     connections_.push_back(SignalConnection::connect<gboolean(WebKitWebView*, WebKitLoadEvent, char*, GError*)>(
@@ -96,6 +99,26 @@ GtkWebView::~GtkWebView() {
             else gtk_widget_unparent(widget());
         }
     }
+}
+
+// ---- the loopback proxy's challenge ----------------------------------------------------------
+
+gboolean GtkWebView::answerProxyChallenge(WebKitAuthenticationRequest* request) {
+    if (!webkit_authentication_request_is_for_proxy(request)) return FALSE;  // the engine's own handling
+    LocalProxy* proxy = webProxy();
+    const char* host = webkit_authentication_request_get_host(request);
+    const bool ours = proxy && host && std::string(host) == "127.0.0.1" &&
+                      webkit_authentication_request_get_port(request) == proxy->port();
+    if (!ours || webkit_authentication_request_is_retry(request)) {
+        // Another proxy, or ours refusing what we gave: no credential of the program goes there.
+        webkit_authentication_request_cancel(request);
+        return TRUE;
+    }
+    WebKitCredential* credential = webkit_credential_new(LocalProxy::credentialUser(), proxy->credentialSecret().c_str(),
+                                                         WEBKIT_CREDENTIAL_PERSISTENCE_FOR_SESSION);
+    webkit_authentication_request_authenticate(request, credential);
+    webkit_credential_free(credential);
+    return TRUE;
 }
 
 // ---- navigation kinds and errors ----------------------------------------------------------------

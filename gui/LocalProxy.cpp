@@ -13,6 +13,7 @@
 
 #include "LoopCalls.h"
 #include "networking/URLCache.h"
+#include "platform/Crypto.h"
 #include "platform/Log.h"
 #include "platform/MainLoop.h"
 
@@ -48,6 +49,9 @@ bool isResponseFieldKeptBack(const std::string& name) {
                                                 "content-encoding", "content-type", "set-cookie", "set-cookie2"};
     return names.count(lower(name)) > 0;
 }
+
+// The user name of the proxy's credential (the secret is what counts).
+constexpr const char* kProxyUser = "webview";
 
 double steadySeconds() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -166,6 +170,15 @@ struct LocalProxy::Impl {
         const bool self = (host == "127.0.0.1" || host == "localhost" || host == "::1" || host == "[::1]") &&
                           (port == owner->port_ || (port == -1 && owner->port_ == 80));
         if (self) return refuse(message, SOUP_STATUS_BAD_REQUEST, "not a proxied request");
+        if (owner->options_.requireCredential) {
+            const char* given = soup_message_headers_get_one(soup_server_message_get_request_headers(message),
+                                                             "Proxy-Authorization");
+            if (!given || given != owner->authorizationValue()) {
+                soup_message_headers_replace(soup_server_message_get_response_headers(message), "Proxy-Authenticate",
+                                             "Basic realm=\"web views\"");
+                return refuse(message, SOUP_STATUS_PROXY_AUTHENTICATION_REQUIRED, "the proxy serves the reader's web views only");
+            }
+        }
 
         auto job = std::make_shared<Job>();
         job->message = SOUP_SERVER_MESSAGE(g_object_ref(message));
@@ -266,6 +279,12 @@ struct LocalProxy::Impl {
 
 LocalProxy::LocalProxy(Options options) : options_(std::move(options)), impl_(std::make_unique<Impl>()) {
     impl_->owner = this;
+    // The secret: 16 random bytes as hexadecimal (fit for a URL's user-info as it stands).
+    static const char digits[] = "0123456789abcdef";
+    for (unsigned char byte : platform::randomBytes(16)) {
+        secret_ += digits[byte >> 4];
+        secret_ += digits[byte & 0xf];
+    }
 }
 
 std::unique_ptr<LocalProxy> LocalProxy::start(Options options, std::optional<Error>* error) {
@@ -301,6 +320,16 @@ LocalProxy::~LocalProxy() {
 }
 
 std::string LocalProxy::uri() const { return "http://127.0.0.1:" + std::to_string(port_); }
+
+const char* LocalProxy::credentialUser() { return kProxyUser; }
+
+std::string LocalProxy::authorizationValue() const {
+    const std::string pair = std::string(kProxyUser) + ":" + secret_;
+    gchar* encoded = g_base64_encode(reinterpret_cast<const guchar*>(pair.data()), pair.size());
+    std::string value = std::string("Basic ") + encoded;
+    g_free(encoded);
+    return value;
+}
 
 LocalProxy::Counts LocalProxy::counts() const {
     std::lock_guard lock(mutex_);

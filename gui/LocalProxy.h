@@ -8,9 +8,13 @@
 // images and documents are on disk), and only when the cache has nothing is it sent on with the
 // program's HTTP client, whose cookie store is therefore the one the pages use as well.
 //
-// What it accepts: proxied http requests only ("GET http://host/path HTTP/1.1"). A request for
-// the proxy itself (not proxied), a tunnel (CONNECT) or another scheme is refused; it listens on
-// 127.0.0.1 only. No page is ever left hanging: a request that gets no answer within
+// What it accepts: proxied http requests only ("GET http://host/path HTTP/1.1"), from the
+// program's own web views. It listens on 127.0.0.1 only, and since any program of the machine
+// can reach that address, every request must carry the proxy's credential (a random secret made
+// at start, which the web views give the engine when it meets the proxy's challenge, and the
+// engine then sends as "Proxy-Authorization: Basic"): without it the answer is 407,
+// so that no other program can send requests with the reader's cookies. A request for the proxy
+// itself (not proxied), a tunnel (CONNECT) or another scheme is refused. No page is ever left hanging: a request that gets no answer within
 // `timeoutSeconds` is answered 504, a server that cannot be reached 502 (after the last good
 // copy, when the cache holds one).
 //
@@ -47,6 +51,9 @@ public:
         const platform::HttpClient* client = nullptr;
         // The cache asked first (URLCache::sharedURLCache() at each request when unset).
         std::function<std::shared_ptr<URLCache>()> cache;
+        // Whether requests must carry the credential (only tests that speak to it by hand turn
+        // it off).
+        bool requireCredential = true;
     };
 
     // An answer as the proxy sends it back.
@@ -74,8 +81,14 @@ public:
     LocalProxy& operator=(const LocalProxy&) = delete;
 
     uint16_t port() const { return port_; }
-    // "http://127.0.0.1:<port>", the proxy address the network session is given.
+    // "http://127.0.0.1:<port>", for log lines.
     std::string uri() const;
+    // The credential, for the web views' answer to the engine's proxy challenge only: never
+    // logged.
+    static const char* credentialUser();
+    const std::string& credentialSecret() const { return secret_; }
+    // The "Proxy-Authorization" value the proxy accepts.
+    std::string authorizationValue() const;
     Counts counts() const;
 
     // Called on a pool thread after each answer that came from the network (the cookie store may
@@ -101,6 +114,7 @@ private:
 
     Options options_;
     uint16_t port_ = 0;
+    std::string secret_;
     std::unique_ptr<Impl> impl_;
     mutable std::mutex mutex_;
     Counts counts_;

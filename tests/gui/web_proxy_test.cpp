@@ -25,8 +25,12 @@ using platform::UrlRequest;
 using platform::UrlResponse;
 using webtest::exchange;
 
+// The proxy's credential, for requests written by hand.
+std::string credential;
+
 std::string get(const std::string& absoluteUrl, const std::string& extraFields = "") {
-    return "GET " + absoluteUrl + " HTTP/1.1\r\nHost: proxied\r\n" + extraFields + "Connection: close\r\n\r\n";
+    return "GET " + absoluteUrl + " HTTP/1.1\r\nHost: proxied\r\nProxy-Authorization: " + credential + "\r\n" +
+           extraFields + "Connection: close\r\n\r\n";
 }
 
 // A port where nothing listens any more.
@@ -49,6 +53,7 @@ struct ProxyTest : ::testing::Test {
         std::optional<platform::Error> error;
         proxy = LocalProxy::start(options, &error);
         ASSERT_TRUE(proxy) << (error ? error->localizedDescription() : "");
+        credential = proxy->authorizationValue();
     }
     void SetUp() override { startProxy(); }
 };
@@ -66,6 +71,7 @@ TEST_F(ProxyTest, AnswersWhatTheCacheHoldsWithoutTheServer) {
     options.cache = [files] { return std::static_pointer_cast<URLCache>(files); };
     proxy = LocalProxy::start(options);
     ASSERT_TRUE(proxy);
+    credential = proxy->authorizationValue();
 
     auto css = exchange(proxy->port(), get(style.url.absoluteString()));
     ASSERT_TRUE(css);
@@ -134,6 +140,11 @@ TEST_F(ProxyTest, RefusesWhatIsNotAProxiedHttpRequest) {
         {"the proxy by its absolute URL", get("http://" + self + "/x"), 400},
         {"a tunnel", "CONNECT example.com:443 HTTP/1.1\r\nHost: example.com:443\r\nConnection: close\r\n\r\n", 405},
         {"another scheme", get("https://example.com/"), 400},
+        {"no credential", "GET http://example.com/ HTTP/1.1\r\nHost: example.com\r\nConnection: close\r\n\r\n", 407},
+        {"a wrong credential",
+         "GET http://example.com/ HTTP/1.1\r\nHost: example.com\r\nProxy-Authorization: Basic d2VidmlldzpndWVzcw==\r\n"
+         "Connection: close\r\n\r\n",
+         407},
     };
     for (const auto& c : cases) {
         auto answer = exchange(proxy->port(), c.request);
