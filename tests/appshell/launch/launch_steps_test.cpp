@@ -7,8 +7,10 @@
 #include "appshell/ArborNavigationController.h"
 #include "appshell/ZLSplashViewController.h"
 #include "appshell/ZVMainWindow.h"
+#include "platform/DispatchQueue.h"
 #include "platform/ui/ImageView.h"
 
+#include <atomic>
 #include <thread>
 
 namespace {
@@ -153,4 +155,58 @@ TEST_F(LaunchStepsTest, TheBlockingTokenCheckNeverRunsOnTheMainThread) {
     platform::LogCapture log;
     EXPECT_FALSE(delegate().isAccessTokenExpired());
     EXPECT_TRUE(log.contains("isAccessTokenExpired refused on the main thread"));
+}
+
+TEST_F(LaunchStepsTest, TheAdsAnswerSetsTheInterstitialFlagAndEndsTheAdStepWithoutASplash) {
+    const struct {
+        const char* ads;
+        bool before;
+        bool after;
+    } cases[] = {
+        {R"({"a": {"ad_type": "2"}, "b": {"ad_type": "1"}})", false, true},
+        {R"([{"ad_type": "1"}])", true, false},
+        {R"({"a": {"ad_type": "2"}})", true, true},
+        {R"({"a": {"ad_type": "2"}})", false, false},
+    };
+    for (const auto& c : cases) {
+        publication.ads = c.ads;
+        startServer();
+        makeBundle();
+        newProcess();
+        auto& app = delegate();
+        app.setRequestType(std::make_shared<RequestType>());
+        app.setIsInterstitialAdPresent(c.before);
+        app.requestAdsJsonData();
+        ASSERT_TRUE(runUntil([&app] { return app.requestType()->adLogoFinished == 1; }, 10)) << c.ads;
+        EXPECT_EQ(app.isInterstitialAdPresent(), c.after) << c.ads;
+        EXPECT_EQ(countRequests("getjson/ads/40374"), 1);
+        settle();
+    }
+}
+
+TEST_F(LaunchStepsTest, ProgressWithEverythingDoneEndsTheFirstCategoryUpdateOnceFromAnyThread) {
+    showSplash();
+    auto& app = delegate();
+    app.setRefreshInProgress(true);
+    app.setIsFirstLaunch(true);
+    app.mCategoryUpdateIsInProgress.store(true);
+    std::atomic<bool> ended{false};
+    std::atomic<bool> stillRefreshing{false};
+    platform::DispatchQueue::global().async([&] {
+        app.updateDownloadProgressLabelX(2, 3);
+        stillRefreshing = app.refreshInProgress();
+        app.updateDownloadProgressLabelX(3, 3);
+        ended = true;
+    });
+    ASSERT_TRUE(runUntil([&] { return ended.load(); }, 5));
+    loop->drain();
+    EXPECT_TRUE(stillRefreshing.load());
+    EXPECT_FALSE(app.refreshInProgress());
+    EXPECT_FALSE(app.mCategoryUpdateIsInProgress.load());
+    EXPECT_FALSE(app.isFirstLaunch());
+    // Template caching still running keeps the refresh flag.
+    app.setRefreshInProgress(true);
+    app.mIsTemplateCachingIsInPrgoress.store(true);
+    app.updateDownloadProgressLabelX(1, 1);
+    EXPECT_TRUE(app.refreshInProgress());
 }
