@@ -1,13 +1,95 @@
-// PROVISIONAL: the windowed run is being written.
+// The windowed run: the reader in a GTK window on the desktop, until the person closes it.
 #include <cstdio>
+#include <memory>
 
 #include "Run.h"
+#include "platform/MainLoop.h"
+
+#ifdef ZV_HAVE_GUI
+#include <gtk/gtk.h>
+
+#include "GtkWebView.h"
+#include "GtkWindowHost.h"
+#include "WebMachinery.h"
+#include "appshell/ZVMainWindow.h"
+#include "appshell/Zelvo_IPadAppDelegate.h"
+#include "platform/Bundle.h"
+#include "platform/Log.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/WebView.h"
+#endif
 
 namespace app {
 
+#ifndef ZV_HAVE_GUI
+
 int runWindowed(const Options&) {
-    std::fprintf(stderr, "zelvo-reader: this build has no window yet; run with --headless\n");
+    std::fprintf(stderr, "zelvo-reader: this build has no window (GTK was not found); run with --headless\n");
     return 1;
 }
+
+#else
+
+namespace {
+
+// How long the launch may take to make its window before the run gives up.
+constexpr double kWindowWaitSeconds = 10;
+
+// Outside URLs (a browser, the mail program) open with the desktop's handler.
+bool openOutside(const platform::Url& url) {
+    GError* error = nullptr;
+    const bool opened = g_app_info_launch_default_for_uri(url.absoluteString().c_str(), nullptr, &error);
+    if (error) {
+        ZVLog("[GUI] cannot open an outside URL: %s", error->message);
+        g_error_free(error);
+    }
+    return opened;
+}
+
+}  // namespace
+
+int runWindowed(const Options&) {
+    if (!gtk_init_check()) {
+        std::fprintf(stderr, "zelvo-reader: no display: run with --headless or under xvfb-run\n");
+        return 1;
+    }
+    auto loop = std::make_shared<platform::GLibMainLoop>();
+    platform::MainLoop::setMain(loop);
+    if (auto error = gui::installWebMachinery()) {
+        std::fprintf(stderr, "zelvo-reader: pages load without the local cache: %s\n",
+                     error->localizedDescription().c_str());
+    }
+    platform::WebView::setFactory(
+        [](const platform::Rect& frame) -> std::shared_ptr<platform::WebView> {
+            return std::make_shared<gui::GtkWebView>(frame);
+        });
+
+    auto& application = platform::Application::shared();
+    application.setURLOpener(openOutside);
+    application.setDelegate(Zelvo_IPadAppDelegate::sharedPointer());
+    application.finishLaunching(platform::Json::object());
+
+    auto& delegate = Zelvo_IPadAppDelegate::sharedInstance();
+    loop->runUntil([&] { return delegate.window() != nullptr; }, kWindowWaitSeconds);
+    std::shared_ptr<ZVMainWindow> window = delegate.window();
+    if (!window) {
+        std::fprintf(stderr, "zelvo-reader: the launch made no window within %g s; see the log\n", kWindowWaitSeconds);
+        application.terminate();
+        gui::uninstallWebMachinery();
+        return 1;
+    }
+
+    {
+        gui::GtkWindowHost host(window, platform::Bundle::main().displayName());
+        host.setDrivesApplicationLifecycle(true);  // closing: background, then the end of the run
+        host.setCloseHandler([&] { loop->quit(); });
+        host.show();
+        loop->run();
+    }
+    gui::uninstallWebMachinery();
+    return 0;
+}
+
+#endif
 
 }  // namespace app

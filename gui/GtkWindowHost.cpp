@@ -233,6 +233,9 @@ void GtkWindowHost::buildChrome(const std::string& title) {
 
     // The view tree under the status-bar strip.
     content_ = GObjectPtr<GtkWidget>::sink(gtk_overlay_new());
+    // Exactly the platform window's size, even while the GTK window is still larger.
+    gtk_widget_set_halign(content_.get(), GTK_ALIGN_START);
+    gtk_widget_set_valign(content_.get(), GTK_ALIGN_START);
     statusBar_ = GObjectPtr<GtkWidget>::sink(gtk_drawing_area_new());
     gtk_widget_set_valign(statusBar_.get(), GTK_ALIGN_START);
     gtk_widget_set_halign(statusBar_.get(), GTK_ALIGN_FILL);
@@ -362,7 +365,8 @@ void GtkWindowHost::noteNavigationChange(View& content, Node& node) {
     if (!navigation || &navigation->contentView() != &content) return;
     std::shared_ptr<View> top = content.subviews().empty() ? nullptr : content.subviews().back();
     std::shared_ptr<View> before = node.lastTop.lock();
-    if (node.hadTop && top && top != before && View::areAnimationsEnabled()) {
+    // Only an animated change slides; one made at once shows at once.
+    if (node.hadTop && top && top != before && navigation->isTransitioning() && View::areAnimationsEnabled()) {
         // A push leaves the screen that was on top on the stack; a pop takes it away.
         bool push = false;
         if (before && before->viewController()) {
@@ -421,6 +425,13 @@ void GtkWindowHost::sync() {
     syncView(*window_, root);
     if (gtk_overlay_get_child(GTK_OVERLAY(content_.get())) != root.widget.get()) {
         gtk_overlay_set_child(GTK_OVERLAY(content_.get()), root.widget.get());
+    }
+    // The window follows the platform window (a rotation swaps its sides).
+    const platform::Size size = window_->bounds().size;
+    if (size != shownSize_) {
+        shownSize_ = size;
+        gtk_window_set_default_size(gtkWindow_.get(), pixels(size.width), pixels(size.height));
+        gtk_widget_queue_resize(GTK_WIDGET(gtkWindow_.get()));
     }
     gtk_widget_set_visible(statusBar_.get(), statusBarHeight() > 0);
     gtk_widget_queue_draw(statusBar_.get());

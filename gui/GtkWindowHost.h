@@ -113,6 +113,7 @@ private:
     SignalConnection activeNotice_;
     std::function<void()> closeHandler_;
     bool drivesLifecycle_ = false;
+    platform::Size shownSize_;
 };
 
 }  // namespace gui

@@ -1,0 +1,308 @@
+// The window around the view tree: alerts as dialogs, navigation shown, the application's
+// lifecycle from the window, rotation, the status-bar strip and the person's gestures.
+
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "GtkWindowHost.h"
+#include "view_support.h"
+#include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
+
+namespace {
+
+using platform::Application;
+using platform::Color;
+using platform::Rect;
+using viewtest::Picture;
+
+// Records what the application delegate hears.
+struct RecordingAppDelegate : platform::ApplicationDelegate {
+    std::vector<std::string> heard;
+    void applicationDidBecomeActive(Application&) override { heard.push_back("active"); }
+    void applicationWillResignActive(Application&) override { heard.push_back("resign"); }
+    void applicationDidEnterBackground(Application&) override { heard.push_back("background"); }
+    void applicationWillTerminate(Application&) override { heard.push_back("terminate"); }
+    void touchesBegan(const std::vector<platform::Touch>& touches, const platform::Event&) override {
+        heard.push_back("touch at " + std::to_string(int(touches.front().locationInWindow.y)));
+    }
+};
+
+struct RecordingAlertDelegate : platform::AlertViewDelegate {
+    std::vector<long> clicked;
+    std::vector<long> dismissed;
+    void clickedButtonAtIndex(platform::AlertView&, long index) override { clicked.push_back(index); }
+    void didDismissWithButtonIndex(platform::AlertView&, long index) override { dismissed.push_back(index); }
+};
+
+std::shared_ptr<platform::ViewController> coloredScreen(const Color& color) {
+    auto screen = std::make_shared<platform::ViewController>();
+    screen->view().setBackgroundColor(color);
+    return screen;
+}
+
+struct WindowHostTest : viewtest::WindowTest {
+    void SetUp() override {
+        if (!viewtest::displayReady()) FAIL() << "no display: run under xvfb-run (xvfb-run -a test_gui)";
+    }
+};
+
+TEST_F(WindowHostTest, AlertsAreDialogsThatAnswerTheirDelegateWithThePressedIndex) {
+    RecordingAlertDelegate delegate;
+    // Shown before any window: it comes up with the first one.
+    auto early = platform::AlertView::create("Early", "before the window", &delegate, std::string("Cancel"), {"OK"});
+    early->show();
+    auto window = std::make_shared<platform::Window>(Rect(0, 0, 300, 200));
+    gui::GtkWindowHost host(window, "alerts");
+    host.show();
+    GtkWindow* dialog = host.alertPresenter().dialogFor(*early);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(gtk_window_get_modal(dialog));
+    EXPECT_EQ(gtk_window_get_transient_for(dialog), host.gtkWindow());
+    auto buttons = host.alertPresenter().buttonsOf(*early);
+    ASSERT_EQ(buttons.size(), 2u);
+    EXPECT_STREQ(gtk_button_get_label(GTK_BUTTON(buttons[0])), "Cancel");
+    EXPECT_STREQ(gtk_button_get_label(GTK_BUTTON(buttons[1])), "OK");
+    g_signal_emit_by_name(buttons[1], "clicked");
+    EXPECT_EQ(delegate.clicked, std::vector<long>{1});
+    EXPECT_EQ(host.alertPresenter().dialogFor(*early), nullptr);
+    EXPECT_TRUE(platform::AlertView::visibleAlerts().empty());
+
+    // What is typed reaches the alert's fields before its delegate hears the button.
+    auto login = platform::AlertView::create("Sign in", "", &delegate, std::string("Cancel"), {"Login"});
+    login->setAlertViewStyle(platform::AlertViewStyle::LoginAndPasswordInput);
+    login->show();
+    auto fields = host.alertPresenter().fieldsOf(*login);
+    ASSERT_EQ(fields.size(), 2u);
+    EXPECT_TRUE(GTK_IS_PASSWORD_ENTRY(fields[1]));
+    gtk_editable_set_text(GTK_EDITABLE(fields[0]), "reader");
+    gtk_editable_set_text(GTK_EDITABLE(fields[1]), "secret");
+    g_signal_emit_by_name(host.alertPresenter().buttonsOf(*login)[1], "clicked");
+    EXPECT_EQ(login->textFieldTextAtIndex(0), "reader");
+    EXPECT_EQ(login->textFieldTextAtIndex(1), "secret");
+
+    // Closing the dialog is its cancel button; an alert without one stays until answered.
+    auto closable = platform::AlertView::create("Closable", "", &delegate, std::string("Cancel"), {"OK"});
+    closable->show();
+    gtk_window_close(host.alertPresenter().dialogFor(*closable));
+    EXPECT_EQ(delegate.clicked.back(), 0);
+    EXPECT_FALSE(closable->isVisible());
+    auto firm = platform::AlertView::create("Firm", "", &delegate, std::nullopt, {"OK"});
+    firm->show();
+    gtk_window_close(host.alertPresenter().dialogFor(*firm));
+    EXPECT_TRUE(firm->isVisible());
+    // Dismissed by the program, its dialog goes without a click.
+    const size_t clicks = delegate.clicked.size();
+    firm->dismissWithClickedButtonIndex(0, false);
+    EXPECT_EQ(host.alertPresenter().dialogFor(*firm), nullptr);
+    EXPECT_EQ(delegate.clicked.size(), clicks);
+    EXPECT_EQ(delegate.dismissed.back(), 0);
+}
+
+TEST_F(WindowHostTest, NavigationPushSlidesTheNewScreenInAndPopShowsTheOneBelow) {
+    Application::shared().setStatusBarHidden(true);
+    auto window = std::make_shared<platform::Window>(Rect(0, 0, 200, 150));
+    auto navigation = std::make_shared<platform::NavigationController>(coloredScreen(Color::rgba(0, 0, 1)));
+    navigation->setNavigationBarHidden(true);
+    window->setRootViewController(navigation);
+    gui::GtkWindowHost host(window, "navigation");
+    host.show();
+    EXPECT_EQ(Picture::load((host.saveScreenshot(picturePath("nav-root")), picturePath("nav-root")))->at(100, 75),
+              0x0000ffu);
+
+    auto next = coloredScreen(Color::rgba(1, 0, 0));
+    navigation->pushViewController(next, true);
+    host.sync();
+    EXPECT_TRUE(host.isSliding(&next->view()));
+    ASSERT_TRUE(viewtest::spinUntil([&] { return !host.isSliding(&next->view()) && !navigation->isTransitioning(); }));
+    ASSERT_FALSE(host.saveScreenshot(picturePath("nav-pushed")));
+    EXPECT_EQ(Picture::load(picturePath("nav-pushed"))->count(Rect(0, 0, 200, 150), 0xff0000, 0), 200 * 150);
+
+    navigation->popViewControllerAnimated(false);
+    ASSERT_TRUE(viewtest::spinUntil([&] { return host.widgetForView(&next->view()) == nullptr; }));
+    ASSERT_FALSE(host.saveScreenshot(picturePath("nav-popped")));
+    EXPECT_EQ(Picture::load(picturePath("nav-popped"))->at(100, 75), 0x0000ffu);
+}
+
+TEST_F(WindowHostTest, TheWindowsFocusAndClosingDriveTheApplicationLifecycle) {
+    auto delegate = std::make_shared<RecordingAppDelegate>();
+    Application& app = Application::shared();
+    app.setDelegate(delegate);
+    app.finishLaunching();
+    auto window = std::make_shared<platform::Window>(Rect(0, 0, 200, 150));
+    gui::GtkWindowHost host(window, "lifecycle");
+    int closed = 0;
+    host.setCloseHandler([&] {
+        EXPECT_TRUE(app.isTerminated());  // the application has ended before the program quits
+        ++closed;
+    });
+    host.show();
+    // A window of a test leaves the application alone until asked.
+    host.windowActiveChanged(false);
+    EXPECT_EQ(app.applicationState(), platform::ApplicationState::Active);
+
+    host.setDrivesApplicationLifecycle(true);
+    host.windowActiveChanged(false);
+    EXPECT_EQ(app.applicationState(), platform::ApplicationState::Inactive);
+    host.windowActiveChanged(true);
+    EXPECT_EQ(app.applicationState(), platform::ApplicationState::Active);
+    delegate->heard.clear();
+    gtk_window_close(host.gtkWindow());
+    EXPECT_EQ(delegate->heard, (std::vector<std::string>{"resign", "background", "terminate"}));
+    EXPECT_EQ(closed, 1);
+}
+
+TEST_F(WindowHostTest, RotationTurnsTheInterfaceAndTheWindowFollows) {
+    Application& app = Application::shared();
+    app.setDeviceKind(platform::DeviceKind::Phone);
+    auto window = std::make_shared<platform::Window>();
+    window->setRootViewController(coloredScreen(Color::whiteColor()));
+    gui::GtkWindowHost host(window, "rotation");
+    host.show();
+    ASSERT_TRUE(viewtest::spinUntil([&] { return gtk_widget_get_width(host.contentWidget()) == 375; }));
+    EXPECT_EQ(gtk_widget_get_height(host.contentWidget()), 667);
+
+    EXPECT_TRUE(host.rotate());
+    EXPECT_EQ(app.deviceOrientation(), platform::DeviceOrientation::LandscapeLeft);
+    EXPECT_TRUE(platform::isLandscape(app.statusBarOrientation()));
+    ASSERT_TRUE(viewtest::spinUntil([&] { return gtk_widget_get_width(host.contentWidget()) == 667; }));
+    EXPECT_EQ(gtk_widget_get_height(host.contentWidget()), 375);
+    // The menu item and Ctrl+R run the same action.
+    EXPECT_TRUE(gtk_widget_activate_action(GTK_WIDGET(host.gtkWindow()), "win.rotate", nullptr));
+    EXPECT_EQ(app.deviceOrientation(), platform::DeviceOrientation::PortraitUpsideDown);
+}
+
+TEST_F(WindowHostTest, TheStatusBarStripShowsTheTimeAndTakesItsTaps) {
+    auto delegate = std::make_shared<RecordingAppDelegate>();
+    Application::shared().setDelegate(delegate);
+    Application::shared().setStatusBarStyle(platform::StatusBarStyle::BlackOpaque);
+    auto window = std::make_shared<platform::Window>(Rect(0, 0, 200, 150));
+    auto screen = coloredScreen(Color::whiteColor());
+    window->setRootViewController(screen);
+    int touched = 0;
+    auto tapped = std::make_shared<platform::TapGestureRecognizer>([&](platform::GestureRecognizer&) { ++touched; });
+    screen->view().addGestureRecognizer(tapped);
+    gui::GtkWindowHost host(window, "status bar");
+    host.show();
+    ASSERT_FALSE(host.saveScreenshot(picturePath("status-bar")));
+    Picture p = *Picture::load(picturePath("status-bar"));
+    EXPECT_EQ(p.at(5, 10), 0x000000u);  // the opaque black strip
+    EXPECT_GT(p.count(Rect(60, 0, 80, 20), 0xffffff, 80), 5);  // the clock in white
+    EXPECT_EQ(p.at(5, 25), 0xffffffu);
+
+    host.input().pointerDown({100, 10}, 1.0);
+    host.input().pointerUp({100, 10}, 1.05);
+    EXPECT_EQ(delegate->heard, std::vector<std::string>{"touch at 10"});
+    EXPECT_EQ(touched, 0);
+    host.input().pointerDown({100, 80}, 2.0);
+    host.input().pointerUp({100, 80}, 2.05);
+    EXPECT_EQ(touched, 1);
+
+    // Hidden, the strip is gone and the screen gets the whole window.
+    Application::shared().setStatusBarHidden(true);
+    host.sync();
+    ASSERT_FALSE(host.saveScreenshot(picturePath("status-bar-hidden")));
+    EXPECT_EQ(Picture::load(picturePath("status-bar-hidden"))->at(5, 10), 0xffffffu);
+    host.input().pointerDown({100, 10}, 3.0);
+    host.input().pointerUp({100, 10}, 3.05);
+    EXPECT_EQ(touched, 2);
+}
+
+// Touches and recognizers of a view that records everything.
+struct TouchView : platform::View {
+    using View::View;
+    std::vector<std::string> phases;
+    void touchesBegan(const std::vector<platform::Touch>& t, const platform::Event&) override {
+        phases.push_back("began x" + std::to_string(t.front().tapCount));
+    }
+    void touchesMoved(const std::vector<platform::Touch>&, const platform::Event&) override {
+        if (phases.empty() || phases.back() != "moved") phases.push_back("moved");
+    }
+    void touchesEnded(const std::vector<platform::Touch>&, const platform::Event&) override { phases.push_back("ended"); }
+    void touchesCancelled(const std::vector<platform::Touch>&, const platform::Event&) override {
+        phases.push_back("cancelled");
+    }
+};
+
+TEST_F(WindowHostTest, PointerGesturesReachTheRecognizersOfTheTouchedViewAndItsSuperviews) {
+    Application::shared().setStatusBarHidden(true);
+    auto window = std::make_shared<platform::Window>(Rect(0, 0, 300, 300));
+    auto screen = coloredScreen(Color::whiteColor());
+    window->setRootViewController(screen);
+    auto view = std::make_shared<TouchView>(Rect(50, 50, 200, 200));
+    screen->view().addSubview(view);
+    std::vector<std::string> seen;
+    auto note = [&](const std::string& what) { return [&, what](platform::GestureRecognizer& g) {
+        if (g.state() != platform::GestureRecognizerState::Changed) seen.push_back(what + " " + std::to_string(int(g.state())));
+    }; };
+    auto doubleTap = std::make_shared<platform::TapGestureRecognizer>(note("double"));
+    doubleTap->setNumberOfTapsRequired(2);
+    view->addGestureRecognizer(doubleTap);
+    auto swipe = std::make_shared<platform::SwipeGestureRecognizer>(note("swipe"));
+    swipe->setDirection(platform::SwipeDirectionLeft);
+    screen->view().addGestureRecognizer(swipe);  // on the superview
+    auto pan = std::make_shared<platform::PanGestureRecognizer>(note("pan"));
+    view->addGestureRecognizer(pan);
+    auto press = std::make_shared<platform::LongPressGestureRecognizer>(note("press"));
+    view->addGestureRecognizer(press);
+    auto pinch = std::make_shared<platform::PinchGestureRecognizer>(note("pinch"));
+    view->addGestureRecognizer(pinch);
+    gui::GtkWindowHost host(window, "gestures");
+    host.show();
+    auto& input = host.input();
+
+    // Two quick clicks in the same place: a double tap.
+    input.pointerDown({100, 100}, 1.0);
+    input.pointerUp({100, 100}, 1.05);
+    input.pointerDown({102, 101}, 1.2);
+    input.pointerUp({102, 101}, 1.25);
+    EXPECT_EQ(seen, std::vector<std::string>{"double 3"});
+    EXPECT_EQ(view->phases, (std::vector<std::string>{"began x1", "ended", "began x2", "cancelled"}));
+
+    // A quick drag to the left: the pan takes the finger, the superview's swipe fires on release.
+    seen.clear();
+    view->phases.clear();
+    input.pointerDown({200, 150}, 5.0);
+    input.pointerMove({170, 150}, 5.05);
+    input.pointerMove({120, 152}, 5.1);
+    input.pointerUp({90, 152}, 5.15);
+    EXPECT_EQ(seen, (std::vector<std::string>{"pan 1", "pan 3", "swipe 3"}));
+    EXPECT_NEAR(pan->translationInView(view.get()).x, -110, 0.01);
+    EXPECT_EQ(view->phases, (std::vector<std::string>{"began x1", "moved", "cancelled"}));
+
+    // The wrong direction is no swipe; slowly is no swipe either.
+    seen.clear();
+    input.pointerDown({90, 150}, 8.0);
+    input.pointerUp({200, 150}, 8.1);
+    input.pointerDown({200, 150}, 9.0);
+    input.pointerUp({90, 150}, 10.0);
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), "swipe 3"), 0);
+
+    // Held still: a long press, and the view's touch is cancelled.
+    seen.clear();
+    view->phases.clear();
+    input.pointerDown({150, 150}, 12.0);
+    input.longPress({150, 150});
+    input.pointerUp({150, 150}, 12.8);
+    EXPECT_EQ(seen, (std::vector<std::string>{"press 1", "press 3"}));
+    EXPECT_EQ(view->phases.back(), "cancelled");
+
+    // Two fingers, or Ctrl with the wheel: a pinch.
+    seen.clear();
+    input.pinchBegin({150, 150});
+    input.pinchChange(1.5, 20.1);
+    input.pinchEnd();
+    EXPECT_EQ(seen, (std::vector<std::string>{"pinch 1", "pinch 3"}));
+    EXPECT_DOUBLE_EQ(pinch->scale(), 1.5);
+    EXPECT_TRUE(input.scroll({150, 150}, 0, -1, true));
+    EXPECT_GT(pinch->scale(), 1.0);
+    EXPECT_FALSE(input.scroll({10, 10}, 0, -1, true));  // nothing to pinch there
+}
+
+}  // namespace
