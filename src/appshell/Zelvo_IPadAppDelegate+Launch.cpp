@@ -14,6 +14,8 @@
 #include "appshell/ZLSplashViewController.h"
 #include "appshell/ZVHomePageCalls.h"
 #include "appshell/ZVMainWindow.h"
+#include "core/CustomizationSingleton.h"
+#include "core/StatusBarCustomizationInterface.h"
 #include "core/UIDevice+IdentifierAddition.h"
 #include "core/ZVAppSettingsManager.h"
 #include "core/ZVCache.h"
@@ -241,7 +243,11 @@ void Zelvo_IPadAppDelegate::loadinRemainingForAppLaunch() {
 }
 
 void Zelvo_IPadAppDelegate::cutomizeStatusBar(const std::string& url) {
-    ZVLog("[APP_STATE] status bar kept for %s", url.c_str());
+    if (url.empty() || url.find("about:blank") != std::string::npos) return;
+    auto customizer = CustomizationSingleton::sharedInstance().getInstance();
+    if (!customizer || !customizer->isRefreshRequired(url)) return;
+    if (auto view = customizer->getUIView(url)) view->setNeedsDisplay();
+    customizer->setCustomStatusBarStyle(url);
 }
 
 // ---- Launch requests ----------------------------------------------------------------------------------
