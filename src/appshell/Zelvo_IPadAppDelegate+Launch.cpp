@@ -552,7 +552,16 @@ void Zelvo_IPadAppDelegate::retryRequests() {
     if (auto nav = navController(); nav && dynamic_cast<ZLSplashViewController*>(nav->topViewController())) waiting = true;
     if (!waiting) return;
     if (defaults().boolForKey(kAppCache)) {
-        launchApp();
+        if (doneOneTimeSetUp()) {
+            launchApp();
+            return;
+        }
+        // The attempt stopped before its set-up (no cache status came): it goes on from step 8
+        // with the stored cache status, so that the set-up runs before the content launch.
+        ZVLog("[APP_STATE] launch retried from the cached design");
+        setIsTimeStampFetchFailed(false);
+        ZVDataSource::sharedInstance().requestOfflineCacheStatus();
+        launchRequestsDidFinish();
     } else {
         retryLaunchFromScratch();
     }

@@ -375,3 +375,26 @@ TEST_F(LaunchTest, AServerFailingHalfWayThroughALaunchLeavesTheCachedContentAsIt
         EXPECT_EQ(it->second, bytes) << path << " changed";
     }
 }
+
+TEST_F(LaunchTest, WithTheDesignCachedTheSlowNetworkRetryLaunchesFromTheCacheWithoutAskingAgain) {
+    startServer();
+    makeBundle();
+    newProcess();
+    launch();
+    ASSERT_TRUE(runToHomePage());
+    settle();
+
+    newProcess();
+    platform::UserDefaults::standardUserDefaults().setBool(true, "appCache");
+    server->clearRequests();
+    server->addRouteKnob({.path = "/6.0/cache/cacheStatus/*", .drop = true, .times = 1});
+    platform::LogCapture log;
+    launch();
+    ASSERT_TRUE(runUntil([] { return alertShown(1); }, 41)) << lastLines(log);
+    ASSERT_TRUE(alertWithTag(1)->pressButtonAtIndex(1));
+    ASSERT_TRUE(runToHomePage()) << lastLines(log);
+    // The retry went on from the cache: no second launch attempt.
+    EXPECT_EQ(countRequests("settings/getSettings/"), 1);
+    EXPECT_EQ(countRequests("cache/cacheStatus/"), 1);
+    settle();
+}
