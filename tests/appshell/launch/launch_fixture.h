@@ -131,6 +131,17 @@ protected:
             ZVDataSourceDidAvailable, nullptr, [this](const platform::Notification&) { ++dataSourceAvailable; });
     }
 
+    // A first launch against a new server that reaches the home page, its work ended: the cache
+    // a second launch starts from.
+    void launchOnceToHomePage() {
+        startServer();
+        makeBundle();
+        newProcess();
+        launch();
+        ASSERT_TRUE(runToHomePage());
+        settle();
+    }
+
     // What the headless runner does: the delegate, the launch, then the main loop turns.
     void launch(const Json& options = Json::object()) {
         auto& app = platform::Application::shared();

@@ -323,12 +323,7 @@ INSTANTIATE_TEST_SUITE_P(
 // ---- Second launches -----------------------------------------------------------------------------------
 
 TEST_F(LaunchTest, ASecondLaunchOfflineGoesOnWithTheCachedContentAndReachesTheHomePage) {
-    startServer();
-    makeBundle();
-    newProcess();
-    launch();
-    ASSERT_TRUE(runToHomePage());
-    settle();
+    ASSERT_NO_FATAL_FAILURE(launchOnceToHomePage());
 
     // No network and no server: the network-error alert offers to go on with the cached content.
     server->stop();
@@ -346,13 +341,8 @@ TEST_F(LaunchTest, ASecondLaunchOfflineGoesOnWithTheCachedContentAndReachesTheHo
 }
 
 TEST_F(LaunchTest, AServerFailingHalfWayThroughALaunchLeavesTheCachedContentAsItWas) {
-    startServer();
+    ASSERT_NO_FATAL_FAILURE(launchOnceToHomePage());
     const int port = server->port();
-    makeBundle();
-    newProcess();
-    launch();
-    ASSERT_TRUE(runToHomePage());
-    settle();
     const auto before = cachedFiles("/JSON Data/");
     ASSERT_FALSE(before.empty());
 
@@ -377,12 +367,7 @@ TEST_F(LaunchTest, AServerFailingHalfWayThroughALaunchLeavesTheCachedContentAsIt
 }
 
 TEST_F(LaunchTest, WithTheDesignCachedTheSlowNetworkRetryLaunchesFromTheCacheWithoutAskingAgain) {
-    startServer();
-    makeBundle();
-    newProcess();
-    launch();
-    ASSERT_TRUE(runToHomePage());
-    settle();
+    ASSERT_NO_FATAL_FAILURE(launchOnceToHomePage());
 
     newProcess();
     platform::UserDefaults::standardUserDefaults().setBool(true, "appCache");
