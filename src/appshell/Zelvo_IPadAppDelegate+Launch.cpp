@@ -305,7 +305,9 @@ std::optional<std::string> Zelvo_IPadAppDelegate::isLoginRequired() {
     std::string token;
     if (auto provider = ZVUtilities::getOAuthProviderInfo(); provider && provider->is_object())
         token = platform::textForKey(*provider, "access_token");
-    const bool guestAccess = platform::boolValue(valueAt(auth, "enableGuestAccess"));
+    // A switch of the app settings: the text "true" turns it on; any other value counts as absent.
+    const platform::Json guest = valueAt(auth, "enableGuestAccess");
+    const bool guestAccess = guest.is_string() && guest.get<std::string>() == "true";
     if (platformPasses && url.is_string() && guestAccess && token.empty()) return url.get<std::string>();
     return std::nullopt;
 }

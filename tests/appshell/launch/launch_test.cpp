@@ -314,6 +314,8 @@ INSTANTIATE_TEST_SUITE_P(
         SignInCase{"OtherPlatformOnly",
                    Json{{"platforms", {"android"}}, {"enableGuestAccess", "true"}, {"oAuth", {{"url", "@@SERVER@@/signin"}}}},
                    std::nullopt, false, false},
+        SignInCase{"GuestAccessNotText", Json{{"enableGuestAccess", true}, {"oAuth", {{"url", "@@SERVER@@/signin"}}}}, std::nullopt,
+                   false, false},
         SignInCase{"GuestAccessOff", Json{{"enableGuestAccess", "false"}, {"oAuth", {{"url", "@@SERVER@@/signin"}}}}, std::nullopt,
                    false, false},
         SignInCase{"TokenStored", Json{{"enableGuestAccess", "true"}, {"oAuth", {{"url", "@@SERVER@@/signin"}}}},
