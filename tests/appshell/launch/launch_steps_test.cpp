@@ -210,3 +210,26 @@ TEST_F(LaunchStepsTest, ProgressWithEverythingDoneEndsTheFirstCategoryUpdateOnce
     app.updateDownloadProgressLabelX(1, 1);
     EXPECT_TRUE(app.refreshInProgress());
 }
+
+TEST_F(LaunchStepsTest, ARefreshedHomePageReplacesTheStackOnceThroughTheInstalledHook) {
+    showSplash();
+    auto& app = delegate();
+    app.willFinishLaunchingWithOptions(platform::Application::shared(), Json::object());
+    auto home = std::make_shared<ZVViewController>();
+    app.setTempViewController(home);
+    app.setRefreshInProgress(true);
+    ZVHomePageCalls::installed().pushRefreshedHomePage();
+    loop->drain();
+    ASSERT_EQ(app.navController()->viewControllers().size(), 1u);
+    EXPECT_EQ(app.navController()->viewControllers()[0], home);
+    EXPECT_TRUE(app.isViewAddedToWindow());
+    EXPECT_EQ(app.tempViewController(), nullptr);
+    EXPECT_FALSE(app.refreshInProgress());
+
+    // Already in the window: the stack stays.
+    app.setTempViewController(std::make_shared<ZVViewController>());
+    ZVHomePageCalls::installed().pushRefreshedHomePage();
+    loop->drain();
+    EXPECT_EQ(app.navController()->viewControllers()[0], home);
+    EXPECT_EQ(app.tempViewController(), nullptr);
+}
