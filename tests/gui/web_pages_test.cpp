@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "WebMachinery.h"
+#include "view_support.h"
 #include "web_support.h"
 #include "networking/URLCache.h"
 #include "platform/CookieStore.h"
@@ -69,8 +70,10 @@ TEST_F(WebPagesTest, StyleSheetAndImageComeFromTheCacheWithTheServerStopped) {
 
     const std::string path = std::string(ZV_BINARY_DIR) + "/web-pages-from-cache.png";
     ASSERT_FALSE(screen.host->saveScreenshot(path));
-    EXPECT_TRUE(webtest::near(webtest::pixelOf(path, 50, 40), 0xd02020)) << std::hex << webtest::pixelOf(path, 50, 40).value_or(0);
-    EXPECT_TRUE(webtest::near(webtest::pixelOf(path, 250, 200), 0x10c040)) << std::hex << webtest::pixelOf(path, 250, 200).value_or(0);
+    auto picture = viewtest::Picture::load(path);
+    ASSERT_TRUE(picture);
+    EXPECT_TRUE(webtest::near(picture->at(50, 40), 0xd02020)) << std::hex << picture->at(50, 40);
+    EXPECT_TRUE(webtest::near(picture->at(250, 200), 0x10c040)) << std::hex << picture->at(250, 200);
     EXPECT_GE(gui::webProxy()->counts().fromCache, 2u);
 }
 

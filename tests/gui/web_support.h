@@ -1,6 +1,7 @@
 #pragma once
-// Helpers of the web-page tests: the display, waiting on the GLib loop, a window holding one
-// web view, pixels of a saved picture, and a plain HTTP client for talking to the proxy by hand.
+// Helpers of the web-page tests: the display, waiting on the GLib loop, a window holding one web
+// view, a cache of local files, and a plain HTTP client for talking to the proxy by hand.
+// (Pictures of what a window shows: view_support.h.)
 
 #include <arpa/inet.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
@@ -107,27 +108,10 @@ private:
     std::map<std::string, CachedURLResponse> files_;
 };
 
-// The colour of one pixel of a PNG file as 0xRRGGBB.
-inline std::optional<unsigned> pixelOf(const std::string& path, int x, int y) {
-    GdkPixbuf* picture = gdk_pixbuf_new_from_file(path.c_str(), nullptr);
-    if (!picture) return std::nullopt;
-    std::optional<unsigned> colour;
-    if (x >= 0 && y >= 0 && x < gdk_pixbuf_get_width(picture) && y < gdk_pixbuf_get_height(picture)) {
-        const guchar* row = gdk_pixbuf_read_pixels(picture) + static_cast<size_t>(y) * gdk_pixbuf_get_rowstride(picture);
-        const guchar* p = row + static_cast<size_t>(x) * gdk_pixbuf_get_n_channels(picture);
-        colour = (unsigned(p[0]) << 16) | (unsigned(p[1]) << 8) | unsigned(p[2]);
-    }
-    g_object_unref(picture);
-    return colour;
-}
-
-// Whether two colours are alike within `tolerance` per channel.
-inline bool near(std::optional<unsigned> colour, unsigned expected, int tolerance = 24) {
-    if (!colour) return false;
+// Whether a colour is within `tolerance` per channel of `expected` (0xRRGGBB).
+inline bool near(unsigned colour, unsigned expected, int tolerance = 24) {
     for (int shift : {16, 8, 0}) {
-        int a = static_cast<int>((*colour >> shift) & 0xff);
-        int b = static_cast<int>((expected >> shift) & 0xff);
-        if (std::abs(a - b) > tolerance) return false;
+        if (std::abs(int((colour >> shift) & 0xff) - int((expected >> shift) & 0xff)) > tolerance) return false;
     }
     return true;
 }
