@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 
 namespace app {
 
@@ -24,6 +25,20 @@ bool isServerUrl(const std::string& text) {
     return false;
 }
 
+// A whole or decimal number of seconds above 0 and at most a day.
+std::optional<double> positiveSeconds(const std::string& text) {
+    if (text.empty() || text.size() > 12) return std::nullopt;
+    size_t dots = 0;
+    for (unsigned char c : text) {
+        if (c == '.') ++dots;
+        else if (!std::isdigit(c)) return std::nullopt;
+    }
+    if (dots > 1 || text == ".") return std::nullopt;
+    const double seconds = std::strtod(text.c_str(), nullptr);
+    if (seconds <= 0 || seconds > 86400) return std::nullopt;
+    return seconds;
+}
+
 }  // namespace
 
 std::string deviceKindName(DeviceKind kind) { return kind == DeviceKind::Phone ? "phone" : "tablet"; }
@@ -33,8 +48,15 @@ std::string usageText() {
            "\n"
            "  --help            show these options and exit\n"
            "  --version         show the program's version and exit\n"
-           "  --headless        run without a window: prints the build identity, fetches the app settings\n"
-           "                    and the cache status from the server and prints what was stored\n"
+           "  --headless        run the whole launch without a window: prints the build identity, a progress\n"
+           "                    line and a summary, writes the home page's HTML to the home folder (home.html)\n"
+           "                    and exits 0 once the home page is shown. Without a script engine, every\n"
+           "                    template page reports \"http://appsurl/finished\" as soon as its HTML has\n"
+           "                    loaded, as the page's own script does on load. Exit codes: 3 slow-network\n"
+           "                    alert, 4 sign-in required, 5 server unreachable with nothing cached,\n"
+           "                    6 time limit, 7 network error, 1 other failures, 2 bad options\n"
+           "  --log FILE        write the launch log to FILE instead of standard error (headless)\n"
+           "  --time-limit S    give up a headless launch after S seconds (default 120)\n"
            "  --home DIR        keep all state (caches, documents, settings, keychain file) under DIR\n"
            "                    (default: $ZV_HOME, else $XDG_DATA_HOME/zelvo-reader)\n"
            "  --device KIND     tablet (default) or phone: chooses templates, layouts and server URLs\n"
@@ -88,6 +110,14 @@ ParsedOptions parseOptions(const std::vector<std::string>& arguments) {
             if (!value(v)) return refuse("--server needs a URL");
             if (!isServerUrl(v)) return refuse("--server needs an http:// or https:// URL, not '" + v + "'");
             options.server = v;
+        } else if (arg == "--log") {
+            if (!value(v)) return refuse("--log needs a file");
+            options.logFile = v;
+        } else if (arg == "--time-limit") {
+            if (!value(v)) return refuse("--time-limit needs a number of seconds");
+            const auto seconds = positiveSeconds(v);
+            if (!seconds) return refuse("--time-limit must be a number of seconds above 0, not '" + v + "'");
+            options.timeLimit = *seconds;
         } else if (arg == "--net-id") {
             if (!value(v)) return refuse("--net-id needs a number");
             if (!isNetId(v)) return refuse("--net-id must be a number, not '" + v + "'");

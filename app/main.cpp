@@ -4,17 +4,10 @@
 #include <vector>
 
 #include "Options.h"
-#include "appshell/Zelvo_IPadAppDelegate.h"
-#include "core/ZVAppSettingsManager.h"
-#include "core/ZVCache.h"
+#include "Run.h"
 #include "core/ZVConstants.h"
-#include "core/ZVDataSourceManager.h"
-#include "core/ZVUtilities.h"
-#include "networking/ZVAppDelegateCalls.h"
-#include "networking/ZVDataSource.h"
 #include "platform/Bundle.h"
 #include "platform/Paths.h"
-#include "platform/UserDefaults.h"
 #include "platform/ui/Application.h"
 
 namespace {
@@ -44,67 +37,6 @@ void applyServer(const app::Options& options) {
         ZVBaseResourceURL = root + "/resources_6.0.x";
         ZVBasePNSURL = root + "/pns/";
     }
-}
-
-// The launch requests of a headless run: app settings (with the message table), then the cache
-// status; prints what was stored.
-int fetchLaunchData() {
-    auto& delegate = ZVUtilities::getAppDelegate();
-    delegate.setIsReachable(true);
-    delegate.setAppLaunchData(std::make_shared<AppLaunchData>());
-    ZVAppDelegateCalls calls;
-    calls.displayNetWorkErrorOnCleanRefresh = [] {
-        std::fprintf(stderr, "zelvo-reader: network error: the server gave no usable answer\n");
-    };
-    calls.showLoginPage = [](const std::string& url) {
-        std::printf("sign-in required: %s\n", url.c_str());
-    };
-    ZVAppDelegateCalls::install(calls);
-
-    auto& facade = ZVDataSource::sharedInstance();
-    auto& cache = ZVCache::sharedCache();
-    std::printf("\n");
-    facade.requestAppSettings();
-    const auto settings = ZVAppSettingsManager::sharedInstance().appSettingsDict();
-    const std::string settingsURL = ZVDomainURL.value() + "settings/getSettings/" + ZVUtilities::getNetId().value_or("") +
-                                    (ZVUtilities::isIpadApp() ? "/tablet" : "/smartphone");
-    const auto settingsPath = cache.cachePathForURL(settingsURL, ZVCacheDirectoryAppSettings);
-    const auto settingsText = cache.stringForPath(settingsURL, ZVCacheDirectoryAppSettings);
-    if (settings && settingsText) {
-        std::printf("app settings: %zu keys, app name \"%s\"\n", settings->size(),
-                    platform::textForKey(*settings, "appName").c_str());
-        std::printf("  stored: %s (%zu bytes)\n", settingsPath.value_or("?").c_str(), settingsText->size());
-    } else {
-        std::printf("app settings: none\n");
-    }
-    const auto labels = facade.getMessagesDict();
-    std::printf("message table: %zu labels\n", labels && labels->is_object() ? labels->size() : size_t{0});
-
-    const bool statusReceived = facade.requestCacheStatus();
-    // Offline the reader goes on with the status it stored last time.
-    if (!statusReceived && facade.cacheStatusAvailableOffline()) facade.requestOfflineCacheStatus();
-    const auto latest = cache.getLatestStatusInfo();
-    if (latest && latest->contains("cache") && (*latest)["cache"].is_array()) {
-        std::printf("cache status: %s, %zu entries\n", statusReceived ? "received" : "stored copy", (*latest)["cache"].size());
-        for (const auto& entry : (*latest)["cache"]) {
-            const std::string tab = platform::textForKey(entry, "tab");
-            if (tab == "5") continue;
-            std::printf("  tab %s: %s\n", tab.c_str(), platform::textForKey(entry, "updated_datetime").c_str());
-        }
-        size_t categories = 0;
-        for (const auto& entry : (*latest)["cache"]) categories += platform::textForKey(entry, "tab") == "5";
-        std::printf("  categories stamped: %zu\n", categories);
-        std::printf("  stored: %s/new_timeStamp\n", cache.getTimeStampFolder().c_str());
-        std::printf("home page: %s\n", delegate.homePageURLString().c_str());
-    } else {
-        std::printf("cache status: none\n");
-    }
-    // An unreachable server is a state the reader runs in (it uses what it stored), not a failure
-    // of the program: the run says so and ends normally.
-    if (settings && statusReceived) std::printf("launch data: complete\n");
-    else if (settings && latest) std::printf("launch data: the stored copies (the server gave no usable answer)\n");
-    else std::printf("launch data: incomplete (see the log above)\n");
-    return 0;
 }
 
 }  // namespace
@@ -138,12 +70,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     printIdentity(options, bundle);
-    if (!options.headless) {
-        std::fprintf(stderr, "zelvo-reader: this build has no window yet; run with --headless\n");
-        return 1;
-    }
     platform::Application::shared().setDeviceKind(options.device == app::DeviceKind::Phone ? platform::DeviceKind::Phone
                                                                                           : platform::DeviceKind::Tablet);
     applyServer(options);
-    return fetchLaunchData();
+    return options.headless ? app::runHeadless(options) : app::runWindowed(options);
 }

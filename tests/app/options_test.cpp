@@ -1,12 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
-#include <sys/wait.h>
 
 // The option parser lives with the program (app/), which is not a library; it is compiled in here.
 #include "../../app/Options.cpp"
 
+#include "ProgramRun.h"
 #include "platform/Paths.h"
 
 using app::DeviceKind;
@@ -14,19 +13,23 @@ using app::parseOptions;
 
 TEST(Options, AcceptedCommandLines) {
     auto p = parseOptions({"--headless", "--home", "/tmp/h", "--device=phone", "--server", "http://127.0.0.1:9000/6.0/",
-                           "--net-id=123"});
+                           "--net-id=123", "--log", "/tmp/launch.log", "--time-limit=2.5"});
     ASSERT_TRUE(p.options) << p.error;
     EXPECT_TRUE(p.options->headless);
     EXPECT_EQ(p.options->home, "/tmp/h");
     EXPECT_EQ(p.options->device, DeviceKind::Phone);
     EXPECT_EQ(p.options->server, "http://127.0.0.1:9000/6.0/");
     EXPECT_EQ(p.options->netId, "123");
+    EXPECT_EQ(p.options->logFile, "/tmp/launch.log");
+    EXPECT_DOUBLE_EQ(p.options->timeLimit, 2.5);
 
     auto defaults = parseOptions({});
     ASSERT_TRUE(defaults.options);
     EXPECT_FALSE(defaults.options->headless);
     EXPECT_EQ(defaults.options->device, DeviceKind::Tablet);
     EXPECT_EQ(defaults.options->server, std::nullopt);
+    EXPECT_EQ(defaults.options->logFile, std::nullopt);
+    EXPECT_DOUBLE_EQ(defaults.options->timeLimit, 120);
     EXPECT_TRUE(parseOptions({"--help"}).options->help);
     EXPECT_TRUE(parseOptions({"--version"}).options->version);
 }
@@ -45,6 +48,11 @@ TEST(Options, RefusedCommandLinesSayWhy) {
         {{"--server", "http://"}, "http:// or https://"},
         {{"--server", "http://host/a b"}, "http:// or https://"},
         {{"--headless=yes"}, "takes no value"},
+        {{"--log"}, "--log needs a file"},
+        {{"--time-limit", "0"}, "above 0"},
+        {{"--time-limit", "-5"}, "above 0"},
+        {{"--time-limit", "1.2.3"}, "above 0"},
+        {{"--time-limit", "soon"}, "above 0"},
     };
     for (const auto& c : cases) {
         auto p = parseOptions(c.args);
@@ -53,40 +61,21 @@ TEST(Options, RefusedCommandLinesSayWhy) {
     }
 }
 
-namespace {
-
-struct Run {
-    int status = -1;
-    std::string out;
-};
-
-Run runProgram(const std::string& args) {
-    Run r;
-    std::string cmd = std::string(ZV_BINARY_DIR) + "/zelvo-reader " + args + " 2>&1";
-    FILE* p = ::popen(cmd.c_str(), "r");
-    if (!p) return r;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-    int st = ::pclose(p);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return r;
-}
-
-}  // namespace
+using apptest::runProgram;
 
 TEST(Program, HeadlessRunPrintsTheBuildIdentity) {
     if (!std::filesystem::exists(std::string(ZV_BINARY_DIR) + "/zelvo-reader")) GTEST_SKIP() << "program not built";
     platform::TemporaryHome home;
-    auto r = runProgram("--headless --home " + home.path() + "/state --device phone --net-id 99");
-    EXPECT_EQ(r.status, 0) << r.out;
+    // The identity comes first, whatever the launch after it does (here: no server answers).
+    auto r = runProgram("--headless --home " + home.path() + "/state --device phone --net-id 99 --time-limit 5");
+    EXPECT_NE(r.status, 2) << r.out;
     for (const char* line : {"network id: 99 (from --net-id)", "device: phone", "version: 1.0 (1)",
                              "server: http://127.0.0.1:8089/6.0/"})
         EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
     EXPECT_NE(r.out.find("home: " + home.path() + "/state"), std::string::npos) << r.out;
     EXPECT_TRUE(std::filesystem::is_directory(home.path() + "/state"));
 
-    r = runProgram("--headless --home " + home.path());
+    r = runProgram("--headless --home " + home.path() + " --time-limit 5");
     EXPECT_NE(r.out.find("network id: 40374\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("device: tablet"), std::string::npos) << r.out;
 

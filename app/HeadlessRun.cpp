@@ -1,0 +1,363 @@
+// The headless run: the whole launch through the application delegate on a GLib main loop, with
+// no window on screen. It ends when the home page is in the window (the home page's HTML is
+// written to the home folder and a summary printed) or when the launch cannot go on: an alert
+// that stops it, the sign-in page, or the time limit.
+//
+// Output: our own lines (progress, outcome, summary) go to the process's standard output; the
+// launch log, which the program writes to standard output line by line, is moved to standard
+// error or to the --log file, so that the two never mix.
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "HeadlessRun.h"
+#include "LaunchProgress.h"
+#include "Run.h"
+#include "appshell/Zelvo_IPadAppDelegate.h"
+#include "appshell/ZVMainWindow.h"
+#include "core/ZVCache.h"
+#include "core/ZVConstants.h"
+#include "core/ZVDataSourceManager.h"
+#include "networking/ZVDataSource.h"
+#include "platform/FileUtil.h"
+#include "platform/HttpClient.h"
+#include "platform/Log.h"
+#include "platform/MainLoop.h"
+#include "platform/Paths.h"
+#include "platform/UserDefaults.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/HeadlessWebView.h"
+#include "platform/ui/NavigationController.h"
+#include "templates/ZVViewController.h"
+
+namespace app {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kFinishedCommand = "http://appsurl/finished";
+// Alert tags of the application delegate (see the alert handler).
+constexpr int kSlowNetworkAlertTag = 1;
+constexpr int kUpdateOfferAlertTag = 200;
+// How often the runner looks at the launch.
+constexpr double kSampleInterval = 0.2;
+// After the home page is shown, the downloads still running (template resources, images) get
+// this long to end so the cache is complete for the next, offline start.
+constexpr double kSettleLimit = 30;
+
+// A headless web view whose template pages report "finished" once their HTML has loaded, as the
+// page's own script does on load where a script engine runs it.
+class ReportingWebView : public platform::HeadlessWebView {
+public:
+    using HeadlessWebView::HeadlessWebView;
+
+protected:
+    void loadHTMLStringImpl(const std::string& html, const platform::Url& baseURL) override {
+        const unsigned generation = ++generation_;
+        HeadlessWebView::loadHTMLStringImpl(html, baseURL);
+        reportWhenLoaded(generation, 0);
+    }
+    void loadRequestImpl(const platform::UrlRequest& request) override {
+        ++generation_;  // an outside page sends no report of ours
+        HeadlessWebView::loadRequestImpl(request);
+    }
+
+private:
+    void reportWhenLoaded(unsigned generation, int attempt) {
+        std::weak_ptr<platform::View> weak = weak_from_this();
+        platform::MainLoop::main().postAfter(attempt == 0 ? 0 : 0.01, [weak, generation, attempt] {
+            auto self = std::static_pointer_cast<ReportingWebView>(weak.lock());
+            if (!self || self->generation_ != generation) return;  // gone, or another page came
+            if (self->isLoading() || self->hasPendingLoad()) {
+                if (attempt < 3000) self->reportWhenLoaded(generation, attempt + 1);
+                return;
+            }
+            self->simulatePageLoad(kFinishedCommand, platform::NavigationType::Other);
+        });
+    }
+
+    unsigned generation_ = 0;
+};
+
+// Where our own lines go and where the launch log goes.
+struct Output {
+    std::FILE* out = nullptr;  // the original standard output
+    bool terminal = false;
+    std::string error;
+};
+
+Output routeOutput(const Options& options) {
+    Output output;
+    std::fflush(stdout);
+    const int ownFd = ::dup(STDOUT_FILENO);
+    if (ownFd < 0) {
+        output.error = "cannot keep standard output";
+        return output;
+    }
+    int logFd = -1;
+    if (options.logFile) {
+        logFd = ::open(options.logFile->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (logFd < 0) {
+            ::close(ownFd);
+            output.error = "cannot write the log file " + *options.logFile;
+            return output;
+        }
+    } else {
+        logFd = ::dup(STDERR_FILENO);
+    }
+    ::dup2(logFd, STDOUT_FILENO);
+    ::close(logFd);
+    ::fcntl(ownFd, F_SETFD, FD_CLOEXEC);
+    output.out = ::fdopen(ownFd, "w");
+    output.terminal = ::isatty(ownFd) == 1;
+    return output;
+}
+
+size_t countFiles(const std::string& folder, int minDepth, bool imagesOnly) {
+    std::error_code ec;
+    if (folder.empty() || !fs::is_directory(folder, ec)) return 0;
+    size_t count = 0;
+    for (fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec), end;
+         !ec && it != end; it.increment(ec)) {
+        if (it.depth() < minDepth || !it->is_regular_file(ec)) continue;
+        if (imagesOnly) {
+            std::string ext = it->path().extension().string();
+            for (auto& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            if (ext != ".png" && ext != ".jpg" && ext != ".jpeg" && ext != ".gif" && ext != ".webp") continue;
+        }
+        ++count;
+    }
+    return count;
+}
+
+// Categories (with their sub-categories) in the content model, and how many hold their articles.
+void countCategories(const platform::Json& categories, CacheCounts& counts) {
+    if (!categories.is_array()) return;
+    for (const auto& category : categories) {
+        if (!category.is_object()) continue;
+        ++counts.categories;
+        const std::string id = platform::textForKey(category, "cid");
+        if (!id.empty() && category.contains(id) && category[id].is_array()) {
+            ++counts.categoriesWithArticles;
+            counts.articles += category[id].size();
+        }
+        if (category.contains("subcats")) countCategories(category["subcats"], counts);
+    }
+}
+
+CacheCounts countCache() {
+    CacheCounts counts;
+    auto& cache = ZVCache::sharedCache();
+    // Templates sit in one folder per page kind; the name lists beside those folders.
+    if (const auto templates = cache.cachePathForType(ZVCacheDirectoryTemplates))
+        counts.templates = countFiles(*templates, 1, false);
+    counts.images = countFiles(cache.getServerPath(), 0, true);
+    ZVDataSourceManager::sharedInstance().readDataSource(
+        [&](const platform::Json& categories) { countCategories(categories, counts); });
+    return counts;
+}
+
+// What the launch has reached, as one reading of the progress line.
+ProgressReading sampleLaunch() {
+    auto& delegate = Zelvo_IPadAppDelegate::sharedInstance();
+    const CacheCounts counts = countCache();
+    ProgressReading reading;
+    const int templatesInFlight = ZVDataSource::sharedInstance().noOfTemplatesDownloaded();
+    reading.templatesDone = static_cast<int>(counts.templates);
+    if (templatesInFlight > 0 || reading.templatesDone > 0)
+        reading.templatesTotal = reading.templatesDone + (templatesInFlight > 0 ? templatesInFlight : 0);
+    reading.resourcesDone = delegate.mTemplateAttributeDownloadedCount.load();
+    reading.resourcesTotal = delegate.mTemplateAttributeToDownloadCount.load();
+    reading.categoriesDone = static_cast<int>(counts.categoriesWithArticles);
+    reading.categoriesTotal = counts.categories > 0 ? static_cast<int>(counts.categories) : -1;
+    reading.images = static_cast<int>(counts.images);
+    const auto flags = delegate.requestType();
+    if (delegate.isViewAddedToWindow()) reading.stage = LaunchStage::HomePage;
+    else if (flags && flags->templatesReady) reading.stage = LaunchStage::Content;
+    else if (delegate.doneOneTimeSetUp() || templatesInFlight > 0) reading.stage = LaunchStage::Templates;
+    return reading;
+}
+
+platform::ViewController* windowRoot() {
+    auto window = Zelvo_IPadAppDelegate::sharedInstance().window();
+    return window ? window->rootViewController() : nullptr;
+}
+
+// After a failure with nothing cached: whether the server answers at all.
+std::optional<std::string> unreachableReason(const std::string& server) {
+    platform::UrlRequest request = platform::UrlRequest::withString(server);
+    request.timeoutInterval = 5;
+    const platform::HttpResult result = platform::HttpClient::shared().send(request);
+    if (result.ok()) return std::nullopt;
+    return "server unreachable: " + server + " (" + result.error->localizedDescription() +
+           ") and nothing is cached yet";
+}
+
+// Decides when and how the launch has ended.
+class LaunchJudge {
+public:
+    LaunchJudge(bool cacheWasEmpty, std::string server) : cacheWasEmpty_(cacheWasEmpty), server_(std::move(server)) {}
+
+    // The launch's end, once there is one.
+    std::optional<LaunchOutcome> judge() {
+        auto& delegate = Zelvo_IPadAppDelegate::sharedInstance();
+        platform::ViewController* root = windowRoot();
+        if (delegate.isViewAddedToWindow() && root && root->className() == "ZVContainerViewController")
+            return LaunchOutcome{HeadlessExit::HomePagePushed, "home page shown"};
+        // The delegate installs full-window screens as the window's root: during the launch the
+        // splash (inside its navigation controller), then either the root container or, when the
+        // server asks for a sign-in, the sign-in page.
+        if (auto* screen = dynamic_cast<ZVViewController*>(root)) {
+            std::string page;
+            if (const auto request = screen->webRequest()) page = request->url.absoluteString();
+            return LaunchOutcome{HeadlessExit::SignInRequired,
+                                 "sign-in required: the server asks the user to sign in" + (page.empty() ? "" : " at " + page)};
+        }
+        for (const auto& alert : platform::AlertView::visibleAlerts()) {
+            if (alert->tag() == kUpdateOfferAlertTag) continue;  // an offer; the launch goes on
+            std::string text = alert->title();
+            if (!alert->message().empty()) text += (text.empty() ? "" : ": ") + alert->message();
+            if (alert->tag() == kSlowNetworkAlertTag)
+                return failure(HeadlessExit::SlowNetwork, "slow network: the launch did not end in 40 s (" + text + ")");
+            return failure(HeadlessExit::NetworkError, "network error (alert " + std::to_string(alert->tag()) + "): " + text);
+        }
+        // With nothing cached, a launch whose cache status could not be fetched has stopped: it only
+        // waits for the slow-network alert. A server that does not answer at all is said at once.
+        if (cacheWasEmpty_ && !probed_ && delegate.isTimeStampFetchFailed() && !delegate.doneOneTimeSetUp()) {
+            probed_ = true;
+            if (auto reason = unreachableReason(server_)) return LaunchOutcome{HeadlessExit::ServerUnreachable, *reason};
+        }
+        return std::nullopt;
+    }
+
+    // A launch that ended without its home page: with nothing cached and no server, that is why.
+    LaunchOutcome failure(HeadlessExit code, std::string reason) {
+        if (cacheWasEmpty_ && !probed_) {
+            probed_ = true;
+            if (auto unreachable = unreachableReason(server_)) return LaunchOutcome{HeadlessExit::ServerUnreachable, *unreachable};
+        }
+        return LaunchOutcome{code, std::move(reason)};
+    }
+
+private:
+    bool cacheWasEmpty_;
+    std::string server_;
+    bool probed_ = false;
+};
+
+// The HTML the home screen's web view was given.
+std::string homePageHTML() {
+    auto nav = Zelvo_IPadAppDelegate::sharedInstance().navController();
+    if (!nav || nav->viewControllers().empty()) return {};
+    auto* home = dynamic_cast<ZVViewController*>(nav->viewControllers().front().get());
+    platform::WebView* web = home ? home->currentPageWebView() : nullptr;
+    return web ? web->pageHTML() : std::string();
+}
+
+}  // namespace
+
+std::string summaryLine(const CacheCounts& counts, double secondsToHomePage) {
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%.1f", secondsToHomePage);
+    return "summary: " + std::to_string(counts.templates) + " templates, " + std::to_string(counts.categories) +
+           " categories, " + std::to_string(counts.articles) + " articles, " + std::to_string(counts.images) +
+           " images cached; home page in " + seconds + " s";
+}
+
+int runHeadless(const Options& options) {
+    const auto started = std::chrono::steady_clock::now();
+    const auto elapsed = [&] {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    };
+    Output output = routeOutput(options);
+    if (!output.out) {
+        std::fprintf(stderr, "zelvo-reader: %s\n", output.error.c_str());
+        return static_cast<int>(HeadlessExit::Failed);
+    }
+    std::FILE* out = output.out;
+    auto say = [out](const std::string& text) {
+        std::fputs(text.c_str(), out);
+        std::fflush(out);
+    };
+
+    auto loop = std::make_shared<platform::GLibMainLoop>();
+    platform::MainLoop::setMain(loop);
+    platform::WebView::setFactory(
+        [](const platform::Rect& frame) -> std::shared_ptr<platform::WebView> { return std::make_shared<ReportingWebView>(frame); });
+
+    const bool cacheWasEmpty = !ZVCache::sharedCache().getLatestStatusInfo().has_value();
+    const std::string server = ZVDomainURL.value();
+    say(std::string("launch: ") + (cacheWasEmpty ? "empty cache" : "from the cache") + ", server " + server + "\n");
+
+    auto& application = platform::Application::shared();
+    application.setDelegate(Zelvo_IPadAppDelegate::sharedPointer());
+    application.finishLaunching(platform::Json::object());
+
+    LaunchProgress progress(say, output.terminal);
+    progress.update(sampleLaunch());
+    LaunchJudge judge(cacheWasEmpty, server);
+    std::optional<LaunchOutcome> outcome;
+    auto ticker = loop->scheduleTimer(kSampleInterval, true, [&](platform::Timer&) { progress.update(sampleLaunch()); });
+    const bool ended = loop->runUntil(
+        [&] {
+            if (!outcome) outcome = judge.judge();
+            return outcome.has_value();
+        },
+        options.timeLimit);
+    const double toHomePage = elapsed();
+    if (!ended || !outcome) {
+        char limit[32];
+        std::snprintf(limit, sizeof limit, "%g", options.timeLimit);
+        outcome = judge.failure(HeadlessExit::TimeLimit,
+                                std::string("time limit: no home page after ") + limit + " s (see the launch log)");
+    }
+
+    if (outcome->code == HeadlessExit::HomePagePushed) {
+        // Let what still downloads for the cache end, within the time left.
+        const double left = options.timeLimit - toHomePage;
+        loop->runUntil([] { return platform::BackgroundWork::inFlight() == 0; }, left < kSettleLimit ? left : kSettleLimit);
+    }
+    progress.update(sampleLaunch());
+    progress.finish();
+    ticker->invalidate();
+
+    int code = static_cast<int>(outcome->code);
+    if (outcome->code == HeadlessExit::HomePagePushed) {
+        const std::string html = homePageHTML();
+        const std::string path = (fs::path(platform::Paths::homeRoot()) / "home.html").string();
+        std::string error;
+        if (html.empty()) {
+            say("zelvo-reader: the home page was shown but its web view holds no HTML\n");
+            code = static_cast<int>(HeadlessExit::Failed);
+        } else if (!platform::writeFileAtomically(path, html, &error)) {
+            say("zelvo-reader: cannot write " + path + ": " + error + "\n");
+            code = static_cast<int>(HeadlessExit::Failed);
+        } else {
+            say("home page: " + path + "\n");
+        }
+        say(summaryLine(countCache(), toHomePage) + "\n");
+    } else {
+        say("zelvo-reader: launch failed (" + exitReasonName(outcome->code) + "): " + outcome->reason + "\n");
+    }
+
+    // Background downloads may still run: stop them, keep what was stored and leave without
+    // tearing down objects that their threads still use.
+    ZVDataSource::sharedInstance().cancelAllOperation();
+    platform::UserDefaults::standardUserDefaults().synchronize();
+    std::fflush(stdout);
+    std::fflush(out);
+    std::_Exit(code);
+}
+
+}  // namespace app

@@ -1,0 +1,51 @@
+#pragma once
+// The outcome of a headless launch: exit codes, reasons and the summary line.
+
+#include <cstddef>
+#include <string>
+
+namespace app {
+
+// The process's exit code after a headless launch.
+enum class HeadlessExit : int {
+    HomePagePushed = 0,     // the home page is in the window
+    Failed = 1,             // the program could not run (home folder, bundle, output)
+    BadOptions = 2,         // the command line was refused
+    SlowNetwork = 3,        // the slow-network alert came up: the launch did not end in 40 s
+    SignInRequired = 4,     // the server asks the user to sign in
+    ServerUnreachable = 5,  // the server cannot be reached and nothing is cached yet
+    TimeLimit = 6,          // --time-limit passed without an end
+    NetworkError = 7,       // a network-error alert stopped the launch
+};
+
+struct LaunchOutcome {
+    HeadlessExit code = HeadlessExit::Failed;
+    std::string reason;
+};
+
+// What the cache and the content model hold.
+struct CacheCounts {
+    size_t templates = 0;
+    size_t categories = 0;
+    size_t categoriesWithArticles = 0;
+    size_t articles = 0;
+    size_t images = 0;
+};
+
+inline std::string exitReasonName(HeadlessExit code) {
+    switch (code) {
+        case HeadlessExit::HomePagePushed: return "home page shown";
+        case HeadlessExit::Failed: return "failed";
+        case HeadlessExit::BadOptions: return "bad options";
+        case HeadlessExit::SlowNetwork: return "slow network";
+        case HeadlessExit::SignInRequired: return "sign-in required";
+        case HeadlessExit::ServerUnreachable: return "server unreachable";
+        case HeadlessExit::TimeLimit: return "time limit";
+        case HeadlessExit::NetworkError: return "network error";
+    }
+    return "failed";
+}
+// "summary: 12 templates, 8 categories, 40 articles, 25 images cached; home page in 2.3 s"
+std::string summaryLine(const CacheCounts& counts, double secondsToHomePage);
+
+}  // namespace app

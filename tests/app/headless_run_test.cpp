@@ -1,0 +1,158 @@
+// The built program's headless launch against the local platform server, run as a separate
+// process: the home page written to the home folder, the summary and the progress on standard
+// output, the launch log on standard error, and an exit code that says how the launch ended.
+
+#include <gtest/gtest.h>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "../../app/HeadlessRun.h"
+#include "ProgramRun.h"
+#include "support/SamplePublication.h"
+#include "SampleServer.h"
+#include "platform/FileUtil.h"
+#include "platform/HttpClient.h"
+#include "platform/Paths.h"
+#include "platform/Values.h"
+
+namespace {
+
+using apptest::kProgram;
+using apptest::ProgramRun;
+
+ProgramRun runProgram(const std::string& args, const std::string& scratch) {
+    return apptest::runProgram(args, scratch + "/stderr.txt");
+}
+
+std::string launchArgs(const std::string& home, const std::string& server, const std::string& extra = "") {
+    return "--headless --home '" + home + "' --server " + server + " --time-limit 60 " + extra;
+}
+
+// The title of the first category of the publication's content, as the server sends it.
+std::string firstCategoryTitle(const sampleserver::SampleServer& server) {
+    platform::UrlRequest request =
+        platform::UrlRequest::withString(server.domainURL() + "getjson/jsonObject/" + server.publication().netId);
+    request.httpMethod = "POST";
+    const platform::HttpResult result = platform::HttpClient::shared().send(request);
+    if (!result.ok() || result.statusCode() != 200) return {};
+    const auto content = platform::parseJson(result.data);
+    if (!content || !content->is_object() || !(*content)["json"].is_array() || (*content)["json"].empty()) return {};
+    return platform::textForKey((*content)["json"][0], "category_title");
+}
+
+size_t countLinesStartingWith(const std::string& text, const std::string& prefix) {
+    size_t count = 0;
+    for (size_t start = 0; start < text.size();) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        if (text.compare(start, prefix.size(), prefix) == 0) ++count;
+        start = end + 1;
+    }
+    return count;
+}
+
+class HeadlessRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!std::filesystem::exists(kProgram)) GTEST_SKIP() << "program not built: " << kProgram;
+        ASSERT_FALSE(zvtest::samplePublication().netId.empty());
+    }
+    platform::TemporaryHome scratch;
+};
+
+}  // namespace
+
+TEST_F(HeadlessRun, AColdLaunchWritesTheHomePageTheSummaryAndOneProgressLinePerStage) {
+    sampleserver::SampleServer server(zvtest::samplePublication());
+    server.setLogRequests(false);
+    std::string error;
+    ASSERT_TRUE(server.start(0, &error)) << error;
+    const std::string title = firstCategoryTitle(server);
+    ASSERT_FALSE(title.empty());
+    const std::string home = scratch.path() + "/state";
+
+    ProgramRun cold = runProgram(launchArgs(home, server.domainURL()), scratch.path());
+    EXPECT_EQ(cold.status, 0) << cold.out << cold.log;
+    const auto html = platform::readFile(home + "/home.html");
+    ASSERT_TRUE(html) << cold.out;
+    EXPECT_NE(html->find(title), std::string::npos) << "the home page holds the first category's title";
+    EXPECT_EQ(html->find("{jsonStr}"), std::string::npos);
+    EXPECT_NE(cold.out.find("home page: " + home + "/home.html\n"), std::string::npos) << cold.out;
+    EXPECT_EQ(countLinesStartingWith(cold.out, "summary: "), 1u) << cold.out;
+    for (const char* part : {" templates, ", " categories, ", " articles, ", " images cached; home page in "})
+        EXPECT_NE(cold.out.find(part), std::string::npos) << part << "\n" << cold.out;
+    EXPECT_EQ(cold.out.find("summary: 0 templates"), std::string::npos) << cold.out;
+
+    // Not a terminal: one progress line per stage, nothing rewritten in place.
+    EXPECT_EQ(cold.out.find('\r'), std::string::npos);
+    for (const char* stage : {"launch requests: ", "templates: ", "content: ", "home page: templates "})
+        EXPECT_EQ(countLinesStartingWith(cold.out, stage), 1u) << stage << "\n" << cold.out;
+    // The launch log goes to standard error, apart from the program's own lines.
+    EXPECT_NE(cold.log.find("[APP_STATE]"), std::string::npos);
+    EXPECT_NE(cold.log.find("[NETWORK_STATE]"), std::string::npos);
+    EXPECT_EQ(cold.out.find("[APP_STATE]"), std::string::npos);
+
+}
+
+TEST_F(HeadlessRun, ASecondStartWithTheServerStoppedRunsFromTheCache) {
+    sampleserver::SampleServer server(zvtest::samplePublication());
+    server.setLogRequests(false);
+    std::string error;
+    ASSERT_TRUE(server.start(0, &error)) << error;
+    const std::string title = firstCategoryTitle(server);
+    const std::string home = scratch.path() + "/state";
+    ProgramRun cold = runProgram(launchArgs(home, server.domainURL()), scratch.path());
+    ASSERT_EQ(cold.status, 0) << cold.out << cold.log;
+
+    server.stop();
+    ASSERT_TRUE(std::filesystem::remove(home + "/home.html"));
+    const std::string logFile = scratch.path() + "/warm.log";
+    ProgramRun warm = runProgram(launchArgs(home, server.domainURL(), "--log '" + logFile + "'"), scratch.path());
+    const std::string log = platform::readFile(logFile).value_or("");
+    EXPECT_EQ(warm.status, 0) << warm.out << log;
+    EXPECT_NE(warm.out.find("launch: from the cache"), std::string::npos) << warm.out;
+    const auto html = platform::readFile(home + "/home.html");
+    EXPECT_TRUE(html && html->find(title) != std::string::npos);
+    EXPECT_NE(log.find("[APP_STATE]"), std::string::npos) << "--log takes the launch log";
+    EXPECT_EQ(warm.log.find("[APP_STATE]"), std::string::npos);
+}
+
+TEST_F(HeadlessRun, ALaunchThatCannotEndSaysWhyInItsExitCode) {
+    struct Case {
+        const char* name;
+        std::function<void(sampleserver::SampleServer&)> arrange;
+        bool serverRuns;
+        std::string extraArgs;
+        app::HeadlessExit code;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"nothing listens and nothing is cached", {}, false, "", app::HeadlessExit::ServerUnreachable,
+         "server unreachable: "},
+        {"the server asks for a sign-in",
+         [](sampleserver::SampleServer& s) { s.requireSignIn(s.rootURL() + "/oauth/sign-in"); }, true, "",
+         app::HeadlessExit::SignInRequired, "sign-in required"},
+        {"the app settings take longer than the time limit",
+         [](sampleserver::SampleServer& s) { s.addRouteKnob({.path = "/6.0/settings/*", .delayMs = 4000}); }, true,
+         "--time-limit 1", app::HeadlessExit::TimeLimit, "time limit: no home page after 1 s"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sampleserver::SampleServer server(zvtest::samplePublication());
+        server.setLogRequests(false);
+        std::string error;
+        ASSERT_TRUE(server.start(0, &error)) << error;
+        if (c.arrange) c.arrange(server);
+        if (!c.serverRuns) server.stop();
+        const std::string home = scratch.path() + "/" + c.name;
+        ProgramRun r = runProgram("--headless --home '" + home + "' --server " + server.domainURL() + " " + c.extraArgs,
+                           scratch.path());
+        EXPECT_EQ(r.status, static_cast<int>(c.code)) << r.out << r.log;
+        EXPECT_NE(r.out.find("zelvo-reader: launch failed (" + app::exitReasonName(c.code) + "): " + c.says),
+                  std::string::npos)
+            << r.out;
+        EXPECT_FALSE(std::filesystem::exists(home + "/home.html"));
+        EXPECT_EQ(r.out.find("summary: "), std::string::npos);
+    }
+}
