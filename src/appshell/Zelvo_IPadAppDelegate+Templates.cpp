@@ -1,43 +1,806 @@
-// PROVISIONAL: every operation of this file is defined so the program links; the bodies are being written.
+// Template acquisition at launch: every page kind's templates from the cache, from the seed design
+// of the bundle on the very first launch, or from the content server (one request for all active
+// templates, or one chain per page kind: the names list, then one request per name), into the
+// template store of the content model and the cache; and the readiness judge that lets the home
+// screen request its content and announces "DataSource_Available".
+//
+// Threads: names-list answers arrive on the download's thread and hand the judge to the main
+// thread; template and all-templates answers arrive on the main thread. Every change of the
+// template store holds templateLock().
+
 #include "appshell/Zelvo_IPadAppDelegate.h"
 
-void Zelvo_IPadAppDelegate::requstCategoryData() {}
-void Zelvo_IPadAppDelegate::requstSearchTemplate() {}
-void Zelvo_IPadAppDelegate::requstSectionsTemplate() {}
-void Zelvo_IPadAppDelegate::requestFavoritesPage() {}
-void Zelvo_IPadAppDelegate::getAllTemplates() {}
-bool Zelvo_IPadAppDelegate::needToFetchAllTemplate() { return false; }
-void Zelvo_IPadAppDelegate::requestCategoryTemplatesName() {}
-void Zelvo_IPadAppDelegate::requestDiffrentArticleTemplate() {}
-void Zelvo_IPadAppDelegate::requestArticleTemplatesName() {}
-void Zelvo_IPadAppDelegate::requestToolbarTemplatesName() {}
-void Zelvo_IPadAppDelegate::requestCategoryTemplatesName(const std::string&) {}
-void Zelvo_IPadAppDelegate::requestArticlesTemplateWithName(const std::string&) {}
-void Zelvo_IPadAppDelegate::requestArticleTemplateWithName(const std::string&) {}
-void Zelvo_IPadAppDelegate::getSearchTemplate() {}
-void Zelvo_IPadAppDelegate::getFavTemplate() {}
-void Zelvo_IPadAppDelegate::getSectionsTemplate() {}
-void Zelvo_IPadAppDelegate::requestCategoryTemplate() {}
-void Zelvo_IPadAppDelegate::requestArticlesTemplate() {}
-void Zelvo_IPadAppDelegate::requestArticleTemplate() {}
-void Zelvo_IPadAppDelegate::dataDownloadDidFinish(ZVDataDownloader&) {}
-void Zelvo_IPadAppDelegate::templateDidFinish(ZVTemplateDownloader&) {}
-void Zelvo_IPadAppDelegate::allTemplateDownloadDidFinish(ZVAllTemplateDownloader&) {}
-void Zelvo_IPadAppDelegate::recievedAllTemplateInfo(const platform::Json&, bool) {}
-void Zelvo_IPadAppDelegate::setTemplateToDataSource(const std::string&, int, const std::optional<std::string>&) {}
-void Zelvo_IPadAppDelegate::setTemplateToDataSource(const std::string&, const std::string&, const std::string&) {}
-void Zelvo_IPadAppDelegate::setTemplateToDataSource(const std::string&, int) {}
-void Zelvo_IPadAppDelegate::registerWithUserDefaultForkey(const std::string&) {}
-void Zelvo_IPadAppDelegate::writeCategoryTemplateNames(const platform::Json&) {}
-void Zelvo_IPadAppDelegate::writeArticlesTemplateNames(const platform::Json&) {}
-void Zelvo_IPadAppDelegate::writeArticleTemplateNames(const platform::Json&) {}
-void Zelvo_IPadAppDelegate::writeToolbarTemplateNames(const platform::Json&) {}
-void Zelvo_IPadAppDelegate::writeTemplateNames(const platform::Json&, int) {}
-void Zelvo_IPadAppDelegate::removeArticlesTemplateFromCache(const std::string&) {}
-bool Zelvo_IPadAppDelegate::isTemplateAvailableInCacheForType(int) { return false; }
-bool Zelvo_IPadAppDelegate::isAllArticleTemplateDownloaded() { return false; }
-bool Zelvo_IPadAppDelegate::isAllArticlesTemplateDownloaded() { return false; }
-std::optional<std::string> Zelvo_IPadAppDelegate::getTemplateForType(int) { return {}; }
-bool Zelvo_IPadAppDelegate::isSectionTemplateAvailableFromBundle() { return false; }
-void Zelvo_IPadAppDelegate::updateDownloadingStatus() {}
-void Zelvo_IPadAppDelegate::updateDynamicToolbarDownloadCount() {}
+#include "core/ZVAppSettingsManager.h"
+#include "core/ZVCache.h"
+#include "core/ZVConstants.h"
+#include "core/ZVDataSourceManager.h"
+#include "core/ZVUtilities.h"
+#include "networking/GenericBackendHandler.h"
+#include "networking/ZVAllTemplateDownloader.h"
+#include "networking/ZVAppDelegateCalls.h"
+#include "networking/ZVDataDownloader.h"
+#include "networking/ZVDataSource.h"
+#include "networking/ZVTemplateDownloader.h"
+#include "platform/Bundle.h"
+#include "platform/FileUtil.h"
+#include "platform/Log.h"
+#include "platform/MainLoop.h"
+#include "platform/NotificationCenter.h"
+#include "platform/UserDefaults.h"
+#include "platform/ui/NavigationController.h"
+#include "screens/ZVArticlesViewController.h"
+#include "screens/ZVCustomWebPage.h"
+#include "screens/ZVHomeViewController.h"
+#include "screens/ZVTemplatePageFormat.h"
+
+#include <initializer_list>
+
+using platform::Json;
+
+namespace {
+
+// Page kinds (ZVTemplateType).
+constexpr int kCategories = 1;
+constexpr int kArticles = 2;
+constexpr int kArticle = 3;
+constexpr int kSearch = 4;
+constexpr int kFavorites = 5;
+constexpr int kSections = 6;
+constexpr int kToolbarKind = 9;
+constexpr int kBottomToolbarKind = 10;
+constexpr int kOther = 11;
+constexpr int kDynamicToolbars = 12;
+
+const std::string kForceDesignPendingKey = "forceDesignPending";
+const std::string kAppCacheKey = "appCache";
+const std::string kToolbarNamesFile = "ToolbarName";
+const std::string kArticleScreenClass = "ZVArticleViewController";
+const std::string kGenericScreenClass = "GenericVC";
+
+platform::UserDefaults& defaults() { return platform::UserDefaults::standardUserDefaults(); }
+ZVCache& cache() { return ZVCache::sharedCache(); }
+ZVDataSourceManager& model() { return ZVDataSourceManager::sharedInstance(); }
+ZVAppSettingsManager& settings() { return ZVAppSettingsManager::sharedInstance(); }
+
+// `pattern` with each "%@" replaced by the next value, in order.
+std::string fill(const std::string& pattern, std::initializer_list<std::string> values) {
+    std::string out;
+    auto value = values.begin();
+    for (size_t at = 0; at < pattern.size();) {
+        if (pattern.compare(at, 2, "%@") == 0 && value != values.end()) {
+            out += *value++;
+            at += 2;
+        } else {
+            out += pattern[at++];
+        }
+    }
+    return out;
+}
+
+std::string domain() { return ZVDomainURL.value(); }
+std::string netId() { return ZVUtilities::getNetId().value_or(""); }
+// Phones use the second form of every endpoint.
+const char* byDevice(const char* tablet, const char* phone) { return ZVUtilities::isIpadApp() ? tablet : phone; }
+
+std::optional<std::string> kindKey(int type) { return ZVUtilities::getTemplateStringForType(type); }
+
+// Template bytes are used only when they are UTF-8 text.
+std::optional<std::string> utf8Text(const std::optional<std::string>& bytes) {
+    if (!bytes || bytes->empty()) return std::nullopt;
+    try {
+        (void)Json(*bytes).dump();
+    } catch (const Json::exception&) {
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+// Names from the server become file names: only plain names pass. Anything else is logged.
+bool acceptName(const std::string& name, const char* where) {
+    if (ZVAllTemplateDownloader::isPlainTemplateName(name)) return true;
+    ZVLog("[TEMPLATE_STATE] refused template name \"%s\" from %s", platform::toJsonText(Json(name)).c_str(), where);
+    return false;
+}
+
+// The plain names of a names list, in order (null entries dropped, other entries refused).
+std::vector<std::string> plainNames(const std::optional<Json>& list, const char* where) {
+    std::vector<std::string> names;
+    if (!list || !list->is_array()) return names;
+    for (const auto& entry : *list) {
+        if (entry.is_null()) continue;
+        if (!entry.is_string()) {
+            ZVLog("[TEMPLATE_STATE] refused template name %s from %s", platform::toJsonText(entry).c_str(), where);
+            continue;
+        }
+        if (acceptName(entry.get<std::string>(), where)) names.push_back(entry.get<std::string>());
+    }
+    return names;
+}
+
+Json toJsonArray(const std::vector<std::string>& names) {
+    Json array = Json::array();
+    for (const auto& name : names) array.push_back(name);
+    return array;
+}
+
+// The launch flags of this launch; a launch that has none yet gets a zeroed record.
+std::shared_ptr<RequestType> launchFlags(Zelvo_IPadAppDelegate& app) {
+    auto flags = app.requestType();
+    if (!flags) {
+        flags = std::make_shared<RequestType>();
+        app.setRequestType(flags);
+    }
+    return flags;
+}
+
+// Kinds chosen by name: names file, per-name URL of a names answer, attribute setter.
+struct ListedKind {
+    int type;
+    const std::string* namesFile;
+    const char* tabletPage;
+    const char* phonePage;
+};
+
+const ListedKind* listedKind(int type) {
+    static const ListedKind kinds[] = {
+        {kCategories, &JSCategoryNameURL, "%@categories/%@/?tmpl=%@", "%@categories/%@/?tmpl=%@&dev=smartphone"},
+        {kArticles, &JSArticlesNameURL, "%@articles/%@/16781/%@", "%@articles/%@/16781/%@?dev=smartphone"},
+        {kArticle, &JSArticleNameURL, "%@/article/%@/-1/%@", "%@/article/%@/-1/%@?dev=smartphone"},
+        {kDynamicToolbars, &kToolbarNamesFile, "%@toolbar/%@/%@", "%@toolbar/%@/%@?dev=smartphone"},
+    };
+    for (const auto& kind : kinds)
+        if (kind.type == type) return &kind;
+    return nullptr;
+}
+
+void setPageControlSettings(int type, const Json& pageControl, const std::string& name) {
+    switch (type) {
+    case kCategories: model().setCategoryTemplateAttribute(pageControl, name); break;
+    case kArticles: model().setArticleTemplateAttribute(pageControl, name); break;
+    case kArticle: model().setArticlePageTemplateAttribute(pageControl, name); break;
+    default: break;
+    }
+}
+
+bool isNonEmpty(const std::optional<Json>& value) { return value && !value->is_null() && !value->empty(); }
+
+// The launch's ads step: the ads JSON is fetched when the cache status marks ads updated or none
+// is cached; otherwise the ad logo is handled at once (by the splash when one is shown).
+void startAdsStep(Zelvo_IPadAppDelegate& app) {
+    const bool adsUpdated = model().isAdUpdated();
+    const bool adsCached = cache().stringForPath(kAdJsonDataPath, ZVCacheDirectoryAds).has_value();
+    if (adsUpdated || !adsCached) {
+        if (adsUpdated) cache().deleteAllTheAdFiles();
+        app.requestAdsJsonData();
+        app.setDownloadInProgress(true);
+        return;
+    }
+    if (auto splash = app.splashViewController())
+        splash->downloadAdLogo();
+    else
+        app.adLogoDisplayFinished();
+}
+
+}  // namespace
+
+// ---- Launch template step ------------------------------------------------------------------------
+
+void Zelvo_IPadAppDelegate::requstCategoryData() {
+    startAdsStep(*this);
+
+    const bool allTemplateFileExists =
+        cache().isTemplateFileExistForName(ZVAllTemplateDownloader::kAllTemplateFileName, ZVAllTemplateDownloader::kAllTemplatesType);
+    if (!allTemplateFileExists && model().isForceDesignEnabled()) {
+        ZVLog("TAB 0 Update Template File exists=%s", allTemplateFileExists ? "YES" : "NO");
+        // The design updater is not part of this build: the design comes through the template
+        // requests below, which fetch the whole design when the all-templates mode is on.
+        ZVLog("[TEMPLATE_STATE] no design updater; the forced design comes with the template requests");
+    }
+
+    if (settings().isGetAllActiveTemplatesEnabled() && needToGetAllTemplate() && !defaults().boolForKey(kForceDesignPendingKey)) {
+        ZVLog("Get ALL Templates server call");
+        setDownloadInProgress(true);
+        getAllTemplates();
+        return;
+    }
+
+    requestDynamicToolbar();
+    struct Chain {
+        int type;
+        void (Zelvo_IPadAppDelegate::*perName)(const std::string&);
+        void (Zelvo_IPadAppDelegate::*names)();
+    };
+    const Chain chains[] = {
+        {kCategories, &Zelvo_IPadAppDelegate::requestCategoryTemplatesName, &Zelvo_IPadAppDelegate::requestCategoryTemplatesName},
+        {kArticles, &Zelvo_IPadAppDelegate::requestArticlesTemplateWithName, &Zelvo_IPadAppDelegate::requestDiffrentArticleTemplate},
+        {kArticle, &Zelvo_IPadAppDelegate::requestArticleTemplateWithName, &Zelvo_IPadAppDelegate::requestArticleTemplatesName},
+    };
+    for (const auto& chain : chains) {
+        const std::string& namesFile = *listedKind(chain.type)->namesFile;
+        const bool firstLaunch = ZVUtilities::isFirstLaunchOfApp();
+        if (!isTemplateAvailableInCacheForType(chain.type) && !firstLaunch) {
+            (this->*chain.names)();
+            setDownloadInProgress(true);
+            continue;
+        }
+        if (firstLaunch) {
+            for (const auto& name : plainNames(cache().getArrayFromFileNameInBundle(namesFile), "the seed names list")) {
+                auto text = utf8Text(cache().getTemplateDataOfNameFromBundle(name, chain.type));
+                std::string html = text ? getBaseURLReplacedString(*text) : std::string();
+                if (html.empty()) {
+                    ZVLog("==ERROR== The File Name %s is not present in the Bundle", name.c_str());
+                    continue;
+                }
+                std::lock_guard<std::recursive_mutex> lock(templateLock());
+                setPageControlSettings(chain.type, zvpage::getPageControllerInfoFromContent(html), name);
+                model().setTemplateToDataSource(html, chain.type, name);
+                if (auto pageSettings = zvpage::registerSettings(html)) model().setToolbarTemplateAttribute(*pageSettings, name);
+            }
+        } else {
+            for (const auto& name : plainNames(cache().getArrayFromFileName(namesFile), "the cached names list")) {
+                auto html = utf8Text(cache().getTemplateDataOfName(name, chain.type));
+                if (!html) {
+                    (this->*chain.perName)(name);
+                    setDownloadInProgress(true);
+                    continue;
+                }
+                std::lock_guard<std::recursive_mutex> lock(templateLock());
+                setPageControlSettings(chain.type, zvpage::getPageControllerInfoFromContent(*html), name);
+                model().setTemplateToDataSource(*html, chain.type, name);
+                if (auto pageSettings = zvpage::registerSettings(*html)) model().setToolbarTemplateAttribute(*pageSettings, name);
+            }
+        }
+        updateDownloadingStatus();
+    }
+}
+
+// ---- Single-template kinds -----------------------------------------------------------------------
+
+namespace {
+
+// Search, favourites and sections: the cached template when there is one; a request only when the
+// per-kind chains are in use and the launch must fetch the templates.
+void loadSingleKind(Zelvo_IPadAppDelegate& app, int type, void (Zelvo_IPadAppDelegate::*request)()) {
+    const bool mayRequest = !settings().isGetAllActiveTemplatesEnabled() && app.needToGetAllTemplate();
+    std::optional<std::string> html;
+    if (app.isTemplateAvailableInCacheForType(type)) {
+        html = app.getTemplateForType(type);
+    } else if (mayRequest && type == kSections && ZVUtilities::isFirstLaunchOfApp() &&
+               app.isSectionTemplateAvailableFromBundle()) {
+        if (auto seed = app.getTemplateForType(kSections)) html = app.getBaseURLReplacedString(*seed);
+    } else if (mayRequest) {
+        (app.*request)();
+        return;
+    }
+    if (!html || html->empty()) return;
+    app.setTemplateToDataSource(*html, type);
+    if (type == kFavorites) model().setFavoritesTemplateAttribute(zvpage::getPageControllerInfoFromContent(*html));
+}
+
+}  // namespace
+
+void Zelvo_IPadAppDelegate::requstSearchTemplate() { loadSingleKind(*this, kSearch, &Zelvo_IPadAppDelegate::getSearchTemplate); }
+void Zelvo_IPadAppDelegate::requstSectionsTemplate() { loadSingleKind(*this, kSections, &Zelvo_IPadAppDelegate::getSectionsTemplate); }
+void Zelvo_IPadAppDelegate::requestFavoritesPage() { loadSingleKind(*this, kFavorites, &Zelvo_IPadAppDelegate::getFavTemplate); }
+
+// ---- All-templates mode --------------------------------------------------------------------------
+
+bool Zelvo_IPadAppDelegate::needToFetchAllTemplate() {
+    const bool stored =
+        cache().isTemplateFileExistForName(ZVAllTemplateDownloader::kAllTemplateFileName, ZVAllTemplateDownloader::kAllTemplatesType);
+    return !(stored && !model().isTemplatesDataUpdated());
+}
+
+void Zelvo_IPadAppDelegate::getAllTemplates() {
+    ZVUtilities::deletePhotoCaptionHTML();
+    const bool preview = ZVUtilities::isPreviewLaunch() || ZVUtilities::isPreviewMacroEnabled();
+    std::string url = fill(byDevice("%@getjson/getAllActiveTmpl/%@", "%@getjson/getAllActiveTmpl/%@/smartphone"), {domain(), netId()});
+    if (preview) url += "?preview=true";
+    ZVDataSource::sharedInstance().getAllTemplateForURL(url, sharedPointer());
+}
+
+// ---- Requests ------------------------------------------------------------------------------------
+
+namespace {
+
+void requestNames(int type, const char* tablet, const char* phone) {
+    const std::string url = fill(byDevice(tablet, phone), {domain(), netId()});
+    ZVDataSource::sharedInstance().getDataForURL(url, Zelvo_IPadAppDelegate::sharedPointer(), type);
+}
+
+void requestNamed(int type, const char* tablet, const char* phone, const std::string& name) {
+    const std::string url = fill(byDevice(tablet, phone), {domain(), netId(), name});
+    ZVDataSource::sharedInstance().getTemplateForURL(url, type, name, Zelvo_IPadAppDelegate::sharedPointer());
+}
+
+void requestSingle(int type, const char* tablet, const char* phone) {
+    const std::string url = fill(byDevice(tablet, phone), {domain(), netId()});
+    ZVDataSource::sharedInstance().getTemplateForURL(url, type, Zelvo_IPadAppDelegate::sharedPointer());
+}
+
+}  // namespace
+
+void Zelvo_IPadAppDelegate::requestCategoryTemplatesName() {
+    if (!settings().isCategoryPageExists()) return;
+    requestNames(kCategories, "%@getjson/getTmplNames/%@/categories", "%@getjson/getTmplNames/%@/categories?dev=smartphone");
+}
+
+void Zelvo_IPadAppDelegate::requestDiffrentArticleTemplate() {
+    if (!settings().isArticlesPageExists()) return;
+    requestNames(kArticles, "%@getjson/getTmplNames/%@/articles", "%@getjson/getTmplNames/%@/articles?dev=smartphone");
+}
+
+void Zelvo_IPadAppDelegate::requestArticleTemplatesName() {
+    if (!settings().isArticlePageExists()) return;
+    requestNames(kArticle, "%@getjson/getTmplNames/%@/article", "%@getjson/getTmplNames/%@/article?dev=smartphone");
+}
+
+void Zelvo_IPadAppDelegate::requestToolbarTemplatesName() {
+    requestNames(kDynamicToolbars, "%@getjson/getTmplNames/%@/toolbars", "%@getjson/getTmplNames/%@/toolbars?dev=smartphone");
+}
+
+void Zelvo_IPadAppDelegate::requestCategoryTemplatesName(const std::string& name) {
+    requestNamed(kCategories, "%@categories/%@/?tmpl=%@", "%@categories/%@/?tmpl=%@&dev=smartphone", name);
+}
+
+void Zelvo_IPadAppDelegate::requestArticlesTemplateWithName(const std::string& name) {
+    requestNamed(kArticles, "%@articles/%@/16781/%@", "%@articles/%@/16781/%@?dev=smartphone", name);
+}
+
+void Zelvo_IPadAppDelegate::requestArticleTemplateWithName(const std::string& name) {
+    requestNamed(kArticle, "%@article/%@/16781/%@", "%@article/%@/16781/%@?dev=smartphone", name);
+}
+
+void Zelvo_IPadAppDelegate::getSearchTemplate() {
+    if (!settings().isSearchPageExists()) return;
+    requestSingle(kSearch, "%@/search/%@", "%@/search/%@?dev=smartphone");
+}
+
+void Zelvo_IPadAppDelegate::getFavTemplate() {
+    if (!settings().isFavoritePageExists()) return;
+    requestSingle(kFavorites, "%@/favorites/%@", "%@/favorites/%@?dev=smartphone");
+}
+
+void Zelvo_IPadAppDelegate::getSectionsTemplate() {
+    if (!settings().isSectionExists()) return;
+    requestSingle(kSections, "%@/sections/%@", "%@/sections/%@?dev=smartphone");
+}
+
+void Zelvo_IPadAppDelegate::requestCategoryTemplate() {
+    requestSingle(kCategories, "%@/categories/%@/0", "%@/categories/%@/0?dev=smartphone");
+}
+
+void Zelvo_IPadAppDelegate::requestArticlesTemplate() {
+    requestSingle(kArticles, "%@/categories/%@/0", "%@/categories/%@/0?dev=smartphone");
+}
+
+void Zelvo_IPadAppDelegate::requestArticleTemplate() {
+    requestSingle(kArticle, "%@/article/%@/62960333", "%@/article/%@/62960333?dev=smartphone");
+}
+
+// ---- Answers -------------------------------------------------------------------------------------
+
+void Zelvo_IPadAppDelegate::dataDownloadDidFinish(ZVDataDownloader& download) {
+    // A failed names request ends here: the cached list and templates stay.
+    if (download.error()) return;
+    const int type = download.templateType;
+    const ListedKind* kind = listedKind(type);
+    std::optional<Json> answer;
+    if (!download.dataString.empty()) answer = ZVUtilities::objectFromString(download.dataString);
+    const bool listed = answer && answer->is_array() && !answer->empty();
+    std::vector<std::string> kept;
+    if (listed) kept = plainNames(answer, "the names answer");
+    if (listed && kind) {
+        const Json names = toJsonArray(kept);
+        switch (type) {
+        case kArticles: writeArticlesTemplateNames(names); break;
+        case kCategories: writeCategoryTemplateNames(names); break;
+        case kDynamicToolbars:
+            mNoOfToolBars = static_cast<int>(kept.size());
+            writeToolbarTemplateNames(names);
+            break;
+        case kArticle: writeArticleTemplateNames(names); break;
+        default: break;
+        }
+        for (const auto& name : kept) {
+            const std::string url = fill(byDevice(kind->tabletPage, kind->phonePage), {domain(), netId(), name});
+            ZVDataSource::sharedInstance().getTemplateForURL(url, type, name, sharedPointer());
+        }
+    }
+    if (!listed && !answer) ZVLog("[TEMPLATE_STATE] names answer of kind %d is not a JSON array; nothing requested", type);
+    // No toolbar will arrive: the launch must not wait for one.
+    if (type == kDynamicToolbars && kept.empty()) {
+        mNoOfToolBars = 0;
+        platform::runOnMainAndWait([this] { updateDynamicToolbarDownloadCount(); });
+    }
+    platform::runOnMainAndWait([this] { updateDownloadingStatus(); });
+}
+
+void Zelvo_IPadAppDelegate::templateDidFinish(ZVTemplateDownloader& download) {
+    const int type = download.templateType;
+    if (download.error()) {
+        if (type == kDynamicToolbars) {
+            // A toolbar that failed will not render; it still counts so the launch goes on.
+            ++mNoOfToolBarsDownloaded;
+            updateDynamicToolbarDownloadCount();
+        }
+        displayNetWorkErrorOnCleanRefresh();
+        return;
+    }
+    const std::string& html = download.templateString;
+    if (!html.empty()) {
+        const std::optional<std::string> name =
+            download.templateName.empty() ? std::nullopt : std::optional<std::string>(download.templateName);
+        setTemplateToDataSource(html, type, name);
+        if (type == kDynamicToolbars) {
+            ++mNoOfToolBarsDownloaded;
+            updateDynamicToolbarDownloadCount();
+            ZVLog("[APP_STATE] toolbar %s stored; no toolbar page builder in this build", download.templateName.c_str());
+        }
+    }
+    updateDownloadingStatus();
+}
+
+void Zelvo_IPadAppDelegate::allTemplateDownloadDidFinish(ZVAllTemplateDownloader& download) {
+    setNeedToGetAllTemplate(false);
+    if (download.error()) {
+        displayNetWorkErrorOnCleanRefresh();
+        if (bgFetch()) ZVAppDelegateCalls::callBgFetchFailed();
+        return;
+    }
+    if (!download.dataSource || !download.dataSource->is_object()) {
+        // The server answered without a design. Nothing cached is deleted: the launch goes on with
+        // the last good design (the stored all-templates file) and the user is told the refresh
+        // failed.
+        ZVLog("[APP_STATE] all templates answer holds no design; going on with the cached design");
+        auto stored = cache().getTemplateDataOfName(ZVAllTemplateDownloader::kAllTemplateFileName,
+                                                    ZVAllTemplateDownloader::kAllTemplatesType);
+        auto cached = stored ? platform::parseJson(*stored) : std::nullopt;
+        if (cached && cached->is_object() && !bgFetch()) {
+            recievedAllTemplateInfo(ZVAllTemplateDownloader::withPlainTemplateNames(*cached), false);
+            launchFlags(*this)->templatesReady = 1;
+            loadGenericHomePageIfNotLoaded();
+        }
+        displayNetWorkErrorOnCleanRefresh();
+        if (bgFetch()) ZVAppDelegateCalls::callBgFetchFailed();
+        return;
+    }
+
+    ZVLog("[APP_STATE] Recieved all templates");
+    defaults().setBool(false, kAppCacheKey);
+    defaults().synchronize();
+    setCurrentVersionToUserDefault();
+    if (!bgFetch()) {
+        if (auto nav = navController()) {
+            std::vector<std::shared_ptr<platform::View>> pages;
+            for (const auto& subview : nav->view().subviews())
+                if (std::dynamic_pointer_cast<ZVCustomWebPage>(subview)) pages.push_back(subview);
+            for (const auto& page : pages) page->removeFromSuperview();
+        }
+        setShouldDeleteTemplateResources(true);
+        cache().deleteAllTheTemplateFiles();
+        setShouldDeleteTemplateResources(false);
+    }
+    ZVLog(" -- ** Starting Preloading some important resources ** --");
+    ZVLog(" -- ** Verifying Preloaded important resources ** --");
+    ZVLog(" -- ** Completed Preloading important resources ** --");
+    recievedAllTemplateInfo(*download.dataSource, true);
+    launchFlags(*this)->templatesReady = 1;
+    loadGenericHomePageIfNotLoaded();
+    if (bgFetch()) ZVAppDelegateCalls::callBgFetchComplete();
+}
+
+void Zelvo_IPadAppDelegate::recievedAllTemplateInfo(const Json& answer, bool needToCache) {
+    if (!answer.is_object()) {
+        ZVLog("[TEMPLATE_STATE] all templates answer is not a dictionary; nothing changed");
+        return;
+    }
+    const std::string header = platform::textForKey(answer, "header");
+    const std::string footer = platform::textForKey(answer, "footer");
+    if (const Json* mappings = platform::objectForKey(answer, "url_mappings"); mappings && !mappings->is_null()) {
+        model().setUrlMapping(*mappings);
+        GenericBackendHandler::storeURLMapping(*mappings);
+    }
+    const Json* templates = platform::objectForKey(answer, "templates");
+    bool toolbarsListed = false;
+    if (templates && templates->is_object()) {
+        for (const auto& [key, value] : templates->items()) {
+            if (!value.is_object()) {
+                ZVLog("---> ERROR in dictionary for key: %s", key.c_str());
+                continue;
+            }
+            const int type = ZVUtilities::getTemplateTypeForKeyString(key);
+            // Entries that cannot be stored are left out of the count, so a toolbar that will
+            // never arrive is not waited for.
+            auto usable = [](const std::string& name, const Json& body) {
+                return !name.empty() && body.is_string() && !body.get_ref<const std::string&>().empty() &&
+                       acceptName(name, "the all templates answer");
+            };
+            if (type == kDynamicToolbars) {
+                int count = 0;
+                for (const auto& [name, body] : value.items())
+                    if (usable(name, body)) ++count;
+                toolbarsListed = true;
+                mNoOfToolBars = count;
+                mNoOfToolBarsDownloaded = 0;
+            }
+            Json names = Json::array();
+            for (const auto& [name, body] : value.items()) {
+                if (!usable(name, body)) continue;
+                names.push_back(name);
+                const std::string& text = body.get_ref<const std::string&>();
+                const std::string full = header + text + footer;
+                const std::string stored = (type == kOther && name == "default") ? text : full;
+                if (!bgFetch()) {
+                    if (type == kOther)
+                        setTemplateToDataSource(stored, key, name);
+                    else
+                        setTemplateToDataSource(full, type, name);
+                }
+                if (type == kDynamicToolbars) {
+                    ++mNoOfToolBarsDownloaded;
+                    updateDynamicToolbarDownloadCount();
+                }
+                cache().storeTemplateOfType(type, name, stored);
+                updateDownloadingStatus();
+            }
+            if (needToCache) writeTemplateNames(names, type);
+        }
+    }
+    if (!toolbarsListed && !bgFetch()) {
+        // No toolbar template in the design: none will render, so the launch does not wait for one.
+        mNoOfToolBars = 0;
+        mNoOfToolBarsDownloaded = 0;
+        updateDynamicToolbarDownloadCount();
+    }
+}
+
+// ---- Storing -------------------------------------------------------------------------------------
+
+void Zelvo_IPadAppDelegate::setTemplateToDataSource(const std::string& html, int templateType,
+                                                    const std::optional<std::string>& templateName) {
+    std::lock_guard<std::recursive_mutex> lock(templateLock());
+    if (templateName && (templateType == kCategories || templateType == kArticles || templateType == kArticle)) {
+        const Json pageControl = zvpage::getPageControllerInfoFromContent(html);
+        const auto pageSettings = zvpage::registerSettings(html);
+        setPageControlSettings(templateType, pageControl, *templateName);
+        // Category templates record their page settings before the entry; the others after it.
+        if (templateType == kCategories && pageSettings) model().setToolbarTemplateAttribute(*pageSettings, *templateName);
+        model().setTemplateToDataSource(html, templateType, templateName);
+        registerWithUserDefaultForkey(kindKey(templateType).value_or(""));
+        if (templateType != kCategories && pageSettings) model().setToolbarTemplateAttribute(*pageSettings, *templateName);
+        return;
+    }
+    if (templateName && templateType == kSections) {
+        setTemplateToDataSource(html, kSections);
+        if (launchFlags(*this)->categoryDataReady == 1)
+            ZVLog("[APP_STATE] sections template stored; no sections page builder in this build");
+        return;
+    }
+    if (templateName && templateType == kDynamicToolbars) {
+        const auto pageSettings = zvpage::registerSettings(html);
+        if (isNonEmpty(pageSettings))
+            model().setToolbarTemplateAttribute(*pageSettings, *templateName);
+        else
+            ZVLog("ERROR:: the toolbar template doesnot contain any settings");
+        return;
+    }
+    const auto key = kindKey(templateType);
+    if (!key) {
+        ZVLog("[TEMPLATE_STATE] template of kind %d has no place in the store; not stored", templateType);
+        return;
+    }
+    model().setTemplateDictionaryValue(Json(html), *key);
+    if (templateType == kSearch) model().setSearchTemplateAttribute(zvpage::getPageControllerInfoFromContent(html));
+    if (templateType == kFavorites) model().setFavoritesTemplateAttribute(zvpage::getPageControllerInfoFromContent(html));
+    registerWithUserDefaultForkey(*key);
+}
+
+void Zelvo_IPadAppDelegate::setTemplateToDataSource(const std::string& html, const std::string& entity,
+                                                    const std::string& templateName) {
+    std::lock_guard<std::recursive_mutex> lock(templateLock());
+    const Json store = model().templateDictionary();
+    const Json* current = platform::objectForKey(store, entity);
+    Json list = current && current->is_array() ? *current : Json::array();
+    list.push_back(Json{{templateName, html}});
+    model().setTemplateDictionaryValue(list, entity);
+}
+
+void Zelvo_IPadAppDelegate::setTemplateToDataSource(const std::string& html, int templateType) {
+    std::lock_guard<std::recursive_mutex> lock(templateLock());
+    if (templateType == kSections) {
+        const auto pageSettings = zvpage::registerSettings(html);
+        if (!pageSettings) {
+            ZVLog("ERROR:: The Sections template doesnot contain any settings");
+            return;
+        }
+        model().setSectionsTemplateAttribute(*pageSettings);
+    }
+    const auto key = kindKey(templateType);
+    if (!key) {
+        ZVLog("[TEMPLATE_STATE] template of kind %d has no place in the store; not stored", templateType);
+        return;
+    }
+    model().setTemplateDictionaryValue(Json(html), *key);
+    registerWithUserDefaultForkey(*key);
+}
+
+void Zelvo_IPadAppDelegate::registerWithUserDefaultForkey(const std::string& key) {
+    if (key.empty()) return;
+    defaults().setBool(true, key);
+    defaults().synchronize();
+}
+
+// ---- Names lists ---------------------------------------------------------------------------------
+
+void Zelvo_IPadAppDelegate::writeCategoryTemplateNames(const Json& names) { writeTemplateNames(names, kCategories); }
+void Zelvo_IPadAppDelegate::writeArticlesTemplateNames(const Json& names) { writeTemplateNames(names, kArticles); }
+void Zelvo_IPadAppDelegate::writeArticleTemplateNames(const Json& names) { writeTemplateNames(names, kArticle); }
+void Zelvo_IPadAppDelegate::writeToolbarTemplateNames(const Json& names) { writeTemplateNames(names, kDynamicToolbars); }
+
+void Zelvo_IPadAppDelegate::writeTemplateNames(const Json& names, int templateType) {
+    const auto namesFile = ZVUtilities::getTemplateNamesFileForType(templateType);
+    if (!namesFile || !names.is_array()) return;
+    // The templates of names the new list drops go; those it keeps stay until they are replaced,
+    // so a template the new design still lists is never lost on the way.
+    const auto folder = cache().getTemplatePathOfType(templateType);
+    for (const auto& old : plainNames(cache().getArrayFromFileName(*namesFile), "the cached names list")) {
+        const bool kept = std::any_of(names.begin(), names.end(), [&](const Json& name) { return name.is_string() && name == old; });
+        if (kept || !folder) continue;
+        if (auto path = platform::safeJoin(*folder, old)) removeArticlesTemplateFromCache(*path);
+    }
+    if (!cache().storeArray(names, *namesFile))
+        ZVLog("[TEMPLATE_STATE] names list %s could not be stored; the previous one stays", namesFile->c_str());
+}
+
+void Zelvo_IPadAppDelegate::removeArticlesTemplateFromCache(const std::string& path) {
+    std::string error;
+    if (platform::fileExists(path)) (void)platform::removePath(path, &error);
+}
+
+// ---- Availability tests --------------------------------------------------------------------------
+
+bool Zelvo_IPadAppDelegate::isTemplateAvailableInCacheForType(int templateType) {
+    if ((templateType >= kCategories && templateType <= kSections) || templateType == kDynamicToolbars) {
+        const auto namesFile = ZVUtilities::getTemplateNamesFileForType(templateType);
+        if (!namesFile) return false;
+        const auto names = cache().getArrayFromFileName(*namesFile);
+        return names && names->is_array() && !names->empty();
+    }
+    if (templateType == kToolbarKind || templateType == kBottomToolbarKind) {
+        const std::string key = templateType == kToolbarKind ? "Toolbar/Toolbar" : "Bottom_Toolbar/Bottom_Toolbar";
+        const auto folder = cache().cachePathForType(ZVCacheDirectoryTemplates);
+        const auto path = folder ? platform::safeJoin(*folder, key) : std::nullopt;
+        return path && platform::isRegularFile(*path);
+    }
+    return cache().hasDataForPathOfTemplateType(ZVUtilities::getTemplateStoredFilePathForType(templateType), templateType);
+}
+
+namespace {
+
+size_t storedCountOfKind(int type) {
+    const Json store = model().templateDictionary();
+    const Json* list = kindKey(type) ? platform::arrayForKey(store, *kindKey(type)) : nullptr;
+    return list ? list->size() : 0;
+}
+
+}  // namespace
+
+bool Zelvo_IPadAppDelegate::isAllArticleTemplateDownloaded() {
+    // The bundle's copy on the first launch, the cached one afterwards.
+    const auto names = cache().getArrayFromFileName(JSArticleNameURL);
+    return names && names->is_array() && names->size() == storedCountOfKind(kArticle);
+}
+
+bool Zelvo_IPadAppDelegate::isAllArticlesTemplateDownloaded() {
+    const auto folder = cache().cachePathForType(ZVCacheDirectoryTemplates);
+    const auto path = folder ? platform::safeJoin(*folder, JSArticlesNameURL) : std::nullopt;
+    if (!path || !platform::isRegularFile(*path)) return false;
+    const auto names = platform::Bundle::propertyListWithContentsOfFile(*path);
+    return names && names->is_array() && names->size() == storedCountOfKind(kArticles);
+}
+
+std::optional<std::string> Zelvo_IPadAppDelegate::getTemplateForType(int templateType) {
+    const auto name = ZVUtilities::getTemplateNameForType(templateType);
+    if (!name || !acceptName(*name, "the cached names list")) return std::nullopt;
+    if (ZVUtilities::isFirstLaunchOfApp()) {
+        auto seed = utf8Text(cache().getTemplateDataOfNameFromBundle(*name, templateType));
+        return seed ? std::optional<std::string>(getBaseURLReplacedString(*seed)) : std::nullopt;
+    }
+    return utf8Text(cache().getTemplateDataOfName(*name, templateType));
+}
+
+bool Zelvo_IPadAppDelegate::isSectionTemplateAvailableFromBundle() {
+    const auto names = cache().getArrayFromFileNameInBundle(KSectionTemplateNames);
+    return names && names->is_array() && !names->empty();
+}
+
+// ---- Progress ------------------------------------------------------------------------------------
+
+namespace {
+
+// Whether some toolbar's settings place it at `position` for this device kind.
+bool toolbarExistsAt(const std::string& position) {
+    const auto toolbars = model().toolBarTemplateSettings();
+    if (!toolbars || !toolbars->is_object()) return false;
+    const std::string device = ZVUtilities::isIpadApp() ? "tablet" : "smartphone";
+    for (const auto& [name, entry] : toolbars->items()) {
+        const Json* forDevice = platform::dictionaryForKey(entry, device);
+        if (forDevice && platform::textForKey(*forDevice, "position") == position) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void Zelvo_IPadAppDelegate::updateDynamicToolbarDownloadCount() {
+    if (mNoOfToolBarsDownloaded.load() != mNoOfToolBars.load()) return;
+    if (!toolbarExistsAt("top")) {
+        topToolBarGetRender();
+        ZVLog("No top tool bar exist");
+    }
+    if (!toolbarExistsAt("bottom")) {
+        bottomToolBarGetRender();
+        ZVLog("No bottom tool bar exist");
+    }
+}
+
+void Zelvo_IPadAppDelegate::updateDownloadingStatus() {
+    if (!platform::MainLoop::main().isMainThread()) {
+        platform::runOnMainAndWait([this] { updateDownloadingStatus(); });
+        return;
+    }
+    const auto screen = tempViewController();
+    const auto flags = launchFlags(*this);
+    bool ready = false;
+    auto reportMissingName = [](const std::string& name, int type) {
+        if (!ZVUtilities::isTemplatePresent(name, type))
+            ZVLog("==ERROR== THE Template name %s is not present in the response of template list API", name.c_str());
+    };
+    auto requestContentOnce = [this] {
+        if (mHomePageTemplateDidLoad.exchange(true)) return;
+        requestSkeletonAndCategoryDataBasedOnPreload();
+    };
+
+    if (auto* home = dynamic_cast<ZVHomeViewController*>(screen.get())) {
+        const std::string name = home->categoryTemplateName();
+        if (!name.empty()) reportMissingName(name, kCategories);
+        ready = name.empty() ? ZVUtilities::isTemplateAvailabaleForType(kCategories)
+                             : ZVUtilities::isTemplateAvailabaleForType(kCategories, name);
+        if (ready) requestContentOnce();
+    } else if (auto* list = dynamic_cast<ZVArticlesViewController*>(screen.get())) {
+        const std::string name = list->articlesTemplateName;
+        if (!name.empty()) reportMissingName(name, kArticles);
+        ready = name.empty() ? isAllArticlesTemplateDownloaded() : ZVUtilities::isTemplateAvailabaleForType(kArticles, name);
+        if (ready && !mHomePageTemplateDidLoad.load()) {
+            if (!list->multiArticlesTemplate.is_object()) list->multiArticlesTemplate = Json::object();
+            const std::optional<std::string> settingsName =
+                name.empty() ? getDefaultTemplateForType(kArticles) : std::optional<std::string>(name);
+            const auto pageSettings = model().getTemplateSettingsForType(kArticles, settingsName);
+            list->multiArticlesTemplate["0"] = pageSettings.value_or(Json(nullptr));
+            requestContentOnce();
+        }
+    } else if (screen && screen->className() == kArticleScreenClass) {
+        ready = isAllArticleTemplateDownloaded();
+        if (ready) requestContentOnce();
+    } else {
+        ready = true;
+        if (screen && screen->className() == kGenericScreenClass && !mHomePageTemplateDidLoad.exchange(true)) {
+            requestSkeletonAndCategoryDataBasedOnPreload();
+            loadGenericHomePageIfNotLoaded();
+            if (flags->templatesReady == 1 && flags->contentJsonReady == 1 && !mIsNotificationSend.exchange(true))
+                platform::NotificationCenter::defaultCenter().postNotificationName(ZVDataSourceDidAvailable, this);
+        }
+    }
+    if (!ready) return;
+
+    const bool articlesMissing = settings().isArticlesPageExists() && !ZVUtilities::isTemplateAvailabaleForType(kArticles);
+    const bool announce = flags->contentJsonReady == 1 && !articlesMissing && !mIsNotificationSend.load() &&
+                          flags->categoryDataReady == 1 && flags->adLogoFinished == 1 && mIsTopPageGetRendered.load() &&
+                          mIsBottomPageGetRendered.load() && !mCategoryUpdateIsInProgress.load();
+    if (!announce) return;
+    if (mIsNotificationSend.exchange(true)) return;
+    if (screen) screen->view();
+    ZVLog("[APP_STATE] content of the launch is available");
+    platform::NotificationCenter::defaultCenter().postNotificationName(ZVDataSourceDidAvailable, this);
+}

@@ -1,0 +1,261 @@
+// Template acquisition at launch against the local platform server: the first launch from the
+// bundle's seed design, the all-templates request, a later launch that tops up one missing file,
+// names answers with nulls and unusable names, and bad answers that must leave the last good
+// design in place.
+
+#include "templates_fixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kSeedTemplates = "seed/ZVCache/iPad/cache_40374/user/ipad/40374/templates";
+
+std::string readFile(const fs::path& path) { return platform::readFile(path.string()).value_or(""); }
+
+}  // namespace
+
+// The first launch takes kinds 1 to 3 from the bundle's seed design with no request; every seed
+// template passes through the base-URL rewrite; a kind whose seed list is empty stays empty.
+TEST_F(TemplatesTest, FirstLaunchTakesTheSeedDesignWithoutRequests) {
+    startServer();
+    setSettings(perKindSettings());
+    // A copy of the app bundle whose home template points its base at the publisher's site and
+    // whose article-list names are empty.
+    const fs::path bundle = fs::path(platform::Paths::tmpDirectory()) / "bundle";
+    fs::copy(ZV_RESOURCES_DIR, bundle, fs::copy_options::recursive);
+    const fs::path seed = bundle / kSeedTemplates;
+    const std::string original = readFile(seed / "categories/home_default.html");
+    ASSERT_FALSE(original.empty());
+    std::string withBase = original;
+    withBase.insert(withBase.find("<head>") + 6, "\n<BASE HREF = \"http://publisher.example/site/\">");
+    ASSERT_TRUE(platform::writeFileAtomically((seed / "categories/home_default.html").string(), withBase));
+    ASSERT_TRUE(platform::writeFileAtomically((seed / "ArticlesName").string(),
+                                              "<?xml version=\"1.0\"?><plist version=\"1.0\"><array/></plist>"));
+    platform::Bundle::setMainBundlePath(bundle.string());
+    ZVCache::resetSharedCacheForTesting();
+    ASSERT_TRUE(ZVUtilities::isFirstLaunchOfApp());
+
+    app().requstCategoryData();
+    finishDownloads();
+
+    EXPECT_TRUE(templateRequests().empty()) << templateRequests().front();
+    const auto home = stored("ZVCategories", "home_default.html");
+    ASSERT_TRUE(home);
+    const std::string bundleBase = cache().getBaseURLOfBundle();
+    EXPECT_NE(home->find("<BASE HREF = \"" + bundleBase + "\">"), std::string::npos) << *home;
+    EXPECT_EQ(home->find("publisher.example"), std::string::npos);
+    EXPECT_EQ(storedCount("ZVArticles"), 0u);
+    EXPECT_TRUE(stored("ZVArticle", "article_page.html"));
+    EXPECT_TRUE(stored("ZVArticle", "sys_print.html")) << "system templates come from the seed's system folder";
+    // The page settings of the seed template are recorded with it.
+    EXPECT_TRUE(model().getCategoryTemplateAttributeForName(std::string("home_default.html")));
+    // Toolbars are not in the app: both toolbar pages count as rendered.
+    EXPECT_TRUE(app().mIsTopPageGetRendered.load());
+    EXPECT_TRUE(app().mIsBottomPageGetRendered.load());
+}
+
+// All-templates mode: one request; the store, the cache files and the names lists are filled;
+// "appCache" goes to NO and the templates-ready flag to 1. The sample design has no toolbars, so
+// both toolbar pages count as rendered at once.
+TEST_F(TemplatesTest, AllTemplatesModeFetchesTheWholeDesignInOneRequest) {
+    startServer();
+    setSettings(sampleSettings());
+    platform::UserDefaults::standardUserDefaults().setBool(true, "appCache");
+    ASSERT_TRUE(app().needToFetchAllTemplate()) << "no all-templates file yet";
+
+    app().requstCategoryData();
+    finishDownloads();
+
+    const std::vector<std::string> expected = {"/6.0/getjson/getAllActiveTmpl/" + net()};
+    EXPECT_EQ(templateRequests(), expected);
+    const auto& pub = publication();
+    for (const auto& [kind, key, namesFile] : {std::tuple{"categories", "ZVCategories", JSCategoryNameURL},
+                                               std::tuple{"articles", "ZVArticles", JSArticlesNameURL},
+                                               std::tuple{"article", "ZVArticle", JSArticleNameURL}}) {
+        const auto& entries = pub.templates.at(kind);
+        ASSERT_FALSE(entries.empty());
+        Json names = Json::array();
+        for (const auto& entry : entries) {
+            names.push_back(entry.name);
+            const std::string full = served(pub.header + entry.body + pub.footer);
+            EXPECT_EQ(stored(key, entry.name), full) << kind << "/" << entry.name;
+            const int type = ZVUtilities::getTemplateTypeForKeyString(kind);
+            EXPECT_EQ(cache().getTemplateDataOfName(entry.name, type), full) << kind << "/" << entry.name;
+        }
+        EXPECT_EQ(cachedNames(namesFile), names) << namesFile;
+    }
+    EXPECT_FALSE(platform::UserDefaults::standardUserDefaults().boolForKey("appCache"));
+    EXPECT_EQ(app().requestType()->templatesReady, 1);
+    EXPECT_FALSE(app().needToGetAllTemplate());
+    EXPECT_FALSE(app().needToFetchAllTemplate()) << "the answer is kept as the all-templates file";
+    EXPECT_EQ(app().mNoOfToolBars.load(), 0);
+    EXPECT_TRUE(app().mIsTopPageGetRendered.load());
+    EXPECT_TRUE(app().mIsBottomPageGetRendered.load());
+}
+
+// A later launch reads the cached design and asks only for the one template file that is missing.
+TEST_F(TemplatesTest, LaterLaunchRequestsOnlyTheMissingTemplate) {
+    startServer();
+    setSettings(perKindSettings());
+    laterLaunch();
+    ASSERT_TRUE(cache().storeArray(Json::array({"home.html"}), JSCategoryNameURL));
+    ASSERT_TRUE(cache().storeArray(Json::array({"list.html"}), JSArticlesNameURL));
+    ASSERT_TRUE(cache().storeArray(Json::array({"story.html"}), JSArticleNameURL));
+    cacheTemplate(1, "home.html", "<html>cached home</html>");
+    cacheTemplate(3, "story.html", "<html>cached story</html>");
+
+    app().requstCategoryData();
+    finishDownloads();
+
+    const std::vector<std::string> expected = {"/6.0/articles/" + net() + "/16781/list.html"};
+    EXPECT_EQ(templateRequests(), expected);
+    EXPECT_EQ(stored("ZVCategories", "home.html"), "<html>cached home</html>") << "cached templates are not rewritten";
+    EXPECT_EQ(stored("ZVArticle", "story.html"), "<html>cached story</html>");
+    const auto& list = publication().templates.at("articles").front();
+    EXPECT_EQ(stored("ZVArticles", "list.html"), served(publication().header + list.body + publication().footer));
+    EXPECT_TRUE(app().downloadInProgress());
+}
+
+// A names answer: null entries are dropped, names that could leave the template folder are
+// refused (never requested, never listed), and only the usable names are requested.
+TEST_F(TemplatesTest, NamesAnswerKeepsOnlyUsableNames) {
+    startServer();
+    setSettings(perKindSettings());
+    laterLaunch();
+    server->addRouteKnob({.path = "/6.0/getjson/getTmplNames/" + net() + "/articles",
+                          .body = R"([null, "list.html", "../escape.html", "a/b.html", "back\\slash.html", "", ".."])"});
+    platform::LogCapture log;
+
+    app().requestDiffrentArticleTemplate();
+    finishDownloads();
+
+    EXPECT_EQ(cachedNames(JSArticlesNameURL), Json::array({"list.html"}));
+    const std::vector<std::string> expected = {"/6.0/getjson/getTmplNames/" + net() + "/articles",
+                                               "/6.0/articles/" + net() + "/16781/list.html"};
+    EXPECT_EQ(templateRequests(), expected);
+    EXPECT_TRUE(log.contains("refused template name"));
+    EXPECT_TRUE(stored("ZVArticles", "list.html"));
+}
+
+// An empty toolbar names answer: no toolbar will arrive, so both toolbar pages count as rendered
+// when the store knows no top or bottom toolbar.
+TEST_F(TemplatesTest, EmptyToolbarNamesAnswerMarksBothToolbarsRendered) {
+    startServer();
+    setSettings(Json{{"includeTemplateTypes", {"categories", "toolbars"}}, {"enableGetAllActiveTemplates", "false"}});
+    laterLaunch();
+    server->addRouteKnob({.path = "/6.0/getjson/getTmplNames/" + net() + "/toolbars", .body = "[]"});
+
+    app().requestDynamicToolbar();
+    EXPECT_FALSE(app().mIsTopPageGetRendered.load()) << "a toolbar names request is out";
+    finishDownloads();
+
+    EXPECT_EQ(app().mNoOfToolBars.load(), 0);
+    EXPECT_TRUE(app().mIsTopPageGetRendered.load());
+    EXPECT_TRUE(app().mIsBottomPageGetRendered.load());
+}
+
+// Bad all-templates answers keep the last good design: no cached template, names list or
+// all-templates file is deleted or replaced, and the store is not emptied.
+TEST_F(TemplatesTest, BadAllTemplatesAnswersLeaveTheCachedDesign) {
+    struct Case {
+        const char* name;
+        sampleserver::RouteKnob knob;
+        bool parsedNothing;  // a 2xx answer without a design (the launch goes on with the cached one)
+    };
+    const std::string path = "/6.0/getjson/getAllActiveTmpl/40374";
+    const Case cases[] = {
+        {"500", {.path = path, .status = 500, .body = R"({"error":"boom"})"}, false},
+        {"HTML error page", {.path = path, .status = 404, .body = "<html>Not here</html>", .contentType = "text/html"}, false},
+        {"malformed JSON", {.path = path, .body = R"({"templates": {"categories": )"}, true},
+        {"HTML with 200", {.path = path, .body = "<html>maintenance</html>", .contentType = "text/html"}, true},
+        {"empty body", {.path = path, .body = ""}, true},
+    };
+    startServer();
+    setSettings(sampleSettings());
+    const Json good = {{"header", "<h>"}, {"footer", "<f>"}, {"templates", {{"categories", {{"home.html", "GOOD"}}}}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The last good design, as a previous launch left it.
+        ASSERT_TRUE(cache().storeTemplateOfType(13, std::string("All_Template"), platform::toJsonText(good)));
+        ASSERT_TRUE(cache().storeArray(Json::array({"home.html"}), JSCategoryNameURL));
+        cacheTemplate(1, "home.html", "<h>GOOD<f>");
+        platform::UserDefaults::standardUserDefaults().setBool(true, "appCache");
+        ZVDataSourceManager::resetSharedInstanceForTesting();
+        app().setRequestType(std::make_shared<RequestType>());
+        server->clearRouteKnobs();
+        server->addRouteKnob(c.knob);
+
+        app().getAllTemplates();
+        finishDownloads();
+
+        EXPECT_EQ(cache().getTemplateDataOfName(std::string("home.html"), 1), "<h>GOOD<f>");
+        EXPECT_EQ(cachedNames(JSCategoryNameURL), Json::array({"home.html"}));
+        EXPECT_EQ(platform::parseJson(cache().getTemplateDataOfName(std::string("All_Template"), 13).value_or("")), good);
+        EXPECT_TRUE(platform::UserDefaults::standardUserDefaults().boolForKey("appCache")) << "no new design arrived";
+        if (c.parsedNothing) {
+            // Goes on with the cached design.
+            EXPECT_EQ(stored("ZVCategories", "home.html"), "<h>GOOD<f>");
+            EXPECT_EQ(app().requestType()->templatesReady, 1);
+        } else {
+            EXPECT_EQ(app().requestType()->templatesReady, 0);
+        }
+    }
+}
+
+// Server names become file names: a name that is not plain is logged and skipped, never written.
+TEST_F(TemplatesTest, AllTemplatesEntriesWithUnsafeNamesAreNeverWritten) {
+    platform::LogCapture log;
+    const Json answer = {{"header", ""},
+                         {"footer", ""},
+                         {"templates",
+                          {{"categories", {{"../../escape.html", "X"}, {"a/b.html", "X"}, {"c\\d.html", "X"}, {"home.html", "H"}}},
+                           {"widgets", {{"..", "X"}}}}}};
+    app().recievedAllTemplateInfo(answer, true);
+
+    EXPECT_EQ(stored("ZVCategories", "home.html"), "H");
+    EXPECT_EQ(storedCount("ZVCategories"), 1u);
+    EXPECT_EQ(cachedNames(JSCategoryNameURL), Json::array({"home.html"}));
+    EXPECT_TRUE(log.contains("refused template name"));
+    // No file of those names was written anywhere.
+    for (const auto& entry : fs::recursive_directory_iterator(fs::path(platform::Paths::homeDirectory())))
+        EXPECT_EQ(entry.path().filename().string().find("escape"), std::string::npos) << entry.path();
+}
+
+// A kind key that is none of the known ones: stored under that key; the "default" body without
+// header and footer, the others with them, in the cache as well.
+TEST_F(TemplatesTest, UnknownKindKeyStoresDefaultWithoutHeaderAndFooter) {
+    const Json answer = {{"header", "<h>"},
+                         {"footer", "<f>"},
+                         {"templates", {{"widgets", {{"default", "D"}, {"card.html", "C"}, {"none.html", nullptr}}}}},
+                         {"url_mappings", Json::array({{{"entity", "widgets"}}})}};
+    app().recievedAllTemplateInfo(answer, true);
+
+    const Json store = model().templateDictionary();
+    EXPECT_EQ(store["widgets"], Json::array({{{"default", "D"}}, {{"card.html", "<h>C<f>"}}}));
+    EXPECT_EQ(cache().getTemplateDataOfName(std::string("default"), 11), "D");
+    EXPECT_EQ(cache().getTemplateDataOfName(std::string("card.html"), 11), "<h>C<f>");
+    EXPECT_EQ(model().urlMapping(), answer["url_mappings"]);
+}
+
+// A new names list deletes the cached templates of the names it drops and keeps those it lists.
+TEST_F(TemplatesTest, NewNamesListDeletesOnlyDroppedTemplates) {
+    laterLaunch();
+    ASSERT_TRUE(cache().storeArray(Json::array({"old.html", "kept.html"}), JSCategoryNameURL));
+    cacheTemplate(1, "old.html", "old");
+    cacheTemplate(1, "kept.html", "kept");
+
+    app().writeCategoryTemplateNames(Json::array({"kept.html", "new.html"}));
+
+    EXPECT_FALSE(cache().getTemplateDataOfName(std::string("old.html"), 1));
+    EXPECT_EQ(cache().getTemplateDataOfName(std::string("kept.html"), 1), "kept");
+    EXPECT_EQ(cachedNames(JSCategoryNameURL), Json::array({"kept.html", "new.html"}));
+}
+
+// needToFetchAllTemplate: NO only with the all-templates file present and no template update.
+TEST_F(TemplatesTest, NeedToFetchAllTemplateFollowsTheStoredFile) {
+    laterLaunch();
+    EXPECT_TRUE(app().needToFetchAllTemplate());
+    ASSERT_TRUE(cache().storeTemplateOfType(13, std::string("All_Template"), "{}"));
+    EXPECT_FALSE(app().needToFetchAllTemplate());
+}
