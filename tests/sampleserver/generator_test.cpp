@@ -156,6 +156,21 @@ TEST(PublicationGenerator, MadeItemsKeepEveryFieldOfTheDesign) {
     EXPECT_EQ(made.header, design().header);
 }
 
+TEST(PublicationGenerator, AGivenServerRootReplacesThePlaceholderInTheContent) {
+    PublicationGenerator generator(design());
+    generator.setServerRoot("http://127.0.0.1:4711");
+    Publication made = generator.generate(2, 30);
+    std::string content = made.contentObject().dump();
+    EXPECT_EQ(content.find(kServerPlaceholder), std::string::npos);
+    EXPECT_EQ(textForKey(made.categories[1], "category_image_url").rfind("http://127.0.0.1:4711/6.0/apps/40374/images/", 0),
+              0u);
+    const Json& item = made.articles.at("1002").at(7);
+    EXPECT_NE(textForKey(item, "photoviewer").find("##http://127.0.0.1:4711/6.0/apps/40374/images/"), std::string::npos);
+    // Without one, the server fills the placeholder as it answers.
+    EXPECT_NE(PublicationGenerator(design()).generate(1, 1).contentObject().dump().find(kServerPlaceholder),
+              std::string::npos);
+}
+
 TEST(PublicationGenerator, EmptySizesGiveAnEmptyTreeWithTheDesignsStatusTabs) {
     for (auto [categories, articles] : {std::pair{0, 5}, std::pair{-2, 3}, std::pair{3, 0}}) {
         Publication made = PublicationGenerator(design()).generate(categories, articles);

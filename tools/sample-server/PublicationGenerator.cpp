@@ -97,8 +97,8 @@ PublicationGenerator::PublicationGenerator(const Publication& design) : design_(
 
 std::string PublicationGenerator::pictureURL(const std::vector<std::string>& pictures, long n) const {
     if (pictures.empty()) return "";
-    return std::string(kServerPlaceholder) + "/6.0/apps/" + design_.netId + "/images/" +
-           pictures[static_cast<size_t>(n) % pictures.size()];
+    const std::string root = serverRoot_.empty() ? std::string(kServerPlaceholder) : serverRoot_;
+    return root + "/6.0/apps/" + design_.netId + "/images/" + pictures[static_cast<size_t>(n) % pictures.size()];
 }
 
 Json PublicationGenerator::makeCategory(int index) const {
@@ -108,6 +108,7 @@ Json PublicationGenerator::makeCategory(int index) const {
     category["category_order"] = index + 1;
     category["category_image_url"] = pictureURL(categoryPictures_, index);
     if (textForKey(category, "articles_tmpl").empty()) category["articles_tmpl"] = listTemplate_;
+    if (!serverRoot_.empty()) replaceInTexts(category, kServerPlaceholder, serverRoot_);
     return category;
 }
 
@@ -121,6 +122,7 @@ Json PublicationGenerator::makeArticle(int categoryIndex, int articleIndex, int 
     std::string picture = pictureURL(articlePictures_, n);
     replaceInTexts(item, pictureName(textForKey(item, "image_url")), pictureName(picture));
     if (!patternId.empty()) replaceInTexts(item["link"], "/" + patternId, "/" + id);
+    if (!serverRoot_.empty()) replaceInTexts(item, kServerPlaceholder, serverRoot_);
     item["image_url"] = picture;
     item["item_id"] = id;
     item["category_id"] = cid;

@@ -22,6 +22,11 @@ public:
     // each, newest first. Counts below zero are taken as zero.
     Publication generate(int categoryCount, int articlesPerCategory) const;
 
+    // The made categories and articles name this server root ("http://127.0.0.1:PORT") where
+    // they would hold the server placeholder, so that a server started on that port has nothing
+    // to fill in in the large content answers. Empty (the default) keeps the placeholder.
+    void setServerRoot(std::string root) { serverRoot_ = std::move(root); }
+
 private:
     Json makeCategory(int index) const;
     Json makeArticle(int categoryIndex, int articleIndex, int articlesPerCategory, const std::string& cid) const;
@@ -34,6 +39,7 @@ private:
     std::vector<std::string> articlePictures_;
     std::string listTemplate_;
     std::string pageTemplate_;
+    std::string serverRoot_;
 };
 
 }  // namespace sampleserver

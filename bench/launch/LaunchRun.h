@@ -1,0 +1,54 @@
+#pragma once
+// Running the reader as a separate process and watching what it asks of the local server.
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "SampleServer.h"
+
+namespace bench {
+
+using Clock = std::chrono::steady_clock;
+
+double seconds(Clock::duration d);
+
+// One run of `zelvo-reader --headless --home HOME --server BASE`.
+struct ReaderRun {
+    bool started = false;
+    bool timedOut = false;
+    int exitCode = -1;       // -1 when it did not exit normally
+    double seconds = 0;      // from the spawn to its exit
+    std::string output;      // standard output and error, as written
+    bool ok() const { return started && !timedOut && exitCode == 0; }
+    // The last non-empty line of the output (the reader's summary), for the report.
+    std::string lastLine() const;
+};
+
+ReaderRun runReader(const std::string& readerPath, const std::string& home, const std::string& serverBase,
+                    std::chrono::seconds timeout);
+
+// The requests of one launch with the order the reader kept between them: request i was sent
+// only after every request in `after[i]` had been answered (all of them come before i), and at
+// most `concurrency` requests were in flight at once.
+struct RequestSchedule {
+    std::vector<sampleserver::RequestRecord> requests;
+    std::vector<std::vector<size_t>> after;
+    size_t concurrency = 1;
+};
+
+// Runs the reader once (cold, in `home`) while every answer of the server is held back by
+// `delayMs`, so that requests in flight together are seen together, and derives the schedule
+// from what the server had received and answered at each look. The run's own outcome goes to
+// *run.
+RequestSchedule probeSchedule(sampleserver::SampleServer& server, const std::string& readerPath,
+                              const std::string& home, int delayMs, std::chrono::seconds timeout, ReaderRun* run);
+
+// A port of 127.0.0.1 that nothing listens on at the moment of asking; 0 when none is found.
+int freePort();
+
+// A fresh folder under the system's temporary folder; "" when none can be made.
+std::string makeTempFolder(const std::string& label);
+void removeFolder(const std::string& folder);
+
+}  // namespace bench

@@ -1,0 +1,288 @@
+// Benchmark: the reader's launch to its home page, cold (empty home folder) and warm (the home
+// folder the cold launch left), against the local server with generated publications of several
+// sizes; each against its floor, measured in the same run:
+//   cold floor: the requests of the cold launch, with the same bodies, sent through plain
+//               libcurl in the same order and with the same concurrency;
+//   warm floor: reading the cache the warm launch starts from, parsing its JSON files.
+//
+//   bench_launch [--sizes 10x20,50x100,200x200] [--rounds N] [--probe-delay MS] [--timeout S]
+//                [--reader PATH]
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Floors.h"
+#include "LaunchRun.h"
+#include "Publication.h"
+#include "PublicationGenerator.h"
+#include "SampleServer.h"
+#include "ServerOptions.h"
+
+using namespace bench;
+
+namespace {
+
+struct Settings {
+    std::vector<std::pair<int, int>> sizes = {{10, 20}, {50, 100}, {200, 200}};
+    int rounds = 3;
+    int probeDelayMs = 20;
+    int timeoutSeconds = 300;
+    std::string reader = ZV_READER_PATH;
+};
+
+const char* const kUsage =
+    "usage: bench_launch [--sizes CxA[,CxA...]] [--rounds N] [--probe-delay MS] [--timeout S] [--reader PATH]\n"
+    "  --sizes        generated publications: C categories of A articles (default 10x20,50x100,200x200)\n"
+    "  --rounds       timed launches of each kind per size; the median is shown (default 3)\n"
+    "  --probe-delay  how long the server holds each answer in the run that finds the reader's\n"
+    "                 request order and concurrency (default 20 ms)\n"
+    "  --timeout      longest a launch may take before it counts as failed (default 300 s)\n"
+    "  --reader       the zelvo-reader program (default: the one built with this benchmark)\n";
+
+bool positive(const std::string& text, int* out) {
+    char* end = nullptr;
+    long value = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || value < 1 || value > 1000000) return false;
+    *out = static_cast<int>(value);
+    return true;
+}
+
+std::optional<Settings> parse(int argc, char** argv) {
+    Settings settings;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg == "--help") {
+            std::fputs(kUsage, stdout);
+            std::exit(0);
+        }
+        if (i + 1 >= argc) {
+            std::fprintf(stderr, "bench_launch: %s needs a value\n%s", arg.c_str(), kUsage);
+            return std::nullopt;
+        }
+        std::string value = argv[++i];
+        bool ok = true;
+        if (arg == "--sizes") {
+            settings.sizes.clear();
+            std::stringstream list(value);
+            for (std::string item; ok && std::getline(list, item, ',');) {
+                auto size = sampleserver::parseGenerateSize(item);
+                ok = size.has_value();
+                if (size) settings.sizes.push_back(*size);
+            }
+            ok = ok && !settings.sizes.empty();
+        } else if (arg == "--rounds") {
+            ok = positive(value, &settings.rounds);
+        } else if (arg == "--probe-delay") {
+            ok = positive(value, &settings.probeDelayMs);
+        } else if (arg == "--timeout") {
+            ok = positive(value, &settings.timeoutSeconds);
+        } else if (arg == "--reader") {
+            settings.reader = value;
+        } else {
+            std::fprintf(stderr, "bench_launch: unknown option %s\n%s", arg.c_str(), kUsage);
+            return std::nullopt;
+        }
+        if (!ok) {
+            std::fprintf(stderr, "bench_launch: %s: '%s' is not usable\n%s", arg.c_str(), value.c_str(), kUsage);
+            return std::nullopt;
+        }
+    }
+    return settings;
+}
+
+double median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    size_t mid = values.size() / 2;
+    return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
+}
+
+std::string milliseconds(double s) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f ms", s * 1000);
+    return text;
+}
+
+std::string ratio(double value, double floor) {
+    if (floor <= 0 || value <= 0) return "-";
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1fx", value / floor);
+    return text;
+}
+
+struct SizeFigures {
+    std::string size;
+    bool ok = false;
+    std::string failure;
+    std::string summary;         // the reader's last line of a cold launch
+    size_t coldRequests = 0, concurrency = 0, warmRequests = 0;
+    double cold = 0, coldFloor = 0, warm = 0, warmFloor = 0;
+    ReplayResult replayed;
+    CacheReadResult cache;
+};
+
+void progress(const char* format, const std::string& size, int done, int total) {
+    std::fprintf(stderr, "\r%-10s %-28s %d/%d   ", size.c_str(), format, done, total);
+    std::fflush(stderr);
+}
+
+std::string failureOf(const ReaderRun& run) {
+    std::string why = !run.started ? "could not start"
+                      : run.timedOut ? "timed out"
+                                     : "exit " + std::to_string(run.exitCode);
+    // The reader names the reason on a line of its own; else its last line says where it stopped.
+    std::string reason = run.lastLine();
+    if (size_t at = run.output.rfind("zelvo-reader: "); at != std::string::npos)
+        reason = run.output.substr(at, run.output.find('\n', at) - at);
+    return why + ": " + reason;
+}
+
+SizeFigures measure(const sampleserver::Publication& design, std::pair<int, int> size, const Settings& settings) {
+    SizeFigures figures;
+    figures.size = std::to_string(size.first) + "x" + std::to_string(size.second);
+    const auto timeout = std::chrono::seconds(settings.timeoutSeconds);
+
+    // The server's address is written into the content as it is made: the server then serves
+    // the large answers as they are instead of filling in its address on every request.
+    sampleserver::PublicationGenerator generator(design);
+    std::unique_ptr<sampleserver::SampleServer> started;
+    std::string error = "no free port";
+    for (int attempt = 0; attempt < 5 && !started; ++attempt) {
+        int port = freePort();
+        if (port == 0) continue;
+        generator.setServerRoot("http://127.0.0.1:" + std::to_string(port));
+        auto candidate = std::make_unique<sampleserver::SampleServer>(generator.generate(size.first, size.second));
+        candidate->setLogRequests(false);
+        if (candidate->start(port, &error)) started = std::move(candidate);
+    }
+    if (!started) {
+        figures.failure = "the server did not start: " + error;
+        return figures;
+    }
+    sampleserver::SampleServer& server = *started;
+
+    // The order and concurrency of the cold launch's requests, from one untimed cold launch.
+    progress("finding the request order", figures.size, 0, 1);
+    std::string probeHome = makeTempFolder("probe");
+    ReaderRun probe;
+    RequestSchedule schedule = probeSchedule(server, settings.reader, probeHome, settings.probeDelayMs, timeout, &probe);
+    removeFolder(probeHome);
+    if (!probe.ok()) {
+        figures.failure = "cold launch failed (" + failureOf(probe) + ")";
+        return figures;
+    }
+    figures.summary = probe.lastLine();
+    figures.coldRequests = schedule.requests.size();
+    figures.concurrency = schedule.concurrency;
+
+    std::vector<double> cold, warm, coldFloor, warmFloor;
+    std::string home;
+    // Each step `settings.rounds` times, with the progress on the terminal; false when a launch
+    // failed (the reason is in figures.failure).
+    auto repeat = [&](const char* label, const std::function<bool()>& step) {
+        for (int r = 0; r < settings.rounds; ++r) {
+            progress(label, figures.size, r, settings.rounds);
+            if (!step()) return false;
+        }
+        return true;
+    };
+    auto launch = [&](const char* label, std::vector<double>& times) {
+        server.clearRequests();
+        ReaderRun run = runReader(settings.reader, home, server.domainURL(), timeout);
+        if (!run.ok()) figures.failure = std::string(label) + " failed (" + failureOf(run) + ")";
+        else times.push_back(run.seconds);
+        return run.ok();
+    };
+    bool ok = repeat("cold launch",
+                     [&] {
+                         removeFolder(home);
+                         home = makeTempFolder("home");
+                         if (home.empty()) figures.failure = "no temporary folder for the home folder";
+                         return !home.empty() && launch("cold launch", cold);
+                     }) &&
+              // The floor of the cold launch: its requests, answered by the same server.
+              repeat("cold floor (libcurl)",
+                     [&] {
+                         figures.replayed = replay(schedule, server.rootURL());
+                         coldFloor.push_back(figures.replayed.seconds);
+                         return true;
+                     }) &&
+              // Warm: the cache the last cold launch left. Its own requests are counted, not replayed.
+              repeat("warm launch",
+                     [&] {
+                         bool launched = launch("warm launch", warm);
+                         figures.warmRequests = server.requests().size();
+                         return launched;
+                     }) &&
+              repeat("warm floor (read + parse)", [&] {
+                  figures.cache = readCache(home + "/caches");
+                  warmFloor.push_back(figures.cache.seconds);
+                  return true;
+              });
+    removeFolder(home);
+    if (!ok) return figures;
+    std::fprintf(stderr, "\r%-60s\r", "");
+
+    figures.ok = true;
+    figures.cold = median(cold);
+    figures.coldFloor = median(coldFloor);
+    figures.warm = median(warm);
+    figures.warmFloor = median(warmFloor);
+    return figures;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    auto settings = parse(argc, argv);
+    if (!settings) return 2;
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+
+    std::string error;
+    auto design = sampleserver::Publication::load(sampleserver::defaultPublicationDir(), &error);
+    if (!design) {
+        std::fprintf(stderr, "bench_launch: cannot read the sample publication: %s\n", error.c_str());
+        return 1;
+    }
+    std::printf("launch to the home page: %s --headless, median of %d rounds\n", settings->reader.c_str(),
+                settings->rounds);
+
+    std::vector<SizeFigures> all;
+    for (auto size : settings->sizes) all.push_back(measure(*design, size, *settings));
+
+    std::printf("\n%-9s | %-17s | %10s | %10s | %6s | %9s | %10s | %10s | %6s | %s\n", "size", "cold requests",
+                "cold", "floor", "ratio", "warm reqs", "warm", "floor", "ratio", "cache read");
+    bool allOk = true;
+    for (const auto& f : all) {
+        if (!f.ok) {
+            std::printf("%-9s | %s\n", f.size.c_str(), f.failure.c_str());
+            allOk = false;
+            continue;
+        }
+        char requests[40], cache[48];
+        std::snprintf(requests, sizeof requests, "%zu (%zu at once)", f.coldRequests, f.concurrency);
+        std::snprintf(cache, sizeof cache, "%zu files, %zu JSON, %.1f MB", f.cache.files, f.cache.parsed,
+                      f.cache.bytes / 1e6);
+        std::printf("%-9s | %-17s | %10s | %10s | %6s | %9zu | %10s | %10s | %6s | %s\n", f.size.c_str(), requests,
+                    milliseconds(f.cold).c_str(), milliseconds(f.coldFloor).c_str(),
+                    ratio(f.cold, f.coldFloor).c_str(), f.warmRequests, milliseconds(f.warm).c_str(),
+                    milliseconds(f.warmFloor).c_str(), ratio(f.warm, f.warmFloor).c_str(), cache);
+    }
+    for (const auto& f : all) {
+        if (f.ok && (f.replayed.failed || f.replayed.otherStatus))
+            std::printf("%s: the floor's replay got %zu requests without an answer and %zu with another status\n",
+                        f.size.c_str(), f.replayed.failed, f.replayed.otherStatus);
+        if (!f.summary.empty()) std::printf("%s: the reader ended with: %s\n", f.size.c_str(), f.summary.c_str());
+    }
+    curl_global_cleanup();
+    return allOk ? 0 : 1;
+}
