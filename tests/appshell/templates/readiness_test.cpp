@@ -220,3 +220,42 @@ TEST_F(TemplatesTest, SmallPageServices) {
     app().registerKeyboardNotifiction();
     EXPECT_EQ(center.observerCount(), observers) << "one registration per notification";
 }
+
+// The toolbar progress bar goes when offline, or when everything is cached; otherwise it stays.
+// A failed category download offers the alert of tag 104, answered by the delegate.
+TEST_F(TemplatesTest, ToolbarProgressBarRemoval) {
+    auto nav = std::make_shared<platform::NavigationController>();
+    app().setNavController(nav);
+    auto busy = std::make_shared<platform::View>();
+    busy->setTag(12);
+    nav->view().addSubview(busy);
+    auto progress = app().getAndSetProgressView();
+    nav->view().addSubview(progress);
+    app().bringProgressViewToFront();
+    EXPECT_EQ(nav->view().subviews().back(), progress);
+
+    // Online and nothing cached yet: the bar stays.
+    app().removeProgresViewFromToolBar("true");
+    EXPECT_EQ(nav->view().viewWithTag(1234), progress.get());
+    EXPECT_EQ(ZVDataSource::sharedInstance().progressView, progress);
+
+    auto& defaults = platform::UserDefaults::standardUserDefaults();
+    defaults.setObject(Json::array({"1"}), "CatDownloaded");
+    defaults.setBool(true, "appCache");
+    defaults.setBool(true, "IsImageDownloadedForCategory");
+    platform::LogCapture log;
+    app().removeProgresViewFromToolBar("true");
+    EXPECT_EQ(nav->view().viewWithTag(1234), nullptr);
+    EXPECT_EQ(nav->view().viewWithTag(12), nullptr);
+    EXPECT_FALSE(ZVDataSource::sharedInstance().progressView);
+    EXPECT_TRUE(log.contains("--->> js called with download status value: true"));
+
+    // The network alert shows while the network is down.
+    app().setIsReachable(false);
+    app().removeProgresViewFromToolBarForFalse();
+    loop->drain();
+    auto alert = platform::AlertView::topAlert();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->tag(), 104);
+    EXPECT_EQ(alert->numberOfButtons(), 1);
+}
