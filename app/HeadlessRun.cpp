@@ -50,6 +50,9 @@ const std::string kFinishedCommand = "http://appsurl/finished";
 // Alert tags of the application delegate (see the alert handler).
 constexpr int kSlowNetworkAlertTag = 1;
 constexpr int kUpdateOfferAlertTag = 200;
+// With nothing cached, launch requests that have not ended after this long make the runner ask
+// whether the server answers at all.
+constexpr double kStallCheckAfter = 2;
 // How often the runner looks at the launch.
 constexpr double kSampleInterval = 0.2;
 // After the home page is shown, the downloads still running (template resources, images) get
@@ -207,7 +210,8 @@ std::optional<std::string> unreachableReason(const std::string& server) {
 // Decides when and how the launch has ended.
 class LaunchJudge {
 public:
-    LaunchJudge(bool cacheWasEmpty, std::string server) : cacheWasEmpty_(cacheWasEmpty), server_(std::move(server)) {}
+    LaunchJudge(bool cacheWasEmpty, std::string server)
+        : cacheWasEmpty_(cacheWasEmpty), server_(std::move(server)), startedAt_(platform::MainLoop::main().now()) {}
 
     // The launch's end, once there is one.
     std::optional<LaunchOutcome> judge() {
@@ -233,8 +237,10 @@ public:
             return failure(HeadlessExit::NetworkError, "network error (alert " + std::to_string(alert->tag()) + "): " + text);
         }
         // With nothing cached, a launch whose cache status could not be fetched has stopped: it only
-        // waits for the slow-network alert. A server that does not answer at all is said at once.
-        if (cacheWasEmpty_ && !probed_ && delegate.isTimeStampFetchFailed() && !delegate.doneOneTimeSetUp()) {
+        // waits for the slow-network alert. A server that does not answer at all is said at once:
+        // when the cache status has failed, or when the launch requests have not ended in a while.
+        const bool stalled = platform::MainLoop::main().now() - startedAt_ > kStallCheckAfter;
+        if (cacheWasEmpty_ && !probed_ && !delegate.doneOneTimeSetUp() && (delegate.isTimeStampFetchFailed() || stalled)) {
             probed_ = true;
             if (auto reason = unreachableReason(server_)) return LaunchOutcome{HeadlessExit::ServerUnreachable, *reason};
         }
@@ -243,8 +249,7 @@ public:
 
     // A launch that ended without its home page: with nothing cached and no server, that is why.
     LaunchOutcome failure(HeadlessExit code, std::string reason) {
-        if (cacheWasEmpty_ && !probed_) {
-            probed_ = true;
+        if (cacheWasEmpty_) {
             if (auto unreachable = unreachableReason(server_)) return LaunchOutcome{HeadlessExit::ServerUnreachable, *unreachable};
         }
         return LaunchOutcome{code, std::move(reason)};
@@ -253,6 +258,7 @@ public:
 private:
     bool cacheWasEmpty_;
     std::string server_;
+    double startedAt_;
     bool probed_ = false;
 };
 
@@ -344,7 +350,7 @@ int runHeadless(const Options& options) {
             say("zelvo-reader: cannot write " + path + ": " + error + "\n");
             code = static_cast<int>(HeadlessExit::Failed);
         } else {
-            say("home page: " + path + "\n");
+            say("home page written to " + path + "\n");
         }
         say(summaryLine(countCache(), toHomePage) + "\n");
     } else {

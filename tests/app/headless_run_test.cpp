@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "../../app/HeadlessRun.h"
@@ -58,16 +59,23 @@ protected:
         if (!std::filesystem::exists(kProgram)) GTEST_SKIP() << "program not built: " << kProgram;
         ASSERT_FALSE(zvtest::samplePublication().netId.empty());
     }
+    // The sample publication served on a free port, its request lines kept quiet.
+    static std::unique_ptr<sampleserver::SampleServer> startServer() {
+        auto server = std::make_unique<sampleserver::SampleServer>(zvtest::samplePublication());
+        server->setLogRequests(false);
+        std::string error;
+        EXPECT_TRUE(server->start(0, &error)) << error;
+        return server->running() ? std::move(server) : nullptr;
+    }
     platform::TemporaryHome scratch;
 };
 
 }  // namespace
 
 TEST_F(HeadlessRun, AColdLaunchWritesTheHomePageTheSummaryAndOneProgressLinePerStage) {
-    sampleserver::SampleServer server(zvtest::samplePublication());
-    server.setLogRequests(false);
-    std::string error;
-    ASSERT_TRUE(server.start(0, &error)) << error;
+    auto running = startServer();
+    ASSERT_TRUE(running);
+    sampleserver::SampleServer& server = *running;
     const std::string title = firstCategoryTitle(server);
     ASSERT_FALSE(title.empty());
     const std::string home = scratch.path() + "/state";
@@ -78,7 +86,7 @@ TEST_F(HeadlessRun, AColdLaunchWritesTheHomePageTheSummaryAndOneProgressLinePerS
     ASSERT_TRUE(html) << cold.out;
     EXPECT_NE(html->find(title), std::string::npos) << "the home page holds the first category's title";
     EXPECT_EQ(html->find("{jsonStr}"), std::string::npos);
-    EXPECT_NE(cold.out.find("home page: " + home + "/home.html\n"), std::string::npos) << cold.out;
+    EXPECT_NE(cold.out.find("home page written to " + home + "/home.html\n"), std::string::npos) << cold.out;
     EXPECT_EQ(countLinesStartingWith(cold.out, "summary: "), 1u) << cold.out;
     for (const char* part : {" templates, ", " categories, ", " articles, ", " images cached; home page in "})
         EXPECT_NE(cold.out.find(part), std::string::npos) << part << "\n" << cold.out;
@@ -86,7 +94,7 @@ TEST_F(HeadlessRun, AColdLaunchWritesTheHomePageTheSummaryAndOneProgressLinePerS
 
     // Not a terminal: one progress line per stage, nothing rewritten in place.
     EXPECT_EQ(cold.out.find('\r'), std::string::npos);
-    for (const char* stage : {"launch requests: ", "templates: ", "content: ", "home page: templates "})
+    for (const char* stage : {"launch requests: ", "templates: ", "content: ", "home page: "})
         EXPECT_EQ(countLinesStartingWith(cold.out, stage), 1u) << stage << "\n" << cold.out;
     // The launch log goes to standard error, apart from the program's own lines.
     EXPECT_NE(cold.log.find("[APP_STATE]"), std::string::npos);
@@ -96,10 +104,9 @@ TEST_F(HeadlessRun, AColdLaunchWritesTheHomePageTheSummaryAndOneProgressLinePerS
 }
 
 TEST_F(HeadlessRun, ASecondStartWithTheServerStoppedRunsFromTheCache) {
-    sampleserver::SampleServer server(zvtest::samplePublication());
-    server.setLogRequests(false);
-    std::string error;
-    ASSERT_TRUE(server.start(0, &error)) << error;
+    auto running = startServer();
+    ASSERT_TRUE(running);
+    sampleserver::SampleServer& server = *running;
     const std::string title = firstCategoryTitle(server);
     const std::string home = scratch.path() + "/state";
     ProgramRun cold = runProgram(launchArgs(home, server.domainURL()), scratch.path());
@@ -139,10 +146,9 @@ TEST_F(HeadlessRun, ALaunchThatCannotEndSaysWhyInItsExitCode) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        sampleserver::SampleServer server(zvtest::samplePublication());
-        server.setLogRequests(false);
-        std::string error;
-        ASSERT_TRUE(server.start(0, &error)) << error;
+        auto running = startServer();
+        ASSERT_TRUE(running);
+        sampleserver::SampleServer& server = *running;
         if (c.arrange) c.arrange(server);
         if (!c.serverRuns) server.stop();
         const std::string home = scratch.path() + "/" + c.name;

@@ -79,6 +79,10 @@ TEST(Program, HeadlessRunPrintsTheBuildIdentity) {
     EXPECT_NE(r.out.find("network id: 40374\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("device: tablet"), std::string::npos) << r.out;
 
+    r = runProgram("--headless --home " + home.path() + " --log " + home.path() + "/no/such/folder/launch.log");
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_NE(r.out.find("cannot write the log file"), std::string::npos) << r.out;
+
     r = runProgram("--bogus");
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.out.find("unknown option '--bogus'"), std::string::npos) << r.out;
