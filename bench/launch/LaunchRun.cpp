@@ -57,11 +57,14 @@ void removeFolder(const std::string& folder) {
 
 ReaderRun runReader(const std::string& readerPath, const std::string& home, const std::string& serverBase,
                     std::chrono::seconds timeout) {
-    ReaderRun run;
     // The output goes to a file beside the home folder, not into it: the home folder is what
     // the next run finds.
-    std::string outputPath = home + ".out";
-    std::vector<std::string> args = {readerPath, "--headless", "--home", home, "--server", serverBase};
+    return runProgram({readerPath, "--headless", "--home", home, "--server", serverBase}, home + ".out", timeout);
+}
+
+ReaderRun runProgram(std::vector<std::string> args, const std::string& outputPath, std::chrono::seconds timeout) {
+    ReaderRun run;
+    const std::string& readerPath = args.at(0);
     std::vector<char*> argv;
     for (auto& arg : args) argv.push_back(arg.data());
     argv.push_back(nullptr);

@@ -27,6 +27,8 @@ struct ReaderRun {
 
 ReaderRun runReader(const std::string& readerPath, const std::string& home, const std::string& serverBase,
                     std::chrono::seconds timeout);
+// Any program (args[0]) with its output in `outputPath` while it runs (removed afterwards).
+ReaderRun runProgram(std::vector<std::string> args, const std::string& outputPath, std::chrono::seconds timeout);
 
 // The requests of one launch with the order the reader kept between them: request i was sent
 // only after every request in `after[i]` had been answered (all of them come before i), and at

@@ -6,7 +6,7 @@
 //   warm floor: reading the cache the warm launch starts from, parsing its JSON files.
 //
 //   bench_launch [--sizes 10x20,50x100,200x200] [--rounds N] [--probe-delay MS] [--timeout S]
-//                [--reader PATH]
+//                [--reader PATH] [--list-requests]
 
 #include <curl/curl.h>
 
@@ -36,17 +36,20 @@ struct Settings {
     int rounds = 3;
     int probeDelayMs = 20;
     int timeoutSeconds = 300;
+    bool listRequests = false;
     std::string reader = ZV_READER_PATH;
 };
 
 const char* const kUsage =
     "usage: bench_launch [--sizes CxA[,CxA...]] [--rounds N] [--probe-delay MS] [--timeout S] [--reader PATH]\n"
+    "                    [--list-requests]\n"
     "  --sizes        generated publications: C categories of A articles (default 10x20,50x100,200x200)\n"
     "  --rounds       timed launches of each kind per size; the median is shown (default 3)\n"
     "  --probe-delay  how long the server holds each answer in the run that finds the reader's\n"
     "                 request order and concurrency (default 20 ms)\n"
     "  --timeout      longest a launch may take before it counts as failed (default 300 s)\n"
-    "  --reader       the zelvo-reader program (default: the one built with this benchmark)\n";
+    "  --reader       the zelvo-reader program (default: the one built with this benchmark)\n"
+    "  --list-requests  also print each cold launch's requests and which answers each one waited for\n";
 
 bool positive(const std::string& text, int* out) {
     char* end = nullptr;
@@ -63,6 +66,10 @@ std::optional<Settings> parse(int argc, char** argv) {
         if (arg == "--help") {
             std::fputs(kUsage, stdout);
             std::exit(0);
+        }
+        if (arg == "--list-requests") {
+            settings.listRequests = true;
+            continue;
         }
         if (i + 1 >= argc) {
             std::fprintf(stderr, "bench_launch: %s needs a value\n%s", arg.c_str(), kUsage);
@@ -135,6 +142,33 @@ void progress(const char* format, const std::string& size, int done, int total) 
     std::fflush(stderr);
 }
 
+// Request numbers as ranges: "1-4,6".
+std::string ranges(const std::vector<size_t>& indexes) {
+    std::string text;
+    for (size_t k = 0; k < indexes.size();) {
+        size_t end = k;
+        while (end + 1 < indexes.size() && indexes[end + 1] == indexes[end] + 1) ++end;
+        text += (text.empty() ? "" : ",") + std::to_string(indexes[k] + 1);
+        if (end > k) text += "-" + std::to_string(indexes[end] + 1);
+        k = end + 1;
+    }
+    return text.empty() ? "-" : text;
+}
+
+// The cold launch's requests in the order they came, each with the requests whose answers it
+// waited for.
+void listRequests(const std::string& size, const RequestSchedule& schedule) {
+    std::fprintf(stderr, "\r%-60s\r", "");
+    std::printf("%s: %zu requests of the cold launch, at most %zu at once\n", size.c_str(), schedule.requests.size(),
+                schedule.concurrency);
+    for (size_t i = 0; i < schedule.requests.size(); ++i) {
+        const auto& r = schedule.requests[i];
+        std::string after = ranges(schedule.after[i]);
+        std::printf("  #%-4zu after %-8s %-4s %s%s%s -> %d\n", i + 1, after.c_str(), r.method.c_str(), r.path.c_str(),
+                    r.query.empty() ? "" : "?", r.query.c_str(), r.status);
+    }
+}
+
 std::string failureOf(const ReaderRun& run) {
     std::string why = !run.started ? "could not start"
                       : run.timedOut ? "timed out"
@@ -181,6 +215,9 @@ SizeFigures measure(const sampleserver::Publication& design, std::pair<int, int>
         return figures;
     }
     figures.summary = probe.lastLine();
+    if (size_t at = probe.output.rfind("\nsummary: "); at != std::string::npos)
+        figures.summary = probe.output.substr(at + 1, probe.output.find('\n', at + 1) - at - 1);
+    if (settings.listRequests) listRequests(figures.size, schedule);
     figures.coldRequests = schedule.requests.size();
     figures.concurrency = schedule.concurrency;
 
@@ -256,6 +293,15 @@ int main(int argc, char** argv) {
     std::printf("launch to the home page: %s --headless, median of %d rounds\n", settings->reader.c_str(),
                 settings->rounds);
 
+    // What every launch pays before it does anything: starting and ending the program.
+    std::vector<double> starts;
+    std::string scratch = makeTempFolder("start");
+    for (int r = 0; r < settings->rounds && !scratch.empty(); ++r) {
+        ReaderRun run = runProgram({settings->reader, "--version"}, scratch + "/out", std::chrono::seconds(30));
+        if (run.ok()) starts.push_back(run.seconds);
+    }
+    removeFolder(scratch);
+
     std::vector<SizeFigures> all;
     for (auto size : settings->sizes) all.push_back(measure(*design, size, *settings));
 
@@ -277,6 +323,9 @@ int main(int argc, char** argv) {
                     ratio(f.cold, f.coldFloor).c_str(), f.warmRequests, milliseconds(f.warm).c_str(),
                     milliseconds(f.warmFloor).c_str(), ratio(f.warm, f.warmFloor).c_str(), cache);
     }
+    if (!starts.empty())
+        std::printf("starting and ending the program alone (zelvo-reader --version): %s\n",
+                    milliseconds(median(starts)).c_str());
     for (const auto& f : all) {
         if (f.ok && (f.replayed.failed || f.replayed.otherStatus))
             std::printf("%s: the floor's replay got %zu requests without an answer and %zu with another status\n",
