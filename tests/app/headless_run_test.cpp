@@ -140,6 +140,10 @@ TEST_F(HeadlessRun, ALaunchThatCannotEndSaysWhyInItsExitCode) {
         {"the server asks for a sign-in",
          [](sampleserver::SampleServer& s) { s.requireSignIn(s.rootURL() + "/oauth/sign-in"); }, true, "",
          app::HeadlessExit::SignInRequired, "sign-in required"},
+        // The launch stops when it gets no cache status and waits for its 40 s timer (real time).
+        {"the cache status fails",
+         [](sampleserver::SampleServer& s) { s.addRouteKnob({.path = "/6.0/cache/cacheStatus/*", .status = 500}); }, true,
+         "", app::HeadlessExit::SlowNetwork, "slow network: the launch did not end in 40 s (Slow connection"},
         {"the app settings take longer than the time limit",
          [](sampleserver::SampleServer& s) { s.addRouteKnob({.path = "/6.0/settings/*", .delayMs = 4000}); }, true,
          "--time-limit 1", app::HeadlessExit::TimeLimit, "time limit: no home page after 1 s"},
