@@ -449,20 +449,25 @@ void Zelvo_IPadAppDelegate::allTemplateDownloadDidFinish(ZVAllTemplateDownloader
         return;
     }
     if (!download.dataSource || !download.dataSource->is_object()) {
-        // The server answered without a design. Nothing cached is deleted: the launch goes on with
-        // the last good design (the stored all-templates file) and the user is told the refresh
-        // failed.
-        ZVLog("[APP_STATE] all templates answer holds no design; going on with the cached design");
+        // The server answered without a design. Nothing cached is deleted. With a last good design
+        // (the stored all-templates file) the launch goes on with it; without one the launch cannot
+        // go on and takes the failure path of a failed download.
+        if (bgFetch()) {
+            ZVAppDelegateCalls::callBgFetchFailed();
+            return;
+        }
         auto stored = cache().getTemplateDataOfName(ZVAllTemplateDownloader::kAllTemplateFileName,
                                                     ZVAllTemplateDownloader::kAllTemplatesType);
         auto cached = stored ? platform::parseJson(*stored) : std::nullopt;
-        if (cached && cached->is_object() && !bgFetch()) {
-            recievedAllTemplateInfo(ZVAllTemplateDownloader::withPlainTemplateNames(*cached), false);
-            launchFlags(*this)->templatesReady = 1;
-            loadGenericHomePageIfNotLoaded();
+        if (!cached || !cached->is_object()) {
+            ZVLog("[APP_STATE] all templates answer holds no design and none is cached");
+            displayNetWorkErrorOnCleanRefresh();
+            return;
         }
-        displayNetWorkErrorOnCleanRefresh();
-        if (bgFetch()) ZVAppDelegateCalls::callBgFetchFailed();
+        ZVLog("[APP_STATE] all templates answer holds no design; going on with the cached design");
+        recievedAllTemplateInfo(ZVAllTemplateDownloader::withPlainTemplateNames(*cached), false);
+        launchFlags(*this)->templatesReady = 1;
+        loadGenericHomePageIfNotLoaded();
         return;
     }
 
