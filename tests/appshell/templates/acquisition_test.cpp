@@ -259,3 +259,56 @@ TEST_F(TemplatesTest, NeedToFetchAllTemplateFollowsTheStoredFile) {
     ASSERT_TRUE(cache().storeTemplateOfType(13, std::string("All_Template"), "{}"));
     EXPECT_FALSE(app().needToFetchAllTemplate());
 }
+
+// Without a stored design, an answer that holds none leaves the store empty and the templates
+// not ready.
+TEST_F(TemplatesTest, AnswerWithoutDesignAndNothingStoredLeavesTemplatesNotReady) {
+    startServer();
+    setSettings(sampleSettings());
+    server->addRouteKnob({.path = "/6.0/getjson/getAllActiveTmpl/40374", .body = "[]"});
+    app().getAllTemplates();
+    finishDownloads();
+    EXPECT_EQ(model().templateDictionary(), Json::object());
+    EXPECT_EQ(app().requestType()->templatesReady, 0);
+    EXPECT_FALSE(app().needToGetAllTemplate());
+}
+
+// The template endpoints as sent, tablet and phone.
+TEST_F(TemplatesTest, TemplateRequestsUseTheEndpointsOfTheDevice) {
+    startServer();
+    setSettings(perKindSettings());
+    struct Case {
+        const char* name;
+        std::function<void()> request;
+        std::string tablet;
+        std::string phone;
+    };
+    const std::string n = net();
+    const std::vector<Case> cases = {
+        {"category names", [] { app().requestCategoryTemplatesName(); }, "/6.0/getjson/getTmplNames/" + n + "/categories",
+         "/6.0/getjson/getTmplNames/" + n + "/categories?dev=smartphone"},
+        {"toolbar names", [] { app().requestToolbarTemplatesName(); }, "/6.0/getjson/getTmplNames/" + n + "/toolbars",
+         "/6.0/getjson/getTmplNames/" + n + "/toolbars?dev=smartphone"},
+        {"category by name", [] { app().requestCategoryTemplatesName(std::string("home.html")); },
+         "/6.0/categories/" + n + "/?tmpl=home.html", "/6.0/categories/" + n + "/?tmpl=home.html&dev=smartphone"},
+        {"article by name", [] { app().requestArticleTemplateWithName("story.html"); }, "/6.0/article/" + n + "/16781/story.html",
+         "/6.0/article/" + n + "/16781/story.html?dev=smartphone"},
+        {"toolbar by name", [] { app().requestDynamicToolBarTemplateWithName("top.html"); }, "/6.0/toolbar/" + n + "/top.html",
+         "/6.0/toolbar/" + n + "/top.html?dev=smartphone"},
+        {"all templates", [] { app().getAllTemplates(); }, "/6.0/getjson/getAllActiveTmpl/" + n,
+         "/6.0/getjson/getAllActiveTmpl/" + n + "/smartphone"},
+    };
+    for (const auto& device : {platform::DeviceKind::Tablet, platform::DeviceKind::Phone}) {
+        platform::Application::shared().setDeviceKind(device);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            server->clearRequests();
+            c.request();
+            finishDownloads();
+            const auto sent = templateRequests();
+            ASSERT_FALSE(sent.empty());
+            EXPECT_EQ(sent.front(), device == platform::DeviceKind::Tablet ? c.tablet : c.phone);
+        }
+    }
+    platform::Application::shared().setDeviceKind(platform::DeviceKind::Tablet);
+}
