@@ -6,8 +6,13 @@
 #include "platform/MainLoop.h"
 
 #ifdef ZV_HAVE_GUI
+#include <glib-unix.h>
 #include <gtk/gtk.h>
 
+#include <csignal>
+#include <vector>
+
+#include "CCallback.h"
 #include "GtkWebView.h"
 #include "GtkWindowHost.h"
 #include "WebMachinery.h"
@@ -83,8 +88,21 @@ int runWindowed(const Options&) {
         gui::GtkWindowHost host(window, platform::Bundle::main().displayName());
         host.setDrivesApplicationLifecycle(true);  // closing: background, then the end of the run
         host.setCloseHandler([&] { loop->quit(); });
+        // Ctrl+C or a termination request ends the run as closing the window does (the
+        // application goes to the background and ends, so that nothing is lost).
+        std::vector<guint> signalSources;
+        for (int signal : {SIGINT, SIGTERM}) {
+            using Handler = gui::BoxFor<gboolean()>;
+            auto* box = Handler::make([&host]() -> gboolean {
+                gtk_window_close(host.gtkWindow());
+                return G_SOURCE_CONTINUE;
+            });
+            signalSources.push_back(
+                g_unix_signal_add_full(G_PRIORITY_DEFAULT, signal, &Handler::Box::call, box, &Handler::Box::destroy));
+        }
         host.show();
         loop->run();
+        for (guint source : signalSources) g_source_remove(source);
     }
     gui::uninstallWebMachinery();
     return 0;

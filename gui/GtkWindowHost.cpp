@@ -188,6 +188,7 @@ GtkWindowHost::~GtkWindowHost() {
     clock_.cancel();
     closeRequest_.disconnect();
     activeNotice_.disconnect();
+    surfaceNotice_.disconnect();
     input_.reset();
     alerts_.reset();
     // Engine widgets belong to their web views, which may outlive this window.
@@ -246,8 +247,10 @@ void GtkWindowHost::buildChrome(const std::string& title) {
         nullptr, nullptr);
     gtk_overlay_add_overlay(GTK_OVERLAY(content_.get()), statusBar_.get());
     gtk_window_set_child(gtkWindow_.get(), content_.get());
-    // The clock in the strip.
-    clock_ = SourceHandle::timeout(30, [this] {
+    // The clock in the strip; the status bar's own changes (shown, style) post no view notice.
+    clock_ = SourceHandle::timeout(1, [this] {
+        const Application& app = Application::shared();
+        if (app.isStatusBarHidden() != statusBarHidden_ || app.statusBarStyle() != statusBarStyle_) scheduleSync();
         gtk_widget_queue_draw(statusBar_.get());
         return true;
     });
@@ -257,8 +260,16 @@ double GtkWindowHost::statusBarHeight() {
     return Application::shared().isStatusBarHidden() ? 0 : kStatusBarHeight;
 }
 
-void GtkWindowHost::windowActiveChanged(bool active) {
+void GtkWindowHost::windowMinimizedChanged(bool minimized) {
+    if (minimized == minimized_) return;
+    minimized_ = minimized;
     if (!drivesLifecycle_) return;
+    if (minimized) Application::shared().enterBackground();
+    else Application::shared().enterForeground();
+}
+
+void GtkWindowHost::windowActiveChanged(bool active) {
+    if (!drivesLifecycle_ || minimized_) return;
     if (active) Application::shared().becomeActive();
     else Application::shared().resignActive();
 }
@@ -276,7 +287,9 @@ void GtkWindowHost::viewChanged(View& /*view*/, const char* /*property*/) {
 
 void GtkWindowHost::scheduleSync() {
     if (pendingSync_.isActive()) return;
-    pendingSync_ = SourceHandle::idle([this] {
+    // At the default priority, ahead of layout and painting: an idle would wait behind every
+    // busy source of a running launch (and the window would show an old tree meanwhile).
+    pendingSync_ = SourceHandle::timeout(0, [this] {
         sync();
         return false;
     });
@@ -286,6 +299,13 @@ void GtkWindowHost::show() {
     if (!window_->isVisible()) window_->makeKeyAndVisible();
     sync();
     gtk_window_present(gtkWindow_.get());
+    GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(gtkWindow_.get()));
+    if (surface && GDK_IS_TOPLEVEL(surface) && !surfaceNotice_.isConnected()) {
+        surfaceNotice_ = SignalConnection::connect<void(GObject*, GParamSpec*)>(
+            surface, "notify::state", [this](GObject* object, GParamSpec*) {
+                windowMinimizedChanged((gdk_toplevel_get_state(GDK_TOPLEVEL(object)) & GDK_TOPLEVEL_STATE_MINIMIZED) != 0);
+            });
+    }
 }
 
 GtkWidget* GtkWindowHost::widgetForView(const View* view) const {
@@ -433,7 +453,9 @@ void GtkWindowHost::sync() {
         gtk_window_set_default_size(gtkWindow_.get(), pixels(size.width), pixels(size.height));
         gtk_widget_queue_resize(GTK_WIDGET(gtkWindow_.get()));
     }
-    gtk_widget_set_visible(statusBar_.get(), statusBarHeight() > 0);
+    statusBarHidden_ = Application::shared().isStatusBarHidden();
+    statusBarStyle_ = Application::shared().statusBarStyle();
+    gtk_widget_set_visible(statusBar_.get(), !statusBarHidden_);
     gtk_widget_queue_draw(statusBar_.get());
     for (auto it = nodes_.begin(); it != nodes_.end();) {
         if (it->second->seen) {

@@ -20,7 +20,8 @@
 // window's size and follows it (a rotation swaps width and height).
 //
 // Input: TouchInput.h. Alerts: while a host lives, alerts are dialogs over its window
-// (GtkAlertPresenter.h). Lifecycle (when asked, see setDrivesApplicationLifecycle).
+// (GtkAlertPresenter.h). Lifecycle (when asked, see setDrivesApplicationLifecycle): focus,
+// minimizing and closing.
 //
 // Main thread only.
 
@@ -37,6 +38,7 @@
 #include "GtkAlertPresenter.h"
 #include "TouchInput.h"
 #include "platform/Error.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Window.h"
 
 namespace gui {
@@ -63,12 +65,16 @@ public:
     void setCloseHandler(std::function<void()> handler) { closeHandler_ = std::move(handler); }
 
     // When on, the application's lifecycle follows this window: gaining the focus makes it
-    // active, losing it inactive, and closing the window sends it to the background and ends it
+    // active, losing it inactive, minimizing sends it to the background and restoring brings it
+    // back to the foreground, and closing the window sends it to the background and ends it
     // (before the close handler runs). Off by default: a window of a test leaves the
     // application alone.
     void setDrivesApplicationLifecycle(bool on) { drivesLifecycle_ = on; }
     // What the window gaining (true) or losing the focus does; called from GTK's notice.
     void windowActiveChanged(bool active);
+    // What minimizing the window (true: to the background) or bringing it back does; called
+    // from the window surface's state notice.
+    void windowMinimizedChanged(bool minimized);
 
     // Turns the device a quarter turn clockwise (what Ctrl+R and the menu's "Rotate" do);
     // answers whether the interface turned (the screens may refuse).
@@ -111,6 +117,10 @@ private:
     SourceHandle clock_;
     SignalConnection closeRequest_;
     SignalConnection activeNotice_;
+    SignalConnection surfaceNotice_;
+    bool minimized_ = false;
+    bool statusBarHidden_ = false;
+    platform::StatusBarStyle statusBarStyle_ = platform::StatusBarStyle::Default;
     std::function<void()> closeHandler_;
     bool drivesLifecycle_ = false;
     platform::Size shownSize_;

@@ -167,7 +167,8 @@ void TouchInput::send(TouchPhase phase, Point windowPoint) {
 void TouchInput::pointerDown(Point p, double seconds) {
     if (down_) pointerCancel();
     auto window = window_.lock();
-    if (!window) return;
+    // While the application ignores interaction, no finger reaches views or recognizers.
+    if (!window || platform::Application::shared().isIgnoringInteractionEvents()) return;
     if (onStatusBar(p)) {
         onStrip_ = true;
         if (statusBarTap_) statusBarTap_(p);
@@ -296,9 +297,9 @@ bool TouchInput::scroll(Point p, double dx, double dy, bool zoom) {
 
 void TouchInput::pinchBegin(Point p) {
     auto window = window_.lock();
-    if (!window) return;
-    const Point w = toWindow(p);
     pinch_.reset();
+    if (!window || platform::Application::shared().isIgnoringInteractionEvents()) return;
+    const Point w = toWindow(p);
     View* hit = window->hitTest(w, nullptr);
     if (!hit || insideWebView(hit)) return;
     for (auto& pinch : recognizersFrom<platform::PinchGestureRecognizer>(hit)) {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <set>
 
+#include "CCallback.h"
 #include "platform/Log.h"
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/Button.h"
@@ -245,19 +246,70 @@ GtkContentFit fitFor(platform::ContentMode mode) {
     }
 }
 
+// An image view shows its image, or while animating its animation images in turn (one pass
+// takes the animation duration, 1/30 s per image without one; the repeat count ends it, 0 never).
 class ImageContent : public ViewContent {
 public:
     ImageContent() : picture_(adopt(gtk_picture_new())) {}
     void update(platform::View& view, int width, int height) override {
         auto& imageView = static_cast<platform::ImageView&>(view);
-        std::optional<platform::Image> image = imageView.image();
-        if (imageView.isHighlighted() && imageView.highlightedImage()) image = imageView.highlightedImage();
-        if (!image && !imageView.animationImages().empty()) image = imageView.animationImages().front();
-        picture_.show(image, fitFor(view.contentMode()), width, height);
+        width_ = width;
+        height_ = height;
+        fit_ = fitFor(view.contentMode());
+        const bool animate = imageView.isAnimating() && !imageView.animationImages().empty();
+        if (animate && (!ticker_.isActive() || frames_ != imageView.animationImages()) && !finished(imageView)) {
+            startFrames(imageView);
+        } else if (!animate) {
+            ticker_.cancel();
+            frames_.clear();
+            passes_ = 0;
+        }
+        showCurrent(imageView);
     }
 
 private:
+    bool finished(const platform::ImageView& view) const {
+        return frames_ == view.animationImages() && view.animationRepeatCount() > 0 &&
+               passes_ >= view.animationRepeatCount();
+    }
+    void startFrames(platform::ImageView& view) {
+        frames_ = view.animationImages();
+        frame_ = 0;
+        passes_ = 0;
+        const double pass = view.animationDuration() > 0 ? view.animationDuration() : frames_.size() / 30.0;
+        const int repeats = view.animationRepeatCount();
+        std::weak_ptr<platform::View> weak = view.weak_from_this();
+        ticker_ = SourceHandle::timeout(pass / frames_.size(), [this, weak, repeats] {
+            auto view = std::static_pointer_cast<platform::ImageView>(weak.lock());
+            if (!view || frames_.empty()) return false;
+            if (++frame_ >= frames_.size()) {
+                frame_ = 0;
+                ++passes_;
+                if (repeats > 0 && passes_ >= repeats) {
+                    showCurrent(*view);
+                    return false;
+                }
+            }
+            showCurrent(*view);
+            return true;
+        });
+    }
+    void showCurrent(const platform::ImageView& view) {
+        std::optional<platform::Image> image = view.image();
+        if (view.isHighlighted() && view.highlightedImage()) image = view.highlightedImage();
+        if (ticker_.isActive() && frame_ < frames_.size()) image = frames_[frame_];
+        if (!image && !view.animationImages().empty()) image = view.animationImages().front();
+        picture_.show(image, fit_, width_, height_);
+    }
+
     Picture picture_;
+    std::vector<platform::Image> frames_;
+    size_t frame_ = 0;
+    int passes_ = 0;
+    SourceHandle ticker_;
+    int width_ = 0;
+    int height_ = 0;
+    GtkContentFit fit_ = GTK_CONTENT_FIT_FILL;
 };
 
 class ButtonContent : public ViewContent {

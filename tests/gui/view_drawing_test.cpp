@@ -151,6 +151,25 @@ TEST_F(Screen, ImageViewsShowTheirImageAsTheirContentModeSays) {
     EXPECT_EQ(p.at(250, 30), kBlue);
 }
 
+TEST_F(Screen, AnimatingImageViewsShowTheirImagesInTurnAndStopAfterTheirRepeats) {
+    auto animated = add(std::make_shared<platform::ImageView>(Rect(10, 10, 40, 40)));
+    animated->setAnimationImages({viewtest::solidImage(2, 2, kRed), viewtest::solidImage(2, 2, kGreen)});
+    animated->setAnimationDuration(0.4);
+    animated->setAnimationRepeatCount(2);
+    EXPECT_EQ(picture("animation-still").at(30, 30), kRed);  // not animating: the first image
+    animated->startAnimating();
+    ASSERT_TRUE(viewtest::spinUntil([&] { return picture("animation").at(30, 30) == kGreen; }, 2));
+    // Two passes of 0.4 s, then the first image stays.
+    viewtest::spinFor(1.0);
+    EXPECT_EQ(picture("animation-ended").at(30, 30), kRed);
+    viewtest::spinFor(0.3);
+    EXPECT_EQ(picture("animation-ended-later").at(30, 30), kRed);
+    // A still image wins once the animation stops.
+    animated->setImage(viewtest::solidImage(2, 2, kBlue));
+    animated->stopAnimating();
+    ASSERT_TRUE(viewtest::spinUntil([&] { return picture("animation-stopped").at(30, 30) == kBlue; }, 2));
+}
+
 TEST_F(Screen, ButtonsShowTheirLooksAndTapsRunTheirActions) {
     auto button = add(std::make_shared<platform::Button>(Rect(20, 20, 120, 50)));
     button->setBackgroundImage(viewtest::solidImage(2, 2, kRed));

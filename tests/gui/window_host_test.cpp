@@ -152,6 +152,14 @@ TEST_F(WindowHostTest, TheWindowsFocusAndClosingDriveTheApplicationLifecycle) {
     EXPECT_EQ(app.applicationState(), platform::ApplicationState::Inactive);
     host.windowActiveChanged(true);
     EXPECT_EQ(app.applicationState(), platform::ApplicationState::Active);
+    // Minimized: in the background, whatever the focus does; restored: back in front.
+    delegate->heard.clear();
+    host.windowMinimizedChanged(true);
+    host.windowActiveChanged(true);
+    EXPECT_EQ(app.applicationState(), platform::ApplicationState::Background);
+    host.windowMinimizedChanged(false);
+    EXPECT_EQ(app.applicationState(), platform::ApplicationState::Active);
+    EXPECT_EQ(delegate->heard, (std::vector<std::string>{"resign", "background", "active"}));
     delegate->heard.clear();
     gtk_window_close(host.gtkWindow());
     EXPECT_EQ(delegate->heard, (std::vector<std::string>{"resign", "background", "terminate"}));
@@ -303,6 +311,17 @@ TEST_F(WindowHostTest, PointerGesturesReachTheRecognizersOfTheTouchedViewAndItsS
     EXPECT_TRUE(input.scroll({150, 150}, 0, -1, true));
     EXPECT_GT(pinch->scale(), 1.0);
     EXPECT_FALSE(input.scroll({10, 10}, 0, -1, true));  // nothing to pinch there
+
+    // While the application ignores interaction, nothing reaches the view or its recognizers.
+    seen.clear();
+    view->phases.clear();
+    Application::shared().beginIgnoringInteractionEvents();
+    input.pointerDown({200, 150}, 30.0);
+    input.pointerMove({100, 150}, 30.05);
+    input.pointerUp({90, 150}, 30.1);
+    Application::shared().endIgnoringInteractionEvents();
+    EXPECT_TRUE(seen.empty());
+    EXPECT_TRUE(view->phases.empty());
 }
 
 }  // namespace
