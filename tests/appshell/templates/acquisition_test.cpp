@@ -312,3 +312,44 @@ TEST_F(TemplatesTest, TemplateRequestsUseTheEndpointsOfTheDevice) {
     }
     platform::Application::shared().setDeviceKind(platform::DeviceKind::Tablet);
 }
+
+// Search, favourites and sections: cached templates are taken; a request goes out only when the
+// per-kind chains are in use and the launch must fetch; a sections template without page settings
+// is not stored.
+TEST_F(TemplatesTest, SingleTemplateKinds) {
+    startServer();
+    platform::LogCapture log;
+    // First launch with the bundle's seed lists: favourites and sections come from the seed.
+    setSettings(Json{{"includeTemplateTypes", {"categories", "search", "favorite", "sections"}},
+                     {"enableGetAllActiveTemplates", "false"}});
+    app().requestFavoritesPage();
+    app().requstSectionsTemplate();
+    const Json store = model().templateDictionary();
+    ASSERT_TRUE(store.contains("ZVFavorites"));
+    EXPECT_NE(store["ZVFavorites"].get<std::string>().find("<"), std::string::npos);
+    EXPECT_TRUE(model().getFavoritesTemplateArrtibutes());
+    EXPECT_TRUE(platform::UserDefaults::standardUserDefaults().boolForKey("ZVFavorites"));
+    EXPECT_FALSE(store.contains("ZVSections")) << "the seed sections template registers no settings";
+    EXPECT_TRUE(log.contains("ERROR:: The Sections template doesnot contain any settings"));
+    finishDownloads();
+    EXPECT_TRUE(templateRequests().empty());
+
+    // A later launch with nothing cached: search is requested (its names first) only in the
+    // per-kind mode when the templates must be fetched.
+    laterLaunch();
+    app().setNeedToGetAllTemplate(false);
+    app().requstSearchTemplate();
+    finishDownloads();
+    EXPECT_TRUE(templateRequests().empty()) << "nothing to fetch";
+    app().setNeedToGetAllTemplate(true);
+    setSettings(Json{{"includeTemplateTypes", {"search"}}, {"enableGetAllActiveTemplates", "true"}});
+    app().requstSearchTemplate();
+    finishDownloads();
+    EXPECT_TRUE(templateRequests().empty()) << "the all-templates request brings it";
+    setSettings(Json{{"includeTemplateTypes", {"search"}}, {"enableGetAllActiveTemplates", "false"}});
+    app().requstSearchTemplate();
+    finishDownloads();
+    // The download asks for the kind's names first (the server folds the doubled "/").
+    const std::vector<std::string> expected = {"/6.0//getjson/getTmplNames/" + net() + "/search"};
+    EXPECT_EQ(templateRequests(), expected);
+}
