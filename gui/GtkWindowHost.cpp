@@ -411,11 +411,15 @@ void GtkWindowHost::syncView(View& view, Node& node) {
     gtk_widget_set_overflow(widget, view.clipsToBounds() ? GTK_OVERFLOW_HIDDEN : GTK_OVERFLOW_VISIBLE);
     if (node.isWebView) return;  // the engine draws the page and its scrolling itself
 
-    *node.look = Look::of(view);
+    // Only a changed look is painted again.
+    Look look = Look::of(view);
     GtkWidget* background = node.background.get();
+    if (look != *node.look) {
+        *node.look = std::move(look);
+        gtk_widget_queue_draw(background);
+    }
     gtk_drawing_area_set_content_width(GTK_DRAWING_AREA(background), width);
     gtk_drawing_area_set_content_height(GTK_DRAWING_AREA(background), height);
-    gtk_widget_queue_draw(background);
     GtkWidget* previous = background;
     if (node.content) {
         node.content->update(view, width, height);

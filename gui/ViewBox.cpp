@@ -96,6 +96,12 @@ void viewBoxSetSize(GtkWidget* box, int width, int height) {
 }
 
 void viewBoxPlace(GtkWidget* child, int width, int height, GskTransform* transform) {
+    auto* current = static_cast<Placement*>(g_object_get_data(G_OBJECT(child), kPlacementKey));
+    if (current && current->width == width && current->height == height &&
+        gsk_transform_equal(current->transform, transform)) {
+        gsk_transform_unref(transform);
+        return;  // nothing moved: no new layout
+    }
     auto* placement = new Placement{width, height, transform};
     g_object_set_data_full(G_OBJECT(child), kPlacementKey, placement, freePlacement);
     if (GtkWidget* parent = gtk_widget_get_parent(child)) gtk_widget_queue_allocate(parent);

@@ -35,6 +35,7 @@ struct TextLook {
     platform::LineBreakMode lineBreakMode = platform::LineBreakMode::TruncateTail;
     std::optional<platform::Color> shadowColor;
     platform::Size shadowOffset;
+    bool operator==(const TextLook&) const = default;
 };
 
 // What a view's background draws.
@@ -44,6 +45,7 @@ struct Look {
     platform::Color borderColor;
     double cornerRadius = 0;
     std::optional<TextLook> text;  // labels only
+    bool operator==(const Look&) const = default;
 
     // Reads the look of `view` (the text of a label included).
     static Look of(const platform::View& view);

@@ -130,6 +130,21 @@ TEST_F(WindowHostTest, NavigationPushSlidesTheNewScreenInAndPopShowsTheOneBelow)
     EXPECT_EQ(Picture::load(picturePath("nav-popped"))->at(100, 75), 0x0000ffu);
 }
 
+TEST_F(WindowHostTest, ChangesReachTheWindowWhileTheLoopIsBusy) {
+    auto window = std::make_shared<platform::Window>(Rect(0, 0, 100, 100));
+    auto screen = coloredScreen(Color::whiteColor());
+    window->setRootViewController(screen);
+    gui::GtkWindowHost host(window, "busy");
+    host.show();
+    // Work that is always ready (a launch's posts, the engine's sources) must not hold back the
+    // mirror of the tree.
+    gui::SourceHandle busy = gui::SourceHandle::timeout(0, [] { return true; });
+    auto late = std::make_shared<platform::View>(Rect(10, 10, 20, 20));
+    screen->view().addSubview(late);
+    for (int i = 0; i < 50 && !host.widgetForView(late.get()); ++i) g_main_context_iteration(nullptr, FALSE);
+    EXPECT_NE(host.widgetForView(late.get()), nullptr);
+}
+
 TEST_F(WindowHostTest, TheWindowsFocusAndClosingDriveTheApplicationLifecycle) {
     auto delegate = std::make_shared<RecordingAppDelegate>();
     Application& app = Application::shared();
