@@ -368,7 +368,9 @@ void GtkWebView::onLoadFailed(const char* failingUri, GError* error) {
 void GtkWebView::scheduleHeldLoads() {
     if (heldLoads_.empty() || heldLoadDelivery_.isActive()) return;
     std::weak_ptr<bool> alive = alive_;
-    heldLoadDelivery_ = SourceHandle::idle([this, alive] {
+    // At the default priority, not idle: a busy page (or a caller polling it with scripts) must
+    // not keep the held loads waiting.
+    heldLoadDelivery_ = SourceHandle::timeout(0, [this, alive] {
         if (auto token = alive.lock(); token && *token) deliverHeldLoads();
         return false;
     });

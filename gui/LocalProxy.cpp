@@ -152,7 +152,9 @@ struct LocalProxy::Impl {
             std::lock_guard lock(owner->mutex_);
             ++owner->counts_.refused;
         }
-        ZVLog("[WEB_PROXY] refused %s: %s", soup_server_message_get_method(message), reason.c_str());
+        // The challenge is part of every session's first request: not worth a line.
+        if (status != SOUP_STATUS_PROXY_AUTHENTICATION_REQUIRED)
+            ZVLog("[WEB_PROXY] refused %s: %s", soup_server_message_get_method(message), reason.c_str());
         soup_server_message_set_status(message, status, nullptr);
         soup_server_message_set_response(message, "text/plain; charset=utf-8", SOUP_MEMORY_COPY, reason.data(),
                                          reason.size());
