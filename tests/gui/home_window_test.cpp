@@ -1,0 +1,228 @@
+// The reader launched in a real window against the local sample server, as the windowed run does:
+// the home page drawn by WebKit (not blank, not the splash), a bridge command of the page reaching
+// native code and its answer reaching a page, and a second start with the server stopped that
+// still shows the home page with its style sheet and images from the local cache. Pictures are
+// kept in the build folder. Needs a display (run under xvfb-run).
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "GtkWebView.h"
+#include "GtkWindowHost.h"
+#include "Screenshot.h"
+#include "WebMachinery.h"
+#include "appshell/ZVMainWindow.h"
+#include "appshell/launch/launch_fixture.h"
+#include "networking/URLCache.h"
+#include "platform/CookieStore.h"
+#include "platform/ui/NavigationController.h"
+#include "templates/ZVViewController.h"
+#include "view_support.h"
+#include "web_support.h"
+
+namespace {
+
+using webtest::spinUntil;
+
+// The masthead's picture runs from dark blue at its top to a lighter blue at its bottom; the
+// style sheet's colour behind it is one flat blue.
+bool isMastheadBlue(unsigned c) {
+    const int r = (c >> 16) & 0xff, g = (c >> 8) & 0xff, b = c & 0xff;
+    return b > r + 30 && b > g && r < 90 && b < 170;
+}
+
+// The launch tests' process (throwaway home, bundle pointing at the sample server, singletons
+// made afresh), on GLib's loop as the windowed run has it, with the window shown in GTK.
+class HomeWindowTest : public LaunchTest {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(webtest::displayReady()) << "no display: run under xvfb-run (xvfb-run -a test_gui)";
+        LaunchTest::SetUp();
+        previousCache_ = URLCache::sharedURLCache();
+    }
+
+    void TearDown() override {
+        endProcess();
+        LaunchTest::TearDown();
+        platform::WebView::setFactory(nullptr);
+        URLCache::setSharedURLCache(previousCache_);
+        platform::MainLoop::setMain(nullptr);
+    }
+
+    void newWindowedProcess(platform::NetworkStatus reachability = platform::ReachableViaWiFiNetwork) {
+        endProcess();
+        newProcess();
+        platform::MainLoop::setMain(std::make_shared<platform::GLibMainLoop>());
+        platform::CookieStore::resetSharedStoreForTesting();
+        platform::Reachability::setForcedStatus(reachability);
+    }
+
+    // What the windowed run does: the web machinery, web views on WebKit, the launch, and the
+    // window the launch makes shown in GTK.
+    void launchInWindow() {
+        auto error = gui::installWebMachinery();
+        ASSERT_FALSE(error) << error->localizedDescription();
+        platform::WebView::setFactory([](const platform::Rect& frame) -> std::shared_ptr<platform::WebView> {
+            return std::make_shared<gui::GtkWebView>(frame);
+        });
+        auto& application = platform::Application::shared();
+        application.setDelegate(Zelvo_IPadAppDelegate::sharedPointer());
+        application.finishLaunching(platform::Json::object());
+        ASSERT_TRUE(spinUntil([this] { return delegate().window() != nullptr; }, 10));
+        host_ = std::make_unique<gui::GtkWindowHost>(delegate().window(), "home window test");
+        host_->show();
+    }
+
+    // The home page pushed into the window and its page painted.
+    bool waitForHomePage(double seconds = 60) {
+        if (!spinUntil([this] { return delegate().isViewAddedToWindow(); }, seconds)) return false;
+        return spinUntil([this] { return homeWebView() && !homeWebView()->isLoading(); }, 20);
+    }
+
+    gui::GtkWebView* homeWebView() {
+        auto nav = delegate().navController();
+        auto* top = nav ? dynamic_cast<ZVViewController*>(nav->topViewController()) : nullptr;
+        return top ? dynamic_cast<gui::GtkWebView*>(top->currentPageWebView()) : nullptr;
+    }
+
+    // The page's answer to a script run without holding the page's bridge loads (the
+    // asynchronous call), so that polling the page leaves its commands free to go.
+    std::string pageValue(const std::string& text) {
+        auto* web = homeWebView();
+        if (!web) return "";
+        auto answer = std::make_shared<std::optional<std::string>>();
+        web->evaluateJavaScript(text, [answer](const std::string& result, const std::optional<platform::Error>&) {
+            *answer = result;
+        });
+        spinUntil([answer] { return answer->has_value(); }, 10);
+        return answer->value_or("");
+    }
+
+    std::string script(const std::string& text) { return homeWebView()->stringByEvaluatingJavaScript(text); }
+
+    // Every image of the page has arrived and decoded (from the network or the local cache).
+    bool allImagesShown() {
+        return script("(function(){var a=Array.from(document.images);"
+                      "return a.length>0&&a.every(function(i){return i.complete&&i.naturalWidth>0;});})()") == "true";
+    }
+
+    // A picture of the home page's web view; checks that it is the home template, drawn with its
+    // style sheet and its masthead image.
+    // `contentImages`: the category pictures must show too (they are not kept on disk for an
+    // offline start until the launch preloads content images).
+    void expectHomePageDrawn(const std::string& name, bool contentImages = true) {
+        const std::string path = std::string(ZV_BINARY_DIR) + "/" + name;
+        // Images decode and paint a moment after the load has finished.
+        if (contentImages) {
+            ASSERT_TRUE(spinUntil([this] { return allImagesShown(); }, 20)) << "images of the home page are missing";
+        } else {
+            spinUntil([this] { return pageValue("document.readyState") == "complete"; }, 10);
+        }
+        // The window mirrors the screens on a later loop turn and the engine paints a moment after
+        // the page is complete: pictures are taken until the page shows in its place (or 10 s
+        // pass), and the last one is judged.
+        int left = 0, top0 = 0, width = 0, height = 0;
+        std::optional<viewtest::Picture> picture;
+        spinUntil(
+            [&] {
+                host_->sync();
+                graphene_rect_t bounds;
+                if (!gtk_widget_compute_bounds(homeWebView()->widget(), host_->contentWidget(), &bounds)) return false;
+                left = static_cast<int>(bounds.origin.x);
+                top0 = static_cast<int>(bounds.origin.y);
+                width = static_cast<int>(bounds.size.width);
+                height = static_cast<int>(bounds.size.height);
+                if (width <= 200 || height <= 200 || host_->saveScreenshot(path)) return false;
+                picture = viewtest::Picture::load(path);
+                return picture && picture->at(left + width - 30, top0 + 3) != 0xffffffu;
+            },
+            10);
+        ASSERT_GT(width, 200);
+        ASSERT_GT(height, 200);
+        ASSERT_TRUE(picture) << "no picture of the window";
+        // The masthead (48 px, by the style sheet) in its picture's blues, darker at the top.
+        const unsigned top = picture->at(left + width - 30, top0 + 3);
+        const unsigned bottom = picture->at(left + width - 30, top0 + 44);
+        EXPECT_TRUE(isMastheadBlue(top)) << std::hex << top;
+        EXPECT_TRUE(isMastheadBlue(bottom)) << std::hex << bottom;
+        EXPECT_GT(bottom & 0xff, (top & 0xff) + 20) << "no masthead picture: " << std::hex << top << " " << bottom;
+        // The page's background colour between the cards, and white cards on it.
+        const platform::Rect below(left, top0 + 60, width, height - 60);
+        EXPECT_GT(picture->count(below, 0xf1efe8, 6), 500) << "the style sheet's page colour is missing";
+        EXPECT_GT(picture->count(below, 0xffffff, 2), 500) << "no cards";
+        EXPECT_EQ(script("document.querySelectorAll('#categories .card').length"), "4");
+    }
+
+    void endProcess() {
+        host_.reset();
+        gui::uninstallWebMachinery();
+    }
+
+private:
+    std::shared_ptr<URLCache> previousCache_;
+    std::unique_ptr<gui::GtkWindowHost> host_;
+};
+
+TEST_F(HomeWindowTest, TheHomePageShowsInTheWindowAndTalksToNativeCode) {
+    startServer();
+    makeBundle();
+    newWindowedProcess();
+    launchInWindow();
+    ASSERT_TRUE(waitForHomePage());
+    expectHomePageDrawn("home-window.png");
+
+    // A bridge command the page sends reaches the router, and the native answer reaches the
+    // page's callback: the device information, as the template's own "deviceinfo" call asks it.
+    pageValue("window.__device = ''; oTmpl.gotDevice = function (info) { window.__device = JSON.stringify(info); };"
+              "oTmpl.bridge('deviceinfo?callback=gotDevice'); 'sent'");
+    ASSERT_TRUE(spinUntil([this] { return !pageValue("window.__device").empty(); }, 10))
+        << "no native answer reached the page";
+    EXPECT_NE(pageValue("window.__device").find("device_id"), std::string::npos) << pageValue("window.__device");
+    // The page is still the home page: the command was taken, not loaded.
+    EXPECT_EQ(script("document.querySelectorAll('#categories .card').length"), "4");
+}
+
+TEST_F(HomeWindowTest, AStartWithTheServerStoppedShowsTheHomePageFromTheCache) {
+    startServer();
+    makeBundle();
+    // The first launch fetches design and content; the template resources are cached from the
+    // next launch on (after the home page is shown), as the launch does it.
+    for (int run = 0; run < 2; ++run) {
+        newWindowedProcess();
+        launchInWindow();
+        ASSERT_TRUE(waitForHomePage()) << "online run " << run;
+    }
+    const std::string resources = server->resourceURL() + "/40374/";
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            auto& cache = ZVCache::sharedCache();
+            return cache.isFilePresentForAlphaServerForURL(resources + "css/gazette.css") &&
+                   cache.isFilePresentForAlphaServerForURL(resources + "js/gazette.js") &&
+                   cache.isFilePresentForAlphaServerForURL(resources + "images/masthead.png");
+        },
+        30))
+        << "the template resources were not cached";
+    spinUntil([] { return platform::BackgroundWork::inFlight() == 0; }, 20);
+
+    server->stop();
+    newWindowedProcess(platform::NotReachable);
+    platform::LogCapture log(true);
+    launchInWindow();
+    // Offline, the launch offers to go on with the cached content.
+    ASSERT_TRUE(spinUntil(
+        [this] {
+            for (const auto& alert : platform::AlertView::visibleAlerts())
+                if (alert->tag() == 1534) return alert->pressButtonAtIndex(0);
+            return delegate().isViewAddedToWindow();
+        },
+        20));
+    ASSERT_TRUE(waitForHomePage());
+    // The style sheet, the script and the masthead picture from the local cache (the pixels
+    // show the picture); the category pictures are not on disk yet (see expectHomePageDrawn).
+    expectHomePageDrawn("home-window-offline.png", false);
+    EXPECT_GE(gui::webProxy()->counts().fromCache, 3u);
+}
+
+}  // namespace
