@@ -73,7 +73,10 @@ void GtkAlertPresenter::showAlert(AlertView& alert) {
     for (long i = 0; i < count; ++i) {
         GtkWidget* button = gtk_button_new_with_label(alert.buttonTitleAtIndex(i).c_str());
         if (i == alert.cancelButtonIndex()) gtk_widget_add_css_class(button, "zv-cancel");
-        else if (i == alert.firstOtherButtonIndex()) gtk_widget_add_css_class(button, "suggested-action");
+        else if (i == alert.firstOtherButtonIndex()) {
+            gtk_widget_add_css_class(button, "suggested-action");
+            gtk_window_set_default_widget(window, button);  // Enter presses it
+        }
         dialog->signals.push_back(SignalConnection::connect<void(GtkButton*)>(
             button, "clicked", [this, key, i](GtkButton*) { press(key, i); }));
         gtk_box_append(GTK_BOX(buttons), button);
@@ -81,6 +84,12 @@ void GtkAlertPresenter::showAlert(AlertView& alert) {
     }
     gtk_box_append(GTK_BOX(box), buttons);
     gtk_window_set_child(window, box);
+    // Escape closes the dialog, which is the cancel button (see close-request below).
+    GtkEventController* keys = gtk_shortcut_controller_new();
+    gtk_shortcut_controller_add_shortcut(
+        GTK_SHORTCUT_CONTROLLER(keys),
+        gtk_shortcut_new(gtk_keyval_trigger_new(GDK_KEY_Escape, GdkModifierType(0)), gtk_named_action_new("window.close")));
+    gtk_widget_add_controller(GTK_WIDGET(window), keys);
 
     dialog->signals.push_back(SignalConnection::connect<gboolean(GtkWindow*)>(
         window, "close-request",

@@ -3,8 +3,8 @@
 // style and one button per button title (in index order). Pressing a button copies what was typed
 // into the alert's fields and presses the alert's button of that index, so its delegate hears
 // the pressed index; the dialog goes when the alert is dismissed, whoever dismisses it. Closing
-// the dialog by the window manager counts as the cancel button, and is refused for an alert
-// without one (an alert is answered by its buttons).
+// the dialog by the window manager or Escape counts as the cancel button, and is refused for an
+// alert without one (an alert is answered by its buttons); Enter presses the first other button.
 //
 // Main thread only.
 

@@ -179,6 +179,7 @@ void TouchInput::pointerDown(Point p, double seconds) {
     moved_ = false;
     taken_ = false;
     pan_.reset();
+    scrolling_.reset();
     const Point w = toWindow(p);
     const bool again = lastReleaseTime_ >= 0 && seconds - lastReleaseTime_ <= kMultiTapTime &&
                        distance(w, lastRelease_) <= kTapDistance;
@@ -204,6 +205,25 @@ void TouchInput::pointerMove(Point p, double seconds) {
                 break;
             }
         }
+        // Otherwise the innermost scroll view under the finger moves its content with it.
+        if (!pan_.lock()) {
+            View* touched = touched_.lock().get();
+            for (View* v = insideWebView(touched) ? nullptr : touched; v; v = v->superview()) {
+                auto* scrollView = dynamic_cast<platform::ScrollView*>(v);
+                if (!scrollView || !scrollView->isScrollEnabled()) continue;
+                scrolling_ = std::static_pointer_cast<platform::ScrollView>(scrollView->shared_from_this());
+                scrollStart_ = scrollView->contentOffset();
+                taken_ = true;  // the content's touch ends cancelled, as when a scroll view scrolls
+                break;
+            }
+        }
+    }
+    if (auto scrollView = scrolling_.lock()) {
+        const Point lowest = scrollView->minimumContentOffset();
+        const Point highest = scrollView->maximumContentOffset();
+        scrollView->setContentOffset(
+            {std::clamp(scrollStart_.x - (w.x - start_.x), lowest.x, std::max(lowest.x, highest.x)),
+             std::clamp(scrollStart_.y - (w.y - start_.y), lowest.y, std::max(lowest.y, highest.y))});
     }
     if (auto pan = std::dynamic_pointer_cast<platform::PanGestureRecognizer>(pan_.lock()); pan && pan->view()) {
         pan->movePan(pan->view()->convertPointFromView(w, nullptr), std::max(elapsed, 1e-3));
@@ -220,6 +240,11 @@ void TouchInput::pointerUp(Point p, double seconds) {
     down_ = false;
     if (auto pan = std::dynamic_pointer_cast<platform::PanGestureRecognizer>(pan_.lock())) pan->endPan();
     pan_.reset();
+    // The drag ends where the finger let go (snapped to a page when paging is on).
+    if (auto scrollView = scrolling_.lock()) {
+        scrollView->simulateDrag({scrollStart_.x - (w.x - start_.x), scrollStart_.y - (w.y - start_.y)});
+    }
+    scrolling_.reset();
 
     const double dx = w.x - start_.x, dy = w.y - start_.y;
     const bool quick = seconds - startTime_ <= kSwipeTime;
@@ -251,6 +276,8 @@ void TouchInput::pointerCancel() {
     down_ = false;
     if (auto pan = std::dynamic_pointer_cast<platform::PanGestureRecognizer>(pan_.lock())) pan->cancelPan();
     pan_.reset();
+    if (auto scrollView = scrolling_.lock()) scrollView->simulateDrag(scrollView->contentOffset());
+    scrolling_.reset();
     send(TouchPhase::Cancelled, last_);
     touched_.reset();
     lastReleaseTime_ = -1;

@@ -6,7 +6,8 @@
 // through Window::sendEvent (so the window's own filter sees it first), moving sends moved
 // touches, releasing an ended touch (the window lets tap recognizers see it there). On the way
 // the gesture recognizers of the touched view and its superviews are fed: a drag past 10 points
-// begins the nearest pan recognizer's pan, a quick straight drag of 50 points or more is a swipe
+// begins the nearest pan recognizer's pan (without one, it drags the innermost scroll view's
+// content, snapped to a page on release when paging is on), a quick straight drag of 50 points or more is a swipe
 // in its direction, a press held still is a long press, a two-finger pinch (or Ctrl with the
 // wheel) a pinch. Once a pan, swipe or long press has taken the finger, the view's touch ends as
 // cancelled, as the platform does for recognizers that cancel touches in the view. The wheel
@@ -25,6 +26,7 @@
 
 #include "CCallback.h"
 #include "GObjectPtr.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/Window.h"
 
 namespace gui {
@@ -80,6 +82,8 @@ private:
     bool moved_ = false;     // past the tap distance
     bool taken_ = false;     // a recognizer took the finger
     std::weak_ptr<platform::GestureRecognizer> pan_;
+    std::weak_ptr<platform::ScrollView> scrolling_;  // a scroll view the finger drags
+    platform::Point scrollStart_;
     int tapCount_ = 0;
     platform::Point lastRelease_;
     double lastReleaseTime_ = -1;

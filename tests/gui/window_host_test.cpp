@@ -12,6 +12,7 @@
 #include "view_support.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 
@@ -87,6 +88,13 @@ TEST_F(WindowHostTest, AlertsAreDialogsThatAnswerTheirDelegateWithThePressedInde
     EXPECT_EQ(login->textFieldTextAtIndex(0), "reader");
     EXPECT_EQ(login->textFieldTextAtIndex(1), "secret");
 
+    // Enter presses the first other button.
+    auto enter = platform::AlertView::create("Enter", "", &delegate, std::string("Cancel"), {"OK"});
+    enter->show();
+    EXPECT_EQ(gtk_window_get_default_widget(host.alertPresenter().dialogFor(*enter)),
+              host.alertPresenter().buttonsOf(*enter)[1]);
+    enter->dismissWithClickedButtonIndex(0, false);
+
     // Closing the dialog is its cancel button; an alert without one stays until answered.
     auto closable = platform::AlertView::create("Closable", "", &delegate, std::string("Cancel"), {"OK"});
     closable->show();
@@ -143,6 +151,45 @@ TEST_F(WindowHostTest, ChangesReachTheWindowWhileTheLoopIsBusy) {
     screen->view().addSubview(late);
     for (int i = 0; i < 50 && !host.widgetForView(late.get()); ++i) g_main_context_iteration(nullptr, FALSE);
     EXPECT_NE(host.widgetForView(late.get()), nullptr);
+}
+
+TEST_F(WindowHostTest, DraggingMovesTheContentOfAScrollViewAndPagesSnap) {
+    Application::shared().setStatusBarHidden(true);
+    auto window = std::make_shared<platform::Window>(Rect(0, 0, 200, 200));
+    auto screen = coloredScreen(Color::whiteColor());
+    window->setRootViewController(screen);
+    auto pages = std::make_shared<platform::ScrollView>(Rect(0, 0, 200, 200));
+    pages->setContentSize({600, 200});
+    pages->setPagingEnabled(true);
+    auto content = std::make_shared<platform::View>(Rect(0, 0, 600, 200));
+    pages->addSubview(content);
+    screen->view().addSubview(pages);
+    struct Heard : platform::ScrollViewDelegate {
+        int ended = 0;
+        void scrollViewDidEndDragging(platform::ScrollView&, bool) override { ++ended; }
+    } heard;
+    pages->setDelegate(&heard);
+    gui::GtkWindowHost host(window, "paging");
+    host.show();
+    auto& input = host.input();
+
+    input.pointerDown({150, 100}, 1.0);
+    input.pointerMove({100, 100}, 2.0);
+    EXPECT_EQ(pages->contentOffset().x, 50);  // the content follows the finger
+    input.pointerMove({30, 100}, 3.0);
+    input.pointerUp({30, 100}, 4.0);
+    EXPECT_EQ(pages->contentOffset().x, 200);  // 120 points: on to the next page
+    EXPECT_EQ(heard.ended, 1);
+    // Not past half a page: back to where it was; never before the first page.
+    input.pointerDown({100, 100}, 5.0);
+    input.pointerUp({160, 100}, 6.0);
+    EXPECT_EQ(pages->contentOffset().x, 200);
+    input.pointerDown({10, 100}, 7.0);
+    input.pointerUp({190, 100}, 8.0);
+    input.pointerDown({10, 100}, 9.0);
+    input.pointerUp({190, 100}, 10.0);
+    EXPECT_EQ(pages->contentOffset().x, 0);
+    pages->setDelegate(nullptr);
 }
 
 TEST_F(WindowHostTest, TheWindowsFocusAndClosingDriveTheApplicationLifecycle) {
