@@ -9,6 +9,7 @@
 #include <set>
 
 #include "CCallback.h"
+#include "ViewBox.h"
 #include "platform/Log.h"
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/Button.h"
@@ -214,20 +215,55 @@ GtkWidget* ViewContent::adopt(GtkWidget* widget) {
 
 namespace {
 
+GtkContentFit fitFor(platform::ContentMode mode) {
+    switch (mode) {
+        case platform::ContentMode::ScaleAspectFit: return GTK_CONTENT_FIT_CONTAIN;
+        case platform::ContentMode::ScaleAspectFill: return GTK_CONTENT_FIT_COVER;
+        default: return GTK_CONTENT_FIT_FILL;  // the whole frame, or the image's own area
+    }
+}
+
+// Where an image of `size` points goes in a view of `width` × `height` by the content mode:
+// the whole view for the scaling modes, else its own size at the edge or corner the mode names.
+platform::Rect imageArea(platform::ContentMode mode, platform::Size size, int width, int height) {
+    using M = platform::ContentMode;
+    switch (mode) {
+        case M::ScaleToFill: case M::ScaleAspectFit: case M::ScaleAspectFill: case M::Redraw:
+            return {0, 0, double(width), double(height)};
+        default: break;
+    }
+    const double left = 0, centre = (width - size.width) / 2, right = width - size.width;
+    const double top = 0, middle = (height - size.height) / 2, bottom = height - size.height;
+    double x = centre, y = middle;
+    if (mode == M::Top || mode == M::TopLeft || mode == M::TopRight) y = top;
+    if (mode == M::Bottom || mode == M::BottomLeft || mode == M::BottomRight) y = bottom;
+    if (mode == M::Left || mode == M::TopLeft || mode == M::BottomLeft) x = left;
+    if (mode == M::Right || mode == M::TopRight || mode == M::BottomRight) x = right;
+    return {std::round(x), std::round(y), size.width, size.height};
+}
+
 // A picture that decodes its image only when the image changes.
 class Picture {
 public:
     explicit Picture(GtkWidget* widget) : widget_(widget) { gtk_picture_set_can_shrink(GTK_PICTURE(widget), TRUE); }
 
-    void show(const std::optional<platform::Image>& image, GtkContentFit fit, int width, int height) {
+    // Shows `image` in a view of `width` × `height` as `mode` says; images are sized in points
+    // (a "@2x" image of 88 pixels covers 44 points).
+    void show(const std::optional<platform::Image>& image, platform::ContentMode mode, int width, int height) {
         if (image != shown_) {
             shown_ = image;
             texture_ = image ? textureForImage(*image) : GObjectPtr<GdkTexture>();
             gtk_picture_set_paintable(GTK_PICTURE(widget_), texture_ ? GDK_PAINTABLE(texture_.get()) : nullptr);
         }
-        gtk_picture_set_content_fit(GTK_PICTURE(widget_), fit);
-        gtk_widget_set_size_request(widget_, width, height);
         gtk_widget_set_visible(widget_, static_cast<bool>(texture_));
+        if (!texture_) return;
+        gtk_picture_set_content_fit(GTK_PICTURE(widget_), fitFor(mode));
+        const platform::Rect area = imageArea(mode, image->size(), width, height);
+        const int w = std::max(0, int(std::lround(area.size.width)));
+        const int h = std::max(0, int(std::lround(area.size.height)));
+        gtk_widget_set_size_request(widget_, w, h);
+        graphene_point_t at = GRAPHENE_POINT_INIT(float(area.origin.x), float(area.origin.y));
+        viewBoxPlace(widget_, w, h, gsk_transform_translate(nullptr, &at));
     }
 
 private:
@@ -236,15 +272,6 @@ private:
     GObjectPtr<GdkTexture> texture_;
 };
 
-GtkContentFit fitFor(platform::ContentMode mode) {
-    switch (mode) {
-        case platform::ContentMode::ScaleToFill:
-        case platform::ContentMode::Redraw: return GTK_CONTENT_FIT_FILL;
-        case platform::ContentMode::ScaleAspectFit: return GTK_CONTENT_FIT_CONTAIN;
-        case platform::ContentMode::ScaleAspectFill: return GTK_CONTENT_FIT_COVER;
-        default: return GTK_CONTENT_FIT_SCALE_DOWN;  // placed at its own size, never enlarged
-    }
-}
 
 // An image view shows its image, or while animating its animation images in turn (one pass
 // takes the animation duration, 1/30 s per image without one; the repeat count ends it, 0 never).
@@ -255,7 +282,7 @@ public:
         auto& imageView = static_cast<platform::ImageView&>(view);
         width_ = width;
         height_ = height;
-        fit_ = fitFor(view.contentMode());
+        mode_ = view.contentMode();
         const bool animate = imageView.isAnimating() && !imageView.animationImages().empty();
         if (animate && (!ticker_.isActive() || frames_ != imageView.animationImages()) && !finished(imageView)) {
             startFrames(imageView);
@@ -299,7 +326,7 @@ private:
         if (view.isHighlighted() && view.highlightedImage()) image = view.highlightedImage();
         if (ticker_.isActive() && frame_ < frames_.size()) image = frames_[frame_];
         if (!image && !view.animationImages().empty()) image = view.animationImages().front();
-        picture_.show(image, fit_, width_, height_);
+        picture_.show(image, mode_, width_, height_);
     }
 
     Picture picture_;
@@ -309,7 +336,7 @@ private:
     SourceHandle ticker_;
     int width_ = 0;
     int height_ = 0;
-    GtkContentFit fit_ = GTK_CONTENT_FIT_FILL;
+    platform::ContentMode mode_ = platform::ContentMode::ScaleToFill;
 };
 
 class ButtonContent : public ViewContent {
@@ -317,8 +344,11 @@ public:
     ButtonContent() : background_(adopt(gtk_picture_new())), image_(adopt(gtk_picture_new())) {}
     void update(platform::View& view, int width, int height) override {
         auto& button = static_cast<platform::Button&>(view);
-        background_.show(button.backgroundImageForState(button.state()), GTK_CONTENT_FIT_FILL, width, height);
-        image_.show(button.currentImage(), GTK_CONTENT_FIT_SCALE_DOWN, width, height);
+        background_.show(button.backgroundImageForState(button.state()), platform::ContentMode::ScaleToFill, width, height);
+        // The image at its own size in the middle, made smaller only when it does not fit.
+        const auto image = button.currentImage();
+        const bool fits = image && image->size().width <= width && image->size().height <= height;
+        image_.show(image, fits ? platform::ContentMode::Center : platform::ContentMode::ScaleAspectFit, width, height);
     }
 
 private:

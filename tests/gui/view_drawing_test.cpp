@@ -143,12 +143,38 @@ TEST_F(Screen, ImageViewsShowTheirImageAsTheirContentModeSays) {
         broken->setImage(*image);
     }
 
+    // Modes that do not scale: the image at its size in points (20 pixels at scale 2 are 10
+    // points), where the mode puts it.
+    struct Case {
+        platform::ContentMode mode;
+        Rect expected;  // in the window
+    };
+    const Case cases[] = {
+        {platform::ContentMode::Center, Rect(25, 95, 10, 10)},
+        {platform::ContentMode::TopLeft, Rect(70, 80, 10, 10)},
+        {platform::ContentMode::BottomRight, Rect(160, 110, 10, 10)},
+        {platform::ContentMode::Top, Rect(205, 80, 10, 10)},
+    };
+    double x = 10;
+    for (const Case& c : cases) {
+        auto view = add(std::make_shared<platform::ImageView>(Rect(x, 80, 40, 40)));
+        view->setImage(viewtest::solidImage(20, 20, kBlack, 2.0));
+        view->setContentMode(c.mode);
+        x += 60;
+    }
+
     Picture p = picture("images");
     EXPECT_EQ(p.count(Rect(12, 12, 76, 36), kGreen, 8), 76 * 36);  // stretched over the whole frame
     EXPECT_EQ(p.count(Rect(132, 12, 36, 36), kRed, 8), 36 * 36);   // a square in the middle
     EXPECT_EQ(p.at(115, 30), kWhite);
     EXPECT_EQ(p.at(185, 30), kWhite);
     EXPECT_EQ(p.at(250, 30), kBlue);
+    x = 10;
+    for (const Case& c : cases) {
+        EXPECT_EQ(p.count(c.expected, kBlack, 8), 100) << static_cast<int>(c.mode);
+        EXPECT_EQ(p.count(Rect(x, 80, 40, 40), kBlack, 8), 100) << "nothing else in the view";
+        x += 60;
+    }
 }
 
 TEST_F(Screen, AnimatingImageViewsShowTheirImagesInTurnAndStopAfterTheirRepeats) {

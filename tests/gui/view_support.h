@@ -74,8 +74,8 @@ struct Picture {
     }
 };
 
-// A PNG of one colour.
-inline platform::Image solidImage(int width, int height, unsigned rgb) {
+// A PNG of one colour (`scale` 2 for a "@2x" image: half as many points as pixels).
+inline platform::Image solidImage(int width, int height, unsigned rgb, double scale = 1.0) {
     std::vector<guchar> pixels(static_cast<size_t>(width) * height * 4);
     for (size_t i = 0; i < pixels.size(); i += 4) {
         pixels[i] = guchar(rgb >> 16);
@@ -90,7 +90,7 @@ inline platform::Image solidImage(int width, int height, unsigned rgb) {
     GBytes* png = gdk_texture_save_to_png_bytes(texture.get());
     gsize size = 0;
     const char* data = static_cast<const char*>(g_bytes_get_data(png, &size));
-    auto image = platform::Image::withData(std::string(data, size));
+    auto image = platform::Image::withData(std::string(data, size), scale);
     g_bytes_unref(png);
     return *image;
 }
