@@ -167,7 +167,7 @@ void Zelvo_IPadAppDelegate::pushHomePageToWindow() {
         if (!isTemplateAttributesGetDownloaded()) {
             ZVLog("[RESOURCE_BG_CACHE] About to begin downloading in background");
             platform::DispatchQueue::global().async([this] { cacheTemplateIcons(); });
-            needToShowCancelButtonOnNetworkError.store(false);
+            setNeedToShowCancelButtonOnNetworkError(false);
         }
         if (const auto settings = ZVAppSettingsManager::sharedInstance().appSettingsDict();
             settings && settings->is_object() && platform::textForKey(*settings, "backupArticlePage") == "true")

@@ -163,7 +163,7 @@ void Zelvo_IPadAppDelegate::showNetworkErrorPage() {}
 void Zelvo_IPadAppDelegate::displayNetWorkErrorOnCleanRefresh() {
     if (bgFetch() || mIsCleanRefreshIsInFailedAlertDisplayed.exchange(true)) return;
     stopCurrentlyRunningProcess(*this);
-    if (needToShowCancelButtonOnNetworkError.load() || defaults().boolForKey("NeedToShowCancelOnNetworkError")) {
+    if (needToShowCancelButtonOnNetworkError()) {
         platform::MainLoop::main().postAfter(0.2, [this] { relaunchAppOnErrorInBackgroundRefresh(); });
         return;
     }

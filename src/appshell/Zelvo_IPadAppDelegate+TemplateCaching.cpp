@@ -80,7 +80,8 @@ std::optional<Json> Zelvo_IPadAppDelegate::getToolBarAttributeInfoFromContent(co
 // ---- Resource caching ---------------------------------------------------------------------------
 
 void Zelvo_IPadAppDelegate::cacheTemplateIcons() {
-    if (isFirstLaunch()) return;
+    // The very first launch of the app runs on the seed design, whose resources are in the bundle.
+    if (ZVUtilities::isFirstLaunchOfApp()) return;
     const bool preview = ZVUtilities::isPreviewLaunch() || ZVUtilities::isPreviewMacroEnabled();
     if (!preview && ZVDataSourceManager::sharedInstance().isForceDesignEnabled()) return;
     if (isViewAddedToWindow() && ZVDataSource::sharedInstance().noOfTemplatesDownloaded() == 0) {
@@ -169,7 +170,7 @@ void Zelvo_IPadAppDelegate::templateAttributeAnswered(ZVTemplateAttributeDownloa
     auto& defaults = platform::UserDefaults::standardUserDefaults();
     if (failures.empty()) {
         ZVDataSourceManager::sharedInstance().reloadTemplateDataSourceFromDisk();
-        needToShowCancelButtonOnNetworkError = true;
+        setNeedToShowCancelButtonOnNetworkError(true);
         ZVLog("\n\n\n\n[APP_STATE] THE CACHING IS DONE FOR THIS APP \n\n\n\n\n");
         defaults.setBool(true, kAppCacheKey);
         defaults.synchronize();

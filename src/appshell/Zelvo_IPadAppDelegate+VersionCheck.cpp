@@ -28,6 +28,7 @@ namespace {
 
 const std::string kResetSwitch = "enabled_preference";
 const std::string kInstallDate = "install_date";
+const std::string kNeedToShowCancelOnNetworkError = "NeedToShowCancelOnNetworkError";
 const std::string kCatDownloaded = "CatDownloaded";
 const std::string kCompleteDownload = "CompleteDownload";
 const std::string kAppReadState = "APP_IN_READ_STATE";
@@ -55,6 +56,15 @@ void emptySharedURLCache() {
 }
 
 }  // namespace
+
+bool Zelvo_IPadAppDelegate::needToShowCancelButtonOnNetworkError() const {
+    return defaults().boolForKey(kNeedToShowCancelOnNetworkError);
+}
+
+void Zelvo_IPadAppDelegate::setNeedToShowCancelButtonOnNetworkError(bool value) {
+    defaults().setBool(value, kNeedToShowCancelOnNetworkError);
+    defaults().synchronize();
+}
 
 // ---- A. Launch cache-status step ----------------------------------------------------------------
 
@@ -120,7 +130,7 @@ void Zelvo_IPadAppDelegate::resetUserDefaults() {
 
 void Zelvo_IPadAppDelegate::checkVersionUpdate() {
     if (!isNewVersion()) return;
-    needToShowCancelButtonOnNetworkError.store(false);
+    setNeedToShowCancelButtonOnNetworkError(false);
     resetUserDefaults();
     checkAndValidateAppSetting();
     setCurrentVersionToUserDefault();
@@ -148,7 +158,7 @@ void Zelvo_IPadAppDelegate::checkAndValidateAppSetting() {
         ZLDocumentManager documents;
         documents.archiveEverything(false);
     }
-    needToShowCancelButtonOnNetworkError.store(false);
+    setNeedToShowCancelButtonOnNetworkError(false);
 
     auto& store = defaults();
     auto installDate = store.objectForKey(kInstallDate);

@@ -472,8 +472,11 @@ public:
     std::shared_ptr<ReachabilityState> reachabilityState_;
 
     // ---- Version check, Settings reset and cache clean-up (Zelvo_IPadAppDelegate+VersionCheck.cpp) ----
-    // A failed clean refresh offers a cancel button; the resets here clear the request.
-    std::atomic<bool> needToShowCancelButtonOnNetworkError{false};
+    // User default "NeedToShowCancelOnNetworkError": once the design is completely cached, a
+    // failed refresh or launch goes on with the cached content without asking. Kept across runs;
+    // the setter synchronizes the defaults.
+    bool needToShowCancelButtonOnNetworkError() const;
+    void setNeedToShowCancelButtonOnNetworkError(bool value);
     // The launch's cache-status step, on "backgroundOperationQueue"; NO ends the launch there.
     bool performCleanUPcache();
     // A new build behaves as a reset asked for in the Settings.

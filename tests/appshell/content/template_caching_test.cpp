@@ -26,6 +26,7 @@ protected:
         token = platform::NotificationCenter::defaultCenter().addObserver(
             "ZLAppCachingCompletionNotification", nullptr, [this](const platform::Notification&) { ++completions; });
         app().setIsViewAddedToWindow(true);
+        ZVUtilities::setFirstLaunchOfApp(true);  // the seed launch is over
     }
 
     // Three stored templates and one dynamic top toolbar (plus one that is neither top nor bottom).
@@ -61,7 +62,7 @@ TEST_F(TemplateCachingTest, RunCountsEveryTemplateFirstAndDeclaresTheAppCachedOn
     EXPECT_TRUE(appCache());
     EXPECT_EQ(completions, 1);
     EXPECT_TRUE(app().templateCachingFailures().empty());
-    EXPECT_TRUE(app().needToShowCancelButtonOnNetworkError);
+    EXPECT_TRUE(app().needToShowCancelButtonOnNetworkError());
     EXPECT_EQ(requestsTo("/resources_6.0.x/" + netId() + "/images/back.png").size(), 1u)
         << "one resource shared by templates is fetched once";
 }
@@ -116,7 +117,7 @@ TEST_F(TemplateCachingTest, CachingWaitsForItsMoment) {
         std::function<void()> arrange;
     };
     const std::vector<Case> cases = {
-        {"first launch", [&] { app().setIsFirstLaunch(true); }},
+        {"first launch of the app", [&] { ZVUtilities::setFirstLaunchOfApp(false); }},
         {"home page not in the window", [&] { app().setIsViewAddedToWindow(false); }},
         {"templates still downloading", [&] { facade().setNoOfTemplatesDownloaded(1); }},
         {"forced design refresh", [&] {
@@ -129,7 +130,7 @@ TEST_F(TemplateCachingTest, CachingWaitsForItsMoment) {
         c.arrange();
         app().cacheTemplateIcons();
         EXPECT_EQ(app().getTotalTemplateSentForAttributeDownload(), 0);
-        app().setIsFirstLaunch(false);
+        ZVUtilities::setFirstLaunchOfApp(true);
         app().setIsViewAddedToWindow(true);
         facade().setNoOfTemplatesDownloaded(0);
         model().setCacheStatus(Json::array());

@@ -326,6 +326,25 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(LaunchTest, ASecondLaunchOfflineGoesOnWithTheCachedContentAndReachesTheHomePage) {
     ASSERT_NO_FATAL_FAILURE(launchOnceToHomePage());
+    // The first launch cached the design completely: later failures fall back on the cache.
+    ASSERT_TRUE(delegate().needToShowCancelButtonOnNetworkError());
+
+    // No network and no server: the launch goes on with the cached content without asking.
+    server->stop();
+    newProcess();
+    platform::Reachability::setForcedStatus(platform::NotReachable);
+    platform::LogCapture log;
+    launch();
+    ASSERT_TRUE(runToHomePage()) << lastLines(log);
+    EXPECT_NE(std::dynamic_pointer_cast<ZVContainerViewController>(delegate().window()->rootViewControllerShared()), nullptr);
+    settle();
+    EXPECT_EQ(dataSourceAvailable, 1);
+    EXPECT_TRUE(platform::AlertView::visibleAlerts().empty());
+}
+
+TEST_F(LaunchTest, AnOfflineLaunchWithTheDesignNotCompletelyCachedAsksBeforeGoingOnWithTheCache) {
+    ASSERT_NO_FATAL_FAILURE(launchOnceToHomePage());
+    delegate().setNeedToShowCancelButtonOnNetworkError(false);
 
     // No network and no server: the network-error alert offers to go on with the cached content.
     server->stop();
@@ -373,6 +392,8 @@ TEST_F(LaunchTest, WithTheDesignCachedTheSlowNetworkRetryLaunchesFromTheCacheWit
 
     newProcess();
     platform::UserDefaults::standardUserDefaults().setBool(true, "appCache");
+    // Without the silent fallback on the cache, the dropped answer leaves the launch to its timer.
+    delegate().setNeedToShowCancelButtonOnNetworkError(false);
     server->clearRequests();
     server->addRouteKnob({.path = "/6.0/cache/cacheStatus/*", .drop = true, .times = 1});
     platform::LogCapture log;

@@ -43,7 +43,7 @@ protected:
 TEST_F(VersionCheckTest, AFirstRunCountsAsANewVersionAndResetsEverythingButTheInstallDate) {
     fillEverything();
     ASSERT_TRUE(delegate().isNewVersion());
-    delegate().needToShowCancelButtonOnNetworkError = true;
+    delegate().setNeedToShowCancelButtonOnNetworkError(true);
     delegate().checkVersionUpdate();
 
     EXPECT_EQ(defaults().stringForKey("BundleVersion"), "61");
@@ -64,7 +64,7 @@ TEST_F(VersionCheckTest, AFirstRunCountsAsANewVersionAndResetsEverythingButTheIn
     EXPECT_FALSE(templatesPresent());
     EXPECT_FALSE(platform::fileExists(ZLDocumentManager::documentFolderPath()));
     EXPECT_TRUE(platform::CookieStore::sharedStore().cookies().empty());
-    EXPECT_FALSE(delegate().needToShowCancelButtonOnNetworkError);
+    EXPECT_FALSE(delegate().needToShowCancelButtonOnNetworkError());
 
     // The Settings page shows the switch off and the first-run information.
     auto settings = platform::parseJson(platform::readFile(SettingsBundle::settingsFilePath()).value_or(""));
