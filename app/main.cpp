@@ -27,16 +27,23 @@ void printIdentity(const app::Options& options, const platform::Bundle& bundle) 
 
 // --server: the content server base in place of the bundle's. When it is the platform's usual
 // "<root>/6.0/", the resources and push bases move to the same root.
+// They replace the build's settings for this run, so the server counts as the platform's own
+// (device information, the sign-in page's device id) as the build's server does.
 void applyServer(const app::Options& options) {
-    if (!options.server) return;
-    const std::string& base = *options.server;
-    ZVDomainURL = base;
-    const std::string version = "/6.0/";
-    if (base.size() > version.size() && base.compare(base.size() - version.size(), version.size(), version) == 0) {
-        const std::string root = base.substr(0, base.size() - version.size());
-        ZVBaseResourceURL = root + "/resources_6.0.x";
-        ZVBasePNSURL = root + "/pns/";
+    platform::Bundle& bundle = platform::Bundle::main();
+    if (options.netId) bundle.setInfoValue(ZVNetId, *options.netId);
+    if (options.server) {
+        const std::string& base = *options.server;
+        bundle.setInfoValue("ZVDomainURL", base);
+        const std::string version = "/6.0/";
+        if (base.size() > version.size() && base.compare(base.size() - version.size(), version.size(), version) == 0) {
+            const std::string root = base.substr(0, base.size() - version.size());
+            bundle.setInfoValue("ZVBaseResourceURL", root + "/resources_6.0.x");
+            bundle.setInfoValue("ZVBasePNSURL", root + "/pns/");
+            bundle.setInfoValue("ZVAPIBaseURL", root + "/v1.0/");
+        }
     }
+    ZVBuildSetting::reloadAll();
 }
 
 }  // namespace

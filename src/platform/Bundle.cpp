@@ -361,6 +361,11 @@ Bundle::Bundle(std::string path) : path_(std::move(path)), languages_(languagesF
     if (infoError_) ZVLog("[APP_STATE] bundle Info.plist unusable: %s", infoError_->localizedDescription().c_str());
 }
 
+void Bundle::setInfoValue(const std::string& key, Json value) {
+    if (!info_.is_object()) info_ = Json::object();
+    info_[key] = std::move(value);
+}
+
 const Json* Bundle::objectForInfoDictionaryKey(std::string_view key) const { return platform::objectForKey(info_, key); }
 
 std::string Bundle::infoText(std::string_view key) const {

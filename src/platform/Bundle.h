@@ -44,6 +44,9 @@ public:
     std::string infoText(std::string_view key) const;
     // A switch of the build: the value by the platform's boolean rule; absent is false.
     bool boolForInfoDictionaryKey(std::string_view key) const;
+    // Replaces one build setting for this run (the program's command-line overrides). Made before
+    // any other thread reads the Info dictionary: values read earlier are not updated.
+    void setInfoValue(const std::string& key, Json value);
 
     std::string bundleIdentifier() const;           // "CFBundleIdentifier"
     std::string netId() const;                      // "netId", as text

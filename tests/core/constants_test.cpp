@@ -302,6 +302,17 @@ TEST(Constants, ViewerModeReplacesTheBasesAndRestoresTheBuildValues) {
     EXPECT_EQ(ZVBasePNSURL.value(), "http://push.example.test/pns/");
 }
 
+TEST(Constants, ACommandLineOverrideBecomesTheBuildValue) {
+    ScopedBundle bundle(fixturePath("a_bundle"));
+    EXPECT_EQ(ZVDomainURL.buildValue(), "http://content.example.test/api/6.0/");
+    platform::Bundle::main().setInfoValue("ZVDomainURL", "http://127.0.0.1:9/6.0/");
+    ZVBuildSetting::reloadAll();
+    // What the platform-host checks compare with follows the override, not only the value in force.
+    EXPECT_EQ(ZVDomainURL.buildValue(), "http://127.0.0.1:9/6.0/");
+    EXPECT_EQ(ZVDomainURL.value(), "http://127.0.0.1:9/6.0/");
+    EXPECT_EQ(ZVBasePNSURL.value(), "http://push.example.test/pns/");
+}
+
 TEST(Constants, AMissingSettingReadsEmptyAndIsLoggedByKeyOnly) {
     platform::LogCapture capture;
     {
