@@ -109,8 +109,9 @@ gboolean GtkWebView::answerProxyChallenge(WebKitAuthenticationRequest* request) 
     const char* host = webkit_authentication_request_get_host(request);
     const bool ours = proxy && host && std::string(host) == "127.0.0.1" &&
                       webkit_authentication_request_get_port(request) == proxy->port();
-    if (!ours || webkit_authentication_request_is_retry(request)) {
-        // Another proxy, or ours refusing what we gave: no credential of the program goes there.
+    if (!ours) return FALSE;  // another proxy: the engine asks the person as usual
+    if (webkit_authentication_request_is_retry(request)) {
+        // Ours refused what we gave: asking again would not help.
         webkit_authentication_request_cancel(request);
         return TRUE;
     }

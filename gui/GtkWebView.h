@@ -88,7 +88,7 @@ private:
     // A script's result (nullptr on failure; borrowed for the call) or its error.
     using ScriptAnswer = std::function<void(JSCValue* value, const std::optional<platform::Error>& error)>;
 
-    // Gives the loopback proxy its credential when it asks; cancels other proxies' challenges.
+    // Gives the loopback proxy its credential when it asks; other challenges go to the engine.
     static gboolean answerProxyChallenge(WebKitAuthenticationRequest* request);
     gboolean onDecidePolicy(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type);
     bool isProgramLoad(const std::string& uri, platform::NavigationType navigationType) const;

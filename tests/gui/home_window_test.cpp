@@ -134,7 +134,12 @@ protected:
                 top0 = static_cast<int>(bounds.origin.y);
                 width = static_cast<int>(bounds.size.width);
                 height = static_cast<int>(bounds.size.height);
-                if (width <= 200 || height <= 200 || host_->saveScreenshot(path)) return false;
+                // Only a window that has drawn frames with the page mapped in it is pictured (a
+                // picture of a window that draws nothing fails).
+                if (width <= 200 || height <= 200 || !gtk_widget_get_mapped(homeWebView()->widget()) ||
+                    !gui::waitForFrames(host_->contentWidget(), 2, 2) || host_->saveScreenshot(path)) {
+                    return false;
+                }
                 picture = viewtest::Picture::load(path);
                 return picture && picture->at(left + width - 30, top0 + 3) != 0xffffffu;
             },
