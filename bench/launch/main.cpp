@@ -9,6 +9,7 @@
 //                [--reader PATH] [--list-requests]
 
 #include <curl/curl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -137,9 +138,18 @@ struct SizeFigures {
     CacheReadResult cache;
 };
 
-void progress(const char* format, const std::string& size, int done, int total) {
-    std::fprintf(stderr, "\r%-10s %-28s %d/%d   ", size.c_str(), format, done, total);
+// What is being measured, on standard error: one line updated in place on a terminal, one line
+// per step otherwise.
+void progress(const char* step, const std::string& size, int done, int total) {
+    static const bool terminal = ::isatty(STDERR_FILENO) != 0;
+    if (terminal) std::fprintf(stderr, "\r%-10s %-28s %d/%d   ", size.c_str(), step, done, total);
+    else if (done == 0) std::fprintf(stderr, "%s: %s (%d)\n", size.c_str(), step, total);
     std::fflush(stderr);
+}
+
+// Ends the line `progress` updates in place.
+void endProgress() {
+    if (::isatty(STDERR_FILENO)) std::fprintf(stderr, "\r%-60s\r", "");
 }
 
 // Request numbers as ranges: "1-4,6".
@@ -158,7 +168,7 @@ std::string ranges(const std::vector<size_t>& indexes) {
 // The cold launch's requests in the order they came, each with the requests whose answers it
 // waited for.
 void listRequests(const std::string& size, const RequestSchedule& schedule) {
-    std::fprintf(stderr, "\r%-60s\r", "");
+    endProgress();
     std::printf("%s: %zu requests of the cold launch, at most %zu at once\n", size.c_str(), schedule.requests.size(),
                 schedule.concurrency);
     for (size_t i = 0; i < schedule.requests.size(); ++i) {
@@ -207,6 +217,10 @@ SizeFigures measure(const sampleserver::Publication& design, std::pair<int, int>
     // The order and concurrency of the cold launch's requests, from one untimed cold launch.
     progress("finding the request order", figures.size, 0, 1);
     std::string probeHome = makeTempFolder("probe");
+    if (probeHome.empty()) {
+        figures.failure = "no temporary folder for the home folder";
+        return figures;
+    }
     ReaderRun probe;
     RequestSchedule schedule = probeSchedule(server, settings.reader, probeHome, settings.probeDelayMs, timeout, &probe);
     removeFolder(probeHome);
@@ -267,7 +281,7 @@ SizeFigures measure(const sampleserver::Publication& design, std::pair<int, int>
               });
     removeFolder(home);
     if (!ok) return figures;
-    std::fprintf(stderr, "\r%-60s\r", "");
+    endProgress();
 
     figures.ok = true;
     figures.cold = median(cold);
