@@ -62,7 +62,11 @@ std::optional<platform::Error> saveScreenshot(GtkWidget* widget, const std::stri
     GtkSnapshot* snapshot = gtk_snapshot_new();
     gdk_paintable_snapshot(paintable.get(), GDK_SNAPSHOT(snapshot), width, height);
     std::unique_ptr<GskRenderNode, RenderNodeDeleter> node(gtk_snapshot_free_to_node(snapshot));
-    if (!node) return screenshotError(GuiErrorRenderFailed, "the widget drew nothing", path);
+    if (!node) {
+        // A realized renderer must be unrealized before it goes, or GTK aborts in its dispose.
+        gsk_renderer_unrealize(renderer.get());
+        return screenshotError(GuiErrorRenderFailed, "the widget drew nothing", path);
+    }
 
     graphene_rect_t bounds = GRAPHENE_RECT_INIT(0.0f, 0.0f, float(width), float(height));
     auto texture = GObjectPtr<GdkTexture>::adopt(gsk_renderer_render_texture(renderer.get(), node.get(), &bounds));
