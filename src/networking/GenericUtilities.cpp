@@ -18,6 +18,7 @@
 #include "platform/Keychain.h"
 #include "platform/Log.h"
 #include "platform/Regex.h"
+#include "platform/TextReplace.h"
 #include "platform/Url.h"
 #include "platform/UserDefaults.h"
 #include "appshell/Zelvo_IPadAppDelegate.h"
@@ -28,11 +29,8 @@ namespace {
 
 constexpr double kDefaultRefreshInterval = 300.0;
 
-std::string replaceAll(std::string text, const std::string& from, const std::string& to) {
-    if (from.empty()) return text;
-    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
-    return text;
+std::string replaceAll(const std::string& text, const std::string& from, const std::string& to) {
+    return platform::replaceAll(text, from, to);
 }
 
 std::string withoutQuery(const std::string& text) { return text.substr(0, text.find('?')); }

@@ -2,6 +2,7 @@
 
 #include "platform/Log.h"
 #include "platform/Regex.h"
+#include "platform/TextReplace.h"
 #include "platform/ui/JavaScript.h"
 #include "templates/ZVScreenServices.h"
 
@@ -33,13 +34,7 @@ std::string trimmed(const std::string& text) {
 std::optional<Json> registerSettings(const std::string& html) { return zvscreens::getRegisterSettingInfoFromContent(html); }
 
 std::string replaceAll(std::string text, const std::string& from, const std::string& to) {
-    if (from.empty()) return text;
-    size_t at = 0;
-    while ((at = text.find(from, at)) != std::string::npos) {
-        text.replace(at, from.size(), to);
-        at += to.size();
-    }
-    return text;
+    return platform::replaceAll(text, from, to);
 }
 
 std::string literal(const Json& value) { return platform::javaScriptLiteral(value); }

@@ -14,6 +14,7 @@
 #include <set>
 
 #include "platform/Log.h"
+#include "platform/TextReplace.h"
 
 namespace sampleserver {
 
@@ -95,10 +96,6 @@ bool isText(const std::string& contentType) {
            contentType.starts_with("application/javascript") || contentType.starts_with("image/svg");
 }
 
-void replaceAll(std::string& text, const std::string& from, const std::string& to) {
-    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
-}
 
 bool isNumber(const std::string& text) {
     return !text.empty() && std::all_of(text.begin() + (text[0] == '-' ? 1 : 0), text.end(),
@@ -337,7 +334,7 @@ void SampleServer::handle(const httplib::Request& req, httplib::Response& res) {
         answer.status = 200;
     }
     if (knob && knob->status) answer.status = *knob->status;
-    if (isText(answer.contentType)) replaceAll(answer.body, kServerPlaceholder, serverRoot(req));
+    if (isText(answer.contentType)) answer.body = platform::replaceAll(answer.body, kServerPlaceholder, serverRoot(req));
 
     res.status = answer.status;
     res.set_content(answer.body, answer.contentType.c_str());

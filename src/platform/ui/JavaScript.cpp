@@ -1,17 +1,13 @@
 #include "platform/ui/JavaScript.h"
 
+#include "platform/TextReplace.h"
+
 namespace platform {
 
 namespace {
 
 bool isNameStart(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '$'; }
 bool isNamePart(char c) { return isNameStart(c) || (c >= '0' && c <= '9'); }
-
-void replaceAll(std::string& text, std::string_view from, std::string_view to) {
-    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
-        text.replace(at, from.size(), to);
-    }
-}
 
 }  // namespace
 
@@ -33,9 +29,9 @@ bool isPlainJavaScriptName(std::string_view name) {
 std::string javaScriptLiteral(const Json& value) {
     // Invalid UTF-8 is replaced rather than thrown on: the page gets U+FFFD.
     std::string text = value.dump(-1, ' ', false, Json::error_handler_t::replace);
-    replaceAll(text, "</", "<\\/");
-    replaceAll(text, "\xE2\x80\xA8", "\\u2028");
-    replaceAll(text, "\xE2\x80\xA9", "\\u2029");
+    text = replaceAll(text, "</", "<\\/");
+    text = replaceAll(text, "\xE2\x80\xA8", "\\u2028");
+    text = replaceAll(text, "\xE2\x80\xA9", "\\u2029");
     return text;
 }
 
