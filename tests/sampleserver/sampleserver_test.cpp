@@ -565,8 +565,9 @@ TEST(GeneratedPublication, IsServedFromMemory) {
     ASSERT_TRUE(answer);
     Json content = *parseJson(answer->body);
     ASSERT_EQ(content["json"].size(), 3u);
-    EXPECT_EQ(content["json"][2]["1002"].size(), 100u);
-    EXPECT_EQ(content["json"][2]["1002"][0]["total_records"], 250);
+    const std::string cid = platform::textOf(content["json"][2]["cid"]);
+    EXPECT_EQ(content["json"][2][cid].size(), 100u);
+    EXPECT_EQ(content["json"][2][cid][0]["total_records"], 250);
 }
 
 TEST(PublicationFolder, BrokenFilesAreNamed) {

@@ -1,5 +1,7 @@
 #include "Publication.h"
 
+#include "PublicationGenerator.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -169,65 +171,7 @@ std::optional<Publication> Publication::load(const std::string& folder, std::str
 }
 
 Publication Publication::generate(int categoryCount, int articlesPerCategory, const Publication& design) {
-    Publication p = design;
-    p.name = design.name.empty() ? "Generated publication" : design.name + " (generated)";
-    p.categories = Json::array();
-    p.articles.clear();
-
-    std::vector<std::string> pictures;
-    for (auto& [file, bytes] : design.images)
-        if (file.ends_with(".jpg") || file.ends_with(".png")) pictures.push_back(file);
-    auto picture = [&](long n) {
-        std::string base = std::string(kServerPlaceholder) + "/6.0/apps/" + p.netId + "/images/";
-        return pictures.empty() ? std::string() : base + pictures[static_cast<size_t>(n) % pictures.size()];
-    };
-    const auto* lists = design.templatesOf("articles", false);
-    const auto* pages = design.templatesOf("article", false);
-    std::string listTemplate = lists && !lists->empty() ? lists->front().name : "";
-    std::string pageTemplate = pages && !pages->empty() ? pages->front().name : "";
-
-    char stamp[32];
-    for (int c = 0; c < categoryCount; ++c) {
-        long cid = 1000 + c;
-        std::string id = std::to_string(cid);
-        Json category = Json::object();
-        category["cid"] = cid;
-        category["category_title"] = "Category " + std::to_string(c + 1);
-        category["category_order"] = c + 1;
-        category["category_image_url"] = picture(c);
-        category["articles_tmpl"] = listTemplate;
-        category["subcats"] = Json::array();
-        p.categories.push_back(std::move(category));
-
-        Json list = Json::array();
-        for (int a = 0; a < articlesPerCategory; ++a) {
-            long n = static_cast<long>(c) * articlesPerCategory + a;
-            // Newest first: minutes count down through November from the 28th.
-            long minutes = 27L * 24 * 60 - (a % (27L * 24 * 60));
-            std::snprintf(stamp, sizeof stamp, "2026-11-%02ld %02ld:%02ld:00", 1 + minutes / (24 * 60),
-                          (minutes / 60) % 24, minutes % 60);
-            Json item = Json::object();
-            item["item_id"] = std::to_string(100000 + n);
-            item["category_id"] = id;
-            item["item_title"] = "Article " + std::to_string(a + 1) + " of category " + std::to_string(c + 1);
-            item["item_description"] = "<p>Generated article " + std::to_string(n + 1) + ".</p>";
-            item["image_url"] = picture(n);
-            item["img_det"] = Json::array({Json{{"link", picture(n)}, {"desc", ""}}});
-            item["photoviewer"] = "";
-            item["link"] = "";
-            item["media_url"] = "";
-            item["article_tmpl"] = pageTemplate;
-            item["item_addDateTime"] = stamp;
-            list.push_back(std::move(item));
-        }
-        p.articles[id] = std::move(list);
-    }
-    Json status = p.computeCacheStatus("2026-11-30 06:00:00");
-    const auto* homes = design.templatesOf("categories", false);
-    status["home"] = std::string(kServerPlaceholder) + "/6.0/categories/" + p.netId +
-                     (homes && !homes->empty() ? "?tmpl=" + homes->front().name : "");
-    p.cacheStatus = toJsonText(status);
-    return p;
+    return PublicationGenerator(design).generate(categoryCount, articlesPerCategory);
 }
 
 bool Publication::save(const std::string& folder, std::string* error) const {
