@@ -14,6 +14,7 @@
 #include "LoopCalls.h"
 #include "networking/URLCache.h"
 #include "platform/Crypto.h"
+#include "platform/Dates.h"
 #include "platform/Log.h"
 #include "platform/MainLoop.h"
 
@@ -353,7 +354,7 @@ LocalProxy::Answer LocalProxy::answer(const UrlRequest& request, const std::atom
     std::optional<CachedURLResponse> stale;
     if (readOnly && cache) {
         if (auto cached = cache->cachedResponseForRequest(request)) {
-            if (!isExpired(urlText)) {
+            if (isFresh(urlText, *cached)) {
                 std::lock_guard lock(mutex_);
                 ++counts_.fromCache;
                 return answerFromCached(*cached, "cache");
@@ -443,6 +444,10 @@ LocalProxy::Answer LocalProxy::answerFromNetwork(const UrlRequest& request, cons
 
 std::optional<double> LocalProxy::reusableFor(const UrlRequest& request, const UrlResponse& response) {
     if (request.httpMethod != "GET" || response.statusCode != 200) return std::nullopt;
+    return maxAgeOf(response);
+}
+
+std::optional<double> LocalProxy::maxAgeOf(const UrlResponse& response) {
     const std::string control = lower(response.valueForHTTPHeaderField("Cache-Control").value_or(""));
     if (control.find("no-store") != std::string::npos || control.find("no-cache") != std::string::npos ||
         control.find("private") != std::string::npos) {
@@ -457,10 +462,31 @@ std::optional<double> LocalProxy::reusableFor(const UrlRequest& request, const U
     return seconds;
 }
 
-bool LocalProxy::isExpired(const std::string& url) {
+std::optional<double> LocalProxy::expiryOf(const CachedURLResponse& cached) {
+    const auto maxAge = maxAgeOf(cached.response);
+    if (!maxAge) return std::nullopt;
+    std::optional<double> sent;
+    if (auto date = cached.response.valueForHTTPHeaderField("Date")) {
+        static const platform::DateFormatter httpDate("EEE, dd MMM yyyy HH:mm:ss zzz");
+        sent = httpDate.dateFromString(*date);
+    }
+    if (!sent) sent = cached.storedAt;
+    if (!sent) return std::nullopt;
+    return *sent + *maxAge;
+}
+
+bool LocalProxy::isFresh(const std::string& url, const CachedURLResponse& cached) {
+    const double now = steadySeconds();
     std::lock_guard lock(mutex_);
-    auto found = expiries_.find(url);
-    return found != expiries_.end() && steadySeconds() >= found->second;
+    if (auto found = expiries_.find(url); found != expiries_.end()) return now < found->second;
+    // The program's own answers (files it holds) are as current as those files.
+    if (cached.response.statusCode == 0) return true;
+    // Kept by an earlier run: fresh for its max-age from when the server sent it (else stored
+    // it); without either it is asked for again.
+    const auto expiry = expiryOf(cached);
+    const double until = expiry ? now + (*expiry - platform::currentTime()) : now;
+    expiries_[url] = until;
+    return now < until;
 }
 
 void LocalProxy::noteExpiry(const std::string& url, std::optional<double> seconds) {

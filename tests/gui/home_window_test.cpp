@@ -1,8 +1,9 @@
 // The reader launched in a real window against the local sample server, as the windowed run does:
 // the home page drawn by WebKit (not blank, not the splash), a bridge command of the page reaching
 // native code and its answer reaching a page, and a second start with the server stopped that
-// still shows the home page with its style sheet and images from the local cache. Pictures are
-// kept in the build folder. Needs a display (run under xvfb-run).
+// still shows the home page with its style sheet, its masthead and its content pictures from the
+// local caches (the pictures from the web views' URL cache on disk). Pictures are kept in the
+// build folder. Needs a display (run under xvfb-run).
 
 #include <gtest/gtest.h>
 
@@ -109,17 +110,11 @@ protected:
     }
 
     // A picture of the home page's web view; checks that it is the home template, drawn with its
-    // style sheet and its masthead image.
-    // `contentImages`: the category pictures must show too (they are not kept on disk for an
-    // offline start until the launch preloads content images).
-    void expectHomePageDrawn(const std::string& name, bool contentImages = true) {
+    // style sheet, its masthead image and the category pictures.
+    void expectHomePageDrawn(const std::string& name) {
         const std::string path = std::string(ZV_BINARY_DIR) + "/" + name;
         // Images decode and paint a moment after the load has finished.
-        if (contentImages) {
-            ASSERT_TRUE(spinUntil([this] { return allImagesShown(); }, 20)) << "images of the home page are missing";
-        } else {
-            spinUntil([this] { return pageValue("document.readyState") == "complete"; }, 10);
-        }
+        ASSERT_TRUE(spinUntil([this] { return allImagesShown(); }, 20)) << "images of the home page are missing";
         // The window mirrors the screens on a later loop turn and the engine paints a moment after
         // the page is complete: pictures are taken until the page shows in its place (or 10 s
         // pass), and the last one is judged.
@@ -158,6 +153,18 @@ protected:
         EXPECT_GT(picture->count(below, 0xf1efe8, 6), 500) << "the style sheet's page colour is missing";
         EXPECT_GT(picture->count(below, 0xffffff, 2), 500) << "no cards";
         EXPECT_EQ(script("document.querySelectorAll('#categories .card').length"), "4");
+        // Each card's picture painted: a missing one leaves its frame white (with a small broken-
+        // picture sign in the middle), where every picture is coloured from its top edge down.
+        const std::string boxes = script(
+            "JSON.stringify(Array.from(document.querySelectorAll('#categories .card img')).map(function(i){"
+            "var r=i.getBoundingClientRect();return [Math.round(r.left),Math.round(r.top),Math.round(r.width)];}))");
+        const auto cards = platform::parseJson(boxes);
+        ASSERT_TRUE(cards && cards->is_array() && cards->size() == 4) << boxes;
+        for (const auto& card : *cards) {
+            const int x = left + card[0].get<int>(), y = top0 + card[1].get<int>(), w = card[2].get<int>();
+            const platform::Rect band(x + 10, y + 6, w - 20, 12);
+            EXPECT_LT(picture->count(band, 0xffffff, 12), 20) << "a category picture is missing at " << card.dump();
+        }
     }
 
     void endProcess() {
@@ -224,10 +231,10 @@ TEST_F(HomeWindowTest, AStartWithTheServerStoppedShowsTheHomePageFromTheCache) {
         },
         20));
     ASSERT_TRUE(waitForHomePage());
-    // The style sheet, the script and the masthead picture from the local cache (the pixels
-    // show the picture); the category pictures are not on disk yet (see expectHomePageDrawn).
-    expectHomePageDrawn("home-window-offline.png", false);
-    EXPECT_GE(gui::webProxy()->counts().fromCache, 3u);
+    // The style sheet, the script and the masthead picture from the reader's cache, the category
+    // pictures from the URL cache on disk that the online runs filled (the pixels show them all).
+    expectHomePageDrawn("home-window-offline.png");
+    EXPECT_GE(gui::webProxy()->counts().fromCache, 3u + 4u);
 }
 
 }  // namespace

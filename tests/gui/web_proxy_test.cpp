@@ -1,9 +1,12 @@
-// The web views' loopback proxy spoken to by hand: answers from the cache, the network behind
-// it with the program's cookies, what it refuses, and that no request is left without answer.
+// The web views' loopback proxy spoken to by hand: answers from the cache (those of an earlier
+// run too), the network behind it with the program's cookies, what it refuses, and that no
+// request is left without answer.
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <map>
+#include <vector>
 #include <chrono>
 #include <memory>
 #include <mutex>
@@ -14,7 +17,9 @@
 #include "web_support.h"
 #include "networking/URLCache.h"
 #include "platform/CookieStore.h"
+#include "platform/Dates.h"
 #include "platform/HttpClient.h"
+#include "platform/Paths.h"
 #include "platform/net/LocalServers.h"
 
 namespace {
@@ -199,6 +204,97 @@ TEST_F(ProxyTest, KeepsReusableAnswersUntilTheyExpireAndThenServesThemOnlyOfflin
     ASSERT_TRUE(offline);
     EXPECT_EQ(offline->status, 200);
     EXPECT_EQ(offline->body, "PNGv1");
+}
+
+// Answers a disk cache kept from an earlier run: the new run's proxy has noted no expiry for
+// them, so each is fresh for its max-age from its "Date" (else from when it was stored).
+struct EarlierRunTest : ProxyTest {
+    platform::TemporaryHome home;
+    const std::string folder = home.path() + "/urlcache";
+
+    struct Kept {
+        const char* path;
+        const char* control;     // "" for none
+        double sentSecondsAgo;   // -1: no "Date"
+        double storedSecondsAgo;
+    };
+
+    void keepFromAnEarlierRun(const std::string& base, const std::vector<Kept>& entries) {
+        InMemoryURLCache earlier(1 << 20, 1 << 20, folder);
+        const double now = platform::currentTime();
+        for (const auto& kept : entries) {
+            platform::HttpHeaders headers;
+            headers.set("Content-Type", "image/png");
+            if (*kept.control) headers.set("Cache-Control", kept.control);
+            if (kept.sentSecondsAgo >= 0)
+                headers.set("Date", platform::formatDate(now - kept.sentSecondsAgo, "EEE, dd MMM yyyy HH:mm:ss zzz"));
+            CachedURLResponse cached{UrlResponse(Url(base + kept.path), 200, headers), std::string("kept ") + kept.path};
+            cached.storedAt = now - kept.storedSecondsAgo;
+            earlier.storeCachedResponse(cached, UrlRequest::withString(base + kept.path));
+        }
+        // This run: a new store on the same folder, and a proxy that has seen none of it.
+        cache = std::make_shared<InMemoryURLCache>(1 << 20, 1 << 20, folder);
+        proxy.reset();
+        startProxy();
+    }
+};
+
+TEST_F(EarlierRunTest, AnEarlierRunsAnswerIsServedWhileFreshAndAskedForAgainAfter) {
+    std::mutex mutex;
+    std::map<std::string, int> sent;
+    nettest::HttpServer server([&](httplib::Server& s, nettest::HttpServer&) {
+        s.Get(R"(/images/(.*))", [&](const httplib::Request& request, httplib::Response& response) {
+            std::lock_guard lock(mutex);
+            ++sent[request.path];
+            response.set_content("new " + request.path, "image/png");
+        });
+    });
+    struct Case {
+        Kept kept;
+        bool fromCache;
+    };
+    const Case cases[] = {
+        {{"/images/fresh.png", "public, max-age=3600", 60, 60}, true},
+        {{"/images/aged.png", "public, max-age=3600", 7200, 60}, false},          // Date decides, not the store time
+        {{"/images/undated.png", "max-age=3600", -1, 60}, true},                   // the store time stands in
+        {{"/images/undated-aged.png", "max-age=3600", -1, 7200}, false},
+        {{"/images/no-max-age.png", "", 60, 60}, false},
+        {{"/images/no-cache.png", "no-cache, max-age=3600", 60, 60}, false},
+    };
+    std::vector<Kept> entries;
+    for (const auto& c : cases) entries.push_back(c.kept);
+    keepFromAnEarlierRun(server.url(""), entries);
+
+    for (const auto& c : cases) {
+        auto answer = exchange(proxy->port(), get(server.url(c.kept.path)));
+        ASSERT_TRUE(answer) << c.kept.path;
+        EXPECT_EQ(answer->status, 200) << c.kept.path;
+        EXPECT_EQ(answer->body, (c.fromCache ? "kept " : "new ") + std::string(c.kept.path)) << c.kept.path;
+        std::lock_guard lock(mutex);
+        EXPECT_EQ(sent[c.kept.path], c.fromCache ? 0 : 1) << c.kept.path;
+    }
+    // Asked again in this run: the fresh ones still from the cache; the server's new answers
+    // (not declared reusable) replaced nothing and are asked for each time.
+    for (const auto& c : cases) exchange(proxy->port(), get(server.url(c.kept.path)));
+    std::lock_guard lock(mutex);
+    for (const auto& c : cases) EXPECT_EQ(sent[c.kept.path], c.fromCache ? 0 : 2) << c.kept.path;
+}
+
+TEST_F(EarlierRunTest, WithTheServerDownAnEarlierRunsAnswerIsServedHoweverOld) {
+    const std::string base = "http://127.0.0.1:" + std::to_string(closedPort());
+    keepFromAnEarlierRun(base, {{"/images/aged.png", "public, max-age=3600", 7200, 7200},
+                                {"/images/plain.png", "", -1, 60}});
+    for (const char* path : {"/images/aged.png", "/images/plain.png"}) {
+        auto answer = exchange(proxy->port(), get(base + path));
+        ASSERT_TRUE(answer) << path;
+        EXPECT_EQ(answer->status, 200) << path;
+        EXPECT_EQ(answer->body, std::string("kept ") + path);
+        EXPECT_EQ(answer->headers["content-type"], "image/png");
+    }
+    EXPECT_EQ(proxy->counts().fromCache, 2u);
+    EXPECT_EQ(proxy->counts().failed, 0u);
+    // Not there at all: the server's absence is said plainly.
+    EXPECT_EQ(exchange(proxy->port(), get(base + "/images/never.png"))->status, 502);
 }
 
 TEST(ProxyReuse, OnlyWhatTheServerDeclaresReusable) {

@@ -62,6 +62,13 @@ std::vector<std::string> segmentsOf(const std::string& path) {
     return parts;
 }
 
+// Pictures (6.0/apps/<net>/images/...) and template resources (resources_6.0.x/...) may be reused
+// for an hour, as a content server declares them.
+bool isReusable(const std::vector<std::string>& parts) {
+    if (parts.size() >= 2 && parts[0] == kResourceFolder) return true;
+    return parts.size() == 5 && parts[0] == kContentBase && parts[1] == "apps" && parts[3] == "images";
+}
+
 // Query pairs as received (raw), first value of a key wins.
 std::string queryValue(const std::string& query, const std::string& key) {
     size_t start = 0;
@@ -337,6 +344,7 @@ void SampleServer::handle(const httplib::Request& req, httplib::Response& res) {
     if (isText(answer.contentType)) answer.body = platform::replaceAll(answer.body, kServerPlaceholder, serverRoot(req));
 
     res.status = answer.status;
+    if (answer.status == 200 && !(knob && knob->body) && isReusable(parts)) res.set_header("Cache-Control", "public, max-age=3600");
     res.set_content(answer.body, answer.contentType.c_str());
     record.status = answer.status;
     finish(index, record);
