@@ -778,6 +778,16 @@ public:
     // Goes on with the cached content.
     void relaunchAppOnErrorInBackgroundRefresh();
 
+    // ---- Lifecycle stop steps (Zelvo_IPadAppDelegate+Lifecycle.cpp) -----------------------------
+    // Resigning active and entering the background stop the timers; the background also saves
+    // the cookies when the build's "handleCookies" is on. (Session analytics, the idle timer and
+    // the content services' polling are not part of this build.)
+    void applicationWillResignActive(platform::Application& app) override;
+    void applicationDidEnterBackground(platform::Application& app) override;
+    // The launch timer and the page-load timer of the top screen (or of the home screen being
+    // prepared while the splash is on top).
+    void destroyAllTimers();
+
 private:
     mutable std::mutex mutex_;
     std::recursive_mutex templateLock_;

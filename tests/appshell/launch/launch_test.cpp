@@ -406,3 +406,36 @@ TEST_F(LaunchTest, WithTheDesignCachedTheSlowNetworkRetryLaunchesFromTheCacheWit
     EXPECT_EQ(countRequests("cache/cacheStatus/"), 1);
     settle();
 }
+
+// ---- Leaving the app -----------------------------------------------------------------------------------
+
+TEST_F(LaunchTest, ResigningActiveDuringTheLaunchStopsTheLaunchTimerAndTheBackgroundSavesTheCookies) {
+    startServer();
+    makeBundle();
+    newProcess();
+    launch();
+    ASSERT_TRUE(runUntil([this] { return delegate().appLaunchGlobalTimer() != nullptr; }, 5));
+    platform::Application::shared().resignActive();
+    loop->drain();
+    EXPECT_EQ(delegate().appLaunchGlobalTimer(), nullptr);
+    // The launch itself goes on.
+    ASSERT_TRUE(runToHomePage());
+    settle();
+
+    // The cookies the server set during the launch are kept for the next run.
+    platform::HttpCookie cookie;
+    cookie.name = "session";
+    cookie.value = "abc";
+    cookie.domain = "127.0.0.1";
+    cookie.path = "/";
+    platform::CookieStore::sharedStore().setCookie(cookie);
+    platform::Application::shared().enterBackground();
+    loop->drain();
+    EXPECT_TRUE(delegate().sessionCheck());
+    EXPECT_FALSE(delegate().isInForeground());
+    platform::CookieStore::sharedStore().deleteAllCookies();
+    ZVDataSourceManager::sharedInstance().restoreCookie();
+    bool restored = false;
+    for (const auto& c : platform::CookieStore::sharedStore().cookies()) restored |= c.name == "session" && c.value == "abc";
+    EXPECT_TRUE(restored);
+}

@@ -1,0 +1,44 @@
+// What the application delegate does when the app stops being the one the user works with:
+// resigning active and entering the background stop its timers, the background saves cookies.
+
+#include "appshell/Zelvo_IPadAppDelegate.h"
+
+#include "appshell/ZLSplashViewController.h"
+#include "core/ZVDataSourceManager.h"
+#include "platform/Bundle.h"
+#include "platform/ui/NavigationController.h"
+#include "screens/ZVCustomWebPage.h"
+#include "screens/ZVNewsArticleView.h"
+#include "templates/ZVViewController.h"
+
+void Zelvo_IPadAppDelegate::applicationWillResignActive(platform::Application& /*app*/) {
+    platform::MainLoop::main().postAfter(0, [this] { destroyAllTimers(); });
+}
+
+void Zelvo_IPadAppDelegate::applicationDidEnterBackground(platform::Application& /*app*/) {
+    platform::MainLoop::main().postAfter(0, [this] { destroyAllTimers(); });
+    setLaunchedWithExistingCache(false);
+    setIsInForeground(false);
+    setSessionCheck(true);
+    if (platform::Bundle::main().boolForInfoDictionaryKey("handleCookies")) {
+        ZVDataSourceManager::sharedInstance().persistCookie();
+    }
+}
+
+void Zelvo_IPadAppDelegate::destroyAllTimers() {
+    if (auto timer = appLaunchGlobalTimer()) {
+        setAppLaunchGlobalTimer(nullptr);
+        timer->invalidate();
+    }
+
+    auto navigation = navController();
+    if (!navigation) return;
+    platform::ViewController* top = navigation->topViewController();
+    ZVViewController* screen = dynamic_cast<ZVViewController*>(top);
+    if (!screen) return;
+    if (dynamic_cast<ZLSplashViewController*>(top)) screen = tempViewController().get();
+    if (!screen) return;
+    if (ZVNewsArticleView* page = screen->currentArticleView()) {
+        if (auto* webPage = dynamic_cast<ZVCustomWebPage*>(page->newsArticleListPage())) webPage->destroyPageLoadTimer();
+    }
+}
