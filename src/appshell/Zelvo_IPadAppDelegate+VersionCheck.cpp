@@ -22,7 +22,6 @@
 #include "screens/ZVCustomPopover+Shared.h"
 #include "templates/ZVViewController.h"
 
-#include <typeinfo>
 
 namespace {
 
@@ -41,19 +40,9 @@ void replaceSharedPopover() {
     platform::runOnMain([] { SharedCustomPopoverForUrlString(""); });
 }
 
-// Empties the shared URL cache. A plain store is replaced by an empty one of the same size; a
-// cache of another kind (the substitution cache) is left in place, since it answers from files
-// that the reset has already removed.
-void emptySharedURLCache() {
-    auto cache = URLCache::sharedURLCache();
-    auto* store = dynamic_cast<InMemoryURLCache*>(cache.get());
-    if (!store || typeid(*store) != typeid(InMemoryURLCache)) {
-        ZVLog("[APP STATE] shared URL cache is not a plain store: its answers stay");
-        return;
-    }
-    URLCache::setSharedURLCache(
-        std::make_shared<InMemoryURLCache>(store->memoryCapacity(), store->diskCapacity(), store->diskPath()));
-}
+// Empties the shared URL cache: every answer it stored, in memory and on disk. (The substitution
+// cache's own answers come from files the reset has already removed.)
+void emptySharedURLCache() { URLCache::sharedURLCache()->removeAllCachedResponses(); }
 
 }  // namespace
 

@@ -156,6 +156,13 @@ void InMemoryURLCache::removeCachedResponseForRequest(const platform::UrlRequest
     if (diskReady()) removeFromDisk(entryName(key));
 }
 
+void InMemoryURLCache::removeAllCachedResponses() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    while (!recent_.empty()) forgetInMemory(recent_.back());
+    if (!diskReady()) return;
+    while (!diskRecent_.empty()) removeFromDisk(diskRecent_.back());
+}
+
 std::string InMemoryURLCache::diskFolder() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return const_cast<InMemoryURLCache*>(this)->diskReady() ? folder_ : std::string();

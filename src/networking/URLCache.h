@@ -44,6 +44,8 @@ public:
     virtual std::optional<CachedURLResponse> cachedResponseForRequest(const platform::UrlRequest& request) = 0;
     virtual void storeCachedResponse(const CachedURLResponse& cachedResponse, const platform::UrlRequest& request) = 0;
     virtual void removeCachedResponseForRequest(const platform::UrlRequest& request) = 0;
+    // Forgets every stored answer (the app's reset).
+    virtual void removeAllCachedResponses() = 0;
 
     // The cache every web-view load consults (an InMemoryURLCache of 4 MiB, memory only, until one
     // is set).
@@ -64,6 +66,8 @@ public:
     void storeCachedResponse(const CachedURLResponse& cachedResponse, const platform::UrlRequest& request) override;
     // Removes the answer from memory and its two files from disk.
     void removeCachedResponseForRequest(const platform::UrlRequest& request) override;
+    // Memory and disk.
+    void removeAllCachedResponses() override;
 
     size_t memoryCapacity() const { return memoryCapacity_; }
     size_t diskCapacity() const { return diskCapacity_; }

@@ -102,6 +102,7 @@ public:
     }
     void storeCachedResponse(const CachedURLResponse&, const platform::UrlRequest&) override {}
     void removeCachedResponseForRequest(const platform::UrlRequest&) override {}
+    void removeAllCachedResponses() override {}
 
 private:
     std::mutex mutex_;

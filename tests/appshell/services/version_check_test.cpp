@@ -5,6 +5,7 @@
 
 #include "appshell/SettingsBundle.h"
 #include "documents/ZLDocumentManager.h"
+#include "networking/URLCache.h"
 #include "platform/Log.h"
 #include "screens/ZVCustomPopover+Shared.h"
 
@@ -42,9 +43,19 @@ protected:
 
 TEST_F(VersionCheckTest, AFirstRunCountsAsANewVersionAndResetsEverythingButTheInstallDate) {
     fillEverything();
+    // A picture the web pages loaded, kept by the shared URL cache in memory and on disk.
+    const std::string picture = "http://server.test/6.0/apps/40374/images/a.png";
+    auto urlCache = std::make_shared<InMemoryURLCache>(1 << 20, 1 << 20);
+    URLCache::setSharedURLCache(urlCache);
+    urlCache->storeCachedResponse(
+        CachedURLResponse{platform::UrlResponse(platform::Url(picture), 200, platform::HttpHeaders()), "PNG"},
+        platform::UrlRequest::withString(picture));
+    ASSERT_TRUE(urlCache->cachedResponseForRequest(platform::UrlRequest::withString(picture)));
     ASSERT_TRUE(delegate().isNewVersion());
     delegate().setNeedToShowCancelButtonOnNetworkError(true);
     delegate().checkVersionUpdate();
+    EXPECT_FALSE(URLCache::sharedURLCache()->cachedResponseForRequest(platform::UrlRequest::withString(picture)));
+    EXPECT_EQ(urlCache->currentDiskUsage(), 0u);
 
     EXPECT_EQ(defaults().stringForKey("BundleVersion"), "61");
     EXPECT_EQ(defaults().stringForKey("install_date"), "01/02/2020");

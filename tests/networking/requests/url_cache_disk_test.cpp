@@ -94,6 +94,19 @@ TEST_F(UrlCacheDiskTest, RemovalTakesBothFilesForTheNextRunToo) {
     EXPECT_FALSE(InMemoryURLCache(1 << 20, 1 << 20).cachedResponseForRequest(get(logo)));
 }
 
+TEST_F(UrlCacheDiskTest, RemovingEverythingEmptiesMemoryAndDiskForTheNextRunToo) {
+    const std::string banner = "http://server.test/6.0/apps/40374/images/banner.png";
+    InMemoryURLCache cache(1 << 20, 1 << 20);
+    cache.storeCachedResponse(answer(logo, "PNG"), get(logo));
+    cache.storeCachedResponse(answer(banner, "PNG2"), get(banner));
+    cache.removeAllCachedResponses();
+    EXPECT_FALSE(cache.cachedResponseForRequest(get(logo)));
+    EXPECT_EQ(cache.currentMemoryUsage(), 0u);
+    EXPECT_EQ(cache.currentDiskUsage(), 0u);
+    EXPECT_TRUE(filesIn(folder).empty());
+    EXPECT_FALSE(InMemoryURLCache(1 << 20, 1 << 20).cachedResponseForRequest(get(banner)));
+}
+
 TEST_F(UrlCacheDiskTest, StoringAgainReplacesTheEntry) {
     {
         InMemoryURLCache cache(1 << 20, 1 << 20);
