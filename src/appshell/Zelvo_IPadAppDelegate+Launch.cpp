@@ -10,6 +10,10 @@
 
 #include "appshell/Zelvo_IPadAppDelegate.h"
 
+#include <execinfo.h>
+
+#include <cstdlib>
+
 #include "appshell/ArborNavigationController.h"
 #include "appshell/ZLSplashViewController.h"
 #include "appshell/ZVHomePageCalls.h"
@@ -78,7 +82,15 @@ void uncaughtExceptionHandler() {
         }
     }
     ZVLog("CRASH: %s", what.c_str());
-    ZVLog("Stack Trace: %s", "(no call-stack symbols on this platform)");
+    // The stack is not unwound before the terminate handler runs, so it still shows the throw.
+    void* frames[64];
+    const int count = ::backtrace(frames, 64);
+    std::string trace;
+    if (char** symbols = ::backtrace_symbols(frames, count)) {
+        for (int i = 0; i < count; ++i) trace += std::string("\n") + symbols[i];
+        std::free(symbols);
+    }
+    ZVLog("Stack Trace: %s", trace.empty() ? "(none)" : trace.c_str());
     std::abort();
 }
 

@@ -13,6 +13,11 @@
 #include "platform/Values.h"
 #include "templates/ZVViewController.h"
 
+#include <unistd.h>
+
+#include <exception>
+#include <stdexcept>
+
 namespace {
 
 using Json = platform::Json;
@@ -438,4 +443,27 @@ TEST_F(LaunchTest, ResigningActiveDuringTheLaunchStopsTheLaunchTimerAndTheBackgr
     bool restored = false;
     for (const auto& c : platform::CookieStore::sharedStore().cookies()) restored |= c.name == "session" && c.value == "abc";
     EXPECT_TRUE(restored);
+}
+
+// ---- An exception nothing catches -----------------------------------------------------------------------
+
+TEST_F(LaunchTest, AnExceptionNothingCatchesIsLoggedWithItsStackOnceTheSecondStageRan) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    startServer();
+    makeBundle();
+    newProcess();
+    launch();
+    ASSERT_TRUE(runUntil([this] { return delegate().backgroundOperationQueue() != nullptr; }, 5));
+    ASSERT_TRUE(runToHomePage());
+    settle();
+    EXPECT_DEATH(
+        {
+            ::dup2(2, 1);  // the log goes to standard output
+            try {
+                throw std::runtime_error("boom");
+            } catch (...) {
+                std::get_terminate()();
+            }
+        },
+        "CRASH: boom.*Stack Trace: .*test_appshell_launch");
 }
