@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "Publication.h"
+#include "SampleServer.h"
 #include "ServerOptions.h"
+#include "core/ZVConstants.h"
 
 namespace zvtest {
 
@@ -19,6 +22,19 @@ inline const sampleserver::Publication& samplePublication() {
         return loaded.value_or(sampleserver::Publication{});
     }();
     return publication;
+}
+
+// Starts a quiet sample server for `publication` on a free port and points the reader's server
+// bases (content, resources, push) at it. Call through ASSERT_NO_FATAL_FAILURE.
+inline void startSampleServer(std::unique_ptr<sampleserver::SampleServer>& server,
+                              const sampleserver::Publication& publication = samplePublication()) {
+    server = std::make_unique<sampleserver::SampleServer>(publication);
+    server->setLogRequests(false);
+    std::string error;
+    ASSERT_TRUE(server->start(0, &error)) << error;
+    ZVDomainURL = server->domainURL();
+    ZVBasePNSURL = server->pnsURL();
+    ZVBaseResourceURL = server->resourceURL();
 }
 
 }  // namespace zvtest

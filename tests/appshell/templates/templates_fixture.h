@@ -80,15 +80,7 @@ protected:
     // The sample publication's own settings: all templates with one request.
     static Json sampleSettings() { return platform::parseJson(publication().tabletSettings).value_or(Json::object()); }
 
-    void startServer() {
-        server = std::make_unique<sampleserver::SampleServer>(publication());
-        server->setLogRequests(false);
-        std::string error;
-        ASSERT_TRUE(server->start(0, &error)) << error;
-        ZVDomainURL = server->domainURL();
-        ZVBasePNSURL = server->pnsURL();
-        ZVBaseResourceURL = server->resourceURL();
-    }
+    void startServer() { ASSERT_NO_FATAL_FAILURE(zvtest::startSampleServer(server, publication())); }
 
     // A publication text as the server hands it out (its server placeholder filled).
     std::string served(std::string text) const {

@@ -120,13 +120,7 @@ protected:
         platform::Application::shared().setDeviceKind(platform::DeviceKind::Tablet);
         ZVUtilities::getAppDelegate().setIsReachable(true);
 
-        server = std::make_unique<sampleserver::SampleServer>(samplePublication());
-        server->setLogRequests(false);
-        std::string error;
-        ASSERT_TRUE(server->start(0, &error)) << error;
-        ZVDomainURL = server->domainURL();
-        ZVBasePNSURL = server->pnsURL();
-        ZVBaseResourceURL = server->resourceURL();
+        ASSERT_NO_FATAL_FAILURE(zvtest::startSampleServer(server));
 
         ZVAppDelegateCalls calls;
         calls.showLoginPage = [this](const std::string& url) {

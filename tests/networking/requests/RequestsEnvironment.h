@@ -74,13 +74,7 @@ protected:
         };
         ZVRequestShellCalls::install(shellCalls);
 
-        server = std::make_unique<sampleserver::SampleServer>(samplePublication());
-        server->setLogRequests(false);
-        std::string error;
-        ASSERT_TRUE(server->start(0, &error)) << error;
-        ZVDomainURL = server->domainURL();
-        ZVBaseResourceURL = server->resourceURL();
-        ZVBasePNSURL = server->pnsURL();
+        ASSERT_NO_FATAL_FAILURE(zvtest::startSampleServer(server));
         delegate().setIsReachable(true);
     }
 
