@@ -15,10 +15,15 @@ namespace zvtest {
 
 void resetProcessState(std::shared_ptr<platform::ManualMainLoop>& loop,
                        std::unique_ptr<platform::TemporaryHome>& home) {
-    loop = std::make_shared<platform::ManualMainLoop>();
-    platform::MainLoop::setMain(loop);
     home.reset();
     home = std::make_unique<platform::TemporaryHome>();
+    resetSharedInstances(loop);
+    ZVAppSettingsManager::sharedInstance().setAppSettingsDict(platform::Json::object());
+}
+
+void resetSharedInstances(std::shared_ptr<platform::ManualMainLoop>& loop) {
+    loop = std::make_shared<platform::ManualMainLoop>();
+    platform::MainLoop::setMain(loop);
     platform::UserDefaults::resetStandardUserDefaults();
     platform::NotificationCenter::resetDefaultCenter();
     platform::Application::resetForTesting();
@@ -29,7 +34,6 @@ void resetProcessState(std::shared_ptr<platform::ManualMainLoop>& loop,
     ZVAppSettingsManager::resetSharedInstanceForTesting();
     ZVDataSourceManager::resetSharedInstanceForTesting();
     ZVCache::resetSharedCacheForTesting();
-    ZVAppSettingsManager::sharedInstance().setAppSettingsDict(platform::Json::object());
 }
 
 }  // namespace zvtest

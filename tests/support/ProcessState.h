@@ -15,4 +15,8 @@ namespace zvtest {
 void resetProcessState(std::shared_ptr<platform::ManualMainLoop>& loop,
                        std::unique_ptr<platform::TemporaryHome>& home);
 
+// The same without touching the home folder or the app settings: a new process on the files an
+// earlier one left (a restart of the program).
+void resetSharedInstances(std::shared_ptr<platform::ManualMainLoop>& loop);
+
 }  // namespace zvtest

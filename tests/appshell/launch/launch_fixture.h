@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "SampleServer.h"
+#include "support/ProcessState.h"
 #include "support/SamplePublication.h"
 
 #include "appshell/ZVContainerViewController.h"
@@ -107,20 +108,9 @@ protected:
     // A fresh process on the same home folder: what a restart of the program starts from.
     void newProcess() {
         settle();
-        loop = std::make_shared<platform::ManualMainLoop>();
-        platform::MainLoop::setMain(loop);
-        platform::UserDefaults::resetStandardUserDefaults();
+        zvtest::resetSharedInstances(loop);
         platform::Keychain::resetShared();
         platform::Keychain::useFileBackend(true);
-        platform::NotificationCenter::resetDefaultCenter();
-        platform::Application::resetForTesting();
-        platform::AlertView::resetForTesting();
-        platform::Animations::clearRecords();
-        platform::Reachability::setForcedStatus(platform::ReachableViaWiFiNetwork);
-        Zelvo_IPadAppDelegate::resetSharedInstance();
-        ZVAppSettingsManager::resetSharedInstanceForTesting();
-        ZVDataSourceManager::resetSharedInstanceForTesting();
-        ZVCache::resetSharedCacheForTesting();
         ZVDataSource::resetSharedInstanceForTesting();
         ZVAppDelegateCalls::reset();
         ZVHomePageCalls::reset();
