@@ -25,6 +25,7 @@
 #include "GtkWebView.h"
 #include "GtkWindowHost.h"
 #include "Screenshot.h"
+#include "web_support.h"
 #include "platform/Log.h"
 #include "platform/MainLoop.h"
 #include "platform/ui/ViewController.h"
@@ -40,17 +41,7 @@ using platform::Rect;
 using platform::UrlRequest;
 using platform::WebView;
 
-// Opens the display once for the whole run.
-bool displayReady() {
-    static const bool ready = [] {
-        // Software drawing: Xvfb has no GPU, and the result must not depend on the machine's.
-        setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
-        setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 0);
-        setenv("GTK_A11Y", "none", 0);
-        return gtk_init_check() != FALSE;
-    }();
-    return ready;
-}
+using webtest::displayReady;
 
 #define REQUIRE_DISPLAY()                                                                          \
     if (!displayReady()) FAIL() << "no display: run under xvfb-run (xvfb-run -a " << "test_gui)"
