@@ -211,7 +211,7 @@ public:
     long long numberOfCategoryUpdated() const;
     void setNumberOfCategoryUpdated(long long count);
 
-    // ---- Backup pages (their Part fills these) ----------------------------------------------
+    // ---- Backup pages (filled by the backup-page calls of ZVDataSourceManager+BackupPages) ------
     std::map<std::string, std::shared_ptr<ZVCustomWebPage>> mArticleBackUPDict;
     std::map<std::string, std::map<std::string, std::shared_ptr<ZVCustomWebPage>>> mBackUPPageDict;
 

@@ -80,7 +80,7 @@ public:
     void main() override;
     // The "CancelOperation" notification: the operation is over; its transfer stops.
     void cancelOperation(const platform::Notification& notification);
-    // Builds `error` from the failure (Part of the common error objects); the transport error
+    // Builds `error` from the failure (one of the common error objects); the transport error
     // itself is not kept.
     virtual void connectionDidFailWithError(const platform::Error& error);
     // Kept for subclasses that report through it; has no effect.

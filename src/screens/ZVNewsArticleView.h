@@ -28,7 +28,7 @@
 class ZVViewController;
 
 // What the owning screen answers about the page's data. Every question is optional: nil means
-// "the screen does not answer it", which each building step handles as its Part says.
+// "the screen does not answer it", and each building step then falls back to its own default.
 class ZVNewsArticleViewDataSource {
 public:
     using Json = platform::Json;
