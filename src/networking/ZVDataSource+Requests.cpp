@@ -81,9 +81,15 @@ std::optional<Json> acceptedObject(const platform::HttpResult& result, Valid val
     return parsed;
 }
 
-bool isAppSettings(const Json& object) { return object.is_object() && !object.empty(); }
+// The platform answers a refused call with 200 and an object like {"success": "0", "error": …}:
+// such an answer is no settings object and must not replace the cached one.
+bool isErrorAnswer(const Json& object) {
+    const Json* success = platform::objectForKey(object, "success");
+    return success && !platform::boolValue(*success);
+}
+bool isAppSettings(const Json& object) { return object.is_object() && !object.empty() && !isErrorAnswer(object); }
 bool isCacheStatus(const Json& object) { return object.is_object() && platform::arrayForKey(object, "cache"); }
-bool isMessageTable(const Json& object) { return object.is_object(); }
+bool isMessageTable(const Json& object) { return object.is_object() && !isErrorAnswer(object); }
 
 std::optional<std::string> cachedText(const std::string& url) {
     auto text = ZVCache::sharedCache().stringForPath(url, ZVCacheDirectoryAppSettings);
