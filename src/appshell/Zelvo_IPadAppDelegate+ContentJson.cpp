@@ -66,6 +66,22 @@ std::string withFetchSuffix(const std::string& path, const std::string& fetch, b
 }
 
 // A candidate category id counts when it is present and is not the network id.
+const std::string kWholeObjectMarker = "-1";
+
+// Whether the model holds at least one category (the content of an earlier answer or launch). A
+// model still empty takes the stored content when that holds categories.
+bool modelHoldsContent() {
+    auto& model = ZVDataSourceManager::sharedInstance();
+    bool holds = false;
+    model.readDataSource([&](const Json& categories) { holds = categories.is_array() && !categories.empty(); });
+    if (holds) return true;
+    const auto text = ZVCache::sharedCache().stringForPath(kJsonStoredPath, ZVCacheDirectoryJSONData);
+    auto stored = text ? platform::parseJson(*text) : std::nullopt;
+    if (!stored || !stored->is_array() || stored->empty()) return false;
+    model.setDataSource(std::move(*stored));
+    return true;
+}
+
 bool counts(const std::optional<std::string>& id) { return id && !id->empty() && *id != netId(); }
 
 std::optional<std::string> textAt(const Json* dictionary, const char* key) {
@@ -380,7 +396,9 @@ void Zelvo_IPadAppDelegate::jsonDidFinish(ZVJsonDownloader& download) {
         const Json* jsonValue = platform::objectForKey(*answer, "json");
         const Json content = jsonValue ? *jsonValue : Json();
         Json skeleton = (*answer)["skeleton"];
-        if (const auto categoryId = getCatIdFromURLString(url)) {
+        // "-1" is the whole-object marker that a "fetch" setting puts in the path: no category.
+        const auto categoryId = getCatIdFromURLString(url);
+        if (categoryId && *categoryId != kWholeObjectMarker) {
             model.setJsonSkeleton(skeleton);
             writeJsonOfDataSource(skeleton, kSkeletonStoredPath);
             Json* category = findCategory(skeleton, *categoryId);
@@ -395,8 +413,19 @@ void Zelvo_IPadAppDelegate::jsonDidFinish(ZVJsonDownloader& download) {
             setLaunchFlags(*this, true, true);
             updateDownloadingStatus();
         } else {
-            // No "json": the model's content is left empty, and so is the stored copy.
             const Json categories = content.is_array() ? content : Json::array();
+            // An answer without categories ("json" missing or empty) would leave the reader with
+            // nothing to show: the content already held stays, in memory and on disk.
+            if (categories.empty() && modelHoldsContent()) {
+                ZVLog("[APP_STATE] the content answer holds no categories; the content already held stays");
+                if (!bgFetch()) {
+                    setLaunchFlags(*this, true, true);
+                    updateDownloadingStatus();
+                }
+                if (bgFetch()) ZVAppDelegateCalls::callBgFetchComplete();
+                loadGenericHomePageIfNotLoaded();
+                return;
+            }
             if (!bgFetch()) {
                 defaults.setBool(true, kCompleteDownloadKey);
                 defaults.synchronize();
