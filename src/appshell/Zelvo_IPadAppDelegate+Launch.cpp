@@ -278,6 +278,12 @@ void Zelvo_IPadAppDelegate::runLaunchRequests() {
     setAppLaunchData(std::make_shared<AppLaunchData>());
     setIsReachable(true);
     ZVDataSource::sharedInstance().requestAppSettings();
+    // Without settings, from the server or cached, the launch cannot go on: the network-error alert
+    // has been shown and its "Try Again" starts the launch anew.
+    if (!bgFetch() && (!appLaunchData() || appLaunchData()->settingsReceived != 1)) {
+        ZVLog("[APP_STATE] no app settings: the launch stops at the network-error alert");
+        return;
+    }
     if (auto url = isLoginRequired()) {
         platform::runOnMainAndWait([this, url] { showLoginPage(*url); });
         return;
