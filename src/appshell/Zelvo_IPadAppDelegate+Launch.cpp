@@ -24,6 +24,7 @@
 #include "core/ZVAppSettingsManager.h"
 #include "core/ZVCache.h"
 #include "core/ZVConstants.h"
+#include "core/ZVEndpoints.h"
 #include "core/ZVDataSourceManager.h"
 #include "core/ZVLocalizedString.h"
 #include "core/ZVUtilities.h"
@@ -496,7 +497,7 @@ bool Zelvo_IPadAppDelegate::isAccessTokenExpired() {
         const platform::Json plugins = valueAt(*settings, "plugins");
         if (plugins.is_object() && plugins.contains("host") && plugins["host"].is_string()) host = plugins["host"].get<std::string>();
     }
-    platform::UrlRequest request = platform::UrlRequest::withString(host + ZVUtilities::getNetId().value_or("") + "/oauth/profile");
+    platform::UrlRequest request = platform::UrlRequest::withString(ZVEndpoints::current().signedInProfile(host));
     request.timeoutInterval = 10;
     if (auto provider = ZVUtilities::getOAuthProviderInfo(); provider && provider->is_object()) {
         const std::string token = platform::textForKey(*provider, "access_token");
