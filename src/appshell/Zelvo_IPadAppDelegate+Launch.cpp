@@ -25,6 +25,7 @@
 #include "core/ZVCache.h"
 #include "core/ZVConstants.h"
 #include "core/ZVDataSourceManager.h"
+#include "core/ZVEndpoints.h"
 #include "core/ZVLocalizedString.h"
 #include "core/ZVUtilities.h"
 #include "networking/LocalSubstitutionCache.h"
@@ -502,7 +503,7 @@ bool Zelvo_IPadAppDelegate::isAccessTokenExpired() {
         const platform::Json plugins = valueAt(*settings, "plugins");
         if (plugins.is_object() && plugins.contains("host") && plugins["host"].is_string()) host = plugins["host"].get<std::string>();
     }
-    platform::UrlRequest request = platform::UrlRequest::withString(host + ZVUtilities::getNetId().value_or("") + "/oauth/profile");
+    platform::UrlRequest request = platform::UrlRequest::withString(ZVEndpoints::current().signedInProfile(host));
     request.timeoutInterval = 10;
     if (auto provider = ZVUtilities::getOAuthProviderInfo(); provider && provider->is_object()) {
         const std::string token = platform::textForKey(*provider, "access_token");

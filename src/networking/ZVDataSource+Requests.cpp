@@ -15,6 +15,7 @@
 #include "core/ZVAppSettingsManager.h"
 #include "core/ZVCache.h"
 #include "core/ZVDataSourceManager.h"
+#include "core/ZVEndpoints.h"
 #include "core/ZVLocalizedString.h"
 #include "core/ZVUtilities.h"
 #include "core/UIDevice+IdentifierAddition.h"
@@ -42,15 +43,9 @@ const std::string kNeedToShowCancelKey = "NeedToShowCancelOnNetworkError";
 const std::string kNewTimeStamp = "new_timeStamp";
 const std::string kOldTimeStamp = "old_timeStamp";
 
-std::string netId() { return ZVUtilities::getNetId().value_or(""); }
+std::string appSettingsURL() { return ZVEndpoints::current().appSettings(); }
 
-std::string appSettingsURL() {
-    return ZVDomainURL.value() + "settings/getSettings/" + netId() + (ZVUtilities::isIpadApp() ? "/tablet" : "/smartphone");
-}
-
-std::string cacheStatusURL() {
-    return ZVDomainURL.value() + "cache/cacheStatus/" + netId() + ZVPlatformRequest::deviceMarkerQuery();
-}
+std::string cacheStatusURL() { return ZVEndpoints::current().cacheStatus(); }
 
 platform::UrlRequest cacheStatusRequest(const std::string& url, double timeout) {
     platform::UrlRequest request = ZVPlatformRequest::platformPost(url, timeout);
