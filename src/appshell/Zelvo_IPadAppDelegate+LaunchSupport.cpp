@@ -199,11 +199,15 @@ void Zelvo_IPadAppDelegate::relaunchAppOnErrorInBackgroundRefresh() {
     cache.nuetralizeRefresh();
     setIsTimeStampFetchFailed(false);
     setIsBackgroundRefreshIsInProgress(false);
-    cache.restoreTemplatesAndResource();
-    cache.restoreJsonData();
-    cache.restoreAppSetting();
-    cache.restoreAds();
-    cache.deleteAllBackUpFile();
+    // A restore that worked removes its backup; one that failed leaves the live folder as it was and
+    // keeps its backup, the only good copy, for the next attempt. The backups are deleted only when
+    // every restore went through.
+    bool restored = cache.restoreTemplatesAndResource();
+    restored = cache.restoreJsonData() && restored;
+    restored = cache.restoreAppSetting() && restored;
+    restored = cache.restoreAds() && restored;
+    if (restored) cache.deleteAllBackUpFile();
+    else ZVLog("[APP_STATE] a folder had no backup or did not come back from it; the backups left are kept");
     setLaunchedWithExistingCache(false);
     launchQueue()->async([this] {
         ZVDataSource::sharedInstance().requestAppSettings();

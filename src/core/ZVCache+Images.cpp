@@ -245,6 +245,8 @@ bool linkTree(const fs::path& from, const fs::path& to, std::error_code& ec) {
             fs::copy_symlink(it->path(), target, ec);
         } else if (fs::is_directory(status)) {
             if (!linkTree(it->path(), target, ec)) return false;
+        } else if (platform::writeFailsForTesting(target.string())) {
+            ec = std::make_error_code(std::errc::no_space_on_device);
         } else {
             fs::create_hard_link(it->path(), target, ec);
         }

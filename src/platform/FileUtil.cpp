@@ -118,12 +118,9 @@ size_t removeLeftoverTemporaryFiles(const std::string& folder) {
 }
 
 bool writeFileAtomically(const std::string& path, std::string_view bytes, std::string* error, mode_t mode) {
-    {
-        std::lock_guard<std::mutex> lock(hookMutex());
-        if (writeFailureHook() && writeFailureHook()(path)) {
-            setError(error, errnoText("cannot write", path, ENOSPC));
-            return false;
-        }
+    if (writeFailsForTesting(path)) {
+        setError(error, errnoText("cannot write", path, ENOSPC));
+        return false;
     }
     std::string tmpl = path + ".tmp.XXXXXX";
     int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
@@ -230,6 +227,11 @@ std::optional<std::string> safeJoin(const std::string& folder, std::string_view 
     fs::path realJoined = fs::weakly_canonical(joined, ec2);
     if (!ec1 && !ec2 && !isWithin(realBase, realJoined)) return std::nullopt;
     return joined.string();
+}
+
+bool writeFailsForTesting(const std::string& path) {
+    std::lock_guard<std::mutex> lock(hookMutex());
+    return writeFailureHook() && writeFailureHook()(path);
 }
 
 void setWriteFailureForTesting(std::function<bool(const std::string& path)> shouldFail) {

@@ -48,5 +48,8 @@ size_t removeLeftoverTemporaryFiles(const std::string& folder);
 // Test hook: while set, writeFileAtomically asks it before writing; answering true makes that write
 // fail as a full disk would. Pass nullptr to clear.
 void setWriteFailureForTesting(std::function<bool(const std::string& path)> shouldFail);
+// Whether the test hook makes a write to `path` fail (false when no hook is set). Writers that
+// do not go through writeFileAtomically (hard-linked trees) ask it too.
+bool writeFailsForTesting(const std::string& path);
 
 }  // namespace platform

@@ -453,6 +453,30 @@ TEST_F(LaunchTest, TryAgainAfterAFirstLaunchThatLostTheServerBringsTheHomePage) 
     EXPECT_GT(ZVDataSourceManager::sharedInstance().dataSource().size(), 0u);
 }
 
+// A relaunch after a failed refresh puts the backed-up folders back; a folder that cannot be put
+// back keeps its backup (the only good copy) and its live files stay as they were.
+TEST_F(LaunchTest, ARelaunchWhoseRestoreFailsKeepsTheBackups) {
+    ASSERT_NO_FATAL_FAILURE(launchOnceToHomePage());
+    auto& cache = ZVCache::sharedCache();
+    ASSERT_TRUE(cache.backUpNecessaryData());
+    const auto backups = cachedFiles("/_JSON Data/");
+    ASSERT_FALSE(backups.empty());
+    const auto live = cachedFiles("/JSON Data/");
+    platform::setWriteFailureForTesting(
+        [](const std::string& path) { return path.find("/JSON Data/") != std::string::npos && path.find("/_JSON") == std::string::npos; });
+    platform::LogCapture log;
+    delegate().relaunchAppOnErrorInBackgroundRefresh();
+    platform::setWriteFailureForTesting(nullptr);
+    settle();
+    EXPECT_EQ(cachedFiles("/_JSON Data/"), backups) << lastLines(log);
+    for (const auto& [path, bytes] : cachedFiles("/JSON Data/")) {
+        ASSERT_TRUE(live.count(path)) << path;
+        EXPECT_EQ(live.at(path), bytes) << path;
+    }
+    // The folders whose restore went through have no backup left.
+    EXPECT_TRUE(cachedFiles("/_App Settings/").empty());
+}
+
 // ---- Leaving the app -----------------------------------------------------------------------------------
 
 TEST_F(LaunchTest, ResigningActiveDuringTheLaunchStopsTheLaunchTimerAndTheBackgroundSavesTheCookies) {
