@@ -390,7 +390,7 @@ void GtkWebView::deliverHeldLoads() {
             webkit_web_view_load_request(webView_.get(), request.get());
         } else {
             ZVLog("[WEBVIEW] a frame's bridge load allowed after a script call cannot be started again: %s",
-                  held.request.url.absoluteString().c_str());
+                  platform::WebView::commandWordOf(held.request.url).c_str());
         }
     }
 }

@@ -46,6 +46,7 @@
 #include "platform/UserDefaults.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/WebView.h"
+#include "templates/ZVBridgeRouteTable.h"
 #include "templates/ZVViewController.h"
 
 #include <cstdlib>
@@ -183,6 +184,8 @@ void Zelvo_IPadAppDelegate::installLaunchHooks() {
 bool Zelvo_IPadAppDelegate::didFinishLaunchingWithOptions(platform::Application& app, const platform::Json& options) {
     // No audio session exists here: media playback needs no category.
     setLaunchOptions(options);
+    // Before any page can call native code.
+    installBridgeHandlers();
     auto window = std::make_shared<ZVMainWindow>();
     setWindow(window);
     window->makeKeyAndVisible();

@@ -7,6 +7,7 @@
 #include "platform/ui/JavaScript.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/WebView.h"
+#include "templates/ZVBridgeAnswer.h"
 #include "templates/ZVViewController.h"
 
 void Zelvo_IPadAppDelegate::resetAppLaunchTimer(bool /*unused*/) {
@@ -24,11 +25,11 @@ void Zelvo_IPadAppDelegate::destroyAppLaunchTimerOnMainThread() {
     const std::string callback = refreshCallback();
     if (top && !callback.empty()) {
         // The page named the callback: it runs only when it is a plain script name.
-        if (auto script = platform::javaScriptCall("oTmpl." + callback)) {
+        if (auto script = ZVBridgeAnswer::callbackScriptWithoutValue(callback)) {
             if (platform::WebView* page = top->currentPageWebView()) {
                 std::weak_ptr<platform::ViewController> alive = top->weak_from_this();
                 platform::runOnMain([alive, page, script = *script] {
-                    if (alive.lock()) page->stringByEvaluatingJavaScript(script);
+                    if (alive.lock()) ZVBridgeAnswer::run(*page, script);
                 });
             }
         } else {

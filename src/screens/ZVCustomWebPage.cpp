@@ -10,6 +10,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/Window.h"
+#include "templates/ZVBridgeAnswer.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -169,8 +170,7 @@ std::string ZVCustomWebPage::toolbarEventScript(const std::string& handler, cons
     // handler always gets a complete argument list and no text becomes code.
     platform::Json value = nullptr;
     if (auto parsed = platform::parseJson(data)) value = *parsed;
-    auto call = platform::javaScriptCall("oTmpl." + handler, platform::Json::array({event, value}));
-    return call.value_or(std::string());
+    return ZVBridgeAnswer::eventHandlerScript(handler, event, value).value_or(std::string());
 }
 
 void ZVCustomWebPage::registerToolBarsForEvents() {

@@ -23,6 +23,7 @@
 #include "screens/ZVHomeViewController.h"
 #include "screens/ZVNewsArticleView.h"
 #include "screens/ZVPageCountView.h"
+#include "templates/ZVBridgeAnswer.h"
 #include "templates/ZVScreenServices.h"
 
 #include <algorithm>
@@ -473,7 +474,7 @@ unsigned ZVGestureViewController::supportedInterfaceOrientations() const {
     std::optional<unsigned> mask;
     if (platform::Bundle::main().boolForInfoDictionaryKey("ForcedInterfaceOrientation")) {
         if (platform::WebView* page = currentPageWebView()) {
-            const std::string html = page->stringByEvaluatingJavaScript("document.documentElement.outerHTML");
+            const std::string html = ZVBridgeAnswer::run(*page, ZVBridgeAnswer::documentHtmlScript()).value_or("");
             const auto settings = zvscreens::getRegisterSettingInfoFromContent(html);
             const Json* orientation = settings ? platform::objectForKey(*settings, "orientation") : nullptr;
             if (orientation) {

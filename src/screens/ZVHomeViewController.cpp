@@ -23,6 +23,9 @@
 #include "screens/ZVPageCountView.h"
 #include "screens/ZVSectionViewController.h"
 #include "screens/ZVTemplatePageFormat.h"
+#include "templates/ZVBridgeAnswer.h"
+#include "templates/ZVBridgeAnswer.h"
+#include "templates/ZVBridgeRouteTable.h"
 #include "templates/ZVScreenServices.h"
 
 namespace {
@@ -30,8 +33,6 @@ namespace {
 using Json = platform::Json;
 
 constexpr unsigned kDefaultItemsPerPage = 4;
-const std::string kFinishedCommand = "http://appsurl/finished";
-const std::string kDownloadCommand = "http://appsurl/download/";
 const std::string kCoverTemplate = "cover.html";
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
@@ -217,12 +218,16 @@ bool ZVHomeViewController::shouldStartLoad(platform::WebView& webView, const pla
         return false;
     }
     if (&webView == currentPageWebView() && url != "about:blank") mReqStr = url;
-    if (contains(url, kFinishedCommand)) {
-        webviewFinishLoadThroughCallback(&webView);
-        return false;
-    }
-    if (contains(url, kDownloadCommand) && !contains(url, "?")) {
-        if (platform::Reachability::sharedReachability().currentReachabilityStatus() != platform::NotReachable) {
+    // The commands this screen takes itself are listed with the router's rows
+    // (ZVBridgeRouteTable::screenCommands).
+    using Step = ZVBridgeStep;
+    namespace Word = ZVBridgeScreenCommand;
+    if (const ZVScreenCommand* command =
+            ZVBridgeRouteTable::screenCommandFor(ZVBridgeScreen::Home, Step::BeforeRouter, url)) {
+        if (command->word == Word::finished) {
+            webviewFinishLoadThroughCallback(&webView);
+        } else if (command->word == Word::download &&
+                   platform::Reachability::sharedReachability().currentReachabilityStatus() != platform::NotReachable) {
             // FIXME: the request's own category is downloaded here
             // (fetchCategoryIncrementallyForRequest:withCatArray:) once category downloads of the
             // home screen exist; until then the command is consumed and nothing is started.
@@ -231,22 +236,22 @@ bool ZVHomeViewController::shouldStartLoad(platform::WebView& webView, const pla
         return false;
     }
     bool answer = ZVViewController::shouldStartLoad(webView, request, navigationType);
-    if (contains(url, kMoveToNextArticleString)) {
-        moveToNextArticles();
+    if (const ZVScreenCommand* command =
+            ZVBridgeRouteTable::screenCommandFor(ZVBridgeScreen::Home, Step::AfterRouter, url)) {
+        if (command->word == Word::next) {
+            moveToNextArticles();
+        } else if (command->word == Word::prev) {
+            moveToPrevArticles();
+        } else if (command->word == Word::fullPageAd) {
+            auto browser = std::make_shared<InAppBrowserController>();
+            browser->setWebRequest(request);
+            presentViewController(browser, true);
+        }
         return false;
     }
-    if (contains(url, kMoveToPrevArticleString)) {
-        moveToPrevArticles();
-        return false;
-    }
+    // The page's links open through the router's rows, never in this web view.
     if (navigationType == platform::NavigationType::LinkClicked) answer = false;
     if (navigationType == platform::NavigationType::Other && contains(url, "php_json/article")) answer = false;
-    if (contains(url, "php_json/ads/fullpageImage")) {
-        auto browser = std::make_shared<InAppBrowserController>();
-        browser->setWebRequest(request);
-        presentViewController(browser, true);
-        return false;
-    }
     return answer;
 }
 
@@ -436,7 +441,7 @@ void ZVHomeViewController::reloadWebPageThroughJS(ZVNewsArticleView& page) {
     if (!web) return;
     const std::string key = ZVUtilities::getKeyForMode(ZVUtilities::getDeviceCurrentOrientaion());
     const Json* items = platform::objectForKey(page.newsItems, key);
-    web->stringByEvaluatingJavaScript("_callback(" + zvpage::literal(items ? *items : Json()) + ")");
+    ZVBridgeAnswer::run(*web, ZVBridgeAnswer::plainCallbackScript(items ? *items : Json()));
 }
 
 void ZVHomeViewController::validateWebpagesFrame() {
@@ -646,9 +651,10 @@ void ZVHomeViewController::viewWillDisappear(bool animated) {
         app.setIsSwipeBackToArticles(false);
         auto menu = app.sectionViewController();
         if (menu && !menu->nextViewController() && !menu->pages().empty() && toolBarWebView) {
-            const std::string context = currentPageWebView() ? currentPageWebView()->stringByEvaluatingJavaScript("_getContext()")
-                                                             : std::string();
-            toolBarWebView->stringByEvaluatingJavaScript("_setContext('" + zvscreens::singleQuotedContent(context) + "')");
+            platform::WebView* page = currentPageWebView();
+            const std::string context =
+                page ? ZVBridgeAnswer::run(*page, ZVBridgeAnswer::getContextScript()).value_or("") : std::string();
+            toolBarWebView->stringByEvaluatingJavaScript(ZVBridgeAnswer::setContextScript(context));
         }
     }
     // FIXME: the toolbar pages are removed from the navigation controller here once the toolbars

@@ -17,6 +17,7 @@
 #include "platform/UserDefaults.h"
 #include "screens/ZVPageKeyValueStore.h"
 #include "screens/ZVTemplatePageFormat.h"
+#include "templates/ZVBridgeAnswer.h"
 #include "templates/ZVViewController.h"
 
 namespace {
@@ -420,7 +421,7 @@ void ZVNewsArticleView::prepareWebPageBasedOnStyle() {
         if (isNeedToCallThroughJS) {
             isNeedToCallThroughJS = false;
             const Json portrait = arrayOrNil(newsItems, kPortrait).value_or(Json(nullptr));
-            evaluvateJavaScript("_callback(" + zvpage::literal(portrait) + ")");
+            evaluvateJavaScript(ZVBridgeAnswer::plainCallbackScript(portrait));
             return;
         }
         const std::string page = getCategoriesTemplateForData(newsItems, 1).value_or(std::string());

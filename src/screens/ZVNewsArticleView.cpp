@@ -9,6 +9,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/Values.h"
 #include "platform/ui/ImageView.h"
+#include "templates/ZVBridgeRouteTable.h"
 #include "templates/ZVScreenServices.h"
 #include "templates/ZVViewController.h"
 
@@ -24,8 +25,6 @@ std::map<std::string, ZVNewsArticleView::NativeViewFactory>& nativeViewRegistry(
     static std::map<std::string, ZVNewsArticleView::NativeViewFactory> registry;
     return registry;
 }
-
-const std::string kFinishedURL = "http://appsurl/finished";
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
@@ -209,7 +208,11 @@ bool ZVNewsArticleView::shouldStartLoad(platform::WebView& webView, const platfo
     platform::UrlRequest request = original;
     const std::string text = request.url.absoluteString();
     if (contains(text, "{{") && contains(text, "}}")) request = ZVUtilities::substitueURLParamsInRequest(request);
-    const bool finished = contains(request.url.absoluteString(), kFinishedURL);
+    // The page view's own command (listed with the router's rows): the finished report is noted
+    // here and still goes on to the screen.
+    const ZVScreenCommand* command = ZVBridgeRouteTable::screenCommandFor(
+        ZVBridgeScreen::PageView, ZVBridgeStep::BeforeRouter, request.url.absoluteString());
+    const bool finished = command && command->word == ZVBridgeScreenCommand::finished;
     if (finished) {
         ZVLog("[TEMPLATE_STATE] appsurl/finished called for %s", mTemplateName.c_str());
         if (ZVCustomWebPage* page = ZVCustomWebPage::pageOf(&webView)) page->markFinished();

@@ -58,6 +58,27 @@ std::string ZVBridgeAnswer::setContextScript(std::string_view context) {
     return "_setContext('" + zvscreens::singleQuotedContent(std::string(context)) + "')";
 }
 
+std::optional<std::string> ZVBridgeAnswer::eventHandlerScript(std::string_view handler, std::string_view event,
+                                                              const platform::Json& data) {
+    if (!isAcceptableCallbackName(handler)) return std::nullopt;
+    return "oTmpl." + std::string(handler) + "(" + platform::javaScriptLiteral(platform::Json(std::string(event))) +
+           "," + platform::javaScriptLiteral(data) + ")";
+}
+
+std::string ZVBridgeAnswer::launchCallbackScript(std::string_view launchedFor) {
+    const std::string arguments =
+        launchedFor.empty() ? "-1" : "-1,'" + zvscreens::singleQuotedContent(std::string(launchedFor)) + "'";
+    return "setTimeout(function(){ _callback(" + arguments + "); }, 10)";
+}
+
+std::string ZVBridgeAnswer::getContextScript() { return "_getContext()"; }
+
+std::string ZVBridgeAnswer::resetViewScript(int degrees) { return "oTmpl.resetView(" + std::to_string(degrees) + ")"; }
+
+std::string ZVBridgeAnswer::scrollToTopScript() { return "oTmpl.scrollToTop()"; }
+
+std::string ZVBridgeAnswer::documentHtmlScript() { return "document.documentElement.outerHTML"; }
+
 std::optional<std::string> ZVBridgeAnswer::run(platform::WebView& webView, const std::optional<std::string>& script) {
     if (!script) return std::nullopt;
     return webView.stringByEvaluatingJavaScript(*script);

@@ -43,6 +43,23 @@ public:
     static std::string triggerScript(std::string_view eventName);
     // "_setContext('<context>')".
     static std::string setContextScript(std::string_view context);
+    // "oTmpl.<handler>(<event>,<data>)": a toolbar page's handler of an event another page
+    // published.
+    static std::optional<std::string> eventHandlerScript(std::string_view handler, std::string_view event,
+                                                         const platform::Json& data);
+    // The launch callback, on a later turn: "setTimeout(function(){ _callback(-1); }, 10)", or with
+    // the text the app was launched for: "setTimeout(function(){ _callback(-1,'<text>'); }, 10)".
+    static std::string launchCallbackScript(std::string_view launchedFor);
+
+    // ---- questions and commands that carry nothing from outside ---------------------------------
+    // "_getContext()": the page's context, handed to the toolbar pages.
+    static std::string getContextScript();
+    // "oTmpl.resetView(<degrees>)": the page lays itself out for portrait (0) or landscape (90).
+    static std::string resetViewScript(int degrees);
+    // "oTmpl.scrollToTop()".
+    static std::string scrollToTopScript();
+    // "document.documentElement.outerHTML": the page's HTML as it is now.
+    static std::string documentHtmlScript();
 
     // ---- answering --------------------------------------------------------------------------
     // Runs "oTmpl.<callback>(<value>)" in the page and answers the script's result; nullopt when

@@ -35,57 +35,92 @@ const std::string kYoutubeEmbedAddress = "http://www.youtube.com/embed/";
 // This platform is of the newer system kind: the rule for loads of older systems never applies.
 constexpr bool kSystemIsVersion7OrLater = true;
 
-std::map<std::string, ZVBridgeHandler>& registry() {
-    static std::map<std::string, ZVBridgeHandler> handlers;
+namespace Cmd = ZVBridgeCommand;
+namespace Test = ZVBridgeUrlTest;
+
+std::map<std::string, ZVBridgeHandler, std::less<>>& handlerRegistry() {
+    static std::map<std::string, ZVBridgeHandler, std::less<>> handlers;
     return handlers;
 }
 
-const ZVBridgeHandler* findHandler(const std::string& name) {
-    const auto it = registry().find(name);
-    return it == registry().end() || !it->second ? nullptr : &it->second;
+std::map<std::string, ZVBridgeUrlProbe, std::less<>>& urlTestRegistry() {
+    static std::map<std::string, ZVBridgeUrlProbe, std::less<>> tests;
+    return tests;
+}
+
+// The row being asked while route() runs: a row may ask only for the names it declares, so that
+// its declaration (read by tests and by rowsWithoutHandlers) is what it does.
+const ZVBridgeRoute*& currentRow() {
+    static const ZVBridgeRoute* row = nullptr;
+    return row;
+}
+
+template <typename Name>
+bool declaredByCurrentRow(Name name, const std::vector<Name>& declared, const char* kind) {
+    const ZVBridgeRoute* row = currentRow();
+    if (!row || std::find(declared.begin(), declared.end(), name) != declared.end()) return true;
+    ZVLog("[BRIDGE] row %d (%s) asks for the %s %.*s, which it does not declare; taken as not installed", row->row,
+          row->name.c_str(), kind, static_cast<int>(name.text.size()), name.text.data());
+    return false;
+}
+
+const ZVBridgeHandler* findHandler(ZVBridgeHandlerName name) {
+    if (currentRow() && !declaredByCurrentRow(name, currentRow()->handlers, "handler")) return nullptr;
+    const auto it = handlerRegistry().find(name.text);
+    return it == handlerRegistry().end() || !it->second ? nullptr : &it->second;
 }
 
 // A command the page sent whose performer is not part of this build: taken, so that the pseudo-URL
 // never reaches the network, and logged by its command word.
-Answer unavailable(const Ctx& c, const std::string& name) {
-    ZVLog("[BRIDGE] %s: no handler in this build; %s consumed", name.c_str(),
+Answer unavailable(const Ctx& c, ZVBridgeHandlerName name) {
+    ZVLog("[BRIDGE] %.*s: no handler in this build; %s consumed", static_cast<int>(name.text.size()), name.text.data(),
           ZVBridgeRouteTable::commandWordOf(c.request.url).c_str());
     return Answer::Consume;
 }
 
-// The router returns what the handler returned.
-Answer handlerAnswer(Ctx& c, const std::string& name) {
+// The router returns what the handler did: taken is consumed, anything else loads.
+Answer handlerAnswer(Ctx& c, ZVBridgeHandlerName name) {
     const ZVBridgeHandler* handler = findHandler(name);
     if (!handler) return unavailable(c, name);
-    return (*handler)(c) ? Answer::Load : Answer::Consume;
+    return (*handler)(c) == ZVBridgeHandled::Taken ? Answer::Consume : Answer::Load;
 }
 
-// Asked about every request that reaches it: consumed when it says so, else the next row.
-Answer consumedOrGoOn(Ctx& c, const std::string& name) {
+// Asked about every request that reaches it: consumed when it took it, else the next row.
+Answer consumedOrGoOn(Ctx& c, ZVBridgeHandlerName name) {
     const ZVBridgeHandler* handler = findHandler(name);
     if (!handler) return Answer::GoOn;
-    return (*handler)(c) ? Answer::GoOn : Answer::Consume;
+    return (*handler)(c) == ZVBridgeHandled::Taken ? Answer::Consume : Answer::GoOn;
 }
 
-// A command whose row answers NO whatever it does.
-Answer command(Ctx& c, const std::string& name) {
+// A command whose row consumes the request whatever the handler did.
+Answer command(Ctx& c, ZVBridgeHandlerName name) {
     const ZVBridgeHandler* handler = findHandler(name);
     if (!handler) return unavailable(c, name);
     (*handler)(c);
     return Answer::Consume;
 }
 
-// A URL test of another part; a test that is not there does not apply.
-bool probe(const Ctx& c, const std::string& name) {
-    const ZVBridgeHandler* handler = findHandler(name);
-    return handler && (*handler)(const_cast<Ctx&>(c));
+// A handler told about the request, whose answer changes nothing.
+void note(Ctx& c, ZVBridgeHandlerName name) {
+    if (const ZVBridgeHandler* handler = findHandler(name)) (*handler)(c);
 }
+
+// A URL test of another part; a test that is not there does not apply.
+bool probe(const Ctx& c, ZVBridgeUrlTestName name) {
+    if (currentRow() && !declaredByCurrentRow(name, currentRow()->urlTests, "URL test")) return false;
+    const auto it = urlTestRegistry().find(name.text);
+    return it != urlTestRegistry().end() && it->second && it->second(c);
+}
+
+// What the tail asks for (rows that end in the tail declare these).
+const std::vector<ZVBridgeHandlerName> kTailHandlers = {Cmd::processNotificationRequest, Cmd::handleImageSaveRequest,
+                                                        Cmd::randomAppsUrlRequest, Cmd::handleGenericAppsURLRequest};
 
 // ADS: when an interstitial ad is loaded and takes the request (kept and replayed when the ad
 // closes), the request is consumed at once and nothing else runs.
 template <typename Action>
 Answer withAds(Ctx& c, Action action) {
-    if (probe(c, "shouldLoadAdWithBackUpRequest")) return Answer::Consume;
+    if (probe(c, Test::shouldLoadAdWithBackUpRequest)) return Answer::Consume;
     return action();
 }
 
@@ -175,7 +210,7 @@ Answer deviceInfoCommand(Ctx& c) {
     if (callback && !callback->empty()) {
         ZVBridgeAnswer::answer(c.webView, *callback, info);
     } else {
-        c.webView.stringByEvaluatingJavaScript(ZVBridgeAnswer::plainCallbackScript(info));
+        ZVBridgeAnswer::run(c.webView, ZVBridgeAnswer::plainCallbackScript(info));
     }
     return Answer::Consume;
 }
@@ -185,239 +220,420 @@ Answer loadHomeScreen(Ctx& c) {
     return Answer::Consume;
 }
 
+// Rows that hand their command to one handler, by what the row does with its answer.
+using RowTest = std::function<bool(const Ctx&)>;
+
+// The handler performs the command; the request is consumed whatever it answers.
+ZVBridgeRoute commandRow(int row, std::string name, RowTest test, ZVBridgeHandlerName handler) {
+    return {row, std::move(name), std::move(test), [handler](Ctx& c) { return command(c, handler); }, {handler}, {}};
+}
+
+// The row answers what the handler did: taken is consumed, not taken loads.
+ZVBridgeRoute answerRow(int row, std::string name, RowTest test, ZVBridgeHandlerName handler) {
+    return {row, std::move(name), std::move(test), [handler](Ctx& c) { return handlerAnswer(c, handler); }, {handler},
+            {}};
+}
+
+// The handler is asked whether the request is its own: taken is consumed, else the next row.
+ZVBridgeRoute askRow(int row, std::string name, RowTest test, ZVBridgeHandlerName handler) {
+    return {row, std::move(name), std::move(test), [handler](Ctx& c) { return consumedOrGoOn(c, handler); }, {handler},
+            {}};
+}
+ZVBridgeRoute askEveryRequest(int row, std::string name, ZVBridgeHandlerName handler) {
+    return askRow(
+        row, std::move(name), [](const Ctx&) { return true; }, handler);
+}
+
 std::vector<ZVBridgeRoute> makeRows() {
     auto always = [](const Ctx&) { return true; };
+    // Each row: number, name, test, action, then the handlers and URL tests it asks for.
     return {
-        {1, "external", [](const Ctx& c) { return c.isLinkOrOther() && c.Q("external") == "true"; },
-         [](Ctx& c) { return openOutside(c); }},
-        {2, "inAppBrowser", [](const Ctx& c) { return c.isLinkOrOther() && c.Q("inAppBrowser") == "true"; },
-         [](Ctx& c) { return command(c, "loadInAppBrowserWithRequest"); }},
-        {3, "target=articles", [](const Ctx& c) { return valueForKey(c.request, "target") == "articles"; },
-         [](Ctx& c) { return command(c, "target=articles"); }},
-        {4, "target=inAppBrowser", [](const Ctx& c) { return valueForKey(c.request, "target") == "inAppBrowser"; },
-         [](Ctx& c) { return command(c, "loadInAppBrowserWithRequest"); }},
-        {5, "crash", [](const Ctx& c) { return containsString(c.request.url, "appsurl/crash"); },
-         [](Ctx&) { return Answer::Consume; }},
-        {6, "appLaunch", [](const Ctx& c) { return c.sContains("http://appsurl/appLaunch"); },
-         [](Ctx& c) { return command(c, "appLaunch"); }},
-        {7, "handleGenericRequest",
-         [](const Ctx& c) {
-             const std::string base = ZVAPIBaseURL.value();
-             return !base.empty() && c.S.rfind(base, 0) == 0;
-         },
-         [](Ctx& c) { return consumedOrGoOn(c, "handleGenericRequest"); }},
-        {8, "handleUdateRegisterSettings", [](const Ctx& c) { return c.sContains("http://appsurl/update?registerSettings"); },
-         [](Ctx& c) { return handlerAnswer(c, "handleUdateRegisterSettings"); }},
-        {9, "favRelatedRequest", always, [](Ctx& c) { return consumedOrGoOn(c, "favRelatedRequest"); }},
-        {10, "appContextRequest", always, [](Ctx& c) { return consumedOrGoOn(c, "appContextRequest"); }},
-        {11, "iCloudRequest", always, [](Ctx& c) { return consumedOrGoOn(c, "iCloudRequest"); }},
-        {12, "customEventRequest", always, [](Ctx& c) { return consumedOrGoOn(c, "customEventRequest"); }},
-        {13, "hashRequest", always, [](Ctx& c) { return consumedOrGoOn(c, "hashRequest"); }},
-        {14, "documentRequest", always, [](Ctx& c) { return consumedOrGoOn(c, "documentRequest"); }},
-        {15, "handlePhotoCaptureRequest", always, [](Ctx& c) { return consumedOrGoOn(c, "handlePhotoCaptureRequest"); }},
-        {16, "processCustomContentRequest", [](const Ctx& c) { return containsString(c.request.url, "/appsurl/customContent/"); },
-         [](Ctx& c) { return handlerAnswer(c, "processCustomContentRequest"); }},
-        {17, "processBooksRequest", [](const Ctx& c) { return containsString(c.request.url, "/appsurl/books/"); },
-         [](Ctx& c) { return handlerAnswer(c, "processBooksRequest"); }},
-        {18, "handleFeebackRequest", [](const Ctx& c) { return containsString(c.request.url, "/appsurl/feedback/"); },
-         [](Ctx& c) { return handlerAnswer(c, "handleFeebackRequest"); }},
-        {19, "handleRemoteAdhocCall", [](const Ctx& c) { return containsString(c.request.url, "/appsurl/remoteAdhocURL"); },
-         [](Ctx& c) { return handlerAnswer(c, "handleRemoteAdhocCall"); }},
-        {20, "processContactsRequest", [](const Ctx& c) { return containsString(c.request.url, "http://appsurl/getcontact"); },
-         [](Ctx& c) { return command(c, "processContactsRequest"); }},
-        {21, "processJsonRequest", [](const Ctx& c) { return containsString(c.request.url, "http://appsurl/getjson/jsonObject"); },
-         [](Ctx& c) { return command(c, "processJsonRequest"); }},
-        {22, "handlePublish", [](const Ctx& c) { return c.sContains(kAppsURLPublish); },
-         [](Ctx& c) { return handlerAnswer(c, "handlePublish"); }},
-        {23, "ratingAndReview", [](const Ctx& c) { return c.sContains("http://appsurl/ratingAndReview"); },
-         [](Ctx& c) { return command(c, "ratingAndReview"); }},
-        {24, "home", [](const Ctx& c) { return c.sContains("http://appsurl/home"); },
-         [](Ctx& c) { return command(c, "home"); }},
-        {25, "handleNativeQuery", [](const Ctx& c) { return c.sContains("http://appsurl/nativeQuery"); },
-         [](Ctx& c) { return handlerAnswer(c, "handleNativeQuery"); }},
-        {26, "getjson/articles", [](const Ctx& c) { return c.sContains("http://appsurl/getjson/articles/"); },
-         [](Ctx& c) { return command(c, "getjson/articles"); }},
-        {27, "loadPopOverForRequest", [](const Ctx& c) { return c.sContains("http://appsurl/popover/?"); },
-         [](Ctx& c) { return command(c, "loadPopOverForRequest"); }},
-        {28, "QRReader", [](const Ctx& c) { return c.sContains("http://appsurl/QRReader"); },
-         [](Ctx& c) { return command(c, "QRReader"); }},
-        {29, "preloadImageCache", [](const Ctx& c) { return c.sContains("http://appsurl/preloadImageCache"); },
-         [](Ctx&) { return Answer::Consume; }},
-        {30, "ios-log", [](const Ctx& c) { return c.U.rfind("ios-log:", 0) == 0; },
-         [](Ctx& c) { return command(c, "ios-log"); }},
+        {1,
+         "external",
+         [](const Ctx& c) { return c.isLinkOrOther() && c.Q("external") == "true"; },
+         [](Ctx& c) { return openOutside(c); },
+         {},
+         {}},
+        commandRow(
+            2, "inAppBrowser", [](const Ctx& c) { return c.isLinkOrOther() && c.Q("inAppBrowser") == "true"; },
+            Cmd::loadInAppBrowserWithRequest),
+        commandRow(
+            3, "target=articles", [](const Ctx& c) { return valueForKey(c.request, "target") == "articles"; },
+            Cmd::targetArticles),
+        commandRow(
+            4, "target=inAppBrowser", [](const Ctx& c) { return valueForKey(c.request, "target") == "inAppBrowser"; },
+            Cmd::loadInAppBrowserWithRequest),
+        {5,
+         "crash",
+         [](const Ctx& c) { return containsString(c.request.url, "appsurl/crash"); },
+         [](Ctx&) { return Answer::Consume; },
+         {},
+         {}},
+        commandRow(
+            6, "appLaunch", [](const Ctx& c) { return c.sContains("http://appsurl/appLaunch"); }, Cmd::appLaunch),
+        askRow(
+            7, "handleGenericRequest",
+            [](const Ctx& c) {
+                const std::string base = ZVAPIBaseURL.value();
+                return !base.empty() && c.S.rfind(base, 0) == 0;
+            },
+            Cmd::handleGenericRequest),
+        answerRow(
+            8, "handleUdateRegisterSettings",
+            [](const Ctx& c) { return c.sContains("http://appsurl/update?registerSettings"); },
+            Cmd::handleUdateRegisterSettings),
+        askEveryRequest(9, "favRelatedRequest", Cmd::favRelatedRequest),
+        askEveryRequest(10, "appContextRequest", Cmd::appContextRequest),
+        askEveryRequest(11, "iCloudRequest", Cmd::iCloudRequest),
+        askEveryRequest(12, "customEventRequest", Cmd::customEventRequest),
+        askEveryRequest(13, "hashRequest", Cmd::hashRequest),
+        askEveryRequest(14, "documentRequest", Cmd::documentRequest),
+        askEveryRequest(15, "handlePhotoCaptureRequest", Cmd::handlePhotoCaptureRequest),
+        answerRow(
+            16, "processCustomContentRequest",
+            [](const Ctx& c) { return containsString(c.request.url, "/appsurl/customContent/"); },
+            Cmd::processCustomContentRequest),
+        answerRow(
+            17, "processBooksRequest", [](const Ctx& c) { return containsString(c.request.url, "/appsurl/books/"); },
+            Cmd::processBooksRequest),
+        answerRow(
+            18, "handleFeebackRequest",
+            [](const Ctx& c) { return containsString(c.request.url, "/appsurl/feedback/"); },
+            Cmd::handleFeebackRequest),
+        answerRow(
+            19, "handleRemoteAdhocCall",
+            [](const Ctx& c) { return containsString(c.request.url, "/appsurl/remoteAdhocURL"); },
+            Cmd::handleRemoteAdhocCall),
+        commandRow(
+            20, "processContactsRequest",
+            [](const Ctx& c) { return containsString(c.request.url, "http://appsurl/getcontact"); },
+            Cmd::processContactsRequest),
+        commandRow(
+            21, "processJsonRequest",
+            [](const Ctx& c) { return containsString(c.request.url, "http://appsurl/getjson/jsonObject"); },
+            Cmd::processJsonRequest),
+        answerRow(
+            22, "handlePublish", [](const Ctx& c) { return c.sContains(kAppsURLPublish); }, Cmd::handlePublish),
+        commandRow(
+            23, "ratingAndReview", [](const Ctx& c) { return c.sContains("http://appsurl/ratingAndReview"); },
+            Cmd::ratingAndReview),
+        commandRow(
+            24, "home", [](const Ctx& c) { return c.sContains("http://appsurl/home"); }, Cmd::home),
+        answerRow(
+            25, "handleNativeQuery", [](const Ctx& c) { return c.sContains("http://appsurl/nativeQuery"); },
+            Cmd::handleNativeQuery),
+        commandRow(
+            26, "getjson/articles", [](const Ctx& c) { return c.sContains("http://appsurl/getjson/articles/"); },
+            Cmd::getjsonArticles),
+        commandRow(
+            27, "loadPopOverForRequest", [](const Ctx& c) { return c.sContains("http://appsurl/popover/?"); },
+            Cmd::loadPopOverForRequest),
+        commandRow(
+            28, "QRReader", [](const Ctx& c) { return c.sContains("http://appsurl/QRReader"); }, Cmd::QRReader),
+        {29,
+         "preloadImageCache",
+         [](const Ctx& c) { return c.sContains("http://appsurl/preloadImageCache"); },
+         [](Ctx&) { return Answer::Consume; },
+         {},
+         {}},
+        commandRow(
+            30, "ios-log", [](const Ctx& c) { return c.U.rfind("ios-log:", 0) == 0; }, Cmd::iosLog),
         // The rule itself decides whether it applies (false from its handler: it did).
-        {31, "stackedScreens", always, [](Ctx& c) { return consumedOrGoOn(c, "stackedScreens"); }},
-        {32, "open=safari", [](const Ctx& c) { return c.uContains("open=safari"); },
-         [](Ctx& c) { return command(c, "open=safari"); }},
-        {33, "toggle_bottom_toolbar", [](const Ctx& c) { return c.sContains("http://appsurl/toggle_bottom_toolbar"); },
-         [](Ctx& c) { return command(c, "toggle_bottom_toolbar"); }},
-        {34, "toggle_top_toolbar", [](const Ctx& c) { return c.sContains("http://appsurl/toggle_top_toolbar"); },
-         [](Ctx& c) { return command(c, "toggle_top_toolbar"); }},
-        {35, "toggle_toolbar", [](const Ctx& c) { return c.sContains("http://appsurl/toggle_toolbar"); },
-         [](Ctx& c) { return command(c, "toggle_toolbar"); }},
-        {36, "alert", [](const Ctx& c) { return c.sContains("http://appsurl/alert?msg="); },
-         [](Ctx& c) { return command(c, "alert"); }},
-        {37, "prompt", [](const Ctx& c) { return c.sContains("http://appsurl/prompt?msg="); },
-         [](Ctx& c) { return command(c, "prompt"); }},
-        {38, "error", [](const Ctx& c) { return c.sContains("http://appsurl/error"); },
+        askEveryRequest(31, "stackedScreens", Cmd::stackedScreens),
+        commandRow(
+            32, "open=safari", [](const Ctx& c) { return c.uContains("open=safari"); }, Cmd::openSafari),
+        commandRow(
+            33, "toggle_bottom_toolbar",
+            [](const Ctx& c) { return c.sContains("http://appsurl/toggle_bottom_toolbar"); }, Cmd::toggleBottomToolbar),
+        commandRow(
+            34, "toggle_top_toolbar", [](const Ctx& c) { return c.sContains("http://appsurl/toggle_top_toolbar"); },
+            Cmd::toggleTopToolbar),
+        commandRow(
+            35, "toggle_toolbar", [](const Ctx& c) { return c.sContains("http://appsurl/toggle_toolbar"); },
+            Cmd::toggleToolbar),
+        commandRow(
+            36, "alert", [](const Ctx& c) { return c.sContains("http://appsurl/alert?msg="); }, Cmd::alert),
+        commandRow(
+            37, "prompt", [](const Ctx& c) { return c.sContains("http://appsurl/prompt?msg="); }, Cmd::prompt),
+        {38,
+         "error",
+         [](const Ctx& c) { return c.sContains("http://appsurl/error"); },
          [](Ctx& c) {
              const auto escaped = c.Q("msg");
              const std::string message =
                  escaped ? platform::removingPercentEncoding(*escaped).value_or(*escaped) : std::string();
              c.screen.webViewFailedWithErrorMessage(&c.webView, message);
              return Answer::Consume;
-         }},
-        {39, "nativesharepopup", [](const Ctx& c) { return c.sContains("http://appsurl/nativesharepopup?"); },
-         [](Ctx& c) { return command(c, "nativesharepopup"); }},
-        {40, "olderSystemLoad",
+         },
+         {},
+         {}},
+        commandRow(
+            39, "nativesharepopup", [](const Ctx& c) { return c.sContains("http://appsurl/nativesharepopup?"); },
+            Cmd::nativesharepopup),
+        {40,
+         "olderSystemLoad",
          [](const Ctx& c) {
              return c.navigationType != platform::NavigationType::LinkClicked && !c.isMainDocument() &&
                     !kSystemIsVersion7OrLater;
          },
-         [](Ctx&) { return Answer::Load; }},
-        {41, "clickCountAds", [](const Ctx& c) { return ZVUtilities::hasBaseURL(c.request); },
+         [](Ctx&) { return Answer::Load; },
+         {},
+         {}},
+        {41,
+         "clickCountAds",
+         [](const Ctx& c) { return ZVUtilities::hasBaseURL(c.request); },
          [](Ctx& c) {
              const bool interstitialDue =
-                 ZVDataSourceManager::sharedInstance().getClickCount() >= 3 && probe(c, "isAdsPresentForType0");
+                 ZVDataSourceManager::sharedInstance().getClickCount() >= 3 && probe(c, Test::isAdsPresentForType0);
              if (!interstitialDue) {
-                 if (const ZVBridgeHandler* refresh = findHandler("refreshFooterAndInterstitialAdsFor")) (*refresh)(c);
+                 note(c, Cmd::refreshFooterAndInterstitialAdsFor);
              }
              return Answer::GoOn;
-         }},
-        {42, "loadVideoInMoviePlayer",
+         },
+         {Cmd::refreshFooterAndInterstitialAdsFor},
+         {Test::isAdsPresentForType0}},
+        {42,
+         "loadVideoInMoviePlayer",
          [](const Ctx& c) {
              return (c.sContains(".mov") || c.sContains(".m4v") || c.sContains(".mp4")) &&
                     !c.sContains(kVideoViewerURLString);
          },
-         [](Ctx& c) { return withAds(c, [&] { return command(c, "loadVideoInMoviePlayer"); }); }},
-        {43, "loadVideoInYoutubePlayer",
+         [](Ctx& c) { return withAds(c, [&] { return command(c, Cmd::loadVideoInMoviePlayer); }); },
+         {Cmd::loadVideoInMoviePlayer},
+         {Test::shouldLoadAdWithBackUpRequest}},
+        {43,
+         "loadVideoInYoutubePlayer",
          [](const Ctx& c) {
-             return c.sContains(kYoutubeDomain) && !probe(c, "shouldLoadVideoForRequest") &&
+             return c.sContains(kYoutubeDomain) && !probe(c, Test::shouldLoadVideoForRequest) &&
                     !c.sContains("http://appsurl/video") && !c.sContains("http://appsurl/imageviewer");
          },
-         [](Ctx& c) { return withAds(c, [&] { return command(c, "loadVideoInYoutubePlayer"); }); }},
-        {44, "loadVideoInYoutubePlayer(embed)",
-         [](const Ctx& c) { return c.sContains(kYoutubeEmbedAddress) && !probe(c, "shouldLoadVideoForRequest"); },
-         [](Ctx& c) { return withAds(c, [&] { return command(c, "loadVideoInYoutubePlayer"); }); }},
-        {45, "videoViewer", [](const Ctx& c) { return probe(c, "shouldLoadVideoForRequest"); },
-         [](Ctx& c) { return withAds(c, [&] { return command(c, "videoViewer"); }); }},
-        {46, "tail(navigation)",
+         [](Ctx& c) { return withAds(c, [&] { return command(c, Cmd::loadVideoInYoutubePlayer); }); },
+         {Cmd::loadVideoInYoutubePlayer},
+         {Test::shouldLoadAdWithBackUpRequest, Test::shouldLoadVideoForRequest}},
+        {44,
+         "loadVideoInYoutubePlayer(embed)",
+         [](const Ctx& c) { return c.sContains(kYoutubeEmbedAddress) && !probe(c, Test::shouldLoadVideoForRequest); },
+         [](Ctx& c) { return withAds(c, [&] { return command(c, Cmd::loadVideoInYoutubePlayer); }); },
+         {Cmd::loadVideoInYoutubePlayer},
+         {Test::shouldLoadAdWithBackUpRequest, Test::shouldLoadVideoForRequest}},
+        {45,
+         "videoViewer",
+         [](const Ctx& c) { return probe(c, Test::shouldLoadVideoForRequest); },
+         [](Ctx& c) { return withAds(c, [&] { return command(c, Cmd::videoViewer); }); },
+         {Cmd::videoViewer},
+         {Test::shouldLoadAdWithBackUpRequest, Test::shouldLoadVideoForRequest}},
+        {46,
+         "tail(navigation)",
          [](const Ctx& c) {
              return c.navigationType != platform::NavigationType::LinkClicked &&
                     c.navigationType != platform::NavigationType::Other;
          },
-         [](Ctx& c) { return ZVBridgeRouteTable::tail(c); }},
-        {47, "about:blank", [](const Ctx& c) { return c.sContains("about:blank"); }, [](Ctx&) { return Answer::Load; }},
-        {48, "appStore", [](const Ctx& c) { return canOpen(c) && probe(c, "isiTunesLink"); },
+         [](Ctx& c) { return ZVBridgeRouteTable::tail(c); },
+         kTailHandlers,
+         {}},
+        {47,
+         "about:blank",
+         [](const Ctx& c) { return c.sContains("about:blank"); },
+         [](Ctx&) { return Answer::Load; },
+         {},
+         {}},
+        {48,
+         "appStore",
+         [](const Ctx& c) { return canOpen(c) && probe(c, Test::isiTunesLink); },
          [](Ctx& c) {
              c.screen.repeatCount = 0;
-             return command(c, "presentAppStoreForID");
-         }},
-        {49, "external(system)", [](const Ctx& c) { return canOpen(c) && c.Q("external") == "true"; },
-         [](Ctx& c) { return openOutside(c); }},
-        {50, "externalLinks", [](const Ctx& c) { return probe(c, "isExternalLink"); },
-         [](Ctx& c) { return handlerAnswer(c, "externalLinks"); }},
-        {51, "addToCal", [](const Ctx& c) { return c.sContains("http://appsurl/addToCal"); },
-         [](Ctx& c) { return command(c, "addToCal"); }},
-        {52, "trigger", [](const Ctx& c) { return c.sContains("http://appsurl/trigger/"); },
-         [](Ctx& c) { return command(c, "trigger"); }},
-        {53, "updatecontext", [](const Ctx& c) { return c.sContains("http://appsurl/updatecontext"); },
-         [](Ctx& c) { return command(c, "updateToolbarContentAfterDelay"); }},
-        {54, "closeall", [](const Ctx& c) { return c.sContains("http://appsurl/closeall"); },
+             return command(c, Cmd::presentAppStoreForID);
+         },
+         {Cmd::presentAppStoreForID},
+         {Test::isiTunesLink}},
+        {49,
+         "external(system)",
+         [](const Ctx& c) { return canOpen(c) && c.Q("external") == "true"; },
+         [](Ctx& c) { return openOutside(c); },
+         {},
+         {}},
+        {50,
+         "externalLinks",
+         [](const Ctx& c) { return probe(c, Test::isExternalLink); },
+         [](Ctx& c) { return handlerAnswer(c, Cmd::externalLinks); },
+         {Cmd::externalLinks},
+         {Test::isExternalLink}},
+        commandRow(
+            51, "addToCal", [](const Ctx& c) { return c.sContains("http://appsurl/addToCal"); }, Cmd::addToCal),
+        commandRow(
+            52, "trigger", [](const Ctx& c) { return c.sContains("http://appsurl/trigger/"); }, Cmd::trigger),
+        commandRow(
+            53, "updatecontext", [](const Ctx& c) { return c.sContains("http://appsurl/updatecontext"); },
+            Cmd::updateToolbarContentAfterDelay),
+        {54,
+         "closeall",
+         [](const Ctx& c) { return c.sContains("http://appsurl/closeall"); },
          [](Ctx& c) {
              zvscreens::hideToolbar(false);
-             return command(c, "clsoseAllYoutubeVideoPlayer");
-         }},
-        {55, "shouldDownloadIssueRequest", always, [](Ctx& c) { return consumedOrGoOn(c, "shouldDownloadIssueRequest"); }},
-        {56, "shouldDeleteDownloadedIssueForRequest", always,
-         [](Ctx& c) { return consumedOrGoOn(c, "shouldDeleteDownloadedIssueForRequest"); }},
+             return command(c, Cmd::clsoseAllYoutubeVideoPlayer);
+         },
+         {Cmd::clsoseAllYoutubeVideoPlayer},
+         {}},
+        askEveryRequest(55, "shouldDownloadIssueRequest", Cmd::shouldDownloadIssueRequest),
+        askEveryRequest(56, "shouldDeleteDownloadedIssueForRequest", Cmd::shouldDeleteDownloadedIssueForRequest),
         // Every player of the screen closes before the page URLs are looked at.
-        {57, "closePlayers", always,
+        {57,
+         "closePlayers",
+         always,
          [](Ctx& c) {
-             if (const ZVBridgeHandler* close = findHandler("closeAllPlayers")) (*close)(c);
+             note(c, Cmd::closeAllPlayers);
              return Answer::GoOn;
-         }},
-        {58, "video?videoURL=", [](const Ctx& c) { return c.sContains("http://appsurl/video?videoURL="); },
-         [](Ctx& c) { return withAds(c, [&] { return command(c, "putYoutubePlayerViewInView"); }); }},
-        {59, "back", [](const Ctx& c) { return ZVUtilities::isNavigateBackURL(c.request); },
-         [](Ctx& c) { return navigateBackCommand(c); }},
-        {60, "pageURL(article)",
-         [](const Ctx& c) {
-             return probe(c, "isArticleURL") && articleTemplateIsThere() && !probe(c, "isVideoURLForRequest") &&
-                    !probe(c, "isImageORPhotoURL");
          },
-         [](Ctx& c) { return command(c, "pageURL(article)"); }},
-        {61, "pageURL(subCategoryWithTemplate)", [](const Ctx& c) { return probe(c, "isSubCategoryAndCustomTemplateURLRequest"); },
-         [](Ctx& c) { return command(c, "pageURL(subCategoryWithTemplate)"); }},
-        {62, "pageURL(categoryWithTemplate)", [](const Ctx& c) { return probe(c, "isCustomCategoryTemplateURLRequest"); },
-         [](Ctx& c) { return command(c, "pageURL(categoryWithTemplate)"); }},
-        {63, "pageURL(subCategory)", [](const Ctx& c) { return probe(c, "isSubCategoryURLRequest"); },
-         [](Ctx& c) { return command(c, "pageURL(subCategory)"); }},
-        {64, "pageURL(articleImage)",
+         {Cmd::closeAllPlayers},
+         {}},
+        {58,
+         "video?videoURL=",
+         [](const Ctx& c) { return c.sContains("http://appsurl/video?videoURL="); },
+         [](Ctx& c) { return withAds(c, [&] { return command(c, Cmd::putYoutubePlayerViewInView); }); },
+         {Cmd::putYoutubePlayerViewInView},
+         {Test::shouldLoadAdWithBackUpRequest}},
+        {59,
+         "back",
+         [](const Ctx& c) { return ZVUtilities::isNavigateBackURL(c.request); },
+         [](Ctx& c) { return navigateBackCommand(c); },
+         {},
+         {}},
+        {60,
+         "pageURL(article)",
          [](const Ctx& c) {
-             return articleTemplateIsThere() && probe(c, "isImageORPhotoURL") && !probe(c, "isVideoURLForRequest") &&
-                    c.sContains(JSInAppBrowserPage);
+             return probe(c, Test::isArticleURL) && articleTemplateIsThere() && !probe(c, Test::isVideoURLForRequest) &&
+                    !probe(c, Test::isImageORPhotoURL);
          },
-         [](Ctx& c) { return command(c, "pageURL(articleImage)"); }},
-        {65, "pageURL(articleVideo)",
+         [](Ctx& c) { return command(c, Cmd::pageURLArticle); },
+         {Cmd::pageURLArticle},
+         {Test::isArticleURL, Test::isVideoURLForRequest, Test::isImageORPhotoURL}},
+        {61,
+         "pageURL(subCategoryWithTemplate)",
+         [](const Ctx& c) { return probe(c, Test::isSubCategoryAndCustomTemplateURLRequest); },
+         [](Ctx& c) { return command(c, Cmd::pageURLSubCategoryWithTemplate); },
+         {Cmd::pageURLSubCategoryWithTemplate},
+         {Test::isSubCategoryAndCustomTemplateURLRequest}},
+        {62,
+         "pageURL(categoryWithTemplate)",
+         [](const Ctx& c) { return probe(c, Test::isCustomCategoryTemplateURLRequest); },
+         [](Ctx& c) { return command(c, Cmd::pageURLCategoryWithTemplate); },
+         {Cmd::pageURLCategoryWithTemplate},
+         {Test::isCustomCategoryTemplateURLRequest}},
+        {63,
+         "pageURL(subCategory)",
+         [](const Ctx& c) { return probe(c, Test::isSubCategoryURLRequest); },
+         [](Ctx& c) { return command(c, Cmd::pageURLSubCategory); },
+         {Cmd::pageURLSubCategory},
+         {Test::isSubCategoryURLRequest}},
+        {64,
+         "pageURL(articleImage)",
          [](const Ctx& c) {
-             return articleTemplateIsThere() && !probe(c, "isImageORPhotoURL") && probe(c, "isVideoURLForRequest");
+             return articleTemplateIsThere() && probe(c, Test::isImageORPhotoURL) &&
+                    !probe(c, Test::isVideoURLForRequest) && c.sContains(JSInAppBrowserPage);
          },
-         [](Ctx& c) { return command(c, "pageURL(articleVideo)"); }},
-        {66, "imageviewer", [](const Ctx& c) { return c.sContains("http://appsurl/imageviewer"); },
+         [](Ctx& c) { return command(c, Cmd::pageURLArticleImage); },
+         {Cmd::pageURLArticleImage},
+         {Test::isImageORPhotoURL, Test::isVideoURLForRequest}},
+        {65,
+         "pageURL(articleVideo)",
+         [](const Ctx& c) {
+             return articleTemplateIsThere() && !probe(c, Test::isImageORPhotoURL) &&
+                    probe(c, Test::isVideoURLForRequest);
+         },
+         [](Ctx& c) { return command(c, Cmd::pageURLArticleVideo); },
+         {Cmd::pageURLArticleVideo},
+         {Test::isImageORPhotoURL, Test::isVideoURLForRequest}},
+        {66,
+         "imageviewer",
+         [](const Ctx& c) { return c.sContains("http://appsurl/imageviewer"); },
          [](Ctx& c) {
              return withAds(c, [&] {
                  c.screen.initStartUpTime();
-                 return command(c, "loadPhotoGallery");
+                 return command(c, Cmd::loadPhotoGallery);
              });
-         }},
-        {67, "pageURL(articleList)",
+         },
+         {Cmd::loadPhotoGallery},
+         {Test::shouldLoadAdWithBackUpRequest}},
+        {67,
+         "pageURL(articleList)",
          [](const Ctx& c) { return ZVUtilities::isArticlesBackButtonURL(c.request) && !isArticlesScreen(c.screen); },
-         [](Ctx& c) { return withAds(c, [&] { return openArticleList(c); }); }},
-        {68, "sections", [](const Ctx& c) { return ZVUtilities::isSectionsURL(c.request); },
-         [](Ctx& c) { return command(c, "sections"); }},
-        {69, "categoryPopover",
+         [](Ctx& c) { return withAds(c, [&] { return openArticleList(c); }); },
+         {},
+         {Test::shouldLoadAdWithBackUpRequest}},
+        commandRow(
+            68, "sections", [](const Ctx& c) { return ZVUtilities::isSectionsURL(c.request); }, Cmd::sections),
+        {69,
+         "categoryPopover",
          [](const Ctx& c) {
              return ZVUtilities::isCategoryPoPOverURL(c.request) && isArticlesScreen(c.screen) &&
                     ZVUtilities::getAppDelegate().homePageType() == 1;
          },
-         [](Ctx& c) { return withAds(c, [&] { return loadHomeScreen(c); }); }},
-        {70, "categoryBack", [](const Ctx& c) { return ZVUtilities::isBackButtonURL(c.request); },
+         [](Ctx& c) { return withAds(c, [&] { return loadHomeScreen(c); }); },
+         {},
+         {Test::shouldLoadAdWithBackUpRequest}},
+        {70,
+         "categoryBack",
+         [](const Ctx& c) { return ZVUtilities::isBackButtonURL(c.request); },
          [](Ctx& c) {
-             if (isArticlesScreen(c.screen)) return command(c, "articlesBack");
+             if (isArticlesScreen(c.screen)) return command(c, Cmd::articlesBack);
              return loadHomeScreen(c);
-         }},
-        {71, "favoritesPage", [](const Ctx& c) { return ZVUtilities::isFavoriteLoginURL(c.request); },
-         [](Ctx& c) { return command(c, "favoritesPage"); }},
-        {72, "refresh", [](const Ctx& c) { return ZVUtilities::isPageRefreshURL(c.request); },
+         },
+         {Cmd::articlesBack},
+         {}},
+        commandRow(
+            71, "favoritesPage", [](const Ctx& c) { return ZVUtilities::isFavoriteLoginURL(c.request); },
+            Cmd::favoritesPage),
+        {72,
+         "refresh",
+         [](const Ctx& c) { return ZVUtilities::isPageRefreshURL(c.request); },
          [](Ctx& c) {
              c.screen.processRefreshRequest(c.request, &c.webView);
              return Answer::Consume;
-         }},
-        {73, "email", [](const Ctx& c) { return c.sContains(kEmailString); }, [](Ctx& c) { return command(c, "sendEmail"); }},
-        {74, "mailto", [](const Ctx& c) { return c.sContains(kEmailToString); }, [](Ctx& c) { return command(c, "mailto"); }},
-        {75, "feedbackPage", [](const Ctx& c) { return sContainsVersioned(c, "/feedback"); },
+         },
+         {},
+         {}},
+        commandRow(
+            73, "email", [](const Ctx& c) { return c.sContains(kEmailString); }, Cmd::sendEmail),
+        commandRow(
+            74, "mailto", [](const Ctx& c) { return c.sContains(kEmailToString); }, Cmd::mailto),
+        {75,
+         "feedbackPage",
+         [](const Ctx& c) { return sContainsVersioned(c, "/feedback"); },
          [](Ctx& c) {
              return withAds(c, [&] {
                  c.screen.loadViewControllerWithURLString(c.S, ZVLocalizedString("FeedbackPageTitle"));
                  return Answer::Consume;
              });
-         }},
-        {76, "search", [](const Ctx& c) { return ZVUtilities::isSearchURL(c.request); },
+         },
+         {},
+         {Test::shouldLoadAdWithBackUpRequest}},
+        {76,
+         "search",
+         [](const Ctx& c) { return ZVUtilities::isSearchURL(c.request); },
          [](Ctx& c) {
              c.screen.displaySearchPageWithRequest(c.request, "");
              return Answer::Consume;
-         }},
-        {77, "aboutPage", [](const Ctx& c) { return sContainsVersioned(c, "/about"); },
+         },
+         {},
+         {}},
+        {77,
+         "aboutPage",
+         [](const Ctx& c) { return sContainsVersioned(c, "/about"); },
          [](Ctx& c) {
              return withAds(c, [&] {
                  c.screen.loadViewControllerWithURLString(c.S, ZVLocalizedString("AboutPageTitle"));
                  return Answer::Consume;
              });
-         }},
-        {78, "fb", [](const Ctx& c) { return c.sContains(kPostToFBString); }, [](Ctx& c) { return command(c, "postToFaceBook"); }},
-        {79, "tw", [](const Ctx& c) { return c.sContains(kPostToTwitterString); }, [](Ctx& c) { return command(c, "twitterThis"); }},
-        {80, "login", [](const Ctx& c) { return sContainsVersioned(c, "/login"); },
+         },
+         {},
+         {Test::shouldLoadAdWithBackUpRequest}},
+        commandRow(
+            78, "fb", [](const Ctx& c) { return c.sContains(kPostToFBString); }, Cmd::postToFaceBook),
+        commandRow(
+            79, "tw", [](const Ctx& c) { return c.sContains(kPostToTwitterString); }, Cmd::twitterThis),
+        {80,
+         "login",
+         [](const Ctx& c) { return sContainsVersioned(c, "/login"); },
          [](Ctx& c) {
              if (auto* navigation = dynamic_cast<ArborNavigationController*>(c.screen.navigationController())) {
                  navigation->displayLoginView(c.request, true);
@@ -425,15 +641,25 @@ std::vector<ZVBridgeRoute> makeRows() {
                  ZVLog("[BRIDGE] login: the screen is on no application navigation stack");
              }
              return Answer::Consume;
-         }},
-        {81, "sponsorPage", [](const Ctx& c) { return probe(c, "isSponserPageURLRequest"); },
+         },
+         {},
+         {}},
+        {81,
+         "sponsorPage",
+         [](const Ctx& c) { return probe(c, Test::isSponserPageURLRequest); },
          [](Ctx& c) {
              if (!ZVCache::sharedCache().isSponserImagePresent()) return Answer::Consume;
-             return command(c, "loadSponserImagePageForRequest");
-         }},
-        {82, "deviceinfo", [](const Ctx& c) { return c.sContains(kDeviceInfoRequest); },
-         [](Ctx& c) { return deviceInfoCommand(c); }},
-        {83, "tail", always, [](Ctx& c) { return ZVBridgeRouteTable::tail(c); }},
+             return command(c, Cmd::loadSponserImagePageForRequest);
+         },
+         {Cmd::loadSponserImagePageForRequest},
+         {Test::isSponserPageURLRequest}},
+        {82,
+         "deviceinfo",
+         [](const Ctx& c) { return c.sContains(kDeviceInfoRequest); },
+         [](Ctx& c) { return deviceInfoCommand(c); },
+         {},
+         {}},
+        {83, "tail", always, [](Ctx& c) { return ZVBridgeRouteTable::tail(c); }, kTailHandlers, {}},
     };
 }
 
@@ -463,7 +689,13 @@ const std::vector<ZVBridgeRoute>& ZVBridgeRouteTable::rows() {
 }
 
 ZVRouteAnswer ZVBridgeRouteTable::route(ZVRouteContext& context, const ZVBridgeRoute** decidedBy) {
+    // A handler may route another request (a page loading in place): the outer row comes back after.
+    struct RowScope {
+        const ZVBridgeRoute* saved = currentRow();
+        ~RowScope() { currentRow() = saved; }
+    } scope;
     for (const ZVBridgeRoute& row : rows()) {
+        currentRow() = &row;
         if (!row.test(context)) continue;
         const ZVRouteAnswer answer = row.action(context);
         if (answer == ZVRouteAnswer::GoOn) continue;
@@ -471,18 +703,18 @@ ZVRouteAnswer ZVBridgeRouteTable::route(ZVRouteContext& context, const ZVBridgeR
         return answer;
     }
     // The last row always decides; kept for safety.
+    currentRow() = nullptr;
     return tail(context);
 }
 
 ZVRouteAnswer ZVBridgeRouteTable::tail(ZVRouteContext& c) {
-    // The notification service answers YES when it took the request, the image saver 1.
-    if (probe(c, "processNotificationRequest")) return Answer::Consume;
-    if (probe(c, "handleImageSaveRequest")) return Answer::Consume;
-    if (consumedOrGoOn(c, "randomAppsUrlRequest") == Answer::Consume) return Answer::Consume;
-    if (const ZVBridgeHandler* generic = findHandler("handleGenericAppsURLRequest")) {
-        if (!(*generic)(c)) return Answer::Consume;
+    if (consumedOrGoOn(c, Cmd::processNotificationRequest) == Answer::Consume) return Answer::Consume;
+    if (consumedOrGoOn(c, Cmd::handleImageSaveRequest) == Answer::Consume) return Answer::Consume;
+    if (consumedOrGoOn(c, Cmd::randomAppsUrlRequest) == Answer::Consume) return Answer::Consume;
+    if (const ZVBridgeHandler* generic = findHandler(Cmd::handleGenericAppsURLRequest)) {
+        if ((*generic)(c) == ZVBridgeHandled::Taken) return Answer::Consume;
     } else if (c.S.rfind("http://appsurl/v1.0/", 0) == 0) {
-        return unavailable(c, "handleGenericAppsURLRequest");
+        return unavailable(c, Cmd::handleGenericAppsURLRequest);
     }
     // A bridge command that nothing took must not go out as a link: consumed and named in the log,
     // except the commands that screens take themselves once this router let them through.
@@ -495,46 +727,119 @@ ZVRouteAnswer ZVBridgeRouteTable::tail(ZVRouteContext& c) {
     return Answer::Load;
 }
 
-bool ZVBridgeRouteTable::screenTakesCommandAfterRouter(const ZVViewController& screen, const std::string& url) {
-    struct AfterRouter {
-        bool (*isScreen)(const ZVViewController&);
-        std::vector<std::string> words;
+const std::vector<ZVScreenCommand>& ZVBridgeRouteTable::screenCommands() {
+    using Screen = ZVBridgeScreen;
+    using Step = ZVBridgeStep;
+    namespace Word = ZVBridgeScreenCommand;
+    static const std::vector<ZVScreenCommand> table = {
+        // Before the router, so that the report counts whichever screen is on top.
+        {Screen::PageView, Step::BeforeRouter, Word::finished, false,
+         "marks the page finished (its load timer stops), then hands the load to its screen"},
+        {Screen::Home, Step::BeforeRouter, Word::finished, false,
+         "the page has rendered: the launch's home-page contract, consumed"},
+        {Screen::Home, Step::BeforeRouter, Word::download, true,
+         "downloads the category of the request (not available yet: logged), consumed"},
+        // After the router let the load through.
+        {Screen::Home, Step::AfterRouter, Word::next, false, "pages to the next categories, consumed"},
+        {Screen::Home, Step::AfterRouter, Word::prev, false, "pages to the previous categories, consumed"},
+        {Screen::Home, Step::AfterRouter, Word::fullPageAd, false,
+         "opens the full-page ad in the in-app browser, consumed"},
+        {Screen::ArticleList, Step::AfterRouter, Word::finished, false, "the article list's page has rendered"},
+        {Screen::ArticleList, Step::AfterRouter, Word::fetch, false, "the article list fetches its next page"},
+        {Screen::Search, Step::AfterRouter, Word::finished, false, "the search page has rendered"},
+        {Screen::Search, Step::AfterRouter, Word::fetch, false, "the search page fetches its next page"},
     };
-    static const AfterRouter table[] = {
-        {[](const ZVViewController& s) { return isArticlesScreen(s) || s.className() == "ZVSearchViewController"; },
-         {"http://appsurl/finished", "http://appsurl/fetch"}},
-        {[](const ZVViewController& s) { return dynamic_cast<const ZVHomeViewController*>(&s) != nullptr; },
-         {kMoveToNextArticleString, kMoveToPrevArticleString}},
-    };
-    for (const AfterRouter& entry : table) {
-        if (!entry.isScreen(screen)) continue;
-        for (const std::string& word : entry.words)
-            if (url.find(word) != std::string::npos) return true;
+    return table;
+}
+
+const ZVScreenCommand* ZVBridgeRouteTable::screenCommandFor(ZVBridgeScreen screen, ZVBridgeStep step,
+                                                            std::string_view url) {
+    for (const ZVScreenCommand& command : screenCommands()) {
+        if (command.screen != screen || command.step != step) continue;
+        if (url.find(command.word) == std::string_view::npos) continue;
+        if (command.withoutQuery && url.find('?') != std::string_view::npos) continue;
+        return &command;
     }
+    return nullptr;
+}
+
+bool ZVBridgeRouteTable::screenTakesCommandAfterRouter(const ZVViewController& screen, const std::string& url) {
+    const struct {
+        ZVBridgeScreen kind;
+        bool (*is)(const ZVViewController&);
+    } kinds[] = {
+        {ZVBridgeScreen::ArticleList, [](const ZVViewController& s) { return isArticlesScreen(s); }},
+        {ZVBridgeScreen::Search, [](const ZVViewController& s) { return s.className() == "ZVSearchViewController"; }},
+        {ZVBridgeScreen::Home,
+         [](const ZVViewController& s) { return dynamic_cast<const ZVHomeViewController*>(&s) != nullptr; }},
+    };
+    for (const auto& kind : kinds)
+        if (kind.is(screen) && screenCommandFor(kind.kind, ZVBridgeStep::AfterRouter, url)) return true;
     return false;
 }
 
 std::string ZVBridgeRouteTable::commandWordOf(const platform::Url& url) {
-    const std::string& text = url.absoluteString();
-    if (platform::WebView::isBridgeUrl(url)) {
-        const std::string path = url.path();
-        const size_t start = path.find_first_not_of('/');
-        const std::string word =
-            start == std::string::npos ? std::string() : path.substr(start, path.find('/', start) - start);
-        return "http://appsurl/" + word;
-    }
-    const size_t cut = text.find_first_of("?#");
-    return cut == std::string::npos ? text : text.substr(0, cut);
+    return platform::WebView::commandWordOf(url);
 }
 
 // ---- registry ------------------------------------------------------------------------------------
 
-void ZVBridgeRouteTable::installHandler(const std::string& name, ZVBridgeHandler handler) {
-    registry()[name] = std::move(handler);
+bool ZVBridgeRouteTable::installHandler(ZVBridgeHandlerName name, ZVBridgeHandler handler) {
+    if (!isBridgeHandlerName(name.text)) {
+        ZVLog("[BRIDGE] handler %.*s refused: it is not a command of ZVBridgeCommands.h",
+              static_cast<int>(name.text.size()), name.text.data());
+        return false;
+    }
+    handlerRegistry()[std::string(name.text)] = std::move(handler);
+    return true;
 }
 
-void ZVBridgeRouteTable::removeHandler(const std::string& name) { registry().erase(name); }
+bool ZVBridgeRouteTable::installUrlTest(ZVBridgeUrlTestName name, ZVBridgeUrlProbe test) {
+    if (!isBridgeUrlTestName(name.text)) {
+        ZVLog("[BRIDGE] URL test %.*s refused: it is not a URL test of ZVBridgeCommands.h",
+              static_cast<int>(name.text.size()), name.text.data());
+        return false;
+    }
+    urlTestRegistry()[std::string(name.text)] = std::move(test);
+    return true;
+}
 
-bool ZVBridgeRouteTable::hasHandler(const std::string& name) { return findHandler(name) != nullptr; }
+void ZVBridgeRouteTable::removeHandler(ZVBridgeHandlerName name) {
+    if (const auto it = handlerRegistry().find(name.text); it != handlerRegistry().end()) handlerRegistry().erase(it);
+}
 
-void ZVBridgeRouteTable::resetHandlers() { registry().clear(); }
+void ZVBridgeRouteTable::removeUrlTest(ZVBridgeUrlTestName name) {
+    if (const auto it = urlTestRegistry().find(name.text); it != urlTestRegistry().end()) urlTestRegistry().erase(it);
+}
+
+bool ZVBridgeRouteTable::hasHandler(ZVBridgeHandlerName name) {
+    const auto it = handlerRegistry().find(name.text);
+    return it != handlerRegistry().end() && it->second;
+}
+
+bool ZVBridgeRouteTable::hasUrlTest(ZVBridgeUrlTestName name) {
+    const auto it = urlTestRegistry().find(name.text);
+    return it != urlTestRegistry().end() && it->second;
+}
+
+void ZVBridgeRouteTable::resetHandlers() {
+    handlerRegistry().clear();
+    urlTestRegistry().clear();
+}
+
+std::vector<std::string> ZVBridgeRouteTable::rowsWithoutHandlers() {
+    std::vector<std::string> lines;
+    for (const ZVBridgeRoute& row : rows()) {
+        std::string missing;
+        auto add = [&](std::string_view name) {
+            missing += missing.empty() ? "" : ", ";
+            missing += name;
+        };
+        for (ZVBridgeHandlerName name : row.handlers)
+            if (!hasHandler(name)) add(name.text);
+        for (ZVBridgeUrlTestName name : row.urlTests)
+            if (!hasUrlTest(name)) add(name.text);
+        if (!missing.empty()) lines.push_back(std::to_string(row.row) + " " + row.name + ": " + missing);
+    }
+    return lines;
+}

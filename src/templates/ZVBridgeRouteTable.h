@@ -5,16 +5,20 @@
 // or goes on to the next row. The order is part of the protocol between pages and native code:
 // all tests are substring tests and several command words contain others.
 //
-// Commands that other parts of the system perform are reached by name through the handler
-// registry below: each part installs its handlers (and the URL tests the table asks of it) when it
-// is set up. Where a row's handler is not installed the row does what that absence means and no
-// more: a command the page sent is consumed and logged as unavailable, a handler that is asked
-// about every request recognises nothing, a URL test does not apply.
+// Commands that other parts of the system perform are reached by name (ZVBridgeCommands.h)
+// through the handler registry below: each part installs its handlers (and the URL tests the
+// table asks of it) from its own <Name>BridgeHandlers.cpp, listed in installBridgeHandlers(). Where a row's handler is
+// not installed the row does what that absence means and no more: a command the page sent is consumed and logged as
+// unavailable, a handler that is asked about every request recognises nothing, a URL test does not apply.
+//
+// The few commands that screens take themselves are listed here too (screenCommands()), so this
+// table is the one place to read what a URL does.
 //
 // Main thread only.
 
 #include "platform/UrlRequest.h"
 #include "platform/ui/WebView.h"
+#include "templates/ZVBridgeCommands.h"
 
 #include <functional>
 #include <optional>
@@ -55,11 +59,21 @@ struct ZVRouteContext {
     bool isMainDocument() const;
 };
 
-// A handler of a bridge command, or a URL test that the table asks of another part. Handlers
-// answer as every bridge handler does: false when they consumed the request, true when it was
-// not theirs (a few named in the table answer the other way round). URL tests answer whether the
-// URL is of their kind.
-using ZVBridgeHandler = std::function<bool(ZVRouteContext&)>;
+// What a handler did with the request. The system's handlers answer the web view's question
+// instead ("should it load?": NO when they took the request); fromShouldLoad reads that answer,
+// the one place where the inversion lives.
+enum class ZVBridgeHandled {
+    Taken,     // the handler performed the command (or took the request for later)
+    NotTaken,  // not its request
+};
+constexpr ZVBridgeHandled fromShouldLoad(bool shouldLoad) {
+    return shouldLoad ? ZVBridgeHandled::NotTaken : ZVBridgeHandled::Taken;
+}
+
+// A handler of a bridge command, installed by the part that performs it.
+using ZVBridgeHandler = std::function<ZVBridgeHandled(ZVRouteContext&)>;
+// A URL test that the table asks of another part: whether the URL is of its kind.
+using ZVBridgeUrlProbe = std::function<bool(const ZVRouteContext&)>;
 
 struct ZVBridgeRoute {
     int row;
@@ -67,6 +81,29 @@ struct ZVBridgeRoute {
     std::string name;
     std::function<bool(const ZVRouteContext&)> test;
     std::function<ZVRouteAnswer(ZVRouteContext&)> action;
+    // What the row may ask of other parts, by name: the handlers its action runs and the URL tests
+    // its test and action ask. Asking for anything else is logged and answered as not installed.
+    std::vector<ZVBridgeHandlerName> handlers;
+    std::vector<ZVBridgeUrlTestName> urlTests;
+};
+
+// The screens that take bridge commands themselves, outside the rows.
+enum class ZVBridgeScreen { PageView, Home, ArticleList, Search };
+enum class ZVBridgeStep {
+    BeforeRouter,  // the screen looks at the URL before the router runs
+    AfterRouter,   // the router let the load through (the tail loads these words), then the screen takes it
+};
+
+// One command a screen takes itself: the first entry of the screen and step whose word the URL
+// contains is the screen's command.
+struct ZVScreenCommand {
+    ZVBridgeScreen screen;
+    ZVBridgeStep step;
+    std::string_view word;  // a ZVBridgeScreenCommand constant
+    // Only when the URL has no query ("http://appsurl/download/<id>").
+    bool withoutQuery;
+    // What the screen does (read by people; tests list it).
+    std::string_view does;
 };
 
 class ZVBridgeRouteTable {
@@ -85,10 +122,15 @@ public:
     // other URLs load as ordinary links.
     static ZVRouteAnswer tail(ZVRouteContext& context);
 
-    // Whether the screen takes this bridge command itself once this router let it through: the
-    // article-list and search screens their "http://appsurl/fetch" and "http://appsurl/finished",
-    // the home screen its "http://appsurl/next" and "http://appsurl/prev". The tail lets these
-    // load; on any other screen they are unknown commands.
+    // The commands screens take themselves, in order: the page-finished report and the home
+    // screen's paging and downloads. Read with rows(): together they say what every URL does.
+    static const std::vector<ZVScreenCommand>& screenCommands();
+    // The screen's command for the URL at this step (nullptr when none).
+    static const ZVScreenCommand* screenCommandFor(ZVBridgeScreen screen, ZVBridgeStep step, std::string_view url);
+
+    // Whether the screen takes this bridge command itself once this router let it through (the
+    // AfterRouter entries of screenCommands()). The tail lets these load; on any other screen
+    // they are unknown commands.
     static bool screenTakesCommandAfterRouter(const ZVViewController& screen, const std::string& url);
 
     // The command word of a URL for log lines: "http://appsurl/<word>" for bridge URLs, the URL
@@ -96,11 +138,22 @@ public:
     static std::string commandWordOf(const platform::Url& url);
 
     // ---- handler registry -------------------------------------------------------------------
-    // Names are those the rows use (the operation names of the parts that perform them, such as
-    // "appContextRequest", "alert", "isArticleURL"); installing again replaces.
-    static void installHandler(const std::string& name, ZVBridgeHandler handler);
-    static void removeHandler(const std::string& name);
-    static bool hasHandler(const std::string& name);
-    // Removes every installed handler (tests).
+    // Each part installs its handlers and URL tests from its own <Name>BridgeHandlers.cpp, called
+    // from installBridgeHandlers() at launch. Installing again replaces. A name missing from
+    // ZVBridgeCommands.h is refused (logged): the table could never ask for it.
+    static bool installHandler(ZVBridgeHandlerName name, ZVBridgeHandler handler);
+    static bool installUrlTest(ZVBridgeUrlTestName name, ZVBridgeUrlProbe test);
+    static void removeHandler(ZVBridgeHandlerName name);
+    static void removeUrlTest(ZVBridgeUrlTestName name);
+    static bool hasHandler(ZVBridgeHandlerName name);
+    static bool hasUrlTest(ZVBridgeUrlTestName name);
+    // Removes every installed handler and URL test (tests).
     static void resetHandlers();
+
+    // The rows that ask for a handler or URL test nothing installed, one line each:
+    // "<row> <row name>: <names>" (what this build does not perform yet).
+    static std::vector<std::string> rowsWithoutHandlers();
 };
+
+// The one list at launch: calls every part's install…BridgeHandlers(). Installing twice is harmless.
+void installBridgeHandlers();

@@ -109,14 +109,6 @@ bool shouldShowAdForTemplate(const std::optional<std::string>& templateName, int
 
 namespace zvscreens {
 
-// `format` with its "%@" replaced by `value`.
-std::string formatScript(const std::string& format, const std::string& value) {
-    std::string script = format;
-    const size_t at = script.find("%@");
-    if (at != std::string::npos) script.replace(at, 2, value);
-    return script;
-}
-
 // Text put between single quotes in a script: quotes, backslashes, line breaks and "</" escaped.
 std::string singleQuotedContent(const std::string& text) {
     std::string out;

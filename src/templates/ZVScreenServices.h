@@ -60,8 +60,6 @@ bool shouldShowAdForTemplate(const std::optional<std::string>& templateName, int
 
 namespace zvscreens {
 
-// `format` with its first "%@" replaced by `value`.
-std::string formatScript(const std::string& format, const std::string& value);
 // Text to put between single quotes in a script: quotes, backslashes and line breaks escaped and
 // "</" written "<\/", so no text can end the string or the page's script element.
 std::string singleQuotedContent(const std::string& text);

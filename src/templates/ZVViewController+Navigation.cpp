@@ -3,6 +3,7 @@
 // section menu, the sections popover and the modal general page. Everything acts on the
 // application's navigation controller, never on one passed in.
 
+#include "templates/ZVBridgeRouteTable.h"
 #include "templates/ZVViewController.h"
 
 #include "appshell/ZVContainerViewController.h"
@@ -418,8 +419,8 @@ void ZVViewController::displaySearchPageWithRequest(const platform::UrlRequest& 
     }
     // FIXME: the search screen is made here (its search text, this screen as delegate, its JSON
     // request or an empty list) once the search screen exists; until then nothing opens.
-    ZVLog("[APP_STATE] search page pending for %s (%zu characters)", request.url.absoluteString().c_str(),
-          searchItem.size());
+    ZVLog("[APP_STATE] search page pending for %s (%zu characters)",
+          ZVBridgeRouteTable::commandWordOf(request.url).c_str(), searchItem.size());
 }
 
 // ---- native search field ------------------------------------------------------------------------
@@ -481,7 +482,7 @@ void ZVViewController::displaySectionsPageWithRequest(const platform::UrlRequest
     // FIXME: the sections page is shown in its popover here (the shared sections screen of the
     // content model, or the hand-made popover of the app settings) once the sections screen
     // exists; until then nothing opens and touches stay on.
-    ZVLog("[APP_STATE] sections popover pending for %s", request.url.absoluteString().c_str());
+    ZVLog("[APP_STATE] sections popover pending for %s", ZVBridgeRouteTable::commandWordOf(request.url).c_str());
 }
 
 void ZVViewController::sectionsControllerDidLoad(ZVSectionsViewController*) {

@@ -4,6 +4,7 @@
 // clean-up of a failed screen, the activity-wheel rules, the refresh overlays and the look-ups in
 // the content model that page loading needs.
 
+#include "templates/ZVBridgeAnswer.h"
 #include "templates/ZVViewController.h"
 
 #include "appshell/Zelvo_IPadAppDelegate.h"
@@ -50,10 +51,7 @@ void prepareArticleBackupPagesLater() {
 std::string runLaunchCallback(platform::WebView& webView) {
     Zelvo_IPadAppDelegate& app = ZVUtilities::getAppDelegate();
     const std::string quitToLaunch = app.quitToLanchString();
-    const std::string script = quitToLaunch.empty()
-                                   ? zvscreens::formatScript(kIncrementalJavascript, "-1")
-                                   : zvscreens::formatScript(kQuitToLanchCallback, zvscreens::singleQuotedContent(quitToLaunch));
-    webView.stringByEvaluatingJavaScript(script);
+    ZVBridgeAnswer::run(webView, ZVBridgeAnswer::launchCallbackScript(quitToLaunch));
     if (!quitToLaunch.empty()) app.setQuitToLanchString("");
     return quitToLaunch;
 }
@@ -578,8 +576,9 @@ std::optional<platform::Json> ZVViewController::getJSONFromTemplate() {
     auto top = std::dynamic_pointer_cast<ZVViewController>(zvscreens::getTopViewController());
     platform::WebView* page = top ? top->currentPageWebView() : nullptr;
     if (!page) return std::nullopt;
+    // The name comes from the page: no call at all when it is not a plain script name.
     const std::string answer =
-        page->stringByEvaluatingJavaScript(zvscreens::formatScript("oTmpl.%@()", categoryIdInfo.get<std::string>()));
+        ZVBridgeAnswer::answerWithoutValue(*page, categoryIdInfo.get<std::string>()).value_or("");
     if (answer.empty()) return std::nullopt;
     auto parsed = platform::parseJson(answer);
     if (!parsed || !parsed->is_array()) return std::nullopt;

@@ -4,6 +4,7 @@
 //
 // The calls into the page view and the web page are gathered in the helpers at the top.
 
+#include "templates/ZVBridgeAnswer.h"
 #include "templates/ZVViewController.h"
 
 #include "appshell/Zelvo_IPadAppDelegate.h"
@@ -101,9 +102,8 @@ void ZVViewController::webviewFinishLoadThroughCallback(platform::WebView* webVi
             auto page = std::dynamic_pointer_cast<platform::WebView>(weakPage.lock());
             if (self && page) self->informWebviewUponFinishLoad(page.get());
         });
-        const std::string context = webView->stringByEvaluatingJavaScript("_getContext()");
-        if (toolBarWebView)
-            toolBarWebView->stringByEvaluatingJavaScript("_setContext('" + zvscreens::singleQuotedContent(context) + "')");
+        const std::string context = ZVBridgeAnswer::run(*webView, ZVBridgeAnswer::getContextScript()).value_or("");
+        if (toolBarWebView) toolBarWebView->stringByEvaluatingJavaScript(ZVBridgeAnswer::setContextScript(context));
     }
     updateToolbarContent();
 }

@@ -1,3 +1,5 @@
+#include "templates/ZVBridgeAnswer.h"
+#include "templates/ZVBridgeRouteTable.h"
 #include "templates/ZVViewController.h"
 
 #include "appshell/Zelvo_IPadAppDelegate.h"
@@ -275,8 +277,10 @@ void ZVViewController::willRotateToInterfaceOrientation(platform::InterfaceOrien
 void ZVViewController::adjustViewsForOrientation(int64_t orientation) {
     ZVLog("Called on orientation change");
     std::string script;
-    if (orientation == 1 || orientation == 2) script = "oTmpl.resetView(0)";
-    else if (orientation == 3 || orientation == 4) script = "oTmpl.resetView(90)";
+    if (orientation == 1 || orientation == 2)
+        script = ZVBridgeAnswer::resetViewScript(0);
+    else if (orientation == 3 || orientation == 4)
+        script = ZVBridgeAnswer::resetViewScript(90);
     runScriptInCurrentPage(script);
 }
 
@@ -397,7 +401,7 @@ void ZVViewController::popoverControllerDidDismissPopover(platform::PopoverContr
     else isPopOverVisible = false;
 }
 
-void ZVViewController::statusBarTappedAction() { runScriptInCurrentPage("oTmpl.scrollToTop()"); }
+void ZVViewController::statusBarTappedAction() { runScriptInCurrentPage(ZVBridgeAnswer::scrollToTopScript()); }
 
 void ZVViewController::initStartUpTime() { setStartUPTime(ZVUtilities::getCurrentTimeString()); }
 
@@ -412,7 +416,7 @@ void ZVViewController::updateLocation(platform::Point pointInView) { location = 
 void ZVViewController::unRegisterNotification() { stopObserving(ZVDataSourceDidAvailable); }
 
 void ZVViewController::runScriptInCurrentPage(const std::string& script) {
-    if (platform::WebView* page = currentPageWebView()) page->stringByEvaluatingJavaScript(script);
+    if (platform::WebView* page = currentPageWebView()) ZVBridgeAnswer::run(*page, script);
 }
 
 void ZVViewController::setParameterForWebRequest(const std::optional<platform::UrlRequest>& request) {
@@ -430,7 +434,7 @@ void ZVViewController::removeCustomPopOverWithAnimated(bool) {
 
 void ZVViewController::processRefreshRequest(const platform::UrlRequest& request, platform::WebView*) {
     // FIXME: the refresh command runs here once the issue download and refresh commands exist.
-    ZVLog("[APP_STATE] refresh command pending: %s", request.url.absoluteString().c_str());
+    ZVLog("[APP_STATE] refresh command pending: %s", ZVBridgeRouteTable::commandWordOf(request.url).c_str());
 }
 
 void ZVViewController::sendLaunchAnalytics(const std::string& launchType) {

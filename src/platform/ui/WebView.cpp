@@ -73,6 +73,19 @@ bool WebView::isBridgeUrl(const Url& url) {
     return (s == "http" || s == "https") && lower(*host) == "appsurl";
 }
 
+std::string WebView::commandWordOf(const Url& url) {
+    const std::string& text = url.absoluteString();
+    if (isBridgeUrl(url)) {
+        const std::string path = url.path();
+        const size_t start = path.find_first_not_of('/');
+        const std::string word =
+            start == std::string::npos ? std::string() : path.substr(start, path.find('/', start) - start);
+        return "http://appsurl/" + word;
+    }
+    const size_t cut = text.find_first_of("?#");
+    return cut == std::string::npos ? text : text.substr(0, cut);
+}
+
 void WebView::setOwnPagePolicy(std::function<bool(const Url&)> policy) { ownPagePolicy() = std::move(policy); }
 
 bool WebView::isOwnPage(const Url& pageUrl) {
@@ -101,7 +114,7 @@ void WebView::loadRequest(const UrlRequest& request) {
     r.kind = LoadRecord::Kind::Request;
     r.request = request;
     if (request.url.absoluteString().empty() || !request.url.isValid()) {
-        ZVLog("[WEBVIEW] load refused: the URL \"%s\" is empty or not valid", request.url.absoluteString().c_str());
+        ZVLog("[WEBVIEW] load refused: the URL \"%s\" is empty or not valid", commandWordOf(request.url).c_str());
         r.allowed = false;
         r.refusal = "empty URL";
         record(std::move(r));
@@ -206,7 +219,7 @@ bool WebView::decidePolicy(const UrlRequest& request, NavigationType type, bool 
         r.allowed = false;
         r.refusal = "empty URL";
         record(std::move(r));
-        ZVLog("[WEBVIEW] navigation refused: the URL \"%s\" is empty or not valid", request.url.absoluteString().c_str());
+        ZVLog("[WEBVIEW] navigation refused: the URL \"%s\" is empty or not valid", commandWordOf(request.url).c_str());
         return false;
     }
     // A page may only speak to the bridge when it is one of ours; the program's own loads are not
@@ -216,7 +229,7 @@ bool WebView::decidePolicy(const UrlRequest& request, NavigationType type, bool 
         r.refusal = "bridge guard";
         record(std::move(r));
         ZVLog("[WEBVIEW] bridge call refused from a page that is not ours: %s (page %s)",
-              request.url.absoluteString().c_str(), request_.url.absoluteString().c_str());
+              commandWordOf(request.url).c_str(), commandWordOf(request_.url).c_str());
         return false;
     }
     auto keepAlive = weak_from_this().lock();

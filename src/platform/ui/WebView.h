@@ -135,6 +135,9 @@ public:
     // ---- bridge guard ----------------------------------------------------------------------
     // "http://appsurl/…" (host compared without regard to case, http or https).
     static bool isBridgeUrl(const Url& url);
+    // The URL as log lines show it: "http://appsurl/<word>" for bridge URLs, the URL without query
+    // and fragment otherwise. Never the query: some commands carry tokens.
+    static std::string commandWordOf(const Url& url);
     // Decides which page URLs are our own. nullptr restores the default (file URLs only).
     static void setOwnPagePolicy(std::function<bool(const Url& pageUrl)> policy);
     static bool isOwnPage(const Url& pageUrl);

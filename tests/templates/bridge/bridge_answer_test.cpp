@@ -8,6 +8,7 @@
 #include "platform/ui/HeadlessWebView.h"
 #include "templates/ZVBridgeAnswer.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -43,6 +44,7 @@ TEST(BridgeAnswer, CallbackNamesMustBePlainJavaScriptNames) {
         EXPECT_EQ(ZVBridgeAnswer::callbackScriptWithoutValue(c.name).has_value(), c.accepted);
         EXPECT_EQ(ZVBridgeAnswer::promptAnswerScript(c.name, true).has_value(), c.accepted);
         EXPECT_EQ(ZVBridgeAnswer::progressScript(c.name, 0.5).has_value(), c.accepted);
+        EXPECT_EQ(ZVBridgeAnswer::eventHandlerScript(c.name, "e", Json()).has_value(), c.accepted);
     }
     EXPECT_TRUE(log.contains("[BRIDGE] callback name refused"));
     // The refused name itself is never written to the log.
@@ -77,6 +79,89 @@ TEST(BridgeAnswer, HostileValuesStayData) {
     // Texts between single quotes: an apostrophe or a line break cannot end the string.
     EXPECT_EQ(ZVBridgeAnswer::setContextScript("Bob's page\n</script>"), "_setContext('Bob\\'s page\\n<\\/script>')");
     EXPECT_EQ(ZVBridgeAnswer::triggerScript("x');alert(1);('"), "_trigger('x\\');alert(1);(\\'')");
+}
+
+// The script with the contents of its string literals left out: what runs as code. A string
+// that never ends is left out to the end, and reported by `closed`.
+std::string codeOutsideStrings(const std::string& script, bool* closed) {
+    std::string code;
+    char quote = 0;
+    for (size_t i = 0; i < script.size(); ++i) {
+        const char c = script[i];
+        if (quote) {
+            if (c == '\\')
+                ++i;
+            else if (c == quote)
+                quote = 0, code += c;
+        } else {
+            code += c;
+            if (c == '\'' || c == '"') quote = c;
+        }
+    }
+    *closed = quote == 0;
+    return code;
+}
+
+// Every kind of script that carries text from outside, against hostile texts: nothing may end
+// the script element, break out of its string or literal, or split the script over lines.
+TEST(BridgeAnswer, HostileTextsStayDataInEveryKindOfScript) {
+    const std::string hostile[] = {
+        "</script><script>alert(1)</script>",
+        "x');alert(1);('",
+        "x\");alert(1);(\"",
+        "line\nbreak\rreturn",
+        "sep\xE2\x80\xA8"
+        "arator\xE2\x80\xA9",
+        "back\\slash\\",
+        "bad \xff utf-8",
+    };
+    const struct {
+        const char* kind;
+        std::function<std::string(const std::string&)> make;
+    } kinds[] = {
+        {"callback",
+         [](const std::string& t) {
+             return *ZVBridgeAnswer::callbackScript("cb", Json{{"t", t}});
+         }},
+        {"plain callback", [](const std::string& t) { return ZVBridgeAnswer::plainCallbackScript(Json(t)); }},
+        {"delayed callback", [](const std::string& t) { return ZVBridgeAnswer::delayedCallbackScript(Json(t)); }},
+        {"shown again", [](const std::string& t) { return ZVBridgeAnswer::pageShownAgainScript(Json::array({t})); }},
+        {"trigger", [](const std::string& t) { return ZVBridgeAnswer::triggerScript(t); }},
+        {"set context", [](const std::string& t) { return ZVBridgeAnswer::setContextScript(t); }},
+        {"event handler",
+         [](const std::string& t) {
+             return *ZVBridgeAnswer::eventHandlerScript("onEvent", t, Json{{"d", t}});
+         }},
+        {"launch callback", [](const std::string& t) { return ZVBridgeAnswer::launchCallbackScript(t); }},
+    };
+    for (const auto& kind : kinds) {
+        for (const auto& text : hostile) {
+            SCOPED_TRACE(std::string(kind.kind) + ": " + text);
+            const std::string script = kind.make(text);
+            EXPECT_EQ(script.find("</"), std::string::npos) << script;
+            EXPECT_EQ(script.find_first_of("\n\r"), std::string::npos) << script;
+            EXPECT_EQ(script.find("\xE2\x80\xA8"), std::string::npos) << script;
+            EXPECT_EQ(script.find("\xE2\x80\xA9"), std::string::npos) << script;
+            // The text stays inside string literals: none of it runs as code.
+            bool closed = false;
+            const std::string code = codeOutsideStrings(script, &closed);
+            EXPECT_TRUE(closed) << script;
+            EXPECT_EQ(code.find("alert"), std::string::npos) << code;
+        }
+    }
+}
+
+TEST(BridgeAnswer, ScriptsWithoutOutsideTextHaveTheirExactForms) {
+    EXPECT_EQ(ZVBridgeAnswer::getContextScript(), "_getContext()");
+    EXPECT_EQ(ZVBridgeAnswer::resetViewScript(0), "oTmpl.resetView(0)");
+    EXPECT_EQ(ZVBridgeAnswer::resetViewScript(90), "oTmpl.resetView(90)");
+    EXPECT_EQ(ZVBridgeAnswer::scrollToTopScript(), "oTmpl.scrollToTop()");
+    EXPECT_EQ(ZVBridgeAnswer::documentHtmlScript(), "document.documentElement.outerHTML");
+    EXPECT_EQ(ZVBridgeAnswer::launchCallbackScript(""), "setTimeout(function(){ _callback(-1); }, 10)");
+    EXPECT_EQ(ZVBridgeAnswer::launchCallbackScript("story"), "setTimeout(function(){ _callback(-1,'story'); }, 10)");
+    EXPECT_EQ(ZVBridgeAnswer::eventHandlerScript("onEventTrigger", "menuOpen", Json{{"a", 1}}),
+              "oTmpl.onEventTrigger(\"menuOpen\",{\"a\":1})");
+    EXPECT_EQ(ZVBridgeAnswer::eventHandlerScript("on(x)", "menuOpen", Json()), std::nullopt);
 }
 
 TEST(BridgeAnswer, AnswersRunInThePageOnlyForAcceptedNames) {

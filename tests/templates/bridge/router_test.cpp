@@ -24,6 +24,7 @@
 #include "templates/ZVBridgeRouteTable.h"
 #include "templates/ZVViewController.h"
 
+#include <iostream>
 #include <map>
 #include <memory>
 #include <string>
@@ -56,33 +57,35 @@ public:
     std::vector<std::string> calls;
 };
 
-// Every name the rows ask of other parts, by how a stand-in answers: commands are consumed, the
-// handlers asked about every request recognise nothing, URL tests do not apply.
-const char* const kCommands[] = {
-    "loadInAppBrowserWithRequest", "target=articles", "appLaunch", "processContactsRequest", "processJsonRequest",
-    "ratingAndReview", "home", "getjson/articles", "loadPopOverForRequest", "QRReader", "ios-log", "open=safari",
-    "toggle_bottom_toolbar", "toggle_top_toolbar", "toggle_toolbar", "alert", "prompt", "nativesharepopup",
-    "loadVideoInMoviePlayer", "loadVideoInYoutubePlayer", "videoViewer", "presentAppStoreForID", "addToCal",
-    "trigger", "updateToolbarContentAfterDelay", "clsoseAllYoutubeVideoPlayer", "putYoutubePlayerViewInView",
-    "pageURL(article)", "pageURL(subCategoryWithTemplate)", "pageURL(categoryWithTemplate)", "pageURL(subCategory)",
-    "pageURL(articleImage)", "pageURL(articleVideo)", "loadPhotoGallery", "sections", "articlesBack",
-    "favoritesPage", "sendEmail", "mailto", "postToFaceBook", "twitterThis", "loadSponserImagePageForRequest",
-    // handlers whose answer the router returns (false: consumed)
-    "handleUdateRegisterSettings", "processCustomContentRequest", "processBooksRequest", "handleFeebackRequest",
-    "handleRemoteAdhocCall", "handlePublish", "handleNativeQuery", "externalLinks",
+namespace Cmd = ZVBridgeCommand;
+
+// The handlers asked about every request (a stand-in recognises nothing) and the notes every load
+// gets; every other handler is a command (a stand-in takes it), and URL tests do not apply.
+const ZVBridgeHandlerName kAskedAboutEveryRequest[] = {
+    Cmd::handleGenericRequest,
+    Cmd::favRelatedRequest,
+    Cmd::appContextRequest,
+    Cmd::iCloudRequest,
+    Cmd::customEventRequest,
+    Cmd::hashRequest,
+    Cmd::documentRequest,
+    Cmd::handlePhotoCaptureRequest,
+    Cmd::stackedScreens,
+    Cmd::shouldDownloadIssueRequest,
+    Cmd::shouldDeleteDownloadedIssueForRequest,
+    Cmd::randomAppsUrlRequest,
+    Cmd::processNotificationRequest,
+    Cmd::handleImageSaveRequest,
+    Cmd::handleGenericAppsURLRequest,
 };
-const char* const kAskedAboutEveryRequest[] = {
-    "handleGenericRequest", "favRelatedRequest", "appContextRequest", "iCloudRequest", "customEventRequest",
-    "hashRequest", "documentRequest", "handlePhotoCaptureRequest", "stackedScreens", "shouldDownloadIssueRequest",
-    "shouldDeleteDownloadedIssueForRequest", "randomAppsUrlRequest",
-};
-const char* const kNotes[] = {"closeAllPlayers", "refreshFooterAndInterstitialAdsFor"};
-const char* const kUrlTests[] = {
-    "shouldLoadAdWithBackUpRequest", "isAdsPresentForType0", "shouldLoadVideoForRequest", "isiTunesLink",
-    "isExternalLink", "isArticleURL", "isVideoURLForRequest", "isImageORPhotoURL",
-    "isSubCategoryAndCustomTemplateURLRequest", "isCustomCategoryTemplateURLRequest", "isSubCategoryURLRequest",
-    "isSponserPageURLRequest", "processNotificationRequest", "handleImageSaveRequest",
-};
+const ZVBridgeHandlerName kNotes[] = {Cmd::closeAllPlayers, Cmd::refreshFooterAndInterstitialAdsFor};
+
+template <typename Name, size_t N>
+bool isAmong(std::string_view name, const Name (&names)[N]) {
+    for (const Name& n : names)
+        if (n.text == name) return true;
+    return false;
+}
 
 class RouterTest : public ::testing::Test {
 protected:
@@ -109,21 +112,28 @@ protected:
         platform::MainLoop::setMain(nullptr);
     }
 
-    // Installs a stand-in for every name; `overrides` sets the answer of some.
+    // Installs a stand-in for every name; `overrides` sets some: for a handler whether it takes
+    // the request, for a URL test whether it applies.
     void installStandIns(const std::map<std::string, bool>& overrides = {}) {
-        auto install = [&](const std::string& name, bool answer) {
-            const auto it = overrides.find(name);
-            const bool value = it == overrides.end() ? answer : it->second;
-            ZVBridgeRouteTable::installHandler(name, [this, name, value](ZVRouteContext&) {
-                ran.push_back(name);
-                return value;
-            });
+        auto answerOf = [&](std::string_view name, bool answer) {
+            const auto it = overrides.find(std::string(name));
+            return it == overrides.end() ? answer : it->second;
         };
-        for (const char* name : kCommands) install(name, false);
-        for (const char* name : kAskedAboutEveryRequest) install(name, true);
-        for (const char* name : kNotes) install(name, true);
-        for (const char* name : kUrlTests) install(name, false);
-        install("handleGenericAppsURLRequest", true);
+        for (const ZVBridgeHandlerName name : Cmd::all) {
+            const bool routine = isAmong(name.text, kAskedAboutEveryRequest) || isAmong(name.text, kNotes);
+            const bool taken = answerOf(name.text, !routine);
+            ZVBridgeRouteTable::installHandler(name, [this, name, taken](ZVRouteContext&) {
+                ran.emplace_back(name.text);
+                return taken ? ZVBridgeHandled::Taken : ZVBridgeHandled::NotTaken;
+            });
+        }
+        for (const ZVBridgeUrlTestName name : ZVBridgeUrlTest::all) {
+            const bool applies = answerOf(name.text, false);
+            ZVBridgeRouteTable::installUrlTest(name, [this, name, applies](const ZVRouteContext&) {
+                ran.emplace_back(name.text);
+                return applies;
+            });
+        }
     }
 
     // The router's answer for a load the page starts.
@@ -148,11 +158,8 @@ protected:
     std::vector<std::string> commandsRan() const {
         std::vector<std::string> out;
         for (const auto& name : ran) {
-            bool routine = false;
-            for (const char* asked : kAskedAboutEveryRequest) routine = routine || name == asked;
-            for (const char* note : kNotes) routine = routine || name == note;
-            for (const char* test : kUrlTests) routine = routine || name == test;
-            routine = routine || name == "handleGenericAppsURLRequest";
+            const bool routine =
+                isAmong(name, kAskedAboutEveryRequest) || isAmong(name, kNotes) || isAmong(name, ZVBridgeUrlTest::all);
             if (!routine) out.push_back(name);
         }
         return out;
@@ -228,15 +235,18 @@ TEST_F(RouterTest, EachUrlRunsTheCommandItsRowOrderGives) {
         {"http://appsurl/finished", other, false, {}},
         {"http://appsurl/fetch?page=2", link, false, {}},
     };
+    platform::LogCapture log;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.url);
         EXPECT_EQ(pageLoads(c.url, c.type), c.loads);
         EXPECT_EQ(commandsRan(), c.commands);
     }
+    // Table test: every row asked only for the handlers and URL tests it declares.
+    for (const auto& line : log.lines()) EXPECT_EQ(line.find("which it does not declare"), std::string::npos) << line;
 }
 
 TEST_F(RouterTest, HandlersAskedAboutEveryRequestStopTheRunWhenTheyTakeIt) {
-    installStandIns({{"hashRequest", false}});
+    installStandIns({{"hashRequest", true}});
     EXPECT_FALSE(pageLoads("http://appsurl/gethash/key?callback=cb"));
     EXPECT_TRUE(asked("favRelatedRequest"));
     EXPECT_TRUE(asked("hashRequest"));
@@ -265,7 +275,7 @@ TEST_F(RouterTest, InterstitialAdTakesTheRequestBeforeTheCommand) {
 }
 
 TEST_F(RouterTest, GenericBackendCallsGoToTheirHandlerAtTheTail) {
-    installStandIns({{"handleGenericAppsURLRequest", false}});
+    installStandIns({{"handleGenericAppsURLRequest", true}});
     EXPECT_FALSE(pageLoads("http://appsurl/v1.0/users/me?callback=cb"));
     EXPECT_TRUE(asked("handleGenericAppsURLRequest"));
 }
@@ -378,7 +388,7 @@ TEST_F(RouterTest, CommandsWithoutAPerformerAreConsumedAndLogged) {
 }
 
 TEST_F(RouterTest, LogLinesNameTheCommandNeverItsQuery) {
-    installStandIns({{"appContextRequest", false}});
+    installStandIns({{"appContextRequest", true}});
     platform::LogCapture log;
     EXPECT_FALSE(pageLoads("http://appsurl/setAppContext?context=%7B%22token%22%3A%22abc%22%7D&callback=cb"));
     EXPECT_TRUE(log.contains("ZVViewController request url : http://appsurl/setAppContext"));
@@ -436,6 +446,97 @@ TEST_F(RouterTest, PagesThatAreNotOursGetNoCommand) {
     EXPECT_TRUE(ran.empty());
     EXPECT_TRUE(platform::Application::shared().openedURLs().empty());
     EXPECT_TRUE(log.contains("from a page that is not ours refused"));
+}
+
+// Table test: a row may name a handler or URL test only by a constant of ZVBridgeCommands.h, and
+// the rows whose handlers no part installs at launch are listed (the commands still to come).
+TEST(BridgeRouteTable, TableTestEveryRowNamesItsHandlersByTheirConstants) {
+    for (const ZVBridgeRoute& row : ZVBridgeRouteTable::rows()) {
+        for (const ZVBridgeHandlerName name : row.handlers)
+            EXPECT_TRUE(isBridgeHandlerName(name.text))
+                << "row " << row.row << " (" << row.name << ") asks for the handler \"" << name.text
+                << "\", which has no constant in ZVBridgeCommands.h";
+        for (const ZVBridgeUrlTestName name : row.urlTests)
+            EXPECT_TRUE(isBridgeUrlTestName(name.text))
+                << "row " << row.row << " (" << row.name << ") asks for the URL test \"" << name.text
+                << "\", which has no constant in ZVBridgeCommands.h";
+    }
+    // A name without a constant cannot be installed either.
+    platform::LogCapture log;
+    EXPECT_FALSE(ZVBridgeRouteTable::installHandler(ZVBridgeHandlerName{"notACommand"},
+                                                    [](ZVRouteContext&) { return ZVBridgeHandled::Taken; }));
+    EXPECT_FALSE(ZVBridgeRouteTable::hasHandler(ZVBridgeHandlerName{"notACommand"}));
+    EXPECT_TRUE(log.contains("[BRIDGE] handler notACommand refused"));
+
+    ZVBridgeRouteTable::resetHandlers();
+    installBridgeHandlers();
+    const auto missing = ZVBridgeRouteTable::rowsWithoutHandlers();
+    std::string listing;
+    for (const auto& line : missing) listing += "  " + line + "\n";
+    std::cout << "Rows still without a handler at launch (" << missing.size() << "):\n" << listing;
+    ZVBridgeRouteTable::resetHandlers();
+}
+
+TEST(BridgeRouteTable, RowsWithoutHandlersNameWhatIsMissing) {
+    ZVBridgeRouteTable::resetHandlers();
+    auto lineOf = [](int row) {
+        for (const auto& line : ZVBridgeRouteTable::rowsWithoutHandlers())
+            if (line.rfind(std::to_string(row) + " ", 0) == 0) return line;
+        return std::string();
+    };
+    EXPECT_EQ(lineOf(36), "36 alert: alert");
+    EXPECT_EQ(lineOf(45), "45 videoViewer: videoViewer, shouldLoadAdWithBackUpRequest, shouldLoadVideoForRequest");
+    // Rows that act themselves need nothing.
+    EXPECT_EQ(lineOf(59), "");
+    ZVBridgeRouteTable::installHandler(Cmd::alert, [](ZVRouteContext&) { return ZVBridgeHandled::Taken; });
+    ZVBridgeRouteTable::installUrlTest(ZVBridgeUrlTest::shouldLoadVideoForRequest,
+                                       [](const ZVRouteContext&) { return false; });
+    EXPECT_EQ(lineOf(36), "");
+    EXPECT_EQ(lineOf(45), "45 videoViewer: videoViewer, shouldLoadAdWithBackUpRequest");
+    ZVBridgeRouteTable::resetHandlers();
+}
+
+TEST(BridgeRouteTable, TheSystemsYesOrNoReadsAsTakenOrNot) {
+    EXPECT_EQ(fromShouldLoad(false), ZVBridgeHandled::Taken);
+    EXPECT_EQ(fromShouldLoad(true), ZVBridgeHandled::NotTaken);
+}
+
+// Table test: the commands screens take themselves are named by constants, and each screen gets
+// its own word at its own step.
+TEST(BridgeRouteTable, TableTestScreenCommandsAreNamedAndFoundByScreenAndStep) {
+    for (const ZVScreenCommand& command : ZVBridgeRouteTable::screenCommands()) {
+        EXPECT_TRUE(isBridgeScreenCommand(command.word)) << "the screen command \"" << command.word << "\" ("
+                                                         << command.does << ") has no constant in ZVBridgeCommands.h";
+        EXPECT_FALSE(command.does.empty()) << command.word;
+    }
+    using Screen = ZVBridgeScreen;
+    using Step = ZVBridgeStep;
+    namespace Word = ZVBridgeScreenCommand;
+    const struct {
+        Screen screen;
+        Step step;
+        const char* url;
+        std::string_view word;  // empty: none
+    } cases[] = {
+        {Screen::PageView, Step::BeforeRouter, "http://appsurl/finished", Word::finished},
+        {Screen::PageView, Step::BeforeRouter, "http://appsurl/next", {}},
+        {Screen::Home, Step::BeforeRouter, "http://appsurl/finished?x=1", Word::finished},
+        {Screen::Home, Step::BeforeRouter, "http://appsurl/download/40374", Word::download},
+        // A download with a query is no command of the home screen.
+        {Screen::Home, Step::BeforeRouter, "http://appsurl/download/40374?full=1", {}},
+        {Screen::Home, Step::BeforeRouter, "http://appsurl/next", {}},
+        {Screen::Home, Step::AfterRouter, "http://appsurl/next", Word::next},
+        {Screen::Home, Step::AfterRouter, "http://appsurl/prev", Word::prev},
+        {Screen::Home, Step::AfterRouter, "http://127.0.0.1:8089/php_json/ads/fullpageImage?id=3", Word::fullPageAd},
+        {Screen::Home, Step::AfterRouter, "http://appsurl/fetch", {}},
+        {Screen::ArticleList, Step::AfterRouter, "http://appsurl/fetch?page=2", Word::fetch},
+        {Screen::Search, Step::AfterRouter, "http://appsurl/finished", Word::finished},
+        {Screen::ArticleList, Step::BeforeRouter, "http://appsurl/finished", {}},
+    };
+    for (const auto& c : cases) {
+        const ZVScreenCommand* command = ZVBridgeRouteTable::screenCommandFor(c.screen, c.step, c.url);
+        EXPECT_EQ(command ? command->word : std::string_view(), c.word) << c.url;
+    }
 }
 
 TEST(BridgeRouteTable, RowsAreNumberedInOrderAndEndWithTheTail) {

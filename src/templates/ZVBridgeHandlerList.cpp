@@ -1,0 +1,15 @@
+// The one list of the parts that perform bridge commands, installed once at launch.
+//
+// A part that performs commands adds src/<part>/<Name>BridgeHandlers.{h,cpp} with one
+// install<Name>BridgeHandlers() that installs its handlers and URL tests by their names in
+// ZVBridgeCommands.h, and one line below. The rows that still ask for a handler nobody installs
+// are listed by ZVBridgeRouteTable::rowsWithoutHandlers(); until a part installs one, its commands
+// are consumed and logged as unavailable.
+
+#include "templates/ZVBridgeRouteTable.h"
+
+void installBridgeHandlers() {
+    // No part of this build performs a command of the table yet: the router's own commands (back,
+    // error, refresh, device information, the page links) are its rows' actions, and the
+    // commands screens take themselves are its screen commands.
+}
