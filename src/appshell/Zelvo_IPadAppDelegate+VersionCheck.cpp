@@ -11,7 +11,7 @@
 #include "core/ZVDataSourceManager.h"
 #include "core/ZVUtilities.h"
 #include "documents/ZLDocumentManager.h"
-#include "networking/URLCache.h"
+#include "platform/URLCache.h"
 #include "networking/ZVDataSource.h"
 #include "platform/Bundle.h"
 #include "platform/Dates.h"
