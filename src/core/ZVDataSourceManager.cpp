@@ -11,7 +11,6 @@
 #include "platform/Log.h"
 #include "platform/MainLoop.h"
 #include "platform/UserDefaults.h"
-#include "templates/ZVViewController.h"
 
 #include <unordered_set>
 
@@ -391,9 +390,7 @@ void ZVDataSourceManager::checkDownloadedCat() {
     if (!ids) return;
     for (const auto& value : *ids) {
         std::string categoryId = platform::textOf(value);
-        platform::runOnMainAndWait([&] {
-            if (ZVViewController* screen = zvcache::topScreen()) screen->checkCatData(screen, categoryId);
-        });
+        platform::runOnMainAndWait([&] { zvcache::checkCatDataOnTopScreen(categoryId); });
     }
 }
 
