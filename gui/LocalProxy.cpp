@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <deque>
 #include <future>
@@ -12,9 +13,10 @@
 #include <thread>
 
 #include "LoopCalls.h"
-#include "networking/URLCache.h"
+#include "platform/URLCache.h"
 #include "platform/Crypto.h"
 #include "platform/Dates.h"
+#include "platform/HttpFreshness.h"
 #include "platform/Log.h"
 #include "platform/MainLoop.h"
 
@@ -387,7 +389,7 @@ LocalProxy::Answer LocalProxy::answer(const UrlRequest& request, const std::atom
 
     Answer answer = answerFromNetwork(request, result);
     if (cache && readOnly && answer.status == 200 && answer.source == "network") {
-        if (auto seconds = reusableFor(request, *result.response)) {
+        if (auto seconds = platform::reusableFor(request, *result.response)) {
             cache->storeCachedResponse(CachedURLResponse{*result.response, result.data}, request);
             noteExpiry(urlText, seconds);
         } else if (stale) {
@@ -442,49 +444,15 @@ LocalProxy::Answer LocalProxy::answerFromNetwork(const UrlRequest& request, cons
     return answer;
 }
 
-std::optional<double> LocalProxy::reusableFor(const UrlRequest& request, const UrlResponse& response) {
-    if (request.httpMethod != "GET" || response.statusCode != 200) return std::nullopt;
-    return maxAgeOf(response);
-}
-
-std::optional<double> LocalProxy::maxAgeOf(const UrlResponse& response) {
-    const std::string control = lower(response.valueForHTTPHeaderField("Cache-Control").value_or(""));
-    if (control.find("no-store") != std::string::npos || control.find("no-cache") != std::string::npos ||
-        control.find("private") != std::string::npos) {
-        return std::nullopt;
-    }
-    const auto at = control.find("max-age=");
-    if (at == std::string::npos) return std::nullopt;
-    char* end = nullptr;
-    const std::string digits = control.substr(at + 8);
-    const double seconds = std::strtod(digits.c_str(), &end);
-    if (end == digits.c_str() || !(seconds > 0)) return std::nullopt;
-    return seconds;
-}
-
-std::optional<double> LocalProxy::expiryOf(const CachedURLResponse& cached) {
-    const auto maxAge = maxAgeOf(cached.response);
-    if (!maxAge) return std::nullopt;
-    std::optional<double> sent;
-    if (auto date = cached.response.valueForHTTPHeaderField("Date")) {
-        static const platform::DateFormatter httpDate("EEE, dd MMM yyyy HH:mm:ss zzz");
-        sent = httpDate.dateFromString(*date);
-    }
-    if (!sent) sent = cached.storedAt;
-    if (!sent) return std::nullopt;
-    return *sent + *maxAge;
-}
-
 bool LocalProxy::isFresh(const std::string& url, const CachedURLResponse& cached) {
     const double now = steadySeconds();
     std::lock_guard lock(mutex_);
     if (auto found = expiries_.find(url); found != expiries_.end()) return now < found->second;
-    // The program's own answers (files it holds) are as current as those files.
-    if (cached.response.statusCode == 0) return true;
-    // Kept by an earlier run: fresh for its max-age from when the server sent it (else stored
-    // it); without either it is asked for again.
-    const auto expiry = expiryOf(cached);
-    const double until = expiry ? now + (*expiry - platform::currentTime()) : now;
+    const double left = platform::freshSecondsLeft(cached, platform::currentTime());
+    // The program's own answers are checked again each time: the files behind them may go.
+    if (std::isinf(left)) return true;
+    // Kept by an earlier run: noted, so that its expiry is read once.
+    const double until = now + left;
     expiries_[url] = until;
     return now < until;
 }

@@ -99,25 +99,14 @@ public:
     // Blocks; `cancel` stops the network send. Public so that the decision is testable alone.
     Answer answer(const platform::UrlRequest& request, const std::atomic<bool>& cancel);
 
-    // Whether a network answer may be kept in the cache, and for how many seconds: only what the
-    // server declares reusable ("Cache-Control: max-age" above 0, no "no-store", "no-cache" or
-    // "private") of a GET with status 200.
-    static std::optional<double> reusableFor(const platform::UrlRequest& request, const platform::UrlResponse& response);
-    // The seconds of "Cache-Control: max-age" (above 0, and no "no-store", "no-cache" or
-    // "private"); nothing otherwise.
-    static std::optional<double> maxAgeOf(const platform::UrlResponse& response);
-    // When a cached answer stops being fresh (seconds since 1970): its "Date" (else the time it was
-    // stored) plus its max-age; nothing without either.
-    static std::optional<double> expiryOf(const CachedURLResponse& cached);
-
 private:
     struct Impl;
     explicit LocalProxy(Options options);
     Answer answerFromCached(const CachedURLResponse& cached, const std::string& source) const;
     Answer answerFromNetwork(const platform::UrlRequest& request, const platform::HttpResult& result);
     // Whether a cached answer may be served without asking the server: until the expiry noted
-    // when this run stored it, else (an answer of an earlier run) until `expiryOf`, which is then
-    // noted. The program's own answers (no status) are always fresh.
+    // when this run stored it, else (an answer of an earlier run) for platform::freshSecondsLeft,
+    // which is then noted. The program's own answers (no status) are always fresh.
     bool isFresh(const std::string& url, const CachedURLResponse& cached);
     void noteExpiry(const std::string& url, std::optional<double> seconds);
 

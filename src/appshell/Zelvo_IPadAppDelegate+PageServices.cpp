@@ -20,6 +20,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ProgressView.h"
+#include "templates/ZVScreenServices.h"
 #include "templates/ZVViewController.h"
 
 using platform::Json;
@@ -101,7 +102,7 @@ void Zelvo_IPadAppDelegate::removeProgresViewFromToolBar(const std::string& stat
             ZVUtilities::displayInternetAlertMessageWithTag(0, nullptr, std::nullopt, std::string("cancel"));
         shown = "false";
     }
-    if (auto top = ZVUtilities::topMostZVViewController()) top->view().setUserInteractionEnabled(true);
+    if (auto top = zvscreens::topMostZVViewController()) top->view().setUserInteractionEnabled(true);
     ZVLog("--->> js called with download status value: %s", shown.c_str());
 }
 

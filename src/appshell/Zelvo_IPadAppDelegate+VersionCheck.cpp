@@ -12,7 +12,7 @@
 #include "core/ZVEndpoints.h"
 #include "core/ZVUtilities.h"
 #include "documents/ZLDocumentManager.h"
-#include "networking/URLCache.h"
+#include "platform/URLCache.h"
 #include "networking/ZVDataSource.h"
 #include "platform/Bundle.h"
 #include "platform/Dates.h"
@@ -21,6 +21,7 @@
 #include "platform/Log.h"
 #include "platform/UserDefaults.h"
 #include "screens/ZVCustomPopover+Shared.h"
+#include "templates/ZVScreenServices.h"
 #include "templates/ZVViewController.h"
 
 
@@ -186,7 +187,7 @@ void Zelvo_IPadAppDelegate::updateApplication() {
         resetDownloadedFlag();
     }
     if (!templatesUpdated && !skeletonUpdated && !categoryUpdated) return;
-    if (auto screen = ZVUtilities::topMostZVViewController()) screen->displayDownloadProgressOverlay();
+    if (auto screen = zvscreens::topMostZVViewController()) screen->displayDownloadProgressOverlay();
     // FIXME: the content is rebuilt by the restart from scratch in the background, which the
     // restart work adds here; until then the caches are cleared and the next launch rebuilds.
     ZVLog("[APP_STATE] content update: restart from scratch is not available; the next launch rebuilds");

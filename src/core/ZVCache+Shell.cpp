@@ -19,10 +19,9 @@ bool isBackgroundFetch() { return ZVUtilities::getAppDelegate().bgFetch(); }
 
 void postNotification(const std::string& name) { platform::NotificationCenter::defaultCenter().postNotificationName(name); }
 
-ZVViewController* topScreen() {
-    // FIXME: the top screen of the delegate's navigation controller, once that controller's class
-    // is in the tree; until then there is no screen to ask.
-    return nullptr;
+void checkCatDataOnTopScreen(const std::string& /*categoryId*/) {
+    // FIXME: ask the top template screen of the delegate's navigation controller, once that
+    // controller's class is in the tree; until then there is no screen to ask.
 }
 
 }  // namespace zvcache

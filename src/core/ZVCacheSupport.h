@@ -38,10 +38,10 @@ void postNotification(const std::string& name);
 
 }  // namespace zvcache
 
-class ZVViewController;
 namespace zvcache {
-// The template screen on top of the navigation stack, nullptr when none (main thread only).
-ZVViewController* topScreen();
+// Lets the template screen on top of the navigation stack check a category whose content has
+// been downloaded; nothing when no such screen is shown (main thread only).
+void checkCatDataOnTopScreen(const std::string& categoryId);
 }  // namespace zvcache
 
 namespace zvcache {

@@ -5,7 +5,9 @@
 // instead of building one, and asks for a new one to be prepared.
 //
 // The content model owns the pages (its backup dictionaries); these operations store, prepare,
-// find and drop them. Pages live in memory only. Main thread only; no lock.
+// find and drop them. The model only keeps the pages: the screens make them, so these operations
+// are made in the screens' folder (src/screens/ZVDataSourceManager+BackupPages.cpp) and the core
+// does not know the page classes. Pages live in memory only. Main thread only; no lock.
 
 #include "core/ZVDataSourceManager.h"
 

@@ -11,7 +11,6 @@
 #include "platform/Log.h"
 #include "platform/MainLoop.h"
 #include "platform/UserDefaults.h"
-#include "templates/ZVViewController.h"
 
 #include <map>
 #include <memory>
@@ -408,9 +407,7 @@ void ZVDataSourceManager::checkDownloadedCat() {
     if (!ids) return;
     for (const auto& value : *ids) {
         std::string categoryId = platform::textOf(value);
-        platform::runOnMainAndWait([&] {
-            if (ZVViewController* screen = zvcache::topScreen()) screen->checkCatData(screen, categoryId);
-        });
+        platform::runOnMainAndWait([&] { zvcache::checkCatDataOnTopScreen(categoryId); });
     }
 }
 

@@ -3,12 +3,10 @@
 
 #include "core/ZVUtilities.h"
 
-#include "appshell/ZLSplashViewController.h"
 #include "appshell/Zelvo_IPadAppDelegate.h"
 #include "core/ZVCache.h"
 #include "core/ZVConstants.h"
 #include "core/ZVDataSourceManager.h"
-#include "engagement/InAppBrowserController.h"
 #include "platform/Bundle.h"
 #include "platform/DispatchQueue.h"
 #include "platform/FileUtil.h"
@@ -18,8 +16,6 @@
 #include "platform/UserDefaults.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
-#include "screens/ZVCustomWebPage.h"
-#include "templates/ZVViewController.h"
 
 #include <algorithm>
 #include <cctype>
@@ -395,31 +391,6 @@ Json ZVUtilities::getHomeCategoryArticles() {
     Json articles = Json::array();
     if (category) appendArrayUnder(*category, *categoryId, articles);
     return articles;
-}
-
-// ---- Screens ----------------------------------------------------------------------------------------
-
-std::shared_ptr<ZVViewController> ZVUtilities::topMostZVViewController() {
-    auto navigation = getAppDelegate().navController();
-    if (!navigation) return nullptr;
-    const auto& stack = navigation->viewControllers();
-    for (auto it = stack.rbegin(); it != stack.rend(); ++it) {
-        auto screen = std::dynamic_pointer_cast<ZVViewController>(*it);
-        if (!screen) continue;
-        if (dynamic_cast<InAppBrowserController*>(it->get()) || dynamic_cast<ZLSplashViewController*>(it->get())) continue;
-        return screen;
-    }
-    return nullptr;
-}
-
-bool ZVUtilities::addToolBar() {
-    auto navigation = getAppDelegate().navController();
-    if (!navigation) return true;
-    const auto& pages = navigation->view().subviews();
-    const auto count = std::count_if(pages.begin(), pages.end(), [](const std::shared_ptr<platform::View>& view) {
-        return dynamic_cast<ZVCustomWebPage*>(view.get()) != nullptr;
-    });
-    return count < 2;
 }
 
 // ---- Sharing and store ------------------------------------------------------------------------------

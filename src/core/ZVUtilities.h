@@ -175,8 +175,8 @@ public:
     // Answers from the content model, the template store, the cache status and the cache. No
     // state of their own. The short-link calls block until the server answers and refuse to run
     // on the main thread (they answer nothing there and log it): use the ...Async forms from
-    // screens. The rest may run on any thread except addToolBar, topMostZVViewController and
-    // sectionAttributeDictionary, which read views and belong on the main thread.
+    // screens. The rest may run on any thread except sectionAttributeDictionary, which reads views
+    // and belongs on the main thread.
 
     // Cache-status stamps ("yyyy-MM-dd HH:mm:ss", 24-hour clock).
     static std::optional<std::string> getCurrentTimeStampForCategory(const std::string& categoryId);
@@ -220,11 +220,6 @@ public:
     static platform::Json getCatAndSubCatArticlesArray();
     static std::vector<std::string> extractArticleImageURLs(const platform::Json& article);
     static platform::Json getHomeCategoryArticles();
-
-    // Screens (main thread). The top screen of the navigation stack that is a template screen
-    // other than the in-app browser and the splash; nullptr when none.
-    static std::shared_ptr<class ZVViewController> topMostZVViewController();
-    static bool addToolBar();
 
     // Sharing and store. Blocking forms: nullopt on the main thread and on every failure.
     static std::optional<std::string> genarateZLShortURL(const std::string& longURL);

@@ -18,7 +18,7 @@
 #include <optional>
 #include <string>
 
-#include "networking/URLCache.h"
+#include "platform/URLCache.h"
 #include "platform/OperationQueue.h"
 #include "platform/Values.h"
 

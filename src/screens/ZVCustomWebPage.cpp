@@ -55,6 +55,16 @@ ZVCustomWebPage* ZVCustomWebPage::pageOf(const platform::WebView* webView) {
     return page && page->webView() == webView ? page : nullptr;
 }
 
+bool ZVCustomWebPage::addToolBar() {
+    auto navigation = ZVUtilities::getAppDelegate().navController();
+    if (!navigation) return true;
+    const auto& pages = navigation->view().subviews();
+    const auto count = std::count_if(pages.begin(), pages.end(), [](const std::shared_ptr<platform::View>& view) {
+        return dynamic_cast<ZVCustomWebPage*>(view.get()) != nullptr;
+    });
+    return count < 2;
+}
+
 // ---- loading -------------------------------------------------------------------------------------
 
 void ZVCustomWebPage::prepareForLoad() {

@@ -40,6 +40,9 @@ public:
 
     // The web page that owns `webView` (its direct superview), or nil.
     static ZVCustomWebPage* pageOf(const platform::WebView* webView);
+    // Whether toolbar pages may still be added: fewer than two pages are direct subviews of the
+    // application's navigation view (true without one). Main thread.
+    static bool addToolBar();
 
     // The platform web view showing the page; nil only for a page view made without one
     // (see ZVNewsArticleView).

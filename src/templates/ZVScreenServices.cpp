@@ -1,8 +1,10 @@
 #include "templates/ZVScreenServices.h"
 
+#include "appshell/ZLSplashViewController.h"
 #include "appshell/Zelvo_IPadAppDelegate.h"
 #include "core/ZVDataSourceManager.h"
 #include "core/ZVUtilities.h"
+#include "engagement/InAppBrowserController.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
 #include "screens/ZVCustomWebPage.h"
@@ -37,6 +39,19 @@ std::shared_ptr<platform::ViewController> getTopViewController() {
         }
     }
     return nav->topViewControllerShared();
+}
+
+std::shared_ptr<ZVViewController> topMostZVViewController() {
+    auto navigation = appNavigation();
+    if (!navigation) return nullptr;
+    const auto& stack = navigation->viewControllers();
+    for (auto it = stack.rbegin(); it != stack.rend(); ++it) {
+        auto screen = std::dynamic_pointer_cast<ZVViewController>(*it);
+        if (!screen) continue;
+        if (dynamic_cast<InAppBrowserController*>(it->get()) || dynamic_cast<ZLSplashViewController*>(it->get())) continue;
+        return screen;
+    }
+    return nullptr;
 }
 
 std::shared_ptr<platform::ViewController> getViewContollerBelowTheController(const platform::ViewController* screen) {

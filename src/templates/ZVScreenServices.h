@@ -27,6 +27,9 @@ bool isScreenOfClass(const platform::ViewController* screen, std::initializer_li
 // The top screen of a modally shown navigation controller when one is shown, else the top of
 // the application's navigation stack; nil without a stack.
 std::shared_ptr<platform::ViewController> getTopViewController();
+// The top screen of the application's navigation stack that is a template screen other than the
+// in-app browser and the splash; nullptr when none.
+std::shared_ptr<ZVViewController> topMostZVViewController();
 // The screen just below `screen` in the application's navigation stack, or nil.
 std::shared_ptr<platform::ViewController> getViewContollerBelowTheController(const platform::ViewController* screen);
 // Enables or disables touches on the view of the navigation controller's top screen.

@@ -297,7 +297,7 @@ void ZVViewController::navigateBack(uint64_t count) {
         bool done = false;
         if (transitionsSettingPresent()) done = slideNavigationAnimation(2, nullptr, nav);
         if (!done) {
-            std::shared_ptr<ZVViewController> topMost = ZVUtilities::topMostZVViewController();
+            std::shared_ptr<ZVViewController> topMost = zvscreens::topMostZVViewController();
             if (topMost && topMost->pageAnimationIsBottomTop() && target) {
                 std::optional<platform::Image> image = imageByRenderingView(topMost->view());
                 nav->popToViewController(target.get(), false);

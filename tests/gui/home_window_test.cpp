@@ -16,7 +16,7 @@
 #include "WebMachinery.h"
 #include "appshell/ZVMainWindow.h"
 #include "appshell/launch/launch_fixture.h"
-#include "networking/URLCache.h"
+#include "platform/URLCache.h"
 #include "platform/CookieStore.h"
 #include "platform/ui/NavigationController.h"
 #include "templates/ZVViewController.h"

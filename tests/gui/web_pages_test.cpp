@@ -12,7 +12,7 @@
 #include "WebMachinery.h"
 #include "view_support.h"
 #include "web_support.h"
-#include "networking/URLCache.h"
+#include "platform/URLCache.h"
 #include "platform/CookieStore.h"
 #include "platform/HttpClient.h"
 #include "platform/net/LocalServers.h"

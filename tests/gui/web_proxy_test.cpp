@@ -15,7 +15,7 @@
 
 #include "LocalProxy.h"
 #include "web_support.h"
-#include "networking/URLCache.h"
+#include "platform/URLCache.h"
 #include "platform/CookieStore.h"
 #include "platform/Dates.h"
 #include "platform/HttpClient.h"
@@ -295,30 +295,6 @@ TEST_F(EarlierRunTest, WithTheServerDownAnEarlierRunsAnswerIsServedHoweverOld) {
     EXPECT_EQ(proxy->counts().failed, 0u);
     // Not there at all: the server's absence is said plainly.
     EXPECT_EQ(exchange(proxy->port(), get(base + "/images/never.png"))->status, 502);
-}
-
-TEST(ProxyReuse, OnlyWhatTheServerDeclaresReusable) {
-    struct Case {
-        const char* method;
-        int status;
-        const char* control;
-        std::optional<double> seconds;
-    };
-    const Case cases[] = {
-        {"GET", 200, "max-age=60", 60.0},      {"GET", 200, "public, max-age=5", 5.0},
-        {"GET", 200, "", std::nullopt},        {"GET", 200, "max-age=0", std::nullopt},
-        {"GET", 200, "no-store, max-age=60", std::nullopt}, {"GET", 200, "private, max-age=60", std::nullopt},
-        {"GET", 200, "no-cache, max-age=60", std::nullopt}, {"POST", 200, "max-age=60", std::nullopt},
-        {"GET", 404, "max-age=60", std::nullopt},
-    };
-    for (const auto& c : cases) {
-        UrlRequest request = UrlRequest::withString("http://h/a.png");
-        request.httpMethod = c.method;
-        platform::HttpHeaders headers;
-        if (*c.control) headers.set("Cache-Control", c.control);
-        UrlResponse response(request.url, c.status, headers);
-        EXPECT_EQ(LocalProxy::reusableFor(request, response), c.seconds) << c.method << " " << c.status << " " << c.control;
-    }
 }
 
 TEST_F(ProxyTest, ShowsARedirectToTheEngine) {

@@ -22,7 +22,7 @@
 
 #include "GtkWebView.h"
 #include "GtkWindowHost.h"
-#include "networking/URLCache.h"
+#include "platform/URLCache.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 

@@ -5,7 +5,7 @@
 
 #include "appshell/SettingsBundle.h"
 #include "documents/ZLDocumentManager.h"
-#include "networking/URLCache.h"
+#include "platform/URLCache.h"
 #include "platform/Log.h"
 #include "screens/ZVCustomPopover+Shared.h"
 

@@ -7,6 +7,7 @@
 #include "platform/Log.h"
 #include "platform/ui/NavigationController.h"
 #include "screens/ZVCustomWebPage.h"
+#include "templates/ZVScreenServices.h"
 #include "templates/ZVViewController.h"
 
 #include <httplib.h>
@@ -192,34 +193,34 @@ TEST_F(SharingTest, StoreReviewOpensTheReviewsPageOfTheApp) {
 class TemplateScreen : public ZVViewController {};
 
 TEST_F(ContentTest, TopTemplateScreenSkipsTheBrowserAndPlainScreens) {
-    EXPECT_EQ(ZVUtilities::topMostZVViewController(), nullptr);  // no navigation stack
+    EXPECT_EQ(zvscreens::topMostZVViewController(), nullptr);  // no navigation stack
     auto navigation = std::make_shared<platform::NavigationController>();
     ZVUtilities::getAppDelegate().setNavController(navigation);
-    EXPECT_EQ(ZVUtilities::topMostZVViewController(), nullptr);
+    EXPECT_EQ(zvscreens::topMostZVViewController(), nullptr);
 
     auto home = std::make_shared<TemplateScreen>();
     auto list = std::make_shared<TemplateScreen>();
     navigation->setViewControllers({home, list, std::make_shared<platform::ViewController>(),
                                     std::make_shared<InAppBrowserController>()},
                                    false);
-    EXPECT_EQ(ZVUtilities::topMostZVViewController(), list);
+    EXPECT_EQ(zvscreens::topMostZVViewController(), list);
     navigation->setViewControllers({home}, false);
-    EXPECT_EQ(ZVUtilities::topMostZVViewController(), home);
+    EXPECT_EQ(zvscreens::topMostZVViewController(), home);
 }
 
 TEST_F(ContentTest, ToolbarsAreAddedWhileFewerThanTwoToolbarPagesAreOnTheNavigationView) {
     auto navigation = std::make_shared<platform::NavigationController>();
     ZVUtilities::getAppDelegate().setNavController(navigation);
-    EXPECT_TRUE(ZVUtilities::addToolBar());
+    EXPECT_TRUE(ZVCustomWebPage::addToolBar());
     navigation->view().addSubview(std::make_shared<ZVCustomWebPage>());
     navigation->view().addSubview(std::make_shared<platform::View>());
-    EXPECT_TRUE(ZVUtilities::addToolBar());
+    EXPECT_TRUE(ZVCustomWebPage::addToolBar());
     auto holder = std::make_shared<platform::View>();
     holder->addSubview(std::make_shared<ZVCustomWebPage>());  // not a direct subview
     navigation->view().addSubview(holder);
-    EXPECT_TRUE(ZVUtilities::addToolBar());
+    EXPECT_TRUE(ZVCustomWebPage::addToolBar());
     navigation->view().addSubview(std::make_shared<ZVCustomWebPage>());
-    EXPECT_FALSE(ZVUtilities::addToolBar());
+    EXPECT_FALSE(ZVCustomWebPage::addToolBar());
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "networking/URLCache.h"
+#include "platform/URLCache.h"
 
 #include <algorithm>
 #include <filesystem>

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "networking/URLCache.h"
 #include "platform/Crypto.h"
 #include "platform/FileUtil.h"
 #include "platform/Paths.h"
+#include "platform/URLCache.h"
 
 namespace {
 
