@@ -12,6 +12,18 @@ public:
     using ZVViewController::ZVViewController;
     std::string className() const override { return "ZVArticlesViewController"; }
 
+    ZVScreenKind screenKind() const override { return ZVScreenKind::Articles; }
+    bool clearsStackOnPush() const override { return true; }
+    // The list's own page reports and fetches of further articles.
+    bool takesBridgeCommandAfterRouter(const std::string& url) const override {
+        return url.find("http://appsurl/finished") != std::string::npos ||
+               url.find("http://appsurl/fetch") != std::string::npos;
+    }
+    void setListedCategory(const std::string& categoryId, const std::string& url) override {
+        articleId = categoryId;
+        urlString = url;
+    }
+
     std::string urlString;
     std::string articlesTemplateName;
     // Template settings keyed by page number.

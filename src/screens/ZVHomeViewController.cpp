@@ -560,6 +560,10 @@ void ZVHomeViewController::resetMemberVariable() { articleController.reset(); }
 
 // ---- other ----------------------------------------------------------------------------------------
 
+bool ZVHomeViewController::takesBridgeCommandAfterRouter(const std::string& url) const {
+    return url.find(kMoveToNextArticleString) != std::string::npos || url.find(kMoveToPrevArticleString) != std::string::npos;
+}
+
 bool ZVHomeViewController::isCategoryURL(const platform::UrlRequest& request) {
     const std::string url = request.url.absoluteString();
     const std::string base = ZVDomainURL.value();

@@ -39,6 +39,11 @@ public:
     ~ZVHomeViewController() override;
     std::string className() const override { return "ZVHomeViewController"; }
 
+    ZVScreenKind screenKind() const override { return ZVScreenKind::Home; }
+    bool clearsStackOnPush() const override { return true; }
+    // The "next" and "prev" commands of its pager.
+    bool takesBridgeCommandAfterRouter(const std::string& url) const override;
+
     // ---- fields ----
     // Name of the category template; "cover.html" marks a cover page.
     const std::string& categoryTemplateName() const { return mCategoryTemplateName; }

@@ -13,8 +13,6 @@
 #include "platform/MainLoop.h"
 #include "platform/Url.h"
 #include "platform/ui/Application.h"
-#include "screens/ZVArticlesViewController.h"
-#include "screens/ZVHomeViewController.h"
 #include "templates/NSURLRequest+Additions.h"
 #include "templates/ZVBridgeAnswer.h"
 #include "templates/ZVScreenServices.h"
@@ -119,9 +117,7 @@ bool sContainsVersioned(const Ctx& c, const std::string& suffix) { return c.sCon
 
 bool articleTemplateIsThere() { return ZVUtilities::isTemplateAvailabaleForType(3); }
 
-bool isArticlesScreen(const ZVViewController& screen) {
-    return dynamic_cast<const ZVArticlesViewController*>(&screen) != nullptr;
-}
+bool isArticlesScreen(const ZVViewController& screen) { return screen.screenKind() == ZVScreenKind::Articles; }
 
 // Navigation back (the "back" command): a photo viewer closed once returns two screens below
 // it; otherwise back by "backIndex" screens (1 when missing or 0).
@@ -496,22 +492,7 @@ ZVRouteAnswer ZVBridgeRouteTable::tail(ZVRouteContext& c) {
 }
 
 bool ZVBridgeRouteTable::screenTakesCommandAfterRouter(const ZVViewController& screen, const std::string& url) {
-    struct AfterRouter {
-        bool (*isScreen)(const ZVViewController&);
-        std::vector<std::string> words;
-    };
-    static const AfterRouter table[] = {
-        {[](const ZVViewController& s) { return isArticlesScreen(s) || s.className() == "ZVSearchViewController"; },
-         {"http://appsurl/finished", "http://appsurl/fetch"}},
-        {[](const ZVViewController& s) { return dynamic_cast<const ZVHomeViewController*>(&s) != nullptr; },
-         {kMoveToNextArticleString, kMoveToPrevArticleString}},
-    };
-    for (const AfterRouter& entry : table) {
-        if (!entry.isScreen(screen)) continue;
-        for (const std::string& word : entry.words)
-            if (url.find(word) != std::string::npos) return true;
-    }
-    return false;
+    return screen.takesBridgeCommandAfterRouter(url);
 }
 
 std::string ZVBridgeRouteTable::commandWordOf(const platform::Url& url) {

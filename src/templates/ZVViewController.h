@@ -34,6 +34,7 @@
 #include "platform/ui/Geometry.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/WebView.h"
+#include "templates/ZVScreenKind.h"
 
 #include <atomic>
 #include <cstdint>
@@ -283,6 +284,31 @@ public:
     static bool bannerShrinkFlag();
     static void setBannerShrinkFlag(bool on);
 
+    // ==== Screen kind and capabilities ===========================================================
+    // What the base screen and the shell ask of a screen instead of its class. Each concrete
+    // screen answers its own; the defaults are those of a plain template screen.
+    virtual ZVScreenKind screenKind() const { return ZVScreenKind::Template; }
+    // Pushing the screen cuts the stack to its first screen (the list screens: home, article
+    // lists, favourites, search).
+    virtual bool clearsStackOnPush() const { return false; }
+    // Going back to the screen after it lost its view loads its request again (favourites).
+    virtual bool reloadsRequestWhenReturnedTo() const { return false; }
+    // The current page's template settings hide or show the toolbars when the screen appears
+    // (not on the splash screens).
+    virtual bool followsPageToolbarSettings() const { return true; }
+    // The banner ad is laid out again when the screen rotates (not in the in-app browser and the
+    // sign-in page).
+    virtual bool adjustsBannerOnRotation() const { return true; }
+    // The screen answers this bridge URL itself after the router (the command words of its
+    // pager or list).
+    virtual bool takesBridgeCommandAfterRouter(const std::string& /*url*/) const { return false; }
+    // A screen that lists a category's articles keeps the category id and the list URL; others
+    // keep nothing.
+    virtual void setListedCategory(const std::string& /*categoryId*/, const std::string& /*urlString*/) {}
+    // Links of the screen's page open in a new screen (kept by the general screen, which shows
+    // one page modally; others ignore it).
+    virtual void setOpenLinkInNewVC(bool /*open*/) {}
+
     // ==== Hooks of subclasses ====================================================================
     // The page view now shown and its neighbours; nil in the base (the paged screens override).
     virtual ZVNewsArticleView* currentArticleView() const { return nullptr; }
@@ -488,8 +514,8 @@ public:
     // ZVBridgeRouteTable). Pages that are not our own get no command.
     bool shouldStartLoad(platform::WebView& webView, const platform::UrlRequest& request,
                          platform::NavigationType navigationType) override;
-    // Whether the top screen of the application's navigation stack is a template screen or a
-    // sections screen (any subclass).
+    // Whether the top screen of the application's navigation stack is a template screen (the
+    // sections page among them) or the side section menu.
     static bool isTopVCHasWebRequest();
     // False when the top screen already shows the request's page (an open section menu then
     // closes); true otherwise.
@@ -522,13 +548,9 @@ protected:
 private:
     // Page-view helpers (ZVViewController+PageViews.cpp).
     static std::string pageTemplateNameOf(platform::WebView* webView);
-    static std::string pageTemplateNameOfView(ZVNewsArticleView* page);
-    static int pageTemplateTypeOfView(ZVNewsArticleView* page);
-    static int64_t pageIndexOfView(ZVNewsArticleView* page);
     static void registerPageForToolbarEvents(platform::WebView* webView);
     void tellToolbarRendered(platform::WebView* webView);
     static std::string failedScreenId(ZVViewController* screen);
-    static bool isArticlesScreen(const ZVViewController* screen);
 
     void observe(const std::string& name, std::function<void(const platform::Notification&)> callback);
     void stopObserving(const std::string& name);
