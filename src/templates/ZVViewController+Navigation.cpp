@@ -481,7 +481,7 @@ void ZVViewController::displaySectionsPageWithRequest(const platform::UrlRequest
     ZVLog("[APP_STATE] sections popover pending for %s", request.url.absoluteString().c_str());
 }
 
-void ZVViewController::sectionsControllerDidLoad(ZVSectionsViewController*) {
+void ZVViewController::sectionsControllerDidLoad(ZVViewController*) {
     stillLoading = false;
     ZVUtilities::getAppDelegate().removeActivityView(view());
     zvscreens::setRootViewControllerUserInteraction(true);

@@ -5,11 +5,11 @@
 // activity and refresh overlays, and keeps the screen-level state that navigation, page loading,
 // toolbars, popovers, media, sharing, favourites and downloads need.
 //
-// Screens have no initialiser of their own: the creator makes the subclass with the interface
-// file name of `ZVUtilities::getNibNameForKey`, sets `webRequest`, the delegate, the parameters,
-// `isDelayLoadingEnabled` and its content, then asks for `view()`, which loads the view and starts
-// the page load. A screen is pushed only when its page reports "http://appsurl/finished" (or its
-// load timer expires).
+// Screens have no initialiser of their own: the creator gets a screen of the kind it needs from
+// the screen factory (`makeScreenOfKind`, which gives it the interface file of its class), sets
+// `webRequest`, the delegate, the parameters, `isDelayLoadingEnabled` and its content, then asks
+// for `view()`, which loads the view and starts the page load. A screen is pushed only when its
+// page reports "http://appsurl/finished" (or its load timer expires).
 //
 // The methods are spread over sources by topic:
 //   ZVViewController.cpp               the class itself: state, view lifecycle, rotation, banner,
@@ -22,7 +22,9 @@
 //   ZVViewController+Router.cpp        the bridge router
 //
 // Optional operations of subclasses (asked with a "responds to" test on the platform) are virtual
-// here with a default that does what "does not respond" means: nothing, or NO.
+// here with a default that does what "does not respond" means: nothing, or NO. What differs
+// between kinds of screen is asked of the screen (its kind and capability queries), never of its
+// class.
 //
 // Main thread only, except where an operation says otherwise.
 
@@ -59,20 +61,14 @@ class NDHTMLtoPDF;
 class OS_6_ShareViewController;
 class PinterestClient;
 class YouTubeTestController;
-class ZVArticleViewController;
-class ZVArticlesViewController;
 class ZVCategoryDownloadManager;
 class ZVCustomPopover;
 class ZVCustomWebPage;
 class ZVEventEditViewController;
-class ZVFavoriteViewController;
-class ZVHomeViewController;
 class ZVMoviePlayerView;
 class ZVNewsArticleView;
 class ZVPDFViewController;
 class ZVPopoverController;
-class ZVSearchViewController;
-class ZVSectionsViewController;
 class ZVVideoPlayer;
 
 class ZVViewController : public platform::ViewController,
@@ -139,15 +135,15 @@ public:
     bool articlePagingEnabled = false;
 
     // ---- Screens and controllers that this screen creates or presents ----
-    // The child screen being loaded, by kind: a ZVHomeViewController, a ZVArticlesViewController,
-    // a ZVArticleViewController, a ZVFavoriteViewController and a ZVSearchViewController.
+    // The child screen being loaded, by its kind (ZVScreenKind): home, article list, article,
+    // favourites and search.
     std::shared_ptr<ZVViewController> homeController;
     std::shared_ptr<ZVViewController> articlesController;
     std::shared_ptr<ZVViewController> articleController;
     std::shared_ptr<ZVViewController> favController;
     std::shared_ptr<ZVViewController> searchController;
     std::shared_ptr<platform::NavigationController> settingsController;
-    // The shared sections screen (a ZVSectionsViewController) shown in the sections popover.
+    // The shared sections screen (of kind Sections) shown in the sections popover.
     std::shared_ptr<ZVViewController> sectionViewController;
     // The screen from which this one was pushed with a slide transition (not retained).
     ZVViewController* previousController() const;
@@ -396,7 +392,7 @@ public:
     virtual void navigateBack();
     virtual void navigateBack(uint64_t count);
     void displaySectionsPageWithRequest(const platform::UrlRequest& request);
-    void sectionsControllerDidLoad(ZVSectionsViewController* sections);
+    void sectionsControllerDidLoad(ZVViewController* sections);
     void dismissSectionsPopover();
     // "%@/%@" of the absolute URL and the network id; nil when either is missing.
     std::optional<platform::UrlRequest> getSectionURLRequest(const std::optional<platform::UrlRequest>& request);
