@@ -30,6 +30,25 @@ const Line kLines[] = {
     {ZVScreenKind::Social, "ZVSocialViewController", make<ZVSocialViewController>},
 };
 
+// The kind's word in log lines.
+const char* kindName(ZVScreenKind kind) {
+    switch (kind) {
+        case ZVScreenKind::Template: return "template";
+        case ZVScreenKind::Home: return "home";
+        case ZVScreenKind::Articles: return "article list";
+        case ZVScreenKind::Article: return "article";
+        case ZVScreenKind::Search: return "search";
+        case ZVScreenKind::Favorites: return "favourites";
+        case ZVScreenKind::Sections: return "sections";
+        case ZVScreenKind::General: return "general page";
+        case ZVScreenKind::Social: return "social page";
+        case ZVScreenKind::Generic: return "generic home page";
+        case ZVScreenKind::Popover: return "popover";
+        case ZVScreenKind::Splash: return "splash";
+    }
+    return "unknown";
+}
+
 std::shared_ptr<ZVViewController> makeFromLine(const Line& line) {
     return line.make(ZVUtilities::getNibNameForKey(line.className));
 }
@@ -39,7 +58,7 @@ std::shared_ptr<ZVViewController> makeFromLine(const Line& line) {
 std::shared_ptr<ZVViewController> ZVScreenFactory::screenOfKind(ZVScreenKind kind) {
     for (const Line& line : kLines)
         if (line.kind == kind) return makeFromLine(line);
-    ZVLog("[APP_STATE] the screen of kind %d is not part of this build", static_cast<int>(kind));
+    ZVLog("[APP_STATE] the %s screen is not part of this build", kindName(kind));
     return nullptr;
 }
 

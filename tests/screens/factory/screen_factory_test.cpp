@@ -64,13 +64,21 @@ TEST_F(ScreenFactoryTest, EachKindMakesItsScreenWithItsCapabilities) {
 
 TEST_F(ScreenFactoryTest, AKindOrClassNameWithoutALineMakesNoScreenAndSaysSo) {
     platform::LogCapture log;
-    const ZVScreenKind missing[] = {ZVScreenKind::Template, ZVScreenKind::Article, ZVScreenKind::Search,
-                                    ZVScreenKind::Favorites, ZVScreenKind::Sections};
-    for (ZVScreenKind kind : missing) {
+    const struct {
+        ZVScreenKind kind;
+        const char* line;
+    } missing[] = {
+        {ZVScreenKind::Template, "[APP_STATE] the template screen is not part of this build"},
+        {ZVScreenKind::Article, "[APP_STATE] the article screen is not part of this build"},
+        {ZVScreenKind::Search, "[APP_STATE] the search screen is not part of this build"},
+        {ZVScreenKind::Favorites, "[APP_STATE] the favourites screen is not part of this build"},
+        {ZVScreenKind::Sections, "[APP_STATE] the sections screen is not part of this build"},
+    };
+    for (const auto& m : missing) {
         log.clear();
-        EXPECT_EQ(makeScreenOfKind(kind), nullptr);
+        EXPECT_EQ(makeScreenOfKind(m.kind), nullptr);
         ASSERT_EQ(log.lines().size(), 1u);
-        EXPECT_TRUE(log.contains("is not part of this build")) << log.lines()[0];
+        EXPECT_TRUE(log.contains(m.line)) << log.lines()[0];
     }
     for (const char* name : {"ZVArticleViewController", "", "ZVViewController"}) {
         log.clear();
