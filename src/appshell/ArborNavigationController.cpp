@@ -15,8 +15,6 @@
 #include "platform/Log.h"
 #include "platform/MainLoop.h"
 #include "platform/ui/Application.h"
-#include "screens/ZVArticlesViewController.h"
-#include "screens/ZVHomeViewController.h"
 #include "screens/ZVSectionViewController.h"
 #include "templates/ZVScreenServices.h"
 #include "templates/ZVViewController.h"
@@ -90,8 +88,9 @@ void ArborNavigationController::pushViewController(const std::shared_ptr<platfor
     if (menu && isSwipeNavigationScreen(*menu, vc.get())) menu->setCurrentViewController(vc);
     updateSectionViewController();
 
-    const bool homeOrList = dynamic_cast<ZVHomeViewController*>(vc.get()) ||
-                            dynamic_cast<ZVArticlesViewController*>(vc.get());
+    const auto* screen = dynamic_cast<const ZVViewController*>(vc.get());
+    const ZVScreenKind kind = screen ? screen->screenKind() : ZVScreenKind::Template;
+    const bool homeOrList = kind == ZVScreenKind::Home || kind == ZVScreenKind::Articles;
     if (!homeOrList && !(menu && menu->isOpen())) {
         zvscreens::closeSectionMenuAnimated(true);
         return;

@@ -38,6 +38,8 @@ public:
     ZLSplashViewController();
     ~ZLSplashViewController() override;
     std::string className() const override { return "ZLSplashViewController"; }
+    ZVScreenKind screenKind() const override { return ZVScreenKind::Splash; }
+    bool followsPageToolbarSettings() const override { return false; }
 
     // Where the launch steps go (not retained; nullptr: the application delegate).
     static void setLaunchStepsReceiver(ZLSplashLaunchSteps* receiver);

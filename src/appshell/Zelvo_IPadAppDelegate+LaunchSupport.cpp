@@ -22,6 +22,7 @@
 #include "platform/ui/AlertView.h"
 #include "screens/ZVArticlesViewController.h"
 #include "screens/ZVHomeViewController.h"
+#include "screens/ZVScreenFactory.h"
 #include "templates/ZVViewController.h"
 
 namespace {
@@ -94,11 +95,7 @@ int Zelvo_IPadAppDelegate::getTemplateType() {
 std::shared_ptr<ZVViewController> Zelvo_IPadAppDelegate::getViewControllerFromTemplateType(int templateType) {
     const auto name = ZVUtilities::getViewControllerNameFromTemplateType(static_cast<ZVTemplateType>(templateType));
     if (!name) return nullptr;
-    const std::string nib = ZVUtilities::getNibNameForKey(*name);
-    if (*name == "ZVHomeViewController") return std::make_shared<ZVHomeViewController>(nib);
-    if (*name == "ZVArticlesViewController") return std::make_shared<ZVArticlesViewController>(nib);
-    ZVLog("[APP_STATE] the screen %s is not part of this build", name->c_str());
-    return nullptr;
+    return ZVScreenFactory::screenForClassName(*name);
 }
 
 void Zelvo_IPadAppDelegate::prepareViewContollerAttribute(ZVViewController& screen) {

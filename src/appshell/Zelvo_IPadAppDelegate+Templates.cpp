@@ -55,8 +55,6 @@ constexpr int kDynamicToolbars = 12;
 const std::string kForceDesignPendingKey = "forceDesignPending";
 const std::string kAppCacheKey = "appCache";
 const std::string kToolbarNamesFile = "ToolbarName";
-const std::string kArticleScreenClass = "ZVArticleViewController";
-const std::string kGenericScreenClass = "GenericVC";
 
 platform::UserDefaults& defaults() { return platform::UserDefaults::standardUserDefaults(); }
 ZVCache& cache() { return ZVCache::sharedCache(); }
@@ -762,12 +760,12 @@ void Zelvo_IPadAppDelegate::updateDownloadingStatus() {
             list->multiArticlesTemplate["0"] = pageSettings.value_or(Json(nullptr));
             requestContentOnce();
         }
-    } else if (screen && screen->className() == kArticleScreenClass) {
+    } else if (screen && screen->screenKind() == ZVScreenKind::Article) {
         ready = isAllArticleTemplateDownloaded();
         if (ready) requestContentOnce();
     } else {
         ready = true;
-        if (screen && screen->className() == kGenericScreenClass && !mHomePageTemplateDidLoad.exchange(true)) {
+        if (screen && screen->screenKind() == ZVScreenKind::Generic && !mHomePageTemplateDidLoad.exchange(true)) {
             requestSkeletonAndCategoryDataBasedOnPreload();
             loadGenericHomePageIfNotLoaded();
             if (flags->templatesReady == 1 && flags->contentJsonReady == 1 && !mIsNotificationSend.exchange(true))

@@ -11,6 +11,7 @@ class ZVSocialViewController : public ZVViewController {
 public:
     using ZVViewController::ZVViewController;
     std::string className() const override { return "ZVSocialViewController"; }
+    ZVScreenKind screenKind() const override { return ZVScreenKind::Social; }
 
     ZVViewController* delegate() const override { return mDelegate; }
     void setDelegate(ZVViewController* screen) override { mDelegate = screen; }

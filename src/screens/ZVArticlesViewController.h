@@ -12,6 +12,13 @@ public:
     using ZVViewController::ZVViewController;
     std::string className() const override { return "ZVArticlesViewController"; }
 
+    ZVScreenKind screenKind() const override { return ZVScreenKind::Articles; }
+    bool clearsStackOnPush() const override { return true; }
+    void setListedCategory(const std::string& categoryId, const std::string& url) override {
+        articleId = categoryId;
+        urlString = url;
+    }
+
     std::string urlString;
     std::string articlesTemplateName;
     // Template settings keyed by page number.

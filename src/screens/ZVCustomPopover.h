@@ -11,6 +11,7 @@ class ZVCustomPopover : public ZVViewController {
 public:
     using ZVViewController::ZVViewController;
     std::string className() const override { return "ZVCustomPopover"; }
+    ZVScreenKind screenKind() const override { return ZVScreenKind::Popover; }
 
     std::string popOverURL;
     // Closes itself on a touch outside its view.

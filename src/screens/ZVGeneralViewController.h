@@ -11,11 +11,12 @@ class ZVGeneralViewController : public ZVViewController {
 public:
     using ZVViewController::ZVViewController;
     std::string className() const override { return "ZVGeneralViewController"; }
+    ZVScreenKind screenKind() const override { return ZVScreenKind::General; }
 
     void viewDidLoad() override;
 
     bool openLinkInNewVC() const { return mOpenLinkInNewVC; }
-    void setOpenLinkInNewVC(bool open) { mOpenLinkInNewVC = open; }
+    void setOpenLinkInNewVC(bool open) override { mOpenLinkInNewVC = open; }
 
 private:
     bool mOpenLinkInNewVC = false;

@@ -171,15 +171,15 @@ std::optional<std::string> ZVGestureViewController::templateHTMLForIndex(int64_t
         }
         return std::nullopt;
     }
-    const bool search = zvscreens::isScreenOfClass(this, {"ZVSearchViewController"});
-    if (search || zvscreens::isScreenOfClass(this, {"ZVFavoriteViewController"})) {
+    const bool search = screenKind() == ZVScreenKind::Search;
+    if (search || screenKind() == ZVScreenKind::Favorites) {
         const auto key = ZVUtilities::getTemplateStringForType(ZVTemplateType(search ? 4 : 5));
         if (!key) return std::nullopt;
         const Json dictionary = model.templateDictionary();
         const Json* html = platform::objectForKey(dictionary, *key);
         return html && html->is_string() ? std::optional<std::string>(html->get<std::string>()) : std::nullopt;
     }
-    if (zvscreens::isScreenOfClass(this, {"ZVArticleViewController"})) {
+    if (screenKind() == ZVScreenKind::Article) {
         const Json articles = articlesDataSource();
         if (!articles.is_array() || index < 0 || static_cast<size_t>(index) >= articles.size()) return std::nullopt;
         const auto name = platform::stringForKey(articles[static_cast<size_t>(index)], "article_tmpl");
@@ -371,7 +371,7 @@ void ZVGestureViewController::controllerDidSelectedAtIndex(ZVPageController&, in
 void ZVGestureViewController::addPageControls(long count, int32_t selected) {
     const Json info = ZVAppSettingsManager::sharedInstance().getPageControllerInfo();
     if (!info.is_object()) return;
-    if (zvscreens::isScreenOfClass(this, {"ZVArticleViewController"})) return;
+    if (screenKind() == ZVScreenKind::Article) return;
     const bool landscape = isLandscape(ZVUtilities::getAppDelegate().deviceOrientaion());
     addPageIndicator(info, count, selected, intEntry(info, landscape ? "yOffsetLandscape" : "yOffset"));
 }

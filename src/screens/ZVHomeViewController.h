@@ -39,6 +39,9 @@ public:
     ~ZVHomeViewController() override;
     std::string className() const override { return "ZVHomeViewController"; }
 
+    ZVScreenKind screenKind() const override { return ZVScreenKind::Home; }
+    bool clearsStackOnPush() const override { return true; }
+
     // ---- fields ----
     // Name of the category template; "cover.html" marks a cover page.
     const std::string& categoryTemplateName() const { return mCategoryTemplateName; }

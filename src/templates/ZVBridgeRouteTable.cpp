@@ -13,8 +13,6 @@
 #include "platform/MainLoop.h"
 #include "platform/Url.h"
 #include "platform/ui/Application.h"
-#include "screens/ZVArticlesViewController.h"
-#include "screens/ZVHomeViewController.h"
 #include "templates/NSURLRequest+Additions.h"
 #include "templates/ZVBridgeAnswer.h"
 #include "templates/ZVScreenServices.h"
@@ -154,9 +152,7 @@ bool sContainsVersioned(const Ctx& c, const std::string& suffix) { return c.sCon
 
 bool articleTemplateIsThere() { return ZVUtilities::isTemplateAvailabaleForType(3); }
 
-bool isArticlesScreen(const ZVViewController& screen) {
-    return dynamic_cast<const ZVArticlesViewController*>(&screen) != nullptr;
-}
+bool isArticlesScreen(const ZVViewController& screen) { return screen.screenKind() == ZVScreenKind::Articles; }
 
 // Navigation back (the "back" command): a photo viewer closed once returns two screens below
 // it; otherwise back by "backIndex" screens (1 when missing or 0).
@@ -768,10 +764,9 @@ bool ZVBridgeRouteTable::screenTakesCommandAfterRouter(const ZVViewController& s
         ZVBridgeScreen kind;
         bool (*is)(const ZVViewController&);
     } kinds[] = {
-        {ZVBridgeScreen::ArticleList, [](const ZVViewController& s) { return isArticlesScreen(s); }},
-        {ZVBridgeScreen::Search, [](const ZVViewController& s) { return s.className() == "ZVSearchViewController"; }},
-        {ZVBridgeScreen::Home,
-         [](const ZVViewController& s) { return dynamic_cast<const ZVHomeViewController*>(&s) != nullptr; }},
+        {ZVBridgeScreen::ArticleList, [](const ZVViewController& s) { return s.screenKind() == ZVScreenKind::Articles; }},
+        {ZVBridgeScreen::Search, [](const ZVViewController& s) { return s.screenKind() == ZVScreenKind::Search; }},
+        {ZVBridgeScreen::Home, [](const ZVViewController& s) { return s.screenKind() == ZVScreenKind::Home; }},
     };
     for (const auto& kind : kinds)
         if (kind.is(screen) && screenCommandFor(kind.kind, ZVBridgeStep::AfterRouter, url)) return true;

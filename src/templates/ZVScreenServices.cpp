@@ -7,11 +7,7 @@
 #include "engagement/InAppBrowserController.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
-#include "screens/ZVCustomWebPage.h"
-#include "screens/ZVSectionViewController.h"
 #include "templates/ZVViewController.h"
-
-#include <algorithm>
 
 namespace zvscreens {
 
@@ -22,12 +18,6 @@ std::shared_ptr<platform::NavigationController> appNavigation() {
 }
 
 }  // namespace
-
-bool isScreenOfClass(const platform::ViewController* screen, std::initializer_list<std::string_view> names) {
-    if (!screen) return false;
-    const std::string name = screen->className();
-    return std::find(names.begin(), names.end(), std::string_view(name)) != names.end();
-}
 
 std::shared_ptr<platform::ViewController> getTopViewController() {
     auto nav = appNavigation();
@@ -70,15 +60,6 @@ void setRootViewControllerUserInteraction(bool enabled) {
     if (auto* top = nav->topViewController()) top->view().setUserInteractionEnabled(enabled);
 }
 
-void closeSectionMenuAnimated(bool /*animated*/) {
-    if (auto menu = ZVUtilities::getAppDelegate().sectionViewController()) menu->setIsOpen(false);
-}
-
-bool isSectionMenuOpen() {
-    auto menu = ZVUtilities::getAppDelegate().sectionViewController();
-    return menu && menu->isOpen();
-}
-
 bool isAppLaunched() { return ZVUtilities::getAppDelegate().isViewAddedToWindow(); }
 
 int sectionAttribute(const std::string& key) {
@@ -102,16 +83,6 @@ std::optional<platform::Json> getRegisterSettingInfoFromContent(const std::strin
 }  // namespace zvscreens
 
 namespace zvscreens {
-
-void hideToolbar(bool hide) {
-    auto& manager = ZVDataSourceManager::sharedInstance();
-    for (const auto& page : {std::static_pointer_cast<platform::View>(manager.getToolBarPage()),
-                             std::static_pointer_cast<platform::View>(manager.getBottomToolBarPage())}) {
-        if (!page) continue;
-        page->setHidden(hide);
-        page->setAlpha(hide ? 0.0 : 1.0);
-    }
-}
 
 bool shouldShowAdForTemplate(const std::optional<std::string>& templateName, int type) {
     const auto settings = ZVDataSourceManager::sharedInstance().getTemplateArrtibutesForType(type, templateName);

@@ -1,28 +1,30 @@
 #pragma once
 // Small services that the template screens ask of the application shell and the content model:
 // the top screens of the application's stack, the screen below another, touches of the top
-// screen, the section-menu layout, the page settings a template registers, and the class tests
-// ("is kind of class") that navigation makes on screens.
+// screen, the section-menu layout and the page settings a template registers; and what the
+// template screens ask of the views that the screens folder brings (page views, their web pages,
+// the toolbar pages, the section menu, the popovers).
 //
 // Main thread only.
 
 #include "platform/Values.h"
 #include "platform/ui/ViewController.h"
 
-#include <initializer_list>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
-#include <string_view>
 
-class ZVViewController;
+namespace platform {
+class WebView;
+}
+
+class ZVCustomPopover;
+class ZVCustomWebPage;
+class ZVNewsArticleView;
+class ZVPopoverController;
 
 namespace zvscreens {
-
-// Whether the screen's class name is one of `names`. Used for screen kinds that have no
-// subclasses of their own (search, favourites, article, sections, splash), where the platform's
-// "is kind of class" and an equal class name agree.
-bool isScreenOfClass(const platform::ViewController* screen, std::initializer_list<std::string_view> names);
 
 // The top screen of a modally shown navigation controller when one is shown, else the top of
 // the application's navigation stack; nil without a stack.
@@ -34,10 +36,6 @@ std::shared_ptr<ZVViewController> topMostZVViewController();
 std::shared_ptr<platform::ViewController> getViewContollerBelowTheController(const platform::ViewController* screen);
 // Enables or disables touches on the view of the navigation controller's top screen.
 void setRootViewControllerUserInteraction(bool enabled);
-// Closes the section menu (marks it closed); nothing without one.
-void closeSectionMenuAnimated(bool animated);
-// Whether the section menu is open.
-bool isSectionMenuOpen();
 // YES once the home page is in the window.
 bool isAppLaunched();
 
@@ -53,9 +51,6 @@ std::optional<platform::Json> getRegisterSettingInfoFromContent(const std::strin
 
 namespace zvscreens {
 
-// Hides or shows the top and bottom toolbar pages of the content model (hidden = flag, alpha 0
-// when hiding and 1 when showing); nothing for pages that do not exist.
-void hideToolbar(bool hide);
 // NO only when the template's settings say "displayAd" "false".
 bool shouldShowAdForTemplate(const std::optional<std::string>& templateName, int type);
 
@@ -66,5 +61,52 @@ namespace zvscreens {
 // Text to put between single quotes in a script: quotes, backslashes and line breaks escaped and
 // "</" written "<\/", so no text can end the string or the page's script element.
 std::string singleQuotedContent(const std::string& text);
+
+}  // namespace zvscreens
+
+// ---- The views of the screens folder ----------------------------------------------------------
+// Defined with those views (src/screens/ZVScreenServices+Pages.cpp): the template screens reach
+// them only through these calls.
+namespace zvscreens {
+
+// A page view (one page of a paged screen): the web view of its template web page, its template
+// name and type and its page index; nil, "", 0 and 0 without a page view.
+platform::WebView* webViewOfPageView(const ZVNewsArticleView* page);
+std::string templateNameOfPageView(const ZVNewsArticleView* page);
+int templateTypeOfPageView(const ZVNewsArticleView* page);
+int64_t indexOfPageView(const ZVNewsArticleView* page);
+
+// The template web page whose web view is `webView`, or nil.
+ZVCustomWebPage* webPageOf(const platform::WebView* webView);
+// The template the web page shows ("" without a page).
+std::string templateNameOfWebPage(const ZVCustomWebPage* page);
+// The page has reported "http://appsurl/finished".
+bool webPageReportedFinish(const ZVCustomWebPage& page);
+// The page's finish callback is still owed to it, and marking it paid or owed.
+bool webPageOwesFinishCallback(const ZVCustomWebPage& page);
+void setWebPageOwesFinishCallback(ZVCustomWebPage& page, bool owes);
+void destroyWebPageLoadTimer(ZVCustomWebPage& page);
+void registerWebPageForToolbarEvents(ZVCustomWebPage& page);
+// Runs a script in the web page and answers its text.
+std::string runScriptInWebPage(ZVCustomWebPage& page, const std::string& script);
+
+// Hides or shows the top and bottom toolbar pages of the content model (hidden = flag, alpha 0
+// when hiding and 1 when showing); nothing for pages that do not exist.
+void hideToolbar(bool hide);
+// Turns touches on for the toolbar pages of the content model.
+void enableToolbarPages();
+
+// Whether the screen is the side section menu.
+bool isSectionMenu(const platform::ViewController* screen);
+// Closes the section menu (marks it closed); nothing without one.
+void closeSectionMenuAnimated(bool animated);
+// Whether the section menu is open.
+bool isSectionMenuOpen();
+
+// Takes the window popover's backdrop and content off the window.
+void dismissWindowPopover(ZVPopoverController& popover);
+// Takes a screen's own popover off the screen (its view out of its superview when loaded);
+// `markClosed` also marks it no longer shown.
+void removeScreenPopover(ZVCustomPopover& popover, bool markClosed);
 
 }  // namespace zvscreens

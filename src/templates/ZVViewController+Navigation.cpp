@@ -22,10 +22,6 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/PopoverController.h"
-#include "screens/ZVArticlesViewController.h"
-#include "screens/ZVGeneralViewController.h"
-#include "screens/ZVHomeViewController.h"
-#include "screens/ZVPopoverController.h"
 #include "templates/ZVScreenServices.h"
 
 namespace {
@@ -64,11 +60,6 @@ bool transitionsSettingPresent() {
     return !info.is_null();
 }
 
-bool clearsStackOnPush(const ZVViewController* screen) {
-    return dynamic_cast<const ZVArticlesViewController*>(screen) || dynamic_cast<const ZVHomeViewController*>(screen) ||
-           zvscreens::isScreenOfClass(screen, {"ZVFavoriteViewController", "ZVSearchViewController"});
-}
-
 }  // namespace
 
 void ZVViewController::navigateTo(const std::shared_ptr<ZVViewController>& screen, platform::NavigationController*) {
@@ -85,8 +76,8 @@ void ZVViewController::navigateTo(const std::shared_ptr<ZVViewController>& scree
     // fall back to the platform's push, so the screen is never left unpushed.
     if (transitionsSettingPresent() && slideNavigationAnimation(1, screen, nav.get())) return;
     screen->animationInProgress = false;
-    if (zvscreens::isScreenOfClass(nav->topViewController(), {"ZVArticleViewController"}) &&
-        zvscreens::isScreenOfClass(screen.get(), {"ZVArticleViewController"}) &&
+    const auto* top = dynamic_cast<const ZVViewController*>(nav->topViewController());
+    if (top && top->screenKind() == ZVScreenKind::Article && screen->screenKind() == ZVScreenKind::Article &&
         !urlContains(screen->webRequest(), kClearStackFalse)) {
         nav->popViewControllerAnimated(false);
     }
@@ -123,7 +114,7 @@ void ZVViewController::cleanStack(const std::shared_ptr<ZVViewController>& scree
                                   platform::NavigationController* navigationController) {
     auto appNav = appNavigationController();
     platform::NavigationController* nav = navigationController ? navigationController : appNav.get();
-    if (!nav || !clearsStackOnPush(screen.get()) || nav->viewControllers().empty()) return;
+    if (!nav || !screen || !screen->clearsStackOnPush() || nav->viewControllers().empty()) return;
     ZVLog("cleanStack=%s", stackDescription(*nav).c_str());
     nav->setViewControllers({nav->viewControllers().front()}, false);
 }
@@ -282,7 +273,7 @@ void ZVViewController::navigateBack(uint64_t count) {
         // observation only, ended when it fires, so reports of other pages do not pile up calls.
         targetScreen->view();
         ZVUtilities::getAppDelegate().setActivityViewForView(view());
-        if (zvscreens::isScreenOfClass(targetScreen, {"ZVFavoriteViewController"})) targetScreen->loadWebRequest();
+        if (targetScreen->reloadsRequestWhenReturnedTo()) targetScreen->loadWebRequest();
         observe(kDelayedBackNavigation, [this](const platform::Notification&) {
             stopObserving(kDelayedBackNavigation);
             navigateBack();
@@ -342,7 +333,7 @@ void ZVViewController::orientationDidChange() { dismissSectionsPopover(); }
 
 void ZVViewController::dismissSectionsPopover() {
     if (ZVAppSettingsManager::sharedInstance().getCustomPopoverInfo()) {
-        if (popOverController) popOverController->dismissPopoverView();
+        if (popOverController) zvscreens::dismissWindowPopover(*popOverController);
     } else if (sectionsPopover && sectionsPopover->isPopoverVisible()) {
         sectionsPopover->dismissPopoverAnimated(true);
     }
@@ -389,7 +380,8 @@ void ZVViewController::loadViewControllerWithURLString(const std::string& urlStr
         ZVUtilities::displayInternetAlertMessageWithTag(8, this, std::string("cancel"), std::string("TryAgain"));
         return;
     }
-    auto general = std::make_shared<ZVGeneralViewController>(ZVUtilities::getNibNameForKey("ZVGeneralViewController"));
+    auto general = makeScreenOfKind(ZVScreenKind::General);
+    if (!general) return;
     general->setWebRequest(platform::UrlRequest(platform::Url(urlString)));
     general->setTitle(title);
     general->setOpenLinkInNewVC(title == "About");
@@ -404,10 +396,10 @@ void ZVViewController::loadViewControllerWithURLString(const std::string& urlStr
 
 void ZVViewController::sectionDidClickOnRequest(const platform::UrlRequest& request) {
     dismissSectionsPopover();
-    auto screen = std::make_shared<ZVArticlesViewController>(ZVUtilities::getNibNameForKey("ZVArticlesViewController"));
+    auto screen = makeScreenOfKind(ZVScreenKind::Articles);
+    if (!screen) return;
     screen->setWebRequest(request);
-    screen->articleId = getCategoryIdForRequest(request).value_or("");
-    screen->urlString = request.url.absoluteString();
+    screen->setListedCategory(getCategoryIdForRequest(request).value_or(""), request.url.absoluteString());
     screen->setParameterForWebRequest(request);
     if (auto nav = appNavigationController()) nav->pushViewController(screen, true);
 }
@@ -485,7 +477,7 @@ void ZVViewController::displaySectionsPageWithRequest(const platform::UrlRequest
     ZVLog("[APP_STATE] sections popover pending for %s", ZVBridgeRouteTable::commandWordOf(request.url).c_str());
 }
 
-void ZVViewController::sectionsControllerDidLoad(ZVSectionsViewController*) {
+void ZVViewController::sectionsControllerDidLoad(ZVViewController*) {
     stillLoading = false;
     ZVUtilities::getAppDelegate().removeActivityView(view());
     zvscreens::setRootViewControllerUserInteraction(true);

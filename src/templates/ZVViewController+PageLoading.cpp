@@ -14,7 +14,6 @@
 #include "core/ZVDataSourceManager.h"
 #include "core/ZVLocalizedString.h"
 #include "core/ZVUtilities.h"
-#include "engagement/ZVSocialViewController.h"
 #include "platform/Log.h"
 #include "platform/MainLoop.h"
 #include "platform/UserDefaults.h"
@@ -24,8 +23,6 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ProgressView.h"
 #include "platform/ui/Window.h"
-#include "screens/ZVArticlesViewController.h"
-#include "screens/ZVHomeViewController.h"
 #include "templates/ZVScreenServices.h"
 
 #include <algorithm>
@@ -64,7 +61,8 @@ void ZVViewController::loadCategoryPage(const platform::UrlRequest& request) {
     Zelvo_IPadAppDelegate& app = ZVUtilities::getAppDelegate();
     std::shared_ptr<ZVViewController> home = getFirstOccuranceOfCategoryController();
     if (!home || home.get() == this) {
-        auto screen = std::make_shared<ZVHomeViewController>(ZVUtilities::getNibNameForKey("ZVHomeViewController"));
+        auto screen = makeScreenOfKind(ZVScreenKind::Home);
+        if (!screen) return;
         screen->isDelayLoadingEnabled = true;
         screen->setWebRequest(request);
         screen->setParameterForWebRequest(request);
@@ -96,7 +94,8 @@ std::shared_ptr<ZVViewController> ZVViewController::getFirstOccuranceOfCategoryC
     const platform::NavigationController* nav = navigationController();
     if (!nav) return nullptr;
     for (const auto& screen : nav->viewControllers()) {
-        if (dynamic_cast<ZVHomeViewController*>(screen.get())) return std::dynamic_pointer_cast<ZVViewController>(screen);
+        auto candidate = std::dynamic_pointer_cast<ZVViewController>(screen);
+        if (candidate && candidate->screenKind() == ZVScreenKind::Home) return candidate;
     }
     return nullptr;
 }
@@ -133,7 +132,7 @@ void ZVViewController::loadArticlesPageForRequest(const std::optional<platform::
         return;
     }
     stillLoading = true;
-    if (zvscreens::isScreenOfClass(this, {"ZVSectionsViewController"})) {
+    if (screenKind() == ZVScreenKind::Sections) {
         std::weak_ptr<platform::ViewController> weakSelf = weak_from_this();
         platform::MainLoop::main().postAfter(0.75, [weakSelf] {
             auto self = std::dynamic_pointer_cast<ZVViewController>(weakSelf.lock());
@@ -157,14 +156,18 @@ void ZVViewController::loadArticlesPageForRequest(const std::optional<platform::
         alert->show();
         return;
     }
-    auto screen = std::make_shared<ZVArticlesViewController>(ZVUtilities::getNibNameForKey("ZVArticlesViewController"));
+    auto screen = makeScreenOfKind(ZVScreenKind::Articles);
+    if (!screen) {
+        giveUp();
+        return;
+    }
     if (request) screen->setWebRequest(*request);
     screen->setDelegate(this);
     std::optional<platform::Json> articles;
     if (request) {
-        screen->articleId = getCategoryIdForRequest(request).value_or("");
-        screen->urlString = request->url.absoluteString();
-        articles = categoryIdInfo.is_null() ? std::optional<platform::Json>(getDataSourceForId(screen->articleId))
+        const std::string categoryId = getCategoryIdForRequest(request).value_or("");
+        screen->setListedCategory(categoryId, request->url.absoluteString());
+        articles = categoryIdInfo.is_null() ? std::optional<platform::Json>(getDataSourceForId(categoryId))
                                             : getJSONFromTemplate();
         if (!articles) {
             giveUp();
@@ -173,8 +176,9 @@ void ZVViewController::loadArticlesPageForRequest(const std::optional<platform::
         }
         screen->setParameterForWebRequest(request);
     } else {
-        screen->articleId = getFirstCategoryID().value_or("");
-        articles = categoryIdInfo.is_null() ? std::optional<platform::Json>(getDataSourceForId(screen->articleId))
+        const std::string categoryId = getFirstCategoryID().value_or("");
+        screen->setListedCategory(categoryId, "");
+        articles = categoryIdInfo.is_null() ? std::optional<platform::Json>(getDataSourceForId(categoryId))
                                             : getJSONFromTemplate();
     }
     screen->setArticlesDataSource(articles.value_or(platform::Json::array()));
@@ -202,7 +206,8 @@ void ZVViewController::loadSocialPage(const std::optional<platform::UrlRequest>&
         return;
     }
     if (!request) return;
-    auto social = std::make_shared<ZVSocialViewController>(ZVUtilities::getNibNameForKey("ZVSocialViewController"));
+    auto social = makeScreenOfKind(ZVScreenKind::Social);
+    if (!social) return;
     social->setWebRequest(*request);
     social->setDelegate(this);
     social->currentOrientation = ZVUtilities::getAppDelegate().deviceOrientaion();
@@ -302,19 +307,20 @@ void ZVViewController::cleanUpFailedController(ZVViewController* screen) {
         if (!line.empty()) platform::ZVLogLine(line);
         field.reset();
     };
-    if (dynamic_cast<ZVHomeViewController*>(screen)) {
+    const ZVScreenKind kind = screen ? screen->screenKind() : ZVScreenKind::Template;
+    if (kind == ZVScreenKind::Home) {
         stopAndLog(homeController, "The categoryID of the failed HomeViewController is::" + failedScreenId(screen) +
                                        " , template name is::" + screen->templateName);
-    } else if (isArticlesScreen(screen)) {
+    } else if (kind == ZVScreenKind::Articles) {
         stopAndLog(articlesController, "The articlesID of the failed ArticlesViewController is::" +
                                            failedScreenId(screen) + " , template name is::" + screen->templateName);
-    } else if (zvscreens::isScreenOfClass(screen, {"ZVArticleViewController"})) {
+    } else if (kind == ZVScreenKind::Article) {
         stopAndLog(articleController, "The ArticleID of the failed ArticleViewController is::" + failedScreenId(screen) +
                                           ", itemID is::" + screen->articleitemId +
                                           " , template name is::" + screen->templateName + " ");
-    } else if (zvscreens::isScreenOfClass(screen, {"ZVFavoriteViewController"})) {
+    } else if (kind == ZVScreenKind::Favorites) {
         stopAndLog(favController, "The templateName of the failed FavoriteViewController is::" + screen->templateName);
-    } else if (zvscreens::isScreenOfClass(screen, {"ZVSearchViewController"})) {
+    } else if (kind == ZVScreenKind::Search) {
         stopAndLog(searchController, "");
     }
     if (screen && mLoadingSocialScreen.get() == screen) mLoadingSocialScreen.reset();
@@ -331,7 +337,7 @@ void ZVViewController::displayActivityWheelOnView(platform::View* view) {
         if (subview->tag() == kLoadingIndicatorTag) return;
     }
     const int style = zvscreens::sectionAttribute("style");
-    if ((style == 1 || style == 2) && zvscreens::isScreenOfClass(this, {"ZVSectionsViewController"})) return;
+    if ((style == 1 || style == 2) && screenKind() == ZVScreenKind::Sections) return;
     ZVUtilities::getAppDelegate().setActivityViewForView(*view);
 }
 

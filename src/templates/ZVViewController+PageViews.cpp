@@ -2,7 +2,7 @@
 // (ZVCustomWebPage): the page reports, the finish callbacks of the pages, the load timer, the
 // neighbouring pages and the template of the page shown.
 //
-// The calls into the page view and the web page are gathered in the helpers at the top.
+// The calls into the page view and the web page go through the screen services.
 
 #include "templates/ZVBridgeAnswer.h"
 #include "templates/ZVViewController.h"
@@ -14,49 +14,32 @@
 #include "platform/Log.h"
 #include "platform/MainLoop.h"
 #include "platform/UserDefaults.h"
-#include "screens/ZVArticlesViewController.h"
-#include "screens/ZVCustomWebPage.h"
-#include "screens/ZVNewsArticleView.h"
 #include "templates/ZVScreenServices.h"
 
 namespace {
 
 constexpr const char* kDelayedBackNavigation = "delayedBackNavigation";
 
-platform::WebView* webViewOfPage(ZVNewsArticleView* page) { return page ? page->pageWebView() : nullptr; }
-
-ZVCustomWebPage* customPageOf(platform::WebView* webView) {
-    return webView ? ZVCustomWebPage::pageOf(webView) : nullptr;
-}
+using zvscreens::webPageOf;
+using zvscreens::webViewOfPageView;
 
 }  // namespace
 
 // ---- the page shown ------------------------------------------------------------------------------
 
-platform::WebView* ZVViewController::currentPageWebView() const { return webViewOfPage(currentArticleView()); }
-
-std::string ZVViewController::pageTemplateNameOfView(ZVNewsArticleView* page) {
-    return page ? page->templateName() : std::string();
-}
-
-int ZVViewController::pageTemplateTypeOfView(ZVNewsArticleView* page) { return page ? page->templateType() : 0; }
-
-int64_t ZVViewController::pageIndexOfView(ZVNewsArticleView* page) {
-    return page ? static_cast<int64_t>(page->index) : 0;
-}
+platform::WebView* ZVViewController::currentPageWebView() const { return webViewOfPageView(currentArticleView()); }
 
 std::string ZVViewController::pageTemplateNameOf(platform::WebView* webView) {
-    ZVCustomWebPage* page = customPageOf(webView);
-    return page ? page->templateName : std::string();
+    return zvscreens::templateNameOfWebPage(webPageOf(webView));
 }
 
 std::optional<platform::Json> ZVViewController::currentPageRegisterSettings() const {
     ZVNewsArticleView* page = currentArticleView();
     if (!page) return std::nullopt;
-    const int type = page->templateType();
+    const int type = zvscreens::templateTypeOfPageView(page);
     std::optional<std::string> name;
     if (type == 4 || type == 5) name = ZVUtilities::getTemplateStringForType(ZVTemplateType(type));
-    else name = page->templateName();
+    else name = zvscreens::templateNameOfPageView(page);
     const auto text = ZVUtilities::getTemplateStringForTemplateName(name);
     if (!text) return std::nullopt;
     return zvscreens::getRegisterSettingInfoFromContent(*text);
@@ -70,11 +53,11 @@ bool ZVViewController::pageAnimationIsBottomTop() const {
 // ---- page reports --------------------------------------------------------------------------------
 
 void ZVViewController::registerPageForToolbarEvents(platform::WebView* webView) {
-    if (ZVCustomWebPage* page = customPageOf(webView)) page->registerToolBarsForEvents();
+    if (ZVCustomWebPage* page = webPageOf(webView)) zvscreens::registerWebPageForToolbarEvents(*page);
 }
 
 void ZVViewController::tellToolbarRendered(platform::WebView* webView) {
-    ZVCustomWebPage* page = customPageOf(webView);
+    ZVCustomWebPage* page = webPageOf(webView);
     if (!page) return;
     // FIXME: the application delegate hears topToolBarGetRender / bottomToolBarGetRender here
     // once the launch counts rendered toolbar pages.
@@ -84,7 +67,7 @@ void ZVViewController::tellToolbarRendered(platform::WebView* webView) {
 
 void ZVViewController::webviewFinishLoadThroughCallback(platform::WebView* webView) {
     if (!webView) return;
-    if (ZVCustomWebPage* page = customPageOf(webView)) page->destroyPageLoadTimer();
+    if (ZVCustomWebPage* page = webPageOf(webView)) zvscreens::destroyWebPageLoadTimer(*page);
     isDoneRendering = true;
     registerPageForToolbarEvents(webView);
     if (webView == currentPageWebView())
@@ -103,7 +86,7 @@ void ZVViewController::webviewFinishLoadThroughCallback(platform::WebView* webVi
             if (self && page) self->informWebviewUponFinishLoad(page.get());
         });
         const std::string context = ZVBridgeAnswer::run(*webView, ZVBridgeAnswer::getContextScript()).value_or("");
-        if (toolBarWebView) toolBarWebView->stringByEvaluatingJavaScript(ZVBridgeAnswer::setContextScript(context));
+        if (toolBarWebView) zvscreens::runScriptInWebPage(*toolBarWebView, ZVBridgeAnswer::setContextScript(context));
     }
     updateToolbarContent();
 }
@@ -117,16 +100,19 @@ void ZVViewController::invokeCallback() {
             auto page = std::dynamic_pointer_cast<platform::WebView>(weakPage.lock());
             if (self && page) self->informWebviewUponFinishLoad(page.get());
         });
-        if (ZVCustomWebPage* page = customPageOf(webView)) page->needToExecuteCallBack = false;
+        if (ZVCustomWebPage* page = webPageOf(webView)) zvscreens::setWebPageOwesFinishCallback(*page, false);
+    };
+    // A page owes its callback once it has reported and until the callback is scheduled.
+    auto owesCallback = [](const ZVCustomWebPage* page) {
+        return page && zvscreens::webPageReportedFinish(*page) && zvscreens::webPageOwesFinishCallback(*page);
     };
     platform::WebView* current = currentPageWebView();
-    ZVCustomWebPage* currentPage = customPageOf(current);
-    if (!currentPage || !currentPage->isAppsURLFinishCalled) return;
-    if (currentPage->needToExecuteCallBack) schedule(current);
+    ZVCustomWebPage* currentPage = webPageOf(current);
+    if (!currentPage || !zvscreens::webPageReportedFinish(*currentPage)) return;
+    if (owesCallback(currentPage)) schedule(current);
     for (ZVNewsArticleView* neighbour : {getNextPage(), getPreviousPage()}) {
-        platform::WebView* webView = webViewOfPage(neighbour);
-        ZVCustomWebPage* page = customPageOf(webView);
-        if (page && page->isAppsURLFinishCalled && page->needToExecuteCallBack) schedule(webView);
+        platform::WebView* webView = webViewOfPageView(neighbour);
+        if (owesCallback(webPageOf(webView))) schedule(webView);
     }
 }
 
@@ -141,10 +127,10 @@ bool ZVViewController::needToCreateLoadTimerForWebView(platform::WebView* webVie
 
 void ZVViewController::stopLoadingController() {
     for (ZVNewsArticleView* page : {currentArticleView(), nextArticleView(), previousArticleView()}) {
-        platform::WebView* webView = webViewOfPage(page);
+        platform::WebView* webView = webViewOfPageView(page);
         if (!webView) continue;
         if (webView->isLoading()) webView->stopLoading();
-        if (ZVCustomWebPage* custom = customPageOf(webView)) custom->destroyPageLoadTimer();
+        if (ZVCustomWebPage* custom = webPageOf(webView)) zvscreens::destroyWebPageLoadTimer(*custom);
     }
 }
 
@@ -152,8 +138,4 @@ void ZVViewController::stopLoadingController() {
 
 std::string ZVViewController::failedScreenId(ZVViewController* screen) {
     return getCategoryIdForRequest(screen ? screen->webRequest() : std::nullopt).value_or("(null)");
-}
-
-bool ZVViewController::isArticlesScreen(const ZVViewController* screen) {
-    return dynamic_cast<const ZVArticlesViewController*>(screen) != nullptr;
 }

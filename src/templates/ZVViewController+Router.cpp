@@ -6,7 +6,6 @@
 #include "core/ZVUtilities.h"
 #include "platform/Log.h"
 #include "platform/ui/NavigationController.h"
-#include "screens/ZVSectionViewController.h"
 #include "templates/ZVBridgeRouteTable.h"
 #include "templates/ZVScreenServices.h"
 #include "templates/ZVViewController.h"
@@ -35,8 +34,8 @@ bool decideForOutsidePage(const platform::UrlRequest& request) {
 bool ZVViewController::isTopVCHasWebRequest() {
     platform::ViewController* top = applicationTopScreen();
     if (!top) return false;
-    return dynamic_cast<ZVViewController*>(top) != nullptr || dynamic_cast<ZVSectionViewController*>(top) != nullptr ||
-           zvscreens::isScreenOfClass(top, {"ZVSectionsViewController"});
+    // The sections page is a template screen too.
+    return dynamic_cast<ZVViewController*>(top) != nullptr || zvscreens::isSectionMenu(top);
 }
 
 bool ZVViewController::shouldLoadNewRequest(const platform::UrlRequest& request) {

@@ -20,8 +20,6 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Window.h"
-#include "screens/ZVCustomPopover.h"
-#include "screens/ZVCustomWebPage.h"
 #include "templates/ZVScreenServices.h"
 
 #include <atomic>
@@ -205,8 +203,7 @@ void ZVViewController::viewWillAppear(bool animated) {
         else hideBannerAd();
     }
     isControllerCreated = false;
-    if (!zvscreens::isScreenOfClass(this, {"ZLSplashViewController", "VideoSplashViewController"}))
-        showToolBarsBasedOnTemplateSetting();
+    if (followsPageToolbarSettings()) showToolBarsBasedOnTemplateSetting();
 }
 
 void ZVViewController::viewDidAppear(bool animated) {
@@ -228,8 +225,7 @@ void ZVViewController::viewDidDisappear(bool animated) { platform::ViewControlle
 
 void ZVViewController::viewDidUnload() {
     platform::ViewController::viewDidUnload();
-    if (customPopOverController && customPopOverController->isViewLoaded())
-        customPopOverController->view().removeFromSuperview();
+    if (customPopOverController) zvscreens::removeScreenPopover(*customPopOverController, false);
     customPopOverController.reset();
     webView.reset();
     settingsController.reset();
@@ -257,9 +253,7 @@ void ZVViewController::refreshApp() {
 }
 
 void ZVViewController::enableUserInteraction() {
-    auto& manager = ZVDataSourceManager::sharedInstance();
-    if (auto page = manager.getToolBarPage()) page->setUserInteractionEnabled(true);
-    if (auto page = manager.getBottomToolBarPage()) page->setUserInteractionEnabled(true);
+    zvscreens::enableToolbarPages();
     view().setUserInteractionEnabled(true);
 }
 
@@ -288,8 +282,7 @@ void ZVViewController::orientationChanged() { ZVLog("Now orientationChanged meth
 
 void ZVViewController::didRotateFromInterfaceOrientation(platform::InterfaceOrientation fromOrientation) {
     platform::ViewController::didRotateFromInterfaceOrientation(fromOrientation);
-    if (!zvscreens::isScreenOfClass(this, {"InAppBrowserController", "LoginWebViewController"}))
-        adjustBannerViewPosition(static_cast<int64_t>(fromOrientation));
+    if (adjustsBannerOnRotation()) adjustBannerViewPosition(static_cast<int64_t>(fromOrientation));
     if (auto nav = appNavigationController()) {
         const platform::Rect frame = nav->view().frame();
         ZVLog("self.navigationController.view.frame:{{%g, %g}, {%g, %g}}", frame.origin.x, frame.origin.y,
@@ -310,8 +303,8 @@ void ZVViewController::recreateBannerAd() {}
 void ZVViewController::showBannerAd() {
     ZVNewsArticleView* page = currentArticleView();
     const std::optional<std::string> name =
-        page ? std::optional<std::string>(pageTemplateNameOfView(page)) : std::optional<std::string>();
-    if (!zvscreens::shouldShowAdForTemplate(name, page ? pageTemplateTypeOfView(page) : 0)) {
+        page ? std::optional<std::string>(zvscreens::templateNameOfPageView(page)) : std::optional<std::string>();
+    if (!zvscreens::shouldShowAdForTemplate(name, page ? zvscreens::templateTypeOfPageView(page) : 0)) {
         hideBannerAd();
         return;
     }
@@ -365,22 +358,22 @@ void ZVViewController::adjustBannerViewPosition(int64_t orientation) {
 
 void ZVViewController::showToolBarsBasedOnTemplateSetting() {
     ZVNewsArticleView* page = currentArticleView();
-    const std::string name = page ? pageTemplateNameOfView(page) : std::string();
+    const std::string name = page ? zvscreens::templateNameOfPageView(page) : std::string();
     if (name.empty()) {
         zvscreens::hideToolbar(false);
         return;
     }
-    const auto settings = ZVDataSourceManager::sharedInstance().getTemplateArrtibutesForType(pageTemplateTypeOfView(page), name);
+    const auto settings = ZVDataSourceManager::sharedInstance().getTemplateArrtibutesForType(zvscreens::templateTypeOfPageView(page), name);
     std::string value = settings ? platform::textForKey(*settings, KToolBarStatus) : std::string();
-    if (isAdIndex(static_cast<int32_t>(pageIndexOfView(page)))) value = "true";
+    if (isAdIndex(static_cast<int32_t>(zvscreens::indexOfPageView(page)))) value = "true";
     zvscreens::hideToolbar(value == "true");
 }
 
 bool ZVViewController::shouldShowSectionOnPan() {
     ZVNewsArticleView* page = currentArticleView();
-    const std::string name = page ? pageTemplateNameOfView(page) : std::string();
+    const std::string name = page ? zvscreens::templateNameOfPageView(page) : std::string();
     if (name.empty()) return true;
-    const auto settings = ZVDataSourceManager::sharedInstance().getTemplateArrtibutesForType(pageTemplateTypeOfView(page), name);
+    const auto settings = ZVDataSourceManager::sharedInstance().getTemplateArrtibutesForType(zvscreens::templateTypeOfPageView(page), name);
     return !(settings && platform::textForKey(*settings, KAllowRightPanning) == "false");
 }
 
@@ -427,9 +420,7 @@ void ZVViewController::setParameterForWebRequest(const std::optional<platform::U
 }
 
 void ZVViewController::removeCustomPopOverWithAnimated(bool) {
-    if (!customPopOverController) return;
-    if (customPopOverController->isViewLoaded()) customPopOverController->view().removeFromSuperview();
-    customPopOverController->isPopOverPresented = false;
+    if (customPopOverController) zvscreens::removeScreenPopover(*customPopOverController, true);
 }
 
 void ZVViewController::processRefreshRequest(const platform::UrlRequest& request, platform::WebView*) {

@@ -5,11 +5,11 @@
 // activity and refresh overlays, and keeps the screen-level state that navigation, page loading,
 // toolbars, popovers, media, sharing, favourites and downloads need.
 //
-// Screens have no initialiser of their own: the creator makes the subclass with the interface
-// file name of `ZVUtilities::getNibNameForKey`, sets `webRequest`, the delegate, the parameters,
-// `isDelayLoadingEnabled` and its content, then asks for `view()`, which loads the view and starts
-// the page load. A screen is pushed only when its page reports "http://appsurl/finished" (or its
-// load timer expires).
+// Screens have no initialiser of their own: the creator gets a screen of the kind it needs from
+// the screen factory (`makeScreenOfKind`, which gives it the interface file of its class), sets
+// `webRequest`, the delegate, the parameters, `isDelayLoadingEnabled` and its content, then asks
+// for `view()`, which loads the view and starts the page load. A screen is pushed only when its
+// page reports "http://appsurl/finished" (or its load timer expires).
 //
 // The methods are spread over sources by topic:
 //   ZVViewController.cpp               the class itself: state, view lifecycle, rotation, banner,
@@ -22,7 +22,9 @@
 //   ZVViewController+Router.cpp        the bridge router
 //
 // Optional operations of subclasses (asked with a "responds to" test on the platform) are virtual
-// here with a default that does what "does not respond" means: nothing, or NO.
+// here with a default that does what "does not respond" means: nothing, or NO. What differs
+// between kinds of screen is asked of the screen (its kind and capability queries), never of its
+// class.
 //
 // Main thread only, except where an operation says otherwise.
 
@@ -34,6 +36,7 @@
 #include "platform/ui/Geometry.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/WebView.h"
+#include "templates/ZVScreenKind.h"
 
 #include <atomic>
 #include <cstdint>
@@ -58,20 +61,14 @@ class NDHTMLtoPDF;
 class OS_6_ShareViewController;
 class PinterestClient;
 class YouTubeTestController;
-class ZVArticleViewController;
-class ZVArticlesViewController;
 class ZVCategoryDownloadManager;
 class ZVCustomPopover;
 class ZVCustomWebPage;
 class ZVEventEditViewController;
-class ZVFavoriteViewController;
-class ZVHomeViewController;
 class ZVMoviePlayerView;
 class ZVNewsArticleView;
 class ZVPDFViewController;
 class ZVPopoverController;
-class ZVSearchViewController;
-class ZVSectionsViewController;
 class ZVVideoPlayer;
 
 class ZVViewController : public platform::ViewController,
@@ -138,15 +135,15 @@ public:
     bool articlePagingEnabled = false;
 
     // ---- Screens and controllers that this screen creates or presents ----
-    // The child screen being loaded, by kind: a ZVHomeViewController, a ZVArticlesViewController,
-    // a ZVArticleViewController, a ZVFavoriteViewController and a ZVSearchViewController.
+    // The child screen being loaded, by its kind (ZVScreenKind): home, article list, article,
+    // favourites and search.
     std::shared_ptr<ZVViewController> homeController;
     std::shared_ptr<ZVViewController> articlesController;
     std::shared_ptr<ZVViewController> articleController;
     std::shared_ptr<ZVViewController> favController;
     std::shared_ptr<ZVViewController> searchController;
     std::shared_ptr<platform::NavigationController> settingsController;
-    // The shared sections screen (a ZVSectionsViewController) shown in the sections popover.
+    // The shared sections screen (of kind Sections) shown in the sections popover.
     std::shared_ptr<ZVViewController> sectionViewController;
     // The screen from which this one was pushed with a slide transition (not retained).
     ZVViewController* previousController() const;
@@ -283,6 +280,28 @@ public:
     static bool bannerShrinkFlag();
     static void setBannerShrinkFlag(bool on);
 
+    // ==== Screen kind and capabilities ===========================================================
+    // What the base screen and the shell ask of a screen instead of its class. Each concrete
+    // screen answers its own; the defaults are those of a plain template screen.
+    virtual ZVScreenKind screenKind() const { return ZVScreenKind::Template; }
+    // Pushing the screen cuts the stack to its first screen (the list screens: home, article
+    // lists, favourites, search).
+    virtual bool clearsStackOnPush() const { return false; }
+    // Going back to the screen after it lost its view loads its request again (favourites).
+    virtual bool reloadsRequestWhenReturnedTo() const { return false; }
+    // The current page's template settings hide or show the toolbars when the screen appears
+    // (not on the splash screens).
+    virtual bool followsPageToolbarSettings() const { return true; }
+    // The banner ad is laid out again when the screen rotates (not in the in-app browser and the
+    // sign-in page).
+    virtual bool adjustsBannerOnRotation() const { return true; }
+    // A screen that lists a category's articles keeps the category id and the list URL; others
+    // keep nothing.
+    virtual void setListedCategory(const std::string& /*categoryId*/, const std::string& /*urlString*/) {}
+    // Links of the screen's page open in a new screen (kept by the general screen, which shows
+    // one page modally; others ignore it).
+    virtual void setOpenLinkInNewVC(bool /*open*/) {}
+
     // ==== Hooks of subclasses ====================================================================
     // The page view now shown and its neighbours; nil in the base (the paged screens override).
     virtual ZVNewsArticleView* currentArticleView() const { return nullptr; }
@@ -370,7 +389,7 @@ public:
     virtual void navigateBack();
     virtual void navigateBack(uint64_t count);
     void displaySectionsPageWithRequest(const platform::UrlRequest& request);
-    void sectionsControllerDidLoad(ZVSectionsViewController* sections);
+    void sectionsControllerDidLoad(ZVViewController* sections);
     void dismissSectionsPopover();
     // "%@/%@" of the absolute URL and the network id; nil when either is missing.
     std::optional<platform::UrlRequest> getSectionURLRequest(const std::optional<platform::UrlRequest>& request);
@@ -488,8 +507,8 @@ public:
     // ZVBridgeRouteTable). Pages that are not our own get no command.
     bool shouldStartLoad(platform::WebView& webView, const platform::UrlRequest& request,
                          platform::NavigationType navigationType) override;
-    // Whether the top screen of the application's navigation stack is a template screen or a
-    // sections screen (any subclass).
+    // Whether the top screen of the application's navigation stack is a template screen (the
+    // sections page among them) or the side section menu.
     static bool isTopVCHasWebRequest();
     // False when the top screen already shows the request's page (an open section menu then
     // closes); true otherwise.
@@ -522,13 +541,9 @@ protected:
 private:
     // Page-view helpers (ZVViewController+PageViews.cpp).
     static std::string pageTemplateNameOf(platform::WebView* webView);
-    static std::string pageTemplateNameOfView(ZVNewsArticleView* page);
-    static int pageTemplateTypeOfView(ZVNewsArticleView* page);
-    static int64_t pageIndexOfView(ZVNewsArticleView* page);
     static void registerPageForToolbarEvents(platform::WebView* webView);
     void tellToolbarRendered(platform::WebView* webView);
     static std::string failedScreenId(ZVViewController* screen);
-    static bool isArticlesScreen(const ZVViewController* screen);
 
     void observe(const std::string& name, std::function<void(const platform::Notification&)> callback);
     void stopObserving(const std::string& name);

@@ -133,7 +133,7 @@ TEST_F(HomeTest, NoIndicatorWithoutItsSettingOrOnAnArticleScreen) {
     EXPECT_FALSE(screen->pageCounter);
     class ArticleScreen : public ZVGestureViewController {
     public:
-        std::string className() const override { return "ZVArticleViewController"; }
+        ZVScreenKind screenKind() const override { return ZVScreenKind::Article; }
     };
     setSettings(Json{{"pageCountInfo", {{"countType", 1}}}});
     auto article = std::make_shared<ArticleScreen>();

@@ -16,24 +16,23 @@ class NavigationTest : public ScreenTest {};
 TEST_F(NavigationTest, PushingAListScreenCutsTheStackUnlessTheUrlKeepsIt) {
     struct Case {
         const char* name;
+        ZVScreenKind kind;
         const char* url;
         std::vector<std::string> expected;
     };
     const Case cases[] = {
-        {"ZVSearchViewController", "http://127.0.0.1:8089/6.0/search/40374/x",
-         {"ZVHomeRoot", "ZVSearchViewController"}},
-        {"ZVFavoriteViewController", "http://127.0.0.1:8089/6.0/favorites/40374",
-         {"ZVHomeRoot", "ZVFavoriteViewController"}},
-        {"ZVSearchViewController", "http://127.0.0.1:8089/6.0/search/40374/x?clearStack=false",
-         {"ZVHomeRoot", "A", "B", "ZVSearchViewController"}},
+        {"Search", ZVScreenKind::Search, "http://127.0.0.1:8089/6.0/search/40374/x", {"ZVHomeRoot", "Search"}},
+        {"Favorites", ZVScreenKind::Favorites, "http://127.0.0.1:8089/6.0/favorites/40374", {"ZVHomeRoot", "Favorites"}},
+        {"Search", ZVScreenKind::Search, "http://127.0.0.1:8089/6.0/search/40374/x?clearStack=false",
+         {"ZVHomeRoot", "A", "B", "Search"}},
         // Other screens are added on top.
-        {"ZVGeneralViewController", "http://127.0.0.1:8089/6.0/page", {"ZVHomeRoot", "A", "B", "ZVGeneralViewController"}},
+        {"General", ZVScreenKind::General, "http://127.0.0.1:8089/6.0/page", {"ZVHomeRoot", "A", "B", "General"}},
     };
     for (const Case& c : cases) {
         nav->setViewControllers({root}, false);
         push("A");
         auto top = push("B");
-        auto screen = std::make_shared<TestScreen>(c.name, c.url);
+        auto screen = std::make_shared<TestScreen>(c.name, c.url, c.kind);
         top->navigateTo(screen);
         loop->drain();
         EXPECT_EQ(stackNames(), c.expected) << c.url;
@@ -41,15 +40,17 @@ TEST_F(NavigationTest, PushingAListScreenCutsTheStackUnlessTheUrlKeepsIt) {
 }
 
 TEST_F(NavigationTest, AnArticleReplacesTheArticleOnTopUnlessTheUrlKeepsIt) {
-    auto first = push("ZVArticleViewController", "http://127.0.0.1:8089/6.0/article/40374/1/9");
-    first->navigateTo(std::make_shared<TestScreen>("ZVArticleViewController", "http://127.0.0.1:8089/6.0/article/40374/1/10"));
+    auto first = std::make_shared<TestScreen>("Article", "http://127.0.0.1:8089/6.0/article/40374/1/9", ZVScreenKind::Article);
+    nav->pushViewController(first, false);
+    first->navigateTo(
+        std::make_shared<TestScreen>("Article", "http://127.0.0.1:8089/6.0/article/40374/1/10", ZVScreenKind::Article));
     loop->drain();
-    EXPECT_EQ(stackNames(), (std::vector<std::string>{"ZVHomeRoot", "ZVArticleViewController"}));
+    EXPECT_EQ(stackNames(), (std::vector<std::string>{"ZVHomeRoot", "Article"}));
     EXPECT_NE(nav->topViewController(), first.get());
 
     auto second = std::dynamic_pointer_cast<TestScreen>(nav->topViewControllerShared());
-    second->navigateTo(std::make_shared<TestScreen>("ZVArticleViewController",
-                                                    "http://127.0.0.1:8089/6.0/article/40374/1/11?clearStack=false"));
+    second->navigateTo(std::make_shared<TestScreen>(
+        "Article", "http://127.0.0.1:8089/6.0/article/40374/1/11?clearStack=false", ZVScreenKind::Article));
     loop->drain();
     EXPECT_EQ(nav->viewControllers().size(), 3u);
 }

@@ -27,12 +27,12 @@ class PageLoadingTest : public ScreenTest {
 protected:
     // A parent on the stack and a child it is loading, as an article list is opened.
     // The favourites screen is one of the kinds whose failed loading the parent cleans up.
-    void openChild(const std::string& name = "Child") {
+    void openChild(ZVScreenKind kind = ZVScreenKind::Template) {
         parent = push("Parent");
-        child = std::make_shared<PushingScreen>(name, "http://127.0.0.1:8089/6.0/articles/40374/17");
+        child = std::make_shared<PushingScreen>("Child", "http://127.0.0.1:8089/6.0/articles/40374/17", kind);
         child->isDelayLoadingEnabled = true;
         child->setDelegate(parent.get());
-        (name == "Child" ? parent->articlesController : parent->favController) = child;
+        (kind == ZVScreenKind::Favorites ? parent->favController : parent->articlesController) = child;
         parent->stillLoading = true;
         parent->view().setUserInteractionEnabled(false);
         child->view();
@@ -86,7 +86,7 @@ TEST_F(PageLoadingTest, ATimedOutPageWithoutTheSettingShowsWhyAndTheParentDropsI
         platform::Reachability::setForcedStatus(c.online ? platform::ReachableViaWiFiNetwork : platform::NotReachable);
         app().setIsReachable(c.online);
         app().setIsViewAddedToWindow(c.launched);
-        openChild("ZVFavoriteViewController");
+        openChild(ZVScreenKind::Favorites);
         child->loadTimeExpiredForPage(child->page.get());
         loop->drain();
         const auto alerts = AlertView::visibleAlerts();

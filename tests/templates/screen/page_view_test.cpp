@@ -18,7 +18,7 @@ using platform::Json;
 class PagedScreen : public ZVViewController {
 public:
     PagedScreen() : ZVViewController("Paged_iPad") {}
-    std::string className() const override { return "ZVFavoriteViewController"; }
+    ZVScreenKind screenKind() const override { return ZVScreenKind::Favorites; }
     ZVNewsArticleView* currentArticleView() const override { return pageView.get(); }
     ZVViewController* delegate() const override { return parent; }
     void setDelegate(ZVViewController* screen) override { parent = screen; }

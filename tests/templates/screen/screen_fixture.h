@@ -1,8 +1,10 @@
 #pragma once
 // A headless world for template screens: a manual main loop in virtual time, a throwaway home,
 // fresh application delegate, settings and content model, and the application's navigation
-// controller. TestScreen is a template screen whose current page is a headless web view and
-// whose class name a test chooses (the screen kinds that navigation tells apart by name).
+// controller. TestScreen is a template screen whose current page is a headless web view, whose
+// class name a test chooses (for the stack it expects) and whose kind a test chooses (standing in
+// for screens of kinds that this build does not make yet); it answers the capabilities of its
+// kind as the screens of that kind do.
 
 #include <gtest/gtest.h>
 
@@ -29,12 +31,19 @@
 
 class TestScreen : public ZVViewController {
 public:
-    explicit TestScreen(std::string name = "TestScreen", std::string url = "")
-        : ZVViewController(name + "_iPad"), name_(std::move(name)) {
+    explicit TestScreen(std::string name = "TestScreen", std::string url = "",
+                        ZVScreenKind kind = ZVScreenKind::Template)
+        : ZVViewController(name + "_iPad"), name_(std::move(name)), kind_(kind) {
         if (!url.empty()) setWebRequest(platform::UrlRequest(platform::Url(url)));
         page = std::make_shared<platform::HeadlessWebView>();
     }
     std::string className() const override { return name_; }
+    ZVScreenKind screenKind() const override { return kind_; }
+    bool clearsStackOnPush() const override {
+        return kind_ == ZVScreenKind::Home || kind_ == ZVScreenKind::Articles || kind_ == ZVScreenKind::Search ||
+               kind_ == ZVScreenKind::Favorites;
+    }
+    bool reloadsRequestWhenReturnedTo() const override { return kind_ == ZVScreenKind::Favorites; }
     platform::WebView* currentPageWebView() const override { return page.get(); }
     ZVViewController* delegate() const override { return delegate_; }
     void setDelegate(ZVViewController* delegate) override { delegate_ = delegate; }
@@ -47,6 +56,7 @@ public:
 
 private:
     std::string name_;
+    ZVScreenKind kind_;
     ZVViewController* delegate_ = nullptr;
 };
 

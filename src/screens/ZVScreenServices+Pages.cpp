@@ -1,0 +1,96 @@
+// The services of templates/ZVScreenServices.h that act on the views of this folder: the page
+// views and their web pages, the content model's toolbar pages, the side section menu and the
+// popovers. They live here, with those views, so that the template screens never name them.
+
+#include "templates/ZVScreenServices.h"
+
+#include "appshell/Zelvo_IPadAppDelegate.h"
+#include "core/ZVDataSourceManager.h"
+#include "core/ZVUtilities.h"
+#include "screens/ZVCustomPopover.h"
+#include "screens/ZVCustomWebPage.h"
+#include "screens/ZVNewsArticleView.h"
+#include "screens/ZVPopoverController.h"
+#include "screens/ZVSectionViewController.h"
+
+namespace zvscreens {
+
+// ---- page views and web pages -------------------------------------------------------------------
+
+platform::WebView* webViewOfPageView(const ZVNewsArticleView* page) { return page ? page->pageWebView() : nullptr; }
+
+std::string templateNameOfPageView(const ZVNewsArticleView* page) { return page ? page->templateName() : std::string(); }
+
+int templateTypeOfPageView(const ZVNewsArticleView* page) { return page ? page->templateType() : 0; }
+
+int64_t indexOfPageView(const ZVNewsArticleView* page) { return page ? static_cast<int64_t>(page->index) : 0; }
+
+ZVCustomWebPage* webPageOf(const platform::WebView* webView) {
+    return webView ? ZVCustomWebPage::pageOf(webView) : nullptr;
+}
+
+std::string templateNameOfWebPage(const ZVCustomWebPage* page) { return page ? page->templateName : std::string(); }
+
+bool webPageReportedFinish(const ZVCustomWebPage& page) { return page.isAppsURLFinishCalled; }
+
+bool webPageOwesFinishCallback(const ZVCustomWebPage& page) { return page.needToExecuteCallBack; }
+
+void setWebPageOwesFinishCallback(ZVCustomWebPage& page, bool owes) { page.needToExecuteCallBack = owes; }
+
+void destroyWebPageLoadTimer(ZVCustomWebPage& page) { page.destroyPageLoadTimer(); }
+
+void registerWebPageForToolbarEvents(ZVCustomWebPage& page) { page.registerToolBarsForEvents(); }
+
+std::string runScriptInWebPage(ZVCustomWebPage& page, const std::string& script) {
+    return page.stringByEvaluatingJavaScript(script);
+}
+
+// ---- toolbar pages ------------------------------------------------------------------------------
+
+namespace {
+
+std::vector<std::shared_ptr<ZVCustomWebPage>> toolbarPages() {
+    auto& manager = ZVDataSourceManager::sharedInstance();
+    return {manager.getToolBarPage(), manager.getBottomToolBarPage()};
+}
+
+}  // namespace
+
+void hideToolbar(bool hide) {
+    for (const auto& page : toolbarPages()) {
+        if (!page) continue;
+        page->setHidden(hide);
+        page->setAlpha(hide ? 0.0 : 1.0);
+    }
+}
+
+void enableToolbarPages() {
+    for (const auto& page : toolbarPages())
+        if (page) page->setUserInteractionEnabled(true);
+}
+
+// ---- section menu -------------------------------------------------------------------------------
+
+bool isSectionMenu(const platform::ViewController* screen) {
+    return dynamic_cast<const ZVSectionViewController*>(screen) != nullptr;
+}
+
+void closeSectionMenuAnimated(bool /*animated*/) {
+    if (auto menu = ZVUtilities::getAppDelegate().sectionViewController()) menu->setIsOpen(false);
+}
+
+bool isSectionMenuOpen() {
+    auto menu = ZVUtilities::getAppDelegate().sectionViewController();
+    return menu && menu->isOpen();
+}
+
+// ---- popovers -----------------------------------------------------------------------------------
+
+void dismissWindowPopover(ZVPopoverController& popover) { popover.dismissPopoverView(); }
+
+void removeScreenPopover(ZVCustomPopover& popover, bool markClosed) {
+    if (popover.isViewLoaded()) popover.view().removeFromSuperview();
+    if (markClosed) popover.isPopOverPresented = false;
+}
+
+}  // namespace zvscreens

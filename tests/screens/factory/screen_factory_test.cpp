@@ -1,0 +1,93 @@
+// The screen factory: each kind of this build makes its screen, with the interface file of its
+// class and the capabilities the base screen asks of it; a kind or class name that has no line
+// makes nothing and says so in the log.
+
+#include <gtest/gtest.h>
+
+#include "support/ProcessState.h"
+
+#include "platform/Log.h"
+#include "platform/MainLoop.h"
+#include "platform/Paths.h"
+#include "screens/ZVScreenFactory.h"
+#include "templates/ZVBridgeRouteTable.h"
+#include "templates/ZVViewController.h"
+
+#include <memory>
+#include <string>
+
+namespace {
+
+class ScreenFactoryTest : public ::testing::Test {
+protected:
+    void SetUp() override { zvtest::resetProcessState(loop, home); }
+    void TearDown() override { loop->drain(); }
+
+    std::shared_ptr<platform::ManualMainLoop> loop;
+    std::unique_ptr<platform::TemporaryHome> home;
+};
+
+TEST_F(ScreenFactoryTest, EachKindMakesItsScreenWithItsCapabilities) {
+    struct Case {
+        ZVScreenKind kind;
+        std::string className;
+        bool clearsStack;
+        // Bridge commands the screen takes itself after the router, and one it leaves alone.
+        std::vector<std::string> ownCommands;
+        std::string otherCommand;
+    };
+    const Case cases[] = {
+        {ZVScreenKind::Home, "ZVHomeViewController", true, {"http://appsurl/next", "http://appsurl/prev"},
+         "http://appsurl/finished"},
+        {ZVScreenKind::Articles, "ZVArticlesViewController", true,
+         {"http://appsurl/finished", "http://appsurl/fetch?page=2"}, "http://appsurl/next"},
+        {ZVScreenKind::General, "ZVGeneralViewController", false, {}, "http://appsurl/finished"},
+        {ZVScreenKind::Social, "ZVSocialViewController", false, {}, "http://appsurl/next"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.className);
+        // The templates' entry and the shell's entry by class name make the same screen.
+        for (const auto& screen : {makeScreenOfKind(c.kind), ZVScreenFactory::screenForClassName(c.className)}) {
+            ASSERT_NE(screen, nullptr);
+            EXPECT_EQ(screen->className(), c.className);
+            EXPECT_EQ(screen->screenKind(), c.kind);
+            EXPECT_EQ(screen->nibName(), c.className + "_iPad");
+            EXPECT_EQ(screen->clearsStackOnPush(), c.clearsStack);
+            EXPECT_FALSE(screen->reloadsRequestWhenReturnedTo());
+            EXPECT_TRUE(screen->followsPageToolbarSettings());
+            // The route table's screen commands, found by the screen's kind.
+            for (const std::string& command : c.ownCommands)
+                EXPECT_TRUE(ZVBridgeRouteTable::screenTakesCommandAfterRouter(*screen, command)) << command;
+            EXPECT_FALSE(ZVBridgeRouteTable::screenTakesCommandAfterRouter(*screen, c.otherCommand));
+        }
+    }
+    // Every call makes a new screen.
+    EXPECT_NE(makeScreenOfKind(ZVScreenKind::Home), makeScreenOfKind(ZVScreenKind::Home));
+}
+
+TEST_F(ScreenFactoryTest, AKindOrClassNameWithoutALineMakesNoScreenAndSaysSo) {
+    platform::LogCapture log;
+    const struct {
+        ZVScreenKind kind;
+        const char* line;
+    } missing[] = {
+        {ZVScreenKind::Template, "[APP_STATE] the template screen is not part of this build"},
+        {ZVScreenKind::Article, "[APP_STATE] the article screen is not part of this build"},
+        {ZVScreenKind::Search, "[APP_STATE] the search screen is not part of this build"},
+        {ZVScreenKind::Favorites, "[APP_STATE] the favourites screen is not part of this build"},
+        {ZVScreenKind::Sections, "[APP_STATE] the sections screen is not part of this build"},
+    };
+    for (const auto& m : missing) {
+        log.clear();
+        EXPECT_EQ(makeScreenOfKind(m.kind), nullptr);
+        ASSERT_EQ(log.lines().size(), 1u);
+        EXPECT_TRUE(log.contains(m.line)) << log.lines()[0];
+    }
+    for (const char* name : {"ZVArticleViewController", "", "ZVViewController"}) {
+        log.clear();
+        EXPECT_EQ(ZVScreenFactory::screenForClassName(name), nullptr);
+        EXPECT_TRUE(log.contains(std::string("[APP_STATE] the screen ") + name + " is not part of this build"));
+    }
+}
+
+}  // namespace
