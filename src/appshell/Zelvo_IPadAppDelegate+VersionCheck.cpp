@@ -255,7 +255,8 @@ bool Zelvo_IPadAppDelegate::isNeedToClearTheCachedTemplate() {
     std::string base = ZVDomainURL.value();
     if (!base.empty() && base.back() == '/') base.pop_back();
     const std::string url = base + "/cache/status/" + ZVUtilities::getNetId().value_or(std::string()) + "/4";
-    const auto result = platform::HttpClient::shared().send(platform::UrlRequest::withString(url));
+    const auto result =
+        platform::HttpClient::shared().send(platform::UrlRequest::withString(url).setKind(platform::RequestKind::Status));
     if (!result.ok() || result.statusCode() < 200 || result.statusCode() >= 300) return false;
     auto stored = defaults().stringForKey(kCachedTemplateTimeStamp);
     return !stored || *stored != result.data;
