@@ -37,8 +37,8 @@ RequestLimits limitsForRequestKind(RequestKind kind) {
     switch (kind) {
         case RequestKind::Settings: return {4 * kMegabyte, 15};
         case RequestKind::Status: return {16 * kMegabyte, 15};
-        case RequestKind::ContentJson: return {128 * kMegabyte, 120};
-        case RequestKind::Template: return {32 * kMegabyte, 120};
+        case RequestKind::ContentJson: return {128 * kMegabyte, 300};
+        case RequestKind::Template: return {32 * kMegabyte, 300};
         case RequestKind::Resource: return {64 * kMegabyte, 300};
         case RequestKind::Image: return {64 * kMegabyte, 300};
         case RequestKind::Document: return {4096 * kMegabyte, 3600};
