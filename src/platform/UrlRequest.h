@@ -72,9 +72,9 @@ enum class RequestKind {
 };
 
 struct RequestLimits {
-    // Most body bytes kept (after gzip/deflate decoding); more fails the load (-1).
+    // Most body bytes kept (after gzip/deflate decoding); more fails the load (-1). 0: no limit.
     long long maximumBodyBytes;
-    // Most seconds the whole load may take, redirects included; more fails it (-1001).
+    // Most seconds the whole load may take, redirects included; more fails it (-1001). 0: none.
     double deadlineInterval;
 };
 
