@@ -201,6 +201,7 @@ platform::ViewController* windowRoot() {
 std::optional<std::string> unreachableReason(const std::string& server) {
     platform::UrlRequest request = platform::UrlRequest::withString(server);
     request.timeoutInterval = 5;
+    request.setKind(platform::RequestKind::Settings);
     const platform::HttpResult result = platform::HttpClient::shared().send(request);
     if (result.ok()) return std::nullopt;
     return "server unreachable: " + server + " (" + result.error->localizedDescription() +

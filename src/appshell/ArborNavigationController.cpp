@@ -331,7 +331,8 @@ void ArborNavigationController::setHeaderlink(const std::string& link) {
     }
     std::weak_ptr<platform::ViewController> weak = weak_from_this();
     platform::DispatchQueue::global().async([weak, link] {
-        const platform::HttpResult result = platform::HttpClient::shared().send(platform::UrlRequest::withString(link));
+        const platform::HttpResult result =
+            platform::HttpClient::shared().send(platform::UrlRequest::withString(link).setKind(platform::RequestKind::Image));
         // Only a real answer becomes the header image; an error page never does.
         std::string bytes;
         if (result.ok() && result.statusCode() == 200) {

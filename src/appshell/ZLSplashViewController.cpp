@@ -225,7 +225,8 @@ void ZLSplashViewController::downloadAdLogo() {
 void ZLSplashViewController::getAdLogoImageForURL(const std::string& url) {
     std::weak_ptr<platform::ViewController> weak = weak_from_this();
     platform::DispatchQueue::global().async([weak, url] {
-        const platform::HttpResult result = platform::HttpClient::shared().send(platform::UrlRequest::withString(url));
+        const platform::HttpResult result =
+            platform::HttpClient::shared().send(platform::UrlRequest::withString(url).setKind(platform::RequestKind::Image));
         std::optional<platform::Image> image;
         // Only an image answered with success is shown and kept; an error page never is.
         if (result.ok() && result.statusCode() == 200) image = platform::Image::withData(result.data);
@@ -301,6 +302,7 @@ void ZLSplashViewController::afterAnimationProceed() { view().setOpaque(true); }
 std::optional<platform::Image> ZLSplashViewController::downloadSplashImage(const std::string& url) {
     platform::UrlRequest request = platform::UrlRequest::withString(url);
     request.timeoutInterval = ZVAppSettingsManager::sharedInstance().getRequestTimeOutTime();
+    request.setKind(platform::RequestKind::Image);
     const platform::HttpResult result = platform::HttpClient::shared().send(request);
     if (!result.ok() || result.statusCode() != 200) return std::nullopt;
     return platform::Image::withData(result.data);

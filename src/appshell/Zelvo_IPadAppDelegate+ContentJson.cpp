@@ -293,7 +293,8 @@ void Zelvo_IPadAppDelegate::fetchPrefetchList(const std::vector<std::string>& id
     platform::DispatchQueue::global(platform::DispatchQueue::Priority::High).async([self, screen, urls] {
         for (const auto& [url, id] : urls) {
             // The platform's content calls are POSTs with the request context, as every other.
-            const platform::UrlRequest request = ZVPlatformRequest::platformPost(url, ZVPlatformRequest::requestTimeout());
+            const platform::UrlRequest request = ZVPlatformRequest::platformPost(url, ZVPlatformRequest::requestTimeout())
+                                                     .setKind(platform::RequestKind::ContentJson);
             const platform::HttpResult result = platform::HttpClient::shared().send(request);
             // An error page is nothing read.
             const bool read = result.ok() && ZVPlatformRequest::isSuccessStatus(result.statusCode()) && !result.data.empty();

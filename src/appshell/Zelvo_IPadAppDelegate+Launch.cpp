@@ -508,6 +508,7 @@ bool Zelvo_IPadAppDelegate::isAccessTokenExpired() {
     }
     platform::UrlRequest request = platform::UrlRequest::withString(ZVEndpoints::current().signedInProfile(host));
     request.timeoutInterval = 10;
+    request.setKind(platform::RequestKind::Settings);
     if (auto provider = ZVUtilities::getOAuthProviderInfo(); provider && provider->is_object()) {
         const std::string token = platform::textForKey(*provider, "access_token");
         if (!token.empty()) request.allHTTPHeaderFields.set("Authorization", "Bearer " + token);

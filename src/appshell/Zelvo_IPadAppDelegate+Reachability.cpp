@@ -84,6 +84,7 @@ std::string Zelvo_IPadAppDelegate::deviceInformationURL() {
 void Zelvo_IPadAppDelegate::updateLocationInBackground() {
     platform::UrlRequest request = platform::UrlRequest::withString(deviceInformationURL());
     request.httpMethod = "POST";
+    request.setKind(platform::RequestKind::Settings);
     // The post carries the device id and the position: it goes to the platform's own servers only.
     if (!isPlatformHost(request.url)) {
         ZVLog("[APP_STATE] device information not sent: %s is not a platform server",

@@ -67,12 +67,7 @@ std::optional<std::string> kindKey(int type) { return ZVUtilities::getTemplateSt
 
 // Template bytes are used only when they are UTF-8 text.
 std::optional<std::string> utf8Text(const std::optional<std::string>& bytes) {
-    if (!bytes || bytes->empty()) return std::nullopt;
-    try {
-        (void)Json(*bytes).dump();
-    } catch (const Json::exception&) {
-        return std::nullopt;
-    }
+    if (!bytes || bytes->empty() || !platform::isValidUtf8(*bytes)) return std::nullopt;
     return bytes;
 }
 

@@ -255,7 +255,8 @@ void Zelvo_IPadAppDelegate::startDownloadedIssueDownload() {
 
 bool Zelvo_IPadAppDelegate::isNeedToClearTheCachedTemplate() {
     const std::string url = ZVEndpoints::current().templateStatusStamp();
-    const auto result = platform::HttpClient::shared().send(platform::UrlRequest::withString(url));
+    const auto result =
+        platform::HttpClient::shared().send(platform::UrlRequest::withString(url).setKind(platform::RequestKind::Status));
     if (!result.ok() || result.statusCode() < 200 || result.statusCode() >= 300) return false;
     auto stored = defaults().stringForKey(kCachedTemplateTimeStamp);
     return !stored || *stored != result.data;

@@ -41,15 +41,6 @@ std::optional<std::string> textOfEntryValue(const Json* value) {
     return value->get<std::string>();
 }
 
-// Template bytes are used only when they are UTF-8 text (the JSON writer checks it).
-bool isValidUtf8(const std::string& bytes) {
-    try {
-        (void)Json(bytes).dump();
-        return true;
-    } catch (const Json::exception&) {
-        return false;
-    }
-}
 
 }  // namespace
 
@@ -88,7 +79,7 @@ void ZVDataSourceManager::reloadTemplateDataSourceFromDisk() {
         for (const auto& name : *names) {
             if (!name.is_string()) continue;
             auto data = cache.getTemplateDataOfName(name.get<std::string>(), type);
-            if (!data || data->empty() || !isValidUtf8(*data)) continue;
+            if (!data || data->empty() || !platform::isValidUtf8(*data)) continue;
             setTemplateToDataSource(*data, type, name.get<std::string>());
         }
     }

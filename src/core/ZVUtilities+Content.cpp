@@ -403,6 +403,7 @@ std::optional<std::string> ZVUtilities::genarateZLShortURL(const std::string& lo
     request.httpMethod = "POST";
     request.setValueForHTTPHeaderField("application/json", "Content-Type");
     request.httpBody = *body;
+    request.setKind(platform::RequestKind::Settings);
     const auto result = platform::HttpClient::shared().send(request);
     if (!result.ok()) return std::nullopt;
     if (result.statusCode() != 200) {
@@ -424,7 +425,8 @@ std::optional<platform::Url> ZVUtilities::bitlyShortUrlFromLongUrl(const std::op
     if (refusedOnMainThread("URL shortening")) return std::nullopt;
     const std::string url = ZVBitlyAPIBaseURL.value() + "/v3/shorten" + "?format=txt&access_token=" +
                             ZVBitlyAccessToken.value() + "&longUrl=" + encodedURLString(*longURL);
-    const auto result = platform::HttpClient::shared().send(platform::UrlRequest::withString(url));
+    const auto result =
+        platform::HttpClient::shared().send(platform::UrlRequest::withString(url).setKind(platform::RequestKind::Settings));
     if (!result.ok() || result.data.empty()) return std::nullopt;
     if (result.statusCode() != 200) {
         // The answer of a refused request is an error text, not a link.

@@ -19,6 +19,7 @@ platform::UrlRequest GenericNWHandler::formServerRequest(const platform::UrlRequ
     platform::UrlRequest serverRequest(request.url);
     setAccessToken(serverRequest);
     serverRequest.httpMethod = "POST";
+    serverRequest.setKind(platform::RequestKind::ContentJson);
     serverRequest.setValueForHTTPHeaderField("application/json", "Content-Type");
     serverRequest.httpBody = GenericUtilities::httpBody(request, urlMapping);
     return serverRequest;

@@ -240,8 +240,9 @@ void LocalSubstitutionCache::downloadOriginalImageFromUrl(const Json& imageInfo)
     const std::string url = platform::textForKey(imageInfo, kOriginalImageUrl);
     const std::string path = platform::textForKey(imageInfo, kOriginalImageFilePath);
     opQueue()->addOperationWithBlock([url, path, imageInfo] {
-        const platform::UrlRequest request(platform::Url(url), platform::UrlRequestCachePolicy::ReturnCacheDataElseLoad,
-                                           kOriginalImageTimeout);
+        platform::UrlRequest request(platform::Url(url), platform::UrlRequestCachePolicy::ReturnCacheDataElseLoad,
+                                     kOriginalImageTimeout);
+        request.setKind(platform::RequestKind::Image);
         const platform::HttpResult result = platform::HttpClient::shared().send(request);
         // A failed download is dropped; the next page load tries again.
         if (!result.ok() || result.data.empty() || result.statusCode() < 200 || result.statusCode() > 299) {

@@ -13,6 +13,7 @@ void ZVAdJsonDownloader::main() {
     ZVOperation::main();
     platform::UrlRequest request(platform::Url(url), platform::UrlRequestCachePolicy::ReloadIgnoringLocalCacheData,
                                  ZVPlatformRequest::requestTimeout());
+    request.setKind(platform::RequestKind::ContentJson);
     startConnection(std::move(request));
     setIsFinishedOperation(true);
 }

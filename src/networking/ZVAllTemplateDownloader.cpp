@@ -29,6 +29,7 @@ void ZVAllTemplateDownloader::main() {
 void ZVAllTemplateDownloader::loadRequest() {
     auto request = ZVPlatformRequest::platformPost(dataURL(), ZVPlatformRequest::requestTimeout());
     request.allHTTPHeaderFields.set("Accept-Encoding", "gzip");
+    request.setKind(platform::RequestKind::Template);
     startConnection(std::move(request));
 }
 

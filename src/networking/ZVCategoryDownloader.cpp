@@ -49,7 +49,8 @@ void ZVCategoryDownloaderCalls::install(ZVCategoryDownloaderCalls calls) {
 void ZVCategoryDownloaderCalls::reset() { install({}); }
 
 platform::HttpResult sendContentRequest(const std::string& url, const platform::Operation& operation) {
-    const auto request = ZVPlatformRequest::platformPost(url, ZVPlatformRequest::requestTimeout());
+    const auto request = ZVPlatformRequest::platformPost(url, ZVPlatformRequest::requestTimeout())
+                             .setKind(platform::RequestKind::ContentJson);
     platform::SendOptions options;
     options.isCancelled = [&operation] { return operation.isCancelled(); };
     return platform::HttpClient::shared().send(request, options);

@@ -49,6 +49,7 @@ std::string cacheStatusURL() { return ZVEndpoints::current().cacheStatus(); }
 
 platform::UrlRequest cacheStatusRequest(const std::string& url, double timeout) {
     platform::UrlRequest request = ZVPlatformRequest::platformPost(url, timeout);
+    request.setKind(platform::RequestKind::Status);
     request.addValueForHTTPHeaderField(UIDevice::deviceUniqueIdentifier(), "ZL_DEVICE_ID");
     return request;
 }
@@ -219,7 +220,8 @@ void ZVDataSource::setMessagesDict(Json table) {
 
 void ZVDataSource::requestAppSettings() {
     const std::string url = appSettingsURL();
-    const platform::UrlRequest request = ZVPlatformRequest::platformPost(url, kAppSettingsTimeout);
+    const platform::UrlRequest request =
+        ZVPlatformRequest::platformPost(url, kAppSettingsTimeout).setKind(platform::RequestKind::Settings);
     ZVLog("[NETWORK_STATE] Request for AppSettings: %s", url.c_str());
     auto& delegate = ZVUtilities::getAppDelegate();
 
@@ -304,8 +306,9 @@ Json labelsOf(const std::string& bytes) {
 void ZVDataSource::requestLocalizationData() {
     const auto url = localizationURL();
     if (!url) return;
-    const platform::UrlRequest request(platform::Url(*url), platform::UrlRequestCachePolicy::ReloadIgnoringLocalCacheData,
-                                       ZVPlatformRequest::requestTimeout());
+    platform::UrlRequest request(platform::Url(*url), platform::UrlRequestCachePolicy::ReloadIgnoringLocalCacheData,
+                                 ZVPlatformRequest::requestTimeout());
+    request.setKind(platform::RequestKind::Settings);
     const platform::HttpResult result = URLLoadingSystem::sendSynchronousRequest(request);
     std::optional<std::string> bytes;
     if (acceptedObject(result, isMessageTable)) {

@@ -356,6 +356,7 @@ std::optional<Json> ZVDataSource::getSyncronousArticleJson(const std::string& ar
     const std::string url = ZVEndpoints::current().article(categoryId, articleId);
     auto request = ZVPlatformRequest::platformPost(url, ZVPlatformRequest::requestTimeout());
     request.cachePolicy = platform::UrlRequestCachePolicy::UseProtocolCachePolicy;
+    request.setKind(platform::RequestKind::ContentJson);
     const auto result = platform::HttpClient::shared().send(request);
     if (!result.ok()) {
         ZVLog("[NETWORK_STATE] Article %s not fetched: %s", articleId.c_str(),
@@ -404,6 +405,7 @@ void ZVDataSource::jsonDidFinish(ZVJsonDownloader& operation) {
 bool ZVDataSource::isNetworkReachable() {
     platform::UrlRequest request(platform::Url(reachabilityProbeURL()),
                                  platform::UrlRequestCachePolicy::ReloadIgnoringLocalCacheData, kProbeTimeout);
+    request.setKind(platform::RequestKind::Settings);
     const auto result = platform::HttpClient::shared().send(request);
     return result.ok();
 }

@@ -12,6 +12,7 @@ void ZVJsonDownloader::main() {
     const double timeout =
         isFetchAllRequest ? ZVPlatformRequest::fetchAllRequestTimeout() : ZVPlatformRequest::requestTimeout();
     auto request = ZVPlatformRequest::platformPost(url, timeout);
+    request.setKind(platform::RequestKind::ContentJson);
     ZVLog("[NETWORK_STATE] Request made for URL - %s", url.c_str());
     startConnection(std::move(request));
     setIsFinishedOperation(true);

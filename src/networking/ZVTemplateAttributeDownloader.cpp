@@ -294,6 +294,7 @@ bool ZVTemplateAttributeDownloader::downloadAttributeOfPaths(const Json& list) {
         ZVLog("[RESOURCE_BG_CACHE_STATE] caching request made for %s", url.c_str());
         platform::UrlRequest request(platform::Url(url), platform::UrlRequestCachePolicy::ReloadIgnoringLocalCacheData,
                                      kResourceRequestTimeout);
+        request.setKind(platform::RequestKind::Resource);
         platform::SendOptions options;
         options.isCancelled = [this] { return isCancelled(); };
         const auto result = platform::HttpClient::shared().send(request, options);

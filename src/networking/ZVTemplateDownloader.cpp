@@ -45,7 +45,8 @@ std::optional<std::string> ZVTemplateDownloader::getTemplateNameOfType(int type)
     const auto name = templateKindName(type);
     if (!name) return std::nullopt;
     const std::string url = ZVEndpoints::current().singleKindTemplateNames(*name);
-    const platform::UrlRequest request{platform::Url(url)};  // plain request: default caching, 60 s
+    platform::UrlRequest request{platform::Url(url)};  // plain request: default caching, 60 s
+    request.setKind(platform::RequestKind::Template);
     const auto result = platform::HttpClient::shared().send(request);
     if (!result.ok()) {
         ZVLog("[NETWORK_STATE] Template names of %s not fetched: %s", name->c_str(),
@@ -89,7 +90,8 @@ void ZVTemplateDownloader::main() {
         }
         templateName = *name;
     }
-    startConnection(ZVPlatformRequest::platformPost(url, ZVPlatformRequest::requestTimeout()));
+    startConnection(ZVPlatformRequest::platformPost(url, ZVPlatformRequest::requestTimeout())
+                        .setKind(platform::RequestKind::Template));
     setIsFinishedOperation(true);
 }
 

@@ -1,5 +1,6 @@
 #include "platform/Bundle.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <plist/plist.h>
@@ -20,9 +21,125 @@ struct PlistDeleter {
 using PlistPtr = std::unique_ptr<void, PlistDeleter>;
 
 constexpr long long kSecondsFrom1970To2001 = 978307200;
+// Deepest nesting of arrays and dictionaries read from a property list.
+constexpr size_t kMaximumPlistDepth = 200;
+// Most values a binary property list may make (objects it refers to from several places count
+// once for every place).
+constexpr uint64_t kMaximumPlistValues = 1000000;
 
-Json plistToJson(plist_t node, int depth) {
-    if (!node || depth > 200) return nullptr;
+// Checks a binary property list before libplist sees it: libplist aborts the process on a
+// dictionary key holding a NUL character, and takes time growing with the square of the nesting
+// depth. Answers the reason the list is refused, nullopt when it may be handed over. Only the
+// structure is read here (offset table, containers, key texts); libplist checks the rest.
+std::optional<std::string> binaryPlistProblem(std::string_view bytes) {
+    const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
+    const size_t size = bytes.size();
+    constexpr size_t kHeader = 8, kTrailer = 32;
+    if (size < kHeader + kTrailer) return "binary property list too short";
+    auto readInt = [&](size_t at, size_t width) {
+        uint64_t v = 0;
+        for (size_t i = 0; i < width; ++i) v = (v << 8) | b[at + i];
+        return v;
+    };
+    const size_t trailer = size - kTrailer;
+    const size_t offsetWidth = b[trailer + 6], refWidth = b[trailer + 7];
+    const uint64_t count = readInt(trailer + 8, 8), top = readInt(trailer + 16, 8), table = readInt(trailer + 24, 8);
+    if (offsetWidth < 1 || offsetWidth > 8 || refWidth < 1 || refWidth > 8) return "bad integer sizes";
+    if (count == 0 || top >= count || table < kHeader || table > trailer || count > (trailer - table) / offsetWidth)
+        return "bad offset table";
+
+    struct Object {
+        size_t refs = 0;     // where its references start (containers)
+        uint64_t keys = 0;   // dictionaries: number of keys; arrays and sets: number of members
+        bool isDict = false;
+        bool isContainer = false;
+        bool hasNul = false;  // texts holding a NUL character
+    };
+    std::vector<Object> objects(count);
+    for (uint64_t i = 0; i < count; ++i) {
+        const uint64_t at = readInt(table + i * offsetWidth, offsetWidth);
+        if (at < kHeader || at >= table) return "object outside the object area";
+        const unsigned type = b[at] >> 4;
+        uint64_t length = b[at] & 0x0F;
+        size_t start = at + 1;
+        if ((type >= 0x5 && type <= 0x7) || type == 0xA || type == 0xC || type == 0xD) {
+            if (length == 0x0F) {  // the length follows as an integer object
+                if (start >= table || (b[start] >> 4) != 0x1 || (b[start] & 0x0F) > 3) return "bad length";
+                const size_t width = size_t{1} << (b[start] & 0x0F);
+                if (start + 1 + width > table) return "bad length";
+                length = readInt(start + 1, width);
+                start += 1 + width;
+            }
+        } else {
+            continue;
+        }
+        Object& o = objects[i];
+        if (type >= 0x5 && type <= 0x7) {
+            const uint64_t unit = type == 0x6 ? 2 : 1;
+            if (length > (table - start) / unit) return "text outside the object area";
+            for (uint64_t k = 0; k < length && !o.hasNul; ++k)
+                o.hasNul = unit == 1 ? b[start + k] == 0 : (b[start + 2 * k] == 0 && b[start + 2 * k + 1] == 0);
+            continue;
+        }
+        o.isContainer = true;
+        o.isDict = type == 0xD;
+        o.keys = length;
+        o.refs = start;
+        const uint64_t refs = o.isDict ? 2 : 1;
+        if (length > (table - start) / refWidth / refs) return "container outside the object area";
+    }
+    auto ref = [&](const Object& o, uint64_t k) { return readInt(o.refs + k * refWidth, refWidth); };
+    // Depth first from the top object, each object once, with the height and the number of values
+    // each object makes once shared objects are copied to every place that refers to them: too
+    // deep, too many values, a cycle, a bad reference or a key with a NUL refuses the list.
+    enum : unsigned char { kNew, kOpen, kDone };
+    std::vector<unsigned char> state(count, kNew);
+    std::vector<uint32_t> height(count, 0);
+    std::vector<uint64_t> values(count, 0);
+    struct Step {
+        uint64_t object;
+        uint64_t next;  // next reference to follow
+    };
+    std::vector<Step> path{{top, 0}};
+    state[top] = kOpen;
+    while (!path.empty()) {
+        Step& step = path.back();
+        const Object& o = objects[step.object];
+        const uint64_t total = o.isContainer ? o.keys * (o.isDict ? 2 : 1) : 0;
+        if (step.next == total) {
+            uint32_t below = 0;
+            uint64_t made = 1;
+            for (uint64_t k = 0; k < total; ++k) {
+                const uint64_t child = ref(o, k);
+                below = std::max(below, height[child]);
+                made = std::min(made + values[child], kMaximumPlistValues + 1);
+            }
+            if (made > kMaximumPlistValues) return "more than " + std::to_string(kMaximumPlistValues) + " values";
+            height[step.object] = below + 1;
+            values[step.object] = made;
+            state[step.object] = kDone;
+            path.pop_back();
+            continue;
+        }
+        const bool isKey = o.isDict && step.next < o.keys;
+        const uint64_t child = ref(o, step.next++);
+        if (child >= count) return "reference to no object";
+        if (isKey && objects[child].hasNul) return "a dictionary key holds a NUL character";
+        if (state[child] == kOpen) return "a container holds itself";
+        if (state[child] == kDone) {
+            if (path.size() + height[child] > kMaximumPlistDepth)
+                return "nested deeper than " + std::to_string(kMaximumPlistDepth);
+            continue;
+        }
+        if (path.size() >= kMaximumPlistDepth) return "nested deeper than " + std::to_string(kMaximumPlistDepth);
+        state[child] = kOpen;
+        path.push_back({child, 0});
+    }
+    return std::nullopt;
+}
+
+Json plistToJson(plist_t node, size_t depth) {
+    if (!node || depth > kMaximumPlistDepth) return nullptr;
     switch (plist_get_node_type(node)) {
         case PLIST_BOOLEAN: {
             uint8_t b = 0;
@@ -484,6 +601,8 @@ std::optional<Json> Bundle::propertyListFromData(std::string_view bytes, Error* 
     };
     if (bytes.empty()) return fail("empty property list");
     if (bytes.size() > UINT32_MAX) return fail("property list too large");
+    if (bytes.substr(0, 6) == "bplist")
+        if (auto problem = binaryPlistProblem(bytes)) return fail("malformed property list: " + *problem);
     plist_t raw = nullptr;
     plist_from_memory(bytes.data(), static_cast<uint32_t>(bytes.size()), &raw);
     PlistPtr root(raw);

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -173,6 +174,11 @@ struct Hop {
     bool fileFailed = false;
     long long received = 0;
     long long expected = -1;
+    // The request's body limit, and whether the answer went past it.
+    long long maximumBodyBytes = 0;
+    bool tooLarge = false;
+    // When the whole load must be over (redirects included).
+    Clock::time_point deadline = Clock::time_point::max();
     Clock::time_point lastActivity = Clock::now();
     curl_off_t lastUp = 0, lastDown = 0;
     std::string callbackError;
@@ -236,6 +242,11 @@ size_t readHeaderLine(Hop& hop, char* data, size_t n) {
 size_t readBody(Hop& hop, char* data, size_t n) {
     hop.lastActivity = Clock::now();
     if (hop.fileFailed) return 0;
+    // Counted after decoding: a small compressed answer cannot inflate past the limit either.
+    if (hop.maximumBodyBytes > 0 && hop.received + static_cast<long long>(n) > hop.maximumBodyBytes) {
+        hop.tooLarge = true;
+        return 0;
+    }
     if (hop.file) {
         if (!hop.file->write(data, n)) {
             hop.fileFailed = true;
@@ -264,7 +275,7 @@ bool isCancelled(const SendOptions& options) {
     return (options.cancelFlag && options.cancelFlag->load()) || (options.isCancelled && options.isCancelled());
 }
 
-enum class Outcome { Done, Cancelled, TimedOut };
+enum class Outcome { Done, Cancelled, TimedOut, TooLarge };
 
 struct CurlHandles {
     CURL* easy = curl_easy_init();
@@ -289,6 +300,9 @@ CURLcode perform(const UrlRequest& request, const std::optional<std::string>& co
     char errorBuffer[CURL_ERROR_SIZE] = {0};
     CURL* e = h.easy;
     const auto timeoutMs = static_cast<long>(request.timeoutInterval > 0 ? request.timeoutInterval * 1000 : 60000);
+    const auto untilDeadline =
+        std::chrono::duration_cast<std::chrono::milliseconds>(hop.deadline - Clock::now()).count();
+    const long connectMs = std::max(1L, static_cast<long>(std::min<long long>(timeoutMs, untilDeadline)));
 
     curl_easy_setopt(e, CURLOPT_URL, request.url.absoluteString().c_str());
     curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -297,7 +311,7 @@ CURLcode perform(const UrlRequest& request, const std::optional<std::string>& co
     curl_easy_setopt(e, CURLOPT_ERRORBUFFER, errorBuffer);
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);  // always: there is no way to turn these off
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, timeoutMs);
+    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, connectMs);
     curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "gzip, deflate");
     curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, onHeader);
     curl_easy_setopt(e, CURLOPT_HEADERDATA, &hop);
@@ -348,9 +362,17 @@ CURLcode perform(const UrlRequest& request, const std::optional<std::string>& co
             outcome = Outcome::Cancelled;
             return CURLE_ABORTED_BY_CALLBACK;
         }
-        if (Clock::now() - hop.lastActivity > std::chrono::milliseconds(timeoutMs)) {
+        const auto now = Clock::now();
+        if (now - hop.lastActivity > std::chrono::milliseconds(timeoutMs)) {
             outcome = Outcome::TimedOut;
             reason = "no progress for " + std::to_string(timeoutMs) + " ms";
+            return CURLE_OPERATION_TIMEDOUT;
+        }
+        if (now > hop.deadline) {
+            outcome = Outcome::TimedOut;
+            char seconds[32];
+            std::snprintf(seconds, sizeof seconds, "%g", request.deadlineInterval);
+            reason = std::string("the whole load took longer than ") + seconds + " s";
             return CURLE_OPERATION_TIMEDOUT;
         }
     }
@@ -359,6 +381,12 @@ CURLcode perform(const UrlRequest& request, const std::optional<std::string>& co
     while (CURLMsg* msg = curl_multi_info_read(h.multi, &pending))
         if (msg->msg == CURLMSG_DONE && msg->easy_handle == e) result = msg->data.result;
     if (result == CURLE_OK && hop.fileFailed) result = CURLE_WRITE_ERROR;
+    if (hop.tooLarge) {
+        outcome = Outcome::TooLarge;
+        reason = "the answer is larger than the " + std::to_string(hop.maximumBodyBytes) + " bytes allowed for a " +
+                 requestKindName(request.kind) + " request";
+        return CURLE_WRITE_ERROR;
+    }
     if (!hop.callbackError.empty()) {
         reason = "a transfer callback failed: " + hop.callbackError;
         return CURLE_FUNCTION_NOT_FOUND;  // answered as "unknown"
@@ -370,6 +398,8 @@ CURLcode perform(const UrlRequest& request, const std::optional<std::string>& co
 bool isRedirect(int status) {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
+
+bool sameHost(const Url& a, const Url& b) { return lower(a.host().value_or("")) == lower(b.host().value_or("")); }
 
 bool sameOrigin(const Url& a, const Url& b) {
     return lower(a.scheme().value_or("")) == lower(b.scheme().value_or("")) &&
@@ -395,6 +425,10 @@ HttpResult HttpClient::send(const UrlRequest& request, const std::atomic<bool>& 
 
 HttpResult HttpClient::send(const UrlRequest& original, const SendOptions& options) const {
     const auto started = Clock::now();
+    const auto deadline = original.deadlineInterval > 0
+                              ? started + std::chrono::duration_cast<Clock::duration>(
+                                              std::chrono::duration<double>(original.deadlineInterval))
+                              : Clock::time_point::max();
     HttpResult result;
     UrlRequest request = original;
     auto fail = [&](long code, const std::string& description, const std::string& reason) {
@@ -421,6 +455,8 @@ HttpResult HttpClient::send(const UrlRequest& original, const SendOptions& optio
 
         Hop hop;
         hop.options = &options;
+        hop.maximumBodyBytes = request.maximumBodyBytes;
+        hop.deadline = deadline;
         std::optional<std::string> cookieHeader = useStore ? cookies_.cookieHeaderForUrl(url) : std::nullopt;
         Outcome outcome;
         std::string reason;
@@ -430,6 +466,7 @@ HttpResult HttpClient::send(const UrlRequest& original, const SendOptions& optio
         if (code != CURLE_OK) {
             Failure f = failureFor(code);
             if (outcome == Outcome::Cancelled) reason = "cancelled by the caller";
+            if (outcome == Outcome::TooLarge) return fail(URLErrorUnknown, "The answer is too large.", reason);
             return fail(f.code, f.description, reason);
         }
 
@@ -442,7 +479,17 @@ HttpResult HttpClient::send(const UrlRequest& original, const SendOptions& optio
                                 "more than " + std::to_string(kMaximumRedirects) + " redirects");
                 UrlRequest followed = request;
                 followed.url = Url(next.absoluteString());
-                if (hop.status == 303 || ((hop.status == 301 || hop.status == 302) && request.httpMethod == "POST")) {
+                const bool keepsMethod = hop.status == 307 || hop.status == 308;
+                const bool carriesBody = request.httpMethod != "GET" && request.httpMethod != "HEAD";
+                if (keepsMethod && carriesBody && !sameHost(url, followed.url)) {
+                    // The body was meant for this host: the redirect itself is the answer.
+                    ZVLog("[HTTP_CLIENT] %s %s: %d to another host not followed", request.httpMethod.c_str(),
+                          loggableUrl(url).c_str(), hop.status);
+                    result.response = UrlResponse(url, hop.status, std::move(hop.headers));
+                    result.data = std::move(hop.body);
+                    return result;
+                }
+                if (!keepsMethod) {
                     if (followed.httpMethod != "HEAD") followed.httpMethod = "GET";
                     followed.httpBody.clear();
                     followed.allHTTPHeaderFields.remove("Content-Type");

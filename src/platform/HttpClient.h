@@ -10,21 +10,27 @@
 // What the client does on every request:
 // - gzip and deflate answers are accepted and decoded;
 // - redirects (301, 302, 303, 307, 308) are followed, at most 10; the answer's URL is the final
-//   one; 301/302/303 turn a POST into a GET without body; an "Authorization" header is not
-//   carried to another host;
+//   one; 301/302/303 turn any method but HEAD into a GET without body; 307/308 keep the method
+//   and body, and a request that carries one (anything but GET and HEAD) is redirected only to
+//   the same host: a 307/308 to another host is then the answer itself (logged); an
+//   "Authorization" header is not carried to another host;
 // - TLS certificates and host names are always verified (there is no switch to turn that off);
 // - cookies of the shared `CookieStore` are sent and "Set-Cookie" answers stored, for every hop
 //   of a redirect, unless the request's `httpShouldHandleCookies` is false or it sets its own
 //   "Cookie" header;
 // - `timeoutInterval` is the longest wait without progress (connecting, sending or receiving),
-//   as on the platform: a slow but steady answer does not time out.
+//   as on the platform: a slow but steady answer does not time out; `deadlineInterval` bounds
+//   the whole load, redirects included, so a trickling answer does;
+// - at most `maximumBodyBytes` of body are taken, counted after decoding (in memory or to a file).
+// Both limits come with the request's kind (UrlRequest::setKind).
 //
 // Transport failures become `platform::Error` of domain "NSURLErrorDomain" (kURLErrorDomain):
 //   -1000 bad URL          the URL is invalid or has no host
 //   -1002 unsupported URL  a scheme other than http or https
 //   -1009 not connected    the host name cannot be resolved, or the connection is refused or
 //                          unreachable (the system treats all of these as "offline")
-//   -1001 timed out        no progress for `timeoutInterval` seconds (connect, send or receive)
+//   -1001 timed out        no progress for `timeoutInterval` seconds (connect, send or receive),
+//                          or the load still not over after `deadlineInterval` seconds
 //   -999  cancelled        the caller's cancel flag was raised (the transfer stops within
 //                          about 50 ms)
 //   -1005 connection lost  the server closed the connection before a complete answer: nothing
@@ -35,7 +41,8 @@
 //   -1202 untrusted certificate  the server's certificate or host name does not verify
 //   -1200 secure connection failed  any other TLS failure
 //   -3003 cannot write to file  the download destination cannot be written
-//   -1    unknown          anything else (also an onProgress callback that throws: the
+//   -1    unknown          an answer larger than `maximumBodyBytes` ("The answer is too large.");
+//                          anything else (also an onProgress callback that throws: the
 //                          transfer stops and the exception goes no further)
 // The error's userInfo holds "NSLocalizedDescription", "NSErrorFailingURLStringKey" (the URL
 // text) and "ZVTransportReason" (the transport's own message). Each failure writes one log

@@ -24,7 +24,42 @@ std::string lowerTrimmed(std::string_view s) {
     return out;
 }
 
+constexpr long long kMegabyte = 1024 * 1024;
+
 }  // namespace
+
+// ---- request kinds ------------------------------------------------------------------------------
+
+// Sizes are generous for what each kind really is (settings are a few kilobytes, a large
+// publication's content JSON a few megabytes). The settings and status deadlines together stay
+// below the launch's 40 s alert, so that a trickling server leaves time to start from the cache.
+RequestLimits limitsForRequestKind(RequestKind kind) {
+    switch (kind) {
+        case RequestKind::Settings: return {4 * kMegabyte, 15};
+        case RequestKind::Status: return {16 * kMegabyte, 15};
+        case RequestKind::ContentJson: return {128 * kMegabyte, 300};
+        case RequestKind::Template: return {32 * kMegabyte, 300};
+        case RequestKind::Resource: return {64 * kMegabyte, 300};
+        case RequestKind::Image: return {64 * kMegabyte, 300};
+        case RequestKind::Document: return {4096 * kMegabyte, 3600};
+        case RequestKind::Unspecified: break;
+    }
+    return {256 * kMegabyte, 600};
+}
+
+const char* requestKindName(RequestKind kind) {
+    switch (kind) {
+        case RequestKind::Settings: return "settings";
+        case RequestKind::Status: return "cache status";
+        case RequestKind::ContentJson: return "content JSON";
+        case RequestKind::Template: return "template";
+        case RequestKind::Resource: return "resource";
+        case RequestKind::Image: return "image";
+        case RequestKind::Document: return "document";
+        case RequestKind::Unspecified: break;
+    }
+    return "plain";
+}
 
 // ---- HttpHeaders ------------------------------------------------------------------------------
 

@@ -56,6 +56,33 @@ enum class UrlRequestCachePolicy : int {
 
 inline constexpr double kDefaultTimeoutInterval = 60.0;
 
+// What a request loads. The kind sets how large the answer may be and how long the whole load may
+// take (UrlRequest::maximumBodyBytes, deadlineInterval; the table is in UrlRequest.cpp), so that a
+// server, or anything on the path of a plain-http connection, cannot fill the memory or hold the
+// launch with an endless or trickling answer.
+enum class RequestKind {
+    Unspecified,  // anything else: web-view loads through the proxy, reachability probes, links
+    Settings,     // app settings, message table, sign-in gate, version check: small JSON
+    Status,       // the cache status
+    ContentJson,  // skeleton, category and article JSON, ads, generic backend answers
+    Template,     // one template or the all-templates answer
+    Resource,     // template resources: style sheets, scripts, fonts, icons
+    Image,        // pictures
+    Document,     // downloaded documents (to a file)
+};
+
+struct RequestLimits {
+    // Most body bytes kept (after gzip/deflate decoding); more fails the load (-1). 0: no limit.
+    long long maximumBodyBytes;
+    // Most seconds the whole load may take, redirects included; more fails it (-1001). 0: none.
+    double deadlineInterval;
+};
+
+// The limits of a request kind.
+RequestLimits limitsForRequestKind(RequestKind kind);
+// "settings", "cache status", … for log lines and error texts.
+const char* requestKindName(RequestKind kind);
+
 struct UrlRequest {
     UrlRequest() = default;
     explicit UrlRequest(Url u,
@@ -72,6 +99,10 @@ struct UrlRequest {
     UrlRequestCachePolicy cachePolicy = UrlRequestCachePolicy::UseProtocolCachePolicy;
     // Seconds without any progress after which the load fails with "timed out" (-1001).
     double timeoutInterval = kDefaultTimeoutInterval;
+    // What is loaded, and the limits that come with it (set together by setKind).
+    RequestKind kind = RequestKind::Unspecified;
+    long long maximumBodyBytes = limitsForRequestKind(RequestKind::Unspecified).maximumBodyBytes;
+    double deadlineInterval = limitsForRequestKind(RequestKind::Unspecified).deadlineInterval;
     // The page that this load belongs to (cookie policy "only from the main document's domain").
     std::optional<Url> mainDocumentUrl;
     // When false, the shared cookie store neither adds "Cookie" nor stores "Set-Cookie".
@@ -88,6 +119,14 @@ struct UrlRequest {
     }
     void addValueForHTTPHeaderField(std::string_view value, std::string_view field) {
         allHTTPHeaderFields.add(field, value);
+    }
+    // Sets the kind and its limits.
+    UrlRequest& setKind(RequestKind k) {
+        const RequestLimits limits = limitsForRequestKind(k);
+        kind = k;
+        maximumBodyBytes = limits.maximumBodyBytes;
+        deadlineInterval = limits.deadlineInterval;
+        return *this;
     }
 };
 

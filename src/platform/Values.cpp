@@ -5,6 +5,9 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
+#include <unordered_map>
+#include <vector>
 
 namespace platform {
 
@@ -188,13 +191,152 @@ std::string toPrettyJsonText(const Json& value) {
     return value.dump(2, ' ', false, Json::error_handler_t::replace);
 }
 
-std::optional<Json> parseJson(std::string_view text, std::string* error) {
-    try {
-        return Json::parse(text.begin(), text.end());
-    } catch (const Json::parse_error& e) {
-        if (error) *error = e.what();
-        return std::nullopt;
+bool isValidUtf8(std::string_view bytes) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const size_t n = bytes.size();
+    for (size_t i = 0; i < n;) {
+        const unsigned char c = p[i];
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        size_t length;
+        unsigned char low = 0x80, high = 0xBF;  // allowed range of the second byte
+        if (c >= 0xC2 && c <= 0xDF) length = 2;
+        else if (c >= 0xE0 && c <= 0xEF) {
+            length = 3;
+            if (c == 0xE0) low = 0xA0;        // no overlong forms
+            else if (c == 0xED) high = 0x9F;  // no surrogates
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            length = 4;
+            if (c == 0xF0) low = 0x90;
+            else if (c == 0xF4) high = 0x8F;  // nothing past U+10FFFF
+        } else {
+            return false;
+        }
+        if (n - i < length || p[i + 1] < low || p[i + 1] > high) return false;
+        for (size_t k = 2; k < length; ++k)
+            if (p[i + k] < 0x80 || p[i + k] > 0xBF) return false;
+        i += length;
     }
+    return true;
+}
+
+namespace {
+
+// Builds the value from the parser's events. Unlike the library's own builder it refuses nesting
+// past kMaximumJsonDepth, turns every parser complaint into a failure instead of an exception, and
+// finds a dictionary's earlier keys through a hash once it has a few, so that a dictionary of n
+// keys costs n steps rather than n²/2.
+class BoundedJsonBuilder {
+public:
+    using number_integer_t = Json::number_integer_t;
+    using number_unsigned_t = Json::number_unsigned_t;
+    using number_float_t = Json::number_float_t;
+    using string_t = Json::string_t;
+    using binary_t = Json::binary_t;
+
+    explicit BoundedJsonBuilder(Json& root) : root_(root) {}
+
+    bool null() { return put(nullptr) != nullptr; }
+    bool boolean(bool v) { return put(v) != nullptr; }
+    bool number_integer(number_integer_t v) { return put(v) != nullptr; }
+    bool number_unsigned(number_unsigned_t v) { return put(v) != nullptr; }
+    bool number_float(number_float_t v, const string_t&) { return put(v) != nullptr; }
+    bool string(string_t& v) { return put(std::move(v)) != nullptr; }
+    bool binary(binary_t& v) { return put(Json::binary(std::move(v))) != nullptr; }
+
+    bool start_object(std::size_t) { return open(Json::object()); }
+    bool start_array(std::size_t) { return open(Json::array()); }
+    bool end_object() { return close(); }
+    bool end_array() { return close(); }
+
+    bool key(string_t& name) {
+        Frame& frame = open_.back();
+        // The entries in order, as the vector they are kept in (the map itself looks keys up one by one).
+        Json::object_t::Container& entries = frame.value->get_ref<Json::object_t&>();
+        // Linear search while the dictionary is small; a hash of the keys after that.
+        if (!frame.keys && entries.size() >= kLinearKeys) {
+            frame.keys = std::make_unique<std::unordered_map<std::string, size_t>>();
+            frame.keys->reserve(entries.size() * 2);
+            for (size_t i = 0; i < entries.size(); ++i) frame.keys->emplace(entries[i].first, i);
+        }
+        std::optional<size_t> found;
+        if (frame.keys) {
+            if (auto it = frame.keys->find(name); it != frame.keys->end()) found = it->second;
+        } else {
+            for (size_t i = 0; i < entries.size() && !found; ++i)
+                if (entries[i].first == name) found = i;
+        }
+        if (!found) {
+            found = entries.size();
+            if (frame.keys) frame.keys->emplace(name, *found);
+            entries.emplace_back(std::move(name), nullptr);
+        }
+        pendingValue_ = &entries[*found].second;
+        return true;
+    }
+
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) {
+        if (error_.empty()) error_ = e.what();
+        return false;
+    }
+
+    const std::string& error() const { return error_; }
+
+private:
+    static constexpr size_t kLinearKeys = 16;
+    struct Frame {
+        Json* value;
+        std::unique_ptr<std::unordered_map<std::string, size_t>> keys;
+    };
+
+    Json* put(Json&& value) {
+        if (open_.empty()) {
+            root_ = std::move(value);
+            return &root_;
+        }
+        Json* container = open_.back().value;
+        if (container->is_array()) {
+            container->get_ref<Json::array_t&>().push_back(std::move(value));
+            return &container->get_ref<Json::array_t&>().back();
+        }
+        *pendingValue_ = std::move(value);
+        return pendingValue_;
+    }
+
+    bool open(Json&& container) {
+        if (open_.size() >= static_cast<size_t>(kMaximumJsonDepth)) {
+            error_ = "arrays and dictionaries nested deeper than " + std::to_string(kMaximumJsonDepth);
+            return false;
+        }
+        open_.push_back(Frame{put(std::move(container)), nullptr});
+        return true;
+    }
+
+    bool close() {
+        open_.pop_back();
+        return true;
+    }
+
+    Json& root_;
+    std::vector<Frame> open_;
+    Json* pendingValue_ = nullptr;
+    std::string error_;
+};
+
+}  // namespace
+
+std::optional<Json> parseJson(std::string_view text, std::string* error) {
+    Json value;
+    BoundedJsonBuilder builder(value);
+    try {
+        if (Json::sax_parse(text.begin(), text.end(), &builder)) return value;
+        if (error) *error = builder.error().empty() ? "not a JSON value" : builder.error();
+    } catch (const std::exception& e) {
+        if (error) *error = e.what();
+    }
+    return std::nullopt;
 }
 
 }  // namespace platform

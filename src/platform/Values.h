@@ -67,11 +67,24 @@ const Json* arrayForKey(const Json& dict, std::string_view key);
 std::string textForKey(const Json& dict, std::string_view key);
 
 // ---- JSON text -------------------------------------------------------------------------------
-// Compact JSON text, UTF-8 kept as is.
+// Compact JSON text. Valid UTF-8 is kept as is; invalid bytes in a text become U+FFFD (these never
+// throw). Use these, not Json::dump, for any value that may hold text from outside.
 std::string toJsonText(const Json& value);
 // Pretty JSON text (indent 2), for files people read.
 std::string toPrettyJsonText(const Json& value);
-// Parses JSON text; nullopt on malformed input, with the parser's message in *error.
+// True when the bytes are well-formed UTF-8.
+bool isValidUtf8(std::string_view bytes);
+
+// The deepest nesting of arrays and dictionaries parseJson accepts (the top level counts 1). Every
+// value from outside goes through parseJson, so code that walks a value recursively (printing,
+// copying, filling pages) never meets a deeper tree; values built in code are shallow.
+inline constexpr int kMaximumJsonDepth = 256;
+
+// Parses JSON text; nullopt on anything that is not a JSON value within the limits, with the
+// reason in *error: malformed text, nesting deeper than kMaximumJsonDepth, a number out of the
+// double range (1e400). Never throws (out of memory aside). A dictionary holding the same key
+// twice keeps the key's first place and its last value. Time is linear in the text's length, also
+// for dictionaries with many keys.
 std::optional<Json> parseJson(std::string_view text, std::string* error = nullptr);
 
 }  // namespace platform

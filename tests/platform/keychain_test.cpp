@@ -66,14 +66,18 @@ TEST_F(KeychainFileTest, FileIsPrivateAndSecretsStayOutOfTheLog) {
 TEST_F(KeychainFileTest, DamagedFileIsKeptAsideWithoutLoggingItsContent) {
     auto& k = Keychain::shared();
     ASSERT_TRUE(createDirectories(home.path() + "/support"));
-    ASSERT_TRUE(writeFileAtomically(k.filePath(), "{\"svc\": {\"user\": \"leaked-secret\"", nullptr, 0600));
-    LogCapture log;
-    EXPECT_EQ(k.passwordForAccount("user", "svc"), std::nullopt);
-    EXPECT_EQ(log.lines().size(), 1u);
-    EXPECT_FALSE(log.contains("leaked-secret"));
-    EXPECT_TRUE(fileExists(k.filePath() + ".corrupt"));
-    EXPECT_TRUE(k.setPassword("fresh", "user", "svc"));
-    EXPECT_EQ(k.passwordForAccount("user", "svc"), "fresh");
+    const char* damaged[] = {"{\"svc\": {\"user\": \"leaked-secret\"", "{\"svc\": {\"user\": \"leaked-secret\", \"n\": 1e400}}"};
+    for (const char* text : damaged) {
+        ASSERT_TRUE(writeFileAtomically(k.filePath(), text, nullptr, 0600));
+        LogCapture log;
+        EXPECT_EQ(k.passwordForAccount("user", "svc"), std::nullopt) << text;
+        EXPECT_EQ(log.lines().size(), 1u) << text;
+        EXPECT_FALSE(log.contains("leaked-secret")) << text;
+        EXPECT_TRUE(k.setPassword("fresh", "user", "svc"));
+        EXPECT_EQ(k.passwordForAccount("user", "svc"), "fresh");
+    }
+    EXPECT_EQ(readFile(k.filePath() + ".corrupt"), damaged[0]);
+    EXPECT_EQ(readFile(k.filePath() + ".corrupt.1"), damaged[1]);
 }
 
 TEST_F(KeychainFileTest, FailedWriteKeepsTheStoredPassword) {

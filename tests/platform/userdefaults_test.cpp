@@ -88,7 +88,8 @@ TEST_F(UserDefaultsTest, RegisteredDefaultsAnswerUntilAValueIsStored) {
 }
 
 TEST_F(UserDefaultsTest, MalformedFileIsKeptAsideAndDefaultsStartEmpty) {
-    for (const char* text : {"{\"a\": 1,", "[1, 2]"}) {
+    const std::string deep = "{\"a\":" + std::string(100000, '[') + std::string(100000, ']') + "}";
+    for (const std::string& text : {std::string("{\"a\": 1,"), std::string("[1, 2]"), std::string("{\"n\": 1e400}"), deep}) {
         ASSERT_TRUE(createDirectories(home.path() + "/support"));
         ASSERT_TRUE(writeFileAtomically(file(), text));
         LogCapture log;
@@ -101,9 +102,11 @@ TEST_F(UserDefaultsTest, MalformedFileIsKeptAsideAndDefaultsStartEmpty) {
         EXPECT_TRUE(UserDefaults(file()).boolForKey("fresh"));
         std::filesystem::remove(file());
     }
-    // Both broken files are still there, neither overwritten.
+    // The broken files are all still there, none overwritten.
     EXPECT_EQ(readFile(file() + ".corrupt"), "{\"a\": 1,");
     EXPECT_EQ(readFile(file() + ".corrupt.1"), "[1, 2]");
+    EXPECT_EQ(readFile(file() + ".corrupt.2"), "{\"n\": 1e400}");
+    EXPECT_EQ(readFile(file() + ".corrupt.3"), deep);
 }
 
 TEST_F(UserDefaultsTest, FailedWriteLeavesTheOldFileAndReportsFalse) {

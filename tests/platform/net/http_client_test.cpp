@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <chrono>
 #include <filesystem>
@@ -21,20 +20,6 @@ using Clock = std::chrono::steady_clock;
 
 double secondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-std::string compress(const std::string& data, bool gzip) {
-    z_stream z{};
-    deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, gzip ? 15 + 16 : 15, 8, Z_DEFAULT_STRATEGY);
-    std::string out(compressBound(data.size()) + 64, '\0');
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-    z.avail_in = static_cast<uInt>(data.size());
-    z.next_out = reinterpret_cast<Bytef*>(out.data());
-    z.avail_out = static_cast<uInt>(out.size());
-    deflate(&z, Z_FINISH);
-    out.resize(z.total_out);
-    deflateEnd(&z);
-    return out;
 }
 
 UrlRequest requestFor(const std::string& url, double timeout = 5.0) {
@@ -70,11 +55,11 @@ void standardRoutes(httplib::Server& s, nettest::HttpServer& server) {
     });
     s.Get("/gzip", [](const httplib::Request&, httplib::Response& res) {
         res.set_header("Content-Encoding", "gzip");
-        res.set_content(compress(std::string(2000, 'z') + "end", true), "text/plain");
+        res.set_content(nettest::compress(std::string(2000, 'z') + "end", true), "text/plain");
     });
     s.Get("/deflate", [](const httplib::Request&, httplib::Response& res) {
         res.set_header("Content-Encoding", "deflate");
-        res.set_content(compress("deflated text", false), "text/plain");
+        res.set_content(nettest::compress("deflated text", false), "text/plain");
     });
     s.Get("/bad-gzip", [](const httplib::Request&, httplib::Response& res) {
         res.set_header("Content-Encoding", "gzip");
