@@ -101,7 +101,8 @@ TEST_F(ReachabilityTest, AFailedPostIsLoggedWithTheDeviceIdOnTheMainThread) {
     platform::LogCapture log;
     postAndWait();
     loop().runUntil([&] { return log.contains("Not able to record device install info"); }, 5);
-    EXPECT_TRUE(log.contains("Not able to record device install info for device - " + id()));
+    EXPECT_TRUE(log.contains("Not able to record device install info"));
+    EXPECT_FALSE(log.contains(id())) << "the device id stays out of the log";
 
     log.clear();
     server->clearRouteKnobs();
