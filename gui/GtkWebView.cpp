@@ -351,8 +351,11 @@ gboolean GtkWebView::onDecidePolicy(WebKitPolicyDecision* decision, WebKitPolicy
         mainFrame = true;
     } else if (announcesMainFrameNavigations_ && type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
                !webkit_navigation_action_is_redirect(action)) {
-        // The main frame announced its navigations; anything else is a frame's.
-        mainFrame = takeMainFrameAnnouncement(uri);
+        // The main frame announced its navigations; anything else is a frame's. History moves
+        // and reloads the program starts are not announced: they are the page's, unless they
+        // would reach the bridge.
+        const bool programMove = navigationType == NavigationType::BackForward || navigationType == NavigationType::Reload;
+        mainFrame = takeMainFrameAnnouncement(uri) || (programMove && !isBridgeUrl(request.url));
     } else {
         // New windows (opened in place) and redirects are judged by kind: links, forms, history
         // moves and reloads as the page's own navigation; script loads of another kind (frame
