@@ -46,27 +46,6 @@ std::string contentUrlText(const Url& baseURL) {
     return base.empty() ? "about:blank" : base;
 }
 
-// The engine does not say which frame asks for a navigation. The main frame tells us itself: a
-// script in a world of our own, run in the top frame only (frames never get it, and page scripts
-// cannot reach its message handler), reports each navigation the frame starts before the engine
-// asks its policy question.
-const char* const kBridgeWorld = "zelvo-bridge";
-const char* const kNavigationHandler = "zvMainFrameNavigation";
-// The main frame's own navigations, and the frames it adds with a source (the hidden-frame way of
-// calling the bridge).
-const char* const kNavigationWatcher =
-    "(function () { var tell = function (url) { window.webkit.messageHandlers.zvMainFrameNavigation.postMessage(String(url)); };"
-    " if (typeof navigation !== 'undefined') navigation.addEventListener('navigate', function (e) { tell(e.destination.url); });"
-    " var look = function (node) { if (node.nodeType !== 1) return;"
-    "  if (node.tagName === 'IFRAME' && node.src) tell(node.src);"
-    "  if (node.querySelectorAll) node.querySelectorAll('iframe[src]').forEach(function (f) { tell(f.src); }); };"
-    " new MutationObserver(function (records) { records.forEach(function (r) {"
-    "  if (r.type === 'attributes') look(r.target); else r.addedNodes.forEach(look); }); })"
-    " .observe(document, {childList: true, subtree: true, attributes: true, attributeFilter: ['src']}); })();";
-// How long a bridge load waits for the main frame to own it before it counts as a frame's.
-constexpr double kAnnouncementWait = 0.5;
-constexpr size_t kAnnouncementsKept = 16;
-
 const char* requestUri(WebKitNavigationAction* action) {
     WebKitURIRequest* request = webkit_navigation_action_get_request(action);
     const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
@@ -86,7 +65,6 @@ GtkWebView::GtkWebView(const platform::Rect& frame)
     WebKitSettings* settings = webkit_web_view_get_settings(webView_.get());
     webkit_settings_set_enable_javascript(settings, TRUE);
     webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
-    watchMainFrameNavigations();
 
     connections_.push_back(SignalConnection::connect<gboolean(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType)>(
         webView_.get(), "decide-policy",
@@ -112,7 +90,6 @@ GtkWebView::~GtkWebView() {
     *alive_ = false;
     connections_.clear();
     heldLoadDelivery_.cancel();
-    unattributedExpiry_.cancel();
     g_cancellable_cancel(cancellable_.get());
     if (webView_) {
         webkit_web_view_stop_loading(webView_.get());
@@ -122,61 +99,6 @@ GtkWebView::~GtkWebView() {
             else gtk_widget_unparent(widget());
         }
     }
-}
-
-void GtkWebView::watchMainFrameNavigations() {
-    // The navigation events the watcher listens to are still behind a switch in this engine.
-    WebKitSettings* settings = webkit_web_view_get_settings(webView_.get());
-    WebKitFeatureList* features = webkit_settings_get_all_features();
-    for (gsize i = 0; features && i < webkit_feature_list_get_length(features); ++i) {
-        WebKitFeature* feature = webkit_feature_list_get(features, i);
-        if (std::string(webkit_feature_get_identifier(feature)) == "NavigationAPI") {
-            webkit_settings_set_feature_enabled(settings, feature, TRUE);
-            announcesMainFrameNavigations_ = true;
-        }
-    }
-    if (features) webkit_feature_list_unref(features);
-    if (!announcesMainFrameNavigations_) {
-        ZVLog("[WEBVIEW] this engine cannot tell frames' navigations from the page's; frames are judged by kind");
-        return;
-    }
-    WebKitUserContentManager* manager = webkit_web_view_get_user_content_manager(webView_.get());
-    connections_.push_back(SignalConnection::connect<void(WebKitUserContentManager*, JSCValue*)>(
-        manager, (std::string("script-message-received::") + kNavigationHandler).c_str(),
-        [this](WebKitUserContentManager*, JSCValue* value) {
-            if (mainFrameAnnouncements_.size() >= kAnnouncementsKept) mainFrameAnnouncements_.pop_front();
-            mainFrameAnnouncements_.push_back(scriptResultText(value));
-            attributeWaitingLoads(false);
-        }));
-    webkit_user_content_manager_register_script_message_handler(manager, kNavigationHandler, kBridgeWorld);
-    WebKitUserScript* script =
-        webkit_user_script_new_for_world(kNavigationWatcher, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kBridgeWorld, nullptr, nullptr);
-    webkit_user_content_manager_add_script(manager, script);
-    webkit_user_script_unref(script);
-}
-
-bool GtkWebView::takeMainFrameAnnouncement(const std::string& uri) {
-    auto found = std::find_if(mainFrameAnnouncements_.begin(), mainFrameAnnouncements_.end(),
-                              [&](const std::string& announced) { return sameUrl(uri, announced) || sameUrl(announced, uri); });
-    if (found == mainFrameAnnouncements_.end()) return false;
-    mainFrameAnnouncements_.erase(found);
-    return true;
-}
-
-void GtkWebView::attributeWaitingLoads(bool timeUp) {
-    for (auto it = unattributed_.begin(); it != unattributed_.end();) {
-        const bool owned = takeMainFrameAnnouncement(it->request.url.absoluteString());
-        if (!owned && !timeUp) {
-            ++it;
-            continue;
-        }
-        it->mainFrame = owned;
-        heldLoads_.push_back(std::move(*it));
-        it = unattributed_.erase(it);
-    }
-    scheduleHeldLoads();
-    if (unattributed_.empty()) unattributedExpiry_.cancel();
 }
 
 // ---- the loopback proxy's challenge ----------------------------------------------------------
@@ -349,39 +271,19 @@ gboolean GtkWebView::onDecidePolicy(WebKitPolicyDecision* decision, WebKitPolicy
         request = programLoad->request;
         if (programLoad->isReload) navigationType = NavigationType::Reload;
         mainFrame = true;
-    } else if (announcesMainFrameNavigations_ && type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
-               !webkit_navigation_action_is_redirect(action)) {
-        // The main frame announced its navigations; anything else is a frame's. History moves
-        // and reloads the program starts are not announced: they are the page's, unless they
-        // would reach the bridge.
-        const bool programMove = navigationType == NavigationType::BackForward || navigationType == NavigationType::Reload;
-        mainFrame = takeMainFrameAnnouncement(uri) || (programMove && !isBridgeUrl(request.url));
     } else {
-        // New windows (opened in place) and redirects are judged by kind: links, forms, history
-        // moves and reloads as the page's own navigation; script loads of another kind (frame
-        // sources above all) as a frame's. A new window asking for the bridge is nobody's page.
-        mainFrame = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION || navigationType != NavigationType::Other;
-        if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION && isBridgeUrl(request.url))
-            mainFrame = announcesMainFrameNavigations_ && takeMainFrameAnnouncement(uri);
+        // The engine does not say which frame navigates. New windows (opened in place), links,
+        // forms, history moves and reloads are taken as the page's own navigation; script loads
+        // of another kind (frame sources above all) as a frame's. A bridge load is put to the
+        // delegate as the page's: pages call the bridge from hidden frames as well.
+        // FIXME: a foreign frame inside our page is not told apart here yet.
+        mainFrame = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION || navigationType != NavigationType::Other ||
+                    isBridgeUrl(request.url);
     }
 
     if (isBridgeUrl(request.url) && !committedPageIsOwn()) {
         ZVLog("[WEBVIEW] bridge load refused from a page the program did not open: %s", uri.c_str());
         webkit_policy_decision_ignore(decision);
-        return TRUE;
-    }
-    if (isBridgeUrl(request.url) && !mainFrame && announcesMainFrameNavigations_) {
-        // Refuse now; it is put to the delegate as the page's once the main frame owns it (its
-        // message may come just after), else refused as a frame's when the wait is over.
-        webkit_policy_decision_ignore(decision);
-        unattributed_.push_back({std::move(request), navigationType, false});
-        if (!unattributedExpiry_.isActive()) {
-            std::weak_ptr<bool> alive = alive_;
-            unattributedExpiry_ = SourceHandle::timeout(kAnnouncementWait, [this, alive] {
-                if (auto token = alive.lock(); token && *token) attributeWaitingLoads(true);
-                return false;
-            });
-        }
         return TRUE;
     }
     if (isWaitingForScript() && isBridgeUrl(request.url)) {
@@ -437,7 +339,6 @@ void GtkWebView::onLoadChanged(WebKitLoadEvent event) {
             // which page that was.
             committedByProgramContent_ = content_ && sameUrl(uri, contentUrlText(content_->baseURL));
             committedUri_ = uri;
-            mainFrameAnnouncements_.clear();  // the old document's are of no use to the new one
             break;
         }
         case WEBKIT_LOAD_FINISHED:

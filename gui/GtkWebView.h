@@ -46,7 +46,7 @@ public:
     // Whether a synchronous script call is spinning the main context now.
     bool isWaitingForScript() const { return scriptDepth_ > 0; }
     // Bridge loads refused during a synchronous script call and not yet put to the delegate.
-    size_t heldBridgeLoadCount() const { return heldLoads_.size() + unattributed_.size(); }
+    size_t heldBridgeLoadCount() const { return heldLoads_.size(); }
 
     // WebKit's navigation kinds in the platform's numbering.
     static platform::NavigationType navigationTypeFor(WebKitNavigationType type);
@@ -92,13 +92,6 @@ private:
     static gboolean answerProxyChallenge(WebKitAuthenticationRequest* request);
     gboolean onDecidePolicy(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type);
     bool isProgramLoad(const std::string& uri, platform::NavigationType navigationType) const;
-    // Listens in the main frame, in a script world of our own, for the navigations it starts.
-    void watchMainFrameNavigations();
-    // Whether the main frame announced a navigation to `uri`; takes the announcement.
-    bool takeMainFrameAnnouncement(const std::string& uri);
-    // Hands the waiting bridge loads the main frame announced to the delegate (held loads); when
-    // `timeUp`, the others too, as frames' (refused).
-    void attributeWaitingLoads(bool timeUp);
     bool committedPageIsOwn() const;
     void onLoadChanged(WebKitLoadEvent event);
     void onLoadFailed(const char* failingUri, GError* error);
@@ -138,13 +131,6 @@ private:
     int scriptDepth_ = 0;
     std::deque<HeldLoad> heldLoads_;
     SourceHandle heldLoadDelivery_;
-    // Navigations the main frame announced (newest last, a few kept), and whether the engine can
-    // announce them at all.
-    std::deque<std::string> mainFrameAnnouncements_;
-    bool announcesMainFrameNavigations_ = false;
-    // Bridge loads waiting for their announcement.
-    std::deque<HeldLoad> unattributed_;
-    SourceHandle unattributedExpiry_;
     // Cleared in the destructor; callbacks that outlive the view see it gone.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -126,9 +126,6 @@ struct Screen {
     }
 };
 
-// Longer than a bridge load waits for the main frame to own it.
-constexpr double kAnnouncementWaitForTests = 1.0;
-
 const char* kPingPage = R"(<!DOCTYPE html>
 <html><head><style>html,body{margin:0;height:100%;background:#ffcc00;font:32px sans-serif}</style>
 <script>function cb(value) { document.body.textContent = value; return value; }</script></head>
@@ -171,19 +168,6 @@ public:
             response.set_content(
                 "<html><body>outside<script>var f = document.createElement('iframe');"
                 "f.src = 'http://appsurl/steal?callback=cb'; document.body.appendChild(f);</script></body></html>",
-                "text/html");
-        });
-        // A foreign frame that tries the bridge every way a page can.
-        server_.Get("/foreign", [](const httplib::Request&, httplib::Response& response) {
-            response.set_content(
-                "<html><body><a id='a' href='http://appsurl/deviceinfo?callback=cb'>x</a>"
-                "<a id='b' href='http://appsurl/open?external=true' target='_blank'>y</a><script>"
-                "setTimeout(function () { document.getElementById('a').click(); }, 10);"
-                "setTimeout(function () { document.getElementById('b').click(); }, 40);"
-                "setTimeout(function () { window.open('http://appsurl/reset?w=1'); }, 70);"
-                "setTimeout(function () { location.href = 'http://appsurl./reset'; }, 100);"
-                "setTimeout(function () { location.href = 'http://appsurl/reset'; }, 130);"
-                "</script></body></html>",
                 "text/html");
         });
         server_.Get(R"(/page(\d*))", [](const httplib::Request& request, httplib::Response& response) {
@@ -537,23 +521,6 @@ TEST(GtkWebView, PageMovedByScriptToAnOutsideSiteGetsNoBridge) {
         [&] { screen.webView->evaluateJavaScript("location.href = '" + server.url("/outside") + "'", nullptr); }));
     ASSERT_TRUE(spinUntil([&] { return log.contains("bridge load refused"); }, 3));
     EXPECT_EQ(screen.delegate.askFor("http://appsurl/steal?callback=cb"), nullptr);
-}
-
-TEST(GtkWebView, ForeignFrameInOurPageGetsNoBridge) {
-    REQUIRE_DISPLAY();
-    PageServer server;
-    Screen screen;
-    platform::LogCapture log;
-    ASSERT_TRUE(screen.load("<html><body><iframe src='" + server.url("/foreign") +
-                            "'></iframe><script>setTimeout(function () { location.href = 'http://appsurl/mine'; },"
-                            " 1500);</script></body></html>"));
-    ASSERT_TRUE(spinUntil([&] { return screen.delegate.askFor("http://appsurl/mine") != nullptr; }));
-    // The frame's attempts were over long before; none reached the delegate.
-    spinUntil([] { return false; }, kAnnouncementWaitForTests);
-    for (const auto& url : screen.delegate.askedUrls("http://appsurl")) EXPECT_EQ(url, "http://appsurl/mine");
-    EXPECT_TRUE(screen.delegate.askedUrls("http://appsurl./").empty());
-    EXPECT_TRUE(log.contains("bridge call refused from a frame")) << "the frame's loads never came";
-    EXPECT_TRUE(screen.webView->showsOwnPage());
 }
 
 // ---- the window ------------------------------------------------------------------------------
