@@ -274,8 +274,11 @@ gboolean GtkWebView::onDecidePolicy(WebKitPolicyDecision* decision, WebKitPolicy
     } else {
         // The engine does not say which frame navigates. New windows (opened in place), links,
         // forms, history moves and reloads are taken as the page's own navigation; script loads
-        // of another kind (frame sources above all) as a frame's.
-        mainFrame = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION || navigationType != NavigationType::Other;
+        // of another kind (frame sources above all) as a frame's. A bridge load is put to the
+        // delegate as the page's: pages call the bridge from hidden frames as well.
+        // FIXME: a foreign frame inside our page is not told apart here yet.
+        mainFrame = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION || navigationType != NavigationType::Other ||
+                    isBridgeUrl(request.url);
     }
 
     if (isBridgeUrl(request.url) && !committedPageIsOwn()) {

@@ -91,12 +91,12 @@ void Zelvo_IPadAppDelegate::updateLocationInBackground() {
               originOf(request.url).empty() ? "the URL" : originOf(request.url).c_str());
         return;
     }
-    const std::string deviceId = UIDevice::deviceUniqueIdentifier();
-    platform::DispatchQueue::global().async([request, deviceId] {
+    platform::DispatchQueue::global().async([request] {
         const auto result = platform::HttpClient::shared().send(request);
         const bool failed = !result.ok() || result.statusCode() < 200 || result.statusCode() >= 300;
-        platform::runOnMain([failed, deviceId] {
-            if (failed) ZVLog("Not able to record device install info for device - %s", deviceId.c_str());
+        platform::runOnMain([failed] {
+            // Without the device id: logs may be shared, the id is a secret's seed.
+            if (failed) ZVLog("Not able to record device install info");
         });
     });
 }

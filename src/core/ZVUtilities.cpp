@@ -187,12 +187,16 @@ std::optional<std::string> ZVUtilities::getDeviceInfo() {
     if (providerName && providers) {
         const Json* entry = platform::objectForKey(*providers, *providerName);
         if (entry && entry->is_object()) {
-            if (const auto token = platform::stringForKey(*entry, "access_token")) info["att"] = *token;
             const Json* profile = platform::objectForKey(*entry, "profile");
             if (profile)
                 if (const auto text = getStringFromObject(*profile)) info["context"] = *text;
         }
-        info["oAuthProviderInfos"] = Json{{"providerInfos", *providers}, {"defaultProvider", *providerName}};
+        // Every page and every frame's page data gets this: sign-in tokens stay out of it.
+        Json infos = providers->is_object() ? *providers : Json::object();
+        for (auto& [name, provider] : infos.items())
+            if (provider.is_object())
+                for (const char* secret : {"access_token", "refresh_token", "id_token", "token"}) provider.erase(secret);
+        info["oAuthProviderInfos"] = Json{{"providerInfos", infos}, {"defaultProvider", *providerName}};
     }
 
     // "latitude,longitude" as the location service stored it; "0" for both otherwise.

@@ -267,22 +267,24 @@ std::optional<std::string> ZVNewsArticleView::getRandomArticleTemplateName() {
 
 std::string ZVNewsArticleView::mergePage(const std::string& templateHTML, const std::optional<Json>& pageJson,
                                          bool readsRefresh) {
-    std::string page = appendSkeletonToTemplate(templateHTML);
+    // Settings and places are read from the template text alone, and filled in one pass: content
+    // (a category title, an ad key) holding a placeholder stays text.
+    const auto settings = zvpage::registerSettings(templateHTML);
+    zvpage::PageFills fills;
+    fills.beforeHeadEnd = zvpage::scriptElement(skeletonStatementsForTemplate(templateHTML));
     if (mTemplateType == 3) {
         auto* source = dataSource();
         const auto request = mDelegate ? mDelegate->webRequest() : std::nullopt;
         if (source && request && request->url.absoluteString().find("customContentId") != std::string::npos) {
             if (auto custom = zvpage::literalOfJsonText(source->getCustomContent()))
-                page = zvpage::replaceAll(page, "</head>",
-                                          "<script language=\"javascript\" type=\"text/javascript\">oIP.oCustomContent=" +
-                                              *custom + "</script></head>");
+                *fills.beforeHeadEnd += zvpage::scriptElement("oIP.oCustomContent=" + *custom);
         }
     }
-    const auto settings = zvpage::registerSettings(page);
     if (readsRefresh) configureRefreshControlForRegisterSettings(settings);
-    page = replaceAdStringInContent(page);
-    page = replaceParmeterStringInContent(page);
-    return zvpage::replaceJsonString(page, settings, pageJson);
+    fills.adStr = zvpage::adText(settings, cachedAdJson());
+    if (mDelegate) fills.parameters = parameterDict();
+    fills.jsonStr = zvpage::jsonText(settings, pageJson);
+    return zvpage::fillPlaces(templateHTML, fills);
 }
 
 std::optional<std::string> ZVNewsArticleView::getCategoryJsonWithTemplateForArray(const std::optional<Json>& items) {
@@ -339,7 +341,7 @@ platform::Json ZVNewsArticleView::getHashValuesFromDefaults(const Json& keys) {
     return values;
 }
 
-std::string ZVNewsArticleView::appendSkeletonToTemplate(const std::string& html) {
+std::string ZVNewsArticleView::skeletonStatementsForTemplate(const std::string& html) {
     const Json settings = zvpage::registerSettings(html).value_or(Json::object());
     auto& model = ZVDataSourceManager::sharedInstance();
     auto& cache = ZVCache::sharedCache();
@@ -383,16 +385,11 @@ std::string ZVNewsArticleView::appendSkeletonToTemplate(const std::string& html)
     }
     const Json mapping = model.urlMapping();
     if (!mapping.is_null()) values.urlMappings = mapping;
-    return zvpage::insertScriptBeforeHeadEnd(html, zvpage::oIPStatements(settings, values));
+    return zvpage::oIPStatements(settings, values);
 }
 
-std::string ZVNewsArticleView::replaceAdStringInContent(const std::string& html) {
-    return zvpage::replaceAdString(html, ZVCache::sharedCache().stringForPath(std::string("Ads"), 2));
-}
-
-std::string ZVNewsArticleView::replaceParmeterStringInContent(const std::string& html) {
-    if (!mDelegate) return html;
-    return zvpage::replaceParameterString(html, parameterDict());
+std::optional<std::string> ZVNewsArticleView::cachedAdJson() {
+    return ZVCache::sharedCache().stringForPath(std::string("Ads"), 2);
 }
 
 // ---- H. building and loading -------------------------------------------------------------------
@@ -503,7 +500,10 @@ bool ZVNewsArticleView::loadTemplateForType(int type, const std::string& name) {
         return false;
     }
     mIsRendered = false;
-    const std::string page = zvpage::replaceJsonStringWithEmpty(replaceAdStringInContent(*text));
+    zvpage::PageFills fills;
+    fills.adStr = zvpage::adText(zvpage::registerSettings(*text), cachedAdJson());
+    fills.jsonStr = "''";
+    const std::string page = zvpage::fillPlaces(*text, fills);
     if (mWebPage) {
         mWebPage->templateString = page;
         mWebPage->loadHTMLString(page, platform::Url());

@@ -174,10 +174,10 @@ public:
     std::optional<std::string> getArticleJsonWithTemplateForArray(const std::optional<Json>& items);
     std::optional<std::string> getSearchJsonWithTemplateForArray(const std::optional<Json>& items);
     std::optional<std::string> getFavoritesJsonWithTemplateForArray(const std::optional<Json>& items);
-    std::string appendSkeletonToTemplate(const std::string& html);
+    // The statements of the oIP script the template's settings ask for.
+    std::string skeletonStatementsForTemplate(const std::string& html);
     Json getHashValuesFromDefaults(const Json& keys);
-    std::string replaceAdStringInContent(const std::string& html);
-    std::string replaceParmeterStringInContent(const std::string& html);
+    static std::optional<std::string> cachedAdJson();
     std::optional<std::string> getArticlesTemplateStringWithTemplateNme(const std::optional<std::string>& name);
     std::optional<std::string> getArticlesTemplateStringWithTemplateNme(const std::optional<std::string>& name, int type);
     std::optional<std::string> getFavoritesTemplateStringWithTemplateNme(const std::optional<std::string>& name, int type);

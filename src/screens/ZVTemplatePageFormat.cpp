@@ -76,40 +76,91 @@ std::string oIPStatements(const Json& settings, const SkeletonValues& values) {
     return s;
 }
 
+std::string scriptElement(const std::string& statements) { return kScriptOpen + statements + "</script>"; }
+
 std::string insertScriptBeforeHeadEnd(const std::string& html, const std::string& statements) {
-    return replaceAll(html, kHeadEnd, kScriptOpen + statements + "</script>" + kHeadEnd);
+    PageFills fills;
+    fills.beforeHeadEnd = scriptElement(statements);
+    return fillPlaces(html, fills);
+}
+
+std::string adText(const std::optional<Json>& settings, const std::optional<std::string>& cachedAdJson) {
+    const platform::Json* fetchAd = settings ? platform::objectForKey(*settings, "fetchAd") : nullptr;
+    if (fetchAd && platform::textOf(*fetchAd) != "true") return "{}";
+    // Cached ad JSON that does not parse is no ad: it goes in as the empty string.
+    return literalOfJsonText(cachedAdJson).value_or("\"\"");
+}
+
+std::string jsonText(const std::optional<Json>& settings, const std::optional<Json>& pageJson) {
+    const platform::Json* fetchData = settings ? platform::objectForKey(*settings, "fetchData") : nullptr;
+    if (fetchData && platform::textOf(*fetchData) != "true") return "[]";
+    return pageJson ? literal(*pageJson) : std::string("null");
 }
 
 std::string replaceAdString(const std::string& html, const std::optional<std::string>& cachedAdJson) {
-    const auto settings = registerSettings(html);
-    const platform::Json* fetchAd = settings ? platform::objectForKey(*settings, "fetchAd") : nullptr;
-    if (fetchAd && platform::textOf(*fetchAd) != "true") return replaceAll(html, "{adStr}", "{}");
-    // Cached ad JSON that does not parse is no ad: it goes in as the empty string.
-    return replaceAll(html, "{adStr}", literalOfJsonText(cachedAdJson).value_or("\"\""));
+    PageFills fills;
+    fills.adStr = adText(registerSettings(html), cachedAdJson);
+    return fillPlaces(html, fills);
 }
 
 std::string replaceParameterString(const std::string& html, const std::optional<Json>& parameters) {
-    if (!parameters || !parameters->is_object() || parameters->empty()) return html;
-    static const auto pattern =
-        platform::Regex::create("oIP.params[ ]*=[ ]*['\"]*[{][}][',\"]*[;]", platform::Regex::CaseInsensitive);
-    if (!pattern) return html;
-    const std::string json = literal(*parameters);
-    std::string out = html;
-    std::vector<std::string> seen;
-    for (const auto& match : pattern->matches(html)) {
-        const std::string found = match.text();
-        if (std::find(seen.begin(), seen.end(), found) != seen.end()) continue;
-        seen.push_back(found);
-        out = replaceAll(out, found, replaceAll(found, "{}", json));
-    }
-    return out;
+    PageFills fills;
+    fills.parameters = parameters;
+    return fillPlaces(html, fills);
 }
 
 std::string replaceJsonString(const std::string& html, const std::optional<Json>& settings,
                               const std::optional<Json>& pageJson) {
-    const platform::Json* fetchData = settings ? platform::objectForKey(*settings, "fetchData") : nullptr;
-    if (fetchData && platform::textOf(*fetchData) != "true") return replaceAll(html, "{jsonStr}", "[]");
-    return replaceAll(html, "{jsonStr}", pageJson ? literal(*pageJson) : std::string("null"));
+    PageFills fills;
+    fills.jsonStr = jsonText(settings, pageJson);
+    return fillPlaces(html, fills);
+}
+
+std::string fillPlaces(const std::string& html, const PageFills& fills) {
+    struct Place {
+        size_t at = 0, length = 0;
+        std::string text;
+    };
+    std::vector<Place> places;
+    auto addEvery = [&](const std::string& token, const std::optional<std::string>& text) {
+        if (!text) return;
+        for (size_t at = html.find(token); at != std::string::npos; at = html.find(token, at + token.size()))
+            places.push_back({at, token.size(), *text});
+    };
+    if (fills.beforeHeadEnd) addEvery(kHeadEnd, *fills.beforeHeadEnd + kHeadEnd);
+    addEvery("{adStr}", fills.adStr);
+    addEvery("{jsonStr}", fills.jsonStr);
+    if (fills.parameters && fills.parameters->is_object() && !fills.parameters->empty()) {
+        static const auto pattern =
+            platform::Regex::create("oIP.params[ ]*=[ ]*['\"]*[{][}][',\"]*[;]", platform::Regex::CaseInsensitive);
+        const std::string json = platform::toJsonText(*fills.parameters);
+        for (const auto& match : pattern ? pattern->matches(html) : std::vector<platform::RegexMatch>()) {
+            const std::string& found = match.text();
+            const size_t braces = found.rfind("{}");
+            const char quote = braces > 0 ? found[braces - 1] : ' ';
+            // Between the template's own quotes the JSON is a string of that quote kind.
+            std::string value = literal(*fills.parameters);
+            if (quote == '\'') value = quotedText(json);
+            else if (quote == '"') {
+                value = literal(Json(json));  // the quotes of the literal are the template's own
+                value = value.substr(1, value.size() - 2);
+            }
+            places.push_back({match.range().location, match.range().length,
+                              found.substr(0, braces) + value + found.substr(braces + 2)});
+        }
+    }
+    std::sort(places.begin(), places.end(), [](const Place& a, const Place& b) { return a.at < b.at; });
+    std::string out;
+    out.reserve(html.size());
+    size_t done = 0;
+    for (const auto& place : places) {
+        if (place.at < done) continue;  // inside a place already filled
+        out.append(html, done, place.at - done);
+        out += place.text;
+        done = place.at + place.length;
+    }
+    out.append(html, done, std::string::npos);
+    return out;
 }
 
 std::string appendSearchTerm(const std::string& html, const std::string& term) {
@@ -117,7 +168,11 @@ std::string appendSearchTerm(const std::string& html, const std::string& term) {
                       kScriptOpen + "oIP.params ={'searchterm':'" + quotedText(term) + "'}</script>" + kHeadEnd);
 }
 
-std::string replaceJsonStringWithEmpty(const std::string& html) { return replaceAll(html, "{jsonStr}", "''"); }
+std::string replaceJsonStringWithEmpty(const std::string& html) {
+    PageFills fills;
+    fills.jsonStr = "''";
+    return fillPlaces(html, fills);
+}
 
 Json getPageControllerInfoFromContent(const std::string& html) {
     static const std::array<const char*, 10> kNames = {"objCnt",  "pObjCnt",   "lObjCnt",     "paging",

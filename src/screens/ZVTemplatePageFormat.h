@@ -12,7 +12,9 @@
 //   </head>                     the inserted script of oIP properties goes before every one
 //
 // Every value goes into a script as a JavaScript literal ("</" written "<\/"); texts put between
-// single quotes are escaped, so page content never becomes code.
+// single quotes are escaped, so page content never becomes code. The places are filled in one pass
+// over the template text: a value put into the page is never searched for places again, so content
+// holding "{adStr}", "{jsonStr}" or "</head>" stays the text it was.
 
 #include "platform/Values.h"
 
@@ -40,6 +42,25 @@ struct SkeletonValues {
     std::optional<Json> urlMappings;                  // oIP.urlMappings
 };
 
+// What fills a template's places; a place whose fill is nil stays as it is.
+struct PageFills {
+    std::optional<std::string> beforeHeadEnd;  // put before every "</head>"
+    std::optional<std::string> adStr;          // the text for "{adStr}"
+    std::optional<Json> parameters;            // each empty oIP.params initialiser (an object with entries)
+    std::optional<std::string> jsonStr;        // the text for "{jsonStr}"
+};
+// The template with its places filled, in one pass over the template text only.
+std::string fillPlaces(const std::string& html, const PageFills& fills);
+
+// The text "{adStr}" takes: "{}" when `settings` say fetchAd other than "true", else the cached ad
+// JSON as a literal ("" when there is none or it does not parse).
+std::string adText(const std::optional<Json>& settings, const std::optional<std::string>& cachedAdJson);
+// The text "{jsonStr}" takes: "[]" when `settings` say fetchData other than "true", else the page
+// JSON as a literal (null without one).
+std::string jsonText(const std::optional<Json>& settings, const std::optional<Json>& pageJson);
+// `<script …>statements</script>`, as it goes before "</head>".
+std::string scriptElement(const std::string& statements);
+
 // The page settings a template registers, or nil (see zvscreens::getRegisterSettingInfoFromContent).
 std::optional<Json> registerSettings(const std::string& html);
 
@@ -61,7 +82,8 @@ std::string insertScriptBeforeHeadEnd(const std::string& html, const std::string
 // "{adStr}" filled by the settings of `html` (fetchAd) and the cached ad JSON text.
 std::string replaceAdString(const std::string& html, const std::optional<std::string>& cachedAdJson);
 // Each empty "oIP.params = {}" initialiser gets `parameters` (a dictionary); anything else, or
-// no parameters, leaves the HTML unchanged.
+// no parameters, leaves the HTML unchanged. The quoted forms ('{}' and "{}") get the JSON text as
+// a string of that quote kind.
 std::string replaceParameterString(const std::string& html, const std::optional<Json>& parameters);
 // "{jsonStr}" filled with the page JSON, or "[]" when `settings` say fetchData other than "true".
 // A page without JSON gets null.

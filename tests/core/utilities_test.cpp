@@ -203,10 +203,15 @@ TEST_F(Utilities, DeviceInformationWithSignInAndLocation) {
     ASSERT_TRUE(ZVUtilities::setOAuthProviderStore(kProviders));
     defaults().setString("google", "defaultProvider");
     delegate().setLocationInfo("52.370216,4.895168");
-    const Json info = Json::parse(ZVUtilities::getDeviceInfo().value());
-    EXPECT_EQ(info["att"], "tok-123");
+    const std::string text = ZVUtilities::getDeviceInfo().value();
+    const Json info = Json::parse(text);
+    // Pages get who is signed in, never a provider's tokens.
+    EXPECT_FALSE(info.contains("att"));
+    EXPECT_EQ(text.find("tok-"), std::string::npos) << text;
     EXPECT_EQ(Json::parse(info["context"].get<std::string>()), kProviders["google"]["profile"]);
-    EXPECT_EQ(info["oAuthProviderInfos"], (Json{{"providerInfos", kProviders}, {"defaultProvider", "google"}}));
+    Json withoutTokens = kProviders;
+    for (auto& [name, provider] : withoutTokens.items()) provider.erase("access_token");
+    EXPECT_EQ(info["oAuthProviderInfos"], (Json{{"providerInfos", withoutTokens}, {"defaultProvider", "google"}}));
     EXPECT_EQ(info["latitude"], "52.370216");
     EXPECT_EQ(info["longitude"], "4.895168");
 

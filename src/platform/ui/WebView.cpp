@@ -70,7 +70,10 @@ bool WebView::isBridgeUrl(const Url& url) {
     const auto host = url.host();
     if (!scheme || !host) return false;
     const std::string s = lower(*scheme);
-    return (s == "http" || s == "https") && lower(*host) == "appsurl";
+    // "appsurl." names the same host to a resolver, so it is the bridge as well.
+    std::string h = lower(*host);
+    while (!h.empty() && h.back() == '.') h.pop_back();
+    return (s == "http" || s == "https") && h == "appsurl";
 }
 
 std::string WebView::commandWordOf(const Url& url) {
@@ -222,15 +225,22 @@ bool WebView::decidePolicy(const UrlRequest& request, NavigationType type, bool 
         ZVLog("[WEBVIEW] navigation refused: the URL \"%s\" is empty or not valid", commandWordOf(request.url).c_str());
         return false;
     }
-    // A page may only speak to the bridge when it is one of ours; the program's own loads are not
-    // page requests.
-    if (!fromProgram && isBridgeUrl(request.url) && !pageIsOwn_) {
+    // A page may only speak to the bridge when it is one of ours, and only from its main frame:
+    // frames inside our pages (an embedded player, an ad) are not ours. The program's own loads
+    // are not page requests.
+    if (!fromProgram && isBridgeUrl(request.url) && (!pageIsOwn_ || !isMainFrame)) {
         r.allowed = false;
         r.refusal = "bridge guard";
         record(std::move(r));
-        ZVLog("[WEBVIEW] bridge call refused from a page that is not ours: %s (page %s)",
+        ZVLog("[WEBVIEW] bridge call refused from %s: %s (page %s)", isMainFrame ? "a page that is not ours" : "a frame",
               commandWordOf(request.url).c_str(), commandWordOf(request_.url).c_str());
         return false;
+    }
+    // A frame's own navigation is the frame's business: it goes ahead without being put to the
+    // delegate, whose answers (opening outside links, commands) belong to the page.
+    if (!isMainFrame) {
+        record(std::move(r));
+        return true;
     }
     auto keepAlive = weak_from_this().lock();
     if (delegate_ && !delegate_->shouldStartLoad(*this, request, type)) {

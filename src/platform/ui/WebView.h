@@ -10,8 +10,9 @@
 // Bridge guard: pages talk to native code by loading "http://appsurl/<command>?…". Only pages
 // of our own may do that: the HTML the program loads itself (loadHTMLString, loadData) and pages
 // whose URL the own-page policy accepts (file URLs by default; the application widens it to its
-// configured server bases with setOwnPagePolicy). A bridge load from any other page is refused
-// and logged, and the delegate is not asked.
+// configured server bases with setOwnPagePolicy). A bridge load from any other page, or from a
+// frame inside one of ours, is refused and logged, and the delegate is not asked; a frame's other
+// navigations go ahead without the delegate.
 //
 // Main thread only.
 
@@ -133,7 +134,8 @@ public:
     const Url& pageBaseURL() const { return baseURL_; }
 
     // ---- bridge guard ----------------------------------------------------------------------
-    // "http://appsurl/…" (host compared without regard to case, http or https).
+    // "http://appsurl/…" (host compared without regard to case and to a trailing dot, http or
+    // https).
     static bool isBridgeUrl(const Url& url);
     // The URL as log lines show it: "http://appsurl/<word>" for bridge URLs, the URL without query
     // and fragment otherwise. Never the query: some commands carry tokens.

@@ -96,12 +96,13 @@ TEST_F(ReachabilityTest, TheDeviceInformationGoesToThePlatformServersOnly) {
     EXPECT_TRUE(Zelvo_IPadAppDelegate::isPlatformHost(platform::Url(server->apiURL())));
 }
 
-TEST_F(ReachabilityTest, AFailedPostIsLoggedWithTheDeviceIdOnTheMainThread) {
+TEST_F(ReachabilityTest, AFailedPostIsLoggedWithoutTheDeviceIdOnTheMainThread) {
     server->addRouteKnob({.method = "POST", .path = "/6.0/device/*", .drop = true});
     platform::LogCapture log;
     postAndWait();
     loop().runUntil([&] { return log.contains("Not able to record device install info"); }, 5);
-    EXPECT_TRUE(log.contains("Not able to record device install info for device - " + id()));
+    EXPECT_TRUE(log.contains("Not able to record device install info"));
+    EXPECT_FALSE(log.contains("info for device - " + id())) << "the device id stays out of the line";
 
     log.clear();
     server->clearRouteKnobs();

@@ -128,9 +128,9 @@ TEST_F(WebViewTest, APageLoadGoesToTheDelegateWithItsNavigationType) {
     loop->drain();
     delegate.events.clear();
     delegate.types.clear();
-    delegate.refuse = {"http://appsurl/finished"};
-    EXPECT_FALSE(web->simulatePageLoad("http://appsurl/finished", NavigationType::Other, false));
-    EXPECT_TRUE(web->simulatePageLoad("file:///cache/form", NavigationType::FormSubmitted, false));
+    delegate.refuse = {"http://appsurl/finished", "file:///cache/form"};
+    EXPECT_FALSE(web->simulatePageLoad("http://appsurl/finished", NavigationType::Other));
+    EXPECT_FALSE(web->simulatePageLoad("file:///cache/form", NavigationType::FormSubmitted));
     EXPECT_TRUE(web->simulatePageLoad("file:///cache/next.html", NavigationType::LinkClicked));
     EXPECT_EQ(delegate.types, (std::vector{NavigationType::Other, NavigationType::FormSubmitted,
                                            NavigationType::LinkClicked}));
@@ -149,12 +149,13 @@ TEST_F(WebViewTest, BridgeCallsFromPagesThatAreNotOursAreRefusedBeforeTheDelegat
     web->loadHTMLString("<p>ours</p>", Url("http://127.0.0.1:8089/"));
     loop->drain();
     EXPECT_TRUE(web->showsOwnPage()) << "HTML the program loads itself is ours";
-    EXPECT_TRUE(web->simulatePageLoad("http://appsurl/ping?callback=cb", NavigationType::Other, false));
+    EXPECT_TRUE(web->simulatePageLoad("http://appsurl/ping?callback=cb", NavigationType::Other));
     EXPECT_TRUE(web->simulatePageLoad("https://news.example.com/story", NavigationType::LinkClicked));
     loop->drain();
     EXPECT_FALSE(web->showsOwnPage());
     delegate.events.clear();
-    EXPECT_FALSE(web->simulatePageLoad("http://APPSURL/deleteAll", NavigationType::Other, false));
+    EXPECT_FALSE(web->simulatePageLoad("http://APPSURL/deleteAll", NavigationType::Other));
+    EXPECT_FALSE(web->simulatePageLoad("http://appsurl./deleteAll", NavigationType::Other));
     EXPECT_TRUE(delegate.events.empty());
     EXPECT_EQ(web->loadHistory().back().refusal, "bridge guard");
     EXPECT_TRUE(log.contains("bridge call refused"));
@@ -164,7 +165,30 @@ TEST_F(WebViewTest, BridgeCallsFromPagesThatAreNotOursAreRefusedBeforeTheDelegat
     web->loadRequest(UrlRequest::withString("http://127.0.0.1:8089/page"));
     loop->drain();
     EXPECT_TRUE(web->showsOwnPage());
-    EXPECT_TRUE(web->simulatePageLoad("http://appsurl/ping", NavigationType::Other, false));
+    EXPECT_TRUE(web->simulatePageLoad("http://appsurl/ping", NavigationType::Other));
+}
+
+// Frames inside our own page are not ours: their bridge loads are refused before the delegate,
+// and their other loads go ahead without it (a frame's "external=true" link opens nothing).
+TEST_F(WebViewTest, FramesInsideOurPageGetNoBridgeAndNoDelegate) {
+    web->loadHTMLString("<iframe src='https://ads.example.com/'></iframe>", Url("file:///cache/"));
+    loop->drain();
+    ASSERT_TRUE(web->showsOwnPage());
+    delegate.events.clear();
+    for (const char* url : {"http://appsurl/reset", "http://appsurl/deviceinfo?callback=cb", "https://AppsUrl./reset"})
+        for (auto type : {NavigationType::Other, NavigationType::LinkClicked}) {
+            EXPECT_FALSE(web->simulatePageLoad(url, type, false)) << url;
+            EXPECT_EQ(web->loadHistory().back().refusal, "bridge guard") << url;
+        }
+    EXPECT_TRUE(web->simulatePageLoad("https://ads.example.com/next?external=true", NavigationType::LinkClicked, false));
+    EXPECT_TRUE(delegate.events.empty());
+    EXPECT_TRUE(web->showsOwnPage());
+    EXPECT_EQ(web->request().url.absoluteString(), "file:///cache/");
+    EXPECT_TRUE(log.contains("bridge call refused from a frame"));
+    // The page's own main frame still reaches the delegate.
+    delegate.refuse = {"http://appsurl/finished"};
+    EXPECT_FALSE(web->simulatePageLoad("http://appsurl/finished", NavigationType::Other));
+    EXPECT_EQ(delegate.events, (std::vector<std::string>{"should http://appsurl/finished"}));
 }
 
 TEST_F(WebViewTest, TestsCanHoldLoadsBackOrMakeThemFail) {

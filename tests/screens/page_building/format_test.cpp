@@ -36,14 +36,16 @@ zvpage::SkeletonValues valuesFrom(const Json& v) {
     return values;
 }
 
-// The page building order: oIP script, "{adStr}", oIP.params, "{jsonStr}".
+// A page as the page view builds it: every place of the template filled in one pass.
 std::string fill(const std::string& html, const Json& input) {
-    const std::string withScript = zvpage::insertScriptBeforeHeadEnd(
-        html, zvpage::oIPStatements(zvpage::registerSettings(html).value_or(Json::object()), valuesFrom(input["values"])));
-    const auto settings = zvpage::registerSettings(withScript);
-    std::string page = zvpage::replaceAdString(withScript, input["ad"].get<std::string>());
-    page = zvpage::replaceParameterString(page, input["parameters"]);
-    return zvpage::replaceJsonString(page, settings, input["items"]);
+    const auto settings = zvpage::registerSettings(html);
+    zvpage::PageFills fills;
+    fills.beforeHeadEnd =
+        zvpage::scriptElement(zvpage::oIPStatements(settings.value_or(Json::object()), valuesFrom(input["values"])));
+    fills.adStr = zvpage::adText(settings, input["ad"].get<std::string>());
+    fills.parameters = input["parameters"];
+    fills.jsonStr = zvpage::jsonText(settings, input["items"]);
+    return zvpage::fillPlaces(html, fills);
 }
 
 }  // namespace
@@ -134,12 +136,39 @@ TEST(TemplatePageFormat, ParameterInitialisersReceiveTheParameters) {
         {"oIP.params={};x;OIP.PARAMS  =  '{}';", "oIP.params={\"id\":\"7\"};x;OIP.PARAMS  =  '{\"id\":\"7\"}';"},
         {"oIP.params = {a:1};", "oIP.params = {a:1};"},
         {"no initialiser", "no initialiser"},
+        // Between the template's quotes the JSON goes in as a string of that quote kind.
+        {"oIP.params=\"{}\";", "oIP.params=\"{\\\"id\\\":\\\"7\\\"}\";"},
     };
     for (const auto& c : cases) EXPECT_EQ(zvpage::replaceParameterString(c.html, parameters), c.expected) << c.html;
+    const Json hostile{{"q", "it's \"x\" </script>"}};
+    EXPECT_EQ(zvpage::replaceParameterString("oIP.params='{}';", hostile),
+              R"(oIP.params='{"q":"it\'s \\"x\\" <\/script>"}';)");
+    EXPECT_EQ(zvpage::replaceParameterString("oIP.params=\"{}\";", hostile),
+              R"(oIP.params="{\"q\":\"it's \\\"x\\\" <\/script>\"}";)");
     EXPECT_EQ(zvpage::replaceParameterString("oIP.params = {};", Json::object()), "oIP.params = {};");
     EXPECT_EQ(zvpage::replaceParameterString("oIP.params = {};", std::nullopt), "oIP.params = {};");
     EXPECT_EQ(zvpage::replaceParameterString("oIP.params = {};", Json{{"t", "</script>"}}),
               "oIP.params = {\"t\":\"<\\/script>\"};");
+}
+
+// Values put into the page are never searched for places: a title or an ad key holding a
+// placeholder, a head end or a quote stays text inside its own literal.
+TEST(TemplatePageFormat, FilledValuesAreNotFilledAgain) {
+    const std::string html =
+        "<head><script>oIP.params = {};</script></head><body><script>var ads={adStr};render({jsonStr});</script></body>";
+    const std::string title = "News {adStr} {jsonStr} </head> oIP.params = {};";
+    zvpage::PageFills fills;
+    fills.beforeHeadEnd = zvpage::scriptElement("oIP.oSkeleton =" + zvpage::literal(Json{{"title", title}}) + ";");
+    fills.adStr = zvpage::adText(std::nullopt, std::string(R"({"+alert(1)+":"{jsonStr}"})"));
+    fills.parameters = Json{{"p", title}};
+    fills.jsonStr = zvpage::jsonText(std::nullopt, Json::array({Json{{"title", title}}}));
+    const std::string t = R"("News {adStr} {jsonStr} <\/head> oIP.params = {};")";
+    EXPECT_EQ(zvpage::fillPlaces(html, fills),
+              "<head><script>oIP.params = {\"p\":" + t + "};</script>"
+              "<script language=\"javascript\" type=\"text/javascript\">oIP.oSkeleton ={\"title\":" + t + "};</script></head>"
+              R"(<body><script>var ads={"+alert(1)+":"{jsonStr}"};render([{"title":)" + t + "}]);</script></body>");
+    // Each place alone leaves the others as they are.
+    EXPECT_EQ(zvpage::fillPlaces(html, {}), html);
 }
 
 TEST(TemplatePageFormat, ControlSettingsAndTheirDefaults) {

@@ -181,6 +181,36 @@ TEST_F(PageTest, CategoryPageIsBuiltAndLoaded) {
     EXPECT_EQ(view->webPage()->templateStringForLandScape, html);
 }
 
+// Content from the server holding placeholders is filled into the template once, as text: the
+// ads go only where the template asks for them, and an ad key never becomes page script.
+TEST_F(PageTest, ContentHoldingPlaceholdersStaysText) {
+    auto& model = ZVDataSourceManager::sharedInstance();
+    Json titled = categories(1);
+    titled[0]["title"] = "News {adStr} {jsonStr}";
+    model.setDataSource(titled);
+    model.setJsonSkeleton(titled);
+    model.setTemplateToDataSource("<html><head><script>oIP.registerSettings('{\"fetchSkeleton\":\"true\"}');"
+                                  "oIP.params=\"{}\";var ads = {adStr};</script></head><body>{jsonStr}</body></html>",
+                                  1, "home.html");
+    model.setCategoryTemplateAttribute(Json{{"paging", "false"}}, "home.html");
+    ASSERT_TRUE(ZVCache::sharedCache().storeDataOfTypeForPath(R"({"+alert(1)+":"x"})", 2, std::string("Ads")));
+    screen->categoryTemplate = "home.html";
+    screen->parameterDict = Json{{"catId", "\";alert(2);\""}};
+
+    auto view = page(1);
+    view->displayTiledImageNamed();
+    loop->drain();
+    const std::string html = view->webView().pageHTML();
+    const std::string ads = R"({"+alert(1)+":"x"})";
+    EXPECT_EQ(html.find(ads), html.rfind(ads)) << html;  // once, in its own place
+    EXPECT_NE(html.find("var ads = " + ads + ";"), std::string::npos) << html;
+    EXPECT_NE(html.find(R"(oIP.oSkeleton =[{"category_id":"0","title":"News {adStr} {jsonStr}"}];)"), std::string::npos)
+        << html;
+    EXPECT_NE(html.find(R"(<body>[{"category_id":"0","title":"News {adStr} {jsonStr}"}]</body>)"), std::string::npos)
+        << html;
+    EXPECT_NE(html.find(R"(oIP.params="{\"catId\":\"\\\";alert(2);\\\"\"}";)"), std::string::npos) << html;
+}
+
 TEST_F(PageTest, NoCategoriesBuildsNothing) {
     platform::LogCapture capture;
     auto view = page(1);
