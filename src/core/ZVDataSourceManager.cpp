@@ -14,6 +14,7 @@
 #include "templates/ZVViewController.h"
 
 #include <unordered_set>
+#include "platform/SharedInstances.h"
 
 using platform::Json;
 using namespace zvtree;
@@ -485,3 +486,7 @@ void ZVDataSourceManager::clearCookies() {
 }
 
 void ZVDataSourceManager::removeAllCookiesData() { platform::CookieStore::sharedStore().deleteAllCookies(); }
+
+// A new process's ZVDataSourceManager (tests).
+[[maybe_unused]] static const bool kResetRegistered = platform::SharedInstances::registerReset(
+    "ZVDataSourceManager", platform::ResetStage::Model, &ZVDataSourceManager::resetSharedInstanceForTesting);

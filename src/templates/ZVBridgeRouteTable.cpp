@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <cctype>
 #include <map>
+#include "platform/SharedInstances.h"
 
 namespace {
 
@@ -538,3 +539,7 @@ void ZVBridgeRouteTable::removeHandler(const std::string& name) { registry().era
 bool ZVBridgeRouteTable::hasHandler(const std::string& name) { return findHandler(name) != nullptr; }
 
 void ZVBridgeRouteTable::resetHandlers() { registry().clear(); }
+
+// A new process's ZVBridgeRouteTable handlers (tests).
+[[maybe_unused]] static const bool kResetRegistered = platform::SharedInstances::registerReset(
+    "ZVBridgeRouteTable handlers", platform::ResetStage::Shell, &ZVBridgeRouteTable::resetHandlers);
