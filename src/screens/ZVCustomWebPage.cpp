@@ -1,6 +1,5 @@
 #include "screens/ZVCustomWebPage.h"
 
-#include "appshell/Zelvo_IPadAppDelegate.h"
 #include "core/ZVAppSettingsManager.h"
 #include "core/ZVDataSourceManager.h"
 #include "core/ZVUtilities.h"
@@ -10,6 +9,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/Window.h"
+#include "screens/ZVScreensShellSeam.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -20,7 +20,7 @@ constexpr int kKeyboardOverlayTag = 2325;
 
 // The dimming overlay among the direct subviews of the navigation controller's view, or nil.
 std::shared_ptr<platform::View> keyboardOverlay() {
-    auto nav = ZVUtilities::getAppDelegate().navController();
+    auto nav = ZVScreensShellSeam::navController();
     if (!nav) return nullptr;
     for (const auto& subview : nav->view().subviews())
         if (subview->tag() == kKeyboardOverlayTag) return subview;
@@ -265,7 +265,7 @@ void ZVCustomWebPage::willHideKeyBoard(const platform::Notification& notificatio
 }
 
 void ZVCustomWebPage::addOverLay() {
-    auto nav = ZVUtilities::getAppDelegate().navController();
+    auto nav = ZVScreensShellSeam::navController();
     if (!nav) return;
     if (keyboardOverlay()) return;
     platform::View& root = nav->view();

@@ -4,8 +4,7 @@
 
 #include "screens/ZVHomeViewController.h"
 
-#include "appshell/ZVHomePageCalls.h"
-#include "appshell/Zelvo_IPadAppDelegate.h"
+#include "screens/ZVScreensShellSeam.h"
 #include "core/ZVAppSettingsManager.h"
 #include "core/ZVConstants.h"
 #include "core/ZVDataSourceManager.h"
@@ -253,14 +252,14 @@ bool ZVHomeViewController::shouldStartLoad(platform::WebView& webView, const pla
 void ZVHomeViewController::webviewFinishLoadThroughCallback(platform::WebView* webView) {
     std::shared_ptr<platform::ViewController> keepAlive = shared_from_this();
     ZVViewController::webviewFinishLoadThroughCallback(webView);
-    if (webView) ZVUtilities::getAppDelegate().removeActivityView(*webView);
+    if (webView) ZVScreensShellSeam::removeActivityView(*webView);
     pageDidRender(webView);
 }
 
 void ZVHomeViewController::loadTimeOutForPage(platform::WebView* webView) {
     std::shared_ptr<platform::ViewController> keepAlive = shared_from_this();
     ZVViewController::loadTimeOutForPage(webView);
-    if (webView) ZVUtilities::getAppDelegate().removeActivityView(*webView);
+    if (webView) ZVScreensShellSeam::removeActivityView(*webView);
     pageDidRender(webView);
 }
 
@@ -303,11 +302,11 @@ void ZVHomeViewController::pushPage() {
 
 void ZVHomeViewController::webViewDidFinishLoad(platform::WebView& webView) {
     ZVViewController::webViewDidFinishLoad(webView);
-    ZVUtilities::getAppDelegate().removeActivityView(webView);
+    ZVScreensShellSeam::removeActivityView(webView);
 }
 
 void ZVHomeViewController::webViewDidStartLoad(platform::WebView& webView) {
-    ZVUtilities::getAppDelegate().setActivityViewForView(webView);
+    ZVScreensShellSeam::setActivityViewForView(webView);
 }
 
 // ---- layout ---------------------------------------------------------------------------------------
@@ -318,7 +317,7 @@ void ZVHomeViewController::updateContentSize() {
     const platform::Rect main = ZVUtilities::getMainViewFrame();
     if (main.size.width != 0 || main.size.height != 0 || main.origin.x != 0 || main.origin.y != 0)
         view().setFrame(platform::Rect(0, 0, main.size.width, main.size.height));
-    if (containerView) ZVUtilities::getAppDelegate().removeActivityView(*containerView);
+    if (containerView) ZVScreensShellSeam::removeActivityView(*containerView);
     const unsigned type = animationType();
     if (type == 3) {
         // FIXME: animation type 3 pages with the horizontal pager (ESHorizontalBrowserView); until
@@ -542,7 +541,7 @@ void ZVHomeViewController::webpageDidFinishLoadWithController(ZVViewController* 
     if (ZVAppSettingsManager::sharedInstance().pageTransitionInfo().is_object()) navigateTo(shown, nullptr);
     else if (auto nav = appNavigationController()) nav->pushViewController(shown, true);
     stillLoading = false;
-    ZVUtilities::getAppDelegate().removeActivityView(view());
+    ZVScreensShellSeam::removeActivityView(view());
     view().setUserInteractionEnabled(true);
     articleController.reset();
 }
@@ -551,7 +550,7 @@ void ZVHomeViewController::articlePageDidRender(ZVViewController* screen) {
     if (screen)
         if (auto nav = appNavigationController()) nav->pushViewController(screen->sharedScreen(), true);
     stillLoading = false;
-    ZVUtilities::getAppDelegate().removeActivityView(view());
+    ZVScreensShellSeam::removeActivityView(view());
     view().setUserInteractionEnabled(true);
     articleController.reset();
 }
@@ -573,7 +572,7 @@ void ZVHomeViewController::unRegisterNotification() {
 }
 
 void ZVHomeViewController::didReceiveMemoryWarning() {
-    if (ZVUtilities::getAppDelegate().tempViewController().get() == this) return;
+    if (ZVScreensShellSeam::tempViewController().get() == this) return;
     ZVGestureViewController::didReceiveMemoryWarning();
 }
 
@@ -590,7 +589,7 @@ void ZVHomeViewController::viewDidLoad() {
     // answers for article-list templates whatever kind it is given.
     const auto categoryTemplates = model.getTemplateNamesForType(1);
     if (!haveCategories || !categoryTemplates || categoryTemplates->empty()) {
-        if (containerView) ZVUtilities::getAppDelegate().setActivityViewForView(*containerView);
+        if (containerView) ZVScreensShellSeam::setActivityViewForView(*containerView);
         observeNotification(ZVDataSourceDidAvailable, [this](const platform::Notification&) { updateContentSize(); });
         return;
     }
@@ -640,10 +639,9 @@ void ZVHomeViewController::viewWillDisappear(bool animated) {
     if (animationInProgress) return;
     mReqStr.clear();
     ZVGestureViewController::viewWillDisappear(animated);
-    Zelvo_IPadAppDelegate& app = ZVUtilities::getAppDelegate();
-    if (app.isSwipeBackToArticles()) {
-        app.setIsSwipeBackToArticles(false);
-        auto menu = app.sectionViewController();
+    if (ZVScreensShellSeam::isSwipeBackToArticles()) {
+        ZVScreensShellSeam::setIsSwipeBackToArticles(false);
+        auto menu = ZVScreensShellSeam::sectionViewController();
         if (menu && !menu->nextViewController() && !menu->pages().empty() && toolBarWebView) {
             const std::string context = currentPageWebView() ? currentPageWebView()->stringByEvaluatingJavaScript("_getContext()")
                                                              : std::string();

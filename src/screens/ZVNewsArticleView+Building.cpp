@@ -4,7 +4,6 @@
 
 #include "screens/ZVNewsArticleView.h"
 
-#include "appshell/Zelvo_IPadAppDelegate.h"
 #include "core/UIDevice+IdentifierAddition.h"
 #include "core/ZVAppSettingsManager.h"
 #include "core/ZVCache.h"
@@ -17,6 +16,7 @@
 #include "platform/UserDefaults.h"
 #include "screens/ZVPageKeyValueStore.h"
 #include "screens/ZVTemplatePageFormat.h"
+#include "screens/ZVScreensShellSeam.h"
 #include "templates/ZVViewController.h"
 
 namespace {
@@ -363,7 +363,7 @@ std::string ZVNewsArticleView::appendSkeletonToTemplate(const std::string& html)
     values.deviceId = UIDevice::deviceUniqueIdentifier();
     if (auto info = ZVUtilities::getDeviceInfo()) values.deviceInfo = platform::parseJson(*info);
     if (const Json* keys = platform::objectForKey(settings, "hashValues")) values.hashValues = getHashValuesFromDefaults(*keys);
-    values.isOffline = !ZVUtilities::getAppDelegate().isReachable();
+    values.isOffline = !ZVScreensShellSeam::isReachable();
     if (mTemplateType == 2) {
         const Json* portrait = platform::arrayForKey(newsItems, kPortrait);
         if (portrait && !portrait->empty())
