@@ -4,6 +4,8 @@
 #include <cctype>
 #include <cstdlib>
 
+#include "core/ZVEndpoints.h"
+
 namespace app {
 
 namespace {
@@ -109,7 +111,8 @@ ParsedOptions parseOptions(const std::vector<std::string>& arguments) {
         } else if (arg == "--server") {
             if (!value(v)) return refuse("--server needs a URL");
             if (!isServerUrl(v)) return refuse("--server needs an http:// or https:// URL, not '" + v + "'");
-            options.server = v;
+            // The routes are appended to the base: "…/6.0" is taken as "…/6.0/".
+            options.server = ZVEndpoints::withTrailingSlash(v);
         } else if (arg == "--log") {
             if (!value(v)) return refuse("--log needs a file");
             options.logFile = v;

@@ -7,6 +7,7 @@
 #include "Run.h"
 #include "core/ZVConstants.h"
 #include "platform/Bundle.h"
+#include "platform/FileUtil.h"
 #include "platform/Paths.h"
 #include "platform/ui/Application.h"
 
@@ -69,6 +70,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "zelvo-reader: cannot use the home folder %s\n", platform::Paths::homeRoot().c_str());
         return 1;
     }
+    // Writes cut short by a killed earlier run leave their temporary files behind.
+    if (const size_t removed = platform::removeLeftoverTemporaryFiles(platform::Paths::homeRoot()))
+        std::fprintf(stderr, "zelvo-reader: removed %zu temporary files left by an earlier run\n", removed);
 
     const platform::Bundle& bundle = platform::Bundle::main();
     if (bundle.infoDictionaryError()) {

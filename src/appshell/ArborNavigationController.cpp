@@ -7,6 +7,7 @@
 #include "appshell/Zelvo_IPadAppDelegate.h"
 #include "core/ZVConstants.h"
 #include "core/ZVDataSourceManager.h"
+#include "core/ZVEndpoints.h"
 #include "core/ZVLocalizedString.h"
 #include "core/ZVUtilities.h"
 #include "platform/DispatchQueue.h"
@@ -49,10 +50,7 @@ std::string describeStack(const std::vector<std::shared_ptr<platform::ViewContro
 
 // The platform's sign-in page for this app.
 platform::UrlRequest platformLoginRequest() {
-    const std::string netId = ZVUtilities::getNetId().value_or("");
-    std::string url = ZVDomainURL.value() + "/login/" + netId;
-    if (!ZVUtilities::isIpadApp()) url += "?dev=smartphone";
-    return platform::UrlRequest::withString(url);
+    return platform::UrlRequest::withString(ZVEndpoints::current().login());
 }
 
 }  // namespace

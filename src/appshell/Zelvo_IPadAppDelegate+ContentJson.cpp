@@ -13,6 +13,7 @@
 #include "core/ZVCache.h"
 #include "core/ZVConstants.h"
 #include "core/ZVDataSourceManager.h"
+#include "core/ZVEndpoints.h"
 #include "core/ZVUtilities.h"
 #include "appshell/ZVMainWindow.h"
 #include "networking/ZVAppDelegateCalls.h"
@@ -37,14 +38,9 @@ const std::string kDefaultProviderKey = "defaultProvider";
 
 std::string netId() { return ZVUtilities::getNetId().value_or(""); }
 
-// The device and preview markers that follow a content path.
-std::string contentQuery() { return ZVPlatformRequest::previewMarkerQuery(); }
-
-// "<base>getjson/jsonObject/<N>[/<category>]" or "<base>getjson/skeleton/<N>", without markers.
-std::string contentPath(bool skeleton, const std::optional<std::string>& categoryId) {
-    std::string path = ZVDomainURL.value() + (skeleton ? "getjson/skeleton/" : "getjson/jsonObject/") + netId();
-    if (categoryId) path += "/" + *categoryId;
-    return path;
+// The content object of a category (none: of the whole publication), with its page segments.
+std::string contentURL(const std::optional<std::string>& categoryId, const std::string& paging = "") {
+    return ZVEndpoints::current().contentJson(categoryId, paging);
 }
 
 // The "fetch" app setting: the number of articles per category, when present and not empty.
@@ -57,15 +53,30 @@ std::optional<std::string> fetchSetting() {
     return text;
 }
 
-// The fetch suffix goes onto the path, before the device and preview markers.
-std::string withFetchSuffix(const std::string& path, const std::string& fetch, bool testLastPart) {
-    const size_t slash = path.rfind('/');
-    const std::string last = slash == std::string::npos ? path : path.substr(slash + 1);
-    if (!testLastPart || last == netId()) return path + "/-1/0/" + fetch;
-    return path + "/0/" + fetch;
+// The page segments of the "fetch" setting: after the whole publication (no category, or the
+// network id's own) "/-1/0/<fetch>", else "/0/<fetch>".
+std::string fetchPaging(const std::optional<std::string>& categoryId, const std::string& fetch) {
+    if (!categoryId || *categoryId == netId()) return "/-1/0/" + fetch;
+    return "/0/" + fetch;
 }
 
 // A candidate category id counts when it is present and is not the network id.
+const std::string kWholeObjectMarker = "-1";
+
+// Whether the model holds at least one category (the content of an earlier answer or launch). A
+// model still empty takes the stored content when that holds categories.
+bool modelHoldsContent() {
+    auto& model = ZVDataSourceManager::sharedInstance();
+    bool holds = false;
+    model.readDataSource([&](const Json& categories) { holds = categories.is_array() && !categories.empty(); });
+    if (holds) return true;
+    const auto text = ZVCache::sharedCache().stringForPath(kJsonStoredPath, ZVCacheDirectoryJSONData);
+    auto stored = text ? platform::parseJson(*text) : std::nullopt;
+    if (!stored || !stored->is_array() || stored->empty()) return false;
+    model.setDataSource(std::move(*stored));
+    return true;
+}
+
 bool counts(const std::optional<std::string>& id) { return id && !id->empty() && *id != netId(); }
 
 std::optional<std::string> textAt(const Json* dictionary, const char* key) {
@@ -213,32 +224,34 @@ Zelvo_IPadAppDelegate::ContentRequest Zelvo_IPadAppDelegate::getContentRequestFo
         policy = platform::textOf(policyValue);
     }
 
-    std::string path;
+    // The category whose content object is asked for (none: the whole publication's).
+    std::optional<std::string> category;
     if (policy == kAppLaunchAll) {
-        path = contentPath(false, std::nullopt);
+        category = std::nullopt;
     } else if (policy == kAppLaunchLatest) {
         ZVDataSource::sharedInstance().requestCacheStatus();
         // No category entry in the status: the whole object.
-        path = contentPath(false, latestUpdatedCategory(ZVDataSourceManager::sharedInstance().cacheStatus()));
+        category = latestUpdatedCategory(ZVDataSourceManager::sharedInstance().cacheStatus());
     } else if (policy && *policy != kAppLaunchNone) {
         request.categoryAndSkeleton = true;
-        if (counts(fromHome)) path = contentPath(false, fromHome);
-        else if (counts(fromCategory)) path = contentPath(false, fromCategory);
-        else path = contentPath(false, std::nullopt);
-        request.url = path + contentQuery();
+        if (counts(fromHome)) category = fromHome;
+        else if (counts(fromCategory)) category = fromCategory;
+        request.url = contentURL(category);
         return request;
     } else if (counts(fromCategory)) {
-        path = contentPath(false, fromCategory);
+        category = fromCategory;
     } else if (counts(fromPreload)) {
-        path = contentPath(false, fromPreload);
+        category = fromPreload;
     } else if (counts(fromHome)) {
-        path = contentPath(false, fromHome);
-    } else {
-        path = contentPath(policy.has_value(), std::nullopt);
+        category = fromHome;
+    } else if (policy) {
+        // The "none" policy: the skeleton alone, never paged.
+        request.prefetchList.clear();
+        request.url = ZVEndpoints::current().skeleton();
+        return request;
     }
     request.prefetchList.clear();
-    if (fetch && path.find("skeleton") == std::string::npos) path = withFetchSuffix(path, *fetch, true);
-    request.url = path + contentQuery();
+    request.url = contentURL(category, fetch ? fetchPaging(category, *fetch) : std::string());
     return request;
 }
 
@@ -275,11 +288,7 @@ void Zelvo_IPadAppDelegate::fetchPrefetchList(const std::vector<std::string>& id
     std::weak_ptr<platform::ViewController> screen = zvscreens::getTopViewController();
     std::vector<std::pair<std::string, std::string>> urls;
     const auto fetch = fetchSetting();
-    for (const std::string& id : ids) {
-        std::string path = contentPath(false, id);
-        if (fetch) path += "/0/" + *fetch;
-        urls.emplace_back(path + contentQuery(), id);
-    }
+    for (const std::string& id : ids) urls.emplace_back(contentURL(id, fetch ? "/0/" + *fetch : std::string()), id);
     auto self = sharedPointer();
     platform::DispatchQueue::global(platform::DispatchQueue::Priority::High).async([self, screen, urls] {
         for (const auto& [url, id] : urls) {
@@ -309,9 +318,8 @@ void Zelvo_IPadAppDelegate::fetchPrefetchList(const std::vector<std::string>& id
 }
 
 void Zelvo_IPadAppDelegate::requestSkeletonAndCategoryData() {
-    std::string path = contentPath(false, std::nullopt);
-    if (const auto fetch = fetchSetting()) path = withFetchSuffix(path, *fetch, false);
-    const std::string url = path + contentQuery();
+    const auto fetch = fetchSetting();
+    const std::string url = contentURL(std::nullopt, fetch ? fetchPaging(std::nullopt, *fetch) : std::string());
     ZVLog("Category and Skeleton Download with URL %s", url.c_str());
     ZVDataSource::sharedInstance().getJsonForURLNeedToCacheIsCompleteJsonRequest(url, sharedPointer(), true, true);
 }
@@ -380,7 +388,9 @@ void Zelvo_IPadAppDelegate::jsonDidFinish(ZVJsonDownloader& download) {
         const Json* jsonValue = platform::objectForKey(*answer, "json");
         const Json content = jsonValue ? *jsonValue : Json();
         Json skeleton = (*answer)["skeleton"];
-        if (const auto categoryId = getCatIdFromURLString(url)) {
+        // "-1" is the whole-object marker that a "fetch" setting puts in the path: no category.
+        const auto categoryId = getCatIdFromURLString(url);
+        if (categoryId && *categoryId != kWholeObjectMarker) {
             model.setJsonSkeleton(skeleton);
             writeJsonOfDataSource(skeleton, kSkeletonStoredPath);
             Json* category = findCategory(skeleton, *categoryId);
@@ -395,8 +405,19 @@ void Zelvo_IPadAppDelegate::jsonDidFinish(ZVJsonDownloader& download) {
             setLaunchFlags(*this, true, true);
             updateDownloadingStatus();
         } else {
-            // No "json": the model's content is left empty, and so is the stored copy.
             const Json categories = content.is_array() ? content : Json::array();
+            // An answer without categories ("json" missing or empty) would leave the reader with
+            // nothing to show: the content already held stays, in memory and on disk.
+            if (categories.empty() && modelHoldsContent()) {
+                ZVLog("[APP_STATE] the content answer holds no categories; the content already held stays");
+                if (!bgFetch()) {
+                    setLaunchFlags(*this, true, true);
+                    updateDownloadingStatus();
+                }
+                if (bgFetch()) ZVAppDelegateCalls::callBgFetchComplete();
+                loadGenericHomePageIfNotLoaded();
+                return;
+            }
             if (!bgFetch()) {
                 defaults.setBool(true, kCompleteDownloadKey);
                 defaults.synchronize();

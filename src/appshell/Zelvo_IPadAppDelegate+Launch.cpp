@@ -25,6 +25,7 @@
 #include "core/ZVCache.h"
 #include "core/ZVConstants.h"
 #include "core/ZVDataSourceManager.h"
+#include "core/ZVEndpoints.h"
 #include "core/ZVLocalizedString.h"
 #include "core/ZVUtilities.h"
 #include "networking/LocalSubstitutionCache.h"
@@ -281,6 +282,12 @@ void Zelvo_IPadAppDelegate::runLaunchRequests() {
     setAppLaunchData(std::make_shared<AppLaunchData>());
     setIsReachable(true);
     ZVDataSource::sharedInstance().requestAppSettings();
+    // Without settings, from the server or cached, the launch cannot go on: the network-error alert
+    // has been shown and its "Try Again" starts the launch anew.
+    if (!bgFetch() && (!appLaunchData() || appLaunchData()->settingsReceived != 1)) {
+        ZVLog("[APP_STATE] no app settings: the launch stops at the network-error alert");
+        return;
+    }
     if (auto url = isLoginRequired()) {
         platform::runOnMainAndWait([this, url] { showLoginPage(*url); });
         return;
@@ -499,7 +506,7 @@ bool Zelvo_IPadAppDelegate::isAccessTokenExpired() {
         const platform::Json plugins = valueAt(*settings, "plugins");
         if (plugins.is_object() && plugins.contains("host") && plugins["host"].is_string()) host = plugins["host"].get<std::string>();
     }
-    platform::UrlRequest request = platform::UrlRequest::withString(host + ZVUtilities::getNetId().value_or("") + "/oauth/profile");
+    platform::UrlRequest request = platform::UrlRequest::withString(ZVEndpoints::current().signedInProfile(host));
     request.timeoutInterval = 10;
     if (auto provider = ZVUtilities::getOAuthProviderInfo(); provider && provider->is_object()) {
         const std::string token = platform::textForKey(*provider, "access_token");

@@ -11,6 +11,7 @@
 #include "core/ZVCache.h"
 #include "core/ZVConstants.h"
 #include "core/ZVDataSourceManager.h"
+#include "core/ZVEndpoints.h"
 #include "core/ZVLocalizedString.h"
 #include "core/ZVUtilities.h"
 #include "networking/ZVAdJsonDownloader.h"
@@ -61,9 +62,7 @@ void stopCurrentlyRunningProcess(Zelvo_IPadAppDelegate& app) {
 // ---- Ads ------------------------------------------------------------------------------------------
 
 void Zelvo_IPadAppDelegate::requestAdsJsonData() {
-    std::string url = ZVDomainURL.value() + "getjson/ads/" + ZVUtilities::getNetId().value_or("");
-    if (!ZVUtilities::isIpadApp()) url += "?dev=smartphone";
-    ZVDataSource::sharedInstance().getAdJsonForURL(url, sharedPointer(), true);
+    ZVDataSource::sharedInstance().getAdJsonForURL(ZVEndpoints::current().ads(), sharedPointer(), true);
 }
 
 void Zelvo_IPadAppDelegate::adJsonDidFinish(ZVAdJsonDownloader& /*download*/) {

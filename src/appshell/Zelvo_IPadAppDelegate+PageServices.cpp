@@ -8,6 +8,7 @@
 #include "core/ZVCache.h"
 #include "core/ZVConstants.h"
 #include "core/ZVDataSourceManager.h"
+#include "core/ZVEndpoints.h"
 #include "core/ZVUtilities.h"
 #include "networking/ZVAllTemplateDownloader.h"
 #include "networking/ZVDataSource.h"
@@ -176,9 +177,8 @@ void Zelvo_IPadAppDelegate::requestDynamicToolbar() {
 }
 
 void Zelvo_IPadAppDelegate::requestDynamicToolBarTemplateWithName(const std::string& name) {
-    std::string url = ZVDomainURL.value() + "toolbar/" + ZVUtilities::getNetId().value_or("") + "/" + name;
-    if (!ZVUtilities::isIpadApp()) url += "?dev=smartphone";
-    ZVDataSource::sharedInstance().getTemplateForURL(url, kDynamicToolbars, name, sharedPointer());
+    ZVDataSource::sharedInstance().getTemplateForURL(ZVEndpoints::current().toolbarTemplateNamed(name), kDynamicToolbars, name,
+                                                     sharedPointer());
 }
 
 void Zelvo_IPadAppDelegate::topToolBarGetRender() {

@@ -5,6 +5,7 @@
 
 #include "core/UIDevice+IdentifierAddition.h"
 #include "core/ZVConstants.h"
+#include "core/ZVEndpoints.h"
 #include "core/ZVUtilities.h"
 #include "networking/ZVDataSource.h"
 #include "platform/Dates.h"
@@ -71,15 +72,13 @@ bool Zelvo_IPadAppDelegate::isPlatformHost(const platform::Url& url) {
 }
 
 std::string Zelvo_IPadAppDelegate::deviceInformationURL() {
-    std::string url = ZVDomainURL.value() + "device/" + ZVUtilities::getNetId().value_or(std::string()) + "/" +
-                      ZVUtilities::getAppVersion().value_or(std::string()) + "/" + ZVUtilities::getDeviceType() + "/" +
-                      UIDevice::deviceUniqueIdentifier();
     const std::string location = locationInfo();
     double latitude = 0, longitude = 0;
+    std::optional<std::pair<double, double>> position;
     if (!location.empty() && std::sscanf(location.c_str(), "%lf,%lf", &latitude, &longitude) == 2)
-        url += formatted("/%f/%f", latitude, longitude);
-    if (!ZVUtilities::isIpadApp()) url += "?dev=smartphone";
-    return url;
+        position = std::make_pair(latitude, longitude);
+    return ZVEndpoints::current().deviceInformation(ZVUtilities::getAppVersion().value_or(std::string()),
+                                                    UIDevice::deviceUniqueIdentifier(), position);
 }
 
 void Zelvo_IPadAppDelegate::updateLocationInBackground() {

@@ -14,6 +14,7 @@
 #include "core/ZVCache.h"
 #include "core/ZVConstants.h"
 #include "core/ZVDataSourceManager.h"
+#include "core/ZVEndpoints.h"
 #include "core/ZVUtilities.h"
 #include "networking/GenericBackendHandler.h"
 #include "networking/ZVAllTemplateDownloader.h"
@@ -62,25 +63,7 @@ ZVCache& cache() { return ZVCache::sharedCache(); }
 ZVDataSourceManager& model() { return ZVDataSourceManager::sharedInstance(); }
 ZVAppSettingsManager& settings() { return ZVAppSettingsManager::sharedInstance(); }
 
-// `pattern` with each "%@" replaced by the next value, in order.
-std::string fill(const std::string& pattern, std::initializer_list<std::string> values) {
-    std::string out;
-    auto value = values.begin();
-    for (size_t at = 0; at < pattern.size();) {
-        if (pattern.compare(at, 2, "%@") == 0 && value != values.end()) {
-            out += *value++;
-            at += 2;
-        } else {
-            out += pattern[at++];
-        }
-    }
-    return out;
-}
-
-std::string domain() { return ZVDomainURL.value(); }
-std::string netId() { return ZVUtilities::getNetId().value_or(""); }
-// Phones use the second form of every endpoint.
-const char* byDevice(const char* tablet, const char* phone) { return ZVUtilities::isIpadApp() ? tablet : phone; }
+ZVEndpoints endpoints() { return ZVEndpoints::current(); }
 
 std::optional<std::string> kindKey(int type) { return ZVUtilities::getTemplateStringForType(type); }
 
@@ -137,16 +120,15 @@ std::shared_ptr<RequestType> launchFlags(Zelvo_IPadAppDelegate& app) {
 struct ListedKind {
     int type;
     const std::string* namesFile;
-    const char* tabletPage;
-    const char* phonePage;
+    std::string (ZVEndpoints::*page)(const std::string& name) const;
 };
 
 const ListedKind* listedKind(int type) {
     static const ListedKind kinds[] = {
-        {kCategories, &JSCategoryNameURL, "%@categories/%@/?tmpl=%@", "%@categories/%@/?tmpl=%@&dev=smartphone"},
-        {kArticles, &JSArticlesNameURL, "%@articles/%@/16781/%@", "%@articles/%@/16781/%@?dev=smartphone"},
-        {kArticle, &JSArticleNameURL, "%@/article/%@/-1/%@", "%@/article/%@/-1/%@?dev=smartphone"},
-        {kDynamicToolbars, &kToolbarNamesFile, "%@toolbar/%@/%@", "%@toolbar/%@/%@?dev=smartphone"},
+        {kCategories, &JSCategoryNameURL, &ZVEndpoints::categoryTemplateNamed},
+        {kArticles, &JSArticlesNameURL, &ZVEndpoints::articlesTemplateNamed},
+        {kArticle, &JSArticleNameURL, &ZVEndpoints::articleTemplateOfNamesAnswer},
+        {kDynamicToolbars, &kToolbarNamesFile, &ZVEndpoints::toolbarTemplateNamed},
     };
     for (const auto& kind : kinds)
         if (kind.type == type) return &kind;
@@ -294,27 +276,22 @@ bool Zelvo_IPadAppDelegate::needToFetchAllTemplate() {
 void Zelvo_IPadAppDelegate::getAllTemplates() {
     ZVUtilities::deletePhotoCaptionHTML();
     const bool preview = ZVUtilities::isPreviewLaunch() || ZVUtilities::isPreviewMacroEnabled();
-    std::string url = fill(byDevice("%@getjson/getAllActiveTmpl/%@", "%@getjson/getAllActiveTmpl/%@/smartphone"), {domain(), netId()});
-    if (preview) url += "?preview=true";
-    ZVDataSource::sharedInstance().getAllTemplateForURL(url, sharedPointer());
+    ZVDataSource::sharedInstance().getAllTemplateForURL(endpoints().allActiveTemplates(preview), sharedPointer());
 }
 
 // ---- Requests ------------------------------------------------------------------------------------
 
 namespace {
 
-void requestNames(int type, const char* tablet, const char* phone) {
-    const std::string url = fill(byDevice(tablet, phone), {domain(), netId()});
-    ZVDataSource::sharedInstance().getDataForURL(url, Zelvo_IPadAppDelegate::sharedPointer(), type);
+void requestNames(int type, const std::string& kind) {
+    ZVDataSource::sharedInstance().getDataForURL(endpoints().templateNames(kind), Zelvo_IPadAppDelegate::sharedPointer(), type);
 }
 
-void requestNamed(int type, const char* tablet, const char* phone, const std::string& name) {
-    const std::string url = fill(byDevice(tablet, phone), {domain(), netId(), name});
+void requestNamed(int type, const std::string& url, const std::string& name) {
     ZVDataSource::sharedInstance().getTemplateForURL(url, type, name, Zelvo_IPadAppDelegate::sharedPointer());
 }
 
-void requestSingle(int type, const char* tablet, const char* phone) {
-    const std::string url = fill(byDevice(tablet, phone), {domain(), netId()});
+void requestSingle(int type, const std::string& url) {
     ZVDataSource::sharedInstance().getTemplateForURL(url, type, Zelvo_IPadAppDelegate::sharedPointer());
 }
 
@@ -322,60 +299,60 @@ void requestSingle(int type, const char* tablet, const char* phone) {
 
 void Zelvo_IPadAppDelegate::requestCategoryTemplatesName() {
     if (!settings().isCategoryPageExists()) return;
-    requestNames(kCategories, "%@getjson/getTmplNames/%@/categories", "%@getjson/getTmplNames/%@/categories?dev=smartphone");
+    requestNames(kCategories, "categories");
 }
 
 void Zelvo_IPadAppDelegate::requestDiffrentArticleTemplate() {
     if (!settings().isArticlesPageExists()) return;
-    requestNames(kArticles, "%@getjson/getTmplNames/%@/articles", "%@getjson/getTmplNames/%@/articles?dev=smartphone");
+    requestNames(kArticles, "articles");
 }
 
 void Zelvo_IPadAppDelegate::requestArticleTemplatesName() {
     if (!settings().isArticlePageExists()) return;
-    requestNames(kArticle, "%@getjson/getTmplNames/%@/article", "%@getjson/getTmplNames/%@/article?dev=smartphone");
+    requestNames(kArticle, "article");
 }
 
 void Zelvo_IPadAppDelegate::requestToolbarTemplatesName() {
-    requestNames(kDynamicToolbars, "%@getjson/getTmplNames/%@/toolbars", "%@getjson/getTmplNames/%@/toolbars?dev=smartphone");
+    requestNames(kDynamicToolbars, "toolbars");
 }
 
 void Zelvo_IPadAppDelegate::requestCategoryTemplatesName(const std::string& name) {
-    requestNamed(kCategories, "%@categories/%@/?tmpl=%@", "%@categories/%@/?tmpl=%@&dev=smartphone", name);
+    requestNamed(kCategories, endpoints().categoryTemplateNamed(name), name);
 }
 
 void Zelvo_IPadAppDelegate::requestArticlesTemplateWithName(const std::string& name) {
-    requestNamed(kArticles, "%@articles/%@/16781/%@", "%@articles/%@/16781/%@?dev=smartphone", name);
+    requestNamed(kArticles, endpoints().articlesTemplateNamed(name), name);
 }
 
 void Zelvo_IPadAppDelegate::requestArticleTemplateWithName(const std::string& name) {
-    requestNamed(kArticle, "%@article/%@/16781/%@", "%@article/%@/16781/%@?dev=smartphone", name);
+    requestNamed(kArticle, endpoints().articleTemplateNamed(name), name);
 }
 
 void Zelvo_IPadAppDelegate::getSearchTemplate() {
     if (!settings().isSearchPageExists()) return;
-    requestSingle(kSearch, "%@/search/%@", "%@/search/%@?dev=smartphone");
+    requestSingle(kSearch, endpoints().searchPage());
 }
 
 void Zelvo_IPadAppDelegate::getFavTemplate() {
     if (!settings().isFavoritePageExists()) return;
-    requestSingle(kFavorites, "%@/favorites/%@", "%@/favorites/%@?dev=smartphone");
+    requestSingle(kFavorites, endpoints().favouritesTemplate());
 }
 
 void Zelvo_IPadAppDelegate::getSectionsTemplate() {
     if (!settings().isSectionExists()) return;
-    requestSingle(kSections, "%@/sections/%@", "%@/sections/%@?dev=smartphone");
+    requestSingle(kSections, endpoints().sectionsTemplate());
 }
 
 void Zelvo_IPadAppDelegate::requestCategoryTemplate() {
-    requestSingle(kCategories, "%@/categories/%@/0", "%@/categories/%@/0?dev=smartphone");
+    requestSingle(kCategories, endpoints().categoryTemplate());
 }
 
 void Zelvo_IPadAppDelegate::requestArticlesTemplate() {
-    requestSingle(kArticles, "%@/categories/%@/0", "%@/categories/%@/0?dev=smartphone");
+    requestSingle(kArticles, endpoints().categoryTemplate());
 }
 
 void Zelvo_IPadAppDelegate::requestArticleTemplate() {
-    requestSingle(kArticle, "%@/article/%@/62960333", "%@/article/%@/62960333?dev=smartphone");
+    requestSingle(kArticle, endpoints().articleTemplate());
 }
 
 // ---- Answers -------------------------------------------------------------------------------------
@@ -403,7 +380,7 @@ void Zelvo_IPadAppDelegate::dataDownloadDidFinish(ZVDataDownloader& download) {
         default: break;
         }
         for (const auto& name : kept) {
-            const std::string url = fill(byDevice(kind->tabletPage, kind->phonePage), {domain(), netId(), name});
+            const std::string url = (endpoints().*kind->page)(name);
             ZVDataSource::sharedInstance().getTemplateForURL(url, type, name, sharedPointer());
         }
     }

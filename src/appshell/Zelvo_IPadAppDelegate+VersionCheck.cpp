@@ -9,6 +9,7 @@
 #include "core/ZVCache.h"
 #include "core/ZVConstants.h"
 #include "core/ZVDataSourceManager.h"
+#include "core/ZVEndpoints.h"
 #include "core/ZVUtilities.h"
 #include "documents/ZLDocumentManager.h"
 #include "networking/URLCache.h"
@@ -252,9 +253,7 @@ void Zelvo_IPadAppDelegate::startDownloadedIssueDownload() {
 // ---- H. Template stamp and read state ---------------------------------------------------------------
 
 bool Zelvo_IPadAppDelegate::isNeedToClearTheCachedTemplate() {
-    std::string base = ZVDomainURL.value();
-    if (!base.empty() && base.back() == '/') base.pop_back();
-    const std::string url = base + "/cache/status/" + ZVUtilities::getNetId().value_or(std::string()) + "/4";
+    const std::string url = ZVEndpoints::current().templateStatusStamp();
     const auto result = platform::HttpClient::shared().send(platform::UrlRequest::withString(url));
     if (!result.ok() || result.statusCode() < 200 || result.statusCode() >= 300) return false;
     auto stored = defaults().stringForKey(kCachedTemplateTimeStamp);

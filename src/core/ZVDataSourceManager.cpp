@@ -13,6 +13,9 @@
 #include "platform/UserDefaults.h"
 #include "templates/ZVViewController.h"
 
+#include <map>
+#include <memory>
+#include <mutex>
 #include <unordered_set>
 #include "platform/SharedInstances.h"
 
@@ -87,6 +90,17 @@ void ZVDataSourceManager::readDataSource(const std::function<void(const Json&)>&
 
 namespace {
 std::optional<Json> copyOf(const Json* node) { return node ? std::optional<Json>(*node) : std::nullopt; }
+
+// The stored content JSON is read, changed and written back by several downloads at once: each
+// file's read-change-write runs under that file's own lock, so no save overwrites another.
+std::mutex& storedJsonLock(const std::string& path) {
+    static std::mutex guard;
+    static std::map<std::string, std::unique_ptr<std::mutex>> locks;
+    std::lock_guard<std::mutex> lock(guard);
+    auto& slot = locks[path];
+    if (!slot) slot = std::make_unique<std::mutex>();
+    return *slot;
+}
 }  // namespace
 
 std::optional<Json> ZVDataSourceManager::getCategoryJsonWithID(const std::string& categoryId) const {
@@ -334,12 +348,15 @@ bool ZVDataSourceManager::saveJsonData() {
         std::lock_guard<std::recursive_mutex> lock(mLock);
         text = platform::toJsonText(mDataSource);
     }
-    return ZVCache::sharedCache().storeDataOfTypeForPath(text, ZVCacheDirectoryJSONData, kJsonStoredPath);
+    auto& cache = ZVCache::sharedCache();
+    std::lock_guard<std::mutex> fileLock(storedJsonLock(cache.getJSONDataStoredPath()));
+    return cache.storeDataOfTypeForPath(text, ZVCacheDirectoryJSONData, kJsonStoredPath);
 }
 
 bool ZVDataSourceManager::saveJsonData(const Json& items, const std::string& categoryId, const std::string& rootCategoryId) {
     auto& cache = ZVCache::sharedCache();
     std::string path = cache.getJSONDataStoredPath();
+    std::lock_guard<std::mutex> fileLock(storedJsonLock(path));
     auto text = platform::readFile(path);
     if (!text) {
         std::string live = path;

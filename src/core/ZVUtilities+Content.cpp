@@ -75,9 +75,15 @@ Json catAndSubCatArticles(const Json& category) {
     Json articles = Json::array();
     if (!category.is_object()) return articles;
     appendArrayUnder(category, idTextOf(category, "cid"), articles);
+    // A subcategory's list lives in the subcategory's own entry, under its id (the server sends it
+    // so and the model stores it so); a list kept in the parent under that id is taken too.
     if (const Json* subcats = platform::arrayForKey(category, "subcats"))
-        for (const auto& sub : *subcats)
-            if (sub.is_object()) appendArrayUnder(category, idTextOf(sub, "cid"), articles);
+        for (const auto& sub : *subcats) {
+            if (!sub.is_object()) continue;
+            const std::string subId = idTextOf(sub, "cid");
+            appendArrayUnder(sub, subId, articles);
+            appendArrayUnder(category, subId, articles);
+        }
     return articles;
 }
 

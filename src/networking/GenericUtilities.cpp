@@ -11,6 +11,7 @@
 #include "core/ZVAppSettingsManager.h"
 #include "core/ZVConstants.h"
 #include "core/ZVDataSourceManager.h"
+#include "core/ZVEndpoints.h"
 #include "core/ZVUtilities.h"
 #include "networking/GenericBackendHandler.h"
 #include "networking/ZVShellSeam.h"
@@ -48,7 +49,7 @@ std::string credentialService() { return platform::Bundle::main().bundleIdentifi
 
 }  // namespace
 
-std::string GenericUtilities::getExtBaseURL() { return ZVAPIBaseURL.value() + ZVUtilities::getNetId().value_or(""); }
+std::string GenericUtilities::getExtBaseURL() { return ZVEndpoints::current().apiNetworkBase(); }
 
 std::string GenericUtilities::getRelativePathFor(const std::string& text) {
     return replaceAll(text, getExtBaseURL(), "");

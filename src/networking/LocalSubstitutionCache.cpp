@@ -4,6 +4,7 @@
 #include "core/UIImage+Scaling.h"
 #include "core/ZVCache.h"
 #include "core/ZVConstants.h"
+#include "core/ZVEndpoints.h"
 #include "core/ZVUtilities.h"
 #include "platform/Bundle.h"
 #include "platform/FileUtil.h"
@@ -135,7 +136,7 @@ std::optional<CachedURLResponse> LocalSubstitutionCache::cachedResponseForReques
     auto& cache = ZVCache::sharedCache();
     std::optional<std::string> local;
     if (image) {
-        const std::string ownImages = ZVBaseResourceURL.value() + "/" + netId() + "/images/";
+        const std::string ownImages = ZVEndpoints::current().publicationResource("images/");
         const std::string host = scalingHost();
         if (url.find(ownImages) != std::string::npos) {
             // The app's own image folder: only the copy of the resources tree counts.

@@ -2,6 +2,7 @@
 
 #include "core/ZVConstants.h"
 #include "core/ZVDataSourceManager.h"
+#include "core/ZVEndpoints.h"
 #include "core/ZVUtilities.h"
 #include "networking/ZVCategoryDownloader.h"
 #include "networking/ZVDataSource.h"
@@ -33,7 +34,7 @@ std::optional<Json> ZVArticlesDownloader::getCategoryForID(const std::string& ca
 }
 
 std::string ZVArticlesDownloader::articlesURL() const {
-    std::string url = ZVDomainURL.value() + "getjson/articles/" + ZVUtilities::getNetId().value_or("") + "/" + categoryId;
+    std::string paging;
     if (ZVShellSeam::bgFetch()) {
         long long count = kUnknownCategoryCount;
         auto& model = ZVDataSourceManager::sharedInstance();
@@ -42,9 +43,9 @@ std::string ZVArticlesDownloader::articlesURL() const {
                 const Json* list = platform::objectForKey(*category, categoryId);
                 count = list && list->is_array() ? static_cast<long long>(list->size()) : 0;
             }
-        url += "/0/" + std::to_string(count);
+        paging = "/0/" + std::to_string(count);
     }
-    return url + ZVPlatformRequest::deviceMarkerQuery();
+    return ZVEndpoints::current().articles(categoryId, paging);
 }
 
 void ZVArticlesDownloader::main() {

@@ -3,6 +3,7 @@
 #include "core/ZVAppSettingsManager.h"
 #include "core/ZVConstants.h"
 #include "core/ZVDataSourceManager.h"
+#include "core/ZVEndpoints.h"
 #include "core/ZVUtilities.h"
 #include "networking/ZVCategoryDownloadManager.h"
 #include "networking/ZVPlatformRequest.h"
@@ -46,15 +47,14 @@ void ZVCategoryDownloader::setManager(const std::shared_ptr<ZVCategoryDownloadMa
 }
 
 std::string ZVCategoryDownloader::categoryURLForId(const std::string& categoryId, bool fetchAll) {
-    std::string url = ZVDomainURL.value() + "getjson/jsonObject/" + ZVUtilities::getNetId().value_or("") + "/" + categoryId;
-    if (fetchAll) url += "/0/100";
+    std::string paging = fetchAll ? "/0/100" : "";
     std::string fetch;
     if (auto settings = ZVAppSettingsManager::sharedInstance().appSettingsDict()) {
         const Json* value = platform::objectForKey(*settings, "fetch");
         if (value && value->is_string()) fetch = value->get<std::string>();
     }
-    if (!fetch.empty()) url += "/0/" + fetch;
-    url += ZVPlatformRequest::previewMarkerQuery();
+    if (!fetch.empty()) paging += "/0/" + fetch;
+    const std::string url = ZVEndpoints::current().contentJson(categoryId, paging);
     if (!fetch.empty()) ZVLog("Category Download with URL %s", url.c_str());
     return url;
 }

@@ -14,6 +14,7 @@
 #include "core/ZVAppSettingsManager.h"
 #include "core/ZVCache.h"
 #include "core/ZVDataSourceManager.h"
+#include "core/ZVEndpoints.h"
 #include "core/ZVLocalizedString.h"
 #include "core/ZVUtilities.h"
 #include "core/UIDevice+IdentifierAddition.h"
@@ -42,15 +43,9 @@ const std::string kNeedToShowCancelKey = "NeedToShowCancelOnNetworkError";
 const std::string kNewTimeStamp = "new_timeStamp";
 const std::string kOldTimeStamp = "old_timeStamp";
 
-std::string netId() { return ZVUtilities::getNetId().value_or(""); }
+std::string appSettingsURL() { return ZVEndpoints::current().appSettings(); }
 
-std::string appSettingsURL() {
-    return ZVDomainURL.value() + "settings/getSettings/" + netId() + (ZVUtilities::isIpadApp() ? "/tablet" : "/smartphone");
-}
-
-std::string cacheStatusURL() {
-    return ZVDomainURL.value() + "cache/cacheStatus/" + netId() + ZVPlatformRequest::deviceMarkerQuery();
-}
+std::string cacheStatusURL() { return ZVEndpoints::current().cacheStatus(); }
 
 platform::UrlRequest cacheStatusRequest(const std::string& url, double timeout) {
     platform::UrlRequest request = ZVPlatformRequest::platformPost(url, timeout);
@@ -81,9 +76,15 @@ std::optional<Json> acceptedObject(const platform::HttpResult& result, Valid val
     return parsed;
 }
 
-bool isAppSettings(const Json& object) { return object.is_object() && !object.empty(); }
+// The platform answers a refused call with 200 and an object like {"success": "0", "error": …}:
+// such an answer is no settings object and must not replace the cached one.
+bool isErrorAnswer(const Json& object) {
+    const Json* success = platform::objectForKey(object, "success");
+    return success && !platform::boolValue(*success);
+}
+bool isAppSettings(const Json& object) { return object.is_object() && !object.empty() && !isErrorAnswer(object); }
 bool isCacheStatus(const Json& object) { return object.is_object() && platform::arrayForKey(object, "cache"); }
-bool isMessageTable(const Json& object) { return object.is_object(); }
+bool isMessageTable(const Json& object) { return object.is_object() && !isErrorAnswer(object); }
 
 std::optional<std::string> cachedText(const std::string& url) {
     auto text = ZVCache::sharedCache().stringForPath(url, ZVCacheDirectoryAppSettings);

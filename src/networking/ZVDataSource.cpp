@@ -2,6 +2,7 @@
 
 #include "core/ZVCache.h"
 #include "core/ZVConstants.h"
+#include "core/ZVEndpoints.h"
 #include "core/ZVUtilities.h"
 #include "core/UIDevice+IdentifierAddition.h"
 #include "networking/ZVAdJsonDownloader.h"
@@ -351,8 +352,7 @@ void ZVDataSource::cleanUpTemplateAttribute() {
 
 std::optional<Json> ZVDataSource::getSyncronousArticleJson(const std::string& articleId,
                                                           const std::string& categoryId) {
-    const std::string url = ZVDomainURL.value() + "getjson/article/" + ZVUtilities::getNetId().value_or("") + "/" +
-                            categoryId + "/" + articleId;
+    const std::string url = ZVEndpoints::current().article(categoryId, articleId);
     auto request = ZVPlatformRequest::platformPost(url, ZVPlatformRequest::requestTimeout());
     request.cachePolicy = platform::UrlRequestCachePolicy::UseProtocolCachePolicy;
     const auto result = platform::HttpClient::shared().send(request);
@@ -384,8 +384,7 @@ void ZVDataSource::getFavoriteItemsIfNescessary() {
 }
 
 void ZVDataSource::getForcedFavoriteItemsIfNescessary() {
-    const std::string url = ZVDomainURL.value() + "getjson/favorites/" + ZVUtilities::getNetId().value_or("") + "/" +
-                            UIDevice::deviceUniqueIdentifier() + ZVPlatformRequest::deviceMarkerQuery();
+    const std::string url = ZVEndpoints::current().favourites(UIDevice::deviceUniqueIdentifier());
     getJsonForURLNeedToCacheOfOperationType(url, shared_from_this(), false, kFavoritesOperationType);
 }
 

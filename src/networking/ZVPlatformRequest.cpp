@@ -5,8 +5,8 @@
 
 #include "core/ZVAppSettingsManager.h"
 #include "core/ZVConstants.h"
+#include "core/ZVEndpoints.h"
 #include "core/ZVLocalizedString.h"
-#include "core/ZVUtilities.h"
 #include "networking/NSMutableURLRequest+Additions.h"
 #include "networking/ZVAppDelegateCalls.h"
 #include "platform/Log.h"
@@ -19,15 +19,9 @@ using platform::Json;
 const std::string ZVPlatformRequest::kErrorDomain = "Zelvo-IPad";
 long ZVPlatformRequest::ZVErrorCode = 0;
 
-std::string ZVPlatformRequest::deviceMarkerQuery() {
-    return ZVUtilities::isIpadApp() ? std::string() : std::string("?dev=smartphone");
-}
+std::string ZVPlatformRequest::deviceMarkerQuery() { return ZVEndpoints::current().deviceMarkerQuery(); }
 
-std::string ZVPlatformRequest::previewMarkerQuery() {
-    if (!ZVUtilities::isPreviewLaunch()) return deviceMarkerQuery();
-    return ZVUtilities::isIpadApp() ? std::string("?preview=true")
-                                    : std::string("?dev=smartphone&preview=true");
-}
+std::string ZVPlatformRequest::previewMarkerQuery() { return ZVEndpoints::current().previewMarkerQuery(); }
 
 double ZVPlatformRequest::requestTimeout() {
     return ZVAppSettingsManager::sharedInstance().getRequestTimeOutTime();

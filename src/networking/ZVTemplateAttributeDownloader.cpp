@@ -5,6 +5,7 @@
 
 #include "core/ZVCache.h"
 #include "core/ZVConstants.h"
+#include "core/ZVEndpoints.h"
 #include "core/ZVUtilities.h"
 #include "networking/ZVPlatformRequest.h"
 #include "platform/FileUtil.h"
@@ -171,12 +172,10 @@ platform::Json ZVTemplateAttributeDownloader::getAllRelativeURLsFromCSSContent(c
 
 std::string ZVTemplateAttributeDownloader::getReplacedRelativeURLInTemplateContentForRelativeURL(
     const std::string& reference, const std::optional<std::string>& base) const {
-    const std::string prefix =
-        base ? *base + "/" : ZVBaseResourceURL.value() + "/" + ZVUtilities::getNetId().value_or("") + "/";
     std::string relative = reference;
     removeAll(relative, "\"");
     removeAll(relative, "'");
-    return prefix + relative;
+    return base ? *base + "/" + relative : ZVEndpoints::current().publicationResource(relative);
 }
 
 bool ZVTemplateAttributeDownloader::isValidJSURL(const std::string& url) {

@@ -2,6 +2,7 @@
 
 #include "core/ZVCache.h"
 #include "core/ZVConstants.h"
+#include "core/ZVEndpoints.h"
 #include "core/ZVUtilities.h"
 #include "networking/ZVPlatformRequest.h"
 #include "platform/HttpClient.h"
@@ -43,8 +44,7 @@ bool ZVTemplateDownloader::writeTemplateNames(const platform::Json& names, int t
 std::optional<std::string> ZVTemplateDownloader::getTemplateNameOfType(int type) {
     const auto name = templateKindName(type);
     if (!name) return std::nullopt;
-    const std::string url =
-        ZVDomainURL.value() + "/getjson/getTmplNames/" + ZVUtilities::getNetId().value_or("") + "/" + *name;
+    const std::string url = ZVEndpoints::current().singleKindTemplateNames(*name);
     const platform::UrlRequest request{platform::Url(url)};  // plain request: default caching, 60 s
     const auto result = platform::HttpClient::shared().send(request);
     if (!result.ok()) {

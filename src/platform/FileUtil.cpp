@@ -1,5 +1,6 @@
 #include "platform/FileUtil.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -87,6 +88,33 @@ std::optional<std::string> readFile(const std::string& path, std::string* error)
     }
     ::close(fd);
     return out;
+}
+
+namespace {
+// "<name>.tmp.XXXXXX": the name mkostemp gave a temporary file of writeFileAtomically.
+bool isLeftoverTemporaryName(const std::string& name) {
+    constexpr std::string_view marker = ".tmp.";
+    if (name.size() <= marker.size() + 6) return false;
+    const size_t at = name.size() - 6 - marker.size();
+    if (name.compare(at, marker.size(), marker) != 0) return false;
+    for (size_t i = name.size() - 6; i < name.size(); ++i)
+        if (!std::isalnum(static_cast<unsigned char>(name[i]))) return false;
+    return true;
+}
+}  // namespace
+
+size_t removeLeftoverTemporaryFiles(const std::string& folder) {
+    size_t removed = 0;
+    std::error_code ec;
+    fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec);
+    for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        std::error_code typeError;
+        if (!it->is_regular_file(typeError) || it->is_symlink(typeError)) continue;
+        if (!isLeftoverTemporaryName(it->path().filename().string())) continue;
+        std::error_code removeError;
+        if (fs::remove(it->path(), removeError)) ++removed;
+    }
+    return removed;
 }
 
 bool writeFileAtomically(const std::string& path, std::string_view bytes, std::string* error, mode_t mode) {

@@ -40,6 +40,11 @@ std::optional<std::string> keepAside(const std::string& path, std::string* error
 // (also through links that already exist inside it). "." components and repeated "/" are folded.
 std::optional<std::string> safeJoin(const std::string& folder, std::string_view relativeName);
 
+// Removes the temporary files that writes cut short by a killed process left under `folder` (any
+// depth, links not followed): plain files named "<name>.tmp.XXXXXX" as writeFileAtomically makes
+// them. Answers how many were removed. Call only while no write of this program is under way.
+size_t removeLeftoverTemporaryFiles(const std::string& folder);
+
 // Test hook: while set, writeFileAtomically asks it before writing; answering true makes that write
 // fail as a full disk would. Pass nullptr to clear.
 void setWriteFailureForTesting(std::function<bool(const std::string& path)> shouldFail);

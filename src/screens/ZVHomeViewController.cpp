@@ -584,7 +584,8 @@ void ZVHomeViewController::viewDidLoad() {
         if (AFKPageFlipper* flipper = pageFlipper()) flipper->setDataSource(this);
     auto& model = ZVDataSourceManager::sharedInstance();
     bool haveCategories = false;
-    model.readDataSource([&](const Json& categories) { haveCategories = !categories.is_null(); });
+    // The model starts as an empty list: the screen waits until the content has categories.
+    model.readDataSource([&](const Json& categories) { haveCategories = categories.is_array() && !categories.empty(); });
     // The screen's own kind is asked for: the one-argument template test of the utilities
     // answers for article-list templates whatever kind it is given.
     const auto categoryTemplates = model.getTemplateNamesForType(1);

@@ -13,6 +13,7 @@
 #include "core/ZVConstants.h"
 #include "core/ZVDataSourceManager+BackupPages.h"
 #include "core/ZVDataSourceManager.h"
+#include "core/ZVEndpoints.h"
 #include "core/ZVUtilities.h"
 #include "platform/Log.h"
 #include "platform/MainLoop.h"
@@ -469,13 +470,7 @@ void ZVViewController::keyboardWillHide(const platform::Notification&) { hideSea
 bool ZVViewController::textFieldShouldReturn() {
     const std::string text = searchFieldText;
     hideSearchField();
-    const std::string format = ZVUtilities::isIpadApp() ? "%s/search/%s" : "%s/search/%s?dev=smartphone";
-    const std::string base = ZVDomainURL.value();
-    const std::string netId = ZVUtilities::getNetId().value_or("");
-    std::string url = format;
-    url.replace(url.find("%s"), 2, base);
-    url.replace(url.find("%s"), 2, netId);
-    displaySearchPageWithRequest(platform::UrlRequest(platform::Url(url)), text);
+    displaySearchPageWithRequest(platform::UrlRequest(platform::Url(ZVEndpoints::current().searchPage())), text);
     return true;
 }
 

@@ -103,6 +103,21 @@ TEST_F(HeadlessRun, AColdLaunchWritesTheHomePageTheSummaryAndOneProgressLinePerS
 
 }
 
+TEST_F(HeadlessRun, AServerBaseWithoutItsTrailingSlashReachesTheHomePage) {
+    auto running = startServer();
+    ASSERT_TRUE(running);
+    sampleserver::SampleServer& server = *running;
+    std::string base = server.domainURL();
+    ASSERT_EQ(base.back(), '/');
+    base.pop_back();
+    const std::string home = scratch.path() + "/state";
+
+    ProgramRun run = runProgram(launchArgs(home, base), scratch.path());
+    EXPECT_EQ(run.status, 0) << run.out << run.log;
+    EXPECT_NE(run.out.find("server: " + server.domainURL() + " (from --server)"), std::string::npos) << run.out;
+    EXPECT_TRUE(std::filesystem::exists(home + "/home.html")) << run.out;
+}
+
 TEST_F(HeadlessRun, ASecondStartWithTheServerStoppedRunsFromTheCache) {
     auto running = startServer();
     ASSERT_TRUE(running);

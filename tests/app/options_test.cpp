@@ -34,6 +34,21 @@ TEST(Options, AcceptedCommandLines) {
     EXPECT_TRUE(parseOptions({"--version"}).options->version);
 }
 
+TEST(Options, AServerBaseWithoutItsTrailingSlashGetsOne) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"http://127.0.0.1:8089/6.0", "http://127.0.0.1:8089/6.0/"},
+        {"--server=https://example.test/6.0", "https://example.test/6.0/"},
+        {"http://127.0.0.1:8089/6.0/", "http://127.0.0.1:8089/6.0/"},
+        {"http://127.0.0.1:8089", "http://127.0.0.1:8089/"},
+    };
+    for (const auto& [given, base] : cases) {
+        const std::string arg = given;
+        auto p = arg.rfind("--", 0) == 0 ? parseOptions({arg}) : parseOptions({"--server", arg});
+        ASSERT_TRUE(p.options) << p.error;
+        EXPECT_EQ(p.options->server, base) << given;
+    }
+}
+
 TEST(Options, RefusedCommandLinesSayWhy) {
     struct Case { std::vector<std::string> args; const char* says; };
     const Case cases[] = {

@@ -60,6 +60,28 @@ TEST(FileUtil, AtomicWriteReplacesWholeFileWithMode) {
     EXPECT_EQ(entries, 1);
 }
 
+// What a killed write leaves is removed at the next start; files merely named alike are kept.
+TEST(FileUtil, LeftoverTemporaryFilesAreRemovedAndOthersKept) {
+    TemporaryHome home;
+    const std::string base = home.path() + "/caches";
+    ASSERT_TRUE(createDirectories(base + "/a/b"));
+    struct Case { std::string name; bool removed; };
+    const Case cases[] = {
+        {"a/b/JsonPath.tmp.Xy12Zq", true}, {"settings.json.tmp.000000", true},
+        {"a/page.tmp.html", false}, {"a/notes.tmp.1234567", false}, {"a/x.tmp.12-456", false},
+        {"a/b/JsonPath", false}, {".tmp.abcdef", false},
+    };
+    for (const auto& c : cases) ASSERT_TRUE(writeFileAtomically(base + "/" + c.name, "x")) << c.name;
+    fs::create_directory_symlink(home.path() + "/elsewhere", base + "/link");
+    ASSERT_TRUE(createDirectories(home.path() + "/elsewhere"));
+    ASSERT_TRUE(writeFileAtomically(home.path() + "/elsewhere/outside.tmp.abcdef", "x"));
+
+    EXPECT_EQ(removeLeftoverTemporaryFiles(base), 2u);
+    for (const auto& c : cases) EXPECT_EQ(fileExists(base + "/" + c.name), !c.removed) << c.name;
+    EXPECT_TRUE(fileExists(home.path() + "/elsewhere/outside.tmp.abcdef"));  // not followed through the link
+    EXPECT_EQ(removeLeftoverTemporaryFiles(home.path() + "/missing"), 0u);
+}
+
 TEST(FileUtil, FailedWritesLeaveTheOldFile) {
     TemporaryHome home;
     const std::string path = home.path() + "/f.txt";

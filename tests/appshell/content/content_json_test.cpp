@@ -230,12 +230,43 @@ TEST_F(JsonAnswerTest, OneCategoryAnswerFillsThatCategoryOfTheSkeleton) {
     EXPECT_TRUE(categoryFlag());
 }
 
-TEST_F(JsonAnswerTest, WholeObjectWithFetchIsReadAsCategoryMinusOne) {
+// "-1" in the path is the whole-object marker, not a category: the answer's categories with their
+// first articles are the content.
+TEST_F(JsonAnswerTest, WholeObjectWithFetchKeepsTheArticlesOfEveryCategory) {
     request(Json{{"contentOnLaunch", "all"}, {"fetch", "2"}}, "categories/" + netId());
     EXPECT_EQ(contentRequests(), std::vector<std::string>{"jsonObject/" + netId() + "/-1/0/2"});
-    // -1 is no category of the skeleton: the skeleton is set and stored as content.
-    EXPECT_EQ(model().dataSource(), model().jsonSkeleton());
-    EXPECT_EQ(cached(kJsonStoredPath), model().jsonSkeleton());
+    const Json content = model().dataSource();
+    ASSERT_EQ(content.size(), samplePublication().categories.size());
+    ASSERT_TRUE(content[0].contains("101"));
+    EXPECT_EQ(content[0]["101"].size(), 2u);
+    EXPECT_EQ(cached(kJsonStoredPath), content);
+    EXPECT_TRUE(contentFlag());
+}
+
+// A well-formed answer that holds no categories leaves the content of the last good answer, in
+// memory and on disk, and the launch goes on with it.
+TEST_F(JsonAnswerTest, AnAnswerWithoutCategoriesKeepsTheContentHeld) {
+    const std::string n = netId();
+    for (const char* body : {R"({"skeleton":[],"json":[]})", R"({"skeleton":[{"cid":1}]})"}) {
+        SCOPED_TRACE(body);
+        app().setRequestType(std::make_shared<RequestType>());
+        const Json previous = seedPreviousContent();
+        const auto previousSkeleton = cached(kSkeletonStoredPath);
+        server->clearRouteKnobs();
+        server->addRouteKnob({.path = path("getjson/jsonObject/" + n), .body = body});
+        request(Json{{"contentOnLaunch", "all"}}, "categories/" + n);
+        EXPECT_EQ(model().dataSource(), previous);
+        EXPECT_EQ(cached(kJsonStoredPath), previous);
+        EXPECT_EQ(cached(kSkeletonStoredPath), previousSkeleton);
+        EXPECT_TRUE(contentFlag());
+        EXPECT_TRUE(categoryFlag());
+    }
+    // Nothing held before (a first launch): the empty answer is the content.
+    model().setDataSource(Json::array());
+    ASSERT_TRUE(platform::removePath(ZVCache::sharedCache().getJSONDataStoredPath()));
+    app().setRequestType(std::make_shared<RequestType>());
+    request(Json{{"contentOnLaunch", "all"}}, "categories/" + n);
+    EXPECT_EQ(model().dataSource(), Json::array());
     EXPECT_TRUE(contentFlag());
 }
 

@@ -392,6 +392,29 @@ TEST_F(LaunchTest, AServerFailingHalfWayThroughALaunchLeavesTheCachedContentAsIt
     }
 }
 
+// A first launch whose settings answer is unusable always takes the network-error path: no further
+// launch request, no home page, then the alert whose retry launches anew.
+TEST_F(LaunchTest, AFirstLaunchWithAnUnusableSettingsAnswerStopsAtTheNetworkErrorAlert) {
+    startServer();
+    makeBundle();
+    for (const std::string& body : {std::string("{\"success\":\"0\",\"error\":\"disabled\"}"), std::string("<html>no</html>")}) {
+        SCOPED_TRACE(body);
+        newProcess();
+        server->clearRequests();
+        server->clearRouteKnobs();
+        server->addRouteKnob({.path = "/6.0/settings/getSettings/*", .body = body, .times = 1});
+        platform::LogCapture log;
+        launch();
+        // The network is up, so the alert that follows is the launch timer's.
+        ASSERT_TRUE(runUntil([] { return alertShown(1); }, 41)) << lastLines(log);
+        settle();
+        EXPECT_TRUE(log.contains("no app settings: the launch stops at the network-error alert")) << lastLines(log);
+        EXPECT_EQ(countRequests("cache/cacheStatus/"), 0);
+        EXPECT_EQ(countRequests("getjson/"), 0);
+        EXPECT_FALSE(delegate().isViewAddedToWindow());
+    }
+}
+
 TEST_F(LaunchTest, WithTheDesignCachedTheSlowNetworkRetryLaunchesFromTheCacheWithoutAskingAgain) {
     ASSERT_NO_FATAL_FAILURE(launchOnceToHomePage());
 
@@ -410,6 +433,24 @@ TEST_F(LaunchTest, WithTheDesignCachedTheSlowNetworkRetryLaunchesFromTheCacheWit
     EXPECT_EQ(countRequests("settings/getSettings/"), 1);
     EXPECT_EQ(countRequests("cache/cacheStatus/"), 1);
     settle();
+}
+
+// The content never came on the first launch: the home screen waits for it, and the slow-network
+// alert's "Try Again" brings the home page once the server answers again.
+TEST_F(LaunchTest, TryAgainAfterAFirstLaunchThatLostTheServerBringsTheHomePage) {
+    startServer();
+    makeBundle();
+    newProcess();
+    server->addRouteKnob({.path = "/6.0/getjson/*", .drop = true});
+    platform::LogCapture log;
+    launch();
+    ASSERT_TRUE(runUntil([] { return alertShown(1); }, 41)) << lastLines(log);
+    server->clearRouteKnobs();
+    ASSERT_TRUE(alertWithTag(1)->pressButtonAtIndex(1));
+    ASSERT_TRUE(runToHomePage()) << lastLines(log);
+    settle();
+    EXPECT_FALSE(alertShown(1));
+    EXPECT_GT(ZVDataSourceManager::sharedInstance().dataSource().size(), 0u);
 }
 
 // ---- Leaving the app -----------------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include "core/ZVConstants.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/View.h"
+#include "support/SamplePublication.h"
 
 using platform::Json;
 
@@ -223,6 +224,30 @@ TEST_F(ContentUtilitiesTest, ArticlesOfACategoryAndItsDirectSubcategories) {
                   {"photoviewer", JSImageViewerUrl + "##http://x/1.jpg##one##http://x/2.jpg##two"},
                   {"img_det", Json::array({Json{{"link", "http://x/3.jpg"}}, Json{{"desc", "no link"}}})}}),
               (std::vector<std::string>{"http://x/1.jpg", "http://x/2.jpg", "http://x/3.jpg"}));
+}
+
+// The content as the server sends it and the model keeps it: each subcategory's list inside the
+// subcategory's own entry.
+TEST_F(ContentUtilitiesTest, ArticlesOfTheSamplePublicationComeFromTheCategoryAndItsSubcategoryEntries) {
+    const auto& publication = zvtest::samplePublication();
+    model().setDataSource(publication.contentObject());
+    auto idsOf = [](const Json& items) {
+        std::vector<std::string> ids;
+        for (const auto& item : items) ids.push_back(platform::textForKey(item, "item_id"));
+        return ids;
+    };
+    std::vector<std::string> expected;
+    for (const char* cid : {"101", "201", "202"})
+        for (auto& id : idsOf(publication.articlesOf(cid))) expected.push_back(id);
+    ASSERT_FALSE(publication.articlesOf("201").empty());
+    EXPECT_EQ(idsOf(ZVUtilities::getCatAndSubCatArticlesArrayForCatId("101")), expected);
+
+    size_t all = 0;
+    for (const auto& root : publication.contentObject()) {
+        all += publication.articlesOf(platform::textForKey(root, "cid")).size();
+        for (const auto& sub : root["subcats"]) all += publication.articlesOf(platform::textForKey(sub, "cid")).size();
+    }
+    EXPECT_EQ(ZVUtilities::getCatAndSubCatArticlesArray().size(), all);
 }
 
 TEST_F(ContentUtilitiesTest, ResettingATopLevelCategoryPutsBackItsSkeletonAndRemovesItsFile) {

@@ -182,6 +182,25 @@ TEST_F(ContentModelTest, SavingWritesTheWholeModelAndOneCategoryInPlace) {
     EXPECT_EQ((*staged)[0]["12"], items);
 }
 
+// Two downloads saving different categories at the same moment: neither save is lost.
+TEST_F(ContentModelTest, ConcurrentSavesOfTwoCategoriesKeepBoth) {
+    ASSERT_TRUE(model().saveJsonData());
+    for (int round = 0; round < 40; ++round) {
+        const Json local = Json::array({Json{{"item_id", "local-" + std::to_string(round)}}});
+        const Json sport = Json::array({Json{{"item_id", "sport-" + std::to_string(round)}}});
+        std::atomic<bool> go{false};
+        std::thread first([&] { while (!go) {} EXPECT_TRUE(model().saveJsonData(local, "13", "12")); });
+        std::thread second([&] { while (!go) {} EXPECT_TRUE(model().saveJsonData(sport, "20", "20")); });
+        go = true;
+        first.join();
+        second.join();
+        auto stored = platform::parseJson(read(cache().getJSONDataStoredPath()));
+        ASSERT_TRUE(stored);
+        ASSERT_EQ((*stored)[0]["subcats"][0]["13"], local) << "round " << round;
+        ASSERT_EQ((*stored)[1]["20"], sport) << "round " << round;
+    }
+}
+
 TEST_F(ContentModelTest, SavingOneCategoryWithoutStoredContentDoesNothing) {
     EXPECT_FALSE(model().saveJsonData(Json::array(), "12", "12"));
     EXPECT_FALSE(platform::fileExists(cache().getJSONDataStoredPath()));

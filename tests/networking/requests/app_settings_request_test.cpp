@@ -92,6 +92,8 @@ TEST_F(AppSettingsRequestTest, BadAnswersKeepTheCachedSettingsAndApplyThem) {
         {"malformed JSON", {.path = path, .body = "{\"appName\": "}},
         {"empty object", {.path = path, .body = "{}"}},
         {"JSON array", {.path = path, .body = "[1,2]"}},
+        {"200 error object", {.path = path, .body = "{\"success\":\"0\",\"error\":\"netId disabled\"}"}},
+        {"200 error object, false", {.path = path, .body = "{\"success\":false,\"appName\":\"Other\"}"}},
         {"dropped connection", {.path = path, .drop = true}},
         {"401 with sign-in URL", {.path = path, .status = 401, .body = "{\"conf\":{\"oAuth\":{\"url\":\"" + server->rootURL() + "/signin\"}}}"}},
         {"401 without sign-in URL", {.path = path, .status = 401, .body = "{}"}},
@@ -176,13 +178,20 @@ TEST_F(AppSettingsRequestTest, ABackgroundFetchStoresTheSettingsWithoutApplyingT
 TEST_F(AppSettingsRequestTest, AFailedMessageTableKeepsTheCachedTable) {
     facade().requestAppSettings();
     const std::string path = "/6.0/localization/40374/en";
+    const std::string stored =
+        ZVCache::sharedCache().stringForPath(server->rootURL() + path, ZVCacheDirectoryAppSettings).value_or("");
+    ASSERT_FALSE(stored.empty());
     for (const RouteKnob& knob : {RouteKnob{.path = path, .status = 500, .body = "{}"}, RouteKnob{.path = path, .body = "not json"},
-                                  RouteKnob{.path = path, .drop = true}}) {
+                                  RouteKnob{.path = path, .drop = true},
+                                  RouteKnob{.path = path, .body = "{\"success\":\"0\",\"error\":\"no table\"}"}}) {
         server->clearRouteKnobs();
         server->addRouteKnob(knob);
         facade().setMessagesDict(Json());
         facade().requestLocalizationData();
-        EXPECT_EQ(ZVLocalizedString("ConnectionErrorTitle"), "No connection");
+        EXPECT_EQ(ZVLocalizedString("ConnectionErrorTitle"), "No connection") << knob.body.value_or("");
+        // The stored copy, which the next offline start reads, is the good one.
+        EXPECT_EQ(ZVCache::sharedCache().stringForPath(server->rootURL() + path, ZVCacheDirectoryAppSettings).value_or(""),
+                  stored) << knob.body.value_or("");
     }
     // A table that is an object without labels empties the table.
     server->clearRouteKnobs();

@@ -1,0 +1,147 @@
+#include "core/ZVEndpoints.h"
+
+#include <cstdio>
+
+#include "core/ZVConstants.h"
+#include "core/ZVUtilities.h"
+
+namespace {
+
+const std::string kPhoneMarker = "?dev=smartphone";
+
+}  // namespace
+
+ZVEndpoints::ZVEndpoints(ZVEndpointInputs inputs) : in_(std::move(inputs)) {
+    in_.domain = withTrailingSlash(std::move(in_.domain));
+}
+
+ZVEndpoints ZVEndpoints::current() {
+    ZVEndpointInputs inputs;
+    inputs.domain = ZVDomainURL.value();
+    inputs.resourceBase = ZVBaseResourceURL.value();
+    inputs.apiBase = ZVAPIBaseURL.value();
+    inputs.netId = ZVUtilities::getNetId().value_or("");
+    inputs.phone = !ZVUtilities::isIpadApp();
+    inputs.preview = ZVUtilities::isPreviewLaunch();
+    return ZVEndpoints(std::move(inputs));
+}
+
+std::string ZVEndpoints::withTrailingSlash(std::string base) {
+    if (!base.empty() && base.back() != '/') base += '/';
+    return base;
+}
+
+std::string ZVEndpoints::onDomain(const std::string& path, const std::string& rest) const {
+    return in_.domain + path + in_.netId + rest;
+}
+
+// ---- Markers -------------------------------------------------------------------------------------
+
+std::string ZVEndpoints::deviceMarkerQuery() const { return in_.phone ? kPhoneMarker : std::string(); }
+
+std::string ZVEndpoints::previewMarkerQuery() const {
+    if (!in_.preview) return deviceMarkerQuery();
+    return in_.phone ? "?dev=smartphone&preview=true" : "?preview=true";
+}
+
+// ---- Launch and status ---------------------------------------------------------------------------
+
+std::string ZVEndpoints::appSettings() const {
+    return onDomain("settings/getSettings/", in_.phone ? "/smartphone" : "/tablet");
+}
+
+std::string ZVEndpoints::cacheStatus() const { return onDomain("cache/cacheStatus/", deviceMarkerQuery()); }
+
+std::string ZVEndpoints::templateStatusStamp() const { return onDomain("cache/status/", "/4"); }
+
+std::string ZVEndpoints::ads() const { return onDomain("getjson/ads/", deviceMarkerQuery()); }
+
+std::string ZVEndpoints::deviceInformation(const std::string& appVersion, const std::string& deviceId,
+                                           const std::optional<std::pair<double, double>>& location) const {
+    std::string url = onDomain("device/", "/" + appVersion + "/" + (in_.phone ? "iPhone" : "iPad") + "/" + deviceId);
+    if (location) {
+        char position[128];
+        std::snprintf(position, sizeof position, "/%f/%f", location->first, location->second);
+        url += position;
+    }
+    return url + deviceMarkerQuery();
+}
+
+std::string ZVEndpoints::login() const { return onDomain("/login/", deviceMarkerQuery()); }
+
+std::string ZVEndpoints::signedInProfile(const std::string& pluginsHost) const {
+    return pluginsHost + in_.netId + "/oauth/profile";
+}
+
+// ---- Content -------------------------------------------------------------------------------------
+
+std::string ZVEndpoints::skeleton() const { return onDomain("getjson/skeleton/", previewMarkerQuery()); }
+
+std::string ZVEndpoints::contentJson(const std::optional<std::string>& categoryId, const std::string& paging) const {
+    const std::string category = categoryId ? "/" + *categoryId : std::string();
+    return onDomain("getjson/jsonObject/", category + paging + previewMarkerQuery());
+}
+
+std::string ZVEndpoints::articles(const std::string& categoryId, const std::string& paging) const {
+    return onDomain("getjson/articles/", "/" + categoryId + paging + deviceMarkerQuery());
+}
+
+std::string ZVEndpoints::article(const std::string& categoryId, const std::string& articleId) const {
+    return onDomain("getjson/article/", "/" + categoryId + "/" + articleId);
+}
+
+std::string ZVEndpoints::favourites(const std::string& deviceId) const {
+    return onDomain("getjson/favorites/", "/" + deviceId + deviceMarkerQuery());
+}
+
+std::string ZVEndpoints::searchPage() const { return onDomain("/search/", deviceMarkerQuery()); }
+
+// ---- Design --------------------------------------------------------------------------------------
+
+std::string ZVEndpoints::allActiveTemplates(bool preview) const {
+    return onDomain("getjson/getAllActiveTmpl/", std::string(in_.phone ? "/smartphone" : "") + (preview ? "?preview=true" : ""));
+}
+
+std::string ZVEndpoints::templateNames(const std::string& kind) const {
+    return onDomain("getjson/getTmplNames/", "/" + kind + deviceMarkerQuery());
+}
+
+std::string ZVEndpoints::singleKindTemplateNames(const std::string& kind) const {
+    return onDomain("/getjson/getTmplNames/", "/" + kind);
+}
+
+std::string ZVEndpoints::categoryTemplateNamed(const std::string& name) const {
+    return onDomain("categories/", "/?tmpl=" + name + (in_.phone ? "&dev=smartphone" : ""));
+}
+
+std::string ZVEndpoints::articlesTemplateNamed(const std::string& name) const {
+    return onDomain("articles/", "/16781/" + name + deviceMarkerQuery());
+}
+
+std::string ZVEndpoints::articleTemplateNamed(const std::string& name) const {
+    return onDomain("article/", "/16781/" + name + deviceMarkerQuery());
+}
+
+std::string ZVEndpoints::articleTemplateOfNamesAnswer(const std::string& name) const {
+    return onDomain("/article/", "/-1/" + name + deviceMarkerQuery());
+}
+
+std::string ZVEndpoints::toolbarTemplateNamed(const std::string& name) const {
+    return onDomain("toolbar/", "/" + name + deviceMarkerQuery());
+}
+
+std::string ZVEndpoints::favouritesTemplate() const { return onDomain("/favorites/", deviceMarkerQuery()); }
+
+std::string ZVEndpoints::sectionsTemplate() const { return onDomain("/sections/", deviceMarkerQuery()); }
+
+std::string ZVEndpoints::categoryTemplate() const { return onDomain("/categories/", "/0" + deviceMarkerQuery()); }
+
+std::string ZVEndpoints::articleTemplate() const { return onDomain("/article/", "/62960333" + deviceMarkerQuery()); }
+
+// ---- Resources and the v1.0 API ------------------------------------------------------------------
+
+std::string ZVEndpoints::publicationResource(const std::string& relative) const {
+    return in_.resourceBase + "/" + in_.netId + "/" + relative;
+}
+
+std::string ZVEndpoints::apiNetworkBase() const { return in_.apiBase + in_.netId; }

@@ -1,0 +1,111 @@
+#pragma once
+// The endpoint table: every URL the reader calls on the platform's servers, each built by one
+// function from the server bases, the network id and the device kind (and the ids the call
+// names). Callers never glue server URLs together themselves.
+//
+// The texts are the server's routes exactly as it expects them, odd spellings included: some
+// formats put a "/" after the content base, which already ends in "/" ("…/6.0//login/N"), two
+// article-template routes differ, and the phone markers come in several shapes. The content base
+// is always taken with its trailing "/", so a base given without one reaches the same routes.
+
+#include <optional>
+#include <string>
+#include <utility>
+
+// What the URLs are built from.
+struct ZVEndpointInputs {
+    std::string domain;        // content server base ("…/6.0/"; a missing trailing "/" is added)
+    std::string resourceBase;  // template resources base ("…/resources_6.0.x", no trailing "/")
+    std::string apiBase;       // the platform's v1.0 API base ("…/v1.0/")
+    std::string netId;         // the publication's network id
+    bool phone = false;        // device kind: phone, else tablet
+    bool preview = false;      // a preview launch: content requests ask for unpublished content
+};
+
+class ZVEndpoints {
+public:
+    explicit ZVEndpoints(ZVEndpointInputs inputs);
+
+    // The table as the process stands now: the server bases in force, the build's network id, the
+    // application's device kind and the launch's preview mode.
+    static ZVEndpoints current();
+
+    // `base` ending in "/" (an empty base stays empty).
+    static std::string withTrailingSlash(std::string base);
+
+    const ZVEndpointInputs& inputs() const { return in_; }
+
+    // ---- Markers -------------------------------------------------------------------------------
+    // "?dev=smartphone" on phones, "" on tablets.
+    std::string deviceMarkerQuery() const;
+    // Content requests: "?preview=true" / "?dev=smartphone&preview=true" in a preview launch,
+    // else the device marker.
+    std::string previewMarkerQuery() const;
+
+    // ---- Launch and status ---------------------------------------------------------------------
+    // "<D>settings/getSettings/<N>/tablet" or ".../smartphone".
+    std::string appSettings() const;
+    // "<D>cache/cacheStatus/<N>" + device marker.
+    std::string cacheStatus() const;
+    // "<D>cache/status/<N>/4": the design's time stamp, for the cached-template check.
+    std::string templateStatusStamp() const;
+    // "<D>getjson/ads/<N>" + device marker.
+    std::string ads() const;
+    // "<D>device/<N>/<version>/<iPad|iPhone>/<device id>[/<lat>/<lon>]" + device marker.
+    std::string deviceInformation(const std::string& appVersion, const std::string& deviceId,
+                                  const std::optional<std::pair<double, double>>& location) const;
+    // The platform's sign-in page: "<D>/login/<N>" + device marker.
+    std::string login() const;
+    // The signed-in user's profile on the sign-in plugins' host (its base from the app settings,
+    // ending in "/"): "<host><N>/oauth/profile".
+    std::string signedInProfile(const std::string& pluginsHost) const;
+
+    // ---- Content -------------------------------------------------------------------------------
+    // "<D>getjson/skeleton/<N>" + content markers.
+    std::string skeleton() const;
+    // "<D>getjson/jsonObject/<N>[/<category>]<paging>" + content markers. `paging` is the page
+    // segments that follow ("/0/100", "/-1/0/<fetch>"), or "".
+    std::string contentJson(const std::optional<std::string>& categoryId, const std::string& paging = "") const;
+    // "<D>getjson/articles/<N>/<category><paging>" + device marker.
+    std::string articles(const std::string& categoryId, const std::string& paging = "") const;
+    // "<D>getjson/article/<N>/<category>/<article>" (no marker).
+    std::string article(const std::string& categoryId, const std::string& articleId) const;
+    // "<D>getjson/favorites/<N>/<device id>" + device marker.
+    std::string favourites(const std::string& deviceId) const;
+    // The search page, and the search template: "<D>/search/<N>" + device marker.
+    std::string searchPage() const;
+
+    // ---- Design --------------------------------------------------------------------------------
+    // "<D>getjson/getAllActiveTmpl/<N>" (phones: ".../smartphone") [+ "?preview=true"].
+    std::string allActiveTemplates(bool preview) const;
+    // The names list of a listed kind ("categories", "articles", "article", "toolbars"):
+    // "<D>getjson/getTmplNames/<N>/<kind>" + device marker.
+    std::string templateNames(const std::string& kind) const;
+    // The names list of a single-template kind ("search", "favorites", …) asked just before its
+    // template: "<D>/getjson/getTmplNames/<N>/<kind>" (no marker).
+    std::string singleKindTemplateNames(const std::string& kind) const;
+    // Templates by name.
+    std::string categoryTemplateNamed(const std::string& name) const;  // "<D>categories/<N>/?tmpl=<name>[&dev=smartphone]"
+    std::string articlesTemplateNamed(const std::string& name) const;  // "<D>articles/<N>/16781/<name>"
+    std::string articleTemplateNamed(const std::string& name) const;   // "<D>article/<N>/16781/<name>"
+    // The article template of a names answer: "<D>/article/<N>/-1/<name>".
+    std::string articleTemplateOfNamesAnswer(const std::string& name) const;
+    std::string toolbarTemplateNamed(const std::string& name) const;  // "<D>toolbar/<N>/<name>"
+    // Templates of the single kinds and the unnamed page templates ("<D>/<kind>/<N>[…]").
+    std::string favouritesTemplate() const;
+    std::string sectionsTemplate() const;
+    std::string categoryTemplate() const;  // "<D>/categories/<N>/0" (also the articles template)
+    std::string articleTemplate() const;   // "<D>/article/<N>/62960333"
+
+    // ---- Resources and the v1.0 API --------------------------------------------------------------
+    // "<resource base>/<N>/<relative>": a file of the publication's resource folder.
+    std::string publicationResource(const std::string& relative) const;
+    // "<API base><N>": what the generic pages' paths are relative to.
+    std::string apiNetworkBase() const;
+
+private:
+    // "<D><path>/<N>" followed by `rest`.
+    std::string onDomain(const std::string& path, const std::string& rest = "") const;
+
+    ZVEndpointInputs in_;
+};

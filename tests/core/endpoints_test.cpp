@@ -1,0 +1,162 @@
+// The endpoint table: the exact text of every server URL the reader calls, per device kind, for a
+// content base given with or without its trailing "/", and the inputs the process supplies.
+
+#include "a_scoped_bundle.h"
+#include "appshell/Zelvo_IPadAppDelegate.h"
+#include "core/ZVEndpoints.h"
+#include "core/ZVUtilities.h"
+#include "platform/ui/Application.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+const std::string D = "http://127.0.0.1:8089/6.0/";
+const std::string kResources = "http://127.0.0.1:8089/resources_6.0.x";
+const std::string kApi = "http://127.0.0.1:8089/v1.0/";
+
+ZVEndpoints endpoints(const std::string& domain, bool phone, bool preview = false) {
+    return ZVEndpoints(ZVEndpointInputs{domain, kResources, kApi, "2911", phone, preview});
+}
+
+struct Row {
+    const char* endpoint;
+    std::function<std::string(const ZVEndpoints&)> url;
+    std::string tablet;
+    std::string phone;
+};
+
+// One row per endpoint; a changed URL fails here.
+const std::vector<Row>& rows() {
+    using E = const ZVEndpoints&;
+    static const std::vector<Row> table = {
+        {"app settings", [](E e) { return e.appSettings(); },
+         D + "settings/getSettings/2911/tablet", D + "settings/getSettings/2911/smartphone"},
+        {"cache status", [](E e) { return e.cacheStatus(); },
+         D + "cache/cacheStatus/2911", D + "cache/cacheStatus/2911?dev=smartphone"},
+        {"template status stamp", [](E e) { return e.templateStatusStamp(); },
+         D + "cache/status/2911/4", D + "cache/status/2911/4"},
+        {"ads", [](E e) { return e.ads(); }, D + "getjson/ads/2911", D + "getjson/ads/2911?dev=smartphone"},
+        {"device information", [](E e) { return e.deviceInformation("2.5", "dev-1", std::nullopt); },
+         D + "device/2911/2.5/iPad/dev-1", D + "device/2911/2.5/iPhone/dev-1?dev=smartphone"},
+        {"device information with a position",
+         [](E e) { return e.deviceInformation("2.5", "dev-1", std::make_pair(12.5, -3.25)); },
+         D + "device/2911/2.5/iPad/dev-1/12.500000/-3.250000",
+         D + "device/2911/2.5/iPhone/dev-1/12.500000/-3.250000?dev=smartphone"},
+        {"sign-in page", [](E e) { return e.login(); }, D + "/login/2911", D + "/login/2911?dev=smartphone"},
+        {"signed-in profile", [](E e) { return e.signedInProfile("https://plugins.example.test/"); },
+         "https://plugins.example.test/2911/oauth/profile", "https://plugins.example.test/2911/oauth/profile"},
+        {"skeleton", [](E e) { return e.skeleton(); },
+         D + "getjson/skeleton/2911", D + "getjson/skeleton/2911?dev=smartphone"},
+        {"whole content", [](E e) { return e.contentJson(std::nullopt); },
+         D + "getjson/jsonObject/2911", D + "getjson/jsonObject/2911?dev=smartphone"},
+        {"whole content, fetch paged", [](E e) { return e.contentJson(std::nullopt, "/-1/0/5"); },
+         D + "getjson/jsonObject/2911/-1/0/5", D + "getjson/jsonObject/2911/-1/0/5?dev=smartphone"},
+        {"category content, paged", [](E e) { return e.contentJson("73", "/0/100/0/5"); },
+         D + "getjson/jsonObject/2911/73/0/100/0/5", D + "getjson/jsonObject/2911/73/0/100/0/5?dev=smartphone"},
+        {"articles", [](E e) { return e.articles("73"); },
+         D + "getjson/articles/2911/73", D + "getjson/articles/2911/73?dev=smartphone"},
+        {"articles, paged", [](E e) { return e.articles("73", "/0/12"); },
+         D + "getjson/articles/2911/73/0/12", D + "getjson/articles/2911/73/0/12?dev=smartphone"},
+        {"article", [](E e) { return e.article("73", "9001"); },
+         D + "getjson/article/2911/73/9001", D + "getjson/article/2911/73/9001"},
+        {"favourites", [](E e) { return e.favourites("dev-1"); },
+         D + "getjson/favorites/2911/dev-1", D + "getjson/favorites/2911/dev-1?dev=smartphone"},
+        {"search page", [](E e) { return e.searchPage(); }, D + "/search/2911", D + "/search/2911?dev=smartphone"},
+        {"all active templates", [](E e) { return e.allActiveTemplates(false); },
+         D + "getjson/getAllActiveTmpl/2911", D + "getjson/getAllActiveTmpl/2911/smartphone"},
+        {"all active templates, preview", [](E e) { return e.allActiveTemplates(true); },
+         D + "getjson/getAllActiveTmpl/2911?preview=true", D + "getjson/getAllActiveTmpl/2911/smartphone?preview=true"},
+        {"template names", [](E e) { return e.templateNames("toolbars"); },
+         D + "getjson/getTmplNames/2911/toolbars", D + "getjson/getTmplNames/2911/toolbars?dev=smartphone"},
+        {"single-kind template names", [](E e) { return e.singleKindTemplateNames("search"); },
+         D + "/getjson/getTmplNames/2911/search", D + "/getjson/getTmplNames/2911/search"},
+        {"category template by name", [](E e) { return e.categoryTemplateNamed("home"); },
+         D + "categories/2911/?tmpl=home", D + "categories/2911/?tmpl=home&dev=smartphone"},
+        {"articles template by name", [](E e) { return e.articlesTemplateNamed("list"); },
+         D + "articles/2911/16781/list", D + "articles/2911/16781/list?dev=smartphone"},
+        {"article template by name", [](E e) { return e.articleTemplateNamed("story"); },
+         D + "article/2911/16781/story", D + "article/2911/16781/story?dev=smartphone"},
+        {"article template of a names answer", [](E e) { return e.articleTemplateOfNamesAnswer("story"); },
+         D + "/article/2911/-1/story", D + "/article/2911/-1/story?dev=smartphone"},
+        {"toolbar template by name", [](E e) { return e.toolbarTemplateNamed("top"); },
+         D + "toolbar/2911/top", D + "toolbar/2911/top?dev=smartphone"},
+        {"favourites template", [](E e) { return e.favouritesTemplate(); },
+         D + "/favorites/2911", D + "/favorites/2911?dev=smartphone"},
+        {"sections template", [](E e) { return e.sectionsTemplate(); },
+         D + "/sections/2911", D + "/sections/2911?dev=smartphone"},
+        {"category template", [](E e) { return e.categoryTemplate(); },
+         D + "/categories/2911/0", D + "/categories/2911/0?dev=smartphone"},
+        {"article template", [](E e) { return e.articleTemplate(); },
+         D + "/article/2911/62960333", D + "/article/2911/62960333?dev=smartphone"},
+        {"publication resource", [](E e) { return e.publicationResource("css/site.css"); },
+         kResources + "/2911/css/site.css", kResources + "/2911/css/site.css"},
+        {"API network base", [](E e) { return e.apiNetworkBase(); }, kApi + "2911", kApi + "2911"},
+    };
+    return table;
+}
+
+}  // namespace
+
+TEST(Endpoints, EveryURLIsPinnedForTabletsAndPhones) {
+    for (const Row& row : rows()) {
+        EXPECT_EQ(row.url(endpoints(D, false)), row.tablet) << row.endpoint;
+        EXPECT_EQ(row.url(endpoints(D, true)), row.phone) << row.endpoint;
+    }
+}
+
+TEST(Endpoints, AContentBaseWithoutItsTrailingSlashReachesTheSameRoutes) {
+    const std::string bare = "http://127.0.0.1:8089/6.0";
+    for (const Row& row : rows()) {
+        EXPECT_EQ(row.url(endpoints(bare, false)), row.tablet) << row.endpoint;
+        EXPECT_EQ(row.url(endpoints(bare, true)), row.phone) << row.endpoint;
+    }
+    const std::pair<const char*, const char*> bases[] = {
+        {"http://h:1/6.0", "http://h:1/6.0/"}, {"http://h:1/6.0/", "http://h:1/6.0/"}, {"http://h", "http://h/"}, {"", ""}};
+    for (const auto& [base, normalised] : bases) EXPECT_EQ(ZVEndpoints::withTrailingSlash(base), normalised) << base;
+}
+
+TEST(Endpoints, APreviewLaunchMarksTheContentRequestsOnly) {
+    struct Case {
+        bool phone;
+        const char* content;  // the marker of skeleton and content object requests
+        const char* device;   // the marker of every other request
+    };
+    const Case cases[] = {{false, "?preview=true", ""}, {true, "?dev=smartphone&preview=true", "?dev=smartphone"}};
+    for (const Case& c : cases) {
+        const ZVEndpoints e = endpoints(D, c.phone, true);
+        EXPECT_EQ(e.previewMarkerQuery(), c.content);
+        EXPECT_EQ(e.deviceMarkerQuery(), c.device);
+        EXPECT_EQ(e.skeleton(), D + "getjson/skeleton/2911" + c.content);
+        EXPECT_EQ(e.contentJson("73", "/0/5"), D + "getjson/jsonObject/2911/73/0/5" + c.content);
+        EXPECT_EQ(e.articles("73"), D + "getjson/articles/2911/73" + c.device);
+        EXPECT_EQ(e.cacheStatus(), D + "cache/cacheStatus/2911" + c.device);
+    }
+}
+
+TEST(Endpoints, TheCurrentTableTakesTheBuildSettingsTheDeviceKindAndThePreviewMode) {
+    ScopedBundle bundle{fixturePath("a_bundle")};
+    platform::Application::resetForTesting();
+    Zelvo_IPadAppDelegate::resetSharedInstance();
+    platform::Application::shared().setDeviceKind(platform::DeviceKind::Phone);
+    ZVUtilities::getAppDelegate().setPreviewMode(true);
+
+    const ZVEndpoints e = ZVEndpoints::current();
+    EXPECT_EQ(e.inputs().domain, "http://content.example.test/api/6.0/");
+    EXPECT_EQ(e.inputs().resourceBase, "http://res.example.test/resources_6.0.x");
+    EXPECT_EQ(e.inputs().apiBase, "https://platform.example.test/v1.0/");
+    EXPECT_EQ(e.inputs().netId, "123");
+    EXPECT_TRUE(e.inputs().phone);
+    EXPECT_TRUE(e.inputs().preview);
+    EXPECT_EQ(e.skeleton(), "http://content.example.test/api/6.0/getjson/skeleton/123?dev=smartphone&preview=true");
+
+    // A content base replaced for another app moves every URL with it.
+    ZVDomainURL = std::string("http://other.example.test/6.0");
+    EXPECT_EQ(ZVEndpoints::current().appSettings(), "http://other.example.test/6.0/settings/getSettings/123/smartphone");
+    ZVDomainURL.restoreBuildValue();
+
+    platform::Application::resetForTesting();
+    Zelvo_IPadAppDelegate::resetSharedInstance();
+}
