@@ -17,6 +17,7 @@
 
 #include <cctype>
 #include <cstdlib>
+#include "platform/SharedInstances.h"
 
 namespace {
 
@@ -307,3 +308,8 @@ std::optional<platform::Image> ZLSplashViewController::downloadSplashImage(const
     if (!result.ok() || result.statusCode() != 200) return std::nullopt;
     return platform::Image::withData(result.data);
 }
+
+// A new process's ZLSplashViewController launch steps (tests).
+[[maybe_unused]] static const bool kResetRegistered = platform::SharedInstances::registerReset(
+    "ZLSplashViewController launch steps", platform::ResetStage::Shell,
+    [] { ZLSplashViewController::setLaunchStepsReceiver(nullptr); });

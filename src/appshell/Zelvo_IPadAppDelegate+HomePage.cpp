@@ -166,7 +166,7 @@ void Zelvo_IPadAppDelegate::pushHomePageToWindow() {
         setIsViewAddedToWindow(true);
         if (!isTemplateAttributesGetDownloaded()) {
             ZVLog("[RESOURCE_BG_CACHE] About to begin downloading in background");
-            platform::DispatchQueue::global().async([this] { cacheTemplateIcons(); });
+            platform::DispatchQueue::global().async([self = sharedPointer()] { self->cacheTemplateIcons(); });
             setNeedToShowCancelButtonOnNetworkError(false);
         }
         if (const auto settings = ZVAppSettingsManager::sharedInstance().appSettingsDict();

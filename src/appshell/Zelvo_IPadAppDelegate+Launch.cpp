@@ -16,7 +16,7 @@
 
 #include "appshell/ArborNavigationController.h"
 #include "appshell/ZLSplashViewController.h"
-#include "appshell/ZVHomePageCalls.h"
+#include "screens/ZVScreensShellSeam.h"
 #include "appshell/ZVMainWindow.h"
 #include "core/CustomizationSingleton.h"
 #include "core/StatusBarCustomizationInterface.h"
@@ -170,7 +170,10 @@ void Zelvo_IPadAppDelegate::installLaunchHooks() {
     };
     ZVRequestShellCalls::install(shell);
 
-    ZVHomePageCalls::install({[this] { pushHomePage(); }, [this] { pushRefreshedHomePage(*this); }});
+    ZVHomePageCalls home;
+    home.pushHomePage = [this] { pushHomePage(); };
+    home.pushRefreshedHomePage = [this] { pushRefreshedHomePage(*this); };
+    ZVHomePageCalls::install(home);
 
     ZVCategoryDownloaderCalls categories = ZVCategoryDownloaderCalls::installed();
     categories.removeProgresViewFromToolBarForFalse = [this] {

@@ -2,42 +2,68 @@
 
 #include "appshell/Zelvo_IPadAppDelegate.h"
 
+#include "platform/SharedInstances.h"
+
 namespace {
 
-std::mutex gInstanceMutex;
-std::atomic<Zelvo_IPadAppDelegate*> gInstance{nullptr};
-// Every delegate made, the current one last. Replaced ones stay alive until the process ends (a
-// queue thread may still read a flag of the old one), and none is destroyed during exit, when the
-// main loop its timers belong to may already be gone.
-std::vector<std::shared_ptr<Zelvo_IPadAppDelegate>>& instances() {
-    static auto* all = new std::vector<std::shared_ptr<Zelvo_IPadAppDelegate>>;
-    return *all;
+// The current delegate. Replacing it lets go of the old one, which then lives as long as someone
+// holds it: the application it was handed to, work of its launch queue, a caller of
+// sharedPointer(). Process-wide and never torn down, so no delegate is destroyed during exit, when
+// the main loop its timers belong to may already be gone.
+struct Instance {
+    std::mutex mutex;
+    std::shared_ptr<Zelvo_IPadAppDelegate> current;
+    std::atomic<Zelvo_IPadAppDelegate*> fast{nullptr};
+};
+
+Instance& instance() {
+    static auto* shared = new Instance;
+    return *shared;
 }
+
+[[maybe_unused]] const bool kResetRegistered = platform::SharedInstances::registerReset(
+    "Zelvo_IPadAppDelegate", platform::ResetStage::Shell, &Zelvo_IPadAppDelegate::resetSharedInstance);
 
 }  // namespace
 
 Zelvo_IPadAppDelegate::Zelvo_IPadAppDelegate() = default;
 
-Zelvo_IPadAppDelegate::~Zelvo_IPadAppDelegate() = default;
+Zelvo_IPadAppDelegate::~Zelvo_IPadAppDelegate() {
+    // The launch queue's work reads and writes this delegate: it ends before any field goes. (When
+    // the last owner was that work itself, the queue's thread finishes on its own.)
+    std::shared_ptr<platform::DispatchQueue> queue;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        queue = std::move(backgroundOperationQueue_);
+    }
+    queue.reset();
+}
 
 Zelvo_IPadAppDelegate& Zelvo_IPadAppDelegate::sharedInstance() {
-    if (Zelvo_IPadAppDelegate* delegate = gInstance.load(std::memory_order_acquire)) return *delegate;
-    std::lock_guard<std::mutex> lock(gInstanceMutex);
-    if (!gInstance.load()) {
-        instances().push_back(std::make_shared<Zelvo_IPadAppDelegate>());
-        gInstance.store(instances().back().get(), std::memory_order_release);
-    }
-    return *gInstance.load();
+    Instance& shared = instance();
+    if (Zelvo_IPadAppDelegate* delegate = shared.fast.load(std::memory_order_acquire)) return *delegate;
+    return *sharedPointer();
 }
 
 std::shared_ptr<Zelvo_IPadAppDelegate> Zelvo_IPadAppDelegate::sharedPointer() {
-    sharedInstance();
-    std::lock_guard<std::mutex> lock(gInstanceMutex);
-    return instances().back();
+    Instance& shared = instance();
+    std::lock_guard<std::mutex> lock(shared.mutex);
+    if (!shared.current) {
+        shared.current = std::make_shared<Zelvo_IPadAppDelegate>();
+        shared.fast.store(shared.current.get(), std::memory_order_release);
+    }
+    return shared.current;
 }
 
 void Zelvo_IPadAppDelegate::resetSharedInstance() {
-    std::lock_guard<std::mutex> lock(gInstanceMutex);
-    instances().push_back(std::make_shared<Zelvo_IPadAppDelegate>());
-    gInstance.store(instances().back().get(), std::memory_order_release);
+    std::shared_ptr<Zelvo_IPadAppDelegate> old;
+    {
+        Instance& shared = instance();
+        std::lock_guard<std::mutex> lock(shared.mutex);
+        old = std::move(shared.current);
+        shared.current = std::make_shared<Zelvo_IPadAppDelegate>();
+        shared.fast.store(shared.current.get(), std::memory_order_release);
+    }
+    // `old` goes here, outside the lock: its destructor may wait for its queue's work, which may
+    // ask for the shared instance.
 }

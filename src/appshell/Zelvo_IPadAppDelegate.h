@@ -1,18 +1,27 @@
 #pragma once
 // The application delegate: one instance per process, holding the state that the launch, refresh
-// and screen code of the whole system share. This header lists that state and its accessors; the
-// delegate's operations are spread over sources named by topic (Zelvo_IPadAppDelegate+<Topic>.cpp).
+// and screen code of the whole system share. The state is kept in parts by topic (launch, refresh,
+// window, lifecycle, network, reading: ZV<Topic>State.h), whose accessors the delegate answers as
+// its own; the delegate's operations are spread over sources named by topic
+// (Zelvo_IPadAppDelegate+<Topic>.cpp).
 //
-// Reached from everywhere through ZVUtilities::getAppDelegate().
+// Reached from everywhere through ZVUtilities::getAppDelegate(); the network layer and the screens
+// reach it through their seams (networking/ZVShellSeam.h, screens/ZVScreensShellSeam.h).
 //
 // Threads: the state is read and written on the main thread, except the flags that the requests
 // of the background queue read as well (bgFetch, isReachable, launchedWithExistingCache,
 // isTimeStampFetchFailed, isBackgroundRefreshIsInProgress). Every flag and number is atomic and
-// every object field is guarded by one lock, so any thread may read or write any of them; an
-// accessor answers a copy (a shared object is held through std::shared_ptr).
+// every object field is guarded by its part's lock, so any thread may read or write any of them;
+// an accessor answers a copy (a shared object is held through std::shared_ptr).
 // Text fields answer "" when no text is set.
 
 #include "appshell/ZLSplashViewController.h"
+#include "appshell/ZVLaunchState.h"
+#include "appshell/ZVLifecycleState.h"
+#include "appshell/ZVNetworkState.h"
+#include "appshell/ZVReadingState.h"
+#include "appshell/ZVRefreshState.h"
+#include "appshell/ZVWindowState.h"
 #include "networking/ZVAllTemplateDownloader.h"
 #include "networking/ZVCategoryDownloadManager.h"
 #include "networking/ZVOperation.h"
@@ -50,25 +59,6 @@ class ZVMainWindow;
 class ZVSectionViewController;
 class ZVViewController;
 
-// Launch flags, zeroed at every launch and restart.
-struct RequestType {
-    int32_t templatesReady = 0;       // the templates are in place
-    int32_t contentJsonReady = 0;     // the skeleton and category JSON are in the model
-    int32_t categoryDataReady = 0;    // the category data is in the model
-    int32_t adLogoFinished = 0;       // the ad logo step has ended
-};
-
-// 0 when a launch attempt starts, 1 when the app settings have arrived.
-struct AppLaunchData {
-    int32_t settingsReceived = 0;
-};
-
-// Location bookkeeping of the device-information post.
-struct locationUpdateType {
-    int32_t failureReported = 0;
-    int32_t locationReported = 0;
-};
-
 // The delegate is also the delegate of the launch downloads (names lists, templates, all
 // templates, template resources, content JSON, single categories), of the splash's launch steps
 // and of its own alerts.
@@ -78,7 +68,13 @@ class Zelvo_IPadAppDelegate : public platform::ApplicationDelegate,
                               public ZVTemplateAttributeDownloaderDelegate,
                               public ZVCategoryDownloadManagerDelegate,
                               public ZLSplashLaunchSteps,
-                              public platform::AlertViewDelegate {
+                              public platform::AlertViewDelegate,
+                              public ZVLaunchState,
+                              public ZVRefreshState,
+                              public ZVWindowState,
+                              public ZVLifecycleState,
+                              public ZVNetworkState,
+                              public ZVReadingState {
 public:
     Zelvo_IPadAppDelegate();
     ~Zelvo_IPadAppDelegate() override;
@@ -89,8 +85,9 @@ public:
     // platform::Application::setDelegate so that the application's events reach it.
     static Zelvo_IPadAppDelegate& sharedInstance();
     static std::shared_ptr<Zelvo_IPadAppDelegate> sharedPointer();
-    // Replaces the process's delegate with a fresh one (tests). The old one stays alive for
-    // whoever still holds it but is no longer the application's.
+    // Replaces the process's delegate with a fresh one (tests). The old one lives on only for
+    // whoever still holds it (sharedPointer(), the application it was handed to, work of its
+    // launch queue) and goes with the last of them.
     static void resetSharedInstance();
 
     // ---- Fields without accessors ---------------------------------------------------------------
@@ -135,281 +132,15 @@ public:
     // a generic home page waits for templates and content
     std::atomic<bool> genericHomePageLoadingPending{false};
 
-    // ---- Accessors ---------------------------------------------------------------------------
-    // viewer mode's web entry, made on first use (unused)
-    std::shared_ptr<ZVDynamicNetID_Controller_Webview> dynController() const { std::lock_guard<std::mutex> lock(mutex_); return dynController_; }
-    void setDynController(std::shared_ptr<ZVDynamicNetID_Controller_Webview> value) { std::lock_guard<std::mutex> lock(mutex_); dynController_ = std::move(value); }
-    // viewer mode's native sign-in screen, made on first use
-    std::shared_ptr<ZVDynamicNetID_Controller_Native> loginController_native() const { std::lock_guard<std::mutex> lock(mutex_); return loginController_native_; }
-    void setLoginController_native(std::shared_ptr<ZVDynamicNetID_Controller_Native> value) { std::lock_guard<std::mutex> lock(mutex_); loginController_native_ = std::move(value); }
-    // photo-browser flag
-    bool isControllerTagged() const { return isControllerTagged_.load(); }
-    void setIsControllerTagged(bool value) { isControllerTagged_.store(value); }
-    // the photo viewer was closed once
-    bool isPhotoViewerCloseOnce() const { return isPhotoViewerCloseOnce_.load(); }
-    void setIsPhotoViewerCloseOnce(bool value) { isPhotoViewerCloseOnce_.store(value); }
-    // related articles are being loaded
-    bool isLoadRelatedArticles() const { return isLoadRelatedArticles_.load(); }
-    void setIsLoadRelatedArticles(bool value) { isLoadRelatedArticles_.store(value); }
-    // read by the article screen; nothing sets it
-    bool isPerformFetchForRelatedArticles() const { return isPerformFetchForRelatedArticles_.load(); }
-    void setIsPerformFetchForRelatedArticles(bool value) { isPerformFetchForRelatedArticles_.store(value); }
-    // unused
-    std::shared_ptr<void> customClassInstanceRef() const { std::lock_guard<std::mutex> lock(mutex_); return customClassInstanceRef_; }
-    void setCustomClassInstanceRef(std::shared_ptr<void> value) { std::lock_guard<std::mutex> lock(mutex_); customClassInstanceRef_ = std::move(value); }
-    // URL text offered to nearby sharing
-    std::string airDropShareUrl() const { std::lock_guard<std::mutex> lock(mutex_); return airDropShareUrl_; }
-    void setAirDropShareUrl(std::string value) { std::lock_guard<std::mutex> lock(mutex_); airDropShareUrl_ = std::move(value); }
-    // a page view was tapped
-    bool viewTapped() const { return viewTapped_.load(); }
-    void setViewTapped(bool value) { viewTapped_.store(value); }
-    // the app runs in preview mode
-    bool previewMode() const { return previewMode_.load(); }
-    void setPreviewMode(bool value) { previewMode_.store(value); }
-    // a hosted app has been launched (viewer mode)
-    bool isLaunched() const { return isLaunched_.load(); }
-    void setIsLaunched(bool value) { isLaunched_.store(value); }
-    // preview article refreshed
-    bool isPreviewArticleRefreshed() const { return isPreviewArticleRefreshed_.load(); }
-    void setIsPreviewArticleRefreshed(bool value) { isPreviewArticleRefreshed_.store(value); }
-    // refresh the preview when going back from an article
-    bool isPreviewRefreshOnArticleBack() const { return isPreviewRefreshOnArticleBack_.load(); }
-    void setIsPreviewRefreshOnArticleBack(bool value) { isPreviewRefreshOnArticleBack_.store(value); }
-    // article shown by the horizontal browser (null when none)
-    platform::Json currArticleDict() const { std::lock_guard<std::mutex> lock(mutex_); return currArticleDict_; }
-    void setCurrArticleDict(platform::Json value) { std::lock_guard<std::mutex> lock(mutex_); currArticleDict_ = std::move(value); }
-    // the app's window
-    std::shared_ptr<ZVMainWindow> window() const { std::lock_guard<std::mutex> lock(mutex_); return window_; }
-    void setWindow(std::shared_ptr<ZVMainWindow> value) { std::lock_guard<std::mutex> lock(mutex_); window_ = std::move(value); }
-    // screen that started a JSON refresh
-    std::shared_ptr<platform::ViewController> refreshedViewCnt() const { std::lock_guard<std::mutex> lock(mutex_); return mRefreshedViewCnt; }
-    void setRefreshedViewCnt(std::shared_ptr<platform::ViewController> value) { std::lock_guard<std::mutex> lock(mutex_); mRefreshedViewCnt = std::move(value); }
-    // category ids to refresh (array; null when none)
-    platform::Json refreshedCatIds() const { std::lock_guard<std::mutex> lock(mutex_); return mRefreshedCatIds; }
-    void setRefreshedCatIds(platform::Json value) { std::lock_guard<std::mutex> lock(mutex_); mRefreshedCatIds = std::move(value); }
-    // fetch templates with the single all-templates request
-    bool needToGetAllTemplate() const { return mNeedToGetAllTemplate.load(); }
-    void setNeedToGetAllTemplate(bool value) { mNeedToGetAllTemplate.store(value); }
-    // banner-ad placeholder
-    std::shared_ptr<platform::View> bannerAdPlaceHolder() const { std::lock_guard<std::mutex> lock(mutex_); return mBannerAdPlaceHolder; }
-    void setBannerAdPlaceHolder(std::shared_ptr<platform::View> value) { std::lock_guard<std::mutex> lock(mutex_); mBannerAdPlaceHolder = std::move(value); }
-    // a refresh started from the background runs
-    bool isBackgroundRefreshIsInProgress() const { return mIsBackgroundRefreshIsInProgress.load(); }
-    void setIsBackgroundRefreshIsInProgress(bool value) { mIsBackgroundRefreshIsInProgress.store(value); }
-    // viewer-mode menu toggle
-    bool toggle() const { return toggle_.load(); }
-    void setToggle(bool value) { toggle_.store(value); }
-    // set by viewer mode; not read
-    bool appExit() const { return appExit_.load(); }
-    void setAppExit(bool value) { appExit_.store(value); }
-    // the next pop to a screen uses the system animation
-    bool popControllerAnimation() const { return popControllerAnimation_.load(); }
-    void setPopControllerAnimation(bool value) { popControllerAnimation_.store(value); }
-    // URL of the custom popover being opened
-    std::string customPopOver_Url() const { std::lock_guard<std::mutex> lock(mutex_); return customPopOver_Url_; }
-    void setCustomPopOver_Url(std::string value) { std::lock_guard<std::mutex> lock(mutex_); customPopOver_Url_ = std::move(value); }
-    // an incremental fetch started by swiping runs
-    bool swipeFetchInProgress() const { return swipeFetchInProgress_.load(); }
-    void setSwipeFetchInProgress(bool value) { swipeFetchInProgress_.store(value); }
-    // swipe back to the article list
-    bool isSwipeBackToArticles() const { return isSwipeBackToArticles_.load(); }
-    void setIsSwipeBackToArticles(bool value) { isSwipeBackToArticles_.store(value); }
-    // the horizontal browser (not retained)
-    std::shared_ptr<ESHorizontalBrowserView> horizontalBrowser() const { std::lock_guard<std::mutex> lock(mutex_); return horizontalBrowser_.lock(); }
-    void setHorizontalBrowser(const std::shared_ptr<ESHorizontalBrowserView>& value) { std::lock_guard<std::mutex> lock(mutex_); horizontalBrowser_ = value; }
-    // step to run once the app settings have arrived
-    std::function<void()> selectorName() const { std::lock_guard<std::mutex> lock(mutex_); return mSelectorName; }
-    void setSelectorName(std::function<void()> value) { std::lock_guard<std::mutex> lock(mutex_); mSelectorName = std::move(value); }
-    // launch flags
-    std::shared_ptr<RequestType> requestType() const { std::lock_guard<std::mutex> lock(mutex_); return mRequestType; }
-    void setRequestType(std::shared_ptr<RequestType> value) { std::lock_guard<std::mutex> lock(mutex_); mRequestType = std::move(value); }
-    // launch settings flag
-    std::shared_ptr<AppLaunchData> appLaunchData() const { std::lock_guard<std::mutex> lock(mutex_); return mAppLaunchData; }
-    void setAppLaunchData(std::shared_ptr<AppLaunchData> value) { std::lock_guard<std::mutex> lock(mutex_); mAppLaunchData = std::move(value); }
-    // location bookkeeping
-    std::shared_ptr<locationUpdateType> locUpdate() const { std::lock_guard<std::mutex> lock(mutex_); return mLocUpdate; }
-    void setLocUpdate(std::shared_ptr<locationUpdateType> value) { std::lock_guard<std::mutex> lock(mutex_); mLocUpdate = std::move(value); }
-    // the home page URL
-    std::string homePageURLString() const { std::lock_guard<std::mutex> lock(mutex_); return mHomePageURLString; }
-    void setHomePageURLString(std::string value) { std::lock_guard<std::mutex> lock(mutex_); mHomePageURLString = std::move(value); }
-    // interface orientation stored at launch and on rotation
-    long long deviceOrientaion() const { return mDeviceOrientaion.load(); }
-    void setDeviceOrientaion(long long value) { mDeviceOrientaion.store(value); }
-    // a content or design refresh or a restart runs
-    bool refreshInProgress() const { return mRefreshInProgress.load(); }
-    void setRefreshInProgress(bool value) { mRefreshInProgress.store(value); }
-    // 2 after the set-up
-    int imageViewControllerType() const { return mImageViewControllerType.load(); }
-    void setImageViewControllerType(int value) { mImageViewControllerType.store(value); }
-    // 0 home category screen, 1 article-list screen
-    int homePageType() const { return mHomePageType.load(); }
-    void setHomePageType(int value) { mHomePageType.store(value); }
-    // the home page is in the window
-    bool isViewAddedToWindow() const { return mIsViewAddedToWindow.load(); }
-    void setIsViewAddedToWindow(bool value) { mIsViewAddedToWindow.store(value); }
-    // frame and message of the refresh overlay given by the page
-    std::shared_ptr<platform::Json> refreshFrameDict() const { std::lock_guard<std::mutex> lock(mutex_); return mRefreshFrameDict; }
-    void setRefreshFrameDict(std::shared_ptr<platform::Json> value) { std::lock_guard<std::mutex> lock(mutex_); mRefreshFrameDict = std::move(value); }
-    // a deep link is remembered for later
-    bool remDeepLink() const { return mRemDeepLink.load(); }
-    void setRemDeepLink(bool value) { mRemDeepLink.store(value); }
-    // unused
-    std::string IshomeCat() const { std::lock_guard<std::mutex> lock(mutex_); return mIshomeCat; }
-    void setIshomeCat(std::string value) { std::lock_guard<std::mutex> lock(mutex_); mIshomeCat = std::move(value); }
-    // an appsurl redirect is completing; media screens wait in redirectController
-    bool isAppsUrlFinishRedirect() const { return isAppsUrlFinishRedirect_.load(); }
-    void setIsAppsUrlFinishRedirect(bool value) { isAppsUrlFinishRedirect_.store(value); }
-    // the parked screen
-    std::shared_ptr<platform::ViewController> redirectController() const { std::lock_guard<std::mutex> lock(mutex_); return redirectController_; }
-    void setRedirectController(std::shared_ptr<platform::ViewController> value) { std::lock_guard<std::mutex> lock(mutex_); redirectController_ = std::move(value); }
-    // a background fetch runs; cache paths then use the staging folders
-    bool bgFetch() const { return bgFetch_.load(); }
-    void setBgFetch(bool value) { bgFetch_.store(value); }
-    // a category download started from a template runs
-    bool quollIssueDownloadIsInProgress() const { return mQuollIssueDownloadIsInProgress.load(); }
-    void setQuollIssueDownloadIsInProgress(bool value) { mQuollIssueDownloadIsInProgress.store(value); }
-    // unused
-    bool shouldCacheTemplateIcons() const { return mShouldCacheTemplateIcons.load(); }
-    void setShouldCacheTemplateIcons(bool value) { mShouldCacheTemplateIcons.store(value); }
-    // the keyboard is on screen
-    bool isKeyBoardPresented() const { return mIsKeyBoardPresented.load(); }
-    void setIsKeyBoardPresented(bool value) { mIsKeyBoardPresented.store(value); }
-    // an interstitial ad is shown
-    bool isInterstitialAdPresent() const { return mIsInterstitialAdPresent.load(); }
-    void setIsInterstitialAdPresent(bool value) { mIsInterstitialAdPresent.store(value); }
-    // set by launchApp; not read
-    bool isAppLunchedDynamically() const { return mIsAppLunchedDynamically.load(); }
-    void setIsAppLunchedDynamically(bool value) { mIsAppLunchedDynamically.store(value); }
-    // first content check of this launch
-    bool isFirstLaunch() const { return mIsFirstLaunch.load(); }
-    void setIsFirstLaunch(bool value) { mIsFirstLaunch.store(value); }
-    // launched from the cached content
-    bool launchedWithExistingCache() const { return launchedWithExistingCache_.load(); }
-    void setLaunchedWithExistingCache(bool value) { launchedWithExistingCache_.store(value); }
-    // the template resources must be deleted at the next caching
-    bool shouldDeleteTemplateResources() const { return shouldDeleteTemplateResources_.load(); }
-    void setShouldDeleteTemplateResources(bool value) { shouldDeleteTemplateResources_.store(value); }
-    // the cache-status fetch failed
-    bool isTimeStampFetchFailed() const { return isTimeStampFetchFailed_.load(); }
-    void setIsTimeStampFetchFailed(bool value) { isTimeStampFetchFailed_.store(value); }
-    // the refresh overlay is transparent
-    bool overlayTransparent() const { return overlayTransparent_.load(); }
-    void setOverlayTransparent(bool value) { overlayTransparent_.store(value); }
-    // network reachability as last seen
-    bool isReachable() const { return isReachable_.load(); }
-    void setIsReachable(bool value) { isReachable_.store(value); }
-    // incremental article fetch runs
-    bool isIncrementalFetchInProgress() const { return isIncrementalFetchInProgress_.load(); }
-    void setIsIncrementalFetchInProgress(bool value) { isIncrementalFetchInProgress_.store(value); }
-    // the navigation started from the section menu
-    bool isOriginatedFromSection() const { return isOriginatedFromSection_.load(); }
-    void setIsOriginatedFromSection(bool value) { isOriginatedFromSection_.store(value); }
-    // set by notifications; not read
-    bool bgToFgRefresh() const { return bgToFgRefresh_.load(); }
-    void setBgToFgRefresh(bool value) { bgToFgRefresh_.store(value); }
-    // lifecycle flag
-    bool sessionCheck() const { return sessionCheck_.load(); }
-    void setSessionCheck(bool value) { sessionCheck_.store(value); }
-    // the app is in the foreground
-    bool isInForeground() const { return isInForeground_.load(); }
-    void setIsInForeground(bool value) { isInForeground_.store(value); }
-    // a background fetch was started while in the foreground
-    bool foregroundBGFetch() const { return foregroundBGFetch_.load(); }
-    void setForegroundBGFetch(bool value) { foregroundBGFetch_.store(value); }
-    // the app was opened by a deep link
-    bool isDeepLink() const { return isDeepLink_.load(); }
-    void setIsDeepLink(bool value) { isDeepLink_.store(value); }
-    // a download of the launch has been started
-    bool downloadInProgress() const { return downloadInProgress_.load(); }
-    void setDownloadInProgress(bool value) { downloadInProgress_.store(value); }
-    // the per-launch set-up has run
-    bool doneOneTimeSetUp() const { return doneOneTimeSetUp_.load(); }
-    void setDoneOneTimeSetUp(bool value) { doneOneTimeSetUp_.store(value); }
-    // an alert of the delegate is on screen
-    bool isAlertBeingDisplayed() const { return isAlertBeingDisplayed_.load(); }
-    void setIsAlertBeingDisplayed(bool value) { isAlertBeingDisplayed_.store(value); }
-    // template caching must restart on activation
-    bool shouldRestartCaching() const { return shouldRestartCaching_.load(); }
-    void setShouldRestartCaching(bool value) { shouldRestartCaching_.store(value); }
-    // the screen stack (an ArborNavigationController)
-    std::shared_ptr<platform::NavigationController> navController() const { std::lock_guard<std::mutex> lock(mutex_); return mNavController; }
-    void setNavController(std::shared_ptr<platform::NavigationController> value) { std::lock_guard<std::mutex> lock(mutex_); mNavController = std::move(value); }
-    // network-id entry view
-    std::shared_ptr<platform::View> netIdView() const { std::lock_guard<std::mutex> lock(mutex_); return mNetIdView; }
-    void setNetIdView(std::shared_ptr<platform::View> value) { std::lock_guard<std::mutex> lock(mutex_); mNetIdView = std::move(value); }
-    // network-id text field
-    std::shared_ptr<platform::View> netIDFeild() const { std::lock_guard<std::mutex> lock(mutex_); return mNetIDFeild; }
-    void setNetIDFeild(std::shared_ptr<platform::View> value) { std::lock_guard<std::mutex> lock(mutex_); mNetIDFeild = std::move(value); }
-    // toolbar above the keyboard
-    std::shared_ptr<platform::View> keyBoardControls() const { std::lock_guard<std::mutex> lock(mutex_); return mKeyBoardControls; }
-    void setKeyBoardControls(std::shared_ptr<platform::View> value) { std::lock_guard<std::mutex> lock(mutex_); mKeyBoardControls = std::move(value); }
-    // text field of that toolbar
-    std::shared_ptr<platform::View> toolBarTextField() const { std::lock_guard<std::mutex> lock(mutex_); return mToolBarTextField; }
-    void setToolBarTextField(std::shared_ptr<platform::View> value) { std::lock_guard<std::mutex> lock(mutex_); mToolBarTextField = std::move(value); }
-    // device location "%lf,%lf", or empty
-    std::string locationInfo() const { std::lock_guard<std::mutex> lock(mutex_); return mLocationInfo; }
-    void setLocationInfo(std::string value) { std::lock_guard<std::mutex> lock(mutex_); mLocationInfo = std::move(value); }
-    // location manager; none exists on this platform, so it stays empty (read-only)
-    std::shared_ptr<void> locationManager() const { std::lock_guard<std::mutex> lock(mutex_); return mLocationManager; }
-    // reverse geocoder; likewise never made
-    std::shared_ptr<void> reverseGeocoder() const { std::lock_guard<std::mutex> lock(mutex_); return mReverseGeocoder; }
-    void setReverseGeocoder(std::shared_ptr<void> value) { std::lock_guard<std::mutex> lock(mutex_); mReverseGeocoder = std::move(value); }
-    // country code of the found place
-    std::string userLocation() const { std::lock_guard<std::mutex> lock(mutex_); return mUserLocation; }
-    void setUserLocation(std::string value) { std::lock_guard<std::mutex> lock(mutex_); mUserLocation = std::move(value); }
-    // the launch splash
-    std::shared_ptr<ZLSplashViewController> splashViewController() const { std::lock_guard<std::mutex> lock(mutex_); return mDefaultController; }
-    void setSplashViewController(std::shared_ptr<ZLSplashViewController> value) { std::lock_guard<std::mutex> lock(mutex_); mDefaultController = std::move(value); }
-    // home screen being prepared
-    std::shared_ptr<ZVViewController> tempViewController() const { std::lock_guard<std::mutex> lock(mutex_); return mTempViewController; }
-    void setTempViewController(std::shared_ptr<ZVViewController> value) { std::lock_guard<std::mutex> lock(mutex_); mTempViewController = std::move(value); }
-    // message of a page-driven refresh
-    std::string updateString() const { std::lock_guard<std::mutex> lock(mutex_); return mUpdateString; }
-    void setUpdateString(std::string value) { std::lock_guard<std::mutex> lock(mutex_); mUpdateString = std::move(value); }
-    // callback of a page-driven refresh
-    std::string refreshCallback() const { std::lock_guard<std::mutex> lock(mutex_); return mRefreshCallback; }
-    void setRefreshCallback(std::string value) { std::lock_guard<std::mutex> lock(mutex_); mRefreshCallback = std::move(value); }
+    // ---- Accessors of the delegate's own (the others come with the state parts) -----------------
     // start time of the launch attempt (read-only)
     double interval() const { return mInterval.load(); }
     // launch timing; not read
     double totalTimeInterval() const { return mTotalTimeInterval.load(); }
     void setTotalTimeInterval(double value) { mTotalTimeInterval.store(value); }
-    // session start time text
-    std::string startAppSessionTime() const { std::lock_guard<std::mutex> lock(mutex_); return mStartSessionTime; }
-    void setStartAppSessionTime(std::string value) { std::lock_guard<std::mutex> lock(mutex_); mStartSessionTime = std::move(value); }
-    // session length text
-    std::string sessionLengthTime() const { std::lock_guard<std::mutex> lock(mutex_); return mSessionLengthTime; }
-    void setSessionLengthTime(std::string value) { std::lock_guard<std::mutex> lock(mutex_); mSessionLengthTime = std::move(value); }
-    // content of a background-fetch callback
-    std::string bgFetchCallBackContent() const { std::lock_guard<std::mutex> lock(mutex_); return bgFetchCallBackContent_; }
-    void setBgFetchCallBackContent(std::string value) { std::lock_guard<std::mutex> lock(mutex_); bgFetchCallBackContent_ = std::move(value); }
-    // JSON text {"quitToLaunch":true} or false, for templates
-    std::string quitToLanchString() const { std::lock_guard<std::mutex> lock(mutex_); return quitToLanchString_; }
-    void setQuitToLanchString(std::string value) { std::lock_guard<std::mutex> lock(mutex_); quitToLanchString_ = std::move(value); }
-    // launch options (null when none)
-    platform::Json launchOptions() const { std::lock_guard<std::mutex> lock(mutex_); return launchOptions_; }
-    void setLaunchOptions(platform::Json value) { std::lock_guard<std::mutex> lock(mutex_); launchOptions_ = std::move(value); }
-    // the window's root container
-    std::shared_ptr<ZVContainerViewController> containerViewController() const { std::lock_guard<std::mutex> lock(mutex_); return containerViewController_; }
-    void setContainerViewController(std::shared_ptr<ZVContainerViewController> value) { std::lock_guard<std::mutex> lock(mutex_); containerViewController_ = std::move(value); }
-    // the section menu
-    std::shared_ptr<ZVSectionViewController> sectionViewController() const { std::lock_guard<std::mutex> lock(mutex_); return sectionViewController_; }
-    void setSectionViewController(std::shared_ptr<ZVSectionViewController> value) { std::lock_guard<std::mutex> lock(mutex_); sectionViewController_ = std::move(value); }
-    // idle timer
-    std::shared_ptr<platform::Timer> idleTimer() const { std::lock_guard<std::mutex> lock(mutex_); return idleTimer_; }
-    void setIdleTimer(std::shared_ptr<platform::Timer> value) { std::lock_guard<std::mutex> lock(mutex_); idleTimer_ = std::move(value); }
-    // session bookkeeping
-    double sessionStart() const { return sessionStart_.load(); }
-    void setSessionStart(double value) { sessionStart_.store(value); }
-    // session bookkeeping
-    double sessionLength() const { return sessionLength_.load(); }
-    void setSessionLength(double value) { sessionLength_.store(value); }
     // the launch timer
     std::shared_ptr<platform::Timer> appLaunchGlobalTimer() const { std::lock_guard<std::mutex> lock(mutex_); return appLaunchGlobalTimer_; }
     void setAppLaunchGlobalTimer(std::shared_ptr<platform::Timer> value) { std::lock_guard<std::mutex> lock(mutex_); appLaunchGlobalTimer_ = std::move(value); }
-    // category download managers of the offline top-up (null until first use)
-    std::shared_ptr<std::vector<std::shared_ptr<ZVCategoryDownloadManager>>> catDwnldMgrArray() const { std::lock_guard<std::mutex> lock(mutex_); return catDwnldMgrArray_; }
-    void setCatDwnldMgrArray(std::shared_ptr<std::vector<std::shared_ptr<ZVCategoryDownloadManager>>> value) { std::lock_guard<std::mutex> lock(mutex_); catDwnldMgrArray_ = std::move(value); }
     // the clean-refresh failure alert is on screen
     bool isRefreshAlertDisplayed() const { return mIsCleanRefreshIsInFailedAlertDisplayed.load(); }
 
@@ -523,7 +254,10 @@ public:
     // "?dev=smartphone".
     std::string deviceInformationURL();
     static bool isPlatformHost(const platform::Url& url);
-    // Location callbacks: no location manager or geocoder exists here, so nothing calls them.
+    // Location callbacks: no location manager or geocoder exists here, so nothing calls them. (The
+    // accessors of the same names stay visible beside them.)
+    using ZVNetworkState::locationManager;
+    using ZVNetworkState::reverseGeocoder;
     void locationManager(const std::shared_ptr<void>& manager, const Location& newLocation,
                          const std::optional<Location>& oldLocation);
     void locationManager(const std::shared_ptr<void>& manager, const platform::Error& error);
@@ -792,96 +526,7 @@ private:
     mutable std::mutex mutex_;
     std::recursive_mutex templateLock_;
     std::shared_ptr<platform::DispatchQueue> backgroundOperationQueue_;
-    std::shared_ptr<ZVDynamicNetID_Controller_Webview> dynController_;
-    std::shared_ptr<ZVDynamicNetID_Controller_Native> loginController_native_;
-    std::atomic<bool> isControllerTagged_{false};
-    std::atomic<bool> isPhotoViewerCloseOnce_{false};
-    std::atomic<bool> isLoadRelatedArticles_{false};
-    std::atomic<bool> isPerformFetchForRelatedArticles_{false};
-    std::shared_ptr<void> customClassInstanceRef_;
-    std::string airDropShareUrl_;
-    std::atomic<bool> viewTapped_{false};
-    std::atomic<bool> previewMode_{false};
-    std::atomic<bool> isLaunched_{false};
-    std::atomic<bool> isPreviewArticleRefreshed_{false};
-    std::atomic<bool> isPreviewRefreshOnArticleBack_{false};
-    platform::Json currArticleDict_;
-    std::shared_ptr<ZVMainWindow> window_;
-    std::shared_ptr<platform::ViewController> mRefreshedViewCnt;
-    platform::Json mRefreshedCatIds;
-    std::atomic<bool> mNeedToGetAllTemplate{false};
-    std::shared_ptr<platform::View> mBannerAdPlaceHolder;
-    std::atomic<bool> mIsBackgroundRefreshIsInProgress{false};
-    std::atomic<bool> toggle_{false};
-    std::atomic<bool> appExit_{false};
-    std::atomic<bool> popControllerAnimation_{false};
-    std::string customPopOver_Url_;
-    std::atomic<bool> swipeFetchInProgress_{false};
-    std::atomic<bool> isSwipeBackToArticles_{false};
-    std::weak_ptr<ESHorizontalBrowserView> horizontalBrowser_;
-    std::function<void()> mSelectorName;
-    std::shared_ptr<RequestType> mRequestType;
-    std::shared_ptr<AppLaunchData> mAppLaunchData;
-    std::shared_ptr<locationUpdateType> mLocUpdate;
-    std::string mHomePageURLString;
-    std::atomic<long long> mDeviceOrientaion{0};
-    std::atomic<bool> mRefreshInProgress{false};
-    std::atomic<int> mImageViewControllerType{0};
-    std::atomic<int> mHomePageType{0};
-    std::atomic<bool> mIsViewAddedToWindow{false};
-    std::shared_ptr<platform::Json> mRefreshFrameDict;
-    std::atomic<bool> mRemDeepLink{false};
-    std::string mIshomeCat;
-    std::atomic<bool> isAppsUrlFinishRedirect_{false};
-    std::shared_ptr<platform::ViewController> redirectController_;
-    std::atomic<bool> bgFetch_{false};
-    std::atomic<bool> mQuollIssueDownloadIsInProgress{false};
-    std::atomic<bool> mShouldCacheTemplateIcons{false};
-    std::atomic<bool> mIsKeyBoardPresented{false};
-    std::atomic<bool> mIsInterstitialAdPresent{false};
-    std::atomic<bool> mIsAppLunchedDynamically{false};
-    std::atomic<bool> mIsFirstLaunch{false};
-    std::atomic<bool> launchedWithExistingCache_{false};
-    std::atomic<bool> shouldDeleteTemplateResources_{false};
-    std::atomic<bool> isTimeStampFetchFailed_{false};
-    std::atomic<bool> overlayTransparent_{false};
-    std::atomic<bool> isReachable_{false};
-    std::atomic<bool> isIncrementalFetchInProgress_{false};
-    std::atomic<bool> isOriginatedFromSection_{false};
-    std::atomic<bool> bgToFgRefresh_{false};
-    std::atomic<bool> sessionCheck_{false};
-    std::atomic<bool> isInForeground_{false};
-    std::atomic<bool> foregroundBGFetch_{false};
-    std::atomic<bool> isDeepLink_{false};
-    std::atomic<bool> downloadInProgress_{false};
-    std::atomic<bool> doneOneTimeSetUp_{false};
-    std::atomic<bool> isAlertBeingDisplayed_{false};
-    std::atomic<bool> shouldRestartCaching_{false};
-    std::shared_ptr<platform::NavigationController> mNavController;
-    std::shared_ptr<platform::View> mNetIdView;
-    std::shared_ptr<platform::View> mNetIDFeild;
-    std::shared_ptr<platform::View> mKeyBoardControls;
-    std::shared_ptr<platform::View> mToolBarTextField;
-    std::string mLocationInfo;
-    std::shared_ptr<void> mLocationManager;
-    std::shared_ptr<void> mReverseGeocoder;
-    std::string mUserLocation;
-    std::shared_ptr<ZLSplashViewController> mDefaultController;
-    std::shared_ptr<ZVViewController> mTempViewController;
-    std::string mUpdateString;
-    std::string mRefreshCallback;
     std::atomic<double> mInterval{0};
     std::atomic<double> mTotalTimeInterval{0};
-    std::string mStartSessionTime;
-    std::string mSessionLengthTime;
-    std::string bgFetchCallBackContent_;
-    std::string quitToLanchString_;
-    platform::Json launchOptions_;
-    std::shared_ptr<ZVContainerViewController> containerViewController_;
-    std::shared_ptr<ZVSectionViewController> sectionViewController_;
-    std::shared_ptr<platform::Timer> idleTimer_;
-    std::atomic<double> sessionStart_{0};
-    std::atomic<double> sessionLength_{0};
     std::shared_ptr<platform::Timer> appLaunchGlobalTimer_;
-    std::shared_ptr<std::vector<std::shared_ptr<ZVCategoryDownloadManager>>> catDwnldMgrArray_;
 };

@@ -2,6 +2,7 @@
 
 #include "core/DefaultCustomizationFactory.h"
 #include "core/DefaultStatusBarCustomizationController.h"
+#include "platform/SharedInstances.h"
 
 namespace {
 std::unique_ptr<CustomizationSingleton> gShared;
@@ -30,3 +31,7 @@ std::shared_ptr<StatusBarCustomizationInterface> CustomizationSingleton::getInst
         customizer->initValues();
     return statusBarInstance;
 }
+
+// A new process's CustomizationSingleton (tests).
+[[maybe_unused]] static const bool kResetRegistered = platform::SharedInstances::registerReset(
+    "CustomizationSingleton", platform::ResetStage::Model, &CustomizationSingleton::resetSharedInstanceForTesting);

@@ -7,6 +7,7 @@
 
 #include "core/ZVUtilities.h"
 #include "platform/Log.h"
+#include "platform/SharedInstances.h"
 
 using platform::Json;
 
@@ -448,3 +449,7 @@ Json ZVAppSettingsManager::documentDownloadRestrictions() const {
     }
     return Json{{"documentDownloadRestrictions", std::move(restrictions)}};
 }
+
+// A new process's ZVAppSettingsManager (tests).
+[[maybe_unused]] static const bool kResetRegistered = platform::SharedInstances::registerReset(
+    "ZVAppSettingsManager", platform::ResetStage::Model, &ZVAppSettingsManager::resetSharedInstanceForTesting);

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include "platform/SharedInstances.h"
 
 namespace fs = std::filesystem;
 using namespace zvcache;
@@ -345,3 +346,7 @@ void ZVCache::removeTimeStampFolder() { removeIfPresent(getBgfetchPathForType(-1
 void ZVCache::deleteAllCategoryImages() { removeIfPresent(joinPath(getServerPath(), kSplashImageFolder)); }
 
 void ZVCache::deleteAllArticleImages() { removeIfPresent(joinPath(getServerPath(), kImageCacheFolder)); }
+
+// A new process's ZVCache (tests).
+[[maybe_unused]] static const bool kResetRegistered = platform::SharedInstances::registerReset(
+    "ZVCache", platform::ResetStage::Model, &ZVCache::resetSharedCacheForTesting);

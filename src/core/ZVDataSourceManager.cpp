@@ -16,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <unordered_set>
+#include "platform/SharedInstances.h"
 
 using platform::Json;
 using namespace zvtree;
@@ -499,3 +500,7 @@ void ZVDataSourceManager::clearCookies() {
 }
 
 void ZVDataSourceManager::removeAllCookiesData() { platform::CookieStore::sharedStore().deleteAllCookies(); }
+
+// A new process's ZVDataSourceManager (tests).
+[[maybe_unused]] static const bool kResetRegistered = platform::SharedInstances::registerReset(
+    "ZVDataSourceManager", platform::ResetStage::Model, &ZVDataSourceManager::resetSharedInstanceForTesting);

@@ -14,6 +14,7 @@
 #include "core/ZVEndpoints.h"
 #include "core/ZVUtilities.h"
 #include "networking/GenericBackendHandler.h"
+#include "networking/ZVShellSeam.h"
 #include "platform/Bundle.h"
 #include "platform/FileUtil.h"
 #include "platform/Keychain.h"
@@ -22,7 +23,6 @@
 #include "platform/TextReplace.h"
 #include "platform/Url.h"
 #include "platform/UserDefaults.h"
-#include "appshell/Zelvo_IPadAppDelegate.h"
 
 using platform::Json;
 
@@ -185,7 +185,7 @@ Json GenericUtilities::headerData() {
 }
 
 bool GenericUtilities::serverCallRequiredForRequest(const platform::UrlRequest& request, const Json& pageInfo) {
-    if (!ZVUtilities::getAppDelegate().isReachable()) return false;
+    if (!ZVShellSeam::isReachable()) return false;
     if (ZVUtilities::getValueForKey("refresh", request) == std::optional<std::string>("true")) return true;
     const auto path = filePathForRelativeUrl(createFileNameFromUrl(request.url.absoluteString()));
     const auto date = path ? lastUpdateDateForFileAtPath(*path) : std::nullopt;

@@ -10,7 +10,9 @@
 #include <functional>
 #include <string>
 
-struct ZVAppDelegateCalls {
+#include "platform/HookTable.h"
+
+struct ZVAppDelegateCalls : platform::HookTable<ZVAppDelegateCalls> {
     // Replaces the window's root by the sign-in page of this URL.
     std::function<void(const std::string& url)> showLoginPage;
     // Refresh progress: downloads of the batch ended, downloads started.
@@ -22,13 +24,6 @@ struct ZVAppDelegateCalls {
     // One part of a background fetch ended well / failed.
     std::function<void()> bgFetchComplete;
     std::function<void()> bgFetchFailed;
-
-    // The calls in force (a copy; thread-safe).
-    static ZVAppDelegateCalls installed();
-    // Installs `calls` (a missing one stays "not provided").
-    static void install(ZVAppDelegateCalls calls);
-    // Back to nothing installed (tests).
-    static void reset();
 
     // Run the installed call, or log that the shell does not provide it.
     static void callShowLoginPage(const std::string& url);

@@ -1,6 +1,5 @@
 #include "networking/ZVArticlesDownloader.h"
 
-#include "appshell/Zelvo_IPadAppDelegate.h"
 #include "core/ZVConstants.h"
 #include "core/ZVDataSourceManager.h"
 #include "core/ZVEndpoints.h"
@@ -8,6 +7,7 @@
 #include "networking/ZVCategoryDownloader.h"
 #include "networking/ZVDataSource.h"
 #include "networking/ZVPlatformRequest.h"
+#include "networking/ZVShellSeam.h"
 #include "platform/Log.h"
 #include "platform/MainLoop.h"
 #include "platform/UserDefaults.h"
@@ -35,7 +35,7 @@ std::optional<Json> ZVArticlesDownloader::getCategoryForID(const std::string& ca
 
 std::string ZVArticlesDownloader::articlesURL() const {
     std::string paging;
-    if (ZVUtilities::getAppDelegate().bgFetch()) {
+    if (ZVShellSeam::bgFetch()) {
         long long count = kUnknownCategoryCount;
         auto& model = ZVDataSourceManager::sharedInstance();
         if (auto root = model.getCategoryJsonWithID(categoryId))
@@ -83,7 +83,7 @@ void ZVArticlesDownloader::main() {
 
 bool ZVArticlesDownloader::storeArticles(const Json& list) {
     auto& model = ZVDataSourceManager::sharedInstance();
-    if (ZVUtilities::getAppDelegate().bgFetch()) return model.saveJsonData(list, categoryId, rootCategoryId);
+    if (ZVShellSeam::bgFetch()) return model.saveJsonData(list, categoryId, rootCategoryId);
     bool stored = false;
     bool saved = false;
     // Stored under the model's lock too, so a download that merged earlier never writes last.

@@ -9,6 +9,7 @@
 #include "networking/ZVPlatformRequest.h"
 #include "platform/Log.h"
 #include "platform/MainLoop.h"
+#include "platform/SharedInstances.h"
 #include "platform/UserDefaults.h"
 
 using platform::Json;
@@ -17,36 +18,14 @@ using platform::Json;
 
 namespace {
 
-std::mutex& callsMutex() {
-    static std::mutex mutex;
-    return mutex;
-}
+[[maybe_unused]] const bool kResetRegistered = platform::SharedInstances::registerReset(
+    "ZVCategoryDownloaderCalls", platform::ResetStage::Shell, &ZVCategoryDownloaderCalls::reset);
 
-ZVCategoryDownloaderCalls& callsSlot() {
-    static ZVCategoryDownloaderCalls calls;
-    return calls;
-}
-
-void runCall(const std::function<void()>& call, const char* name) {
-    if (call)
-        call();
-    else
-        ZVLog("[NETWORK_STATE] %s is not provided by the application", name);
+std::string notProvided(const char* name) {
+    return std::string("[NETWORK_STATE] ") + name + " is not provided by the application";
 }
 
 }  // namespace
-
-ZVCategoryDownloaderCalls ZVCategoryDownloaderCalls::installed() {
-    std::lock_guard<std::mutex> lock(callsMutex());
-    return callsSlot();
-}
-
-void ZVCategoryDownloaderCalls::install(ZVCategoryDownloaderCalls calls) {
-    std::lock_guard<std::mutex> lock(callsMutex());
-    callsSlot() = std::move(calls);
-}
-
-void ZVCategoryDownloaderCalls::reset() { install({}); }
 
 platform::HttpResult sendContentRequest(const std::string& url, const platform::Operation& operation) {
     const auto request = ZVPlatformRequest::platformPost(url, ZVPlatformRequest::requestTimeout())
@@ -94,7 +73,7 @@ void ZVCategoryDownloader::main() {
         ZVLog("Connection failed! Error - %s %s", result.error->localizedDescription().c_str(), url.c_str());
         if (defaults.boolForKey(kIsIssueDownloadInProgress)) defaults.setBool(false, kIsIssueDownloadInProgress);
         const auto alert = ZVCategoryDownloaderCalls::installed().removeProgresViewFromToolBarForFalse;
-        platform::runOnMain([alert] { runCall(alert, "removeProgresViewFromToolBarForFalse"); });
+        platform::runOnMain([alert] { platform::callOrLog(alert, notProvided("removeProgresViewFromToolBarForFalse")); });
     }
     defaults.setBool(true, kIsImageDownloadInProgress);
     defaults.setBool(false, kIsImageDownloadedForCategory);
@@ -118,7 +97,7 @@ void ZVCategoryDownloader::main() {
     if (answer && !answer->is_null() && !answer->empty() && isRootCategory) mergeRootCategoryAnswer(categoryId, *answer);
 
     if (owner) owner->categoryDownloadFinishForDownloader(*this);
-    runCall(ZVCategoryDownloaderCalls::installed().generateArticleIndexing, "generateArticleIndexing");
+    ZVCategoryDownloaderCalls::call(&ZVCategoryDownloaderCalls::generateArticleIndexing, notProvided("generateArticleIndexing"));
 }
 
 bool ZVCategoryDownloader::mergeRootCategoryAnswer(const std::string& categoryId, const Json& answer) {

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "networking/ZVOperation.h"
+#include "platform/HookTable.h"
 #include "platform/HttpClient.h"
 #include "platform/Values.h"
 
@@ -30,15 +31,11 @@ platform::HttpResult sendContentRequest(const std::string& url, const platform::
 // Calls into parts of the application that other code provides (the shell's toolbar progress
 // alert and the on-device search index). The owners install them at start; a call that no one
 // installed writes a log line saying so and does nothing else.
-struct ZVCategoryDownloaderCalls {
+struct ZVCategoryDownloaderCalls : platform::HookTable<ZVCategoryDownloaderCalls> {
     // The application delegate's network alert of the toolbar progress view (tag 104).
     std::function<void()> removeProgresViewFromToolBarForFalse;
     // The search indexer's refresh of its article entries.
     std::function<void()> generateArticleIndexing;
-
-    static ZVCategoryDownloaderCalls installed();
-    static void install(ZVCategoryDownloaderCalls calls);
-    static void reset();
 };
 
 class ZVCategoryDownloader : public ZVOperation {

@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "appshell/Zelvo_IPadAppDelegate.h"
 #include "core/ZVAppSettingsManager.h"
 #include "core/ZVCache.h"
 #include "core/ZVDataSourceManager.h"
@@ -24,6 +23,7 @@
 #include "networking/ZVPlatformRequest.h"
 #include "networking/URLProtocol.h"
 #include "networking/ZVRequestShellCalls.h"
+#include "networking/ZVShellSeam.h"
 #include "platform/Dates.h"
 #include "platform/FileUtil.h"
 #include "platform/HttpClient.h"
@@ -169,21 +169,20 @@ void countUpdatedCategoriesAndBackUp() {
 }
 
 void applyHomePage(const Json& answer) {
-    auto& delegate = ZVUtilities::getAppDelegate();
     auto& defaults = platform::UserDefaults::standardUserDefaults();
     const Json* home = platform::objectForKey(answer, "home");
     if (!home || home->is_null()) {
-        delegate.setHomePageURLString("");
+        ZVShellSeam::setHomePageURLString("");
         defaults.removeObjectForKey(kHomePageURLKey);
         return;
     }
     const std::string text = platform::textOf(*home);
     const auto stored = defaults.stringForKey(kHomePageURLKey);
     if (text.empty()) {
-        delegate.setHomePageURLString(stored.value_or(""));
+        ZVShellSeam::setHomePageURLString(stored.value_or(""));
         return;
     }
-    delegate.setHomePageURLString(ZVUtilities::substitueURLParams(text));
+    ZVShellSeam::setHomePageURLString(ZVUtilities::substitueURLParams(text));
     if (stored != text) defaults.setString(text, kHomePageURLKey);
 }
 
@@ -223,12 +222,11 @@ void ZVDataSource::requestAppSettings() {
     const platform::UrlRequest request =
         ZVPlatformRequest::platformPost(url, kAppSettingsTimeout).setKind(platform::RequestKind::Settings);
     ZVLog("[NETWORK_STATE] Request for AppSettings: %s", url.c_str());
-    auto& delegate = ZVUtilities::getAppDelegate();
 
     bool useCachedMessages = false;
     bool fresh = false;
     std::optional<std::string> bytes;
-    if (delegate.isReachable()) {
+    if (ZVShellSeam::isReachable()) {
         const platform::HttpResult result = URLLoadingSystem::sendSynchronousRequest(request);
         if (result.ok()) {
             ZVLog("[NETWORK_STATE] Request succeeded for AppSettings: %s", url.c_str());
@@ -246,7 +244,7 @@ void ZVDataSource::requestAppSettings() {
                 isServerReachable = false;
                 useCachedMessages = true;
             }
-            if (result.error->code == platform::URLErrorNotConnectedToInternet) delegate.setIsReachable(false);
+            if (result.error->code == platform::URLErrorNotConnectedToInternet) ZVShellSeam::setIsReachable(false);
             bytes = cachedText(url);
             ZVLog("[NETWORK_STATE] Request for AppSettings failed, Timeout (%s)", describe(result).c_str());
         }
@@ -260,20 +258,15 @@ void ZVDataSource::requestAppSettings() {
     if (bytes && !bytes->empty()) {
         if (fresh && !ZVCache::sharedCache().storeStringOfTypeForPath(*bytes, ZVCacheDirectoryAppSettings, url))
             ZVLog("[NETWORK_STATE] AppSettings could not be cached");
-        if (delegate.bgFetch()) {
+        if (ZVShellSeam::bgFetch()) {
             ZVAppDelegateCalls::callBgFetchComplete();
         } else if (auto settings = platform::parseJson(*bytes); settings && isAppSettings(*settings)) {
             ZVAppSettingsManager::sharedInstance().setAppSettingsDict(std::move(*settings));
         } else {
             ZVLog("[NETWORK_STATE] the cached AppSettings are not a settings object; not applied");
         }
-        auto launchData = delegate.appLaunchData();
-        if (!launchData) {
-            launchData = std::make_shared<AppLaunchData>();
-            delegate.setAppLaunchData(launchData);
-        }
-        launchData->settingsReceived = 1;
-    } else if (delegate.bgFetch()) {
+        ZVShellSeam::markAppSettingsReceived();
+    } else if (ZVShellSeam::bgFetch()) {
         ZVAppDelegateCalls::callBgFetchFailed();
     } else {
         ZVLog("[NETWORK_STATE] no AppSettings, neither from the server nor cached");
@@ -334,8 +327,7 @@ void ZVDataSource::useCachedLocalizationData() {
 bool ZVDataSource::requestCacheStatus() { return requestCacheStatus(std::nullopt); }
 
 bool ZVDataSource::requestCacheStatus(const std::optional<std::string>& tabs) {
-    auto& delegate = ZVUtilities::getAppDelegate();
-    if (!delegate.bgFetch() && (delegate.isRefreshAlertDisplayed() || delegate.launchedWithExistingCache())) {
+    if (!ZVShellSeam::bgFetch() && (ZVShellSeam::isRefreshAlertDisplayed() || ZVShellSeam::launchedWithExistingCache())) {
         templateDrivenRefresh = false;
         return false;
     }
@@ -370,7 +362,7 @@ bool ZVDataSource::requestCacheStatus(const std::optional<std::string>& tabs) {
     int status = result && result->response ? result->statusCode() : 0;
     if (result && !result->ok()) {
         if (result->error->code == platform::URLErrorUserCancelledAuthentication) status = 401;
-        if (result->error->code == platform::URLErrorNotConnectedToInternet) delegate.setIsReachable(false);
+        if (result->error->code == platform::URLErrorNotConnectedToInternet) ZVShellSeam::setIsReachable(false);
     }
 
     if (status == 401) {
@@ -392,7 +384,7 @@ bool ZVDataSource::requestCacheStatus(const std::optional<std::string>& tabs) {
         applyHomePage(*answer);
         if (fresh) platform::UserDefaults::standardUserDefaults().setDouble(platform::currentTime(), kLastRefreshDateTimeKey);
         model.persistCacheStatusDelta();
-        delegate.setIsTimeStampFetchFailed(false);
+        ZVShellSeam::setIsTimeStampFetchFailed(false);
 
         const std::string pageRefresh = getRefreshURL();
         if (!pageRefresh.empty() &&
@@ -413,13 +405,13 @@ bool ZVDataSource::requestCacheStatus(const std::optional<std::string>& tabs) {
     }
     if (templateDrivenRefresh) {
         ZVLog("[NETWORK_STATE] CacheStatus from TemplateDrivenRefresh  Timed out.");
-        delegate.destroyAppLaunchTimer();
+        ZVShellSeam::destroyAppLaunchTimer();
         setRefreshURL("");
         templateDrivenRefresh = false;
         return false;
     }
-    if (delegate.isBackgroundRefreshIsInProgress()) return false;
-    if (!needToShowCancelButtonOnNetworkError()) delegate.setIsTimeStampFetchFailed(true);
+    if (ZVShellSeam::isBackgroundRefreshIsInProgress()) return false;
+    if (!needToShowCancelButtonOnNetworkError()) ZVShellSeam::setIsTimeStampFetchFailed(true);
     displayNetWorkErrorOnCleanRefresh();
     return false;
 }
@@ -451,7 +443,6 @@ bool ZVDataSource::storeCache(const std::string& answer, const std::optional<std
 
 bool ZVDataSource::requestCacheStatusFromBG() {
     ZVLog("requestCacheStatusFromBG called");
-    auto& delegate = ZVUtilities::getAppDelegate();
     const std::string url = cacheStatusURL();
     ZVLog("[NETWORK_STATE] CacheStatus request made for Url - %s ", url.c_str());
     const platform::HttpResult result =
@@ -459,8 +450,8 @@ bool ZVDataSource::requestCacheStatusFromBG() {
     const auto answer = acceptedObject(result, isCacheStatus);
     if (!answer) {
         ZVLog("--->> error: %s", describe(result).c_str());
-        if (delegate.isBackgroundRefreshIsInProgress() || needToShowCancelButtonOnNetworkError()) return false;
-        delegate.setIsTimeStampFetchFailed(true);
+        if (ZVShellSeam::isBackgroundRefreshIsInProgress() || needToShowCancelButtonOnNetworkError()) return false;
+        ZVShellSeam::setIsTimeStampFetchFailed(true);
         return false;
     }
     auto& cache = ZVCache::sharedCache();
@@ -476,26 +467,25 @@ bool ZVDataSource::requestCacheStatusFromBG() {
     ZVDataSourceManager::sharedInstance().setCacheStatus((*answer)["cache"]);
     if (!cache.bgFetchSaveCacheStatusOfObject(result.data)) {
         ZVLog("[NETWORK_STATE] background CacheStatus could not be stored");
-        if (!delegate.isBackgroundRefreshIsInProgress() && !needToShowCancelButtonOnNetworkError())
-            delegate.setIsTimeStampFetchFailed(true);
+        if (!ZVShellSeam::isBackgroundRefreshIsInProgress() && !needToShowCancelButtonOnNetworkError())
+            ZVShellSeam::setIsTimeStampFetchFailed(true);
         return false;
     }
-    delegate.setIsTimeStampFetchFailed(false);
+    ZVShellSeam::setIsTimeStampFetchFailed(false);
     return true;
 }
 
 void ZVDataSource::requestOfflineCacheStatus() {
-    auto& delegate = ZVUtilities::getAppDelegate();
     const auto latest = ZVCache::sharedCache().getLatestStatusInfo();
     if (latest && isCacheStatus(*latest) && !(*latest)["cache"].empty()) {
         ZVDataSourceManager::sharedInstance().setCacheStatus((*latest)["cache"]);
         countUpdatedCategoriesAndBackUp();
-        delegate.setHomePageURLString(platform::UserDefaults::standardUserDefaults().stringForKey(kHomePageURLKey).value_or(""));
-        delegate.setIsTimeStampFetchFailed(false);
+        ZVShellSeam::setHomePageURLString(platform::UserDefaults::standardUserDefaults().stringForKey(kHomePageURLKey).value_or(""));
+        ZVShellSeam::setIsTimeStampFetchFailed(false);
         return;
     }
-    if (delegate.isBackgroundRefreshIsInProgress()) return;
-    if (!needToShowCancelButtonOnNetworkError()) delegate.setIsTimeStampFetchFailed(true);
+    if (ZVShellSeam::isBackgroundRefreshIsInProgress()) return;
+    if (!needToShowCancelButtonOnNetworkError()) ZVShellSeam::setIsTimeStampFetchFailed(true);
     displayNetWorkErrorOnCleanRefresh();
 }
 

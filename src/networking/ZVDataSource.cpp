@@ -1,6 +1,5 @@
 #include "networking/ZVDataSource.h"
 
-#include "appshell/Zelvo_IPadAppDelegate.h"
 #include "core/ZVCache.h"
 #include "core/ZVConstants.h"
 #include "core/ZVEndpoints.h"
@@ -12,11 +11,13 @@
 #include "networking/ZVJsonDownloader.h"
 #include "networking/ZVPlatformRequest.h"
 #include "networking/ZVTemplateDownloader.h"
+#include "networking/ZVShellSeam.h"
 #include "platform/HttpClient.h"
 #include "platform/Log.h"
 #include "platform/MainLoop.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
+#include "platform/SharedInstances.h"
 
 using platform::Json;
 using platform::OperationQueue;
@@ -198,7 +199,7 @@ void ZVDataSource::incrementFilesDownloadedCount() {
 }
 
 void ZVDataSource::updateFileDownloadedCount() {
-    const bool refreshing = ZVUtilities::getAppDelegate().refreshInProgress();
+    const bool refreshing = ZVShellSeam::refreshInProgress();
     int done = 0;
     int total = 0;
     {
@@ -223,7 +224,7 @@ void ZVDataSource::updateTemplateDownloadedCount() {
         allDownloaded = --noOfTemplatesDownloaded_ == 0;
     }
     if (!allDownloaded) return;
-    ZVUtilities::getAppDelegate().setShouldDeleteTemplateResources(false);
+    ZVShellSeam::setShouldDeleteTemplateResources(false);
     ZVAppDelegateCalls::callCacheTemplateIcons();
     auto& defaults = platform::UserDefaults::standardUserDefaults();
     defaults.setBool(true, ZVAllTemplatesDownloaded);
@@ -287,8 +288,7 @@ void ZVDataSource::articlesDownloadFinishForDownloader(const ZVOperation&) {
         left = --mArticlesRequestCount_;
     }
     updateFileDownloadedCount();
-    auto& appDelegate = ZVUtilities::getAppDelegate();
-    if (appDelegate.bgFetch() && left <= 0) ZVAppDelegateCalls::callBgFetchComplete();
+    if (ZVShellSeam::bgFetch() && left <= 0) ZVAppDelegateCalls::callBgFetchComplete();
 }
 
 void ZVDataSource::articlesDownloadDidFailForDownloader(const ZVOperation&) {
@@ -299,8 +299,7 @@ void ZVDataSource::articlesDownloadDidFailForDownloader(const ZVOperation&) {
     }
     updateFileDownloadedCount();
     ZVAppDelegateCalls::callDisplayNetWorkErrorOnCleanRefresh();
-    auto& appDelegate = ZVUtilities::getAppDelegate();
-    if (appDelegate.bgFetch() && left <= 0) ZVAppDelegateCalls::callBgFetchFailed();
+    if (ZVShellSeam::bgFetch() && left <= 0) ZVAppDelegateCalls::callBgFetchFailed();
 }
 
 // ---- Cancelling -----------------------------------------------------------------------------------
@@ -419,3 +418,7 @@ void ZVDataSource::setReachabilityProbeURL(std::string url) {
     std::lock_guard<std::mutex> lock(lock_);
     reachabilityProbeURL_ = std::move(url);
 }
+
+// A new process's ZVDataSource (tests).
+[[maybe_unused]] static const bool kResetRegistered = platform::SharedInstances::registerReset(
+    "ZVDataSource", platform::ResetStage::Network, &ZVDataSource::resetSharedInstanceForTesting);

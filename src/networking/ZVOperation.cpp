@@ -3,9 +3,9 @@
 #include <condition_variable>
 
 #include "core/ZVUtilities.h"
-#include "appshell/Zelvo_IPadAppDelegate.h"
 #include "networking/ZVDataSource.h"
 #include "networking/ZVPlatformRequest.h"
+#include "networking/ZVShellSeam.h"
 #include "platform/DispatchQueue.h"
 #include "platform/HttpClient.h"
 #include "platform/Log.h"
@@ -95,7 +95,7 @@ void ZVOperation::cancelOperation(const platform::Notification&) { setIsFinished
 
 void ZVOperation::connectionDidFailWithError(const platform::Error&) {
     setNetworkActivityIndicator(false);
-    const bool reachable = ZVUtilities::getAppDelegate().isReachable();
+    const bool reachable = ZVShellSeam::isReachable();
     setError(ZVPlatformRequest::downloadError(reachable));
 }
 

@@ -1,47 +1,20 @@
 #include "networking/ZVRequestShellCalls.h"
 
-#include <mutex>
-
-#include "platform/Log.h"
+#include "platform/SharedInstances.h"
 
 namespace {
 
-std::mutex& callsMutex() {
-    static std::mutex mutex;
-    return mutex;
-}
-
-ZVRequestShellCalls& current() {
-    static ZVRequestShellCalls calls;
-    return calls;
-}
+[[maybe_unused]] const bool kResetRegistered =
+    platform::SharedInstances::registerReset("ZVRequestShellCalls", platform::ResetStage::Shell, &ZVRequestShellCalls::reset);
 
 }  // namespace
 
-ZVRequestShellCalls ZVRequestShellCalls::installed() {
-    std::lock_guard<std::mutex> lock(callsMutex());
-    return current();
-}
-
-void ZVRequestShellCalls::install(ZVRequestShellCalls calls) {
-    std::lock_guard<std::mutex> lock(callsMutex());
-    current() = std::move(calls);
-}
-
-void ZVRequestShellCalls::reset() { install({}); }
-
 void ZVRequestShellCalls::callType2Refresh(const std::string& refreshURL) {
-    if (auto call = installed().type2Refresh) {
-        call(refreshURL);
-        return;
-    }
-    ZVLog("[NETWORK_STATE] type2Refresh is not provided; the page's refresh was not started");
+    call(&ZVRequestShellCalls::type2Refresh,
+         "[NETWORK_STATE] type2Refresh is not provided; the page's refresh was not started", refreshURL);
 }
 
 void ZVRequestShellCalls::callVersionUpdate(const platform::Json& appInfo) {
-    if (auto call = installed().versionUpdate) {
-        call(appInfo);
-        return;
-    }
-    ZVLog("[NETWORK_STATE] versionUpdate is not provided; the version announcement was not handed on");
+    call(&ZVRequestShellCalls::versionUpdate,
+         "[NETWORK_STATE] versionUpdate is not provided; the version announcement was not handed on", appInfo);
 }

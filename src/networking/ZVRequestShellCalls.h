@@ -9,17 +9,14 @@
 #include <functional>
 #include <string>
 
+#include "platform/HookTable.h"
 #include "platform/Values.h"
 
-struct ZVRequestShellCalls {
+struct ZVRequestShellCalls : platform::HookTable<ZVRequestShellCalls> {
     // The application delegate's `type2Refresh:` (a refresh command URL whose "type" is "2").
     std::function<void(const std::string& refreshURL)> type2Refresh;
     // `ZLAppVersionUpdater.shared` `versionUpdate:` with the answer's "appInfo" (null when absent).
     std::function<void(const platform::Json& appInfo)> versionUpdate;
-
-    static ZVRequestShellCalls installed();
-    static void install(ZVRequestShellCalls calls);
-    static void reset();
 
     static void callType2Refresh(const std::string& refreshURL);
     static void callVersionUpdate(const platform::Json& appInfo);

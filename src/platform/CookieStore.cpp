@@ -8,6 +8,7 @@
 
 #include "platform/FileUtil.h"
 #include "platform/Log.h"
+#include "platform/SharedInstances.h"
 
 namespace platform {
 
@@ -324,3 +325,7 @@ std::optional<Error> CookieStore::loadFromFile(const std::string& path) {
 }
 
 }  // namespace platform
+
+// A new process's CookieStore (tests).
+[[maybe_unused]] static const bool kResetRegistered = platform::SharedInstances::registerReset(
+    "CookieStore", platform::ResetStage::Platform, &platform::CookieStore::resetSharedStoreForTesting);

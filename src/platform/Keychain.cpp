@@ -14,6 +14,7 @@
 #include "platform/Log.h"
 #include "platform/Paths.h"
 #include "platform/Values.h"
+#include "platform/SharedInstances.h"
 
 namespace platform {
 
@@ -265,3 +266,7 @@ bool Keychain::fileStore(std::optional<std::string_view> password, std::string_v
 }
 
 }  // namespace platform
+
+// A new process's Keychain (tests).
+[[maybe_unused]] static const bool kResetRegistered = platform::SharedInstances::registerReset(
+    "Keychain", platform::ResetStage::Platform, &platform::Keychain::resetShared);

@@ -233,6 +233,9 @@ struct GLibMainLoop::Impl {
     std::thread::id owner = std::this_thread::get_id();
     std::mutex mutex;
     std::vector<GMainLoop*> running;  // innermost last
+    // Cleared when the loop goes: the work posted to it then does not run, as with the manual loop
+    // (the default context outlives the loop, and a later loop on it would run that work).
+    std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>>(true);
 };
 
 MainLoop& MainLoop::main() { return *mainShared(); }
@@ -636,12 +639,14 @@ private:
 
 GLibMainLoop::GLibMainLoop() : impl_(std::make_unique<Impl>()) {}
 
-GLibMainLoop::~GLibMainLoop() = default;
+GLibMainLoop::~GLibMainLoop() { impl_->alive->store(false); }
 
-void GLibMainLoop::post(Task task) { attachTask(impl_->context, 0, std::move(task)); }
+void GLibMainLoop::post(Task task) { postAfter(0, std::move(task)); }
 
 void GLibMainLoop::postAfter(double seconds, Task task) {
-    attachTask(impl_->context, delayMilliseconds(seconds), std::move(task));
+    attachTask(impl_->context, delayMilliseconds(seconds), [alive = impl_->alive, task = std::move(task)] {
+        if (alive->load()) task();
+    });
 }
 
 std::shared_ptr<Timer> GLibMainLoop::scheduleTimer(double interval, bool repeats, Timer::Callback callback) {

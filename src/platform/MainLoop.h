@@ -40,7 +40,8 @@ public:
     static void setMain(std::shared_ptr<MainLoop> loop);
     static std::shared_ptr<MainLoop> mainShared();
 
-    // Runs `task` on the main thread on a later loop turn (never inline). Thread-safe.
+    // Runs `task` on the main thread on a later loop turn (never inline). Thread-safe. Work still
+    // waiting when its loop is destroyed does not run.
     virtual void post(Task task) = 0;
     // Runs `task` on the main thread `seconds` from now. Thread-safe.
     virtual void postAfter(double seconds, Task task) = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <thread>
+#include "platform/SharedInstances.h"
 
 namespace platform {
 
@@ -137,3 +138,7 @@ size_t NotificationCenter::observerCount() const {
 }
 
 }  // namespace platform
+
+// A new process's NotificationCenter (tests).
+[[maybe_unused]] static const bool kResetRegistered = platform::SharedInstances::registerReset(
+    "NotificationCenter", platform::ResetStage::Platform, &platform::NotificationCenter::resetDefaultCenter);

@@ -9,6 +9,7 @@
 
 #include "platform/MainLoop.h"
 #include "platform/NotificationCenter.h"
+#include "platform/SharedInstances.h"
 
 namespace platform {
 
@@ -139,3 +140,7 @@ std::optional<NetworkStatus> Reachability::forcedStatus() {
 }
 
 }  // namespace platform
+
+// A new process's Reachability (tests).
+[[maybe_unused]] static const bool kResetRegistered = platform::SharedInstances::registerReset(
+    "Reachability", platform::ResetStage::Platform, [] { platform::Reachability::setForcedStatus(std::nullopt); });

@@ -11,6 +11,7 @@
 #include "platform/Log.h"
 #include "platform/Paths.h"
 #include "platform/Values.h"
+#include "platform/SharedInstances.h"
 
 namespace {
 
@@ -359,3 +360,7 @@ void InMemoryURLCache::markUsedOnDisk(const std::string& name) {
     std::error_code error;
     fs::last_write_time(folder_ + "/" + name + kInfoSuffix, fs::file_time_type::clock::now(), error);
 }
+
+// A new process's URLCache (tests).
+[[maybe_unused]] static const bool kResetRegistered = platform::SharedInstances::registerReset(
+    "URLCache", platform::ResetStage::Network, [] { URLCache::setSharedURLCache(nullptr); });

@@ -6,6 +6,7 @@
 #include "platform/FileUtil.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
+#include "platform/SharedInstances.h"
 
 namespace platform {
 
@@ -184,3 +185,7 @@ bool UserDefaults::persistLocked() {
 }
 
 }  // namespace platform
+
+// A new process's UserDefaults (tests).
+[[maybe_unused]] static const bool kResetRegistered = platform::SharedInstances::registerReset(
+    "UserDefaults", platform::ResetStage::Platform, &platform::UserDefaults::resetStandardUserDefaults);

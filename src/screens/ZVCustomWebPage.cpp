@@ -1,6 +1,5 @@
 #include "screens/ZVCustomWebPage.h"
 
-#include "appshell/Zelvo_IPadAppDelegate.h"
 #include "core/ZVAppSettingsManager.h"
 #include "core/ZVDataSourceManager.h"
 #include "core/ZVUtilities.h"
@@ -11,6 +10,7 @@
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/Window.h"
 #include "templates/ZVBridgeAnswer.h"
+#include "screens/ZVScreensShellSeam.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -21,7 +21,7 @@ constexpr int kKeyboardOverlayTag = 2325;
 
 // The dimming overlay among the direct subviews of the navigation controller's view, or nil.
 std::shared_ptr<platform::View> keyboardOverlay() {
-    auto nav = ZVUtilities::getAppDelegate().navController();
+    auto nav = ZVScreensShellSeam::navController();
     if (!nav) return nullptr;
     for (const auto& subview : nav->view().subviews())
         if (subview->tag() == kKeyboardOverlayTag) return subview;
@@ -56,7 +56,7 @@ ZVCustomWebPage* ZVCustomWebPage::pageOf(const platform::WebView* webView) {
 }
 
 bool ZVCustomWebPage::addToolBar() {
-    auto navigation = ZVUtilities::getAppDelegate().navController();
+    auto navigation = ZVScreensShellSeam::navController();
     if (!navigation) return true;
     const auto& pages = navigation->view().subviews();
     const auto count = std::count_if(pages.begin(), pages.end(), [](const std::shared_ptr<platform::View>& view) {
@@ -275,7 +275,7 @@ void ZVCustomWebPage::willHideKeyBoard(const platform::Notification& notificatio
 }
 
 void ZVCustomWebPage::addOverLay() {
-    auto nav = ZVUtilities::getAppDelegate().navController();
+    auto nav = ZVScreensShellSeam::navController();
     if (!nav) return;
     if (keyboardOverlay()) return;
     platform::View& root = nav->view();

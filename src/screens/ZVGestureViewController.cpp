@@ -3,7 +3,6 @@
 
 #include "screens/ZVGestureViewController.h"
 
-#include "appshell/Zelvo_IPadAppDelegate.h"
 #include "core/ZVAppSettingsManager.h"
 #include "core/ZVConstants.h"
 #include "core/ZVDataSourceManager+BackupPages.h"
@@ -24,6 +23,7 @@
 #include "screens/ZVNewsArticleView.h"
 #include "screens/ZVPageCountView.h"
 #include "templates/ZVBridgeAnswer.h"
+#include "screens/ZVScreensShellSeam.h"
 #include "templates/ZVScreenServices.h"
 
 #include <algorithm>
@@ -372,7 +372,7 @@ void ZVGestureViewController::addPageControls(long count, int32_t selected) {
     const Json info = ZVAppSettingsManager::sharedInstance().getPageControllerInfo();
     if (!info.is_object()) return;
     if (screenKind() == ZVScreenKind::Article) return;
-    const bool landscape = isLandscape(ZVUtilities::getAppDelegate().deviceOrientaion());
+    const bool landscape = isLandscape(ZVScreensShellSeam::deviceOrientaion());
     addPageIndicator(info, count, selected, intEntry(info, landscape ? "yOffsetLandscape" : "yOffset"));
 }
 
@@ -490,7 +490,7 @@ unsigned ZVGestureViewController::supportedInterfaceOrientations() const {
 }
 
 bool ZVGestureViewController::shouldAutorotateToInterfaceOrientation(platform::InterfaceOrientation orientation) const {
-    if (ZVUtilities::getAppDelegate().refreshInProgress()) return false;
+    if (ZVScreensShellSeam::refreshInProgress()) return false;
     const int o = static_cast<int>(orientation);
     switch (ZVAppSettingsManager::sharedInstance().getSupportedOrientation()) {
         case 1: return true;
@@ -535,7 +535,7 @@ void ZVGestureViewController::back() {
     }
     below->isPreviousPageLoading = true;
     view().setUserInteractionEnabled(false);
-    ZVUtilities::getAppDelegate().setActivityViewForView(view());
+    ZVScreensShellSeam::setActivityViewForView(view());
     below->view();
     observeNotification(KPreviousPageDidCompleteRendering,
                         [this](const platform::Notification& notification) { previousPageDidRender(notification); });
@@ -549,7 +549,7 @@ void ZVGestureViewController::previousPageDidRender(const platform::Notification
 void ZVGestureViewController::popToPreviousPage() {
     std::shared_ptr<platform::ViewController> keepAlive = shared_from_this();
     view().setUserInteractionEnabled(true);
-    ZVUtilities::getAppDelegate().removeActivityView(view());
+    ZVScreensShellSeam::removeActivityView(view());
     if (platform::NavigationController* nav = navigationController()) nav->popViewControllerAnimated(true);
     if (ZVAppSettingsManager::sharedInstance().shouldBackupArticlePage())
         prepareBackupPageForType(ZVDataSourceManager::sharedInstance(), 3);
@@ -562,7 +562,7 @@ void ZVGestureViewController::popToHomeView() {
 }
 
 bool ZVGestureViewController::isCurrentPageIsLoaded() const {
-    return mCurrentArticleView != nullptr || ZVUtilities::getAppDelegate().isDeepLink();
+    return mCurrentArticleView != nullptr || ZVScreensShellSeam::isDeepLink();
 }
 
 // ---- other ----------------------------------------------------------------------------------------
@@ -590,7 +590,7 @@ bool ZVGestureViewController::isScrollTemplate() {
 }
 
 void ZVGestureViewController::showNoFavoritesAlert() {
-    ZVUtilities::getAppDelegate().removeActivityView(view());
+    ZVScreensShellSeam::removeActivityView(view());
     view().setUserInteractionEnabled(true);
     auto alert = platform::AlertView::create(ZVLocalizedString("NoFavoritesTitle"), ZVLocalizedString("NoFavoritesMsg"), this,
                                              ZVLocalizedString("Ok"));

@@ -4,8 +4,7 @@
 
 #include "screens/ZVHomeViewController.h"
 
-#include "appshell/ZVHomePageCalls.h"
-#include "appshell/Zelvo_IPadAppDelegate.h"
+#include "screens/ZVScreensShellSeam.h"
 #include "core/ZVAppSettingsManager.h"
 #include "core/ZVConstants.h"
 #include "core/ZVDataSourceManager.h"
@@ -258,14 +257,14 @@ bool ZVHomeViewController::shouldStartLoad(platform::WebView& webView, const pla
 void ZVHomeViewController::webviewFinishLoadThroughCallback(platform::WebView* webView) {
     std::shared_ptr<platform::ViewController> keepAlive = shared_from_this();
     ZVViewController::webviewFinishLoadThroughCallback(webView);
-    if (webView) ZVUtilities::getAppDelegate().removeActivityView(*webView);
+    if (webView) ZVScreensShellSeam::removeActivityView(*webView);
     pageDidRender(webView);
 }
 
 void ZVHomeViewController::loadTimeOutForPage(platform::WebView* webView) {
     std::shared_ptr<platform::ViewController> keepAlive = shared_from_this();
     ZVViewController::loadTimeOutForPage(webView);
-    if (webView) ZVUtilities::getAppDelegate().removeActivityView(*webView);
+    if (webView) ZVScreensShellSeam::removeActivityView(*webView);
     pageDidRender(webView);
 }
 
@@ -308,11 +307,11 @@ void ZVHomeViewController::pushPage() {
 
 void ZVHomeViewController::webViewDidFinishLoad(platform::WebView& webView) {
     ZVViewController::webViewDidFinishLoad(webView);
-    ZVUtilities::getAppDelegate().removeActivityView(webView);
+    ZVScreensShellSeam::removeActivityView(webView);
 }
 
 void ZVHomeViewController::webViewDidStartLoad(platform::WebView& webView) {
-    ZVUtilities::getAppDelegate().setActivityViewForView(webView);
+    ZVScreensShellSeam::setActivityViewForView(webView);
 }
 
 // ---- layout ---------------------------------------------------------------------------------------
@@ -323,7 +322,7 @@ void ZVHomeViewController::updateContentSize() {
     const platform::Rect main = ZVUtilities::getMainViewFrame();
     if (main.size.width != 0 || main.size.height != 0 || main.origin.x != 0 || main.origin.y != 0)
         view().setFrame(platform::Rect(0, 0, main.size.width, main.size.height));
-    if (containerView) ZVUtilities::getAppDelegate().removeActivityView(*containerView);
+    if (containerView) ZVScreensShellSeam::removeActivityView(*containerView);
     const unsigned type = animationType();
     if (type == 3) {
         // FIXME: animation type 3 pages with the horizontal pager (ESHorizontalBrowserView); until
@@ -547,7 +546,7 @@ void ZVHomeViewController::webpageDidFinishLoadWithController(ZVViewController* 
     if (ZVAppSettingsManager::sharedInstance().pageTransitionInfo().is_object()) navigateTo(shown, nullptr);
     else if (auto nav = appNavigationController()) nav->pushViewController(shown, true);
     stillLoading = false;
-    ZVUtilities::getAppDelegate().removeActivityView(view());
+    ZVScreensShellSeam::removeActivityView(view());
     view().setUserInteractionEnabled(true);
     articleController.reset();
 }
@@ -556,7 +555,7 @@ void ZVHomeViewController::articlePageDidRender(ZVViewController* screen) {
     if (screen)
         if (auto nav = appNavigationController()) nav->pushViewController(screen->sharedScreen(), true);
     stillLoading = false;
-    ZVUtilities::getAppDelegate().removeActivityView(view());
+    ZVScreensShellSeam::removeActivityView(view());
     view().setUserInteractionEnabled(true);
     articleController.reset();
 }
@@ -578,7 +577,7 @@ void ZVHomeViewController::unRegisterNotification() {
 }
 
 void ZVHomeViewController::didReceiveMemoryWarning() {
-    if (ZVUtilities::getAppDelegate().tempViewController().get() == this) return;
+    if (ZVScreensShellSeam::tempViewController().get() == this) return;
     ZVGestureViewController::didReceiveMemoryWarning();
 }
 
@@ -596,7 +595,7 @@ void ZVHomeViewController::viewDidLoad() {
     // answers for article-list templates whatever kind it is given.
     const auto categoryTemplates = model.getTemplateNamesForType(1);
     if (!haveCategories || !categoryTemplates || categoryTemplates->empty()) {
-        if (containerView) ZVUtilities::getAppDelegate().setActivityViewForView(*containerView);
+        if (containerView) ZVScreensShellSeam::setActivityViewForView(*containerView);
         observeNotification(ZVDataSourceDidAvailable, [this](const platform::Notification&) { updateContentSize(); });
         return;
     }
@@ -646,10 +645,9 @@ void ZVHomeViewController::viewWillDisappear(bool animated) {
     if (animationInProgress) return;
     mReqStr.clear();
     ZVGestureViewController::viewWillDisappear(animated);
-    Zelvo_IPadAppDelegate& app = ZVUtilities::getAppDelegate();
-    if (app.isSwipeBackToArticles()) {
-        app.setIsSwipeBackToArticles(false);
-        auto menu = app.sectionViewController();
+    if (ZVScreensShellSeam::isSwipeBackToArticles()) {
+        ZVScreensShellSeam::setIsSwipeBackToArticles(false);
+        auto menu = ZVScreensShellSeam::sectionViewController();
         if (menu && !menu->nextViewController() && !menu->pages().empty() && toolBarWebView) {
             platform::WebView* page = currentPageWebView();
             const std::string context =

@@ -4,7 +4,6 @@
 
 #include "screens/ZVNewsArticleView.h"
 
-#include "appshell/Zelvo_IPadAppDelegate.h"
 #include "core/UIDevice+IdentifierAddition.h"
 #include "core/ZVAppSettingsManager.h"
 #include "core/ZVCache.h"
@@ -18,6 +17,7 @@
 #include "screens/ZVPageKeyValueStore.h"
 #include "screens/ZVTemplatePageFormat.h"
 #include "templates/ZVBridgeAnswer.h"
+#include "screens/ZVScreensShellSeam.h"
 #include "templates/ZVViewController.h"
 
 namespace {
@@ -366,7 +366,7 @@ std::string ZVNewsArticleView::skeletonStatementsForTemplate(const std::string& 
     values.deviceId = UIDevice::deviceUniqueIdentifier();
     if (auto info = ZVUtilities::getDeviceInfo()) values.deviceInfo = platform::parseJson(*info);
     if (const Json* keys = platform::objectForKey(settings, "hashValues")) values.hashValues = getHashValuesFromDefaults(*keys);
-    values.isOffline = !ZVUtilities::getAppDelegate().isReachable();
+    values.isOffline = !ZVScreensShellSeam::isReachable();
     if (mTemplateType == 2) {
         const Json* portrait = platform::arrayForKey(newsItems, kPortrait);
         if (portrait && !portrait->empty())

@@ -4,7 +4,7 @@
 
 #include "templates/ZVScreenServices.h"
 
-#include "appshell/Zelvo_IPadAppDelegate.h"
+#include "screens/ZVScreensShellSeam.h"
 #include "core/ZVDataSourceManager.h"
 #include "core/ZVUtilities.h"
 #include "screens/ZVCustomPopover.h"
@@ -76,11 +76,11 @@ bool isSectionMenu(const platform::ViewController* screen) {
 }
 
 void closeSectionMenuAnimated(bool /*animated*/) {
-    if (auto menu = ZVUtilities::getAppDelegate().sectionViewController()) menu->setIsOpen(false);
+    if (auto menu = ZVScreensShellSeam::sectionViewController()) menu->setIsOpen(false);
 }
 
 bool isSectionMenuOpen() {
-    auto menu = ZVUtilities::getAppDelegate().sectionViewController();
+    auto menu = ZVScreensShellSeam::sectionViewController();
     return menu && menu->isOpen();
 }
 

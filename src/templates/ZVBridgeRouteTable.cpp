@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cctype>
 #include <map>
+#include "platform/SharedInstances.h"
 
 namespace {
 
@@ -838,3 +839,7 @@ std::vector<std::string> ZVBridgeRouteTable::rowsWithoutHandlers() {
     }
     return lines;
 }
+
+// A new process's ZVBridgeRouteTable handlers (tests).
+[[maybe_unused]] static const bool kResetRegistered = platform::SharedInstances::registerReset(
+    "ZVBridgeRouteTable handlers", platform::ResetStage::Shell, &ZVBridgeRouteTable::resetHandlers);

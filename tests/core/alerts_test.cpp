@@ -14,6 +14,7 @@
 #include "platform/Bundle.h"
 #include "platform/MainLoop.h"
 #include "platform/ui/AlertView.h"
+#include "support/ProcessState.h"
 
 using platform::AlertView;
 
@@ -32,17 +33,14 @@ class AlertAnsweringAppDelegate : public Zelvo_IPadAppDelegate {};
 class AlertsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        loop_ = std::make_shared<platform::ManualMainLoop>();
-        platform::MainLoop::setMain(loop_);
-        AlertView::resetForTesting();
-        Zelvo_IPadAppDelegate::resetSharedInstance();
+        zvtest::resetSharedInstances(loop_);
         platform::Bundle::setMainBundlePath(std::string(ZV_TEST_FIXTURES) + "/B_bundle");
         platform::Bundle::main().setPreferredLocalizations({"en"});
         ZVSetMessageTableSource(nullptr);
     }
     void TearDown() override {
         loop_->drain();
-        AlertView::resetForTesting();
+        zvtest::releaseProcessState();
         platform::Bundle::setMainBundlePath("");
     }
 

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <set>
 #include <thread>
 
@@ -41,12 +42,30 @@ TEST_F(AppDelegateState, OneDelegatePerProcessMadeOnceAcrossThreads) {
     EXPECT_EQ(dynamic_cast<Zelvo_IPadAppDelegate*>(asApplicationDelegate), &delegate());
 
     // A fresh delegate for a new start; the old one stays usable by whoever still holds it.
-    Zelvo_IPadAppDelegate& old = delegate();
-    old.setBgFetch(true);
+    std::shared_ptr<Zelvo_IPadAppDelegate> old = Zelvo_IPadAppDelegate::sharedPointer();
+    old->setBgFetch(true);
     Zelvo_IPadAppDelegate::resetSharedInstance();
-    EXPECT_NE(&old, &delegate());
+    EXPECT_NE(old.get(), &delegate());
     EXPECT_FALSE(delegate().bgFetch());
-    EXPECT_TRUE(old.bgFetch());
+    EXPECT_TRUE(old->bgFetch());
+}
+
+TEST_F(AppDelegateState, AReplacedDelegateGoesWithItsLastHolder) {
+    std::weak_ptr<Zelvo_IPadAppDelegate> unheld = Zelvo_IPadAppDelegate::sharedPointer();
+    Zelvo_IPadAppDelegate::resetSharedInstance();
+    EXPECT_TRUE(unheld.expired());
+
+    // Work on its launch queue holds no reference, so the delegate waits for it before its fields go.
+    std::weak_ptr<Zelvo_IPadAppDelegate> busy = Zelvo_IPadAppDelegate::sharedPointer();
+    std::atomic<bool> ended{false};
+    delegate().launchQueue()->async([&ended, &d = delegate()] {
+        std::this_thread::yield();
+        d.setIsReachable(true);
+        ended = true;
+    });
+    Zelvo_IPadAppDelegate::resetSharedInstance();
+    EXPECT_TRUE(busy.expired());
+    EXPECT_TRUE(ended.load());
 }
 
 TEST_F(AppDelegateState, AFreshDelegateHoldsNothing) {

@@ -6,6 +6,7 @@
 #include "core/ZVEndpoints.h"
 #include "core/ZVUtilities.h"
 #include "platform/ui/Application.h"
+#include "support/ProcessState.h"
 
 #include <gtest/gtest.h>
 
@@ -138,8 +139,7 @@ TEST(Endpoints, APreviewLaunchMarksTheContentRequestsOnly) {
 
 TEST(Endpoints, TheCurrentTableTakesTheBuildSettingsTheDeviceKindAndThePreviewMode) {
     ScopedBundle bundle{fixturePath("a_bundle")};
-    platform::Application::resetForTesting();
-    Zelvo_IPadAppDelegate::resetSharedInstance();
+    zvtest::releaseProcessState();
     platform::Application::shared().setDeviceKind(platform::DeviceKind::Phone);
     ZVUtilities::getAppDelegate().setPreviewMode(true);
 
@@ -157,6 +157,5 @@ TEST(Endpoints, TheCurrentTableTakesTheBuildSettingsTheDeviceKindAndThePreviewMo
     EXPECT_EQ(ZVEndpoints::current().appSettings(), "http://other.example.test/6.0/settings/getSettings/123/smartphone");
     ZVDomainURL.restoreBuildValue();
 
-    platform::Application::resetForTesting();
-    Zelvo_IPadAppDelegate::resetSharedInstance();
+    zvtest::releaseProcessState();
 }

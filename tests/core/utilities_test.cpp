@@ -15,6 +15,7 @@
 #include "platform/UserDefaults.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
+#include "support/ProcessState.h"
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtest/gtest.h>
@@ -29,17 +30,9 @@ class Utilities : public ::testing::Test {
 protected:
     Utilities() {
         platform::Keychain::useFileBackend(true);
-        platform::Keychain::resetShared();
-        platform::UserDefaults::resetStandardUserDefaults();
-        platform::Application::resetForTesting();
-        Zelvo_IPadAppDelegate::resetSharedInstance();
+        zvtest::releaseProcessState();
     }
-    ~Utilities() override {
-        platform::Keychain::resetShared();
-        platform::UserDefaults::resetStandardUserDefaults();
-        platform::Application::resetForTesting();
-        platform::Reachability::setForcedStatus(std::nullopt);
-    }
+    ~Utilities() override { zvtest::releaseProcessState(); }
 
     platform::UserDefaults& defaults() { return platform::UserDefaults::standardUserDefaults(); }
     Zelvo_IPadAppDelegate& delegate() { return ZVUtilities::getAppDelegate(); }

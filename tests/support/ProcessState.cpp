@@ -1,15 +1,8 @@
 #include "support/ProcessState.h"
 
-#include "appshell/Zelvo_IPadAppDelegate.h"
 #include "core/ZVAppSettingsManager.h"
-#include "core/ZVCache.h"
-#include "core/ZVDataSourceManager.h"
-#include "platform/NotificationCenter.h"
 #include "platform/Reachability.h"
-#include "platform/UserDefaults.h"
-#include "platform/ui/AlertView.h"
-#include "platform/ui/Animation.h"
-#include "platform/ui/Application.h"
+#include "platform/SharedInstances.h"
 
 namespace zvtest {
 
@@ -21,19 +14,27 @@ void resetProcessState(std::shared_ptr<platform::ManualMainLoop>& loop,
     ZVAppSettingsManager::sharedInstance().setAppSettingsDict(platform::Json::object());
 }
 
+namespace {
+
+// The old instances end on a loop of their own: the earlier loop's pending work and whatever
+// they post while they end go with it, so none of it reaches the next test.
+void endSharedInstances() {
+    platform::MainLoop::setMain(std::make_shared<platform::ManualMainLoop>());
+    platform::SharedInstances::resetAll();
+}
+
+}  // namespace
+
 void resetSharedInstances(std::shared_ptr<platform::ManualMainLoop>& loop) {
+    endSharedInstances();
     loop = std::make_shared<platform::ManualMainLoop>();
     platform::MainLoop::setMain(loop);
-    platform::UserDefaults::resetStandardUserDefaults();
-    platform::NotificationCenter::resetDefaultCenter();
-    platform::Application::resetForTesting();
-    platform::AlertView::resetForTesting();
-    platform::Animations::clearRecords();
     platform::Reachability::setForcedStatus(platform::ReachableViaWiFiNetwork);
-    Zelvo_IPadAppDelegate::resetSharedInstance();
-    ZVAppSettingsManager::resetSharedInstanceForTesting();
-    ZVDataSourceManager::resetSharedInstanceForTesting();
-    ZVCache::resetSharedCacheForTesting();
+}
+
+void releaseProcessState() {
+    endSharedInstances();
+    platform::MainLoop::setMain(nullptr);
 }
 
 }  // namespace zvtest

@@ -1,5 +1,5 @@
 #pragma once
-// Starts a screen or network test from a clean process.
+// Starts a test from a clean process.
 
 #include <memory>
 
@@ -9,14 +9,17 @@
 namespace zvtest {
 
 // Installs a new manual main loop and a throwaway home folder, and puts every shared instance
-// back to new: user defaults, notifications, alerts, animation records, the application, the
-// application delegate, the app settings (an empty settings object), the content model and the
-// cache. The network counts as reachable over Wi-Fi.
+// back to new (platform::SharedInstances), with an empty app settings object. The network counts
+// as reachable over Wi-Fi.
 void resetProcessState(std::shared_ptr<platform::ManualMainLoop>& loop,
                        std::unique_ptr<platform::TemporaryHome>& home);
 
 // The same without touching the home folder or the app settings: a new process on the files an
 // earlier one left (a restart of the program).
 void resetSharedInstances(std::shared_ptr<platform::ManualMainLoop>& loop);
+
+// Puts every shared instance back to new and lets go of the main loop: what a test leaves behind
+// reaches no later test.
+void releaseProcessState();
 
 }  // namespace zvtest

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/Log.h"
+#include "platform/SharedInstances.h"
 
 namespace platform {
 
@@ -139,3 +140,7 @@ void AlertView::resetForTesting() {
 }
 
 }  // namespace platform
+
+// A new process's AlertView (tests).
+[[maybe_unused]] static const bool kResetRegistered = platform::SharedInstances::registerReset(
+    "AlertView", platform::ResetStage::Platform, &platform::AlertView::resetForTesting);

@@ -2,6 +2,7 @@
 
 #include "platform/MainLoop.h"
 #include "platform/ui/View.h"
+#include "platform/SharedInstances.h"
 
 namespace platform {
 
@@ -161,3 +162,7 @@ bool View::areAnimationsEnabled() { return Animations::areEnabled(); }
 void View::setAnimationsEnabled(bool enabled) { Animations::setEnabled(enabled); }
 
 }  // namespace platform
+
+// A new process's Animations (tests).
+[[maybe_unused]] static const bool kResetRegistered = platform::SharedInstances::registerReset(
+    "Animations", platform::ResetStage::Platform, &platform::Animations::clearRecords);

@@ -6,6 +6,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
+#include "platform/SharedInstances.h"
 
 namespace platform {
 
@@ -310,3 +311,7 @@ void Application::touchesReachedApplication(const std::vector<Touch>& touches, c
 }
 
 }  // namespace platform
+
+// A new process's Application (tests).
+[[maybe_unused]] static const bool kResetRegistered = platform::SharedInstances::registerReset(
+    "Application", platform::ResetStage::Platform, &platform::Application::resetForTesting);

@@ -17,7 +17,6 @@ class ContentTest : public nettest::NetTest {
 protected:
     void SetUp() override {
         NetTest::SetUp();
-        ZVDataSourceManager::resetSharedInstanceForTesting();
         ZVCategoryDownloaderCalls calls;
         calls.removeProgresViewFromToolBarForFalse = [] {};
         calls.generateArticleIndexing = [this] { ++indexings; };
@@ -32,8 +31,6 @@ protected:
         facade().cleanUpTemplateAttribute();
         if (auto* articles = facade().mArticlesDownloadQueue()) articles->waitUntilAllOperationsAreFinished();
         loop->drain();
-        ZVCategoryDownloaderCalls::reset();
-        ZVDataSourceManager::resetSharedInstanceForTesting();
         NetTest::TearDown();
     }
 

@@ -11,7 +11,7 @@
 #include "support/SamplePublication.h"
 
 #include "appshell/ZVContainerViewController.h"
-#include "appshell/ZVHomePageCalls.h"
+#include "screens/ZVScreensShellSeam.h"
 #include "appshell/Zelvo_IPadAppDelegate.h"
 #include "core/ZVAppSettingsManager.h"
 #include "core/ZVCache.h"
@@ -59,12 +59,7 @@ protected:
         platform::Bundle::setMainBundlePath("");
         ZVBuildSetting::reloadAll();
         platform::WebView::setOwnPagePolicy(nullptr);
-        platform::Reachability::setForcedStatus(std::nullopt);
-        ZVAppDelegateCalls::reset();
-        ZVHomePageCalls::reset();
-        ZVRequestShellCalls::reset();
-        ZVCategoryDownloaderCalls::reset();
-        platform::NotificationCenter::resetDefaultCenter();
+        zvtest::releaseProcessState();
     }
 
     // Serves `publication` (on `port`, 0 for any free one).
@@ -108,14 +103,8 @@ protected:
     // A fresh process on the same home folder: what a restart of the program starts from.
     void newProcess() {
         settle();
-        zvtest::resetSharedInstances(loop);
-        platform::Keychain::resetShared();
         platform::Keychain::useFileBackend(true);
-        ZVDataSource::resetSharedInstanceForTesting();
-        ZVAppDelegateCalls::reset();
-        ZVHomePageCalls::reset();
-        ZVRequestShellCalls::reset();
-        ZVCategoryDownloaderCalls::reset();
+        zvtest::resetSharedInstances(loop);
         dataSourceAvailable = 0;
         platform::NotificationCenter::defaultCenter().addObserver(
             ZVDataSourceDidAvailable, nullptr, [this](const platform::Notification&) { ++dataSourceAvailable; });

@@ -32,10 +32,7 @@
 #include <memory>
 #include <string>
 
-inline void resetSharedShellObjects() {
-    resetSharedContentObjects();
-    ZVDataSource::resetSharedInstanceForTesting();
-}
+inline void resetSharedShellObjects() { resetSharedContentObjects(); }
 
 class ServicesTest : public ::testing::Test {
 protected:
@@ -44,8 +41,6 @@ protected:
 
     void SetUp() override {
         home_ = std::make_unique<platform::TemporaryHome>();
-        loop_ = std::make_shared<platform::ManualMainLoop>();
-        platform::MainLoop::setMain(loop_);
         std::string error;
         auto publication = sampleserver::Publication::load(sampleserver::defaultPublicationDir(), &error);
         ASSERT_TRUE(publication) << error;
@@ -65,18 +60,17 @@ protected:
         for (const auto& [key, value] : extraSettings) settings[key] = value;
         bundle_ = std::make_unique<TemporaryBundle>(settings);
         resetSharedShellObjects();
+        loop_ = std::make_shared<platform::ManualMainLoop>();
+        platform::MainLoop::setMain(loop_);
         platform::Application::shared().setDeviceKind(platform::DeviceKind::Tablet);
         platform::Reachability::setForcedStatus(platform::ReachableViaWiFiNetwork);
     }
     void TearDown() override {
         loop_->drain();
         server.reset();
-        platform::Reachability::setForcedStatus(std::nullopt);
-        platform::Application::shared().setDeviceKind(platform::DeviceKind::Tablet);
         ZVDomainURL.restoreBuildValue();
         resetSharedShellObjects();
         bundle_.reset();
-        platform::MainLoop::setMain(nullptr);
         home_.reset();
     }
 

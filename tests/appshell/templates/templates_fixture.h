@@ -41,8 +41,6 @@ protected:
 
     void SetUp() override {
         zvtest::resetProcessState(loop, home);
-        ZVDataSource::resetSharedInstanceForTesting();
-        ZVAppDelegateCalls::reset();
         platform::Application::shared().setDeviceKind(platform::DeviceKind::Tablet);
         auto& app = this->app();
         app.setRequestType(std::make_shared<RequestType>());
@@ -59,11 +57,7 @@ protected:
         ZVBasePNSURL.restoreBuildValue();
         ZVBaseResourceURL.restoreBuildValue();
         platform::Bundle::setMainBundlePath("");
-        platform::Reachability::setForcedStatus(std::nullopt);
-        platform::NotificationCenter::resetDefaultCenter();
-        Zelvo_IPadAppDelegate::resetSharedInstance();
-        ZVCache::resetSharedCacheForTesting();
-        platform::MainLoop::setMain(nullptr);
+        zvtest::releaseProcessState();
     }
 
     static Zelvo_IPadAppDelegate& app() { return ZVUtilities::getAppDelegate(); }

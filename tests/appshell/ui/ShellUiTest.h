@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "appshell/Zelvo_IPadAppDelegate.h"
+#include "support/ProcessState.h"
 #include "core/CustomizationSingleton.h"
 #include "core/ZVAppSettingsManager.h"
 #include "core/ZVCache.h"
@@ -73,29 +74,16 @@ struct ShellUiTest : ::testing::Test {
     };
 
     ShellUiTest() {
-        platform::MainLoop::setMain(loop);
-        platform::Application::resetForTesting();
-        platform::AlertView::resetForTesting();
-        platform::Animations::clearRecords();
+        zvtest::resetSharedInstances(loop);
         platform::Animations::setEnabled(true);
-        platform::UserDefaults::resetStandardUserDefaults();
-        platform::NotificationCenter::resetDefaultCenter();
-        platform::Reachability::setForcedStatus(platform::ReachableViaWiFiNetwork);
-        ZVCache::resetSharedCacheForTesting();
-        ZVAppSettingsManager::resetSharedInstanceForTesting();
-        ZVDataSourceManager::resetSharedInstanceForTesting();
-        CustomizationSingleton::resetSharedInstanceForTesting();
-        Zelvo_IPadAppDelegate::resetSharedInstance();
         writeBundle();
     }
     ~ShellUiTest() override {
         loop->drain();
         Zelvo_IPadAppDelegate::sharedInstance().stopReachability();
-        platform::AlertView::resetForTesting();
-        platform::Reachability::setForcedStatus(std::nullopt);
+        zvtest::releaseProcessState();
         platform::Bundle::setMainBundlePath("");
         ZVBuildSetting::reloadAll();
-        platform::MainLoop::setMain(nullptr);
     }
 
     Zelvo_IPadAppDelegate& delegate() { return Zelvo_IPadAppDelegate::sharedInstance(); }

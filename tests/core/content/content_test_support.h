@@ -23,24 +23,21 @@
 #include <memory>
 #include <string>
 
-inline void resetSharedContentObjects() {
-    resetSharedStoreObjects();
-    platform::NotificationCenter::resetDefaultCenter();
-}
+inline void resetSharedContentObjects() { resetSharedStoreObjects(); }
 
 class ContentTest : public ::testing::Test {
 protected:
     void SetUp() override {
         home_ = std::make_unique<platform::TemporaryHome>();
+        resetSharedContentObjects();
         loop_ = std::make_shared<platform::ManualMainLoop>();
         platform::MainLoop::setMain(loop_);
-        resetSharedContentObjects();
         platform::Application::shared().setDeviceKind(platform::DeviceKind::Tablet);
         platform::Application::shared().setStatusBarOrientation(platform::InterfaceOrientation::Portrait);
     }
     void TearDown() override {
-        resetSharedContentObjects();
         loop_->drain();
+        resetSharedContentObjects();
         home_.reset();
     }
 

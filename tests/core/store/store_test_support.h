@@ -4,6 +4,7 @@
 // application delegate. The bundle is the repository's (network id 40374, tablet).
 
 #include "appshell/Zelvo_IPadAppDelegate.h"
+#include "support/ProcessState.h"
 #include "core/ZVAppSettingsManager.h"
 #include "core/ZVCache.h"
 #include "core/ZVDataSourceManager.h"
@@ -19,15 +20,10 @@
 #include <memory>
 #include <string>
 
+// Every shared instance back to new, with no main loop installed.
 inline void resetSharedStoreObjects() {
-    platform::UserDefaults::resetStandardUserDefaults();
     platform::Keychain::useFileBackend(true);
-    platform::Keychain::resetShared();
-    platform::CookieStore::resetSharedStoreForTesting();
-    ZVCache::resetSharedCacheForTesting();
-    ZVDataSourceManager::resetSharedInstanceForTesting();
-    ZVAppSettingsManager::resetSharedInstanceForTesting();
-    Zelvo_IPadAppDelegate::resetSharedInstance();
+    zvtest::releaseProcessState();
 }
 
 class StoreTest : public ::testing::Test {

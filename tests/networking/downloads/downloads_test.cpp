@@ -100,7 +100,6 @@ class DownloadsTest : public NetTest {
 protected:
     void SetUp() override {
         NetTest::SetUp();
-        ZVDataSourceManager::resetSharedInstanceForTesting();
         ZVCategoryDownloaderCalls calls;
         calls.removeProgresViewFromToolBarForFalse = [this] { ++progressAlerts; };
         calls.generateArticleIndexing = [this] { ++indexings; };
@@ -111,9 +110,6 @@ protected:
         facade().cleanUpTemplateAttribute();
         if (auto* articles = facade().mArticlesDownloadQueue()) articles->waitUntilAllOperationsAreFinished();
         loop->drain();
-        ZVCategoryDownloaderCalls::reset();
-        platform::Reachability::setForcedStatus(std::nullopt);
-        ZVDataSourceManager::resetSharedInstanceForTesting();
         NetTest::TearDown();
     }
 

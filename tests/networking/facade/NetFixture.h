@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "support/SamplePublication.h"
+#include "support/ProcessState.h"
 
 #include <atomic>
 #include <chrono>
@@ -107,16 +108,8 @@ struct ShellRecord {
 class NetTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        home_ = std::make_unique<platform::TemporaryHome>();
-        platform::UserDefaults::resetStandardUserDefaults();
         platform::Keychain::useFileBackend(true);
-        platform::Keychain::resetShared();
-        ZVCache::resetSharedCacheForTesting();
-        ZVAppSettingsManager::resetSharedInstanceForTesting();
-        Zelvo_IPadAppDelegate::resetSharedInstance();
-        platform::NotificationCenter::resetDefaultCenter();
-        loop = std::make_shared<platform::ManualMainLoop>();
-        platform::MainLoop::setMain(loop);
+        zvtest::resetProcessState(loop, home_);
         platform::Application::shared().setDeviceKind(platform::DeviceKind::Tablet);
         ZVUtilities::getAppDelegate().setIsReachable(true);
 
@@ -137,7 +130,6 @@ protected:
         calls.bgFetchComplete = [this] { std::lock_guard<std::mutex> l(shell.mutex); ++shell.bgFetchComplete; };
         calls.bgFetchFailed = [this] { std::lock_guard<std::mutex> l(shell.mutex); ++shell.bgFetchFailed; };
         ZVAppDelegateCalls::install(calls);
-        ZVDataSource::resetSharedInstanceForTesting();
     }
 
     void TearDown() override {
@@ -146,17 +138,11 @@ protected:
         ZVDataSource::sharedInstance().mQueue().waitUntilAllOperationsAreFinished();
         ZVDataSource::resetSharedInstanceForTesting();
         loop->drain();
-        ZVAppDelegateCalls::reset();
         server->stop();
         ZVDomainURL.restoreBuildValue();
         ZVBasePNSURL.restoreBuildValue();
         ZVBaseResourceURL.restoreBuildValue();
-        platform::Application::shared().setDeviceKind(platform::DeviceKind::Tablet);
-        platform::NotificationCenter::resetDefaultCenter();
-        Zelvo_IPadAppDelegate::resetSharedInstance();
-        ZVAppSettingsManager::resetSharedInstanceForTesting();
-        ZVCache::resetSharedCacheForTesting();
-        platform::MainLoop::setMain(nullptr);
+        zvtest::releaseProcessState();
         home_.reset();
     }
 

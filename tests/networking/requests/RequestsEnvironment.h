@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "support/SamplePublication.h"
+#include "support/ProcessState.h"
 
 #include <memory>
 #include <string>
@@ -47,20 +48,9 @@ struct ShellRecord {
 class RequestsEnvironment : public ::testing::Test {
 protected:
     void SetUp() override {
-        home = std::make_unique<platform::TemporaryHome>();
-        platform::UserDefaults::resetStandardUserDefaults();
         platform::Keychain::useFileBackend(true);
-        platform::Keychain::resetShared();
-        loop = std::make_shared<platform::ManualMainLoop>();
-        platform::MainLoop::setMain(loop);
-        ZVCache::resetSharedCacheForTesting();
-        ZVDataSourceManager::resetSharedInstanceForTesting();
-        ZVAppSettingsManager::resetSharedInstanceForTesting();
-        Zelvo_IPadAppDelegate::resetSharedInstance();
-        ZVDataSource::resetSharedInstanceForTesting();
+        zvtest::resetProcessState(loop, home);
         platform::Application::shared().setDeviceKind(platform::DeviceKind::Tablet);
-        ZVAppDelegateCalls::reset();
-        ZVRequestShellCalls::reset();
         ZVAppDelegateCalls calls;
         calls.showLoginPage = [this](const std::string& url) { shell.calls.push_back("showLoginPage " + url); };
         calls.displayNetWorkErrorOnCleanRefresh = [this] { shell.calls.push_back("displayNetWorkErrorOnCleanRefresh"); };
@@ -83,17 +73,7 @@ protected:
         ZVDomainURL.restoreBuildValue();
         ZVBaseResourceURL.restoreBuildValue();
         ZVBasePNSURL.restoreBuildValue();
-        ZVAppDelegateCalls::reset();
-        ZVRequestShellCalls::reset();
-        platform::Application::shared().setDeviceKind(platform::DeviceKind::Tablet);
-        ZVDataSource::resetSharedInstanceForTesting();
-        Zelvo_IPadAppDelegate::resetSharedInstance();
-        ZVAppSettingsManager::resetSharedInstanceForTesting();
-        ZVDataSourceManager::resetSharedInstanceForTesting();
-        ZVCache::resetSharedCacheForTesting();
-        platform::MainLoop::setMain(nullptr);
-        platform::Keychain::resetShared();
-        platform::UserDefaults::resetStandardUserDefaults();
+        zvtest::releaseProcessState();
         home.reset();
     }
 

@@ -216,6 +216,18 @@ TEST_F(GLibLoopTest, PostFromAnotherThreadRunsOnTheMainThread) {
     EXPECT_TRUE(ranOnMain);
 }
 
+TEST_F(GLibLoopTest, WorkPostedToALoopThatIsGoneDoesNotRunOnTheNextLoop) {
+    bool stale = false;
+    auto old = std::make_shared<GLibMainLoop>();
+    old->post([&] { stale = true; });
+    old->postAfter(0.001, [&] { stale = true; });
+    old.reset();
+    bool fresh = false;
+    loop->postAfter(0.01, [&] { fresh = true; });
+    EXPECT_TRUE(loop->runUntil([&] { return fresh; }, 5));
+    EXPECT_FALSE(stale);
+}
+
 TEST_F(GLibLoopTest, PostAfterWaitsItsDelayAndRunUntilTimesOut) {
     bool ran = false;
     const double start = loop->now();

@@ -7,7 +7,7 @@
 
 #include "support/ProcessState.h"
 
-#include "appshell/ZVHomePageCalls.h"
+#include "screens/ZVScreensShellSeam.h"
 #include "appshell/Zelvo_IPadAppDelegate.h"
 #include "core/ZVAppSettingsManager.h"
 #include "core/ZVCache.h"
@@ -48,7 +48,6 @@ protected:
 
     void SetUp() override {
         zvtest::resetProcessState(loop, home);
-        ZVHomePageCalls::reset();
         platform::Application::shared().setStatusBarOrientation(platform::InterfaceOrientation::Portrait);
         auto& app = ZVUtilities::getAppDelegate();
         app.setIsReachable(true);
@@ -56,13 +55,14 @@ protected:
         // The launch's set-up: no slideshow page on category screens.
         app.setImageViewControllerType(2);
         setSettings(Json{{"Category_AnimationType", "2"}});
-        ZVHomePageCalls::install({[this] { ++pushes; }, [this] { ++refreshedPushes; }});
+        ZVHomePageCalls calls;
+        calls.pushHomePage = [this] { ++pushes; };
+        calls.pushRefreshedHomePage = [this] { ++refreshedPushes; };
+        ZVHomePageCalls::install(calls);
     }
     void TearDown() override {
         loop->drain();
-        ZVHomePageCalls::reset();
-        platform::Reachability::setForcedStatus(std::nullopt);
-        platform::NotificationCenter::resetDefaultCenter();
+        zvtest::releaseProcessState();
     }
 
     static void setSettings(const Json& settings) { ZVAppSettingsManager::sharedInstance().setAppSettingsDict(settings); }

@@ -86,8 +86,7 @@ protected:
     }
     void TearDown() override {
         loop->drain();
-        platform::Reachability::setForcedStatus(std::nullopt);
-        platform::NotificationCenter::resetDefaultCenter();
+        zvtest::releaseProcessState();
     }
 
     // A page of the screen, of a type.

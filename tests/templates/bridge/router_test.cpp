@@ -91,7 +91,6 @@ class RouterTest : public ::testing::Test {
 protected:
     void SetUp() override {
         zvtest::resetProcessState(loop, home);
-        ZVBridgeRouteTable::resetHandlers();
 
         screen = std::make_shared<RouterScreen>("http://127.0.0.1:8089/6.0/categories/40374");
         nav = std::make_shared<platform::NavigationController>(screen);
@@ -106,10 +105,8 @@ protected:
     void TearDown() override {
         page->setDelegate(nullptr);
         loop->drain();
-        ZVBridgeRouteTable::resetHandlers();
         ZVUtilities::getAppDelegate().setNavController(nullptr);
-        platform::AlertView::resetForTesting();
-        platform::MainLoop::setMain(nullptr);
+        zvtest::releaseProcessState();
     }
 
     // Installs a stand-in for every name; `overrides` sets some: for a handler whether it takes

@@ -73,9 +73,7 @@ protected:
     void TearDown() override {
         loop->drain();
         app().setNavController(nullptr);
-        platform::AlertView::resetForTesting();
-        platform::Reachability::setForcedStatus(std::nullopt);
-        platform::NotificationCenter::resetDefaultCenter();
+        zvtest::releaseProcessState();
     }
 
     static Zelvo_IPadAppDelegate& app() { return ZVUtilities::getAppDelegate(); }

@@ -1,0 +1,66 @@
+// The shell's side of the seams through which the network layer and the screens reach it.
+
+#include "appshell/Zelvo_IPadAppDelegate.h"
+#include "networking/ZVShellSeam.h"
+#include "platform/SharedInstances.h"
+#include "screens/ZVScreensShellSeam.h"
+
+namespace {
+
+Zelvo_IPadAppDelegate& shell() { return Zelvo_IPadAppDelegate::sharedInstance(); }
+
+[[maybe_unused]] const bool kResetRegistered =
+    platform::SharedInstances::registerReset("ZVHomePageCalls", platform::ResetStage::Shell, &ZVHomePageCalls::reset);
+
+}  // namespace
+
+// ---- Network layer ----------------------------------------------------------------------------
+
+namespace ZVShellSeam {
+
+bool isReachable() { return shell().isReachable(); }
+void setIsReachable(bool reachable) { shell().setIsReachable(reachable); }
+bool bgFetch() { return shell().bgFetch(); }
+bool refreshInProgress() { return shell().refreshInProgress(); }
+bool isBackgroundRefreshIsInProgress() { return shell().isBackgroundRefreshIsInProgress(); }
+bool isRefreshAlertDisplayed() { return shell().isRefreshAlertDisplayed(); }
+bool launchedWithExistingCache() { return shell().launchedWithExistingCache(); }
+void setIsTimeStampFetchFailed(bool failed) { shell().setIsTimeStampFetchFailed(failed); }
+void setShouldDeleteTemplateResources(bool value) { shell().setShouldDeleteTemplateResources(value); }
+void setHomePageURLString(std::string url) { shell().setHomePageURLString(std::move(url)); }
+
+void markAppSettingsReceived() {
+    auto& delegate = shell();
+    auto launchData = delegate.appLaunchData();
+    if (!launchData) {
+        launchData = std::make_shared<AppLaunchData>();
+        delegate.setAppLaunchData(launchData);
+    }
+    launchData->settingsReceived = 1;
+}
+
+void destroyAppLaunchTimer() { shell().destroyAppLaunchTimer(); }
+
+}  // namespace ZVShellSeam
+
+// ---- Screens ----------------------------------------------------------------------------------
+
+bool ZVHomePageCalls::hasPushHomePage() { return static_cast<bool>(installed().pushHomePage); }
+
+bool ZVHomePageCalls::hasPushRefreshedHomePage() { return static_cast<bool>(installed().pushRefreshedHomePage); }
+
+namespace ZVScreensShellSeam {
+
+long long deviceOrientaion() { return shell().deviceOrientaion(); }
+bool refreshInProgress() { return shell().refreshInProgress(); }
+bool isReachable() { return shell().isReachable(); }
+bool isDeepLink() { return shell().isDeepLink(); }
+std::shared_ptr<platform::NavigationController> navController() { return shell().navController(); }
+std::shared_ptr<ZVViewController> tempViewController() { return shell().tempViewController(); }
+std::shared_ptr<ZVSectionViewController> sectionViewController() { return shell().sectionViewController(); }
+bool isSwipeBackToArticles() { return shell().isSwipeBackToArticles(); }
+void setIsSwipeBackToArticles(bool value) { shell().setIsSwipeBackToArticles(value); }
+void setActivityViewForView(platform::View& view) { shell().setActivityViewForView(view); }
+void removeActivityView(platform::View& view) { shell().removeActivityView(view); }
+
+}  // namespace ZVScreensShellSeam
