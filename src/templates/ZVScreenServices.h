@@ -23,6 +23,7 @@ class ZVCustomPopover;
 class ZVCustomWebPage;
 class ZVNewsArticleView;
 class ZVPopoverController;
+class ZVViewController;
 
 namespace zvscreens {
 
