@@ -72,6 +72,11 @@ GtkWebView::GtkWebView(const platform::Rect& frame)
             return onDecidePolicy(decision, type);
         },
         FALSE));
+    // Pages get no context menu: the engine's own (reload, save image, download link, inspect)
+    // would act behind the program's back, and the system offers none.
+    connections_.push_back(SignalConnection::connect<gboolean(WebKitWebView*, WebKitContextMenu*, WebKitHitTestResult*)>(
+        webView_.get(), "context-menu", [](WebKitWebView*, WebKitContextMenu*, WebKitHitTestResult*) { return TRUE; },
+        TRUE));
     connections_.push_back(SignalConnection::connect<gboolean(WebKitWebView*, WebKitAuthenticationRequest*)>(
         webView_.get(), "authenticate",
         [](WebKitWebView*, WebKitAuthenticationRequest* request) { return answerProxyChallenge(request); }, FALSE));

@@ -14,6 +14,11 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
 
+// Last: Xlib defines names (None, Bool, …) that the headers above use.
+#ifdef GDK_WINDOWING_X11
+#include <gdk/x11/gdkx.h>
+#endif
+
 namespace gui {
 
 using platform::Application;
@@ -126,8 +131,6 @@ GtkWindowHost::GtkWindowHost(std::shared_ptr<platform::Window> window, const std
     : window_(std::move(window)) {
     // GTK owns new toplevels; we keep a reference of our own and destroy the window when we go.
     gtkWindow_ = GObjectPtr<GtkWindow>::ref(GTK_WINDOW(gtk_window_new()));
-    const Rect& bounds = window_->bounds();
-    gtk_window_set_default_size(gtkWindow_.get(), pixels(bounds.size.width), pixels(bounds.size.height));
     // The window is as large as the device's screen; it changes only when the device turns.
     gtk_window_set_resizable(gtkWindow_.get(), FALSE);
     closeRequest_ = SignalConnection::connect<gboolean(GtkWindow*)>(
@@ -246,7 +249,13 @@ void GtkWindowHost::buildChrome(const std::string& title) {
         [](GtkDrawingArea*, cairo_t* cr, int width, int height, gpointer) { drawStatusBar(cr, width, height); },
         nullptr, nullptr);
     gtk_overlay_add_overlay(GTK_OVERLAY(content_.get()), statusBar_.get());
-    gtk_window_set_child(gtkWindow_.get(), content_.get());
+    // The content keeps the platform window's size in points; the frame around it is what the
+    // screen has room for, and draws the content scaled into it.
+    frame_ = GObjectPtr<GtkWidget>::sink(viewBoxNew());
+    gtk_widget_set_halign(frame_.get(), GTK_ALIGN_START);
+    gtk_widget_set_valign(frame_.get(), GTK_ALIGN_START);
+    gtk_widget_set_parent(content_.get(), frame_.get());
+    gtk_window_set_child(gtkWindow_.get(), frame_.get());
     // The clock in the strip; the status bar's own changes (shown, style) post no view notice.
     clock_ = SourceHandle::timeout(1, [this] {
         const Application& app = Application::shared();
@@ -299,6 +308,8 @@ void GtkWindowHost::show() {
     if (!window_->isVisible()) window_->makeKeyAndVisible();
     sync();
     gtk_window_present(gtkWindow_.get());
+    // On the monitor the window came up on.
+    fitToScreen(shownSize_);
     GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(gtkWindow_.get()));
     if (surface && GDK_IS_TOPLEVEL(surface) && !surfaceNotice_.isConnected()) {
         surfaceNotice_ = SignalConnection::connect<void(GObject*, GParamSpec*)>(
@@ -454,8 +465,7 @@ void GtkWindowHost::sync() {
     const platform::Size size = window_->bounds().size;
     if (size != shownSize_) {
         shownSize_ = size;
-        gtk_window_set_default_size(gtkWindow_.get(), pixels(size.width), pixels(size.height));
-        gtk_widget_queue_resize(GTK_WIDGET(gtkWindow_.get()));
+        fitToScreen(size);
     }
     statusBarHidden_ = Application::shared().isStatusBarHidden();
     statusBarStyle_ = Application::shared().statusBarStyle();
@@ -470,6 +480,44 @@ void GtkWindowHost::sync() {
         if (GtkWidget* old = it->second->widget.get(); old && gtk_widget_get_parent(old)) gtk_widget_unparent(old);
         it = nodes_.erase(it);
     }
+}
+
+double GtkWindowHost::fittingScale(platform::Size size) const {
+    GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(gtkWindow_.get()));
+    GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(gtkWindow_.get()));
+    GdkMonitor* monitor = surface ? gdk_display_get_monitor_at_surface(display, surface) : nullptr;
+    GObjectPtr<GdkMonitor> first;
+    if (!monitor) {
+        first = GObjectPtr<GdkMonitor>::adopt(
+            static_cast<GdkMonitor*>(g_list_model_get_item(gdk_display_get_monitors(display), 0)));
+        monitor = first.get();
+    }
+    if (!monitor || size.width <= 0 || size.height <= 0) return 1;
+    GdkRectangle area{};
+    gdk_monitor_get_geometry(monitor, &area);
+#ifdef GDK_WINDOWING_X11
+    // Panels and docks take their share of the screen.
+    if (GDK_IS_X11_MONITOR(monitor)) gdk_x11_monitor_get_workarea(monitor, &area);
+#endif
+    int titleBar = 0;
+    if (GtkWidget* header = gtk_window_get_titlebar(gtkWindow_.get())) {
+        gtk_widget_measure(header, GTK_ORIENTATION_VERTICAL, -1, nullptr, &titleBar, nullptr, nullptr);
+    }
+    // A few pixels for the window's own border.
+    constexpr int kBorder = 4;
+    const double width = area.width - kBorder, height = area.height - titleBar - kBorder;
+    if (width <= 0 || height <= 0) return 1;
+    return std::min({1.0, width / size.width, height / size.height});
+}
+
+void GtkWindowHost::fitToScreen(platform::Size size) {
+    scale_ = fittingScale(size);
+    const int width = pixels(size.width * scale_), height = pixels(size.height * scale_);
+    viewBoxSetSize(frame_.get(), width, height);
+    GskTransform* shrink = scale_ == 1 ? nullptr : gsk_transform_scale(nullptr, float(scale_), float(scale_));
+    viewBoxPlace(content_.get(), pixels(size.width), pixels(size.height), shrink);
+    gtk_window_set_default_size(gtkWindow_.get(), width, height);
+    gtk_widget_queue_resize(GTK_WIDGET(gtkWindow_.get()));
 }
 
 std::optional<platform::Error> GtkWindowHost::saveScreenshot(const std::string& path, double timeoutSeconds) {

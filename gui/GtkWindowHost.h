@@ -17,7 +17,8 @@
 // gone while the status bar is hidden; a tap on it reaches the application delegate's touch
 // methods), a title bar with a menu whose "Rotate" item (also Ctrl+R) turns the device a
 // quarter turn through Application::setDeviceOrientation. The window takes the platform
-// window's size and follows it (a rotation swaps width and height).
+// window's size and follows it (a rotation swaps width and height); where that does not fit the
+// desktop's work area, the whole drawing is scaled down to fit (see drawingScale).
 //
 // Input: TouchInput.h. Alerts: while a host lives, alerts are dialogs over its window
 // (GtkAlertPresenter.h). Lifecycle (when asked, see setDrivesApplicationLifecycle): focus,
@@ -95,6 +96,14 @@ public:
     // Height of the status-bar strip now (0 while the status bar is hidden).
     static double statusBarHeight();
 
+    // How much smaller than the device's screen the window draws (1: point for pixel). A device
+    // screen taller or wider than the desktop's work area is drawn scaled down, keeping its
+    // proportions; the pages keep their point sizes and layout.
+    double drawingScale() const { return scale_; }
+    // The largest scale (at most 1) at which a `size` window with its title bar fits the work area
+    // of the monitor the window is on (the first one before it is shown).
+    double fittingScale(platform::Size size) const;
+
 private:
     struct Node;
     void scheduleSync();
@@ -104,10 +113,13 @@ private:
     void noteNavigationChange(platform::View& content, Node& node);
     void startSlide(Node& node, double from);
     void buildChrome(const std::string& title);
+    // Gives the window the platform window's size, scaled to fit the screen.
+    void fitToScreen(platform::Size size);
     static void viewChanged(platform::View& view, const char* property);
 
     std::shared_ptr<platform::Window> window_;
     GObjectPtr<GtkWindow> gtkWindow_;
+    GObjectPtr<GtkWidget> frame_;      // a view box: the content, scaled to fit the screen
     GObjectPtr<GtkWidget> content_;    // a GtkOverlay: the tree, the strip over it
     GObjectPtr<GtkWidget> statusBar_;  // a drawing area
     std::unordered_map<const platform::View*, std::unique_ptr<Node>> nodes_;
@@ -124,6 +136,7 @@ private:
     std::function<void()> closeHandler_;
     bool drivesLifecycle_ = false;
     platform::Size shownSize_;
+    double scale_ = 1;
 };
 
 }  // namespace gui

@@ -52,8 +52,15 @@ bool ZVViewController::shouldStartLoad(platform::WebView& webView, const platfor
                                        platform::NavigationType navigationType) {
     // The page asked again for the page that is already on top.
     if (!shouldLoadNewRequest(request)) return false;
-    // This screen is not on top behind a template screen: its loads go through unchanged.
-    if (!isTopVCHasWebRequest()) return true;
+    // A screen of another kind is on top: this screen's loads go through unchanged, but its
+    // bridge commands wait for no one and are consumed (let through, they would reach the network
+    // and the page would be replaced by the error answer).
+    if (!isTopVCHasWebRequest()) {
+        if (!platform::WebView::isBridgeUrl(request.url)) return true;
+        ZVLog("[BRIDGE] command %s consumed: a screen without pages is on top",
+              ZVBridgeRouteTable::commandWordOf(request.url).c_str());
+        return false;
+    }
     if (request.url.absoluteString().empty()) return false;
     // The command word only: some commands carry tokens in their query.
     ZVLog("ZVViewController request url : %s", ZVBridgeRouteTable::commandWordOf(request.url).c_str());

@@ -257,6 +257,18 @@ TEST(GtkWebView, PageBridgeCallIsRefusedAnsweredAndShown) {
     EXPECT_EQ(pixelAt(path, 400, 300), 0xffcc00u);
 }
 
+TEST(GtkWebView, PagesGetNoContextMenu) {
+    // The engine's menu would reload the page out of the program's hands (a handed-over page goes
+    // blank), or save pictures and linked files where nobody asked. A handler answering "handled"
+    // keeps the engine from showing it.
+    REQUIRE_DISPLAY();
+    gui::GtkWebView view(platform::Rect(0, 0, 200, 200));
+    auto menu = gui::GObjectPtr<WebKitContextMenu>::adopt(webkit_context_menu_new());
+    gboolean handled = FALSE;
+    g_signal_emit_by_name(view.webKitView(), "context-menu", menu.get(), nullptr, &handled);
+    EXPECT_TRUE(handled) << "the engine's context menu would open";
+}
+
 TEST(GtkWebView, ProgramHtmlKeepsItsBridgeWhateverItsBaseUrl) {
     REQUIRE_DISPLAY();
     // The engine rewrites some base URLs ("http://127.0.0.1" is shown as "http://127.0.0.1/");

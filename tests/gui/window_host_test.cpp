@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "GtkWindowHost.h"
+#include "Screenshot.h"
 #include "view_support.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/NavigationController.h"
@@ -246,6 +247,47 @@ TEST_F(WindowHostTest, RotationTurnsTheInterfaceAndTheWindowFollows) {
     // The menu item and Ctrl+R run the same action.
     EXPECT_TRUE(gtk_widget_activate_action(GTK_WIDGET(host.gtkWindow()), "win.rotate", nullptr));
     EXPECT_EQ(app.deviceOrientation(), platform::DeviceOrientation::PortraitUpsideDown);
+}
+
+TEST_F(WindowHostTest, ATabletScreenTallerThanTheDesktopIsDrawnScaledDownToFitIt) {
+    // The tablet's portrait screen (1024 points) and a title bar do not fit a 1024-pixel desktop:
+    // the window keeps the device's proportions and draws the content smaller, the content keeps
+    // its size in points.
+    Application::shared().setDeviceKind(platform::DeviceKind::Tablet);
+    auto window = std::make_shared<platform::Window>();
+    auto screen = coloredScreen(Color::rgba(0, 0, 1));
+    window->setRootViewController(screen);
+    gui::GtkWindowHost host(window, "fit");
+    host.show();
+    GdkDisplay* display = gdk_display_get_default();
+    auto* monitor = static_cast<GdkMonitor*>(g_list_model_get_item(gdk_display_get_monitors(display), 0));
+    ASSERT_NE(monitor, nullptr);
+    GdkRectangle screenArea{};
+    gdk_monitor_get_geometry(monitor, &screenArea);
+    g_object_unref(monitor);
+    GtkWidget* toplevel = GTK_WIDGET(host.gtkWindow());
+    ASSERT_TRUE(viewtest::spinUntil([&] { return gtk_widget_get_height(toplevel) > 0 && gtk_widget_get_mapped(toplevel); }));
+    gui::waitForFrames(host.contentWidget(), 2, 5);
+
+    const bool tooTall = screenArea.height < 1024 + 60;
+    if (tooTall) {
+        EXPECT_LT(host.drawingScale(), 1.0);
+    }
+    EXPECT_LE(gtk_widget_get_height(toplevel), screenArea.height) << "the window is taller than the screen";
+    EXPECT_EQ(gtk_widget_get_width(host.contentWidget()), 768);
+    EXPECT_EQ(gtk_widget_get_height(host.contentWidget()), 1024);
+    // The content's far corner, as drawn in the window, keeps the screen's proportions.
+    graphene_point_t corner = GRAPHENE_POINT_INIT(768.f, 1024.f), origin = GRAPHENE_POINT_INIT(0.f, 0.f), far, near;
+    ASSERT_TRUE(gtk_widget_compute_point(host.contentWidget(), toplevel, &corner, &far));
+    ASSERT_TRUE(gtk_widget_compute_point(host.contentWidget(), toplevel, &origin, &near));
+    EXPECT_NEAR((far.x - near.x) / (far.y - near.y), 768.0 / 1024.0, 0.01);
+    EXPECT_NEAR(far.y - near.y, 1024 * host.drawingScale(), 1.0);
+    EXPECT_LE(far.y, gtk_widget_get_height(toplevel));
+
+    // Turned, the landscape screen fits as it is.
+    ASSERT_TRUE(host.rotate());
+    EXPECT_DOUBLE_EQ(host.drawingScale(), host.fittingScale({1024, 768}));
+    ASSERT_TRUE(viewtest::spinUntil([&] { return gtk_widget_get_width(host.contentWidget()) == 1024; }));
 }
 
 TEST_F(WindowHostTest, TheStatusBarStripShowsTheTimeAndTakesItsTaps) {

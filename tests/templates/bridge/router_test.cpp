@@ -419,11 +419,14 @@ TEST_F(RouterTest, ALinkToThePageOnTopIsRefused) {
     EXPECT_TRUE(ran.empty());
 }
 
-TEST_F(RouterTest, LoadsOfAScreenThatIsNotOnTopGoThroughUnchanged) {
+TEST_F(RouterTest, LoadsOfAScreenThatIsNotOnTopGoThroughUnchangedAndItsCommandsAreConsumed) {
     installStandIns();
     nav->pushViewController(std::make_shared<platform::ViewController>(), false);
-    EXPECT_TRUE(pageLoads("http://appsurl/alert?msg=hi"));
+    // A command let through would go to the network and replace the page with the error answer.
+    EXPECT_FALSE(pageLoads("http://appsurl/alert?msg=hi"));
+    EXPECT_FALSE(pageLoads("HTTP://AppsURL/finished"));
     EXPECT_TRUE(ran.empty());
+    EXPECT_TRUE(pageLoads("http://127.0.0.1:8089/6.0/other/page.html"));
 }
 
 TEST_F(RouterTest, PagesThatAreNotOursGetNoCommand) {

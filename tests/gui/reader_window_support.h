@@ -1,0 +1,179 @@
+#pragma once
+// The reader launched in a real window as the windowed run does, for the window tests: the launch
+// tests' process (throwaway home, bundle pointing at the sample server, singletons made afresh) on
+// GLib's loop, web views on WebKit, and the window the launch makes shown in GTK. Needs a display
+// (run under xvfb-run).
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "GtkWebView.h"
+#include "GtkWindowHost.h"
+#include "Screenshot.h"
+#include "WebMachinery.h"
+#include "appshell/ZVMainWindow.h"
+#include "appshell/launch/launch_fixture.h"
+#include "platform/CookieStore.h"
+#include "platform/URLCache.h"
+#include "platform/ui/NavigationController.h"
+#include "templates/ZVViewController.h"
+#include "view_support.h"
+#include "web_support.h"
+
+namespace readertest {
+
+using webtest::spinUntil;
+
+// The masthead's picture runs from dark blue at its top to a lighter blue at its bottom; the
+// style sheet's colour behind it is one flat blue.
+inline bool isMastheadBlue(unsigned c) {
+    const int r = (c >> 16) & 0xff, g = (c >> 8) & 0xff, b = c & 0xff;
+    return b > r + 30 && b > g && r < 90 && b < 170;
+}
+
+// The launch tests' process (throwaway home, bundle pointing at the sample server, singletons
+// made afresh), on GLib's loop as the windowed run has it, with the window shown in GTK.
+class ReaderWindowTest : public LaunchTest {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(webtest::displayReady()) << "no display: run under xvfb-run (xvfb-run -a test_gui)";
+        LaunchTest::SetUp();
+        previousCache_ = URLCache::sharedURLCache();
+    }
+
+    void TearDown() override {
+        endProcess();
+        LaunchTest::TearDown();
+        platform::WebView::setFactory(nullptr);
+        URLCache::setSharedURLCache(previousCache_);
+        platform::MainLoop::setMain(nullptr);
+    }
+
+    void newWindowedProcess(platform::NetworkStatus reachability = platform::ReachableViaWiFiNetwork) {
+        endProcess();
+        newProcess();
+        platform::MainLoop::setMain(std::make_shared<platform::GLibMainLoop>());
+        platform::CookieStore::resetSharedStoreForTesting();
+        platform::Reachability::setForcedStatus(reachability);
+    }
+
+    // What the windowed run does: the web machinery, web views on WebKit, the launch, and the
+    // window the launch makes shown in GTK.
+    void launchInWindow() {
+        auto error = gui::installWebMachinery();
+        ASSERT_FALSE(error) << error->localizedDescription();
+        platform::WebView::setFactory([](const platform::Rect& frame) -> std::shared_ptr<platform::WebView> {
+            return std::make_shared<gui::GtkWebView>(frame);
+        });
+        auto& application = platform::Application::shared();
+        application.setDelegate(Zelvo_IPadAppDelegate::sharedPointer());
+        application.finishLaunching(platform::Json::object());
+        ASSERT_TRUE(spinUntil([this] { return delegate().window() != nullptr; }, 10));
+        host_ = std::make_unique<gui::GtkWindowHost>(delegate().window(), "home window test");
+        host_->show();
+    }
+
+    // The home page pushed into the window and its page painted.
+    bool waitForHomePage(double seconds = 60) {
+        if (!spinUntil([this] { return delegate().isViewAddedToWindow(); }, seconds)) return false;
+        return spinUntil([this] { return homeWebView() && !homeWebView()->isLoading(); }, 20);
+    }
+
+    gui::GtkWebView* homeWebView() {
+        auto nav = delegate().navController();
+        auto* top = nav ? dynamic_cast<ZVViewController*>(nav->topViewController()) : nullptr;
+        return top ? dynamic_cast<gui::GtkWebView*>(top->currentPageWebView()) : nullptr;
+    }
+
+    // The page's answer to a script run without holding the page's bridge loads (the
+    // asynchronous call), so that polling the page leaves its commands free to go.
+    std::string pageValue(const std::string& text) {
+        auto* web = homeWebView();
+        if (!web) return "";
+        auto answer = std::make_shared<std::optional<std::string>>();
+        web->evaluateJavaScript(text, [answer](const std::string& result, const std::optional<platform::Error>&) {
+            *answer = result;
+        });
+        spinUntil([answer] { return answer->has_value(); }, 10);
+        return answer->value_or("");
+    }
+
+    std::string script(const std::string& text) { return homeWebView()->stringByEvaluatingJavaScript(text); }
+
+    // Every image of the page has arrived and decoded (from the network or the local cache).
+    bool allImagesShown() {
+        return script("(function(){var a=Array.from(document.images);"
+                      "return a.length>0&&a.every(function(i){return i.complete&&i.naturalWidth>0;});})()") == "true";
+    }
+
+    // A picture of the home page's web view; checks that it is the home template, drawn with its
+    // style sheet, its masthead image and the category pictures.
+    void expectHomePageDrawn(const std::string& name) {
+        const std::string path = std::string(ZV_BINARY_DIR) + "/" + name;
+        // Images decode and paint a moment after the load has finished.
+        ASSERT_TRUE(spinUntil([this] { return allImagesShown(); }, 20)) << "images of the home page are missing";
+        // The window mirrors the screens on a later loop turn and the engine paints a moment after
+        // the page is complete: pictures are taken until the page shows in its place (or 10 s
+        // pass), and the last one is judged.
+        int left = 0, top0 = 0, width = 0, height = 0;
+        std::optional<viewtest::Picture> picture;
+        spinUntil(
+            [&] {
+                host_->sync();
+                graphene_rect_t bounds;
+                if (!gtk_widget_compute_bounds(homeWebView()->widget(), host_->contentWidget(), &bounds)) return false;
+                left = static_cast<int>(bounds.origin.x);
+                top0 = static_cast<int>(bounds.origin.y);
+                width = static_cast<int>(bounds.size.width);
+                height = static_cast<int>(bounds.size.height);
+                // Only a window that has drawn frames with the page mapped in it is pictured (a
+                // picture of a window that draws nothing fails).
+                if (width <= 200 || height <= 200 || !gtk_widget_get_mapped(homeWebView()->widget()) ||
+                    !gui::waitForFrames(host_->contentWidget(), 2, 2) || host_->saveScreenshot(path)) {
+                    return false;
+                }
+                picture = viewtest::Picture::load(path);
+                return picture && picture->at(left + width - 30, top0 + 3) != 0xffffffu;
+            },
+            10);
+        ASSERT_GT(width, 200);
+        ASSERT_GT(height, 200);
+        ASSERT_TRUE(picture) << "no picture of the window";
+        // The masthead (48 px, by the style sheet) in its picture's blues, darker at the top.
+        const unsigned top = picture->at(left + width - 30, top0 + 3);
+        const unsigned bottom = picture->at(left + width - 30, top0 + 44);
+        EXPECT_TRUE(isMastheadBlue(top)) << std::hex << top;
+        EXPECT_TRUE(isMastheadBlue(bottom)) << std::hex << bottom;
+        EXPECT_GT(bottom & 0xff, (top & 0xff) + 20) << "no masthead picture: " << std::hex << top << " " << bottom;
+        // The page's background colour between the cards, and white cards on it.
+        const platform::Rect below(left, top0 + 60, width, height - 60);
+        EXPECT_GT(picture->count(below, 0xf1efe8, 6), 500) << "the style sheet's page colour is missing";
+        EXPECT_GT(picture->count(below, 0xffffff, 2), 500) << "no cards";
+        EXPECT_EQ(script("document.querySelectorAll('#categories .card').length"), "4");
+        // Each card's picture painted: a missing one leaves its frame white (with a small broken-
+        // picture sign in the middle), where every picture is coloured from its top edge down.
+        const std::string boxes = script(
+            "JSON.stringify(Array.from(document.querySelectorAll('#categories .card img')).map(function(i){"
+            "var r=i.getBoundingClientRect();return [Math.round(r.left),Math.round(r.top),Math.round(r.width)];}))");
+        const auto cards = platform::parseJson(boxes);
+        ASSERT_TRUE(cards && cards->is_array() && cards->size() == 4) << boxes;
+        for (const auto& card : *cards) {
+            const int x = left + card[0].get<int>(), y = top0 + card[1].get<int>(), w = card[2].get<int>();
+            const platform::Rect band(x + 10, y + 6, w - 20, 12);
+            EXPECT_LT(picture->count(band, 0xffffff, 12), 20) << "a category picture is missing at " << card.dump();
+        }
+    }
+
+    void endProcess() {
+        host_.reset();
+        gui::uninstallWebMachinery();
+    }
+
+    std::shared_ptr<URLCache> previousCache_;
+    std::unique_ptr<gui::GtkWindowHost> host_;
+};
+
+}  // namespace readertest
