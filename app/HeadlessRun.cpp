@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -159,22 +160,85 @@ void countCategories(const platform::Json& categories, CacheCounts& counts) {
     }
 }
 
-CacheCounts countCache() {
-    CacheCounts counts;
+// Templates in the content model's store (single kinds count one, listed kinds one per entry).
+size_t templatesInStore() {
+    size_t count = 0;
+    const platform::Json store = ZVDataSourceManager::sharedInstance().templateDictionary();
+    for (const auto& value : store) count += value.is_array() ? value.size() : (value.is_string() ? 1 : 0);
+    return count;
+}
+
+// The articles a category keeps on disk beside the stored content (one file per category id).
+size_t articlesInCategoryFile(const platform::Json& category) {
+    const std::string id = platform::textForKey(category, "cid");
+    const auto path = id.empty() ? std::nullopt : platform::safeJoin(ZVCache::sharedCache().getJSONDataStoredPathBase(), id);
+    const auto text = path ? platform::readFile(*path) : std::nullopt;
+    const auto stored = text ? platform::parseJson(*text) : std::nullopt;
+    if (!stored || !stored->is_object() || !stored->contains(id) || !(*stored)[id].is_array()) return 0;
+    return (*stored)[id].size();
+}
+
+// Categories and articles of the content stored on disk.
+void countStoredContent(CacheCounts& counts) {
+    const auto text = ZVCache::sharedCache().stringForPath(kJsonStoredPath, ZVCacheDirectoryJSONData);
+    const auto stored = text ? platform::parseJson(*text) : std::nullopt;
+    if (!stored) return;
+    countCategories(*stored, counts);
+    // Categories whose articles were kept in a file of their own.
+    std::function<void(const platform::Json&)> topUp = [&](const platform::Json& categories) {
+        if (!categories.is_array()) return;
+        for (const auto& category : categories) {
+            if (!category.is_object()) continue;
+            const std::string id = platform::textForKey(category, "cid");
+            if (!(category.contains(id) && category[id].is_array())) {
+                if (const size_t articles = articlesInCategoryFile(category)) {
+                    ++counts.categoriesWithArticles;
+                    counts.articles += articles;
+                }
+            }
+            if (category.contains("subcats")) topUp(category["subcats"]);
+        }
+    };
+    topUp(*stored);
+}
+
+// The template and image files of the cache. Templates sit in one folder per page kind; the name
+// lists beside those folders.
+void countTemplateAndImageFiles(CacheCounts& counts) {
     auto& cache = ZVCache::sharedCache();
-    // Templates sit in one folder per page kind; the name lists beside those folders.
     if (const auto templates = cache.cachePathForType(ZVCacheDirectoryTemplates))
         counts.templates = countFiles(*templates, 1, false);
     counts.images = countFiles(cache.getServerPath(), 0, true);
+}
+
+// The categories and articles the content model holds.
+CacheCounts countHeld() {
+    CacheCounts held;
     ZVDataSourceManager::sharedInstance().readDataSource(
-        [&](const platform::Json& categories) { countCategories(categories, counts); });
+        [&](const platform::Json& categories) { countCategories(categories, held); });
+    return held;
+}
+
+// What is on disk; what the launch holds beyond it was not stored.
+CacheCounts countCache() {
+    CacheCounts counts;
+    countTemplateAndImageFiles(counts);
+    countStoredContent(counts);
+    const CacheCounts held = countHeld();
+    const auto missing = [](size_t inLaunch, size_t onDisk) { return inLaunch > onDisk ? inLaunch - onDisk : 0; };
+    counts.templatesNotStored = missing(templatesInStore(), counts.templates);
+    counts.categoriesNotStored = missing(held.categories, counts.categories);
+    counts.articlesNotStored = missing(held.articles, counts.articles);
     return counts;
 }
 
 // What the launch has reached, as one reading of the progress line.
 ProgressReading sampleLaunch() {
     auto& delegate = Zelvo_IPadAppDelegate::sharedInstance();
-    const CacheCounts counts = countCache();
+    // The progress follows the launch: templates as the cache files them, content as the model
+    // takes it (reading the stored content again five times a second would cost too much).
+    CacheCounts counts = countHeld();
+    countTemplateAndImageFiles(counts);
     ProgressReading reading;
     const int templatesInFlight = ZVDataSource::sharedInstance().noOfTemplatesDownloaded();
     reading.templatesDone = static_cast<int>(counts.templates);
@@ -274,12 +338,27 @@ std::string homePageHTML() {
 
 }  // namespace
 
+namespace {
+
+std::string notStoredText(const CacheCounts& counts) {
+    std::string parts;
+    const auto add = [&](size_t count, const char* what) {
+        if (count) parts += (parts.empty() ? "" : ", ") + std::to_string(count) + " " + what;
+    };
+    add(counts.templatesNotStored, "templates");
+    add(counts.categoriesNotStored, "categories");
+    add(counts.articlesNotStored, "articles");
+    return parts.empty() ? std::string() : "; writing to the cache failed: " + parts + " not stored";
+}
+
+}  // namespace
+
 std::string summaryLine(const CacheCounts& counts, double secondsToHomePage) {
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%.1f", secondsToHomePage);
     return "summary: " + std::to_string(counts.templates) + " templates, " + std::to_string(counts.categories) +
            " categories, " + std::to_string(counts.articles) + " articles, " + std::to_string(counts.images) +
-           " images cached; home page in " + seconds + " s";
+           " images cached; home page in " + seconds + " s" + notStoredText(counts);
 }
 
 int runHeadless(const Options& options) {

@@ -23,13 +23,17 @@ struct LaunchOutcome {
     std::string reason;
 };
 
-// What the cache and the content model hold.
+// What the cache holds on disk, and what the launch had that never reached it.
 struct CacheCounts {
     size_t templates = 0;
     size_t categories = 0;
     size_t categoriesWithArticles = 0;
     size_t articles = 0;
     size_t images = 0;
+    // Held by the content model but not on disk: writing to the cache failed.
+    size_t templatesNotStored = 0;
+    size_t categoriesNotStored = 0;
+    size_t articlesNotStored = 0;
 };
 
 inline std::string exitReasonName(HeadlessExit code) {
@@ -45,7 +49,9 @@ inline std::string exitReasonName(HeadlessExit code) {
     }
     return "failed";
 }
-// "summary: 12 templates, 8 categories, 40 articles, 25 images cached; home page in 2.3 s"
+// "summary: 12 templates, 8 categories, 40 articles, 25 images cached; home page in 2.3 s", and
+// when something was not stored: "; writing to the cache failed: 3 templates, 8 categories, 40
+// articles not stored"
 std::string summaryLine(const CacheCounts& counts, double secondsToHomePage);
 
 }  // namespace app

@@ -166,8 +166,9 @@ void Zelvo_IPadAppDelegate::pushHomePageToWindow() {
         setIsViewAddedToWindow(true);
         if (!isTemplateAttributesGetDownloaded()) {
             ZVLog("[RESOURCE_BG_CACHE] About to begin downloading in background");
+            // The offline start stays as it was: the cached resources are replaced only once a
+            // new design's resources have all arrived, so the cache stays complete meanwhile.
             platform::DispatchQueue::global().async([self = sharedPointer()] { self->cacheTemplateIcons(); });
-            setNeedToShowCancelButtonOnNetworkError(false);
         }
         if (const auto settings = ZVAppSettingsManager::sharedInstance().appSettingsDict();
             settings && settings->is_object() && platform::textForKey(*settings, "backupArticlePage") == "true")

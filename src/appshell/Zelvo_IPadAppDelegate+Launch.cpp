@@ -46,7 +46,9 @@
 #include "platform/UserDefaults.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/WebView.h"
+#include "core/ZVCacheSupport.h"
 #include "templates/ZVBridgeRouteTable.h"
+#include "templates/ZVScreenServices.h"
 #include "templates/ZVViewController.h"
 
 #include <cstdlib>
@@ -133,6 +135,24 @@ void pushRefreshedHomePage(Zelvo_IPadAppDelegate& app) {
     app.setTempViewController(nullptr);
 }
 
+// What the content model and the cache ask of the shell and the screens.
+void installModelHooks() {
+    // A reload of the templates from disk takes the favourites and sections templates as well.
+    ZVDataSourceManager::sharedInstance().setSingleTemplateLoader([](int type) {
+        auto& delegate = Zelvo_IPadAppDelegate::sharedInstance();
+        if (!delegate.isTemplateAvailableInCacheForType(type)) return;
+        const auto html = delegate.getTemplateForType(type);
+        if (!html || html->empty()) return;
+        delegate.setTemplateToDataSource(*html, type);
+        if (type == 5)
+            ZVDataSourceManager::sharedInstance().setFavoritesTemplateAttribute(delegate.getPageControllerInfoFromContent(*html));
+    });
+    // A category whose content has arrived is checked by the template screen on top.
+    zvcache::setTopScreenCategoryCheck([](const std::string& categoryId) {
+        if (auto top = zvscreens::topMostZVViewController()) top->checkCatData(top.get(), categoryId);
+    });
+}
+
 }  // namespace
 
 // ---- Entry ----------------------------------------------------------------------------------------
@@ -182,6 +202,7 @@ void Zelvo_IPadAppDelegate::installLaunchHooks() {
     ZVCategoryDownloaderCalls::install(categories);
 
     ZLSplashViewController::setLaunchStepsReceiver(nullptr);
+    installModelHooks();
 }
 
 bool Zelvo_IPadAppDelegate::didFinishLaunchingWithOptions(platform::Application& app, const platform::Json& options) {

@@ -168,6 +168,10 @@ void Zelvo_IPadAppDelegate::templateAttributeAnswered(ZVTemplateAttributeDownloa
     }
 
     auto& defaults = platform::UserDefaults::standardUserDefaults();
+    if (failures.empty() && !ZVCache::sharedCache().finishTemplateResourceUpdate()) {
+        failures.push_back("the new design's resources could not replace the previous ones");
+        ZVLog("[APP_STATE] the new design's resources stay staged for the next caching run");
+    }
     if (failures.empty()) {
         ZVDataSourceManager::sharedInstance().reloadTemplateDataSourceFromDisk();
         setNeedToShowCancelButtonOnNetworkError(true);

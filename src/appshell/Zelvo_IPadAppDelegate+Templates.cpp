@@ -137,6 +137,36 @@ void setPageControlSettings(int type, const Json& pageControl, const std::string
     }
 }
 
+// An all-templates entry with a name and a text body.
+bool hasBody(const std::string& name, const Json& body) {
+    return !name.empty() && body.is_string() && !body.get_ref<const std::string&>().empty();
+}
+
+// The text the cache keeps for an all-templates entry: the "default" of an unknown kind as it
+// came, the others inside the answer's header and footer.
+std::string storedTemplateText(int type, const std::string& name, const std::string& text, const std::string& header,
+                               const std::string& footer) {
+    return (type == kOther && name == "default") ? text : header + text + footer;
+}
+
+// Whether every usable template of an all-templates answer is on disk as the answer gives it.
+bool isDesignStored(const Json& answer) {
+    const Json* templates = platform::objectForKey(answer, "templates");
+    if (!templates || !templates->is_object()) return true;
+    const std::string header = platform::textForKey(answer, "header");
+    const std::string footer = platform::textForKey(answer, "footer");
+    for (const auto& [key, value] : templates->items()) {
+        if (!value.is_object()) continue;
+        const int type = ZVUtilities::getTemplateTypeForKeyString(key);
+        for (const auto& [name, body] : value.items()) {
+            if (!hasBody(name, body) || !ZVAllTemplateDownloader::isPlainTemplateName(name)) continue;
+            const std::string expected = storedTemplateText(type, name, body.get_ref<const std::string&>(), header, footer);
+            if (cache().getTemplateDataOfName(name, type) != expected) return false;
+        }
+    }
+    return true;
+}
+
 bool isNonEmpty(const std::optional<Json>& value) { return value && !value->is_null() && !value->empty(); }
 
 // The launch's ads step: the ads JSON is fetched when the cache status marks ads updated or none
@@ -193,7 +223,8 @@ void Zelvo_IPadAppDelegate::requstCategoryData() {
     for (const auto& chain : chains) {
         const std::string& namesFile = *listedKind(chain.type)->namesFile;
         const bool firstLaunch = ZVUtilities::isFirstLaunchOfApp();
-        if (!isTemplateAvailableInCacheForType(chain.type) && !firstLaunch) {
+        // A new design on the server replaces the cached one: its names and templates are asked for.
+        if ((!isTemplateAvailableInCacheForType(chain.type) || model().isTemplatesDataUpdated()) && !firstLaunch) {
             (this->*chain.names)();
             setDownloadInProgress(true);
             continue;
@@ -238,7 +269,8 @@ namespace {
 void loadSingleKind(Zelvo_IPadAppDelegate& app, int type, void (Zelvo_IPadAppDelegate::*request)()) {
     const bool mayRequest = !settings().isGetAllActiveTemplatesEnabled() && app.needToGetAllTemplate();
     std::optional<std::string> html;
-    if (app.isTemplateAvailableInCacheForType(type)) {
+    const bool replaced = mayRequest && !ZVUtilities::isFirstLaunchOfApp() && model().isTemplatesDataUpdated();
+    if (app.isTemplateAvailableInCacheForType(type) && !replaced) {
         html = app.getTemplateForType(type);
     } else if (mayRequest && type == kSections && ZVUtilities::isFirstLaunchOfApp() &&
                app.isSectionTemplateAvailableFromBundle()) {
@@ -268,6 +300,8 @@ bool Zelvo_IPadAppDelegate::needToFetchAllTemplate() {
 
 void Zelvo_IPadAppDelegate::getAllTemplates() {
     ZVUtilities::deletePhotoCaptionHTML();
+    // Until the answer's design is stored, the stored status does not claim it.
+    model().holdBackDesignTimeStamp();
     const bool preview = ZVUtilities::isPreviewLaunch() || ZVUtilities::isPreviewMacroEnabled();
     ZVDataSource::sharedInstance().getAllTemplateForURL(endpoints().allActiveTemplates(preview), sharedPointer());
 }
@@ -350,6 +384,27 @@ void Zelvo_IPadAppDelegate::requestArticleTemplate() {
 
 // ---- Answers -------------------------------------------------------------------------------------
 
+namespace {
+
+// A template of the per-kind chains is kept on disk as the all-templates answers are, so later
+// launches (offline ones too) take it from the cache. A single-kind template (search, favourites,
+// sections) comes without a name: it is kept under its kind's listed name, or "<kind>.html" with
+// a names list of its own.
+void keepOnDisk(Zelvo_IPadAppDelegate& app, int type, const std::string& templateName, const std::string& html) {
+    std::string name = templateName;
+    const bool single = name.empty();
+    if (single) {
+        if (type != kSearch && type != kFavorites && type != kSections) return;
+        const auto listed = ZVUtilities::getTemplateNameForType(type);
+        name = listed && !ZVUtilities::isFirstLaunchOfApp() ? *listed : ZVUtilities::getFolderNameForType(type).value_or("") + ".html";
+    }
+    if (!acceptName(name, "a template answer")) return;
+    if (!cache().storeTemplateOfType(type, name, html)) return;
+    if (single) app.writeTemplateNames(Json::array({name}), type);
+}
+
+}  // namespace
+
 void Zelvo_IPadAppDelegate::dataDownloadDidFinish(ZVDataDownloader& download) {
     // A failed names request ends here: the cached list and templates stay.
     if (download.error()) return;
@@ -402,6 +457,7 @@ void Zelvo_IPadAppDelegate::templateDidFinish(ZVTemplateDownloader& download) {
         const std::optional<std::string> name =
             download.templateName.empty() ? std::nullopt : std::optional<std::string>(download.templateName);
         setTemplateToDataSource(html, type, name);
+        keepOnDisk(*this, type, download.templateName, html);
         if (type == kDynamicToolbars) {
             ++mNoOfToolBarsDownloaded;
             updateDynamicToolbarDownloadCount();
@@ -452,14 +508,17 @@ void Zelvo_IPadAppDelegate::allTemplateDownloadDidFinish(ZVAllTemplateDownloader
                 if (std::dynamic_pointer_cast<ZVCustomWebPage>(subview)) pages.push_back(subview);
             for (const auto& page : pages) page->removeFromSuperview();
         }
-        setShouldDeleteTemplateResources(true);
-        cache().deleteAllTheTemplateFiles();
-        setShouldDeleteTemplateResources(false);
+        // The cached resources stay in use until the new design's resources have all arrived.
+        cache().beginTemplateResourceUpdate();
     }
     ZVLog(" -- ** Starting Preloading some important resources ** --");
     ZVLog(" -- ** Verifying Preloaded important resources ** --");
     ZVLog(" -- ** Completed Preloading important resources ** --");
     recievedAllTemplateInfo(*download.dataSource, true);
+    if (isDesignStored(*download.dataSource))
+        model().commitDesignTimeStamp();
+    else
+        ZVLog("[TEMPLATE_STATE] the new design could not be stored in full; the next launch asks for it again");
     launchFlags(*this)->templatesReady = 1;
     loadGenericHomePageIfNotLoaded();
     if (bgFetch()) ZVAppDelegateCalls::callBgFetchComplete();
@@ -488,8 +547,7 @@ void Zelvo_IPadAppDelegate::recievedAllTemplateInfo(const Json& answer, bool nee
             // Entries that cannot be stored are left out of the count, so a toolbar that will
             // never arrive is not waited for.
             auto usable = [](const std::string& name, const Json& body) {
-                return !name.empty() && body.is_string() && !body.get_ref<const std::string&>().empty() &&
-                       acceptName(name, "the all templates answer");
+                return hasBody(name, body) && acceptName(name, "the all templates answer");
             };
             if (type == kDynamicToolbars) {
                 int count = 0;
@@ -505,7 +563,7 @@ void Zelvo_IPadAppDelegate::recievedAllTemplateInfo(const Json& answer, bool nee
                 names.push_back(name);
                 const std::string& text = body.get_ref<const std::string&>();
                 const std::string full = header + text + footer;
-                const std::string stored = (type == kOther && name == "default") ? text : full;
+                const std::string stored = storedTemplateText(type, name, text, header, footer);
                 if (!bgFetch()) {
                     if (type == kOther)
                         setTemplateToDataSource(stored, key, name);

@@ -155,15 +155,12 @@ bool ZVCache::removeFileFromThePath(const OptText& url, const std::string& field
     for (const char* own : appImages)
         if (url->find(own) != std::string::npos) return false;
     ZVLog("The Deleted Path is %s ------ > %s", url->c_str(), fieldName.c_str());
-    std::string folder = kImageCacheFolder;
-    std::string fileName = lastComponent(*url);
-    if (fieldName == "category_image_url" || fieldName == "image_url" || fieldName == "item_description" ||
-        fieldName == "desc") {
-        folder = kSplashImageFolder;
-    } else if (fieldName == "photoviewer") {
-        fileName = keyForURL(*url);
-    }
-    auto path = platform::safeJoin(joinPath(getServerPath(), folder), fileName);
+    // Found where the images were stored: the pictures of categories and article lists by their
+    // file name, every other image (photo viewers, the links of image details) in the image cache
+    // under its URL's MD5.
+    const bool splash = fieldName == "category_image_url" || fieldName == "image_url" || fieldName == "item_description" ||
+                        fieldName == "desc";
+    auto path = getLocalPathOfImage(url, splash ? ZVCacheImageSplash : ZVCacheImageURLCache);
     if (!path || !platform::fileExists(*path)) return false;
     return removeIfPresent(*path);
 }

@@ -7,6 +7,8 @@
 #include "core/ZVUtilities.h"
 #include "platform/NotificationCenter.h"
 
+#include <mutex>
+
 namespace zvcache {
 
 void setRefreshInProgress(bool inProgress) { ZVUtilities::getAppDelegate().setRefreshInProgress(inProgress); }
@@ -19,9 +21,25 @@ bool isBackgroundFetch() { return ZVUtilities::getAppDelegate().bgFetch(); }
 
 void postNotification(const std::string& name) { platform::NotificationCenter::defaultCenter().postNotificationName(name); }
 
-void checkCatDataOnTopScreen(const std::string& /*categoryId*/) {
-    // FIXME: ask the top template screen of the delegate's navigation controller, once that
-    // controller's class is in the tree; until then there is no screen to ask.
+namespace {
+
+std::mutex gTopScreenCheckMutex;
+std::function<void(const std::string&)> gTopScreenCheck;
+
+}  // namespace
+
+void setTopScreenCategoryCheck(std::function<void(const std::string& categoryId)> check) {
+    std::lock_guard<std::mutex> lock(gTopScreenCheckMutex);
+    gTopScreenCheck = std::move(check);
+}
+
+void checkCatDataOnTopScreen(const std::string& categoryId) {
+    std::function<void(const std::string&)> check;
+    {
+        std::lock_guard<std::mutex> lock(gTopScreenCheckMutex);
+        check = gTopScreenCheck;
+    }
+    if (check) check(categoryId);
 }
 
 }  // namespace zvcache

@@ -246,14 +246,32 @@ bool ZVCache::storeDataOfTemplateAttributeTypeForKey(const std::string& data, in
 
 // ---- Clearing the resource folder ----------------------------------------------------------------
 
+namespace {
+
+// What a clearing of the resource folder leaves: the system folder, and the templates when asked.
+bool keptByClearing(const std::string& relative, bool keepTemplates) {
+    return relative.find("system") != std::string::npos ||
+           (keepTemplates && relative.find(kTemplateDirectory) != std::string::npos);
+}
+
+// The regular files below `folder`, relative to it.
+std::vector<std::string> filesBelow(const fs::path& folder, bool* complete) {
+    std::vector<std::string> files;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec))
+        if (it->is_regular_file(ec)) files.push_back(fs::relative(it->path(), folder).string());
+    if (complete) *complete = !ec;
+    return files;
+}
+
+}  // namespace
+
 bool ZVCache::clearResourceFolder(bool keepTemplates) {
     const fs::path folder = joinPath(liveRoot(), kResourceFolderName);
     std::error_code ec;
     if (!fs::is_directory(folder, ec)) return true;
-    auto kept = [&](const std::string& relative) {
-        return relative.find("system") != std::string::npos ||
-               (keepTemplates && relative.find(kTemplateDirectory) != std::string::npos);
-    };
+    auto kept = [&](const std::string& relative) { return keptByClearing(relative, keepTemplates); };
     // Files first, then the folders that are left empty: a removed folder never takes a kept
     // entry below it along.
     std::vector<fs::path> files, folders;
@@ -299,4 +317,56 @@ bool ZVCache::forceDeleteAllTheTemplateFiles() {
     zvcache::setNeedToGetAllTemplate(true);
     afterTemplatesDeleted();
     return ok;
+}
+
+// ---- Replacing the resources of a new design -----------------------------------------------------
+
+std::string ZVCache::templateResourceStagingFolder() const { return joinPath(getRootPath(), kResourceFolderName + ".new"); }
+
+bool ZVCache::isTemplateResourceUpdatePending() const {
+    std::error_code ec;
+    return fs::is_directory(templateResourceStagingFolder(), ec);
+}
+
+bool ZVCache::beginTemplateResourceUpdate() {
+    const std::string staging = templateResourceStagingFolder();
+    std::string error;
+    const bool ok = removeIfPresent(staging) && platform::createDirectories(staging, &error);
+    if (!ok) ZVLog("[CACHE] the staging folder of the new design's resources could not be made: %s", error.c_str());
+    afterTemplatesDeleted();
+    return ok;
+}
+
+std::optional<std::string> ZVCache::stagedResourcePath(const std::string& livePath) const {
+    if (!isTemplateResourceUpdatePending()) return std::nullopt;
+    const std::string live = joinPath(getRootPath(), kResourceFolderName) + "/";
+    if (livePath.rfind(live, 0) != 0) return std::nullopt;
+    return platform::safeJoin(templateResourceStagingFolder(), livePath.substr(live.size()));
+}
+
+bool ZVCache::finishTemplateResourceUpdate() {
+    if (!isTemplateResourceUpdatePending()) return true;
+    const fs::path staging = templateResourceStagingFolder();
+    const fs::path live = joinPath(getRootPath(), kResourceFolderName);
+    bool ok = true;
+    const std::vector<std::string> staged = filesBelow(staging, &ok);
+    // Each rename replaces one live file in one step: no page ever finds a resource missing.
+    for (const auto& relative : staged) {
+        std::error_code ec;
+        const fs::path target = live / relative;
+        fs::create_directories(target.parent_path(), ec);
+        fs::rename(staging / relative, target, ec);
+        if (ec) {
+            ZVLog("[CACHE] staged resource %s not moved into place: %s", relative.c_str(), ec.message().c_str());
+            ok = false;
+        }
+    }
+    if (!ok) return false;
+    for (const auto& relative : filesBelow(live, nullptr)) {
+        if (keptByClearing(relative, true) || std::find(staged.begin(), staged.end(), relative) != staged.end()) continue;
+        removeIfPresent((live / relative).string());
+    }
+    removeIfPresent(staging.string());
+    ZVLog("[CACHE] the new design's resources replace the previous ones (%zu files)", staged.size());
+    return true;
 }

@@ -203,6 +203,21 @@ public:
     bool deleteAllTheTemplateFiles();
     bool forceDeleteAllTheTemplateFiles();
 
+    // A new design's resources are fetched beside the live ones and replace them only once all
+    // have arrived, so a failed download never leaves the cached pages without their style
+    // sheets, scripts or pictures. Begin opens an empty staging folder (a newer design drops what
+    // an older one staged) and marks the template resources as not downloaded; while it is open
+    // the resource caching writes there and counts only what is there; finish moves every staged
+    // file over its live one, then removes the live resources the new design no longer uses (the
+    // system folder and the templates stay), and closes the staging folder. A finish that cannot
+    // move everything keeps the staging folder for the next run.
+    bool beginTemplateResourceUpdate();
+    bool isTemplateResourceUpdatePending() const;
+    bool finishTemplateResourceUpdate();
+    // Where a resource whose live place is `livePath` is written while an update is pending;
+    // nothing when no update is pending or the path is not in the resource folder.
+    OptText stagedResourcePath(const std::string& livePath) const;
+
 private:
     std::pair<std::string, std::string> backupPair(const std::string& folder) const;
     bool backUp(const std::string& folder, const char* what) const;
@@ -211,5 +226,6 @@ private:
     std::string liveServerPath() const;
     OptText attributeRulePath(const std::string& path) const;
     bool clearResourceFolder(bool keepTemplates);
+    std::string templateResourceStagingFolder() const;
     void afterTemplatesDeleted();
 };

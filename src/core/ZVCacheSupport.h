@@ -1,6 +1,7 @@
 #pragma once
 // Small helpers shared by the cache's sources (not part of the cache's interface).
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -40,8 +41,10 @@ void postNotification(const std::string& name);
 
 namespace zvcache {
 // Lets the template screen on top of the navigation stack check a category whose content has
-// been downloaded; nothing when no such screen is shown (main thread only).
+// been downloaded; nothing when no such screen is shown (main thread only). The core knows no
+// screens: the shell installs the call that reaches the top template screen (nullptr removes it).
 void checkCatDataOnTopScreen(const std::string& categoryId);
+void setTopScreenCategoryCheck(std::function<void(const std::string& categoryId)> check);
 }  // namespace zvcache
 
 namespace zvcache {

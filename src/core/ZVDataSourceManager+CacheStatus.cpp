@@ -19,6 +19,7 @@ using platform::Json;
 namespace {
 
 const std::string kOldTimeStamp = "old_timeStamp";
+const std::string kNewTimeStamp = "new_timeStamp";
 
 bool hasTab(const Json& entry, const std::string& tab) {
     const Json* value = platform::objectForKey(entry, "tab");
@@ -198,23 +199,27 @@ std::optional<std::string> ZVDataSourceManager::getCacheStatusDelta() const {
 
 // ---- Take-over -----------------------------------------------------------------------------------
 
-bool ZVDataSourceManager::takeOverTimeStamp(const std::string& tab) {
+bool ZVDataSourceManager::writeStampIntoStoredStatus(const std::string& fileName, const std::string& tab,
+                                                     const std::optional<Json>& stamp) {
     auto& cache = ZVCache::sharedCache();
-    auto status = ZVUtilities::objectFromString(cache.getCachedObjectForPath(kOldTimeStamp));
+    auto status = ZVUtilities::objectFromString(cache.getCachedObjectForPath(fileName));
     Json* list = status && status->is_object() ? platform::objectForKey(*status, "cache") : nullptr;
     if (!list || !list->is_array()) {
         // Writing back what could not be read would leave an unusable file: keep the old one.
-        ZVLog("[CACHE_STATUS] previous status unreadable; tab %s not taken over", tab.c_str());
+        ZVLog("[CACHE_STATUS] stored status %s unreadable; tab %s not rewritten", fileName.c_str(), tab.c_str());
         return false;
     }
-    auto current = stampForTab(cacheStatus(), tab);
     for (auto& entry : *list) {
         if (!hasTab(entry, tab)) continue;
-        if (current) entry["updated_datetime"] = *current;
+        if (stamp) entry["updated_datetime"] = *stamp;
         else if (entry.is_object()) entry.erase("updated_datetime");
         break;
     }
-    return cache.writeCacheToDiskForObj(platform::toJsonText(*status), kOldTimeStamp);
+    return cache.writeCacheToDiskForObj(platform::toJsonText(*status), fileName);
+}
+
+bool ZVDataSourceManager::takeOverTimeStamp(const std::string& tab) {
+    return writeStampIntoStoredStatus(kOldTimeStamp, tab, stampForTab(cacheStatus(), tab));
 }
 
 bool ZVDataSourceManager::resetDesignUpdateTimeStamp() { return takeOverTimeStamp("4"); }
@@ -224,6 +229,16 @@ bool ZVDataSourceManager::resetForceDesignTimeStamp() {
     defaults.setBool(false, "forceDesignPending");
     defaults.synchronize();
     return takeOverTimeStamp("0");
+}
+
+bool ZVDataSourceManager::holdBackDesignTimeStamp() {
+    if (!isTemplatesDataUpdated()) return true;
+    ZVLog("[CACHE_STATUS] design update announced; its stamp is kept back until the design is stored");
+    return writeStampIntoStoredStatus(kNewTimeStamp, "4", stampForTab(previousStatus(), "4"));
+}
+
+bool ZVDataSourceManager::commitDesignTimeStamp() {
+    return writeStampIntoStoredStatus(kNewTimeStamp, "4", stampForTab(cacheStatus(), "4"));
 }
 
 // ---- Stamps as dates ------------------------------------------------------------------------------

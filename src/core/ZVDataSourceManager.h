@@ -198,6 +198,13 @@ public:
     // status was rewritten (nothing is written when it cannot be read).
     bool resetDesignUpdateTimeStamp();
     bool resetForceDesignTimeStamp();
+    // The design a status announces counts as taken only once it is stored. While its download
+    // runs, the stored latest status keeps the previous design stamp (hold back), so a launch that
+    // loses the design (a failed or malformed answer, a stop half-way) still finds it updated next
+    // time; once the design is stored its stamp goes in (commit). Hold back writes nothing when no
+    // design update is announced. Both answer whether the stored status was rewritten.
+    bool holdBackDesignTimeStamp();
+    bool commitDesignTimeStamp();
 
     // Cache-status stamps as dates: "yyyy-MM-dd HH:mm:ss" on the 24-hour clock, in GMT both ways
     // (an afternoon stamp reads; a 12-hour pattern would refuse it). nullopt for a text that does
@@ -229,6 +236,8 @@ private:
     std::optional<Json> settingsListLocked(int type) const;
     void appendSettingsLocked(const std::string& kindKey, const std::string& name, const Json& settings);
     bool takeOverTimeStamp(const std::string& tab);
+    // Sets (or, for no stamp, removes) the stamp of `tab` in the stored status file `fileName`.
+    bool writeStampIntoStoredStatus(const std::string& fileName, const std::string& tab, const std::optional<Json>& stamp);
     std::optional<Json> previousStatus() const;
 
     mutable std::recursive_mutex mLock;

@@ -1,5 +1,6 @@
 #include "networking/ZVTemplateAttributeDownloader.h"
 
+#include <cctype>
 #include <filesystem>
 #include <system_error>
 
@@ -252,8 +253,34 @@ std::optional<std::string> ZVTemplateAttributeDownloader::storedPathForURL(const
     return platform::safeJoin(ZVCache::sharedCache().getRootPath(), joined);
 }
 
+std::optional<std::string> ZVTemplateAttributeDownloader::writePathForURL(const std::string& url) {
+    auto path = storedPathForURL(url);
+    if (!path) return std::nullopt;
+    if (auto staged = ZVCache::sharedCache().stagedResourcePath(*path)) return staged;
+    return path;
+}
+
+bool ZVTemplateAttributeDownloader::answerFitsResource(const std::string& url, const std::string& mimeType,
+                                                       const std::string& body) {
+    // The start of the body, lower case, without leading white space or a byte-order mark.
+    size_t start = body.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+    while (start < body.size() && std::isspace(static_cast<unsigned char>(body[start]))) ++start;
+    std::string head = body.substr(start, 15);
+    for (auto& c : head) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const bool looksLikeHTML = head.rfind("<!doctype html", 0) == 0 || head.rfind("<html", 0) == 0;
+    if (looksLikeHTML || mimeType == "text/html" || mimeType == "application/xhtml+xml") return false;
+    const bool unspecific = mimeType.empty() || mimeType == "text/plain" || mimeType == "application/octet-stream";
+    // Without its query or fragment, the asked path's extension.
+    std::string path = url.substr(0, url.find_first_of("?#"));
+    for (auto& c : path) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (endsWith(path, ".css")) return unspecific || mimeType == "text/css";
+    if (endsWith(path, ".js"))
+        return unspecific || contains(mimeType, "javascript") || contains(mimeType, "ecmascript");
+    return true;
+}
+
 bool ZVTemplateAttributeDownloader::isIconAvailableInCacheForPath(const std::string& url) const {
-    const auto path = storedPathForURL(url);
+    const auto path = writePathForURL(url);
     if (!path || !platform::isRegularFile(*path)) return false;
     std::error_code ec;
     // An empty file is what a failed write of old left behind: it counts as missing.
@@ -286,7 +313,7 @@ bool ZVTemplateAttributeDownloader::downloadAttributeOfPaths(const Json& list) {
             setError(platform::Error("Error", kNoConnectionCode));
             return true;
         }
-        const auto path = storedPathForURL(url);
+        const auto path = writePathForURL(url);
         if (!path) {
             ZVLog("[RESOURCE_BG_CACHE_STATE] refused resource path outside the resource folder: %s", url.c_str());
             continue;
@@ -311,6 +338,14 @@ bool ZVTemplateAttributeDownloader::downloadAttributeOfPaths(const Json& list) {
             ZVLog("[RESOURCE_BG_CACHE_STATE] caching request failed for \n %s \nReason of failure :: HTTP status %d, "
                   "%zu bytes",
                   url.c_str(), result.statusCode(), result.data.size());
+            setError(ZVPlatformRequest::downloadError(true));
+            continue;
+        }
+        const std::string mimeType = result.response ? result.response->mimeType : std::string();
+        if (!answerFitsResource(url, mimeType, result.data)) {
+            ZVLog("[RESOURCE_BG_CACHE_STATE] caching request failed for \n %s \nReason of failure :: the answer (%s) is not "
+                  "the resource asked for",
+                  url.c_str(), mimeType.empty() ? "no type" : mimeType.c_str());
             setError(ZVPlatformRequest::downloadError(true));
             continue;
         }
@@ -342,7 +377,7 @@ bool ZVTemplateAttributeDownloader::downloadFromStyleSheets(const Json& list, bo
         if (!contains(url, ".css") || !isIconAvailableInCacheForPath(url)) continue;
         // Images come only from sheets whose URL ends in ".css"; fonts from any ".css" URL.
         if (!fonts && !endsWith(url, ".css")) continue;
-        const auto path = storedPathForURL(url);
+        const auto path = writePathForURL(url);
         const auto text = path ? platform::readFile(*path) : std::nullopt;
         if (!text || !isUtf8(*text)) continue;
         // Each sheet's references are relative to its own folder.

@@ -8,8 +8,8 @@
 // images of its style sheets, the fonts of its style sheets. The delegate hears of each stage and,
 // once, of the end: finished, failed (the last error), or cancelled.
 //
-// What is stored: only a 2xx answer with a body. An error page or an empty answer is recorded as
-// a failure and never stored, so the next run asks again; a file already present (non-empty) is
+// What is stored: only a 2xx answer with a body of the type asked for. An error page, an HTML page
+// in place of a resource or an empty answer is recorded as a failure and never stored, so the next run asks again; a file already present (non-empty) is
 // never asked for again. Resource paths come from the server's pages: each one is resolved
 // ("." and ".." folded) and must stay inside the resource folder, or it is refused and logged.
 
@@ -86,6 +86,13 @@ public:
     // Where the resource of `url` is stored: <account root>/<path below the resource host>,
     // resolved and inside the resource folder; nothing for a URL that does not qualify.
     static std::optional<std::string> storedPathForURL(const std::string& url);
+    // Where the resource of `url` is written and looked for now: its stored path, or its place in
+    // the staging folder while a new design's resources are fetched (ZVCache).
+    static std::optional<std::string> writePathForURL(const std::string& url);
+    // Whether an answer of MIME type `mimeType` (lower case, "" when none) with `body` can be the
+    // resource asked for by `url`: a page of HTML never is one, and a style sheet or script must
+    // come as its own type or an unspecific one.
+    static bool answerFitsResource(const std::string& url, const std::string& mimeType, const std::string& body);
 
     // ---- Downloads (each NO only when the operation was cancelled) -------------------------------
     bool downloadAttributeOfPaths(const Json& list);

@@ -1,6 +1,7 @@
 #include "platform/ui/AlertView.h"
 
 #include <algorithm>
+#include <mutex>
 
 #include "platform/Log.h"
 #include "platform/SharedInstances.h"
@@ -11,6 +12,9 @@ namespace {
 
 struct AlertState {
     std::vector<std::shared_ptr<AlertView>> visible;
+    // Every alert alive, so that a delegate going away can be cleared from them.
+    std::mutex livingMutex;
+    std::vector<AlertView*> living;
     AlertPresenter* presenter = nullptr;
 };
 
@@ -29,6 +33,8 @@ AlertView::AlertView(std::string title, std::string message, AlertViewDelegate* 
         cancelIndex_ = 0;
     }
     for (auto& t : otherButtonTitles) buttons_.push_back(std::move(t));
+    std::lock_guard<std::mutex> lock(alertState().livingMutex);
+    alertState().living.push_back(this);
 }
 
 std::shared_ptr<AlertView> AlertView::create(std::string title, std::string message, AlertViewDelegate* delegate,
@@ -38,7 +44,20 @@ std::shared_ptr<AlertView> AlertView::create(std::string title, std::string mess
                                        std::move(otherButtonTitles));
 }
 
-AlertView::~AlertView() = default;
+AlertView::~AlertView() {
+    std::lock_guard<std::mutex> lock(alertState().livingMutex);
+    auto& living = alertState().living;
+    living.erase(std::remove(living.begin(), living.end(), this), living.end());
+}
+
+AlertViewDelegate::~AlertViewDelegate() { AlertView::forgetDelegate(this); }
+
+void AlertView::forgetDelegate(const AlertViewDelegate* delegate) {
+    if (!delegate) return;
+    std::lock_guard<std::mutex> lock(alertState().livingMutex);
+    for (AlertView* alert : alertState().living)
+        if (alert->delegate_ == delegate) alert->delegate_ = nullptr;
+}
 
 void AlertView::setAlertViewStyle(AlertViewStyle s) {
     style_ = s;

@@ -16,9 +16,11 @@ namespace platform {
 
 class AlertView;
 
+// A delegate that goes away is taken off every alert that names it: an alert answered after the
+// screen that asked is closed tells no one.
 class AlertViewDelegate {
 public:
-    virtual ~AlertViewDelegate() = default;
+    virtual ~AlertViewDelegate();
     virtual void clickedButtonAtIndex(AlertView& /*alert*/, long /*buttonIndex*/) {}
     virtual void willPresentAlertView(AlertView& /*alert*/) {}
     virtual void didPresentAlertView(AlertView& /*alert*/) {}
@@ -56,7 +58,7 @@ public:
     int tag() const { return tag_; }
     void setTag(int t) { tag_ = t; }
     AlertViewDelegate* delegate() const { return delegate_; }
-    // Held weakly: the owner clears it before the delegate goes away.
+    // Held weakly: a delegate that is destroyed is cleared from its alerts.
     void setDelegate(AlertViewDelegate* delegate) { delegate_ = delegate; }
     AlertViewStyle alertViewStyle() const { return style_; }
     void setAlertViewStyle(AlertViewStyle s);
@@ -96,6 +98,8 @@ public:
     static void setPresenter(AlertPresenter* presenter);
     // Forgets every visible alert without telling anyone (between tests).
     static void resetForTesting();
+    // Clears `delegate` from every alert (the delegate's destructor calls this).
+    static void forgetDelegate(const AlertViewDelegate* delegate);
 
 private:
     void dismiss(long index, bool notifyClick);

@@ -5,6 +5,9 @@
 
 #include "templates_fixture.h"
 
+#include "platform/ui/NavigationController.h"
+#include "templates/ZVViewController.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -352,4 +355,136 @@ TEST_F(TemplatesTest, SingleTemplateKinds) {
     // The download asks for the kind's names first (the server folds the doubled "/").
     const std::vector<std::string> expected = {"/6.0//getjson/getTmplNames/" + net() + "/search"};
     EXPECT_EQ(templateRequests(), expected);
+}
+
+namespace {
+
+// A cache status whose design (tab 4) carries `stamp`.
+std::string statusWithDesignStamp(const std::string& stamp) {
+    const platform::Json status = {{"cache", platform::Json::array({{{"tab", "3"}, {"category_id", "0"}, {"updated_datetime", "s1"}},
+                                                                    {{"tab", "4"}, {"category_id", "0"}, {"updated_datetime", stamp}}})}};
+    return platform::toJsonText(status);
+}
+
+}  // namespace
+
+// A design the cache status announces stays announced until it is stored: after a failed or
+// malformed all-templates answer the next launch's status still finds the design updated and asks
+// again; once a good answer is stored, the launch after it does not.
+TEST_F(TemplatesTest, AnnouncedDesignIsAskedForAgainUntilItIsStored) {
+    const std::string path = "/6.0/getjson/getAllActiveTmpl/40374";
+    const sampleserver::RouteKnob bad[] = {
+        {.path = path, .body = R"({"templates": {"categories": )"},
+        {.path = path, .body = "<html>maintenance</html>", .contentType = "text/html"},
+        {.path = path, .status = 500, .body = R"({"error":"boom"})"},
+    };
+    startServer();
+    setSettings(sampleSettings());
+    laterLaunch();
+    auto& source = ZVDataSource::sharedInstance();
+    // A launch's status step, which rotates the stored status.
+    auto statusStep = [&] {
+        ZVDataSourceManager::resetSharedInstanceForTesting();
+        ASSERT_TRUE(source.storeCache(statusWithDesignStamp("B"), std::nullopt));
+    };
+    for (const auto& knob : bad) {
+        SCOPED_TRACE(knob.body.value_or(""));
+        // The previous launches: design "A" stored and taken.
+        ASSERT_TRUE(cache().storeTemplateOfType(13, std::string("All_Template"), R"({"templates": {}})"));
+        ASSERT_TRUE(source.storeCache(statusWithDesignStamp("A"), std::nullopt));
+        statusStep();
+        ASSERT_TRUE(model().isTemplatesDataUpdated());
+        ASSERT_TRUE(app().needToFetchAllTemplate());
+        server->clearRouteKnobs();
+        server->addRouteKnob(knob);
+
+        app().getAllTemplates();
+        finishDownloads();
+
+        statusStep();
+        EXPECT_TRUE(model().isTemplatesDataUpdated()) << "the lost design is still announced";
+        EXPECT_TRUE(app().needToFetchAllTemplate());
+    }
+    server->clearRouteKnobs();
+    app().getAllTemplates();
+    finishDownloads();
+    statusStep();
+    EXPECT_FALSE(model().isTemplatesDataUpdated()) << "the stored design is taken";
+    EXPECT_FALSE(app().needToFetchAllTemplate());
+}
+
+// Per-kind mode keeps what it fetched on disk: the next launch, with the server stopped, takes
+// every template from the cache and asks for nothing.
+TEST_F(TemplatesTest, PerKindTemplatesAreKeptOnDiskForTheNextLaunch) {
+    startServer();
+    setSettings(perKindSettings());
+    laterLaunch();
+    app().requstCategoryData();
+    finishDownloads();
+    const Json online = model().templateDictionary();
+    ASSERT_TRUE(online.contains("ZVCategories") && online.contains("ZVArticle"));
+    for (const auto& [kind, type] : {std::pair{"categories", 1}, std::pair{"articles", 2}, std::pair{"article", 3}})
+        for (const auto& entry : publication().templates.at(kind))
+            EXPECT_TRUE(cache().getTemplateDataOfName(entry.name, type)) << kind << "/" << entry.name;
+
+    server->stop();
+    server->clearRequests();
+    ZVDataSourceManager::resetSharedInstanceForTesting();
+    app().setRequestType(std::make_shared<RequestType>());
+    app().requstCategoryData();
+    finishDownloads();
+
+    EXPECT_TRUE(server->requests().empty());
+    for (const char* key : {"ZVCategories", "ZVArticles", "ZVArticle"})
+        EXPECT_EQ(model().templateDictionary()[key], online[key]) << key;
+}
+
+// A new design does not delete the cached resources: they stay in use until the new ones have
+// all arrived (see the cache's resource update).
+TEST_F(TemplatesTest, NewDesignKeepsTheCachedResourcesUntilTheNewOnesArrive) {
+    startServer();
+    setSettings(sampleSettings());
+    const std::string css = cache().getRootPath() + "/" + ZVCache::kResourceFolderName + "/" + net() + "/css/gazette.css";
+    ASSERT_TRUE(platform::createDirectories(std::filesystem::path(css).parent_path().string()));
+    ASSERT_TRUE(platform::writeFileAtomically(css, "body{}"));
+
+    app().getAllTemplates();
+    finishDownloads();
+
+    EXPECT_EQ(platform::readFile(css), "body{}");
+    EXPECT_TRUE(cache().isTemplateResourceUpdatePending());
+}
+
+namespace {
+
+// A template screen that records the categories it is asked to check.
+class CheckingScreen : public ZVViewController {
+public:
+    std::vector<std::string> checked;
+    std::optional<platform::Json> checkCatData(ZVViewController*, const std::string& categoryId) override {
+        checked.push_back(categoryId);
+        return std::nullopt;
+    }
+};
+
+}  // namespace
+
+// What the shell installs at its start for the content model: the loader that brings the
+// favourites template back with the others when the templates are read from disk again, and the
+// call that lets the top template screen check the categories whose content has arrived.
+TEST_F(TemplatesTest, TheShellsStartLetsTheModelReachTheSingleTemplatesAndTheTopScreen) {
+    laterLaunch();
+    app().installLaunchHooks();
+    ASSERT_TRUE(cache().storeArray(Json::array({"favs.html"}), KFavoriteTemplateNames));
+    cacheTemplate(5, "favs.html", "<html>favourites</html>");
+    platform::LogCapture log;
+    model().reloadTemplateDataSourceFromDisk();
+    EXPECT_FALSE(log.contains("no loader"));
+    EXPECT_EQ(model().templateDictionary()["ZVFavorites"], "<html>favourites</html>");
+
+    auto screen = std::make_shared<CheckingScreen>();
+    app().setNavController(std::make_shared<platform::NavigationController>(screen));
+    platform::UserDefaults::standardUserDefaults().setObject(Json::array({"101", 102}), "CatDownloaded");
+    model().checkDownloadedCat();
+    EXPECT_EQ(screen->checked, (std::vector<std::string>{"101", "102"}));
 }

@@ -93,6 +93,10 @@ TEST_F(ImagesTest, ContentImagesAreDeletedByFieldExceptTheAppsOwn) {
     EXPECT_TRUE(log.contains("The Deleted Path is http://h/i/photo.jpg ------ > image_url"));
     EXPECT_TRUE(cache().removeFileFromThePath(std::string("http://h/p.jpg"), "photoviewer"));
     EXPECT_FALSE(cache().hasSplashImageForPath(std::string("http://h/p.jpg"), 1));
+    // The link of an image detail is kept in the image cache under its URL's MD5 too.
+    write(liveServer() + "/Kelmora/" + ZVCache::keyForURL("http://h/detail/big.jpg"), png());
+    EXPECT_TRUE(cache().removeFileFromThePath(std::string("http://h/detail/big.jpg"), "link"));
+    EXPECT_FALSE(cache().hasSplashImageForPath(std::string("http://h/detail/big.jpg"), 1));
     EXPECT_FALSE(cache().removeFileFromThePath(std::nullopt, "image_url"));
     EXPECT_FALSE(cache().removeFileFromThePath(std::string("http://h/.."), "desc"));
 }

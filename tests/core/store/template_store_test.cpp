@@ -274,3 +274,38 @@ TEST_F(ResourceClearingTest, TheForcedClearingKeepsOnlySystemFiles) {
 }
 
 }  // namespace
+
+// A new design's resources: the live ones stay while the new ones are staged; the swap moves the
+// staged files into place and drops the live resources the new design does not use, keeping the
+// templates and the system folder.
+TEST_F(TemplateStoreTest, NewDesignResourcesReplaceTheLiveOnesOnlyWhenSwapped) {
+    const std::string live = liveRoot() + "/resources_6.0.x";
+    write(live + "/40374/css/site.css", "old css");
+    write(live + "/40374/images/gone.png", "old png");
+    write(live + "/templates/iPad/categories/home.html", "home");
+    write(live + "/system/js/base.js", "system");
+    EXPECT_FALSE(cache().stagedResourcePath(live + "/40374/css/site.css"));
+    EXPECT_TRUE(cache().finishTemplateResourceUpdate()) << "nothing pending: nothing to do";
+
+    ASSERT_TRUE(cache().beginTemplateResourceUpdate());
+    ASSERT_TRUE(cache().isTemplateResourceUpdatePending());
+    const auto staged = cache().stagedResourcePath(live + "/40374/css/site.css");
+    ASSERT_TRUE(staged);
+    EXPECT_EQ(cache().stagedResourcePath(liveRoot() + "/other/file"), std::nullopt);
+    write(*staged, "new css");
+    write(*cache().stagedResourcePath(live + "/40374/js/app.js"), "new js");
+    EXPECT_EQ(platform::readFile(live + "/40374/css/site.css"), "old css") << "the live copy stays in use meanwhile";
+
+    // A newer design drops what an older one staged.
+    ASSERT_TRUE(cache().beginTemplateResourceUpdate());
+    EXPECT_FALSE(platform::fileExists(*staged));
+    write(*staged, "newer css");
+
+    ASSERT_TRUE(cache().finishTemplateResourceUpdate());
+    EXPECT_FALSE(cache().isTemplateResourceUpdatePending());
+    EXPECT_EQ(platform::readFile(live + "/40374/css/site.css"), "newer css");
+    EXPECT_FALSE(platform::fileExists(live + "/40374/images/gone.png"));
+    EXPECT_FALSE(platform::fileExists(live + "/40374/js/app.js"));
+    EXPECT_EQ(platform::readFile(live + "/templates/iPad/categories/home.html"), "home");
+    EXPECT_EQ(platform::readFile(live + "/system/js/base.js"), "system");
+}

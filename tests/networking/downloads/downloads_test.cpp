@@ -531,3 +531,33 @@ TEST_F(DownloadsTest, CancelledArticlesDownloadsReportOnceEachAndBalanceTheCount
 }
 
 }  // namespace
+
+// A resource answer must be what was asked for: an HTML page (a portal's or a proxy's) never is
+// one, and a style sheet or a script comes as its own type or an unspecific one.
+TEST(TemplateResourceAnswers, AnHTMLPageIsNeverStoredAsAStyleSheetOrScript) {
+    struct Case {
+        const char* url;
+        const char* mimeType;
+        const char* body;
+        bool fits;
+    };
+    const Case cases[] = {
+        {"http://h/r/1/css/a.css", "text/css", "body{}", true},
+        {"http://h/r/1/css/a.css", "", "body{}", true},
+        {"http://h/r/1/css/a.css?v=2", "text/plain", "body{}", true},
+        {"http://h/r/1/css/a.css", "text/html", "<html><body>Sign in</body></html>", false},
+        {"http://h/r/1/css/a.css", "", "\n  <!DOCTYPE html><html></html>", false},
+        {"http://h/r/1/css/a.css", "application/json", "{}", false},
+        {"http://h/r/1/js/a.js", "application/javascript", "var a;", true},
+        {"http://h/r/1/js/a.js", "text/javascript", "var a;", true},
+        {"http://h/r/1/js/a.js", "text/html", "var a;", false},
+        {"http://h/r/1/js/a.js", "application/octet-stream", "<HTML>", false},
+        {"http://h/r/1/images/a.png", "image/png", "\x89PNG", true},
+        {"http://h/r/1/images/a.png", "text/html", "<p>gone</p>", false},
+        {"http://h/r/1/images/a.svg", "image/svg+xml", "<svg/>", true},
+        {"http://h/r/1/fonts/a.woff", "font/woff", "wOFF", true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ZVTemplateAttributeDownloader::answerFitsResource(c.url, c.mimeType, c.body), c.fits)
+            << c.url << " " << c.mimeType << " " << c.body;
+}

@@ -228,6 +228,39 @@ TEST_F(ApplicationTest, AnAlertPressedByATestReachesItsDelegateWithTheIndex) {
     EXPECT_FALSE(alert->isVisible());
 }
 
+// A screen closed before its alert is answered is not called: its alert forgets it, and a
+// delegate that closes itself while answering hears nothing more.
+TEST_F(ApplicationTest, AnAlertAnsweredAfterItsDelegateIsGoneTellsNoOne) {
+    Journal survivors;
+    auto gone = std::make_unique<AlertJournal>();
+    auto alert = AlertView::create("", "ConnectionErrorMsg", gone.get(), "cancel", {"TryAgain"});
+    alert->setTag(5);
+    alert->show();
+    gone.reset();
+    EXPECT_EQ(alert->delegate(), nullptr);
+    EXPECT_TRUE(alert->pressButtonAtIndex(1));
+
+    struct ClosesOnClick : AlertJournal {
+        std::unique_ptr<ClosesOnClick>* owner = nullptr;
+        void clickedButtonAtIndex(AlertView& a, long i) override {
+            note(a, "clicked", i);
+            *owner_journal = journal;
+            owner->reset();
+        }
+        Journal* owner_journal = nullptr;
+    };
+    auto closing = std::make_unique<ClosesOnClick>();
+    closing->owner = &closing;
+    closing->owner_journal = &survivors;
+    auto second = AlertView::create("", "msg", closing.get(), "cancel", {});
+    second->setTag(6);
+    second->show();
+    EXPECT_TRUE(second->pressButtonAtIndex(0));
+    EXPECT_EQ(closing, nullptr);
+    EXPECT_EQ(survivors, (Journal{"6 willPresent", "6 didPresent", "6 clicked 0"}));
+    EXPECT_TRUE(AlertView::visibleAlerts().empty());
+}
+
 TEST_F(ApplicationTest, AlertsWithoutCancelNumberOtherButtonsFromZeroAndStayAliveWhileShown) {
     AlertJournal delegate;
     std::weak_ptr<AlertView> weak;
