@@ -6,6 +6,7 @@
 #include "appshell/Zelvo_IPadAppDelegate.h"
 #include "core/ZVUtilities.h"
 #include "platform/NotificationCenter.h"
+#include "platform/SharedInstances.h"
 
 #include <mutex>
 
@@ -41,5 +42,9 @@ void checkCatDataOnTopScreen(const std::string& categoryId) {
     }
     if (check) check(categoryId);
 }
+
+// A new process has no top-screen check until its shell installs one (tests).
+[[maybe_unused]] static const bool kResetRegistered = platform::SharedInstances::registerReset(
+    "zvcache top-screen category check", platform::ResetStage::Shell, [] { setTopScreenCategoryCheck(nullptr); });
 
 }  // namespace zvcache
