@@ -168,6 +168,10 @@ protected:
     }
 
     void endProcess() {
+        // The launch's work in flight ends on the window's loop first: it may wait for that loop,
+        // and the reset that follows waits for it.
+        if (platform::MainLoop::mainShared())
+            platform::MainLoop::main().runUntil([] { return platform::BackgroundWork::inFlight() == 0; }, 20);
         host_.reset();
         gui::uninstallWebMachinery();
     }
