@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cctype>
 #include <chrono>
 #include <cstdio>
@@ -17,8 +18,10 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "HeadlessRun.h"
 #include "LaunchProgress.h"
@@ -272,14 +275,53 @@ std::optional<std::string> unreachableReason(const std::string& server) {
            ") and nothing is cached yet";
 }
 
+// The question "does the server answer at all", asked on a thread of its own: a server that
+// trickles or stays silent holds up neither the main loop nor the time limit.
+class ServerProbe {
+public:
+    explicit ServerProbe(std::string server) : server_(std::move(server)) {}
+
+    // Asks anew unless a question is still out.
+    void start() {
+        if (answer_ && !answer_->done.load()) return;
+        answer_ = std::make_shared<Answer>();
+        std::thread([answer = answer_, server = server_] {
+            std::optional<std::string> reason = unreachableReason(server);
+            {
+                std::lock_guard<std::mutex> lock(answer->mutex);
+                answer->reason = std::move(reason);
+            }
+            answer->done.store(true);
+            platform::runOnMain([] {});  // wakes the loop to look at the answer
+        }).detach();
+    }
+    bool asked() const { return answer_ != nullptr; }
+    // Once answered: the reason the server cannot be reached, or nullopt when it answers.
+    std::optional<std::optional<std::string>> answer() const {
+        if (!answer_ || !answer_->done.load()) return std::nullopt;
+        std::lock_guard<std::mutex> lock(answer_->mutex);
+        return answer_->reason;
+    }
+
+private:
+    struct Answer {
+        std::atomic<bool> done{false};
+        std::mutex mutex;
+        std::optional<std::string> reason;
+    };
+    std::string server_;
+    std::shared_ptr<Answer> answer_;
+};
+
 // Decides when and how the launch has ended.
 class LaunchJudge {
 public:
     LaunchJudge(bool cacheWasEmpty, std::string server)
-        : cacheWasEmpty_(cacheWasEmpty), server_(std::move(server)), startedAt_(platform::MainLoop::main().now()) {}
+        : cacheWasEmpty_(cacheWasEmpty), probe_(std::move(server)), startedAt_(platform::MainLoop::main().now()) {}
 
     // The launch's end, once there is one.
     std::optional<LaunchOutcome> judge() {
+        if (failure_) return failureOnceProbed();
         auto& delegate = Zelvo_IPadAppDelegate::sharedInstance();
         platform::ViewController* root = windowRoot();
         if (delegate.isViewAddedToWindow() && root && root->className() == "ZVContainerViewController")
@@ -302,29 +344,49 @@ public:
             return failure(HeadlessExit::NetworkError, "network error (alert " + std::to_string(alert->tag()) + "): " + text);
         }
         // With nothing cached, a launch whose cache status could not be fetched has stopped: it only
-        // waits for the slow-network alert. A server that does not answer at all is said at once:
-        // when the cache status has failed, or when the launch requests have not ended in a while.
+        // waits for the slow-network alert. A server that does not answer at all is said as soon as
+        // the probe knows: asked when the cache status has failed, or when the launch requests have
+        // not ended in a while.
         const bool stalled = platform::MainLoop::main().now() - startedAt_ > kStallCheckAfter;
-        if (cacheWasEmpty_ && !probed_ && !delegate.doneOneTimeSetUp() && (delegate.isTimeStampFetchFailed() || stalled)) {
-            probed_ = true;
-            if (auto reason = unreachableReason(server_)) return LaunchOutcome{HeadlessExit::ServerUnreachable, *reason};
-        }
+        if (cacheWasEmpty_ && !probe_.asked() && !delegate.doneOneTimeSetUp() && (delegate.isTimeStampFetchFailed() || stalled))
+            probe_.start();
+        if (auto unreachable = unreachableAnswer()) return LaunchOutcome{HeadlessExit::ServerUnreachable, *unreachable};
         return std::nullopt;
     }
 
-    // A launch that ended without its home page: with nothing cached and no server, that is why.
-    LaunchOutcome failure(HeadlessExit code, std::string reason) {
-        if (cacheWasEmpty_) {
-            if (auto unreachable = unreachableReason(server_)) return LaunchOutcome{HeadlessExit::ServerUnreachable, *unreachable};
-        }
-        return LaunchOutcome{code, std::move(reason)};
+    // A launch that ended without its home page. With nothing cached, the probe says whether the
+    // server was there at all; the outcome waits for its answer (judge() gives it).
+    std::optional<LaunchOutcome> failure(HeadlessExit code, std::string reason) {
+        failure_ = LaunchOutcome{code, std::move(reason)};
+        if (cacheWasEmpty_) probe_.start();
+        return failureOnceProbed();
+    }
+
+    // The time limit: it holds whatever the probe is doing. What is known by now decides.
+    LaunchOutcome timeLimit(std::string reason) {
+        if (auto unreachable = unreachableAnswer()) return LaunchOutcome{HeadlessExit::ServerUnreachable, *unreachable};
+        if (failure_) return *failure_;
+        return LaunchOutcome{HeadlessExit::TimeLimit, std::move(reason)};
     }
 
 private:
+    std::optional<std::string> unreachableAnswer() const {
+        const auto answer = cacheWasEmpty_ ? probe_.answer() : std::nullopt;
+        return answer ? *answer : std::nullopt;
+    }
+
+    std::optional<LaunchOutcome> failureOnceProbed() const {
+        if (!cacheWasEmpty_) return failure_;
+        const auto answer = probe_.answer();
+        if (!answer) return std::nullopt;
+        if (*answer) return LaunchOutcome{HeadlessExit::ServerUnreachable, **answer};
+        return failure_;
+    }
+
     bool cacheWasEmpty_;
-    std::string server_;
+    ServerProbe probe_;
     double startedAt_;
-    bool probed_ = false;
+    std::optional<LaunchOutcome> failure_;
 };
 
 // The HTML the home screen's web view was given.
@@ -405,8 +467,7 @@ int runHeadless(const Options& options) {
     if (!ended || !outcome) {
         char limit[32];
         std::snprintf(limit, sizeof limit, "%g", options.timeLimit);
-        outcome = judge.failure(HeadlessExit::TimeLimit,
-                                std::string("time limit: no home page after ") + limit + " s (see the launch log)");
+        outcome = judge.timeLimit(std::string("time limit: no home page after ") + limit + " s (see the launch log)");
     }
 
     if (outcome->code == HeadlessExit::HomePagePushed) {

@@ -9,6 +9,7 @@
 
 #include "appshell/ArborNavigationController.h"
 #include "appshell/ZLSplashViewController.h"
+#include "appshell/ZVCachedRelaunch.h"
 #include "appshell/ZVContainerViewController.h"
 #include "appshell/ZVMainWindow.h"
 #include "core/ZVAppSettingsManager.h"
@@ -122,6 +123,7 @@ void Zelvo_IPadAppDelegate::loadGenericHomePageIfNotLoaded() {
 
 void Zelvo_IPadAppDelegate::pushHomePage() {
     destroyAppLaunchTimer();
+    zvshell::resetCachedRelaunches();
     pushHomePageToWindow();
     removeImageViewAsSplashScreen();
     if (defaults().boolForKey("forceDesignPending"))

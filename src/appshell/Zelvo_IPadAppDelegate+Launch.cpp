@@ -40,6 +40,7 @@
 #include "platform/FileUtil.h"
 #include "platform/HttpClient.h"
 #include "platform/Log.h"
+#include "platform/LogSecrets.h"
 #include "platform/Paths.h"
 #include "platform/Reachability.h"
 #include "platform/Url.h"
@@ -159,6 +160,9 @@ void installModelHooks() {
 
 bool Zelvo_IPadAppDelegate::willFinishLaunchingWithOptions(platform::Application& /*app*/,
                                                            const platform::Json& /*options*/) {
+    // The device id rides in some URLs (device information, favourites) and in the sign-in page's
+    // query: no log line shows it.
+    platform::keepOutOfLog(UIDevice::deviceUniqueIdentifier());
     // Before any web view exists, so that every page load goes through the substitution cache.
     URLCache::setSharedURLCache(std::make_shared<LocalSubstitutionCache>(
         LocalSubstitutionCache::kMemoryCapacity, LocalSubstitutionCache::kDiskCapacity, ""));
@@ -378,7 +382,7 @@ void Zelvo_IPadAppDelegate::showLoginPage(const std::string& url) {
     page->setWebRequest(platform::UrlRequest::withString(pageURL));
     page->templateName = landing;
     setSignInPage(page, url, landing);
-    ZVLog("[APP_STATE] sign-in required: %s", pageURL.c_str());
+    ZVLog("[APP_STATE] sign-in required: %s", url.c_str());
     if (auto win = window()) {
         win->setRootViewController(page);
         page->webView = platform::WebView::create(page->view().bounds());
@@ -535,7 +539,10 @@ bool Zelvo_IPadAppDelegate::isAccessTokenExpired() {
     request.setKind(platform::RequestKind::Settings);
     if (auto provider = ZVUtilities::getOAuthProviderInfo(); provider && provider->is_object()) {
         const std::string token = platform::textForKey(*provider, "access_token");
-        if (!token.empty()) request.allHTTPHeaderFields.set("Authorization", "Bearer " + token);
+        if (!token.empty()) {
+            platform::keepOutOfLog(token);
+            request.allHTTPHeaderFields.set("Authorization", "Bearer " + token);
+        }
     }
     const platform::HttpResult result = platform::HttpClient::shared().send(request);
     if (!result.ok() || result.statusCode() < 200 || result.statusCode() >= 300) return false;

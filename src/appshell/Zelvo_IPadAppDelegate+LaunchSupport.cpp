@@ -3,8 +3,12 @@
 
 #include "appshell/Zelvo_IPadAppDelegate.h"
 
+#include <algorithm>
+#include <atomic>
+
 #include "appshell/ArborNavigationController.h"
 #include "appshell/ZLSplashViewController.h"
+#include "appshell/ZVCachedRelaunch.h"
 #include "appshell/ZVMainWindow.h"
 #include "core/NSString+TemplateAdditions.h"
 #include "core/ZVAppSettingsManager.h"
@@ -18,6 +22,7 @@
 #include "networking/ZVDataSource.h"
 #include "platform/Log.h"
 #include "platform/Reachability.h"
+#include "platform/SharedInstances.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/AlertView.h"
 #include "screens/ZVArticlesViewController.h"
@@ -28,6 +33,26 @@
 namespace {
 
 platform::UserDefaults& defaults() { return platform::UserDefaults::standardUserDefaults(); }
+
+// The alerts after which nothing relaunches by itself: the user's answer decides what follows.
+constexpr int kSlowNetworkAlertTag = 1;
+constexpr int kCleanRefreshAlertTag = 1534;
+// The silent fallback's relaunches: the first after this long, each later one twice as late as the
+// one before, none later than the cap.
+constexpr double kFirstCachedRelaunchDelay = 0.2;
+constexpr double kCachedRelaunchDelayCap = 30;
+
+std::atomic<int> failuresInARow{0};
+
+// A new process starts from no failures.
+[[maybe_unused]] const bool kRelaunchCountResetRegistered = platform::SharedInstances::registerReset(
+    "cached relaunch back-off", platform::ResetStage::Shell, [] { failuresInARow.store(0); });
+
+bool networkAlertShown() {
+    for (const auto& alert : platform::AlertView::visibleAlerts())
+        if (alert->tag() == kSlowNetworkAlertTag || alert->tag() == kCleanRefreshAlertTag) return true;
+    return false;
+}
 
 // The interstitial flag from the cached ads: an array clears it, an object with an ad of type "1"
 // raises it; anything else leaves it as it is.
@@ -59,6 +84,19 @@ void stopCurrentlyRunningProcess(Zelvo_IPadAppDelegate& app) {
 }
 
 }  // namespace
+
+// ---- Relaunch back-off ---------------------------------------------------------------------------
+
+double zvshell::nextCachedRelaunchDelay() {
+    const int earlier = failuresInARow.fetch_add(1);
+    double delay = kFirstCachedRelaunchDelay;
+    for (int i = 0; i < earlier && delay < kCachedRelaunchDelayCap; ++i) delay *= 2;
+    return std::min(delay, kCachedRelaunchDelayCap);
+}
+
+int zvshell::cachedRelaunchesInARow() { return failuresInARow.load(); }
+
+void zvshell::resetCachedRelaunches() { failuresInARow.store(0); }
 
 // ---- Ads ------------------------------------------------------------------------------------------
 
@@ -160,7 +198,20 @@ void Zelvo_IPadAppDelegate::displayNetWorkErrorOnCleanRefresh() {
     if (bgFetch() || mIsCleanRefreshIsInFailedAlertDisplayed.exchange(true)) return;
     stopCurrentlyRunningProcess(*this);
     if (needToShowCancelButtonOnNetworkError()) {
-        platform::MainLoop::main().postAfter(0.2, [this] { relaunchAppOnErrorInBackgroundRefresh(); });
+        // Called off when the alert has come meanwhile: the user's answer decides what follows.
+        const auto calledOff = [this] {
+            if (!networkAlertShown()) return false;
+            mIsCleanRefreshIsInFailedAlertDisplayed.store(false);
+            ZVLog("[APP_STATE] no relaunch from the cached content while the network alert is shown: its answer decides");
+            return true;
+        };
+        if (calledOff()) return;
+        const double delay = zvshell::nextCachedRelaunchDelay();
+        ZVLog("[APP_STATE] the server failed (%d in a row): relaunch from the cached content in %.1f s",
+              zvshell::cachedRelaunchesInARow(), delay);
+        platform::MainLoop::main().postAfter(delay, [this, calledOff] {
+            if (!calledOff()) relaunchAppOnErrorInBackgroundRefresh();
+        });
         return;
     }
     const std::string message = ZVAppSettingsManager::sharedInstance().refreshFailMsg();

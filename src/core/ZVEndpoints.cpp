@@ -1,9 +1,12 @@
 #include "core/ZVEndpoints.h"
 
+#include <cctype>
 #include <cstdio>
+#include <string_view>
 
 #include "core/ZVConstants.h"
 #include "core/ZVUtilities.h"
+#include "platform/Bundle.h"
 
 namespace {
 
@@ -23,6 +26,7 @@ ZVEndpoints ZVEndpoints::current() {
     inputs.netId = ZVUtilities::getNetId().value_or("");
     inputs.phone = !ZVUtilities::isIpadApp();
     inputs.preview = ZVUtilities::isPreviewLaunch();
+    inputs.httpsForTokenCalls = platform::Bundle::main().boolForInfoDictionaryKey("enableHttpsJson");
     return ZVEndpoints(std::move(inputs));
 }
 
@@ -31,8 +35,20 @@ std::string ZVEndpoints::withTrailingSlash(std::string base) {
     return base;
 }
 
+std::string ZVEndpoints::tokenCall(std::string url) const {
+    static constexpr std::string_view kPlain = "http:";
+    if (!in_.httpsForTokenCalls || url.size() < kPlain.size()) return url;
+    for (size_t i = 0; i < kPlain.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(url[i])) != kPlain[i]) return url;
+    return url.replace(0, 4, "https");
+}
+
 std::string ZVEndpoints::onDomain(const std::string& path, const std::string& rest) const {
     return in_.domain + path + in_.netId + rest;
+}
+
+std::string ZVEndpoints::tokenCallOnDomain(const std::string& path, const std::string& rest) const {
+    return tokenCall(onDomain(path, rest));
 }
 
 // ---- Markers -------------------------------------------------------------------------------------
@@ -47,14 +63,14 @@ std::string ZVEndpoints::previewMarkerQuery() const {
 // ---- Launch and status ---------------------------------------------------------------------------
 
 std::string ZVEndpoints::appSettings() const {
-    return onDomain("settings/getSettings/", in_.phone ? "/smartphone" : "/tablet");
+    return tokenCallOnDomain("settings/getSettings/", in_.phone ? "/smartphone" : "/tablet");
 }
 
-std::string ZVEndpoints::cacheStatus() const { return onDomain("cache/cacheStatus/", deviceMarkerQuery()); }
+std::string ZVEndpoints::cacheStatus() const { return tokenCallOnDomain("cache/cacheStatus/", deviceMarkerQuery()); }
 
 std::string ZVEndpoints::templateStatusStamp() const { return onDomain("cache/status/", "/4"); }
 
-std::string ZVEndpoints::ads() const { return onDomain("getjson/ads/", deviceMarkerQuery()); }
+std::string ZVEndpoints::ads() const { return tokenCallOnDomain("getjson/ads/", deviceMarkerQuery()); }
 
 std::string ZVEndpoints::deviceInformation(const std::string& appVersion, const std::string& deviceId,
                                            const std::optional<std::pair<double, double>>& location) const {
@@ -70,73 +86,74 @@ std::string ZVEndpoints::deviceInformation(const std::string& appVersion, const 
 std::string ZVEndpoints::login() const { return onDomain("/login/", deviceMarkerQuery()); }
 
 std::string ZVEndpoints::signedInProfile(const std::string& pluginsHost) const {
-    return pluginsHost + in_.netId + "/oauth/profile";
+    return tokenCall(pluginsHost + in_.netId + "/oauth/profile");
 }
 
 // ---- Content -------------------------------------------------------------------------------------
 
-std::string ZVEndpoints::skeleton() const { return onDomain("getjson/skeleton/", previewMarkerQuery()); }
+std::string ZVEndpoints::skeleton() const { return tokenCallOnDomain("getjson/skeleton/", previewMarkerQuery()); }
 
 std::string ZVEndpoints::contentJson(const std::optional<std::string>& categoryId, const std::string& paging) const {
     const std::string category = categoryId ? "/" + *categoryId : std::string();
-    return onDomain("getjson/jsonObject/", category + paging + previewMarkerQuery());
+    return tokenCallOnDomain("getjson/jsonObject/", category + paging + previewMarkerQuery());
 }
 
 std::string ZVEndpoints::articles(const std::string& categoryId, const std::string& paging) const {
-    return onDomain("getjson/articles/", "/" + categoryId + paging + deviceMarkerQuery());
+    return tokenCallOnDomain("getjson/articles/", "/" + categoryId + paging + deviceMarkerQuery());
 }
 
 std::string ZVEndpoints::article(const std::string& categoryId, const std::string& articleId) const {
-    return onDomain("getjson/article/", "/" + categoryId + "/" + articleId);
+    return tokenCallOnDomain("getjson/article/", "/" + categoryId + "/" + articleId);
 }
 
 std::string ZVEndpoints::favourites(const std::string& deviceId) const {
-    return onDomain("getjson/favorites/", "/" + deviceId + deviceMarkerQuery());
+    return tokenCallOnDomain("getjson/favorites/", "/" + deviceId + deviceMarkerQuery());
 }
 
-std::string ZVEndpoints::searchPage() const { return onDomain("/search/", deviceMarkerQuery()); }
+std::string ZVEndpoints::searchPage() const { return tokenCallOnDomain("/search/", deviceMarkerQuery()); }
 
 // ---- Design --------------------------------------------------------------------------------------
 
 std::string ZVEndpoints::allActiveTemplates(bool preview) const {
-    return onDomain("getjson/getAllActiveTmpl/", std::string(in_.phone ? "/smartphone" : "") + (preview ? "?preview=true" : ""));
+    return tokenCallOnDomain("getjson/getAllActiveTmpl/",
+                             std::string(in_.phone ? "/smartphone" : "") + (preview ? "?preview=true" : ""));
 }
 
 std::string ZVEndpoints::templateNames(const std::string& kind) const {
-    return onDomain("getjson/getTmplNames/", "/" + kind + deviceMarkerQuery());
+    return tokenCallOnDomain("getjson/getTmplNames/", "/" + kind + deviceMarkerQuery());
 }
 
 std::string ZVEndpoints::singleKindTemplateNames(const std::string& kind) const {
-    return onDomain("/getjson/getTmplNames/", "/" + kind);
+    return tokenCallOnDomain("/getjson/getTmplNames/", "/" + kind);
 }
 
 std::string ZVEndpoints::categoryTemplateNamed(const std::string& name) const {
-    return onDomain("categories/", "/?tmpl=" + name + (in_.phone ? "&dev=smartphone" : ""));
+    return tokenCallOnDomain("categories/", "/?tmpl=" + name + (in_.phone ? "&dev=smartphone" : ""));
 }
 
 std::string ZVEndpoints::articlesTemplateNamed(const std::string& name) const {
-    return onDomain("articles/", "/16781/" + name + deviceMarkerQuery());
+    return tokenCallOnDomain("articles/", "/16781/" + name + deviceMarkerQuery());
 }
 
 std::string ZVEndpoints::articleTemplateNamed(const std::string& name) const {
-    return onDomain("article/", "/16781/" + name + deviceMarkerQuery());
+    return tokenCallOnDomain("article/", "/16781/" + name + deviceMarkerQuery());
 }
 
 std::string ZVEndpoints::articleTemplateOfNamesAnswer(const std::string& name) const {
-    return onDomain("/article/", "/-1/" + name + deviceMarkerQuery());
+    return tokenCallOnDomain("/article/", "/-1/" + name + deviceMarkerQuery());
 }
 
 std::string ZVEndpoints::toolbarTemplateNamed(const std::string& name) const {
-    return onDomain("toolbar/", "/" + name + deviceMarkerQuery());
+    return tokenCallOnDomain("toolbar/", "/" + name + deviceMarkerQuery());
 }
 
-std::string ZVEndpoints::favouritesTemplate() const { return onDomain("/favorites/", deviceMarkerQuery()); }
+std::string ZVEndpoints::favouritesTemplate() const { return tokenCallOnDomain("/favorites/", deviceMarkerQuery()); }
 
-std::string ZVEndpoints::sectionsTemplate() const { return onDomain("/sections/", deviceMarkerQuery()); }
+std::string ZVEndpoints::sectionsTemplate() const { return tokenCallOnDomain("/sections/", deviceMarkerQuery()); }
 
-std::string ZVEndpoints::categoryTemplate() const { return onDomain("/categories/", "/0" + deviceMarkerQuery()); }
+std::string ZVEndpoints::categoryTemplate() const { return tokenCallOnDomain("/categories/", "/0" + deviceMarkerQuery()); }
 
-std::string ZVEndpoints::articleTemplate() const { return onDomain("/article/", "/62960333" + deviceMarkerQuery()); }
+std::string ZVEndpoints::articleTemplate() const { return tokenCallOnDomain("/article/", "/62960333" + deviceMarkerQuery()); }
 
 // ---- Resources and the v1.0 API ------------------------------------------------------------------
 
@@ -144,4 +161,4 @@ std::string ZVEndpoints::publicationResource(const std::string& relative) const 
     return in_.resourceBase + "/" + in_.netId + "/" + relative;
 }
 
-std::string ZVEndpoints::apiNetworkBase() const { return in_.apiBase + in_.netId; }
+std::string ZVEndpoints::apiNetworkBase() const { return tokenCall(in_.apiBase + in_.netId); }

@@ -7,6 +7,12 @@
 // formats put a "/" after the content base, which already ends in "/" ("…/6.0//login/N"), two
 // article-template routes differ, and the phone markers come in several shapes. The content base
 // is always taken with its trailing "/", so a base given without one reaches the same routes.
+//
+// Every call whose request carries the sign-in token (the platform POSTs with the request context,
+// the signed-in profile, the generic backend's API base) is built by `tokenCall`: with the build's
+// switch "enableHttpsJson" on it is https whatever scheme the base has, so the token never goes in
+// the clear. The sign-in page, the device information, the design's status stamp and the
+// publication's resources carry no token and keep the scheme of their base.
 
 #include <optional>
 #include <string>
@@ -20,6 +26,7 @@ struct ZVEndpointInputs {
     std::string netId;         // the publication's network id
     bool phone = false;        // device kind: phone, else tablet
     bool preview = false;      // a preview launch: content requests ask for unpublished content
+    bool httpsForTokenCalls = false;  // the build's "enableHttpsJson": calls that carry the sign-in token go over https
 };
 
 class ZVEndpoints {
@@ -103,9 +110,15 @@ public:
     // "<API base><N>": what the generic pages' paths are relative to.
     std::string apiNetworkBase() const;
 
+    // `url` with "https" in place of an "http" scheme when calls that carry the token must go over
+    // https; otherwise (or for any other scheme) `url` unchanged.
+    std::string tokenCall(std::string url) const;
+
 private:
     // "<D><path>/<N>" followed by `rest`.
     std::string onDomain(const std::string& path, const std::string& rest = "") const;
+    // The same for a call that carries the token.
+    std::string tokenCallOnDomain(const std::string& path, const std::string& rest = "") const;
 
     ZVEndpointInputs in_;
 };

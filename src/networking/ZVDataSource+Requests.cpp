@@ -240,7 +240,12 @@ void ZVDataSource::requestAppSettings() {
                 bytes = cachedText(url);
             }
         } else {
-            if (result.error->code == platform::URLErrorTimedOut) {
+            // No answer at all: with the design completely cached (a failure falls back on the cache
+            // without asking), any failure means the platform is not there for this launch, so the
+            // message table and the cache status come from the cache at once rather than each
+            // waiting for a time-out of its own. Otherwise only a time-out does; other failures let
+            // the cache status fail and the network-error alert ask.
+            if (result.error->code == platform::URLErrorTimedOut || needToShowCancelButtonOnNetworkError()) {
                 isServerReachable = false;
                 useCachedMessages = true;
             }

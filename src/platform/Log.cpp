@@ -1,5 +1,8 @@
 #include "platform/Log.h"
 
+#include "platform/LogSecrets.h"
+#include "platform/SharedInstances.h"
+
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
@@ -22,12 +25,33 @@ std::vector<LogCapture::State*>& captures() {
     static std::vector<LogCapture::State*> c;
     return c;
 }
+// Guarded by logMutex().
+std::vector<std::string>& secrets() {
+    static std::vector<std::string> s;
+    return s;
+}
+constexpr size_t kShortestSecret = 6;
+const std::string kHidden = "<hidden>";
+
+void hideSecrets(std::string& line) {
+    for (const std::string& secret : secrets())
+        for (size_t at = line.find(secret); at != std::string::npos; at = line.find(secret, at + kHidden.size()))
+            line.replace(at, secret.size(), kHidden);
+}
 }  // namespace
+
+void keepOutOfLog(const std::string& secret) {
+    if (secret.size() < kShortestSecret) return;
+    std::lock_guard<std::mutex> lock(logMutex());
+    auto& known = secrets();
+    if (std::find(known.begin(), known.end(), secret) == known.end()) known.push_back(secret);
+}
 
 void ZVLogLine(const std::string& text) {
     std::string line = text;
     if (!line.empty() && line.back() == '\n') line.pop_back();
     std::lock_guard<std::mutex> lock(logMutex());
+    hideSecrets(line);
     bool echo = captures().empty();
     for (auto* c : captures()) {
         std::lock_guard<std::mutex> l(c->mutex);
@@ -88,5 +112,12 @@ void LogCapture::clear() {
     std::lock_guard<std::mutex> l(state_->mutex);
     state_->lines.clear();
 }
+
+// A new process knows no secrets yet (tests).
+[[maybe_unused]] static const bool kResetRegistered =
+    SharedInstances::registerReset("log secrets", ResetStage::Platform, [] {
+        std::lock_guard<std::mutex> lock(logMutex());
+        secrets().clear();
+    });
 
 }  // namespace platform

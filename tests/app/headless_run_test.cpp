@@ -3,6 +3,7 @@
 // output, the launch log on standard error, and an exit code that says how the launch ended.
 
 #include <gtest/gtest.h>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -180,4 +181,21 @@ TEST_F(HeadlessRun, ALaunchThatCannotEndSaysWhyInItsExitCode) {
         EXPECT_FALSE(std::filesystem::exists(home + "/home.html"));
         EXPECT_EQ(r.out.find("summary: "), std::string::npos);
     }
+}
+
+// A server that takes connections and never answers: the runner's own "is the server there"
+// question must not hold the program past its time limit.
+TEST_F(HeadlessRun, TheTimeLimitHoldsAgainstAServerThatNeverAnswers) {
+    auto running = startServer();
+    ASSERT_TRUE(running);
+    running->addRouteKnob({.path = "/*", .delayMs = 60000});
+    const std::string home = scratch.path() + "/silent";
+    const auto started = std::chrono::steady_clock::now();
+    ProgramRun r = runProgram("--headless --home '" + home + "' --server " + running->domainURL() + " --time-limit 2",
+                              scratch.path());
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    EXPECT_EQ(r.status, static_cast<int>(app::HeadlessExit::TimeLimit)) << r.out << r.log;
+    EXPECT_NE(r.out.find("time limit: no home page after 2 s"), std::string::npos) << r.out;
+    EXPECT_LT(seconds, 3.5) << r.out << r.log;
+    running->stop();
 }

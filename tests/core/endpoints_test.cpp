@@ -18,8 +18,8 @@ const std::string D = "http://127.0.0.1:8089/6.0/";
 const std::string kResources = "http://127.0.0.1:8089/resources_6.0.x";
 const std::string kApi = "http://127.0.0.1:8089/v1.0/";
 
-ZVEndpoints endpoints(const std::string& domain, bool phone, bool preview = false) {
-    return ZVEndpoints(ZVEndpointInputs{domain, kResources, kApi, "2911", phone, preview});
+ZVEndpoints endpoints(const std::string& domain, bool phone, bool preview = false, bool httpsForTokenCalls = false) {
+    return ZVEndpoints(ZVEndpointInputs{domain, kResources, kApi, "2911", phone, preview, httpsForTokenCalls});
 }
 
 struct Row {
@@ -27,6 +27,7 @@ struct Row {
     std::function<std::string(const ZVEndpoints&)> url;
     std::string tablet;
     std::string phone;
+    bool carriesToken = true;  // the call's request carries the sign-in token
 };
 
 // One row per endpoint; a changed URL fails here.
@@ -38,15 +39,15 @@ const std::vector<Row>& rows() {
         {"cache status", [](E e) { return e.cacheStatus(); },
          D + "cache/cacheStatus/2911", D + "cache/cacheStatus/2911?dev=smartphone"},
         {"template status stamp", [](E e) { return e.templateStatusStamp(); },
-         D + "cache/status/2911/4", D + "cache/status/2911/4"},
+         D + "cache/status/2911/4", D + "cache/status/2911/4", false},
         {"ads", [](E e) { return e.ads(); }, D + "getjson/ads/2911", D + "getjson/ads/2911?dev=smartphone"},
         {"device information", [](E e) { return e.deviceInformation("2.5", "dev-1", std::nullopt); },
-         D + "device/2911/2.5/iPad/dev-1", D + "device/2911/2.5/iPhone/dev-1?dev=smartphone"},
+         D + "device/2911/2.5/iPad/dev-1", D + "device/2911/2.5/iPhone/dev-1?dev=smartphone", false},
         {"device information with a position",
          [](E e) { return e.deviceInformation("2.5", "dev-1", std::make_pair(12.5, -3.25)); },
          D + "device/2911/2.5/iPad/dev-1/12.500000/-3.250000",
-         D + "device/2911/2.5/iPhone/dev-1/12.500000/-3.250000?dev=smartphone"},
-        {"sign-in page", [](E e) { return e.login(); }, D + "/login/2911", D + "/login/2911?dev=smartphone"},
+         D + "device/2911/2.5/iPhone/dev-1/12.500000/-3.250000?dev=smartphone", false},
+        {"sign-in page", [](E e) { return e.login(); }, D + "/login/2911", D + "/login/2911?dev=smartphone", false},
         {"signed-in profile", [](E e) { return e.signedInProfile("https://plugins.example.test/"); },
          "https://plugins.example.test/2911/oauth/profile", "https://plugins.example.test/2911/oauth/profile"},
         {"skeleton", [](E e) { return e.skeleton(); },
@@ -93,7 +94,7 @@ const std::vector<Row>& rows() {
         {"article template", [](E e) { return e.articleTemplate(); },
          D + "/article/2911/62960333", D + "/article/2911/62960333?dev=smartphone"},
         {"publication resource", [](E e) { return e.publicationResource("css/site.css"); },
-         kResources + "/2911/css/site.css", kResources + "/2911/css/site.css"},
+         kResources + "/2911/css/site.css", kResources + "/2911/css/site.css", false},
         {"API network base", [](E e) { return e.apiNetworkBase(); }, kApi + "2911", kApi + "2911"},
     };
     return table;
@@ -117,6 +118,28 @@ TEST(Endpoints, AContentBaseWithoutItsTrailingSlashReachesTheSameRoutes) {
     const std::pair<const char*, const char*> bases[] = {
         {"http://h:1/6.0", "http://h:1/6.0/"}, {"http://h:1/6.0/", "http://h:1/6.0/"}, {"http://h", "http://h/"}, {"", ""}};
     for (const auto& [base, normalised] : bases) EXPECT_EQ(ZVEndpoints::withTrailingSlash(base), normalised) << base;
+}
+
+// With the build's "enableHttpsJson" on, no call that carries the sign-in token goes in the clear,
+// whatever scheme its base was given with; the routes stay as they were.
+TEST(Endpoints, WithHttpsForTokenCallsEveryCallCarryingTheTokenIsHttps) {
+    const auto secured = [](const std::string& url) { return url.rfind("http://", 0) == 0 ? "https" + url.substr(4) : url; };
+    for (const bool phone : {false, true}) {
+        for (const Row& row : rows()) {
+            const std::string plain = phone ? row.phone : row.tablet;
+            const std::string url = row.url(endpoints(D, phone, false, true));
+            EXPECT_EQ(url, row.carriesToken ? secured(plain) : plain) << row.endpoint;
+            if (row.carriesToken) {
+                EXPECT_EQ(url.rfind("https://", 0), 0u) << row.endpoint;
+            }
+        }
+    }
+    // The scheme is matched in any case; other schemes and the switch off leave the URL alone.
+    const ZVEndpoints on = endpoints("HTTP://h:1/6.0/", false, false, true);
+    EXPECT_EQ(on.appSettings(), "https://h:1/6.0/settings/getSettings/2911/tablet");
+    EXPECT_EQ(on.tokenCall("ftp://h/x"), "ftp://h/x");
+    EXPECT_EQ(on.tokenCall("http"), "http");
+    EXPECT_EQ(endpoints(D, false).tokenCall(D), D);
 }
 
 TEST(Endpoints, APreviewLaunchMarksTheContentRequestsOnly) {
@@ -150,7 +173,13 @@ TEST(Endpoints, TheCurrentTableTakesTheBuildSettingsTheDeviceKindAndThePreviewMo
     EXPECT_EQ(e.inputs().netId, "123");
     EXPECT_TRUE(e.inputs().phone);
     EXPECT_TRUE(e.inputs().preview);
+    EXPECT_FALSE(e.inputs().httpsForTokenCalls);
     EXPECT_EQ(e.skeleton(), "http://content.example.test/api/6.0/getjson/skeleton/123?dev=smartphone&preview=true");
+
+    // The build's https switch reaches the calls that carry the token.
+    platform::Bundle::main().setInfoValue("enableHttpsJson", true);
+    EXPECT_EQ(ZVEndpoints::current().skeleton(), "https://content.example.test/api/6.0/getjson/skeleton/123?dev=smartphone&preview=true");
+    platform::Bundle::main().setInfoValue("enableHttpsJson", false);
 
     // A content base replaced for another app moves every URL with it.
     ZVDomainURL = std::string("http://other.example.test/6.0");

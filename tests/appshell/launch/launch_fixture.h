@@ -121,6 +121,20 @@ protected:
         settle();
     }
 
+    // After launchOnceToHomePage: the server (on the same port) announces that everything is newer,
+    // and every content request gets `failure`; then a new process on the same home.
+    void serveNewerContentThatFails(sampleserver::RouteKnob failure) {
+        const int port = server->port();
+        const std::string stamp = "2026-11";
+        for (size_t at = publication.cacheStatus.find(stamp); at != std::string::npos;
+             at = publication.cacheStatus.find(stamp, at + 1))
+            publication.cacheStatus.replace(at, 7, "2026-12");
+        startServer(port);
+        failure.path = "/6.0/getjson/*";
+        server->addRouteKnob(failure);
+        newProcess();
+    }
+
     // What the headless runner does: the delegate, the launch, then the main loop turns.
     void launch(const Json& options = Json::object()) {
         auto& app = platform::Application::shared();

@@ -347,6 +347,40 @@ TEST_F(LaunchTest, ASecondLaunchOfflineGoesOnWithTheCachedContentAndReachesTheHo
     EXPECT_TRUE(platform::AlertView::visibleAlerts().empty());
 }
 
+// The network is up but the platform gives no answer: once its first launch request has none, the
+// rest of the launch goes on from the cache at once instead of waiting for each request in turn.
+TEST_F(LaunchTest, ACachedStartWhoseServerGivesNoAnswerGoesOnFromTheCacheAfterTheFirstRequest) {
+    ASSERT_NO_FATAL_FAILURE(launchOnceToHomePage());
+    newProcess();
+    server->clearRequests();
+    server->addRouteKnob({.path = "/*", .drop = true});
+    platform::LogCapture log;
+    launch();
+    ASSERT_TRUE(runToHomePage()) << lastLines(log);
+    EXPECT_EQ(countRequests("settings/getSettings/"), 1);
+    EXPECT_EQ(countRequests("/localization/"), 0) << "the message table comes from the cache";
+    EXPECT_EQ(countRequests("cache/cacheStatus/"), 0) << "the cache status comes from the cache";
+    EXPECT_TRUE(platform::AlertView::visibleAlerts().empty());
+    settle();
+}
+
+// The device id rides in the device-information URL; a failed post is logged without it.
+TEST_F(LaunchTest, NoLogLineShowsTheDeviceId) {
+    startServer();
+    makeBundle();
+    newProcess();
+    server->addRouteKnob({.path = "/6.0/device/*", .drop = true});
+    platform::LogCapture log;
+    launch();
+    ASSERT_TRUE(runToHomePage()) << lastLines(log);
+    settle();
+    const std::string deviceId = UIDevice::deviceUniqueIdentifier();
+    ASSERT_FALSE(deviceId.empty());
+    ASSERT_GT(countRequests("/device/"), 0);
+    EXPECT_TRUE(log.contains("[HTTP_CLIENT] POST")) << "the failed post is logged";
+    for (const auto& line : log.lines()) EXPECT_EQ(line.find(deviceId), std::string::npos) << line;
+}
+
 TEST_F(LaunchTest, AnOfflineLaunchWithTheDesignNotCompletelyCachedAsksBeforeGoingOnWithTheCache) {
     ASSERT_NO_FATAL_FAILURE(launchOnceToHomePage());
     delegate().setNeedToShowCancelButtonOnNetworkError(false);
@@ -368,18 +402,11 @@ TEST_F(LaunchTest, AnOfflineLaunchWithTheDesignNotCompletelyCachedAsksBeforeGoin
 
 TEST_F(LaunchTest, AServerFailingHalfWayThroughALaunchLeavesTheCachedContentAsItWas) {
     ASSERT_NO_FATAL_FAILURE(launchOnceToHomePage());
-    const int port = server->port();
     const auto before = cachedFiles("/JSON Data/");
     ASSERT_FALSE(before.empty());
 
     // Everything is newer on the server now, but its content answers fail.
-    for (size_t at = publication.cacheStatus.find("2026-11"); at != std::string::npos;
-         at = publication.cacheStatus.find("2026-11", at + 1))
-        publication.cacheStatus.replace(at, 7, "2026-12");
-    startServer(port);
-    server->addRouteKnob({.path = "/6.0/getjson/*", .status = 500, .body = std::string("<html>Internal error</html>"),
-                          .contentType = "text/html"});
-    newProcess();
+    serveNewerContentThatFails({.status = 500, .body = std::string("<html>Internal error</html>"), .contentType = "text/html"});
     launch();
     runUntil([this] { return delegate().isViewAddedToWindow() || !platform::AlertView::visibleAlerts().empty(); }, 45);
     settle();
@@ -390,6 +417,40 @@ TEST_F(LaunchTest, AServerFailingHalfWayThroughALaunchLeavesTheCachedContentAsIt
         ASSERT_NE(it, after.end()) << path << " was removed";
         EXPECT_EQ(it->second, bytes) << path << " changed";
     }
+}
+
+// The silent fallback relaunches from the cache after each failure; failures in a row are answered
+// later and later (the waits double, up to a cap), never while the network alert is shown, and a
+// home page in the window starts again from the shortest wait.
+TEST_F(LaunchTest, FailuresInARowRelaunchFromTheCacheLaterAndLaterAndNotWhileTheAlertIsShown) {
+    ASSERT_NO_FATAL_FAILURE(launchOnceToHomePage());
+    ASSERT_TRUE(delegate().needToShowCancelButtonOnNetworkError());
+    platform::LogCapture log;
+    const auto relaunchesSoFar = [&] { return countLines(log, "App launching with cached data") + countLines(log, "Refresh failed - App continuing"); };
+    std::vector<double> waits;
+    for (int failure = 0; failure < 9; ++failure) {
+        const long before = relaunchesSoFar();
+        const double failedAt = loop->now();
+        delegate().displayNetWorkErrorOnCleanRefresh();
+        ASSERT_TRUE(runUntil([&] { return relaunchesSoFar() > before; }, 60)) << lastLines(log);
+        waits.push_back(loop->now() - failedAt);
+        settle();
+    }
+    const double expected[] = {0.2, 0.4, 0.8, 1.6, 3.2, 6.4, 12.8, 25.6, 30};
+    for (size_t i = 0; i < waits.size(); ++i) EXPECT_NEAR(waits[i], expected[i], 0.05) << "failure " << i;
+    EXPECT_TRUE(log.contains("the server failed (9 in a row): relaunch from the cached content in 30.0 s")) << lastLines(log);
+
+    // While the network alert is shown nothing relaunches by itself.
+    const long before = relaunchesSoFar();
+    auto alert = platform::AlertView::create("", "slow network", &delegate(), "OK", {});
+    alert->setTag(1);
+    alert->show();
+    ASSERT_TRUE(alertShown(1));
+    delegate().displayNetWorkErrorOnCleanRefresh();
+    runUntil([] { return false; }, 120);
+    EXPECT_EQ(relaunchesSoFar(), before);
+    EXPECT_TRUE(log.contains("no relaunch from the cached content while the network alert is shown")) << lastLines(log);
+    EXPECT_FALSE(delegate().isRefreshAlertDisplayed()) << "the next failure is heard again";
 }
 
 // A first launch whose settings answer is unusable always takes the network-error path: no further

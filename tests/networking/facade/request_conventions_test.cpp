@@ -4,9 +4,11 @@
 
 #include "NetFixture.h"
 
+#include "core/ZVEndpoints.h"
 #include "core/ZVLocalizedString.h"
 #include "networking/NSMutableURLRequest+Additions.h"
 #include "networking/ZVPlatformRequest.h"
+#include "platform/Bundle.h"
 #include "platform/HttpClient.h"
 
 using namespace nettest;
@@ -58,6 +60,36 @@ TEST_F(RequestConventionsTest, BodyAndBearerHeaderFollowTheSignInRecord) {
         EXPECT_EQ(records[0].header("Authorization"), c.authorization.value_or(""));
         EXPECT_EQ(request.cachePolicy, platform::UrlRequestCachePolicy::ReloadIgnoringLocalCacheData);
     }
+}
+
+// With the build's https switch on, a signed-in call never reaches a plain-http server with its
+// token, whether its URL came from the endpoint table or from elsewhere; without a token the URL
+// stays as it was.
+TEST_F(RequestConventionsTest, WithTheHttpsSwitchOnTheTokenNeverTravelsInTheClear) {
+    platform::Bundle::main().setInfoValue("enableHttpsJson", true);
+    struct Case {
+        const char* name;
+        std::string url;
+        bool signedIn;
+        const char* scheme;
+    };
+    const Case cases[] = {
+        {"table URL, signed in", ZVEndpoints::current().skeleton(), true, "https"},
+        {"outside URL, signed in", server->rootURL() + "/getjson/page/1", true, "https"},
+        {"outside URL, not signed in", server->rootURL() + "/getjson/page/1", false, "http"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ZVUtilities::setOAuthProviderStore(c.signedIn ? std::optional<Json>(Json{{"platform", {{"access_token", "tok-9"}}}})
+                                                      : std::nullopt);
+        platform::UserDefaults::standardUserDefaults().setString("platform", "defaultProvider");
+        server->clearRequests();
+        const auto request = ZVPlatformRequest::platformPost(c.url, 2);
+        EXPECT_EQ(request.url.scheme(), std::optional<std::string>(c.scheme));
+        platform::HttpClient::shared().send(request);
+        for (const auto& record : server->requests()) EXPECT_EQ(record.bearerToken, "") << record.path;
+    }
+    platform::Bundle::main().setInfoValue("enableHttpsJson", false);
 }
 
 TEST_F(RequestConventionsTest, MarkersPerDeviceKindAndPreview) {
