@@ -86,6 +86,7 @@ struct ZVBridgeUrlTestName {
     X(postToFaceBook, "postToFaceBook")                                               \
     X(twitterThis, "twitterThis")                                                     \
     X(loadSponserImagePageForRequest, "loadSponserImagePageForRequest")               \
+    X(accessTokenRequest, "accessTokenRequest")                                       \
     X(processNotificationRequest, "processNotificationRequest")                       \
     X(handleImageSaveRequest, "handleImageSaveRequest")                               \
     X(randomAppsUrlRequest, "randomAppsUrlRequest")                                   \

@@ -6,10 +6,11 @@
 // are listed by ZVBridgeRouteTable::rowsWithoutHandlers(); until a part installs one, its commands
 // are consumed and logged as unavailable.
 
+#include "accounts/AccessTokenBridgeHandlers.h"
 #include "templates/ZVBridgeRouteTable.h"
 
 void installBridgeHandlers() {
-    // No part of this build performs a command of the table yet: the router's own commands (back,
-    // error, refresh, device information, the page links) are its rows' actions, and the
-    // commands screens take themselves are its screen commands.
+    // The router's own commands (back, error, refresh, device information, the page links) are
+    // its rows' actions, and the commands screens take themselves are its screen commands.
+    installAccessTokenBridgeHandlers();
 }

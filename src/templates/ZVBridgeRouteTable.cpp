@@ -650,13 +650,18 @@ std::vector<ZVBridgeRoute> makeRows() {
          },
          {Cmd::loadSponserImagePageForRequest},
          {Test::isSponserPageURLRequest}},
-        {82,
+        // Sign-in tokens stay out of page data: a page of our own that must call a service with
+        // the signed-in user's token asks for it here.
+        commandRow(
+            82, "getAccessToken", [](const Ctx& c) { return c.sContains("http://appsurl/getAccessToken"); },
+            Cmd::accessTokenRequest),
+        {83,
          "deviceinfo",
          [](const Ctx& c) { return c.sContains(kDeviceInfoRequest); },
          [](Ctx& c) { return deviceInfoCommand(c); },
          {},
          {}},
-        {83, "tail", always, [](Ctx& c) { return ZVBridgeRouteTable::tail(c); }, kTailHandlers, {}},
+        {84, "tail", always, [](Ctx& c) { return ZVBridgeRouteTable::tail(c); }, kTailHandlers, {}},
     };
 }
 

@@ -541,7 +541,7 @@ TEST(BridgeRouteTable, TableTestScreenCommandsAreNamedAndFoundByScreenAndStep) {
 
 TEST(BridgeRouteTable, RowsAreNumberedInOrderAndEndWithTheTail) {
     const auto& rows = ZVBridgeRouteTable::rows();
-    ASSERT_EQ(rows.size(), 83u);
+    ASSERT_EQ(rows.size(), 84u);
     for (size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(rows[i].row, static_cast<int>(i) + 1);
     EXPECT_EQ(rows.back().name, "tail");
 }

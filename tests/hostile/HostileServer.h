@@ -1,0 +1,92 @@
+#pragma once
+// A platform server that misbehaves on one route: it serves a publication as the sample server
+// does (by passing requests on to one running behind it) and answers the requests of one path
+// with something no honest server sends — a body that never ends, a gzip bomb, one byte a second,
+// silence, or a text of the test's choosing.
+//
+// It keeps its port for its whole life, so that a reader's cache made through it in one run is
+// the same cache (the cache knows its files by their URLs) in the next.
+
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Publication.h"
+#include "SampleServer.h"
+
+namespace httplib {
+class Server;
+struct Request;
+struct Response;
+}  // namespace httplib
+
+namespace hostile {
+
+// What the misbehaving route answers.
+enum class Misbehaviour {
+    Text,      // status 200 with `body` (any bytes)
+    Endless,   // a chunked JSON-looking body that never ends
+    GzipBomb,  // about 2 MB of gzip that inflates to 2 GiB, sent whole
+    Trickle,   // one byte a second, never finishing
+    Silence,   // reads the request and never answers
+};
+
+struct HostileRoute {
+    // The request path without query; a trailing "*" matches any path beginning with the rest.
+    std::string path;
+    Misbehaviour misbehaviour = Misbehaviour::Text;
+    std::string body{};
+    std::string contentType = "application/json";
+};
+
+class HostileServer {
+public:
+    explicit HostileServer(sampleserver::Publication publication);
+    ~HostileServer();
+    HostileServer(const HostileServer&) = delete;
+    HostileServer& operator=(const HostileServer&) = delete;
+
+    // Starts the honest server behind and the front on free ports of 127.0.0.1.
+    bool start(std::string* error);
+    void stop();
+
+    // The route that misbehaves from now on (nullopt: none, every request is served honestly).
+    // Requests already held by the previous one are let go.
+    void setRoute(std::optional<HostileRoute> route);
+    // How many requests the misbehaving route has taken since it was set.
+    int hits() const { return hits_; }
+
+    std::string domainURL() const;  // the content base to give the reader: root + "/6.0/"
+    // The requests served honestly, as the server behind received them.
+    std::vector<sampleserver::RequestRecord> requests() const;
+
+private:
+    void handle(const httplib::Request& req, httplib::Response& res);
+    void misbehave(const HostileRoute& route, httplib::Response& res);
+    void passOn(const httplib::Request& req, httplib::Response& res);
+    // Waits up to `ms` unless the route changes or the server stops; false when it did.
+    bool waitUnlessReleased(int ms, unsigned generation);
+
+    std::unique_ptr<sampleserver::SampleServer> backend_;
+    std::unique_ptr<httplib::Server> front_;
+    std::thread thread_;
+    int port_ = 0;
+
+    mutable std::mutex mutex_;
+    std::condition_variable released_;
+    std::optional<HostileRoute> route_;
+    unsigned generation_ = 0;  // changes with the route and at stop
+    bool stopping_ = false;
+    std::atomic<int> hits_{0};
+};
+
+// Raw gzip (header, deflate blocks, trailer) that inflates to `inflatedBytes` zero bytes, made by
+// repeating one compressed mebibyte: cheap to build whatever the size.
+std::string gzipBomb(unsigned long long inflatedBytes);
+
+}  // namespace hostile

@@ -1,0 +1,105 @@
+#include "ReaderProcess.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+
+#include "platform/Crypto.h"
+#include "platform/FileUtil.h"
+
+namespace hostile {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kProgram = std::string(ZV_BINARY_DIR) + "/zelvo-reader";
+
+// Waits for the child to end, at most `ms`; true when it ended (it is then reaped into *status).
+bool waitForChild(pid_t pid, int ms, int* status) {
+    const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    if (pidfd >= 0) {
+        pollfd ready{pidfd, POLLIN, 0};
+        const int n = ::poll(&ready, 1, ms);
+        ::close(pidfd);
+        if (n <= 0) return false;
+    }
+    return ::waitpid(pid, status, 0) == pid;
+}
+
+}  // namespace
+
+ReaderRun runReader(const std::vector<std::string>& args, const std::string& scratchDir, double wallSeconds,
+                    unsigned long long memoryBytes) {
+    ReaderRun run;
+    fs::create_directories(scratchDir);
+    const std::string outPath = scratchDir + "/stdout.txt";
+    const std::string errPath = scratchDir + "/stderr.txt";
+    // Everything the child needs is made before the fork: between fork and exec only plain
+    // system calls are safe in a process with threads (the servers').
+    std::vector<std::string> argv = {kProgram};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<char*> cargv;
+    for (auto& arg : argv) cargv.push_back(arg.data());
+    cargv.push_back(nullptr);
+    const rlimit memory{memoryBytes, memoryBytes};
+
+    const auto began = std::chrono::steady_clock::now();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int in = ::open("/dev/null", O_RDONLY);
+        if (out < 0 || err < 0 || in < 0) ::_exit(126);
+        ::dup2(in, 0);
+        ::dup2(out, 1);
+        ::dup2(err, 2);
+        ::setrlimit(RLIMIT_AS, &memory);
+        ::execv(cargv[0], cargv.data());
+        ::_exit(127);
+    }
+    if (pid < 0) return run;
+
+    int status = 0;
+    if (!waitForChild(pid, static_cast<int>(wallSeconds * 1000), &status)) {
+        run.killedByUs = true;
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+    }
+    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    if (WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
+    run.out = platform::readFile(outPath).value_or("");
+    run.log = platform::readFile(errPath).value_or("");
+    return run;
+}
+
+std::vector<std::string> listFiles(const std::string& folder) {
+    std::vector<std::string> files;
+    std::error_code error;
+    if (!fs::is_directory(folder, error)) return files;
+    for (auto it = fs::recursive_directory_iterator(folder, error); !error && it != fs::recursive_directory_iterator();
+         it.increment(error))
+        if (it->is_regular_file()) files.push_back(fs::relative(it->path(), folder).string());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+std::string folderFingerprint(const std::string& folder, const std::string& skipped) {
+    std::string listing;
+    for (const auto& file : listFiles(folder)) {
+        if (!skipped.empty() && file.find(skipped) != std::string::npos) continue;
+        listing += file + " " + platform::md5Hex(platform::readFile(folder + "/" + file).value_or("")) + "\n";
+    }
+    return listing;
+}
+
+}  // namespace hostile

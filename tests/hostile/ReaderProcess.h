@@ -1,0 +1,32 @@
+#pragma once
+// Runs the built reader as a child process with a bound on its memory and on its wall-clock time,
+// and fingerprints the folders it keeps its state in.
+
+#include <string>
+#include <vector>
+
+namespace hostile {
+
+struct ReaderRun {
+    int exitCode = -1;        // -1 unless it exited by itself
+    int signal = 0;           // the signal that ended it (a crash, or our kill)
+    bool killedByUs = false;  // it outlived its wall-clock bound
+    double seconds = 0;
+    std::string out;  // standard output
+    std::string log;  // the launch log (standard error)
+};
+
+// Runs `zelvo-reader args…` with an address-space bound of `memoryBytes` and kills it after
+// `wallSeconds`. Standard output and error are kept in files under `scratchDir`.
+ReaderRun runReader(const std::vector<std::string>& args, const std::string& scratchDir, double wallSeconds,
+                    unsigned long long memoryBytes = 2ULL << 30);
+
+// One line per file under `folder`: its path relative to it and the MD5 of its bytes, in path
+// order, leaving out the files whose relative path holds `skipped` (when not empty); "" for a
+// missing folder. Two folders with the same fingerprint hold the same files with the same bytes.
+std::string folderFingerprint(const std::string& folder, const std::string& skipped = "");
+
+// The regular files under `folder`, relative to it, in path order.
+std::vector<std::string> listFiles(const std::string& folder);
+
+}  // namespace hostile
