@@ -59,5 +59,5 @@ bool saveImage(const platform::Image& image, const std::string& path) {
     ZVPixbuf pixbuf = ZVDecodePixbuf(image);
     if (!pixbuf) return false;
     auto png = ZVEncodePng(pixbuf.get());
-    return png && platform::writeFileAtomically(path, *png);
+    return png && platform::writeCacheFileAtomically(path, *png);
 }

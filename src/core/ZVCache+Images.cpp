@@ -10,7 +10,10 @@
 #include "platform/Log.h"
 #include "platform/Url.h"
 
+#include <atomic>
 #include <filesystem>
+#include <mutex>
+#include <sys/stat.h>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -169,8 +172,15 @@ bool ZVCache::removeFileFromThePath(const OptText& url, const std::string& field
 
 std::string ZVCache::getTimeStampFolder() const { return fixedFolder(KTimeStampFolder); }
 
+namespace {
+// Bumped by every write of a stamp file: the previous status read below is kept only while no
+// write came between (a file's identity alone can repeat when a freed inode is reused at once).
+std::atomic<unsigned long long> stampWrites{0};
+}  // namespace
+
 bool ZVCache::writeCacheToDiskForObj(const std::string& data, const std::string& fileName) {
     auto path = platform::safeJoin(getTimeStampFolder(), fileName);
+    ++stampWrites;
     if (!path || !writeFile(*path, data)) {
         platform::ZVLogLine("The writing is failed\n");
         return false;
@@ -195,12 +205,71 @@ bool ZVCache::bgFetchSaveCacheStatusOfObject(const std::string& data) {
     return writeCacheToDiskForObj(data, kNewTimeStamp);
 }
 
+namespace {
+// The previous status is asked for once per category during a launch: its file is read and parsed
+// again only when it changed on disk (every write replaces it by a rename, so a new file has a new
+// identity).
+struct FileIdentity {
+    std::string path;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+    timespec changed{};
+    bool operator==(const FileIdentity& other) const {
+        return path == other.path && device == other.device && inode == other.inode && size == other.size &&
+               modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec &&
+               changed.tv_sec == other.changed.tv_sec && changed.tv_nsec == other.changed.tv_nsec;
+    }
+};
+
+std::optional<FileIdentity> identityOf(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    return FileIdentity{path, st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+}
+
+struct PreviousStatusMemo {
+    std::mutex mutex;
+    std::optional<FileIdentity> identity;
+    unsigned long long writes = 0;
+    std::shared_ptr<const platform::Json> list;
+};
+
+PreviousStatusMemo& previousStatusMemo() {
+    static PreviousStatusMemo memo;
+    return memo;
+}
+}  // namespace
+
 std::optional<platform::Json> ZVCache::getPreviousStatusInfo() const {
-    auto status = ZVUtilities::objectFromString(getCachedObjectForPath(kOldTimeStamp));
-    if (!status) return std::nullopt;
-    const platform::Json* cache = platform::arrayForKey(*status, "cache");
-    if (!cache) return std::nullopt;
-    return *cache;
+    auto list = previousStatusList();
+    if (!list) return std::nullopt;
+    return *list;
+}
+
+std::shared_ptr<const platform::Json> ZVCache::previousStatusList() const {
+    auto path = platform::safeJoin(getTimeStampFolder(), kOldTimeStamp);
+    auto identity = path ? identityOf(*path) : std::nullopt;
+    auto& memo = previousStatusMemo();
+    const unsigned long long writes = stampWrites.load();
+    if (identity) {
+        std::lock_guard<std::mutex> lock(memo.mutex);
+        if (memo.identity == identity && memo.writes == writes) return memo.list;
+    }
+    auto status = ZVUtilities::objectFromString(path ? readIfFile(*path) : std::nullopt);
+    std::shared_ptr<const platform::Json> list;
+    if (status)
+        if (auto found = status->find("cache"); found != status->end() && found->is_array())
+            list = std::make_shared<const platform::Json>(std::move(*found));
+    // Only what was read from the file as it was before the read is kept for later calls.
+    if (identity && identityOf(*path) == identity && stampWrites.load() == writes) {
+        std::lock_guard<std::mutex> lock(memo.mutex);
+        memo.identity = identity;
+        memo.writes = writes;
+        memo.list = list;
+    }
+    return list;
 }
 
 std::optional<platform::Json> ZVCache::getLatestStatusInfo() const {

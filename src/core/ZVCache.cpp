@@ -51,7 +51,7 @@ bool writeFile(const std::string& path, const std::string& bytes) {
         ZVLog("[CACHE] cannot create the folder of %s: %s", path.c_str(), error.c_str());
         return false;
     }
-    if (!platform::writeFileAtomically(path, bytes, &error)) {
+    if (!platform::writeCacheFileAtomically(path, bytes, &error)) {
         ZVLog("[CACHE] cannot write %s: %s", path.c_str(), error.c_str());
         return false;
     }

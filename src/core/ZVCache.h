@@ -144,6 +144,8 @@ public:
     bool saveCacheStatusOfObject(const std::string& data);
     bool bgFetchSaveCacheStatusOfObject(const std::string& data);
     std::optional<platform::Json> getPreviousStatusInfo() const;
+    // The same list, shared and read again only when its file changed (null when there is none).
+    std::shared_ptr<const platform::Json> previousStatusList() const;
     std::optional<platform::Json> getLatestStatusInfo() const;
     void nuetralizeRefresh();
     OptText getBundleObjectForPath(const std::string& fileName) const;

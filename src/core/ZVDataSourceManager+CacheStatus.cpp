@@ -83,37 +83,53 @@ std::optional<Json> ZVDataSourceManager::getForceDesignTimeStampFromStatusArray(
     return stampForTab(entries, "0");
 }
 
-std::optional<Json> ZVDataSourceManager::getTimeStampForCatId(const std::string& categoryId,
-                                                              const std::optional<Json>& entries) {
-    if (!entries || !entries->is_array()) return std::nullopt;
-    for (const auto& entry : *entries)
+namespace {
+std::optional<Json> stampOfCategory(const std::string& categoryId, const Json& entries) {
+    if (!entries.is_array()) return std::nullopt;
+    for (const auto& entry : entries)
         if (hasTab(entry, "5") && categoryIdOf(entry) == categoryId) return stampOf(entry);
     return std::nullopt;
+}
+}  // namespace
+
+std::optional<Json> ZVDataSourceManager::getTimeStampForCatId(const std::string& categoryId,
+                                                              const std::optional<Json>& entries) {
+    if (!entries) return std::nullopt;
+    return stampOfCategory(categoryId, *entries);
 }
 
 // ---- Update checks -------------------------------------------------------------------------------
 
-std::optional<Json> ZVDataSourceManager::previousStatus() const { return ZVCache::sharedCache().getPreviousStatusInfo(); }
+std::shared_ptr<const Json> ZVDataSourceManager::previousStatus() const { return ZVCache::sharedCache().previousStatusList(); }
+
+namespace {
+const Json kNoEntries = Json::array();
+
+std::optional<Json> copyOf(const std::shared_ptr<const Json>& list) {
+    if (!list) return std::nullopt;
+    return *list;
+}
+}  // namespace
 
 bool ZVDataSourceManager::isJsonSkeletonUpdated() const {
     if (numberOfCategoryUpdated() > 3) return true;
     return differ(getJsonSkeletonTimeStampFromStatusArray(cacheStatus()),
-                  getJsonSkeletonTimeStampFromStatusArray(previousStatus()));
+                  getJsonSkeletonTimeStampFromStatusArray(copyOf(previousStatus())));
 }
 
 bool ZVDataSourceManager::isTemplatesDataUpdated() const {
     // A forced design update has a path of its own.
     if (!isPreview() && isForceDesignEnabled()) return false;
-    return differ(getTemplatesTimeStampFromStatusArray(cacheStatus()), getTemplatesTimeStampFromStatusArray(previousStatus()));
+    return differ(getTemplatesTimeStampFromStatusArray(cacheStatus()), getTemplatesTimeStampFromStatusArray(copyOf(previousStatus())));
 }
 
 bool ZVDataSourceManager::isAdUpdated() const {
-    return differ(getAdsTimeStampFromStatusArray(cacheStatus()), getAdsTimeStampFromStatusArray(previousStatus()));
+    return differ(getAdsTimeStampFromStatusArray(cacheStatus()), getAdsTimeStampFromStatusArray(copyOf(previousStatus())));
 }
 
 bool ZVDataSourceManager::isForceDesignUpdated() const {
     return differ(getForceDesignTimeStampFromStatusArray(cacheStatus()),
-                  getForceDesignTimeStampFromStatusArray(previousStatus()));
+                  getForceDesignTimeStampFromStatusArray(copyOf(previousStatus())));
 }
 
 bool ZVDataSourceManager::isForceDesignEnabled() const {
@@ -146,7 +162,12 @@ bool ZVDataSourceManager::isAnyCategoryUpdated() const { return !getAllUpdatedCa
 bool ZVDataSourceManager::isCategoryUpdated(const std::string& categoryId) const {
     // Outside a background fetch, more than three changed categories reload the whole skeleton.
     if (!zvcache::isBackgroundFetch() && numberOfCategoryUpdated() > 3) return false;
-    auto current = getTimeStampForCatId(categoryId, cacheStatus());
+    std::optional<Json> current;
+    {
+        // Asked once per category: the status is read in place, not copied.
+        std::lock_guard<std::recursive_mutex> lock(mLock);
+        current = stampOfCategory(categoryId, mCacheStatus);
+    }
     auto previousList = previousStatus();
     if (!previousList) return false;
     return categoryStampUpdated(current, categoryId, *previousList);
@@ -154,7 +175,8 @@ bool ZVDataSourceManager::isCategoryUpdated(const std::string& categoryId) const
 
 Json ZVDataSourceManager::getUpdateStatusForAllCategories() const {
     Json result = Json::object();
-    auto previous = previousStatus().value_or(Json::array());
+    auto previousList = previousStatus();
+    const Json& previous = previousList ? *previousList : kNoEntries;
     for (const auto& entry : cacheStatus()) {
         if (!hasTab(entry, "5")) continue;
         auto id = categoryIdOf(entry);
@@ -234,7 +256,7 @@ bool ZVDataSourceManager::resetForceDesignTimeStamp() {
 bool ZVDataSourceManager::holdBackDesignTimeStamp() {
     if (!isTemplatesDataUpdated()) return true;
     ZVLog("[CACHE_STATUS] design update announced; its stamp is kept back until the design is stored");
-    return writeStampIntoStoredStatus(kNewTimeStamp, "4", stampForTab(previousStatus(), "4"));
+    return writeStampIntoStoredStatus(kNewTimeStamp, "4", stampForTab(copyOf(previousStatus()), "4"));
 }
 
 bool ZVDataSourceManager::commitDesignTimeStamp() {

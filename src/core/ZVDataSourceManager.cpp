@@ -398,7 +398,7 @@ void ZVDataSourceManager::catStoreUpdate(const Json& categories) {
             continue;
         }
         std::string error;
-        if (!platform::writeFileAtomically(folder + "/" + *id, platform::toJsonText(category), &error))
+        if (!platform::writeCacheFileAtomically(folder + "/" + *id, platform::toJsonText(category), &error))
             ZVLog("[CACHE] cannot write category %s: %s", id->c_str(), error.c_str());
     }
 }

@@ -238,7 +238,7 @@ private:
     bool takeOverTimeStamp(const std::string& tab);
     // Sets (or, for no stamp, removes) the stamp of `tab` in the stored status file `fileName`.
     bool writeStampIntoStoredStatus(const std::string& fileName, const std::string& tab, const std::optional<Json>& stamp);
-    std::optional<Json> previousStatus() const;
+    std::shared_ptr<const Json> previousStatus() const;
 
     mutable std::recursive_mutex mLock;
     bool mIsAppReloading = false;

@@ -249,7 +249,7 @@ void LocalSubstitutionCache::downloadOriginalImageFromUrl(const Json& imageInfo)
             ZVLog("[LOCAL_CACHE_STATE] unscaled image not downloaded: %s", withoutQuery(url).c_str());
             return;
         }
-        if (!platform::writeFileAtomically(path, result.data)) return;
+        if (!platform::writeCacheFileAtomically(path, result.data)) return;
         storeScaledImageData(result.data, imageInfo);
     });
 }
@@ -261,7 +261,7 @@ std::optional<std::string> LocalSubstitutionCache::storeScaledImageData(const st
     if (!image) return std::nullopt;
     auto png = scaleBasedOn(*image, parts[2]);
     if (!png) return std::nullopt;
-    if (!platform::writeFileAtomically(platform::textForKey(imageInfo, kScaledImageFilePath), *png))
+    if (!platform::writeCacheFileAtomically(platform::textForKey(imageInfo, kScaledImageFilePath), *png))
         ZVLog("[LOCAL_CACHE_STATE] scaled image could not be written");
     return png;
 }

@@ -353,7 +353,7 @@ bool ZVTemplateAttributeDownloader::downloadAttributeOfPaths(const Json& list) {
         if (isIconAvailableInCacheForPath(url)) continue;  // the same resource twice in one list
         std::string failure;
         const std::string folder = std::filesystem::path(*path).parent_path().string();
-        if (!platform::createDirectories(folder, &failure) || !platform::writeFileAtomically(*path, result.data, &failure)) {
+        if (!platform::createDirectories(folder, &failure) || !platform::writeCacheFileAtomically(*path, result.data, &failure)) {
             ZVLog("[RESOURCE_BG_CACHE_STATE] caching request not stored for %s: %s", url.c_str(), failure.c_str());
             setError(platform::Error("Error", 0));
             continue;

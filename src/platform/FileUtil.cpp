@@ -117,7 +117,11 @@ size_t removeLeftoverTemporaryFiles(const std::string& folder) {
     return removed;
 }
 
-bool writeFileAtomically(const std::string& path, std::string_view bytes, std::string* error, mode_t mode) {
+namespace {
+enum class Durability { Flushed, Replaced };
+
+bool replaceFile(const std::string& path, std::string_view bytes, std::string* error, mode_t mode,
+                 Durability durability) {
     if (writeFailsForTesting(path)) {
         setError(error, errnoText("cannot write", path, ENOSPC));
         return false;
@@ -138,7 +142,7 @@ bool writeFileAtomically(const std::string& path, std::string_view bytes, std::s
     if (!writeAll(fd, bytes)) return fail("cannot write");
     // The mode is set before the rename, so a private file is never visible with wider access.
     if (::fchmod(fd, mode) != 0) return fail("cannot set the mode of");
-    if (::fsync(fd) != 0) return fail("cannot flush");
+    if (durability == Durability::Flushed && ::fsync(fd) != 0) return fail("cannot flush");
     if (::close(fd) != 0) {
         int err = errno;
         ::unlink(tmpl.c_str());
@@ -151,6 +155,7 @@ bool writeFileAtomically(const std::string& path, std::string_view bytes, std::s
         setError(error, errnoText("cannot replace", path, err));
         return false;
     }
+    if (durability == Durability::Replaced) return true;
     // Make the rename itself durable.
     std::string dir = fs::path(path).parent_path().string();
     int dfd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -159,6 +164,15 @@ bool writeFileAtomically(const std::string& path, std::string_view bytes, std::s
         ::close(dfd);
     }
     return true;
+}
+}  // namespace
+
+bool writeFileAtomically(const std::string& path, std::string_view bytes, std::string* error, mode_t mode) {
+    return replaceFile(path, bytes, error, mode, Durability::Flushed);
+}
+
+bool writeCacheFileAtomically(const std::string& path, std::string_view bytes, std::string* error, mode_t mode) {
+    return replaceFile(path, bytes, error, mode, Durability::Replaced);
 }
 
 bool createDirectories(const std::string& path, std::string* error) {

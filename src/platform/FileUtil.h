@@ -15,11 +15,18 @@ namespace platform {
 std::optional<std::string> readFile(const std::string& path, std::string* error = nullptr);
 
 // Writes `bytes` to `path` so that readers see either the old file or the new one, never a part:
-// a temporary file beside it is written, flushed to disk, given `mode` and renamed over `path`.
-// On failure the old file is left as it was, the temporary file is removed and false is returned
-// with the reason in *error. The parent folder must exist (see createDirectories).
+// a temporary file beside it is written, flushed to disk, given `mode` and renamed over `path`,
+// and the rename is flushed too. On failure the old file is left as it was, the temporary file is
+// removed and false is returned with the reason in *error. The parent folder must exist (see
+// createDirectories). For what cannot be fetched again: secrets, cookies, the app's state.
 bool writeFileAtomically(const std::string& path, std::string_view bytes, std::string* error = nullptr,
                          mode_t mode = 0644);
+
+// The same replacement without waiting for the disk: readers still see the old file or the new
+// one, but a power cut may leave the old one (or, on some file systems, an empty one, which the
+// readers refuse as damaged). For caches, whose files the server can send again.
+bool writeCacheFileAtomically(const std::string& path, std::string_view bytes, std::string* error = nullptr,
+                              mode_t mode = 0644);
 
 // Creates `path` and any missing parents (like mkdir -p). True when the folder exists afterwards.
 bool createDirectories(const std::string& path, std::string* error = nullptr);

@@ -15,7 +15,11 @@ inline std::string replaceAll(std::string_view text, std::string_view from, std:
     size_t start = 0;
     size_t at = text.find(from);
     if (at == std::string_view::npos) return std::string(text);
-    result.reserve(text.size() + (to.size() > from.size() ? (to.size() - from.size()) * 8 : 0));
+    // One counting pass first, so the result is allocated once at its exact size: guessing from
+    // a large inserted text reserved many times what was needed.
+    size_t count = 0;
+    for (size_t found = at; found != std::string_view::npos; found = text.find(from, found + from.size())) ++count;
+    result.reserve(text.size() - count * from.size() + count * to.size());
     while (at != std::string_view::npos) {
         result.append(text, start, at - start);
         result.append(to);

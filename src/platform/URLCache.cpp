@@ -319,11 +319,11 @@ void InMemoryURLCache::writeToDisk(const std::string& url, const CachedURLRespon
     std::string error;
     // The body first, the description last: an entry without its description is never read, and
     // a body written over an older entry no longer fits that entry's description (its size).
-    if (!platform::writeFileAtomically(base + kBodySuffix, cached.data, &error)) {
+    if (!platform::writeCacheFileAtomically(base + kBodySuffix, cached.data, &error)) {
         ZVLog("[URL_CACHE] %s is not kept on disk: %s", url.c_str(), error.c_str());
         return;  // any older copy is whole still
     }
-    if (!platform::writeFileAtomically(base + kInfoSuffix, info, &error)) {
+    if (!platform::writeCacheFileAtomically(base + kInfoSuffix, info, &error)) {
         ZVLog("[URL_CACHE] %s is not kept on disk: %s", url.c_str(), error.c_str());
         removeFromDisk(name);
         return;

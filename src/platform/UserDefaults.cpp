@@ -5,6 +5,7 @@
 
 #include "platform/FileUtil.h"
 #include "platform/Log.h"
+#include "platform/MainLoop.h"
 #include "platform/Paths.h"
 #include "platform/SharedInstances.h"
 
@@ -37,10 +38,35 @@ UserDefaults& UserDefaults::standardUserDefaults() {
 
 void UserDefaults::resetStandardUserDefaults() {
     std::lock_guard<std::mutex> lock(sharedMutex());
-    if (sharedInstance()) retiredInstances().push_back(std::move(sharedInstance()));
+    if (!sharedInstance()) return;
+    sharedInstance()->synchronize();
+    retiredInstances().push_back(std::move(sharedInstance()));
 }
 
-UserDefaults::UserDefaults(std::string filePath) : filePath_(std::move(filePath)) { load(); }
+UserDefaults::UserDefaults(std::string filePath) : filePath_(std::move(filePath)) {
+    pendingWrite_->owner = this;
+    load();
+}
+
+UserDefaults::~UserDefaults() {
+    {
+        std::lock_guard<std::mutex> lock(pendingWrite_->mutex);
+        pendingWrite_->owner = nullptr;
+    }
+    synchronize();
+}
+
+void UserDefaults::changedLocked() {
+    dirty_ = true;
+    // Only the flag is touched here: the posted write takes the pending lock before this
+    // object's, so taking it under mutex_ could deadlock.
+    if (pendingWrite_->posted.exchange(true)) return;
+    runOnMain([pending = pendingWrite_] {
+        pending->posted = false;
+        std::lock_guard<std::mutex> lock(pending->mutex);
+        if (pending->owner) pending->owner->synchronize();
+    });
+}
 
 void UserDefaults::load() {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -130,8 +156,7 @@ void UserDefaults::setObject(const Json& value, std::string_view key) {
     }
     std::lock_guard<std::mutex> lock(mutex_);
     values_[std::string(key)] = value;
-    dirty_ = true;
-    persistLocked();
+    changedLocked();
 }
 
 void UserDefaults::setString(const std::string& value, std::string_view key) { setObject(Json(value), key); }
@@ -142,16 +167,14 @@ void UserDefaults::setDouble(double value, std::string_view key) { setObject(Jso
 void UserDefaults::removeObjectForKey(std::string_view key) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (values_.erase(std::string(key)) == 0) return;
-    dirty_ = true;
-    persistLocked();
+    changedLocked();
 }
 
 void UserDefaults::removeAllObjects() {
     std::lock_guard<std::mutex> lock(mutex_);
     if (values_.empty()) return;
     values_ = Json::object();
-    dirty_ = true;
-    persistLocked();
+    changedLocked();
 }
 
 void UserDefaults::registerDefaults(const Json& dictionary) {

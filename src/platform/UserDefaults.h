@@ -2,12 +2,15 @@
 // The app's preferences and small state: a dictionary of named values kept in one JSON file of
 // the home folder (<home>/support/UserDefaults.json).
 //
-// Reads fall back to the registered defaults (never written to the file). Every change is written
-// through at once (temporary file + rename), so a crash loses nothing; synchronize() retries a
-// write that failed and reports whether the file now holds what is in memory. A file that cannot
+// Reads fall back to the registered defaults (never written to the file). Changes are written
+// (temporary file + rename, flushed to disk) once per turn of the main loop, however many there
+// were, and at once by synchronize(), which also retries a write that failed and reports whether
+// the file now holds what is in memory; a defaults object ending with changes pending writes them
+// first. A killed process loses at most the changes of its last turn. A file that cannot
 // be parsed is moved aside (".corrupt") with one log line and the defaults start empty; it is
 // never overwritten. All calls are thread-safe.
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -29,6 +32,9 @@ public:
 
     // Defaults kept in the file at `filePath` (loaded now; created on the first change).
     explicit UserDefaults(std::string filePath);
+    ~UserDefaults();
+    UserDefaults(const UserDefaults&) = delete;
+    UserDefaults& operator=(const UserDefaults&) = delete;
 
     const std::string& filePath() const { return filePath_; }
 
@@ -68,6 +74,14 @@ public:
 private:
     void load();
     bool persistLocked();  // caller holds mutex_
+    void changedLocked();  // caller holds mutex_: marks the values dirty and asks for one write
+
+    // Shared with the write posted to the main loop, which may run after this object is gone.
+    struct PendingWrite {
+        std::mutex mutex;
+        UserDefaults* owner = nullptr;  // under mutex
+        std::atomic<bool> posted{false};
+    };
     const Json* lookupLocked(std::string_view key) const;
 
     std::string filePath_;
@@ -76,6 +90,7 @@ private:
     Json registered_ = Json::object();
     bool dirty_ = false;
     bool blockedByDamagedFile_ = false;
+    std::shared_ptr<PendingWrite> pendingWrite_ = std::make_shared<PendingWrite>();
 };
 
 }  // namespace platform

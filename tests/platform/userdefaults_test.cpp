@@ -6,6 +6,7 @@
 
 #include "platform/FileUtil.h"
 #include "platform/Log.h"
+#include "platform/MainLoop.h"
 #include "platform/Paths.h"
 #include "platform/UserDefaults.h"
 
@@ -80,10 +81,12 @@ TEST_F(UserDefaultsTest, RegisteredDefaultsAnswerUntilAValueIsStored) {
     EXPECT_EQ(d.dictionaryRepresentation(), Json({{"interval", 30}, {"name", "reader"}}));
     // Registered values are never written to the file.
     d.setBool(true, "flag");
+    ASSERT_TRUE(d.synchronize());
     UserDefaults reread(file());
     EXPECT_EQ(reread.objectForKey("interval"), std::nullopt);
     EXPECT_TRUE(reread.boolForKey("flag"));
     reread.removeAllObjects();
+    ASSERT_TRUE(reread.synchronize());
     EXPECT_EQ(UserDefaults(file()).dictionaryRepresentation(), Json::object());
 }
 
@@ -99,6 +102,7 @@ TEST_F(UserDefaultsTest, MalformedFileIsKeptAsideAndDefaultsStartEmpty) {
         EXPECT_EQ(d.dictionaryRepresentation(), Json::object());
         EXPECT_FALSE(fileExists(file()));
         d.setBool(true, "fresh");
+        ASSERT_TRUE(d.synchronize());
         EXPECT_TRUE(UserDefaults(file()).boolForKey("fresh"));
         std::filesystem::remove(file());
     }
@@ -112,6 +116,7 @@ TEST_F(UserDefaultsTest, MalformedFileIsKeptAsideAndDefaultsStartEmpty) {
 TEST_F(UserDefaultsTest, FailedWriteLeavesTheOldFileAndReportsFalse) {
     UserDefaults d(file());
     d.setString("kept", "value");
+    ASSERT_TRUE(d.synchronize());
     auto before = readFile(file());
     ASSERT_TRUE(before);
 
@@ -150,7 +155,42 @@ TEST_F(UserDefaultsTest, ConcurrentWritersLoseNothing) {
         });
     }
     for (auto& th : threads) th.join();
+    EXPECT_TRUE(d.synchronize());
     UserDefaults reread(file());
     EXPECT_EQ(reread.dictionaryRepresentation().size(), 100u);
     EXPECT_EQ(reread.integerForKey("k3_24"), 24);
+}
+
+// A launch sets dozens of values in one turn: they reach the file in one write at the end of the
+// turn, and a defaults object that ends with changes pending writes them before it goes.
+TEST_F(UserDefaultsTest, ChangesOfOneTurnAreWrittenOnce) {
+    auto loop = std::make_shared<ManualMainLoop>();
+    MainLoop::setMain(loop);
+    int writes = 0;
+    setWriteFailureForTesting([&](const std::string& p) {
+        if (p == file()) ++writes;
+        return false;
+    });
+    {
+        UserDefaults d(file());
+        for (int i = 0; i < 35; ++i) d.setInteger(i, "key" + std::to_string(i));
+        d.removeObjectForKey("key0");
+        EXPECT_EQ(writes, 0);
+        EXPECT_FALSE(fileExists(file()));
+
+        loop->drain();
+        EXPECT_EQ(writes, 1);
+        EXPECT_EQ(UserDefaults(file()).dictionaryRepresentation().size(), 34u);
+        loop->drain();
+        EXPECT_EQ(writes, 1) << "nothing changed, nothing written";
+
+        d.setBool(true, "last");
+    }
+    EXPECT_EQ(writes, 2);
+    EXPECT_TRUE(UserDefaults(file()).boolForKey("last"));
+    // The write posted for the gone object finds nobody to write for.
+    loop->drain();
+    EXPECT_EQ(writes, 2);
+    setWriteFailureForTesting(nullptr);
+    MainLoop::setMain(nullptr);
 }

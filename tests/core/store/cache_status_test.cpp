@@ -177,3 +177,16 @@ TEST(CacheStatusTimeStampTest, StampsReadOnTheTwentyFourHourClock) {
 }
 
 }  // namespace
+
+// The previous status is asked for once per category; it is read again whenever it was rewritten,
+// however quickly and with however equal a size.
+TEST_F(CacheStatusTest, EveryRewriteOfThePreviousStatusIsSeen) {
+    model().setNumberOfCategoryUpdated(0);
+    model().setCacheStatus(Json::array({entry("5", "2026-01-01 10:00:01", "7")}));
+    for (int round = 0; round < 50; ++round) {
+        const bool same = round % 2 == 0;
+        previous(Json::array({entry("5", same ? "2026-01-01 10:00:01" : "2026-01-01 10:00:02", "7")}));
+        EXPECT_EQ(model().isCategoryUpdated("7"), !same) << "round " << round;
+        EXPECT_EQ(model().isCategoryUpdated("7"), !same) << "round " << round << ", asked again";
+    }
+}

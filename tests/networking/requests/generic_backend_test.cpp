@@ -118,6 +118,7 @@ TEST_F(GenericBackendTest, PageCredentialsLiveInTheKeychainNotInUserDefaults) {
     EXPECT_FALSE(defaults().objectForKey("headerData"));
     EXPECT_EQ(GenericUtilities::pageCredentialForKey("headerData"), "%7B%22X-Key%22%3A%22s3cret%22%7D");
     const std::string keychainFile = platform::Keychain::shared().filePath();
+    ASSERT_TRUE(defaults().synchronize());
     EXPECT_EQ(platform::readFile(defaults().filePath()).value_or("").find("s3cret"), std::string::npos);
 
     ASSERT_TRUE(GenericUtilities::setPageCredentialForKey(std::nullopt, "headerData"));
