@@ -38,6 +38,13 @@ std::vector<GtkWindowHost*>& liveHosts() {
 
 int pixels(double value) { return std::isfinite(value) ? std::max(0, static_cast<int>(std::lround(value))) : 0; }
 
+// Whether touches may reach the view: neither it nor a superview has them switched off.
+bool receivesTouches(const View& view) {
+    for (const View* v = &view; v; v = v->superview())
+        if (!v->isUserInteractionEnabled()) return false;
+    return true;
+}
+
 void drawStatusBar(cairo_t* cr, int width, int height) {
     const Application& app = Application::shared();
     const auto style = app.statusBarStyle();
@@ -420,7 +427,12 @@ void GtkWindowHost::syncView(View& view, Node& node) {
     gtk_widget_set_visible(widget, !view.isHidden());
     gtk_widget_set_opacity(widget, std::clamp(view.alpha(), 0.0, 1.0));
     gtk_widget_set_overflow(widget, view.clipsToBounds() ? GTK_OVERFLOW_HIDDEN : GTK_OVERFLOW_VISIBLE);
-    if (node.isWebView) return;  // the engine draws the page and its scrolling itself
+    if (node.isWebView) {
+        // The engine draws the page and its scrolling itself, and takes clicks without asking the
+        // view tree: it is told when the view or one of its superviews refuses touches.
+        gtk_widget_set_can_target(widget, receivesTouches(view));
+        return;
+    }
 
     // Only a changed look is painted again.
     Look look = Look::of(view);

@@ -27,6 +27,7 @@
 #include "platform/Log.h"
 #include "platform/MainLoop.h"
 #include "platform/NotificationCenter.h"
+#include "platform/SharedInstances.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/NavigationController.h"
 #include "screens/ZVArticlesViewController.h"
@@ -137,6 +138,64 @@ void setPageControlSettings(int type, const Json& pageControl, const std::string
     }
 }
 
+// The names-list mode's design update: the per-kind chains fetch the announced design in many
+// requests, so its stamp is held back when they start and stored only when every one of them has
+// brought what it asked for. One failed or unusable answer leaves the design announced, and the
+// next launch asks for it again. The launch step holds one count of its own while it sends, so
+// answers arriving meanwhile cannot end the run early.
+class DesignUpdateRun {
+public:
+    void begin() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (active_) return;
+            active_ = true;
+            failed_ = false;
+            pending_ = 1;
+        }
+        model().holdBackDesignTimeStamp();
+    }
+    void expect(size_t requests) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (active_) pending_ += static_cast<long>(requests);
+    }
+    void answered(bool stored, const std::string& what) {
+        bool commit = false;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (!active_) return;
+            if (!stored) {
+                failed_ = true;
+                ZVLog("[TEMPLATE_STATE] %s of the new design did not arrive", what.c_str());
+            }
+            if (--pending_ > 0) return;
+            active_ = false;
+            commit = !failed_;
+        }
+        if (commit) model().commitDesignTimeStamp();
+        else ZVLog("[TEMPLATE_STATE] the new design could not be stored in full; the next launch asks for it again");
+    }
+    void reset() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        active_ = failed_ = false;
+        pending_ = 0;
+    }
+
+private:
+    std::mutex mutex_;
+    bool active_ = false;
+    bool failed_ = false;
+    long pending_ = 0;
+};
+
+DesignUpdateRun& designUpdateRun() {
+    static DesignUpdateRun run;
+    return run;
+}
+
+[[maybe_unused]] const bool kDesignRunResetRegistered = platform::SharedInstances::registerReset(
+    "names-list design update run", platform::ResetStage::Shell, [] { designUpdateRun().reset(); });
+
 // An all-templates entry with a name and a text body.
 bool hasBody(const std::string& name, const Json& body) {
     return !name.empty() && body.is_string() && !body.get_ref<const std::string&>().empty();
@@ -209,6 +268,9 @@ void Zelvo_IPadAppDelegate::requstCategoryData() {
         return;
     }
 
+    // A design update fetched kind by kind: its stamp waits for the whole design.
+    const bool designUpdate = model().isTemplatesDataUpdated() && !ZVUtilities::isFirstLaunchOfApp();
+    if (designUpdate) designUpdateRun().begin();
     requestDynamicToolbar();
     struct Chain {
         int type;
@@ -258,6 +320,7 @@ void Zelvo_IPadAppDelegate::requstCategoryData() {
         }
         updateDownloadingStatus();
     }
+    if (designUpdate) designUpdateRun().answered(true, "the launch step");
 }
 
 // ---- Single-template kinds -----------------------------------------------------------------------
@@ -311,14 +374,17 @@ void Zelvo_IPadAppDelegate::getAllTemplates() {
 namespace {
 
 void requestNames(int type, const std::string& kind) {
+    designUpdateRun().expect(1);
     ZVDataSource::sharedInstance().getDataForURL(endpoints().templateNames(kind), Zelvo_IPadAppDelegate::sharedPointer(), type);
 }
 
 void requestNamed(int type, const std::string& url, const std::string& name) {
+    designUpdateRun().expect(1);
     ZVDataSource::sharedInstance().getTemplateForURL(url, type, name, Zelvo_IPadAppDelegate::sharedPointer());
 }
 
 void requestSingle(int type, const std::string& url) {
+    designUpdateRun().expect(1);
     ZVDataSource::sharedInstance().getTemplateForURL(url, type, Zelvo_IPadAppDelegate::sharedPointer());
 }
 
@@ -389,25 +455,29 @@ namespace {
 // A template of the per-kind chains is kept on disk as the all-templates answers are, so later
 // launches (offline ones too) take it from the cache. A single-kind template (search, favourites,
 // sections) comes without a name: it is kept under its kind's listed name, or "<kind>.html" with
-// a names list of its own.
-void keepOnDisk(Zelvo_IPadAppDelegate& app, int type, const std::string& templateName, const std::string& html) {
+// a names list of its own. Answers whether the template is where later launches look for it.
+bool keepOnDisk(Zelvo_IPadAppDelegate& app, int type, const std::string& templateName, const std::string& html) {
     std::string name = templateName;
     const bool single = name.empty();
     if (single) {
-        if (type != kSearch && type != kFavorites && type != kSections) return;
+        if (type != kSearch && type != kFavorites && type != kSections) return true;
         const auto listed = ZVUtilities::getTemplateNameForType(type);
         name = listed && !ZVUtilities::isFirstLaunchOfApp() ? *listed : ZVUtilities::getFolderNameForType(type).value_or("") + ".html";
     }
-    if (!acceptName(name, "a template answer")) return;
-    if (!cache().storeTemplateOfType(type, name, html)) return;
+    if (!acceptName(name, "a template answer")) return false;
+    if (!cache().storeTemplateOfType(type, name, html)) return false;
     if (single) app.writeTemplateNames(Json::array({name}), type);
+    return true;
 }
 
 }  // namespace
 
 void Zelvo_IPadAppDelegate::dataDownloadDidFinish(ZVDataDownloader& download) {
     // A failed names request ends here: the cached list and templates stay.
-    if (download.error()) return;
+    if (download.error()) {
+        designUpdateRun().answered(false, "the names list of kind " + std::to_string(download.templateType));
+        return;
+    }
     const int type = download.templateType;
     const ListedKind* kind = listedKind(type);
     std::optional<Json> answer;
@@ -427,12 +497,14 @@ void Zelvo_IPadAppDelegate::dataDownloadDidFinish(ZVDataDownloader& download) {
         case kArticle: writeArticleTemplateNames(names); break;
         default: break;
         }
+        designUpdateRun().expect(kept.size());
         for (const auto& name : kept) {
             const std::string url = (endpoints().*kind->page)(name);
             ZVDataSource::sharedInstance().getTemplateForURL(url, type, name, sharedPointer());
         }
     }
     if (!listed && !answer) ZVLog("[TEMPLATE_STATE] names answer of kind %d is not a JSON array; nothing requested", type);
+    designUpdateRun().answered(answer && answer->is_array(), "the names list of kind " + std::to_string(type));
     // No toolbar will arrive: the launch must not wait for one.
     if (type == kDynamicToolbars && kept.empty()) {
         mNoOfToolBars = 0;
@@ -443,7 +515,9 @@ void Zelvo_IPadAppDelegate::dataDownloadDidFinish(ZVDataDownloader& download) {
 
 void Zelvo_IPadAppDelegate::templateDidFinish(ZVTemplateDownloader& download) {
     const int type = download.templateType;
+    const std::string what = "template \"" + download.templateName + "\" of kind " + std::to_string(type);
     if (download.error()) {
+        designUpdateRun().answered(false, what);
         if (type == kDynamicToolbars) {
             // A toolbar that failed will not render; it still counts so the launch goes on.
             ++mNoOfToolBarsDownloaded;
@@ -457,12 +531,14 @@ void Zelvo_IPadAppDelegate::templateDidFinish(ZVTemplateDownloader& download) {
         const std::optional<std::string> name =
             download.templateName.empty() ? std::nullopt : std::optional<std::string>(download.templateName);
         setTemplateToDataSource(html, type, name);
-        keepOnDisk(*this, type, download.templateName, html);
+        designUpdateRun().answered(keepOnDisk(*this, type, download.templateName, html), what);
         if (type == kDynamicToolbars) {
             ++mNoOfToolBarsDownloaded;
             updateDynamicToolbarDownloadCount();
             ZVLog("[APP_STATE] toolbar %s stored; no toolbar page builder in this build", download.templateName.c_str());
         }
+    } else {
+        designUpdateRun().answered(false, what + " (empty)");
     }
     updateDownloadingStatus();
 }

@@ -3,13 +3,15 @@
 #include "core/ZVUtilities.h"
 #include "engagement/ZVSocialViewController.h"
 #include "platform/Log.h"
-#include "screens/ZVArticlesViewController.h"
+#include "platform/SharedInstances.h"
 #include "screens/ZVGeneralViewController.h"
 #include "screens/ZVHomeViewController.h"
 
+#include <map>
+
 namespace {
 
-using Maker = std::shared_ptr<ZVViewController> (*)(const std::string& nibName);
+using LineMaker = std::shared_ptr<ZVViewController> (*)(const std::string& nibName);
 
 template <class Screen>
 std::shared_ptr<ZVViewController> make(const std::string& nibName) {
@@ -19,19 +21,39 @@ std::shared_ptr<ZVViewController> make(const std::string& nibName) {
 struct Line {
     ZVScreenKind kind;
     const char* className;
-    Maker make;
+    LineMaker make;
 };
 
-// One line per screen of this build.
+// One line per screen of this build. The article list has none yet: its class is only the
+// stand-in the shell tells apart, which neither builds a page nor reports, so opening one would
+// leave its opener waiting.
 const Line kLines[] = {
     {ZVScreenKind::Home, "ZVHomeViewController", make<ZVHomeViewController>},
-    {ZVScreenKind::Articles, "ZVArticlesViewController", make<ZVArticlesViewController>},
     {ZVScreenKind::General, "ZVGeneralViewController", make<ZVGeneralViewController>},
     {ZVScreenKind::Social, "ZVSocialViewController", make<ZVSocialViewController>},
 };
 
-// The kind's word in log lines.
-const char* kindName(ZVScreenKind kind) {
+std::map<ZVScreenKind, ZVScreenFactory::Maker>& testMakers() {
+    static std::map<ZVScreenKind, ZVScreenFactory::Maker> makers;
+    return makers;
+}
+
+[[maybe_unused]] const bool kResetRegistered = platform::SharedInstances::registerReset(
+    "ZVScreenFactory test makers", platform::ResetStage::Model, [] { testMakers().clear(); });
+
+const Line* lineOfKind(ZVScreenKind kind) {
+    for (const Line& line : kLines)
+        if (line.kind == kind) return &line;
+    return nullptr;
+}
+
+std::shared_ptr<ZVViewController> makeFromLine(const Line& line) {
+    return line.make(ZVUtilities::getNibNameForKey(line.className));
+}
+
+}  // namespace
+
+const char* ZVScreenFactory::kindName(ZVScreenKind kind) {
     switch (kind) {
         case ZVScreenKind::Template: return "template";
         case ZVScreenKind::Home: return "home";
@@ -49,15 +71,18 @@ const char* kindName(ZVScreenKind kind) {
     return "unknown";
 }
 
-std::shared_ptr<ZVViewController> makeFromLine(const Line& line) {
-    return line.make(ZVUtilities::getNibNameForKey(line.className));
+bool ZVScreenFactory::canMakeScreenOfKind(ZVScreenKind kind) {
+    return testMakers().count(kind) != 0 || lineOfKind(kind) != nullptr;
 }
 
-}  // namespace
+void ZVScreenFactory::setMakerForTesting(ZVScreenKind kind, Maker maker) {
+    if (maker) testMakers()[kind] = std::move(maker);
+    else testMakers().erase(kind);
+}
 
 std::shared_ptr<ZVViewController> ZVScreenFactory::screenOfKind(ZVScreenKind kind) {
-    for (const Line& line : kLines)
-        if (line.kind == kind) return makeFromLine(line);
+    if (auto found = testMakers().find(kind); found != testMakers().end()) return found->second();
+    if (const Line* line = lineOfKind(kind)) return makeFromLine(*line);
     ZVLog("[APP_STATE] the %s screen is not part of this build", kindName(kind));
     return nullptr;
 }
@@ -70,3 +95,7 @@ std::shared_ptr<ZVViewController> ZVScreenFactory::screenForClassName(const std:
 }
 
 std::shared_ptr<ZVViewController> makeScreenOfKind(ZVScreenKind kind) { return ZVScreenFactory::screenOfKind(kind); }
+
+bool canMakeScreenOfKind(ZVScreenKind kind) { return ZVScreenFactory::canMakeScreenOfKind(kind); }
+
+const char* screenKindName(ZVScreenKind kind) { return ZVScreenFactory::kindName(kind); }

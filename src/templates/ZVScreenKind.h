@@ -31,3 +31,8 @@ enum class ZVScreenKind {
 // A new screen of `kind` with its interface file; nil, and a log line, for a kind that no
 // subsystem of this build makes. Defined by the screen factory.
 std::shared_ptr<ZVViewController> makeScreenOfKind(ZVScreenKind kind);
+// Whether this build makes screens of `kind`: a route to a kind it does not make is refused
+// before the opener changes anything. Defined by the screen factory.
+bool canMakeScreenOfKind(ZVScreenKind kind);
+// The kind's word in log lines. Defined by the screen factory.
+const char* screenKindName(ZVScreenKind kind);

@@ -276,8 +276,11 @@ void ZVViewController::navigateBack(uint64_t count) {
         if (targetScreen->reloadsRequestWhenReturnedTo()) targetScreen->loadWebRequest();
         observe(kDelayedBackNavigation, [this](const platform::Notification&) {
             stopObserving(kDelayedBackNavigation);
+            endOpeningWatch();
+            ZVUtilities::getAppDelegate().removeActivityView(view());
             navigateBack();
         });
+        watchOpening(nullptr);
         return;
     }
     stopObserving(kDelayedBackNavigation);
@@ -364,6 +367,7 @@ bool ZVViewController::navigationAlreadyHasViewController(const ZVViewController
 }
 
 void ZVViewController::searchPageDidFinishLoadWithController(ZVViewController*) {
+    endOpeningWatch();
     ZVUtilities::getAppDelegate().removeActivityView(view());
     if (searchController) {
         navigateTo(searchController, appNavigationController().get());
@@ -395,6 +399,7 @@ void ZVViewController::loadViewControllerWithURLString(const std::string& urlStr
 }
 
 void ZVViewController::sectionDidClickOnRequest(const platform::UrlRequest& request) {
+    if (refusesRouteToUnbuiltScreen(ZVScreenKind::Articles, request)) return;
     dismissSectionsPopover();
     auto screen = makeScreenOfKind(ZVScreenKind::Articles);
     if (!screen) return;
@@ -478,6 +483,7 @@ void ZVViewController::displaySectionsPageWithRequest(const platform::UrlRequest
 }
 
 void ZVViewController::sectionsControllerDidLoad(ZVViewController*) {
+    endOpeningWatch();
     stillLoading = false;
     ZVUtilities::getAppDelegate().removeActivityView(view());
     zvscreens::setRootViewControllerUserInteraction(true);

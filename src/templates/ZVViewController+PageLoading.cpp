@@ -32,6 +32,11 @@ namespace {
 constexpr int kDownloadProgressOverlayTag = 4356;
 constexpr int kUpdatingContentBoxTag = 5908;
 constexpr int kLoadingIndicatorTag = 12;
+// The finish time-out pages get when the app settings give none, and the margin an opening has
+// beyond its page's time-out.
+constexpr double kDefaultPageFinishTimeout = 20;
+constexpr double kOpeningMargin = 10;
+constexpr const char* kDelayedBackNavigation = "delayedBackNavigation";
 
 void prepareArticleBackupPagesIfAsked() {
     if (ZVAppSettingsManager::sharedInstance().shouldBackupArticlePage())
@@ -69,6 +74,7 @@ void ZVViewController::loadCategoryPage(const platform::UrlRequest& request) {
         app.setActivityViewForView(view());
         screen->setDelegate(this);
         homeController = screen;
+        watchOpening(screen);
         screen->view();
         ZVLog("This one is pushed 1");
     } else if (home->isCurrentPageIsLoaded()) {
@@ -80,12 +86,17 @@ void ZVViewController::loadCategoryPage(const platform::UrlRequest& request) {
         app.setActivityViewForView(view());
         home->view();
         observe(KPreviousPageDidCompleteRendering, [this](const platform::Notification&) { popToCategoryController(); });
+        watchOpening(nullptr);
     }
     prepareArticleBackupPagesIfAsked();
 }
 
 void ZVViewController::popToCategoryController() {
     stopObserving(KPreviousPageDidCompleteRendering);
+    endOpeningWatch();
+    stillLoading = false;
+    ZVUtilities::getAppDelegate().removeActivityView(view());
+    view().setUserInteractionEnabled(true);
     auto home = getFirstOccuranceOfCategoryController();
     if (auto* nav = navigationController(); nav && home) nav->popToViewController(home.get(), true);
 }
@@ -101,6 +112,7 @@ std::shared_ptr<ZVViewController> ZVViewController::getFirstOccuranceOfCategoryC
 }
 
 void ZVViewController::categoryPageDidFinishRender(ZVViewController* home) {
+    endOpeningWatch();
     stillLoading = false;
     ZVUtilities::getAppDelegate().removeActivityView(view());
     if (home) {
@@ -124,6 +136,7 @@ void ZVViewController::categoryPageDidFinishRender(ZVViewController* home) {
 // ---- article-list screen -------------------------------------------------------------------------
 
 void ZVViewController::loadArticlesPageForRequest(const std::optional<platform::UrlRequest>& request) {
+    if (refusesRouteToUnbuiltScreen(ZVScreenKind::Articles, request)) return;
     Zelvo_IPadAppDelegate& app = ZVUtilities::getAppDelegate();
     auto top = std::dynamic_pointer_cast<ZVViewController>(zvscreens::getTopViewController());
     app.isInstantNavigationRequired("articles");
@@ -148,6 +161,7 @@ void ZVViewController::loadArticlesPageForRequest(const std::optional<platform::
         stillLoading = false;
         app.removeActivityView(view());
         view().setUserInteractionEnabled(true);
+        if (screenKind() == ZVScreenKind::Sections) zvscreens::setRootViewControllerUserInteraction(true);
     };
     if (!isArticlesTemplateAvailable()) {
         giveUp();
@@ -186,6 +200,7 @@ void ZVViewController::loadArticlesPageForRequest(const std::optional<platform::
     screen->isDelayLoadingEnabled = true;
     articlesController = screen;
     if (!mIsLazyLoadingTheNextPage) view().setUserInteractionEnabled(false);
+    watchOpening(screen);
     screen->view();
     prepareArticleBackupPagesIfAsked();
 }
@@ -193,6 +208,7 @@ void ZVViewController::loadArticlesPageForRequest(const std::optional<platform::
 // ---- other screens ------------------------------------------------------------------------------
 
 void ZVViewController::webpageDidFinishLoadWithController(ZVViewController*) {
+    endOpeningWatch();
     stillLoading = false;
     ZVUtilities::getAppDelegate().removeActivityView(view());
     if (articlesController) navigateTo(articlesController, appNavigationController().get());
@@ -213,11 +229,13 @@ void ZVViewController::loadSocialPage(const std::optional<platform::UrlRequest>&
     social->currentOrientation = ZVUtilities::getAppDelegate().deviceOrientaion();
     ZVUtilities::getAppDelegate().setActivityViewForView(view());
     mLoadingSocialScreen = social;
+    watchOpening(social);
     social->view();
     view().setUserInteractionEnabled(false);
 }
 
 void ZVViewController::communityPageDidFinishLoadWithController(ZVViewController* screen) {
+    endOpeningWatch();
     stillLoading = false;
     ZVUtilities::getAppDelegate().removeActivityView(view());
     if (screen) {
@@ -302,6 +320,7 @@ void ZVViewController::loadingFailedWithController(ZVViewController* screen) { c
 void ZVViewController::loadTimeOutForController(ZVViewController* screen) { cleanUpFailedController(screen); }
 
 void ZVViewController::cleanUpFailedController(ZVViewController* screen) {
+    endOpeningWatch();
     auto stopAndLog = [&](auto& field, const std::string& line) {
         if (field) field->stopLoadingController();
         if (!line.empty()) platform::ZVLogLine(line);
@@ -326,6 +345,58 @@ void ZVViewController::cleanUpFailedController(ZVViewController* screen) {
     if (screen && mLoadingSocialScreen.get() == screen) mLoadingSocialScreen.reset();
     view().setUserInteractionEnabled(true);
     if (ZVAppSettingsManager::sharedInstance().shouldBackupArticlePage()) stopObserving("pushAndRenderArticlePage");
+}
+
+// ---- the watch over an opening -------------------------------------------------------------------
+
+double ZVViewController::openingTimeLimit() {
+    const double pageTimeout = ZVAppSettingsManager::sharedInstance().getAppurlFinishTimeoutInSec();
+    return (pageTimeout > 0 ? pageTimeout : kDefaultPageFinishTimeout) + kOpeningMargin;
+}
+
+void ZVViewController::watchOpening(const std::shared_ptr<ZVViewController>& screen) {
+    endOpeningWatch();
+    mOpeningScreen = screen;
+    std::weak_ptr<platform::ViewController> weakSelf = weak_from_this();
+    mOpeningTimer = platform::MainLoop::main().scheduleTimer(openingTimeLimit(), false, [weakSelf](platform::Timer&) {
+        if (auto self = std::dynamic_pointer_cast<ZVViewController>(weakSelf.lock())) self->openingTimedOut();
+    });
+}
+
+void ZVViewController::endOpeningWatch() {
+    if (mOpeningTimer) mOpeningTimer->invalidate();
+    mOpeningTimer.reset();
+    mOpeningScreen.reset();
+}
+
+bool ZVViewController::isWatchingOpening() const { return mOpeningTimer && mOpeningTimer->isValid(); }
+
+void ZVViewController::openingTimedOut() {
+    auto screen = std::dynamic_pointer_cast<ZVViewController>(mOpeningScreen.lock());
+    mOpeningTimer.reset();
+    mOpeningScreen.reset();
+    ZVLog("[APP_STATE] the %s screen did not get ready within %.0f s; the opening is given up",
+          screenKindName(screen ? screen->screenKind() : ZVScreenKind::Template), openingTimeLimit());
+    // Nothing that was waited for may act later: no pop on a late render, no push of the dropped
+    // child when its page reports after all.
+    stopObserving(KPreviousPageDidCompleteRendering);
+    stopObserving(kDelayedBackNavigation);
+    if (screen && !navigationAlreadyHasViewController(screen.get())) {
+        if (screen->delegate() == this) screen->setDelegate(nullptr);
+        cleanUpFailedController(screen.get());
+    }
+    stillLoading = false;
+    Zelvo_IPadAppDelegate& app = ZVUtilities::getAppDelegate();
+    app.removeActivityView(view());
+    if (auto nav = appNavigationController(); nav && nav->topViewController())
+        app.removeActivityView(nav->topViewController()->view());
+    view().setUserInteractionEnabled(true);
+    zvscreens::setRootViewControllerUserInteraction(true);
+    if (zvscreens::isAppLaunched()) {
+        auto alert = platform::AlertView::create(ZVLocalizedString("Error"), ZVLocalizedString("UnableToNavigate"),
+                                                 nullptr, ZVLocalizedString("Ok"));
+        alert->show();
+    }
 }
 
 // ---- activity wheel -----------------------------------------------------------------------------

@@ -31,6 +31,13 @@ bool decideForOutsidePage(const platform::UrlRequest& request) {
 
 }  // namespace
 
+bool ZVViewController::refusesRouteToUnbuiltScreen(ZVScreenKind kind, const std::optional<platform::UrlRequest>& request) {
+    if (canMakeScreenOfKind(kind)) return false;
+    ZVLog("[BRIDGE] command %s refused: the %s screen is not part of this build",
+          request ? ZVBridgeRouteTable::commandWordOf(request->url).c_str() : "(none)", screenKindName(kind));
+    return true;
+}
+
 bool ZVViewController::isTopVCHasWebRequest() {
     platform::ViewController* top = applicationTopScreen();
     if (!top) return false;

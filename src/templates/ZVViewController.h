@@ -457,6 +457,18 @@ public:
     virtual void loadTimeOutForController(ZVViewController* screen);
     // The parent's clean-up of a failed child.
     void cleanUpFailedController(ZVViewController* screen);
+    // Every opening of a screen ends: the opener watches it while it waits (for a child's page
+    // report, or for a screen on the stack to render again). The watch ends with the report or the
+    // failure; when its time runs out first, `openingTimedOut` takes the failure path: the wheel
+    // goes, touches come back and a half-made child is dropped. `screen` is the child being made,
+    // nil for a wait on a screen already on the stack.
+    void watchOpening(const std::shared_ptr<ZVViewController>& screen);
+    void endOpeningWatch();
+    bool isWatchingOpening() const;
+    virtual void openingTimedOut();
+    // Seconds an opening may take: the page's own finish time-out (so its timer, which may push
+    // the page anyway, speaks first) and a margin.
+    static double openingTimeLimit();
     virtual void createLoadTimer() {}
     virtual void destroyLoadTimer() {}
     virtual void loadTimeExpired() {}
@@ -513,6 +525,10 @@ public:
     // False when the top screen already shows the request's page (an open section menu then
     // closes); true otherwise.
     static bool shouldLoadNewRequest(const platform::UrlRequest& request);
+    // A route to a screen of a kind this build does not make is refused: logged with the
+    // request's command word, and nothing on screen changes (no wheel, touches stay on). Answers
+    // whether it refused.
+    static bool refusesRouteToUnbuiltScreen(ZVScreenKind kind, const std::optional<platform::UrlRequest>& request);
     // ---- end of Bridge router ----
 
     // ---- Toolbars and popovers of the screen (used by navigation) ----
@@ -568,4 +584,7 @@ private:
     std::vector<std::pair<std::string, platform::ObserverToken>> mObservers;
     // The social page being loaded, kept until its page has loaded (it has no field of its own).
     std::shared_ptr<ZVViewController> mLoadingSocialScreen;
+    // The watch of the opening this screen waits for (watchOpening) and the child it makes.
+    std::shared_ptr<platform::Timer> mOpeningTimer;
+    std::weak_ptr<platform::ViewController> mOpeningScreen;
 };

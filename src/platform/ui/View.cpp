@@ -134,6 +134,13 @@ void View::setHidden(bool hidden) {
     changed("hidden");
 }
 
+void View::setUserInteractionEnabled(bool enabled) {
+    if (userInteractionEnabled_ == enabled) return;
+    userInteractionEnabled_ = enabled;
+    // The window backend hands the switch to views that take input themselves (web views).
+    changed("userInteractionEnabled");
+}
+
 void View::setAlpha(double alpha) {
     alpha_ = std::clamp(alpha, 0.0, 1.0);
     changed("alpha");

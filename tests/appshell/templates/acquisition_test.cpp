@@ -5,6 +5,8 @@
 
 #include "templates_fixture.h"
 
+#include "core/ZVEndpoints.h"
+
 #include "platform/ui/NavigationController.h"
 #include "templates/ZVViewController.h"
 
@@ -411,6 +413,46 @@ TEST_F(TemplatesTest, AnnouncedDesignIsAskedForAgainUntilItIsStored) {
     statusStep();
     EXPECT_FALSE(model().isTemplatesDataUpdated()) << "the stored design is taken";
     EXPECT_FALSE(app().needToFetchAllTemplate());
+}
+
+// The names-list mode fetches an announced design kind by kind: one template answered with an
+// error keeps the design announced for the next launch; once every template is stored, the
+// launch after it takes the design as current.
+TEST_F(TemplatesTest, AnnouncedDesignFetchedKindByKindStaysAnnouncedUntilEveryTemplateIsStored) {
+    startServer();
+    setSettings(perKindSettings());
+    laterLaunch();
+    auto& source = ZVDataSource::sharedInstance();
+    // The previous launches stored the per-kind design "A"; this launch's status announces "B".
+    for (const auto& [kind, type] : {std::pair{"categories", 1}, std::pair{"articles", 2}, std::pair{"article", 3}})
+        for (const auto& entry : publication().templates.at(kind)) cacheTemplate(type, entry.name, "<html>A</html>");
+    auto statusStep = [&] {
+        ZVDataSourceManager::resetSharedInstanceForTesting();
+        app().setRequestType(std::make_shared<RequestType>());
+        ASSERT_TRUE(source.storeCache(statusWithDesignStamp("B"), std::nullopt));
+    };
+    ASSERT_TRUE(source.storeCache(statusWithDesignStamp("A"), std::nullopt));
+    statusStep();
+    ASSERT_TRUE(model().isTemplatesDataUpdated());
+
+    const std::string name = publication().templates.at("articles").front().name;
+    server->addRouteKnob({.path = platform::Url(ZVEndpoints::current().articlesTemplateNamed(name)).path(),
+                          .status = 500,
+                          .body = R"({"error":"boom"})"});
+    app().requstCategoryData();
+    finishDownloads();
+    ASSERT_NE(std::find_if(server->requests().begin(), server->requests().end(),
+                           [&](const auto& r) { return r.path.find(name) != std::string::npos; }),
+              server->requests().end())
+        << "the failing template was asked for";
+    statusStep();
+    EXPECT_TRUE(model().isTemplatesDataUpdated()) << "the design with a lost template is still announced";
+
+    server->clearRouteKnobs();
+    app().requstCategoryData();
+    finishDownloads();
+    statusStep();
+    EXPECT_FALSE(model().isTemplatesDataUpdated()) << "the stored design is taken";
 }
 
 // Per-kind mode keeps what it fetched on disk: the next launch, with the server stopped, takes

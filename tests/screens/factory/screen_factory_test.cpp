@@ -39,8 +39,6 @@ TEST_F(ScreenFactoryTest, EachKindMakesItsScreenWithItsCapabilities) {
     const Case cases[] = {
         {ZVScreenKind::Home, "ZVHomeViewController", true, {"http://appsurl/next", "http://appsurl/prev"},
          "http://appsurl/finished"},
-        {ZVScreenKind::Articles, "ZVArticlesViewController", true,
-         {"http://appsurl/finished", "http://appsurl/fetch?page=2"}, "http://appsurl/next"},
         {ZVScreenKind::General, "ZVGeneralViewController", false, {}, "http://appsurl/finished"},
         {ZVScreenKind::Social, "ZVSocialViewController", false, {}, "http://appsurl/next"},
     };
@@ -72,6 +70,7 @@ TEST_F(ScreenFactoryTest, AKindOrClassNameWithoutALineMakesNoScreenAndSaysSo) {
         const char* line;
     } missing[] = {
         {ZVScreenKind::Template, "[APP_STATE] the template screen is not part of this build"},
+        {ZVScreenKind::Articles, "[APP_STATE] the article list screen is not part of this build"},
         {ZVScreenKind::Article, "[APP_STATE] the article screen is not part of this build"},
         {ZVScreenKind::Search, "[APP_STATE] the search screen is not part of this build"},
         {ZVScreenKind::Favorites, "[APP_STATE] the favourites screen is not part of this build"},
@@ -83,11 +82,34 @@ TEST_F(ScreenFactoryTest, AKindOrClassNameWithoutALineMakesNoScreenAndSaysSo) {
         ASSERT_EQ(log.lines().size(), 1u);
         EXPECT_TRUE(log.contains(m.line)) << log.lines()[0];
     }
-    for (const char* name : {"ZVArticleViewController", "", "ZVViewController"}) {
+    for (const char* name : {"ZVArticleViewController", "ZVArticlesViewController", "", "ZVViewController"}) {
         log.clear();
         EXPECT_EQ(ZVScreenFactory::screenForClassName(name), nullptr);
         EXPECT_TRUE(log.contains(std::string("[APP_STATE] the screen ") + name + " is not part of this build"));
     }
+}
+
+TEST_F(ScreenFactoryTest, TheBuildSaysWhichKindsItMakesWithoutMakingOne) {
+    const ZVScreenKind kinds[] = {ZVScreenKind::Template, ZVScreenKind::Home,      ZVScreenKind::Articles,
+                                  ZVScreenKind::Article,  ZVScreenKind::Search,    ZVScreenKind::Favorites,
+                                  ZVScreenKind::Sections, ZVScreenKind::General,   ZVScreenKind::Social,
+                                  ZVScreenKind::Generic,  ZVScreenKind::Popover,   ZVScreenKind::Splash};
+    for (ZVScreenKind kind : kinds) {
+        SCOPED_TRACE(screenKindName(kind));
+        platform::LogCapture log;
+        const bool can = canMakeScreenOfKind(kind);
+        EXPECT_TRUE(log.lines().empty());
+        // The answer is the factory's own: a kind it answers for is one it makes.
+        EXPECT_EQ(can, makeScreenOfKind(kind) != nullptr);
+    }
+    // A maker set for a kind (as a later screen's line does) lifts the answer.
+    EXPECT_FALSE(canMakeScreenOfKind(ZVScreenKind::Articles));
+    ZVScreenFactory::setMakerForTesting(ZVScreenKind::Articles,
+                                        [] { return ZVScreenFactory::screenOfKind(ZVScreenKind::General); });
+    EXPECT_TRUE(canMakeScreenOfKind(ZVScreenKind::Articles));
+    ASSERT_NE(makeScreenOfKind(ZVScreenKind::Articles), nullptr);
+    ZVScreenFactory::setMakerForTesting(ZVScreenKind::Articles, nullptr);
+    EXPECT_FALSE(canMakeScreenOfKind(ZVScreenKind::Articles));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "platform/ui/Label.h"
 #include "screens/ZVArticlesViewController.h"
 #include "screens/ZVHomeViewController.h"
+#include "screens/ZVScreenFactory.h"
 
 namespace {
 
@@ -202,6 +203,10 @@ protected:
         ScreenTest::SetUp();
         ZVDataSourceManager::sharedInstance().setDataSource(
             Json::parse(R"([{"cid": 17, "17": [{"item_id": "a"}, {"item_id": "b"}]}])"));
+        // The base screen's hand-shake with an article list, whichever screen the build makes.
+        ZVScreenFactory::setMakerForTesting(ZVScreenKind::Articles, [] {
+            return std::make_shared<ZVArticlesViewController>("ZVArticlesViewController_iPad");
+        });
     }
     static void storeArticlesTemplate() {
         const auto kind = ZVUtilities::getTemplateStringForType(ZVTemplateType(2));
