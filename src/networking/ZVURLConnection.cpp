@@ -1,0 +1,18 @@
+#include "networking/ZVURLConnection.h"
+
+#include <memory>
+
+#include "platform/DispatchQueue.h"
+#include "platform/Log.h"
+#include "platform/MainLoop.h"
+
+void ZVURLConnection::sendAsynchronousRequest(platform::UrlRequest request, Completion completion) {
+    ZVLog("[NETWORK_STATE] Request made for URL: %s", request.url.absoluteString().c_str());
+    platform::DispatchQueue::global(platform::DispatchQueue::Priority::High)
+        .async([request = std::move(request), completion = std::move(completion)]() mutable {
+            auto result = std::make_shared<platform::HttpResult>(platform::HttpClient::shared().send(request));
+            platform::runOnMain([result, completion = std::move(completion)] {
+                if (completion) completion(*result);
+            });
+        });
+}
