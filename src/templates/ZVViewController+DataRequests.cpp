@@ -49,13 +49,13 @@ Json heldArticlesOf(const std::string& categoryId) {
     return list && list->is_array() ? *list : Json::array();
 }
 
-// The items of a download's answer: an array as it is, the values of an object in its order.
+// The article items of a download's answer: those of an array, or the values of an object in
+// its order; anything that is no article item is left out.
 Json itemsOfAnswer(const std::optional<Json>& answer) {
     Json items = Json::array();
-    if (!answer) return items;
-    if (answer->is_array()) return *answer;
-    if (answer->is_object())
-        for (const auto& [key, value] : answer->items()) items.push_back(value);
+    if (!answer || !(answer->is_array() || answer->is_object())) return items;
+    for (const auto& [key, value] : answer->items())
+        if (value.is_object()) items.push_back(value);
     return items;
 }
 
@@ -88,7 +88,8 @@ std::string refusalOf(const platform::HttpResult& result, const std::optional<Js
     if (!ZVPlatformRequest::isSuccessStatus(result.statusCode()))
         return "HTTP status " + std::to_string(result.statusCode());
     if (!answer) return "the answer is not JSON";
-    if (!answer->is_array()) return "the answer is not a list of articles";
+    if (!answer->is_array() || !std::all_of(answer->begin(), answer->end(), [](const Json& item) { return item.is_object(); }))
+        return "the answer is not a list of articles";
     if (answer->empty()) return "the answer holds no articles";
     return "";
 }
@@ -213,6 +214,8 @@ void ZVViewController::fetchArticlesForUrl(const platform::UrlRequest& request) 
                 screen->isGetJSONArticlesReq = false;
             }
             if (callback.empty()) return;
+            // Items of a category the model does not hold leave the page with its own category's list.
+            if (!ZVDataSourceManager::sharedInstance().getCategoryOrSubcategoryJsonWithID(merged)) merged = categoryId;
             auto target = std::dynamic_pointer_cast<platform::WebView>(caller.lock());
             answerPage(target ? target.get() : screen->currentPageWebView(), callback, heldArticlesOf(merged));
         });
@@ -235,11 +238,9 @@ void ZVViewController::jsonDidFinish(ZVJsonDownloader& download) {
     if (!error && isGetJSONArticlesReq) {
         const Json items = itemsOfAnswer(download.dataSource);
         std::string categoryId = categoryOfItems(items);
-        if (!items.empty() && !categoryId.empty()) {
-            mergeFetchedArticles(categoryId, items);
-        } else {
+        if (!items.empty() && !categoryId.empty()) mergeFetchedArticles(categoryId, items);
+        if (categoryId.empty() || !ZVDataSourceManager::sharedInstance().getCategoryOrSubcategoryJsonWithID(categoryId))
             categoryId = categoryIdAfterNetId(download.dataURL());
-        }
         if (!getJsonCallBackMethod.empty()) {
             const std::string callback = getJsonCallBackMethod;
             getJsonCallBackMethod.clear();
