@@ -262,10 +262,10 @@ void ZVViewController::jsonDidFinish(ZVJsonDownloader& download) {
     if (isGetJSONArticlesReq && !getJsonCallBackMethod.empty()) {
         const std::string callback = getJsonCallBackMethod;
         getJsonCallBackMethod.clear();
-        ZVLog("[NETWORK_STATE] Articles download failed for %s; answering the held articles",
-              download.dataURL().c_str());
-        answerPage(callingWebView() ? callingWebView() : currentPageWebView(), callback,
-                   heldArticlesOf(categoryIdAfterNetId(download.dataURL())));
+        const std::string categoryId = categoryIdAfterNetId(download.dataURL());
+        ZVLog("[NETWORK_STATE] Articles download of category %s failed; answering the held articles",
+              categoryId.c_str());
+        answerPage(callingWebView() ? callingWebView() : currentPageWebView(), callback, heldArticlesOf(categoryId));
     }
     isGetJSONArticlesReq = false;
 }
