@@ -16,9 +16,11 @@ NET_ID = "40374"
 SERVER = "@@SERVER@@"
 IMAGES = SERVER + "/6.0/apps/" + NET_ID + "/images/"
 
-# The archive holds more articles than the app setting "fetch" (20) brings at launch, so its list
-# pages and asks the server for the rest. Its articles share the category's picture.
-ARCHIVE_ID = 105
+# The archive, a sub-category of Culture written after the rest of the tree, holds more articles
+# than the app setting "fetch" (20) brings at launch, so its list pages and asks the server for the
+# rest. Its articles share the category's picture.
+ARCHIVE_PARENT = 103
+ARCHIVE_ID = 208
 ARCHIVE_SIZE = 45
 ARCHIVE = [
     ("From the archive, week %d: the harbourmaster's log" % week,
@@ -86,7 +88,6 @@ TREE = [
         ("Sailing lessons for every school year", "The club lends boats and life jackets free of charge."),
         ("Chess club beats the city team", "A draw on the last board settled the match."),
     ]),
-    (ARCHIVE_ID, "Archive", "#5c5c4a", "list.html", [], ARCHIVE),
 ]
 
 BODY = (
@@ -174,6 +175,8 @@ def main():
         for scid, stitle, scolour, entries in subs:
             root["subcats"].append(node(scid, stitle, scolour, tmpl, entries))
         categories.append(root)
+    archive = node(ARCHIVE_ID, "Archive", "#5c5c4a", "list.html", ARCHIVE)
+    next(c for c in categories if c["cid"] == ARCHIVE_PARENT)["subcats"].append(archive)
 
     def write(name, value):
         with open(os.path.join(out, name), "w", encoding="utf-8") as f:

@@ -26,8 +26,8 @@ namespace {
 
 using platform::Json;
 
-// The long list of the sample: 45 articles, 20 of which the launch brings.
-const std::string kArchive = "105";
+// The long list of the sample (a sub-category of 103): 45 articles, 20 of which the launch brings.
+const std::string kArchive = "208";
 constexpr size_t kLaunchFetch = 20;
 
 std::vector<std::string> idsOf(const Json& items) {
@@ -149,7 +149,7 @@ TEST_F(DataRequestsTest, HeldArticlesAnswerAtOnceWithoutAskingTheServer) {
 }
 
 TEST_F(DataRequestsTest, ApostrophesInHandedOverArticlesReachThePageIntact) {
-    EXPECT_FALSE(pageSends("http://appsurl/getjson/articles/105?callback=gotList&cnt=3"));
+    EXPECT_FALSE(pageSends("http://appsurl/getjson/articles/208?callback=gotList&cnt=3"));
     ASSERT_EQ(answers().size(), 1u);
     const Json value = answers()[0].value;
     ASSERT_EQ(value.size(), 3u);
@@ -162,7 +162,7 @@ TEST_F(DataRequestsTest, ApostrophesInHandedOverArticlesReachThePageIntact) {
 // ---- more articles from the server ---------------------------------------------------------------
 
 TEST_F(DataRequestsTest, MoreThanHeldAreFetchedMergedStoredAndAnsweredWhole) {
-    EXPECT_FALSE(pageSends("http://appsurl/getjson/articles/105?callback=gotMore&cnt=30"));
+    EXPECT_FALSE(pageSends("http://appsurl/getjson/articles/208?callback=gotMore&cnt=30"));
     EXPECT_TRUE(answers().empty()) << "the page waits for the server";
     EXPECT_TRUE(ZVUtilities::getAppDelegate().isLoadRelatedArticles());
     ASSERT_TRUE(waitForAnswers(1));
@@ -170,7 +170,7 @@ TEST_F(DataRequestsTest, MoreThanHeldAreFetchedMergedStoredAndAnsweredWhole) {
     const auto requests = articlesRequests();
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].method, "GET");
-    EXPECT_EQ(requests[0].path, "/6.0/getjson/articles/" + netId() + "/105/20/10") << "offset held, count wanted";
+    EXPECT_EQ(requests[0].path, "/6.0/getjson/articles/" + netId() + "/208/20/10") << "offset held, count wanted";
     EXPECT_EQ(requests[0].body, "");
     EXPECT_FALSE(requests[0].requestContext.has_value());
 
@@ -186,7 +186,7 @@ TEST_F(DataRequestsTest, MoreThanHeldAreFetchedMergedStoredAndAnsweredWhole) {
 
     // Now held: answered at once.
     server->clearRequests();
-    EXPECT_FALSE(pageSends("http://appsurl/getjson/articles/105?callback=again&cnt=30"));
+    EXPECT_FALSE(pageSends("http://appsurl/getjson/articles/208?callback=again&cnt=30"));
     ASSERT_EQ(answers().size(), 2u);
     EXPECT_EQ(idsOf(answers()[1].value), serverIds(kArchive, 30));
     EXPECT_TRUE(articlesRequests().empty());
@@ -196,14 +196,14 @@ TEST_F(DataRequestsTest, APhoneAsksWithTheDeviceMarker) {
     platform::Application::shared().setDeviceKind(platform::DeviceKind::Phone);
     const auto request = root->getArtclesRequestForItems(8, kArchive);
     EXPECT_EQ(request.url.absoluteString(),
-              server->domainURL() + "getjson/articles/" + netId() + "/105/20/8?dev=smartphone");
+              server->domainURL() + "getjson/articles/" + netId() + "/208/20/8?dev=smartphone");
     EXPECT_EQ(request.httpMethod, "GET");
     EXPECT_TRUE(request.httpBody.empty());
     EXPECT_FALSE(request.allHTTPHeaderFields.contains("Authorization"));
 }
 
 TEST_F(DataRequestsTest, AFailedFetchAnswersTheHeldListAndKeepsModelAndFile) {
-    const std::string route = "/6.0/getjson/articles/" + netId() + "/105/20/10";
+    const std::string route = "/6.0/getjson/articles/" + netId() + "/208/20/10";
     struct Case {
         const char* name;
         sampleserver::RouteKnob knob;
@@ -227,7 +227,7 @@ TEST_F(DataRequestsTest, AFailedFetchAnswersTheHeldListAndKeepsModelAndFile) {
         server->addRouteKnob(c.knob);
         page->clearHistory();
         platform::LogCapture log;
-        EXPECT_FALSE(pageSends("http://appsurl/getjson/articles/105?callback=gotMore&cnt=30"));
+        EXPECT_FALSE(pageSends("http://appsurl/getjson/articles/208?callback=gotMore&cnt=30"));
         ASSERT_TRUE(waitForAnswers(1));
         const auto got = answers();
         ASSERT_EQ(got.size(), 1u);
@@ -235,7 +235,7 @@ TEST_F(DataRequestsTest, AFailedFetchAnswersTheHeldListAndKeepsModelAndFile) {
         EXPECT_EQ(got[0].value, heldBefore);
         EXPECT_EQ(heldArticles(kArchive), heldBefore);
         EXPECT_EQ(storedContent(), fileBefore);
-        EXPECT_TRUE(log.contains("More articles of category 105 failed"));
+        EXPECT_TRUE(log.contains("More articles of category 208 failed"));
         EXPECT_TRUE(log.contains(c.logged));
         expectCommandSettled();
     }
@@ -243,7 +243,7 @@ TEST_F(DataRequestsTest, AFailedFetchAnswersTheHeldListAndKeepsModelAndFile) {
 
 TEST_F(DataRequestsTest, AtTheMaximumTheHeldListIsAnsweredWithoutAsking) {
     setSettings(Json{{"maxArticles", 20}});
-    EXPECT_FALSE(pageSends("http://appsurl/getjson/articles/105?callback=gotMore&cnt=30"));
+    EXPECT_FALSE(pageSends("http://appsurl/getjson/articles/208?callback=gotMore&cnt=30"));
     ASSERT_EQ(answers().size(), 1u);
     EXPECT_EQ(idsOf(answers()[0].value), serverIds(kArchive, 20));
     EXPECT_TRUE(articlesRequests().empty());
@@ -252,8 +252,8 @@ TEST_F(DataRequestsTest, AtTheMaximumTheHeldListIsAnsweredWithoutAsking) {
 
 TEST_F(DataRequestsTest, WhileMoreAreOnTheirWayEachCommandGetsOneAnswer) {
     server->addRouteKnob({.path = "/6.0/getjson/articles/*", .delayMs = 300});
-    EXPECT_FALSE(pageSends("http://appsurl/getjson/articles/105?callback=first&cnt=30"));
-    EXPECT_FALSE(pageSends("http://appsurl/getjson/articles/105?callback=second&cnt=40"));
+    EXPECT_FALSE(pageSends("http://appsurl/getjson/articles/208?callback=first&cnt=30"));
+    EXPECT_FALSE(pageSends("http://appsurl/getjson/articles/208?callback=second&cnt=40"));
     ASSERT_EQ(answers().size(), 1u) << "the second is answered at once with what is held";
     EXPECT_EQ(answers()[0].callback, "second");
     EXPECT_EQ(idsOf(answers()[0].value), serverIds(kArchive, 20));
@@ -285,7 +285,7 @@ TEST_F(DataRequestsTest, OfflineTheHeldListIsAnsweredWithTheAlertUnlessThePageAs
         for (const auto& alert : platform::AlertView::visibleAlerts()) alert->dismissWithClickedButtonIndex(0, false);
         loop->drain();
         page->clearHistory();
-        EXPECT_FALSE(pageSends(std::string("http://appsurl/getjson/articles/105?callback=gotMore&cnt=30") + c.query));
+        EXPECT_FALSE(pageSends(std::string("http://appsurl/getjson/articles/208?callback=gotMore&cnt=30") + c.query));
         ASSERT_EQ(answers().size(), 1u);
         EXPECT_EQ(idsOf(answers()[0].value), serverIds(kArchive, 20));
         loop->drain();
@@ -302,7 +302,7 @@ TEST_F(DataRequestsTest, OfflineTheHeldListIsAnsweredWithTheAlertUnlessThePageAs
 // ---- downloads of the network facade -------------------------------------------------------------
 
 TEST_F(DataRequestsTest, AScreensOwnDownloadAfterADirectAnswerIsNotTakenForTheCommand) {
-    EXPECT_FALSE(pageSends("http://appsurl/getjson/articles/105?callback=gotList&cnt=5"));
+    EXPECT_FALSE(pageSends("http://appsurl/getjson/articles/208?callback=gotList&cnt=5"));
     ASSERT_EQ(answers().size(), 1u);
     // The screen's own next page: not merged by the base, no second answer.
     root->requestJsonItemsForRequest(root->getArtclesRequestForItems(10, kArchive), false);
@@ -347,7 +347,7 @@ TEST_F(DataRequestsTest, APendingCommandTakesTheDownloadOrItsFailure) {
 
 TEST_F(DataRequestsTest, APageStampedOlderThanTheAppGetsTheNewerData) {
     ZVDataSourceManager::sharedInstance().setCacheStatus(Json::array({
-        {{"tab", "5"}, {"category_id", "105"}, {"updated_datetime", "2026-11-28 15:40:00"}},
+        {{"tab", "5"}, {"category_id", "208"}, {"updated_datetime", "2026-11-28 15:40:00"}},
         {{"tab", "5"}, {"category_id", "104"}, {"updated_datetime", "2026-11-20 09:10:00"}},
     }));
     struct Case {
@@ -356,13 +356,13 @@ TEST_F(DataRequestsTest, APageStampedOlderThanTheAppGetsTheNewerData) {
         std::string stamp;  // percent-encoded, as pages send it
         std::optional<size_t> answered;
     } cases[] = {
-        {"the same stamp", "105", "2026-11-28%2015:40:00", std::nullopt},
-        {"a later afternoon stamp", "105", "2026-11-28%2016:05:00", std::nullopt},
-        {"an earlier morning stamp", "105", "2026-11-28%2003:40:00", 20},
-        {"an earlier afternoon stamp", "105", "2026-11-28%2013:00:00", 20},
-        {"a stamp that is no date", "105", "yesterday", 20},
+        {"the same stamp", "208", "2026-11-28%2015:40:00", std::nullopt},
+        {"a later afternoon stamp", "208", "2026-11-28%2016:05:00", std::nullopt},
+        {"an earlier morning stamp", "208", "2026-11-28%2003:40:00", 20},
+        {"an earlier afternoon stamp", "208", "2026-11-28%2013:00:00", 20},
+        {"a stamp that is no date", "208", "yesterday", 20},
         {"a category without a stamp", "101", "2020-01-01%2000:00:00", std::nullopt},
-        {"no category: the latest stamp, the whole model", "", "2026-11-28%2012:00:00", 5},
+        {"no category: the latest stamp, the whole model", "", "2026-11-28%2012:00:00", 4},
         {"no category, up to date", "", "2026-11-28%2015:40:00", std::nullopt},
     };
     for (const Case& c : cases) {
@@ -388,10 +388,10 @@ TEST_F(DataRequestsTest, TheRefreshHandsThePageItsListsData) {
         std::string query;
         std::optional<size_t> answered;
     } cases[] = {
-        {server->domainURL() + "articles/" + netId() + "/105?tmpl=list.html", "cb=refreshed", kLaunchFetch},
-        {server->domainURL() + "categories/" + netId() + "/0", "cb=refreshed", 5},
-        {server->domainURL() + "article/" + netId() + "/105/5055", "cb=refreshed", std::nullopt},
-        {server->domainURL() + "articles/" + netId() + "/105", "", std::nullopt},
+        {server->domainURL() + "articles/" + netId() + "/208?tmpl=list.html", "cb=refreshed", kLaunchFetch},
+        {server->domainURL() + "categories/" + netId() + "/0", "cb=refreshed", 4},
+        {server->domainURL() + "article/" + netId() + "/208/5055", "cb=refreshed", std::nullopt},
+        {server->domainURL() + "articles/" + netId() + "/208", "", std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.screenUrl + " " + c.query);
@@ -408,7 +408,7 @@ TEST_F(DataRequestsTest, TheRefreshHandsThePageItsListsData) {
 }
 
 TEST_F(DataRequestsTest, ArticleArraysOfRootsAndDirectSubCategories) {
-    EXPECT_EQ(root->getCatorSubCatJson("105")->size(), kLaunchFetch);
+    EXPECT_EQ(root->getCatorSubCatJson("208")->size(), kLaunchFetch);
     EXPECT_EQ(root->getCatorSubCatJson("201")->size(), 4u);
     EXPECT_FALSE(root->getCatorSubCatJson("999"));
 
@@ -424,7 +424,7 @@ TEST_F(DataRequestsTest, ADownloadedCategoryFileReplacesItsRootAndIsStoredUnderI
     struct RootCase {
         const char* id;
         std::optional<std::string> root;
-    } roots[] = {{"101", "101"}, {"202", "101"}, {"105", "105"}, {"999", std::nullopt}};
+    } roots[] = {{"101", "101"}, {"202", "101"}, {"208", "103"}, {"104", "104"}, {"999", std::nullopt}};
     for (const RootCase& c : roots) EXPECT_EQ(ZVViewController::getRootCat(skeleton, c.id), c.root) << c.id;
 
     Json news = publication().categoryWithArticles(*publication().findCategory("101"));
