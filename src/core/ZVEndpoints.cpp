@@ -7,10 +7,17 @@
 #include "core/ZVConstants.h"
 #include "core/ZVUtilities.h"
 #include "platform/Bundle.h"
+#include "platform/Url.h"
 
 namespace {
 
 const std::string kPhoneMarker = "?dev=smartphone";
+
+// An id from a page or the server as one path segment: "/", "?", "#", "%" and anything outside
+// the path's characters are escaped, so an id can neither add segments nor start a query.
+std::string segment(const std::string& id) {
+    return platform::addingPercentEncoding(id, platform::CharacterSet::urlPathAllowed().removing("/"));
+}
 
 }  // namespace
 
@@ -99,7 +106,7 @@ std::string ZVEndpoints::contentJson(const std::optional<std::string>& categoryI
 }
 
 std::string ZVEndpoints::articles(const std::string& categoryId, const std::string& paging) const {
-    return tokenCallOnDomain("getjson/articles/", "/" + categoryId + paging + deviceMarkerQuery());
+    return tokenCallOnDomain("getjson/articles/", "/" + segment(categoryId) + paging + deviceMarkerQuery());
 }
 
 std::string ZVEndpoints::article(const std::string& categoryId, const std::string& articleId) const {

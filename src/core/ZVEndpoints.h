@@ -73,7 +73,8 @@ public:
     // "<D>getjson/jsonObject/<N>[/<category>]<paging>" + content markers. `paging` is the page
     // segments that follow ("/0/100", "/-1/0/<fetch>"), or "".
     std::string contentJson(const std::optional<std::string>& categoryId, const std::string& paging = "") const;
-    // "<D>getjson/articles/<N>/<category><paging>" + device marker.
+    // "<D>getjson/articles/<N>/<category><paging>" + device marker; the category id is escaped as
+    // one path segment.
     std::string articles(const std::string& categoryId, const std::string& paging = "") const;
     // "<D>getjson/article/<N>/<category>/<article>" (no marker).
     std::string article(const std::string& categoryId, const std::string& articleId) const;

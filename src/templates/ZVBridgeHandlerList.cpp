@@ -8,9 +8,11 @@
 
 #include "accounts/AccessTokenBridgeHandlers.h"
 #include "templates/ZVBridgeRouteTable.h"
+#include "templates/ZVDataRequestBridgeHandlers.h"
 
 void installBridgeHandlers() {
     // The router's own commands (back, error, refresh, device information, the page links) are
     // its rows' actions, and the commands screens take themselves are its screen commands.
     installAccessTokenBridgeHandlers();
+    installDataRequestBridgeHandlers();
 }

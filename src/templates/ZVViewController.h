@@ -20,6 +20,8 @@
 //                                      load time-outs, failures, activity wheel, refresh overlays,
 //                                      look-ups in the content model
 //   ZVViewController+Router.cpp        the bridge router
+//   ZVViewController+DataRequests.cpp  article and category data that pages ask for, the
+//                                      downloads behind them, the category file merge at launch
 //
 // Optional operations of subclasses (asked with a "responds to" test on the platform) are virtual
 // here with a default that does what "does not respond" means: nothing, or NO. What differs
@@ -28,6 +30,7 @@
 //
 // Main thread only, except where an operation says otherwise.
 
+#include "networking/ZVOperation.h"
 #include "platform/Error.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UrlRequest.h"
@@ -73,7 +76,8 @@ class ZVVideoPlayer;
 
 class ZVViewController : public platform::ViewController,
                          public platform::WebViewDelegate,
-                         public platform::AlertViewDelegate {
+                         public platform::AlertViewDelegate,
+                         public ZVOperationDelegate {
 public:
     ZVViewController();
     explicit ZVViewController(std::string nibName);
@@ -370,6 +374,49 @@ public:
     void tapInfoAlert();
     void removeTapView();
 
+    // ==== Article and category data requests (ZVViewController+DataRequests.cpp) ================
+    // Pages ask for article data after they are shown ("http://appsurl/getjson/articles/<id>?…");
+    // the answer is "oTmpl.<callback>(<articles>)". Every command gets exactly one answer: the
+    // articles asked for, or, when more cannot be had (offline, the server fails, the app holds
+    // its maximum, a request is already running), the articles the app holds.
+
+    // "getjson/articles/" without "currCatTS": "cnt" articles of the category (all without it),
+    // or with "includeSubCats" those of the category and its sub-categories; more are asked of the
+    // server when the app holds fewer than wanted.
+    virtual void fetchArticlesForUrl(const platform::UrlRequest& request);
+    // The GET request for `count` more articles of the category, after those the model holds.
+    platform::UrlRequest getArtclesRequestForItems(int64_t count, const std::string& categoryId) const;
+    // A JSON download asked through the network facade ended (screens with downloads of their own
+    // override it and call this one while `isGetJSONArticlesReq` is set).
+    void jsonDidFinish(ZVJsonDownloader& download) override;
+    // "getjson/articles/" with "currCatTS": the page's data, only when the app holds newer data.
+    virtual void bgfetchArticlesForUrl(const platform::UrlRequest& request);
+    // Hands the refreshed data of the screen's list to the page's "cb" after a refresh.
+    virtual void sendBgFetchData(const platform::UrlRequest& request, platform::WebView* webView);
+    // The article array of a root category or of one of its direct sub-categories; nullopt when
+    // neither holds the id or its list is no array.
+    std::optional<platform::Json> getCatorSubCatJson(const std::string& categoryId) const;
+    // Replaces the screen's article list by the array's items; appends the array's items to it.
+    void setArticlesItemDataSource(const platform::Json& items);
+    void updateArticlesItemDataSource(const platform::Json& items);
+    // Asks the network facade for the request's JSON with this screen as the download's delegate.
+    void requestJsonItemsForRequest(const platform::UrlRequest& request, bool isFetchAllRequest);
+    // Hands `contextJson` to getRelatedArticlesIds.
+    void checkDataForArticleIds();
+    // What a screen does with the context of related articles; nothing in the base.
+    virtual void getRelatedArticlesIds(const std::string& /*context*/) {}
+    // Merges a downloaded category file ([JSON data {"json", "skeleton"}, category id]) into the
+    // content model and stores it under its root category's id.
+    void processTheData(const platform::Json& parameters);
+    // The id of the root category that is or directly holds the category (only two levels).
+    static std::optional<std::string> getRootCat(const platform::Json& skeleton, const std::string& categoryId);
+    // Asks the server for the cache status of all tabs (off the main thread).
+    void getCache();
+    // The category-loading box: removed once the list's articles came (or failed), and shown with
+    // a download's error texts. The base only removes the box; the list screens show it.
+    virtual void removeLoadingViewOnSuccess(bool success);
+    virtual void addLoadingViewWithMessage(const std::string& message, const std::string& description);
+
     // ==== Screen navigation (ZVViewController+Navigation.cpp) ====================================
     // Shows the new screen (the navigation controller passed in is not used: the application's is).
     virtual void navigateTo(const std::shared_ptr<ZVViewController>& screen,
@@ -582,6 +629,8 @@ private:
     std::string mStartDocumentViewerTime;
     // Notification registrations of this screen, by name.
     std::vector<std::pair<std::string, platform::ObserverToken>> mObservers;
+    // A request for more articles of a page's data request is on its way.
+    bool mIsFetchingMoreArticles = false;
     // The social page being loaded, kept until its page has loaded (it has no field of its own).
     std::shared_ptr<ZVViewController> mLoadingSocialScreen;
     // The watch of the opening this screen waits for (watchOpening) and the child it makes.

@@ -159,6 +159,8 @@ TEST_F(SampleServerTest, MethodsArePlatformMethods) {
         {"GET", "/6.0/getjson/ads/40374", 200},
         {"GET", "/6.0//getjson/getTmplNames/40374/search", 200},
         {"POST", "/6.0/getjson/getTmplNames/40374/categories", 200},
+        {"GET", "/6.0/getjson/articles/40374/104/0/2", 200},
+        {"GET", "/6.0/getjson/jsonObject/40374/104", 405},
         {"POST", "/6.0/settings/getSettings/99999/tablet", 404},
         {"POST", "/6.0/settings/getSettings/40374/watch", 404},
         {"POST", "/6.0/no/such/path", 404},
@@ -312,6 +314,7 @@ TEST_F(SampleServerTest, CategoryAndArticleAnswers) {
     third["total_records"] = 6;
     EXPECT_EQ(page[0], served(third));
     EXPECT_EQ(json(post("/6.0/getjson/articles/40374/104")).size(), 6u);
+    EXPECT_EQ(json(get("/6.0/getjson/articles/40374/104/2/3?dev=smartphone")), page) << "a GET answers as a POST";
 
     std::string itemId = sample().articles.at("104")[0]["item_id"];
     Json article = json(post("/6.0/getjson/article/40374/104/" + itemId));
@@ -395,6 +398,11 @@ TEST_F(SampleServerTest, StatusKnobKeepsTheBodyBodyKnobReplacesIt) {
     server->clearRouteKnobs();
     server->addRouteKnob({.method = "GET", .path = "/6.0/getjson/ads/40374", .body = ""});
     EXPECT_EQ(get("/6.0/getjson/ads/40374")->body, "");
+
+    // A page's GET for more articles meets the knobs of its route.
+    server->addRouteKnob({.method = "GET", .path = "/6.0/getjson/articles/*", .status = 500, .times = 1});
+    EXPECT_EQ(get("/6.0/getjson/articles/40374/104/0/2")->status, 500);
+    EXPECT_EQ(json(get("/6.0/getjson/articles/40374/104/0/2")).size(), 2u);
 }
 
 TEST_F(SampleServerTest, DelayKnobStallsTheAnswer) {

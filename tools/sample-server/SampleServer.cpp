@@ -464,7 +464,8 @@ SampleServer::Answer SampleServer::routeContent(const std::vector<std::string>& 
     if (a == "getjson" && s.size() >= 3) {
         std::vector<std::string> rest(s.begin() + 3, s.end());
         if (b == "jsonObject" || b == "articles") {
-            if (!allow({"POST"})) return notAllowed;
+            // Pages' data requests ask for more articles with a plain GET.
+            if (!(b == "articles" ? allow({"POST", "GET"}) : allow({"POST"}))) return notAllowed;
             // [cid] then page segments "/offset/count"; the last pair counts.
             std::string cid = rest.empty() ? "" : rest[0];
             long offset = 0, count = -1;

@@ -10,7 +10,7 @@
 //   GET  cache/status/N/TAB                                 one tab's stamp, as text
 //   POST getjson/jsonObject/N[/CID][/OFF/CNT...]            content JSON          (sign-in guarded)
 //   POST getjson/skeleton/N                                 category tree         (sign-in guarded)
-//   POST getjson/articles/N/CID[/OFF/CNT]                   article list          (sign-in guarded)
+//   GET|POST getjson/articles/N/CID[/OFF/CNT]               article list          (sign-in guarded)
 //   POST getjson/article/N/CID/ITEM                         one article
 //   POST getjson/favorites/N/DEVICE                         favourites
 //   GET  getjson/ads/N                                      ads JSON

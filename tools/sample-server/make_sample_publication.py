@@ -16,6 +16,18 @@ NET_ID = "40374"
 SERVER = "@@SERVER@@"
 IMAGES = SERVER + "/6.0/apps/" + NET_ID + "/images/"
 
+# The archive, a sub-category of Culture written after the rest of the tree, holds more articles
+# than the app setting "fetch" (20) brings at launch, so its list pages and asks the server for the
+# rest. Its articles share the category's picture.
+ARCHIVE_PARENT = 103
+ARCHIVE_ID = 208
+ARCHIVE_SIZE = 45
+ARCHIVE = [
+    ("From the archive, week %d: the harbourmaster's log" % week,
+     "What the harbour saw in week %d of the old year's log: ships, weather and the keeper's notes." % week)
+    for week in range(1, ARCHIVE_SIZE + 1)
+]
+
 # cid, title, colour, articles_tmpl, subcategories, own articles
 TREE = [
     (101, "News", "#2f5d8a", "list.html", [
@@ -124,8 +136,11 @@ def main():
             iid = str(item_id)
             item_id += 1
             day = day % 28 + 1
-            image = "a%s.jpg" % iid
-            content_image(os.path.join(out, "images", image), colour, title.split(" ")[0])
+            if cid == ARCHIVE_ID:
+                image = "c%d.jpg" % cid
+            else:
+                image = "a%s.jpg" % iid
+                content_image(os.path.join(out, "images", image), colour, title.split(" ")[0])
             url = IMAGES + image
             item = {
                 "item_id": iid,
@@ -138,7 +153,7 @@ def main():
                 "link": "https://example.org/harbour-gazette/%s" % iid,
                 "media_url": "",
                 "article_tmpl": "story.html",
-                "item_addDateTime": stamp(day, 7 + n, 5 * n),
+                "item_addDateTime": stamp(day, (7 + n) % 24, (5 * n) % 60),
             }
             items.append(item)
         # Newest first, as the platform lists them.
@@ -160,6 +175,8 @@ def main():
         for scid, stitle, scolour, entries in subs:
             root["subcats"].append(node(scid, stitle, scolour, tmpl, entries))
         categories.append(root)
+    archive = node(ARCHIVE_ID, "Archive", "#5c5c4a", "list.html", ARCHIVE)
+    next(c for c in categories if c["cid"] == ARCHIVE_PARENT)["subcats"].append(archive)
 
     def write(name, value):
         with open(os.path.join(out, name), "w", encoding="utf-8") as f:

@@ -79,6 +79,15 @@ var oTmpl = {
       box.appendChild(row);
     });
     if (!items || !items.length) box.appendChild(oTmpl.text('p', 'empty', 'No articles yet.'));
+    /* The server counts a category's articles on its first item; the reader brings the rest on
+       request ("fetch" answers the whole list to _callback). */
+    var first = (items && items[0]) || {};
+    if (first.category_id) oTmpl.listCategory = String(first.category_id);
+    if (Number(first.total_records) > items.length) {
+      var more = oTmpl.text('a', 'more', 'More articles');
+      more.href = 'http://appsurl/fetch';
+      box.appendChild(more);
+    }
     oTmpl.finished();
   },
 
@@ -93,10 +102,16 @@ var oTmpl = {
     oTmpl.finished();
   },
 
+  listCategory: '',
   back: function () { oTmpl.bridge('back'); },
   resetView: function () {},
   scrollToTop: function () { window.scrollTo(0, 0); }
 };
+
+/* The list's next page: the same category in the list template. */
+function getNextPageURL() {
+  return oIP.base + 'articles/' + oIP.netId + '/' + (oTmpl.listCategory || '') + '?tmpl=list.html';
+}
 
 /* Answers of the reader. */
 function _callback(data) {
