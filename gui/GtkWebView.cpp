@@ -52,6 +52,96 @@ const char* requestUri(WebKitNavigationAction* action) {
     return uri ? uri : "";
 }
 
+// The script world and message handler of the page's bridge route, and the route itself: run in
+// the top frame only, before the page's own scripts. It takes part only where the page gets
+// navigation events (pages with an origin of their own); it then cancels the page's loads of
+// bridge URLs and sends them here in order, with the hidden frames the page points at the bridge.
+constexpr const char* kBridgeWorld = "zelvo-bridge";
+constexpr const char* kBridgeHandler = "zelvoBridge";
+constexpr const char* kBridgeScript = R"JS((function () {
+  'use strict';
+  var handlers = window.webkit && window.webkit.messageHandlers;
+  var port = handlers && handlers.zelvoBridge;
+  var nav = window.navigation;
+  // Pages without an origin of their own get no navigation events (files do).
+  if (!port || !nav || (self.origin === 'null' && location.protocol !== 'file:')) return;
+  function send(kind, url) { port.postMessage({kind: kind, url: url}); }
+  function bridgeUrl(text) {
+    var url;
+    try { url = new URL(text, document.baseURI); } catch (e) { return null; }
+    if (url.protocol !== 'http:' && url.protocol !== 'https:') return null;
+    return url.hostname.toLowerCase().replace(/\.$/, '') === 'appsurl' ? url.href : null;
+  }
+  // What kind of navigation: a link's, a form's or a script's.
+  function kindOf(event) {
+    var source = event.sourceElement;
+    if (event.formData || (source && (source.localName === 'form' || source.form))) return 'form';
+    return source && source.closest && source.closest('a, area') ? 'link' : 'other';
+  }
+  function frameChanges(records) {
+    var seen = new Set();
+    function frameCommand(node) {
+      if (node.nodeType !== 1 || node.localName !== 'iframe' || seen.has(node)) return;
+      seen.add(node);
+      var url = bridgeUrl(node.getAttribute('src') || '');
+      if (url) send('frame', url);
+    }
+    records.forEach(function (record) {
+      if (record.type === 'attributes') { frameCommand(record.target); return; }
+      record.addedNodes.forEach(function (node) {
+        frameCommand(node);
+        if (node.querySelectorAll) node.querySelectorAll('iframe').forEach(frameCommand);
+      });
+    });
+  }
+  var observer = new MutationObserver(frameChanges);
+  observer.observe(document, {childList: true, subtree: true, attributes: true, attributeFilter: ['src']});
+  nav.addEventListener('navigate', function (event) {
+    var url = bridgeUrl(event.destination.url);
+    if (!url) return;
+    frameChanges(observer.takeRecords());  // hidden frames set up before keep their place
+    if (event.cancelable) event.preventDefault();
+    send(kindOf(event), url);
+  });
+  send('route', '');
+})();
+)JS";
+
+// Longer command URLs from the route are refused (a page has no reason to send them).
+constexpr size_t kMaxRouteUrlLength = 256 * 1024;
+
+std::string stringProperty(JSCValue* object, const char* name) {
+    auto value = GObjectPtr<JSCValue>::adopt(jsc_value_object_get_property(object, name));
+    return value && jsc_value_is_string(value.get()) ? takeText(jsc_value_to_string(value.get())) : std::string();
+}
+
+// Turns on the engine's navigation events, which the bridge route listens to.
+void enableNavigationEvents(WebKitSettings* settings) {
+    WebKitFeatureList* features = webkit_settings_get_all_features();
+    for (gsize i = 0; i < webkit_feature_list_get_length(features); ++i) {
+        WebKitFeature* feature = webkit_feature_list_get(features, i);
+        if (std::string(webkit_feature_get_identifier(feature)) == "NavigationAPI") {
+            webkit_settings_set_feature_enabled(settings, feature, TRUE);
+        }
+    }
+    webkit_feature_list_unref(features);
+}
+
+// Whether the navigation's request names the origin of the document that started it.
+bool namesAnOrigin(WebKitNavigationAction* action) {
+    WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+    SoupMessageHeaders* headers = request ? webkit_uri_request_get_http_headers(request) : nullptr;
+    if (!headers) return false;
+    const char* referer = soup_message_headers_get_one(headers, "Referer");
+    const char* origin = soup_message_headers_get_one(headers, "Origin");
+    return (referer && *referer) || (origin && *origin && std::string(origin) != "null");
+}
+
+// Pages the engine gives no origin of their own (HTML handed over without a base URL).
+bool hasNoOriginOfItsOwn(const std::string& uri) {
+    return uri.rfind("about:", 0) == 0 || uri.rfind("data:", 0) == 0;
+}
+
 }  // namespace
 
 GtkWebView::GtkWebView(const platform::Rect& frame)
@@ -65,6 +155,18 @@ GtkWebView::GtkWebView(const platform::Rect& frame)
     WebKitSettings* settings = webkit_web_view_get_settings(webView_.get());
     webkit_settings_set_enable_javascript(settings, TRUE);
     webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+    enableNavigationEvents(settings);
+
+    WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(webView_.get());
+    webkit_user_content_manager_register_script_message_handler(content, kBridgeHandler, kBridgeWorld);
+    WebKitUserScript* route =
+        webkit_user_script_new_for_world(kBridgeScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kBridgeWorld, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content, route);
+    webkit_user_script_unref(route);
+    connections_.push_back(SignalConnection::connect<void(WebKitUserContentManager*, JSCValue*)>(
+        content, (std::string("script-message-received::") + kBridgeHandler).c_str(),
+        [this](WebKitUserContentManager*, JSCValue* message) { onScriptMessage(message); }));
 
     connections_.push_back(SignalConnection::connect<gboolean(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType)>(
         webView_.get(), "decide-policy",
@@ -82,6 +184,8 @@ GtkWebView::GtkWebView(const platform::Rect& frame)
         [](WebKitWebView*, WebKitAuthenticationRequest* request) { return answerProxyChallenge(request); }, FALSE));
     connections_.push_back(SignalConnection::connect<void(WebKitWebView*, WebKitLoadEvent)>(
         webView_.get(), "load-changed", [this](WebKitWebView*, WebKitLoadEvent event) { onLoadChanged(event); }));
+    connections_.push_back(SignalConnection::connect<void(GtkWidget*)>(
+        widget(), "map", [this](GtkWidget*) { watchForDrawing(); }));
     connections_.push_back(SignalConnection::connect<gboolean(WebKitWebView*, WebKitLoadEvent, char*, GError*)>(
         webView_.get(), "load-failed",
         [this](WebKitWebView*, WebKitLoadEvent, char* failingUri, GError* error) {
@@ -279,13 +383,27 @@ gboolean GtkWebView::onDecidePolicy(WebKitPolicyDecision* decision, WebKitPolicy
     } else {
         // The engine does not say which frame navigates. New windows (opened in place), links,
         // forms, history moves and reloads are taken as the page's own navigation; script loads
-        // of another kind (frame sources above all) as a frame's. A bridge load is put to the
-        // delegate as the page's: pages call the bridge from hidden frames as well.
-        // FIXME: a foreign frame inside our page is not told apart here yet.
+        // of another kind (frame sources above all) as a frame's. A bridge load that gets past
+        // the frame checks below is put to the delegate as the page's: pages call the bridge
+        // from hidden frames as well.
         mainFrame = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION || navigationType != NavigationType::Other ||
                     isBridgeUrl(request.url);
     }
 
+    if (!programLoad && isBridgeUrl(request.url)) {
+        if (scriptRoute_) {
+            // The page's own commands come through its script: this one is a frame's.
+            ZVLog("[WEBVIEW] bridge load refused: not sent by the page's main frame: %s",
+                  commandWordOf(request.url).c_str());
+            webkit_policy_decision_ignore(decision);
+            return TRUE;
+        }
+        if (committedUri_ && hasNoOriginOfItsOwn(*committedUri_) && namesAnOrigin(action)) {
+            ZVLog("[WEBVIEW] bridge load refused: sent by a frame from elsewhere: %s", commandWordOf(request.url).c_str());
+            webkit_policy_decision_ignore(decision);
+            return TRUE;
+        }
+    }
     if (isBridgeUrl(request.url) && !committedPageIsOwn()) {
         ZVLog("[WEBVIEW] bridge load refused from a page the program did not open: %s", uri.c_str());
         webkit_policy_decision_ignore(decision);
@@ -344,6 +462,9 @@ void GtkWebView::onLoadChanged(WebKitLoadEvent event) {
             // which page that was.
             committedByProgramContent_ = content_ && sameUrl(uri, contentUrlText(content_->baseURL));
             committedUri_ = uri;
+            scriptRoute_ = false;  // until the new page's script reports in
+            drawn_ = false;
+            ++drawWatch_;
             break;
         }
         case WEBKIT_LOAD_FINISHED:
@@ -352,6 +473,7 @@ void GtkWebView::onLoadChanged(WebKitLoadEvent event) {
                 reportDidFinishLoad();
                 if (scalesPageToFit()) fitPageToWidth();
             }
+            watchForDrawing();
             currentLoadFailed_ = false;
             break;
         case WEBKIT_LOAD_REDIRECTED:
@@ -372,6 +494,80 @@ void GtkWebView::onLoadFailed(const char* failingUri, GError* error) {
     reportDidFailLoad(failure);
 }
 
+// ---- the page's bridge route --------------------------------------------------------------
+
+void GtkWebView::onScriptMessage(JSCValue* message) {
+    if (!message || !jsc_value_is_object(message)) return;
+    const std::string kind = stringProperty(message, "kind");
+    if (kind == "route") {
+        scriptRoute_ = true;
+        return;
+    }
+    const std::string url = stringProperty(message, "url");
+    if (!scriptRoute_ || url.size() > kMaxRouteUrlLength) {
+        ZVLog("[WEBVIEW] bridge command from the page's script ignored (%s)",
+              scriptRoute_ ? "too long" : "the page did not report its route");
+        return;
+    }
+    UrlRequest request = UrlRequest::withString(url);
+    if (!isBridgeUrl(request.url)) return;
+    if (!committedPageIsOwn()) {
+        ZVLog("[WEBVIEW] bridge load refused from a page the program did not open: %s", commandWordOf(request.url).c_str());
+        return;
+    }
+    NavigationType type = kind == "link"   ? NavigationType::LinkClicked
+                          : kind == "form" ? NavigationType::FormSubmitted
+                                           : NavigationType::Other;
+    if (isWaitingForScript()) {
+        heldLoads_.push_back({std::move(request), type, true});
+        return;
+    }
+    auto keep = weak_from_this().lock();  // the delegate may drop the view while we call it
+    putBridgeCommand(request, type, true);
+}
+
+void GtkWebView::putBridgeCommand(const UrlRequest& request, NavigationType type, bool mainFrame) {
+    if (!decidePolicy(request, type, mainFrame)) return;
+    if (mainFrame) {
+        // Refused by us (or never started), allowed by the delegate: load it after all.
+        preApprovedUri_ = request.url.absoluteString();
+        auto webRequest = GObjectPtr<WebKitURIRequest>::adopt(webkit_uri_request_new(preApprovedUri_->c_str()));
+        webkit_web_view_load_request(webView_.get(), webRequest.get());
+    } else {
+        ZVLog("[WEBVIEW] a frame's bridge load allowed after a script call cannot be started again: %s",
+              platform::WebView::commandWordOf(request.url).c_str());
+    }
+}
+
+// ---- drawing ---------------------------------------------------------------------------------
+
+void GtkWebView::watchForDrawing() {
+    drawn_ = false;
+    const unsigned watch = ++drawWatch_;
+    // Hidden pages draw nothing ("map" asks again); a page on its way is watched once it is in
+    // (the engine's "finished", after a failure too).
+    if (!gtk_widget_get_mapped(widget()) || loadInProgress_ || !committedUri_) return;
+    // Animation frames run only while the page is on screen; the second one comes after the
+    // first frame was drawn and handed to the widget. Asked in our own script world, where the
+    // page's scripts cannot replace the frame calls.
+    static const char kTwoFrames[] =
+        "return new Promise(function (done) {"
+        " requestAnimationFrame(function () { requestAnimationFrame(function () { done(true); }); }); });";
+    std::weak_ptr<bool> alive = alive_;
+    auto [ready, data] = asyncCallback([this, alive, watch](GObject* source, GAsyncResult* result) {
+        GError* error = nullptr;
+        JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
+        if (value) g_object_unref(value);
+        // A failed call (the page went meanwhile) leaves the answer to the next page's watch.
+        const bool drawn = !error;
+        if (error) g_error_free(error);
+        auto token = alive.lock();
+        if (token && *token && watch == drawWatch_ && drawn) drawn_ = true;
+    });
+    webkit_web_view_call_async_javascript_function(webView_.get(), kTwoFrames, -1, nullptr, kBridgeWorld, nullptr,
+                                                   cancellable_.get(), ready, data);
+}
+
 // ---- held bridge loads ---------------------------------------------------------------------
 
 void GtkWebView::scheduleHeldLoads() {
@@ -390,16 +586,7 @@ void GtkWebView::deliverHeldLoads() {
     while (!heldLoads_.empty() && !isWaitingForScript()) {
         HeldLoad held = std::move(heldLoads_.front());
         heldLoads_.pop_front();
-        if (!decidePolicy(held.request, held.type, held.mainFrame)) continue;
-        if (held.mainFrame) {
-            // Refused by us while the script ran, allowed by the delegate now: load it after all.
-            preApprovedUri_ = held.request.url.absoluteString();
-            auto request = GObjectPtr<WebKitURIRequest>::adopt(webkit_uri_request_new(preApprovedUri_->c_str()));
-            webkit_web_view_load_request(webView_.get(), request.get());
-        } else {
-            ZVLog("[WEBVIEW] a frame's bridge load allowed after a script call cannot be started again: %s",
-                  platform::WebView::commandWordOf(held.request.url).c_str());
-        }
+        putBridgeCommand(held.request, held.type, held.mainFrame);
     }
 }
 

@@ -9,6 +9,14 @@
 // they are put to the delegate in the order they came, on a later loop turn, so that a bridge
 // command never runs inside the script call that provoked it.
 //
+// Bridge commands count only from the main frame of our own page. WebKit does not say which
+// frame navigates, so where the page's origin allows it a script of our own, run in the top
+// frame only and in a script world of its own, watches the page's navigations, cancels those to
+// the bridge and sends them here ("script route"); every bridge load the engine then asks about
+// comes from a frame and is refused. Pages without an origin of their own (HTML handed over
+// with no base URL) get no navigation events: there a bridge load is refused when its request
+// names an origin (a frame from elsewhere sends its Referer or Origin; the page itself cannot).
+//
 // A view made after gui::installWebMachinery() loads in that machinery's network session: its
 // http loads go through the loopback proxy (local cache first, then the HTTP client with the
 // program's cookies); the program's loads first bring the page's cookie jar in line with the store.
@@ -55,6 +63,14 @@ public:
     // connection failures the matching URL error; anything else keeps its domain and code.
     static platform::Error errorFromGError(const GError* error);
 
+    // Whether the page has been drawn since the widget last came on screen or a new page came in:
+    // the page ran two animation frames there, so its first frame reached the widget. A window
+    // keeps what it showed before in front until then.
+    bool hasDrawnPage() const { return drawn_; }
+
+    // Whether the page now shown sends its bridge commands through our script (see above).
+    bool usesScriptRoute() const { return scriptRoute_; }
+
 protected:
     void loadRequestImpl(const platform::UrlRequest& request) override;
     void loadHTMLStringImpl(const std::string& html, const platform::Url& baseURL) override;
@@ -97,6 +113,11 @@ private:
     void onLoadFailed(const char* failingUri, GError* error);
     void showContent(Content content, bool reload);
     void syncCookies();
+    void onScriptMessage(JSCValue* message);
+    // Asks the page for two animation frames; once they have run, the page counts as drawn.
+    void watchForDrawing();
+    // Puts a bridge command of the main frame to the delegate; one it allows is loaded after all.
+    void putBridgeCommand(const platform::UrlRequest& request, platform::NavigationType type, bool mainFrame);
     void scheduleHeldLoads();
     void deliverHeldLoads();
     // Runs `script` in the page; `answer` runs once WebKit answers, unless the view has gone.
@@ -121,6 +142,12 @@ private:
     // The page the engine has committed, and whether it is content the program handed over.
     std::optional<std::string> committedUri_;
     bool committedByProgramContent_ = false;
+    // Set when the committed page's script reported that it watches the page's navigations.
+    bool scriptRoute_ = false;
+    bool drawn_ = false;
+    // Bumped whenever the page shown changes or the widget comes on screen; an answer of an
+    // earlier watch is ignored.
+    unsigned drawWatch_ = 0;
     bool loadInProgress_ = false;
     // Set when load-failed came for the load in progress, so that its closing "finished" event
     // is not reported as a success.

@@ -11,6 +11,7 @@
 #include "Screenshot.h"
 #include "ViewBox.h"
 #include "ViewDrawing.h"
+#include "platform/Log.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
 
@@ -29,11 +30,21 @@ namespace {
 
 constexpr double kStatusBarHeight = 20;
 constexpr double kSlideSeconds = 0.3;
+// The longest a page coming on screen is waited for before it is shown as it is.
+constexpr double kHoldSeconds = 3.0;
 
 // Hosts alive now; the one view-change observer tells each of them. The oldest shows the alerts.
 std::vector<GtkWindowHost*>& liveHosts() {
     static std::vector<GtkWindowHost*> hosts;
     return hosts;
+}
+
+// Calls `visit` with every web view of the tree under `view` that is not hidden.
+template <typename Visit>
+void forShownWebViews(View& view, const Visit& visit) {
+    if (view.isHidden()) return;
+    if (auto* webView = dynamic_cast<GtkWebView*>(&view)) visit(*webView);
+    for (const auto& subview : view.subviews()) forShownWebViews(*subview, visit);
 }
 
 int pixels(double value) { return std::isfinite(value) ? std::max(0, static_cast<int>(std::lround(value))) : 0; }
@@ -195,6 +206,8 @@ GtkWindowHost::~GtkWindowHost() {
         }
     }
     pendingSync_.cancel();
+    afterPaint_.disconnect();
+    uncover();
     clock_.cancel();
     closeRequest_.disconnect();
     activeNotice_.disconnect();
@@ -388,13 +401,48 @@ void GtkWindowHost::startSlide(Node& node, double from) {
     node.slideFrom = node.slide = from;
     node.slideStart = g_get_monotonic_time();
     Node* target = &node;
-    node.slideTimer = SourceHandle::timeout(1.0 / 60, [target] {
+    node.slideTimer = SourceHandle::timeout(1.0 / 60, [this, target] {
+        // Behind the picture of what was shown before, the slide waits at its start.
+        if (cover_) target->slideStart = g_get_monotonic_time();
         const double t = std::min(1.0, (g_get_monotonic_time() - target->slideStart) / (kSlideSeconds * 1e6));
         const double eased = 1 - (1 - t) * (1 - t) * (1 - t);  // fast at first, settling at the end
         target->slide = target->slideFrom * (1 - eased);
         target->applyPlacement();
         return t < 1;
     });
+}
+
+bool GtkWindowHost::coverUntilPagesDrawn() {
+    auto still = drawWidget(content_.get());
+    if (!still) return false;
+    cover_ = GObjectPtr<GtkWidget>::sink(gtk_picture_new_for_paintable(GDK_PAINTABLE(still.get())));
+    gtk_picture_set_content_fit(GTK_PICTURE(cover_.get()), GTK_CONTENT_FIT_FILL);
+    gtk_overlay_add_overlay(GTK_OVERLAY(content_.get()), cover_.get());
+    coveredSince_ = g_get_monotonic_time();
+    using Tick = BoxFor<gboolean(GtkWidget*, GdkFrameClock*)>;
+    coverTick_ = gtk_widget_add_tick_callback(content_.get(), &Tick::Box::call, Tick::make([this](GtkWidget*, GdkFrameClock*) -> gboolean {
+        const bool late = g_get_monotonic_time() - coveredSince_ > kHoldSeconds * 1e6;
+        if (!late && !pagesDrawn()) return G_SOURCE_CONTINUE;
+        if (late) ZVLog("[WINDOW] a page was not drawn within %.0f s: shown as it is", kHoldSeconds);
+        coverTick_ = 0;  // removed by our answer
+        uncover();
+        return G_SOURCE_REMOVE;
+    }, G_SOURCE_REMOVE), &Tick::Box::destroy);
+    return true;
+}
+
+bool GtkWindowHost::pagesDrawn() const {
+    bool drawn = true;
+    forShownWebViews(*window_, [&](GtkWebView& webView) { drawn = drawn && webView.hasDrawnPage(); });
+    return drawn;
+}
+
+void GtkWindowHost::uncover() {
+    if (coverTick_) gtk_widget_remove_tick_callback(content_.get(), coverTick_);
+    coverTick_ = 0;
+    if (!cover_) return;
+    gtk_overlay_remove_overlay(GTK_OVERLAY(content_.get()), cover_.get());
+    cover_.reset();
 }
 
 void GtkWindowHost::noteNavigationChange(View& content, Node& node) {
@@ -467,6 +515,24 @@ void GtkWindowHost::syncView(View& view, Node& node) {
 
 void GtkWindowHost::sync() {
     pendingSync_.cancel();
+    if (!cover_ && gtk_widget_get_mapped(content_.get())) {
+        bool pageComing = false;
+        forShownWebViews(*window_, [&](GtkWebView& webView) {
+            pageComing = pageComing || !gtk_widget_get_mapped(webView.widget());
+        });
+        if (pageComing && !coverUntilPagesDrawn() && !afterPaint_.isConnected()) {
+            // No picture while the content waits to be laid out again: the change waits for
+            // the end of the frame (once).
+            afterPaint_ = SignalConnection::connect<void(GdkFrameClock*)>(
+                gtk_widget_get_frame_clock(content_.get()), "after-paint", [this](GdkFrameClock*) {
+                    GtkWindowHost* host = this;  // the handler goes with the connection
+                    host->scheduleSync();
+                });
+            gtk_widget_queue_draw(content_.get());
+            return;
+        }
+    }
+    afterPaint_.disconnect();
     for (auto& [view, node] : nodes_) node->seen = false;
     Node& root = nodeFor(*window_);
     syncView(*window_, root);
@@ -535,7 +601,11 @@ void GtkWindowHost::fitToScreen(platform::Size size) {
 std::optional<platform::Error> GtkWindowHost::saveScreenshot(const std::string& path, double timeoutSeconds) {
     sync();
     GtkWidget* widget = content_.get();
+    const gint64 end = g_get_monotonic_time() + static_cast<gint64>(timeoutSeconds * 1e6);
     waitForFrames(widget, 2, timeoutSeconds);
+    // Pages coming on screen first.
+    while (cover_ && g_get_monotonic_time() < end && waitForFrames(widget, 1, timeoutSeconds)) {
+    }
     return gui::saveScreenshot(widget, path);
 }
 

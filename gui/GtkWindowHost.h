@@ -88,9 +88,13 @@ public:
     // Whether the view's widget is still sliding in after a navigation change.
     bool isSliding(const platform::View* view) const;
 
-    // Waits until the window has been laid out and painted (at most `timeoutSeconds`), then
-    // writes what it shows (the content, without the title bar) to `path` as PNG. Answers
-    // nullopt on success.
+    // Whether the window still shows what it showed before a page came on screen (see
+    // coverUntilPagesDrawn).
+    bool isHoldingPreviousLook() const { return cover_.get() != nullptr; }
+
+    // Waits until the window has been laid out and painted and the pages coming on screen have
+    // been drawn (at most `timeoutSeconds`), then writes what it shows (the content, without the
+    // title bar) to `path` as PNG. Answers nullopt on success.
     std::optional<platform::Error> saveScreenshot(const std::string& path, double timeoutSeconds = 5.0);
 
     // Height of the status-bar strip now (0 while the status bar is hidden).
@@ -113,6 +117,13 @@ private:
     void noteNavigationChange(platform::View& content, Node& node);
     void startSlide(Node& node, double from);
     void buildChrome(const std::string& title);
+    // A web view coming on screen shows white until its engine has drawn the page: a still
+    // picture of what the window showed so far stays in front of the content until every page
+    // on screen has been drawn (at most kHoldSeconds); slides begin once it goes. Answers false
+    // when no picture could be drawn.
+    bool coverUntilPagesDrawn();
+    void uncover();
+    bool pagesDrawn() const;
     // Gives the window the platform window's size, scaled to fit the screen.
     void fitToScreen(platform::Size size);
     static void viewChanged(platform::View& view, const char* property);
@@ -126,6 +137,10 @@ private:
     std::unique_ptr<TouchInput> input_;
     std::unique_ptr<GtkAlertPresenter> alerts_;
     SourceHandle pendingSync_;
+    GObjectPtr<GtkWidget> cover_;
+    SignalConnection afterPaint_;
+    guint coverTick_ = 0;
+    gint64 coveredSince_ = 0;
     SourceHandle clock_;
     SignalConnection closeRequest_;
     SignalConnection activeNotice_;

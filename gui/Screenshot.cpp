@@ -40,13 +40,17 @@ bool waitForFrames(GtkWidget* widget, int frames, double timeoutSeconds) {
     return *ticks >= frames;
 }
 
-std::optional<platform::Error> saveScreenshot(GtkWidget* widget, const std::string& path) {
+GObjectPtr<GdkTexture> drawWidget(GtkWidget* widget, platform::Error* error) {
+    auto fail = [error](GuiErrorCode code, const std::string& description) {
+        if (error) *error = screenshotError(code, description, "");
+        return GObjectPtr<GdkTexture>();
+    };
     GtkNative* native = widget ? gtk_widget_get_native(widget) : nullptr;
     GdkSurface* surface = native ? gtk_native_get_surface(native) : nullptr;
     int width = widget ? gtk_widget_get_width(widget) : 0;
     int height = widget ? gtk_widget_get_height(widget) : 0;
     if (!surface || !gtk_widget_get_mapped(widget) || width <= 0 || height <= 0) {
-        return screenshotError(GuiErrorNotShown, "the widget is not shown", path);
+        return fail(GuiErrorNotShown, "the widget is not shown");
     }
     // A renderer of our own that draws in software: the window's renderer keeps caches of what it
     // drew before, which a picture must not show, and needs no GPU.
@@ -55,7 +59,7 @@ std::optional<platform::Error> saveScreenshot(GtkWidget* widget, const std::stri
     if (!gsk_renderer_realize(renderer.get(), surface, &realizeError)) {
         std::string message = realizeError ? realizeError->message : "cannot start a renderer";
         if (realizeError) g_error_free(realizeError);
-        return screenshotError(GuiErrorRenderFailed, message, path);
+        return fail(GuiErrorRenderFailed, message);
     }
 
     auto paintable = GObjectPtr<GdkPaintable>::adopt(gtk_widget_paintable_new(widget));
@@ -65,13 +69,23 @@ std::optional<platform::Error> saveScreenshot(GtkWidget* widget, const std::stri
     if (!node) {
         // A realized renderer must be unrealized before it goes, or GTK aborts in its dispose.
         gsk_renderer_unrealize(renderer.get());
-        return screenshotError(GuiErrorRenderFailed, "the widget drew nothing", path);
+        return fail(GuiErrorRenderFailed, "the widget drew nothing");
     }
 
     graphene_rect_t bounds = GRAPHENE_RECT_INIT(0.0f, 0.0f, float(width), float(height));
     auto texture = GObjectPtr<GdkTexture>::adopt(gsk_renderer_render_texture(renderer.get(), node.get(), &bounds));
     gsk_renderer_unrealize(renderer.get());
-    if (!texture) return screenshotError(GuiErrorRenderFailed, "the renderer gave no picture", path);
+    if (!texture) return fail(GuiErrorRenderFailed, "the renderer gave no picture");
+    return texture;
+}
+
+std::optional<platform::Error> saveScreenshot(GtkWidget* widget, const std::string& path) {
+    platform::Error error;
+    auto texture = drawWidget(widget, &error);
+    if (!texture) {
+        error.userInfo["path"] = path;
+        return error;
+    }
     if (!gdk_texture_save_to_png(texture.get(), path.c_str())) {
         return screenshotError(GuiErrorCannotWriteFile, "cannot write " + path, path);
     }

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "GObjectPtr.h"
 #include "platform/Error.h"
 
 namespace gui {
@@ -21,8 +22,12 @@ enum GuiErrorCode : long {
 // changed has been laid out and painted), or `timeoutSeconds` pass. Answers whether it ticked.
 bool waitForFrames(GtkWidget* widget, int frames, double timeoutSeconds);
 
-// Draws `widget` (a window or anything inside a shown window) as it is now and writes the picture
-// to `path` as PNG. Answers nullopt on success.
+// Draws `widget` (a window or anything inside a shown window) as it is now. Answers the picture,
+// or nullptr with `error` (when given) set.
+GObjectPtr<GdkTexture> drawWidget(GtkWidget* widget, platform::Error* error = nullptr);
+
+// Draws `widget` as drawWidget does and writes the picture to `path` as PNG. Answers nullopt on
+// success.
 std::optional<platform::Error> saveScreenshot(GtkWidget* widget, const std::string& path);
 
 }  // namespace gui

@@ -13,6 +13,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -159,6 +160,70 @@ std::optional<unsigned> pixelAt(const std::string& path, int x, int y) {
     return (unsigned(p[2]) << 16) | (unsigned(p[1]) << 8) | unsigned(p[0]);
 }
 
+// A frame from elsewhere (an ad, say) inside one of our pages that tries the bridge every way a
+// page can: script loads, links, form posts and the top page's location, several times over;
+// then it tells the page it is done.
+const char* kForeignFrame = R"(<!DOCTYPE html>
+<html><body>ad
+<a id="link" href="http://appsurl/deviceinfo?from=frame" target="_self">x</a>
+<form id="form" method="post" action="http://appsurl/reset?from=frame-form"><input name="a" value="1"></form>
+<script>
+var round = 0;
+function next() {
+  if (round === 12) { parent.postMessage('frame-done', '*'); return; }
+  switch (round++ % 4) {
+    case 0: location = 'http://appsurl/reset?from=frame-script'; break;
+    case 1: document.getElementById('link').click(); break;
+    case 2: document.getElementById('form').submit(); break;
+    case 3: try { top.location = 'http://appsurl/reset?from=frame-top'; } catch (e) {} break;
+  }
+  setTimeout(next, 20);
+}
+next();
+</script></body></html>)";
+
+// Our page beside that frame: it calls the bridge by setting its location (as the templates'
+// script does) while it loads, then, each time the program has taken a command, with the next
+// way: its location again, a link, a form post, a hidden frame, its location last. The frame
+// comes in after the first command and the page goes on once the frame is done.
+std::string pageBesideAForeignFrame(const std::string& frameUrl) {
+    return R"(<!DOCTYPE html>
+<html><body>ours
+<a id="link" href="http://appsurl/open?from=page" target="_self">m</a>
+<form id="form" method="post" action="http://appsurl/save?from=page"><input name="a" value="1"></form>
+<script>
+function bridge(command) { window.location = 'http://appsurl/' + command; }
+var taken = 0, frameDone = false, next = 0;
+window.addEventListener('message', function (event) {
+  if (event.data === 'frame-done') { frameDone = true; go(); }
+});
+function took() {
+  if (++taken === 1) {
+    var frame = document.createElement('iframe');
+    frame.src = ')" + frameUrl + R"(';
+    document.body.appendChild(frame);
+  }
+  go();
+}
+function go() {
+  if (!frameDone || taken !== next + 1) return;
+  switch (next++) {
+    case 0: bridge('later'); break;
+    case 1: document.getElementById('link').click(); break;
+    case 2: document.getElementById('form').submit(); break;
+    case 3:
+      var hidden = document.createElement('iframe');
+      hidden.style.display = 'none';
+      hidden.src = 'http://appsurl/hidden';
+      document.body.appendChild(hidden);
+      break;
+    case 4: bridge('last'); break;
+  }
+}
+bridge('during');
+</script></body></html>)";
+}
+
 // A page server on 127.0.0.1 for loads that must really go over HTTP. "/slow" answers only when
 // released (or after 5 s).
 class PageServer {
@@ -169,6 +234,9 @@ public:
                 "<html><body>outside<script>var f = document.createElement('iframe');"
                 "f.src = 'http://appsurl/steal?callback=cb'; document.body.appendChild(f);</script></body></html>",
                 "text/html");
+        });
+        server_.Get("/foreign", [](const httplib::Request&, httplib::Response& response) {
+            response.set_content(kForeignFrame, "text/html");
         });
         server_.Get(R"(/page(\d*))", [](const httplib::Request& request, httplib::Response& response) {
             response.set_content("<html><body>page" + request.matches[1].str() + "</body></html>", "text/html");
@@ -533,6 +601,59 @@ TEST(GtkWebView, PageMovedByScriptToAnOutsideSiteGetsNoBridge) {
         [&] { screen.webView->evaluateJavaScript("location.href = '" + server.url("/outside") + "'", nullptr); }));
     ASSERT_TRUE(spinUntil([&] { return log.contains("bridge load refused"); }, 3));
     EXPECT_EQ(screen.delegate.askFor("http://appsurl/steal?callback=cb"), nullptr);
+}
+
+TEST(GtkWebView, OnlyThePagesMainFrameReachesTheBridge) {
+    REQUIRE_DISPLAY();
+    PageServer server;
+    const std::string html = pageBesideAForeignFrame(server.url("/foreign"));
+    const std::string folder = std::string(ZV_BINARY_DIR) + "/gui-frame-guard";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder + "/page.html") << html;
+
+    struct Case {
+        const char* name;
+        std::function<void(WebView&)> load;
+        bool scriptRoute;
+    } cases[] = {
+        {"HTML with a base URL", [&](WebView& view) { view.loadHTMLString(html, platform::Url("http://127.0.0.1:9/t.html")); },
+         true},
+        {"a file", [&](WebView& view) { view.loadRequest(UrlRequest::withString("file://" + folder + "/page.html")); },
+         true},
+        // No origin of its own: the engine's checks alone tell the frame apart.
+        {"HTML without a base URL", [&](WebView& view) { view.loadHTMLString(html, platform::Url()); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Screen screen;
+        platform::LogCapture log;
+        screen.delegate.onAsk = [&](WebView& webView, const UrlRequest& request, NavigationType) -> std::optional<bool> {
+            if (WebView::isBridgeUrl(request.url)) webView.evaluateJavaScript("took()", nullptr);
+            return std::nullopt;
+        };
+        c.load(*screen.webView);
+        ASSERT_TRUE(spinUntil([&] { return screen.delegate.askFor("http://appsurl/last") != nullptr; }, 15))
+            << "the page's commands stopped after " << testing::PrintToString(screen.delegate.askedUrls("http://appsurl/"));
+        // The frame's last tries get their answer too.
+        spinUntil([] { return false; }, 0.2);
+
+        std::vector<std::pair<std::string, NavigationType>> commands;
+        for (const auto& ask : screen.delegate.asks) {
+            if (ask.url.rfind("http://appsurl/", 0) == 0) commands.emplace_back(ask.url, ask.type);
+        }
+        EXPECT_EQ(commands, (std::vector<std::pair<std::string, NavigationType>>{
+                                {"http://appsurl/during", NavigationType::Other},
+                                {"http://appsurl/later", NavigationType::Other},
+                                {"http://appsurl/open?from=page", NavigationType::LinkClicked},
+                                {"http://appsurl/save?from=page", NavigationType::FormSubmitted},
+                                {"http://appsurl/hidden", NavigationType::Other},
+                                {"http://appsurl/last", NavigationType::Other},
+                            }));
+        EXPECT_EQ(screen.webView->usesScriptRoute(), c.scriptRoute);
+        EXPECT_TRUE(log.contains("refused: ") && log.contains("http://appsurl/reset")) << "no refusal logged";
+        EXPECT_TRUE(log.contains("http://appsurl/deviceinfo")) << "the frame's link was not refused with a log line";
+        EXPECT_TRUE(screen.delegate.failures.empty());
+    }
 }
 
 // ---- the window ------------------------------------------------------------------------------

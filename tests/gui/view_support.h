@@ -44,11 +44,14 @@ struct Picture {
         auto texture = gui::GObjectPtr<GdkTexture>::adopt(gdk_texture_new_from_filename(path.c_str(), &error));
         if (error) g_error_free(error);
         if (!texture) return std::nullopt;
+        return of(texture.get());
+    }
+    static Picture of(GdkTexture* texture) {
         Picture picture;
-        picture.width = gdk_texture_get_width(texture.get());
-        picture.height = gdk_texture_get_height(texture.get());
+        picture.width = gdk_texture_get_width(texture);
+        picture.height = gdk_texture_get_height(texture);
         picture.bgra.resize(static_cast<size_t>(picture.width) * picture.height * 4);
-        gdk_texture_download(texture.get(), picture.bgra.data(), static_cast<gsize>(picture.width) * 4);
+        gdk_texture_download(texture, picture.bgra.data(), static_cast<gsize>(picture.width) * 4);
         return picture;
     }
     // 0xRRGGBB; 0xFF000000 outside the picture.
