@@ -7,9 +7,9 @@
 // are consumed and logged as unavailable.
 
 #include "templates/ZVBridgeRouteTable.h"
+#include "templates/ZVRouterBridgeHandlers.h"
 
 void installBridgeHandlers() {
-    // No part of this build performs a command of the table yet: the router's own commands (back,
-    // error, refresh, device information, the page links) are its rows' actions, and the
-    // commands screens take themselves are its screen commands.
+    // The router's own commands: page services and navigation.
+    installRouterBridgeHandlers();
 }
