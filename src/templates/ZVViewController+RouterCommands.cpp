@@ -74,14 +74,16 @@ void ZVViewController::showOverlayWhileStoreLinkLoads(platform::WebView& webView
     auto& delegate = ZVUtilities::getAppDelegate();
     delegate.addOverlayView();
     mStoreLinkWebView = webView.weak_from_this();
+    const uint64_t link = ++mStoreLinkCount;
     // The probe waits for the network for seconds: never on the main thread.
     std::weak_ptr<platform::ViewController> weakScreen = weak_from_this();
-    platform::DispatchQueue::global().async([weakScreen] {
+    platform::DispatchQueue::global().async([weakScreen, link] {
         const bool reachable = ZVDataSource::sharedInstance().isNetworkReachable();
         if (reachable) return;
-        platform::runOnMain([weakScreen] {
+        platform::runOnMain([weakScreen, link] {
             auto screen = std::dynamic_pointer_cast<ZVViewController>(weakScreen.lock());
-            if (screen && !screen->mStoreLinkWebView.expired()) {
+            // Only this link's overlay: a later link's load keeps its own.
+            if (screen && screen->mStoreLinkCount == link && !screen->mStoreLinkWebView.expired()) {
                 screen->mStoreLinkWebView.reset();
                 ZVUtilities::getAppDelegate().removeOverlayView();
             }

@@ -630,6 +630,8 @@ private:
     void pending(const char* operation, const char* issue, const platform::UrlRequest* request = nullptr);
     // The web view whose store link loads under the application's overlay.
     std::weak_ptr<platform::View> mStoreLinkWebView;
+    // Store links shown under the overlay so far; a probe's answer concerns its own link only.
+    uint64_t mStoreLinkCount = 0;
     // The social page being loaded, kept until its page has loaded (it has no field of its own).
     std::shared_ptr<ZVViewController> mLoadingSocialScreen;
 };

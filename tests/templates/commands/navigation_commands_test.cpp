@@ -31,8 +31,9 @@ TEST_F(NavigationCommandsTest, HomePopsToTheRootAndTellsItsPageWithTheParameters
     loop->drain();
     EXPECT_EQ(stackNames(), std::vector<std::string>{"Root"});
     EXPECT_EQ(below[0]->calls, std::vector<std::string>{"shownAgain"});
-    EXPECT_EQ(platform::UserDefaults::standardUserDefaults().objectForKey("callbackParams"),
-              platform::Json::parse(R"({"tab":2})"));
+    const auto attributes = ZVUtilities::getAnyURLAttributes("http://appsurl/home?params=%7B%22tab%22%3A2%7D");
+    ASSERT_TRUE(attributes && attributes->contains("params"));
+    EXPECT_EQ(platform::UserDefaults::standardUserDefaults().objectForKey("callbackParams"), (*attributes)["params"]);
 }
 
 TEST_F(NavigationCommandsTest, ALinkToAPageOnTheStackReturnsToIt) {
@@ -120,6 +121,7 @@ TEST_F(NavigationCommandsTest, FavouritesOpenOnlineOrFromTheCache) {
 TEST_F(NavigationCommandsTest, TargetArticlesOfflineShowsTheNoConnectionAlert) {
     setOffline();
     EXPECT_FALSE(send("http://127.0.0.1:8089/6.0/page?target=articles"));
+    loop->drain();
     auto alert = AlertView::topAlert();
     ASSERT_TRUE(alert);
     EXPECT_EQ(alert->tag(), 104);

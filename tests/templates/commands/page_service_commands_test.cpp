@@ -141,6 +141,7 @@ TEST_F(CommandsTest, ShareDictionaryDefaultsAndTheShareTarget) {
 TEST_F(CommandsTest, ShareOfflineShowsTheConnectionAlertOnly) {
     setOffline();
     EXPECT_FALSE(send("http://appsurl/nativesharepopup?shareMesg=hi"));
+    loop->drain();
     auto alert = AlertView::topAlert();
     ASSERT_TRUE(alert);
     EXPECT_EQ(alert->tag(), 0);
@@ -184,7 +185,7 @@ TEST_F(CommandsTest, OpenInSafariReachesTheDesktopOnlyForWebAndMail) {
 
 TEST_F(CommandsTest, PageLogLinesNeedTheMarker) {
     platform::LogCapture log;
-    EXPECT_FALSE(send("ios-log:anything:#iOS#hello%20from%0Athe%20page"));
+    EXPECT_FALSE(send("ios-log:console:%23iOS%23hello%20from%0Athe%20page"));
     EXPECT_TRUE(log.contains("[UIWebView:CommandScreen] [TemplateName: ] hello from the page"));
     log.clear();
     EXPECT_FALSE(send("ios-log:no marker here"));
@@ -223,6 +224,7 @@ TEST_F(StoreLinkTest, TheOverlayStaysUntilTheLinksLoadEndsAndTheFourthOpensInThe
         else screen->page->finishPendingLoad();
         EXPECT_FALSE(overlayShown());
         showOwnPage();
+        screen->page->finishPendingLoad();
     }
     EXPECT_FALSE(send("https://shop.example/app?store=true"));
     EXPECT_FALSE(overlayShown());
