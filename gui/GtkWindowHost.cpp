@@ -183,12 +183,15 @@ GtkWindowHost::GtkWindowHost(std::shared_ptr<platform::Window> window, const std
                                                                              platform::TouchPhase::Ended);
                          });
     alerts_ = std::make_unique<GtkAlertPresenter>(gtkWindow_.get());
+    mailComposers_ = std::make_unique<GtkMailComposerPresenter>(gtkWindow_.get());
 
     if (liveHosts().empty()) {
         View::setChangeObserver(&GtkWindowHost::viewChanged);
         platform::AlertView::setPresenter(alerts_.get());
         // Alerts shown before there was a window to show them over.
         for (auto& alert : platform::AlertView::visibleAlerts()) alerts_->showAlert(*alert);
+        platform::MailComposer::setPresenter(mailComposers_.get());
+        for (auto& composer : platform::MailComposer::visibleComposers()) mailComposers_->showComposer(*composer);
     }
     liveHosts().push_back(this);
     sync();
@@ -204,6 +207,11 @@ GtkWindowHost::~GtkWindowHost() {
         if (!hosts.empty()) {
             for (auto& alert : platform::AlertView::visibleAlerts()) hosts.front()->alertPresenter().showAlert(*alert);
         }
+        platform::MailComposer::setPresenter(hosts.empty() ? nullptr : &hosts.front()->mailComposerPresenter());
+        if (!hosts.empty()) {
+            for (auto& composer : platform::MailComposer::visibleComposers())
+                hosts.front()->mailComposerPresenter().showComposer(*composer);
+        }
     }
     pendingSync_.cancel();
     afterPaint_.disconnect();
@@ -214,6 +222,7 @@ GtkWindowHost::~GtkWindowHost() {
     surfaceNotice_.disconnect();
     input_.reset();
     alerts_.reset();
+    mailComposers_.reset();
     // Engine widgets belong to their web views, which may outlive this window.
     for (auto& [view, node] : nodes_) {
         node->slideTimer.cancel();

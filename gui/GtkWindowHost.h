@@ -37,6 +37,7 @@
 #include "CCallback.h"
 #include "GObjectPtr.h"
 #include "GtkAlertPresenter.h"
+#include "GtkMailComposerPresenter.h"
 #include "TouchInput.h"
 #include "platform/Error.h"
 #include "platform/ui/Application.h"
@@ -57,6 +58,7 @@ public:
     GtkWidget* contentWidget() const { return content_.get(); }
     TouchInput& input() { return *input_; }
     GtkAlertPresenter& alertPresenter() { return *alerts_; }
+    GtkMailComposerPresenter& mailComposerPresenter() { return *mailComposers_; }
 
     // Makes the platform window key and visible (its root screen appears) and presents the GTK
     // window.
@@ -136,6 +138,7 @@ private:
     std::unordered_map<const platform::View*, std::unique_ptr<Node>> nodes_;
     std::unique_ptr<TouchInput> input_;
     std::unique_ptr<GtkAlertPresenter> alerts_;
+    std::unique_ptr<GtkMailComposerPresenter> mailComposers_;
     SourceHandle pendingSync_;
     GObjectPtr<GtkWidget> cover_;
     SignalConnection afterPaint_;

@@ -45,6 +45,10 @@ std::string ZVBridgeAnswer::delayedCallbackScript(const platform::Json& value) {
     return "setTimeout(function(){ _callback(" + platform::javaScriptLiteral(value) + "); }, 10)";
 }
 
+std::string ZVBridgeAnswer::toolbarDisplayScript(bool shown) {
+    return shown ? "_callback('{\"toolbar_display\":true}')" : "_callback('{\"toolbar_display\":false}')";
+}
+
 std::string ZVBridgeAnswer::pageShownAgainScript(const std::optional<platform::Json>& parameters) {
     if (!parameters) return "_callback(-2)";
     return "_callback(-2," + platform::javaScriptLiteral(*parameters) + ")";

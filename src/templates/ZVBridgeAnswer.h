@@ -37,6 +37,8 @@ public:
     static std::string plainCallbackScript(const platform::Json& value);
     // "setTimeout(function(){ _callback(<value>); }, 10)", data handed to a page after it shows.
     static std::string delayedCallbackScript(const platform::Json& value);
+    // "_callback('{"toolbar_display":true}')" or "…false…": whether the toolbars show after a toggle.
+    static std::string toolbarDisplayScript(bool shown);
     // "_callback(-2)" and "_callback(-2,<value>)": the page is shown again.
     static std::string pageShownAgainScript(const std::optional<platform::Json>& parameters);
     // "_trigger('<event>')".

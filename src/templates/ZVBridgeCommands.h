@@ -105,7 +105,8 @@ struct ZVBridgeUrlTestName {
     X(isSubCategoryAndCustomTemplateURLRequest, "isSubCategoryAndCustomTemplateURLRequest") \
     X(isCustomCategoryTemplateURLRequest, "isCustomCategoryTemplateURLRequest")             \
     X(isSubCategoryURLRequest, "isSubCategoryURLRequest")                                   \
-    X(isSponserPageURLRequest, "isSponserPageURLRequest")
+    X(isSponserPageURLRequest, "isSponserPageURLRequest")                                   \
+    X(isOtherAppUrl, "isOtherAppUrl")
 
 // X(constant, word): the command words screens take themselves (ZVBridgeRouteTable::screenCommands).
 #define ZV_BRIDGE_SCREEN_COMMANDS(X)        \

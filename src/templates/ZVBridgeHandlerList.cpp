@@ -8,11 +8,10 @@
 
 #include "accounts/AccessTokenBridgeHandlers.h"
 #include "templates/ZVBridgeRouteTable.h"
-#include "templates/ZVDataRequestBridgeHandlers.h"
+#include "templates/ZVRouterBridgeHandlers.h"
 
 void installBridgeHandlers() {
-    // The router's own commands (back, error, refresh, device information, the page links) are
-    // its rows' actions, and the commands screens take themselves are its screen commands.
+    // The router's own commands: page services and navigation.
+    installRouterBridgeHandlers();
     installAccessTokenBridgeHandlers();
-    installDataRequestBridgeHandlers();
 }

@@ -128,16 +128,8 @@ std::string lowercase(std::string text) {
     return text;
 }
 
-// Hands the URL to the desktop, for web and mail addresses only: a page's "external" flag must
-// not start whatever program another scheme would reach.
 Answer openOutside(const Ctx& c) {
-    const std::string scheme = lowercase(c.request.url.scheme().value_or(""));
-    if (scheme == "http" || scheme == "https" || scheme == "mailto") {
-        if (!platform::Application::shared().openURL(c.request.url))
-            ZVLog("[BRIDGE] no program opened %s", ZVBridgeRouteTable::commandWordOf(c.request.url).c_str());
-    } else {
-        ZVLog("[BRIDGE] outside opening refused for the scheme \"%s\"", scheme.c_str());
-    }
+    ZVBridgeRouteTable::openOutside(c.request.url);
     return Answer::Consume;
 }
 
@@ -160,6 +152,14 @@ bool isArticlesScreen(const ZVViewController& screen) { return screen.screenKind
 Answer navigateBackCommand(Ctx& c) {
     ZVLog("--->>> navigate back...");
     auto& delegate = ZVUtilities::getAppDelegate();
+    // A preview whose article was refreshed starts clean instead of going back.
+    const auto* top = dynamic_cast<const ZVViewController*>(zvscreens::getTopViewController().get());
+    if ((ZVUtilities::isPreviewLaunch() || ZVUtilities::isPreviewMacroEnabled()) && top &&
+        top->screenKind() == ZVScreenKind::Article && delegate.isPreviewArticleRefreshed()) {
+        delegate.setIsPreviewRefreshOnArticleBack(true);
+        ZVLog("[BRIDGE] performCleanRefresh: pending: Restart and refresh");
+        return Answer::Consume;
+    }
     auto navigation = delegate.navController();
     if (navigation) {
         const auto stack = navigation->viewControllers();
@@ -417,7 +417,7 @@ std::vector<ZVBridgeRoute> makeRows() {
          "videoViewer",
          [](const Ctx& c) { return probe(c, Test::shouldLoadVideoForRequest); },
          [](Ctx& c) { return withAds(c, [&] { return command(c, Cmd::videoViewer); }); },
-         {Cmd::videoViewer},
+         {Cmd::videoViewer, Cmd::loadVideoInYoutubePlayer, Cmd::loadVideoInMoviePlayer},
          {Test::shouldLoadAdWithBackUpRequest, Test::shouldLoadVideoForRequest}},
         {46,
          "tail(navigation)",
@@ -453,8 +453,8 @@ std::vector<ZVBridgeRoute> makeRows() {
          "externalLinks",
          [](const Ctx& c) { return probe(c, Test::isExternalLink); },
          [](Ctx& c) { return handlerAnswer(c, Cmd::externalLinks); },
-         {Cmd::externalLinks},
-         {Test::isExternalLink}},
+         {Cmd::externalLinks, Cmd::loadInAppBrowserWithRequest},
+         {Test::isExternalLink, Test::isOtherAppUrl, Test::shouldLoadAdWithBackUpRequest}},
         commandRow(
             51, "addToCal", [](const Ctx& c) { return c.sContains("http://appsurl/addToCal"); }, Cmd::addToCal),
         commandRow(
@@ -503,7 +503,7 @@ std::vector<ZVBridgeRoute> makeRows() {
          },
          [](Ctx& c) { return command(c, Cmd::pageURLArticle); },
          {Cmd::pageURLArticle},
-         {Test::isArticleURL, Test::isVideoURLForRequest, Test::isImageORPhotoURL}},
+         {Test::isArticleURL, Test::isVideoURLForRequest, Test::isImageORPhotoURL, Test::shouldLoadAdWithBackUpRequest}},
         {61,
          "pageURL(subCategoryWithTemplate)",
          [](const Ctx& c) { return probe(c, Test::isSubCategoryAndCustomTemplateURLRequest); },
@@ -515,13 +515,13 @@ std::vector<ZVBridgeRoute> makeRows() {
          [](const Ctx& c) { return probe(c, Test::isCustomCategoryTemplateURLRequest); },
          [](Ctx& c) { return command(c, Cmd::pageURLCategoryWithTemplate); },
          {Cmd::pageURLCategoryWithTemplate},
-         {Test::isCustomCategoryTemplateURLRequest}},
+         {Test::isCustomCategoryTemplateURLRequest, Test::shouldLoadAdWithBackUpRequest}},
         {63,
          "pageURL(subCategory)",
          [](const Ctx& c) { return probe(c, Test::isSubCategoryURLRequest); },
          [](Ctx& c) { return command(c, Cmd::pageURLSubCategory); },
          {Cmd::pageURLSubCategory},
-         {Test::isSubCategoryURLRequest}},
+         {Test::isSubCategoryURLRequest, Test::shouldLoadAdWithBackUpRequest}},
         {64,
          "pageURL(articleImage)",
          [](const Ctx& c) {
@@ -529,8 +529,8 @@ std::vector<ZVBridgeRoute> makeRows() {
                     !probe(c, Test::isVideoURLForRequest) && c.sContains(JSInAppBrowserPage);
          },
          [](Ctx& c) { return command(c, Cmd::pageURLArticleImage); },
-         {Cmd::pageURLArticleImage},
-         {Test::isImageORPhotoURL, Test::isVideoURLForRequest}},
+         {Cmd::pageURLArticleImage, Cmd::loadPhotoGallery},
+         {Test::isImageORPhotoURL, Test::isVideoURLForRequest, Test::shouldLoadAdWithBackUpRequest}},
         {65,
          "pageURL(articleVideo)",
          [](const Ctx& c) {
@@ -538,8 +538,8 @@ std::vector<ZVBridgeRoute> makeRows() {
                     probe(c, Test::isVideoURLForRequest);
          },
          [](Ctx& c) { return command(c, Cmd::pageURLArticleVideo); },
-         {Cmd::pageURLArticleVideo},
-         {Test::isImageORPhotoURL, Test::isVideoURLForRequest}},
+         {Cmd::pageURLArticleVideo, Cmd::loadInAppBrowserWithRequest, Cmd::loadVideoInMoviePlayer},
+         {Test::isImageORPhotoURL, Test::isVideoURLForRequest, Test::shouldLoadAdWithBackUpRequest}},
         {66,
          "imageviewer",
          [](const Ctx& c) { return c.sContains("http://appsurl/imageviewer"); },
@@ -577,9 +577,12 @@ std::vector<ZVBridgeRoute> makeRows() {
          },
          {Cmd::articlesBack},
          {}},
-        commandRow(
-            71, "favoritesPage", [](const Ctx& c) { return ZVUtilities::isFavoriteLoginURL(c.request); },
-            Cmd::favoritesPage),
+        {71,
+         "favoritesPage",
+         [](const Ctx& c) { return ZVUtilities::isFavoriteLoginURL(c.request); },
+         [](Ctx& c) { return command(c, Cmd::favoritesPage); },
+         {Cmd::favoritesPage},
+         {Test::shouldLoadAdWithBackUpRequest}},
         {72,
          "refresh",
          [](const Ctx& c) { return ZVUtilities::isPageRefreshURL(c.request); },
@@ -781,6 +784,32 @@ bool ZVBridgeRouteTable::screenTakesCommandAfterRouter(const ZVViewController& s
 
 std::string ZVBridgeRouteTable::commandWordOf(const platform::Url& url) {
     return platform::WebView::commandWordOf(url);
+}
+
+// ---- for handlers --------------------------------------------------------------------------------
+
+bool ZVBridgeRouteTable::interstitialTakesRequest(ZVRouteContext& context) {
+    return probe(context, Test::shouldLoadAdWithBackUpRequest);
+}
+
+std::optional<ZVBridgeHandled> ZVBridgeRouteTable::perform(ZVBridgeHandlerName name, ZVRouteContext& context) {
+    const ZVBridgeHandler* handler = findHandler(name);
+    if (!handler) return std::nullopt;
+    return (*handler)(context);
+}
+
+bool ZVBridgeRouteTable::applies(ZVBridgeUrlTestName name, const ZVRouteContext& context) {
+    return probe(context, name);
+}
+
+void ZVBridgeRouteTable::openOutside(const platform::Url& url) {
+    const std::string scheme = lowercase(url.scheme().value_or(""));
+    if (scheme == "http" || scheme == "https" || scheme == "mailto") {
+        if (!platform::Application::shared().openURL(url))
+            ZVLog("[BRIDGE] no program opened %s", commandWordOf(url).c_str());
+    } else {
+        ZVLog("[BRIDGE] outside opening refused for the scheme \"%s\"", scheme.c_str());
+    }
 }
 
 // ---- registry ------------------------------------------------------------------------------------

@@ -137,6 +137,19 @@ public:
     // without query and fragment otherwise. Never the query: some commands carry tokens.
     static std::string commandWordOf(const platform::Url& url);
 
+    // ---- for handlers -----------------------------------------------------------------------
+    // What a handler of a row may ask while that row runs (the row declares the names):
+    // ADS, whether an interstitial ad takes the request (it is then kept and replayed when the ad
+    // closes, and the handler does nothing more);
+    static bool interstitialTakesRequest(ZVRouteContext& context);
+    // another part's handler, with this or another request; nullopt when none is installed.
+    static std::optional<ZVBridgeHandled> perform(ZVBridgeHandlerName name, ZVRouteContext& context);
+    // another part's URL test; false when none is installed.
+    static bool applies(ZVBridgeUrlTestName name, const ZVRouteContext& context);
+    // Hands a URL to the desktop, for web and mail addresses only (a page's link must not start
+    // whatever program another scheme would reach); logged when refused or when nothing opened it.
+    static void openOutside(const platform::Url& url);
+
     // ---- handler registry -------------------------------------------------------------------
     // Each part installs its handlers and URL tests from its own <Name>BridgeHandlers.cpp, called
     // from installBridgeHandlers() at launch. Installing again replaces. A name missing from

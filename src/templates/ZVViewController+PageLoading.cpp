@@ -256,6 +256,7 @@ void ZVViewController::loadWebRequest() {
 
 void ZVViewController::webViewDidFailLoadWithError(platform::WebView& webView, const platform::Error&) {
     ZVUtilities::getAppDelegate().removeActivityView(webView);
+    storeLinkLoadEnded(webView);
 }
 
 // ---- page reports -------------------------------------------------------------------------------

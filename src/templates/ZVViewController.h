@@ -22,6 +22,8 @@
 //   ZVViewController+Router.cpp        the bridge router
 //   ZVViewController+DataRequests.cpp  article and category data that pages ask for, the
 //                                      downloads behind them, the category file merge at launch
+//   ZVViewController+RouterCommands.cpp what the router's own commands ask of the screen: prompt
+//                                      answers, the mail composer, store links, page loads by kind
 //
 // Optional operations of subclasses (asked with a "responds to" test on the platform) are virtual
 // here with a default that does what "does not respond" means: nothing, or NO. What differs
@@ -37,6 +39,7 @@
 #include "platform/Values.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Geometry.h"
+#include "platform/ui/MailComposer.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/WebView.h"
 #include "templates/ZVScreenKind.h"
@@ -77,7 +80,8 @@ class ZVVideoPlayer;
 class ZVViewController : public platform::ViewController,
                          public platform::WebViewDelegate,
                          public platform::AlertViewDelegate,
-                         public ZVOperationDelegate {
+                         public ZVOperationDelegate,
+                         public platform::MailComposerDelegate {
 public:
     ZVViewController();
     explicit ZVViewController(std::string nibName);
@@ -481,7 +485,7 @@ public:
         webViewDidFailLoadWithError(webView, error);
     }
     virtual void webViewDidStartLoad(platform::WebView& /*webView*/) {}
-    virtual void webViewDidFinishLoad(platform::WebView& /*webView*/) {}
+    virtual void webViewDidFinishLoad(platform::WebView& webView) { storeLinkLoadEnded(webView); }
     // Removes the activity wheel from that web view.
     virtual void webViewDidFailLoadWithError(platform::WebView& webView, const platform::Error& error);
     // A page reported "http://appsurl/finished".
@@ -578,6 +582,53 @@ public:
     static bool refusesRouteToUnbuiltScreen(ZVScreenKind kind, const std::optional<platform::UrlRequest>& request);
     // ---- end of Bridge router ----
 
+    // ==== What the router's commands ask of the screen (ZVViewController+RouterCommands.cpp) ======
+    // A prompt alert (tag 2342) keeps the web view that asked and its callback name with the alert
+    // itself, so that each prompt's answer goes to its own page even when another prompt came in
+    // before the tap. `promptAlertTriggeredWebview` and `promptTriggeredCallBack` name the latest.
+    void keepPromptAnswerTarget(const platform::AlertView& alert, platform::WebView& webView,
+                                const std::string& callback);
+    // Runs "oTmpl['<callback>'](<value>)" in the web view of that prompt and forgets both; nothing
+    // when the prompt kept no callback or its page is gone.
+    void triggerPromptJS(const platform::AlertView& alert, const std::string& value);
+    // The prompt's buttons: the second (index 1) answers "true", any other "false".
+    void clickedButtonAtIndex(platform::AlertView& alert, long buttonIndex) override;
+    // The mail composer the screen presented (mailto), until the user keeps or cancels it.
+    std::shared_ptr<platform::MailComposer> mailComposer;
+    void mailComposeControllerDidFinish(platform::MailComposer& composer, platform::MailComposeResult result,
+                                        const std::optional<platform::Error>& error) override;
+    // A store link loads in `webView` under the application's overlay; the overlay goes when that
+    // load ends or fails. Meanwhile the network is probed off the main thread: when it cannot be
+    // reached, the overlay goes and the connection alert shows.
+    void showOverlayWhileStoreLinkLoads(platform::WebView& webView);
+    void storeLinkLoadEnded(platform::WebView& webView);
+    // The list's back command (the article-list screen goes back to its category page).
+    virtual void back();
+
+    // ---- Page loads by URL kind and data requests of the page ----
+    // Opening the screen of an article, article list, category, sub-category, book list or the
+    // favourites for a content URL, and the article data a page asks for.
+    virtual void loadArticlePageForRequest(const platform::UrlRequest& request);
+    virtual void loadArticlePageFromNonMainWebView(const platform::UrlRequest& request);
+    virtual void loadArticlePageForRequestHavingArticleAndArticlesId(const platform::UrlRequest& request);
+    virtual void loadArticlesPageWithTemplateName(const std::optional<std::string>& templateName,
+                                                  const std::optional<std::string>& articlesId,
+                                                  const platform::UrlRequest& request);
+    virtual void loadCategoryPageWithTemplateName(const std::optional<std::string>& templateName,
+                                                  const std::optional<std::string>& categoryId,
+                                                  const platform::UrlRequest& request);
+    virtual void loadSubCategoryPageWithID(const std::optional<std::string>& categoryId,
+                                           const platform::UrlRequest& request);
+    virtual void loadSubCategoryPageWithTemplateName(const std::optional<std::string>& templateName,
+                                                     const std::optional<std::string>& subCategoryId,
+                                                     const platform::UrlRequest& request);
+    virtual void loadBooksPage(const platform::UrlRequest& request);
+    virtual void loadFavoritesPage(const platform::UrlRequest& request);
+    virtual void showFavoritesDownloadError();
+    virtual std::optional<std::string> getCategoryIdFromTheQueryStringURLRequest(const platform::UrlRequest& request);
+    // The page's data changed under it (a category downloaded): the page is brought up to date.
+    virtual void updateWebPage(const std::optional<platform::Notification>& notification);
+
     // ---- Toolbars and popovers of the screen (used by navigation) ----
     // Removes the screen's custom template popover from its superview and marks it closed.
     virtual void removeCustomPopOverWithAnimated(bool animated);
@@ -631,6 +682,19 @@ private:
     std::vector<std::pair<std::string, platform::ObserverToken>> mObservers;
     // A request for more articles of a page's data request is on its way.
     bool mIsFetchingMoreArticles = false;
+    // Web view and callback name of each prompt alert being shown.
+    struct PromptAnswerTarget {
+        std::weak_ptr<platform::View> webView;
+        std::string callback;
+    };
+    std::vector<std::pair<const platform::AlertView*, PromptAnswerTarget>> mPromptAnswerTargets;
+    // Logs a screen load that a later part brings ("pending: <title>") and gives the page its
+    // touches back.
+    void pending(const char* operation, const char* issue, const platform::UrlRequest* request = nullptr);
+    // The web view whose store link loads under the application's overlay.
+    std::weak_ptr<platform::View> mStoreLinkWebView;
+    // Store links shown under the overlay so far; a probe's answer concerns its own link only.
+    uint64_t mStoreLinkCount = 0;
     // The social page being loaded, kept until its page has loaded (it has no field of its own).
     std::shared_ptr<ZVViewController> mLoadingSocialScreen;
     // The watch of the opening this screen waits for (watchOpening) and the child it makes.

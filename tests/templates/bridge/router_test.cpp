@@ -485,14 +485,16 @@ TEST(BridgeRouteTable, RowsWithoutHandlersNameWhatIsMissing) {
         return std::string();
     };
     EXPECT_EQ(lineOf(36), "36 alert: alert");
-    EXPECT_EQ(lineOf(45), "45 videoViewer: videoViewer, shouldLoadAdWithBackUpRequest, shouldLoadVideoForRequest");
+    EXPECT_EQ(lineOf(45), "45 videoViewer: videoViewer, loadVideoInYoutubePlayer, loadVideoInMoviePlayer, "
+                          "shouldLoadAdWithBackUpRequest, shouldLoadVideoForRequest");
     // Rows that act themselves need nothing.
     EXPECT_EQ(lineOf(59), "");
     ZVBridgeRouteTable::installHandler(Cmd::alert, [](ZVRouteContext&) { return ZVBridgeHandled::Taken; });
     ZVBridgeRouteTable::installUrlTest(ZVBridgeUrlTest::shouldLoadVideoForRequest,
                                        [](const ZVRouteContext&) { return false; });
     EXPECT_EQ(lineOf(36), "");
-    EXPECT_EQ(lineOf(45), "45 videoViewer: videoViewer, shouldLoadAdWithBackUpRequest");
+    EXPECT_EQ(lineOf(45), "45 videoViewer: videoViewer, loadVideoInYoutubePlayer, loadVideoInMoviePlayer, "
+                          "shouldLoadAdWithBackUpRequest");
     ZVBridgeRouteTable::resetHandlers();
 }
 

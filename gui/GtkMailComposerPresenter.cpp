@@ -1,0 +1,141 @@
+#include "GtkMailComposerPresenter.h"
+
+#include <string>
+
+namespace gui {
+
+namespace {
+
+// A caption and its text, selectable, as plain text.
+void addField(GtkWidget* box, const char* caption, const std::string& text) {
+    GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
+    GtkWidget* name = gtk_label_new(caption);
+    gtk_widget_add_css_class(name, "dim-label");
+    gtk_box_append(GTK_BOX(row), name);
+    GtkWidget* value = gtk_label_new(text.c_str());
+    gtk_label_set_selectable(GTK_LABEL(value), TRUE);
+    gtk_label_set_wrap(GTK_LABEL(value), TRUE);
+    gtk_label_set_xalign(GTK_LABEL(value), 0);
+    gtk_box_append(GTK_BOX(row), value);
+    gtk_box_append(GTK_BOX(box), row);
+}
+
+}  // namespace
+
+GtkMailComposerPresenter::GtkMailComposerPresenter(GtkWindow* parent) : parent_(parent) {}
+
+GtkMailComposerPresenter::~GtkMailComposerPresenter() {
+    for (auto& [key, dialog] : dialogs_) {
+        dialog->signals.clear();
+        gtk_window_destroy(dialog->window.get());
+    }
+}
+
+void GtkMailComposerPresenter::showComposer(platform::MailComposer& composer) {
+    if (dialogs_.count(&composer)) return;
+    auto dialog = std::make_unique<Dialog>();
+    dialog->composer = composer.weak_from_this();
+    GtkWindow* window = GTK_WINDOW(gtk_window_new());
+    dialog->window = GObjectPtr<GtkWindow>::ref(window);
+    gtk_window_set_title(window, "New message");
+    gtk_window_set_modal(window, TRUE);
+    gtk_window_set_default_size(window, 480, 360);
+    if (parent_) {
+        gtk_window_set_transient_for(window, parent_);
+        gtk_window_set_destroy_with_parent(window, TRUE);
+    }
+    gtk_widget_add_css_class(GTK_WIDGET(window), "zv-mail-composer");
+
+    const platform::MailMessage& message = composer.message();
+    GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 8);
+    gtk_widget_set_margin_top(box, 12);
+    gtk_widget_set_margin_bottom(box, 12);
+    gtk_widget_set_margin_start(box, 12);
+    gtk_widget_set_margin_end(box, 12);
+    std::string to;
+    for (const auto& recipient : message.toRecipients) to += (to.empty() ? "" : ", ") + recipient;
+    addField(box, "To:", to);
+    addField(box, "Subject:", message.subject);
+
+    GtkWidget* body = gtk_text_view_new();
+    gtk_text_view_set_editable(GTK_TEXT_VIEW(body), FALSE);
+    gtk_text_view_set_wrap_mode(GTK_TEXT_VIEW(body), GTK_WRAP_WORD_CHAR);
+    gtk_text_buffer_set_text(gtk_text_view_get_buffer(GTK_TEXT_VIEW(body)), message.body.c_str(),
+                             static_cast<int>(message.body.size()));
+    GtkWidget* scroller = gtk_scrolled_window_new();
+    gtk_scrolled_window_set_child(GTK_SCROLLED_WINDOW(scroller), body);
+    gtk_widget_set_vexpand(scroller, TRUE);
+    gtk_box_append(GTK_BOX(box), scroller);
+
+    GtkWidget* buttons = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
+    gtk_widget_set_halign(buttons, GTK_ALIGN_END);
+    dialog->cancel = gtk_button_new_with_label("Cancel");
+    dialog->keep = gtk_button_new_with_label("Keep in Outbox");
+    gtk_widget_add_css_class(dialog->keep, "suggested-action");
+    gtk_window_set_default_widget(window, dialog->keep);
+    gtk_box_append(GTK_BOX(buttons), dialog->cancel);
+    gtk_box_append(GTK_BOX(buttons), dialog->keep);
+    gtk_box_append(GTK_BOX(box), buttons);
+    gtk_window_set_child(window, box);
+
+    const platform::MailComposer* key = &composer;
+    dialog->signals.push_back(SignalConnection::connect<void(GtkButton*)>(
+        dialog->keep, "clicked", [this, key](GtkButton*) { answer(key, true); }));
+    dialog->signals.push_back(SignalConnection::connect<void(GtkButton*)>(
+        dialog->cancel, "clicked", [this, key](GtkButton*) { answer(key, false); }));
+    GtkEventController* keys = gtk_shortcut_controller_new();
+    gtk_shortcut_controller_add_shortcut(
+        GTK_SHORTCUT_CONTROLLER(keys),
+        gtk_shortcut_new(gtk_keyval_trigger_new(GDK_KEY_Escape, GdkModifierType(0)), gtk_named_action_new("window.close")));
+    gtk_widget_add_controller(GTK_WIDGET(window), keys);
+    dialog->signals.push_back(SignalConnection::connect<gboolean(GtkWindow*)>(
+        window, "close-request",
+        [this, key](GtkWindow*) -> gboolean {
+            answer(key, false);
+            return TRUE;  // the dialog goes when the composer finishes
+        },
+        TRUE));
+    GtkWindow* shown = dialog->window.get();
+    dialogs_[key] = std::move(dialog);
+    gtk_window_present(shown);
+}
+
+void GtkMailComposerPresenter::answer(const platform::MailComposer* key, bool keep) {
+    auto found = dialogs_.find(key);
+    if (found == dialogs_.end()) return;
+    auto composer = found->second->composer.lock();
+    if (!composer) return;
+    if (keep) composer->keep();
+    else composer->cancel();
+}
+
+void GtkMailComposerPresenter::dismissComposer(platform::MailComposer& composer) {
+    auto found = dialogs_.find(&composer);
+    if (found == dialogs_.end()) return;
+    std::unique_ptr<Dialog> dialog = std::move(found->second);
+    dialogs_.erase(found);
+    dialog->signals.clear();
+    gtk_window_destroy(dialog->window.get());
+}
+
+const GtkMailComposerPresenter::Dialog* GtkMailComposerPresenter::find(const platform::MailComposer& composer) const {
+    auto found = dialogs_.find(&composer);
+    return found == dialogs_.end() ? nullptr : found->second.get();
+}
+
+GtkWindow* GtkMailComposerPresenter::dialogFor(const platform::MailComposer& composer) const {
+    const Dialog* dialog = find(composer);
+    return dialog ? dialog->window.get() : nullptr;
+}
+
+GtkWidget* GtkMailComposerPresenter::keepButtonOf(const platform::MailComposer& composer) const {
+    const Dialog* dialog = find(composer);
+    return dialog ? dialog->keep : nullptr;
+}
+
+GtkWidget* GtkMailComposerPresenter::cancelButtonOf(const platform::MailComposer& composer) const {
+    const Dialog* dialog = find(composer);
+    return dialog ? dialog->cancel : nullptr;
+}
+
+}  // namespace gui

@@ -1,0 +1,172 @@
+#include "platform/ui/MailComposer.h"
+
+#include <algorithm>
+#include <ctime>
+#include <mutex>
+
+#include "platform/Crypto.h"
+#include "platform/FileUtil.h"
+#include "platform/Log.h"
+#include "platform/Paths.h"
+#include "platform/SharedInstances.h"
+
+namespace platform {
+
+namespace {
+
+struct ComposerState {
+    std::vector<std::shared_ptr<MailComposer>> visible;
+    std::vector<MailComposer*> living;
+    MailComposerPresenter* presenter = nullptr;
+    std::shared_ptr<MailService> service;
+};
+
+ComposerState& composerState() {
+    static ComposerState state;
+    return state;
+}
+
+// A header value on one line: a page's line break must not start a header of its own.
+std::string headerValue(std::string text) {
+    std::replace_if(text.begin(), text.end(), [](char ch) { return ch == '\r' || ch == '\n'; }, ' ');
+    return text;
+}
+
+std::string fileStamp() {
+    const std::time_t now = std::time(nullptr);
+    std::tm parts{};
+    gmtime_r(&now, &parts);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &parts);
+    return text;
+}
+
+}  // namespace
+
+// ---- services ------------------------------------------------------------------------------------
+
+MailService& MailService::shared() {
+    auto& service = composerState().service;
+    if (!service) service = std::make_shared<LocalMailService>();
+    return *service;
+}
+
+void MailService::setShared(std::shared_ptr<MailService> service) { composerState().service = std::move(service); }
+
+std::string LocalMailService::outboxDirectory() {
+    const std::string home = Paths::homeDirectory();
+    return home.empty() ? std::string() : home + "/outbox";
+}
+
+bool LocalMailService::canSendMail() {
+    const std::string outbox = outboxDirectory();
+    return !outbox.empty() && createDirectories(outbox);
+}
+
+std::string LocalMailService::messageText(const MailMessage& message) {
+    std::string to;
+    for (const auto& recipient : message.toRecipients) to += (to.empty() ? "" : ", ") + headerValue(recipient);
+    std::string text = "To: " + to + "\r\n";
+    text += "Subject: " + headerValue(message.subject) + "\r\n";
+    text += "MIME-Version: 1.0\r\n";
+    text += std::string("Content-Type: ") + (message.bodyIsHTML ? "text/html" : "text/plain") + "; charset=utf-8\r\n";
+    text += "X-Unsent: 1\r\n\r\n";
+    text += message.body;
+    return text;
+}
+
+std::optional<std::string> LocalMailService::file(const MailMessage& message, std::optional<Error>& error) {
+    const std::string outbox = outboxDirectory();
+    std::string reason;
+    if (outbox.empty() || !createDirectories(outbox, &reason)) {
+        error = Error("ZVMailErrorDomain", 1, {{"NSLocalizedDescription", "the outbox folder cannot be made: " + reason}});
+        return std::nullopt;
+    }
+    // The name is ours alone: nothing a page sent goes into it.
+    const std::string path = outbox + "/mail-" + fileStamp() + "-" + newUuidString() + ".eml";
+    if (!writeFileAtomically(path, messageText(message), &reason, 0600)) {
+        error = Error("ZVMailErrorDomain", 2, {{"NSLocalizedDescription", "the message cannot be written: " + reason}});
+        return std::nullopt;
+    }
+    return path;
+}
+
+// ---- composer ------------------------------------------------------------------------------------
+
+MailComposerDelegate::~MailComposerDelegate() { MailComposer::forgetDelegate(this); }
+
+std::shared_ptr<MailComposer> MailComposer::create() {
+    std::shared_ptr<MailComposer> composer(new MailComposer());
+    composerState().living.push_back(composer.get());
+    return composer;
+}
+
+MailComposer::~MailComposer() {
+    auto& living = composerState().living;
+    living.erase(std::remove(living.begin(), living.end(), this), living.end());
+}
+
+void MailComposer::forgetDelegate(const MailComposerDelegate* delegate) {
+    for (MailComposer* composer : composerState().living)
+        if (composer->delegate_ == delegate) composer->delegate_ = nullptr;
+}
+
+void MailComposer::present() {
+    if (visible_ || result_) return;
+    visible_ = true;
+    composerState().visible.push_back(shared_from_this());
+    // Never the recipients or the text: they are the user's.
+    ZVLog("[UI] mail composer shown");
+    if (composerState().presenter) composerState().presenter->showComposer(*this);
+}
+
+bool MailComposer::keep() {
+    if (!visible_) return false;
+    std::optional<Error> error;
+    if (auto path = MailService::shared().file(message_, error)) {
+        filedPath_ = *path;
+        ZVLog("[UI] mail kept in the outbox");
+        finish(MailComposeResult::Saved, std::nullopt);
+    } else {
+        ZVLog("[UI] mail not kept: %s", error ? error->localizedDescription().c_str() : "no reason given");
+        finish(MailComposeResult::Failed, error);
+    }
+    return true;
+}
+
+bool MailComposer::cancel() {
+    if (!visible_) return false;
+    finish(MailComposeResult::Cancelled, std::nullopt);
+    return true;
+}
+
+void MailComposer::finish(MailComposeResult result, const std::optional<Error>& error) {
+    auto self = shared_from_this();  // the visible list may hold the last reference
+    visible_ = false;
+    result_ = result;
+    auto& list = composerState().visible;
+    list.erase(std::remove(list.begin(), list.end(), self), list.end());
+    if (composerState().presenter) composerState().presenter->dismissComposer(*this);
+    if (delegate_) delegate_->mailComposeControllerDidFinish(*this, result, error);
+}
+
+std::vector<std::shared_ptr<MailComposer>> MailComposer::visibleComposers() { return composerState().visible; }
+
+std::shared_ptr<MailComposer> MailComposer::topComposer() {
+    const auto& list = composerState().visible;
+    return list.empty() ? nullptr : list.back();
+}
+
+void MailComposer::setPresenter(MailComposerPresenter* presenter) { composerState().presenter = presenter; }
+
+void MailComposer::resetForTesting() {
+    for (auto& composer : composerState().visible) composer->visible_ = false;
+    composerState().visible.clear();
+    composerState().service.reset();
+}
+
+}  // namespace platform
+
+// A new process's mail composers (tests).
+[[maybe_unused]] static const bool kResetRegistered = platform::SharedInstances::registerReset(
+    "MailComposer", platform::ResetStage::Platform, &platform::MailComposer::resetForTesting);

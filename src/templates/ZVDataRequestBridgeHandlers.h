@@ -1,4 +1,0 @@
-#pragma once
-// The bridge commands of the screens' data requests: "http://appsurl/getjson/articles/".
-
-void installDataRequestBridgeHandlers();

@@ -1,0 +1,430 @@
+#include "templates/ZVRouterBridgeHandlers.h"
+
+#include "appshell/Zelvo_IPadAppDelegate.h"
+#include "core/ZVDataSourceManager.h"
+#include "core/ZVLocalizedString.h"
+#include "core/ZVUtilities.h"
+#include "core/UIDevice+IdentifierAddition.h"
+#include "platform/Log.h"
+#include "platform/Reachability.h"
+#include "platform/Url.h"
+#include "platform/UserDefaults.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/MailComposer.h"
+#include "platform/ui/NavigationController.h"
+#include "templates/ZVBridgeAnswer.h"
+#include "templates/ZVBridgeRouteTable.h"
+#include "templates/ZVScreenServices.h"
+#include "templates/ZVViewController.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace zvrouter {
+
+void pending(const char* operation, const char* issue) { ZVLog("[BRIDGE] %s: pending: %s", operation, issue); }
+
+std::optional<std::string> unescaped(const std::optional<std::string>& value) {
+    if (!value) return std::nullopt;
+    return platform::removingPercentEncoding(*value).value_or(*value);
+}
+
+void performOrPending(ZVBridgeHandlerName name, ZVRouteContext& c, const platform::UrlRequest& request,
+                      const char* issue) {
+    ZVRouteContext other(c.screen, c.webView, request, c.navigationType);
+    if (!ZVBridgeRouteTable::perform(name, other)) pending(std::string(name.text).c_str(), issue);
+}
+
+}  // namespace zvrouter
+
+namespace {
+
+using namespace zvrouter;
+namespace Cmd = ZVBridgeCommand;
+using Handled = ZVBridgeHandled;
+
+
+constexpr int kPromptAlertTag = 2342;
+constexpr int kScannerAlertTag = 9898;
+// The longest page message a log line carries.
+constexpr size_t kMaxLoggedMessage = 2000;
+
+// An alert with no title and one localized button, told to no one.
+void showMessage(const std::string& title, const std::string& message, const std::string& button) {
+    auto alert = platform::AlertView::create(title, message, nullptr, ZVLocalizedString(button));
+    alert->show();
+}
+
+bool isDigits(const std::string& text) {
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](unsigned char ch) { return std::isdigit(ch); });
+}
+
+bool isWebBase(const std::string& text) {
+    const platform::Url url(text);
+    const std::string scheme = url.scheme().value_or("");
+    return url.isValid() && (scheme == "http" || scheme == "https") && !url.host().value_or("").empty();
+}
+
+// ---- appLaunch ------------------------------------------------------------------------------------
+
+// The app to switch to. Its network id names cache folders, so it is digits or nothing; its
+// servers are web addresses or nothing.
+Handled appLaunch(ZVRouteContext& c) {
+    auto& defaults = platform::UserDefaults::standardUserDefaults();
+    const auto netId = c.Q("netId");
+    if (netId && !isDigits(*netId)) {
+        ZVLog("[BRIDGE] appLaunch refused: the network id is not a number");
+        return Handled::Taken;
+    }
+    if (netId) defaults.setString(*netId, "appLaunch_netId");
+    else defaults.removeObjectForKey("appLaunch_netId");
+    for (const char* key : {"base_url", "base_resources_url", "base_pns_url"}) {
+        const std::string defaultsKey = std::string("appLaunch_") + key;
+        const auto value = unescaped(c.Q(key));
+        if (value && isWebBase(*value)) {
+            defaults.setString(*value, defaultsKey);
+            continue;
+        }
+        if (value) ZVLog("[BRIDGE] appLaunch: %s is no web address; not kept", key);
+        defaults.removeObjectForKey(defaultsKey);
+    }
+    defaults.synchronize();
+    pending("switchApp", kRestartIssue);
+    return Handled::Taken;
+}
+
+// ---- page services ---------------------------------------------------------------------------------
+
+Handled ratingAndReview(ZVRouteContext& c) {
+    const auto appId = c.Q("appleId");
+    if (appId && !appId->empty()) ZVUtilities::appReview(*appId);
+    return Handled::Taken;
+}
+
+Handled getjsonArticles(ZVRouteContext& c) {
+    if (c.Q("currCatTS")) {
+        c.screen.bgfetchArticlesForUrl(c.request);
+        return Handled::Taken;
+    }
+    // Without a callback name the page gets no answer (an empty name is refused by the encoder).
+    c.screen.getJsonCallBackMethod = c.Q("callback").value_or("");
+    c.screen.isGetJSONArticlesReq = true;
+    c.screen.setCallingWebView(&c.webView);
+    c.screen.fetchArticlesForUrl(c.request);
+    return Handled::Taken;
+}
+
+Handled qrReader(ZVRouteContext&) {
+    if (Zelvo_IPadAppDelegate::isIOS7()) {
+        pending("BarcodeView", kDeviceServicesIssue);
+        return Handled::Taken;
+    }
+    auto alert = platform::AlertView::create(ZVLocalizedString("Info"), ZVLocalizedString("iOS7Feature"), nullptr,
+                                             ZVLocalizedString("Cancel"));
+    alert->setTag(kScannerAlertTag);
+    alert->show();
+    return Handled::Taken;
+}
+
+Handled iosLog(ZVRouteContext& c) {
+    static const std::string kMarker = ":#iOS#";
+    const size_t at = c.U.find(kMarker);
+    if (at == std::string::npos) return Handled::Taken;
+    std::string message = c.U.substr(at + kMarker.size());
+    // The second part only, up to the next marker; one log line however the page wrote it.
+    if (const size_t next = message.find(kMarker); next != std::string::npos) message.resize(next);
+    if (message.size() > kMaxLoggedMessage) message.resize(kMaxLoggedMessage);
+    std::replace_if(message.begin(), message.end(), [](char ch) { return ch == '\n' || ch == '\r'; }, ' ');
+    const std::string templateName = zvscreens::templateNameOfPageView(c.screen.currentArticleView());
+    ZVLog("[UIWebView:%s] [TemplateName: %s] %s", c.screen.className().c_str(), templateName.c_str(), message.c_str());
+    return Handled::Taken;
+}
+
+Handled openSafari(ZVRouteContext& c) {
+    std::string text = c.U;
+    static const std::string kFlag = "&open=safari";
+    for (size_t at = text.find(kFlag); at != std::string::npos; at = text.find(kFlag)) text.erase(at, kFlag.size());
+    ZVBridgeRouteTable::openOutside(platform::Url(text));
+    return Handled::Taken;
+}
+
+// ---- toolbars ------------------------------------------------------------------------------------
+// The toolbar pages and their animations come with the other template screens; until then no
+// toolbar page exists and every toggle answers that none shows.
+
+enum class Toolbar { Top, Bottom };
+
+bool toolbarShown(Toolbar which) {
+    auto& model = ZVDataSourceManager::sharedInstance();
+    const bool exists = which == Toolbar::Top ? model.getToolBarPage() != nullptr : model.getBottomToolBarPage() != nullptr;
+    if (exists) pending(which == Toolbar::Top ? "top toolbar state" : "bottom toolbar state", kToolbarsIssue);
+    return false;
+}
+
+// Shows or hides the toolbars, animated; answers whether they show afterwards.
+bool setToolbarsShown(std::initializer_list<Toolbar> toolbars, bool show) {
+    for (Toolbar which : toolbars) {
+        const bool top = which == Toolbar::Top;
+        pending(show ? (top ? "showToolbar" : "showBottomToolbar") : (top ? "hideToolbar" : "hideBottomToolbar"),
+                kToolbarsIssue);
+    }
+    bool shown = true;
+    for (Toolbar which : toolbars) shown = shown && toolbarShown(which);
+    return shown;
+}
+
+void answerToolbarState(bool shown, std::initializer_list<platform::WebView*> pages) {
+    for (platform::WebView* page : pages)
+        if (page) ZVBridgeAnswer::run(*page, ZVBridgeAnswer::toolbarDisplayScript(shown));
+}
+
+Handled toggleBottomToolbar(ZVRouteContext& c) {
+    const bool shown = setToolbarsShown({Toolbar::Bottom}, !toolbarShown(Toolbar::Bottom));
+    answerToolbarState(shown, {c.screen.currentPageWebView()});
+    return Handled::Taken;
+}
+
+Handled toggleTopToolbar(ZVRouteContext& c) {
+    const bool shown = setToolbarsShown({Toolbar::Top}, !toolbarShown(Toolbar::Top));
+    answerToolbarState(shown, {c.screen.currentPageWebView(), zvscreens::webViewOfPageView(c.screen.nextArticleView()),
+                               zvscreens::webViewOfPageView(c.screen.previousArticleView())});
+    return Handled::Taken;
+}
+
+Handled toggleToolbar(ZVRouteContext& c) {
+    const bool shown = setToolbarsShown({Toolbar::Top, Toolbar::Bottom}, !toolbarShown(Toolbar::Top));
+    answerToolbarState(shown, {c.screen.currentPageWebView()});
+    return Handled::Taken;
+}
+
+// ---- alert and prompt ----------------------------------------------------------------------------
+
+Handled alert(ZVRouteContext& c) {
+    showMessage("", unescaped(c.Q("msg")).value_or(""), "OK");
+    return Handled::Taken;
+}
+
+Handled prompt(ZVRouteContext& c) {
+    const std::string message = unescaped(c.Q("msg")).value_or("");
+    const std::string callback = c.Q("cb").value_or("");
+    auto cancelTitle = unescaped(c.Q("cancelButtonTitle"));
+    auto actionTitle = unescaped(c.Q("actionButtonTitle"));
+    if (!cancelTitle && !actionTitle) {
+        cancelTitle = "Cancel";
+        actionTitle = "Ok";
+    }
+    std::vector<std::string> others;
+    std::string first;
+    if (cancelTitle && actionTitle) {
+        first = ZVLocalizedString(*cancelTitle);
+        others.push_back(ZVLocalizedString(*actionTitle));
+    } else {
+        first = ZVLocalizedString(cancelTitle ? *cancelTitle : *actionTitle);
+    }
+    auto alert = platform::AlertView::create("", message, &c.screen, first, others);
+    alert->setTag(kPromptAlertTag);
+    c.screen.keepPromptAnswerTarget(*alert, c.webView, callback);
+    alert->show();
+    return Handled::Taken;
+}
+
+// ---- sharing ---------------------------------------------------------------------------------------
+
+platform::Json shareDictionary(ZVRouteContext& c) {
+    platform::Json share = platform::Json::object();
+    auto unescapedOrLeftOut = [&](std::initializer_list<const char*> keys) {
+        for (const char* key : keys)
+            if (auto value = unescaped(c.Q(key))) share[key] = *value;
+    };
+    auto asSentOr = [&](const char* key, const char* queryKey, const char* fallback) {
+        share[key] = c.Q(queryKey).value_or(fallback);
+    };
+    unescapedOrLeftOut({"shareMesg", "fbShareMesg", "twShareMesg", "emShareMesg", "shareSubj", "shareLink",
+                        "fbShareLink", "twShareLink", "emShareLink", "fbShareImage", "twShareImage", "emShareImage",
+                        "shareImage", "disableShareOptions"});
+    asSentOr("x", "x", "740");
+    asSentOr("y", "y", "30");
+    asSentOr("xLand", "xLand", "1020");
+    asSentOr("yLand", "yLand", "30");
+    asSentOr("arrowDirection", "arrow", "top");
+    asSentOr("enableLinkedIn", "enableLinkedIn", "false");
+    asSentOr("enablePdf", "enablePdf", "false");
+    asSentOr("enablePinterest", "enablePinterest", "false");
+    unescapedOrLeftOut({"printLink", "pdfLink", "pdfOrientation", "pdfFileName"});
+    asSentOr("pinterestShareImage", "pinterestShareImage", "");
+    share["pinterestTitle"] = unescaped(c.Q("pinterestTitle")).value_or("");
+
+    const platform::Json parameters = ZVUtilities::getQueryStringParametersForURL(c.request.url);
+    if (const auto event = parameters.find("event");
+        event != parameters.end() && event->is_string() && !event->get<std::string>().empty())
+        share["event"] = *event;
+    platform::Json custom = platform::Json::object();
+    for (const auto& [name, value] : parameters.items()) {
+        if (name.rfind("ZelvoEvent", 0) != 0 || !value.is_string()) continue;
+        custom[name] = unescaped(value.get<std::string>()).value_or("");
+    }
+    custom["ZelvoShareGUID"] = UIDevice::GUID();
+    share["CustomParamEvents"] = custom;
+    return share;
+}
+
+int shareTarget(const ZVRouteContext& c) {
+    if (c.uContains("target=fb")) return 1;
+    if (c.uContains("target=tw")) return 2;
+    if (c.uContains("target=email")) return 3;
+    return 0;
+}
+
+Handled nativesharepopup(ZVRouteContext& c) {
+    c.screen.articleitemId = c.Q("articleId").value_or("");
+    if (!platform::Reachability::sharedReachability().isReachable()) {
+        ZVUtilities::displayInternetAlertMessageWithTag(0, &c.screen, std::string("Ok"), std::nullopt);
+        return Handled::Taken;
+    }
+    c.screen.initStartUpTime();
+    c.screen.shouldSendArticleAnalytics = false;
+    pending("saveURLParamsForAnalytics", kAnalyticsIssue);
+    platform::Json share = shareDictionary(c);
+    if (const auto link = share.find("shareLink"); link != share.end())
+        ZVUtilities::getAppDelegate().setAirDropShareUrl(link->get<std::string>());
+    c.screen.setShareDict(share);
+    // Only the keys: the values are the page's and may carry what the user wrote.
+    std::string keys;
+    for (const auto& [key, value] : share.items()) keys += (keys.empty() ? "" : ", ") + key;
+    ZVLog("Article Share dictionary: %s", keys.c_str());
+    const std::string what = "share (target " + std::to_string(shareTarget(c)) + ")";
+    pending(what.c_str(), kSharingIssue);
+    return Handled::Taken;
+}
+
+// ---- video viewer ------------------------------------------------------------------------------------
+
+Handled videoViewer(ZVRouteContext& c) {
+    ZVLog("%s", platform::WebView::commandWordOf(c.request.url).c_str());
+    if (c.sContains("redirect") && c.Q("redirect") && ZVUtilities::isTemplateAvailabaleForType(3)) {
+        pending("ZVArticleViewController", kArticleScreenIssue);
+    }
+    if (!c.sContains("link")) return Handled::Taken;
+    pending("saveURLParamsForAnalytics", kAnalyticsIssue);
+    const auto link = unescaped(c.Q("link"));
+    if (!link) return Handled::Taken;
+    std::string text = *link;
+    const auto blank = [](unsigned char ch) { return std::isspace(ch) != 0; };
+    text.erase(text.begin(), std::find_if_not(text.begin(), text.end(), blank));
+    text.erase(std::find_if_not(text.rbegin(), text.rend(), blank).base(), text.end());
+    const platform::UrlRequest video{platform::Url(text)};
+    const bool youtube = text.find("youtube") != std::string::npos;
+    performOrPending(youtube ? Cmd::loadVideoInYoutubePlayer : Cmd::loadVideoInMoviePlayer, c, video, kVideoIssue);
+    return Handled::Taken;
+}
+
+// ---- outside links ---------------------------------------------------------------------------------
+
+constexpr int kStoreLinkRepeatLimit = 3;
+
+Handled externalLinks(ZVRouteContext& c) {
+    if (ZVBridgeRouteTable::applies(ZVBridgeUrlTest::isOtherAppUrl, c)) {
+        if (platform::Application::shared().canOpenURL(c.request.url)) ZVBridgeRouteTable::openOutside(c.request.url);
+        return Handled::Taken;
+    }
+    if (c.sContains("file:")) return Handled::Taken;
+    if (ZVBridgeRouteTable::interstitialTakesRequest(c)) return Handled::Taken;
+    if (c.sContains("store=true")) {
+        ++c.screen.repeatCount;
+        if (c.screen.repeatCount <= kStoreLinkRepeatLimit) {
+            // The page loads the link itself, under the overlay.
+            c.screen.showOverlayWhileStoreLinkLoads(c.webView);
+            return Handled::NotTaken;
+        }
+        c.screen.storeLinkLoadEnded(c.webView);
+        ZVUtilities::getAppDelegate().removeOverlayView();
+    }
+    performOrPending(Cmd::loadInAppBrowserWithRequest, c, c.request, kLinksIssue);
+    return Handled::Taken;
+}
+
+// ---- calendar, trigger -----------------------------------------------------------------------------
+
+Handled addToCal(ZVRouteContext&) {
+    pending("createEvent", kDeviceServicesIssue);
+    return Handled::Taken;
+}
+
+// A page's result goes on as JSON when it is JSON, else as a text.
+platform::Json resultValue(const std::string& text) {
+    if (auto parsed = platform::parseJson(text)) return *parsed;
+    return platform::Json(text);
+}
+
+Handled trigger(ZVRouteContext& c) {
+    static const std::string kPrefix = "http://appsurl/trigger/";
+    std::string event = c.S;
+    if (const size_t at = event.find(kPrefix); at != std::string::npos) event.erase(at, kPrefix.size());
+    c.screen.initStartUpTime();
+    platform::WebView* listPage = c.screen.currentPageWebView();
+    if (const auto callback = c.Q("callback")) {
+        const auto result = ZVBridgeAnswer::answerWithoutValue(c.webView, *callback);
+        const std::string eventName = event.substr(0, event.find('?'));
+        if (result && listPage) ZVBridgeAnswer::answer(*listPage, eventName, resultValue(*result));
+        return Handled::Taken;
+    }
+    const std::string script = ZVBridgeAnswer::triggerScript(event);
+    if (platform::UserDefaults::standardUserDefaults().objectForKey("deepLinkUrl")) {
+        auto navigation = c.screen.navigationController();
+        const auto* top = navigation ? dynamic_cast<const ZVViewController*>(navigation->topViewController()) : nullptr;
+        if (top && top->screenKind() == ZVScreenKind::Article) pending("deepArtWebView", kArticleScreenIssue);
+    }
+    if (listPage) ZVBridgeAnswer::run(*listPage, script);
+    return Handled::Taken;
+}
+
+// ---- mailto ----------------------------------------------------------------------------------------
+
+Handled mailto(ZVRouteContext& c) {
+    if (!platform::MailComposer::canSendMail()) {
+        showMessage(ZVLocalizedString("MailAccountErrorMagTitile"), ZVLocalizedString("MailAccountErrorMagDesc"), "Ok");
+        return Handled::Taken;
+    }
+    std::string query = c.S;
+    if (const size_t at = query.find("mailto:"); at != std::string::npos) query.replace(at, 7, "to=");
+    std::replace(query.begin(), query.end(), '?', '&');
+    const platform::UrlRequest placeholder{platform::Url("http://mail.invalid/?" + query)};
+    auto composer = platform::MailComposer::create();
+    composer->setMailComposeDelegate(&c.screen);
+    if (auto subject = unescaped(ZVUtilities::getValueForKey("subject", placeholder))) composer->setSubject(*subject);
+    if (auto body = unescaped(ZVUtilities::getValueForKey("body", placeholder))) composer->setMessageBody(*body, true);
+    if (auto to = ZVUtilities::getValueForKey("to", placeholder)) composer->setToRecipients({*to});
+    c.screen.mailComposer = composer;
+    composer->present();
+    return Handled::Taken;
+}
+
+}  // namespace
+
+void installRouterCommandBridgeHandlers() {
+    const std::pair<ZVBridgeHandlerName, ZVBridgeHandled (*)(ZVRouteContext&)> handlers[] = {
+        {Cmd::appLaunch, appLaunch},
+        {Cmd::ratingAndReview, ratingAndReview},
+        {Cmd::getjsonArticles, getjsonArticles},
+        {Cmd::QRReader, qrReader},
+        {Cmd::iosLog, iosLog},
+        {Cmd::openSafari, openSafari},
+        {Cmd::toggleBottomToolbar, toggleBottomToolbar},
+        {Cmd::toggleTopToolbar, toggleTopToolbar},
+        {Cmd::toggleToolbar, toggleToolbar},
+        {Cmd::alert, alert},
+        {Cmd::prompt, prompt},
+        {Cmd::nativesharepopup, nativesharepopup},
+        {Cmd::videoViewer, videoViewer},
+        {Cmd::externalLinks, externalLinks},
+        {Cmd::addToCal, addToCal},
+        {Cmd::trigger, trigger},
+        {Cmd::mailto, mailto},
+    };
+    for (const auto& [name, handler] : handlers) ZVBridgeRouteTable::installHandler(name, handler);
+}
+
+void installRouterBridgeHandlers() {
+    installRouterCommandBridgeHandlers();
+    installRouterNavigationBridgeHandlers();
+}

@@ -1,0 +1,53 @@
+#pragma once
+// The commands the router performs itself: the page services (device and app launch, logs,
+// alerts and prompts, toolbars, sharing, video, outside links, calendar, triggers, mail) and the
+// navigation commands (home, stacked screens, content URLs, sections, favourites, the list's back).
+// Installed by installBridgeHandlers() at launch, by their names in ZVBridgeCommands.h.
+//
+// Main thread only (handlers run inside the router).
+
+#include "templates/ZVBridgeCommands.h"
+
+#include <optional>
+#include <string>
+
+namespace platform {
+struct UrlRequest;
+}
+struct ZVRouteContext;
+
+// Both groups below.
+void installRouterBridgeHandlers();
+// The page services (ZVRouterBridgeHandlers.cpp).
+void installRouterCommandBridgeHandlers();
+// The navigation commands (ZVRouterBridgeHandlers+Navigation.cpp).
+void installRouterNavigationBridgeHandlers();
+
+namespace zvrouter {
+
+// A call into work that a later part of the system performs: logged by its name and the title
+// of the work that brings it ("<operation>: pending: <title>").
+void pending(const char* operation, const char* issue);
+
+// The work that brings what the commands hand over.
+inline constexpr const char* kAnalyticsIssue = "Analytics and the horizontal pager";
+inline constexpr const char* kArticleScreenIssue = "Article screen";
+inline constexpr const char* kLinksIssue = "Links, in-app browser and favourites";
+inline constexpr const char* kToolbarsIssue = "Toolbars and the other template screens";
+inline constexpr const char* kRestartIssue = "Restart and refresh";
+inline constexpr const char* kSharingIssue = "Sharing and push notifications";
+inline constexpr const char* kDeviceServicesIssue = "Social and device services and the last page commands";
+inline constexpr const char* kVideoIssue = "Ads, video, page turners and deep links";
+inline constexpr const char* kSectionMenuIssue = "Books, custom content, section menu and search index";
+inline constexpr const char* kImagesIssue = "Images and launch extras";
+inline constexpr const char* kGalleryIssue = "Photo gallery";
+
+// Runs another part's handler with `request` from the same page; logs the hand-over to `issue`
+// when that part is not built yet.
+void performOrPending(ZVBridgeHandlerName name, ZVRouteContext& context, const platform::UrlRequest& request,
+                      const char* issue);
+
+// A query value with its percent escapes replaced (the value itself when it does not decode).
+std::optional<std::string> unescaped(const std::optional<std::string>& value);
+
+}  // namespace zvrouter

@@ -1,0 +1,176 @@
+// What the router's own commands ask of the screen: the prompt's answer, the mail composer's end,
+// the overlay of store links, the article list's back, and the page loads by URL kind.
+
+#include "appshell/Zelvo_IPadAppDelegate.h"
+#include "core/ZVLocalizedString.h"
+#include "core/ZVUtilities.h"
+#include "networking/ZVDataSource.h"
+#include "platform/DispatchQueue.h"
+#include "platform/Log.h"
+#include "platform/MainLoop.h"
+#include "templates/ZVBridgeAnswer.h"
+#include "templates/ZVViewController.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kPromptAlertTag = 2342;
+
+}  // namespace
+
+// ---- prompt ---------------------------------------------------------------------------------------
+
+void ZVViewController::keepPromptAnswerTarget(const platform::AlertView& alert, platform::WebView& webView,
+                                              const std::string& callback) {
+    auto shared = std::dynamic_pointer_cast<platform::WebView>(webView.shared_from_this());
+    promptAlertTriggeredWebview = shared;
+    promptTriggeredCallBack = callback;
+    mPromptAnswerTargets.emplace_back(&alert, PromptAnswerTarget{webView.weak_from_this(), callback});
+}
+
+void ZVViewController::triggerPromptJS(const platform::AlertView& alert, const std::string& value) {
+    const auto found = std::find_if(mPromptAnswerTargets.begin(), mPromptAnswerTargets.end(),
+                                    [&](const auto& entry) { return entry.first == &alert; });
+    if (found == mPromptAnswerTargets.end()) return;
+    const PromptAnswerTarget target = found->second;
+    mPromptAnswerTargets.erase(found);
+    if (promptTriggeredCallBack == target.callback) {
+        promptAlertTriggeredWebview.reset();
+        promptTriggeredCallBack.clear();
+    }
+    if (target.callback.empty()) return;
+    auto page = std::dynamic_pointer_cast<platform::WebView>(target.webView.lock());
+    if (!page) {
+        ZVLog("[BRIDGE] prompt answered after its page went away; no answer sent");
+        return;
+    }
+    ZVBridgeAnswer::run(*page, ZVBridgeAnswer::promptAnswerScript(target.callback, value == "true"));
+}
+
+void ZVViewController::clickedButtonAtIndex(platform::AlertView& alert, long buttonIndex) {
+    if (alert.tag() != kPromptAlertTag) return;
+    triggerPromptJS(alert, buttonIndex == 1 ? "true" : "false");
+}
+
+// ---- mail ------------------------------------------------------------------------------------------
+
+void ZVViewController::mailComposeControllerDidFinish(platform::MailComposer& composer,
+                                                      platform::MailComposeResult result,
+                                                      const std::optional<platform::Error>& error) {
+    if (result == platform::MailComposeResult::Failed) {
+        // Nothing is lost silently: the user hears that the message could not be kept.
+        auto alert = platform::AlertView::create(ZVLocalizedString("MailAccountErrorMagTitile"),
+                                                 error ? error->localizedDescription() : std::string(), nullptr,
+                                                 ZVLocalizedString("Ok"));
+        alert->show();
+    }
+    if (mailComposer.get() == &composer) mailComposer.reset();
+}
+
+// ---- store links ------------------------------------------------------------------------------------
+
+void ZVViewController::showOverlayWhileStoreLinkLoads(platform::WebView& webView) {
+    auto& delegate = ZVUtilities::getAppDelegate();
+    delegate.addOverlayView();
+    mStoreLinkWebView = webView.weak_from_this();
+    const uint64_t link = ++mStoreLinkCount;
+    // The probe waits for the network for seconds: never on the main thread.
+    std::weak_ptr<platform::ViewController> weakScreen = weak_from_this();
+    platform::DispatchQueue::global().async([weakScreen, link] {
+        const bool reachable = ZVDataSource::sharedInstance().isNetworkReachable();
+        if (reachable) return;
+        platform::runOnMain([weakScreen, link] {
+            auto screen = std::dynamic_pointer_cast<ZVViewController>(weakScreen.lock());
+            // Only this link's overlay: a later link's load keeps its own.
+            if (screen && screen->mStoreLinkCount == link && !screen->mStoreLinkWebView.expired()) {
+                screen->mStoreLinkWebView.reset();
+                ZVUtilities::getAppDelegate().removeOverlayView();
+            }
+            auto alert = platform::AlertView::create(ZVLocalizedString("ConnectionErrorTitle"),
+                                                     ZVLocalizedString("ConnectionErrorMsg"), nullptr,
+                                                     ZVLocalizedString("OK"));
+            alert->show();
+        });
+    });
+}
+
+void ZVViewController::storeLinkLoadEnded(platform::WebView& webView) {
+    auto kept = mStoreLinkWebView.lock();
+    if (!kept || kept.get() != &webView) return;
+    mStoreLinkWebView.reset();
+    ZVUtilities::getAppDelegate().removeOverlayView();
+}
+
+// ---- hand-overs -------------------------------------------------------------------------------------
+// The operations below belong to the article-list screen, the page loads by URL kind, the page's
+// article data and the offline copies. Until each is built, its call is named in the log and the
+// screen's touches stay on.
+
+namespace {
+
+void logPending(const char* operation, const char* issue, const platform::UrlRequest* request) {
+    if (request) {
+        ZVLog("[BRIDGE] %s %s: pending: %s", operation,
+              platform::WebView::commandWordOf(request->url).c_str(), issue);
+    } else {
+        ZVLog("[BRIDGE] %s: pending: %s", operation, issue);
+    }
+}
+
+constexpr const char* kTemplateScreensII = "Template screens II";
+
+}  // namespace
+
+// A screen load that is not built yet leaves no wheel turning and no page without touches.
+void ZVViewController::pending(const char* operation, const char* issue, const platform::UrlRequest* request) {
+    logPending(operation, issue, request);
+    if (!isViewLoaded()) return;
+    view().setUserInteractionEnabled(true);
+    ZVUtilities::getAppDelegate().removeActivityView(view());
+}
+
+void ZVViewController::back() { pending("back", kTemplateScreensII); }
+
+void ZVViewController::loadArticlePageForRequest(const platform::UrlRequest& request) {
+    pending("loadArticlePageForRequest", kTemplateScreensII, &request);
+}
+void ZVViewController::loadArticlePageFromNonMainWebView(const platform::UrlRequest& request) {
+    pending("loadArticlePageFromNonMainWebView", kTemplateScreensII, &request);
+}
+void ZVViewController::loadArticlePageForRequestHavingArticleAndArticlesId(const platform::UrlRequest& request) {
+    pending("loadArticlePageForRequestHavingArticleAndArticlesId", kTemplateScreensII, &request);
+}
+void ZVViewController::loadArticlesPageWithTemplateName(const std::optional<std::string>&,
+                                                        const std::optional<std::string>&,
+                                                        const platform::UrlRequest& request) {
+    pending("loadArticlesPageWithTemplateName", kTemplateScreensII, &request);
+}
+void ZVViewController::loadCategoryPageWithTemplateName(const std::optional<std::string>&,
+                                                        const std::optional<std::string>&,
+                                                        const platform::UrlRequest& request) {
+    pending("loadCategoryPageWithTemplateName", kTemplateScreensII, &request);
+}
+void ZVViewController::loadSubCategoryPageWithID(const std::optional<std::string>&, const platform::UrlRequest& request) {
+    pending("loadSubCategoryPageWithID", kTemplateScreensII, &request);
+}
+void ZVViewController::loadSubCategoryPageWithTemplateName(const std::optional<std::string>&,
+                                                           const std::optional<std::string>&,
+                                                           const platform::UrlRequest& request) {
+    pending("loadSubCategoryPageWithTemplateName", kTemplateScreensII, &request);
+}
+void ZVViewController::loadBooksPage(const platform::UrlRequest& request) {
+    pending("loadBooksPage", kTemplateScreensII, &request);
+}
+void ZVViewController::loadFavoritesPage(const platform::UrlRequest& request) {
+    pending("loadFavoritesPage", kTemplateScreensII, &request);
+}
+void ZVViewController::showFavoritesDownloadError() { pending("showFavoritesDownloadError", kTemplateScreensII); }
+std::optional<std::string> ZVViewController::getCategoryIdFromTheQueryStringURLRequest(
+    const platform::UrlRequest& request) {
+    pending("getCategoryIdFromTheQueryStringURLRequest", kTemplateScreensII, &request);
+    return std::nullopt;
+}
+void ZVViewController::updateWebPage(const std::optional<platform::Notification>&) {
+    pending("updateWebPage", "Offline copies");
+}

@@ -1,0 +1,73 @@
+// The mail composer in a window: a dialog over it, Keep files the message in the outbox and
+// closing the dialog cancels.
+
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "GtkWindowHost.h"
+#include "view_support.h"
+#include "platform/FileUtil.h"
+#include "platform/Paths.h"
+#include "platform/ui/MailComposer.h"
+#include "platform/ui/Window.h"
+
+namespace {
+
+struct Heard : platform::MailComposerDelegate {
+    std::vector<platform::MailComposeResult> results;
+    void mailComposeControllerDidFinish(platform::MailComposer&, platform::MailComposeResult result,
+                                        const std::optional<platform::Error>&) override {
+        results.push_back(result);
+    }
+};
+
+struct MailComposerWindowTest : viewtest::WindowTest {
+    platform::TemporaryHome home;
+    void SetUp() override {
+        if (!viewtest::displayReady()) FAIL() << "no display: run under xvfb-run (xvfb-run -a test_gui)";
+        platform::MailComposer::resetForTesting();
+    }
+    void TearDown() override { platform::MailComposer::resetForTesting(); }
+    std::shared_ptr<platform::MailComposer> composer(Heard& heard) {
+        auto made = platform::MailComposer::create();
+        made->setToRecipients({"desk@example.com"});
+        made->setSubject("Big story");
+        made->setMessageBody("<p>Read <script>x()</script></p>", true);
+        made->setMailComposeDelegate(&heard);
+        return made;
+    }
+};
+
+TEST_F(MailComposerWindowTest, KeepFilesTheMessageAndClosingTheDialogCancels) {
+    auto window = std::make_shared<platform::Window>(platform::Rect(0, 0, 300, 200));
+    gui::GtkWindowHost host(window, "mail");
+    host.show();
+
+    Heard heard;
+    auto kept = composer(heard);
+    kept->present();
+    GtkWindow* dialog = host.mailComposerPresenter().dialogFor(*kept);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(gtk_window_get_modal(dialog));
+    EXPECT_EQ(gtk_window_get_transient_for(dialog), host.gtkWindow());
+    g_signal_emit_by_name(host.mailComposerPresenter().keepButtonOf(*kept), "clicked");
+    EXPECT_EQ(heard.results, std::vector<platform::MailComposeResult>{platform::MailComposeResult::Saved});
+    EXPECT_EQ(host.mailComposerPresenter().dialogFor(*kept), nullptr);
+    ASSERT_FALSE(kept->filedPath().empty());
+    EXPECT_EQ(std::filesystem::path(kept->filedPath()).parent_path(), platform::LocalMailService::outboxDirectory());
+    EXPECT_NE(platform::readFile(kept->filedPath()).value_or("").find("<p>Read <script>x()</script></p>"),
+              std::string::npos);
+
+    auto dropped = composer(heard);
+    dropped->present();
+    ASSERT_NE(host.mailComposerPresenter().dialogFor(*dropped), nullptr);
+    gtk_window_close(host.mailComposerPresenter().dialogFor(*dropped));
+    EXPECT_EQ(heard.results.back(), platform::MailComposeResult::Cancelled);
+    EXPECT_EQ(host.mailComposerPresenter().dialogFor(*dropped), nullptr);
+    EXPECT_TRUE(dropped->filedPath().empty());
+}
+
+}  // namespace

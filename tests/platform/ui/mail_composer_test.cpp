@@ -1,0 +1,107 @@
+// The mail composer: what Keep files in the outbox (and what it refuses to let a page write into
+// the headers), Cancel, a failed write, and a delegate that goes away.
+
+#include "UiTest.h"
+
+#include "platform/FileUtil.h"
+#include "platform/Paths.h"
+#include "platform/ui/MailComposer.h"
+
+#include <filesystem>
+
+namespace {
+
+using platform::MailComposeResult;
+using platform::MailComposer;
+
+struct Heard : platform::MailComposerDelegate {
+    std::vector<MailComposeResult> results;
+    std::optional<platform::Error> error;
+    void mailComposeControllerDidFinish(MailComposer&, MailComposeResult result,
+                                        const std::optional<platform::Error>& e) override {
+        results.push_back(result);
+        error = e;
+    }
+};
+
+struct MailComposerTest : uitest::UiTest {
+    platform::TemporaryHome home;
+    MailComposerTest() { MailComposer::resetForTesting(); }
+    ~MailComposerTest() override {
+        MailComposer::resetForTesting();
+        platform::setWriteFailureForTesting(nullptr);
+    }
+    static std::vector<std::string> outbox() {
+        std::vector<std::string> files;
+        const std::string folder = platform::LocalMailService::outboxDirectory();
+        if (!platform::isDirectory(folder)) return files;
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) files.push_back(entry.path().string());
+        return files;
+    }
+    std::shared_ptr<MailComposer> shown(Heard& heard) {
+        auto composer = MailComposer::create();
+        composer->setToRecipients({"desk@example.com"});
+        composer->setSubject("Story\r\nBcc: everyone@example.com");
+        composer->setMessageBody("<p>Read this</p>", true);
+        composer->setMailComposeDelegate(&heard);
+        composer->present();
+        return composer;
+    }
+};
+
+TEST_F(MailComposerTest, KeepFilesTheMessageInTheOutboxWithHeadersOnOneLine) {
+    ASSERT_TRUE(MailComposer::canSendMail());
+    Heard heard;
+    auto composer = shown(heard);
+    EXPECT_EQ(MailComposer::topComposer(), composer);
+    ASSERT_TRUE(composer->keep());
+
+    EXPECT_EQ(heard.results, std::vector<MailComposeResult>{MailComposeResult::Saved});
+    EXPECT_FALSE(composer->isVisible());
+    EXPECT_EQ(MailComposer::topComposer(), nullptr);
+    const auto files = outbox();
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0], composer->filedPath());
+    EXPECT_EQ(std::filesystem::path(files[0]).extension(), ".eml");
+    EXPECT_EQ(std::filesystem::status(files[0]).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    const std::string text = platform::readFile(files[0]).value_or("");
+    EXPECT_NE(text.find("To: desk@example.com\r\n"), std::string::npos);
+    // The page's line break did not start a header of its own.
+    EXPECT_NE(text.find("Subject: Story  Bcc: everyone@example.com\r\n"), std::string::npos);
+    EXPECT_EQ(text.find("\r\nBcc:"), std::string::npos);
+    EXPECT_NE(text.find("Content-Type: text/html; charset=utf-8"), std::string::npos);
+    EXPECT_NE(text.find("\r\n\r\n<p>Read this</p>"), std::string::npos);
+    // Answered once: a second press does nothing.
+    EXPECT_FALSE(composer->keep());
+    EXPECT_EQ(heard.results.size(), 1u);
+}
+
+TEST_F(MailComposerTest, CancelDropsTheMessage) {
+    Heard heard;
+    auto composer = shown(heard);
+    ASSERT_TRUE(composer->cancel());
+    EXPECT_EQ(heard.results, std::vector<MailComposeResult>{MailComposeResult::Cancelled});
+    EXPECT_TRUE(outbox().empty());
+}
+
+TEST_F(MailComposerTest, AWriteThatFailsIsReportedNotLost) {
+    platform::setWriteFailureForTesting([](const std::string& path) { return path.find("/outbox/") != std::string::npos; });
+    Heard heard;
+    auto composer = shown(heard);
+    ASSERT_TRUE(composer->keep());
+    EXPECT_EQ(heard.results, std::vector<MailComposeResult>{MailComposeResult::Failed});
+    ASSERT_TRUE(heard.error);
+    EXPECT_NE(heard.error->localizedDescription().find("cannot be written"), std::string::npos);
+    EXPECT_TRUE(composer->filedPath().empty());
+}
+
+TEST_F(MailComposerTest, ADelegateThatWentAwayHearsNothing) {
+    auto heard = std::make_unique<Heard>();
+    auto composer = shown(*heard);
+    heard.reset();
+    EXPECT_EQ(composer->mailComposeDelegate(), nullptr);
+    EXPECT_TRUE(composer->cancel());
+}
+
+}  // namespace
