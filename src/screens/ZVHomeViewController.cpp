@@ -174,7 +174,7 @@ void ZVHomeViewController::validateViewWithName(const std::shared_ptr<ZVNewsArti
     }
 }
 
-void ZVHomeViewController::animatNewsArticleViewForView(const std::shared_ptr<ZVNewsArticleView>& view, int,
+void ZVHomeViewController::animatNewsArticleViewForView(std::shared_ptr<ZVNewsArticleView> view, int,
                                                         const std::string& animationID) {
     validateViewWithName(view, animationID);
 }
@@ -486,7 +486,7 @@ void ZVHomeViewController::moveToPrevArticles() {
     }
 }
 
-void ZVHomeViewController::animateArticles(const std::shared_ptr<ZVNewsArticleView>& page, int transition,
+void ZVHomeViewController::animateArticles(std::shared_ptr<ZVNewsArticleView> page, int transition,
                                            const std::string& animationID) {
     platform::LayerAnimation push;
     push.type = platform::LayerAnimation::Type::Transition;

@@ -86,7 +86,7 @@ public:
     void animationDidFinishInOneShot() override;
     void animationDidStop(const std::string& animationID, bool finished, void* context) override;
     void validateViewWithName(const std::shared_ptr<ZVNewsArticleView>& view, const std::string& name) override;
-    void animatNewsArticleViewForView(const std::shared_ptr<ZVNewsArticleView>& view, int transition,
+    void animatNewsArticleViewForView(std::shared_ptr<ZVNewsArticleView> view, int transition,
                                       const std::string& animationID) override;
     void setPageControlIndex() override;
     void swipeLeft(const platform::Notification& notification) override;
@@ -126,7 +126,9 @@ public:
     bool isNextArticlesAvailable() const;
     bool isPreviousArticlesAvailable() const;
     // Transition 1 forwards, 2 backwards.
-    void animateArticles(const std::shared_ptr<ZVNewsArticleView>& view, int transition, const std::string& animationID);
+    // `view` is taken by value: callers pass a slot, which the rotation fills anew before the view
+    // is put on screen.
+    void animateArticles(std::shared_ptr<ZVNewsArticleView> view, int transition, const std::string& animationID);
     // The end of the push transition.
     void layerAnimationDidStop(bool finished);
 
