@@ -108,6 +108,9 @@ public:
     void updateContentSize();
     // Pages of the categories: ⌈categories ÷ per-page count⌉, at least 1.
     unsigned categoriesCount() const;
+    // Builds the missing page views around `centre`, the next one first, each on a turn of its
+    // own; nothing once the centre has moved.
+    void prepareNeighbours(int64_t centre);
     void changeOrientation();
     void relignThePageControl();
     int64_t getStartingIndexOfCenterPageForMode(int mode) const;

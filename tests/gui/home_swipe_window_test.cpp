@@ -84,12 +84,7 @@ protected:
 };
 
 TEST_F(HomeSwipeWindowTest, OneDragTurnsOneHomePageAlsoFromACard) {
-    publication = sampleserver::Publication::generate(50, 100, zvtest::samplePublication());
-    startServer();
-    makeBundle();
-    newWindowedProcess();
-    platform::Application::shared().setDeviceKind(platform::DeviceKind::Phone);
-    launchInWindow();
+    launchLargePublicationOnAPhone();
     ASSERT_TRUE(waitForHomePage());
     ASSERT_TRUE(home());
     ASSERT_EQ(home()->categoriesCount(), 13u);
