@@ -6,6 +6,7 @@
 #include <cmath>
 #include <utility>
 
+#include "TouchInput.h"
 #include "WebMachinery.h"
 #include "platform/Log.h"
 
@@ -193,6 +194,7 @@ GtkWebView::GtkWebView(const platform::Rect& frame)
             return TRUE;  // handled: no engine error page in our view
         },
         TRUE));
+    keepPageDragsForGestures(webView_.get());
 }
 
 GtkWebView::~GtkWebView() {

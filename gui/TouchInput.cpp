@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "platform/ui/Application.h"
 #include "platform/ui/GestureRecognizer.h"
@@ -348,6 +349,53 @@ void TouchInput::pinchChange(double scale, double seconds) {
 void TouchInput::pinchEnd() {
     if (auto pinch = std::dynamic_pointer_cast<platform::PinchGestureRecognizer>(pinch_.lock())) pinch->endPinch();
     pinch_.reset();
+}
+
+// ---- pages ------------------------------------------------------------------------------------
+
+namespace {
+
+// No element of a page can be dragged out of it.
+constexpr const char* kNoDragSheet = "*, *::before, *::after { -webkit-user-drag: none !important; }";
+
+// A press that moved past the tap distance before its release is a pan or swipe, not a click: the
+// click that the engine still sends (on the element under both ends) is stopped before the page
+// or its links see it. Runs in the page's world before the page's own scripts, called with the tap
+// distance.
+constexpr const char* kNoClickAfterDragScript = R"JS((function (tapDistance) {
+  'use strict';
+  var startX = 0, startY = 0, dragged = false;
+  window.addEventListener('mousedown', function (event) {
+    if (event.button !== 0) return;
+    startX = event.screenX;
+    startY = event.screenY;
+    dragged = false;
+  }, true);
+  window.addEventListener('mousemove', function (event) {
+    if ((event.buttons & 1) && Math.hypot(event.screenX - startX, event.screenY - startY) > tapDistance) dragged = true;
+  }, true);
+  window.addEventListener('click', function (event) {
+    if (!dragged || event.button !== 0) return;
+    dragged = false;
+    event.preventDefault();
+    event.stopImmediatePropagation();
+  }, true);
+}))JS";
+
+}  // namespace
+
+void keepPageDragsForGestures(WebKitWebView* webView) {
+    WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(webView);
+    WebKitUserStyleSheet* sheet = webkit_user_style_sheet_new(kNoDragSheet, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                                              WEBKIT_USER_STYLE_LEVEL_USER, nullptr, nullptr);
+    webkit_user_content_manager_add_style_sheet(content, sheet);
+    webkit_user_style_sheet_unref(sheet);
+    const std::string text = std::string(kNoClickAfterDragScript) + "(" + std::to_string(static_cast<int>(kTapDistance)) + ");";
+    WebKitUserScript* script =
+        webkit_user_script_new(text.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content, script);
+    webkit_user_script_unref(script);
 }
 
 }  // namespace gui

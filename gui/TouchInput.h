@@ -19,6 +19,7 @@
 // Main thread only.
 
 #include <gtk/gtk.h>
+#include <webkit/webkit.h>
 
 #include <functional>
 #include <memory>
@@ -90,5 +91,11 @@ private:
     std::weak_ptr<platform::GestureRecognizer> pinch_;
     double lastPinchTime_ = 0;
 };
+
+// A press that moves over a page is the reader's pan or swipe: the page does not start dragging its
+// links or pictures out of the web view (which would take the pointer from the window's gestures),
+// and a press that moved past the tap distance does not click the link it started on. Called once
+// for every web view.
+void keepPageDragsForGestures(WebKitWebView* webView);
 
 }  // namespace gui

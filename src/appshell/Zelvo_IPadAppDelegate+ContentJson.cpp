@@ -21,6 +21,7 @@
 #include "networking/ZVDataSource.h"
 #include "networking/ZVJsonDownloader.h"
 #include "networking/ZVPlatformRequest.h"
+#include "platform/DispatchQueue.h"
 #include "platform/HttpClient.h"
 #include "platform/Log.h"
 #include "platform/UserDefaults.h"
@@ -368,7 +369,9 @@ void Zelvo_IPadAppDelegate::jsonDidFinish(ZVJsonDownloader& download) {
         return;
     }
     const std::string url = download.dataURL();
-    const std::optional<Json>& answer = download.dataSource;
+    // The answer is taken over from the download (nothing reads it after this call): its parts
+    // move into the model instead of being copied.
+    std::optional<Json>& answer = download.dataSource;
     const bool skeletonRequest = url.find("getjson/skeleton") != std::string::npos || !download.isSkeletonWithCategoryData;
     const bool wellFormed =
         answer && (skeletonRequest ? answer->is_array()
@@ -386,9 +389,9 @@ void Zelvo_IPadAppDelegate::jsonDidFinish(ZVJsonDownloader& download) {
 
     auto& model = ZVDataSourceManager::sharedInstance();
     if (!skeletonRequest) {
-        const Json* jsonValue = platform::objectForKey(*answer, "json");
-        const Json content = jsonValue ? *jsonValue : Json();
-        Json skeleton = (*answer)["skeleton"];
+        Json* jsonValue = platform::objectForKey(*answer, "json");
+        Json content = jsonValue ? std::move(*jsonValue) : Json();
+        Json skeleton = std::move((*answer)["skeleton"]);
         // "-1" is the whole-object marker that a "fetch" setting puts in the path: no category.
         const auto categoryId = getCatIdFromURLString(url);
         if (categoryId && *categoryId != kWholeObjectMarker) {
@@ -406,7 +409,7 @@ void Zelvo_IPadAppDelegate::jsonDidFinish(ZVJsonDownloader& download) {
             setLaunchFlags(*this, true, true);
             updateDownloadingStatus();
         } else {
-            const Json categories = content.is_array() ? content : Json::array();
+            Json categories = content.is_array() ? std::move(content) : Json::array();
             // An answer without categories ("json" missing or empty) would leave the reader with
             // nothing to show: the content already held stays, in memory and on disk.
             if (categories.empty() && modelHoldsContent()) {
@@ -422,15 +425,27 @@ void Zelvo_IPadAppDelegate::jsonDidFinish(ZVJsonDownloader& download) {
             if (!bgFetch()) {
                 defaults.setBool(true, kCompleteDownloadKey);
                 defaults.synchronize();
-                model.setDataSource(categories);
+                // The large work on the whole object (the model's copy, the category files and the
+                // stored JSON) is done by a worker while the window keeps answering; the model
+                // takes its copy by move.
+                Json modelCopy;
+                platform::runOffMainThread([&] {
+                    modelCopy = categories;
+                    model.catStoreUpdate(categories);
+                    writeJsonOfDataSource(categories, kJsonStoredPath);
+                    writeJsonOfDataSource(skeleton, kSkeletonStoredPath);
+                });
+                model.setDataSource(std::move(modelCopy));
                 model.setJsonSkeleton(skeleton);
                 model.checkDownloadedCat();
-                model.catStoreUpdate(categories);
                 setLaunchFlags(*this, true, true);
                 updateDownloadingStatus();
+            } else {
+                writeJsonOfDataSource(categories, kJsonStoredPath);
+                writeJsonOfDataSource(skeleton, kSkeletonStoredPath);
             }
-            writeJsonOfDataSource(categories, kJsonStoredPath);
-            writeJsonOfDataSource(skeleton, kSkeletonStoredPath);
+            // The answer's tree is freed by a worker too.
+            platform::DispatchQueue::global().async([doomed = std::move(categories)] {});
             // The whole object is in: the categories kept offline are topped up.
             auto self = sharedPointer();
             platform::runOnMain([self] { self->startDownloadedIssueDownload(); });

@@ -3,6 +3,7 @@
 #include "networking/ZVDataSource.h"
 #include "networking/ZVPlatformRequest.h"
 #include "platform/Log.h"
+#include "platform/DispatchQueue.h"
 #include "platform/MainLoop.h"
 
 void ZVJsonDownloader::main() {
@@ -30,7 +31,7 @@ void ZVJsonDownloader::connectionDidFinishLoading() {
     ZVLog("[NETWORK_STATE] Download completed successfully for URL - %s", url.c_str());
     const auto body = responseData();
     if (body) {
-        dataSource = platform::parseJson(*body);
+        dataSource = parseAnswer(*body);
         if (statusCode == 401 && ZVPlatformRequest::isSignInContentURL(url) &&
             ZVPlatformRequest::showLoginPageForAnswer(*body)) {
             // The sign-in page takes over; the delegate is not told. The batch still counts the
@@ -48,6 +49,15 @@ void ZVJsonDownloader::connectionDidFinishLoading() {
         tellDelegate();
     }
     setIsFinishedOperation(true);
+}
+
+std::optional<platform::Json> ZVJsonDownloader::parseAnswer(const std::string& body) {
+    // A large answer (the whole content object) is parsed by a worker, so the window keeps
+    // answering; the value comes back by move.
+    if (body.size() < kParseOffMainThreadSize) return platform::parseJson(body);
+    auto parsed = std::make_shared<std::optional<platform::Json>>();
+    platform::runOffMainThread([parsed, &body] { *parsed = platform::parseJson(body); });
+    return std::move(*parsed);
 }
 
 void ZVJsonDownloader::connectionDidFailWithError(const platform::Error& error) {

@@ -31,6 +31,10 @@ public:
 
     bool countsInBatch() const override { return true; }
 
+    // Answers of this size (bytes) and more are parsed off the main thread.
+    static constexpr size_t kParseOffMainThreadSize = 256 * 1024;
+
 private:
     void tellDelegate();
+    std::optional<platform::Json> parseAnswer(const std::string& body);
 };

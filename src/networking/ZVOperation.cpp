@@ -22,11 +22,8 @@ void setNetworkActivityIndicator(bool on) {
 // A transfer handed to a worker while the main loop turns.
 struct Transfer {
     std::mutex mutex;
-    bool done = false;
     platform::HttpResult result;
 };
-
-constexpr double kRunLoopSlice = 0.2;
 
 }  // namespace
 
@@ -162,31 +159,20 @@ void ZVOperation::startConnection(platform::UrlRequest request) {
         return !operation || operation->shouldStop();
     };
 
-    platform::HttpResult result;
-    if (platform::MainLoop::main().isMainThread()) {
-        // The main thread keeps turning its loop in slices while a worker carries the transfer.
-        auto transfer = std::make_shared<Transfer>();
-        platform::DispatchQueue::global().async([transfer, request, options] {
+    // On the main thread a worker carries the transfer while the loop turns.
+    auto transfer = std::make_shared<Transfer>();
+    const bool ended = platform::runOffMainThread(
+        [transfer, request, options] {
             auto answer = platform::HttpClient::shared().send(request, options);
-            {
-                std::lock_guard<std::mutex> lock(transfer->mutex);
-                transfer->result = std::move(answer);
-                transfer->done = true;
-            }
-            platform::runOnMain([] {});  // wakes a loop waiting for the transfer
-        });
-        auto finished = [transfer] {
             std::lock_guard<std::mutex> lock(transfer->mutex);
-            return transfer->done;
-        };
-        while (!finished()) {
-            if (shouldStop()) return;
-            platform::MainLoop::main().runUntil([&] { return finished() || shouldStop(); }, kRunLoopSlice);
-        }
+            transfer->result = std::move(answer);
+        },
+        [this] { return shouldStop(); });
+    if (!ended) return;
+    platform::HttpResult result;
+    {
         std::lock_guard<std::mutex> lock(transfer->mutex);
         result = std::move(transfer->result);
-    } else {
-        result = platform::HttpClient::shared().send(request, options);
     }
 
     // A finished or cancelled operation hears nothing more of its connection.

@@ -2,6 +2,8 @@
 
 #include "platform/OperationQueue.h"
 
+#include <atomic>
+
 namespace platform {
 
 namespace {
@@ -100,6 +102,26 @@ void DispatchQueue::asyncAfter(double seconds, Task block) {
     MainLoop::main().postAfter(seconds, [keep, target, block = std::move(block)]() mutable {
         target->async(std::move(block));
     });
+}
+
+bool runOffMainThread(Task work, const std::function<bool()>& giveUp) {
+    if (!MainLoop::main().isMainThread()) {
+        work();
+        return true;
+    }
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    DispatchQueue::global().async([work = std::move(work), done] {
+        work();
+        done->store(true);
+        runOnMain([] {});  // wakes a loop waiting for the work
+    });
+    // Slices of the loop: the condition is read again at the end of each.
+    constexpr double kSlice = 0.2;
+    while (!done->load()) {
+        if (giveUp && giveUp()) return false;
+        MainLoop::main().runUntil([&] { return done->load() || (giveUp && giveUp()); }, kSlice);
+    }
+    return true;
 }
 
 }  // namespace platform

@@ -10,6 +10,7 @@
 // asyncAfter() counts its delay on the main loop's clock (virtual time under a ManualMainLoop),
 // then hands the block to the queue.
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -53,5 +54,12 @@ private:
     Kind kind_;
     std::unique_ptr<OperationQueue> queue_;  // none for the main queue
 };
+
+// Runs `work` on a global queue while the main loop turns in slices, when called on the main
+// thread (elsewhere it runs in place), until it has ended or `giveUp` holds; answers whether it
+// ended. The main thread does not block: the window keeps answering meanwhile, and other work of
+// the loop may run. `work` keeps what it needs alive itself when `giveUp` can hold (it then still
+// runs to its end); without `giveUp` the caller's locals outlive it.
+bool runOffMainThread(Task work, const std::function<bool()>& giveUp = nullptr);
 
 }  // namespace platform

@@ -251,7 +251,7 @@ void ZVGestureViewController::validateViewWithName(const std::shared_ptr<ZVNewsA
     }
 }
 
-void ZVGestureViewController::animatNewsArticleViewForView(const std::shared_ptr<ZVNewsArticleView>& view, int transition,
+void ZVGestureViewController::animatNewsArticleViewForView(std::shared_ptr<ZVNewsArticleView> view, int transition,
                                                            const std::string& animationID) {
     platform::View::beginAnimations(animationID, nullptr);
     platform::View::setAnimationDuration(0.25);

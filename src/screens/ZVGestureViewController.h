@@ -106,7 +106,8 @@ public:
     // 0 forwards (centre < index), 1 backwards (index < centre), 2 the page shown.
     int getFlipperDirectionOfIndex(int64_t index) const;
     void controllerDidSelectedAtIndex(ZVPageController& controller, int32_t index) override;
-    virtual void animatNewsArticleViewForView(const std::shared_ptr<ZVNewsArticleView>& view, int transition,
+    // `view` is taken by value, as it may be one of the slots the rotation fills anew.
+    virtual void animatNewsArticleViewForView(std::shared_ptr<ZVNewsArticleView> view, int transition,
                                               const std::string& animationID);
 
     // ---- page indicator ----

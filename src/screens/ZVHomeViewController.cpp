@@ -174,7 +174,7 @@ void ZVHomeViewController::validateViewWithName(const std::shared_ptr<ZVNewsArti
     }
 }
 
-void ZVHomeViewController::animatNewsArticleViewForView(const std::shared_ptr<ZVNewsArticleView>& view, int,
+void ZVHomeViewController::animatNewsArticleViewForView(std::shared_ptr<ZVNewsArticleView> view, int,
                                                         const std::string& animationID) {
     validateViewWithName(view, animationID);
 }
@@ -341,10 +341,12 @@ void ZVHomeViewController::updateContentSize() {
         // does not exist yet; the screen waits on that page without a page view.
         ZVLog("Home page: the slideshow page is not available");
     }
-    mNextArticleView = getNextNewsArticle();
-    if (mNextArticleView) configurePageForIndex(*mNextArticleView, int64_t(mCenterIndex) + 1);
-    mPreviousArticleView = getPreviousNewsArticle();
-    if (mPreviousArticleView) configurePageForIndex(*mPreviousArticleView, int64_t(mCenterIndex) - 1);
+    // The neighbours are built anew on later turns of the loop, so that the window answers between
+    // the pages (each is a web view and a filled template); a page turn meanwhile builds its page.
+    mNextArticleView.reset();
+    mPreviousArticleView.reset();
+    const int64_t centre = mCenterIndex;
+    later(0, [centre](ZVGestureViewController& self) { static_cast<ZVHomeViewController&>(self).prepareNeighbours(centre); });
     const std::optional<std::string> name = getCategoryTemplateName();
     if (!ZVUtilities::isNeedToHidePageControlForTemplateName(name))
         addPageControls(static_cast<long>(categoriesCount()), isSlideshowOn() ? mCenterIndex - 1 : mCenterIndex);
@@ -352,6 +354,21 @@ void ZVHomeViewController::updateContentSize() {
     if (isSlideshowOn()) validatePageControlInSplashPage();
     if (type == 1)
         if (AFKPageFlipper* flipper = pageFlipper()) flipper->setDataSource(this);
+}
+
+void ZVHomeViewController::prepareNeighbours(int64_t centre) {
+    // A page turn since has filled the slots around its own centre.
+    if (int64_t(mCenterIndex) != centre) return;
+    if (!mNextArticleView) {
+        mNextArticleView = getNextNewsArticle();
+        if (mNextArticleView) configurePageForIndex(*mNextArticleView, centre + 1);
+    }
+    later(0, [centre](ZVGestureViewController& self) {
+        auto& home = static_cast<ZVHomeViewController&>(self);
+        if (int64_t(home.mCenterIndex) != centre || home.mPreviousArticleView) return;
+        home.mPreviousArticleView = home.getPreviousNewsArticle();
+        if (home.mPreviousArticleView) home.configurePageForIndex(*home.mPreviousArticleView, centre - 1);
+    });
 }
 
 void ZVHomeViewController::changeOrientation() {
@@ -486,7 +503,7 @@ void ZVHomeViewController::moveToPrevArticles() {
     }
 }
 
-void ZVHomeViewController::animateArticles(const std::shared_ptr<ZVNewsArticleView>& page, int transition,
+void ZVHomeViewController::animateArticles(std::shared_ptr<ZVNewsArticleView> page, int transition,
                                            const std::string& animationID) {
     platform::LayerAnimation push;
     push.type = platform::LayerAnimation::Type::Transition;

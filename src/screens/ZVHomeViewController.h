@@ -86,7 +86,7 @@ public:
     void animationDidFinishInOneShot() override;
     void animationDidStop(const std::string& animationID, bool finished, void* context) override;
     void validateViewWithName(const std::shared_ptr<ZVNewsArticleView>& view, const std::string& name) override;
-    void animatNewsArticleViewForView(const std::shared_ptr<ZVNewsArticleView>& view, int transition,
+    void animatNewsArticleViewForView(std::shared_ptr<ZVNewsArticleView> view, int transition,
                                       const std::string& animationID) override;
     void setPageControlIndex() override;
     void swipeLeft(const platform::Notification& notification) override;
@@ -108,6 +108,9 @@ public:
     void updateContentSize();
     // Pages of the categories: ⌈categories ÷ per-page count⌉, at least 1.
     unsigned categoriesCount() const;
+    // Builds the missing page views around `centre`, the next one first, each on a turn of its
+    // own; nothing once the centre has moved.
+    void prepareNeighbours(int64_t centre);
     void changeOrientation();
     void relignThePageControl();
     int64_t getStartingIndexOfCenterPageForMode(int mode) const;
@@ -126,7 +129,9 @@ public:
     bool isNextArticlesAvailable() const;
     bool isPreviousArticlesAvailable() const;
     // Transition 1 forwards, 2 backwards.
-    void animateArticles(const std::shared_ptr<ZVNewsArticleView>& view, int transition, const std::string& animationID);
+    // `view` is taken by value: callers pass a slot, which the rotation fills anew before the view
+    // is put on screen.
+    void animateArticles(std::shared_ptr<ZVNewsArticleView> view, int transition, const std::string& animationID);
     // The end of the push transition.
     void layerAnimationDidStop(bool finished);
 

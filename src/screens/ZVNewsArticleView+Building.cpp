@@ -54,6 +54,23 @@ std::optional<std::string> storedTemplate(int type, const std::optional<std::str
     return std::nullopt;
 }
 
+// Hands `reader` the categories a category page pages through: the model's list (read in place,
+// as it may be large), or a subcategory page's own list. Answers the subcategory page's category
+// id (empty on other pages).
+std::string readPageCategories(ZVNewsArticleViewDataSource* source, const std::function<void(const Json&)>& reader) {
+    auto& model = ZVDataSourceManager::sharedInstance();
+    std::string categoryId;
+    if (source && source->iSSubCategoryPage().value_or(false)) {
+        categoryId = source->getCategoryID().value_or(std::string());
+        if (categoryId != "-1") {
+            reader(model.getSubCategoriesForCatagoryId(categoryId).value_or(Json::array()));
+            return categoryId;
+        }
+    }
+    model.readDataSource(reader);
+    return categoryId;
+}
+
 std::optional<Json> arrayOrNil(const Json& items, const char* key) {
     const Json* found = platform::arrayForKey(items, key);
     return found ? std::optional<Json>(*found) : std::nullopt;
@@ -81,25 +98,23 @@ void ZVNewsArticleView::fillItemsForType(int type) {
     auto& model = ZVDataSourceManager::sharedInstance();
     switch (type) {
         case 1: {
-            Json categories = model.dataSource();
-            std::string categoryId;
-            if (source && source->iSSubCategoryPage().value_or(false)) {
-                categoryId = source->getCategoryID().value_or(std::string());
-                if (categoryId != "-1") categories = model.getSubCategoriesForCatagoryId(categoryId).value_or(Json::array());
-            }
-            if (!categories.is_array() || categories.empty())
-                ZVLog("The Data Source For the ID %s is not present \n", categoryId.empty() ? "(null)" : categoryId.c_str());
             const auto name = source ? source->getCategoryTemplateName() : std::nullopt;
-            setTemplateName(name.value_or(std::string()));
-            const auto sizes = zvpage::categoryPageSizes(model.getCategoryTemplateAttributeForName(name),
-                                                         categories.is_array() ? int(categories.size()) : 0,
-                                                         noOfItemsInLandScape);
-            noOfItemsInPortrait = sizes.first;
-            noOfItemsInLandScape = sizes.second;
+            const auto attributes = model.getCategoryTemplateAttributeForName(name);
             long long i = static_cast<long long>(index);
             if (i != 0 && ZVUtilities::isImageViewerEnableForCategoryPage()) --i;
-            Json portrait = zvpage::slice(categories, i, noOfItemsInPortrait);
-            Json landscape = zvpage::slice(categories, i, noOfItemsInLandScape);
+            int count = 0;
+            Json portrait, landscape;
+            const std::string categoryId = readPageCategories(source, [&](const Json& categories) {
+                count = categories.is_array() ? int(categories.size()) : 0;
+                const auto sizes = zvpage::categoryPageSizes(attributes, count, noOfItemsInLandScape);
+                noOfItemsInPortrait = sizes.first;
+                noOfItemsInLandScape = sizes.second;
+                portrait = zvpage::slice(categories, i, noOfItemsInPortrait);
+                landscape = zvpage::slice(categories, i, noOfItemsInLandScape);
+            });
+            if (count == 0)
+                ZVLog("The Data Source For the ID %s is not present \n", categoryId.empty() ? "(null)" : categoryId.c_str());
+            setTemplateName(name.value_or(std::string()));
             if (!portrait.empty()) newsItems[kPortrait] = portrait;
             if (!landscape.empty()) newsItems[kLandscape] = landscape;
             break;
@@ -146,26 +161,21 @@ void ZVNewsArticleView::fillItemsForType(int type) {
 }
 
 platform::Json ZVNewsArticleView::getCategoryItems() {
-    const uint64_t saved = index;
-    const Json savedItems = newsItems;
     // As for a category page, without the slideshow page before the first.
-    newsItems = Json::object();
     auto* source = dataSource();
     auto& model = ZVDataSourceManager::sharedInstance();
-    Json categories = model.dataSource();
-    if (source && source->iSSubCategoryPage().value_or(false)) {
-        const std::string id = source->getCategoryID().value_or(std::string());
-        if (id != "-1") categories = model.getSubCategoriesForCatagoryId(id).value_or(Json::array());
-    }
     const auto name = source ? source->getCategoryTemplateName() : std::nullopt;
+    const auto attributes = model.getCategoryTemplateAttributeForName(name);
+    Json items;
+    readPageCategories(source, [&](const Json& categories) {
+        const auto sizes =
+            zvpage::categoryPageSizes(attributes, categories.is_array() ? int(categories.size()) : 0, noOfItemsInLandScape);
+        noOfItemsInPortrait = sizes.first;
+        noOfItemsInLandScape = sizes.second;
+        items = zvpage::slice(categories, static_cast<long long>(index), noOfItemsInPortrait);
+    });
     setTemplateName(name.value_or(std::string()));
-    const auto sizes = zvpage::categoryPageSizes(model.getCategoryTemplateAttributeForName(name),
-                                                 categories.is_array() ? int(categories.size()) : 0, noOfItemsInLandScape);
-    noOfItemsInPortrait = sizes.first;
-    noOfItemsInLandScape = sizes.second;
-    newsItems = savedItems;
-    index = saved;
-    return zvpage::slice(categories, static_cast<long long>(index), noOfItemsInPortrait);
+    return items;
 }
 
 // ---- B. template choice ----------------------------------------------------------------------
@@ -402,8 +412,10 @@ void ZVNewsArticleView::loadPageHTML(const std::string& html) {
 }
 
 void ZVNewsArticleView::displayTiledImageNamed() {
-    const Json categories = ZVDataSourceManager::sharedInstance().dataSource();
-    if (!categories.is_array() || categories.empty()) {
+    bool empty = true;
+    ZVDataSourceManager::sharedInstance().readDataSource(
+        [&](const Json& categories) { empty = !categories.is_array() || categories.empty(); });
+    if (empty) {
         ZVLog("!!!!!!!!!! The Data source count is zero/Data source is empty !!!!!!!!!!");
         return;
     }

@@ -76,6 +76,17 @@ protected:
         host_->show();
     }
 
+    // A first launch in the window of a generated publication of 50 categories of 100 articles
+    // each (a 5 MB content object, 13 home pages of 4 categories) on a phone.
+    void launchLargePublicationOnAPhone() {
+        publication = sampleserver::Publication::generate(50, 100, zvtest::samplePublication());
+        startServer();
+        makeBundle();
+        newWindowedProcess();
+        platform::Application::shared().setDeviceKind(platform::DeviceKind::Phone);
+        launchInWindow();
+    }
+
     // The home page pushed into the window and its page painted.
     bool waitForHomePage(double seconds = 60) {
         if (!spinUntil([this] { return delegate().isViewAddedToWindow(); }, seconds)) return false;

@@ -264,3 +264,49 @@ TEST_F(HomeTest, CentreIndexesAboveAByteStayWhole) {
     screen->updatePageIndexWithCenterIndex(200);
     expectSlotsAround(*screen, 200);
 }
+
+// Thirteen pages: every swipe turns exactly one page, from each page in both directions, and one
+// past either end changes nothing. The page put on top of the pager is the page of the centre,
+// holding that page's categories.
+TEST_F(HomeTest, EachSwipeTurnsOnePageAndShowsThatPage) {
+    fillModel(50, Json{{"objCnt", "4"}, {"paging", "true"}});
+    auto screen = makeHome();
+    screen->viewWillAppear(false);
+    auto* gestures = dynamic_cast<ZVGestureRecognizerView*>(&screen->view());
+    ASSERT_NE(gestures, nullptr);
+    ASSERT_EQ(screen->categoriesCount(), 13u);
+    auto topPage = [&]() -> ZVNewsArticleView* {
+        const auto& pages = screen->containerView->subviews();
+        for (auto it = pages.rbegin(); it != pages.rend(); ++it)
+            if (auto* page = dynamic_cast<ZVNewsArticleView*>(it->get())) return page;
+        return nullptr;
+    };
+    auto expectShown = [&](int64_t page) {
+        SCOPED_TRACE("page " + std::to_string(page));
+        expectSlotsAround(*screen, page);
+        ASSERT_EQ(topPage(), screen->currentArticleView()) << "another page view is on top";
+        const std::string html = web(topPage()).pageHTML();
+        EXPECT_NE(html.find("\"c" + std::to_string(4 * page + 1) + "\""), std::string::npos) << html;
+    };
+    struct Step {
+        platform::SwipeDirection direction;
+        int64_t to;
+    };
+    std::vector<Step> steps;
+    for (int64_t page = 1; page <= 12; ++page) steps.push_back({platform::SwipeDirectionLeft, page});
+    steps.push_back({platform::SwipeDirectionLeft, 12});
+    for (int64_t page = 11; page >= 0; --page) steps.push_back({platform::SwipeDirectionRight, page});
+    steps.push_back({platform::SwipeDirectionRight, 0});
+    // Back and forth in the middle, where both neighbours exist.
+    for (int64_t page : {1, 2, 1, 2, 3, 2}) {
+        const auto direction = page > steps.back().to ? platform::SwipeDirectionLeft : platform::SwipeDirectionRight;
+        steps.push_back({direction, page});
+    }
+    expectShown(0);
+    for (const Step& step : steps) {
+        if (step.direction == platform::SwipeDirectionLeft) gestures->leftSwipe()->fireSwipe(step.direction);
+        else gestures->rightSwipe()->fireSwipe(step.direction);
+        loop->drain();
+        expectShown(step.to);
+    }
+}

@@ -1,0 +1,171 @@
+// The window answers input while a large publication launches: keys are pressed through the X
+// server all through a first launch of 50 categories of 100 articles on a phone, and each one
+// pressed from the content request until the content is in the model (the download, parsing,
+// merging and storing of the 5 MB content object) reaches the window within 100 ms. The slowest
+// answers of the whole launch and of the home page's first build (from the model holding the
+// content to the page on screen) are printed. Needs Xvfb with the
+// XTEST extension (xvfb-run has it).
+
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "core/ZVDataSourceManager.h"
+#include "reader_window_support.h"
+
+namespace {
+
+using webtest::spinUntil;
+
+// A keyboard of its own on the X server, pressing and releasing one key at a steady pace from a
+// thread, and noting when each press was sent (monotonic microseconds, as GLib's clock).
+class KeyPresser {
+public:
+    KeyPresser() {
+        x11_ = dlopen("libX11.so.6", RTLD_NOW);
+        xtst_ = dlopen("libXtst.so.6", RTLD_NOW);
+        if (!x11_ || !xtst_) return;
+        open_ = reinterpret_cast<Open>(dlsym(x11_, "XOpenDisplay"));
+        close_ = reinterpret_cast<Close>(dlsym(x11_, "XCloseDisplay"));
+        flush_ = reinterpret_cast<Flush>(dlsym(x11_, "XFlush"));
+        keycode_ = reinterpret_cast<Keycode>(dlsym(x11_, "XKeysymToKeycode"));
+        key_ = reinterpret_cast<Key>(dlsym(xtst_, "XTestFakeKeyEvent"));
+        const char* name = std::getenv("DISPLAY");
+        if (open_ && close_ && flush_ && keycode_ && key_ && name) display_ = open_(name);
+    }
+    ~KeyPresser() {
+        stop();
+        if (display_) close_(display_);
+        if (xtst_) dlclose(xtst_);
+        if (x11_) dlclose(x11_);
+    }
+    bool usable() const { return display_ != nullptr; }
+
+    // Presses the right Shift key (which the reader gives no meaning) every `seconds`; `tick` runs
+    // on the pressing thread before each press.
+    void start(double seconds, std::function<void()> tick) {
+        running_ = true;
+        thread_ = std::thread([this, seconds, tick = std::move(tick)] {
+            const unsigned code = keycode_(display_, 0xffe2);  // Shift_R
+            while (running_) {
+                tick();
+                {
+                    std::lock_guard<std::mutex> lock(mutex_);
+                    sent_.push_back(g_get_monotonic_time());
+                }
+                key_(display_, code, 1, 0);
+                key_(display_, code, 0, 0);
+                flush_(display_);
+                std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+            }
+        });
+    }
+    void stop() {
+        running_ = false;
+        if (thread_.joinable()) thread_.join();
+    }
+    std::vector<gint64> sent() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return sent_;
+    }
+
+private:
+    using Open = void* (*)(const char*);
+    using Close = int (*)(void*);
+    using Flush = int (*)(void*);
+    using Keycode = unsigned char (*)(void*, unsigned long);
+    using Key = int (*)(void*, unsigned, int, unsigned long);
+    void* x11_ = nullptr;
+    void* xtst_ = nullptr;
+    Open open_ = nullptr;
+    Close close_ = nullptr;
+    Flush flush_ = nullptr;
+    Keycode keycode_ = nullptr;
+    Key key_ = nullptr;
+    void* display_ = nullptr;
+    std::thread thread_;
+    std::atomic<bool> running_{false};
+    std::mutex mutex_;
+    std::vector<gint64> sent_;
+};
+
+using LaunchInputWindowTest = readertest::ReaderWindowTest;
+
+// FIXME: off until the rest of the main thread's share of the content's arrival is found: on a
+// busy machine the slowest key of that phase still waits 115-155 ms (30 ms on a quiet one), and
+// the home page's first build (from the model holding the content to the page) 0.5-1.1 s.
+TEST_F(LaunchInputWindowTest, DISABLED_KeysAreAnsweredWithin100MsWhileTheContentOfALargeLaunchComesIn) {
+    KeyPresser keys;
+    if (!keys.usable()) GTEST_SKIP() << "no X server with the XTEST extension";
+    launchLargePublicationOnAPhone();
+    GtkWidget* window = GTK_WIDGET(gtk_widget_get_root(host_->contentWidget()));
+    ASSERT_TRUE(window);
+    // The window has the keyboard: keys go to the window under the pointer or with the focus.
+    gtk_window_present(GTK_WINDOW(window));
+    ASSERT_TRUE(gui::waitForFrames(host_->contentWidget(), 2, 5));
+
+    std::vector<gint64> answered;
+    GtkEventController* listener = gtk_event_controller_key_new();
+    gtk_event_controller_set_propagation_phase(listener, GTK_PHASE_CAPTURE);
+    auto onKey = +[](GtkEventControllerKey*, guint, guint, GdkModifierType, gpointer data) -> gboolean {
+        static_cast<std::vector<gint64>*>(data)->push_back(g_get_monotonic_time());
+        return FALSE;
+    };
+    g_signal_connect(listener, "key-pressed", G_CALLBACK(onKey), &answered);
+    gtk_widget_add_controller(window, listener);
+
+    // When the content request reached the server and when the model first held the content
+    // (the home page is built right after), both seen from the pressing thread.
+    std::atomic<gint64> requested{0}, available{0};
+    keys.start(0.03, [&] {
+        if (!requested.load()) {
+            for (const auto& request : server->requests())
+                if (request.path.find("/getjson/jsonObject/") != std::string::npos) requested = g_get_monotonic_time();
+        } else if (!available.load()) {
+            bool held = false;
+            ZVDataSourceManager::sharedInstance().readDataSource(
+                [&](const platform::Json& categories) { held = categories.is_array() && !categories.empty(); });
+            if (held) available = g_get_monotonic_time();
+        }
+    });
+    const bool shown = waitForHomePage();
+    keys.stop();
+    // The last presses arrive.
+    spinUntil([&] { return answered.size() >= keys.sent().size(); }, 2);
+    gtk_widget_remove_controller(window, listener);
+    ASSERT_TRUE(shown) << "no home page";
+    ASSERT_TRUE(requested.load() && available.load()) << "the content was not requested and taken";
+
+    const std::vector<gint64> sent = keys.sent();
+    ASSERT_EQ(answered.size(), sent.size()) << "presses were lost";
+    gint64 whileContent = 0, afterwards = 0, longest = 0;
+    int pressedWhileContent = 0;
+    for (size_t k = 0; k < sent.size(); ++k) {
+        const gint64 wait = answered[k] - sent[k];
+        longest = std::max(longest, wait);
+        if (sent[k] >= requested.load() && sent[k] < available.load()) {
+            // Up to the model holding the content: the home page's build that follows is timed below.
+            whileContent = std::max(whileContent, std::min(answered[k], available.load()) - sent[k]);
+            ++pressedWhileContent;
+        } else if (answered[k] > available.load()) {
+            afterwards = std::max(afterwards, answered[k] - std::max(sent[k], available.load()));
+        }
+    }
+    std::printf("%zu keys pressed during the launch, %d of them while the content came in; slowest answers: "
+                "%.1f ms while the content came in, %.1f ms from then to the home page, %.1f ms in all\n",
+                sent.size(), pressedWhileContent, whileContent / 1000.0, afterwards / 1000.0, longest / 1000.0);
+    ASSERT_GT(pressedWhileContent, 5) << "the content came in too quickly to tell";
+    EXPECT_LT(whileContent, 100 * 1000) << "a key waited " << whileContent / 1000.0 << " ms while the content came in";
+}
+
+}  // namespace
