@@ -175,16 +175,15 @@ size_t templatesInStore() {
 size_t articlesInCategoryFile(const platform::Json& category) {
     const std::string id = platform::textForKey(category, "cid");
     const auto path = id.empty() ? std::nullopt : platform::safeJoin(ZVCache::sharedCache().getJSONDataStoredPathBase(), id);
-    const auto text = path ? platform::readFile(*path) : std::nullopt;
-    const auto stored = text ? platform::parseJson(*text) : std::nullopt;
-    if (!stored || !stored->is_object() || !stored->contains(id) || !(*stored)[id].is_array()) return 0;
+    const auto stored = path ? ZVCache::sharedCache().storedJsonAtPath(*path, ZVCache::JsonShape::Object) : std::nullopt;
+    if (!stored || !stored->contains(id) || !(*stored)[id].is_array()) return 0;
     return (*stored)[id].size();
 }
 
 // Categories and articles of the content stored on disk.
 void countStoredContent(CacheCounts& counts) {
-    const auto text = ZVCache::sharedCache().stringForPath(kJsonStoredPath, ZVCacheDirectoryJSONData);
-    const auto stored = text ? platform::parseJson(*text) : std::nullopt;
+    const auto stored =
+        ZVCache::sharedCache().storedJsonForPath(kJsonStoredPath, ZVCacheDirectoryJSONData, ZVCache::JsonShape::Array);
     if (!stored) return;
     countCategories(*stored, counts);
     // Categories whose articles were kept in a file of their own.

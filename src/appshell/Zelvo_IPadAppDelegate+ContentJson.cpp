@@ -71,9 +71,8 @@ bool modelHoldsContent() {
     bool holds = false;
     model.readDataSource([&](const Json& categories) { holds = categories.is_array() && !categories.empty(); });
     if (holds) return true;
-    const auto text = ZVCache::sharedCache().stringForPath(kJsonStoredPath, ZVCacheDirectoryJSONData);
-    auto stored = text ? platform::parseJson(*text) : std::nullopt;
-    if (!stored || !stored->is_array() || stored->empty()) return false;
+    auto stored = ZVCache::sharedCache().storedJsonForPath(kJsonStoredPath, ZVCacheDirectoryJSONData, ZVCache::JsonShape::Array);
+    if (!stored || stored->empty()) return false;
     model.setDataSource(std::move(*stored));
     return true;
 }
@@ -142,12 +141,9 @@ void setLaunchFlags(Zelvo_IPadAppDelegate& app, bool content, bool category) {
     if (category) flags->categoryDataReady = 1;
 }
 
+// A damaged stored file is set aside and counts as missing.
 std::optional<Json> cachedArray(const std::string& key) {
-    const auto data = ZVCache::sharedCache().dataForPath(key, ZVCacheDirectoryJSONData);
-    if (!data) return std::nullopt;
-    auto parsed = ZVUtilities::objectWithData(*data);
-    if (!parsed || !parsed->is_array()) return std::nullopt;
-    return parsed;
+    return ZVCache::sharedCache().storedJsonForPath(key, ZVCacheDirectoryJSONData, ZVCache::JsonShape::Array);
 }
 
 void generateArticleIndexing() {
@@ -301,7 +297,7 @@ void Zelvo_IPadAppDelegate::fetchPrefetchList(const std::vector<std::string>& id
             const bool read = result.ok() && ZVPlatformRequest::isSuccessStatus(result.statusCode()) && !result.data.empty();
             Json data = read ? Json::array({result.data, id}) : Json::array();
             if (!read) ZVLog("[NETWORK_STATE] prefetch of category %s failed", id.c_str());
-            platform::runOnMain([self, screen, data = std::move(data), id] {
+            platform::runOnMain([self, screen, data = std::move(data), id = id] {
                 auto target = screen.lock();
                 if (!target) {
                     ZVLog("[APP_STATE] prefetched category %s: its screen has gone", id.c_str());

@@ -190,7 +190,11 @@ bool ZVCache::writeCacheToDiskForObj(const std::string& data, const std::string&
 
 std::optional<std::string> ZVCache::getCachedObjectForPath(const std::string& fileName) const {
     auto path = platform::safeJoin(getTimeStampFolder(), fileName);
-    return path ? readIfFile(*path) : std::nullopt;
+    auto text = path ? readIfFile(*path) : std::nullopt;
+    // A damaged status is set aside here, at the one read: nothing copies it over the other
+    // status or writes a stamp into it, and the launch goes on as without a stored status.
+    if (text && !soundStoredJson(*path, *text, JsonShape::CacheStatus)) return std::nullopt;
+    return text;
 }
 
 bool ZVCache::saveCacheStatusOfObject(const std::string& data) {

@@ -73,6 +73,42 @@ std::optional<std::string> readIfFile(const std::string& path) {
     return platform::readFile(path);
 }
 
+namespace {
+
+const char* shapeName(ZVCache::JsonShape shape) {
+    switch (shape) {
+    case ZVCache::JsonShape::Object: return "a dictionary";
+    case ZVCache::JsonShape::Array: return "an array";
+    case ZVCache::JsonShape::CacheStatus: return "a cache status";
+    }
+    return "?";
+}
+
+bool hasShape(const platform::Json& value, ZVCache::JsonShape shape) {
+    switch (shape) {
+    case ZVCache::JsonShape::Object: return value.is_object();
+    case ZVCache::JsonShape::Array: return value.is_array();
+    case ZVCache::JsonShape::CacheStatus: return value.is_object() && platform::arrayForKey(value, "cache") != nullptr;
+    }
+    return false;
+}
+
+}  // namespace
+
+std::optional<platform::Json> soundStoredJson(const std::string& path, const std::string& text, ZVCache::JsonShape shape) {
+    std::string reason;
+    auto value = platform::parseJson(text, &reason);
+    if (value && hasShape(*value, shape)) return value;
+    if (value) reason = std::string("the top level is not ") + shapeName(shape);
+    // Kept for a look later, out of the way of the next download (a file that cannot even be moved
+    // is left as it is and still counts as missing).
+    std::string moveError;
+    const auto aside = platform::keepAside(path, &moveError);
+    ZVLog("[CACHE] stored file %s is damaged (%s); kept as %s, read as missing", path.c_str(), reason.c_str(),
+          aside ? aside->c_str() : ("it is (" + moveError + ")").c_str());
+    return std::nullopt;
+}
+
 }  // namespace zvcache
 
 // ---- Instances -----------------------------------------------------------------------------------
@@ -297,6 +333,17 @@ bool ZVCache::storeStringOfTypeForKey(const std::string& text, int type, const s
 
 std::optional<std::string> ZVCache::stringForPath(const OptText& pathOrURL, int type) const {
     return dataForPath(pathOrURL, type);
+}
+
+std::optional<platform::Json> ZVCache::storedJsonAtPath(const std::string& path, JsonShape shape) const {
+    const auto text = readIfFile(path);
+    return text ? soundStoredJson(path, *text, shape) : std::nullopt;
+}
+
+std::optional<platform::Json> ZVCache::storedJsonForPath(const OptText& pathOrURL, int type, JsonShape shape) const {
+    if (!pathOrURL) return std::nullopt;
+    const auto path = cachePathForURL(*pathOrURL, type);
+    return path ? storedJsonAtPath(*path, shape) : std::nullopt;
 }
 
 std::optional<std::string> ZVCache::getStringForFilePath(const OptText& fullPath, int) const {

@@ -105,6 +105,20 @@ public:
     OptText stringForPath(const OptText& pathOrURL, int type) const;
     OptText getStringForFilePath(const OptText& fullPath, int type) const;
 
+    // ---- Stored JSON ------------------------------------------------------------------------
+    // What a stored JSON file holds at its top level when it is sound.
+    enum class JsonShape {
+        Object,
+        Array,
+        CacheStatus,  // an object with a "cache" array
+    };
+    // The JSON of a stored file; nothing when the file is missing. A file that is there but does
+    // not read (cut short, a number out of range, nested too deep, another top-level shape) is
+    // damaged: it is moved aside ("<file>.corrupt", one log line naming it) and counts as
+    // missing, so the launch fetches it again and writes a fresh file instead of writing over it.
+    std::optional<platform::Json> storedJsonAtPath(const std::string& path, JsonShape shape) const;
+    std::optional<platform::Json> storedJsonForPath(const OptText& pathOrURL, int type, JsonShape shape) const;
+
     // ---- Deletion (missing folders are fine) ------------------------------------------------
     void deleteAllTheDataFiles();
     void forceDeleteAllTheDataFiles();

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "core/ZVCache.h"
+
 namespace zvcache {
 
 // folder + "/" + name (no check: for names of our own; outside names go through safeJoin).
@@ -19,6 +21,9 @@ bool writeFile(const std::string& path, const std::string& bytes);
 bool removeIfPresent(const std::string& path);
 // The bytes of a regular file, nothing for a folder or a missing file.
 std::optional<std::string> readIfFile(const std::string& path);
+// The value of `text` (the bytes of the stored file at `path`) when it is sound JSON of `shape`;
+// a damaged file is moved aside with one log line and nothing is answered.
+std::optional<platform::Json> soundStoredJson(const std::string& path, const std::string& text, ZVCache::JsonShape shape);
 // The bundle seed's account folder: <bundle>/seed/ZVCache/<device>/cache_<netId>.
 std::string seedAccountFolder();
 

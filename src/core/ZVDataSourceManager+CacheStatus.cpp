@@ -228,7 +228,7 @@ bool ZVDataSourceManager::writeStampIntoStoredStatus(const std::string& fileName
     Json* list = status && status->is_object() ? platform::objectForKey(*status, "cache") : nullptr;
     if (!list || !list->is_array()) {
         // Writing back what could not be read would leave an unusable file: keep the old one.
-        ZVLog("[CACHE_STATUS] stored status %s unreadable; tab %s not rewritten", fileName.c_str(), tab.c_str());
+        ZVLog("[CACHE_STATUS] stored status %s missing or damaged; tab %s not rewritten", fileName.c_str(), tab.c_str());
         return false;
     }
     for (auto& entry : *list) {

@@ -356,14 +356,14 @@ bool ZVDataSourceManager::saveJsonData(const Json& items, const std::string& cat
     auto& cache = ZVCache::sharedCache();
     std::string path = cache.getJSONDataStoredPath();
     std::lock_guard<std::mutex> fileLock(storedJsonLock(path));
-    auto text = platform::readFile(path);
-    if (!text) {
+    // A damaged stored content is set aside: the category is not merged into it, and the whole
+    // content is written afresh by the next download.
+    auto roots = cache.storedJsonAtPath(path, ZVCache::JsonShape::Array);
+    if (!roots && !platform::fileExists(path)) {
         std::string live = path;
         if (auto at = live.find("bgFetch_"); at != std::string::npos) live.replace(at, 8, "cache_");
-        text = platform::readFile(live);
+        roots = cache.storedJsonAtPath(live, ZVCache::JsonShape::Array);
     }
-    if (!text) return false;
-    auto roots = platform::parseJson(*text);
     if (!roots) return false;
     Json* node = nullptr;
     {

@@ -87,8 +87,12 @@ bool isAppSettings(const Json& object) { return object.is_object() && !object.em
 bool isCacheStatus(const Json& object) { return object.is_object() && platform::arrayForKey(object, "cache"); }
 bool isMessageTable(const Json& object) { return object.is_object() && !isErrorAnswer(object); }
 
+// The stored copy of a settings or message-table answer; a damaged one is set aside and counts as
+// missing.
 std::optional<std::string> cachedText(const std::string& url) {
-    auto text = ZVCache::sharedCache().stringForPath(url, ZVCacheDirectoryAppSettings);
+    auto& cache = ZVCache::sharedCache();
+    if (!cache.storedJsonForPath(url, ZVCacheDirectoryAppSettings, ZVCache::JsonShape::Object)) return std::nullopt;
+    auto text = cache.stringForPath(url, ZVCacheDirectoryAppSettings);
     if (text && text->empty()) return std::nullopt;
     return text;
 }

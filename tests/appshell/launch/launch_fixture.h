@@ -44,6 +44,14 @@
 #include <string>
 #include <vector>
 
+// The last `n` lines of the launch log, for failure messages.
+inline std::string lastLines(const platform::LogCapture& log, size_t n = 40) {
+    const auto lines = log.lines();
+    std::string text;
+    for (size_t i = lines.size() > n ? lines.size() - n : 0; i < lines.size(); ++i) text += lines[i] + "\n";
+    return text;
+}
+
 class LaunchTest : public ::testing::Test {
 protected:
     using Json = platform::Json;

@@ -22,13 +22,6 @@ namespace {
 
 using Json = platform::Json;
 
-std::string lastLines(const platform::LogCapture& log, size_t n = 40) {
-    const auto lines = log.lines();
-    std::string text;
-    for (size_t i = lines.size() > n ? lines.size() - n : 0; i < lines.size(); ++i) text += lines[i] + "\n";
-    return text;
-}
-
 long countLines(const platform::LogCapture& log, const std::string& fragment) {
     long n = 0;
     for (const auto& line : log.lines()) n += line.find(fragment) != std::string::npos;

@@ -148,14 +148,17 @@ TEST_F(CacheStatusTest, TakingOverADesignChangeRewritesThePreviousStatus) {
     EXPECT_FALSE((*stored)["cache"][0].contains("updated_datetime"));
 }
 
-TEST_F(CacheStatusTest, AnUnreadablePreviousStatusIsLeftAsItIs) {
+TEST_F(CacheStatusTest, AnUnreadablePreviousStatusIsKeptAsideNotRewritten) {
+    const std::string path = cache().getTimeStampFolder() + "/old_timeStamp";
     cache().writeCacheToDiskForObj("{broken", "old_timeStamp");
     platform::LogCapture log;
     EXPECT_FALSE(model().resetDesignUpdateTimeStamp());
-    EXPECT_EQ(cache().getCachedObjectForPath("old_timeStamp"), "{broken");
+    EXPECT_EQ(platform::readFile(path + ".corrupt"), "{broken");
+    EXPECT_FALSE(platform::fileExists(path));
     cache().writeCacheToDiskForObj("{\"cache\": 5}", "old_timeStamp");
     EXPECT_FALSE(model().resetForceDesignTimeStamp());
-    EXPECT_EQ(cache().getCachedObjectForPath("old_timeStamp"), "{\"cache\": 5}");
+    EXPECT_EQ(platform::readFile(path + ".corrupt.1"), "{\"cache\": 5}");
+    EXPECT_FALSE(platform::fileExists(path));
 }
 
 }  // namespace
