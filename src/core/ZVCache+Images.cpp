@@ -261,7 +261,8 @@ std::shared_ptr<const platform::Json> ZVCache::previousStatusList() const {
         std::lock_guard<std::mutex> lock(memo.mutex);
         if (memo.identity == identity && memo.writes == writes) return memo.list;
     }
-    auto status = ZVUtilities::objectFromString(path ? readIfFile(*path) : std::nullopt);
+    // Read as every stamp file is read: a damaged one is set aside there.
+    auto status = ZVUtilities::objectFromString(getCachedObjectForPath(kOldTimeStamp));
     std::shared_ptr<const platform::Json> list;
     if (status)
         if (auto found = status->find("cache"); found != status->end() && found->is_array())
