@@ -36,12 +36,6 @@ const std::string kCoverTemplate = "cover.html";
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
-// Tells a screen waiting above this one that the page below has rendered.
-void postPreviousPageRenderedNotification() {
-    platform::runOnMainAndWait(
-        [] { platform::NotificationCenter::defaultCenter().postNotificationName(KPreviousPageDidCompleteRendering); });
-}
-
 bool isLandscapeStatusBar() {
     const int o = static_cast<int>(platform::Application::shared().statusBarOrientation());
     return o == 3 || o == 4;

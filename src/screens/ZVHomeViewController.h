@@ -62,6 +62,12 @@ public:
     int32_t catCount = 0;
     bool isHomePage = false;
 
+    void setOpenedCategory(const std::optional<std::string>& templateName, bool subCategoryPage,
+                           const std::optional<std::string>& categoryId) override {
+        if (templateName) mCategoryTemplateName = *templateName;
+        mISSubCategoryPage = subCategoryPage;
+        mCategoryId = categoryId;
+    }
     ZVViewController* delegate() const override;
     void setDelegate(ZVViewController* delegate) override;
 
