@@ -5,6 +5,7 @@
 
 #include "../home/home_fixture.h"
 
+#include "core/ZVConstants.h"
 #include "core/ZVDataSourceManager.h"
 #include "platform/ui/NavigationController.h"
 #include "screens/ZVArticlesViewController.h"
@@ -32,16 +33,21 @@ protected:
         opener = std::make_shared<ListOpener>();
         nav->pushViewController(opener, false);
         opener->view();
+        // The root's page has rendered: going back to it waits for nothing.
+        opener->isDoneRendering = true;
     }
 
     // Category "7" holding `held` articles of a category of `total`; the list templates
-    // "first.html" (a paging template of `perPage` items) and "second.html".
+    // "first.html" and "second.html" (paging templates of `perPage` items, or fetch-all ones)
+    // and "single.html" (one page).
     static void fillCategory(int held, int total, int perPage = 2, const std::string& fetchAll = "false") {
         Json articles = Json::array();
         for (int i = 1; i <= held; ++i)
             articles.push_back(Json{{"item_id", std::to_string(i)}, {"category_id", "7"}, {"item_title", "t" + std::to_string(i)},
                                     {"articles_tmpl", "first.html"}});
-        Json category{{"cid", "7"}, {"7", articles}, {"total_records", total}};
+        // The server states the category's total on its first article.
+        if (!articles.empty()) articles[0]["total_records"] = total;
+        Json category{{"cid", "7"}, {"7", articles}};
         auto& model = ZVDataSourceManager::sharedInstance();
         model.setDataSource(Json::array({category}));
         Json settings = Json::array();
@@ -52,7 +58,12 @@ protected:
                                   {"fetchAll", fetchAll}};
             settings.push_back(Json{{name, attributes}});
         }
+        // A template that shows everything on one page (no page control).
+        model.setTemplateToDataSource(kList, 2, std::string("single.html"));
+        settings.push_back(Json{{"single.html", Json{{"paging", "false"}, {"fetchAll", "false"}}}});
         model.setTemplateSettings(Json{{*ZVUtilities::getTemplateStringForType(ZVTemplateType(2)), settings}});
+        // As the launch does once the content JSON is stored.
+        platform::UserDefaults::standardUserDefaults().setBool(true, ZVJsonDataAvailable);
     }
 
     // The opener opens the list of category 7 with the first template.

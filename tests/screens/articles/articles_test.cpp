@@ -78,8 +78,7 @@ TEST_F(ArticlesTest, ACategoryListOpensOffScreenAndIsPushedWhenItsFirstPageRepor
     ASSERT_NE(list->currentArticleView(), nullptr);
     auto& page = web(list->currentArticleView());
     // Every page gets the whole held list; its template picks its share.
-    ASSERT_FALSE(page.loadHistory().empty());
-    EXPECT_NE(page.loadHistory().back().html.find("t5"), std::string::npos);
+    EXPECT_NE(page.pageHTML().find("t5"), std::string::npos) << page.pageHTML();
     EXPECT_EQ(nav->topViewController(), opener.get()) << "not pushed before its page reports";
 
     EXPECT_FALSE(page.simulatePageLoad("http://appsurl/finished", platform::NavigationType::Other));
@@ -116,16 +115,16 @@ TEST_F(ArticlesTest, PageTemplatesComeFromTheFinishedPageAndSwipesPageThroughThe
     EXPECT_EQ(list->articlesCount(), 2);
 
     // A right swipe on the first page does nothing; a left swipe moves to page 1.
-    list->swipeRight(platform::Notification(ZVRightSwipNotification));
+    list->swipeRight(platform::Notification{ZVRightSwipNotification, nullptr, {}});
     loop->advance(0.5);
     EXPECT_EQ(list->mCenterIndex, 0);
-    list->swipeLeft(platform::Notification(ZVLeftSwipNotification));
+    list->swipeLeft(platform::Notification{ZVLeftSwipNotification, nullptr, {}});
     loop->advance(0.5);
     loop->drain();
     EXPECT_EQ(list->mCenterIndex, 1);
     EXPECT_EQ(indexOf(list->currentArticleView()), 1);
     // The last page: a left swipe does nothing.
-    list->swipeLeft(platform::Notification(ZVLeftSwipNotification));
+    list->swipeLeft(platform::Notification{ZVLeftSwipNotification, nullptr, {}});
     loop->advance(0.5);
     EXPECT_EQ(list->mCenterIndex, 1);
 }
@@ -168,7 +167,7 @@ TEST_F(ArticlesTest, ThePagerCountsTemplatePagesAndTheSlideshowPage) {
         list->multiArticlesTemplate = Json::object();
         for (int i = 0; i < c.entries; ++i) list->multiArticlesTemplate[std::to_string(i)] = Json{{"first.html", Json::object()}};
         app.setImageViewControllerType(c.viewerType);
-        list->articlesTemplateName = c.paging ? "first.html" : "none.html";
+        list->articlesTemplateName = c.paging ? "first.html" : "single.html";
         EXPECT_EQ(list->articlesCount(), c.count) << c.entries << " entries, viewer " << c.viewerType << ", paging " << c.paging;
     }
 }
@@ -196,10 +195,7 @@ protected:
     }
     // Runs the loop until the list's request has been answered.
     void settle(ZVArticlesViewController& list) {
-        for (int i = 0; i < 200 && list.mArticlesDownloaded; ++i) {
-            loop->drain();
-            std::this_thread::yield();
-        }
+        loop->runUntil([&] { return !list.mArticlesDownloaded; }, 10);
         loop->drain();
     }
     static Json items(int from, int to) {
@@ -223,14 +219,12 @@ TEST_F(ArticlesFetchTest, APagesFetchMergesTheAnswerIntoListModelAndPageWithApos
     auto list = openList();
     ASSERT_NE(list, nullptr);
     auto& page = web(list->currentArticleView());
-    page.simulatePageLoad("http://appsurl/finished", platform::NavigationType::Other);
-    loop->drain();
     body = items(3, 6).dump();
     EXPECT_FALSE(page.simulatePageLoad("http://appsurl/fetch", platform::NavigationType::Other));
     // A second pull-up while the first is in flight starts nothing and gets the held list.
     page.simulatePageLoad("http://appsurl/fetch", platform::NavigationType::Other);
     settle(*list);
-    ASSERT_EQ(paths.size(), 1u);
+    ASSERT_EQ(paths.size(), 1u) << ::testing::PrintToString(paths);
     EXPECT_EQ(paths[0], "/6.0/getjson/articles/40374/7/2/98") << "held 2, up to the maximum of 100";
     EXPECT_EQ(list->articlesDataSource().size(), 6u) << "each item once";
     EXPECT_EQ(list->getDataSourceForId("7").size(), 6u) << "merged into the model";
@@ -261,9 +255,9 @@ TEST_F(ArticlesFetchTest, BadAnswersKeepTheHeldListAndTheModel) {
 
 TEST_F(ArticlesFetchTest, AFetchAllTemplateAsksForTheRestUpToItsCountAndHandsItOverWhenThePageFinishes) {
     fillCategory(2, 10, 6, "true");
+    body = items(3, 6).dump();
     auto list = openList();
     ASSERT_NE(list, nullptr);
-    body = items(3, 6).dump();
     settle(*list);
     ASSERT_EQ(paths.size(), 1u);
     EXPECT_EQ(paths[0], "/6.0/getjson/articles/40374/7/2/4") << "objCnt 6, 2 held";
