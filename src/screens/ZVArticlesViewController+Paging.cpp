@@ -189,7 +189,7 @@ void ZVArticlesViewController::animatePreviousArticles() {
     animateArticles(mPreviousArticleView, 2, KZVPrevious);
 }
 
-void ZVArticlesViewController::animateArticles(const std::shared_ptr<ZVNewsArticleView>& page, int transition,
+void ZVArticlesViewController::animateArticles(std::shared_ptr<ZVNewsArticleView> page, int transition,
                                                const std::string& animationID) {
     platform::LayerAnimation push;
     push.type = platform::LayerAnimation::Type::Transition;
@@ -215,7 +215,10 @@ void ZVArticlesViewController::animateArticles(const std::shared_ptr<ZVNewsArtic
     setPageControlIndex();
 }
 
-void ZVArticlesViewController::validateViewWithName(const std::shared_ptr<ZVNewsArticleView>& page, const std::string& name) {
+void ZVArticlesViewController::validateViewWithName(const std::shared_ptr<ZVNewsArticleView>& incoming,
+                                                    const std::string& name) {
+    // A copy: `incoming` may be the neighbour slot that is refilled below.
+    const std::shared_ptr<ZVNewsArticleView> page = incoming;
     if (name == KZVNext) {
         mPreviousArticleView = mCurrentArticleView;
         if (mCurrentArticleView) mCurrentArticleView->removeFromSuperview();

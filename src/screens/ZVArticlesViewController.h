@@ -109,7 +109,8 @@ public:
     void moveToPrevArticles();
     void animateNextArticles();
     void animatePreviousArticles();
-    void animateArticles(const std::shared_ptr<ZVNewsArticleView>& view, int transition, const std::string& animationID);
+    // Takes the page by value: the move replaces the neighbour slot the caller may have passed.
+    void animateArticles(std::shared_ptr<ZVNewsArticleView> view, int transition, const std::string& animationID);
     void validateViewWithName(const std::shared_ptr<ZVNewsArticleView>& view, const std::string& name) override;
     void animatNewsArticleViewForView(const std::shared_ptr<ZVNewsArticleView>& view, int transition,
                                       const std::string& animationID) override;

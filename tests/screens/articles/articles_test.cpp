@@ -123,6 +123,8 @@ TEST_F(ArticlesTest, PageTemplatesComeFromTheFinishedPageAndSwipesPageThroughThe
     loop->drain();
     EXPECT_EQ(list->mCenterIndex, 1);
     EXPECT_EQ(indexOf(list->currentArticleView()), 1);
+    EXPECT_EQ(list->currentArticleView()->superview(), list->containerView.get()) << "the new page is on screen";
+    EXPECT_EQ(indexOf(list->previousArticleView()), 0);
     // The last page: a left swipe does nothing.
     list->swipeLeft(platform::Notification{ZVLeftSwipNotification, nullptr, {}});
     loop->advance(0.5);
