@@ -10,7 +10,6 @@
 #include "core/ZVDataSourceManager.h"
 #include "core/ZVUtilities.h"
 #include "platform/Log.h"
-#include "platform/ui/Animation.h"
 #include "screens/ZVCustomWebPage.h"
 #include "screens/ZVPageCountView.h"
 #include "screens/ZVScreensShellSeam.h"
@@ -191,47 +190,14 @@ void ZVArticlesViewController::animatePreviousArticles() {
 
 void ZVArticlesViewController::animateArticles(std::shared_ptr<ZVNewsArticleView> page, int transition,
                                                const std::string& animationID) {
-    platform::LayerAnimation push;
-    push.type = platform::LayerAnimation::Type::Transition;
-    push.duration = 0.25;
-    push.timingFunction = "default";
-    push.transitionType = "push";
-    push.transitionSubtype = transition == 1 ? "fromRight" : "fromLeft";
-    validateViewWithName(page, animationID);
-    if (page && containerView) containerView->addSubview(page);
-    if (containerView && pageController && containerHolds(&pageController->view()))
-        containerView->bringSubviewToFront(&pageController->view());
-    if (pageCounter && pageCounter->superview() == &view()) view().bringSubviewToFront(pageCounter.get());
-    if (mCurrentArticleView) mCurrentArticleView->setHidden(false);
-    view().addAnimation(push, "transition");
-    platform::Animations::record(platform::AnimationRecord::Kind::Layer, animationID, push.duration, &view());
-    std::weak_ptr<platform::ViewController> weakSelf = weak_from_this();
-    platform::Animations::finishLater([weakSelf] {
-        if (auto self = std::dynamic_pointer_cast<ZVArticlesViewController>(weakSelf.lock())) {
-            self->view().removeAnimationForKey("transition");
-            self->updateToolbarContent();
-        }
-    });
+    pushPageWithTransition(std::move(page), transition, animationID);
     setPageControlIndex();
 }
 
 void ZVArticlesViewController::validateViewWithName(const std::shared_ptr<ZVNewsArticleView>& incoming,
                                                     const std::string& name) {
-    // A copy: `incoming` may be the neighbour slot that is refilled below.
-    const std::shared_ptr<ZVNewsArticleView> page = incoming;
-    if (name == KZVNext) {
-        mPreviousArticleView = mCurrentArticleView;
-        if (mCurrentArticleView) mCurrentArticleView->removeFromSuperview();
-        mCurrentArticleView = page;
-        mNextArticleView = getNextNewsArticle();
-        if (mNextArticleView) configurePageForIndex(*mNextArticleView, int64_t(mCenterIndex) + 1);
-    } else if (name == KZVPrevious) {
-        mNextArticleView = mCurrentArticleView;
-        if (mCurrentArticleView) mCurrentArticleView->removeFromSuperview();
-        mCurrentArticleView = page;
-        mPreviousArticleView = getPreviousNewsArticle();
-        if (mPreviousArticleView) configurePageForIndex(*mPreviousArticleView, int64_t(mCenterIndex) - 1);
-    }
+    // Only the two moves turn the slots here; any other name changes nothing.
+    if (name == KZVNext || name == KZVPrevious) ZVGestureViewController::validateViewWithName(incoming, name);
 }
 
 void ZVArticlesViewController::animatNewsArticleViewForView(const std::shared_ptr<ZVNewsArticleView>& page, int,

@@ -482,31 +482,8 @@ void ZVHomeViewController::moveToPrevArticles() {
 
 void ZVHomeViewController::animateArticles(const std::shared_ptr<ZVNewsArticleView>& page, int transition,
                                            const std::string& animationID) {
-    platform::LayerAnimation push;
-    push.type = platform::LayerAnimation::Type::Transition;
-    push.duration = 0.25;
-    push.timingFunction = "default";
-    push.transitionType = "push";
-    push.transitionSubtype = transition == 1 ? "fromRight" : "fromLeft";
-    validateViewWithName(page, animationID);
-    if (page && containerView) containerView->addSubview(page);
-    if (containerView) {
-        if (pageController && containerHolds(&pageController->view())) containerView->bringSubviewToFront(&pageController->view());
-        if (pageCounter && containerHolds(pageCounter.get())) containerView->bringSubviewToFront(pageCounter.get());
-    }
-    if (mCurrentArticleView) mCurrentArticleView->setHidden(false);
-    view().addAnimation(push, "transition");
-    platform::Animations::record(platform::AnimationRecord::Kind::Layer, animationID, push.duration, &view());
-    std::weak_ptr<platform::ViewController> weakSelf = weak_from_this();
-    platform::Animations::finishLater([weakSelf] {
-        if (auto self = std::dynamic_pointer_cast<ZVHomeViewController>(weakSelf.lock())) self->layerAnimationDidStop(true);
-    });
+    pushPageWithTransition(page, transition, animationID);
     setPageControlIndex();
-}
-
-void ZVHomeViewController::layerAnimationDidStop(bool) {
-    view().removeAnimationForKey("transition");
-    updateToolbarContent();
 }
 
 // ---- slideshow ------------------------------------------------------------------------------------

@@ -133,8 +133,6 @@ public:
     bool isPreviousArticlesAvailable() const;
     // Transition 1 forwards, 2 backwards.
     void animateArticles(const std::shared_ptr<ZVNewsArticleView>& view, int transition, const std::string& animationID);
-    // The end of the push transition.
-    void layerAnimationDidStop(bool finished);
 
     // ---- slideshow ----
     // The slideshow page's controller; none can be made yet (see the report of this screen).

@@ -226,17 +226,7 @@ void ZVViewController::loadArticlesPageWithTemplateName(const std::optional<std:
                                                         const std::string& articlesId, const Request& request) {
     Zelvo_IPadAppDelegate& app = ZVUtilities::getAppDelegate();
     stillLoading = true;
-    if (screenKind() == ZVScreenKind::Sections) {
-        std::weak_ptr<platform::ViewController> weakSelf = weak_from_this();
-        platform::MainLoop::main().postAfter(0.75, [weakSelf] {
-            auto self = std::dynamic_pointer_cast<ZVViewController>(weakSelf.lock());
-            auto nav = appNavigationController();
-            if (self && nav && nav->topViewController()) self->displayActivityWheelOnView(&nav->topViewController()->view());
-        });
-        if (!mIsLazyLoadingTheNextPage) zvscreens::setRootViewControllerUserInteraction(false);
-    } else if (!mIsLazyLoadingTheNextPage) {
-        app.setActivityViewForView(view());
-    }
+    if (!showSectionsOpeningWheel() && !mIsLazyLoadingTheNextPage) app.setActivityViewForView(view());
     if (!isArticlesTemplateAvailable()) {
         // Nothing opens: the wheel goes and the page takes touches again.
         giveUpOpening(*this);

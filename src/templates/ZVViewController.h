@@ -630,6 +630,9 @@ private:
     void stopObserving(const std::string& name);
     void finishSlideTransition(int64_t kind, const std::shared_ptr<ZVViewController>& screen,
                                platform::NavigationController* navigationController);
+    // A sections screen opening a list: the wheel on the top screen after 0.75 s and, unless the
+    // next page is lazily loaded, no touches on the root screen. Answers whether this is one.
+    bool showSectionsOpeningWheel();
 
     std::optional<platform::UrlRequest> mWebRequest;
     std::weak_ptr<platform::View> mCallingWebView;
