@@ -12,6 +12,8 @@
 #include "core/ZVDataSourceManager.h"
 #include "core/ZVLocalizedString.h"
 #include "core/ZVUtilities.h"
+#include "core/ZVCache.h"
+#include "platform/FileUtil.h"
 #include "platform/Log.h"
 #include "platform/MainLoop.h"
 #include "platform/UserDefaults.h"
@@ -513,6 +515,39 @@ void ZVViewController::cancelCategoryLoadingOperation() {
 }
 
 // ---- category fetch -------------------------------------------------------------------------------
+
+void ZVViewController::processTheData(const platform::Json& data) {
+    if (!data.is_array() || data.size() < 2 || !data[0].is_string()) return;
+    const std::string categoryId = platform::textOf(data[1]);
+    std::string error;
+    const auto answer = platform::parseJson(data[0].get<std::string>(), &error);
+    const platform::Json* json = answer ? platform::objectForKey(*answer, "json") : nullptr;
+    const platform::Json* skeleton = answer ? platform::objectForKey(*answer, "skeleton") : nullptr;
+    if (!json || !json->is_object() || !skeleton) {
+        ZVLog("[APP_STATE] prefetched category %s is no category answer (%s); the model keeps its own",
+              categoryId.c_str(), answer ? "no json and skeleton" : error.c_str());
+        return;
+    }
+    auto& model = ZVDataSourceManager::sharedInstance();
+    const auto rootId = model.getRootCat(*skeleton, categoryId);
+    if (!rootId) {
+        ZVLog("[APP_STATE] prefetched category %s is in no root category of its skeleton", categoryId.c_str());
+        return;
+    }
+    platform::Json categories = model.dataSource();
+    for (platform::Json& root : categories)
+        if (platform::textForKey(root, "cid") == *rootId) root = *json;
+    model.setDataSource(std::move(categories));
+    // The file is named by the root id from the server: it must stay one name in the folder.
+    const std::string folder = ZVCache::sharedCache().getJSONDataStoredPathBase();
+    const auto path = platform::safeJoin(folder, *rootId);
+    if (!path || rootId->find('/') != std::string::npos) {
+        ZVLog("[APP_STATE] prefetched category %s: root id %s names no file; not written", categoryId.c_str(), rootId->c_str());
+        return;
+    }
+    if (!platform::writeFileAtomically(*path, json->dump(), &error))
+        ZVLog("[APP_STATE] prefetched category %s not written: %s", categoryId.c_str(), error.c_str());
+}
 
 void ZVViewController::fetchCategoryIncrementallyForRequest(const Request& request, const platform::Json&) {
     if (!request) return;

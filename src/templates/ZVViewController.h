@@ -561,6 +561,10 @@ public:
     void cancelCategoryLoadingOperation();
     // The whole list of a category, fetched again from the server (the screen's data requests).
     virtual void fetchArticlesForUrl(const platform::UrlRequest& request);
+    // A category prefetched at launch: [answer bytes, category id]. The answer {"json", "skeleton"}
+    // replaces the category's root category in the model and in its JSON data file; fewer than
+    // two entries, or an answer that is not such an object, change nothing.
+    void processTheData(const platform::Json& data);
     // Category fetch of a screen.
     void fetchCategoryIncrementallyForRequest(const std::optional<platform::UrlRequest>& request,
                                               const platform::Json& categoryIds);

@@ -5,7 +5,10 @@
 #include "articles_fixture.h"
 
 #include "core/ZVConstants.h"
+#include "core/ZVCache.h"
 #include "core/ZVEndpoints.h"
+#include "networking/ZVDataSource.h"
+#include "platform/FileUtil.h"
 #include "platform/ui/AlertView.h"
 
 #include <httplib.h>
@@ -174,6 +177,64 @@ TEST_F(ArticlesTest, ThePagerCountsTemplatePagesAndTheSlideshowPage) {
     }
 }
 
+TEST_F(ArticlesTest, TheVisitEventNamesTheCategoryAndTakesTheFirstCustomKeyAsItsName) {
+    fillCategory(2, 2);
+    {
+        auto list = openList();
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(list->eventName, "ZelvoArticlesDisplay");
+        EXPECT_EQ(list->eventDict, (Json{{"ZelvoEventCategoryId", "7"}})) << "no analytics settings: the category only";
+    }
+    setSettings(Json{{"Articles_AnimationType", "2"}, {"analytics", Json{{"enabled", "true"}}}});
+    auto& source = ZVDataSource::sharedInstance();
+    source.keysArray = Json::array({"default.ZelvoArticlesDisplay", "custom.SportsVisit", "custom.Later"});
+    source.valuesDict = Json{{"default.ZelvoArticlesDisplay", Json{{"custom.where", "home"}}},
+                             {"custom.SportsVisit", Json{{"custom.section", "default.ZelvoEventCategoryId"}}}};
+    auto list = openList();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->eventName, "custom.SportsVisit");
+    EXPECT_EQ(platform::textForKey(list->eventDict, "section"), "7") << list->eventDict.dump();
+    EXPECT_EQ(platform::textForKey(list->eventDict, "where"), "home") << list->eventDict.dump();
+    EXPECT_EQ(platform::textForKey(list->eventDict, "ZelvoEventTemplateName"), "first.html");
+    EXPECT_FALSE(list->eventDict.contains("custom.section"));
+}
+
+TEST_F(ArticlesTest, APrefetchedCategoryReplacesItsRootInTheModelAndItsFile) {
+    fillCategory(1, 1);
+    const auto answer = [](const std::string& rootId, const std::string& title) {
+        return Json{{"json", Json{{"cid", rootId}, {"title", title}, {rootId, Json::array()}}},
+                    {"skeleton", Json::array({Json{{"cid", rootId}, {"subcats", Json::array({Json{{"cid", "70"}}})}}})}}
+            .dump();
+    };
+    const std::string folder = ZVCache::sharedCache().getJSONDataStoredPathBase();
+    const struct {
+        const char* what;
+        Json data;
+        bool replaced;
+    } cases[] = {
+        {"one entry", Json::array({answer("7", "new")}), false},
+        {"no JSON", Json::array({"<html>", "7"}), false},
+        {"a category of no root", Json::array({answer("7", "new"), "99"}), false},
+        {"a root id that is no file name", Json::array({answer("../7", "new"), "../7"}), false},
+        {"the root itself", Json::array({answer("7", "new"), "7"}), true},
+        {"a sub-category of the root", Json::array({answer("7", "newer"), "70"}), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Json before = ZVDataSourceManager::sharedInstance().dataSource();
+        opener->processTheData(c.data);
+        const Json after = ZVDataSourceManager::sharedInstance().dataSource();
+        if (!c.replaced) {
+            EXPECT_EQ(after, before);
+            continue;
+        }
+        const Json expected = platform::parseJson(c.data[0].get<std::string>())->at("json");
+        EXPECT_EQ(after, Json::array({expected}));
+        EXPECT_EQ(platform::parseJson(platform::readFile(folder + "/7").value_or("")), expected);
+    }
+    EXPECT_FALSE(platform::readFile(folder + "/../7")) << "nothing written outside the folder";
+}
+
 // ---- fetching from a local server -----------------------------------------------------------------
 
 class ArticlesFetchTest : public ArticlesTest {
@@ -230,6 +291,8 @@ TEST_F(ArticlesFetchTest, APagesFetchMergesTheAnswerIntoListModelAndPageWithApos
     EXPECT_EQ(paths[0], "/6.0/getjson/articles/40374/7/2/98") << "held 2, up to the maximum of 100";
     EXPECT_EQ(list->articlesDataSource().size(), 6u) << "each item once";
     EXPECT_EQ(list->getDataSourceForId("7").size(), 6u) << "merged into the model";
+    const auto stored = platform::readFile(ZVCache::sharedCache().getJSONDataStoredPath());
+    EXPECT_TRUE(stored && stored->find("it's 6") != std::string::npos) << "and into the model's cache file";
     EXPECT_NE(lastScript(page).find(R"(it\'s 6)"), std::string::npos) << lastScript(page);
     EXPECT_EQ(lastScript(page).rfind("setTimeout(function(){ _callback(", 0), 0u);
 }
