@@ -152,6 +152,10 @@ void installModelHooks() {
     zvcache::setTopScreenCategoryCheck([](const std::string& categoryId) {
         if (auto top = zvscreens::topMostZVViewController()) top->checkCatData(top.get(), categoryId);
     });
+    // Categories prefetched at launch go to the template screen that was on top.
+    Zelvo_IPadAppDelegate::sharedInstance().setPrefetchedCategoryReceiver([](platform::ViewController& screen, const platform::Json& data) {
+        if (auto* templateScreen = dynamic_cast<ZVViewController*>(&screen)) templateScreen->processTheData(data);
+    });
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "platform/MainLoop.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/AlertView.h"
+#include "platform/ui/Animation.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/WebView.h"
@@ -249,6 +250,31 @@ void ZVGestureViewController::validateViewWithName(const std::shared_ptr<ZVNewsA
         mNextArticleView = getNextNewsArticle();
         if (mNextArticleView) configurePageForIndex(*mNextArticleView, int64_t(mCenterIndex) + 1);
     }
+}
+
+void ZVGestureViewController::pushPageWithTransition(std::shared_ptr<ZVNewsArticleView> page, int transition,
+                                                     const std::string& animationID) {
+    platform::LayerAnimation push;
+    push.type = platform::LayerAnimation::Type::Transition;
+    push.duration = 0.25;
+    push.timingFunction = "default";
+    push.transitionType = "push";
+    push.transitionSubtype = transition == 1 ? "fromRight" : "fromLeft";
+    validateViewWithName(page, animationID);
+    if (page && containerView) containerView->addSubview(page);
+    if (pageController && containerHolds(&pageController->view())) containerView->bringSubviewToFront(&pageController->view());
+    if (pageCounter)
+        if (platform::View* holder = pageCounter->superview()) holder->bringSubviewToFront(pageCounter.get());
+    if (mCurrentArticleView) mCurrentArticleView->setHidden(false);
+    view().addAnimation(push, "transition");
+    platform::Animations::record(platform::AnimationRecord::Kind::Layer, animationID, push.duration, &view());
+    std::weak_ptr<platform::ViewController> weakSelf = weak_from_this();
+    platform::Animations::finishLater([weakSelf] {
+        if (auto self = std::dynamic_pointer_cast<ZVGestureViewController>(weakSelf.lock())) {
+            self->view().removeAnimationForKey("transition");
+            self->updateToolbarContent();
+        }
+    });
 }
 
 void ZVGestureViewController::animatNewsArticleViewForView(std::shared_ptr<ZVNewsArticleView> view, int transition,

@@ -163,6 +163,11 @@ protected:
     static bool isWebPageView(const ZVNewsArticleView* page);
     // The dots (countType 1, at `dotsY`) or the counter of "pageCountInfo", made once.
     void addPageIndicator(const platform::Json& info, long count, long selected, double dotsY);
+    // A swipe's move onto `page` (transition 1 from the right, else from the left): the slots turn
+    // (validateViewWithName with `animationID`), the page joins the container below the page
+    // controls, and a push transition of 0.25 s plays over the view; its end refreshes the
+    // toolbars. The page is taken by value: turning the slots refills the one it came from.
+    void pushPageWithTransition(std::shared_ptr<ZVNewsArticleView> page, int transition, const std::string& animationID);
 
 private:
     std::vector<std::pair<std::string, platform::ObserverToken>> mNotificationTokens;

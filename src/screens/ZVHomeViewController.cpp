@@ -36,12 +36,6 @@ const std::string kCoverTemplate = "cover.html";
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
-// Tells a screen waiting above this one that the page below has rendered.
-void postPreviousPageRenderedNotification() {
-    platform::runOnMainAndWait(
-        [] { platform::NotificationCenter::defaultCenter().postNotificationName(KPreviousPageDidCompleteRendering); });
-}
-
 bool isLandscapeStatusBar() {
     const int o = static_cast<int>(platform::Application::shared().statusBarOrientation());
     return o == 3 || o == 4;
@@ -505,31 +499,8 @@ void ZVHomeViewController::moveToPrevArticles() {
 
 void ZVHomeViewController::animateArticles(std::shared_ptr<ZVNewsArticleView> page, int transition,
                                            const std::string& animationID) {
-    platform::LayerAnimation push;
-    push.type = platform::LayerAnimation::Type::Transition;
-    push.duration = 0.25;
-    push.timingFunction = "default";
-    push.transitionType = "push";
-    push.transitionSubtype = transition == 1 ? "fromRight" : "fromLeft";
-    validateViewWithName(page, animationID);
-    if (page && containerView) containerView->addSubview(page);
-    if (containerView) {
-        if (pageController && containerHolds(&pageController->view())) containerView->bringSubviewToFront(&pageController->view());
-        if (pageCounter && containerHolds(pageCounter.get())) containerView->bringSubviewToFront(pageCounter.get());
-    }
-    if (mCurrentArticleView) mCurrentArticleView->setHidden(false);
-    view().addAnimation(push, "transition");
-    platform::Animations::record(platform::AnimationRecord::Kind::Layer, animationID, push.duration, &view());
-    std::weak_ptr<platform::ViewController> weakSelf = weak_from_this();
-    platform::Animations::finishLater([weakSelf] {
-        if (auto self = std::dynamic_pointer_cast<ZVHomeViewController>(weakSelf.lock())) self->layerAnimationDidStop(true);
-    });
+    pushPageWithTransition(page, transition, animationID);
     setPageControlIndex();
-}
-
-void ZVHomeViewController::layerAnimationDidStop(bool) {
-    view().removeAnimationForKey("transition");
-    updateToolbarContent();
 }
 
 // ---- slideshow ------------------------------------------------------------------------------------

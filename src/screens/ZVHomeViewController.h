@@ -62,6 +62,12 @@ public:
     int32_t catCount = 0;
     bool isHomePage = false;
 
+    void setOpenedCategory(const std::optional<std::string>& templateName, bool subCategoryPage,
+                           const std::optional<std::string>& categoryId) override {
+        if (templateName) mCategoryTemplateName = *templateName;
+        mISSubCategoryPage = subCategoryPage;
+        mCategoryId = categoryId;
+    }
     ZVViewController* delegate() const override;
     void setDelegate(ZVViewController* delegate) override;
 
@@ -132,8 +138,6 @@ public:
     // `view` is taken by value: callers pass a slot, which the rotation fills anew before the view
     // is put on screen.
     void animateArticles(std::shared_ptr<ZVNewsArticleView> view, int transition, const std::string& animationID);
-    // The end of the push transition.
-    void layerAnimationDidStop(bool finished);
 
     // ---- slideshow ----
     // The slideshow page's controller; none can be made yet (see the report of this screen).

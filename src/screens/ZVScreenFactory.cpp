@@ -4,10 +4,12 @@
 #include "engagement/ZVSocialViewController.h"
 #include "platform/Log.h"
 #include "platform/SharedInstances.h"
+#include "screens/ZVArticlesViewController.h"
 #include "screens/ZVGeneralViewController.h"
 #include "screens/ZVHomeViewController.h"
 
 #include <map>
+#include <set>
 
 namespace {
 
@@ -24,11 +26,10 @@ struct Line {
     LineMaker make;
 };
 
-// One line per screen of this build. The article list has none yet: its class is only the
-// stand-in the shell tells apart, which neither builds a page nor reports, so opening one would
-// leave its opener waiting.
+// One line per screen of this build; a kind without a line is refused before anything opens.
 const Line kLines[] = {
     {ZVScreenKind::Home, "ZVHomeViewController", make<ZVHomeViewController>},
+    {ZVScreenKind::Articles, "ZVArticlesViewController", make<ZVArticlesViewController>},
     {ZVScreenKind::General, "ZVGeneralViewController", make<ZVGeneralViewController>},
     {ZVScreenKind::Social, "ZVSocialViewController", make<ZVSocialViewController>},
 };
@@ -38,10 +39,19 @@ std::map<ZVScreenKind, ZVScreenFactory::Maker>& testMakers() {
     return makers;
 }
 
+std::set<ZVScreenKind>& withheldKinds() {
+    static std::set<ZVScreenKind> kinds;
+    return kinds;
+}
+
 [[maybe_unused]] const bool kResetRegistered = platform::SharedInstances::registerReset(
-    "ZVScreenFactory test makers", platform::ResetStage::Model, [] { testMakers().clear(); });
+    "ZVScreenFactory test makers", platform::ResetStage::Model, [] {
+        testMakers().clear();
+        withheldKinds().clear();
+    });
 
 const Line* lineOfKind(ZVScreenKind kind) {
+    if (withheldKinds().count(kind) != 0) return nullptr;
     for (const Line& line : kLines)
         if (line.kind == kind) return &line;
     return nullptr;
@@ -73,6 +83,11 @@ const char* ZVScreenFactory::kindName(ZVScreenKind kind) {
 
 bool ZVScreenFactory::canMakeScreenOfKind(ZVScreenKind kind) {
     return testMakers().count(kind) != 0 || lineOfKind(kind) != nullptr;
+}
+
+void ZVScreenFactory::withholdKindForTesting(ZVScreenKind kind, bool withheld) {
+    if (withheld) withheldKinds().insert(kind);
+    else withheldKinds().erase(kind);
 }
 
 void ZVScreenFactory::setMakerForTesting(ZVScreenKind kind, Maker maker) {

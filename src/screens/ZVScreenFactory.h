@@ -34,4 +34,7 @@ public:
     // Tests: screens of `kind` come from `maker` (before the table's line, if any) until the
     // process state is reset; an empty maker removes it again.
     static void setMakerForTesting(ZVScreenKind kind, Maker maker);
+    // Tests: the build answers as if it had no line for `kind` (a maker set for it still counts),
+    // until the process state is reset or it is given back.
+    static void withholdKindForTesting(ZVScreenKind kind, bool withheld);
 };

@@ -49,6 +49,32 @@ std::string ZVBridgeAnswer::toolbarDisplayScript(bool shown) {
     return shown ? "_callback('{\"toolbar_display\":true}')" : "_callback('{\"toolbar_display\":false}')";
 }
 
+std::string ZVBridgeAnswer::incrementalDataScript(const platform::Json& value) {
+    std::string script = delayedCallbackScript(value);
+    std::string escaped;
+    escaped.reserve(script.size());
+    for (char c : script) {
+        if (c == '\'') escaped += '\\';
+        escaped += c;
+    }
+    return escaped;
+}
+
+std::string ZVBridgeAnswer::blockedDataScript(const platform::Json& value, const platform::Json& status) {
+    return "setTimeout(function(){ _callback(" + platform::javaScriptLiteral(value) + "," +
+           platform::javaScriptLiteral(status) + "); }, 10)";
+}
+
+std::string ZVBridgeAnswer::setVersionScript(std::string_view version) {
+    return "_setVersion('" + zvscreens::singleQuotedContent(std::string(version)) + "')";
+}
+
+std::string ZVBridgeAnswer::setDeviceTypeScript(std::string_view platform) {
+    return "_setDeviceType('" + zvscreens::singleQuotedContent(std::string(platform)) + "')";
+}
+
+std::string ZVBridgeAnswer::nextPageURLScript() { return "getNextPageURL()"; }
+
 std::string ZVBridgeAnswer::pageShownAgainScript(const std::optional<platform::Json>& parameters) {
     if (!parameters) return "_callback(-2)";
     return "_callback(-2," + platform::javaScriptLiteral(*parameters) + ")";

@@ -39,6 +39,16 @@ public:
     static std::string delayedCallbackScript(const platform::Json& value);
     // "_callback('{"toolbar_display":true}')" or "…false…": whether the toolbars show after a toggle.
     static std::string toolbarDisplayScript(bool shown);
+    // The same with every apostrophe written "\'": the list's data for its page.
+    static std::string incrementalDataScript(const platform::Json& value);
+    // "setTimeout(function(){ _callback(<value>,<status>); }, 10)": a data request the page
+    // cannot have now, with the reason.
+    static std::string blockedDataScript(const platform::Json& value, const platform::Json& status);
+    // "_setVersion('<version>')" and "_setDeviceType('<platform>')".
+    static std::string setVersionScript(std::string_view version);
+    static std::string setDeviceTypeScript(std::string_view platform);
+    // "getNextPageURL()": the page names the page that follows it.
+    static std::string nextPageURLScript();
     // "_callback(-2)" and "_callback(-2,<value>)": the page is shown again.
     static std::string pageShownAgainScript(const std::optional<platform::Json>& parameters);
     // "_trigger('<event>')".

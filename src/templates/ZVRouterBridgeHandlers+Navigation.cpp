@@ -217,14 +217,14 @@ void loadSubCategoryWithTemplate(ZVRouteContext& c, const std::optional<std::str
             screen.updateWebPage(std::nullopt);
         }
     }
-    screen.loadSubCategoryPageWithTemplateName(templateName, category, c.request);
+    screen.loadSubCategoryPageWithTemplateName(templateName, category.value_or(""), c.request);
 }
 
 Handled pageURLSubCategoryWithTemplate(ZVRouteContext& c) {
     showActivityWheel(c.screen);
     const auto templateName = c.Q(KTemplateNameKey);
     if (c.sContains("/articles/")) {
-        c.screen.loadArticlesPageWithTemplateName(templateName, c.Q(KCatIdKey), c.request);
+        c.screen.loadArticlesPageWithTemplateName(templateName, c.Q(KCatIdKey).value_or(""), c.request);
         return Handled::Taken;
     }
     loadSubCategoryWithTemplate(c, templateName);
@@ -237,7 +237,7 @@ Handled pageURLCategoryWithTemplate(ZVRouteContext& c) {
     const auto category = c.screen.getCategoryIdFromTheQueryStringURLRequest(c.request);
     if (c.sContains("/articles/")) {
         const platform::UrlRequest again{platform::Url(c.S)};
-        c.screen.loadArticlesPageWithTemplateName(templateName, ZVViewController::getCategoryIdForRequest(again),
+        c.screen.loadArticlesPageWithTemplateName(templateName, ZVViewController::getCategoryIdForRequest(again).value_or(""),
                                                   c.request);
     } else if (c.sContains("/books/")) {
         c.screen.loadBooksPage(c.request);
@@ -252,9 +252,9 @@ Handled pageURLSubCategory(ZVRouteContext& c) {
     if (ZVBridgeRouteTable::interstitialTakesRequest(c)) return Handled::Taken;
     const auto category = c.Q(KCatIdKey);
     if (c.sContains("/articles/")) {
-        c.screen.loadArticlesPageWithTemplateName(std::nullopt, category, c.request);
+        c.screen.loadArticlesPageWithTemplateName(std::nullopt, category.value_or(""), c.request);
     } else {
-        c.screen.loadSubCategoryPageWithID(category, c.request);
+        c.screen.loadSubCategoryPageWithID(category.value_or(""), c.request);
     }
     return Handled::Taken;
 }

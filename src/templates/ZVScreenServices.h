@@ -7,6 +7,7 @@
 //
 // Main thread only.
 
+#include "platform/UrlRequest.h"
 #include "platform/Values.h"
 #include "platform/ui/ViewController.h"
 
@@ -19,6 +20,7 @@ namespace platform {
 class WebView;
 }
 
+class ZVCategoryDownloadManager;
 class ZVCustomPopover;
 class ZVCustomWebPage;
 class ZVNewsArticleView;
@@ -69,6 +71,13 @@ std::string singleQuotedContent(const std::string& text);
 // Defined with those views (src/screens/ZVScreenServices+Pages.cpp): the template screens reach
 // them only through these calls.
 namespace zvscreens {
+
+// Cancels the JSON downloads of the network facade (an article-list fetch behind the loading box).
+void cancelJsonDownload();
+// Starts the category download of a screen (the whole category, incrementally); the screen hears
+// categoryDataDownloadDidFinish on the main thread. Nil when none could start.
+std::shared_ptr<ZVCategoryDownloadManager> startCategoryDownload(ZVViewController& screen, const std::string& categoryId,
+                                                                 const std::optional<platform::UrlRequest>& categoryURL);
 
 // A page view (one page of a paged screen): the web view of its template web page, its template
 // name and type and its page index; nil, "", 0 and 0 without a page view.

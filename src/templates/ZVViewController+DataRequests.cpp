@@ -375,7 +375,7 @@ void ZVViewController::processTheData(const Json& parameters) {
     });
     const auto path = platform::safeJoin(ZVCache::sharedCache().getJSONDataStoredPathBase(), *rootId);
     std::string error;
-    if (!path || !platform::writeFileAtomically(*path, json->dump(), &error))
+    if (!path || !platform::writeCacheFileAtomically(*path, json->dump(), &error))
         ZVLog("[NETWORK_STATE] Category file %s not stored: %s", rootId->c_str(), path ? error.c_str() : "bad name");
 }
 
@@ -401,12 +401,3 @@ void ZVViewController::getCache() {
 
 // ---- the category-loading box --------------------------------------------------------------------
 
-void ZVViewController::removeLoadingViewOnSuccess(bool /*success*/) {
-    if (!loadingView) return;
-    loadingView->removeFromSuperview();
-    loadingView.reset();
-}
-
-void ZVViewController::addLoadingViewWithMessage(const std::string& message, const std::string& description) {
-    ZVLog("[APP_STATE] category loading failed: %s %s", message.c_str(), description.c_str());
-}

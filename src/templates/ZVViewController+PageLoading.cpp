@@ -135,6 +135,18 @@ void ZVViewController::categoryPageDidFinishRender(ZVViewController* home) {
 
 // ---- article-list screen -------------------------------------------------------------------------
 
+bool ZVViewController::showSectionsOpeningWheel() {
+    if (screenKind() != ZVScreenKind::Sections) return false;
+    std::weak_ptr<platform::ViewController> weakSelf = weak_from_this();
+    platform::MainLoop::main().postAfter(0.75, [weakSelf] {
+        auto self = std::dynamic_pointer_cast<ZVViewController>(weakSelf.lock());
+        auto nav = appNavigationController();
+        if (self && nav && nav->topViewController()) self->displayActivityWheelOnView(&nav->topViewController()->view());
+    });
+    if (!mIsLazyLoadingTheNextPage) zvscreens::setRootViewControllerUserInteraction(false);
+    return true;
+}
+
 void ZVViewController::loadArticlesPageForRequest(const std::optional<platform::UrlRequest>& request) {
     if (refusesRouteToUnbuiltScreen(ZVScreenKind::Articles, request)) return;
     Zelvo_IPadAppDelegate& app = ZVUtilities::getAppDelegate();
@@ -145,17 +157,7 @@ void ZVViewController::loadArticlesPageForRequest(const std::optional<platform::
         return;
     }
     stillLoading = true;
-    if (screenKind() == ZVScreenKind::Sections) {
-        std::weak_ptr<platform::ViewController> weakSelf = weak_from_this();
-        platform::MainLoop::main().postAfter(0.75, [weakSelf] {
-            auto self = std::dynamic_pointer_cast<ZVViewController>(weakSelf.lock());
-            auto nav = appNavigationController();
-            if (self && nav && nav->topViewController()) self->displayActivityWheelOnView(&nav->topViewController()->view());
-        });
-        if (!mIsLazyLoadingTheNextPage) zvscreens::setRootViewControllerUserInteraction(false);
-    } else if (!mIsLazyLoadingTheNextPage) {
-        displayActivityWheelOnView(&view());
-    }
+    if (!showSectionsOpeningWheel() && !mIsLazyLoadingTheNextPage) displayActivityWheelOnView(&view());
     // A failed opening takes the wheel away again and gives the touches back.
     auto giveUp = [this, &app] {
         stillLoading = false;

@@ -132,45 +132,6 @@ void ZVViewController::pending(const char* operation, const char* issue, const p
 
 void ZVViewController::back() { pending("back", kTemplateScreensII); }
 
-void ZVViewController::loadArticlePageForRequest(const platform::UrlRequest& request) {
-    pending("loadArticlePageForRequest", kTemplateScreensII, &request);
-}
-void ZVViewController::loadArticlePageFromNonMainWebView(const platform::UrlRequest& request) {
-    pending("loadArticlePageFromNonMainWebView", kTemplateScreensII, &request);
-}
-void ZVViewController::loadArticlePageForRequestHavingArticleAndArticlesId(const platform::UrlRequest& request) {
-    pending("loadArticlePageForRequestHavingArticleAndArticlesId", kTemplateScreensII, &request);
-}
-void ZVViewController::loadArticlesPageWithTemplateName(const std::optional<std::string>&,
-                                                        const std::optional<std::string>&,
-                                                        const platform::UrlRequest& request) {
-    pending("loadArticlesPageWithTemplateName", kTemplateScreensII, &request);
-}
-void ZVViewController::loadCategoryPageWithTemplateName(const std::optional<std::string>&,
-                                                        const std::optional<std::string>&,
-                                                        const platform::UrlRequest& request) {
-    pending("loadCategoryPageWithTemplateName", kTemplateScreensII, &request);
-}
-void ZVViewController::loadSubCategoryPageWithID(const std::optional<std::string>&, const platform::UrlRequest& request) {
-    pending("loadSubCategoryPageWithID", kTemplateScreensII, &request);
-}
-void ZVViewController::loadSubCategoryPageWithTemplateName(const std::optional<std::string>&,
-                                                           const std::optional<std::string>&,
-                                                           const platform::UrlRequest& request) {
-    pending("loadSubCategoryPageWithTemplateName", kTemplateScreensII, &request);
-}
-void ZVViewController::loadBooksPage(const platform::UrlRequest& request) {
-    pending("loadBooksPage", kTemplateScreensII, &request);
-}
-void ZVViewController::loadFavoritesPage(const platform::UrlRequest& request) {
-    pending("loadFavoritesPage", kTemplateScreensII, &request);
-}
-void ZVViewController::showFavoritesDownloadError() { pending("showFavoritesDownloadError", kTemplateScreensII); }
-std::optional<std::string> ZVViewController::getCategoryIdFromTheQueryStringURLRequest(
-    const platform::UrlRequest& request) {
-    pending("getCategoryIdFromTheQueryStringURLRequest", kTemplateScreensII, &request);
-    return std::nullopt;
-}
 void ZVViewController::updateWebPage(const std::optional<platform::Notification>&) {
     pending("updateWebPage", "Offline copies");
 }

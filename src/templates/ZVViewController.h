@@ -325,7 +325,22 @@ public:
     // Whether the page at an index holds an ad (answered by the screens that show ads).
     virtual bool isAdIndex(int32_t /*index*/) const { return false; }
     virtual void resetMemberVariable() {}
-    virtual void callJSForWebViewContentAlignMent() {}
+    // The page is shown again (after a pop, a closed player, popover or menu): "_callback(-2)",
+    // with the parameters kept for it (ZVViewController+UrlLoading.cpp).
+    virtual void callJSForWebViewContentAlignMent();
+    // Opens what a page link points to; the base has no list of its own to open it from.
+    virtual void loadArticlePageForRequest(const std::optional<platform::UrlRequest>& request);
+    virtual bool needPushNewControllerAfterRotatotion() const { return false; }
+    virtual void replaceArticleImages(const platform::Json& /*images*/) {}
+    virtual void callJSForDownloadFinished(const std::string& /*callback*/, bool /*status*/) {}
+    virtual bool Article_HardCode(const platform::Json& /*article*/, const std::string& /*categoryId*/) { return false; }
+    // A home screen opened for a category page takes its template, kind and category; others
+    // ignore it.
+    virtual void setOpenedCategory(const std::optional<std::string>& /*templateName*/, bool /*subCategoryPage*/,
+                                   const std::optional<std::string>& /*categoryId*/) {}
+    // An article-list screen takes the template settings of its first page; others ignore it.
+    virtual void setFirstPageTemplate(const std::optional<std::string>& /*templateName*/,
+                                      const std::optional<platform::Json>& /*settings*/) {}
     // Whether the screen already shows the list of the request.
     virtual bool isPageRenderedForRequest(const platform::UrlRequest& /*request*/) const { return false; }
     // The current page of a paged screen has loaded (asked of the home screen by loadCategoryPage).
@@ -416,8 +431,8 @@ public:
     static std::optional<std::string> getRootCat(const platform::Json& skeleton, const std::string& categoryId);
     // Asks the server for the cache status of all tabs (off the main thread).
     void getCache();
-    // The category-loading box: removed once the list's articles came (or failed), and shown with
-    // a download's error texts. The base only removes the box; the list screens show it.
+    // The category-loading box over the navigation controller's view: shown with a message while
+    // a list's articles are fetched (or a download's error texts), removed once they came or failed.
     virtual void removeLoadingViewOnSuccess(bool success);
     virtual void addLoadingViewWithMessage(const std::string& message, const std::string& description);
 
@@ -555,6 +570,69 @@ public:
     // Performs the page's refresh command for the request in the web view.
     virtual void processRefreshRequest(const platform::UrlRequest& request, platform::WebView* webView);
 
+    // ==== Page loading by URL kind (ZVViewController+UrlLoading.cpp) =============================
+    // URL readers: none changes state; a nil request gives nil, -1 or NO.
+    static std::optional<std::string> getArticleIdForRequest(const std::optional<platform::UrlRequest>& request);
+    static std::optional<std::string> getArticlesIDFromRequest(const std::optional<platform::UrlRequest>& request);
+    static int64_t getCategoryIndexForRequest(const std::optional<platform::UrlRequest>& request);
+    static int64_t getArticleIndexForRequest(const std::optional<platform::UrlRequest>& request);
+    // YES on an article screen whose list is the request's list.
+    bool isArticleParentRequest(const std::optional<platform::UrlRequest>& request) const;
+    static bool isVideoURLForRequest(const std::optional<platform::UrlRequest>& request);
+    static bool isImageORPhotoURL(const std::optional<platform::UrlRequest>& request);
+    static std::optional<std::string> getVideoAttributeForRequest(const std::optional<platform::UrlRequest>& request);
+    static std::optional<std::string> getVideoLinkStringFromRequest(const std::optional<platform::UrlRequest>& request);
+    static std::optional<std::vector<std::string>> getQueryStringParametersFromString(const std::optional<std::string>& url);
+    static bool isCategoryURLRequest(const std::optional<platform::UrlRequest>& request);
+    static std::optional<std::string> getCategoryIdFromTheQueryStringURLRequest(
+        const std::optional<platform::UrlRequest>& request);
+    static bool isSubCategoryAndCustomTemplateURLRequest(const std::optional<platform::UrlRequest>& request);
+    static bool isCustomCategoryTemplateURLRequest(const std::optional<platform::UrlRequest>& request);
+    static bool isSubCategoryURLRequest(const std::optional<platform::UrlRequest>& request);
+    // The articles id the screen shows (an article screen's list); empty elsewhere.
+    virtual std::string articlesID() const { return std::string(); }
+
+    // Loaders: each builds its screen off screen and pushes it when its page has rendered.
+    virtual void loadSubCategoryPageWithTemplateName(const std::optional<std::string>& templateName,
+                                                     const std::string& subCategoryId, const platform::UrlRequest& request);
+    virtual void loadCategoryPageWithTemplateName(const std::optional<std::string>& templateName,
+                                                  const std::optional<std::string>& categoryId,
+                                                  const platform::UrlRequest& request);
+    virtual void loadSubCategoryPageWithID(const std::string& subCategoryId, const platform::UrlRequest& request);
+    virtual void loadArticlesPageWithTemplateName(const std::optional<std::string>& templateName,
+                                                  const std::string& articlesId,
+                                                  const std::optional<platform::UrlRequest>& request);
+    virtual void loadBooksPage(const platform::UrlRequest& request);
+    virtual void loadFavoritesPage(const platform::UrlRequest& request);
+    std::shared_ptr<ZVViewController> createNewArticleViewControllerForRequest(const platform::UrlRequest& request);
+    void loadArticlePageWithIndexOrSubCats(const platform::UrlRequest& request);
+    void loadFirstArticlePage();
+    void loadArticlePageForRequestHavingArticleAndArticlesId(const platform::UrlRequest& request);
+    void loadArticlePageFromNonMainWebView(const platform::UrlRequest& request);
+    void loadArticlePageForRequestHavingArticleAndArticlesId(const platform::UrlRequest& request, bool fromMainWebView);
+    virtual void articlePageDidRender(ZVViewController* screen);
+    virtual void favoritesPageDidFinishLoadWithController(ZVViewController* screen);
+    virtual void showFavoritesDownloadError();
+    void displaySearchPageWithRequest(const platform::UrlRequest& request);
+    // Replaces the navigation stack by the screen alone.
+    void push(const std::shared_ptr<ZVViewController>& screen);
+    void setAppVersion();
+    void setDeviceType();
+    void addAnimationView(platform::View& view);
+    void removeAnimationView(platform::View& view);
+    void cancelCategoryLoadingOperation();
+    // Category fetch of a screen.
+    void fetchCategoryIncrementallyForRequest(const std::optional<platform::UrlRequest>& request,
+                                              const platform::Json& categoryIds);
+    void requestCategoryDataForId(const std::string& categoryId);
+    void categoryDataDownloadDidFinish(const std::shared_ptr<ZVCategoryDownloadManager>& manager);
+    void categoryDataDidFail(const std::shared_ptr<ZVCategoryDownloadManager>& manager);
+    // Page shown again.
+    void willDismissController();
+    void didDismissController();
+    void postPreviousPageRenderedNotification();
+    void didDismissYouTubePlayer();
+
     // ---- Launch and install analytics ----
     // When they are sent is fixed by the page reports above; what they send belongs to the
     // launch analytics.
@@ -605,27 +683,6 @@ public:
     // The list's back command (the article-list screen goes back to its category page).
     virtual void back();
 
-    // ---- Page loads by URL kind and data requests of the page ----
-    // Opening the screen of an article, article list, category, sub-category, book list or the
-    // favourites for a content URL, and the article data a page asks for.
-    virtual void loadArticlePageForRequest(const platform::UrlRequest& request);
-    virtual void loadArticlePageFromNonMainWebView(const platform::UrlRequest& request);
-    virtual void loadArticlePageForRequestHavingArticleAndArticlesId(const platform::UrlRequest& request);
-    virtual void loadArticlesPageWithTemplateName(const std::optional<std::string>& templateName,
-                                                  const std::optional<std::string>& articlesId,
-                                                  const platform::UrlRequest& request);
-    virtual void loadCategoryPageWithTemplateName(const std::optional<std::string>& templateName,
-                                                  const std::optional<std::string>& categoryId,
-                                                  const platform::UrlRequest& request);
-    virtual void loadSubCategoryPageWithID(const std::optional<std::string>& categoryId,
-                                           const platform::UrlRequest& request);
-    virtual void loadSubCategoryPageWithTemplateName(const std::optional<std::string>& templateName,
-                                                     const std::optional<std::string>& subCategoryId,
-                                                     const platform::UrlRequest& request);
-    virtual void loadBooksPage(const platform::UrlRequest& request);
-    virtual void loadFavoritesPage(const platform::UrlRequest& request);
-    virtual void showFavoritesDownloadError();
-    virtual std::optional<std::string> getCategoryIdFromTheQueryStringURLRequest(const platform::UrlRequest& request);
     // The page's data changed under it (a category downloaded): the page is brought up to date.
     virtual void updateWebPage(const std::optional<platform::Notification>& notification);
 
@@ -663,6 +720,9 @@ private:
     void stopObserving(const std::string& name);
     void finishSlideTransition(int64_t kind, const std::shared_ptr<ZVViewController>& screen,
                                platform::NavigationController* navigationController);
+    // A sections screen opening a list: the wheel on the top screen after 0.75 s and, unless the
+    // next page is lazily loaded, no touches on the root screen. Answers whether this is one.
+    bool showSectionsOpeningWheel();
 
     std::optional<platform::UrlRequest> mWebRequest;
     std::weak_ptr<platform::View> mCallingWebView;
@@ -695,6 +755,8 @@ private:
     std::weak_ptr<platform::View> mStoreLinkWebView;
     // Store links shown under the overlay so far; a probe's answer concerns its own link only.
     uint64_t mStoreLinkCount = 0;
+    // An article missing from its list has had its list fetched again once.
+    bool mRetriedMissingArticle = false;
     // The social page being loaded, kept until its page has loaded (it has no field of its own).
     std::shared_ptr<ZVViewController> mLoadingSocialScreen;
     // The watch of the opening this screen waits for (watchOpening) and the child it makes.

@@ -1,4 +1,5 @@
-// A click on a category of the sample home page while this build has no article-list screen: the
+// A click on a category of the sample home page while the build has no article-list screen (the
+// test withholds it from the screen factory): the
 // route is refused and the home page stays usable in the window — no wheel, its touches on (the
 // engine's widget takes clicks again), the page not replaced, and a second click refused too. The
 // touch switch of a screen reaches its web view's widget. Needs a display (run under xvfb-run).
@@ -8,6 +9,7 @@
 #include "reader_window_support.h"
 
 #include "platform/Log.h"
+#include "screens/ZVScreenFactory.h"
 
 namespace {
 
@@ -21,6 +23,7 @@ TEST_F(UnbuiltRouteWindowTest, ACategoryClickIsRefusedAndTheHomePageStaysUsable)
     startServer();
     makeBundle();
     newWindowedProcess();
+    ZVScreenFactory::withholdKindForTesting(ZVScreenKind::Articles, true);
     launchInWindow();
     ASSERT_TRUE(waitForHomePage());
     auto* home = dynamic_cast<ZVViewController*>(delegate().navController()->topViewController());

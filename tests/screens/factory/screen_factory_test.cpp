@@ -70,7 +70,6 @@ TEST_F(ScreenFactoryTest, AKindOrClassNameWithoutALineMakesNoScreenAndSaysSo) {
         const char* line;
     } missing[] = {
         {ZVScreenKind::Template, "[APP_STATE] the template screen is not part of this build"},
-        {ZVScreenKind::Articles, "[APP_STATE] the article list screen is not part of this build"},
         {ZVScreenKind::Article, "[APP_STATE] the article screen is not part of this build"},
         {ZVScreenKind::Search, "[APP_STATE] the search screen is not part of this build"},
         {ZVScreenKind::Favorites, "[APP_STATE] the favourites screen is not part of this build"},
@@ -82,7 +81,7 @@ TEST_F(ScreenFactoryTest, AKindOrClassNameWithoutALineMakesNoScreenAndSaysSo) {
         ASSERT_EQ(log.lines().size(), 1u);
         EXPECT_TRUE(log.contains(m.line)) << log.lines()[0];
     }
-    for (const char* name : {"ZVArticleViewController", "ZVArticlesViewController", "", "ZVViewController"}) {
+    for (const char* name : {"ZVArticleViewController", "ZVSearchViewController", "", "ZVViewController"}) {
         log.clear();
         EXPECT_EQ(ZVScreenFactory::screenForClassName(name), nullptr);
         EXPECT_TRUE(log.contains(std::string("[APP_STATE] the screen ") + name + " is not part of this build"));
@@ -103,13 +102,13 @@ TEST_F(ScreenFactoryTest, TheBuildSaysWhichKindsItMakesWithoutMakingOne) {
         EXPECT_EQ(can, makeScreenOfKind(kind) != nullptr);
     }
     // A maker set for a kind (as a later screen's line does) lifts the answer.
-    EXPECT_FALSE(canMakeScreenOfKind(ZVScreenKind::Articles));
-    ZVScreenFactory::setMakerForTesting(ZVScreenKind::Articles,
+    EXPECT_FALSE(canMakeScreenOfKind(ZVScreenKind::Search));
+    ZVScreenFactory::setMakerForTesting(ZVScreenKind::Search,
                                         [] { return ZVScreenFactory::screenOfKind(ZVScreenKind::General); });
-    EXPECT_TRUE(canMakeScreenOfKind(ZVScreenKind::Articles));
-    ASSERT_NE(makeScreenOfKind(ZVScreenKind::Articles), nullptr);
-    ZVScreenFactory::setMakerForTesting(ZVScreenKind::Articles, nullptr);
-    EXPECT_FALSE(canMakeScreenOfKind(ZVScreenKind::Articles));
+    EXPECT_TRUE(canMakeScreenOfKind(ZVScreenKind::Search));
+    ASSERT_NE(makeScreenOfKind(ZVScreenKind::Search), nullptr);
+    ZVScreenFactory::setMakerForTesting(ZVScreenKind::Search, nullptr);
+    EXPECT_FALSE(canMakeScreenOfKind(ZVScreenKind::Search));
 }
 
 }  // namespace

@@ -303,10 +303,13 @@ TEST_F(RouterTest, CategoryAndListLinksDependOnTheScreenKind) {
     auto list = std::make_shared<ZVArticlesViewController>();
     nav->pushViewController(list, false);
     page->setDelegate(list.get());
-    // On an article list a category link goes back, and its own list links load in place.
+    // On an article list a category link goes back, and the router lets its own list links
+    // through to the list: one with query parameters loads in place, one without opens a list.
     EXPECT_FALSE(pageLoads("http://127.0.0.1:8089/6.0/categories/40374/7"));
     EXPECT_EQ(commandsRan(), std::vector<std::string>{"articlesBack"});
-    EXPECT_TRUE(pageLoads("http://127.0.0.1:8089/6.0/articles/40374/8"));
+    EXPECT_TRUE(pageLoads("http://127.0.0.1:8089/6.0/articles/40374/8?page=2"));
+    EXPECT_EQ(commandsRan(), std::vector<std::string>{});
+    EXPECT_FALSE(pageLoads("http://127.0.0.1:8089/6.0/articles/40374/8"));
     EXPECT_EQ(commandsRan(), std::vector<std::string>{});
     page->setDelegate(screen.get());
 }

@@ -15,17 +15,19 @@ public:
     using TestScreen::TestScreen;
     platform::WebView* currentPageWebView() const override { return listPage.get(); }
     void callJSForWebViewContentAlignMent() override { calls.push_back("shownAgain"); }
-    void loadArticlePageForRequest(const platform::UrlRequest& r) override { note("article", r); }
-    void loadArticlesPageWithTemplateName(const std::optional<std::string>& t, const std::optional<std::string>& id,
-                                          const platform::UrlRequest&) override {
-        calls.push_back("articles:" + t.value_or("-") + ":" + id.value_or("-"));
+    void loadArticlePageForRequest(const std::optional<platform::UrlRequest>& r) override {
+        if (r) note("article", *r);
     }
-    void loadSubCategoryPageWithID(const std::optional<std::string>& id, const platform::UrlRequest&) override {
-        calls.push_back("subCategory:" + id.value_or("-"));
+    void loadArticlesPageWithTemplateName(const std::optional<std::string>& t, const std::string& id,
+                                          const std::optional<platform::UrlRequest>&) override {
+        calls.push_back("articles:" + t.value_or("-") + ":" + (id.empty() ? "-" : id));
     }
-    void loadSubCategoryPageWithTemplateName(const std::optional<std::string>& t, const std::optional<std::string>& id,
+    void loadSubCategoryPageWithID(const std::string& id, const platform::UrlRequest&) override {
+        calls.push_back("subCategory:" + (id.empty() ? std::string("-") : id));
+    }
+    void loadSubCategoryPageWithTemplateName(const std::optional<std::string>& t, const std::string& id,
                                              const platform::UrlRequest&) override {
-        calls.push_back("subCategoryWithTemplate:" + t.value_or("-") + ":" + id.value_or("-"));
+        calls.push_back("subCategoryWithTemplate:" + t.value_or("-") + ":" + (id.empty() ? "-" : id));
     }
     void updateWebPage(const std::optional<platform::Notification>&) override { calls.push_back("updateWebPage"); }
     void loadFavoritesPage(const platform::UrlRequest& r) override { note("favorites", r); }

@@ -90,7 +90,7 @@ TEST_F(NavigationCommandsTest, SubCategoryLinksOpenTheirScreenKind) {
 }
 
 TEST_F(NavigationCommandsTest, ALoadNotBuiltYetGivesThePageItsTouchesBack) {
-    ZVBridgeRouteTable::installUrlTest(ZVBridgeUrlTest::isSubCategoryAndCustomTemplateURLRequest,
+    ZVBridgeRouteTable::installUrlTest(ZVBridgeUrlTest::isCustomCategoryTemplateURLRequest,
                                        [](const ZVRouteContext&) { return true; });
     auto plain = std::make_shared<TestScreen>("Plain", "http://127.0.0.1:8089/6.0/categories/9");
     nav->pushViewController(plain, false);
@@ -99,9 +99,9 @@ TEST_F(NavigationCommandsTest, ALoadNotBuiltYetGivesThePageItsTouchesBack) {
     plain->page->loadHTMLString("<html></html>", platform::Url());
     loop->drain();
     platform::LogCapture log;
-    EXPECT_FALSE(plain->page->simulatePageLoad("http://127.0.0.1:8089/6.0/subcategories/4?tmpl=a&category=4"));
-    EXPECT_TRUE(log.contains("loadSubCategoryPageWithTemplateName http://127.0.0.1:8089/6.0/subcategories/4: pending: "
-                             "Template screens II"));
+    // A book list's page comes with the books.
+    EXPECT_FALSE(plain->page->simulatePageLoad("http://127.0.0.1:8089/6.0/books/4?tmpl=a"));
+    EXPECT_TRUE(log.contains("pending: Books, custom content, section menu and search index"));
     EXPECT_TRUE(plain->view().isUserInteractionEnabled());
     plain->page->setDelegate(nullptr);
 }

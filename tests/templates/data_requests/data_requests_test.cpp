@@ -338,7 +338,8 @@ TEST_F(DataRequestsTest, APendingCommandTakesTheDownloadOrItsFailure) {
         EXPECT_EQ(answers()[0].callback, "pending");
         EXPECT_EQ(answers()[0].value.size(), c.answered);
         EXPECT_EQ(heldArticles(kArchive).size(), c.held);
-        EXPECT_EQ(root->loadingView, nullptr) << "the loading box goes either way";
+        // The loading box goes; a failure puts up the box with the download's error texts instead.
+        EXPECT_EQ(root->loadingView != nullptr, c.knob.has_value());
         expectCommandSettled();
     }
 }

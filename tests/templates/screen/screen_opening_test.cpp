@@ -32,7 +32,7 @@ protected:
         ASSERT_TRUE(kind.has_value());
         ZVDataSourceManager::sharedInstance().setTemplateDictionaryValue(Json::array({{{"list", "<html></html>"}}}), *kind);
     }
-    // The article list as this build's stand-in makes it: a screen whose page never reports.
+    // An article list made for the test: its page has no template to report with.
     static void buildArticleList() {
         ZVScreenFactory::setMakerForTesting(ZVScreenKind::Articles, [] {
             return std::make_shared<ZVArticlesViewController>("ZVArticlesViewController_iPad");
@@ -46,6 +46,7 @@ protected:
 };
 
 TEST_F(ScreenOpeningTest, ACategoryTapIsRefusedUntilTheArticleListIsBuiltAndThePageStaysUsable) {
+    ZVScreenFactory::withholdKindForTesting(ZVScreenKind::Articles, true);
     auto homePage = push("Home", "http://127.0.0.1:8089/6.0/categories/40374");
     homePage->page->setDelegate(homePage.get());
     homePage->page->loadHTMLString("<html><body>home</body></html>", platform::Url());
@@ -80,6 +81,7 @@ TEST_F(ScreenOpeningTest, ACategoryTapIsRefusedUntilTheArticleListIsBuiltAndTheP
 }
 
 TEST_F(ScreenOpeningTest, ASectionsTapToAnArticleListIsRefusedToo) {
+    ZVScreenFactory::withholdKindForTesting(ZVScreenKind::Articles, true);
     auto screen = push("Screen");
     platform::LogCapture log;
     screen->sectionDidClickOnRequest(platform::UrlRequest(platform::Url(kCategoryUrl)));

@@ -1,0 +1,346 @@
+// The article list's bridge commands ("fetch" and "finished" after the base router), what a
+// finished page sets off, the opening of the links of its pages, the screens it prepares, going
+// back and its alert answers.
+
+#include "screens/ZVArticlesViewController.h"
+
+#include "appshell/Zelvo_IPadAppDelegate.h"
+#include "core/ZVAppSettingsManager.h"
+#include "core/ZVConstants.h"
+#include "core/ZVDataSourceManager+BackupPages.h"
+#include "core/ZVDataSourceManager.h"
+#include "core/ZVLocalizedString.h"
+#include "core/ZVUtilities.h"
+#include "networking/ZVDataSource.h"
+#include "platform/Log.h"
+#include "platform/MainLoop.h"
+#include "platform/Reachability.h"
+#include "platform/Url.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/NavigationController.h"
+#include "screens/ZVCustomWebPage.h"
+#include "screens/ZVScreensShellSeam.h"
+#include "templates/NSURLRequest+Additions.h"
+#include "templates/ZVBridgeAnswer.h"
+#include "templates/ZVBridgeRouteTable.h"
+#include "templates/ZVScreenServices.h"
+
+namespace {
+
+using Json = platform::Json;
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+std::string replaceAll(std::string text, const std::string& from, const std::string& to) {
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+constexpr int kPromptAlertTag = 2342;
+constexpr int kFetchAllFailAlertTag = 12321;
+constexpr int kConnectionAlertTag = 10;
+constexpr int kOfflineRetryAlertTag = 14;
+
+}  // namespace
+
+bool ZVArticlesViewController::isWebViewOf(const ZVNewsArticleView* page, const platform::WebView* webView) {
+    return page && webView && page->pageWebView() == webView;
+}
+
+// ---- bridge commands ------------------------------------------------------------------------------
+
+bool ZVArticlesViewController::shouldStartLoad(platform::WebView& webView, const platform::UrlRequest& request,
+                                               platform::NavigationType navigationType) {
+    std::shared_ptr<platform::ViewController> keepAlive = shared_from_this();
+    if (!mFirstRequestLogged) {
+        mFirstRequestLogged = true;
+        ZVLog("PAGEPERF Articles Controller loaded : %s", ZVUtilities::getCurrentTimeString().c_str());
+    }
+    if (!ZVViewController::shouldStartLoad(webView, request, navigationType)) return false;
+    std::string url = request.url.absoluteString();
+    // The commands this screen takes itself are listed with the router's rows.
+    if (const ZVScreenCommand* command =
+            ZVBridgeRouteTable::screenCommandFor(ZVBridgeScreen::ArticleList, ZVBridgeStep::AfterRouter, url)) {
+        if (command->word == ZVBridgeScreenCommand::fetch) {
+            setCallingWebView(&webView);
+            fetchIncrementally();
+        } else {
+            ZVLog("PAGEPERF Articles appsurl finished called : %s", ZVUtilities::getCurrentTimeString().c_str());
+            webviewFinishLoadThroughCallback(&webView);
+        }
+        return false;
+    }
+    const bool linkOrOther =
+        navigationType == platform::NavigationType::LinkClicked || navigationType == platform::NavigationType::Other;
+    if (!linkOrOther || contains(url, "about:blank")) return true;
+    if (!ZVUtilities::isIpadApp()) {
+        url = platform::removingPercentEncoding(url).value_or(url);
+        url = replaceAll(url, "dev=smartphone&", "");
+        url = replaceAll(url, "dev=smartphone", "");
+    }
+    if (!ZVUtilities::isArticlesBackButtonURL(request) || getQueryStringParametersFromString(url)) return true;
+    if (isPageRenderedForRequest(request)) {
+        if (auto top = std::dynamic_pointer_cast<ZVViewController>(zvscreens::getTopViewController())) top->dismissSectionsPopover();
+    } else {
+        platform::runOnMainAndWait([&] { loadArticlesPageForRequest(request); });
+    }
+    return false;
+}
+
+bool ZVArticlesViewController::isArticleURL(const platform::UrlRequest& request) const {
+    const std::string url = request.url.absoluteString();
+    const std::string base = ZVDomainURL.value();
+    return !base.empty() && contains(url, base) && contains(url, KArticleComparingString);
+}
+
+bool ZVArticlesViewController::isPageRenderedForRequest(const platform::UrlRequest& request) const {
+    const auto own = webRequest();
+    return own && own->url.absoluteString() == request.url.absoluteString();
+}
+
+// ---- finished pages -------------------------------------------------------------------------------
+
+void ZVArticlesViewController::webviewFinishLoadThroughCallback(platform::WebView* webView) {
+    std::shared_ptr<platform::ViewController> keepAlive = shared_from_this();
+    ZVViewController::webviewFinishLoadThroughCallback(webView);
+    pageDidFinish(webView);
+}
+
+void ZVArticlesViewController::loadTimeOutForPage(platform::WebView* webView) {
+    std::shared_ptr<platform::ViewController> keepAlive = shared_from_this();
+    ZVViewController::loadTimeOutForPage(webView);
+    pageDidFinish(webView);
+}
+
+void ZVArticlesViewController::pageDidFinish(platform::WebView* webView) {
+    if (!webView) return;
+    const bool current = isWebViewOf(mCurrentArticleView.get(), webView);
+    if (current && mNeedCall_callbackAfterFetchAll) {
+        const auto attributes = currentTemplateAttributes();
+        if (attributes && platform::textForKey(*attributes, "fetchAll") == "true") {
+            mNeedCall_callbackAfterFetchAll = false;
+            updateArticlesPageWithNewData(mArticles);
+        }
+    }
+    auto& center = platform::NotificationCenter::defaultCenter();
+    if (isWebViewOf(mNextArticleView.get(), webView) && indexOf(mNextArticleView.get()) == int64_t(mCenterIndex) + 1) {
+        center.postNotificationName(kNextArticlesLoaded);
+    } else if (isWebViewOf(mPreviousArticleView.get(), webView) &&
+               int64_t(mCenterIndex) == indexOf(mPreviousArticleView.get()) + 1) {
+        center.postNotificationName(kPreviousArticlesLoaded);
+    }
+    getNextPageTemplate(webView);
+    ZVScreensShellSeam::removeActivityView(*webView);
+    if (isPreviousPageLoading) {
+        isPreviousPageLoading = false;
+        postPreviousPageRenderedNotification();
+        return;
+    }
+    if (current && isDelayLoadingEnabled) {
+        isDelayLoadingEnabled = false;
+        if (ZVViewController* opener = delegate()) {
+            const bool popover = iSNeedToDisplayAsPoPover;
+            iSNeedToDisplayAsPoPover = false;
+            std::weak_ptr<platform::ViewController> weakOpener = opener->weak_from_this();
+            std::weak_ptr<platform::ViewController> weakSelf = weak_from_this();
+            // Told on a later turn: the opener pushes this screen, which must not happen while
+            // the page's own load is still being answered.
+            platform::MainLoop::main().postAfter(0, [weakOpener, weakSelf, popover] {
+                auto o = std::dynamic_pointer_cast<ZVViewController>(weakOpener.lock());
+                auto s = std::dynamic_pointer_cast<ZVViewController>(weakSelf.lock());
+                if (!o || !s) return;
+                if (popover) ZVLog("pending: Template screens II (settings popover of an article list)");
+                else o->webpageDidFinishLoadWithController(s.get());
+            });
+        }
+    }
+    const bool typeThree = animationType() == 3;
+    if (ZVHomePageCalls::hasPushHomePage() && !isFirstPage && current) {
+        platform::MainLoop::main().postAfter(0, [] {
+            if (auto push = ZVHomePageCalls::installed().pushHomePage) push();
+        });
+        if (!typeThree && !currentArticleLoaded) prepareNextAndPrevPage();
+    }
+    if (isFirstPage) {
+        isFirstPage = false;
+        platform::MainLoop::main().postAfter(0, [] {
+            if (auto push = ZVHomePageCalls::installed().pushRefreshedHomePage) push();
+        });
+        if (!typeThree && !currentArticleLoaded) prepareNextAndPrevPage();
+    }
+}
+
+void ZVArticlesViewController::webViewDidStartLoad(platform::WebView& webView) {
+    ZVCustomWebPage* page = ZVCustomWebPage::pageOf(&webView);
+    if (page && !page->isAppsURLFinishCalled) ZVScreensShellSeam::setActivityViewForView(webView);
+}
+
+void ZVArticlesViewController::webViewDidFinishLoad(platform::WebView& webView) {
+    if (!isLoaded) {
+        isLoaded = true;
+        ZVLog("ZVArticlesViewController loaded  : %s", ZVUtilities::getCurrentTimeString().c_str());
+    }
+    ZVScreensShellSeam::removeActivityView(webView);
+}
+
+void ZVArticlesViewController::webViewDidFailLoadWithError(platform::WebView&, const platform::Error&) {
+    ZVScreensShellSeam::removeActivityView(view());
+    view().setUserInteractionEnabled(true);
+}
+
+// ---- opening the links of a page ------------------------------------------------------------------
+
+void ZVArticlesViewController::loadArticlePageForRequest(const std::optional<platform::UrlRequest>& request) {
+    if (request && (valueForKey(*request, "index") || valueForKey(*request, "includeSubCats") == "true")) {
+        loadArticlePageWithIndexOrSubCats(*request);
+        return;
+    }
+    if (request && !isArticleURL(*request) && !isVideoURLForRequest(request)) {
+        openArticleList(*request);
+        return;
+    }
+    if (request && isVideoURLForRequest(request)) {
+        ZVLog("pending: Ads, video, page turners and deep links (video link not played)");
+        return;
+    }
+    // An article: its screen comes with the article screen.
+    ZVLog("pending: Article screen (article %s of list %s not opened)",
+          (request ? getArticleIdForRequest(request) : getFirstArticleIdOfCategory(articleId)).value_or("(null)").c_str(),
+          getArticlesIDFromRequest(request).value_or(articleId).c_str());
+    stillLoading = false;
+    ZVScreensShellSeam::removeActivityView(view());
+    view().setUserInteractionEnabled(true);
+}
+
+void ZVArticlesViewController::openArticleList(const platform::UrlRequest& request) {
+    ZVScreensShellSeam::setActivityViewForView(view());
+    if (!isArticlesTemplateAvailable()) {
+        // Nothing opens: the wheel goes again.
+        ZVScreensShellSeam::removeActivityView(view());
+        platform::AlertView::create("", ZVLocalizedString("ArticlesTemplateDownloadMsg"), nullptr, ZVLocalizedString("OK"))
+            ->show();
+        return;
+    }
+    auto list = makeScreenOfKind(ZVScreenKind::Articles);
+    if (!list) {
+        ZVScreensShellSeam::removeActivityView(view());
+        return;
+    }
+    list->setWebRequest(request);
+    list->setDelegate(this);
+    list->setListedCategory(getCategoryIdForRequest(request).value_or(""), request.url.absoluteString());
+    list->setParameterForWebRequest(request);
+    list->setArticlesDataSource(getDataSourceForId(getCategoryIdForRequest(request).value_or("")));
+    list->currentOrientation = static_cast<long long>(platform::Application::shared().statusBarOrientation());
+    list->isDelayLoadingEnabled = true;
+    articlesController = list;
+    view().setUserInteractionEnabled(false);
+    list->view();
+}
+
+// ---- prepared screens -----------------------------------------------------------------------------
+
+void ZVArticlesViewController::webpageDidFinishLoadWithController(ZVViewController* screen) {
+    if (!containerView) return;
+    auto nav = appNavigationController();
+    if (articleController) {
+        if (screen) navigateTo(articleController, nav.get());
+        stillLoading = false;
+        if (platform::WebView* page = currentPageWebView()) ZVScreensShellSeam::removeActivityView(*page);
+        view().setUserInteractionEnabled(true);
+        articleController.reset();
+    }
+    if (articlesController) {
+        if (screen) navigateTo(articlesController, nav.get());
+        stillLoading = false;
+        ZVScreensShellSeam::removeActivityView(view());
+        view().setUserInteractionEnabled(true);
+        articlesController.reset();
+        if (ZVAppSettingsManager::sharedInstance().shouldBackupArticlePage())
+            prepareBackupPageForType(ZVDataSourceManager::sharedInstance(), 3);
+    }
+}
+
+void ZVArticlesViewController::articlePageDidRender(ZVViewController* screen) {
+    ZVViewController::articlePageDidRender(screen);
+    articleController.reset();
+}
+
+// ---- going back -----------------------------------------------------------------------------------
+
+void ZVArticlesViewController::back() {
+    std::shared_ptr<platform::ViewController> keepAlive = shared_from_this();
+    platform::NavigationController* nav = navigationController();
+    if (!nav || nav->viewControllers().empty() || nav->viewControllers().front().get() == this) {
+        dismissViewController(true);
+        return;
+    }
+    if (animationType() == 1)
+        if (AFKPageFlipper* flipper = pageFlipper()) flipper->setDataSource(nullptr);
+    ZVDataSource::sharedInstance().cancelAllOperation();
+    auto root = std::dynamic_pointer_cast<ZVViewController>(nav->viewControllers().front());
+    if (!root || root->isCurrentPageIsLoaded()) {
+        nav->popToRootViewControllerAnimated(true);
+        return;
+    }
+    root->isPreviousPageLoading = true;
+    view().setUserInteractionEnabled(false);
+    ZVScreensShellSeam::setActivityViewForView(view());
+    root->view();
+    observeNotification(KPreviousPageDidCompleteRendering, [this](const platform::Notification&) {
+        stopObservingNotification(KPreviousPageDidCompleteRendering);
+        view().setUserInteractionEnabled(true);
+        ZVScreensShellSeam::removeActivityView(view());
+        if (platform::NavigationController* stack = navigationController()) stack->popToRootViewControllerAnimated(true);
+    });
+}
+
+void ZVArticlesViewController::cancel() { dismissViewController(true); }
+
+void ZVArticlesViewController::resetMemberVariable() { articleController.reset(); }
+
+void ZVArticlesViewController::appEnteredForeGround(const platform::Notification& notification) {
+    ZVGestureViewController::appEnteredForeGround(notification);
+    stopWebPageLoading();
+    auto top = std::dynamic_pointer_cast<ZVViewController>(zvscreens::getTopViewController());
+    if (!top) return;
+    ZVScreensShellSeam::removeActivityView(top->view());
+    top->view().setUserInteractionEnabled(true);
+    top->articlesController.reset();
+}
+
+// ---- alert answers --------------------------------------------------------------------------------
+
+void ZVArticlesViewController::clickedButtonAtIndex(platform::AlertView& alert, long buttonIndex) {
+    switch (alert.tag()) {
+        case kPromptAlertTag:
+            ZVLog("pending: Template screens II (prompt answer %s)", buttonIndex == 1 ? "true" : "false");
+            return;
+        case kFetchAllFailAlertTag:
+            if (buttonIndex != 1) return;
+            if (platform::Reachability::sharedReachability().currentReachabilityStatus() != platform::NotReachable)
+                requestArticlesIfNeededObjCnt();
+            else displayFetchAllFailAlert();
+            return;
+        case kConnectionAlertTag:
+            if (buttonIndex == 1) {
+                fetchIncrementally();
+                return;
+            }
+            break;
+        case kOfflineRetryAlertTag:
+            if (buttonIndex == 1) {
+                ZVLog("pending: Template screens II (offline retry of a kept request)");
+                backUpRequestInfo = nullptr;
+                return;
+            }
+            break;
+        default:
+            break;
+    }
+    if (alert.numberOfButtons() <= 1) return;
+    ZVLog("pending: Template screens II (kept callback of a confirmation)");
+    backUpRequestInfo = nullptr;
+}

@@ -1,0 +1,267 @@
+// The list's pages: building the first one, the neighbours kept beside it, the paging modes of
+// "Articles_AnimationType" (1 the page-flip pager, 2 swipes with a push transition, 3 the
+// horizontal pager, other: the paged base's own) and the page controls.
+
+#include "screens/ZVArticlesViewController.h"
+
+#include "core/ZVAppSettingsManager.h"
+#include "core/ZVConstants.h"
+#include "core/ZVDataSourceManager+BackupPages.h"
+#include "core/ZVDataSourceManager.h"
+#include "core/ZVUtilities.h"
+#include "platform/Log.h"
+#include "screens/ZVCustomWebPage.h"
+#include "screens/ZVPageCountView.h"
+#include "screens/ZVScreensShellSeam.h"
+#include "templates/ZVScreenServices.h"
+
+namespace {
+
+using Json = platform::Json;
+
+// "countType" of the page-control settings: 1 the dots, anything else the counter.
+bool usesDots() {
+    const Json info = ZVAppSettingsManager::sharedInstance().getPageControllerInfo();
+    const Json* type = platform::objectForKey(info, "countType");
+    return type && platform::intValue(*type) == 1;
+}
+
+}  // namespace
+
+unsigned ZVArticlesViewController::animationType() { return ZVAppSettingsManager::sharedInstance().getArticlesAnimationType(); }
+
+bool ZVArticlesViewController::isSlideshowOn() const {
+    return isHomeViewController && ZVUtilities::isImageViewerEnableForArticlesPage();
+}
+
+// ---- building the pages ---------------------------------------------------------------------------
+
+void ZVArticlesViewController::updateContentSize() {
+    std::shared_ptr<platform::ViewController> keepAlive = shared_from_this();
+    setArticlesItemDataSource(dataSourceArray ? *dataSourceArray : getDataSourceForId(articleId));
+    if (mArticles.empty()) ZVLog("==ERROR== THE Data source for the id %s is Empty or not present", articleId.c_str());
+    const platform::Rect main = ZVUtilities::getMainViewFrame();
+    if (main.size.width != 0 || main.size.height != 0 || main.origin.x != 0 || main.origin.y != 0)
+        view().setFrame(platform::Rect(0, 0, main.size.width, main.size.height));
+    totalNoOfArticles = ZVDataSourceManager::sharedInstance().getArticlesCountForCategoryid(articleId);
+    prepareArticlesTemplateForString(urlString);
+    const unsigned type = animationType();
+    if (type == 3) {
+        // Until the horizontal pager exists the list pages as with the other types, never blank.
+        ZVLog("pending: Analytics and the horizontal pager (the list pages without it)");
+    }
+    if (isSlideshowOn()) ZVLog("pending: Article extras (the slideshow page of the list)");
+    if (!mCurrentArticleView || !containerHolds(mCurrentArticleView.get())) {
+        mCurrentArticleView = getNewsArticleViewForIndex(mCenterIndex);
+        if (containerView) containerView->addSubview(mCurrentArticleView);
+    }
+    mCurrentArticleView->setAlpha(1.0);
+    configurePageForIndex(*mCurrentArticleView, mCenterIndex);
+    if (!isNeedToHideArticlesPageController()) addPageControls(static_cast<long>(getTotalArticlesPageCount()), mCenterIndex);
+    if (type == 1)
+        if (AFKPageFlipper* flipper = pageFlipper()) flipper->setDataSource(this);
+    if (ZVAppSettingsManager::sharedInstance().shouldBackupArticlePage() && !isFirstPage)
+        prepareBackupPageForType(ZVDataSourceManager::sharedInstance(), 3);
+    requestArticlesIfNeededObjCnt();
+}
+
+long long ZVArticlesViewController::articlesCount() {
+    const long long n = getTotalArticlesPageCount();
+    const bool s = ZVUtilities::isImageViewerEnableForArticlesPage();
+    const bool h = isNeedToHideArticlesPageController();
+    if (n > 0) return s && !h ? n + 1 : n;
+    return s && h ? 2 : 1;
+}
+
+bool ZVArticlesViewController::isNextArticlesAvailable() { return int64_t(mCenterIndex) < articlesCount() - 1; }
+
+void ZVArticlesViewController::configurePageForIndex(ZVNewsArticleView& page, int64_t index) {
+    if (&page == mCurrentArticleView.get() && index == mCenterIndex)
+        if (ZVCustomWebPage* web = page.webPage()) web->createPageLoadTimer();
+    page.setTemplateType(2);
+    ZVGestureViewController::configurePageForIndex(page, index);
+}
+
+// ---- neighbours -----------------------------------------------------------------------------------
+
+std::shared_ptr<ZVNewsArticleView> ZVArticlesViewController::getNextNewsArticle() {
+    if (!isScrollTemplate()) requestArticlesIfNeeded();
+    const long long c = mCenterIndex;
+    const long long last = animationType() == 3 ? articlesCount() : articlesCount() - 1;
+    if (c >= last) return nullptr;
+    return getNewsArticleViewForIndex(c + 1);
+}
+
+std::shared_ptr<ZVNewsArticleView> ZVArticlesViewController::getPreviousNewsArticle() {
+    if (mCenterIndex <= 0) return nullptr;
+    return getNewsArticleViewForIndex(int64_t(mCenterIndex) - 1);
+}
+
+void ZVArticlesViewController::prepareNextAndPrevPage() {
+    currentArticleLoaded = true;
+    mNextArticleView = getNextNewsArticle();
+    if (mNextArticleView) configurePageForIndex(*mNextArticleView, int64_t(mCenterIndex) + 1);
+    mPreviousArticleView = getPreviousNewsArticle();
+    if (mPreviousArticleView) configurePageForIndex(*mPreviousArticleView, int64_t(mCenterIndex) - 1);
+}
+
+long ZVArticlesViewController::numberOfPagesForPageFlipper(AFKPageFlipper&) { return static_cast<long>(articlesCount()); }
+
+void ZVArticlesViewController::didFlipperReachInnerBound() { back(); }
+
+// ---- push paging (animation type 2) ---------------------------------------------------------------
+
+void ZVArticlesViewController::swipeLeft(const platform::Notification& notification) {
+    if (animationType() != 2) {
+        ZVGestureViewController::swipeLeft(notification);
+        return;
+    }
+    if (int64_t(mCenterIndex) + 1 == articlesCount()) return;
+    later(0.2, [](ZVGestureViewController& self) { static_cast<ZVArticlesViewController&>(self).moveToNextArticles(); });
+}
+
+void ZVArticlesViewController::swipeRight(const platform::Notification& notification) {
+    if (animationType() != 2) {
+        ZVGestureViewController::swipeRight(notification);
+        return;
+    }
+    if (mCenterIndex <= 0) return;
+    later(0.2, [](ZVGestureViewController& self) { static_cast<ZVArticlesViewController&>(self).moveToPrevArticles(); });
+}
+
+void ZVArticlesViewController::moveToNextArticles() {
+    if (zvscreens::getTopViewController().get() != this) return;
+    if (!mNextArticleView) {
+        if (!isNextArticlesAvailable()) return;
+        mNextArticleView = getNextNewsArticle();
+        if (!mNextArticleView) return;
+        configurePageForIndex(*mNextArticleView, int64_t(mCenterIndex) + 1);
+    }
+    if (indexOf(mNextArticleView.get()) != int64_t(mCenterIndex) + 1) return;
+    const platform::Size size = containerView ? containerView->bounds().size : view().bounds().size;
+    mNextArticleView->setFrame(platform::Rect(0, 0, size.width, size.height));
+    if (!mNextArticleView->isLoading()) {
+        animateNextArticles();
+        return;
+    }
+    // The next page still loads: the move waits for it with the view locked.
+    view().setUserInteractionEnabled(false);
+    ZVScreensShellSeam::setActivityViewForView(view());
+    observeNotification(kNextArticlesLoaded, [this](const platform::Notification&) { animateNextArticles(); });
+}
+
+void ZVArticlesViewController::moveToPrevArticles() {
+    if (zvscreens::getTopViewController().get() != this) return;
+    if (!mPreviousArticleView) {
+        if (!isPreviousArticlesAvailable()) return;
+        mPreviousArticleView = getPreviousNewsArticle();
+        if (!mPreviousArticleView) return;
+        configurePageForIndex(*mPreviousArticleView, int64_t(mCenterIndex) - 1);
+    }
+    if (int64_t(mCenterIndex) != indexOf(mPreviousArticleView.get()) + 1) return;
+    const platform::Size size = containerView ? containerView->bounds().size : view().bounds().size;
+    mPreviousArticleView->setFrame(platform::Rect(0, 0, size.width, size.height));
+    if (!mPreviousArticleView->isLoading()) {
+        animatePreviousArticles();
+        return;
+    }
+    view().setUserInteractionEnabled(false);
+    ZVScreensShellSeam::setActivityViewForView(view());
+    observeNotification(kPreviousArticlesLoaded, [this](const platform::Notification&) { animatePreviousArticles(); });
+}
+
+void ZVArticlesViewController::animateNextArticles() {
+    stopObservingNotification(kNextArticlesLoaded);
+    ZVScreensShellSeam::removeActivityView(view());
+    if (!mNextArticleView) return;
+    ++mCenterIndex;
+    view().setUserInteractionEnabled(true);
+    animateArticles(mNextArticleView, 1, KZVNext);
+}
+
+void ZVArticlesViewController::animatePreviousArticles() {
+    stopObservingNotification(kPreviousArticlesLoaded);
+    ZVScreensShellSeam::removeActivityView(view());
+    if (!mPreviousArticleView) return;
+    --mCenterIndex;
+    view().setUserInteractionEnabled(true);
+    animateArticles(mPreviousArticleView, 2, KZVPrevious);
+}
+
+void ZVArticlesViewController::animateArticles(std::shared_ptr<ZVNewsArticleView> page, int transition,
+                                               const std::string& animationID) {
+    pushPageWithTransition(std::move(page), transition, animationID);
+    setPageControlIndex();
+}
+
+void ZVArticlesViewController::validateViewWithName(const std::shared_ptr<ZVNewsArticleView>& incoming,
+                                                    const std::string& name) {
+    // Only the two moves turn the slots here; any other name changes nothing.
+    if (name == KZVNext || name == KZVPrevious) ZVGestureViewController::validateViewWithName(incoming, name);
+}
+
+void ZVArticlesViewController::animatNewsArticleViewForView(std::shared_ptr<ZVNewsArticleView> page, int,
+                                                            const std::string& animationID) {
+    validateViewWithName(page, animationID);
+}
+
+void ZVArticlesViewController::animationDidStop(const std::string& animationID, bool finished, void* context) {
+    ZVGestureViewController::animationDidStop(animationID, finished, context);
+    setPageControlIndex();
+}
+
+void ZVArticlesViewController::animationDidFinishInOneShot() {
+    ZVGestureViewController::animationDidFinishInOneShot();
+    setPageControlIndex();
+}
+
+void ZVArticlesViewController::controllerDidSelectedAtIndex(ZVPageController& controller, int32_t index) {
+    mSelectedIndex = index;
+    ZVGestureViewController::controllerDidSelectedAtIndex(controller, index);
+}
+
+void ZVArticlesViewController::animateImageView() {
+    if (pageController) controllerDidSelectedAtIndex(*pageController, 0);
+}
+
+// ---- page controls --------------------------------------------------------------------------------
+
+void ZVArticlesViewController::setPageControlIndex() {
+    const int32_t i = static_cast<int32_t>(indexOf(mCurrentArticleView.get()));
+    if (usesDots()) {
+        if (!pageController) return;
+        if (containerHolds(&pageController->view())) containerView->bringSubviewToFront(&pageController->view());
+        pageController->setSelectedIndex(i);
+        pageController->selectedPageIndex = i;
+    } else if (pageCounter && containerHolds(pageCounter.get())) {
+        containerView->bringSubviewToFront(pageCounter.get());
+        pageCounter->updatePageCount(i);
+    }
+}
+
+void ZVArticlesViewController::validatePageControlInSplashPage() {
+    // Without the slideshow page no page hides the controls.
+    if (pageCounter) pageCounter->setHidden(false);
+    if (pageController) pageController->hidePageView(false);
+}
+
+void ZVArticlesViewController::updatePageControls() {
+    const int32_t total = static_cast<int32_t>(getTotalArticlesPageCount());
+    if (usesDots()) {
+        if (pageController) {
+            pageController->prepareControllerWithNoOfControls(total, mCenterIndex);
+            if (containerHolds(&pageController->view())) containerView->bringSubviewToFront(&pageController->view());
+        }
+    } else if (pageCounter) {
+        pageCounter->updatePageCount(mCenterIndex, total);
+    }
+    if (!pageController) return;
+    const Json info = ZVAppSettingsManager::sharedInstance().getPageControllerInfo();
+    const long long o = ZVScreensShellSeam::deviceOrientaion();
+    const Json* offset = platform::objectForKey(info, o == 3 || o == 4 ? "yOffsetLandscape" : "yOffset");
+    platform::View& dots = pageController->view();
+    const platform::Size size = dots.frame().size;
+    dots.setFrame(platform::Rect((view().frame().size.width - size.width) * 0.5,
+                                 offset ? static_cast<double>(platform::intValue(*offset)) : dots.frame().origin.y, size.width,
+                                 size.height));
+}

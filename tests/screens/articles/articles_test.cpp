@@ -1,0 +1,338 @@
+// The article list: reading ids out of content URLs, opening a list and pushing it when its page
+// reports, its pages and their templates, paging by swipes, going back, and more articles fetched
+// from a local server and merged into the list, the model and the page.
+
+#include "articles_fixture.h"
+
+#include "core/ZVConstants.h"
+#include "core/ZVCache.h"
+#include "core/ZVEndpoints.h"
+#include "networking/ZVDataSource.h"
+#include "platform/FileUtil.h"
+#include "platform/ui/AlertView.h"
+
+#include <httplib.h>
+
+#include <thread>
+
+namespace {
+
+using Request = std::optional<platform::UrlRequest>;
+Request req(const std::string& url) { return platform::UrlRequest::withString(url); }
+
+const std::string& lastScript(platform::HeadlessWebView& page) {
+    static const std::string none;
+    return page.scriptHistory().empty() ? none : page.scriptHistory().back();
+}
+
+}  // namespace
+
+TEST(ArticleUrlReaders, ReadIdsAndKindsOutOfContentUrls) {
+    using VC = ZVViewController;
+    const std::string article = "http://h/6.0/article/40374/12/345?x=1";
+    EXPECT_EQ(VC::getArticleIdForRequest(req(article)), "345");
+    EXPECT_EQ(VC::getArticlesIDFromRequest(req(article)), "12");
+    EXPECT_EQ(VC::getCategoryIndexForRequest(req(article)), 12);
+    EXPECT_EQ(VC::getArticleIndexForRequest(req("http://h/a/7")), 7);
+    EXPECT_EQ(VC::getArticlesIDFromRequest(req("a/b")), std::nullopt) << "two pieces name no list";
+    EXPECT_EQ(VC::getCategoryIndexForRequest(req("a/b")), -1);
+    EXPECT_EQ(VC::getArticleIdForRequest(std::nullopt), std::nullopt);
+    EXPECT_EQ(VC::getArticleIndexForRequest(std::nullopt), -1);
+
+    const std::string video = "http://h/v.mp4&imageURL=NO&articleid=55&x";
+    EXPECT_TRUE(VC::isVideoURLForRequest(req(video)));
+    EXPECT_FALSE(VC::isImageORPhotoURL(req(video)));
+    EXPECT_EQ(VC::getVideoAttributeForRequest(req(video)), "55");
+    EXPECT_EQ(VC::getVideoLinkStringFromRequest(req(video)), "http://h/v.mp4");
+    EXPECT_EQ(VC::getVideoAttributeForRequest(req("http://h/p&articleid=5")), std::nullopt) << "not a video link";
+    EXPECT_TRUE(VC::isImageORPhotoURL(req("http://h/p?imageURL=YES")));
+    EXPECT_TRUE(VC::isCategoryURLRequest(req("http://h/php_json/categories/4")));
+
+    using Names = std::vector<std::string>;
+    EXPECT_EQ(VC::getQueryStringParametersFromString(std::string("http://h/x?tmpl=a&=z&category=5")), (Names{"tmpl", "category"}));
+    EXPECT_EQ(VC::getQueryStringParametersFromString(std::string("http://h/x")), std::nullopt);
+    EXPECT_EQ(VC::getQueryStringParametersFromString(std::string("http://h/x?=1")), std::nullopt);
+
+    const struct {
+        const char* url;
+        bool subWithTemplate, withTemplate, sub;
+    } kinds[] = {
+        {"http://h/articles/1/7?tmpl=a&x=1&category=5", true, true, true},
+        {"http://h/articles/1/7?tmpl=a", false, true, false},
+        {"http://h/categories/1?category=5", false, false, true},
+        {"http://h/categories/1", false, false, false},
+    };
+    for (const auto& k : kinds) {
+        EXPECT_EQ(VC::isSubCategoryAndCustomTemplateURLRequest(req(k.url)), k.subWithTemplate) << k.url;
+        EXPECT_EQ(VC::isCustomCategoryTemplateURLRequest(req(k.url)), k.withTemplate) << k.url;
+        EXPECT_EQ(VC::isSubCategoryURLRequest(req(k.url)), k.sub) << k.url;
+    }
+    EXPECT_FALSE(VC::isCustomCategoryTemplateURLRequest(std::nullopt));
+}
+
+TEST_F(ArticlesTest, ACategoryListOpensOffScreenAndIsPushedWhenItsFirstPageReports) {
+    fillCategory(5, 5);
+    auto list = openList();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->articleId, "7");
+    EXPECT_EQ(list->articlesDataSource().size(), 5u);
+    EXPECT_EQ(list->templateNameOfEntry(0), "first.html");
+    EXPECT_FALSE(opener->view().isUserInteractionEnabled());
+    ASSERT_NE(list->currentArticleView(), nullptr);
+    auto& page = web(list->currentArticleView());
+    // Every page gets the whole held list; its template picks its share.
+    EXPECT_NE(page.pageHTML().find("t5"), std::string::npos) << page.pageHTML();
+    EXPECT_EQ(nav->topViewController(), opener.get()) << "not pushed before its page reports";
+
+    EXPECT_FALSE(page.simulatePageLoad("http://appsurl/finished", platform::NavigationType::Other));
+    loop->drain();
+    EXPECT_EQ(nav->topViewController(), list.get());
+    EXPECT_TRUE(opener->view().isUserInteractionEnabled());
+    EXPECT_EQ(opener->articlesController, nullptr);
+
+    // Back returns to the root screen.
+    list->back();
+    loop->drain();
+    EXPECT_EQ(nav->topViewController(), opener.get());
+}
+
+TEST_F(ArticlesTest, WithoutAnArticlesTemplateNothingOpensAndTheOpenerTakesTouchesAgain) {
+    ZVDataSourceManager::sharedInstance().setDataSource(Json::array({Json{{"cid", "7"}, {"7", Json::array()}}}));
+    opener->loadArticlesPageWithTemplateName(std::string("first.html"), "7", req(kListUrl));
+    loop->drain();
+    EXPECT_EQ(opener->articlesController, nullptr);
+    EXPECT_FALSE(opener->stillLoading);
+    EXPECT_TRUE(opener->view().isUserInteractionEnabled());
+    ASSERT_FALSE(platform::AlertView::visibleAlerts().empty());
+}
+
+TEST_F(ArticlesTest, PageTemplatesComeFromTheFinishedPageAndSwipesPageThroughThem) {
+    fillCategory(5, 5);
+    auto list = openList();
+    ASSERT_NE(list, nullptr);
+    auto& first = web(list->currentArticleView());
+    first.setScriptAnswer("getNextPageURL()", "http://h/x?tmpl=second.html");
+    first.simulatePageLoad("http://appsurl/finished", platform::NavigationType::Other);
+    loop->drain();
+    ASSERT_EQ(list->templateNameOfEntry(1), "second.html");
+    EXPECT_EQ(list->articlesCount(), 2);
+
+    // A right swipe on the first page does nothing; a left swipe moves to page 1.
+    list->swipeRight(platform::Notification{ZVRightSwipNotification, nullptr, {}});
+    loop->advance(0.5);
+    EXPECT_EQ(list->mCenterIndex, 0);
+    list->swipeLeft(platform::Notification{ZVLeftSwipNotification, nullptr, {}});
+    loop->advance(0.5);
+    loop->drain();
+    EXPECT_EQ(list->mCenterIndex, 1);
+    EXPECT_EQ(indexOf(list->currentArticleView()), 1);
+    EXPECT_EQ(list->currentArticleView()->superview(), list->containerView.get()) << "the new page is on screen";
+    EXPECT_EQ(indexOf(list->previousArticleView()), 0);
+    // The last page: a left swipe does nothing.
+    list->swipeLeft(platform::Notification{ZVLeftSwipNotification, nullptr, {}});
+    loop->advance(0.5);
+    EXPECT_EQ(list->mCenterIndex, 1);
+}
+
+TEST_F(ArticlesTest, AMoveOntoALoadingNeighbourWaitsWithTheViewLocked) {
+    fillCategory(5, 5);
+    auto list = openList();
+    ASSERT_NE(list, nullptr);
+    web(list->currentArticleView()).setScriptAnswer("getNextPageURL()", "http://h/x?tmpl=second.html");
+    web(list->currentArticleView()).simulatePageLoad("http://appsurl/finished", platform::NavigationType::Other);
+    loop->drain();
+    nav->pushViewController(list, false);
+    list->mNextArticleView = list->getNewsArticleViewForIndex(1);
+    web(list->nextArticleView()).setFinishesLoadsAutomatically(false);
+    list->configurePageForIndex(*list->mNextArticleView, 1);
+    loop->drain();
+    ASSERT_TRUE(list->nextArticleView()->isLoading());
+    list->moveToNextArticles();
+    EXPECT_EQ(list->mCenterIndex, 0);
+    EXPECT_FALSE(list->view().isUserInteractionEnabled());
+    web(list->nextArticleView()).finishPendingLoad();
+    web(list->nextArticleView()).simulatePageLoad("http://appsurl/finished", platform::NavigationType::Other);
+    loop->drain();
+    EXPECT_EQ(list->mCenterIndex, 1);
+    EXPECT_TRUE(list->view().isUserInteractionEnabled());
+}
+
+TEST_F(ArticlesTest, ThePagerCountsTemplatePagesAndTheSlideshowPage) {
+    fillCategory(1, 1);
+    auto list = openList();
+    ASSERT_NE(list, nullptr);
+    auto& app = ZVUtilities::getAppDelegate();
+    const struct {
+        int entries;
+        int viewerType;  // 1 turns the slideshow page on
+        bool paging;
+        long long count;
+    } cases[] = {{3, 2, true, 3}, {3, 1, true, 4}, {3, 1, false, 3}, {0, 2, true, 1}, {0, 1, false, 2}, {0, 2, false, 1}};
+    for (const auto& c : cases) {
+        list->multiArticlesTemplate = Json::object();
+        for (int i = 0; i < c.entries; ++i) list->multiArticlesTemplate[std::to_string(i)] = Json{{"first.html", Json::object()}};
+        app.setImageViewControllerType(c.viewerType);
+        list->articlesTemplateName = c.paging ? "first.html" : "single.html";
+        EXPECT_EQ(list->articlesCount(), c.count) << c.entries << " entries, viewer " << c.viewerType << ", paging " << c.paging;
+    }
+}
+
+TEST_F(ArticlesTest, TheVisitEventNamesTheCategoryAndTakesTheFirstCustomKeyAsItsName) {
+    fillCategory(2, 2);
+    {
+        auto list = openList();
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(list->eventName, "ZelvoArticlesDisplay");
+        EXPECT_EQ(list->eventDict, (Json{{"ZelvoEventCategoryId", "7"}})) << "no analytics settings: the category only";
+    }
+    setSettings(Json{{"Articles_AnimationType", "2"}, {"analytics", Json{{"enabled", "true"}}}});
+    auto& source = ZVDataSource::sharedInstance();
+    source.keysArray = Json::array({"default.ZelvoArticlesDisplay", "custom.SportsVisit", "custom.Later"});
+    source.valuesDict = Json{{"default.ZelvoArticlesDisplay", Json{{"custom.where", "home"}}},
+                             {"custom.SportsVisit", Json{{"custom.section", "default.ZelvoEventCategoryId"}}}};
+    auto list = openList();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->eventName, "custom.SportsVisit");
+    EXPECT_EQ(platform::textForKey(list->eventDict, "section"), "7") << list->eventDict.dump();
+    EXPECT_EQ(platform::textForKey(list->eventDict, "where"), "home") << list->eventDict.dump();
+    EXPECT_EQ(platform::textForKey(list->eventDict, "ZelvoEventTemplateName"), "first.html");
+    EXPECT_FALSE(list->eventDict.contains("custom.section"));
+}
+
+TEST_F(ArticlesTest, APrefetchedCategoryReplacesItsRootInTheModelAndItsFile) {
+    fillCategory(1, 1);
+    const auto answer = [](const std::string& rootId, const std::string& title) {
+        return Json{{"json", Json{{"cid", rootId}, {"title", title}, {rootId, Json::array()}}},
+                    {"skeleton", Json::array({Json{{"cid", rootId}, {"subcats", Json::array({Json{{"cid", "70"}}})}}})}}
+            .dump();
+    };
+    const std::string folder = ZVCache::sharedCache().getJSONDataStoredPathBase();
+    const struct {
+        const char* what;
+        Json data;
+        bool replaced;
+    } cases[] = {
+        {"one entry", Json::array({answer("7", "new")}), false},
+        {"no JSON", Json::array({"<html>", "7"}), false},
+        {"a category of no root", Json::array({answer("7", "new"), "99"}), false},
+        {"a root id that is no file name", Json::array({answer("../7", "new"), "../7"}), false},
+        {"the root itself", Json::array({answer("7", "new"), "7"}), true},
+        {"a sub-category of the root", Json::array({answer("7", "newer"), "70"}), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Json before = ZVDataSourceManager::sharedInstance().dataSource();
+        opener->processTheData(c.data);
+        const Json after = ZVDataSourceManager::sharedInstance().dataSource();
+        if (!c.replaced) {
+            EXPECT_EQ(after, before);
+            continue;
+        }
+        const Json expected = platform::parseJson(c.data[0].get<std::string>())->at("json");
+        EXPECT_EQ(after, Json::array({expected}));
+        EXPECT_EQ(platform::parseJson(platform::readFile(folder + "/7").value_or("")), expected);
+    }
+    EXPECT_FALSE(platform::readFile(folder + "/../7")) << "nothing written outside the folder";
+}
+
+// ---- fetching from a local server -----------------------------------------------------------------
+
+class ArticlesFetchTest : public ArticlesTest {
+protected:
+    void SetUp() override {
+        ArticlesTest::SetUp();
+        server.Post(R"(/6.0/getjson/articles/.*)", [this](const httplib::Request& r, httplib::Response& res) {
+            paths.push_back(r.path);
+            res.status = status;
+            res.set_content(body, "application/json");
+        });
+        port = server.bind_to_any_port("127.0.0.1");
+        thread = std::thread([this] { server.listen_after_bind(); });
+        bundle = std::make_unique<TemporaryBundle>(std::map<std::string, std::string>{
+            {"netId", "40374"}, {"ZVDomainURL", "http://127.0.0.1:" + std::to_string(port) + "/6.0/"}});
+    }
+    void TearDown() override {
+        server.stop();
+        if (thread.joinable()) thread.join();
+        ArticlesTest::TearDown();
+    }
+    // Runs the loop until the list's request has been answered.
+    void settle(ZVArticlesViewController& list) {
+        loop->runUntil([&] { return !list.mArticlesDownloaded; }, 10);
+        loop->drain();
+    }
+    static Json items(int from, int to) {
+        Json list = Json::array();
+        for (int i = from; i <= to; ++i)
+            list.push_back(Json{{"item_id", std::to_string(i)}, {"category_id", "7"}, {"item_title", "it's " + std::to_string(i)}});
+        return list;
+    }
+
+    httplib::Server server;
+    std::thread thread;
+    int port = 0;
+    int status = 200;
+    std::string body = "[]";
+    std::vector<std::string> paths;
+    std::unique_ptr<TemporaryBundle> bundle;
+};
+
+TEST_F(ArticlesFetchTest, APagesFetchMergesTheAnswerIntoListModelAndPageWithApostrophesEscaped) {
+    fillCategory(2, 6);
+    auto list = openList();
+    ASSERT_NE(list, nullptr);
+    auto& page = web(list->currentArticleView());
+    body = items(3, 6).dump();
+    EXPECT_FALSE(page.simulatePageLoad("http://appsurl/fetch", platform::NavigationType::Other));
+    // A second pull-up while the first is in flight starts nothing and gets the held list.
+    page.simulatePageLoad("http://appsurl/fetch", platform::NavigationType::Other);
+    settle(*list);
+    ASSERT_EQ(paths.size(), 1u) << ::testing::PrintToString(paths);
+    EXPECT_EQ(paths[0], "/6.0/getjson/articles/40374/7/2/98") << "held 2, up to the maximum of 100";
+    EXPECT_EQ(list->articlesDataSource().size(), 6u) << "each item once";
+    EXPECT_EQ(list->getDataSourceForId("7").size(), 6u) << "merged into the model";
+    const auto stored = platform::readFile(ZVCache::sharedCache().getJSONDataStoredPath());
+    EXPECT_TRUE(stored && stored->find("it's 6") != std::string::npos) << "and into the model's cache file";
+    EXPECT_NE(lastScript(page).find(R"(it\'s 6)"), std::string::npos) << lastScript(page);
+    EXPECT_EQ(lastScript(page).rfind("setTimeout(function(){ _callback(", 0), 0u);
+}
+
+TEST_F(ArticlesFetchTest, BadAnswersKeepTheHeldListAndTheModel) {
+    const struct {
+        int status;
+        const char* body;
+    } answers[] = {{500, "[]"}, {200, "<html>oops</html>"}, {200, "{}"}, {200, "[{\"item_id\""}};
+    for (const auto& a : answers) {
+        fillCategory(2, 6);
+        auto list = openList();
+        ASSERT_NE(list, nullptr);
+        auto& page = web(list->currentArticleView());
+        status = a.status;
+        body = a.body;
+        page.simulatePageLoad("http://appsurl/fetch", platform::NavigationType::Other);
+        settle(*list);
+        EXPECT_EQ(list->articlesDataSource().size(), 2u) << a.body;
+        EXPECT_EQ(list->getDataSourceForId("7").size(), 2u) << a.body;
+        EXPECT_NE(lastScript(page).find("t2"), std::string::npos) << "the page gets the held list: " << a.body;
+        EXPECT_FALSE(list->mArticlesDownloaded);
+    }
+}
+
+TEST_F(ArticlesFetchTest, AFetchAllTemplateAsksForTheRestUpToItsCountAndHandsItOverWhenThePageFinishes) {
+    fillCategory(2, 10, 6, "true");
+    body = items(3, 6).dump();
+    auto list = openList();
+    ASSERT_NE(list, nullptr);
+    settle(*list);
+    ASSERT_EQ(paths.size(), 1u);
+    EXPECT_EQ(paths[0], "/6.0/getjson/articles/40374/7/2/4") << "objCnt 6, 2 held";
+    EXPECT_EQ(list->articlesDataSource().size(), 6u);
+    auto& page = web(list->currentArticleView());
+    EXPECT_TRUE(list->mNeedCall_callbackAfterFetchAll) << "the page has not finished yet";
+    page.simulatePageLoad("http://appsurl/finished", platform::NavigationType::Other);
+    loop->drain();
+    EXPECT_FALSE(list->mNeedCall_callbackAfterFetchAll);
+    bool handed = false;
+    for (const auto& script : page.scriptHistory()) handed = handed || script.find("it\\'s 6") != std::string::npos;
+    EXPECT_TRUE(handed);
+}
