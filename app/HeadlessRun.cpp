@@ -221,19 +221,6 @@ CacheCounts countHeld() {
     return held;
 }
 
-// What is on disk; what the launch holds beyond it was not stored.
-CacheCounts countCache() {
-    CacheCounts counts;
-    countTemplateAndImageFiles(counts);
-    countStoredContent(counts);
-    const CacheCounts held = countHeld();
-    const auto missing = [](size_t inLaunch, size_t onDisk) { return inLaunch > onDisk ? inLaunch - onDisk : 0; };
-    counts.templatesNotStored = missing(templatesInStore(), counts.templates);
-    counts.categoriesNotStored = missing(held.categories, counts.categories);
-    counts.articlesNotStored = missing(held.articles, counts.articles);
-    return counts;
-}
-
 // What the launch has reached, as one reading of the progress line.
 ProgressReading sampleLaunch() {
     auto& delegate = Zelvo_IPadAppDelegate::sharedInstance();
@@ -413,6 +400,18 @@ std::string notStoredText(const CacheCounts& counts) {
 }
 
 }  // namespace
+
+CacheCounts countCache() {
+    CacheCounts counts;
+    countTemplateAndImageFiles(counts);
+    countStoredContent(counts);
+    const CacheCounts held = countHeld();
+    const auto missing = [](size_t inLaunch, size_t onDisk) { return inLaunch > onDisk ? inLaunch - onDisk : 0; };
+    counts.templatesNotStored = missing(templatesInStore(), counts.templates);
+    counts.categoriesNotStored = missing(held.categories, counts.categories);
+    counts.articlesNotStored = missing(held.articles, counts.articles);
+    return counts;
+}
 
 std::string summaryLine(const CacheCounts& counts, double secondsToHomePage) {
     char seconds[32];

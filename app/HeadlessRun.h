@@ -49,6 +49,10 @@ inline std::string exitReasonName(HeadlessExit code) {
     }
     return "failed";
 }
+// What the cache of the current home folder holds on disk, and what the launch's content model
+// and template store hold beyond it: that part was not stored, writing to the cache failed.
+CacheCounts countCache();
+
 // "summary: 12 templates, 8 categories, 40 articles, 25 images cached; home page in 2.3 s", and
 // when something was not stored: "; writing to the cache failed: 3 templates, 8 categories, 40
 // articles not stored"

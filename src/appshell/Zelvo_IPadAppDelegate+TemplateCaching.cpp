@@ -3,8 +3,10 @@
 //
 // A caching run knows its size before the first download starts: the store is walked first, the
 // count set, then the downloads are queued. Every answer (finished, failed or cancelled) is counted
-// once against the run; the app counts as cached ("appCache") only when the last answer is in and
-// none of them failed. A failed run names its templates in the log and leaves "appCache" as it was.
+// once against the run; the app counts as cached ("appCache") when the last answer is in and none
+// of them failed, or when the design is on disk all the same (a resource several templates share
+// fails for one and arrives for the next). Otherwise the run names its failed templates in the log
+// and leaves "appCache" as it was.
 
 #include "appshell/Zelvo_IPadAppDelegate.h"
 
@@ -14,6 +16,7 @@
 #include "core/ZVUtilities.h"
 #include "networking/ZVCategoryDownloader.h"
 #include "networking/ZVDataSource.h"
+#include "networking/ZVTemplateAttributeDownloader.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
@@ -43,11 +46,48 @@ std::string toolbarPosition(const Json& settings) {
     return device ? platform::textForKey(*device, "position") : std::string();
 }
 
+std::string describeFailures(const std::vector<std::string>& failures) {
+    std::string names;
+    for (const auto& failed : failures) names += (names.empty() ? "" : ", ") + failed;
+    return names;
+}
+
 struct AttributeRequest {
     std::optional<std::string> content;
     std::optional<std::string> name;
     int templateType = 0;
 };
+
+// One request per template of the stored template store and per dynamic top or bottom toolbar.
+std::vector<AttributeRequest> storedTemplateRequests() {
+    auto& model = ZVDataSourceManager::sharedInstance();
+    const Json store = model.templateDictionary();
+    std::vector<AttributeRequest> requests;
+    if (!store.is_object()) return requests;
+    auto textOrNothing = [](const Json& value) -> std::optional<std::string> {
+        if (value.is_null()) return std::nullopt;
+        return platform::textOf(value);
+    };
+    for (const auto& [key, value] : store.items()) {
+        const int kind = ZVUtilities::getTemplateTypeForString(key);
+        if (value.is_array()) {
+            for (const Json& entry : value) {
+                if (!entry.is_object()) continue;
+                for (const auto& [name, html] : entry.items()) requests.push_back({textOrNothing(html), name, kind});
+            }
+        } else {
+            requests.push_back({textOrNothing(value), std::nullopt, kind});
+        }
+    }
+    if (const auto toolbars = model.toolBarTemplateSettings(); toolbars && toolbars->is_object()) {
+        for (const auto& [name, settings] : toolbars->items()) {
+            const std::string position = toolbarPosition(settings);
+            if (position != "top" && position != "bottom") continue;
+            requests.push_back({ZVCache::sharedCache().getTemplateDataOfName(name, kDynamicToolbar), name, kDynamicToolbar});
+        }
+    }
+    return requests;
+}
 
 }  // namespace
 
@@ -97,29 +137,7 @@ void Zelvo_IPadAppDelegate::downloadTemplatesAttributes() {
     if (!store.is_object() || store.empty()) return;
 
     // The whole run first, so no answer can arrive before the run knows its size.
-    std::vector<AttributeRequest> requests;
-    auto textOrNothing = [](const Json& value) -> std::optional<std::string> {
-        if (value.is_null()) return std::nullopt;
-        return platform::textOf(value);
-    };
-    for (const auto& [key, value] : store.items()) {
-        const int kind = ZVUtilities::getTemplateTypeForString(key);
-        if (value.is_array()) {
-            for (const Json& entry : value) {
-                if (!entry.is_object()) continue;
-                for (const auto& [name, html] : entry.items()) requests.push_back({textOrNothing(html), name, kind});
-            }
-        } else {
-            requests.push_back({textOrNothing(value), std::nullopt, kind});
-        }
-    }
-    if (const auto toolbars = model.toolBarTemplateSettings(); toolbars && toolbars->is_object()) {
-        for (const auto& [name, settings] : toolbars->items()) {
-            const std::string position = toolbarPosition(settings);
-            if (position != "top" && position != "bottom") continue;
-            requests.push_back({ZVCache::sharedCache().getTemplateDataOfName(name, kDynamicToolbar), name, kDynamicToolbar});
-        }
-    }
+    const std::vector<AttributeRequest> requests = storedTemplateRequests();
     if (requests.empty()) return;
     {
         std::lock_guard<std::mutex> lock(cachingRunMutex_);
@@ -167,6 +185,11 @@ void Zelvo_IPadAppDelegate::templateAttributeAnswered(ZVTemplateAttributeDownloa
         failures = cachingRunFailures_;
     }
 
+    if (!failures.empty() && isDesignCompletelyOnDisk()) {
+        ZVLog("[APP_STATE] template caching had failures (%s), yet every template and resource of the design is on disk",
+              describeFailures(failures).c_str());
+        failures.clear();
+    }
     auto& defaults = platform::UserDefaults::standardUserDefaults();
     if (failures.empty() && !ZVCache::sharedCache().finishTemplateResourceUpdate()) {
         failures.push_back("the new design's resources could not replace the previous ones");
@@ -182,14 +205,26 @@ void Zelvo_IPadAppDelegate::templateAttributeAnswered(ZVTemplateAttributeDownloa
         if (defaults.boolForKey(kIsImageDownloadInProgress) && defaults.boolForKey(kIsImageDownloadedForCategory))
             platform::NotificationCenter::defaultCenter().postNotificationName(ZVJSONImagesPreloaded);
     } else {
-        std::string names;
-        for (const auto& failed : failures) names += (names.empty() ? "" : ", ") + failed;
-        ZVLog("[APP_STATE] template caching ended with failures, the app is not cached: %s", names.c_str());
+        ZVLog("[APP_STATE] template caching ended with failures, the app is not cached: %s", describeFailures(failures).c_str());
     }
 
     // With image preloading the caching-finished flag is kept across launches.
     const auto preload = ZVUtilities::getValueForKey("preloadImages", platform::UrlRequest::withString(homePageURLString()));
     if (preload && *preload == "true") setQuollTemplateCachingFinishedInUserDefault();
+}
+
+bool Zelvo_IPadAppDelegate::isDesignCompletelyOnDisk() {
+    std::lock_guard<std::recursive_mutex> storeLock(templateLock());
+    const auto requests = storedTemplateRequests();
+    if (requests.empty()) return false;
+    auto& cache = ZVCache::sharedCache();
+    ZVTemplateAttributeDownloader finder;
+    for (const auto& request : requests) {
+        if (request.name && !cache.isTemplateFileExistForName(request.name, request.templateType)) return false;
+        finder.templateString = request.content;
+        if (!finder.missingResources().empty()) return false;
+    }
+    return true;
 }
 
 int Zelvo_IPadAppDelegate::getTotalTemplateSentForAttributeDownload() { return mTemplateAttributeToDownloadCount; }

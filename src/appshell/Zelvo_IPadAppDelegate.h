@@ -440,6 +440,10 @@ public:
     void templateAttributeDidCancel(ZVTemplateAttributeDownloader& download) override;
     // The templates whose resources failed in the last caching run ("<kind>/<name>"), in answer order.
     std::vector<std::string> templateCachingFailures() const;
+    // Every named template of the stored template store is a file of the cache and every
+    // resource the stored templates refer to is present (staged ones while a new design's
+    // resources are fetched): a start without the server can show the whole design.
+    bool isDesignCompletelyOnDisk();
 private:
     // One answer of the caching run; ends the run when it is the last one.
     void templateAttributeAnswered(ZVTemplateAttributeDownloader& download, bool succeeded);

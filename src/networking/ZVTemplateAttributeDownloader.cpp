@@ -371,20 +371,39 @@ bool ZVTemplateAttributeDownloader::downloadFontsFromCssAndJSContentPaths(const 
     return downloadFromStyleSheets(list, true);
 }
 
+platform::Json ZVTemplateAttributeDownloader::styleSheetReferences(const Json& sheet, bool fonts) const {
+    const std::string url = downloadURLOf(sheet);
+    if (!contains(url, ".css") || !isIconAvailableInCacheForPath(url)) return Json::array();
+    // Images come only from sheets whose URL ends in ".css"; fonts from any ".css" URL.
+    if (!fonts && !endsWith(url, ".css")) return Json::array();
+    const auto path = writePathForURL(url);
+    const auto text = path ? platform::readFile(*path) : std::nullopt;
+    if (!text || !isUtf8(*text)) return Json::array();
+    // Each sheet's references are relative to its own folder.
+    const std::string base = ZVUtilities::deleteLastPathComponentFromURLString(url);
+    return fonts ? getAllFontRelativeURLsInCSSContent(*text, base) : getIconsInContent(*text, 1, base).value_or(Json::array());
+}
+
 bool ZVTemplateAttributeDownloader::downloadFromStyleSheets(const Json& list, bool fonts) {
-    for (const auto& record : list) {
-        const std::string url = downloadURLOf(record);
-        if (!contains(url, ".css") || !isIconAvailableInCacheForPath(url)) continue;
-        // Images come only from sheets whose URL ends in ".css"; fonts from any ".css" URL.
-        if (!fonts && !endsWith(url, ".css")) continue;
-        const auto path = writePathForURL(url);
-        const auto text = path ? platform::readFile(*path) : std::nullopt;
-        if (!text || !isUtf8(*text)) continue;
-        // Each sheet's references are relative to its own folder.
-        const std::string base = ZVUtilities::deleteLastPathComponentFromURLString(url);
-        const Json found = fonts ? getAllFontRelativeURLsInCSSContent(*text, base)
-                                 : getIconsInContent(*text, 1, base).value_or(Json::array());
-        if (!downloadAttributeOfPaths(getValidatedPath(found))) return false;
-    }
+    for (const auto& record : list)
+        if (!downloadAttributeOfPaths(getValidatedPath(styleSheetReferences(record, fonts)))) return false;
     return true;
+}
+
+platform::Json ZVTemplateAttributeDownloader::missingResources() const {
+    Json missing = Json::array();
+    if (!templateString || isBaseURLReplacedInTemplateString(*templateString)) return missing;
+    Json icons = Json::array();
+    Json styles = Json::array();
+    getIconsArrayCssAndJsArrayFromContent(icons, styles, *templateString);
+    auto add = [&](const Json& list) {
+        // A reference the run refuses (outside the resource folder) is never stored, so it is not missing.
+        for (const auto& record : getValidatedPath(list))
+            if (!downloadURLOf(record).empty() && writePathForURL(downloadURLOf(record))) missing.push_back(record);
+    };
+    add(icons);
+    add(styles);
+    for (const bool fonts : {false, true})
+        for (const auto& sheet : styles) add(styleSheetReferences(sheet, fonts));
+    return missing;
 }

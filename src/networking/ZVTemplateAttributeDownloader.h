@@ -93,6 +93,9 @@ public:
     // resource asked for by `url`: a page of HTML never is one, and a style sheet or script must
     // come as its own type or an unspecific one.
     static bool answerFitsResource(const std::string& url, const std::string& mimeType, const std::string& body);
+    // The resources of `templateString` that a run would still have to fetch, found as a run finds
+    // them (a style sheet's images and fonts once the sheet is present); empty when none is missing.
+    Json missingResources() const;
 
     // ---- Downloads (each NO only when the operation was cancelled) -------------------------------
     bool downloadAttributeOfPaths(const Json& list);
@@ -107,6 +110,8 @@ protected:
 
 private:
     bool downloadFromStyleSheets(const Json& list, bool fonts);
+    // The images (or fonts) one present, well-formed style sheet of `sheet` refers to.
+    Json styleSheetReferences(const Json& sheet, bool fonts) const;
     void raiseProgress();
     std::weak_ptr<ZVTemplateAttributeDownloaderDelegate> attributeDelegate_;
     mutable std::mutex delegateMutex_;

@@ -393,6 +393,71 @@ TEST_F(LaunchTest, AnOfflineLaunchWithTheDesignNotCompletelyCachedAsksBeforeGoin
     EXPECT_FALSE(alertShown(1));
 }
 
+// A start that builds the cache anew (a new build, a Settings reset, user defaults lost or
+// damaged) and whose resource caching has a failure can still end with the whole design on disk:
+// a style sheet the templates share fails for the first of them and arrives for the next. Such a
+// cache serves a later start without the server at once, with no slow-network alert.
+struct RebuildCase {
+    const char* name;
+    std::function<void()> arrange;  // between two processes, on the first launch's home
+};
+
+class CacheRebuildTest : public LaunchTest, public ::testing::WithParamInterface<RebuildCase> {};
+
+TEST_P(CacheRebuildTest, ACachingRunWithAFailureThatLeftTheDesignOnDiskStillStartsOffline) {
+    ASSERT_NO_FATAL_FAILURE(launchOnceToHomePage());
+    newProcess();
+    GetParam().arrange();
+    newProcess();
+    const std::string sheet = "/resources_6.0.x/" + ZVUtilities::getNetId().value_or("") + "/css/gazette.css";
+    server->clearRequests();
+    server->addRouteKnob({.path = sheet, .drop = true, .times = 1});
+    platform::LogCapture log;
+    launch();
+    ASSERT_TRUE(runToHomePage()) << lastLines(log);
+    ASSERT_TRUE(runUntil([this] {
+        const int sent = delegate().getTotalTemplateSentForAttributeDownload();
+        return sent > 0 && delegate().mTemplateAttributeDownloadedCount == sent;
+    })) << lastLines(log);
+    settle();
+    ASSERT_EQ(countRequests(sheet), 2) << "the sheet failed once, then arrived";
+    EXPECT_FALSE(delegate().templateCachingFailures().empty());
+    EXPECT_TRUE(delegate().isDesignCompletelyOnDisk());
+    EXPECT_TRUE(delegate().needToShowCancelButtonOnNetworkError());
+    EXPECT_TRUE(platform::UserDefaults::standardUserDefaults().boolForKey("appCache"));
+
+    // The server is gone, the network is up: the start goes on from the cache within the launch
+    // timer's 40 s, and no alert asks.
+    server->stop();
+    newProcess();
+    launch();
+    ASSERT_TRUE(runToHomePage(39)) << lastLines(log);
+    EXPECT_NE(std::dynamic_pointer_cast<ZVContainerViewController>(delegate().window()->rootViewControllerShared()), nullptr);
+    settle();
+    EXPECT_TRUE(platform::AlertView::visibleAlerts().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, CacheRebuildTest,
+    ::testing::Values(
+        RebuildCase{"NewBuild", [] {
+                        auto& defaults = platform::UserDefaults::standardUserDefaults();
+                        defaults.setString("0.0.1-previous", kBundleVersion);
+                        defaults.synchronize();
+                    }},
+        RebuildCase{"SettingsReset", [] {
+                        auto& defaults = platform::UserDefaults::standardUserDefaults();
+                        defaults.setBool(true, "enabled_preference");
+                        defaults.synchronize();
+                    }},
+        RebuildCase{"UserDefaultsLost",
+                    [] { std::filesystem::remove(platform::Paths::homeRoot() + "/support/UserDefaults.json"); }},
+        RebuildCase{"UserDefaultsDamaged", [] {
+                        ASSERT_TRUE(platform::writeFileAtomically(platform::Paths::homeRoot() + "/support/UserDefaults.json",
+                                                                  "{\"BundleVersion\": "));
+                    }}),
+    [](const ::testing::TestParamInfo<RebuildCase>& info) { return std::string(info.param.name); });
+
 TEST_F(LaunchTest, AServerFailingHalfWayThroughALaunchLeavesTheCachedContentAsItWas) {
     ASSERT_NO_FATAL_FAILURE(launchOnceToHomePage());
     const auto before = cachedFiles("/JSON Data/");
