@@ -316,7 +316,7 @@ void ZVArticlesViewController::appEnteredForeGround(const platform::Notification
 void ZVArticlesViewController::clickedButtonAtIndex(platform::AlertView& alert, long buttonIndex) {
     switch (alert.tag()) {
         case kPromptAlertTag:
-            ZVLog("pending: Template screens II (prompt answer %s)", buttonIndex == 1 ? "true" : "false");
+            ZVViewController::clickedButtonAtIndex(alert, buttonIndex);
             return;
         case kFetchAllFailAlertTag:
             if (buttonIndex != 1) return;
@@ -332,7 +332,10 @@ void ZVArticlesViewController::clickedButtonAtIndex(platform::AlertView& alert, 
             break;
         case kOfflineRetryAlertTag:
             if (buttonIndex == 1) {
-                ZVLog("pending: Template screens II (offline retry of a kept request)");
+                // The kept request loads again in the page that made it.
+                const auto kept = platform::textForKey(backUpRequestInfo, kBackUpRequest);
+                if (!kept.empty())
+                    if (platform::WebView* page = callingWebView()) page->loadRequest(platform::UrlRequest::withString(kept));
                 backUpRequestInfo = nullptr;
                 return;
             }
@@ -341,6 +344,8 @@ void ZVArticlesViewController::clickedButtonAtIndex(platform::AlertView& alert, 
             break;
     }
     if (alert.numberOfButtons() <= 1) return;
-    ZVLog("pending: Template screens II (kept callback of a confirmation)");
+    // Only the favourites keep a callback with their request; none does in this build.
+    if (!platform::textForKey(backUpRequestInfo, kBackUpCallback).empty())
+        ZVLog("pending: Links, in-app browser and favourites (kept callback of a confirmation)");
     backUpRequestInfo = nullptr;
 }

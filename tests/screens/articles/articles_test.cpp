@@ -10,6 +10,7 @@
 #include "networking/ZVDataSource.h"
 #include "platform/FileUtil.h"
 #include "platform/ui/AlertView.h"
+#include "platform/ui/HeadlessWebView.h"
 
 #include <httplib.h>
 
@@ -335,4 +336,33 @@ TEST_F(ArticlesFetchTest, AFetchAllTemplateAsksForTheRestUpToItsCountAndHandsItO
     bool handed = false;
     for (const auto& script : page.scriptHistory()) handed = handed || script.find("it\\'s 6") != std::string::npos;
     EXPECT_TRUE(handed);
+}
+
+// The list's alert answers: a prompt answers its own page, and the offline retry loads the kept
+// request again in the page that made it.
+TEST_F(ArticlesTest, AlertAnswersReachThePageThatAsked) {
+    fillCategory(2, 2);
+    auto list = openList();
+    ASSERT_NE(list, nullptr);
+    auto page = std::make_shared<platform::HeadlessWebView>();
+    page->setRecordsHistory(true);
+
+    auto prompt = platform::AlertView::create("", "Sure?", list.get(), std::string("Cancel"), {"Ok"});
+    prompt->setTag(2342);
+    list->keepPromptAnswerTarget(*prompt, *page, "answer");
+    list->clickedButtonAtIndex(*prompt, 1);
+    EXPECT_EQ(page->scriptHistory(), std::vector<std::string>{"oTmpl['answer'](true)"});
+
+    list->backUpRequestInfo = Json{{kBackUpRequest, "http://127.0.0.1:8089/6.0/favorites/1"}};
+    list->setCallingWebView(page.get());
+    auto retry = platform::AlertView::create("", "Offline", list.get(), std::string("Cancel"), {"Retry"});
+    retry->setTag(14);
+    page->clearHistory();
+    list->clickedButtonAtIndex(*retry, 1);
+    bool loaded = false;
+    for (const auto& record : page->loadHistory())
+        loaded = loaded || record.request.url.absoluteString() == "http://127.0.0.1:8089/6.0/favorites/1";
+    EXPECT_TRUE(loaded);
+    EXPECT_TRUE(list->backUpRequestInfo.is_null());
+    list->setCallingWebView(nullptr);
 }
