@@ -2,6 +2,14 @@
 
 namespace gui {
 
+void closeOnEscape(GtkWindow* window) {
+    GtkEventController* keys = gtk_shortcut_controller_new();
+    gtk_shortcut_controller_add_shortcut(
+        GTK_SHORTCUT_CONTROLLER(keys),
+        gtk_shortcut_new(gtk_keyval_trigger_new(GDK_KEY_Escape, GdkModifierType(0)), gtk_named_action_new("window.close")));
+    gtk_widget_add_controller(GTK_WIDGET(window), keys);
+}
+
 using platform::AlertView;
 using platform::AlertViewStyle;
 
@@ -85,11 +93,7 @@ void GtkAlertPresenter::showAlert(AlertView& alert) {
     gtk_box_append(GTK_BOX(box), buttons);
     gtk_window_set_child(window, box);
     // Escape closes the dialog, which is the cancel button (see close-request below).
-    GtkEventController* keys = gtk_shortcut_controller_new();
-    gtk_shortcut_controller_add_shortcut(
-        GTK_SHORTCUT_CONTROLLER(keys),
-        gtk_shortcut_new(gtk_keyval_trigger_new(GDK_KEY_Escape, GdkModifierType(0)), gtk_named_action_new("window.close")));
-    gtk_widget_add_controller(GTK_WIDGET(window), keys);
+    closeOnEscape(window);
 
     dialog->signals.push_back(SignalConnection::connect<gboolean(GtkWindow*)>(
         window, "close-request",

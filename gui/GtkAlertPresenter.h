@@ -20,6 +20,9 @@
 
 namespace gui {
 
+// Escape asks the dialog window to close, as its close button does ("close-request").
+void closeOnEscape(GtkWindow* window);
+
 class GtkAlertPresenter : public platform::AlertPresenter {
 public:
     // Dialogs are placed over `parent` (may be null).

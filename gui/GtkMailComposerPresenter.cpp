@@ -1,5 +1,7 @@
 #include "GtkMailComposerPresenter.h"
 
+#include "GtkAlertPresenter.h"
+
 #include <string>
 
 namespace gui {
@@ -83,11 +85,7 @@ void GtkMailComposerPresenter::showComposer(platform::MailComposer& composer) {
         dialog->keep, "clicked", [this, key](GtkButton*) { answer(key, true); }));
     dialog->signals.push_back(SignalConnection::connect<void(GtkButton*)>(
         dialog->cancel, "clicked", [this, key](GtkButton*) { answer(key, false); }));
-    GtkEventController* keys = gtk_shortcut_controller_new();
-    gtk_shortcut_controller_add_shortcut(
-        GTK_SHORTCUT_CONTROLLER(keys),
-        gtk_shortcut_new(gtk_keyval_trigger_new(GDK_KEY_Escape, GdkModifierType(0)), gtk_named_action_new("window.close")));
-    gtk_widget_add_controller(GTK_WIDGET(window), keys);
+    closeOnEscape(window);
     dialog->signals.push_back(SignalConnection::connect<gboolean(GtkWindow*)>(
         window, "close-request",
         [this, key](GtkWindow*) -> gboolean {
