@@ -7,7 +7,7 @@
 
 #include "platform/HttpClient.h"
 #include "platform/Log.h"
-#include "LocalServers.h"
+#include "ClientFixture.h"
 
 using platform::HttpClient;
 using platform::HttpResult;
@@ -16,17 +16,9 @@ using platform::UrlRequest;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double secondsSince(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-UrlRequest requestFor(const std::string& url, double timeout = 5.0) {
-    UrlRequest r{Url(url)};
-    r.timeoutInterval = timeout;
-    return r;
-}
+using nettest::Clock;
+using nettest::requestFor;
+using nettest::secondsSince;
 
 // Routes shared by the tests of this file.
 void standardRoutes(httplib::Server& s, nettest::HttpServer& server) {
@@ -99,12 +91,7 @@ void standardRoutes(httplib::Server& s, nettest::HttpServer& server) {
     });
 }
 
-class HttpClientTest : public ::testing::Test {
-protected:
-    nettest::HttpServer server{standardRoutes};
-    platform::CookieStore cookies;
-    HttpClient client{cookies};
-};
+using HttpClientTest = nettest::ClientTest<standardRoutes>;
 
 TEST_F(HttpClientTest, EveryStatusComesBackWithItsBody) {
     const std::vector<std::pair<int, std::string>> cases = {

@@ -8,7 +8,7 @@
 
 #include "platform/HttpClient.h"
 #include "platform/Log.h"
-#include "LocalServers.h"
+#include "ClientFixture.h"
 
 using platform::HttpClient;
 using platform::HttpResult;
@@ -17,7 +17,7 @@ using platform::UrlRequest;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using nettest::Clock;
 
 std::string gzipOf(const std::string& data) { return nettest::compress(data, true, Z_BEST_SPEED); }
 
@@ -51,15 +51,10 @@ void hostileRoutes(httplib::Server& s, nettest::HttpServer& server) {
     });
 }
 
-class HttpLimitsTest : public ::testing::Test {
+class HttpLimitsTest : public nettest::ClientTest<hostileRoutes> {
 protected:
-    nettest::HttpServer server{hostileRoutes};
-    platform::CookieStore cookies;
-    HttpClient client{cookies};
-
     UrlRequest limited(const std::string& path) const {
-        UrlRequest r{Url(server.url(path))};
-        r.timeoutInterval = 5;
+        UrlRequest r = nettest::requestFor(server.url(path));
         r.maximumBodyBytes = kLimit;
         return r;
     }
@@ -100,7 +95,7 @@ TEST_F(HttpLimitsTest, ATricklingAnswerTimesOutAtTheDeadline) {
     r.deadlineInterval = 0.3;
     const auto started = Clock::now();
     HttpResult result = client.send(r);
-    const double elapsed = std::chrono::duration<double>(Clock::now() - started).count();
+    const double elapsed = nettest::secondsSince(started);
     ASSERT_FALSE(result.ok());
     EXPECT_EQ(result.error->code, platform::URLErrorTimedOut);
     EXPECT_NE(result.error->userInfo.value("ZVTransportReason", "").find("whole load"), std::string::npos);
