@@ -22,6 +22,7 @@
 #include "screens/ZVCustomWebPage.h"
 #include "screens/ZVScreensShellSeam.h"
 #include "templates/NSURLRequest+Additions.h"
+#include "templates/ZVAlertTags.h"
 #include "templates/ZVBridgeAnswer.h"
 #include "templates/ZVBridgeRouteTable.h"
 #include "templates/ZVScreenServices.h"
@@ -37,11 +38,6 @@ std::string replaceAll(std::string text, const std::string& from, const std::str
         text.replace(at, from.size(), to);
     return text;
 }
-
-constexpr int kPromptAlertTag = 2342;
-constexpr int kFetchAllFailAlertTag = 12321;
-constexpr int kConnectionAlertTag = 10;
-constexpr int kOfflineRetryAlertTag = 14;
 
 }  // namespace
 
@@ -151,8 +147,11 @@ void ZVArticlesViewController::pageDidFinish(platform::WebView* webView) {
                 auto o = std::dynamic_pointer_cast<ZVViewController>(weakOpener.lock());
                 auto s = std::dynamic_pointer_cast<ZVViewController>(weakSelf.lock());
                 if (!o || !s) return;
-                if (popover) ZVLog("pending: Template screens II (settings popover of an article list)");
-                else o->webpageDidFinishLoadWithController(s.get());
+                if (!popover) {
+                    o->webpageDidFinishLoadWithController(s.get());
+                } else if (auto* settingsOpener = dynamic_cast<ZVSettingsPageLoadDelegate*>(o.get())) {
+                    settingsOpener->settingsPageDidFinishLoadWithController(s.get());
+                }
             });
         }
     }
@@ -315,22 +314,22 @@ void ZVArticlesViewController::appEnteredForeGround(const platform::Notification
 
 void ZVArticlesViewController::clickedButtonAtIndex(platform::AlertView& alert, long buttonIndex) {
     switch (alert.tag()) {
-        case kPromptAlertTag:
+        case zvalert::kPromptAlertTag:
             ZVViewController::clickedButtonAtIndex(alert, buttonIndex);
             return;
-        case kFetchAllFailAlertTag:
+        case zvalert::kFetchAllFailAlertTag:
             if (buttonIndex != 1) return;
             if (platform::Reachability::sharedReachability().currentReachabilityStatus() != platform::NotReachable)
                 requestArticlesIfNeededObjCnt();
             else displayFetchAllFailAlert();
             return;
-        case kConnectionAlertTag:
+        case zvalert::kOfflineFetchAlertTag:
             if (buttonIndex == 1) {
                 fetchIncrementally();
                 return;
             }
             break;
-        case kOfflineRetryAlertTag:
+        case zvalert::kOfflineRetryAlertTag:
             if (buttonIndex == 1) {
                 // The kept request loads again in the page that made it.
                 const auto kept = platform::textForKey(backUpRequestInfo, kBackUpRequest);

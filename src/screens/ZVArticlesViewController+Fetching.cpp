@@ -23,6 +23,7 @@
 #include "platform/ui/AlertView.h"
 #include "screens/ZVPageCountView.h"
 #include "templates/NSURLRequest+Additions.h"
+#include "templates/ZVAlertTags.h"
 #include "templates/ZVBridgeAnswer.h"
 
 namespace {
@@ -77,7 +78,9 @@ void ZVArticlesViewController::fetchIncrementally() {
     const long long t = totalNoOfArticles;
     const long long m = ZVAppSettingsManager::sharedInstance().getMaxArticlesCount();
     if (h < t) {
-        const auto category = ZVDataSourceManager::sharedInstance().getCategoryJsonWithID(articleId);
+        // A sub-category's articles live inside its root: looked up at any depth, or a list of a
+        // sub-category would ask the server for what the model already holds.
+        const auto category = ZVDataSourceManager::sharedInstance().getCategoryOrSubcategoryJsonWithID(articleId);
         const Json* modelList = category ? platform::objectForKey(*category, articleId) : nullptr;
         if (modelList && heldCount(*modelList) > h) {
             updateArticlesPageWithNewData(*modelList);
@@ -85,7 +88,7 @@ void ZVArticlesViewController::fetchIncrementally() {
         }
     }
     if (!ZVUtilities::isInternetAvailable()) {
-        if (h < t) ZVUtilities::displayInternetAlertMessageWithTag(10, this, std::string("cancel"), std::string("TryAgain"));
+        if (h < t) ZVUtilities::displayInternetAlertMessageWithTag(zvalert::kOfflineFetchAlertTag, this, std::string("cancel"), std::string("TryAgain"));
         answerHeldArticles();
         return;
     }
@@ -216,7 +219,7 @@ void ZVArticlesViewController::jsonDidFinish(ZVJsonDownloader& operation) {
 void ZVArticlesViewController::displayFetchAllFailAlert() {
     auto alert = platform::AlertView::create("", ZVAppSettingsManager::sharedInstance().getFetchAllRequestTimeOutMsg(), this,
                                              ZVLocalizedString("Cancel"), {ZVLocalizedString("Yes")});
-    alert->setTag(12321);
+    alert->setTag(zvalert::kFetchAllFailAlertTag);
     alert->show();
 }
 

@@ -25,13 +25,6 @@
 
 class ZVCustomWebPage;
 
-// Answered by an opener that shows a screen as a settings popover.
-class ZVSettingsPageLoadDelegate {
-public:
-    virtual ~ZVSettingsPageLoadDelegate() = default;
-    virtual void settingsPageDidFinishLoadWithController(ZVViewController* screen) = 0;
-};
-
 class ZVHomeViewController : public ZVGestureViewController, public ZVNewsArticleViewDataSource {
 public:
     ZVHomeViewController();

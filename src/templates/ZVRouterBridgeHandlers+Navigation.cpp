@@ -14,6 +14,7 @@
 #include "platform/UserDefaults.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationController.h"
+#include "templates/ZVAlertTags.h"
 #include "templates/ZVBridgeRouteTable.h"
 #include "templates/ZVScreenServices.h"
 #include "templates/ZVViewController.h"
@@ -27,7 +28,6 @@ namespace Cmd = ZVBridgeCommand;
 using Handled = ZVBridgeHandled;
 
 
-constexpr int kNoConnectionAlertTag = 104;
 constexpr int kMainPageWebViewTag = 32;
 constexpr double kStackSlideSeconds = 0.2;
 
@@ -72,7 +72,7 @@ Handled targetArticles(ZVRouteContext&) {
     if (ZVUtilities::getAppDelegate().isInternetAvailable()) {
         pending("ZLURLViewController", kToolbarsIssue);
     } else {
-        ZVUtilities::displayInternetAlertMessageWithTag(kNoConnectionAlertTag, nullptr, std::string("OK"), std::nullopt);
+        ZVUtilities::displayInternetAlertMessageWithTag(zvalert::kNoConnectionAlertTag, nullptr, std::string("OK"), std::nullopt);
     }
     return Handled::Taken;
 }

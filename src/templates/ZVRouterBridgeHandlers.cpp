@@ -12,6 +12,7 @@
 #include "platform/ui/AlertView.h"
 #include "platform/ui/MailComposer.h"
 #include "platform/ui/NavigationController.h"
+#include "templates/ZVAlertTags.h"
 #include "templates/ZVBridgeAnswer.h"
 #include "templates/ZVBridgeRouteTable.h"
 #include "templates/ZVScreenServices.h"
@@ -44,8 +45,6 @@ namespace Cmd = ZVBridgeCommand;
 using Handled = ZVBridgeHandled;
 
 
-constexpr int kPromptAlertTag = 2342;
-constexpr int kScannerAlertTag = 9898;
 // The longest page message a log line carries.
 constexpr size_t kMaxLoggedMessage = 2000;
 
@@ -121,7 +120,7 @@ Handled qrReader(ZVRouteContext&) {
     }
     auto alert = platform::AlertView::create(ZVLocalizedString("Info"), ZVLocalizedString("iOS7Feature"), nullptr,
                                              ZVLocalizedString("Cancel"));
-    alert->setTag(kScannerAlertTag);
+    alert->setTag(zvalert::kScannerAlertTag);
     alert->show();
     return Handled::Taken;
 }
@@ -222,7 +221,7 @@ Handled prompt(ZVRouteContext& c) {
         first = ZVLocalizedString(cancelTitle ? *cancelTitle : *actionTitle);
     }
     auto alert = platform::AlertView::create("", message, &c.screen, first, others);
-    alert->setTag(kPromptAlertTag);
+    alert->setTag(zvalert::kPromptAlertTag);
     c.screen.keepPromptAnswerTarget(*alert, c.webView, callback);
     alert->show();
     return Handled::Taken;

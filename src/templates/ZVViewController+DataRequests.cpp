@@ -29,14 +29,12 @@
 #include "platform/UserDefaults.h"
 #include "platform/ui/View.h"
 #include "templates/NSURLRequest+Additions.h"
+#include "templates/ZVAlertTags.h"
 #include "templates/ZVBridgeAnswer.h"
 
 using platform::Json;
 
 namespace {
-
-// The connection alert of an offline data request.
-constexpr int kOfflineDataAlertTag = 10;
 
 std::string categoryIdOf(const platform::UrlRequest& request) {
     return ZVViewController::getCategoryIdForRequest(request).value_or("");
@@ -156,7 +154,7 @@ void ZVViewController::fetchArticlesForUrl(const platform::UrlRequest& request) 
     if (!ZVUtilities::isInternetAvailable()) {
         answerNow(callerOrPage, held);
         if (!alertNoInternet || alertNoInternet->empty() || *alertNoInternet == "true")
-            ZVUtilities::displayInternetAlertMessageWithTag(kOfflineDataAlertTag, this, std::string("cancel"),
+            ZVUtilities::displayInternetAlertMessageWithTag(zvalert::kOfflineFetchAlertTag, this, std::string("cancel"),
                                                             std::string("TryAgain"));
         return;
     }

@@ -261,6 +261,9 @@ void ZVViewController::processNewViewControllerDisplayRequest(const std::shared_
 
 void ZVViewController::navigateBack() { navigateBack(1); }
 
+// A screen that does not page returns to the screen below it; the paged screens go back their own way.
+void ZVViewController::back() { navigateBack(); }
+
 void ZVViewController::navigateBack(uint64_t count) {
     auto appNav = appNavigationController();
     std::shared_ptr<platform::ViewController> target = zvscreens::getViewContollerBelowTheController(this);

@@ -4,6 +4,7 @@
 // clean-up of a failed screen, the activity-wheel rules, the refresh overlays and the look-ups in
 // the content model that page loading needs.
 
+#include "templates/ZVAlertTags.h"
 #include "templates/ZVBridgeAnswer.h"
 #include "templates/ZVViewController.h"
 
@@ -305,7 +306,7 @@ void ZVViewController::webViewFailedWithErrorMessage(platform::WebView* webView,
         alert->show();
     } else {
         auto* appAnswers = dynamic_cast<platform::AlertViewDelegate*>(&ZVUtilities::getAppDelegate());
-        ZVUtilities::displayInternetAlertMessageWithTag(14, appAnswers, std::string("cancel"), std::string("TryAgain"));
+        ZVUtilities::displayInternetAlertMessageWithTag(zvalert::kOfflineRetryAlertTag, appAnswers, std::string("cancel"), std::string("TryAgain"));
     }
     if (ZVViewController* parent = delegate()) {
         std::weak_ptr<platform::ViewController> weakParent = parent->weak_from_this();

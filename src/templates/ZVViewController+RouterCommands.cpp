@@ -8,16 +8,11 @@
 #include "platform/DispatchQueue.h"
 #include "platform/Log.h"
 #include "platform/MainLoop.h"
+#include "templates/ZVAlertTags.h"
 #include "templates/ZVBridgeAnswer.h"
 #include "templates/ZVViewController.h"
 
 #include <algorithm>
-
-namespace {
-
-constexpr int kPromptAlertTag = 2342;
-
-}  // namespace
 
 // ---- prompt ---------------------------------------------------------------------------------------
 
@@ -49,7 +44,7 @@ void ZVViewController::triggerPromptJS(const platform::AlertView& alert, const s
 }
 
 void ZVViewController::clickedButtonAtIndex(platform::AlertView& alert, long buttonIndex) {
-    if (alert.tag() != kPromptAlertTag) return;
+    if (alert.tag() != zvalert::kPromptAlertTag) return;
     triggerPromptJS(alert, buttonIndex == 1 ? "true" : "false");
 }
 
@@ -103,9 +98,8 @@ void ZVViewController::storeLinkLoadEnded(platform::WebView& webView) {
 }
 
 // ---- hand-overs -------------------------------------------------------------------------------------
-// The operations below belong to the article-list screen, the page loads by URL kind, the page's
-// article data and the offline copies. Until each is built, its call is named in the log and the
-// screen's touches stay on.
+// Operations of later parts (bringing a page up to date from its offline copy). Until each is
+// built, its call is named in the log and the screen's touches stay on.
 
 namespace {
 
@@ -118,8 +112,6 @@ void logPending(const char* operation, const char* issue, const platform::UrlReq
     }
 }
 
-constexpr const char* kTemplateScreensII = "Template screens II";
-
 }  // namespace
 
 // A screen load that is not built yet leaves no wheel turning and no page without touches.
@@ -129,8 +121,6 @@ void ZVViewController::pending(const char* operation, const char* issue, const p
     view().setUserInteractionEnabled(true);
     ZVUtilities::getAppDelegate().removeActivityView(view());
 }
-
-void ZVViewController::back() { pending("back", kTemplateScreensII); }
 
 void ZVViewController::updateWebPage(const std::optional<platform::Notification>&) {
     pending("updateWebPage", "Offline copies");

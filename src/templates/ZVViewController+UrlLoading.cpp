@@ -24,6 +24,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "templates/NSURLRequest+Additions.h"
+#include "templates/ZVAlertTags.h"
 #include "templates/ZVBridgeAnswer.h"
 #include "templates/ZVScreenServices.h"
 
@@ -290,7 +291,7 @@ void ZVViewController::favoritesPageDidFinishLoadWithController(ZVViewController
 void ZVViewController::showFavoritesDownloadError() {
     ZVUtilities::getAppDelegate().removeActivityView(view());
     view().setUserInteractionEnabled(true);
-    ZVUtilities::displayInternetAlertMessageWithTag(14, this, std::string("cancel"), std::string("TryAgain"));
+    ZVUtilities::displayInternetAlertMessageWithTag(zvalert::kOfflineRetryAlertTag, this, std::string("cancel"), std::string("TryAgain"));
 }
 
 // ---- articles -------------------------------------------------------------------------------------

@@ -76,6 +76,15 @@ class ZVNewsArticleView;
 class ZVPDFViewController;
 class ZVPopoverController;
 class ZVVideoPlayer;
+class ZVViewController;
+
+// Answered by an opener that shows the screen it made as a settings popover: told once the
+// screen's first page has rendered, in place of the push an opener is told of otherwise.
+class ZVSettingsPageLoadDelegate {
+public:
+    virtual ~ZVSettingsPageLoadDelegate() = default;
+    virtual void settingsPageDidFinishLoadWithController(ZVViewController* screen) = 0;
+};
 
 class ZVViewController : public platform::ViewController,
                          public platform::WebViewDelegate,
@@ -680,7 +689,8 @@ public:
     // reached, the overlay goes and the connection alert shows.
     void showOverlayWhileStoreLinkLoads(platform::WebView& webView);
     void storeLinkLoadEnded(platform::WebView& webView);
-    // The list's back command (the article-list screen goes back to its category page).
+    // The page's back link ("categories/…" on a list): the base goes back one screen; the paged
+    // screens override it (the article list returns to the root screen).
     virtual void back();
 
     // The page's data changed under it (a category downloaded): the page is brought up to date.

@@ -11,14 +11,16 @@
 #include "screens/ZVArticlesViewController.h"
 #include "templates/ZVScreenServices.h"
 
-class ListOpener : public ZVViewController {
+class ListOpener : public ZVViewController, public ZVSettingsPageLoadDelegate {
 public:
     std::string className() const override { return "ListOpener"; }
     void webpageDidFinishLoadWithController(ZVViewController* screen) override {
         rendered.push_back(screen);
         ZVViewController::webpageDidFinishLoadWithController(screen);
     }
+    void settingsPageDidFinishLoadWithController(ZVViewController* screen) override { popovers.push_back(screen); }
     std::vector<ZVViewController*> rendered;
+    std::vector<ZVViewController*> popovers;
 };
 
 class ArticlesTest : public HomeTest {
@@ -37,17 +39,21 @@ protected:
         opener->isDoneRendering = true;
     }
 
-    // Category "7" holding `held` articles of a category of `total`; the list templates
-    // "first.html" and "second.html" (paging templates of `perPage` items, or fetch-all ones)
-    // and "single.html" (one page).
+    // Category "7" holding `held` articles of a category of `total`, and the list templates.
     static void fillCategory(int held, int total, int perPage = 2, const std::string& fetchAll = "false") {
         Json articles = Json::array();
         for (int i = 1; i <= held; ++i)
             articles.push_back(Json{{"item_id", std::to_string(i)}, {"category_id", "7"}, {"item_title", "t" + std::to_string(i)},
                                     {"articles_tmpl", "first.html"}});
+        fillCategory("7", articles, total, perPage, fetchAll);
+    }
+    // Category `cid` holding `articles` of a category of `total`; the list templates "first.html"
+    // and "second.html" (paging templates of `perPage` items, or fetch-all ones) and "single.html"
+    // (one page).
+    static void fillCategory(const std::string& cid, Json articles, int total, int perPage, const std::string& fetchAll) {
         // The server states the category's total on its first article.
         if (!articles.empty()) articles[0]["total_records"] = total;
-        Json category{{"cid", "7"}, {"7", articles}};
+        Json category{{"cid", cid}, {cid, articles}};
         auto& model = ZVDataSourceManager::sharedInstance();
         model.setDataSource(Json::array({category}));
         Json settings = Json::array();
@@ -66,15 +72,16 @@ protected:
         platform::UserDefaults::standardUserDefaults().setBool(true, ZVJsonDataAvailable);
     }
 
-    // The opener opens the list of category 7 with the first template.
-    std::shared_ptr<ZVArticlesViewController> openList() {
-        opener->loadArticlesPageWithTemplateName(std::string("first.html"), "7",
-                                                 platform::UrlRequest::withString(kListUrl));
+    // The opener opens the list of category `cid` with the first template.
+    std::shared_ptr<ZVArticlesViewController> openList(const std::string& cid = "7") {
+        opener->loadArticlesPageWithTemplateName(std::string("first.html"), cid,
+                                                 platform::UrlRequest::withString(kListBase + cid + "?tmpl=first.html"));
         loop->drain();
         return std::dynamic_pointer_cast<ZVArticlesViewController>(opener->articlesController);
     }
 
-    static inline const std::string kListUrl = "http://127.0.0.1:8089/6.0/articles/40374/7?tmpl=first.html";
+    static inline const std::string kListBase = "http://127.0.0.1:8089/6.0/articles/40374/";
+    static inline const std::string kListUrl = kListBase + "7?tmpl=first.html";
     std::shared_ptr<platform::NavigationController> nav;
     std::shared_ptr<ListOpener> opener;
 };

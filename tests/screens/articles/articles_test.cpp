@@ -1,6 +1,7 @@
 // The article list: reading ids out of content URLs, opening a list and pushing it when its page
 // reports, its pages and their templates, paging by swipes, going back, and more articles fetched
-// from a local server and merged into the list, the model and the page.
+// from the local platform server and merged into the list, the model, its cache file and the
+// page, or, when the server's answer is no use, the held list handed to the page.
 
 #include "articles_fixture.h"
 
@@ -9,12 +10,11 @@
 #include "core/ZVEndpoints.h"
 #include "networking/ZVDataSource.h"
 #include "platform/FileUtil.h"
+#include "platform/Log.h"
+#include "platform/MainLoop.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/HeadlessWebView.h"
-
-#include <httplib.h>
-
-#include <thread>
+#include "support/SamplePublication.h"
 
 namespace {
 
@@ -95,6 +95,19 @@ TEST_F(ArticlesTest, ACategoryListOpensOffScreenAndIsPushedWhenItsFirstPageRepor
     list->back();
     loop->drain();
     EXPECT_EQ(nav->topViewController(), opener.get());
+}
+
+TEST_F(ArticlesTest, AListMadeForAPopoverTellsItsOpenerInPlaceOfBeingPushed) {
+    fillCategory(2, 2);
+    auto list = openList();
+    ASSERT_NE(list, nullptr);
+    list->iSNeedToDisplayAsPoPover = true;
+    web(list->currentArticleView()).simulatePageLoad("http://appsurl/finished", platform::NavigationType::Other);
+    loop->drain();
+    EXPECT_EQ(opener->popovers, std::vector<ZVViewController*>{list.get()});
+    EXPECT_TRUE(opener->rendered.empty());
+    EXPECT_EQ(nav->topViewController(), opener.get());
+    EXPECT_FALSE(list->iSNeedToDisplayAsPoPover);
 }
 
 TEST_F(ArticlesTest, WithoutAnArticlesTemplateNothingOpensAndTheOpenerTakesTouchesAgain) {
@@ -236,105 +249,129 @@ TEST_F(ArticlesTest, APrefetchedCategoryReplacesItsRootInTheModelAndItsFile) {
     EXPECT_FALSE(platform::readFile(folder + "/../7")) << "nothing written outside the folder";
 }
 
-// ---- fetching from a local server -----------------------------------------------------------------
+// ---- fetching from the local platform server -----------------------------------------------------
 
+// The list of the sample's Archive category (45 articles on the server), of which the list holds
+// the first few.
 class ArticlesFetchTest : public ArticlesTest {
 protected:
     void SetUp() override {
         ArticlesTest::SetUp();
-        server.Post(R"(/6.0/getjson/articles/.*)", [this](const httplib::Request& r, httplib::Response& res) {
-            paths.push_back(r.path);
-            res.status = status;
-            res.set_content(body, "application/json");
-        });
-        port = server.bind_to_any_port("127.0.0.1");
-        thread = std::thread([this] { server.listen_after_bind(); });
-        bundle = std::make_unique<TemporaryBundle>(std::map<std::string, std::string>{
-            {"netId", "40374"}, {"ZVDomainURL", "http://127.0.0.1:" + std::to_string(port) + "/6.0/"}});
+        ASSERT_NO_FATAL_FAILURE(zvtest::startSampleServer(server));
+        setSettings(Json{{"Articles_AnimationType", "2"}, {"maxArticles", 100}, {"badNetwork", {{"reqTimeout", 1}}}});
     }
     void TearDown() override {
-        server.stop();
-        if (thread.joinable()) thread.join();
+        // Lets a request still on its way end while the loop and the server are there.
+        loop->runUntil([] { return platform::BackgroundWork::inFlight() == 0; }, 10);
+        if (auto* json = ZVDataSource::sharedInstance().mJsonDownloaderQueue()) json->waitUntilAllOperationsAreFinished();
+        server->stop();
+        ZVDomainURL.restoreBuildValue();
+        ZVBasePNSURL.restoreBuildValue();
+        ZVBaseResourceURL.restoreBuildValue();
         ArticlesTest::TearDown();
     }
+    // The list holds the first `held` of the Archive's articles; its templates as fillCategory's.
+    static void holdArchive(int held, int perPage = 2, const std::string& fetchAll = "false") {
+        Json articles = zvtest::samplePublication().articles.at(kArchive);
+        articles.erase(articles.begin() + held, articles.end());
+        fillCategory(kArchive, articles, 45, perPage, fetchAll);
+    }
+    std::shared_ptr<ZVArticlesViewController> openArchive() { return openList(kArchive); }
     // Runs the loop until the list's request has been answered.
     void settle(ZVArticlesViewController& list) {
         loop->runUntil([&] { return !list.mArticlesDownloaded; }, 10);
         loop->drain();
     }
-    static Json items(int from, int to) {
-        Json list = Json::array();
-        for (int i = from; i <= to; ++i)
-            list.push_back(Json{{"item_id", std::to_string(i)}, {"category_id", "7"}, {"item_title", "it's " + std::to_string(i)}});
-        return list;
+    std::vector<std::string> articlesPaths() const {
+        std::vector<std::string> paths;
+        for (const auto& record : server->requests())
+            if (record.path.find("/getjson/articles/") != std::string::npos) paths.push_back(record.path);
+        return paths;
+    }
+    static std::string storedContent() {
+        return platform::readFile(ZVCache::sharedCache().getJSONDataStoredPath()).value_or("");
     }
 
-    httplib::Server server;
-    std::thread thread;
-    int port = 0;
-    int status = 200;
-    std::string body = "[]";
-    std::vector<std::string> paths;
-    std::unique_ptr<TemporaryBundle> bundle;
+    static inline const std::string kArchive = "208";
+    std::unique_ptr<sampleserver::SampleServer> server;
 };
 
 TEST_F(ArticlesFetchTest, APagesFetchMergesTheAnswerIntoListModelAndPageWithApostrophesEscaped) {
-    fillCategory(2, 6);
-    auto list = openList();
+    holdArchive(2);
+    auto list = openArchive();
     ASSERT_NE(list, nullptr);
     auto& page = web(list->currentArticleView());
-    body = items(3, 6).dump();
     EXPECT_FALSE(page.simulatePageLoad("http://appsurl/fetch", platform::NavigationType::Other));
     // A second pull-up while the first is in flight starts nothing and gets the held list.
     page.simulatePageLoad("http://appsurl/fetch", platform::NavigationType::Other);
     settle(*list);
+    const auto paths = articlesPaths();
     ASSERT_EQ(paths.size(), 1u) << ::testing::PrintToString(paths);
-    EXPECT_EQ(paths[0], "/6.0/getjson/articles/40374/7/2/98") << "held 2, up to the maximum of 100";
-    EXPECT_EQ(list->articlesDataSource().size(), 6u) << "each item once";
-    EXPECT_EQ(list->getDataSourceForId("7").size(), 6u) << "merged into the model";
-    const auto stored = platform::readFile(ZVCache::sharedCache().getJSONDataStoredPath());
-    EXPECT_TRUE(stored && stored->find("it's 6") != std::string::npos) << "and into the model's cache file";
-    EXPECT_NE(lastScript(page).find(R"(it\'s 6)"), std::string::npos) << lastScript(page);
+    EXPECT_EQ(paths[0], "/6.0/getjson/articles/40374/208/2/98") << "held 2, up to the maximum of 100";
+    EXPECT_EQ(list->articlesDataSource().size(), 45u) << "each item once";
+    EXPECT_EQ(list->getDataSourceForId(kArchive).size(), 45u) << "merged into the model";
+    const std::string last = platform::textForKey(zvtest::samplePublication().articles.at(kArchive).back(), "item_title");
+    ASSERT_NE(last.find('\''), std::string::npos) << last;
+    EXPECT_NE(storedContent().find(last), std::string::npos) << "and into the model's cache file";
+    std::string escaped = last;
+    for (size_t at = escaped.find('\''); at != std::string::npos; at = escaped.find('\'', at + 2)) escaped.insert(at, "\\");
+    EXPECT_NE(lastScript(page).find(escaped), std::string::npos) << lastScript(page).substr(0, 300);
     EXPECT_EQ(lastScript(page).rfind("setTimeout(function(){ _callback(", 0), 0u);
 }
 
-TEST_F(ArticlesFetchTest, BadAnswersKeepTheHeldListAndTheModel) {
+TEST_F(ArticlesFetchTest, BadAnswersKeepTheHeldListModelAndFile) {
+    const std::string route = "/6.0/getjson/articles/40374/208/2/98";
     const struct {
-        int status;
-        const char* body;
-    } answers[] = {{500, "[]"}, {200, "<html>oops</html>"}, {200, "{}"}, {200, "[{\"item_id\""}};
+        const char* name;
+        sampleserver::RouteKnob knob;
+    } answers[] = {
+        {"server error", {.path = route, .status = 500}},
+        {"an HTML page", {.path = route, .body = "<html>oops</html>", .contentType = "text/html"}},
+        {"an object", {.path = route, .body = "{}"}},
+        {"malformed JSON", {.path = route, .body = "[{\"item_id\""}},
+        {"a stall past the time-out", {.path = route, .delayMs = 3000}},
+        {"a dropped connection", {.path = route, .drop = true}},
+    };
     for (const auto& a : answers) {
-        fillCategory(2, 6);
-        auto list = openList();
+        SCOPED_TRACE(a.name);
+        holdArchive(2);
+        ASSERT_TRUE(ZVDataSourceManager::sharedInstance().saveJsonData());
+        const std::string fileBefore = storedContent();
+        server->clearRouteKnobs();
+        server->addRouteKnob(a.knob);
+        auto list = openArchive();
         ASSERT_NE(list, nullptr);
         auto& page = web(list->currentArticleView());
-        status = a.status;
-        body = a.body;
+        platform::LogCapture log;
         page.simulatePageLoad("http://appsurl/fetch", platform::NavigationType::Other);
         settle(*list);
-        EXPECT_EQ(list->articlesDataSource().size(), 2u) << a.body;
-        EXPECT_EQ(list->getDataSourceForId("7").size(), 2u) << a.body;
-        EXPECT_NE(lastScript(page).find("t2"), std::string::npos) << "the page gets the held list: " << a.body;
+        EXPECT_EQ(list->articlesDataSource().size(), 2u);
+        EXPECT_EQ(list->getDataSourceForId(kArchive).size(), 2u);
+        EXPECT_EQ(storedContent(), fileBefore);
+        const std::string second = platform::textForKey(list->articlesDataSource()[1], "item_id");
+        EXPECT_NE(lastScript(page).find(second), std::string::npos) << "the page gets the held list";
+        EXPECT_TRUE(log.contains("Articles of 208")) << "the log says what failed";
         EXPECT_FALSE(list->mArticlesDownloaded);
     }
 }
 
 TEST_F(ArticlesFetchTest, AFetchAllTemplateAsksForTheRestUpToItsCountAndHandsItOverWhenThePageFinishes) {
-    fillCategory(2, 10, 6, "true");
-    body = items(3, 6).dump();
-    auto list = openList();
+    holdArchive(2, 6, "true");
+    auto list = openArchive();
     ASSERT_NE(list, nullptr);
     settle(*list);
+    const auto paths = articlesPaths();
     ASSERT_EQ(paths.size(), 1u);
-    EXPECT_EQ(paths[0], "/6.0/getjson/articles/40374/7/2/4") << "objCnt 6, 2 held";
+    EXPECT_EQ(paths[0], "/6.0/getjson/articles/40374/208/2/4") << "objCnt 6, 2 held";
     EXPECT_EQ(list->articlesDataSource().size(), 6u);
     auto& page = web(list->currentArticleView());
     EXPECT_TRUE(list->mNeedCall_callbackAfterFetchAll) << "the page has not finished yet";
     page.simulatePageLoad("http://appsurl/finished", platform::NavigationType::Other);
     loop->drain();
     EXPECT_FALSE(list->mNeedCall_callbackAfterFetchAll);
+    const std::string sixth = platform::textForKey(list->articlesDataSource()[5], "item_id");
     bool handed = false;
-    for (const auto& script : page.scriptHistory()) handed = handed || script.find("it\\'s 6") != std::string::npos;
+    for (const auto& script : page.scriptHistory()) handed = handed || script.find("\"" + sixth + "\"") != std::string::npos;
     EXPECT_TRUE(handed);
 }
 

@@ -109,6 +109,15 @@ TEST_F(NavigationTest, GoingBackSeveralScreensCountsFromTheBottomOfTheStack) {
     EXPECT_EQ(second->resets, 1);
 }
 
+TEST_F(NavigationTest, TheBackLinkOfAScreenThatDoesNotPageGoesBackOneScreen) {
+    auto second = push("Second");
+    auto third = push("Third");
+    third->back();
+    loop->drain();
+    EXPECT_EQ(nav->topViewController(), second.get());
+    EXPECT_EQ(second->resets, 1);
+}
+
 TEST_F(NavigationTest, GoingBackToAScreenThatMustReloadWaitsForOneReportOnly) {
     auto target = push("Target");
     auto top = push("Top");
