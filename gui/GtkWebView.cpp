@@ -143,14 +143,27 @@ bool hasNoOriginOfItsOwn(const std::string& uri) {
     return uri.rfind("about:", 0) == 0 || uri.rfind("data:", 0) == 0;
 }
 
+// In the web process and session of the web machinery (pages' http loads through the loopback
+// proxy and its local cache) when it is installed, else in the engine's default session with a
+// process of its own. A view in the machinery's process has its own settings and scripts.
+GObjectPtr<WebKitWebView> makeEngineView() {
+    WebKitWebView* processPage = webProcessPage();
+    if (!processPage) {
+        return GObjectPtr<WebKitWebView>::sink(
+            WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "network-session", webNetworkSession(), nullptr)));
+    }
+    auto settings = GObjectPtr<WebKitSettings>::adopt(webkit_settings_new());
+    auto content = GObjectPtr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
+    return GObjectPtr<WebKitWebView>::sink(WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", processPage,
+                                                                        "settings", settings.get(),
+                                                                        "user-content-manager", content.get(), nullptr)));
+}
+
 }  // namespace
 
 GtkWebView::GtkWebView(const platform::Rect& frame)
     : platform::WebView(frame),
-      // In the session of the web machinery (pages' http loads through the loopback proxy and
-      // its local cache) when it is installed, else in the engine's default session.
-      webView_(GObjectPtr<WebKitWebView>::sink(
-          WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "network-session", webNetworkSession(), nullptr)))),
+      webView_(makeEngineView()),
       cancellable_(GObjectPtr<GCancellable>::adopt(g_cancellable_new())) {
     // The platform's web view shows no error pages of its own and keeps pages' scripts on.
     WebKitSettings* settings = webkit_web_view_get_settings(webView_.get());

@@ -14,6 +14,7 @@ struct Machinery {
     std::unique_ptr<LocalProxy> proxy;
     GObjectPtr<WebKitNetworkSession> session;
     std::unique_ptr<CookieBridge> cookies;
+    GObjectPtr<WebKitWebView> processPage;
     // Cleared on uninstall; pushes posted by the proxy's threads check it.
     std::shared_ptr<bool> alive = std::make_shared<bool>(true);
 };
@@ -21,6 +22,20 @@ struct Machinery {
 std::unique_ptr<Machinery>& machinery() {
     static std::unique_ptr<Machinery> instance;
     return instance;
+}
+
+// A hidden page in `session` with its web process started: the engine sets itself up when the
+// first view is made and spawns the process at the first load.
+GObjectPtr<WebKitWebView> startWebProcess(WebKitNetworkSession* session) {
+    auto page = GObjectPtr<WebKitWebView>::sink(
+        WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "network-session", session, nullptr)));
+    // It runs nothing and loads nothing else.
+    webkit_settings_set_enable_javascript(webkit_web_view_get_settings(page.get()), FALSE);
+    static const char kEmptyPage[] = "<!DOCTYPE html>";
+    GBytes* bytes = g_bytes_new_static(kEmptyPage, sizeof kEmptyPage - 1);
+    webkit_web_view_load_bytes(page.get(), bytes, "text/html", "UTF-8", nullptr);
+    g_bytes_unref(bytes);
+    return page;
 }
 
 }  // namespace
@@ -50,6 +65,7 @@ std::optional<platform::Error> installWebMachinery(const WebMachineryOptions& op
             if (token && *token && machinery() && machinery()->cookies) machinery()->cookies->pushStoreToWebKit();
         });
     });
+    made->processPage = startWebProcess(made->session.get());
     machinery() = std::move(made);
     return std::nullopt;
 }
@@ -59,6 +75,7 @@ void uninstallWebMachinery() {
     if (!current) return;
     *current->alive = false;
     current->proxy.reset();  // stops its threads first: nothing posts to the bridge after this
+    if (current->processPage) webkit_web_view_stop_loading(current->processPage.get());
     current.reset();
 }
 
@@ -68,6 +85,8 @@ WebKitNetworkSession* webNetworkSession() {
     if (machinery()) return machinery()->session.get();
     return webkit_network_session_get_default();
 }
+
+WebKitWebView* webProcessPage() { return machinery() ? machinery()->processPage.get() : nullptr; }
 
 LocalProxy* webProxy() { return machinery() ? machinery()->proxy.get() : nullptr; }
 

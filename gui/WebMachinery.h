@@ -7,6 +7,12 @@
 // cache as the shared URL cache decides, and reach the network with the HTTP client and its
 // cookies), and ties the engine's cookie jar to the program's cookie store (CookieBridge).
 //
+// It also starts the engine and the one web process every GtkWebView made afterwards shares: a
+// hidden page of its own (never shown) is made and loaded at once. Starting the engine and a web
+// process are the slow steps of a first page (the engine's set-up, the process's spawn, each
+// hundreds of milliseconds on the main thread); done here, before the window shows, they are off
+// the road of the pages, and a page view made later costs a few milliseconds.
+//
 // The windowed run calls it once, on the main thread after GTK is initialised and before the
 // first web view is made:
 //     if (auto error = gui::installWebMachinery()) ...   // pages then load directly (logged)
@@ -40,6 +46,9 @@ bool isWebMachineryInstalled();
 
 // The session a new GtkWebView loads in: ours once installed, else the engine's default one.
 WebKitNetworkSession* webNetworkSession();
+// The hidden page whose web process the page views share (it also gives them the session);
+// nullptr when not installed.
+WebKitWebView* webProcessPage();
 // nullptr when not installed.
 LocalProxy* webProxy();
 CookieBridge* webCookieBridge();

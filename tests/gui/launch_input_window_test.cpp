@@ -101,9 +101,14 @@ private:
 
 using LaunchInputWindowTest = readertest::ReaderWindowTest;
 
-// FIXME: off until the rest of the main thread's share of the content's arrival is found: on a
-// busy machine the slowest key of that phase still waits 115-155 ms (30 ms on a quiet one), and
-// the home page's first build (from the model holding the content to the page) 0.5-1.1 s.
+// FIXME: off until it passes reliably on a busy machine. The page views no longer start the engine
+// or spawn web processes on the main thread (the web machinery does that before the window
+// shows), so the home page's first build holds a key 90-270 ms (it was 0.5-1.1 s). In 10 runs on
+// two cores of a machine loaded by other builds, the slowest key while the content came in waited
+// 31-64 ms in 7, 128 ms in one, and twice the content came in with too few presses to tell. What
+// holds the keys now is outside the page build: GTK's round trips to an X server without a window
+// manager (the window's size is worked out again after layout changes, and each key press asks
+// for the pointer and the window manager) and frames drawn in software.
 TEST_F(LaunchInputWindowTest, DISABLED_KeysAreAnsweredWithin100MsWhileTheContentOfALargeLaunchComesIn) {
     KeyPresser keys;
     if (!keys.usable()) GTEST_SKIP() << "no X server with the XTEST extension";

@@ -3,7 +3,10 @@
 // the pages, both ways. Needs a display (run under xvfb-run).
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -154,6 +157,72 @@ TEST_F(WebPagesTest, CookiesAreOneSetForTheClientAndThePages) {
     EXPECT_TRUE(spinUntil([&] {
         return screen.webView->stringByEvaluatingJavaScript("document.cookie") == "session=abc";
     })) << screen.webView->stringByEvaluatingJavaScript("document.cookie");
+}
+
+// The engine's web processes running below this program (its sandbox launcher starts them).
+int ownWebProcesses() {
+    auto parentOf = [](const std::string& pid) {
+        std::ifstream status("/proc/" + pid + "/status");
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("PPid:", 0) == 0) return std::stol(line.substr(5));
+        return 0L;
+    };
+    int count = 0;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+        const std::string pid = entry.path().filename();
+        std::string name;
+        std::getline(std::ifstream("/proc/" + pid + "/comm"), name);
+        if (name.rfind("WebKitWebProces", 0) != 0) continue;
+        for (long up = parentOf(pid); up > 1; up = parentOf(std::to_string(up))) {
+            if (up == getpid()) {
+                ++count;
+                break;
+            }
+        }
+    }
+    return count;
+}
+
+// Takes the page's bridge commands.
+struct BridgeCommands : webtest::LoadCounter {
+    std::vector<std::string> commands;
+    bool shouldStartLoad(platform::WebView&, const UrlRequest& request, platform::NavigationType) override {
+        if (!platform::WebView::isBridgeUrl(request.url)) return true;
+        commands.push_back(request.url.absoluteString());
+        return false;
+    }
+};
+
+TEST_F(WebPagesTest, PageViewsShareOneWebProcessAndKeepTheirOwnBridge) {
+    // Page views of the machinery share one web process: a new one spawns none of its own (a
+    // spawn holds the main thread hundreds of milliseconds). The engine may start one spare
+    // process of its own for later navigations to other sites once a page has loaded.
+    auto page = [](const std::string& name) {
+        return "<html><body><script>window.onload=function(){location.href='http://appsurl/said?by=" + name +
+               "';};</script></body></html>";
+    };
+    webtest::WebWindow first;
+    first.webView->loadHTMLString(page("first"), Url("http://127.0.0.1/"));
+    ASSERT_TRUE(first.waitForLoad());
+    const int before = ownWebProcesses();
+    ASSERT_GT(before, 0) << "no web process of ours was found";
+
+    webtest::WebWindow second, third;
+    BridgeCommands secondPage, thirdPage;
+    second.webView->setDelegate(&secondPage);
+    third.webView->setDelegate(&thirdPage);
+    second.webView->loadHTMLString(page("second"), Url("http://127.0.0.1/"));
+    third.webView->loadHTMLString(page("third"), Url("http://127.0.0.1/"));
+    ASSERT_TRUE(spinUntil([&] { return secondPage.finished > 0 && thirdPage.finished > 0; }));
+    EXPECT_LE(ownWebProcesses(), before + 1);
+    // Each page's commands reach its own view only.
+    ASSERT_TRUE(spinUntil([&] { return !secondPage.commands.empty() && !thirdPage.commands.empty(); }));
+    EXPECT_EQ(secondPage.commands, std::vector<std::string>{"http://appsurl/said?by=second"});
+    EXPECT_EQ(thirdPage.commands, std::vector<std::string>{"http://appsurl/said?by=third"});
+    EXPECT_TRUE(second.webView->usesScriptRoute() && third.webView->usesScriptRoute());
+    second.webView->setDelegate(nullptr);
+    third.webView->setDelegate(nullptr);
 }
 
 TEST(CookieBridgeConversion, KeepsDomainExpiryAndFlags) {
