@@ -39,6 +39,8 @@ namespace {
 
 // How long the launch may take to make its window before the run gives up.
 constexpr double kWindowWaitSeconds = 10;
+// How long the end of the run waits for the session's last records.
+constexpr double kRecordsWaitSeconds = 5;
 
 // Outside URLs (a browser, the mail program) open with the desktop's handler.
 bool openOutside(const platform::Url& url) {
@@ -103,6 +105,8 @@ int runWindowed(const Options&) {
         host.show();
         loop->run();
         for (guint source : signalSources) g_source_remove(source);
+        // What the end of the session sent (its analytics records) gets a few seconds to be answered.
+        loop->runUntil([] { return platform::BackgroundWork::inFlight() == 0; }, kRecordsWaitSeconds);
     }
     gui::uninstallWebMachinery();
     return 0;

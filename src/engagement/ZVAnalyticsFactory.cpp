@@ -1,5 +1,8 @@
 #include "engagement/ZVAnalyticsFactory.h"
 
+#include "core/ZVAppSettingsManager.h"
+#include "engagement/ZVFlurryAnalytics.h"
+#include "platform/Log.h"
 #include "platform/SharedInstances.h"
 
 namespace {
@@ -22,6 +25,16 @@ ZVAnalyticsFactory& ZVAnalyticsFactory::sharedInstance() {
 
 AnalyticDelegate* ZVAnalyticsFactory::getAnalyticSender() {
     std::lock_guard lock(mMutex);
-    // The senders are being written; until then no event leaves the process.
+    if (mChosen) return mSender.get();
+    // Chosen once for the run: settings replaced later (a refresh, another app) do not change it.
+    const platform::Json analytics = ZVAppSettingsManager::sharedInstance().getAnalyticInfo();
+    if (analytics.is_object() && analytics.contains("flurry")) {
+        mSender = std::make_unique<ZVFlurryAnalytics>();
+    } else {
+        if (analytics.is_null()) ZVLog("[ANALYTICS] getAnalyticInfo dict is nil");
+        else if (!analytics.is_object()) ZVLog("[ANALYTICS] the analytics settings are no dictionary; the Omniture sender is used");
+        mSender = std::make_unique<ZVOmniatureAnalytics>();
+    }
+    mChosen = true;
     return mSender.get();
 }
