@@ -5,14 +5,19 @@
 #include "platform/Log.h"
 #include "platform/SharedInstances.h"
 
+#include <vector>
+
 namespace {
 std::unique_ptr<ZVAnalyticsFactory> gFactory;
 std::mutex gFactoryMutex;
 
+// A fresh process starts without a factory. The old one (with its sender) is kept, not
+// destroyed: an event handed to a queue thread may still be on its way through it.
 const bool kResetRegistered = platform::SharedInstances::registerReset(
     "ZVAnalyticsFactory", platform::ResetStage::Model, [] {
+        static std::vector<std::unique_ptr<ZVAnalyticsFactory>> retired;
         std::lock_guard lock(gFactoryMutex);
-        gFactory.reset();
+        if (gFactory) retired.push_back(std::move(gFactory));
     });
 }  // namespace
 

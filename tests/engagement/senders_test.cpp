@@ -106,8 +106,11 @@ TEST_F(AnalyticsTest, EachOperationReachesFlurryThenOmnitureUnderItsName) {
         expected.push_back(std::string("omniture.trackAction ") + op.name);
         const auto calls = clients->take();
         EXPECT_EQ(summary(calls), expected);
-        for (const auto& call : calls)
-            if (call.call != "logPageView") EXPECT_EQ(call.params, (Json{{"k", "v"}})) << "the caller's parameters, unchanged";
+        for (const auto& call : calls) {
+            if (call.call != "logPageView") {
+                EXPECT_EQ(call.params, (Json{{"k", "v"}})) << "the caller's parameters, unchanged";
+            }
+        }
         recordPaths();
     }
 }
