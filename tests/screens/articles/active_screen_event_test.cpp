@@ -13,6 +13,8 @@
 
 namespace {
 
+using platform::Json;
+
 // The Omniture lines of the analytics file, in order.
 std::vector<Json> omnitureLines() {
     std::vector<Json> lines;
