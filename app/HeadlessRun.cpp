@@ -31,6 +31,7 @@
 #include "core/ZVCache.h"
 #include "core/ZVConstants.h"
 #include "core/ZVDataSourceManager.h"
+#include "engagement/ZVZelvoAnalytics.h"
 #include "networking/ZVDataSource.h"
 #include "platform/FileUtil.h"
 #include "platform/HttpClient.h"
@@ -500,12 +501,14 @@ int runHeadless(const Options& options) {
 
     // The run ends as closing the window does: the app resigns and goes to the background, which
     // closes the analytics session. Downloads still running are stopped; the session's records
-    // get a few seconds to reach the server. Then the run leaves without tearing down objects
-    // that background threads still use.
+    // get a few seconds to reach the server, within the time limit. Then the run leaves without
+    // tearing down objects that background threads still use.
     application.resignActive();
     application.enterBackground();
     ZVDataSource::sharedInstance().cancelAllOperation();
-    loop->runUntil([] { return platform::BackgroundWork::inFlight() == 0; }, kRecordsLimit);
+    const double timeLeft = options.timeLimit - elapsed();
+    if (timeLeft > 0)
+        loop->runUntil([] { return ZVZelvoAnalytics::recordsInFlight() == 0; }, timeLeft < kRecordsLimit ? timeLeft : kRecordsLimit);
     platform::UserDefaults::standardUserDefaults().synchronize();
     std::fflush(stdout);
     std::fflush(out);

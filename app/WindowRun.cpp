@@ -18,6 +18,7 @@
 #include "WebMachinery.h"
 #include "appshell/ZVMainWindow.h"
 #include "appshell/Zelvo_IPadAppDelegate.h"
+#include "engagement/ZVZelvoAnalytics.h"
 #include "platform/Bundle.h"
 #include "platform/Log.h"
 #include "platform/ui/Application.h"
@@ -106,7 +107,7 @@ int runWindowed(const Options&) {
         loop->run();
         for (guint source : signalSources) g_source_remove(source);
         // What the end of the session sent (its analytics records) gets a few seconds to be answered.
-        loop->runUntil([] { return platform::BackgroundWork::inFlight() == 0; }, kRecordsWaitSeconds);
+        loop->runUntil([] { return ZVZelvoAnalytics::recordsInFlight() == 0; }, kRecordsWaitSeconds);
     }
     gui::uninstallWebMachinery();
     return 0;

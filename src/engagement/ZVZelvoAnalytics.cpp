@@ -1,5 +1,7 @@
 #include "engagement/ZVZelvoAnalytics.h"
 
+#include <atomic>
+
 #include "appshell/Zelvo_IPadAppDelegate.h"
 #include "core/UIDevice+IdentifierAddition.h"
 #include "core/ZVAppSettingsManager.h"
@@ -22,6 +24,8 @@ using platform::Json;
 
 // How long a record may take in all before it is given up.
 constexpr double kRecordTimeout = 15;
+
+std::atomic<int> gRecordsInFlight{0};
 
 void blankEvent() { ZVLog("[ANALYTICS] Blank Event"); }
 
@@ -47,6 +51,7 @@ void ZVZelvoAnalytics::sendRecord(RecordKind kind, const std::string& url) {
     request.timeoutInterval = kRecordTimeout;
     // Until the completion has run on the main thread, the record is work a run's end waits for.
     platform::BackgroundWork::began();
+    gRecordsInFlight.fetch_add(1);
     platform::DispatchQueue::global(platform::DispatchQueue::Priority::High).async([request, kind] {
         const platform::HttpResult result = platform::HttpClient::shared().send(request);
         std::string outcome;
@@ -55,10 +60,13 @@ void ZVZelvoAnalytics::sendRecord(RecordKind kind, const std::string& url) {
         else outcome = "sent: status " + std::to_string(result.statusCode());
         platform::runOnMain([kind, outcome] {
             ZVLog("[ANALYTICS] %s record %s", recordName(static_cast<int>(kind)), outcome.c_str());
+            gRecordsInFlight.fetch_sub(1);
             platform::BackgroundWork::ended();
         });
     });
 }
+
+int ZVZelvoAnalytics::recordsInFlight() { return gRecordsInFlight.load(); }
 
 void ZVZelvoAnalytics::articleViewRecord(const Json& params, const std::string& articleId) {
     sendRecord(RecordKind::ArticleView,

@@ -56,6 +56,9 @@ public:
     void sendSessionAnalytics(const std::string& startTime, const std::string& sessionLength) override;
     void sendAppResetEvent(const std::string& startTime, const std::string& sessionLength) override;
 
+    // Records sent and not yet completed (a run's end waits for them, bounded).
+    static int recordsInFlight();
+
     // The number of a share channel name ("Email" "1" … "PostToFlickr" "11"; anything else "0").
     static std::string shareChannelNumber(const Json& params);
 
