@@ -31,6 +31,7 @@
 #include "core/ZVCache.h"
 #include "core/ZVConstants.h"
 #include "core/ZVDataSourceManager.h"
+#include "engagement/ZVZelvoAnalytics.h"
 #include "networking/ZVDataSource.h"
 #include "platform/FileUtil.h"
 #include "platform/HttpClient.h"
@@ -62,6 +63,8 @@ constexpr double kSampleInterval = 0.2;
 // After the home page is shown, the downloads still running (template resources, images) get
 // this long to end so the cache is complete for the next, offline start.
 constexpr double kSettleLimit = 30;
+// At the end, what the session's end sent (its analytics records) gets this long to be answered.
+constexpr double kRecordsLimit = 5;
 
 // A headless web view whose template pages report "finished" once their HTML has loaded, as the
 // page's own script does on load where a script engine runs it.
@@ -496,9 +499,16 @@ int runHeadless(const Options& options) {
         say("zelvo-reader: launch failed (" + exitReasonName(outcome->code) + "): " + outcome->reason + "\n");
     }
 
-    // Background downloads may still run: stop them, keep what was stored and leave without
-    // tearing down objects that their threads still use.
+    // The run ends as closing the window does: the app resigns and goes to the background, which
+    // closes the analytics session. Downloads still running are stopped; the session's records
+    // get a few seconds to reach the server, within the time limit. Then the run leaves without
+    // tearing down objects that background threads still use.
+    application.resignActive();
+    application.enterBackground();
     ZVDataSource::sharedInstance().cancelAllOperation();
+    const double timeLeft = options.timeLimit - elapsed();
+    if (timeLeft > 0)
+        loop->runUntil([] { return ZVZelvoAnalytics::recordsInFlight() == 0; }, timeLeft < kRecordsLimit ? timeLeft : kRecordsLimit);
     platform::UserDefaults::standardUserDefaults().synchronize();
     std::fflush(stdout);
     std::fflush(out);

@@ -18,6 +18,7 @@
 #include "WebMachinery.h"
 #include "appshell/ZVMainWindow.h"
 #include "appshell/Zelvo_IPadAppDelegate.h"
+#include "engagement/ZVZelvoAnalytics.h"
 #include "platform/Bundle.h"
 #include "platform/Log.h"
 #include "platform/ui/Application.h"
@@ -39,6 +40,8 @@ namespace {
 
 // How long the launch may take to make its window before the run gives up.
 constexpr double kWindowWaitSeconds = 10;
+// How long the end of the run waits for the session's last records.
+constexpr double kRecordsWaitSeconds = 5;
 
 // Outside URLs (a browser, the mail program) open with the desktop's handler.
 bool openOutside(const platform::Url& url) {
@@ -103,6 +106,8 @@ int runWindowed(const Options&) {
         host.show();
         loop->run();
         for (guint source : signalSources) g_source_remove(source);
+        // What the end of the session sent (its analytics records) gets a few seconds to be answered.
+        loop->runUntil([] { return ZVZelvoAnalytics::recordsInFlight() == 0; }, kRecordsWaitSeconds);
     }
     gui::uninstallWebMachinery();
     return 0;

@@ -332,14 +332,7 @@ void Zelvo_IPadAppDelegate::runLaunchRequests() {
 }
 
 void Zelvo_IPadAppDelegate::launchRequestsDidFinish() {
-    const auto settings = ZVAppSettingsManager::sharedInstance().appSettingsDict();
-    if (settings && settings->is_object()) {
-        const platform::Json analytics = valueAt(*settings, "analytics");
-        if (analytics.is_object() && analytics.contains("flurry")) {
-            // The hosted analytics client is not part of this build: the session start is logged.
-            ZVLog("[ANALYTICS] session started (background sessions on)");
-        }
-    }
+    startAnalyticsSession();
     if (mIsCleanRefreshIsInFailedAlertDisplayed.load() || launchedWithExistingCache()) return;
     refreshQuitToLaunch();
 }

@@ -1,10 +1,13 @@
 // What the application delegate does when the app stops being the one the user works with:
-// resigning active and entering the background stop its timers, the background saves cookies.
+// resigning active and entering the background stop its timers; the background closes the
+// analytics session and saves cookies.
 
 #include "appshell/Zelvo_IPadAppDelegate.h"
 
 #include "appshell/ZLSplashViewController.h"
 #include "core/ZVDataSourceManager.h"
+#include "core/ZVUtilities.h"
+#include "engagement/ZVAnalyticsFactory.h"
 #include "platform/Bundle.h"
 #include "platform/ui/NavigationController.h"
 #include "screens/ZVCustomWebPage.h"
@@ -20,6 +23,9 @@ void Zelvo_IPadAppDelegate::applicationDidEnterBackground(platform::Application&
     setLaunchedWithExistingCache(false);
     setIsInForeground(false);
     setSessionCheck(true);
+    setSessionLengthTime(ZVUtilities::timeSpentOnEvent(startAppSessionTime()));
+    ZVAnalyticsFactory::sharedInstance().getAnalyticSender()->sendActiveEventFromLastSession();
+    sendSessionAnalytics();
     if (platform::Bundle::main().boolForInfoDictionaryKey("handleCookies")) {
         ZVDataSourceManager::sharedInstance().persistCookie();
     }

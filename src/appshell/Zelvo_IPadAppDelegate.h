@@ -517,11 +517,21 @@ public:
     void relaunchAppOnErrorInBackgroundRefresh();
 
     // ---- Lifecycle stop steps (Zelvo_IPadAppDelegate+Lifecycle.cpp) -----------------------------
-    // Resigning active and entering the background stop the timers; the background also saves
-    // the cookies when the build's "handleCookies" is on. (Session analytics, the idle timer and
-    // the content services' polling are not part of this build.)
+    // Resigning active and entering the background stop the timers; the background also closes
+    // the analytics session (the screen in use, then the session's length) and saves the cookies
+    // when the build's "handleCookies" is on. (The idle timer and the content services' polling
+    // are not part of this build.)
     void applicationWillResignActive(platform::Application& app) override;
     void applicationDidEnterBackground(platform::Application& app) override;
+
+    // ---- Analytics (Zelvo_IPadAppDelegate+Analytics.cpp) -----------------------------------------
+    // When the analytics settings hold "flurry": the Flurry client's session with its
+    // "apiKey", background sessions on. Called once the launch requests are done.
+    void startAnalyticsSession();
+    // The session's end on the analytics sender: the start stamp and `sessionLengthTime`.
+    void sendSessionAnalytics();
+    // The section menu's analytics parameters; none yet (the menu's event comes with its page).
+    std::optional<platform::Json> createSectionEventDict();
     // The launch timer and the page-load timer of the top screen (or of the home screen being
     // prepared while the splash is on top).
     void destroyAllTimers();

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <initializer_list>
 #include <string_view>
 
 #include "core/ZVConstants.h"
@@ -19,15 +20,35 @@ std::string segment(const std::string& id) {
     return platform::addingPercentEncoding(id, platform::CharacterSet::urlPathAllowed().removing("/"));
 }
 
+// A value of an analytics record as one segment: escaped as an id, and a segment of dots only,
+// which a client or server would fold away as "this" or "parent" folder, escaped as well.
+std::string recordSegment(const std::string& value) {
+    if (!value.empty() && value.find_first_not_of('.') == std::string::npos) {
+        std::string escaped;
+        for (size_t i = 0; i < value.size(); ++i) escaped += "%2E";
+        return escaped;
+    }
+    return segment(value);
+}
+
+// `base` + `route` + "/" + each value as one segment.
+std::string record(const std::string& base, const std::string& route, std::initializer_list<std::string> values) {
+    std::string url = base + route;
+    for (const auto& value : values) url += "/" + recordSegment(value);
+    return url;
+}
+
 }  // namespace
 
 ZVEndpoints::ZVEndpoints(ZVEndpointInputs inputs) : in_(std::move(inputs)) {
     in_.domain = withTrailingSlash(std::move(in_.domain));
+    in_.analyticsBase = in_.analyticsBase.empty() ? in_.domain : withTrailingSlash(std::move(in_.analyticsBase));
 }
 
 ZVEndpoints ZVEndpoints::current() {
     ZVEndpointInputs inputs;
     inputs.domain = ZVDomainURL.value();
+    inputs.analyticsBase = ZVDomainURL.buildValue();
     inputs.resourceBase = ZVBaseResourceURL.value();
     inputs.apiBase = ZVAPIBaseURL.value();
     inputs.netId = ZVUtilities::getNetId().value_or("");
@@ -169,3 +190,19 @@ std::string ZVEndpoints::publicationResource(const std::string& relative) const 
 }
 
 std::string ZVEndpoints::apiNetworkBase() const { return tokenCall(in_.apiBase + in_.netId); }
+
+std::string ZVEndpoints::sessionLengthRecord(const std::string& netId, const std::string& timeSpent,
+                                             const std::string& deviceId, const std::string& deviceKind) const {
+    return record(in_.analyticsBase, "ajax/recordAppSessionLength", {netId, timeSpent, deviceId, deviceKind});
+}
+
+std::string ZVEndpoints::articleViewRecord(const std::string& netId, const std::string& articleId,
+                                           const std::string& deviceId, const std::string& categoryId,
+                                           const std::string& deviceType, const std::string& orientation) const {
+    return record(in_.analyticsBase, "ajax/recordArticleView", {netId, articleId, deviceId, categoryId, deviceType, orientation});
+}
+
+std::string ZVEndpoints::shareRecord(const std::string& netId, const std::string& articleId, const std::string& channel,
+                                     const std::string& deviceId, const std::string& deviceType) const {
+    return record(in_.analyticsBase, "ajax/recordShare", {netId, articleId, channel, deviceId, deviceType});
+}

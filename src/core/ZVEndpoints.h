@@ -27,6 +27,9 @@ struct ZVEndpointInputs {
     bool phone = false;        // device kind: phone, else tablet
     bool preview = false;      // a preview launch: content requests ask for unpublished content
     bool httpsForTokenCalls = false;  // the build's "enableHttpsJson": calls that carry the sign-in token go over https
+    // The analytics records' base: the content base the run started with ("…/6.0/"). It stays when
+    // the viewer mode points the content base at another app's server. Empty: the content base.
+    std::string analyticsBase = {};
 };
 
 class ZVEndpoints {
@@ -104,6 +107,20 @@ public:
     std::string sectionsTemplate() const;
     std::string categoryTemplate() const;  // "<D>/categories/<N>/0" (also the articles template)
     std::string articleTemplate() const;   // "<D>/article/<N>/62960333"
+
+    // ---- Analytics records (POSTs without a body to the analytics base) -------------------------
+    // Each value goes in as one path segment (escaped like the ids above), so no value can add
+    // segments, climb out of the route or start a query.
+    // "<A>ajax/recordAppSessionLength/<N>/<seconds>/<device id>/<ipad|iphone>".
+    std::string sessionLengthRecord(const std::string& netId, const std::string& timeSpent,
+                                    const std::string& deviceId, const std::string& deviceKind) const;
+    // "<A>ajax/recordArticleView/<N>/<article>/<device id>/<category>/<device type>/<orientation>".
+    std::string articleViewRecord(const std::string& netId, const std::string& articleId, const std::string& deviceId,
+                                  const std::string& categoryId, const std::string& deviceType,
+                                  const std::string& orientation) const;
+    // "<A>ajax/recordShare/<N>/<article>/<channel number>/<device id>/<device type>".
+    std::string shareRecord(const std::string& netId, const std::string& articleId, const std::string& channel,
+                            const std::string& deviceId, const std::string& deviceType) const;
 
     // ---- Resources and the v1.0 API --------------------------------------------------------------
     // "<resource base>/<N>/<relative>": a file of the publication's resource folder.

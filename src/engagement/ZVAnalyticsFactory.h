@@ -1,5 +1,7 @@
 #pragma once
-// The one analytics sender of the run, chosen from the app settings on first use and kept.
+// The one analytics sender of the run, chosen from the app settings on first use and kept:
+// ZVFlurryAnalytics when the settings' "analytics" dictionary holds "flurry" (any value), else
+// ZVOmniatureAnalytics.
 //
 // Thread-safety: sharedInstance() and getAnalyticSender() may be called from any thread;
 // concurrent first calls agree on one sender.
@@ -12,7 +14,7 @@
 class ZVAnalyticsFactory {
 public:
     static ZVAnalyticsFactory& sharedInstance();
-    // The sender for this run; null only while no sender can be made.
+    // The sender for this run; never null.
     AnalyticDelegate* getAnalyticSender();
 
 private:

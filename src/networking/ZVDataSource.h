@@ -22,6 +22,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "networking/ZVOperation.h"
 #include "platform/OperationQueue.h"
@@ -51,7 +52,7 @@ public:
     std::atomic<bool> mPreloadingFinished{false};
     std::atomic<int> noOfImagesDownloaded{0};
     std::shared_ptr<platform::View> progressView;
-    // Analytics data set.
+    // Analytics data set: what the current page registered (main thread).
     platform::Json keysArray;
     platform::Json valuesArray;
     platform::Json valuesDict;
@@ -136,6 +137,15 @@ public:
     // The site the probe asks. Settable (tests point it at a local server).
     std::string reachabilityProbeURL() const;
     void setReachabilityProbeURL(std::string url);
+
+    // ---- Common analytics parameters (ZVDataSource+Analytics.cpp) ----
+    // A new dictionary on every call, the start of every analytics event: network id, device id,
+    // device type ("iPad"/"iPhone"), orientation ("1" portrait, "0" landscape), system version,
+    // bundle identifier, app version and build. Any thread; never fails.
+    static platform::Json getAnalyticsDataDict();
+    // The event keys whose value an event definition may take over with "default.<key>", in
+    // the order they are tried.
+    static const std::vector<std::string>& returnDefaultKeys();
 
     // ---- Cache status, app settings and localization requests (ZVDataSource+Requests.cpp) ----
     // (the fields refreshURL, messagesDict, templateDrivenRefresh and isServerReachable are above)

@@ -7,12 +7,17 @@
 #include "core/ZVConstants.h"
 #include "core/ZVDataSourceManager.h"
 #include "core/ZVUtilities.h"
+#include "engagement/ZVAnalyticsEventMap.h"
+#include "engagement/ZVAnalyticsFactory.h"
 #include "networking/ZVDataSource.h"
+#include "platform/DispatchQueue.h"
 #include "platform/Log.h"
 #include "platform/MainLoop.h"
 #include "platform/UserDefaults.h"
 #include "appshell/Zelvo_IPadAppDelegate.h"
 #include "screens/ZVScreensShellSeam.h"
+
+#include <utility>
 
 namespace {
 
@@ -209,8 +214,7 @@ void ZVArticlesViewController::viewDidDisappear(bool animated) {
 // ---- analytics of a visit -------------------------------------------------------------------------
 
 void ZVArticlesViewController::createArticlesEventDict() {
-    ZVLog("pending: Analytics and the horizontal pager (the common analytics parameters)");
-    Json event = Json::object();
+    Json event = ZVDataSource::getAnalyticsDataDict();
     const Json* first = mArticles.empty() ? nullptr : &mArticles[0];
     if (const Json* category = first ? platform::objectForKey(*first, "category_id") : nullptr)
         event["ZelvoEventCategoryId"] = *category;
@@ -222,49 +226,10 @@ void ZVArticlesViewController::createArticlesEventDict() {
             event["ZelvoEventCategoryTitle"] = *title;
         if (auto templateName = templateNameOfEntry(0)) event["ZelvoEventTemplateName"] = *templateName;
         ZVDataSource& source = ZVDataSource::sharedInstance();
-        const Json keys = source.keysArray;
-        const Json values = source.valuesDict;
-        static const char* const kDefaults[] = {"ZelvoEventStartTime", "ZelvoEventCategoryId", "ZelvoEventCategoryTitle",
-                                                "ZelvoEventArticleTitle"};
-        auto apply = [&](const std::string& key) {
-            const Json* map = platform::objectForKey(values, key);
-            if (!map || !map->is_object()) return;
-            for (auto it = map->begin(); it != map->end(); ++it) {
-                const std::string value = platform::textOf(it.value());
-                if (value.find("default.") == std::string::npos) {
-                    event[it.key()] = it.value();
-                    continue;
-                }
-                for (const char* d : kDefaults)
-                    if (value == std::string("default.") + d && event.contains(d)) event[it.key()] = event[d];
-            }
-        };
-        auto strip = [&] {
-            Json stripped = Json::object();
-            for (auto it = event.begin(); it != event.end(); ++it) {
-                const std::string key = it.key();
-                stripped[key.find("custom.") != std::string::npos && key.size() > 7 ? key.substr(7) : key] = it.value();
-            }
-            event = std::move(stripped);
-        };
-        bool custom = false;
-        if (keys.is_array()) {
-            for (const Json& entry : keys) {
-                const std::string key = platform::textOf(entry);
-                if (key.find("custom.") != std::string::npos) {
-                    apply(key);
-                    strip();
-                    name = key;
-                    custom = true;
-                    break;
-                }
-                if (key.find("default.ZelvoArticlesDisplay") != std::string::npos) {
-                    apply(key);
-                    strip();
-                }
-            }
-        }
-        if (!custom) {
+        if (auto custom = ZVAnalyticsEventMap::applyPageAnalytics(event, source.keysArray, source.valuesDict,
+                                                                  "default.ZelvoArticlesDisplay")) {
+            name = *custom;
+        } else {
             source.keysArray = Json::array();
             source.valuesDict = Json::object();
         }
@@ -273,13 +238,22 @@ void ZVArticlesViewController::createArticlesEventDict() {
     eventName = name;
 }
 
-void ZVArticlesViewController::sendArticlesAnalytics() {
-    // Read here, on the main thread: the sender takes a copy.
+std::optional<ZVScreenAnalyticsEvent> ZVArticlesViewController::activeScreenEvent() {
+    if (eventDict.empty()) return std::nullopt;
     Json event = eventDict;
-    const std::string name = eventName;
     if (event.contains("ZelvoEventStartTime"))
         event["ZelvoEventTimeSpent"] = ZVUtilities::timeSpentOnEvent(platform::textForKey(event, "ZelvoEventStartTime"));
-    ZVLog("pending: Analytics and the horizontal pager (event %s with %zu parameters not sent)", name.c_str(), event.size());
-    eventDict = Json::object();
-    eventName.clear();
+    return ZVScreenAnalyticsEvent{std::move(event), eventName};
+}
+
+void ZVArticlesViewController::sendArticlesAnalytics() {
+    // Read here, on the main thread; the sender gets its own copy on the global queue.
+    Json event = std::exchange(eventDict, Json::object());
+    std::string name = std::exchange(eventName, std::string());
+    if (event.empty()) return;
+    if (event.contains("ZelvoEventStartTime"))
+        event["ZelvoEventTimeSpent"] = ZVUtilities::timeSpentOnEvent(platform::textForKey(event, "ZelvoEventStartTime"));
+    platform::DispatchQueue::global(platform::DispatchQueue::Priority::High).async([event = std::move(event), name = std::move(name)]() mutable {
+        ZVAnalyticsFactory::sharedInstance().getAnalyticSender()->sendCustomEvent(event, name);
+    });
 }

@@ -166,8 +166,13 @@ public:
     void updateArticlesItemDataSource(const Json& items);
 
     // ---- analytics ----
+    // The visit's event (common parameters, the category, and when there are analytics settings
+    // the start stamp, titles and what the page registered), built when the view loads.
     void createArticlesEventDict();
+    // Sends the visit's event (with its time spent) on a global queue and forgets it.
     void sendArticlesAnalytics();
+    // The visit's event so far, with its time spent.
+    std::optional<ZVScreenAnalyticsEvent> activeScreenEvent() override;
 
     // ---- lifecycle ----
     void viewDidLoad() override;

@@ -69,6 +69,15 @@ public:
     std::optional<std::string> getCategoryID() override { return mCategoryId; }
     std::optional<std::string> getCategoryTemplateName() override;
 
+    // ---- analytics (ZVHomeViewController+Analytics.cpp) ----
+    // The category page's event: the common parameters and the category id, and with analytics
+    // settings the start stamp, time spent, template name and what the page registered. The
+    // page's registered keys are forgotten unless one of them named a custom event; `customEvent`
+    // is never filled.
+    platform::Json createCategoryEventDict(std::optional<std::string>* customEvent);
+    // "ZelvoCategoryDisplay" with createCategoryEventDict.
+    std::optional<ZVScreenAnalyticsEvent> activeScreenEvent() override;
+
     // ---- settings ----
     // "Category_AnimationType" (2 when absent).
     static unsigned animationType();

@@ -8,6 +8,8 @@
 #include "core/ZVDataSourceManager+BackupPages.h"
 #include "core/ZVDataSourceManager.h"
 #include "core/ZVUtilities.h"
+#include "engagement/ZVAnalyticsFactory.h"
+#include "platform/DispatchQueue.h"
 #include "platform/Log.h"
 #include "platform/Bundle.h"
 #include "platform/MainLoop.h"
@@ -209,10 +211,15 @@ void ZVViewController::viewWillAppear(bool animated) {
 
 void ZVViewController::viewDidAppear(bool animated) {
     platform::ViewController::viewDidAppear(animated);
-    // FIXME: the pending mail sheet ("send_mail") opens here and the home-display analytics event
-    // is sent here once mail posting and the analytics senders exist.
+    // FIXME: the pending mail sheet ("send_mail") opens here once mail posting exists.
     enableUserInteraction();
     refreshApp();
+    // The home page is on screen again: the only screen of its stack.
+    if (auto* nav = navigationController(); nav && nav->viewControllers().size() == 1 && zvscreens::topMostZVViewController()) {
+        platform::DispatchQueue::global(platform::DispatchQueue::Priority::High).async([] {
+            ZVAnalyticsFactory::sharedInstance().getAnalyticSender()->sendHomeDisplayEvent();
+        });
+    }
 }
 
 void ZVViewController::viewWillDisappear(bool animated) {
@@ -430,10 +437,12 @@ void ZVViewController::processRefreshRequest(const platform::UrlRequest& request
 }
 
 void ZVViewController::sendLaunchAnalytics(const std::string& launchType) {
-    ZVLog("[ANALYTICS] launch event pending: %s", launchType.c_str());
+    ZVLog("pending: Social and device services and the last page commands (launch event %s)", launchType.c_str());
 }
 
-void ZVViewController::sendInstallAnalytics() { ZVLog("[ANALYTICS] install event pending"); }
+void ZVViewController::sendInstallAnalytics() {
+    ZVLog("pending: Social and device services and the last page commands (install event)");
+}
 
 // ---- three-finger exit hint ---------------------------------------------------------------------
 

@@ -86,6 +86,13 @@ public:
     virtual void settingsPageDidFinishLoadWithController(ZVViewController* screen) = 0;
 };
 
+// An analytics event a screen reports about itself: its parameters and its name ("" when it has
+// none).
+struct ZVScreenAnalyticsEvent {
+    platform::Json params;
+    std::string name;
+};
+
 class ZVViewController : public platform::ViewController,
                          public platform::WebViewDelegate,
                          public platform::AlertViewDelegate,
@@ -318,6 +325,10 @@ public:
     // Links of the screen's page open in a new screen (kept by the general screen, which shows
     // one page modally; others ignore it).
     virtual void setOpenLinkInNewVC(bool /*open*/) {}
+    // The event of the screen when it is the one in use as the app leaves the foreground: its
+    // parameters with its custom event name, else its kind's usual name. Nothing when the screen
+    // has no such event (the default) or has just reported itself. Main thread.
+    virtual std::optional<ZVScreenAnalyticsEvent> activeScreenEvent() { return std::nullopt; }
 
     // ==== Hooks of subclasses ====================================================================
     // The page view now shown and its neighbours; nil in the base (the paged screens override).

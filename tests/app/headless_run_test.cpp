@@ -3,6 +3,7 @@
 // output, the launch log on standard error, and an exit code that says how the launch ended.
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -13,6 +14,7 @@
 #include "ProgramRun.h"
 #include "support/SamplePublication.h"
 #include "SampleServer.h"
+#include "ServerOptions.h"
 #include "platform/FileUtil.h"
 #include "platform/HttpClient.h"
 #include "platform/Paths.h"
@@ -198,4 +200,51 @@ TEST_F(HeadlessRun, TheTimeLimitHoldsAgainstAServerThatNeverAnswers) {
     EXPECT_NE(r.out.find("time limit: no home page after 2 s"), std::string::npos) << r.out;
     EXPECT_LT(seconds, 3.5) << r.out << r.log;
     running->stop();
+}
+
+TEST_F(HeadlessRun, TheRunEndsAsClosingTheWindowDoesWithTheAnalyticsLinesAndTheSessionRecord) {
+    // The Flurry sender, chosen by the served settings.
+    sampleserver::Publication publication = zvtest::samplePublication();
+    auto options = sampleserver::parseCommandLine({"--app-setting", R"(analytics={"flurry":{"apiKey":"key-4711"}})"}, nullptr);
+    ASSERT_TRUE(options);
+    ASSERT_TRUE(sampleserver::applyAppSettings(*options, publication, nullptr));
+    sampleserver::SampleServer server(publication);
+    server.setLogRequests(false);
+    std::string error;
+    ASSERT_TRUE(server.start(0, &error)) << error;
+    const std::string home = scratch.path() + "/state";
+
+    ProgramRun run = runProgram(launchArgs(home, server.domainURL()), scratch.path());
+    EXPECT_EQ(run.status, 0) << run.out << run.log;
+
+    const std::string file = home + "/analytics.jsonl";
+    ASSERT_TRUE(std::filesystem::exists(file)) << run.log;
+    EXPECT_EQ(std::filesystem::status(file).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    const std::string text = platform::readFile(file).value_or("");
+    EXPECT_EQ(text.find("key-4711"), std::string::npos) << "the application key stays out of the file";
+    std::vector<std::string> calls;
+    for (size_t start = 0; start < text.size();) {
+        const size_t end = text.find('\n', start);
+        const auto line = platform::parseJson(text.substr(start, end - start));
+        ASSERT_TRUE(line && line->is_object()) << text.substr(start, end - start);
+        calls.push_back(platform::textForKey(*line, "service") + "." + platform::textForKey(*line, "call") + " " +
+                        platform::textForKey(*line, "event"));
+        start = end + 1;
+    }
+    const auto has = [&](const std::string& call) { return std::find(calls.begin(), calls.end(), call) != calls.end(); };
+    for (const char* call : {"flurry.startSession ", "flurry.setBackgroundSessionEnabled ", "flurry.logEvent ZelvoHomeDisplay",
+                             "omniture.trackAction ZelvoHomeDisplay", "flurry.logEvent ZelvoCategoryDisplay",
+                             "omniture.trackActionFromBackground ZelvoCategoryDisplay", "flurry.logEvent ZelvoSessionStatistics",
+                             "omniture.trackActionFromBackground ZelvoSessionStatistics"})
+        EXPECT_TRUE(has(call)) << call << "\n" << text;
+
+    std::vector<std::string> records;
+    for (const auto& request : server.requests())
+        if (request.path.find("/ajax/record") != std::string::npos) records.push_back(request.method + " " + request.path);
+    ASSERT_EQ(records.size(), 1u) << "the session length, sent before the run ended";
+    EXPECT_TRUE(records[0].starts_with("POST /6.0/ajax/recordAppSessionLength/" + publication.netId + "/")) << records[0];
+    EXPECT_TRUE(records[0].ends_with("/ipad")) << records[0];
+    EXPECT_NE(run.log.find("[ANALYTICS] session length record sent: status 200"), std::string::npos) << run.log;
+    server.stop();
 }

@@ -68,6 +68,13 @@ const std::vector<Row>& rows() {
          D + "getjson/articles/2911/7%2F..%2F3%3Fx=1%23f%25%20%C3%A9/0/12?dev=smartphone"},
         {"article", [](E e) { return e.article("73", "9001"); },
          D + "getjson/article/2911/73/9001", D + "getjson/article/2911/73/9001"},
+        {"session length record", [](E e) { return e.sessionLengthRecord("2911", "12.500000", "dev-1", "ipad"); },
+         D + "ajax/recordAppSessionLength/2911/12.500000/dev-1/ipad", D + "ajax/recordAppSessionLength/2911/12.500000/dev-1/ipad", false},
+        {"article view record of ids that would climb or add segments",
+         [](E e) { return e.articleViewRecord("2911", "..", "dev-1", "7/x?y", "iPad", "1"); },
+         D + "ajax/recordArticleView/2911/%2E%2E/dev-1/7%2Fx%3Fy/iPad/1", D + "ajax/recordArticleView/2911/%2E%2E/dev-1/7%2Fx%3Fy/iPad/1", false},
+        {"share record", [](E e) { return e.shareRecord("2911", "9001", "11", "dev-1", "iPhone"); },
+         D + "ajax/recordShare/2911/9001/11/dev-1/iPhone", D + "ajax/recordShare/2911/9001/11/dev-1/iPhone", false},
         {"favourites", [](E e) { return e.favourites("dev-1"); },
          D + "getjson/favorites/2911/dev-1", D + "getjson/favorites/2911/dev-1?dev=smartphone"},
         {"search page", [](E e) { return e.searchPage(); }, D + "/search/2911", D + "/search/2911?dev=smartphone"},
@@ -188,6 +195,9 @@ TEST(Endpoints, TheCurrentTableTakesTheBuildSettingsTheDeviceKindAndThePreviewMo
     // A content base replaced for another app moves every URL with it.
     ZVDomainURL = std::string("http://other.example.test/6.0");
     EXPECT_EQ(ZVEndpoints::current().appSettings(), "http://other.example.test/6.0/settings/getSettings/123/smartphone");
+    // The analytics records stay on the content base the run started with.
+    EXPECT_EQ(ZVEndpoints::current().shareRecord("123", "1", "0", "d", "iPhone"),
+              "http://content.example.test/api/6.0/ajax/recordShare/123/1/0/d/iPhone");
     ZVDomainURL.restoreBuildValue();
 
     zvtest::releaseProcessState();

@@ -16,6 +16,7 @@
 #include "platform/FileUtil.h"
 #include "platform/HttpClient.h"
 #include "platform/Log.h"
+#include "support/SamplePublication.h"
 
 using namespace sampleserver;
 using platform::Json;
@@ -659,3 +660,44 @@ TEST(CommandLine, KnobsFromFlagsReachTheServer) {
 }
 
 }  // namespace
+
+TEST(SampleServerAnalytics, RecordsArePostsOfTheirOwnLengthAndAppSettingsCanBeOverridden) {
+    std::string error;
+    auto options = sampleserver::parseCommandLine({"--app-setting", R"(analytics={"flurry":{"apiKey":"k"}})", "--app-setting",
+                                                   "maxArticles=5"},
+                                                  &error);
+    ASSERT_TRUE(options) << error;
+    sampleserver::Publication publication = zvtest::samplePublication();
+    ASSERT_TRUE(sampleserver::applyAppSettings(*options, publication, &error)) << error;
+    for (const std::string* text : {&publication.tabletSettings, &publication.phoneSettings}) {
+        const auto settings = platform::parseJson(*text);
+        ASSERT_TRUE(settings && settings->is_object());
+        EXPECT_EQ((*settings)["analytics"], (platform::Json{{"flurry", {{"apiKey", "k"}}}}));
+        EXPECT_EQ((*settings)["maxArticles"], 5);
+        EXPECT_TRUE(settings->contains("appName")) << "the other keys stay";
+    }
+    for (const char* bad : {"analytics", "=1", "analytics={"})
+        EXPECT_FALSE(sampleserver::parseCommandLine({"--app-setting", bad}, &error)) << bad;
+
+    sampleserver::SampleServer server(publication);
+    server.setLogRequests(false);
+    ASSERT_TRUE(server.start(0, &error)) << error;
+    const struct {
+        const char* method;
+        std::string path;
+        int status;
+    } cases[] = {
+        {"POST", "ajax/recordAppSessionLength/1/2.5/d/ipad", 200},
+        {"POST", "ajax/recordArticleView/1/-1/d/7/iPad/1", 200},
+        {"POST", "ajax/recordShare/1/5/11/d/iPhone", 200},
+        {"POST", "ajax/recordShare/1/5/11/d", 404},
+        {"POST", "ajax/recordArticleView/1/-1/d/7/iPad/1/extra", 404},
+        {"GET", "ajax/recordShare/1/5/11/d/iPad", 405},
+    };
+    for (const auto& c : cases) {
+        platform::UrlRequest request = platform::UrlRequest::withString(server.domainURL() + c.path);
+        request.httpMethod = c.method;
+        EXPECT_EQ(platform::HttpClient::shared().send(request).statusCode(), c.status) << c.method << " " << c.path;
+    }
+    server.stop();
+}

@@ -104,6 +104,14 @@ bool isText(const std::string& contentType) {
 }
 
 
+// The values an analytics record carries after its route word; 0 for any other word.
+size_t analyticsRecordSegments(const std::string& route) {
+    if (route == "recordAppSessionLength") return 4;  // network id, seconds, device id, device kind
+    if (route == "recordArticleView") return 6;       // network id, article, device id, category, device type, orientation
+    if (route == "recordShare") return 5;             // network id, article, channel, device id, device type
+    return 0;
+}
+
 bool isNumber(const std::string& text) {
     return !text.empty() && std::all_of(text.begin() + (text[0] == '-' ? 1 : 0), text.end(),
                                         [](unsigned char c) { return std::isdigit(c); }) &&
@@ -415,7 +423,8 @@ SampleServer::Answer SampleServer::route(const RequestRecord& record) const {
     // The network id sits third in settings, cache and getjson paths, second elsewhere.
     bool thirdIsNet = s[0] == "settings" || s[0] == "cache" || s[0] == "getjson" || s[0] == "ajax";
     const std::string& pathNet = thirdIsNet ? (s.size() > 2 ? s[2] : std::string()) : s[1];
-    bool statistics = s[0] == "ajax" && s[1] == "recordAppSessionLength";
+    // Analytics records are taken for any network id: the platform's analytics base serves every app.
+    bool statistics = s[0] == "ajax" && analyticsRecordSegments(s[1]) > 0;
     if (!statistics && pathNet != net) return {404, errorJson("unknown network id"), kJson};
 
     bool signInRequired;
@@ -510,8 +519,12 @@ SampleServer::Answer SampleServer::routeContent(const std::vector<std::string>& 
     if (a == "toolbar" && s.size() == 3) return page("toolbars", s[2]);
     if ((a == "search" || a == "favorites" || a == "sections") && s.size() == 2) return page(a, "");
 
-    if (a == "device" || (a == "ajax" && b == "recordAppSessionLength"))
-        return allow({"POST", "GET"}) ? Answer{200, toJsonText(Json{{"success", "1"}}), kJson} : notAllowed;
+    if (a == "device") return allow({"POST", "GET"}) ? Answer{200, toJsonText(Json{{"success", "1"}}), kJson} : notAllowed;
+    if (a == "ajax" && analyticsRecordSegments(b) > 0) {
+        if (!allow({"POST"})) return notAllowed;
+        if (s.size() != 2 + analyticsRecordSegments(b)) return notFound;
+        return {200, toJsonText(Json{{"success", "1"}}), kJson};
+    }
     if (a == "apps" && s.size() == 4 && s[2] == "images") {
         if (!allow({"GET"})) return notAllowed;
         auto found = p.images.find(s[3]);

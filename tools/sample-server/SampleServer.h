@@ -19,7 +19,10 @@
 //   POST categories/N/?tmpl=NAME, articles/N/X/NAME, article/N/X/NAME, toolbar/N/NAME,
 //        search/N, favorites/N, sections/N                  one template page
 //   POST device/N/...                                       device information
-//   POST ajax/recordAppSessionLength/...                    session statistics
+//   POST ajax/recordAppSessionLength/N/SECONDS/DEVICE/KIND  analytics: session length
+//   POST ajax/recordArticleView/N/ITEM/DEVICE/CID/TYPE/ORIENTATION  analytics: article view
+//   POST ajax/recordShare/N/ITEM/CHANNEL/DEVICE/TYPE         analytics: share
+//        (records are taken for any network id; a record with the wrong number of values is 404)
 //   GET  apps/N/images/FILE                                 content images
 //   GET  /resources_6.0.x/N/PATH                            template resources
 // Phones are marked by "dev=smartphone" (or the path word "smartphone"), previews by

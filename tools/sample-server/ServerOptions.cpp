@@ -95,7 +95,7 @@ std::optional<ServerOptions> parseCommandLine(const std::vector<std::string>& ar
         }
         static const std::set<std::string> withValue = {
             "--port",  "--publication", "--generate", "--out",  "--sign-in-required", "--accept-token",
-            "--request-log", "--status", "--body", "--body-file", "--delay", "--drop"};
+            "--request-log", "--status", "--body", "--body-file", "--delay", "--drop", "--app-setting"};
         if (!withValue.count(flag)) return failWith("unknown option " + flag + " (see --help)");
         if (i + 1 >= args.size()) return failWith(flag + ": needs a value (see --help)");
         const std::string& value = args[++i];
@@ -116,6 +116,11 @@ std::optional<ServerOptions> parseCommandLine(const std::vector<std::string>& ar
             options.acceptedToken = value;
         } else if (flag == "--request-log") {
             options.requestLog = value;
+        } else if (flag == "--app-setting") {
+            const size_t equals = value.find('=');
+            auto json = equals == std::string::npos ? std::nullopt : platform::parseJson(value.substr(equals + 1));
+            if (equals == 0 || !json) return failWith("--app-setting: expected KEY=JSON, got " + value);
+            options.appSettings.emplace_back(value.substr(0, equals), std::move(*json));
         } else if (flag == "--status" || flag == "--body" || flag == "--body-file" || flag == "--delay" ||
                    flag == "--drop") {
             auto spec = knobSpec(value);
@@ -158,10 +163,24 @@ std::string usageText() {
            "                     [--status \"[METHOD ]PATH=CODE\"] [--body \"[METHOD ]PATH=TEXT\"]\n"
            "                     [--body-file \"[METHOD ]PATH=FILE\"] [--delay \"[METHOD ]PATH=MS\"]\n"
            "                     [--drop \"[METHOD ]PATH\"] [--sign-in-required URL] [--accept-token TOKEN]\n"
-           "                     [--request-log FILE] [--quiet]\n"
+           "                     [--app-setting KEY=JSON] [--request-log FILE] [--quiet]\n"
            "Serves a publication on 127.0.0.1 as the publishing platform's server does.\n"
            "PATH is the request path without query; a trailing * matches any path it begins.\n"
            "Port 0 picks a free port. --generate with --out writes the publication and ends.\n";
+}
+
+bool applyAppSettings(const ServerOptions& options, Publication& publication, std::string* error) {
+    for (std::string* text : {&publication.tabletSettings, &publication.phoneSettings}) {
+        if (options.appSettings.empty()) break;
+        auto settings = platform::parseJson(*text);
+        if (!settings || !settings->is_object()) {
+            if (error) *error = "the publication's app settings are no JSON object";
+            return false;
+        }
+        for (const auto& [key, value] : options.appSettings) (*settings)[key] = value;
+        *text = platform::toJsonText(*settings);
+    }
+    return true;
 }
 
 void applyKnobs(const ServerOptions& options, SampleServer& server) {

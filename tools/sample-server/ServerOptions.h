@@ -19,6 +19,8 @@
 // --sign-in-required URL          guarded content calls answer 401 with URL in conf.oAuth.url
 //                                 ("" for a 401 without a sign-in URL)
 // --accept-token TOKEN            with --sign-in-required: the bearer token that passes
+// --app-setting KEY=JSON          serve the app settings (both device kinds) with KEY set to the
+//                                 JSON value (repeatable; e.g. 'analytics={"flurry":{}}')
 // --request-log FILE              append every request to FILE as one JSON line
 // --quiet                         no console line per request
 
@@ -40,6 +42,7 @@ struct ServerOptions {
     std::optional<std::string> signInURL;
     std::string acceptedToken;
     std::string requestLog;
+    std::vector<std::pair<std::string, Json>> appSettings;  // --app-setting, in order
     bool quiet = false;
     bool help = false;
 };
@@ -55,6 +58,10 @@ std::optional<std::pair<int, int>> parseGenerateSize(const std::string& text);
 std::optional<ServerOptions> parseCommandLine(const std::vector<std::string>& args, std::string* error);
 
 std::string usageText();
+
+// Sets the --app-setting values in the publication's app settings; false (reason in *error)
+// when a device kind's settings are not a JSON object.
+bool applyAppSettings(const ServerOptions& options, Publication& publication, std::string* error);
 
 // Applies the knobs of `options` to a server.
 void applyKnobs(const ServerOptions& options, SampleServer& server);

@@ -44,6 +44,11 @@ int main(int argc, char** argv) {
         }
     }
 
+    if (!applyAppSettings(*options, *publication, &error)) {
+        std::fprintf(stderr, "sample-server: --app-setting: %s\n", error.c_str());
+        return 1;
+    }
+
     // Signals are taken by sigwait below, not by whichever thread happens to run.
     sigset_t signals;
     sigemptyset(&signals);

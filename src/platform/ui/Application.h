@@ -6,6 +6,7 @@
 // through its lifecycle, pick the device kind and turn the device; the GUI makes the same calls
 // from its window events. `--device tablet|phone` on the command line picks the device kind.
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -211,7 +212,8 @@ private:
     void moveToState(ApplicationState state);
 
     std::shared_ptr<ApplicationDelegate> delegate_;
-    ApplicationState state_ = ApplicationState::Inactive;
+    // Read on any thread (analytics asks it where an event is raised); changed on the main thread.
+    std::atomic<ApplicationState> state_{ApplicationState::Inactive};
     bool launched_ = false;
     bool terminated_ = false;
     std::function<bool(const Url&)> urlOpener_;

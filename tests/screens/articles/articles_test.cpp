@@ -197,7 +197,10 @@ TEST_F(ArticlesTest, TheVisitEventNamesTheCategoryAndTakesTheFirstCustomKeyAsIts
         auto list = openList();
         ASSERT_NE(list, nullptr);
         EXPECT_EQ(list->eventName, "ZelvoArticlesDisplay");
-        EXPECT_EQ(list->eventDict, (Json{{"ZelvoEventCategoryId", "7"}})) << "no analytics settings: the category only";
+        // No analytics settings: the common parameters and the category only.
+        Json expected = ZVDataSource::getAnalyticsDataDict();
+        expected["ZelvoEventCategoryId"] = "7";
+        EXPECT_EQ(list->eventDict, expected);
     }
     setSettings(Json{{"Articles_AnimationType", "2"}, {"analytics", Json{{"enabled", "true"}}}});
     auto& source = ZVDataSource::sharedInstance();

@@ -1,0 +1,34 @@
+// The home (category) screen's analytics event.
+
+#include "screens/ZVHomeViewController.h"
+
+#include "core/ZVAppSettingsManager.h"
+#include "core/ZVConstants.h"
+#include "core/ZVUtilities.h"
+#include "engagement/ZVAnalyticsEventMap.h"
+#include "networking/ZVDataSource.h"
+#include "templates/NSURLRequest+Additions.h"
+
+platform::Json ZVHomeViewController::createCategoryEventDict(std::optional<std::string>* /*customEvent*/) {
+    platform::Json event = ZVDataSource::getAnalyticsDataDict();
+    if (categoryId()) event["ZelvoEventCategoryId"] = *categoryId();
+    if (!ZVAppSettingsManager::sharedInstance().getAnalyticInfo().is_object()) return event;
+    const std::string start = startTimeString();
+    event[kStartTime] = start;
+    event[kTimeSpent] = ZVUtilities::timeSpentOnEvent(start);
+    if (!categoryTemplateName().empty()) event["ZelvoEventTemplateName"] = categoryTemplateName();
+    else if (auto name = valueForKey(webRequest(), "tmpl")) event["ZelvoEventTemplateName"] = *name;
+    else event["ZelvoEventTemplateName"] = nullptr;
+    ZVDataSource& source = ZVDataSource::sharedInstance();
+    if (!ZVAnalyticsEventMap::applyPageAnalytics(event, source.keysArray, source.valuesDict, "default.ZelvoCategoryDisplay")) {
+        source.keysArray = platform::Json::array();
+        source.valuesDict = platform::Json::object();
+    }
+    return event;
+}
+
+std::optional<ZVScreenAnalyticsEvent> ZVHomeViewController::activeScreenEvent() {
+    std::optional<std::string> custom;
+    platform::Json event = createCategoryEventDict(&custom);
+    return ZVScreenAnalyticsEvent{std::move(event), custom.value_or("ZelvoCategoryDisplay")};
+}
