@@ -377,6 +377,4 @@ void ZVArticleViewController::webpageDidFinishLoadWithController(ZVViewControlle
 
 void ZVArticleViewController::loadingFailedWithController(ZVViewController* screen) {
     ZVGestureViewController::loadingFailedWithController(screen);
-    stillLoading = false;
-    ZVScreensShellSeam::removeActivityView(view());
 }

@@ -264,8 +264,9 @@ void ZVArticleViewController::updateContentSize() {
 void ZVArticleViewController::reportOpeningFailure() {
     if (mFailureReported) return;
     mFailureReported = true;
-    ZVLog("[APP_STATE] article %s is not in list %s; the article screen opens nothing", itemId.value_or("(null)").c_str(),
-          mArticlesID.c_str());
+    // The opener's failure line names the article.
+    articleitemId = itemId.value_or("(null)");
+    templateName = "(not in list " + mArticlesID + ")";
     isDelayLoadingEnabled = false;
     ZVViewController* opener = delegate();
     if (!opener) return;

@@ -321,7 +321,12 @@ void ZVViewController::webViewFailedWithErrorMessage(platform::WebView* webView,
     }
 }
 
-void ZVViewController::loadingFailedWithController(ZVViewController* screen) { cleanUpFailedController(screen); }
+void ZVViewController::loadingFailedWithController(ZVViewController* screen) {
+    cleanUpFailedController(screen);
+    // Nothing opens: the wheel goes too.
+    stillLoading = false;
+    ZVUtilities::getAppDelegate().removeActivityView(view());
+}
 
 void ZVViewController::loadTimeOutForController(ZVViewController* screen) { cleanUpFailedController(screen); }
 

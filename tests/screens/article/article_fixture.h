@@ -43,8 +43,9 @@ protected:
         return Json::array();
     }
 
+    // An article's page URL on the server base in use.
     static std::string articleUrl(const std::string& id, const std::string& list = "7") {
-        return kBase + "article/40374/" + list + "/" + id;
+        return ZVDomainURL.value() + "article/40374/" + list + "/" + id;
     }
 
     // The opener opens article `id` of list 7 as a page link does; the screen loads off screen.
@@ -62,8 +63,12 @@ protected:
         return screen;
     }
 
+    // The page reports; its neighbours follow 0.2 s later.
     void finish(ZVNewsArticleView* page) {
+        ASSERT_NE(page, nullptr);
         web(page).simulatePageLoad("http://appsurl/finished", platform::NavigationType::Other);
+        loop->drain();
+        loop->advance(0.3);
         loop->drain();
     }
 

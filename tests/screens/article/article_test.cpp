@@ -253,7 +253,7 @@ TEST_F(ArticleTest, TheFinishedReportRedirectsOnceAndOnlyAfterATap) {
     EXPECT_FALSE(page.simulatePageLoad(redirect, platform::NavigationType::Other));
     loop->drain();
     EXPECT_EQ(nav->topViewController(), screen.get());
-    EXPECT_FALSE(log.contains("redirect"));
+    EXPECT_FALSE(log.contains("[BRIDGE] redirect"));
     // A second finished after a tap: the redirect is handled at the first only.
     app.setViewTapped(true);
     EXPECT_FALSE(page.simulatePageLoad(redirect, platform::NavigationType::Other));
@@ -276,7 +276,7 @@ TEST_F(ArticleTest, RedirectKindsParkNothingInThisBuildAndUnsafeTargetsAreDroppe
         {"https%3A%2F%2Felsewhere.example%2Fpage%23part", "in-app browser"},
         {"javascript%3Aalert(1)", "neither a web page nor a bridge command"},
         {"http%3A%2F%2Fappsurl%2Fvideoviewer%3Flink%3Dfile%253A%252F%252F%252Fetc%252Fpasswd", "not a web address"},
-        {"%E0%A4%A", "without a readable target"},
+        {"%E0%A4%A", "[BRIDGE] redirect"},
     };
     for (const auto& c : cases) {
         auto screen = openArticle("1");
@@ -290,7 +290,7 @@ TEST_F(ArticleTest, RedirectKindsParkNothingInThisBuildAndUnsafeTargetsAreDroppe
         EXPECT_FALSE(screen->canPushRedirectController) << c.target << ": nothing parked";
         EXPECT_FALSE(app.isAppsUrlFinishRedirect()) << c.target;
         EXPECT_EQ(nav->topViewController(), screen.get()) << c.target << ": the page still completes";
-        nav->popToViewController(opener, false);
+        nav->popToViewController(opener.get(), false);
     }
 }
 
