@@ -35,12 +35,22 @@ protected:
         model.setTemplateToDataSource(kStory, 3, std::string("story.html"));
     }
 
-    // The model's list of category 7.
-    static Json getDataSourceForTest() {
+    // The model's list of a root category.
+    static Json modelList(const std::string& id = "7") {
         const Json tree = ZVDataSourceManager::sharedInstance().dataSource();
-        for (const Json& category : tree)
-            if (platform::textForKey(category, "cid") == "7") return category.value("7", Json::array());
+        for (const Json& category : tree) {
+            if (platform::textForKey(category, "cid") == id) return category.value(id, Json::array());
+            for (const Json& sub : category.value("subcats", Json::array()))
+                if (platform::textForKey(sub, "cid") == id) return sub.value(id, Json::array());
+        }
         return Json::array();
+    }
+
+    // Article-list template settings that page (swipes move on article pages too).
+    static void fillListTemplates() {
+        const Json attributes{{"objCnt", "1"}, {"pObjCnt", "1"}, {"lObjCnt", "1"}, {"paging", "true"}, {"fetchAll", "false"}};
+        ZVDataSourceManager::sharedInstance().setTemplateSettings(
+            Json{{*ZVUtilities::getTemplateStringForType(ZVTemplateType(2)), Json::array({Json{{"list.html", attributes}}})}});
     }
 
     // An article's page URL on the server base in use.

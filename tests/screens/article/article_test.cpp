@@ -109,7 +109,7 @@ TEST_F(ArticleTest, AnArticleMissingFromItsListReportsTheFailureToItsOpenerAtOnc
     auto screen = std::dynamic_pointer_cast<ZVArticleViewController>(ZVScreenFactory::screenOfKind(ZVScreenKind::Article));
     ASSERT_NE(screen, nullptr);
     screen->setOpenedArticle(std::string("77"), "7");
-    screen->setArticlesDataSource(getDataSourceForTest());
+    screen->setArticlesDataSource(modelList());
     screen->setDelegate(opener.get());
     screen->isDelayLoadingEnabled = true;
     opener->articleController = screen;
@@ -380,7 +380,7 @@ protected:
     std::shared_ptr<ZVArticleViewController> screenAt(int centre) {
         auto screen = std::make_shared<ZVArticleViewController>();
         screen->setOpenedArticle(std::to_string(centre + 1), "7");
-        screen->setArticlesDataSource(getDataSourceForTest());
+        screen->setArticlesDataSource(modelList());
         nav->pushViewController(screen, false);
         screen->view();
         screen->mNextArticleView = screen->getNextNewsArticle();
@@ -443,7 +443,7 @@ TEST_F(ArticleGrowthTest, AnswersGrowTheListTheModelAndItsCacheFileOrLeaveItAsIt
         screen->requestMoreArticlesIfRequired();
         settle(*screen);
         EXPECT_EQ(screen->articlesDataSource().size(), c.held) << c.body;
-        EXPECT_EQ(getDataSourceForTest().size(), c.held) << "the model follows: " << c.body;
+        EXPECT_EQ(modelList().size(), c.held) << "the model follows: " << c.body;
         EXPECT_TRUE(screen->view().isUserInteractionEnabled());
     }
     // The model's cache file holds the grown list.
