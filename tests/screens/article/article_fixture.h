@@ -8,6 +8,7 @@
 
 #include "core/content/temporary_bundle.h"
 #include "screens/ZVArticleViewController.h"
+#include "templates/ZVBridgeRouteTable.h"
 
 class ArticleTest : public ArticlesTest {
 protected:
@@ -18,11 +19,20 @@ protected:
         ArticlesTest::SetUp();
         setSettings(Json{{"Article_AnimationType", "2"}});
         useBase(kBase);
+        installBridgeHandlers();
     }
 
+    void TearDown() override {
+        ZVDomainURL.restoreBuildValue();
+        ArticlesTest::TearDown();
+    }
+
+    // The content server's base: the bundle's at first, then the one given.
     void useBase(const std::string& base) {
-        bundle = std::make_unique<TemporaryBundle>(
-            std::map<std::string, std::string>{{"netId", "40374"}, {"ZVDomainURL", base}});
+        if (!bundle)
+            bundle = std::make_unique<TemporaryBundle>(
+                std::map<std::string, std::string>{{"netId", "40374"}, {"ZVDomainURL", base}});
+        ZVDomainURL = base;
     }
 
     // Category "7" holding `held` articles of `total`; list templates that page (so swipes move).
@@ -34,6 +44,9 @@ protected:
         model.setDataSource(Json::array({category}));
         model.setTemplateToDataSource(kStory, 3, std::string("story.html"));
     }
+
+    // The screen's list (the screen's own accessor, not the page's question).
+    static Json listOf(const ZVArticleViewController& screen) { return screen.articlesDataSource(); }
 
     // The model's list of a root category.
     static Json modelList(const std::string& id = "7") {

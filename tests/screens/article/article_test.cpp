@@ -129,8 +129,8 @@ TEST_F(ArticleTest, DisableSwipeLeavesTheOneArticle) {
     fillArticles(5, 5);
     auto screen = showArticle("3", "?disableSwipe=true");
     ASSERT_NE(screen, nullptr);
-    EXPECT_EQ(screen->articlesDataSource().size(), 1u);
-    EXPECT_EQ(platform::textForKey(screen->articlesDataSource()[0], "item_id"), "3");
+    EXPECT_EQ(listOf(*screen).size(), 1u);
+    EXPECT_EQ(platform::textForKey(listOf(*screen)[0], "item_id"), "3");
     EXPECT_EQ(screen->mCenterIndex, 0);
     EXPECT_EQ(screen->nextArticleView(), nullptr);
     EXPECT_EQ(screen->previousArticleView(), nullptr);
@@ -276,7 +276,7 @@ TEST_F(ArticleTest, RedirectKindsParkNothingInThisBuildAndUnsafeTargetsAreDroppe
         {"https%3A%2F%2Felsewhere.example%2Fpage%23part", "in-app browser"},
         {"javascript%3Aalert(1)", "neither a web page nor a bridge command"},
         {"http%3A%2F%2Fappsurl%2Fvideoviewer%3Flink%3Dfile%253A%252F%252F%252Fetc%252Fpasswd", "not a web address"},
-        {"%E0%A4%A", "[BRIDGE] redirect"},
+        {"%FF%FE", "[BRIDGE] redirect"},
     };
     for (const auto& c : cases) {
         auto screen = openArticle("1");
@@ -439,10 +439,10 @@ TEST_F(ArticleGrowthTest, AnswersGrowTheListTheModelAndItsCacheFileOrLeaveItAsIt
     for (const auto& c : cases) {
         status = c.status;
         body = c.body;
-        screen->mNextArticleView->index = screen->articlesDataSource().size() - 5;
+        screen->mNextArticleView->index = listOf(*screen).size() - 5;
         screen->requestMoreArticlesIfRequired();
         settle(*screen);
-        EXPECT_EQ(screen->articlesDataSource().size(), c.held) << c.body;
+        EXPECT_EQ(listOf(*screen).size(), c.held) << c.body;
         EXPECT_EQ(modelList().size(), c.held) << "the model follows: " << c.body;
         EXPECT_TRUE(screen->view().isUserInteractionEnabled());
     }

@@ -91,11 +91,11 @@ TEST_F(ArticleTest, TheSamplePublicationsArticlesOpenPageRelateAndGrow) {
     screen->requestMoreArticlesIfRequired();
     loop->runUntil([&] { return !screen->mArticlesDownloaded; }, 10);
     loop->drain();
-    EXPECT_EQ(screen->articlesDataSource().size(), 35u);
+    EXPECT_EQ(listOf(*screen).size(), 35u);
     EXPECT_EQ(modelList("208").size(), 35u) << "the model grows with the list";
     const auto stored = ZVCache::sharedCache().dataForPath(std::string("JsonPath"), 0);
     ASSERT_TRUE(stored);
-    EXPECT_NE(stored->find(platform::textForKey(screen->articlesDataSource()[34], "item_id")), std::string::npos)
+    EXPECT_NE(stored->find(platform::textForKey(listOf(*screen)[34], "item_id")), std::string::npos)
         << "and so does its cache file";
     server.stop();
 }
