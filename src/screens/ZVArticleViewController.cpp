@@ -15,7 +15,6 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
 #include "screens/ZVCustomWebPage.h"
-#include "screens/ZVGestureRecognizerView.h"
 #include "screens/ZVScreensShellSeam.h"
 #include "templates/NSURLRequest+Additions.h"
 #include "templates/ZVScreenServices.h"
@@ -59,7 +58,12 @@ ZVArticleViewController::~ZVArticleViewController() {
     if (articleController && articleController->delegate() == this) articleController->setDelegate(nullptr);
 }
 
-unsigned ZVArticleViewController::animationType() { return ZVAppSettingsManager::sharedInstance().getArticleAnimationType(); }
+unsigned ZVArticleViewController::animationType() {
+    // The horizontal pager of the scroll mode is not part of this build: that mode pages as the
+    // curl mode does, with swipes and the push transition.
+    const unsigned mode = ZVAppSettingsManager::sharedInstance().getArticleAnimationType();
+    return mode == 3 ? 2 : mode;
+}
 
 void ZVArticleViewController::setArticlesDataSource(Json articles) {
     mArticles = articles.is_array() ? std::move(articles) : Json::array();
@@ -227,7 +231,8 @@ void ZVArticleViewController::updateContentSize() {
     const platform::Rect main = ZVUtilities::getMainViewFrame();
     if (!isEmptyRect(main)) view().setFrame(main);
 
-    if (mode == 3) ZVLog("pending: Analytics and the horizontal pager (the article screen pages as with swipes)");
+    if (ZVAppSettingsManager::sharedInstance().getArticleAnimationType() == 3)
+        ZVLog("pending: Analytics and the horizontal pager (the article screen pages as with swipes)");
     auto& model = ZVDataSourceManager::sharedInstance();
     const bool backupMode = ZVAppSettingsManager::sharedInstance().shouldBackupArticlePage();
     if (mCenterIndex == 0) mCenterIndex = static_cast<int32_t>(getIndexForItemId(itemId));
@@ -350,9 +355,6 @@ void ZVArticleViewController::viewDidLoad() {
 void ZVArticleViewController::viewWillAppear(bool animated) {
     if (animationInProgress) return;
     ZVGestureViewController::viewWillAppear(animated);
-    auto* gestures = dynamic_cast<ZVGestureRecognizerView*>(&view());
-    // The horizontal pager is not part of this build: mode 3 keeps the swipe recognisers.
-    if (animationType() == 3 && gestures && isNeedToHideArticlePageController()) gestures->disableGesture();
     updateToolbarContent();
     if (navigationController()) navigationController()->setNavigationBarHidden(true, false);
     if (ZVAppSettingsManager::sharedInstance().shouldBackupArticlePage() && isBackUPView && mCurrentArticleView &&
