@@ -165,6 +165,12 @@ void TouchInput::send(TouchPhase phase, Point windowPoint) {
     window->sendEvent(event);
 }
 
+std::vector<std::weak_ptr<platform::GestureRecognizer>> TouchInput::pansOfFinger() const {
+    std::vector<std::weak_ptr<platform::GestureRecognizer>> pans = watchingPans_;
+    if (!pan_.expired()) pans.push_back(pan_);
+    return pans;
+}
+
 void TouchInput::pointerDown(Point p, double seconds) {
     if (down_) pointerCancel();
     auto window = window_.lock();
@@ -180,6 +186,7 @@ void TouchInput::pointerDown(Point p, double seconds) {
     moved_ = false;
     taken_ = false;
     pan_.reset();
+    watchingPans_.clear();
     scrolling_.reset();
     const Point w = toWindow(p);
     const bool again = lastReleaseTime_ >= 0 && seconds - lastReleaseTime_ <= kMultiTapTime &&
@@ -198,13 +205,17 @@ void TouchInput::pointerMove(Point p, double seconds) {
     const double elapsed = seconds - lastTime_;
     if (!moved_ && distance(w, start_) > kTapDistance) {
         moved_ = true;
-        // The nearest pan recognizer that agrees to begin takes the finger.
+        // The nearest pan recognizer that agrees to begin takes the finger. One that leaves the
+        // touches to the views under it only watches: it pans along, and the search goes on.
         for (auto& pan : recognizersFrom<platform::PanGestureRecognizer>(touched_.lock().get())) {
-            if (pan->beginPan(pan->view()->convertPointFromView(start_, nullptr))) {
-                pan_ = pan;
-                taken_ = taken_ || pan->cancelsTouchesInView();
-                break;
+            if (!pan->beginPan(pan->view()->convertPointFromView(start_, nullptr))) continue;
+            if (!pan->cancelsTouchesInView()) {
+                watchingPans_.push_back(pan);
+                continue;
             }
+            pan_ = pan;
+            taken_ = true;
+            break;
         }
         // Otherwise the innermost scroll view under the finger moves its content with it.
         if (!pan_.lock()) {
@@ -226,8 +237,9 @@ void TouchInput::pointerMove(Point p, double seconds) {
             {std::clamp(scrollStart_.x - (w.x - start_.x), lowest.x, std::max(lowest.x, highest.x)),
              std::clamp(scrollStart_.y - (w.y - start_.y), lowest.y, std::max(lowest.y, highest.y))});
     }
-    if (auto pan = std::dynamic_pointer_cast<platform::PanGestureRecognizer>(pan_.lock()); pan && pan->view()) {
-        pan->movePan(pan->view()->convertPointFromView(w, nullptr), std::max(elapsed, 1e-3));
+    for (const auto& weak : pansOfFinger()) {
+        if (auto pan = std::dynamic_pointer_cast<platform::PanGestureRecognizer>(weak.lock()); pan && pan->view())
+            pan->movePan(pan->view()->convertPointFromView(w, nullptr), std::max(elapsed, 1e-3));
     }
     lastTime_ = seconds;
     if (w != last_) send(TouchPhase::Moved, w);
@@ -239,8 +251,10 @@ void TouchInput::pointerUp(Point p, double seconds) {
     if (toWindow(p) != last_) pointerMove(p, seconds);
     const Point w = last_;
     down_ = false;
-    if (auto pan = std::dynamic_pointer_cast<platform::PanGestureRecognizer>(pan_.lock())) pan->endPan();
+    for (const auto& weak : pansOfFinger())
+        if (auto pan = std::dynamic_pointer_cast<platform::PanGestureRecognizer>(weak.lock())) pan->endPan();
     pan_.reset();
+    watchingPans_.clear();
     // The drag ends where the finger let go (snapped to a page when paging is on).
     if (auto scrollView = scrolling_.lock()) {
         scrollView->simulateDrag({scrollStart_.x - (w.x - start_.x), scrollStart_.y - (w.y - start_.y)});
@@ -275,8 +289,10 @@ void TouchInput::pointerUp(Point p, double seconds) {
 void TouchInput::pointerCancel() {
     if (!down_) return;
     down_ = false;
-    if (auto pan = std::dynamic_pointer_cast<platform::PanGestureRecognizer>(pan_.lock())) pan->cancelPan();
+    for (const auto& weak : pansOfFinger())
+        if (auto pan = std::dynamic_pointer_cast<platform::PanGestureRecognizer>(weak.lock())) pan->cancelPan();
     pan_.reset();
+    watchingPans_.clear();
     if (auto scrollView = scrolling_.lock()) scrollView->simulateDrag(scrollView->contentOffset());
     scrolling_.reset();
     send(TouchPhase::Cancelled, last_);

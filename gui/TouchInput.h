@@ -83,6 +83,9 @@ private:
     bool moved_ = false;     // past the tap distance
     bool taken_ = false;     // a recognizer took the finger
     std::weak_ptr<platform::GestureRecognizer> pan_;
+    // Pans that only watch the finger (they leave the touches to the views under it).
+    std::vector<std::weak_ptr<platform::GestureRecognizer>> watchingPans_;
+    std::vector<std::weak_ptr<platform::GestureRecognizer>> pansOfFinger() const;
     std::weak_ptr<platform::ScrollView> scrolling_;  // a scroll view the finger drags
     platform::Point scrollStart_;
     int tapCount_ = 0;

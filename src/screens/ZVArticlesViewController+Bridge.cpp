@@ -204,13 +204,9 @@ void ZVArticlesViewController::loadArticlePageForRequest(const std::optional<pla
         ZVLog("pending: Ads, video, page turners and deep links (video link not played)");
         return;
     }
-    // An article: its screen comes with the article screen.
-    ZVLog("pending: Article screen (article %s of list %s not opened)",
-          (request ? getArticleIdForRequest(request) : getFirstArticleIdOfCategory(articleId)).value_or("(null)").c_str(),
-          getArticlesIDFromRequest(request).value_or(articleId).c_str());
-    stillLoading = false;
-    ZVScreensShellSeam::removeActivityView(view());
-    view().setUserInteractionEnabled(true);
+    if (!request) return;
+    // An article of a list opens in the article screen, with the list of its own category.
+    loadArticlePageForRequestHavingArticleAndArticlesId(*request);
 }
 
 void ZVArticlesViewController::openArticleList(const platform::UrlRequest& request) {
@@ -245,6 +241,7 @@ void ZVArticlesViewController::webpageDidFinishLoadWithController(ZVViewControll
     if (!containerView) return;
     auto nav = appNavigationController();
     if (articleController) {
+        endOpeningWatch();
         if (screen) navigateTo(articleController, nav.get());
         stillLoading = false;
         if (platform::WebView* page = currentPageWebView()) ZVScreensShellSeam::removeActivityView(*page);

@@ -14,6 +14,7 @@
 
 #include "media/AFKPageFlipper.h"
 #include "platform/ui/Animation.h"
+#include "platform/ui/GestureRecognizer.h"
 #include "screens/ZVPageController.h"
 #include "templates/ZVViewController.h"
 
@@ -29,7 +30,8 @@ class ZVPageCountView;
 class ZVGestureViewController : public ZVViewController,
                                 public AFKPageFlipperDataSource,
                                 public ZVPageControllerDelegate,
-                                public platform::AnimationDelegate {
+                                public platform::AnimationDelegate,
+                                public platform::GestureRecognizerDelegate {
 public:
     ZVGestureViewController();
     explicit ZVGestureViewController(std::string nibName);
@@ -79,6 +81,11 @@ public:
     virtual void swipeRight(const platform::Notification& notification);
     void didFlipperReachInnerBound() override {}
     virtual void didFlipperReachOuterBound() {}
+    // A pan on the screen's root view. The paged screens themselves page by swipes; a pan only
+    // matters to the section menu, which is not part of these screens.
+    virtual void pan(platform::GestureRecognizer& /*recognizer*/) {}
+    // The root view's pan watches alongside the pages' own gestures.
+    bool shouldRecognizeSimultaneously(platform::GestureRecognizer&, platform::GestureRecognizer&) override { return true; }
 
     // ---- page views ----
     // A new page view filling the container: native when the page's template names a registered

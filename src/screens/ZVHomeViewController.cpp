@@ -530,6 +530,7 @@ void ZVHomeViewController::webpageDidFinishLoadWithController(ZVViewController* 
         return;
     }
     if (!containerView) return;
+    endOpeningWatch();
     auto shown = screen->sharedScreen();
     if (ZVAppSettingsManager::sharedInstance().pageTransitionInfo().is_object()) navigateTo(shown, nullptr);
     else if (auto nav = appNavigationController()) nav->pushViewController(shown, true);
@@ -540,6 +541,7 @@ void ZVHomeViewController::webpageDidFinishLoadWithController(ZVViewController* 
 }
 
 void ZVHomeViewController::articlePageDidRender(ZVViewController* screen) {
+    endOpeningWatch();
     if (screen)
         if (auto nav = appNavigationController()) nav->pushViewController(screen->sharedScreen(), true);
     stillLoading = false;
@@ -549,6 +551,10 @@ void ZVHomeViewController::articlePageDidRender(ZVViewController* screen) {
 }
 
 void ZVHomeViewController::resetMemberVariable() { articleController.reset(); }
+
+void ZVHomeViewController::loadArticlePageForRequest(const std::optional<platform::UrlRequest>& request) {
+    if (request) loadArticlePageForRequestHavingArticleAndArticlesId(*request);
+}
 
 // ---- other ----------------------------------------------------------------------------------------
 

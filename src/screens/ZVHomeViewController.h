@@ -151,6 +151,8 @@ public:
     void webpageDidFinishLoadWithController(ZVViewController* screen) override;
     void articlePageDidRender(ZVViewController* screen);
     void resetMemberVariable() override;
+    // An article link of a page opens the article screen with the list of the article's category.
+    void loadArticlePageForRequest(const std::optional<platform::UrlRequest>& request) override;
     void articleDataSource() {}
 
     // ---- other ----

@@ -4,6 +4,7 @@
 #include "engagement/ZVSocialViewController.h"
 #include "platform/Log.h"
 #include "platform/SharedInstances.h"
+#include "screens/ZVArticleViewController.h"
 #include "screens/ZVArticlesViewController.h"
 #include "screens/ZVGeneralViewController.h"
 #include "screens/ZVHomeViewController.h"
@@ -30,6 +31,7 @@ struct Line {
 const Line kLines[] = {
     {ZVScreenKind::Home, "ZVHomeViewController", make<ZVHomeViewController>},
     {ZVScreenKind::Articles, "ZVArticlesViewController", make<ZVArticlesViewController>},
+    {ZVScreenKind::Article, "ZVArticleViewController", make<ZVArticleViewController>},
     {ZVScreenKind::General, "ZVGeneralViewController", make<ZVGeneralViewController>},
     {ZVScreenKind::Social, "ZVSocialViewController", make<ZVSocialViewController>},
 };

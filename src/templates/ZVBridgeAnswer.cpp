@@ -49,8 +49,10 @@ std::string ZVBridgeAnswer::toolbarDisplayScript(bool shown) {
     return shown ? "_callback('{\"toolbar_display\":true}')" : "_callback('{\"toolbar_display\":false}')";
 }
 
-std::string ZVBridgeAnswer::incrementalDataScript(const platform::Json& value) {
-    std::string script = delayedCallbackScript(value);
+namespace {
+
+// Every apostrophe written "\'" (the article texts travel so to their pages).
+std::string escapingApostrophes(const std::string& script) {
     std::string escaped;
     escaped.reserve(script.size());
     for (char c : script) {
@@ -58,6 +60,20 @@ std::string ZVBridgeAnswer::incrementalDataScript(const platform::Json& value) {
         escaped += c;
     }
     return escaped;
+}
+
+}  // namespace
+
+std::string ZVBridgeAnswer::incrementalDataScript(const platform::Json& value) {
+    return escapingApostrophes(delayedCallbackScript(value));
+}
+
+std::string ZVBridgeAnswer::articleContentScript(const platform::Json& article) {
+    return escapingApostrophes(plainCallbackScript(platform::Json::array({article})) + ";");
+}
+
+std::string ZVBridgeAnswer::setArtDevIDScript(std::string_view deviceId) {
+    return "_setArtDevID('" + zvscreens::singleQuotedContent(std::string(deviceId)) + "');";
 }
 
 std::string ZVBridgeAnswer::blockedDataScript(const platform::Json& value, const platform::Json& status) {
@@ -74,6 +90,10 @@ std::string ZVBridgeAnswer::setDeviceTypeScript(std::string_view platform) {
 }
 
 std::string ZVBridgeAnswer::nextPageURLScript() { return "getNextPageURL()"; }
+
+std::string ZVBridgeAnswer::tagForMediaScript() { return "tagForMedia();"; }
+
+std::string ZVBridgeAnswer::mediaFileLengthScript() { return "getMediaFileLength()"; }
 
 std::string ZVBridgeAnswer::pageShownAgainScript(const std::optional<platform::Json>& parameters) {
     if (!parameters) return "_callback(-2)";

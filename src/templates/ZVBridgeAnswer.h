@@ -41,6 +41,10 @@ public:
     static std::string toolbarDisplayScript(bool shown);
     // The same with every apostrophe written "\'": the list's data for its page.
     static std::string incrementalDataScript(const platform::Json& value);
+    // "_callback([<article>]);" with every apostrophe written "\'": a backup page's article.
+    static std::string articleContentScript(const platform::Json& article);
+    // "_setArtDevID('<device id>');".
+    static std::string setArtDevIDScript(std::string_view deviceId);
     // "setTimeout(function(){ _callback(<value>,<status>); }, 10)": a data request the page
     // cannot have now, with the reason.
     static std::string blockedDataScript(const platform::Json& value, const platform::Json& status);
@@ -70,6 +74,10 @@ public:
     static std::string resetViewScript(int degrees);
     // "oTmpl.scrollToTop()".
     static std::string scrollToTopScript();
+    // "tagForMedia();" and "getMediaFileLength()": whether the page is about to play its media, and
+    // the media's length in bytes.
+    static std::string tagForMediaScript();
+    static std::string mediaFileLengthScript();
     // "document.documentElement.outerHTML": the page's HTML as it is now.
     static std::string documentHtmlScript();
 

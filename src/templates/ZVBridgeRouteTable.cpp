@@ -742,6 +742,8 @@ const std::vector<ZVScreenCommand>& ZVBridgeRouteTable::screenCommands() {
          "marks the page finished (its load timer stops), then hands the load to its screen"},
         {Screen::Home, Step::BeforeRouter, Word::finished, false,
          "the page has rendered: the launch's home-page contract, consumed"},
+        {Screen::Article, Step::BeforeRouter, Word::finished, false,
+         "the article page has finished: touches back, a first tap's redirect parked once, the page's report"},
         {Screen::Home, Step::BeforeRouter, Word::download, true,
          "downloads the category of the request (not available yet: logged), consumed"},
         // After the router let the load through.
@@ -751,6 +753,8 @@ const std::vector<ZVScreenCommand>& ZVBridgeRouteTable::screenCommands() {
          "opens the full-page ad in the in-app browser, consumed"},
         {Screen::ArticleList, Step::AfterRouter, Word::finished, false, "the article list's page has rendered"},
         {Screen::ArticleList, Step::AfterRouter, Word::fetch, false, "the article list fetches its next page"},
+        {Screen::Article, Step::AfterRouter, Word::next, false, "moves to the next article of the list, consumed"},
+        {Screen::Article, Step::AfterRouter, Word::prev, false, "moves to the previous article of the list, consumed"},
         {Screen::Search, Step::AfterRouter, Word::finished, false, "the search page has rendered"},
         {Screen::Search, Step::AfterRouter, Word::fetch, false, "the search page fetches its next page"},
     };
@@ -774,6 +778,7 @@ bool ZVBridgeRouteTable::screenTakesCommandAfterRouter(const ZVViewController& s
         bool (*is)(const ZVViewController&);
     } kinds[] = {
         {ZVBridgeScreen::ArticleList, [](const ZVViewController& s) { return s.screenKind() == ZVScreenKind::Articles; }},
+        {ZVBridgeScreen::Article, [](const ZVViewController& s) { return s.screenKind() == ZVScreenKind::Article; }},
         {ZVBridgeScreen::Search, [](const ZVViewController& s) { return s.screenKind() == ZVScreenKind::Search; }},
         {ZVBridgeScreen::Home, [](const ZVViewController& s) { return s.screenKind() == ZVScreenKind::Home; }},
     };

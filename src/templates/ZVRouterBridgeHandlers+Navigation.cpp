@@ -343,4 +343,9 @@ void installRouterNavigationBridgeHandlers() {
         {Cmd::articlesBack, articlesBack},
     };
     for (const auto& [name, handler] : handlers) ZVBridgeRouteTable::installHandler(name, handler);
+    // A page URL of an article on the content server: the article screen opens it.
+    ZVBridgeRouteTable::installUrlTest(ZVBridgeUrlTest::isArticleURL, [](const ZVRouteContext& c) {
+        const std::string base = ZVDomainURL.value();
+        return !base.empty() && c.S.find(base) != std::string::npos && c.S.find(KArticleComparingString) != std::string::npos;
+    });
 }

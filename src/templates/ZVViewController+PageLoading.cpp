@@ -210,13 +210,16 @@ void ZVViewController::loadArticlesPageForRequest(const std::optional<platform::
 
 // ---- other screens ------------------------------------------------------------------------------
 
-void ZVViewController::webpageDidFinishLoadWithController(ZVViewController*) {
+void ZVViewController::webpageDidFinishLoadWithController(ZVViewController* screen) {
     endOpeningWatch();
     stillLoading = false;
     ZVUtilities::getAppDelegate().removeActivityView(view());
     if (articlesController) navigateTo(articlesController, appNavigationController().get());
+    // An article screen this screen opened is pushed the same way.
+    if (articleController && articleController.get() == screen) navigateTo(articleController, appNavigationController().get());
     view().setUserInteractionEnabled(true);
     articlesController.reset();
+    if (articleController.get() == screen) articleController.reset();
 }
 
 void ZVViewController::loadSocialPage(const std::optional<platform::UrlRequest>& request) {
@@ -319,7 +322,12 @@ void ZVViewController::webViewFailedWithErrorMessage(platform::WebView* webView,
     }
 }
 
-void ZVViewController::loadingFailedWithController(ZVViewController* screen) { cleanUpFailedController(screen); }
+void ZVViewController::loadingFailedWithController(ZVViewController* screen) {
+    cleanUpFailedController(screen);
+    // Nothing opens: the wheel goes too.
+    stillLoading = false;
+    ZVUtilities::getAppDelegate().removeActivityView(view());
+}
 
 void ZVViewController::loadTimeOutForController(ZVViewController* screen) { cleanUpFailedController(screen); }
 

@@ -66,20 +66,27 @@ void giveUpOpening(ZVViewController& screen) {
     screen.view().setUserInteractionEnabled(true);
 }
 
-// The article screen of the request with its list, loading off screen under the wheel.
-void openArticleScreen(ZVViewController& opener, const platform::UrlRequest& request, const platform::Json& list) {
-    auto screen = opener.createNewArticleViewControllerForRequest(request);
-    if (!screen) {
-        giveUpOpening(opener);
-        return;
-    }
+// The article screen, configured by its creator, with its list, loading off screen under the
+// wheel; the opener watches the opening.
+void openPreparedArticleScreen(ZVViewController& opener, const std::shared_ptr<ZVViewController>& screen,
+                               const platform::Json& list) {
     screen->setArticlesDataSource(list);
     screen->isDelayLoadingEnabled = true;
     screen->currentOrientation = statusBarOrientation();
     opener.articleController = screen;
     opener.view().setUserInteractionEnabled(false);
     ZVUtilities::getAppDelegate().setActivityViewForView(opener.view());
+    opener.watchOpening(screen);
     screen->view();
+}
+
+void openArticleScreen(ZVViewController& opener, const platform::UrlRequest& request, const platform::Json& list) {
+    auto screen = opener.createNewArticleViewControllerForRequest(request);
+    if (!screen) {
+        giveUpOpening(opener);
+        return;
+    }
+    openPreparedArticleScreen(opener, screen, list);
 }
 
 }  // namespace
@@ -297,9 +304,13 @@ void ZVViewController::showFavoritesDownloadError() {
 // ---- articles -------------------------------------------------------------------------------------
 
 std::shared_ptr<ZVViewController> ZVViewController::createNewArticleViewControllerForRequest(const platform::UrlRequest& request) {
-    ZVLog("pending: Article screen (article %s of list %s not opened)", getArticleIdForRequest(request).value_or("(null)").c_str(),
-          getArticlesIDFromRequest(request).value_or("(null)").c_str());
-    return nullptr;
+    auto screen = makeScreenOfKind(ZVScreenKind::Article);
+    if (!screen) return nullptr;
+    screen->setWebRequest(request);
+    screen->setOpenedArticle(getArticleIdForRequest(request), getArticlesIDFromRequest(request).value_or(""));
+    screen->setParameterForWebRequest(request);
+    screen->setDelegate(this);
+    return screen;
 }
 
 void ZVViewController::loadArticlePageForRequest(const std::optional<platform::UrlRequest>&) {
@@ -403,11 +414,19 @@ void ZVViewController::loadArticlePageWithIndexOrSubCats(const platform::UrlRequ
 void ZVViewController::loadFirstArticlePage() {
     const std::string categoryId = getFirstCategoryID().value_or("");
     const auto itemId = getFirstArticleIdOfCategory(categoryId);
-    ZVLog("pending: Article screen (first article %s of %s not opened)", itemId.value_or("(null)").c_str(),
-          categoryId.c_str());
+    if (!itemId) {
+        ZVLog("Category %s holds no article; nothing opens", categoryId.c_str());
+        return;
+    }
+    auto screen = makeScreenOfKind(ZVScreenKind::Article);
+    if (!screen) return;
+    screen->setOpenedArticle(itemId, categoryId);
+    screen->setDelegate(this);
+    openPreparedArticleScreen(*this, screen, getDataSourceForId(categoryId));
 }
 
 void ZVViewController::articlePageDidRender(ZVViewController* screen) {
+    endOpeningWatch();
     if (screen)
         if (auto nav = appNavigationController()) nav->pushViewController(screen->sharedScreen(), true);
     stillLoading = false;

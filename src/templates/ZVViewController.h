@@ -358,6 +358,9 @@ public:
     // ignore it.
     virtual void setOpenedCategory(const std::optional<std::string>& /*templateName*/, bool /*subCategoryPage*/,
                                    const std::optional<std::string>& /*categoryId*/) {}
+    // An article screen takes the article it opens on and the list the article belongs to; others
+    // ignore it.
+    virtual void setOpenedArticle(const std::optional<std::string>& /*itemId*/, const std::string& /*articlesId*/) {}
     // An article-list screen takes the template settings of its first page; others ignore it.
     virtual void setFirstPageTemplate(const std::optional<std::string>& /*templateName*/,
                                       const std::optional<platform::Json>& /*settings*/) {}

@@ -98,7 +98,8 @@ public:
 
     // ---- interaction -------------------------------------------------------------------------
     bool isUserInteractionEnabled() const { return userInteractionEnabled_; }
-    void setUserInteractionEnabled(bool enabled);
+    // Virtual: a view may carry the switch over to views that belong with it.
+    virtual void setUserInteractionEnabled(bool enabled);
     bool isMultipleTouchEnabled() const { return multipleTouchEnabled_; }
     void setMultipleTouchEnabled(bool enabled) { multipleTouchEnabled_ = enabled; }
     bool isExclusiveTouch() const { return exclusiveTouch_; }

@@ -39,6 +39,8 @@ TEST_F(ScreenFactoryTest, EachKindMakesItsScreenWithItsCapabilities) {
     const Case cases[] = {
         {ZVScreenKind::Home, "ZVHomeViewController", true, {"http://appsurl/next", "http://appsurl/prev"},
          "http://appsurl/finished"},
+        {ZVScreenKind::Article, "ZVArticleViewController", false, {"http://appsurl/next", "http://appsurl/prev"},
+         "http://appsurl/fetch"},
         {ZVScreenKind::General, "ZVGeneralViewController", false, {}, "http://appsurl/finished"},
         {ZVScreenKind::Social, "ZVSocialViewController", false, {}, "http://appsurl/next"},
     };
@@ -70,7 +72,6 @@ TEST_F(ScreenFactoryTest, AKindOrClassNameWithoutALineMakesNoScreenAndSaysSo) {
         const char* line;
     } missing[] = {
         {ZVScreenKind::Template, "[APP_STATE] the template screen is not part of this build"},
-        {ZVScreenKind::Article, "[APP_STATE] the article screen is not part of this build"},
         {ZVScreenKind::Search, "[APP_STATE] the search screen is not part of this build"},
         {ZVScreenKind::Favorites, "[APP_STATE] the favourites screen is not part of this build"},
         {ZVScreenKind::Sections, "[APP_STATE] the sections screen is not part of this build"},
@@ -81,7 +82,7 @@ TEST_F(ScreenFactoryTest, AKindOrClassNameWithoutALineMakesNoScreenAndSaysSo) {
         ASSERT_EQ(log.lines().size(), 1u);
         EXPECT_TRUE(log.contains(m.line)) << log.lines()[0];
     }
-    for (const char* name : {"ZVArticleViewController", "ZVSearchViewController", "", "ZVViewController"}) {
+    for (const char* name : {"ZVSearchViewController", "", "ZVViewController"}) {
         log.clear();
         EXPECT_EQ(ZVScreenFactory::screenForClassName(name), nullptr);
         EXPECT_TRUE(log.contains(std::string("[APP_STATE] the screen ") + name + " is not part of this build"));

@@ -91,8 +91,32 @@ var oTmpl = {
     oTmpl.finished();
   },
 
+  /* The first two articles of each list, for the related links of an article page. */
+  listHeads: {"101":["5002","5001"],"102":["5011"],"104":["5034","5033"],"201":["5006","5005"],"202":["5010","5009"],"203":["5015","5014"],"204":["5019","5018"],"205":["5022","5021"],"206":["5025","5024"],"207":["5027","5026"],"208":["5055","5054"]},
+  /* Two related articles: one of the same list (the reader jumps to it) and one of another list
+     (the reader opens it in a new article screen). */
+  related: function (item) {
+    var box = document.getElementById('related');
+    if (!box) return;
+    box.textContent = '';
+    var cat = String(item.category_id || '');
+    var heads = oTmpl.listHeads[cat] || [];
+    var same = heads[0] === String(item.item_id) ? heads[1] : heads[0];
+    var otherCat = cat === '201' ? '101' : '201';
+    var links = [];
+    if (same) links.push(['related-same', 'More from this section', {category_id: cat, item_id: same}]);
+    links.push(['related-other', 'Elsewhere in the Gazette', {category_id: otherCat, item_id: oTmpl.listHeads[otherCat][0]}]);
+    links.forEach(function (entry) {
+      var link = oTmpl.text('a', entry[0], entry[1]);
+      link.id = entry[0];
+      link.href = oTmpl.articleURL(entry[2]);
+      box.appendChild(link);
+    });
+  },
+
   renderArticle: function (items) {
     var item = (items && items[0]) || {};
+    oTmpl.related(item);
     document.getElementById('title').textContent = item.item_title || '';
     document.getElementById('when').textContent = item.item_addDateTime || '';
     var hero = document.getElementById('hero');

@@ -1,0 +1,90 @@
+// The article screen in a real window against the local sample server, driven by the X server's
+// pointer: a click on a category card opens its list, a click on the list's first article opens
+// the article (pushed once its page has rendered), and a drag to the left shows the next article.
+// A picture of the article is kept in the build folder. Needs Xvfb with the XTEST extension (run
+// under xvfb-run).
+
+#include <gtest/gtest.h>
+
+#include "reader_window_support.h"
+#include "screens/ZVArticleViewController.h"
+#include "screens/ZVArticlesViewController.h"
+
+// Last: Xlib defines names (None, Bool, …) that the headers above use.
+#include "fake_pointer.h"
+
+namespace {
+
+using webtest::spinUntil;
+
+class ArticleWindowTest : public readertest::ReaderWindowTest {
+protected:
+    ZVViewController* topScreen() {
+        auto nav = delegate().navController();
+        return nav ? dynamic_cast<ZVViewController*>(nav->topViewController()) : nullptr;
+    }
+
+    // Clicks the centre of the page element `selector` of the top screen's current page.
+    bool clickElement(viewtest::FakePointer& pointer, const std::string& selector) {
+        spinUntil([&] { host_->sync(); return homeWebView() && gtk_widget_get_mapped(homeWebView()->widget()); }, 10);
+        const auto centre = platform::parseJson(script("JSON.stringify((function(r){return [r.left+r.width/2,r.top+r.height/2];})"
+                                                       "(document.querySelector('" + selector + "').getBoundingClientRect()))"));
+        if (!centre || !centre->is_array() || centre->size() != 2) return false;
+        int x = 0, y = 0;
+        if (!pointer.screenPoint(homeWebView()->widget(), {(*centre)[0].get<double>(), (*centre)[1].get<double>()}, x, y))
+            return false;
+        pointer.moveTo(x, y);
+        pointer.press(true);
+        pointer.press(false);
+        return true;
+    }
+
+    std::string shownTitle() { return script("document.getElementById('title') ? document.getElementById('title').textContent : ''"); }
+};
+
+TEST_F(ArticleWindowTest, AClickOnAListsArticleOpensItAndADragShowsTheNextArticle) {
+    viewtest::FakePointer pointer;
+    if (!pointer.usable()) GTEST_SKIP() << "no X server with the XTEST extension";
+    startServer();
+    makeBundle();
+    newWindowedProcess();
+    launchInWindow();
+    ASSERT_TRUE(waitForHomePage());
+    ASSERT_TRUE(clickElement(pointer, "#categories .card:nth-of-type(4)"));
+    ASSERT_TRUE(spinUntil(
+        [&] { return dynamic_cast<ZVArticlesViewController*>(topScreen()) && homeWebView() && !homeWebView()->isLoading(); },
+        30))
+        << "the category's list was not pushed";
+    ASSERT_TRUE(spinUntil([&] { return script("document.querySelectorAll('#articles .row').length") != "0"; }, 10));
+
+    // The list's first article: its screen renders off screen, then is pushed.
+    ASSERT_TRUE(clickElement(pointer, "#articles .row:nth-of-type(1)"));
+    ASSERT_TRUE(spinUntil(
+        [&] { return dynamic_cast<ZVArticleViewController*>(topScreen()) && homeWebView() && !homeWebView()->isLoading(); },
+        30))
+        << "the article was not pushed";
+    auto* article = dynamic_cast<ZVArticleViewController*>(topScreen());
+    EXPECT_EQ(article->articlesID(), "104");
+    EXPECT_EQ(article->mCenterIndex, 0);
+    ASSERT_TRUE(spinUntil([&] { return !shownTitle().empty(); }, 10)) << "the article page shows its title";
+    const std::string first = shownTitle();
+    ASSERT_TRUE(spinUntil([&] { return article->nextArticleView() != nullptr; }, 10)) << "the next article is prepared";
+
+    // A quick drag to the left, beside the page's links, shows the next article.
+    const auto start = platform::parseJson(script(
+        "JSON.stringify((function(){var x=Math.round(innerWidth*0.8);for(var y=innerHeight-20;y>60;y-=20){"
+        "var e=document.elementFromPoint(x,y);if(!e||!e.closest('a'))return [x,y];}return [];})())"));
+    ASSERT_TRUE(start && start->is_array() && start->size() == 2) << "no place without a link on the page";
+    int x = 0, y = 0;
+    ASSERT_TRUE(pointer.screenPoint(homeWebView()->widget(), {(*start)[0].get<double>(), (*start)[1].get<double>()}, x, y));
+    pointer.moveTo(x, y);
+    pointer.press(true);
+    for (int step = 1; step <= 4; ++step) pointer.moveTo(x - 40 * step, y);
+    pointer.press(false);
+    ASSERT_TRUE(spinUntil([&] { return article->mCenterIndex == 1; }, 10)) << "the drag did not show the next article";
+    ASSERT_TRUE(spinUntil([&] { return !shownTitle().empty() && shownTitle() != first; }, 10)) << "the page on screen is the next";
+    const std::string path = std::string(ZV_BINARY_DIR) + "/article-window.png";
+    ASSERT_TRUE(spinUntil([&] { host_->sync(); return gui::waitForFrames(host_->contentWidget(), 2, 2) && !host_->saveScreenshot(path); }, 10));
+}
+
+}  // namespace

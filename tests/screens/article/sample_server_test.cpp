@@ -1,0 +1,101 @@
+// The article screen against the sample publication served by the local platform server: the
+// content and the article template come over HTTP as the launch brings them; a tap on an article
+// of the long Archive list opens it, the page reports and the screen is pushed; next and previous
+// move; the page's two related links jump within the list and open a new screen; near the end of
+// the held articles the list grows from the server, and the model and its cache file with it.
+
+#include "article_fixture.h"
+
+#include "SampleServer.h"
+#include "ServerOptions.h"
+#include "core/ZVCache.h"
+#include "platform/HttpClient.h"
+
+namespace {
+
+using Json = platform::Json;
+
+std::string post(const std::string& url) {
+    platform::UrlRequest request = platform::UrlRequest::withString(url);
+    request.httpMethod = "POST";
+    const platform::HttpResult result = platform::HttpClient::shared().send(request);
+    return result.ok() && result.statusCode() == 200 ? result.data : std::string();
+}
+
+}  // namespace
+
+TEST_F(ArticleTest, TheSamplePublicationsArticlesOpenPageRelateAndGrow) {
+    std::string error;
+    auto publication = sampleserver::Publication::load(sampleserver::defaultPublicationDir(), &error);
+    ASSERT_TRUE(publication) << error;
+    sampleserver::SampleServer server(*publication);
+    ASSERT_TRUE(server.start(0, &error)) << error;
+    useBase(server.domainURL());
+    const std::string net = publication->netId;
+
+    // The content as the launch brings it (20 articles a category) and the article template.
+    const auto content = platform::parseJson(post(server.domainURL() + "getjson/jsonObject/" + net + "/-1/0/20"));
+    ASSERT_TRUE(content && content->is_object());
+    auto& model = ZVDataSourceManager::sharedInstance();
+    model.setDataSource((*content)["json"]);
+    const std::string story = post(server.domainURL() + "article/" + net + "/0/story.html");
+    ASSERT_NE(story.find("http://appsurl/next"), std::string::npos) << "the article page links to the next article";
+    model.setTemplateToDataSource(story, 3, std::string("story.html"));
+    fillListTemplates();
+    platform::UserDefaults::standardUserDefaults().setBool(true, ZVJsonDataAvailable);
+    const Json archive = modelList("208");
+    ASSERT_EQ(archive.size(), 20u) << "the launch holds 20 of the Archive's 45";
+    const std::string first = platform::textForKey(archive[0], "item_id");
+    const std::string second = platform::textForKey(archive[1], "item_id");
+
+    // A tap on the list's first article.
+    opener->loadArticlePageForRequestHavingArticleAndArticlesId(
+        platform::UrlRequest::withString(server.domainURL() + "article/" + net + "/208/" + first));
+    loop->drain();
+    auto screen = std::dynamic_pointer_cast<ZVArticleViewController>(opener->articleController);
+    ASSERT_NE(screen, nullptr);
+    ASSERT_NE(screen->currentArticleView(), nullptr);
+    const std::string html = web(screen->currentArticleView()).pageHTML();
+    EXPECT_NE(html.find(platform::textForKey(archive[0], "item_title").substr(0, 20)), std::string::npos);
+    finish(screen->currentArticleView());
+    ASSERT_EQ(nav->topViewController(), screen.get());
+
+    // Next and previous from the page.
+    finish(screen->nextArticleView());
+    EXPECT_FALSE(web(screen->currentArticleView()).simulatePageLoad("http://appsurl/next"));
+    loop->drain();
+    EXPECT_EQ(screen->getCurrentArticleItemId(), second);
+    EXPECT_FALSE(web(screen->currentArticleView()).simulatePageLoad("http://appsurl/prev"));
+    loop->drain();
+    EXPECT_EQ(screen->getCurrentArticleItemId(), first);
+
+    // The related link of the same list jumps (the page names the list's second head); the other
+    // opens a new article screen on its own list.
+    EXPECT_FALSE(web(screen->currentArticleView()).simulatePageLoad(server.domainURL() + "article/" + net + "/208/" + second));
+    loop->drain();
+    EXPECT_EQ(screen->getCurrentArticleItemId(), second);
+    EXPECT_EQ(nav->topViewController(), screen.get());
+    const std::string other = platform::textForKey(modelList("201")[0], "item_id");
+    EXPECT_FALSE(web(screen->currentArticleView()).simulatePageLoad(server.domainURL() + "article/" + net + "/201/" + other));
+    loop->drain();
+    auto related = std::dynamic_pointer_cast<ZVArticleViewController>(screen->articleController);
+    ASSERT_NE(related, nullptr);
+    EXPECT_EQ(related->articlesID(), "201");
+    finish(related->currentArticleView());
+    EXPECT_EQ(nav->topViewController(), related.get());
+    nav->popToViewController(screen.get(), false);
+
+    // Near the end of the 20 held, the next batch of 15 comes from the server.
+    finish(screen->currentArticleView());
+    screen->mNextArticleView->index = 14;
+    screen->requestMoreArticlesIfRequired();
+    loop->runUntil([&] { return !screen->mArticlesDownloaded; }, 10);
+    loop->drain();
+    EXPECT_EQ(listOf(*screen).size(), 35u);
+    EXPECT_EQ(modelList("208").size(), 35u) << "the model grows with the list";
+    const auto stored = ZVCache::sharedCache().dataForPath(std::string("JsonPath"), 0);
+    ASSERT_TRUE(stored);
+    EXPECT_NE(stored->find(platform::textForKey(listOf(*screen)[34], "item_id")), std::string::npos)
+        << "and so does its cache file";
+    server.stop();
+}
