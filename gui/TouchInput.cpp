@@ -23,6 +23,7 @@ constexpr double kSwipeDistance = 50;      // points a swipe covers at least
 constexpr double kSwipeTime = 0.6;         // seconds a swipe takes at most
 constexpr double kMultiTapTime = 0.4;      // seconds between the taps of a double tap
 constexpr double kWheelStep = 40;          // points one notch of a wheel scrolls
+constexpr double kFlickTime = 0.1;         // seconds a finger may rest before release and still flick
 
 double distance(Point a, Point b) { return std::hypot(a.x - b.x, a.y - b.y); }
 
@@ -41,6 +42,11 @@ std::vector<std::shared_ptr<T>> recognizersFrom(View* view) {
         }
     }
     return found;
+}
+
+// A paging scroll view whose pages lie side by side (a pager).
+bool pagesSideways(const platform::ScrollView& scrollView) {
+    return scrollView.isPagingEnabled() && scrollView.contentSize().width > scrollView.bounds().width();
 }
 
 bool insideWebView(View* view) {
@@ -188,6 +194,8 @@ void TouchInput::pointerDown(Point p, double seconds) {
     pan_.reset();
     watchingPans_.clear();
     scrolling_.reset();
+    scrollVelocity_ = {};
+    lockAxis_ = 0;
     const Point w = toWindow(p);
     const bool again = lastReleaseTime_ >= 0 && seconds - lastReleaseTime_ <= kMultiTapTime &&
                        distance(w, lastRelease_) <= kTapDistance;
@@ -217,25 +225,38 @@ void TouchInput::pointerMove(Point p, double seconds) {
             taken_ = true;
             break;
         }
-        // Otherwise the innermost scroll view under the finger moves its content with it.
+        // Otherwise the innermost scroll view under the finger moves its content with it. A drag
+        // that starts on a page belongs to the page, except a sideways one over a pager's pages.
         if (!pan_.lock()) {
             View* touched = touched_.lock().get();
-            for (View* v = insideWebView(touched) ? nullptr : touched; v; v = v->superview()) {
+            const bool onPage = insideWebView(touched);
+            const bool sideways = std::fabs(w.x - start_.x) > std::fabs(w.y - start_.y);
+            for (View* v = touched; v; v = v->superview()) {
                 auto* scrollView = dynamic_cast<platform::ScrollView*>(v);
                 if (!scrollView || !scrollView->isScrollEnabled()) continue;
+                if (onPage && !(sideways && pagesSideways(*scrollView))) continue;
+                if (!scrollView->beginDragging()) continue;
                 scrolling_ = std::static_pointer_cast<platform::ScrollView>(scrollView->shared_from_this());
-                scrollStart_ = scrollView->contentOffset();
+                // Directional lock: the drag keeps to the axis it started along.
+                lockAxis_ = scrollView->isDirectionalLockEnabled() ? (sideways ? 1 : 2) : 0;
+                scrollFinger_ = start_;
                 taken_ = true;  // the content's touch ends cancelled, as when a scroll view scrolls
                 break;
             }
         }
     }
     if (auto scrollView = scrolling_.lock()) {
+        Point movement{lockAxis_ == 2 ? 0 : w.x - scrollFinger_.x, lockAxis_ == 1 ? 0 : w.y - scrollFinger_.y};
+        // The content stays inside its size while the finger drags it.
+        const Point from = scrollView->contentOffset();
         const Point lowest = scrollView->minimumContentOffset();
         const Point highest = scrollView->maximumContentOffset();
-        scrollView->setContentOffset(
-            {std::clamp(scrollStart_.x - (w.x - start_.x), lowest.x, std::max(lowest.x, highest.x)),
-             std::clamp(scrollStart_.y - (w.y - start_.y), lowest.y, std::max(lowest.y, highest.y))});
+        const Point to{std::clamp(from.x - movement.x, lowest.x, std::max(lowest.x, highest.x)),
+                       std::clamp(from.y - movement.y, lowest.y, std::max(lowest.y, highest.y))};
+        scrollView->dragBy({from.x - to.x, from.y - to.y});
+        scrollFinger_ = w;
+        if (elapsed > 0) scrollVelocity_ = {movement.x / elapsed, movement.y / elapsed};
+        lastScrollMove_ = seconds;
     }
     for (const auto& weak : pansOfFinger()) {
         if (auto pan = std::dynamic_pointer_cast<platform::PanGestureRecognizer>(weak.lock()); pan && pan->view())
@@ -255,9 +276,10 @@ void TouchInput::pointerUp(Point p, double seconds) {
         if (auto pan = std::dynamic_pointer_cast<platform::PanGestureRecognizer>(weak.lock())) pan->endPan();
     pan_.reset();
     watchingPans_.clear();
-    // The drag ends where the finger let go (snapped to a page when paging is on).
+    // The drag ends where the finger let go (on a page when paging is on; a flick turns it).
     if (auto scrollView = scrolling_.lock()) {
-        scrollView->simulateDrag({scrollStart_.x - (w.x - start_.x), scrollStart_.y - (w.y - start_.y)});
+        const bool stillAtRelease = seconds - lastScrollMove_ > kFlickTime;
+        scrollView->endDragging(stillAtRelease ? Point{} : scrollVelocity_);
     }
     scrolling_.reset();
 
@@ -293,7 +315,7 @@ void TouchInput::pointerCancel() {
         if (auto pan = std::dynamic_pointer_cast<platform::PanGestureRecognizer>(weak.lock())) pan->cancelPan();
     pan_.reset();
     watchingPans_.clear();
-    if (auto scrollView = scrolling_.lock()) scrollView->simulateDrag(scrollView->contentOffset());
+    if (auto scrollView = scrolling_.lock()) scrollView->endDragging();
     scrolling_.reset();
     send(TouchPhase::Cancelled, last_);
     touched_.reset();

@@ -9,7 +9,8 @@
 // begins the nearest pan recognizer's pan (without one, it drags the innermost scroll view's
 // content, snapped to a page on release when paging is on), a quick straight drag of 50 points or more is a swipe
 // in its direction, a press held still is a long press, a two-finger pinch (or Ctrl with the
-// wheel) a pinch. Once a pan, swipe or long press has taken the finger, the view's touch ends as
+// wheel) a pinch. A drag that starts on a web view is the page's, except a sideways drag inside a
+// paging scroll view whose pages lie side by side (a pager): that one turns the pages. Once a pan, swipe or long press has taken the finger, the view's touch ends as
 // cancelled, as the platform does for recognizers that cancel touches in the view. The wheel
 // scrolls the innermost scroll view under the pointer. Web views keep their own wheel and pinch
 // (the engine scrolls and zooms the page).
@@ -87,7 +88,10 @@ private:
     std::vector<std::weak_ptr<platform::GestureRecognizer>> watchingPans_;
     std::vector<std::weak_ptr<platform::GestureRecognizer>> pansOfFinger() const;
     std::weak_ptr<platform::ScrollView> scrolling_;  // a scroll view the finger drags
-    platform::Point scrollStart_;
+    platform::Point scrollFinger_;                   // where the finger last moved it
+    platform::Point scrollVelocity_;                 // points a second of the last movement
+    double lastScrollMove_ = 0;
+    int lockAxis_ = 0;                               // 1 horizontal, 2 vertical, 0 both
     int tapCount_ = 0;
     platform::Point lastRelease_;
     double lastReleaseTime_ = -1;

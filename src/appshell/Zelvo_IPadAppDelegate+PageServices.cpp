@@ -10,6 +10,7 @@
 #include "core/ZVDataSourceManager.h"
 #include "core/ZVEndpoints.h"
 #include "core/ZVUtilities.h"
+#include "media/ESHorizontalBrowserView.h"
 #include "networking/ZVAllTemplateDownloader.h"
 #include "networking/ZVDataSource.h"
 #include "platform/Dates.h"
@@ -216,4 +217,9 @@ bool Zelvo_IPadAppDelegate::isIpadApp() { return ZVUtilities::isIpadApp(); }
 
 std::string Zelvo_IPadAppDelegate::getCurrentTime() {
     return platform::formatDate(platform::currentTime(), "yyyy/MM/dd HH:mm:ss:SSS", platform::kTimeZoneLocal);
+}
+
+void Zelvo_IPadAppDelegate::swipeFetchFinished(const platform::Json& items) {
+    ZVLog("--->> appdel swipe finish...");
+    if (auto browser = horizontalBrowser()) browser->fetchFinished(items);
 }

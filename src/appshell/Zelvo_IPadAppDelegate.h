@@ -132,6 +132,9 @@ public:
     // a generic home page waits for templates and content
     std::atomic<bool> genericHomePageLoadingPending{false};
 
+    // The articles of a fetch a swipe started: handed to the pager whose fetch it was.
+    void swipeFetchFinished(const platform::Json& items);
+
     // ---- Accessors of the delegate's own (the others come with the state parts) -----------------
     // start time of the launch attempt (read-only)
     double interval() const { return mInterval.load(); }

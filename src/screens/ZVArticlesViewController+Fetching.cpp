@@ -178,6 +178,16 @@ void ZVArticlesViewController::jsonDidFinish(ZVJsonDownloader& operation) {
         return;
     }
     ZVLog("--->> json did finish called....");
+    // After every answer, a fetch that a swipe on a pager started gets the held list.
+    struct SwipeFetchHandOver {
+        ZVArticlesViewController& list;
+        ~SwipeFetchHandOver() {
+            auto& app = ZVUtilities::getAppDelegate();
+            if (!app.swipeFetchInProgress()) return;
+            app.setSwipeFetchInProgress(false);
+            app.swipeFetchFinished(list.mArticles);
+        }
+    } handOver{*this};
     mListRequest = ListRequest::None;
     mArticlesDownloaded = false;
     removeAnimationView(view());
@@ -227,12 +237,22 @@ void ZVArticlesViewController::displayFetchAllFailAlert() {
 
 void ZVArticlesViewController::updateArticlesPage() {
     const int64_t c = mCenterIndex;
-    if (!mNextArticleView) {
+    if (animationType() == 3 && mHorizontalBrowserView) {
+        // The pager holds the page views: the next one takes the new items, or is set up.
+        if (mNextArticleView) {
+            updateDataForViewAtIndex(*mNextArticleView, c + 1);
+        } else {
+            getNextPageTemplate(currentPageWebView());
+            mHorizontalBrowserView->setUpNextPageAfterIncrementalFetch();
+        }
+    } else if (!mNextArticleView) {
         mNextArticleView = getNewsArticleViewForIndex(c + 1);
         if (mNextArticleView) mNextArticleView->index = static_cast<uint64_t>(c + 1);
     }
-    if (mNextArticleView) configurePageForIndex(*mNextArticleView, c + 1);
-    if (mPreviousArticleView) configurePageForIndex(*mPreviousArticleView, c - 1);
+    if (animationType() != 3 || !mHorizontalBrowserView) {
+        if (mNextArticleView) configurePageForIndex(*mNextArticleView, c + 1);
+        if (mPreviousArticleView) configurePageForIndex(*mPreviousArticleView, c - 1);
+    }
     if (mCurrentArticleView) {
         mCurrentArticleView->isNeedToCallThroughJS = true;
         configurePageForIndex(*mCurrentArticleView, c);
@@ -270,6 +290,7 @@ void ZVArticlesViewController::getNextPageTemplate(platform::WebView* webView) {
         return;
     }
     multiArticlesTemplate[std::to_string(next)] = *settings;
+    if (animationType() == 3 && mHorizontalBrowserView) mHorizontalBrowserView->reloadContent();
     updatePageControls();
 }
 

@@ -46,17 +46,23 @@ void ZVArticlesViewController::updateContentSize() {
     totalNoOfArticles = ZVDataSourceManager::sharedInstance().getArticlesCountForCategoryid(articleId);
     prepareArticlesTemplateForString(urlString);
     const unsigned type = animationType();
-    if (type == 3) {
-        // Until the horizontal pager exists the list pages as with the other types, never blank.
-        ZVLog("pending: Analytics and the horizontal pager (the list pages without it)");
-    }
     if (isSlideshowOn()) ZVLog("pending: Article extras (the slideshow page of the list)");
-    if (!mCurrentArticleView || !containerHolds(mCurrentArticleView.get())) {
-        mCurrentArticleView = getNewsArticleViewForIndex(mCenterIndex);
-        if (containerView) containerView->addSubview(mCurrentArticleView);
+    if (type == 3) {
+        // The pager holds the pages and fills the current one now; the slots follow it.
+        detachHorizontalBrowser();
+        mHorizontalBrowserView = ESHorizontalBrowserView::create(view().bounds(), this, this, mCenterIndex);
+        mHorizontalBrowserView->setTag(1000);
+        mHorizontalBrowserView->setAutoresizingMask(platform::ViewAutoresizingFlexibleWidth |
+                                                    platform::ViewAutoresizingFlexibleHeight);
+        if (containerView) containerView->addSubview(mHorizontalBrowserView);
+    } else {
+        if (!mCurrentArticleView || !containerHolds(mCurrentArticleView.get())) {
+            mCurrentArticleView = getNewsArticleViewForIndex(mCenterIndex);
+            if (containerView) containerView->addSubview(mCurrentArticleView);
+        }
+        mCurrentArticleView->setAlpha(1.0);
+        configurePageForIndex(*mCurrentArticleView, mCenterIndex);
     }
-    mCurrentArticleView->setAlpha(1.0);
-    configurePageForIndex(*mCurrentArticleView, mCenterIndex);
     if (!isNeedToHideArticlesPageController()) addPageControls(static_cast<long>(getTotalArticlesPageCount()), mCenterIndex);
     if (type == 1)
         if (AFKPageFlipper* flipper = pageFlipper()) flipper->setDataSource(this);
@@ -222,6 +228,49 @@ void ZVArticlesViewController::controllerDidSelectedAtIndex(ZVPageController& co
 
 void ZVArticlesViewController::animateImageView() {
     if (pageController) controllerDidSelectedAtIndex(*pageController, 0);
+}
+
+// ---- the horizontal pager (animation type 3) ------------------------------------------------------
+
+long ZVArticlesViewController::numberOfItemsInBrowserView(ESHorizontalBrowserView&) {
+    if (isNeedToHideArticlesPageController()) return 1;
+    const long long entries = getTotalArticlesPageCount();
+    // Pages whose templates are not known yet wait for them, marked for a refill.
+    return static_cast<long>(entries < 4 ? 3 : entries);
+}
+
+std::shared_ptr<platform::View> ZVArticlesViewController::browserViewItemForIndex(ESHorizontalBrowserView&, long index) {
+    if (index == 0 && ZVUtilities::isImageViewerEnableForArticlesPage() && isSlideshowOn())
+        ZVLog("pending: Article extras (the slideshow page of the list)");
+    return getNewsArticleViewForIndex(index);
+}
+
+bool ZVArticlesViewController::respondsTo(ESHorizontalBrowserCall call) const {
+    return call == ESHorizontalBrowserCall::updateDataForView || call == ESHorizontalBrowserCall::isTemplateAvailableForIndex ||
+           call == ESHorizontalBrowserCall::selectionStopedToIndex;
+}
+
+void ZVArticlesViewController::updateDataForViewAtIndex(platform::View& pageView, long index) {
+    ZVNewsArticleView* page = takePagerPage(pageView, index);
+    if (!page) return;
+    if (ZVCustomWebPage* web = page->webPage()) web->stopLoading();
+    configurePageForIndex(*page, index);
+}
+
+void ZVArticlesViewController::selectionStopedToIndex(long index, platform::View* pageView) {
+    followPager(index, pageView, true);
+    // The dots follow the page.
+    setPageControlIndex();
+    if (!isScrollTemplate()) requestArticlesIfNeeded();
+    if (index == getTotalArticlesPageCount() - 1) scrollViewDidReachOuterBound();
+    showToolBarsBasedOnTemplateSetting();
+}
+
+void ZVArticlesViewController::updateNextControllerPage() {
+    if (mCenterIndex == getTotalArticlesPageCount() - 1) {
+        if (mHorizontalBrowserView) mHorizontalBrowserView->resetScrolling();
+        scrollViewDidReachOuterBound();
+    }
 }
 
 // ---- page controls --------------------------------------------------------------------------------

@@ -180,6 +180,11 @@ void ZVArticlesViewController::viewDidLoad() {
     createArticlesEventDict();
 }
 
+void ZVArticlesViewController::viewDidAppear(bool animated) {
+    ZVGestureViewController::viewDidAppear(animated);
+    if (animationType() == 3) updateNextControllerPage();
+}
+
 void ZVArticlesViewController::viewWillAppear(bool animated) {
     if (animationInProgress) return;
     ZVGestureViewController::viewWillAppear(animated);

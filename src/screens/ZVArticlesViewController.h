@@ -20,6 +20,7 @@
 //
 // Main thread only.
 
+#include "media/ESHorizontalBrowserView.h"
 #include "networking/ZVOperation.h"
 #include "platform/Values.h"
 #include "screens/ZVGestureViewController.h"
@@ -31,7 +32,9 @@
 
 class ZVArticlesViewController : public ZVGestureViewController,
                                  public ZVNewsArticleViewDataSource,
-                                 public ZVPageRefreshTarget {
+                                 public ZVPageRefreshTarget,
+                                 public ESHorizontalBrowserViewDatasource,
+                                 public ESHorizontalBrowserViewDelegate {
 public:
     using Json = platform::Json;
 
@@ -78,7 +81,8 @@ public:
     long long getTotalArticlesPageCount() const;
     long long getStaringItemIndexForItemIndex(long long index, const std::string& key) const;
     static long long getArticlesTemplateItemsCount(const Json& entry, int mode);
-    bool isTemplateAvailableForIndex(long long index) const;
+    // Also the pager's question whether a page can be filled yet.
+    bool isTemplateAvailableForIndex(long long index) const override;
     std::optional<std::string> getTemplateNameArticlesController();
     bool isNeedToHideArticlesPageController();
     // The attributes of the current page's template (its type and name), or nil.
@@ -121,6 +125,15 @@ public:
     void validatePageControlInSplashPage();
     // Dots rebuilt and placed after the page count changed.
     void updatePageControls();
+
+    // ---- the horizontal pager, animation type 3 (Paging) ----
+    long numberOfItemsInBrowserView(ESHorizontalBrowserView& browser) override;
+    std::shared_ptr<platform::View> browserViewItemForIndex(ESHorizontalBrowserView& browser, long index) override;
+    bool respondsTo(ESHorizontalBrowserCall call) const override;
+    void updateDataForViewAtIndex(platform::View& view, long index) override;
+    void selectionStopedToIndex(long index, platform::View* view) override;
+    void scrollViewDidReachOuterBound() {}
+    void updateNextControllerPage();
 
     // ---- bridge and pages (Bridge) ----
     bool shouldStartLoad(platform::WebView& webView, const platform::UrlRequest& request,
@@ -177,6 +190,7 @@ public:
     // ---- lifecycle ----
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
+    void viewDidAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
     void viewDidDisappear(bool animated) override;
 

@@ -3,6 +3,8 @@
 
 #include "screens/ZVGestureViewController.h"
 
+#include "media/ESHorizontalBrowserView.h"
+
 #include "core/ZVAppSettingsManager.h"
 #include "core/ZVConstants.h"
 #include "core/ZVDataSourceManager+BackupPages.h"
@@ -68,6 +70,37 @@ ZVGestureViewController::~ZVGestureViewController() {
         page->setDelegate(nullptr);
     }
     if (AFKPageFlipper* flipper = pageFlipper()) flipper->setDataSource(nullptr);
+    detachHorizontalBrowser();
+}
+
+void ZVGestureViewController::detachHorizontalBrowser() {
+    if (!mHorizontalBrowserView) return;
+    mHorizontalBrowserView->setHbDelegate(nullptr);
+    mHorizontalBrowserView->setHbDatasource(nullptr);
+    mHorizontalBrowserView->removeFromSuperview();
+    mHorizontalBrowserView.reset();
+}
+
+ZVNewsArticleView* ZVGestureViewController::takePagerPage(platform::View& view, long index) {
+    auto* page = dynamic_cast<ZVNewsArticleView*>(&view);
+    if (!page) return nullptr;
+    auto shared = std::static_pointer_cast<ZVNewsArticleView>(page->shared_from_this());
+    if (index == mCenterIndex) mCurrentArticleView = shared;
+    else if (index == int64_t(mCenterIndex) + 1) mNextArticleView = shared;
+    else if (index == int64_t(mCenterIndex) - 1) mPreviousArticleView = shared;
+    return page;
+}
+
+void ZVGestureViewController::followPager(long index, platform::View* current, bool clearMissing) {
+    mCenterIndex = static_cast<int32_t>(index);
+    if (auto* page = dynamic_cast<ZVNewsArticleView*>(current))
+        mCurrentArticleView = std::static_pointer_cast<ZVNewsArticleView>(page->shared_from_this());
+    auto slot = [this](long at) {
+        auto found = mHorizontalBrowserView ? mHorizontalBrowserView->viewAtIndexShared(at) : nullptr;
+        return std::dynamic_pointer_cast<ZVNewsArticleView>(found);
+    };
+    if (auto next = slot(index + 1); next || clearMissing) mNextArticleView = next;
+    if (auto previous = slot(index - 1); previous || clearMissing) mPreviousArticleView = previous;
 }
 
 // ---- helpers --------------------------------------------------------------------------------------
@@ -540,6 +573,8 @@ void ZVGestureViewController::willRotateToInterfaceOrientation(platform::Interfa
 void ZVGestureViewController::didRotateFromInterfaceOrientation(platform::InterfaceOrientation fromOrientation) {
     lastVisibleOrientation = static_cast<int64_t>(platform::Application::shared().statusBarOrientation());
     if (pageController && containerHolds(&pageController->view())) containerView->bringSubviewToFront(&pageController->view());
+    // The pager re-lays its slots for the new size and stays on its page.
+    if (mHorizontalBrowserView) mHorizontalBrowserView->resetFrame(view().frame());
     ZVViewController::didRotateFromInterfaceOrientation(fromOrientation);
 }
 
@@ -660,6 +695,7 @@ void ZVGestureViewController::viewWillDisappear(bool animated) {
 }
 
 void ZVGestureViewController::viewDidUnload() {
+    detachHorizontalBrowser();
     ZVViewController::viewDidUnload();
     mCurrentArticleView.reset();
     mNextArticleView.reset();

@@ -160,6 +160,15 @@ protected:
     // The page's template settings "paging" entry is "true".
     bool currentPageTemplatePages() const;
     void observeNotification(const std::string& name, std::function<void(const platform::Notification&)> callback);
+    // The horizontal pager lets go of this screen and leaves the view.
+    void detachHorizontalBrowser();
+    // A page view the pager fills for `index` takes the slot of that index beside the centre
+    // (current, next or previous); nil when it is no page view of ours.
+    ZVNewsArticleView* takePagerPage(platform::View& view, long index);
+    // The pager stopped on `index`: it becomes the centre, `current` the current page and the
+    // pager's neighbours the next and previous ones (an empty neighbour slot is kept unless
+    // `clearMissing`).
+    void followPager(long index, platform::View* current, bool clearMissing);
     void stopObservingNotification(const std::string& name);
     // Runs `task` on a later main-loop turn (after `seconds`) while this screen is alive.
     void later(double seconds, std::function<void(ZVGestureViewController&)> task);

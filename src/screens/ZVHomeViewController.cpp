@@ -319,9 +319,16 @@ void ZVHomeViewController::updateContentSize() {
     if (containerView) ZVScreensShellSeam::removeActivityView(*containerView);
     const unsigned type = animationType();
     if (type == 3) {
-        // FIXME: animation type 3 pages with the horizontal pager (ESHorizontalBrowserView); until
-        // it exists the current page is shown as for the other types, so the screen is never blank.
-        ZVLog("Home page: the horizontal pager is not available; the page is shown without it");
+        // The pager holds the pages; the screen's slots follow it (selectionStopedToIndex).
+        detachHorizontalBrowser();
+        const platform::Rect bounds = view().bounds();
+        mHorizontalBrowserView = ESHorizontalBrowserView::create(bounds, this, this, mCenterIndex);
+        mHorizontalBrowserView->setTag(1000);
+        mHorizontalBrowserView->setAutoresizingMask(platform::ViewAutoresizingFlexibleWidth |
+                                                    platform::ViewAutoresizingFlexibleHeight);
+        if (containerView) containerView->addSubview(mHorizontalBrowserView);
+        finishFirstRender();
+        return;
     }
     if (!isSlideshowOn() || mCenterIndex != 0) {
         if (!mCurrentArticleView || !containerHolds(mCurrentArticleView.get())) {
@@ -341,12 +348,16 @@ void ZVHomeViewController::updateContentSize() {
     mPreviousArticleView.reset();
     const int64_t centre = mCenterIndex;
     later(0, [centre](ZVGestureViewController& self) { static_cast<ZVHomeViewController&>(self).prepareNeighbours(centre); });
+    finishFirstRender();
+}
+
+void ZVHomeViewController::finishFirstRender() {
     const std::optional<std::string> name = getCategoryTemplateName();
     if (!ZVUtilities::isNeedToHidePageControlForTemplateName(name))
         addPageControls(static_cast<long>(categoriesCount()), isSlideshowOn() ? mCenterIndex - 1 : mCenterIndex);
     mOrientation = ZVUtilities::getDeviceCurrentOrientaion();
     if (isSlideshowOn()) validatePageControlInSplashPage();
-    if (type == 1)
+    if (animationType() == 1)
         if (AFKPageFlipper* flipper = pageFlipper()) flipper->setDataSource(this);
 }
 
@@ -503,6 +514,49 @@ void ZVHomeViewController::animateArticles(std::shared_ptr<ZVNewsArticleView> pa
     setPageControlIndex();
 }
 
+// ---- the horizontal pager (animation type 3) ------------------------------------------------------
+
+long ZVHomeViewController::numberOfItemsInBrowserView(ESHorizontalBrowserView&) {
+    return static_cast<long>(categoriesCount()) + (isSlideshowOn() ? 1 : 0);
+}
+
+std::shared_ptr<platform::View> ZVHomeViewController::browserViewItemForIndex(ESHorizontalBrowserView&, long index) {
+    if (index == 0 && isSlideshowOn()) {
+        // FIXME: the slideshow page of ZVSplashController stands at index 0 once it exists.
+        ZVLog("Home page: the slideshow page is not available");
+        return nullptr;
+    }
+    return getNewsArticleViewForIndex(index);
+}
+
+bool ZVHomeViewController::respondsTo(ESHorizontalBrowserCall call) const {
+    return call == ESHorizontalBrowserCall::updateDataForView || call == ESHorizontalBrowserCall::selectionStopedToIndex;
+}
+
+void ZVHomeViewController::updateDataForViewAtIndex(platform::View& pageView, long index) {
+    ZVNewsArticleView* page = takePagerPage(pageView, index);
+    if (!page) return;
+    if (ZVCustomWebPage* web = page->webPage(); web && !web->templateString.empty() && !web->templateStringForLandScape.empty())
+        web->loadHTMLString("");
+    configurePageForIndex(*page, index);
+    updateToolbarContent();
+}
+
+void ZVHomeViewController::selectionStopedToIndex(long index, platform::View* pageView) {
+    followPager(index, pageView, false);
+    if (animationType() == 3 && index == int64_t(categoriesCount()) - 1 && !mIsLazyLoadingTheNextPage)
+        scrollViewDidReachOuterBound();
+    // The dots follow the page.
+    setPageControlIndex();
+    updateToolbarContent();
+    showToolBarsBasedOnTemplateSetting();
+}
+
+void ZVHomeViewController::updateNextControllerPage() {
+    if (mHorizontalBrowserView) mHorizontalBrowserView->resetScrolling();
+    if (mCenterIndex == int64_t(categoriesCount()) - 1 && !mIsLazyLoadingTheNextPage) scrollViewDidReachOuterBound();
+}
+
 // ---- slideshow ------------------------------------------------------------------------------------
 
 void ZVHomeViewController::validatePageControlInSplashPage() {
@@ -620,6 +674,7 @@ void ZVHomeViewController::viewWillAppear(bool animated) {
 
 void ZVHomeViewController::viewDidAppear(bool animated) {
     ZVGestureViewController::viewDidAppear(animated);
+    if (animationType() == 3) updateNextControllerPage();
     if (auto nav = appNavigationController()) {
         auto* top = dynamic_cast<ZVViewController*>(nav->topViewController());
         ZVNewsArticleView* page = top ? top->currentArticleView() : nullptr;

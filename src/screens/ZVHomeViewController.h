@@ -15,6 +15,7 @@
 //
 // Main thread only.
 
+#include "media/ESHorizontalBrowserView.h"
 #include "screens/ZVGestureViewController.h"
 #include "screens/ZVNewsArticleView.h"
 
@@ -25,7 +26,10 @@
 
 class ZVCustomWebPage;
 
-class ZVHomeViewController : public ZVGestureViewController, public ZVNewsArticleViewDataSource {
+class ZVHomeViewController : public ZVGestureViewController,
+                             public ZVNewsArticleViewDataSource,
+                             public ESHorizontalBrowserViewDatasource,
+                             public ESHorizontalBrowserViewDelegate {
 public:
     ZVHomeViewController();
     explicit ZVHomeViewController(std::string nibName);
@@ -141,6 +145,17 @@ public:
     // is put on screen.
     void animateArticles(std::shared_ptr<ZVNewsArticleView> view, int transition, const std::string& animationID);
 
+    // ---- the horizontal pager (animation type 3) ----
+    long numberOfItemsInBrowserView(ESHorizontalBrowserView& browser) override;
+    std::shared_ptr<platform::View> browserViewItemForIndex(ESHorizontalBrowserView& browser, long index) override;
+    bool respondsTo(ESHorizontalBrowserCall call) const override;
+    void updateDataForViewAtIndex(platform::View& view, long index) override;
+    void selectionStopedToIndex(long index, platform::View* view) override;
+    // A backward move past the first page goes back; past the last nothing happens.
+    void scrollViewDidReachInnerBound() { back(); }
+    void scrollViewDidReachOuterBound() {}
+    void updateNextControllerPage();
+
     // ---- slideshow ----
     // The slideshow page's controller; none can be made yet (see the report of this screen).
     std::shared_ptr<platform::ViewController> getSplashController() { return nullptr; }
@@ -171,6 +186,8 @@ public:
 private:
     // What a finished or timed-out page means for the launch and the opener.
     void pageDidRender(platform::WebView* webView);
+    // The page controls and the flipper's data source, after the pages are built.
+    void finishFirstRender();
     void refillPreviousForCenter(int64_t centerIndex);
 
     std::string mCategoryTemplateName;

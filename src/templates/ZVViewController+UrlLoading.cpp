@@ -13,6 +13,7 @@
 #include "core/ZVLocalizedString.h"
 #include "core/ZVUtilities.h"
 #include "core/ZVCache.h"
+#include "media/ESHorizontalBrowserView.h"
 #include "platform/FileUtil.h"
 #include "platform/Log.h"
 #include "platform/MainLoop.h"
@@ -565,7 +566,7 @@ void ZVViewController::categoryDataDidFail(const std::shared_ptr<ZVCategoryDownl
 // ---- page shown again -----------------------------------------------------------------------------
 
 void ZVViewController::willDismissController() {
-    if (mHorizontalBrowserView) ZVLog("pending: Analytics and the horizontal pager (pager scrolling not locked)");
+    if (mHorizontalBrowserView) mHorizontalBrowserView->scrollingLocked = true;
 }
 
 void ZVViewController::didDismissController() {
@@ -582,6 +583,12 @@ void ZVViewController::didDismissController() {
 }
 
 void ZVViewController::callJSForWebViewContentAlignMent() {
+    // Shown again: the pager re-lays its slots for the screen's frame and, with the back
+    // callback on, tells all its pages.
+    if (mHorizontalBrowserView) {
+        mHorizontalBrowserView->resetFrame(view().frame());
+        if (ZVAppSettingsManager::sharedInstance().shouldEnableBackCallback()) mHorizontalBrowserView->callJSForWebViewContentAlignMent();
+    }
     if (!ZVAppSettingsManager::sharedInstance().shouldEnableBackCallback()) return;
     auto& defaults = platform::UserDefaults::standardUserDefaults();
     std::optional<platform::Json> parameters;

@@ -189,3 +189,19 @@ TEST(PublicationGenerator, EmptySizesGiveAnEmptyTreeWithTheDesignsStatusTabs) {
 }
 
 }  // namespace
+
+TEST(PublicationSettings, ThePageAnimationIsSetForBothDeviceKinds) {
+    sampleserver::Publication p;
+    p.tabletSettings = R"({"netId": "1", "Category_AnimationType": "2"})";
+    p.phoneSettings = R"({"netId": "1"})";
+    ASSERT_TRUE(p.setPageAnimationType(3));
+    for (const std::string& text : {p.tabletSettings, p.phoneSettings}) {
+        const auto settings = platform::parseJson(text);
+        ASSERT_TRUE(settings);
+        EXPECT_EQ((*settings)["Category_AnimationType"], "3");
+        EXPECT_EQ((*settings)["Articles_AnimationType"], "3");
+        EXPECT_EQ((*settings)["netId"], "1");
+    }
+    p.phoneSettings = "[]";
+    EXPECT_FALSE(p.setPageAnimationType(3));
+}

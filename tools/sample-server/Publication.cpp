@@ -323,4 +323,15 @@ std::string Publication::statusStampOfTab(const std::string& tab) const {
     return "";
 }
 
+bool Publication::setPageAnimationType(int type) {
+    for (std::string* text : {&tabletSettings, &phoneSettings}) {
+        auto settings = platform::parseJson(*text);
+        if (!settings || !settings->is_object()) return false;
+        (*settings)["Category_AnimationType"] = std::to_string(type);
+        (*settings)["Articles_AnimationType"] = std::to_string(type);
+        *text = settings->dump(2);
+    }
+    return true;
+}
+
 }  // namespace sampleserver

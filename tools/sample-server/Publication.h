@@ -79,6 +79,11 @@ public:
     // cache status are made here; stamps are consistent with the articles).
     static Publication generate(int categoryCount, int articlesPerCategory, const Publication& design);
 
+    // Sets the page animation of the home and article-list screens ("Category_AnimationType",
+    // "Articles_AnimationType") in the app settings of both device kinds; false when a settings
+    // text is no JSON object.
+    bool setPageAnimationType(int type);
+
     // Writes the publication to `folder` in the layout above (created when missing).
     bool save(const std::string& folder, std::string* error = nullptr) const;
 

@@ -95,7 +95,7 @@ std::optional<ServerOptions> parseCommandLine(const std::vector<std::string>& ar
         }
         static const std::set<std::string> withValue = {
             "--port",  "--publication", "--generate", "--out",  "--sign-in-required", "--accept-token",
-            "--request-log", "--status", "--body", "--body-file", "--delay", "--drop", "--app-setting"};
+            "--request-log", "--status", "--body", "--body-file", "--delay", "--drop", "--app-setting", "--animation-type"};
         if (!withValue.count(flag)) return failWith("unknown option " + flag + " (see --help)");
         if (i + 1 >= args.size()) return failWith(flag + ": needs a value (see --help)");
         const std::string& value = args[++i];
@@ -110,6 +110,10 @@ std::optional<ServerOptions> parseCommandLine(const std::vector<std::string>& ar
             if (!options.generate) return failWith("--generate: expected CATEGORIESxARTICLES, got " + value);
         } else if (flag == "--out") {
             options.outDir = value;
+        } else if (flag == "--animation-type") {
+            auto type = wholeNumber(value, 0, 99);
+            if (!type) return failWith("--animation-type: not an animation type: " + value);
+            options.animationType = static_cast<int>(*type);
         } else if (flag == "--sign-in-required") {
             options.signInURL = value;
         } else if (flag == "--accept-token") {
@@ -159,7 +163,7 @@ std::optional<ServerOptions> parseCommandLine(const std::vector<std::string>& ar
 }
 
 std::string usageText() {
-    return "usage: sample-server [--port N] [--publication DIR] [--generate CxA [--out DIR]]\n"
+    return "usage: sample-server [--port N] [--publication DIR] [--generate CxA [--out DIR]] [--animation-type N]\n"
            "                     [--status \"[METHOD ]PATH=CODE\"] [--body \"[METHOD ]PATH=TEXT\"]\n"
            "                     [--body-file \"[METHOD ]PATH=FILE\"] [--delay \"[METHOD ]PATH=MS\"]\n"
            "                     [--drop \"[METHOD ]PATH\"] [--sign-in-required URL] [--accept-token TOKEN]\n"

@@ -9,6 +9,8 @@
 //                      design (settings, templates, resources, images) from --publication;
 //                      with --out DIR it is written there and the program ends, otherwise it
 //                      is served from memory
+// --animation-type N   the home and article-list screens page with animation N (3: the
+//                      horizontal pager), in the served or generated publication's app settings
 // Knobs, each for the requests whose path (without query) matches PATH; "METHOD PATH" limits
 // it to one method and a trailing "*" makes PATH a prefix:
 // --status "[METHOD ]PATH=CODE"   answer CODE (the normal body stays)
@@ -38,6 +40,7 @@ struct ServerOptions {
     std::string publicationDir;
     std::optional<std::pair<int, int>> generate;  // categories, articles per category
     std::string outDir;
+    std::optional<int> animationType;
     std::vector<RouteKnob> knobs;
     std::optional<std::string> signInURL;
     std::string acceptedToken;

@@ -34,6 +34,13 @@ int main(int argc, char** argv) {
     if (options->generate) {
         auto [categories, articles] = *options->generate;
         *publication = PublicationGenerator(*publication).generate(categories, articles);
+    }
+    if (options->animationType && !publication->setPageAnimationType(*options->animationType)) {
+        std::fprintf(stderr, "sample-server: the publication's app settings are no JSON object\n");
+        return 1;
+    }
+    if (options->generate) {
+        auto [categories, articles] = *options->generate;
         if (!options->outDir.empty()) {
             if (!publication->save(options->outDir, &error)) {
                 std::fprintf(stderr, "sample-server: cannot write %s: %s\n", options->outDir.c_str(), error.c_str());

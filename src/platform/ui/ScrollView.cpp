@@ -64,27 +64,59 @@ void ScrollView::setZoomScale(double scale, bool) {
     }
 }
 
-void ScrollView::simulateDrag(Point offset) {
-    if (!scrollEnabled_ || isHidden()) return;
+bool ScrollView::beginDragging() {
+    if (!scrollEnabled_ || isHidden()) return false;
     dragging_ = true;
     if (delegate_) delegate_->scrollViewWillBeginDragging(*this);
-    Point target = bounces_ ? offset : clampOffset(offset);
-    setContentOffset(target);
+    return true;
+}
+
+bool ScrollView::dragBy(Point fingerMovement) {
+    if (!dragging_) return false;
+    const Point from = contentOffset();
+    const Point to{from.x - fingerMovement.x, from.y - fingerMovement.y};
+    setContentOffset(bounces_ ? to : clampOffset(to));
+    return true;
+}
+
+namespace {
+
+// The page a paging drag settles on along one axis: the nearest, or the next one in the flick's
+// direction.
+double settlePage(double offset, double page, double fingerVelocity) {
+    if (page <= 0) return offset;
+    const double position = offset / page;
+    if (fingerVelocity <= -ScrollView::kFlickSpeed) return std::ceil(position) * page;   // content moves on
+    if (fingerVelocity >= ScrollView::kFlickSpeed) return std::floor(position) * page;   // content moves back
+    return std::round(position) * page;
+}
+
+}  // namespace
+
+bool ScrollView::endDragging(Point fingerVelocity) {
+    if (!dragging_) return false;
     dragging_ = false;
-    Point settled = clampOffset(target);
-    bool moves = settled != target;
+    const Point now = contentOffset();
+    Point settled = clampOffset(now);
     if (pagingEnabled_) {
         const Size page = bounds().size;
-        if (page.width > 0) settled.x = std::round(settled.x / page.width) * page.width;
-        if (page.height > 0) settled.y = std::round(settled.y / page.height) * page.height;
-        settled = clampOffset(settled);
-        moves = settled != target;
+        settled = clampOffset({settlePage(settled.x, page.width, fingerVelocity.x),
+                               settlePage(settled.y, page.height, fingerVelocity.y)});
     }
+    const bool moves = settled != now;
     if (delegate_) delegate_->scrollViewDidEndDragging(*this, moves);
     if (moves) {
         setContentOffset(settled);
         if (delegate_) delegate_->scrollViewDidEndDecelerating(*this);
     }
+    return true;
+}
+
+void ScrollView::simulateDrag(Point offset) {
+    if (!beginDragging()) return;
+    const Point from = contentOffset();
+    dragBy({from.x - offset.x, from.y - offset.y});
+    endDragging();
 }
 
 bool ScrollView::simulateScrollToTop() {

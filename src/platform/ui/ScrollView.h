@@ -80,10 +80,18 @@ public:
     // Held weakly: the owner clears it before the delegate goes away.
     void setDelegate(ScrollViewDelegate* delegate) { delegate_ = delegate; }
 
-    // What a finger does (tests and the GUI): a drag that ends at `offset` (clamped to the
-    // content unless the view bounces; snapped to a whole page when paging is on). The delegate
-    // hears will-begin-dragging, did-scroll, did-end-dragging and, when paging moved the end,
-    // did-end-decelerating. A scroll view with scrolling off ignores the drag.
+    // What a finger does, step by step (the GUI): the drag begins (will-begin-dragging), moves
+    // the content by the finger's movement from where the content is now (so an offset the
+    // delegate sets meanwhile holds; clamped unless the view bounces), and ends: the content
+    // settles inside its size, on the nearest page when paging is on, or on the next page in
+    // the direction of a flick of at least kFlickSpeed points a second (did-end-dragging, then
+    // did-end-decelerating when it settled elsewhere). Each answers whether it did anything: a
+    // scroll view with scrolling off, or hidden, takes no drag.
+    static constexpr double kFlickSpeed = 300;
+    bool beginDragging();
+    bool dragBy(Point fingerMovement);
+    bool endDragging(Point fingerVelocity = {});
+    // The whole drag at once (tests): the content is dragged to `offset` and let go.
     void simulateDrag(Point offset);
     // The status-bar tap: scrolls to the top when the view and its delegate allow it.
     bool simulateScrollToTop();

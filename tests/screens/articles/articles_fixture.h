@@ -10,6 +10,7 @@
 #include "platform/ui/NavigationController.h"
 #include "screens/ZVArticlesViewController.h"
 #include "templates/ZVScreenServices.h"
+#include "media/ESHorizontalBrowserView.h"
 
 class ListOpener : public ZVViewController, public ZVSettingsPageLoadDelegate {
 public:

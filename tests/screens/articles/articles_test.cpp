@@ -406,3 +406,41 @@ TEST_F(ArticlesTest, AlertAnswersReachThePageThatAsked) {
     EXPECT_TRUE(list->backUpRequestInfo.is_null());
     list->setCallingWebView(nullptr);
 }
+
+TEST_F(ArticlesTest, TheHorizontalPagerPagesTheListAsItsTemplatesBecomeKnown) {
+    setSettings(Json{{"Articles_AnimationType", "3"}, {"pageCountInfo", Json{{"countType", "1"}}}});
+    fillCategory(5, 5);
+    auto list = openList();
+    ASSERT_NE(list, nullptr);
+    ESHorizontalBrowserView* pager = list->mHorizontalBrowserView.get();
+    ASSERT_NE(pager, nullptr);
+    EXPECT_EQ(pager->superview(), list->containerView.get());
+    EXPECT_EQ(pager->numberOfItems(), 3) << "three pages while fewer than four templates are known";
+    ASSERT_EQ(list->currentArticleView(), pager->viewAtIndex(0));
+    auto* second = dynamic_cast<ZVNewsArticleView*>(pager->viewAtIndex(1));
+    ASSERT_NE(second, nullptr);
+    EXPECT_TRUE(second->needUpdate) << "its template is not known yet";
+
+    // The first page names the next page's template when it reports: the pager fills page 1.
+    auto& first = web(list->currentArticleView());
+    first.setScriptAnswer("getNextPageURL()", "http://h/x?tmpl=second.html");
+    first.simulatePageLoad("http://appsurl/finished", platform::NavigationType::Other);
+    loop->drain();
+    EXPECT_EQ(nav->topViewController(), list.get()) << "pushed when its first page reported";
+    EXPECT_FALSE(second->needUpdate);
+    EXPECT_EQ(second->templateName(), "second.html");
+    web(second).simulatePageLoad("http://appsurl/finished", platform::NavigationType::Other);
+    loop->drain();
+
+    const double width = pager->scrollView().bounds().width();
+    pager->scrollView().simulateDrag({width, 0});
+    loop->drain();
+    EXPECT_EQ(list->mCenterIndex, 1);
+    EXPECT_EQ(list->currentArticleView(), second);
+    ASSERT_NE(list->pageController, nullptr);
+    EXPECT_EQ(list->pageController->selectedPageIndex, 1);
+    // Page 2 has no template: the reader cannot swipe onto it.
+    pager->scrollView().simulateDrag({2 * width, 0});
+    loop->drain();
+    EXPECT_EQ(list->mCenterIndex, 1);
+}

@@ -3,6 +3,7 @@
 #include "core/ZVConstants.h"
 #include "platform/ui/Animation.h"
 #include "media/AFKPageFlipper.h"
+#include "media/ESHorizontalBrowserView.h"
 #include "screens/ZVGestureRecognizerView.h"
 #include "screens/ZVPageCountView.h"
 #include "templates/ZVScreenServices.h"
@@ -309,4 +310,45 @@ TEST_F(HomeTest, EachSwipeTurnsOnePageAndShowsThatPage) {
         loop->drain();
         expectShown(step.to);
     }
+}
+
+TEST_F(HomeTest, TheHorizontalPagerPagesTheHomeScreenAndTheDotsFollow) {
+    setSettings(Json{{"Category_AnimationType", "3"}, {"pageCountInfo", Json{{"countType", "1"}}}});
+    fillModel(10, Json{{"objCnt", "4"}});
+    auto screen = makeHome();
+    ESHorizontalBrowserView* pager = screen->mHorizontalBrowserView.get();
+    ASSERT_NE(pager, nullptr);
+    EXPECT_EQ(pager->tag(), 1000);
+    EXPECT_EQ(pager->superview(), screen->containerView.get());
+    ASSERT_NE(screen->pageController, nullptr);
+    EXPECT_EQ(screen->pageController->view().superview(), screen->containerView.get());
+    ASSERT_EQ(screen->currentArticleView(), pager->viewAtIndex(0));
+    EXPECT_NE(web(screen->currentArticleView()).pageHTML().find("\"c1\""), std::string::npos);
+
+    // The current page's report still ends the launch.
+    web(screen->currentArticleView()).simulatePageLoad("http://appsurl/finished", platform::NavigationType::Other);
+    loop->drain();
+    EXPECT_EQ(pushes, 1);
+
+    // Its neighbour is filled a moment later; once it has rendered, a swipe shows it.
+    loop->advance(ESHorizontalBrowserView::kNeighbourFillDelay);
+    auto* second = dynamic_cast<ZVNewsArticleView*>(pager->viewAtIndex(1));
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(web(second).pageHTML().find("\"c5\""), std::string::npos);
+    web(second).simulatePageLoad("http://appsurl/finished", platform::NavigationType::Other);
+    loop->drain();
+    const double width = pager->scrollView().bounds().width();
+    pager->scrollView().simulateDrag({width, 0});
+    loop->drain();
+    EXPECT_EQ(screen->mCenterIndex, 1);
+    EXPECT_EQ(screen->currentArticleView(), second);
+    EXPECT_EQ(screen->pageController->selectedPageIndex, 1);
+    EXPECT_EQ(indexOf(screen->previousArticleView()), 0);
+    EXPECT_EQ(indexOf(screen->nextArticleView()), 2);
+
+    // Leaving the screen lets go of the pager.
+    std::weak_ptr<ESHorizontalBrowserView> kept = screen->mHorizontalBrowserView;
+    screen->viewDidUnload();
+    EXPECT_EQ(screen->mHorizontalBrowserView, nullptr);
+    EXPECT_TRUE(kept.expired() || kept.lock()->hbDelegate() == nullptr);
 }

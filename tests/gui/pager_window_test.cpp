@@ -1,0 +1,143 @@
+// The horizontal pager in a real window against the local sample server, with the X server's
+// pointer: on a publication whose home and list screens page with the pager, a drag to the left
+// that starts on the home page's web view shows the next home page, and on a category's list the
+// next list page. Pictures of both are kept in the build folder. Needs Xvfb with the XTEST
+// extension (run under xvfb-run).
+
+#include <gtest/gtest.h>
+
+#include "media/ESHorizontalBrowserView.h"
+#include "reader_window_support.h"
+#include "screens/ZVArticlesViewController.h"
+#include "screens/ZVHomeViewController.h"
+#include "screens/ZVNewsArticleView.h"
+
+// Last: Xlib defines names (None, Bool, …) that the headers above use.
+#include "fake_pointer.h"
+
+namespace {
+
+using webtest::spinUntil;
+
+class PagerWindowTest : public readertest::ReaderWindowTest {
+protected:
+    void SetUp() override {
+        readertest::ReaderWindowTest::SetUp();
+        if (!pointer.usable()) GTEST_SKIP() << "no X server with the XTEST extension";
+    }
+
+    ZVGestureViewController* topScreen() {
+        auto nav = delegate().navController();
+        return nav ? dynamic_cast<ZVGestureViewController*>(nav->topViewController()) : nullptr;
+    }
+
+    static gui::GtkWebView* webOf(ZVNewsArticleView* page) {
+        return page ? dynamic_cast<gui::GtkWebView*>(page->pageWebView()) : nullptr;
+    }
+
+    // The pager's page `index` of the top screen has rendered (it reported "finished").
+    bool rendered(long index) {
+        ZVGestureViewController* screen = topScreen();
+        auto* page = screen && screen->mHorizontalBrowserView
+                         ? dynamic_cast<ZVNewsArticleView*>(screen->mHorizontalBrowserView->viewAtIndex(index))
+                         : nullptr;
+        return page && page->webPage() && page->webPage()->isAppsURLFinishCalled && webOf(page) && !webOf(page)->isLoading();
+    }
+
+    // The top screen is on page `index` and the window shows that page's web view in its middle.
+    bool showsPage(long index) {
+        ZVGestureViewController* screen = topScreen();
+        if (!screen || screen->mCenterIndex != index || !screen->mHorizontalBrowserView) return false;
+        auto* page = dynamic_cast<ZVNewsArticleView*>(screen->mHorizontalBrowserView->viewAtIndex(index));
+        if (!page || page != screen->currentArticleView() || !webOf(page)) return false;
+        host_->sync();
+        const platform::Size size = delegate().window()->bounds().size;
+        GtkWidget* shown = gtk_widget_pick(host_->contentWidget(), size.width / 2, size.height / 2, GTK_PICK_DEFAULT);
+        GtkWidget* current = webOf(page)->widget();
+        return shown == current || (shown && gtk_widget_is_ancestor(shown, current));
+    }
+
+    // A drag of the pointer to the left from `from` (points of the current page's web view),
+    // quick as a swipe.
+    void dragLeft(platform::Point from) {
+        int x = 0, y = 0;
+        ASSERT_TRUE(pointer.screenPoint(homeWebView()->widget(), from, x, y));
+        pointer.moveTo(x, y);
+        pointer.press(true, 0.02);
+        for (int step = 1; step <= 6; ++step) pointer.moveTo(x - 30 * step, y, 0.02);
+        pointer.press(false);
+    }
+
+    // A place of the current page without a link, at 80 % of its width.
+    platform::Point placeWithoutLink() {
+        const auto start = platform::parseJson(script(
+            "JSON.stringify((function(){var x=Math.round(innerWidth*0.8);for(var y=innerHeight-20;y>60;y-=20){"
+            "var e=document.elementFromPoint(x,y);if(!e||!e.closest('a'))return [x,y];}return [x,40];})())"));
+        if (!start || !start->is_array() || start->size() != 2) return {200, 40};
+        return {(*start)[0].get<double>(), (*start)[1].get<double>()};
+    }
+
+    void keepPicture(const std::string& name) {
+        const std::string path = std::string(ZV_BINARY_DIR) + "/" + name;
+        host_->sync();
+        gui::waitForFrames(host_->contentWidget(), 2, 2);
+        EXPECT_FALSE(host_->saveScreenshot(path)) << "no picture of the window";
+    }
+
+    viewtest::FakePointer pointer;
+};
+
+TEST_F(PagerWindowTest, DragsOverTheHomePageAndAListShowTheirNextPage) {
+    // 12 categories of 6 articles on a phone: three home pages of four categories, lists of two
+    // pages of three articles.
+    publication = sampleserver::Publication::generate(12, 6, zvtest::samplePublication());
+    ASSERT_TRUE(publication.setPageAnimationType(3));
+    for (auto& entry : publication.templates["articles"])
+        for (const auto& [from, to] : {std::pair<std::string, std::string>{"objCnt/10", "objCnt/3"},
+                                       {"pObjCnt/10", "pObjCnt/3"},
+                                       {"lObjCnt/12", "lObjCnt/3"}}) {
+            const size_t at = entry.body.find(from);
+            if (at != std::string::npos) entry.body.replace(at, from.size(), to);
+        }
+    startServer();
+    makeBundle();
+    newWindowedProcess();
+    platform::Application::shared().setDeviceKind(platform::DeviceKind::Phone);
+    launchInWindow();
+    ASSERT_TRUE(waitForHomePage());
+    auto* home = dynamic_cast<ZVHomeViewController*>(topScreen());
+    ASSERT_NE(home, nullptr);
+    ASSERT_NE(home->mHorizontalBrowserView, nullptr) << "the home screen pages with the pager";
+    ASSERT_GE(home->categoriesCount(), 2u);
+    ASSERT_TRUE(spinUntil([&] { return showsPage(0); }, 20)) << "the first home page is not shown";
+
+    // The neighbour renders a moment later; a drag from the page's middle then shows it.
+    ASSERT_TRUE(spinUntil([&] { return rendered(1); }, 20)) << "the second home page did not render";
+    dragLeft(placeWithoutLink());
+    ASSERT_TRUE(spinUntil([&] { return showsPage(1); }, 10)) << "centre " << home->mCenterIndex;
+    keepPicture("pager-home-window.png");
+    viewtest::spinFor(0.5);
+    EXPECT_EQ(topScreen(), home) << "the drag opened a category";
+
+    // A click on the page's first card opens its list, which pages with the pager too.
+    const std::string box = script("JSON.stringify((function(r){return [r.left+r.width/2,r.top+r.height/2];})"
+                                   "(document.querySelector('#categories .card').getBoundingClientRect()))");
+    const auto centre = platform::parseJson(box);
+    ASSERT_TRUE(centre && centre->is_array() && centre->size() == 2) << box;
+    int x = 0, y = 0;
+    ASSERT_TRUE(pointer.screenPoint(homeWebView()->widget(), {(*centre)[0].get<double>(), (*centre)[1].get<double>()}, x, y));
+    pointer.moveTo(x, y);
+    pointer.press(true);
+    pointer.press(false);
+    ASSERT_TRUE(spinUntil([&] { return dynamic_cast<ZVArticlesViewController*>(topScreen()) != nullptr; }, 30))
+        << "the category's list was not pushed";
+    auto* list = dynamic_cast<ZVArticlesViewController*>(topScreen());
+    ASSERT_NE(list->mHorizontalBrowserView, nullptr) << "the list pages with the pager";
+    ASSERT_TRUE(spinUntil([&] { return rendered(0) && rendered(1); }, 20)) << "the list's second page did not render";
+    ASSERT_TRUE(spinUntil([&] { return showsPage(0); }, 10));
+    dragLeft(placeWithoutLink());
+    ASSERT_TRUE(spinUntil([&] { return showsPage(1); }, 10)) << "centre " << list->mCenterIndex;
+    keepPicture("pager-list-window.png");
+}
+
+}  // namespace
