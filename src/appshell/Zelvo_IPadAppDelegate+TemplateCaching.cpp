@@ -14,6 +14,7 @@
 #include "core/ZVConstants.h"
 #include "core/ZVDataSourceManager.h"
 #include "core/ZVUtilities.h"
+#include "documents/ZLDocumentRequestHandler.h"
 #include "networking/ZVCategoryDownloader.h"
 #include "networking/ZVDataSource.h"
 #include "networking/ZVTemplateAttributeDownloader.h"
@@ -202,6 +203,8 @@ void Zelvo_IPadAppDelegate::templateAttributeAnswered(ZVTemplateAttributeDownloa
         defaults.setBool(true, kAppCacheKey);
         defaults.synchronize();
         platform::NotificationCenter::defaultCenter().postNotificationName(kAppCachingCompletion);
+        // Category downloads that waited for the new design are let go once it is in place.
+        platform::MainLoop::main().postAfter(1.0, [] { ZLDocumentRequestHandler::sharedHandler().cleanTemplateUpdatePendingQueue(); });
         if (defaults.boolForKey(kIsImageDownloadInProgress) && defaults.boolForKey(kIsImageDownloadedForCategory))
             platform::NotificationCenter::defaultCenter().postNotificationName(ZVJSONImagesPreloaded);
     } else {

@@ -12,6 +12,7 @@
 #include "core/ZVEndpoints.h"
 #include "core/ZVUtilities.h"
 #include "documents/ZLDocumentManager.h"
+#include "documents/ZLDocumentRequestHandler.h"
 #include "platform/URLCache.h"
 #include "networking/ZVDataSource.h"
 #include "platform/Bundle.h"
@@ -145,10 +146,8 @@ void Zelvo_IPadAppDelegate::checkAndValidateAppSetting() {
     if (!platform::Bundle::main().boolForInfoDictionaryKey("handleCookies")) ZVDataSourceManager::sharedInstance().clearCookies();
     emptySharedURLCache();
     clearAllData();
-    {
-        ZLDocumentManager documents;
-        documents.archiveEverything(false);
-    }
+    ZLDocumentRequestHandler::sharedHandler().cancelAllDownloads();
+    ZLDocumentManager().archiveEverything(std::nullopt);
     setNeedToShowCancelButtonOnNetworkError(false);
 
     auto& store = defaults();

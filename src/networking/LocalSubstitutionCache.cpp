@@ -6,6 +6,7 @@
 #include "core/ZVConstants.h"
 #include "core/ZVEndpoints.h"
 #include "core/ZVUtilities.h"
+#include "documents/ZLDocumentManager.h"
 #include "platform/Bundle.h"
 #include "platform/FileUtil.h"
 #include "platform/HttpClient.h"
@@ -99,18 +100,6 @@ std::string LocalSubstitutionCache::mimeTypeForPath(const std::string& urlText) 
     return "";
 }
 
-std::optional<std::string> LocalSubstitutionCache::documentFilePathFor(const std::string& urlText,
-                                                                       std::optional<std::string> fileName) {
-    const std::string folder = ZVCache::sharedCache().getRootPath() + "/" + netId() + "/document";
-    platform::createDirectories(folder);
-    const std::string last = lastComponentOf(urlText);
-    std::string name = fileName.value_or(last);
-    const size_t dot = last.find_last_of('.');
-    if (name.find('.') == std::string::npos && dot != std::string::npos) name += "." + last.substr(dot + 1);
-    if (name.find('/') != std::string::npos) return std::nullopt;
-    return platform::safeJoin(folder, stringFromMD5(urlText).value_or("") + "_@$#_" + name);
-}
-
 std::optional<CachedURLResponse> LocalSubstitutionCache::responseFromFile(const platform::UrlRequest& request,
                                                                           const std::string& path,
                                                                           const std::string& mimePath) {
@@ -152,7 +141,7 @@ std::optional<CachedURLResponse> LocalSubstitutionCache::cachedResponseForReques
                 break;
             }
             if (!local) {
-                const auto file = documentFilePathFor(url, lastComponentOf(url));
+                const auto file = ZLDocumentManager().getFilePathFor(url, lastComponentOf(url));
                 if (file && platform::isRegularFile(*file)) local = file;
             }
         }
@@ -207,8 +196,8 @@ std::optional<CachedURLResponse> LocalSubstitutionCache::handleScaledImageUrlReq
         ZVLog("[LOCAL_CACHE_STATE] refused scaled image name in %s", scaledURL.c_str());
         return std::nullopt;
     }
-    const auto originalPath = documentFilePathFor(originalURL, *name);
-    const auto scaledPath = documentFilePathFor(scaledURL, *name);
+    const auto originalPath = ZLDocumentManager().getFilePathFor(originalURL, *name);
+    const auto scaledPath = ZLDocumentManager().getFilePathFor(scaledURL, *name);
     if (!originalPath || !scaledPath) {
         ZVLog("[LOCAL_CACHE_STATE] refused scaled image name in %s", scaledURL.c_str());
         return std::nullopt;

@@ -61,10 +61,6 @@ public:
     static std::string scalingHost();
     static void setScalingHost(std::optional<std::string> host);
 
-    // Path of a downloaded file in the document folder: <root>/<netId>/document/<MD5 of the URL>
-    // "_@$#_" <name>. Nothing when the name would leave the folder.
-    static std::optional<std::string> documentFilePathFor(const std::string& urlText, std::optional<std::string> fileName);
-
 private:
     std::optional<std::string> localFileForRequest(const platform::UrlRequest& request, bool& isImage,
                                                    bool& goesToNetwork);

@@ -20,6 +20,11 @@ std::optional<std::string> ZVBridgeAnswer::callbackScript(std::string_view callb
     return "oTmpl." + std::string(callback) + "(" + platform::javaScriptLiteral(value) + ")";
 }
 
+std::optional<std::string> ZVBridgeAnswer::quotedTextCallbackScript(std::string_view callback, std::string_view text) {
+    if (!isAcceptableCallbackName(callback)) return std::nullopt;
+    return "oTmpl." + std::string(callback) + "('" + zvscreens::singleQuotedContent(std::string(text)) + "')";
+}
+
 std::optional<std::string> ZVBridgeAnswer::callbackScriptWithoutValue(std::string_view callback) {
     if (!isAcceptableCallbackName(callback)) return std::nullopt;
     return "oTmpl." + std::string(callback) + "()";

@@ -27,6 +27,9 @@ public:
     // ---- scripts ----------------------------------------------------------------------------
     // "oTmpl.<callback>(<value>)"; nullopt when the name is refused.
     static std::optional<std::string> callbackScript(std::string_view callback, const platform::Json& value);
+    // "oTmpl.<callback>('<text>')": a JSON text the page reads as a string, escaped for the single
+    // quotes (the document commands' answers).
+    static std::optional<std::string> quotedTextCallbackScript(std::string_view callback, std::string_view text);
     // "oTmpl.<callback>()".
     static std::optional<std::string> callbackScriptWithoutValue(std::string_view callback);
     // "oTmpl['<callback>'](true|false)", the prompt's answer.

@@ -7,6 +7,7 @@
 // are consumed and logged as unavailable.
 
 #include "accounts/AccessTokenBridgeHandlers.h"
+#include "documents/ZLDocumentBridgeHandlers.h"
 #include "templates/ZVBridgeRouteTable.h"
 #include "templates/ZVRouterBridgeHandlers.h"
 
@@ -14,4 +15,5 @@ void installBridgeHandlers() {
     // The router's own commands: page services and navigation.
     installRouterBridgeHandlers();
     installAccessTokenBridgeHandlers();
+    installDocumentBridgeHandlers();
 }

@@ -167,6 +167,7 @@ std::optional<Publication> Publication::load(const std::string& folder, std::str
     p.phoneTemplates = readTemplates(folder + "/templates-smartphone", order);
     p.resources = readTree(folder + "/resources");
     p.images = readTree(folder + "/images");
+    p.documents = readTree(folder + "/documents");
     return p;
 }
 
@@ -198,6 +199,8 @@ bool Publication::save(const std::string& folder, std::string* error) const {
         ok = writeText(folder, "resources/" + it->first, it->second, error);
     for (auto it = images.begin(); ok && it != images.end(); ++it)
         ok = writeText(folder, "images/" + it->first, it->second, error);
+    for (auto it = documents.begin(); ok && it != documents.end(); ++it)
+        ok = writeText(folder, "documents/" + it->first, it->second, error);
     return ok;
 }
 

@@ -21,6 +21,7 @@
 //   templates-smartphone/<kind>/<name>   phone bodies; a kind present here replaces the tablet one
 //   resources/...               style sheets, scripts, fonts and icons of the templates
 //   images/...                  content images (articles, categories, ads, sponsor)
+//   documents/...               documents pages download (a PDF, a JPEG, a file without extension)
 //
 // Texts may hold "@@SERVER@@", which the server replaces by its own root URL when it answers.
 
@@ -69,6 +70,7 @@ public:
 
     std::map<std::string, std::string> resources;  // path below the resource folder -> bytes
     std::map<std::string, std::string> images;     // file name -> bytes
+    std::map<std::string, std::string> documents;  // file name -> bytes (documents pages download)
 
     // Reads a folder in the layout above. Every JSON file must parse; nullopt with the reason
     // (naming the file) in *error otherwise.

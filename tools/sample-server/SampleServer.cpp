@@ -530,6 +530,12 @@ SampleServer::Answer SampleServer::routeContent(const std::vector<std::string>& 
         auto found = p.images.find(s[3]);
         return found == p.images.end() ? notFound : Answer{200, found->second, contentTypeFor(s[3])};
     }
+    if (a == "documents" && s.size() == 3) {
+        if (!allow({"GET"})) return notAllowed;
+        auto found = p.documents.find(s[2]);
+        if (found == p.documents.end()) return notFound;
+        return {200, found->second, s[2].ends_with(".pdf") ? "application/pdf" : contentTypeFor(s[2])};
+    }
     return notFound;
 }
 

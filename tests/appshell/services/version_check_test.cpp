@@ -27,7 +27,7 @@ protected:
         ASSERT_TRUE(cache().storeTemplateContent("<list/>", std::string("list.html"), 2));
         jsonFile = *cache().cachePathForKey("JsonPath", ZVCacheDirectoryJSONData);
         ZLDocumentManager documents;
-        documentFile = documents.getFilePathFor("http://news.example/issue.pdf", std::nullopt);
+        documentFile = documents.getFilePathFor("http://news.example/issue.pdf", std::nullopt).value_or("");
         ASSERT_TRUE(platform::writeFileAtomically(documentFile, "%PDF"));
         platform::HttpCookie cookie;
         cookie.name = "session";

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "RequestsEnvironment.h"
+#include "documents/ZLDocumentManager.h"
 #include "networking/LocalSubstitutionCache.h"
 #include "platform/FileUtil.h"
 #include "platform/ui/Image.h"
@@ -99,7 +100,7 @@ TEST_F(SubstitutionCacheTest, ImagesComeFromTheImageCacheBeforeTheSplashFolderAn
     EXPECT_EQ(answer->response.mimeType, "image/png");
 
     const std::string document = "http://files.test/docs/cover.jpg?size=2";
-    writeFile(*LocalSubstitutionCache::documentFilePathFor(document, std::string("cover.jpg")), sampleImage("a5001.jpg"));
+    writeFile(*ZLDocumentManager().getFilePathFor(document, std::string("cover.jpg")), sampleImage("a5001.jpg"));
     answer = cache.cachedResponseForRequest(get(document));
     ASSERT_TRUE(answer);
     EXPECT_EQ(answer->data, sampleImage("a5001.jpg"));
@@ -150,7 +151,7 @@ TEST_F(SubstitutionCacheTest, OtherRequestsAndMissingFilesUseTheStoreOfNetworkAn
 TEST_F(SubstitutionCacheTest, AScaledImageIsMadeFromTheUnscaledFileOnDisk) {
     const std::string original = "http://images.test/big/a5001.jpg";
     const std::string scaled = "http://scaler.test/maxD_40/zlimage//images.test/big/a5001.jpg";
-    writeFile(*LocalSubstitutionCache::documentFilePathFor(original, std::string("a5001.jpg")), sampleImage("a5001.jpg"));
+    writeFile(*ZLDocumentManager().getFilePathFor(original, std::string("a5001.jpg")), sampleImage("a5001.jpg"));
 
     const auto answer = cache.cachedResponseForRequest(get(scaled + "?w=1"));
     ASSERT_TRUE(answer);
@@ -159,7 +160,7 @@ TEST_F(SubstitutionCacheTest, AScaledImageIsMadeFromTheUnscaledFileOnDisk) {
     EXPECT_EQ(header->mimeType, "image/png");
     EXPECT_EQ(header->pixelSize.width, 40);
     EXPECT_EQ(answer->response.mimeType, "image/jpeg");  // named after the URL, as pages expect
-    EXPECT_EQ(platform::readFile(*LocalSubstitutionCache::documentFilePathFor(scaled, std::string("a5001.jpg"))), answer->data);
+    EXPECT_EQ(platform::readFile(*ZLDocumentManager().getFilePathFor(scaled, std::string("a5001.jpg"))), answer->data);
 }
 
 TEST_F(SubstitutionCacheTest, AScaledImageWithoutItsUnscaledFileIsDownloadedForTheNextRequest) {
@@ -169,7 +170,7 @@ TEST_F(SubstitutionCacheTest, AScaledImageWithoutItsUnscaledFileIsDownloadedForT
     EXPECT_EQ(cache.cachedResponseForRequest(get(scaled)), std::nullopt);
     cache.opQueue()->waitUntilAllOperationsAreFinished();
 
-    EXPECT_EQ(platform::readFile(*LocalSubstitutionCache::documentFilePathFor(original, std::string("a5002.jpg"))),
+    EXPECT_EQ(platform::readFile(*ZLDocumentManager().getFilePathFor(original, std::string("a5002.jpg"))),
               sampleImage("a5002.jpg"));
     const auto answer = cache.cachedResponseForRequest(get(scaled));
     ASSERT_TRUE(answer);
@@ -180,7 +181,7 @@ TEST_F(SubstitutionCacheTest, AScaledImageWithoutItsUnscaledFileIsDownloadedForT
     EXPECT_EQ(cache.cachedResponseForRequest(get("http://scaler.test/maxD_30/zlimage" + missing.substr(missing.find(':') + 1))),
               std::nullopt);
     cache.opQueue()->waitUntilAllOperationsAreFinished();
-    EXPECT_FALSE(platform::fileExists(*LocalSubstitutionCache::documentFilePathFor(missing, std::string("none.jpg"))));
+    EXPECT_FALSE(platform::fileExists(*ZLDocumentManager().getFilePathFor(missing, std::string("none.jpg"))));
 }
 
 TEST_F(SubstitutionCacheTest, ScaledImageNamesThatLeaveTheirFolderAreRefused) {

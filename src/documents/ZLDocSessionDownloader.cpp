@@ -1,0 +1,212 @@
+#include "documents/ZLDocSessionDownloader.h"
+
+#include "documents/ZLDatabaseManager.h"
+#include "platform/DispatchQueue.h"
+#include "platform/FileUtil.h"
+#include "platform/HttpClient.h"
+#include "platform/Log.h"
+#include "platform/MainLoop.h"
+#include "platform/Url.h"
+
+#include <atomic>
+#include <filesystem>
+#include <mutex>
+#include <vector>
+
+namespace {
+
+using platform::Json;
+
+long long nonEmptyFileSize(const std::string& path) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) return 0;
+    const auto size = std::filesystem::file_size(path, error);
+    return error ? 0 : static_cast<long long>(size);
+}
+
+platform::Error transferError(const std::string& address, const std::string& description) {
+    return platform::Error(platform::kURLErrorDomain, platform::URLErrorBadServerResponse,
+                           Json{{"NSLocalizedDescription", description}, {"NSErrorFailingURLStringKey", address}});
+}
+
+}  // namespace
+
+// What the workers share with the downloader: they outlive neither the reports nor the flags.
+struct ZLDocSessionDownloader::Core {
+    std::mutex mutex;
+    std::weak_ptr<ZLDocumentDownloaderDelegate> delegate;
+    std::atomic<bool> invalidated{false};
+    std::atomic<bool> operationComplete{false};
+    // One flag per started transfer, with its unescaped address.
+    std::vector<std::pair<std::string, std::shared_ptr<std::atomic<bool>>>> transfers;
+
+    std::shared_ptr<ZLDocumentDownloaderDelegate> currentDelegate() {
+        std::lock_guard lock(mutex);
+        return delegate.lock();
+    }
+
+    // Reports go to the main loop in the order the worker sends them.
+    static void report(const std::shared_ptr<Core>& core, std::function<void(ZLDocumentDownloaderDelegate&)> call) {
+        platform::runOnMain([core, call = std::move(call)] {
+            if (auto delegate = core->currentDelegate()) call(*delegate);
+        });
+    }
+};
+
+namespace {
+
+using Core = ZLDocSessionDownloader::Core;
+
+Json withOutcome(Json record, int status, long long size) {
+    record[kZLFileDownloadStatusKey] = status;
+    record[kZLFileSizeKey] = size;
+    return record;
+}
+
+void reportFailure(const std::shared_ptr<Core>& core, const Json& record, const platform::Error& error) {
+    ZVLog("[ZLDocumentDownloader URLSession] failed %s", error.localizedDescription().c_str());
+    Core::report(core, [record = withOutcome(record, ZLDownloadStatusFailed, 0), error](ZLDocumentDownloaderDelegate& d) {
+        d.downloadFailed(record, error);
+    });
+}
+
+void reportCancelled(const std::shared_ptr<Core>& core, const Json& record) {
+    Core::report(core, [record = withOutcome(record, ZLDownloadStatusCancelled, 0)](ZLDocumentDownloaderDelegate& d) {
+        d.downloadCancelled(record);
+    });
+}
+
+// One transfer, on a worker.
+void transfer(const std::shared_ptr<Core>& core, const Json& record, const std::shared_ptr<std::atomic<bool>>& cancelled) {
+    const std::string address = platform::textForKey(record, kZLFileUrlKey);
+    const auto path = platform::stringForKey(record, kZLFilePathKey);
+    const auto isCancelled = [core, cancelled] { return core->invalidated.load() || cancelled->load(); };
+    if (isCancelled()) return reportCancelled(core, record);
+    const auto requestAddress = ZLDocSessionDownloader::requestAddressFor(address);
+    if (!path || path->empty() || !requestAddress) {
+        return reportFailure(core, record, transferError(address, "The file has no address or no local path."));
+    }
+
+    platform::UrlRequest request(platform::Url(*requestAddress), platform::UrlRequestCachePolicy::ReloadIgnoringLocalCacheData,
+                                 ZLDocSessionDownloader::kRequestTimeout);
+    request.setKind(platform::RequestKind::Document);
+    platform::SendOptions options;
+    options.isCancelled = isCancelled;
+    options.destinationPath = *path;
+    int lastPercent = -1;
+    options.onProgress = [core, &lastPercent](long long received, long long expected) {
+        if (expected <= 0) return;
+        const auto progress = static_cast<float>(static_cast<double>(received) * 100.0 / static_cast<double>(expected));
+        const int percent = static_cast<int>(progress);
+        if (percent == lastPercent) return;
+        lastPercent = percent;
+        Core::report(core, [progress](ZLDocumentDownloaderDelegate& d) { d.downloadProgress(progress); });
+    };
+    const platform::HttpResult result = platform::HttpClient::shared().send(request, options);
+
+    if (result.error) {
+        if (result.error->domain == platform::kURLErrorDomain && result.error->code == platform::URLErrorCancelled)
+            return reportCancelled(core, record);
+        return reportFailure(core, record, *result.error);
+    }
+    const int status = result.statusCode();
+    if (status < 200 || status > 299)
+        return reportFailure(core, record, transferError(address, "The server answered " + std::to_string(status) + "."));
+    const long long size = result.savedToFile ? nonEmptyFileSize(*path) : 0;
+    if (size == 0) {
+        // An empty answer is no document; it must not count as one at the next request.
+        if (result.savedToFile) platform::removePath(*path);
+        return reportFailure(core, record, transferError(address, "The server answered without a document."));
+    }
+    core->operationComplete = true;
+    Core::report(core, [record = withOutcome(record, ZLDownloadStatusSucceeded, size)](ZLDocumentDownloaderDelegate& d) {
+        d.downloadSucceeded(record);
+    });
+}
+
+}  // namespace
+
+ZLDocSessionDownloader::ZLDocSessionDownloader(std::weak_ptr<ZLDocumentDownloaderDelegate> delegate, std::string sessionId)
+    : mCore(std::make_shared<Core>()), mSessionId(std::move(sessionId)) {
+    mCore->delegate = std::move(delegate);
+}
+
+ZLDocSessionDownloader::ZLDocSessionDownloader(std::weak_ptr<ZLDocumentDownloaderDelegate> delegate)
+    : ZLDocSessionDownloader(std::move(delegate), std::string()) {}
+
+ZLDocSessionDownloader::~ZLDocSessionDownloader() {
+    // Transfers still running end at once and report to nobody.
+    setDelegate({});
+    mCore->invalidated = true;
+    ZVLog("[ZLDocSessionDownloader] dealloc");
+}
+
+void ZLDocSessionDownloader::setDelegate(std::weak_ptr<ZLDocumentDownloaderDelegate> delegate) {
+    std::lock_guard lock(mCore->mutex);
+    mCore->delegate = std::move(delegate);
+}
+
+bool ZLDocSessionDownloader::operationComplete() const { return mCore->operationComplete.load(); }
+
+std::optional<std::string> ZLDocSessionDownloader::requestAddressFor(const std::string& address) {
+    const auto unescaped = platform::removingPercentEncoding(address);
+    // Not encoded yet (removing escapes changes nothing): encode it for the request.
+    std::string text = unescaped && *unescaped == address
+                           ? platform::addingPercentEncoding(address, platform::CharacterSet::urlQueryAllowed())
+                           : address;
+    const platform::Url url(text);
+    const auto scheme = url.scheme();
+    if (!scheme || (*scheme != "http" && *scheme != "https")) return std::nullopt;
+    return text;
+}
+
+void ZLDocSessionDownloader::downloadResources(const Json& records) {
+    if (!records.is_array()) return;
+    for (const auto& record : records) mResourceArray.push_back(record);
+    startDownloadInForeground();
+}
+
+void ZLDocSessionDownloader::startDownloadInForeground() {
+    for (; mStarted < mResourceArray.size(); ++mStarted) {
+        const Json record = mResourceArray[mStarted];
+        const auto path = platform::stringForKey(record, kZLFilePathKey);
+        if (path && nonEmptyFileSize(*path) > 0) {
+            Core::report(mCore, [record = withOutcome(record, ZLDownloadStatusSucceeded, 0)](ZLDocumentDownloaderDelegate& d) {
+                d.downloadSucceeded(record);
+            });
+            continue;
+        }
+        auto cancelled = std::make_shared<std::atomic<bool>>(false);
+        {
+            std::lock_guard lock(mCore->mutex);
+            const std::string address = platform::textForKey(record, kZLFileUrlKey);
+            mCore->transfers.emplace_back(platform::removingPercentEncoding(address).value_or(address), cancelled);
+        }
+        platform::DispatchQueue::global(platform::DispatchQueue::Priority::High)
+            .async([core = mCore, record, cancelled] { transfer(core, record, cancelled); });
+    }
+}
+
+void ZLDocSessionDownloader::cancelDownloadFor(const std::optional<std::string>& address) {
+    if (!address) return invalidateSession();
+    const std::string wanted = platform::removingPercentEncoding(*address).value_or(*address);
+    std::lock_guard lock(mCore->mutex);
+    for (auto& [transferAddress, flag] : mCore->transfers)
+        if (transferAddress == wanted) *flag = true;
+}
+
+void ZLDocSessionDownloader::invalidateSession() { mCore->invalidated = true; }
+
+void ZLDocSessionDownloader::setBackgroundSessionCompletionHandler(std::function<void()> handler) {
+    mBackgroundSessionCompletionHandler = std::move(handler);
+}
+
+void ZLDocSessionDownloader::URLSessionDidFinishEventsForBackgroundURLSession() {
+    ZVLog("URLSessionDidFinishEventsForBackgroundURLSession::");
+    if (!mBackgroundSessionCompletionHandler) return;
+    auto handler = std::move(mBackgroundSessionCompletionHandler);
+    mBackgroundSessionCompletionHandler = nullptr;
+    handler();
+    if (auto delegate = mCore->currentDelegate()) delegate->downloadFinishedInBackground();
+    ZVLog("URLSessionDidFinishEventsForBackgroundURLSession:: completionHandler called \n%s", mSessionId.c_str());
+}

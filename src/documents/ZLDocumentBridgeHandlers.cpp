@@ -1,0 +1,10 @@
+#include "documents/ZLDocumentBridgeHandlers.h"
+
+#include "documents/ZLDocumentRequestHandler.h"
+#include "templates/ZVBridgeRouteTable.h"
+
+void installDocumentBridgeHandlers() {
+    ZVBridgeRouteTable::installHandler(ZVBridgeCommand::documentRequest, [](ZVRouteContext& c) {
+        return fromShouldLoad(ZLDocumentRequestHandler::sharedHandler().documentRequest(c.request, &c.webView));
+    });
+}

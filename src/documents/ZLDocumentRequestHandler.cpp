@@ -1,0 +1,389 @@
+#include "documents/ZLDocumentRequestHandler.h"
+
+#include "appshell/Zelvo_IPadAppDelegate.h"
+#include "core/NSURL+Addtions.h"
+#include "core/ZVAppSettingsManager.h"
+#include "core/ZVDataSourceManager.h"
+#include "core/ZVLocalizedString.h"
+#include "core/ZVUtilities.h"
+#include "documents/ZLDocSessionDownloader.h"
+#include "documents/ZLDocumentDownloadManager.h"
+#include "documents/ZLFileDocumentManager.h"
+#include "platform/Log.h"
+#include "platform/MainLoop.h"
+#include "platform/SharedInstances.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/NavigationController.h"
+#include "screens/ZVCustomWebPage.h"
+#include "templates/NSURLRequest+Additions.h"
+#include "templates/ZVBridgeAnswer.h"
+#include "templates/ZVViewController.h"
+
+#include <algorithm>
+
+namespace {
+
+using platform::Json;
+
+std::unique_ptr<ZLDocumentRequestHandler> gHandler;
+
+const bool kResetRegistered = platform::SharedInstances::registerReset(
+    "ZLDocumentRequestHandler", platform::ResetStage::Model, [] {
+        // The managers let go of their downloaders, whose transfers end at once.
+        auto previous = std::move(gHandler);
+        previous.reset();
+    });
+
+constexpr double kOfflineAnswerDelay = 2.0;
+
+// Which document manager a request asks for, by the first key present.
+enum class Target { File, Article, Category, None };
+
+Target targetOf(const platform::UrlRequest& request) {
+    if (valueForKey(request, "url")) return Target::File;
+    if (valueForKey(request, "artId")) return Target::Article;
+    if (valueForKey(request, "catId")) return Target::Category;
+    return Target::None;
+}
+
+// The offline copies of articles and categories are not part of this build.
+void offlineCopiesPending(const char* what) { ZVLog("pending: Offline copies (%s)", what); }
+
+bool appIsInBackground() {
+    return platform::Application::shared().applicationState() == platform::ApplicationState::Background;
+}
+
+std::string absoluteString(const platform::UrlRequest& request) { return request.url.absoluteString(); }
+
+}  // namespace
+
+ZLDocumentRequestHandler& ZLDocumentRequestHandler::sharedHandler() {
+    (void)kResetRegistered;
+    if (!gHandler) gHandler.reset(new ZLDocumentRequestHandler());
+    return *gHandler;
+}
+
+// ---- the command table ----------------------------------------------------------------------------
+
+bool ZLDocumentRequestHandler::documentRequest(const platform::UrlRequest& request, platform::WebView* webView) {
+    const auto has = [&](const char* word) { return containsString(request.url, word); };
+    if (has("http://appsurl/document/downloadedInfo")) {
+        // Only the calling page hears the list, at once.
+        auto manager = std::make_shared<ZLDocumentManager>();
+        const auto callback = valueForKey(request, "callback");
+        if (webView && callback)
+            ZVBridgeAnswer::run(*webView, ZVBridgeAnswer::quotedTextCallbackScript(*callback, platform::toJsonText(manager->listofFiles())));
+        return false;
+    }
+    if (has("http://appsurl/document/download")) {
+        mMultipleDownloadEnabled = ZVAppSettingsManager::sharedInstance().multipleDocumentDownloadEnabled();
+        handleDownloadRequest(request);
+        return false;
+    }
+    if (has("http://appsurl/document/info")) {
+        handleDownloadedDataInfoRequest(request);
+        return false;
+    }
+    if (has("http://appsurl/document/archive")) {
+        handleArchiveRequest(request);
+        return false;
+    }
+    if (has("http://appsurl/document/cancel")) {
+        handleDownloadCancelRequest(request);
+        return false;
+    }
+    if (has("http://appsurl/document/refresh")) {
+        handleRefreshRequest(request);
+        return false;
+    }
+    if (has("http://appsurl/pdf")) {
+        ZVLog("pending: PDF reader (pdf command)");
+        return false;
+    }
+    if (has("http://appsurl/notifPopup")) {
+        showInAppNotificationPopup(unEscapedValueForKey(request, "msg").value_or(""),
+                                   unEscapedValueForKey(request, "url").value_or(""));
+        return true;
+    }
+    if (has("http://appsurl/listFileInfo")) {
+        std::make_shared<ZLDocumentManager>()->listOfFilesForRequest(request);
+        return true;
+    }
+    if (has("http://appsurl/documentviewer")) {
+        handleDocumentViewerRequest(request);
+        return false;
+    }
+    return true;
+}
+
+// ---- commands ---------------------------------------------------------------------------------------
+
+void ZLDocumentRequestHandler::handleDownloadRequest(const std::optional<platform::UrlRequest>& maybeRequest) {
+    if (!maybeRequest || checkIfRequestIsAlreadyDownloading(*maybeRequest)) return;
+    const auto& request = *maybeRequest;
+    const std::string startTime = ZLDocumentManager::systemCurrentTime();
+    if (mDownloadIsInProgress && !mMultipleDownloadEnabled) {
+        if (!valueForKey(request, "viewer")) callBackForMultipleDownloadCallBlock(request);
+        return;
+    }
+    if (ZVUtilities::getAppDelegate().isIncrementalFetchInProgress()) {
+        incrementalFetchInProgressCallback(request);
+        return;
+    }
+    switch (targetOf(request)) {
+        case Target::File: {
+            auto manager = std::make_shared<ZLFileDocumentManager>();
+            manager->startDocDownloadTime = startTime;
+            manager->downloadFile(request);
+            mRequestQueue.push_back(manager);
+            return;
+        }
+        case Target::Article:
+            offlineCopiesPending("article download");
+            break;
+        case Target::Category:
+            offlineCopiesPending("category download");
+            break;
+        case Target::None:
+            ZVLog("Invalid request from template.");
+            break;
+    }
+    fileDownloadFailureCallBack(request);
+}
+
+void ZLDocumentRequestHandler::handleRefreshRequest(const platform::UrlRequest& request) {
+    const std::string startTime = ZLDocumentManager::systemCurrentTime();
+    const Target target = targetOf(request);
+    if (target != Target::File && mDownloadIsInProgress) {
+        callBackForMultipleDownloadCallBlock(request);
+        return;
+    }
+    if (ZVUtilities::getAppDelegate().isIncrementalFetchInProgress()) {
+        incrementalFetchInProgressCallback(request);
+        return;
+    }
+    switch (target) {
+        case Target::File: {
+            auto manager = std::make_shared<ZLFileDocumentManager>();
+            manager->startDocDownloadTime = startTime;
+            manager->isRefreshRequest = true;
+            mRequestQueue.push_back(manager);
+            manager->refreshFile(request);
+            return;
+        }
+        case Target::Article:
+            offlineCopiesPending("article refresh");
+            break;
+        case Target::Category:
+            offlineCopiesPending("category refresh");
+            break;
+        case Target::None:
+            ZVLog("Invalid request from template.");
+            break;
+    }
+    fileDownloadFailureCallBack(request);
+}
+
+void ZLDocumentRequestHandler::handleArchiveRequest(const platform::UrlRequest& request) {
+    if (mDownloadIsInProgress) {
+        callBackForArchiveCallBlock(request);
+        return;
+    }
+    switch (targetOf(request)) {
+        case Target::File: {
+            auto manager = std::make_shared<ZLFileDocumentManager>();
+            manager->startDocDownloadTime = ZLDocumentManager::systemCurrentTime();
+            manager->archiveFile(request);
+            return;
+        }
+        case Target::Article: return offlineCopiesPending("article archive");
+        case Target::Category: return offlineCopiesPending("category archive");
+        case Target::None: std::make_shared<ZLDocumentManager>()->archiveEverything(request); return;
+    }
+}
+
+void ZLDocumentRequestHandler::handleDownloadedDataInfoRequest(const platform::UrlRequest& request) {
+    switch (targetOf(request)) {
+        case Target::File: return std::make_shared<ZLFileDocumentManager>()->infoForFile(request);
+        case Target::Article: return offlineCopiesPending("article info");
+        case Target::Category: return offlineCopiesPending("category info");
+        case Target::None: return std::make_shared<ZLDocumentManager>()->infoForEverythingDownloaded(request);
+    }
+}
+
+void ZLDocumentRequestHandler::handleDownloadCancelRequest(const platform::UrlRequest& request) {
+    std::make_shared<ZLDocumentManager>()->cancelDownload(request);
+    if (targetOf(request) != Target::File) {
+        if (targetOf(request) != Target::None) offlineCopiesPending("cancel of an article or category download");
+        return;
+    }
+    // The transfer of the same file and ids stops; its manager answers state 5 and leaves the queue.
+    for (const auto& manager : mRequestQueue) {
+        auto* file = dynamic_cast<ZLFileDocumentManager*>(manager.get());
+        if (!file || !file->servesSameFileAs(request) || !file->downloadManager) continue;
+        if (auto& downloader = file->downloadManager->docDownloader) downloader->cancelDownloadFor(std::nullopt);
+    }
+}
+
+void ZLDocumentRequestHandler::handleDocumentViewerRequest(const platform::UrlRequest& request) {
+    auto manager = std::make_shared<ZLDocumentManager>();
+    auto document = std::make_shared<ZLDocument>();
+    document->urlString = unEscapedValueForKey(request, "docLink").value_or("");
+    document->name = unEscapedValueForKey(request, "name").value_or("");
+    const auto viewer = valueForKey(request, "viewer");
+    document->viewerType = document->calculateViewerType(viewer ? &*viewer : nullptr);
+    document->hideShare = boolForKey(request, "disableShare");
+    const auto stored = manager->isFileExistsWithMD5Prefix(document->urlString);
+    manager->docInfo = document;
+    if (!stored) return manager->showErrorMsg();
+    document->filePath = *stored;
+    manager->openDocument();
+}
+
+// ---- failure answers --------------------------------------------------------------------------------
+
+void ZLDocumentRequestHandler::sendFailure(const platform::UrlRequest& request, const std::string& reason) {
+    const auto callback = valueForKey(request, "failureCallback");
+    if (!callback) return;
+    const Json answer = {{"status", 0}, {"progress", 0}, {"data", {{"failureReason", reason}, {"request", absoluteString(request)}}}};
+    if (const auto script = ZVBridgeAnswer::quotedTextCallbackScript(*callback, platform::toJsonText(answer)))
+        notifyAllWebViewsWithCallback(*script);
+}
+
+void ZLDocumentRequestHandler::offlineCallback(const platform::UrlRequest& request) {
+    downloadIsInProgressStatus(false);
+    platform::MainLoop::main().postAfter(kOfflineAnswerDelay, [request] {
+        ZLDocumentRequestHandler::sharedHandler().sendFailure(request, "offline");
+    });
+}
+
+void ZLDocumentRequestHandler::incrementalFetchInProgressCallback(const platform::UrlRequest& request) {
+    sendFailure(request, "IncrementalFetchInProgress");
+}
+
+void ZLDocumentRequestHandler::callBackForMultipleDownloadCallBlock(const platform::UrlRequest& request) {
+    sendFailure(request, "multipleDownloadNotAllowed");
+}
+
+void ZLDocumentRequestHandler::callBackForArchiveCallBlock(const platform::UrlRequest& request) {
+    sendFailure(request, "archiveBlockedDueToDownloadInProgress");
+}
+
+void ZLDocumentRequestHandler::fileDownloadFailureCallBack(const platform::UrlRequest& request) {
+    sendFailure(request, "resourceDownloadFailed");
+}
+
+void ZLDocumentRequestHandler::callBackForNoFilesToDownloadError(const platform::UrlRequest& request) {
+    sendFailure(request, "noFilesToDownload");
+}
+
+void ZLDocumentRequestHandler::fileExtensionRestrictionCallBack(const platform::UrlRequest& request) {
+    sendFailure(request, "requestedFileIsRestrictedToDownload");
+}
+
+// ---- answering the pages ----------------------------------------------------------------------------
+
+void ZLDocumentRequestHandler::notifyAllWebViewsWithCallback(const std::string& script) {
+    if (appIsInBackground()) return;
+    std::vector<platform::WebView*> pages;
+    const auto add = [&](platform::WebView* page) {
+        if (page && std::find(pages.begin(), pages.end(), page) == pages.end()) pages.push_back(page);
+    };
+    auto& model = ZVDataSourceManager::sharedInstance();
+    if (auto toolbar = model.getToolBarPage()) add(toolbar->webView());
+    if (auto toolbar = model.getBottomToolBarPage()) add(toolbar->webView());
+    // The section menu has no page of its own in this build.
+    if (auto nav = ZVUtilities::getAppDelegate().navController())
+        if (auto* screen = dynamic_cast<ZVViewController*>(nav->topViewController())) add(screen->currentPageWebView());
+    for (auto* page : pages) page->stringByEvaluatingJavaScript(script);
+}
+
+void ZLDocumentRequestHandler::notifyAllWebViewsWithResponse(const std::string& jsonText,
+                                                             const std::optional<platform::UrlRequest>& request) {
+    const auto callback = valueForKey(request, "callback");
+    if (!callback) return;
+    const auto script = ZVBridgeAnswer::quotedTextCallbackScript(*callback, jsonText);
+    if (!script) return;
+    platform::runOnMain([script = *script] { ZLDocumentRequestHandler::sharedHandler().notifyAllWebViewsWithCallback(script); });
+}
+
+void ZLDocumentRequestHandler::notifyAllWebViewsWithObjectResponse(const std::string& jsonText,
+                                                                   const std::optional<platform::UrlRequest>& request) {
+    const auto callback = valueForKey(request, "callback");
+    const auto value = platform::parseJson(jsonText);
+    if (!callback || !value) return;
+    const auto script = ZVBridgeAnswer::callbackScript(*callback, *value);
+    if (!script) return;
+    platform::runOnMain([script = *script] { ZLDocumentRequestHandler::sharedHandler().notifyAllWebViewsWithCallback(script); });
+}
+
+// ---- queue ------------------------------------------------------------------------------------------
+
+void ZLDocumentRequestHandler::downloadIsInProgressStatus(bool running) {
+    if (running) {
+        mDownloadIsInProgress = true;
+    } else if (mRequestQueue.empty()) {
+        mDownloadIsInProgress = false;
+    }
+}
+
+void ZLDocumentRequestHandler::operationCompletedForRequest(const std::optional<platform::UrlRequest>& request) {
+    if (request) {
+        const std::string text = absoluteString(*request);
+        for (auto it = mRequestQueue.rbegin(); it != mRequestQueue.rend(); ++it) {
+            if (!(*it)->request || absoluteString(*(*it)->request) != text) continue;
+            if ((*it)->istemplateUpdatePending()) mTemplateUpdatePendingQueue.push_back(*it);
+            mRequestQueue.erase(std::next(it).base());
+            break;
+        }
+    }
+    if (mRequestQueue.empty()) mDownloadIsInProgress = false;
+    handleRequestFromRequestQueue();
+}
+
+bool ZLDocumentRequestHandler::checkIfRequestIsAlreadyDownloading(const platform::UrlRequest& request) const {
+    const std::string text = absoluteString(request);
+    return std::any_of(mRequestQueue.begin(), mRequestQueue.end(),
+                       [&](const auto& manager) { return manager->request && absoluteString(*manager->request) == text; });
+}
+
+std::string ZLDocumentRequestHandler::addRequestInQueue(const platform::UrlRequest& request) {
+    const std::string text = absoluteString(request);
+    const bool waiting = std::any_of(mDownloadRequestQueue.begin(), mDownloadRequestQueue.end(),
+                                     [&](const auto& queued) { return absoluteString(queued) == text; });
+    if (waiting) return ZVLocalizedString("duplicate_request_in_queue");
+    mDownloadRequestQueue.push_back(request);
+    return ZVLocalizedString("request_queued_up");
+}
+
+void ZLDocumentRequestHandler::handleRequestFromRequestQueue() {
+    if (mDownloadRequestQueue.empty()) return;
+    const platform::UrlRequest next = mDownloadRequestQueue.front();
+    mDownloadRequestQueue.erase(mDownloadRequestQueue.begin());
+    handleDownloadRequest(next);
+}
+
+void ZLDocumentRequestHandler::cleanTemplateUpdatePendingQueue() { mTemplateUpdatePendingQueue.clear(); }
+
+void ZLDocumentRequestHandler::handleEventsForBackgroundURLSession(const std::string& identifier,
+                                                                   std::function<void()> completionHandler) {
+    ZVLog("identifier: %s", identifier.c_str());
+    for (const auto& manager : mRequestQueue) {
+        const auto& downloads = manager->downloadManager;
+        if (!downloads || !downloads->docDownloader || downloads->docDownloader->sessionId() != identifier) continue;
+        downloads->docDownloader->setBackgroundSessionCompletionHandler(completionHandler);
+        ZVLog("* * MATCHED * * \n%s", identifier.c_str());
+    }
+}
+
+void ZLDocumentRequestHandler::cancelAllDownloads() {
+    // A copy: managers leave the queue as their cancellations end them.
+    const auto managers = mRequestQueue;
+    for (const auto& manager : managers)
+        if (manager->downloadManager && manager->downloadManager->docDownloader)
+            manager->downloadManager->docDownloader->cancelDownloadFor(std::nullopt);
+}
+
+void ZLDocumentRequestHandler::showInAppNotificationPopup(const std::string& message, const std::string& urlString) {
+    ZVLog("pending: PDF reader (in-app banner, %zu bytes of text%s)", message.size(), urlString.empty() ? "" : ", with a link");
+}

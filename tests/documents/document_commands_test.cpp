@@ -1,0 +1,398 @@
+// The document commands of template pages, sent by a page of the top screen through the route
+// table, against the sample server: where the answers go, each refusal with its reason and its
+// timing, the queue of running downloads, and a document kept, listed and archived.
+
+#include "templates/screen/screen_fixture.h"
+
+#include "support/SamplePublication.h"
+
+#include "core/ZVDataSourceManager.h"
+#include "documents/ZLDatabaseManager.h"
+#include "documents/ZLDocumentAnalyticsManager.h"
+#include "documents/ZLDocumentBridgeHandlers.h"
+#include "documents/ZLDocumentDBManager.h"
+#include "documents/ZLDocumentManager.h"
+#include "documents/ZLDocumentRequestHandler.h"
+#include "engagement/AnalyticDelegate.h"
+#include "platform/FileUtil.h"
+#include "platform/Log.h"
+#include "screens/ZVCustomWebPage.h"
+#include "templates/ZVBridgeRouteTable.h"
+
+#include <mutex>
+
+namespace {
+
+using platform::Json;
+
+// Keeps the document events a sender is given.
+class RecordingSender : public AnalyticDelegate {
+public:
+    void sendAnalyticsForDocumentDownloadEvent(const std::string& event, Json& params) override {
+        std::lock_guard lock(mutex);
+        events.emplace_back(event, params);
+    }
+    void sendDocumentViewerEvent(Json& params) override {
+        std::lock_guard lock(mutex);
+        events.emplace_back("viewer", params);
+    }
+    std::vector<std::pair<std::string, Json>> taken() {
+        std::lock_guard lock(mutex);
+        return events;
+    }
+    void sendInstallEvent(Json&) override {}
+    void sendArticlesViewEvent(Json&) override {}
+    void sendArticleViewEvent(Json&, const std::string&) override {}
+    void sendSearchViewEvent(Json&) override {}
+    void sendFavoriteViewEvent(Json&, const std::string&) override {}
+    void sendBookAnalyticsEvent(Json&, const std::string&) override {}
+    void sendShareItemEvent(Json&, const std::string&) override {}
+    void sendCategoryViewEvent(Json&) override {}
+    void sendSessionStatisticsEvent(Json&) override {}
+    void sendVideoViewEvent(Json&) override {}
+    void sendAdViewEvent(Json&) override {}
+    void sendAdClickEvent(Json&) override {}
+    void sendCategoryMenuViewEvent(Json&) override {}
+    void sendPhotoViewEvent(Json&) override {}
+    void sendPhotoViewCloseEvent(Json&) override {}
+    void sendInAppBrowserEvent(Json&) override {}
+    void sendDeepLinkEvent(Json&) override {}
+    void sendCustomEvent(Json&, const std::string&) override {}
+    void sendLaunchEvent(Json&) override {}
+    void sendHomeDisplayEvent() override {}
+    void sendPdfPageScrollEvent(const std::string&, Json&) override {}
+    void sendPdfPageBookmarkEvent(const std::string&, Json&) override {}
+    void sendAppResetEvent(Json&) override {}
+
+    std::mutex mutex;
+    std::vector<std::pair<std::string, Json>> events;
+};
+
+class DocumentCommandsTest : public ScreenTest {
+protected:
+    void SetUp() override {
+        ScreenTest::SetUp();
+        installDocumentBridgeHandlers();
+        ASSERT_NO_FATAL_FAILURE(zvtest::startSampleServer(server));
+        screen = push("ArticlePage", server->domainURL() + "article/40374/101");
+        screen->view();
+        screen->page->setDelegate(screen.get());
+        screen->page->loadHTMLString("<html><body>page</body></html>", platform::Url());
+        loop->drain();
+        ZLDocumentAnalyticsManager::setSenderForTesting(&sender);
+    }
+    void TearDown() override {
+        ZLDocumentAnalyticsManager::setSenderForTesting(nullptr);
+        screen->page->setDelegate(nullptr);
+        ZVBridgeRouteTable::resetHandlers();
+        ScreenTest::TearDown();
+        server->stop();
+    }
+
+    std::string documentURL(const std::string& name) const { return server->domainURL() + "documents/40374/" + name; }
+    std::string route(const std::string& name) const { return "/6.0/documents/40374/" + name; }
+    // A download command for a document of the sample server.
+    std::string download(const std::string& name, const std::string& more = "") const {
+        return "http://appsurl/document/download?url=" + documentURL(name) + "&callback=cb&failureCallback=fail" + more;
+    }
+    bool send(const std::string& url) { return screen->page->simulatePageLoad(url, platform::NavigationType::LinkClicked); }
+    std::vector<std::string> scripts() const { return screen->page->scriptHistory(); }
+    // The page's answers parsed: the JSON inside "oTmpl.<name>('…')".
+    std::vector<Json> answers(const std::string& name) const {
+        std::vector<Json> found;
+        const std::string head = "oTmpl." + name + "('";
+        for (const auto& s : scripts()) {
+            if (s.rfind(head, 0) != 0) continue;
+            std::string text = s.substr(head.size(), s.size() - head.size() - 2);
+            std::string unquoted;
+            for (size_t i = 0; i < text.size(); ++i) unquoted += text[i] == '\\' && i + 1 < text.size() ? text[++i] : text[i];
+            found.push_back(*platform::parseJson(unquoted));
+        }
+        return found;
+    }
+    std::vector<std::string> failureReasons() const {
+        std::vector<std::string> reasons;
+        for (const auto& a : answers("fail")) reasons.push_back(a["data"]["failureReason"]);
+        return reasons;
+    }
+    bool waitForQueueToEmpty() {
+        return loop->runUntil([] { return ZLDocumentRequestHandler::sharedHandler().requestQueue().empty(); }, 30);
+    }
+    static ZLDocumentRequestHandler& router() { return ZLDocumentRequestHandler::sharedHandler(); }
+
+    RecordingSender sender;
+    std::unique_ptr<sampleserver::SampleServer> server;
+    std::shared_ptr<TestScreen> screen;
+    ZLDocumentDBManager db;
+};
+
+TEST_F(DocumentCommandsTest, PageKeepsTheSamplePdfAndANewProcessListsItWithTheServerStopped) {
+    EXPECT_FALSE(send(download("annual-report.pdf")));
+    EXPECT_TRUE(router().downloadIsInProgress());
+    ASSERT_TRUE(waitForQueueToEmpty());
+    EXPECT_FALSE(router().downloadIsInProgress());
+
+    // The percentages as they come (the start, state 2, has no answer of its own), then state 4.
+    const auto states = answers("cb");
+    ASSERT_GE(states.size(), 2u);
+    EXPECT_EQ(states.back(), (Json{{"progress", 100}, {"status", 1}, {"data", ""}}));
+    for (size_t i = 1; i < states.size(); ++i) EXPECT_LE(states[i - 1]["progress"], states[i]["progress"]);
+    EXPECT_TRUE(failureReasons().empty());
+
+    const auto stored = ZLDocumentManager().getFilePathFor(documentURL("annual-report.pdf"), std::nullopt);
+    ASSERT_TRUE(stored);
+    EXPECT_TRUE(stored->ends_with("_@$#_annual-report.pdf"));
+    EXPECT_EQ(platform::readFile(*stored), zvtest::samplePublication().documents.at("annual-report.pdf"));
+    const auto records = db.fileInfoFromDb(Json{{"fileUrl", documentURL("annual-report.pdf")}});
+    ASSERT_EQ(records->size(), 1u);
+    EXPECT_EQ(records->at(0)["status"], 4);
+    EXPECT_EQ(records->at(0)["fileLocalPath"], *stored);
+
+    // Events: the download's start, then its end with the status and the time it took.
+    ASSERT_TRUE(loop->runUntil([&] { return sender.taken().size() == 2; }, 10));
+    const auto events = sender.taken();
+    EXPECT_EQ(events[0].first, "ZelvoEventFileDownloadBegin");
+    EXPECT_EQ(events[1].first, "ZelvoEventFileDownload");
+    EXPECT_EQ(events[1].second["ZelvoEventDownloadStatus"], "succeeded");
+    EXPECT_EQ(events[1].second["ZelvoEventFileUrl"], documentURL("annual-report.pdf"));
+    EXPECT_TRUE(events[1].second.contains("ZelvoEventTimeSpent"));
+
+    // A restart with the server gone: the records still list the document.
+    server->stop();
+    zvtest::resetSharedInstances(loop);
+    app().setNavController(nav);
+    installDocumentBridgeHandlers();
+    screen->page->clearHistory();
+    send("http://appsurl/listFileInfo?callback=files");
+    loop->drain();
+    const auto listed = answers("files");
+    ASSERT_EQ(listed.size(), 1u);
+    ASSERT_EQ(listed[0]["data"].size(), 1u);
+    EXPECT_EQ(listed[0]["data"][0]["downloadStatus"], "succeeded");
+    EXPECT_EQ(listed[0]["data"][0]["fileUrl"], documentURL("annual-report.pdf"));
+
+    // The same document again is already here: state 6, no transfer.
+    screen->page->clearHistory();
+    send(download("annual-report.pdf"));
+    ASSERT_TRUE(waitForQueueToEmpty());
+    EXPECT_EQ(answers("cb"), std::vector<Json>{(Json{{"progress", 100}, {"status", 1}, {"data", ""}})});
+}
+
+TEST_F(DocumentCommandsTest, RefusalsReachTheFailureCallbackWithTheirReason) {
+    const struct {
+        const char* what;
+        std::function<void()> arrange;
+        std::string command;
+        const char* reason;
+        double after;  // seconds until the answer
+    } cases[] = {
+        {"no id", [] {}, "http://appsurl/document/download?callback=cb&failureCallback=fail", "resourceDownloadFailed", 0},
+        {"file type not allowed", [] {}, download("reading-notes"), "requestedFileIsRestrictedToDownload", 0},
+        {"name leading out of the folder", [] {}, download("annual-report.pdf", "&name=..%2Fx"), "resourceDownloadFailed", 0},
+        {"address of another scheme", [] {},
+         "http://appsurl/document/download?url=file%3A%2F%2F%2Fetc%2Fpasswd.pdf&failureCallback=fail", "resourceDownloadFailed", 0},
+        {"incremental fetch", [] { app().setIsIncrementalFetchInProgress(true); }, download("annual-report.pdf"),
+         "IncrementalFetchInProgress", 0},
+        {"offline", [this] { setOffline(); }, download("annual-report.pdf"), "offline", 2.0},
+        {"transfer fails", [this] { server->addRouteKnob({.path = route("annual-report.pdf"), .status = 500}); },
+         download("annual-report.pdf"), "resourceDownloadFailed", -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.arrange();
+        screen->page->clearHistory();
+        EXPECT_FALSE(send(c.command));
+        if (c.after > 0) {
+            loop->advance(c.after - 0.1);
+            EXPECT_TRUE(failureReasons().empty());
+            loop->advance(0.1);
+        } else if (c.after < 0) {
+            ASSERT_TRUE(loop->runUntil([&] { return !failureReasons().empty(); }, 20));
+        }
+        EXPECT_EQ(failureReasons(), std::vector<std::string>{c.reason});
+        const auto answer = answers("fail").at(0);
+        EXPECT_EQ(answer["status"], 0);
+        EXPECT_EQ(answer["data"]["request"], c.command);
+        ASSERT_TRUE(waitForQueueToEmpty());
+        EXPECT_FALSE(router().downloadIsInProgress());
+        // Nothing is stored at 4 after a refusal.
+        const auto records = db.fileInfoFromDb(std::nullopt);
+        for (const auto& r : records.value_or(Json::array())) EXPECT_NE(r["status"], 4);
+        app().setIsIncrementalFetchInProgress(false);
+        app().setIsReachable(true);
+        platform::Reachability::setForcedStatus(platform::ReachableViaWiFiNetwork);
+        server->clearRouteKnobs();
+    }
+    EXPECT_TRUE(ZLDocumentManager().listofFiles().empty());
+}
+
+TEST_F(DocumentCommandsTest, WhileADownloadRunsSecondDownloadsAndArchivesAreRefusedAndDuplicatesIgnored) {
+    setSettings(Json{{"documentDownload", {{"queueEnabled", 0}}}});
+    server->addRouteKnob({.path = route("annual-report.pdf"), .delayMs = 700});
+    EXPECT_FALSE(send(download("annual-report.pdf")));
+    ASSERT_TRUE(router().downloadIsInProgress());
+
+    screen->page->clearHistory();
+    send(download("annual-report.pdf"));  // the same URL: ignored, no answer
+    send(download("harbour-map.jpg"));
+    send(download("harbour-map.jpg", "&viewer=photo"));  // with a viewer: dropped without answer
+    send("http://appsurl/document/archive?failureCallback=fail");
+    send("http://appsurl/document/refresh?artId=5&failureCallback=fail");
+    EXPECT_EQ(failureReasons(), (std::vector<std::string>{"multipleDownloadNotAllowed", "archiveBlockedDueToDownloadInProgress",
+                                                          "multipleDownloadNotAllowed"}));
+    EXPECT_EQ(router().requestQueue().size(), 1u);
+    ASSERT_TRUE(waitForQueueToEmpty());
+
+    // With multiple downloads allowed by the app settings a second one starts.
+    setSettings(Json{{"documentDownload", {{"queueEnabled", 1}}}});
+    server->addRouteKnob({.path = route("harbour-map.jpg"), .delayMs = 300});
+    screen->page->clearHistory();
+    send(download("annual-report.pdf", "&x=2"));
+    send(download("harbour-map.jpg"));
+    EXPECT_EQ(router().requestQueue().size(), 2u);
+    EXPECT_TRUE(failureReasons().empty());
+    ASSERT_TRUE(waitForQueueToEmpty());
+}
+
+TEST_F(DocumentCommandsTest, CancelStopsTheTransferAndThePageHearsStateFive) {
+    server->addRouteKnob({.path = route("annual-report.pdf"), .delayMs = 1500});
+    send(download("annual-report.pdf"));
+    screen->page->clearHistory();
+    EXPECT_FALSE(send("http://appsurl/document/cancel?url=" + documentURL("annual-report.pdf")));
+    ASSERT_TRUE(waitForQueueToEmpty());
+    EXPECT_FALSE(router().downloadIsInProgress());
+    const auto states = answers("cb");
+    ASSERT_FALSE(states.empty());
+    EXPECT_EQ(states.back()["data"]["downloadStatus"], "cancelled");
+    EXPECT_FALSE(ZLDocumentManager().isFileExistsWithMD5Prefix(documentURL("annual-report.pdf")));
+    EXPECT_EQ(db.fileInfoFromDb(std::nullopt)->at(0)["status"], 6);
+    ASSERT_TRUE(loop->runUntil([&] { return sender.taken().size() == 2; }, 10));
+    EXPECT_EQ(sender.taken()[1].first, "ZelvoEventFileDownload");
+    EXPECT_EQ(sender.taken()[1].second["ZelvoEventDownloadStatus"], "Cancelled");
+
+    // The file can be asked for again.
+    server->clearRouteKnobs();
+    send(download("annual-report.pdf"));
+    ASSERT_TRUE(waitForQueueToEmpty());
+    EXPECT_TRUE(ZLDocumentManager().isFileExistsWithMD5Prefix(documentURL("annual-report.pdf")));
+}
+
+TEST_F(DocumentCommandsTest, AnswersGoToEveryVisiblePageAndNoneInTheBackground) {
+    auto toolbar = std::make_shared<ZVCustomWebPage>();
+    ZVDataSourceManager::sharedInstance().setToolBarWebPageView(toolbar);
+    auto* toolbarPage = dynamic_cast<platform::HeadlessWebView*>(toolbar->webView());
+    ASSERT_TRUE(toolbarPage);
+    platform::HeadlessWebView hidden;
+
+    // A page that is not on screen sends the command: the visible pages hear the answer.
+    router().documentRequest(platform::UrlRequest::withString("http://appsurl/document/info?callback=cb"), &hidden);
+    loop->drain();
+    EXPECT_TRUE(hidden.scriptHistory().empty());
+    EXPECT_EQ(answers("cb").size(), 1u);
+    EXPECT_EQ(toolbarPage->scriptHistory().size(), 1u);
+
+    auto& application = platform::Application::shared();
+    application.becomeActive();
+    application.enterBackground();
+    screen->page->clearHistory();
+    send("http://appsurl/document/info?callback=cb");
+    send("http://appsurl/document/download?failureCallback=fail");
+    loop->drain();
+    EXPECT_TRUE(scripts().empty());
+    ZVDataSourceManager::sharedInstance().setToolBarWebPageView(nullptr);
+}
+
+TEST_F(DocumentCommandsTest, RowsInTheirOrder) {
+    platform::HeadlessWebView caller;
+    const struct {
+        std::string url;
+        bool goesOn;           // the page router goes on testing
+        size_t callerScripts;  // answers in the calling page itself
+    } cases[] = {
+        {"http://appsurl/document/downloadedInfo?callback=list", false, 1},
+        {"http://appsurl/notifPopup?msg=Hello&url=", true, 0},
+        {"http://appsurl/listFileInfo?callback=files", true, 0},
+        {"http://appsurl/documentviewer?docLink=http%3A%2F%2Fh%2Fa.pdf&viewer=pdfviewer", false, 0},
+        {"http://appsurl/pdf?url=x", false, 0},
+        {"http://appsurl/document/info", false, 0},
+        {"http://appsurl/other", true, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        caller.clearHistory();
+        EXPECT_EQ(router().documentRequest(platform::UrlRequest::withString(c.url), &caller), c.goesOn);
+        EXPECT_EQ(caller.scriptHistory().size(), c.callerScripts);
+        EXPECT_TRUE(router().requestQueue().empty());
+    }
+}
+
+TEST_F(DocumentCommandsTest, InfoArchiveAndTheListsOfWhatIsStored) {
+    send(download("annual-report.pdf", "&catId=5&artId=50"));
+    ASSERT_TRUE(waitForQueueToEmpty());
+    send(download("harbour-map.jpg"));
+    ASSERT_TRUE(waitForQueueToEmpty());
+    ASSERT_TRUE(db.addCategoryInfoInDb({{"categoryId", 5}, {"status", 4}, {"createdAt", "c5"}}));
+    ASSERT_TRUE(db.addArticleInfoInDb({{"categoryId", 5}, {"articleId", 50}, {"status", 3}}));
+
+    const struct {
+        std::string command;
+        const char* callback;
+        Json data;
+    } cases[] = {
+        {"http://appsurl/document/info?url=" + documentURL("harbour-map.jpg") + "&callback=a", "a",
+         Json{{"fileUrl", documentURL("harbour-map.jpg")}, {"downloadStatus", "succeeded"}}},
+        {"http://appsurl/document/info?url=" + documentURL("nothing.pdf") + "&callback=b", "b",
+         Json{{"fileUrl", documentURL("nothing.pdf")}, {"downloadStatus", "downloading"}}},
+        {"http://appsurl/document/info?callback=c", "c",
+         Json{{"5", {{"downloadStatus", "succeeded"}, {"timestamp", "c5"}, {"50", {{"downloadStatus", "partial"}, {"timestamp", "c5"}}}}}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        send(c.command);
+        loop->drain();
+        ASSERT_EQ(answers(c.callback).size(), 1u);
+        EXPECT_EQ(answers(c.callback)[0]["data"], c.data);
+    }
+
+    // The page's own spelling "cateoryId" selects; "categoryId" does not.
+    send("http://appsurl/listFileInfo?cateoryId=5&callback=one");
+    send("http://appsurl/listFileInfo?categoryId=5&callback=all");
+    loop->drain();
+    EXPECT_EQ(answers("one").at(0)["data"].size(), 1u);
+    EXPECT_EQ(answers("all").at(0)["data"].size(), 2u);
+
+    send("http://appsurl/document/downloadedInfo?callback=stored");
+    const auto stored = answers("stored").at(0);
+    ASSERT_EQ(stored.size(), 2u);
+    std::set<std::string> names;
+    for (const auto& entry : stored) names.insert(entry["name"].get<std::string>());
+    EXPECT_EQ(names, (std::set<std::string>{"annual-report.pdf", "harbour-map.jpg"}));
+
+    // Archiving one file answers state 8 and deletes it; archiving everything empties records and folder.
+    send("http://appsurl/document/archive?url=" + documentURL("harbour-map.jpg") + "&callback=gone");
+    loop->drain();
+    EXPECT_EQ(answers("gone").at(0)["data"]["downloadStatus"], "downloading");
+    EXPECT_FALSE(ZLDocumentManager().isFileExistsWithMD5Prefix(documentURL("harbour-map.jpg")));
+    send("http://appsurl/document/archive");
+    EXPECT_FALSE(platform::fileExists(ZLDocumentManager::documentFolderPath()));
+    EXPECT_TRUE(db.fileInfoFromDb(std::nullopt)->empty());
+    EXPECT_TRUE(db.categoryInfoFromDb(std::nullopt)->empty());
+    EXPECT_TRUE(db.articleInfoFromDb(std::nullopt)->empty());
+}
+
+TEST_F(DocumentCommandsTest, AnswersStayTextAndRefusePlainlyBadCallbackNames) {
+    platform::LogCapture log;
+    send("http://appsurl/document/download?failureCallback=alert(1)");
+    send("http://appsurl/document/download?failureCallback=ok&x=')%3Balert(1)%3B('");
+    loop->drain();
+    const auto all = scripts();
+    ASSERT_EQ(all.size(), 1u);
+    EXPECT_EQ(all[0].rfind("oTmpl.ok('", 0), 0u);
+    // The quote of the request URL stays inside the string: only the string's own quotes are bare.
+    int bareQuotes = 0;
+    for (size_t i = 0; i < all[0].size(); ++i)
+        if (all[0][i] == '\'') bareQuotes += i == 0 || all[0][i - 1] != '\\';
+    EXPECT_EQ(bareQuotes, 2);
+}
+
+}  // namespace
