@@ -3,6 +3,9 @@
 #include "platform/OperationQueue.h"
 
 #include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <thread>
 
 namespace platform {
 
@@ -47,16 +50,41 @@ std::shared_ptr<DispatchQueue> DispatchQueue::createSerial(std::string label) {
     return std::shared_ptr<DispatchQueue>(new DispatchQueue(std::move(label), Kind::Serial, 0));
 }
 
+namespace {
+DispatchQueue* gGlobalQueues[4] = {};
+
+// At exit, work still running on a global queue would go on while the statics and libraries it
+// uses are being finalised: give it a bounded time to end first.
+void awaitGlobalQueuesAtExit() { DispatchQueue::awaitGlobalWork(3.0); }
+}  // namespace
+
+bool DispatchQueue::awaitGlobalWork(double limitSeconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(limitSeconds);
+    for (DispatchQueue* queue : gGlobalQueues) {
+        if (!queue) continue;
+        while (queue->pendingCount() > 0) {
+            if (std::chrono::steady_clock::now() >= deadline) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    return true;
+}
+
 DispatchQueue& DispatchQueue::global(Priority priority) {
     // Process-wide, like the main loop; never torn down.
-    static DispatchQueue* queues[] = {
-        new DispatchQueue(labelOf(Priority::High), Kind::Concurrent, nicenessOf(Priority::High)),
-        new DispatchQueue(labelOf(Priority::Default), Kind::Concurrent, nicenessOf(Priority::Default)),
-        new DispatchQueue(labelOf(Priority::Low), Kind::Concurrent, nicenessOf(Priority::Low)),
-        new DispatchQueue(labelOf(Priority::Background), Kind::Concurrent, nicenessOf(Priority::Background)),
-    };
+    static DispatchQueue** queues = [] {
+        gGlobalQueues[0] = new DispatchQueue(labelOf(Priority::High), Kind::Concurrent, nicenessOf(Priority::High));
+        gGlobalQueues[1] = new DispatchQueue(labelOf(Priority::Default), Kind::Concurrent, nicenessOf(Priority::Default));
+        gGlobalQueues[2] = new DispatchQueue(labelOf(Priority::Low), Kind::Concurrent, nicenessOf(Priority::Low));
+        gGlobalQueues[3] =
+            new DispatchQueue(labelOf(Priority::Background), Kind::Concurrent, nicenessOf(Priority::Background));
+        std::atexit(awaitGlobalQueuesAtExit);
+        return gGlobalQueues;
+    }();
     return *queues[static_cast<int>(priority)];
 }
+
+size_t DispatchQueue::pendingCount() const { return queue_ ? queue_->operationCount() : 0; }
 
 DispatchQueue& DispatchQueue::main() {
     static DispatchQueue* queue = new DispatchQueue("main", Kind::Main, 0);

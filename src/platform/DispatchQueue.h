@@ -41,6 +41,11 @@ public:
     bool isSerial() const;
     // Whether the calling thread is running a block of this queue.
     bool isCurrent() const;
+    // Blocks added and not yet ended (0 for the main queue).
+    size_t pendingCount() const;
+    // Waits until the global queues hold no block, for at most `limitSeconds` (false: some work
+    // was still there). Not for the main thread while that work waits on the main loop.
+    static bool awaitGlobalWork(double limitSeconds);
 
     void async(Task block);
     void sync(const Task& block);

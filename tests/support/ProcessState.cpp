@@ -1,6 +1,7 @@
 #include "support/ProcessState.h"
 
 #include "core/ZVAppSettingsManager.h"
+#include "platform/DispatchQueue.h"
 #include "platform/Reachability.h"
 #include "platform/SharedInstances.h"
 
@@ -19,6 +20,8 @@ namespace {
 // The old instances end on a loop of their own: the earlier loop's pending work and whatever
 // they post while they end go with it, so none of it reaches the next test.
 void endSharedInstances() {
+    // Work a test left on the global queues ends before the instances and the home it uses go.
+    platform::DispatchQueue::awaitGlobalWork(2.0);
     platform::MainLoop::setMain(std::make_shared<platform::ManualMainLoop>());
     platform::SharedInstances::resetAll();
 }
