@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cctype>
 #include <algorithm>
+#include <fstream>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -43,6 +44,7 @@
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/HeadlessWebView.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/NavigationController.h"
 #include "templates/ZVViewController.h"
 
@@ -206,16 +208,26 @@ void countStoredContent(CacheCounts& counts) {
     topUp(*stored);
 }
 
+enum class PictureNames { FileName, Md5, AnyByContent };
+
 // Pictures in one image folder of the cache: article pictures are named by the MD5 of their URL
-// (no extension), the others keep the URL's file name.
-size_t countPictures(const fs::path& folder, bool md5Names) {
+// (no extension), category pictures keep the URL's file name, and the ads folder holds the ads
+// JSON beside pictures of both kinds of names (told apart by their first bytes).
+size_t countPictures(const fs::path& folder, PictureNames names) {
     std::error_code ec;
     if (!fs::is_directory(folder, ec)) return 0;
     size_t count = 0;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         if (!it->is_regular_file(ec)) continue;
         const std::string name = it->path().filename().string();
-        if (md5Names) {
+        if (names == PictureNames::AnyByContent) {
+            std::ifstream file(it->path(), std::ios::binary);
+            char head[32] = {};
+            file.read(head, sizeof head);
+            if (platform::Image::readHeader(std::string(head, static_cast<size_t>(file.gcount())))) ++count;
+            continue;
+        }
+        if (names == PictureNames::Md5) {
             if (name.size() == 32 && name.find_first_not_of("0123456789abcdef") == std::string::npos) ++count;
             continue;
         }
@@ -235,8 +247,9 @@ void countTemplateAndImageFiles(CacheCounts& counts) {
     if (const auto templates = cache.cachePathForType(ZVCacheDirectoryTemplates))
         counts.templates = countFiles(*templates, 1, false);
     const fs::path server = cache.getServerPath();
-    counts.images = countPictures(server / ZVCache::kSplashImageFolder, false) +
-                    countPictures(server / ZVCache::kImageCacheFolder, true) + countPictures(server / ZVCache::kAdsFolder, false);
+    counts.images = countPictures(server / ZVCache::kSplashImageFolder, PictureNames::FileName) +
+                    countPictures(server / ZVCache::kImageCacheFolder, PictureNames::Md5) +
+                    countPictures(server / ZVCache::kAdsFolder, PictureNames::AnyByContent);
 }
 
 // The categories and articles the content model holds.

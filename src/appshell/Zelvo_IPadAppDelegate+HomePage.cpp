@@ -22,6 +22,7 @@
 #include "platform/Dates.h"
 #include "platform/DispatchQueue.h"
 #include "platform/Log.h"
+#include "platform/MainLoop.h"
 #include "platform/Reachability.h"
 #include "platform/UserDefaults.h"
 #include "networking/ZLImageManager.h"
@@ -136,11 +137,10 @@ void Zelvo_IPadAppDelegate::pushHomePage() {
 }
 
 void Zelvo_IPadAppDelegate::startImagePreloadTimer() {
-    // The pictures of the chosen categories are preloaded a second after the home page is shown,
-    // from a background-priority queue; the run itself goes on on the main thread.
-    platform::DispatchQueue::global(platform::DispatchQueue::Priority::Background).asyncAfter(kImagePreloadDelay, [] {
-        ZLImageManager::sharedManager().downloadImagesInTheBackground();
-    });
+    // The pictures of the chosen categories are preloaded a second after the home page is shown.
+    // The timer is the main loop's, so it goes with the loop that scheduled it; what it starts
+    // is light (the run hands its downloads to the facade's queues).
+    platform::MainLoop::main().postAfter(kImagePreloadDelay, [] { ZLImageManager::sharedManager().downloadImagesInTheBackground(); });
 }
 
 void Zelvo_IPadAppDelegate::pushHomePageToWindow() {
