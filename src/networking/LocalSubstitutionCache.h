@@ -65,6 +65,10 @@ public:
     // "_@$#_" <name>. Nothing when the name would leave the folder.
     static std::optional<std::string> documentFilePathFor(const std::string& urlText, std::optional<std::string> fileName);
 
+    // The file of a cache picture named by the reserved host of window pages; nothing outside the
+    // picture folders.
+    static std::optional<std::string> localPictureFile(const std::string& url);
+
 private:
     std::optional<std::string> localFileForRequest(const platform::UrlRequest& request, bool& isImage,
                                                    bool& goesToNetwork);

@@ -6,7 +6,9 @@
 
 #include "core/KMURLCache.h"
 #include "core/ZVDataSourceManager.h"
+#include "networking/LocalSubstitutionCache.h"
 #include "networking/ZLImageManager.h"
+#include "platform/ui/LocalPictureUrls.h"
 #include "networking/ZVImageDownloader.h"
 
 namespace nettest {
@@ -295,6 +297,28 @@ TEST_F(ModelRewriteTest, TheFieldTheUrlCameFromGetsTheLocalCopy) {
     picture.inText = false;
     facade().updateModelObject(picture, remote, local, "image_url");
     EXPECT_EQ(model.getAllArticlesForCategoryID("1")[0]["image_url"], "http://host/new.jpg");
+}
+
+}  // namespace
+}  // namespace nettest
+
+namespace nettest {
+namespace {
+
+// Window pages name cache pictures by a reserved host; only the picture folders answer.
+TEST_F(ModelRewriteTest, WindowPagesReachCachePicturesOnly) {
+    auto& cache = ZVCache::sharedCache();
+    ASSERT_TRUE(cache.storeImageData(std::string("\x89PNG"), std::string("http://host/c1.png")));
+    const auto local = cache.getSplashImageKey(std::string("http://host/c1.png"), ZVCacheImageSplash);
+    ASSERT_TRUE(local);
+    const std::string page = platform::withLocalPictureUrls("<img src=\"" + *local + "\">");
+    ASSERT_NE(page.find(platform::kLocalPictureBase), std::string::npos) << page;
+    const std::string shown = page.substr(page.find("http://"), page.rfind('"') - page.find("http://"));
+    EXPECT_TRUE(LocalSubstitutionCache::localPictureFile(shown));
+    const std::string tree = platform::kLocalPictureBase + "iPad/cache_40374/";
+    for (const std::string& refused : {tree + "40374/JSON%20Data/x", tree + "../../../support/keychain.json",
+                                       tree + "resources_6.0.x/40374/css/gazette.css", platform::kLocalPictureBase + "%2e%2e/x"})
+        EXPECT_FALSE(LocalSubstitutionCache::localPictureFile(refused)) << refused;
 }
 
 }  // namespace
