@@ -12,6 +12,8 @@
 
 #include <atomic>
 #include <cctype>
+#include <algorithm>
+#include <fstream>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -38,10 +40,12 @@
 #include "platform/Log.h"
 #include "platform/MainLoop.h"
 #include "platform/Paths.h"
+#include "networking/ZLImageManager.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/HeadlessWebView.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/NavigationController.h"
 #include "templates/ZVViewController.h"
 
@@ -207,13 +211,48 @@ void countStoredContent(CacheCounts& counts) {
     topUp(*stored);
 }
 
-// The template and image files of the cache. Templates sit in one folder per page kind; the name
-// lists beside those folders.
+enum class PictureNames { FileName, Md5, AnyByContent };
+
+// Pictures in one image folder of the cache: article pictures are named by the MD5 of their URL
+// (no extension), category pictures keep the URL's file name, and the ads folder holds the ads
+// JSON beside pictures of both kinds of names (told apart by their first bytes).
+size_t countPictures(const fs::path& folder, PictureNames names) {
+    std::error_code ec;
+    if (!fs::is_directory(folder, ec)) return 0;
+    size_t count = 0;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        if (!it->is_regular_file(ec)) continue;
+        const std::string name = it->path().filename().string();
+        if (names == PictureNames::AnyByContent) {
+            std::ifstream file(it->path(), std::ios::binary);
+            char head[32] = {};
+            file.read(head, sizeof head);
+            if (platform::Image::readHeader(std::string(head, static_cast<size_t>(file.gcount())))) ++count;
+            continue;
+        }
+        if (names == PictureNames::Md5) {
+            if (name.size() == 32 && name.find_first_not_of("0123456789abcdef") == std::string::npos) ++count;
+            continue;
+        }
+        std::string ext = it->path().extension().string();
+        for (auto& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (name != "DefaultSplashImage.png" &&
+            (ext == ".png" || ext == ".jpg" || ext == ".jpeg" || ext == ".gif" || ext == ".webp"))
+            ++count;
+    }
+    return count;
+}
+
+// The template files and the pictures of the cache. Templates sit in one folder per page kind;
+// the name lists beside those folders. Pictures: category, article and ad pictures.
 void countTemplateAndImageFiles(CacheCounts& counts) {
     auto& cache = ZVCache::sharedCache();
     if (const auto templates = cache.cachePathForType(ZVCacheDirectoryTemplates))
         counts.templates = countFiles(*templates, 1, false);
-    counts.images = countFiles(cache.getServerPath(), 0, true);
+    const fs::path server = cache.getServerPath();
+    counts.images = countPictures(server / ZVCache::kSplashImageFolder, PictureNames::FileName) +
+                    countPictures(server / ZVCache::kImageCacheFolder, PictureNames::Md5) +
+                    countPictures(server / ZVCache::kAdsFolder, PictureNames::AnyByContent);
 }
 
 // The categories and articles the content model holds.
@@ -241,6 +280,11 @@ ProgressReading sampleLaunch() {
     reading.categoriesDone = static_cast<int>(counts.categoriesWithArticles);
     reading.categoriesTotal = counts.categories > 0 ? static_cast<int>(counts.categories) : -1;
     reading.images = static_cast<int>(counts.images);
+    auto& facade = ZVDataSource::sharedInstance();
+    if (const int total = facade.preloadRunTotal(); total > 0) {
+        reading.imagesTotal = total;
+        reading.images = total - std::max(0, facade.getPreloadedImageCount());
+    }
     const auto flags = delegate.requestType();
     if (delegate.isViewAddedToWindow()) reading.stage = LaunchStage::HomePage;
     else if (flags && flags->templatesReady) reading.stage = LaunchStage::Content;
@@ -474,7 +518,13 @@ int runHeadless(const Options& options) {
     if (outcome->code == HeadlessExit::HomePagePushed) {
         // Let what still downloads for the cache end, within the time left.
         const double left = options.timeLimit - toHomePage;
-        loop->runUntil([] { return platform::BackgroundWork::inFlight() == 0; }, left < kSettleLimit ? left : kSettleLimit);
+        // The picture preloading that follows the home page is part of what the next start needs.
+        loop->runUntil(
+            [] {
+                return platform::BackgroundWork::inFlight() == 0 && ZLImageManager::backgroundRunQueued() &&
+                       ZVDataSource::sharedInstance().getPreloadedImageCount() <= 0;
+            },
+            left < kSettleLimit ? left : kSettleLimit);
     }
     progress.update(sampleLaunch());
     progress.finish();

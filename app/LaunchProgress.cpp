@@ -28,7 +28,7 @@ std::string describeProgress(const ProgressReading& r) {
     std::string text = part("templates", r.templatesDone, r.templatesTotal);
     if (r.resourcesTotal > 0 || r.resourcesDone > 0) text += ", " + part("resources", r.resourcesDone, r.resourcesTotal);
     text += ", " + part("content", r.categoriesDone, r.categoriesTotal);
-    text += ", images " + std::to_string(r.images);
+    text += ", " + (r.imagesTotal >= 0 ? part("images", r.images, r.imagesTotal) : "images " + std::to_string(r.images));
     return text;
 }
 

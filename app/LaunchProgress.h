@@ -23,6 +23,8 @@ struct ProgressReading {
     int categoriesDone = 0;
     int categoriesTotal = -1;
     int images = 0;
+    // The pictures of the preload run: done of total (a total below 0: no run).
+    int imagesTotal = -1;
 };
 
 // "templates 12/30, resources 4/10, content 3/8, images 5": the parts known so far.

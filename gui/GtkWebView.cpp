@@ -9,6 +9,7 @@
 #include "TouchInput.h"
 #include "WebMachinery.h"
 #include "platform/Log.h"
+#include "platform/ui/LocalPictureUrls.h"
 
 namespace gui {
 
@@ -319,7 +320,8 @@ void GtkWebView::loadRequestImpl(const UrlRequest& request) {
 }
 
 void GtkWebView::loadHTMLStringImpl(const std::string& html, const Url& baseURL) {
-    showContent({html, "text/html", "UTF-8", baseURL}, false);
+    // Pictures of the cache are shown through the proxy (see LocalPictureUrls.h).
+    showContent({platform::withLocalPictureUrls(html), "text/html", "UTF-8", baseURL}, false);
 }
 
 void GtkWebView::loadDataImpl(const std::string& data, const std::string& mimeType,
@@ -621,7 +623,8 @@ void GtkWebView::runScript(const std::string& script, ScriptAnswer answer) {
         if (token && *token && answer) answer(failure ? nullptr : value, failure);
         if (value) g_object_unref(value);
     });
-    webkit_web_view_evaluate_javascript(webView_.get(), script.c_str(), static_cast<gssize>(script.size()), nullptr,
+    const std::string shown = platform::withLocalPictureUrls(script);
+    webkit_web_view_evaluate_javascript(webView_.get(), shown.c_str(), static_cast<gssize>(shown.size()), nullptr,
                                         nullptr, cancellable_.get(), ready, data);
 }
 

@@ -4,6 +4,8 @@
 #include "networking/ZVShellSeam.h"
 #include "platform/SharedInstances.h"
 #include "screens/ZVScreensShellSeam.h"
+#include "platform/ui/NavigationController.h"
+#include "templates/ZVViewController.h"
 
 namespace {
 
@@ -40,6 +42,23 @@ void markAppSettingsReceived() {
 }
 
 void destroyAppLaunchTimer() { shell().destroyAppLaunchTimer(); }
+
+bool launchAdsDone() {
+    const auto flags = shell().requestType();
+    return flags && flags->adLogoFinished == 1;
+}
+
+bool isQUollTemplateCachingFinished() { return shell().isQUollTemplateCachingFinished(); }
+void runSpinAnimationOnView(bool show) { shell().runSpinAnimationOnView(show); }
+bool isInternetAvailable() { return shell().isInternetAvailable(); }
+
+std::optional<platform::Json> takeIssueDownloadOfTopScreen() {
+    auto nav = shell().navController();
+    auto* top = nav ? dynamic_cast<ZVViewController*>(nav->topViewController()) : nullptr;
+    if (!top || !top->isIssueDownload) return std::nullopt;
+    top->isIssueDownload = false;
+    return top->catDownloaded;
+}
 
 }  // namespace ZVShellSeam
 

@@ -22,8 +22,10 @@
 #include "platform/Dates.h"
 #include "platform/DispatchQueue.h"
 #include "platform/Log.h"
+#include "platform/MainLoop.h"
 #include "platform/Reachability.h"
 #include "platform/UserDefaults.h"
+#include "networking/ZLImageManager.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationController.h"
@@ -34,6 +36,7 @@
 namespace {
 
 constexpr int kOfflineImageTag = 1245;
+constexpr double kImagePreloadDelay = 1.0;
 constexpr int kRefreshMessageTag = 5908;
 
 platform::UserDefaults& defaults() { return platform::UserDefaults::standardUserDefaults(); }
@@ -133,6 +136,13 @@ void Zelvo_IPadAppDelegate::pushHomePage() {
     captureLogs();
 }
 
+void Zelvo_IPadAppDelegate::startImagePreloadTimer() {
+    // The pictures of the chosen categories are preloaded a second after the home page is shown.
+    // The timer is the main loop's, so it goes with the loop that scheduled it; what it starts
+    // is light (the run hands its downloads to the facade's queues).
+    platform::MainLoop::main().postAfter(kImagePreloadDelay, [] { ZLImageManager::sharedManager().downloadImagesInTheBackground(); });
+}
+
 void Zelvo_IPadAppDelegate::pushHomePageToWindow() {
     removeRefreshMsgView();
     auto home = tempViewController();
@@ -166,6 +176,7 @@ void Zelvo_IPadAppDelegate::pushHomePageToWindow() {
                 if (auto* top = dynamic_cast<ZVViewController*>(nav->topViewController())) top->displayDownloadProgress();
         }
         setIsViewAddedToWindow(true);
+        startImagePreloadTimer();
         if (!isTemplateAttributesGetDownloaded()) {
             ZVLog("[RESOURCE_BG_CACHE] About to begin downloading in background");
             // The offline start stays as it was: the cached resources are replaced only once a

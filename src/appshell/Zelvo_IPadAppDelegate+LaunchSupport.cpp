@@ -18,6 +18,7 @@
 #include "core/ZVEndpoints.h"
 #include "core/ZVLocalizedString.h"
 #include "core/ZVUtilities.h"
+#include "engagement/ZVAnalyticsFactory.h"
 #include "networking/ZVAdJsonDownloader.h"
 #include "networking/ZVDataSource.h"
 #include "platform/Log.h"
@@ -110,6 +111,18 @@ void Zelvo_IPadAppDelegate::adJsonDidFinish(ZVAdJsonDownloader& /*download*/) {
         if (auto splash = splashViewController()) splash->downloadAdLogo();
         else adLogoDisplayFinished();
     });
+}
+
+void Zelvo_IPadAppDelegate::sendAdMobAnalytics() {
+    AnalyticDelegate* sender = ZVAnalyticsFactory::sharedInstance().getAnalyticSender();
+    if (!sender) return;
+    auto& settings = ZVAppSettingsManager::sharedInstance();
+    // FIXME: the event starts from the common analytics data of the network facade once it is
+    // there; until then it carries its own keys only.
+    platform::Json params = platform::Json::object();
+    params[kStartTime] = ZVUtilities::getCurrentTimeString();
+    if (settings.isAdMobMobBannerAdPresent()) params["ZelvoAdId"] = settings.getAddMobBannerAdUnitID();
+    sender->sendAdViewEvent(params);
 }
 
 void Zelvo_IPadAppDelegate::adLogoDisplayFinished() {

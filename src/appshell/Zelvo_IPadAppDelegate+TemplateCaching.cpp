@@ -10,6 +10,7 @@
 
 #include "appshell/Zelvo_IPadAppDelegate.h"
 
+#include "core/ZVAppSettingsManager.h"
 #include "core/ZVCache.h"
 #include "core/ZVConstants.h"
 #include "core/ZVDataSourceManager.h"
@@ -18,6 +19,7 @@
 #include "networking/ZVCategoryDownloader.h"
 #include "networking/ZVDataSource.h"
 #include "networking/ZVTemplateAttributeDownloader.h"
+#include "platform/DispatchQueue.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
@@ -207,13 +209,26 @@ void Zelvo_IPadAppDelegate::templateAttributeAnswered(ZVTemplateAttributeDownloa
         platform::MainLoop::main().postAfter(1.0, [] { ZLDocumentRequestHandler::sharedHandler().cleanTemplateUpdatePendingQueue(); });
         if (defaults.boolForKey(kIsImageDownloadInProgress) && defaults.boolForKey(kIsImageDownloadedForCategory))
             platform::NotificationCenter::defaultCenter().postNotificationName(ZVJSONImagesPreloaded);
+        if (ZVAppSettingsManager::sharedInstance().isAdMobMobBannerAdPresent())
+            platform::DispatchQueue::global(platform::DispatchQueue::Priority::High).async(
+                [self = sharedPointer()] { self->sendAdMobAnalytics(); });
     } else {
         ZVLog("[APP_STATE] template caching ended with failures, the app is not cached: %s", describeFailures(failures).c_str());
     }
 
-    // With image preloading the caching-finished flag is kept across launches.
+    // With image preloading the caching-finished flag is kept across launches, and the end of the
+    // caching may be what the preload run still waited for.
     const auto preload = ZVUtilities::getValueForKey("preloadImages", platform::UrlRequest::withString(homePageURLString()));
-    if (preload && *preload == "true") setQuollTemplateCachingFinishedInUserDefault();
+    if (preload && *preload == "true") {
+        auto& facade = ZVDataSource::sharedInstance();
+        if (!isQUollTemplateCachingFinished()) facade.resetNotificationState();
+        setQuollTemplateCachingFinishedInUserDefault();
+        facade.postPreloadingNotification();
+        if (facade.getPreloadedImageCount() < 1) {
+            removeProgresViewFromToolBar("true");
+            ZVLog("--->> remove progressbar 1");
+        }
+    }
 }
 
 bool Zelvo_IPadAppDelegate::isDesignCompletelyOnDisk() {

@@ -20,10 +20,12 @@
 #include "networking/ZVAllTemplateDownloader.h"
 #include "networking/ZVAppDelegateCalls.h"
 #include "networking/ZVDataDownloader.h"
+#include "networking/ZLPreloadResources.h"
 #include "networking/ZVDataSource.h"
 #include "networking/ZVTemplateDownloader.h"
 #include "platform/Bundle.h"
 #include "platform/FileUtil.h"
+#include "platform/DispatchQueue.h"
 #include "platform/Log.h"
 #include "platform/MainLoop.h"
 #include "platform/NotificationCenter.h"
@@ -587,8 +589,11 @@ void Zelvo_IPadAppDelegate::allTemplateDownloadDidFinish(ZVAllTemplateDownloader
         // The cached resources stay in use until the new design's resources have all arrived.
         cache().beginTemplateResourceUpdate();
     }
+    // The common resources come with each new design; the loop keeps turning meanwhile.
     ZVLog(" -- ** Starting Preloading some important resources ** --");
+    platform::runOffMainThread([] { ZLPreloadResources::prefetchResources(); });
     ZVLog(" -- ** Verifying Preloaded important resources ** --");
+    platform::runOffMainThread([] { ZLPreloadResources::verifyPrefetchResources(); });
     ZVLog(" -- ** Completed Preloading important resources ** --");
     recievedAllTemplateInfo(*download.dataSource, true);
     if (isDesignStored(*download.dataSource))

@@ -343,6 +343,10 @@ public:
     void addHomePage();
     void loadGenericHomePageIfNotLoaded();
     void pushHomePage();
+    // Image preloading starts 1.0 s after the home page is in the window.
+    void startImagePreloadTimer();
+    // The ad-view analytics event (banner ads), when a sender is chosen.
+    void sendAdMobAnalytics();
     void pushHomePageToWindow();
     void removeRefreshMsgView();
     bool isAppLaunched() const { return isViewAddedToWindow(); }

@@ -95,6 +95,10 @@ public:
     // Appends a fetched page to a category's list; items whose "item_id" the list already holds
     // are skipped. Answers whether anything was appended.
     bool updateDataSourceForCategoryID(const std::string& categoryId, const Json& items);
+    // Puts the local copy `localURL` of the picture `remoteURL` where the locator says, on the
+    // live item under the lock (ZVDataSourceManager+Images.cpp). A field now holding another
+    // value, or an item no longer there, is left alone. Answers whether something changed.
+    bool pointAtLocalImage(const struct ZVImageLocator& locator, const std::string& remoteURL, const std::string& localURL);
     // Writes the whole model as the stored content JSON. Answers whether it was written.
     bool saveJsonData();
     // Replaces one category's list inside the stored content JSON (not in memory).

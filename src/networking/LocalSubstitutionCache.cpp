@@ -12,6 +12,7 @@
 #include "platform/HttpClient.h"
 #include "platform/Log.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/LocalPictureUrls.h"
 
 using platform::Json;
 
@@ -114,8 +115,31 @@ std::optional<CachedURLResponse> LocalSubstitutionCache::responseFromFile(const 
     return cached;
 }
 
+// A picture of the cache that a window page names by the reserved host: only the files of the
+// category, article and ad picture folders are answered.
+std::optional<std::string> LocalSubstitutionCache::localPictureFile(const std::string& url) {
+    if (url.rfind(platform::kLocalPictureBase, 0) != 0) return std::nullopt;
+    const std::string relative = withoutQuery(url.substr(platform::kLocalPictureBase.size()));
+    const auto decoded = platform::removingPercentEncoding(relative);
+    if (!decoded) return std::nullopt;
+    const std::string tree = ZVCache::cachesFolder() + "/ZVCache";
+    const auto path = platform::safeJoin(tree, *decoded);
+    if (!path || !platform::isRegularFile(*path)) return std::nullopt;
+    const std::string folder = path->substr(0, path->rfind('/'));
+    const std::string server = ZVCache::sharedCache().getServerPath();
+    for (const std::string& name : {ZVCache::kSplashImageFolder, ZVCache::kImageCacheFolder, ZVCache::kAdsFolder})
+        if (folder == server + "/" + name) return path;
+    ZVLog("[LOCAL_CACHE_STATE] refused local picture outside the picture folders: %s", url.c_str());
+    return std::nullopt;
+}
+
 std::optional<CachedURLResponse> LocalSubstitutionCache::cachedResponseForRequest(const platform::UrlRequest& request) {
     const std::string url = request.url.absoluteString();
+    if (url.rfind(platform::kLocalPictureBase, 0) == 0) {
+        const auto file = localPictureFile(url);
+        if (!file) return std::nullopt;
+        return responseFromFile(request, *file, *file);
+    }
     const bool image = ZVUtilities::isValidImageURL(url);
     const bool resource = ZVUtilities::isValidJavaScriptFileUrl(url) || ZVUtilities::isValidCssFileUrl(url) ||
                           ZVUtilities::isValidFontURL(url);

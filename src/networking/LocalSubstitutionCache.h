@@ -61,6 +61,10 @@ public:
     static std::string scalingHost();
     static void setScalingHost(std::optional<std::string> host);
 
+    // The file of a cache picture named by the reserved host of window pages; nothing outside the
+    // picture folders.
+    static std::optional<std::string> localPictureFile(const std::string& url);
+
 private:
     std::optional<std::string> localFileForRequest(const platform::UrlRequest& request, bool& isImage,
                                                    bool& goesToNetwork);

@@ -24,6 +24,8 @@
 #include <string>
 #include <vector>
 
+#include "core/ZVImageLocator.h"
+#include "networking/ZVAppInfo.h"
 #include "networking/ZVOperation.h"
 #include "platform/OperationQueue.h"
 #include "platform/Values.h"
@@ -200,6 +202,77 @@ public:
     // Queues a ZVArticlesDownloader on the articles queue (articles requests +1, files +1); it
     // reports to the facade exactly once, also when cancelled before it ran.
     void requestCategoryForId(const std::string& categoryId, const std::string& rootCategoryId, bool isRootCategory);
+
+
+    // ---- App list (ZVDataSource+AppList.cpp) ----
+    // The apps of the workspace answer, in reading order, numbered from 500: one per application
+    // object of each account, or one with the account's fields for an account without any. An
+    // answer that is no JSON gives none.
+    static std::vector<ZVAppInfo> createDataSourceFromJsonString(const std::string& text);
+
+    // ---- Image downloads and preload progress (ZVDataSource+Images.cpp) ----
+    // Image types: 0 category pictures, 1 article pictures, 3 ad pictures; any other is never
+    // downloaded. A URL that is empty is ignored.
+    // The preloading entry: with `isPrerenderType` it counts in the preload run (only while
+    // preload mode is on; otherwise nothing happens); without it, a plain low-priority download.
+    void getImageWithURL(const std::optional<std::string>& url, int imageType, const ZVImageLocator& modelObject,
+                         bool isPrerenderType, const std::string& key);
+    void getImageWithURL(const std::optional<std::string>& url, int imageType, const ZVImageLocator& modelObject);
+    // An ad picture, unless the ad store holds it already.
+    void getAdJsonImageWithURL(const std::optional<std::string>& url, int imageType);
+    // The sponsor picture, for `delegate`, on the sponsor queue.
+    void getSponserImageWithURL(const std::optional<std::string>& url, int imageType, const DelegatePtr& delegate);
+    // Cancels the sponsor queue's work and drops the queue.
+    void clearSponserPageQueue();
+    // An icon or slideshow picture for a screen, unless the cache holds its file.
+    void getIconForURL(const std::optional<std::string>& url, const DelegatePtr& delegate, const platform::Json& modelObject);
+    // An app icon of the viewer mode's app list, at position `index`.
+    void getImageWithURLForIndex(const std::optional<std::string>& url, const DelegatePtr& delegate, int index);
+    void cancelSpringBoardImageOperation();
+    platform::OperationQueue* mAdsJsonImageQueue() const;
+
+    // The facade as the delegate of its image downloads (main thread).
+    void imageDownloadDidFinish(ZVImageDownloader& operation) override;
+
+    void setPreloadFlag(bool ignored);
+    void setPreloadFinished(bool finished);
+    int getPreloadedImageCount() const;
+    // The total of the current run (what the progress is counted against).
+    int preloadRunTotal() const;
+    // Starts the progress of a run: its total is what is pending now.
+    void setProgressCount();
+    // The run's progress on the progress view and as "DownloadProgressNotification"
+    // (user info "progress", a fraction).
+    void displayProgressActivity();
+    double preloadProgress() const;
+    void postPreloadingNotification();
+    void postImageDownloadNotification();
+    void updateDownloadingStatus();
+    void resetNotificationState();
+
+    // Points the content item at the local copy of one of its pictures (under the model's lock,
+    // on the live item; an item that no longer holds the URL is left alone).
+    void updateModelObject(const ZVImageLocator& modelObject, const std::string& remoteURL,
+                           const std::string& localURL, const std::string& key);
+    // Deletes the local copies of every picture of a category and its subcategories.
+    void removeCachedImagesFromTheCategories(const platform::Json& category);
+    void removeImagesFromCategory(const platform::Json& category);
+    void removeImagesFromArticles(const platform::Json& articles);
+
+private:
+    void addDownloader(const std::shared_ptr<ZVImageDownloader>& operation, int imageType);
+    void cleanUpQueues();
+    // Cancels a queue's work and lets the queue go.
+    void dropQueue(std::unique_ptr<platform::OperationQueue>& slot);
+    // One pre-render picture of the run ended (stored, found, failed or never run).
+    void preRenderImageEnded();
+    void setPreloadFinishedForCancelled();
+    platform::OperationQueue& lazyQueue(std::unique_ptr<platform::OperationQueue>& slot, const char* name, int width);
+    int preloadTotal_ = 0;
+    std::unique_ptr<platform::OperationQueue> mAdsJsonImageQueue_;
+    std::unique_ptr<platform::OperationQueue> sponserQueue_;
+    std::unique_ptr<platform::OperationQueue> appListIconQueue_;
+public:
 
 private:
     ZVDataSource();

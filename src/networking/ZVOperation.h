@@ -32,6 +32,8 @@ class ZVJsonDownloader;
 class ZVTemplateDownloader;
 class ZVDataDownloader;
 class ZVAdJsonDownloader;
+class ZVImageDownloader;
+class ZVIconDownloader;
 
 // Told about the end of a download (success when the operation's `error` is empty). Each
 // delegate overrides only the callbacks it needs.
@@ -42,6 +44,8 @@ public:
     virtual void templateDidFinish(ZVTemplateDownloader& /*operation*/) {}
     virtual void dataDownloadDidFinish(ZVDataDownloader& /*operation*/) {}
     virtual void adJsonDidFinish(ZVAdJsonDownloader& /*operation*/) {}
+    virtual void imageDownloadDidFinish(ZVImageDownloader& /*operation*/) {}
+    virtual void iconDownloadDidFinish(ZVIconDownloader& /*operation*/) {}
     // The application delegate (and an object standing for it) answers true: it receives
     // jsonDidFinish on the main thread without the download waiting for it.
     virtual bool isApplicationDelegate() const { return false; }

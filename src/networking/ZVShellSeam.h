@@ -3,7 +3,10 @@
 // launch timer that it stops. The shell provides them (src/appshell/ZVShellSeams.cpp); the shell's
 // operations that the network layer asks for go through ZVAppDelegateCalls. Any thread.
 
+#include <optional>
 #include <string>
+
+#include "platform/Values.h"
 
 namespace ZVShellSeam {
 
@@ -27,5 +30,18 @@ void setHomePageURLString(std::string url);
 void markAppSettingsReceived();
 // Stops the launch timer (from any thread).
 void destroyAppLaunchTimer();
+
+// Image preloading (main thread).
+// The launch's ads step has ended (ads done in the launch record).
+bool launchAdsDone();
+// The template resources of the design have all been cached once with image preloading on.
+bool isQUollTemplateCachingFinished();
+// The rotating sync icon of a preload run.
+void runSpinAnimationOnView(bool show);
+// The internet connection as the shell sees it (reachability monitor).
+bool isInternetAvailable();
+// When the top screen downloads an issue: its flag is cleared and its downloaded category ids
+// returned; nothing otherwise.
+std::optional<platform::Json> takeIssueDownloadOfTopScreen();
 
 }  // namespace ZVShellSeam

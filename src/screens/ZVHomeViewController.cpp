@@ -10,6 +10,7 @@
 #include "core/ZVDataSourceManager.h"
 #include "core/ZVUtilities.h"
 #include "engagement/InAppBrowserController.h"
+#include "networking/ZLImageManager.h"
 #include "networking/ZVDataSource.h"
 #include "platform/Log.h"
 #include "platform/MainLoop.h"
@@ -651,9 +652,11 @@ void ZVHomeViewController::viewDidLoad() {
     const bool preload = ZVUtilities::getValueForKey("preloadImages", request).value_or("") == "true";
     if (preload && ZVUtilities::isInternetAvailable() && mCategoryId && !mCategoryId->empty() &&
         mCategoryTemplateName == kCoverTemplate) {
-        // FIXME: the cover page waits for its images ("JSONImagesDownloaded") once the image
-        // manager downloads the images of a category; until then it is built at once, as offline.
-        ZVLog("Home page: image preloading of the cover page is not available; building the page now");
+        // The cover page is built once its pictures are in.
+        observeNotification(ZVJSONImagesPreloaded, [this](const platform::Notification&) { updateContentSize(); });
+        ZVDataSource::sharedInstance().setPreloadFinished(false);
+        ZLImageManager::sharedManager().downloadALLImageOfCatId(*mCategoryId);
+        return;
     }
     later(0, [](ZVGestureViewController& self) { static_cast<ZVHomeViewController&>(self).updateContentSize(); });
 }

@@ -84,7 +84,7 @@ TEST_F(GeneratedPublicationServed, TreeListsStatusTemplatesAndPicturesAgree) {
     // The design's own tabs 0-4 and home page are kept.
     for (const char* tab : {"0", "2", "3", "4"}) EXPECT_EQ(server->publication().statusStampOfTab(tab),
                                                            design().statusStampOfTab(tab)) << tab;
-    EXPECT_EQ(pathOf(textForKey(status, "home")), "/6.0/categories/40374?tmpl=home.html");
+    EXPECT_EQ(pathOf(textForKey(status, "home")), "/6.0/categories/40374?tmpl=home.html&preloadImages=true");
     body("POST", pathOf(textForKey(status, "home")));
 
     std::set<std::string> itemIds, pictures, listTemplates, pageTemplates;

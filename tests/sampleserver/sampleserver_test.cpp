@@ -121,7 +121,7 @@ TEST_F(SampleServerTest, CacheStatusHasEveryTabAndIsConsistentWithTheContent) {
     auto answer = post("/6.0/cache/cacheStatus/40374?dev=smartphone", {{"ZL_DEVICE_ID", "dev-1"}});
     Json status = json(answer);
     ASSERT_TRUE(status["cache"].is_array());
-    EXPECT_EQ(status["home"], server->domainURL() + "categories/40374?tmpl=home.html");
+    EXPECT_EQ(status["home"], server->domainURL() + "categories/40374?tmpl=home.html&preloadImages=true");
 
     std::set<std::string> tabs;
     std::map<std::string, std::string> categoryStamps;

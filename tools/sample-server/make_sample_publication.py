@@ -155,6 +155,9 @@ def main():
                 "article_tmpl": "story.html",
                 "item_addDateTime": stamp(day, (7 + n) % 24, (5 * n) % 60),
             }
+            if n == 0:
+                # A rich-text field of its own that the app setting "imageDownload" names.
+                item["sidebar"] = '<p><img src="%s" alt="%s"/></p>' % (IMAGES + "c%d.jpg" % cid, title)
             items.append(item)
         # Newest first, as the platform lists them.
         items.sort(key=lambda a: a["item_addDateTime"], reverse=True)
@@ -201,7 +204,7 @@ def main():
         cache.append({"tab": "5", "category_id": str(cid), "updated_datetime": latest})
     write("cacheStatus.json", {
         "cache": cache,
-        "home": SERVER + "/6.0/categories/" + NET_ID + "?tmpl=home.html",
+        "home": SERVER + "/6.0/categories/" + NET_ID + "?tmpl=home.html&preloadImages=true",
         "appInfo": {"version": "1.0", "forceUpdate": "false", "message": ""},
     })
 

@@ -1,0 +1,38 @@
+#pragma once
+// Fetches the common web resources the app settings list ("preLoadCommonResourcesList" and
+// "preLoadResourcesList": scripts, style sheets, fonts, pictures, and at most one zip bundle)
+// into the resource folder of the cache right after a new design has arrived, so every page can
+// take them from the first load on, also offline.
+//
+// A resource text is an absolute URL ("http…") or a path below the app's folder on the resources
+// server. Every place is inside "resources_6.0.x" (anything else is refused and logged). Only a
+// non-empty 2xx answer is stored; a file already there is not fetched again. While a new design's
+// resources are staged, the prefetched files are staged with them. A bundle is unpacked by the
+// platform's checked unzip and merged entry by entry. Calls block until done (on the main thread
+// the loop keeps turning).
+
+#include <optional>
+#include <string>
+#include <vector>
+
+class ZLPreloadResources {
+public:
+    // NO when offline or when there is nothing to fetch; otherwise the bundle (when the list
+    // starts with one) and the single files are fetched, and YES.
+    static bool prefetchResources();
+    // The single files still missing (no bundle, no reachability test); NO for an empty list.
+    static bool verifyPrefetchResources();
+
+    // The bundle first (only the last one listed), then the common list's files, then the app's.
+    static std::vector<std::string> resourcesUrlArray();
+    // The absolute URL of a resource text; nothing for an empty text.
+    static std::optional<std::string> urlStringFormString(const std::optional<std::string>& text);
+    // Where a resource URL is kept: inside the resource folder only.
+    static std::optional<std::string> placeForUrl(const std::string& url);
+    static bool prefetchZippedResourcesFromUrl(const std::string& url);
+    // Fetches the single files of the list in parallel; returns when all are done.
+    static void prefetchResources(const std::vector<std::string>& urls);
+    static bool isFileAlreadyDownloadedForUrl(const std::string& url);
+    // The bytes of a non-empty 2xx answer, or nothing.
+    static std::optional<std::string> downloadFile(const std::string& url);
+};
