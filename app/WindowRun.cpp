@@ -1,11 +1,11 @@
 // The windowed run: the reader in a GTK window on the desktop, until the person closes it.
+// Built into the window module, which the program opens only for this run (WindowModule.cpp).
 #include <cstdio>
 #include <memory>
 
 #include "Run.h"
 #include "platform/MainLoop.h"
 
-#ifdef ZV_HAVE_GUI
 #include <glib-unix.h>
 #include <gtk/gtk.h>
 
@@ -22,18 +22,8 @@
 #include "platform/Log.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/WebView.h"
-#endif
 
 namespace app {
-
-#ifndef ZV_HAVE_GUI
-
-int runWindowed(const Options&) {
-    std::fprintf(stderr, "zelvo-reader: this build has no window (GTK was not found); run with --headless\n");
-    return 1;
-}
-
-#else
 
 namespace {
 
@@ -53,7 +43,7 @@ bool openOutside(const platform::Url& url) {
 
 }  // namespace
 
-int runWindowed(const Options&) {
+static int runWindowInModule(const Options&) {
     if (!gtk_init_check()) {
         std::fprintf(stderr, "zelvo-reader: no display: run with --headless or under xvfb-run\n");
         return 1;
@@ -108,6 +98,6 @@ int runWindowed(const Options&) {
     return 0;
 }
 
-#endif
-
 }  // namespace app
+
+extern "C" int zvRunWindow(const app::Options* options) { return app::runWindowInModule(*options); }
