@@ -193,18 +193,17 @@ struct SimdFigures {
 SimdFigures simdjsonOn(const std::vector<std::string>& paths, std::vector<Json>& trees) {
     SimdFigures figures;
     simdjson::dom::parser parser;
+    simdjson::dom::element root;
+    // Once untimed: the parser sizes its buffers on its first document.
+    for (const auto& path : paths)
+        if (parser.load(path).get(root)) fail("simdjson cannot read " + path);
+    // Read from the file as the floor reads it.
     for (const auto& path : paths) {
-        auto bytes = platform::readFile(path);
-        if (!bytes) fail("cannot read " + path);
-        const simdjson::padded_string text(*bytes);
-        simdjson::dom::element root;
-        // Once untimed: the parser sizes its buffers on its first document.
-        if (parser.parse(text).get(root)) fail("simdjson cannot parse " + path);
         auto start = Clock::now();
-        if (parser.parse(text).get(root)) fail("simdjson cannot parse " + path);
+        if (parser.load(path).get(root)) fail("simdjson cannot read " + path);
         figures.parse += seconds(Clock::now() - start);
         start = Clock::now();
-        if (parser.parse(text).get(root)) fail("simdjson cannot parse " + path);
+        if (parser.load(path).get(root)) fail("simdjson cannot read " + path);
         trees.push_back(treeOf(root));
         figures.tree += seconds(Clock::now() - start);
     }
