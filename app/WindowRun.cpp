@@ -1,25 +1,23 @@
 // The windowed run: the reader in a GTK window on the desktop, until the person closes it.
 // Built into the window module, which the program opens only for this run (WindowModule.cpp).
-#include <cstdio>
-#include <memory>
-
-#include "Run.h"
-#include "platform/MainLoop.h"
-
 #include <glib-unix.h>
 #include <gtk/gtk.h>
 
 #include <csignal>
+#include <cstdio>
+#include <memory>
 #include <vector>
 
 #include "CCallback.h"
 #include "GtkWebView.h"
 #include "GtkWindowHost.h"
+#include "Run.h"
 #include "WebMachinery.h"
 #include "appshell/ZVMainWindow.h"
 #include "appshell/Zelvo_IPadAppDelegate.h"
 #include "platform/Bundle.h"
 #include "platform/Log.h"
+#include "platform/MainLoop.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/WebView.h"
 
@@ -41,9 +39,7 @@ bool openOutside(const platform::Url& url) {
     return opened;
 }
 
-}  // namespace
-
-static int runWindowInModule(const Options&) {
+int runWindowInModule(const Options&) {
     if (!gtk_init_check()) {
         std::fprintf(stderr, "zelvo-reader: no display: run with --headless or under xvfb-run\n");
         return 1;
@@ -97,6 +93,8 @@ static int runWindowInModule(const Options&) {
     gui::uninstallWebMachinery();
     return 0;
 }
+
+}  // namespace
 
 }  // namespace app
 
