@@ -39,6 +39,31 @@ bool openOutside(const platform::Url& url) {
     return opened;
 }
 
+// Whether a page under `view` has been drawn on screen.
+bool hasDrawnPage(const platform::View& view) {
+    if (view.isHidden()) return false;
+    if (const auto* page = dynamic_cast<const gui::GtkWebView*>(&view); page && page->hasDrawnPage()) return true;
+    for (const auto& child : view.subviews())
+        if (child && hasDrawnPage(*child)) return true;
+    return false;
+}
+
+// Logs "[WINDOW] home page drawn" once, at the first frame after the home page was pushed, drawn
+// and shown (the window keeps its earlier look in front until then): the time to the first
+// paint that the launch benchmark reads.
+void logHomePageDrawn(gui::GtkWindowHost& host) {
+    using Tick = gui::BoxFor<gboolean(GtkWidget*, GdkFrameClock*)>;
+    gtk_widget_add_tick_callback(
+        host.contentWidget(), &Tick::Box::call, Tick::make([&host](GtkWidget*, GdkFrameClock*) -> gboolean {
+            if (!Zelvo_IPadAppDelegate::sharedInstance().isViewAddedToWindow() || host.isHoldingPreviousLook() ||
+                !hasDrawnPage(host.window()))
+                return G_SOURCE_CONTINUE;
+            ZVLog("[WINDOW] home page drawn");
+            return G_SOURCE_REMOVE;
+        }, G_SOURCE_REMOVE),
+        &Tick::Box::destroy);
+}
+
 int runWindowInModule(const Options&) {
     if (!gtk_init_check()) {
         std::fprintf(stderr, "zelvo-reader: no display: run with --headless or under xvfb-run\n");
@@ -87,6 +112,7 @@ int runWindowInModule(const Options&) {
                 g_unix_signal_add_full(G_PRIORITY_DEFAULT, signal, &Handler::Box::call, box, &Handler::Box::destroy));
         }
         host.show();
+        logHomePageDrawn(host);
         loop->run();
         for (guint source : signalSources) g_source_remove(source);
     }

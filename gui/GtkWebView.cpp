@@ -564,10 +564,7 @@ void GtkWebView::watchForDrawing() {
         const bool drawn = !error;
         if (error) g_error_free(error);
         auto token = alive.lock();
-        if (token && *token && watch == drawWatch_ && drawn) {
-            drawn_ = true;
-            ZVLog("[WINDOW] page drawn");  // the first one of a launch is its first paint
-        }
+        if (token && *token && watch == drawWatch_ && drawn) drawn_ = true;
     });
     webkit_web_view_call_async_javascript_function(webView_.get(), kTwoFrames, -1, nullptr, kBridgeWorld, nullptr,
                                                    cancellable_.get(), ready, data);

@@ -129,7 +129,7 @@ ReaderRun runProgram(std::vector<std::string> args, const std::string& outputPat
 
 ReaderRun runWindowUntilFirstPaint(const std::string& readerPath, const std::string& home,
                                    const std::string& serverBase, std::chrono::seconds timeout) {
-    static const std::string kDrawn = "[WINDOW] page drawn";
+    static const std::string kDrawn = "[WINDOW] home page drawn";
     std::vector<std::string> args = {readerPath, "--home", home, "--server", serverBase};
     const std::string outputPath = home + ".window.out";
     ReaderRun run;
