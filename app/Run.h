@@ -8,7 +8,11 @@ namespace app {
 
 // Runs the whole launch without a window; answers the process's exit code.
 int runHeadless(const Options& options);
-// Opens the reader's window and runs until it is closed; answers the process's exit code.
+// Opens the reader's window and runs until it is closed; answers the process's exit code. The
+// window's code (GTK, WebKit) is a module beside the program, opened here and only here.
 int runWindowed(const Options& options);
 
 }  // namespace app
+
+// The window module's entry point, looked up by this name.
+extern "C" int zvRunWindow(const app::Options* options);

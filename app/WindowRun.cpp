@@ -1,40 +1,28 @@
 // The windowed run: the reader in a GTK window on the desktop, until the person closes it.
-#include <cstdio>
-#include <memory>
-
-#include "Run.h"
-#include "platform/MainLoop.h"
-
-#ifdef ZV_HAVE_GUI
+// Built into the window module, which the program opens only for this run (WindowModule.cpp).
 #include <glib-unix.h>
 #include <gtk/gtk.h>
 
 #include <csignal>
+#include <cstdio>
+#include <memory>
 #include <vector>
 
 #include "CCallback.h"
 #include "GtkWebView.h"
 #include "GtkWindowHost.h"
+#include "Run.h"
 #include "WebMachinery.h"
 #include "appshell/ZVMainWindow.h"
 #include "appshell/Zelvo_IPadAppDelegate.h"
 #include "engagement/ZVZelvoAnalytics.h"
 #include "platform/Bundle.h"
 #include "platform/Log.h"
+#include "platform/MainLoop.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/WebView.h"
-#endif
 
 namespace app {
-
-#ifndef ZV_HAVE_GUI
-
-int runWindowed(const Options&) {
-    std::fprintf(stderr, "zelvo-reader: this build has no window (GTK was not found); run with --headless\n");
-    return 1;
-}
-
-#else
 
 namespace {
 
@@ -54,9 +42,32 @@ bool openOutside(const platform::Url& url) {
     return opened;
 }
 
-}  // namespace
+// Whether a page under `view` has been drawn on screen.
+bool hasDrawnPage(const platform::View& view) {
+    if (view.isHidden()) return false;
+    if (const auto* page = dynamic_cast<const gui::GtkWebView*>(&view); page && page->hasDrawnPage()) return true;
+    for (const auto& child : view.subviews())
+        if (child && hasDrawnPage(*child)) return true;
+    return false;
+}
 
-int runWindowed(const Options&) {
+// Logs "[WINDOW] home page drawn" once, at the first frame after the home page was pushed, drawn
+// and shown (the window keeps its earlier look in front until then): the time to the first
+// paint that the launch benchmark reads.
+void logHomePageDrawn(gui::GtkWindowHost& host) {
+    using Tick = gui::BoxFor<gboolean(GtkWidget*, GdkFrameClock*)>;
+    gtk_widget_add_tick_callback(
+        host.contentWidget(), &Tick::Box::call, Tick::make([&host](GtkWidget*, GdkFrameClock*) -> gboolean {
+            if (!Zelvo_IPadAppDelegate::sharedInstance().isViewAddedToWindow() || host.isHoldingPreviousLook() ||
+                !hasDrawnPage(host.window()))
+                return G_SOURCE_CONTINUE;
+            ZVLog("[WINDOW] home page drawn");
+            return G_SOURCE_REMOVE;
+        }, G_SOURCE_REMOVE),
+        &Tick::Box::destroy);
+}
+
+int runWindowInModule(const Options&) {
     if (!gtk_init_check()) {
         std::fprintf(stderr, "zelvo-reader: no display: run with --headless or under xvfb-run\n");
         return 1;
@@ -104,6 +115,7 @@ int runWindowed(const Options&) {
                 g_unix_signal_add_full(G_PRIORITY_DEFAULT, signal, &Handler::Box::call, box, &Handler::Box::destroy));
         }
         host.show();
+        logHomePageDrawn(host);
         loop->run();
         for (guint source : signalSources) g_source_remove(source);
         // What the end of the session sent (its analytics records) gets a few seconds to be answered.
@@ -113,6 +125,8 @@ int runWindowed(const Options&) {
     return 0;
 }
 
-#endif
+}  // namespace
 
 }  // namespace app
+
+extern "C" int zvRunWindow(const app::Options* options) { return app::runWindowInModule(*options); }

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <condition_variable>
-#include <filesystem>
 #include <mutex>
 #include <thread>
 
@@ -25,8 +24,10 @@ size_t countBytes(char*, size_t size, size_t count, void* total) {
     return size * count;
 }
 
-// One request as the reader sent it; the answer's status, or 0 when none came.
+// One request as the reader sent it; the answer's status, or 0 when none came. The answer's
+// length, decoded, goes to *bytes.
 long send(CURL* curl, const sampleserver::RequestRecord& record, const std::string& rootURL, size_t* bytes) {
+    *bytes = 0;
     std::string url = rootURL + record.path + (record.query.empty() ? "" : "?" + record.query);
     curl_easy_reset(curl);
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
@@ -87,7 +88,7 @@ ReplayResult replay(const RequestSchedule& schedule, const std::string& rootURL)
 
     auto worker = [&] {
         CURL* curl = curl_easy_init();
-        size_t bytes = 0, failed = 0, otherStatus = 0;
+        size_t bytes = 0, largest = 0, failed = 0, otherStatus = 0;
         for (;;) {
             size_t i;
             {
@@ -96,7 +97,10 @@ ReplayResult replay(const RequestSchedule& schedule, const std::string& rootURL)
                 if (next == n) break;
                 i = next++;
             }
-            long status = curl ? send(curl, schedule.requests[i], rootURL, &bytes) : 0;
+            size_t answer = 0;
+            long status = curl ? send(curl, schedule.requests[i], rootURL, &answer) : 0;
+            bytes += answer;
+            largest = std::max(largest, answer);
             if (status == 0) ++failed;
             else if (status != schedule.requests[i].status) ++otherStatus;
             {
@@ -108,6 +112,7 @@ ReplayResult replay(const RequestSchedule& schedule, const std::string& rootURL)
         if (curl) curl_easy_cleanup(curl);
         std::lock_guard lock(mutex);
         result.bytes += bytes;
+        result.largest = std::max(result.largest, largest);
         result.failed += failed;
         result.otherStatus += otherStatus;
     };
@@ -120,20 +125,16 @@ ReplayResult replay(const RequestSchedule& schedule, const std::string& rootURL)
     return result;
 }
 
-CacheReadResult readCache(const std::string& folder) {
-    namespace fs = std::filesystem;
+CacheReadResult readFiles(const std::vector<std::string>& paths) {
     CacheReadResult result;
     auto start = Clock::now();
-    std::error_code ec;
-    for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator();
-         it.increment(ec)) {
-        if (!it->is_regular_file(ec)) continue;
-        auto bytes = platform::readFile(it->path().string());
+    for (const auto& path : paths) {
+        auto bytes = platform::readFile(path);
         if (!bytes) continue;
         ++result.files;
         result.bytes += bytes->size();
         size_t first = bytes->find_first_not_of(" \t\r\n");
-        bool json = it->path().extension() == ".json" ||
+        bool json = path.ends_with(".json") ||
                     (first != std::string::npos && ((*bytes)[first] == '{' || (*bytes)[first] == '['));
         if (json && !platform::Json::parse(*bytes, nullptr, false).is_discarded()) ++result.parsed;
     }

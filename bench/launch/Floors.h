@@ -1,9 +1,10 @@
 #pragma once
 // The least work a launch can do: for a cold launch, the same requests with the same bodies sent
 // through plain libcurl in the same order and with the same concurrency; for a warm launch,
-// reading and parsing the files of the cache it starts from.
+// reading and parsing the files it opens.
 
 #include <string>
+#include <vector>
 
 #include "LaunchRun.h"
 
@@ -15,6 +16,7 @@ struct ReplayResult {
     size_t failed = 0;          // no answer
     size_t otherStatus = 0;     // answered with a status other than the reader got
     size_t bytes = 0;           // answer bodies, decoded
+    size_t largest = 0;         // the largest answer body, decoded (the content)
 };
 
 // Sends every request of `schedule` to `rootURL` ("http://127.0.0.1:PORT"): a request starts
@@ -29,8 +31,8 @@ struct CacheReadResult {
     size_t bytes = 0;
 };
 
-// Reads every file below `folder`; those named *.json, or whose text starts with "{" or "[",
-// are parsed as JSON too.
-CacheReadResult readCache(const std::string& folder);
+// Reads each of `paths` (those that are there); files named *.json, or whose text starts with
+// "{" or "[", are parsed as JSON too.
+CacheReadResult readFiles(const std::vector<std::string>& paths);
 
 }  // namespace bench

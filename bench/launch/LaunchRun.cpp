@@ -5,6 +5,8 @@
 #include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/inotify.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,6 +16,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
+#include <set>
 #include <thread>
 
 #include "platform/FileUtil.h"
@@ -62,48 +66,167 @@ ReaderRun runReader(const std::string& readerPath, const std::string& home, cons
     return runProgram({readerPath, "--headless", "--home", home, "--server", serverBase}, home + ".out", timeout);
 }
 
-ReaderRun runProgram(std::vector<std::string> args, const std::string& outputPath, std::chrono::seconds timeout) {
-    ReaderRun run;
-    const std::string& readerPath = args.at(0);
+namespace {
+
+// Starts args[0] with its standard output and error in `outputPath`; false (with the reason in
+// run.output) when it cannot start.
+bool spawnProgram(std::vector<std::string>& args, const std::string& outputPath, pid_t* pid, ReaderRun& run) {
     std::vector<char*> argv;
     for (auto& arg : args) argv.push_back(arg.data());
     argv.push_back(nullptr);
-
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-
-    pid_t pid = 0;
-    auto start = Clock::now();
-    int spawned = posix_spawn(&pid, readerPath.c_str(), &actions, nullptr, argv.data(), environ);
+    const int spawned = posix_spawn(pid, args.at(0).c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) {
-        run.output = "cannot start " + readerPath + ": " + std::strerror(spawned);
-        return run;
+        run.output = "cannot start " + args.at(0) + ": " + std::strerror(spawned);
+        return false;
     }
     run.started = true;
+    return true;
+}
 
+// Waits for `pid` until it ends or `until` answers true (checked every 100 µs) or `timeout`
+// passes; true when it ended. Its exit code and peak memory go to `run`.
+bool waitForProgram(pid_t pid, Clock::time_point start, std::chrono::seconds timeout, ReaderRun& run,
+                    const std::function<bool()>& until = {}) {
     int status = 0;
+    rusage usage{};
     for (;;) {
-        pid_t done = waitpid(pid, &status, WNOHANG);
+        const pid_t done = wait4(pid, &status, WNOHANG, &usage);
         if (done == pid) break;
-        if (done < 0 && errno != EINTR) break;
-        if (Clock::now() - start > timeout) {
-            run.timedOut = true;
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            break;
-        }
+        if (done < 0 && errno != EINTR) return false;
+        if ((until && until()) || Clock::now() - start > timeout) return false;
         std::this_thread::sleep_for(std::chrono::microseconds(100));
     }
     run.seconds = seconds(Clock::now() - start);
-    if (!run.timedOut && WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
+    run.peakKiB = usage.ru_maxrss;
+    if (WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
+    return true;
+}
+
+}  // namespace
+
+ReaderRun runProgram(std::vector<std::string> args, const std::string& outputPath, std::chrono::seconds timeout) {
+    ReaderRun run;
+    pid_t pid = 0;
+    const auto start = Clock::now();
+    if (!spawnProgram(args, outputPath, &pid, run)) return run;
+    if (!waitForProgram(pid, start, timeout, run)) {
+        run.timedOut = true;
+        kill(pid, SIGKILL);
+        waitForProgram(pid, start, std::chrono::seconds(60), run);
+        run.exitCode = -1;
+    }
     run.output = platform::readFile(outputPath).value_or("");
     if (run.timedOut) run.output += "\n(stopped after " + std::to_string(timeout.count()) + " s)";
     ::unlink(outputPath.c_str());
     return run;
+}
+
+ReaderRun runWindowUntilFirstPaint(const std::string& readerPath, const std::string& home,
+                                   const std::string& serverBase, std::chrono::seconds timeout) {
+    static const std::string kDrawn = "[WINDOW] home page drawn";
+    std::vector<std::string> args = {readerPath, "--home", home, "--server", serverBase};
+    const std::string outputPath = home + ".window.out";
+    ReaderRun run;
+    // Made empty before the start, so that nothing of an earlier run is read as this one's.
+    ::unlink(outputPath.c_str());
+    int output = ::open(outputPath.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    pid_t pid = 0;
+    const auto start = Clock::now();
+    if (!spawnProgram(args, outputPath, &pid, run)) {
+        if (output >= 0) ::close(output);
+        return run;
+    }
+    // The output is read as it grows; the line may come in pieces.
+    std::string seen;
+    double drawnAt = -1;
+    auto drawn = [&] {
+        char buffer[65536];
+        for (ssize_t n; output >= 0 && (n = ::read(output, buffer, sizeof buffer)) > 0;) seen.append(buffer, size_t(n));
+        if (seen.find(kDrawn) == std::string::npos) return false;
+        drawnAt = seconds(Clock::now() - start);
+        return true;
+    };
+    const bool ended = waitForProgram(pid, start, timeout, run, drawn);
+    if (!ended) {
+        // Drawn or out of time: the program ends as it does when its window is closed.
+        kill(pid, SIGTERM);
+        if (!waitForProgram(pid, Clock::now(), std::chrono::seconds(10), run)) {
+            kill(pid, SIGKILL);
+            waitForProgram(pid, Clock::now(), std::chrono::seconds(60), run);
+        }
+    }
+    if (output >= 0) ::close(output);
+    run.output = platform::readFile(outputPath).value_or("");
+    ::unlink(outputPath.c_str());
+    run.timedOut = !ended && drawnAt < 0;
+    if (drawnAt >= 0) {
+        run.seconds = drawnAt;
+        run.exitCode = 0;
+    } else if (ended) {
+        run.output += "\n(ended before a page was drawn)";
+        run.exitCode = run.exitCode == 0 ? 1 : run.exitCode;
+    }
+    return run;
+}
+
+std::vector<std::string> filesReadDuring(const std::vector<std::string>& folders, const std::function<void()>& run) {
+    namespace fs = std::filesystem;
+    std::vector<std::string> files;
+    const int notices = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (notices < 0) {
+        run();
+        return files;
+    }
+    std::map<int, std::string> watched;
+    auto watch = [&](const std::string& folder) {
+        const int wd = ::inotify_add_watch(notices, folder.c_str(), IN_ACCESS | IN_CREATE | IN_ONLYDIR);
+        if (wd >= 0) watched[wd] = folder;
+    };
+    for (const auto& folder : folders) {
+        std::error_code ec;
+        if (!fs::is_directory(folder, ec)) continue;
+        watch(folder);
+        for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator();
+             it.increment(ec))
+            if (it->is_directory(ec)) watch(it->path().string());
+    }
+    std::set<std::string> known;
+    auto drain = [&] {
+        alignas(inotify_event) char buffer[65536];
+        for (ssize_t n; (n = ::read(notices, buffer, sizeof buffer)) > 0;) {
+            for (char* at = buffer; at < buffer + n;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(at);
+                at += sizeof(inotify_event) + event->len;
+                const auto folder = watched.find(event->wd);
+                if (folder == watched.end() || event->len == 0) continue;
+                const std::string path = folder->second + "/" + event->name;
+                if (event->mask & IN_ISDIR) {
+                    if (event->mask & IN_CREATE) watch(path);  // a folder made meanwhile
+                } else if ((event->mask & IN_ACCESS) && known.insert(path).second) {
+                    files.push_back(path);
+                }
+            }
+        }
+    };
+    std::atomic<bool> running{true};
+    std::thread reader([&] {
+        while (running) {
+            drain();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    run();
+    running = false;
+    reader.join();
+    drain();
+    ::close(notices);
+    return files;
 }
 
 RequestSchedule probeSchedule(sampleserver::SampleServer& server, const std::string& readerPath,

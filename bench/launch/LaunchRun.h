@@ -2,6 +2,7 @@
 // Running the reader as a separate process and watching what it asks of the local server.
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@ struct ReaderRun {
     bool timedOut = false;
     int exitCode = -1;       // -1 when it did not exit normally
     double seconds = 0;      // from the spawn to its exit
+    long peakKiB = 0;        // the largest resident set it reached
     std::string output;      // standard output and error, as written
     bool ok() const { return started && !timedOut && exitCode == 0; }
     // The last non-empty line of the output (the reader's summary), for the report.
@@ -29,6 +31,17 @@ ReaderRun runReader(const std::string& readerPath, const std::string& home, cons
                     std::chrono::seconds timeout);
 // Any program (args[0]) with its output in `outputPath` while it runs (removed afterwards).
 ReaderRun runProgram(std::vector<std::string> args, const std::string& outputPath, std::chrono::seconds timeout);
+
+// The reader in its window on the display of the environment, from its start until the first
+// page of the launch is drawn (`seconds`); it is then asked to end as closing the window does.
+// Not ok when no page was drawn within `timeout` or the program ended first.
+ReaderRun runWindowUntilFirstPaint(const std::string& readerPath, const std::string& home,
+                                   const std::string& serverBase, std::chrono::seconds timeout);
+
+// The regular files below `folders` that `run` read from while it ran (seen by the kernel's file
+// notices, so without slowing what is watched), each once and in the order first read. Files
+// only written are not among them.
+std::vector<std::string> filesReadDuring(const std::vector<std::string>& folders, const std::function<void()>& run);
 
 // The requests of one launch with the order the reader kept between them: request i was sent
 // only after every request in `after[i]` had been answered (all of them come before i), and at

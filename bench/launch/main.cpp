@@ -3,10 +3,14 @@
 // sizes; each against its floor, measured in the same run:
 //   cold floor: the requests of the cold launch, with the same bodies, sent through plain
 //               libcurl in the same order and with the same concurrency;
-//   warm floor: reading the cache the warm launch starts from, parsing its JSON files.
+//   warm floor: reading the files a warm launch reads (found in an untimed warm launch),
+//               parsing those that hold JSON.
+// Launch and floor rounds take turns and each round's ratio is its own; the medians are shown,
+// with the reader's peak memory. Under a display (--window), also the time to the first paint
+// of a warm launch in the window.
 //
 //   bench_launch [--sizes 10x20,50x100,200x200] [--rounds N] [--probe-delay MS] [--timeout S]
-//                [--reader PATH] [--list-requests]
+//                [--reader PATH] [--list-requests] [--window]
 
 #include <curl/curl.h>
 #include <unistd.h>
@@ -38,19 +42,21 @@ struct Settings {
     int probeDelayMs = 20;
     int timeoutSeconds = 300;
     bool listRequests = false;
+    bool window = false;
     std::string reader = ZV_READER_PATH;
 };
 
 const char* const kUsage =
     "usage: bench_launch [--sizes CxA[,CxA...]] [--rounds N] [--probe-delay MS] [--timeout S] [--reader PATH]\n"
-    "                    [--list-requests]\n"
+    "                    [--list-requests] [--window]\n"
     "  --sizes        generated publications: C categories of A articles (default 10x20,50x100,200x200)\n"
     "  --rounds       timed launches of each kind per size; the median is shown (default 3)\n"
     "  --probe-delay  how long the server holds each answer in the run that finds the reader's\n"
     "                 request order and concurrency (default 20 ms)\n"
     "  --timeout      longest a launch may take before it counts as failed (default 300 s)\n"
     "  --reader       the zelvo-reader program (default: the one built with this benchmark)\n"
-    "  --list-requests  also print each cold launch's requests and which answers each one waited for\n";
+    "  --list-requests  also print each cold launch's requests and which answers each one waited for\n"
+    "  --window       also time a warm launch in the window to its first paint (needs a display)\n";
 
 bool positive(const std::string& text, int* out) {
     char* end = nullptr;
@@ -70,6 +76,10 @@ std::optional<Settings> parse(int argc, char** argv) {
         }
         if (arg == "--list-requests") {
             settings.listRequests = true;
+            continue;
+        }
+        if (arg == "--window") {
+            settings.window = true;
             continue;
         }
         if (i + 1 >= argc) {
@@ -104,6 +114,10 @@ std::optional<Settings> parse(int argc, char** argv) {
             return std::nullopt;
         }
     }
+    if (settings.window && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
+        std::fprintf(stderr, "bench_launch: --window needs a display (DISPLAY or WAYLAND_DISPLAY; or run under xvfb-run)\n");
+        return std::nullopt;
+    }
     return settings;
 }
 
@@ -120,12 +134,29 @@ std::string milliseconds(double s) {
     return text;
 }
 
-std::string ratio(double value, double floor) {
-    if (floor <= 0 || value <= 0) return "-";
+std::string mebibytes(long kib) {
     char text[32];
-    std::snprintf(text, sizeof text, "%.1fx", value / floor);
+    std::snprintf(text, sizeof text, "%.0f MiB", kib / 1024.0);
     return text;
 }
+
+std::string times(double value) {
+    if (value <= 0) return "-";
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1fx", value);
+    return text;
+}
+
+// A launch's rounds: its times, its floor's, each round's ratio, the reader's peak memory.
+struct Rounds {
+    std::vector<double> launch, floor, ratio, peakKiB;
+    void add(const ReaderRun& run, double floorSeconds) {
+        launch.push_back(run.seconds);
+        floor.push_back(floorSeconds);
+        ratio.push_back(floorSeconds > 0 ? run.seconds / floorSeconds : 0);
+        peakKiB.push_back(static_cast<double>(run.peakKiB));
+    }
+};
 
 struct SizeFigures {
     std::string size;
@@ -133,9 +164,11 @@ struct SizeFigures {
     std::string failure;
     std::string summary;         // the reader's last line of a cold launch
     size_t coldRequests = 0, concurrency = 0, warmRequests = 0;
-    double cold = 0, coldFloor = 0, warm = 0, warmFloor = 0;
+    Rounds cold, warm;
+    std::vector<double> firstPaint;  // under --window
+    std::string windowFailure;
     ReplayResult replayed;
-    CacheReadResult cache;
+    CacheReadResult read;            // what the warm floor read
 };
 
 // What is being measured, on standard error: one line updated in place on a terminal, one line
@@ -235,59 +268,59 @@ SizeFigures measure(const sampleserver::Publication& design, std::pair<int, int>
     figures.coldRequests = schedule.requests.size();
     figures.concurrency = schedule.concurrency;
 
-    std::vector<double> cold, warm, coldFloor, warmFloor;
     std::string home;
-    // Each step `settings.rounds` times, with the progress on the terminal; false when a launch
-    // failed (the reason is in figures.failure).
-    auto repeat = [&](const char* label, const std::function<bool()>& step) {
-        for (int r = 0; r < settings.rounds; ++r) {
-            progress(label, figures.size, r, settings.rounds);
-            if (!step()) return false;
-        }
-        return true;
-    };
-    auto launch = [&](const char* label, std::vector<double>& times) {
+    auto launch = [&](const char* label, ReaderRun* run) {
         server.clearRequests();
-        ReaderRun run = runReader(settings.reader, home, server.domainURL(), timeout);
-        if (!run.ok()) figures.failure = std::string(label) + " failed (" + failureOf(run) + ")";
-        else times.push_back(run.seconds);
-        return run.ok();
+        *run = runReader(settings.reader, home, server.domainURL(), timeout);
+        if (!run->ok()) figures.failure = std::string(label) + " failed (" + failureOf(*run) + ")";
+        return run->ok();
     };
-    bool ok = repeat("cold launch",
-                     [&] {
-                         removeFolder(home);
-                         home = makeTempFolder("home");
-                         if (home.empty()) figures.failure = "no temporary folder for the home folder";
-                         return !home.empty() && launch("cold launch", cold);
-                     }) &&
-              // The floor of the cold launch: its requests, answered by the same server.
-              repeat("cold floor (libcurl)",
-                     [&] {
-                         figures.replayed = replay(schedule, server.rootURL());
-                         coldFloor.push_back(figures.replayed.seconds);
-                         return true;
-                     }) &&
-              // Warm: the cache the last cold launch left. Its own requests are counted, not replayed.
-              repeat("warm launch",
-                     [&] {
-                         bool launched = launch("warm launch", warm);
-                         figures.warmRequests = server.requests().size();
-                         return launched;
-                     }) &&
-              repeat("warm floor (read + parse)", [&] {
-                  figures.cache = readCache(home + "/caches");
-                  warmFloor.push_back(figures.cache.seconds);
-                  return true;
-              });
+    bool ok = true;
+    // Cold: a launch from an empty home folder, then its requests replayed through libcurl
+    // against the same server.
+    for (int r = 0; ok && r < settings.rounds; ++r) {
+        progress("cold launch and its floor", figures.size, r, settings.rounds);
+        removeFolder(home);
+        home = makeTempFolder("home");
+        if (home.empty()) {
+            figures.failure = "no temporary folder for the home folder";
+            return figures;
+        }
+        ReaderRun run;
+        ok = launch("cold launch", &run);
+        if (!ok) break;
+        figures.replayed = replay(schedule, server.rootURL());
+        figures.cold.add(run, figures.replayed.seconds);
+    }
+    // Warm: the home folder the last cold launch left. One untimed launch finds the files a
+    // warm launch reads (the home folder's and the app bundle's); its own requests are counted,
+    // not replayed.
+    std::vector<std::string> readByWarm;
+    if (ok) {
+        progress("finding the files it reads", figures.size, 0, 1);
+        ReaderRun run;
+        readByWarm = filesReadDuring({home, ZV_RESOURCES_DIR}, [&] { ok = launch("warm launch", &run); });
+        figures.warmRequests = server.requests().size();
+    }
+    for (int r = 0; ok && r < settings.rounds; ++r) {
+        progress("warm launch and its floor", figures.size, r, settings.rounds);
+        ReaderRun run;
+        ok = launch("warm launch", &run);
+        if (!ok) break;
+        figures.read = readFiles(readByWarm);
+        figures.warm.add(run, figures.read.seconds);
+    }
+    // The window: a warm launch to its first paint.
+    for (int r = 0; ok && settings.window && figures.windowFailure.empty() && r < settings.rounds; ++r) {
+        progress("warm launch in the window", figures.size, r, settings.rounds);
+        ReaderRun run = runWindowUntilFirstPaint(settings.reader, home, server.domainURL(), timeout);
+        if (run.ok()) figures.firstPaint.push_back(run.seconds);
+        else figures.windowFailure = failureOf(run);
+    }
     removeFolder(home);
     if (!ok) return figures;
     endProgress();
-
     figures.ok = true;
-    figures.cold = median(cold);
-    figures.coldFloor = median(coldFloor);
-    figures.warm = median(warm);
-    figures.warmFloor = median(warmFloor);
     return figures;
 }
 
@@ -319,8 +352,10 @@ int main(int argc, char** argv) {
     std::vector<SizeFigures> all;
     for (auto size : settings->sizes) all.push_back(measure(*design, size, *settings));
 
-    std::printf("\n%-9s | %-17s | %10s | %10s | %6s | %9s | %10s | %10s | %6s | %s\n", "size", "cold requests",
-                "cold", "floor", "ratio", "warm reqs", "warm", "floor", "ratio", "cache read");
+    const bool window = std::any_of(all.begin(), all.end(), [](const SizeFigures& f) { return !f.firstPaint.empty(); });
+    std::printf("\n%-9s | %-15s | %9s | %9s | %6s | %8s | %5s | %9s | %9s | %6s | %8s | %8s |%s %s\n", "size",
+                "cold requests", "cold", "floor", "ratio", "peak", "warm reqs", "warm", "floor", "ratio", "peak",
+                "content", window ? " first paint |" : "", "warm floor read");
     bool allOk = true;
     for (const auto& f : all) {
         if (!f.ok) {
@@ -328,15 +363,20 @@ int main(int argc, char** argv) {
             allOk = false;
             continue;
         }
-        char requests[40], cache[48];
+        char requests[40], read[48], paint[32] = "";
         std::snprintf(requests, sizeof requests, "%zu (%zu at once)", f.coldRequests, f.concurrency);
-        std::snprintf(cache, sizeof cache, "%zu files, %zu JSON, %.1f MB", f.cache.files, f.cache.parsed,
-                      f.cache.bytes / 1e6);
-        std::printf("%-9s | %-17s | %10s | %10s | %6s | %9zu | %10s | %10s | %6s | %s\n", f.size.c_str(), requests,
-                    milliseconds(f.cold).c_str(), milliseconds(f.coldFloor).c_str(),
-                    ratio(f.cold, f.coldFloor).c_str(), f.warmRequests, milliseconds(f.warm).c_str(),
-                    milliseconds(f.warmFloor).c_str(), ratio(f.warm, f.warmFloor).c_str(), cache);
+        std::snprintf(read, sizeof read, "%zu files, %zu JSON, %.1f MB", f.read.files, f.read.parsed, f.read.bytes / 1e6);
+        if (window) std::snprintf(paint, sizeof paint, " %11s |", f.firstPaint.empty() ? "-" : milliseconds(median(f.firstPaint)).c_str());
+        std::printf("%-9s | %-15s | %9s | %9s | %6s | %8s | %9zu | %9s | %9s | %6s | %8s | %5.1f MB |%s %s\n",
+                    f.size.c_str(), requests, milliseconds(median(f.cold.launch)).c_str(),
+                    milliseconds(median(f.cold.floor)).c_str(), times(median(f.cold.ratio)).c_str(),
+                    mebibytes(long(median(f.cold.peakKiB))).c_str(), f.warmRequests,
+                    milliseconds(median(f.warm.launch)).c_str(), milliseconds(median(f.warm.floor)).c_str(),
+                    times(median(f.warm.ratio)).c_str(), mebibytes(long(median(f.warm.peakKiB))).c_str(),
+                    f.replayed.largest / 1e6, paint, read);
     }
+    std::printf("ratio: the median of the rounds' own ratios; peak: the reader's largest resident set; content: the\n"
+                "largest answer of a cold launch (the content JSON), decoded\n");
     if (!starts.empty())
         std::printf("starting and ending the program alone (zelvo-reader --version): %s\n",
                     milliseconds(median(starts)).c_str());
@@ -345,6 +385,8 @@ int main(int argc, char** argv) {
             std::printf("%s: the floor's replay got %zu requests without an answer and %zu with another status\n",
                         f.size.c_str(), f.replayed.failed, f.replayed.otherStatus);
         if (!f.summary.empty()) std::printf("%s: the reader ended with: %s\n", f.size.c_str(), f.summary.c_str());
+        if (!f.windowFailure.empty())
+            std::printf("%s: the window's first paint was not measured: %s\n", f.size.c_str(), f.windowFailure.c_str());
     }
     curl_global_cleanup();
     return allOk ? 0 : 1;

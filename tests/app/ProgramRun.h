@@ -18,11 +18,11 @@ struct ProgramRun {
     std::string log;  // standard error, when `stderrPath` took it
 };
 
-// `args` go to a shell as they are. Standard error goes to `stderrPath`, or joins standard output
-// when that is empty.
-inline ProgramRun runProgram(const std::string& args, const std::string& stderrPath = "") {
+// `command` goes to a shell as it is. Standard error goes to `stderrPath`, or joins standard
+// output when that is empty.
+inline ProgramRun runCommand(const std::string& command, const std::string& stderrPath = "") {
     ProgramRun r;
-    const std::string cmd = kProgram + " " + args + (stderrPath.empty() ? " 2>&1" : " 2>'" + stderrPath + "'");
+    const std::string cmd = command + (stderrPath.empty() ? " 2>&1" : " 2>'" + stderrPath + "'");
     FILE* p = ::popen(cmd.c_str(), "r");
     if (!p) return r;
     char buf[4096];
@@ -32,6 +32,11 @@ inline ProgramRun runProgram(const std::string& args, const std::string& stderrP
     r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
     if (!stderrPath.empty()) r.log = platform::readFile(stderrPath).value_or("");
     return r;
+}
+
+// The built program with `args`.
+inline ProgramRun runProgram(const std::string& args, const std::string& stderrPath = "") {
+    return runCommand(kProgram + " " + args, stderrPath);
 }
 
 }  // namespace apptest

@@ -1,0 +1,100 @@
+// The window's code (GTK, WebKit and the front end) is a module the program opens only for a
+// windowed run: runs without a window never load it, a windowed run finds it beside the program,
+// and a program without it says so.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "ProgramRun.h"
+#include "platform/Paths.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using apptest::kProgram;
+using apptest::ProgramRun;
+
+const std::string kModule = std::string(ZV_BINARY_DIR) + "/zelvo-reader-window.so";
+
+// The libraries of the window, as the dynamic loader names them when it loads one.
+const char* const kWindowLibraries[] = {"libgtk-4.so", "libwebkitgtk-6.0.so", "libjavascriptcoregtk-6.0.so",
+                                        "libsoup-3.0.so", "zelvo-reader-window.so"};
+
+// `args` run with the loader reporting every library it loads; the report goes to `scratch`.
+ProgramRun runWatchingLoads(const std::string& program, const std::string& args, const std::string& scratch,
+                            const std::string& environment = "") {
+    return apptest::runCommand("env " + environment + " LD_DEBUG=libs '" + program + "' " + args,
+                               scratch + "/loads.txt");
+}
+
+class WindowModule : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!fs::exists(kProgram)) GTEST_SKIP() << "program not built: " << kProgram;
+    }
+    platform::TemporaryHome scratch;
+};
+
+}  // namespace
+
+TEST_F(WindowModule, RunsWithoutAWindowLoadNoWindowLibraries) {
+    struct Case {
+        const char* name;
+        std::string args;
+        int status;
+    };
+    // Port 1 of the loopback: nothing listens there, so the headless launch ends at once.
+    const Case cases[] = {
+        {"version", "--version", 0},
+        {"help", "--help", 0},
+        {"headless launch", "--headless --home '" + scratch.path() + "/state' --server http://127.0.0.1:1/6.0/", 5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ProgramRun run = runWatchingLoads(kProgram, c.args, scratch.path());
+        EXPECT_EQ(run.status, c.status) << run.out;
+        // The report is there at all: the program's own libraries are in it.
+        ASSERT_NE(run.log.find("libcurl"), std::string::npos) << "the loader reported nothing";
+        for (const char* library : kWindowLibraries) EXPECT_EQ(run.log.find(library), std::string::npos) << library;
+    }
+}
+
+TEST_F(WindowModule, AWindowedRunOpensTheModuleBesideTheProgram) {
+    if (!fs::exists(kModule)) GTEST_SKIP() << "this build has no window";
+    // Without a display the window cannot open; by then the module was loaded with every symbol
+    // bound, so this run shows that it fits the program.
+    const ProgramRun run = runWatchingLoads(kProgram, "--home '" + scratch.path() + "/state'", scratch.path(),
+                                            "-u DISPLAY -u WAYLAND_DISPLAY");
+    EXPECT_EQ(run.status, 1) << run.out;
+    // Standard error, where the loader's report goes too.
+    EXPECT_NE(run.log.find("zelvo-reader: no display: run with --headless or under xvfb-run"), std::string::npos);
+    EXPECT_NE(run.log.find("zelvo-reader-window.so"), std::string::npos);
+    EXPECT_NE(run.log.find("libgtk-4.so"), std::string::npos);
+}
+
+TEST_F(WindowModule, AProgramWithoutItsModuleRefusesTheWindowAndNamesTheWay) {
+    if (!fs::exists(kModule)) GTEST_SKIP() << "this build has no window";
+    // The same program in a folder of its own (a hard link: the program finds its module by the
+    // path it was started from).
+    const fs::path folder = fs::path(ZV_BINARY_DIR) / ("window-module-test-" + std::to_string(::getpid()));
+    std::error_code error;
+    fs::create_directories(folder, error);
+    fs::create_hard_link(kProgram, folder / "zelvo-reader", error);
+    if (error) {
+        fs::remove_all(folder);
+        GTEST_SKIP() << "cannot link the program into " << folder << ": " << error.message();
+    }
+    const ProgramRun run = apptest::runCommand((folder / "zelvo-reader").string() + " --home '" + scratch.path() + "/state'");
+    fs::remove_all(folder);
+    EXPECT_EQ(run.status, 1) << run.out;
+    EXPECT_NE(run.out.find("zelvo-reader: cannot open the window (" + (folder / "zelvo-reader-window.so").string() + "): "),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("; run with --headless"), std::string::npos) << run.out;
+    // Nothing else of the launch happened: no state was made.
+    EXPECT_FALSE(fs::exists(scratch.path() + "/state/caches"));
+}
