@@ -117,9 +117,7 @@ void Zelvo_IPadAppDelegate::sendAdMobAnalytics() {
     AnalyticDelegate* sender = ZVAnalyticsFactory::sharedInstance().getAnalyticSender();
     if (!sender) return;
     auto& settings = ZVAppSettingsManager::sharedInstance();
-    // FIXME: the event starts from the common analytics data of the network facade once it is
-    // there; until then it carries its own keys only.
-    platform::Json params = platform::Json::object();
+    platform::Json params = ZVDataSource::getAnalyticsDataDict();
     params[kStartTime] = ZVUtilities::getCurrentTimeString();
     if (settings.isAdMobMobBannerAdPresent()) params["ZelvoAdId"] = settings.getAddMobBannerAdUnitID();
     sender->sendAdViewEvent(params);

@@ -23,9 +23,7 @@ AnalyticDelegate* sender() {
 }
 
 // The parameters every analytics event carries.
-// FIXME: the common dictionary and its fixed keys come with the analytics senders; until they are
-// joined here the document events carry their own parameters only.
-Json commonAnalyticsParameters() { return Json::object(); }
+Json commonAnalyticsParameters() { return ZVDataSource::getAnalyticsDataDict(); }
 
 std::vector<std::string> commonParameterKeys(const Json& common) {
     std::vector<std::string> keys;

@@ -8,6 +8,7 @@
 #include "core/ZVAppSettingsManager.h"
 #include "core/ZVConstants.h"
 #include "core/ZVDataSourceManager.h"
+#include "networking/ZVDataSource.h"
 #include "core/ZVUtilities.h"
 #include "engagement/ZVAnalyticsFactory.h"
 #include "media/ESHorizontalBrowserArticleScreen.h"
@@ -77,9 +78,7 @@ void ESHorizontalBrowserView::sendZelvoAdsAnalytics(const std::optional<Json>& a
     if (!ZVAnalyticsFactory::sharedInstance().getAnalyticSender()) return;
     // Everything the event says is read here, on the main thread, which is where the screen, the
     // settings and the start time change; only the sending goes off it.
-    // FIXME: the event starts from the common analytics parameters once the network facade
-    // answers them (getAnalyticsDataDict); until then it holds the ad's own keys only.
-    Json params = Json::object();
+    Json params = ZVDataSource::getAnalyticsDataDict();
     if (const auto start = startTimeString()) {
         params[kStartTime] = *start;
         params[kTimeSpent] = ZVUtilities::timeSpentOnEvent(*start);

@@ -13,6 +13,7 @@
 #include "core/ZVConstants.h"
 #include "core/ZVLocalizedString.h"
 #include "core/ZVUtilities.h"
+#include "documents/ZLDocumentRequestHandler.h"
 #include "documents/ZLDocumentManager.h"
 #include "platform/FileUtil.h"
 #include "platform/Log.h"
@@ -240,7 +241,7 @@ void ZVArticleRouter::redirect(ZVArticleRoute& r) {
         }
         park(s, "video player", [] { ZVLog("pending: Ads, video, page turners and deep links (redirect to a video player)"); });
     } else if (contains(target, "http://appsurl/document/download")) {
-        park(s, "document", [] { ZVLog("pending: Documents I (redirect to a document download)"); });
+        park(s, "document", [&R] { ZLDocumentRequestHandler::sharedHandler().handleDownloadRequest(R); });
     } else if (contains(target, "http://appsurl/pdf")) {
         park(s, "PDF", [&s] {
             if (!s.documentManager) s.documentManager = std::make_shared<ZLDocumentManager>();
