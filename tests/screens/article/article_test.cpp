@@ -271,7 +271,7 @@ TEST_F(ArticleTest, RedirectKindsParkNothingInThisBuildAndUnsafeTargetsAreDroppe
     } cases[] = {
         {"http%3A%2F%2Fappsurl%2Fimageviewer%3Fa%3D1", "Photo gallery"},
         {"http%3A%2F%2Fappsurl%2Fvideoviewer%3Flink%3Dhttp%253A%252F%252Fv.example%252Fa.mp4", "video player"},
-        {"http%3A%2F%2Fappsurl%2Fdocument%2Fdownload%3Furl%3Dx", "Documents I"},
+        {"http%3A%2F%2Fappsurl%2Fdocument%2Fdownload%3Furl%3Dx", "redirect to the document parks nothing"},
         {"http%3A%2F%2Fappsurl%2Fpdf%3Furl%3Dx", "PDF reader"},
         {"https%3A%2F%2Felsewhere.example%2Fpage%23part", "in-app browser"},
         {"javascript%3Aalert(1)", "neither a web page nor a bridge command"},
