@@ -1,5 +1,7 @@
 #include "OutsideSite.h"
 
+#include <chrono>
+
 namespace sampleserver {
 
 namespace {
@@ -51,8 +53,9 @@ bool OutsideSite::start(int port, std::string* error) {
         return false;
     }
     port_ = bound;
-    thread_ = std::thread([this] { server_->listen_after_bind(); });
-    server_->wait_until_ready();
+    thread_ = std::thread([server = server_.get()] { server->listen_after_bind(); });
+    // The socket listens from the bind on; the loop only waits for the server's own start.
+    for (int i = 0; i < 5000 && !server_->is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return true;
 }
 

@@ -135,7 +135,7 @@ TEST_F(ApplicationTest, TheDesktopOpenerPassesTheUrlAsOneArgumentWithoutAShell) 
     DesktopOutsideOpener opener;
     opener.setProgram(script);
     opener.setWaitsForProgram(true);
-    const std::string hostile = "https://example.org/a?q=$(touch%20" + dir + "/pwned);x=`id`&y=1";
+    const std::string hostile = "https://example.org/a?q=$(touch%20" + dir + "/pwned);x=';id;'&y=1";
     ASSERT_TRUE(opener.openURL(Url(hostile)));
     std::string args;
     {
