@@ -19,6 +19,7 @@
 #include "platform/ui/Toolbar.h"
 #include "screens/ZVArticleViewController.h"
 #include "templates/NSURLRequest+Additions.h"
+#include "templates/ZVBridgeAnswer.h"
 #include "templates/ZVBridgeRouteTable.h"
 #include "templates/ZVRouterBridgeHandlers.h"
 
@@ -299,7 +300,7 @@ void InAppBrowserController::webViewDidStartLoad(platform::WebView& page) {
 void InAppBrowserController::webViewDidFinishLoad(platform::WebView& page) {
     std::shared_ptr<platform::ViewController> keepAlive = shared_from_this();
     if (platform::Label* title = titleLabel(); title && startsWith(title->text(), kLoadingTitle)) {
-        const std::string text = page.stringByEvaluatingJavaScript("document.title");
+        const std::string text = page.stringByEvaluatingJavaScript(ZVBridgeAnswer::documentTitleScript());
         if (!text.empty() && text != "undefined") title->setText(text);
     }
     ZVUtilities::getAppDelegate().removeActivityView(page);
@@ -309,9 +310,7 @@ void InAppBrowserController::webViewDidFinishLoad(platform::WebView& page) {
     if (customClassInstance && request) customClassInstance->onViewDidFinishLoad(*request);
     const std::string url = page.request().url.absoluteString();
     if (isLinkedInPage(url)) {
-        page.stringByEvaluatingJavaScript("document.body.style.maxWidth='100%';");
-        page.stringByEvaluatingJavaScript(
-            "window.close = function () { window.location.assign(\"back://close\");};");
+        for (const std::string& script : ZVBridgeAnswer::linkedInPageScripts()) page.stringByEvaluatingJavaScript(script);
         if (platform::Label* title = titleLabel()) title->setHidden(true);
     }
     if (isPrintPage(url)) {
