@@ -44,6 +44,7 @@
 #include "platform/UserDefaults.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/OutsideOpener.h"
 #include "platform/ui/HeadlessWebView.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/NavigationController.h"
@@ -494,6 +495,8 @@ int runHeadless(const Options& options) {
     say(std::string("launch: ") + (cacheWasEmpty ? "empty cache" : "from the cache") + ", server " + server + "\n");
 
     auto& application = platform::Application::shared();
+    // Without a desktop, outside URLs are recorded in the log.
+    application.setOutsideOpener(std::make_shared<platform::RecordingOutsideOpener>());
     application.setDelegate(Zelvo_IPadAppDelegate::sharedPointer());
     application.finishLaunching(platform::Json::object());
 

@@ -20,6 +20,7 @@
 #include "platform/Log.h"
 #include "platform/MainLoop.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/OutsideOpener.h"
 #include "platform/ui/WebView.h"
 
 namespace app {
@@ -30,17 +31,6 @@ namespace {
 constexpr double kWindowWaitSeconds = 10;
 // How long the end of the run waits for the session's last records.
 constexpr double kRecordsWaitSeconds = 5;
-
-// Outside URLs (a browser, the mail program) open with the desktop's handler.
-bool openOutside(const platform::Url& url) {
-    GError* error = nullptr;
-    const bool opened = g_app_info_launch_default_for_uri(url.absoluteString().c_str(), nullptr, &error);
-    if (error) {
-        ZVLog("[GUI] cannot open an outside URL: %s", error->message);
-        g_error_free(error);
-    }
-    return opened;
-}
 
 // Whether a page under `view` has been drawn on screen.
 bool hasDrawnPage(const platform::View& view) {
@@ -84,7 +74,8 @@ int runWindowInModule(const Options&) {
         });
 
     auto& application = platform::Application::shared();
-    application.setURLOpener(openOutside);
+    // Outside URLs (a browser, the mail program) open with the desktop's handlers.
+    application.setOutsideOpener(std::make_shared<platform::DesktopOutsideOpener>());
     application.setDelegate(Zelvo_IPadAppDelegate::sharedPointer());
     application.finishLaunching(platform::Json::object());
 

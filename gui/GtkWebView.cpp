@@ -9,6 +9,7 @@
 #include "TouchInput.h"
 #include "WebMachinery.h"
 #include "platform/Log.h"
+#include "platform/MainLoop.h"
 #include "platform/ui/LocalPictureUrls.h"
 
 namespace gui {
@@ -675,6 +676,34 @@ void GtkWebView::evaluateJavaScriptAsyncImpl(
 void GtkWebView::setScalesPageToFitImpl(bool on) {
     if (on) fitPageToWidth();
     else webkit_web_view_set_zoom_level(webView_.get(), 1.0);
+}
+
+void GtkWebView::printImpl(const PrintJob& job, std::function<void(bool printed)> completion) {
+    // WebKit's print operation with GTK's print dialog, started with the job's name, orientation
+    // and margins; the dialog is modal to the window that shows the page.
+    auto operation = GObjectPtr<WebKitPrintOperation>::adopt(webkit_print_operation_new(webView_.get()));
+    auto settings = GObjectPtr<GtkPrintSettings>::adopt(gtk_print_settings_new());
+    gtk_print_settings_set(settings.get(), GTK_PRINT_SETTINGS_OUTPUT_BASENAME, job.jobName.c_str());
+    gtk_print_settings_set_orientation(settings.get(),
+                                       job.portrait ? GTK_PAGE_ORIENTATION_PORTRAIT : GTK_PAGE_ORIENTATION_LANDSCAPE);
+    webkit_print_operation_set_print_settings(operation.get(), settings.get());
+    auto setup = GObjectPtr<GtkPageSetup>::adopt(gtk_page_setup_new());
+    gtk_page_setup_set_orientation(setup.get(),
+                                   job.portrait ? GTK_PAGE_ORIENTATION_PORTRAIT : GTK_PAGE_ORIENTATION_LANDSCAPE);
+    const double top = job.contentInset + job.headerHeight;
+    const double bottom = job.contentInset + job.footerHeight;
+    gtk_page_setup_set_top_margin(setup.get(), top, GTK_UNIT_POINTS);
+    gtk_page_setup_set_bottom_margin(setup.get(), bottom, GTK_UNIT_POINTS);
+    gtk_page_setup_set_left_margin(setup.get(), job.contentInset, GTK_UNIT_POINTS);
+    gtk_page_setup_set_right_margin(setup.get(), job.contentInset, GTK_UNIT_POINTS);
+    webkit_print_operation_set_page_setup(operation.get(), setup.get());
+    GtkRoot* root = gtk_widget_get_root(widget());
+    GtkWindow* parent = root && GTK_IS_WINDOW(root) ? GTK_WINDOW(root) : nullptr;
+    const WebKitPrintOperationResponse response = webkit_print_operation_run_dialog(operation.get(), parent);
+    const bool printed = response == WEBKIT_PRINT_OPERATION_RESPONSE_PRINT;
+    platform::MainLoop::main().post([completion = std::move(completion), printed] {
+        if (completion) completion(printed);
+    });
 }
 
 void GtkWebView::fitPageToWidth() {

@@ -87,6 +87,7 @@ protected:
         const std::string& script,
         std::function<void(const std::string& result, const std::optional<platform::Error>& error)> completion) override;
     void setScalesPageToFitImpl(bool on) override;
+    void printImpl(const PrintJob& job, std::function<void(bool printed)> completion) override;
 
 private:
     struct HeldLoad {

@@ -1,12 +1,13 @@
 #include "core/DefaultCustomizationFactory.h"
 
+#include "core/DefaultInAppBrowserCustomizationController.h"
 #include "core/DefaultStatusBarCustomizationController.h"
 
 #include <mutex>
 
 namespace {
 std::mutex gMakersMutex;
-std::function<std::shared_ptr<InAppBrowserCustomizationInterface>()> gInAppBrowserMaker;
+std::function<std::shared_ptr<BrowserCustomizationInterface>()> gInAppBrowserMaker;
 std::function<std::shared_ptr<PhotoViewerCustomizationInterface>()> gPhotoViewerMaker;
 }  // namespace
 
@@ -15,9 +16,10 @@ std::shared_ptr<CustomizationFactoryInterface> DefaultCustomizationFactory::crea
     return std::make_shared<DefaultCustomizationFactory>();
 }
 
-std::shared_ptr<InAppBrowserCustomizationInterface> DefaultCustomizationFactory::getInAppBrowserCustomizer() {
+std::shared_ptr<BrowserCustomizationInterface> DefaultCustomizationFactory::getInAppBrowserCustomizer() {
     std::lock_guard<std::mutex> lock(gMakersMutex);
-    return gInAppBrowserMaker ? gInAppBrowserMaker() : nullptr;
+    if (gInAppBrowserMaker) return gInAppBrowserMaker();
+    return std::make_shared<DefaultInAppBrowserCustomizationController>();
 }
 
 std::shared_ptr<PhotoViewerCustomizationInterface> DefaultCustomizationFactory::getPhotoViewerCustomizer() {
@@ -30,7 +32,7 @@ std::shared_ptr<StatusBarCustomizationInterface> DefaultCustomizationFactory::ge
 }
 
 void DefaultCustomizationFactory::setInAppBrowserCustomizerMaker(
-    std::function<std::shared_ptr<InAppBrowserCustomizationInterface>()> maker) {
+    std::function<std::shared_ptr<BrowserCustomizationInterface>()> maker) {
     std::lock_guard<std::mutex> lock(gMakersMutex);
     gInAppBrowserMaker = std::move(maker);
 }

@@ -1,9 +1,10 @@
 #pragma once
 // The build's customization factory: a new customizer on every call.
 //
-// The in-app browser's and the photo viewer's customizers are classes of their own screens; each
-// registers how it is made (setInAppBrowserCustomizerMaker, setPhotoViewerCustomizerMaker). Until
-// one has registered, the factory has none of that kind to hand out and answers nullptr.
+// The in-app browser's customizer is DefaultInAppBrowserCustomizationController unless another
+// maker is registered (setInAppBrowserCustomizerMaker). The photo viewer's is a class of its own
+// screen, which registers how it is made (setPhotoViewerCustomizerMaker); until it has, the
+// factory answers nullptr for it.
 
 #include "core/CustomizationFactoryInterface.h"
 
@@ -16,10 +17,10 @@ public:
     // The factory by its class name; nullptr for any other name.
     static std::shared_ptr<CustomizationFactoryInterface> createByClassName(const std::string& className);
 
-    std::shared_ptr<InAppBrowserCustomizationInterface> getInAppBrowserCustomizer() override;
+    std::shared_ptr<BrowserCustomizationInterface> getInAppBrowserCustomizer() override;
     std::shared_ptr<PhotoViewerCustomizationInterface> getPhotoViewerCustomizer() override;
     std::shared_ptr<StatusBarCustomizationInterface> getStatusBarCustomizer() override;
 
-    static void setInAppBrowserCustomizerMaker(std::function<std::shared_ptr<InAppBrowserCustomizationInterface>()> maker);
+    static void setInAppBrowserCustomizerMaker(std::function<std::shared_ptr<BrowserCustomizationInterface>()> maker);
     static void setPhotoViewerCustomizerMaker(std::function<std::shared_ptr<PhotoViewerCustomizationInterface>()> maker);
 };

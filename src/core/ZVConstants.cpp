@@ -76,6 +76,8 @@ std::string operator+(const std::string& text, const ZVBuildSetting& setting) { 
 std::string operator+(const ZVBuildSetting& setting, const char* text) { return setting.value() + text; }
 std::string operator+(const char* text, const ZVBuildSetting& setting) { return text + setting.value(); }
 
+ZV_EARLY const ZVBuildSetting ZVLinkedInHost("ZVLinkedInHost");
+ZV_EARLY const ZVBuildSetting ZVTwitterHost("ZVTwitterHost");
 ZV_EARLY ZVServerBaseURL ZVDomainURL(kInfoKeyDomainURL);
 ZV_EARLY ZVServerBaseURL ZVBasePNSURL(kInfoKeyBasePNSURL);
 ZV_EARLY ZVServerBaseURL ZVBaseResourceURL(kInfoKeyBaseResourceURL);

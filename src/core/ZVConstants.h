@@ -71,6 +71,14 @@ extern ZVServerBaseURL ZVBaseResourceURL;
 // The platform's v1.0 API base (https, path ends in "v1.0/"); never replaced.
 extern const ZVBuildSetting ZVAPIBaseURL;
 
+// ---- Outside hosts that links are told apart by (build settings) ----
+// The web host of the store's product links ("…/app/id<number>").
+extern ZVBuildSetting ZVAppStoreHost;
+// The address prefix of the LinkedIn web site and Twitter's domain, which the in-app browser
+// treats apart.
+extern const ZVBuildSetting ZVLinkedInHost;
+extern const ZVBuildSetting ZVTwitterHost;
+
 // ---- Credentials of the social-network sign-in package (build settings, never logged) ----
 extern const ZVBuildSetting FBSessionForApplication;
 extern const ZVBuildSetting FBSecretKey;

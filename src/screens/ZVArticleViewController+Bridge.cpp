@@ -249,7 +249,7 @@ void ZVArticleRouter::redirect(ZVArticleRoute& r) {
         });
     } else if (!platform::WebView::isBridgeUrl(url) && !platform::WebView::isOwnPage(url)) {
         ZVLog("--->> external link found : %s", platform::WebView::commandWordOf(url).c_str());
-        park(s, "in-app browser", [] { ZVLog("pending: Links, in-app browser and favourites (redirect to the in-app browser)"); });
+        park(s, "in-app browser", [&s, &R] { s.loadInAppBrowserWithRequest(R); });
     }
 }
 

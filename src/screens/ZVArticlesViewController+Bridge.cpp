@@ -85,12 +85,6 @@ bool ZVArticlesViewController::shouldStartLoad(platform::WebView& webView, const
     return false;
 }
 
-bool ZVArticlesViewController::isArticleURL(const platform::UrlRequest& request) const {
-    const std::string url = request.url.absoluteString();
-    const std::string base = ZVDomainURL.value();
-    return !base.empty() && contains(url, base) && contains(url, KArticleComparingString);
-}
-
 bool ZVArticlesViewController::isPageRenderedForRequest(const platform::UrlRequest& request) const {
     const auto own = webRequest();
     return own && own->url.absoluteString() == request.url.absoluteString();

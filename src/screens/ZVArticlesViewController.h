@@ -143,7 +143,6 @@ public:
     void webViewDidStartLoad(platform::WebView& webView) override;
     void webViewDidFinishLoad(platform::WebView& webView) override;
     void webViewDidFailLoadWithError(platform::WebView& webView, const platform::Error& error) override;
-    bool isArticleURL(const platform::UrlRequest& request) const;
     bool isPageRenderedForRequest(const platform::UrlRequest& request) const override;
     void loadArticlePageForRequest(const std::optional<platform::UrlRequest>& request) override;
     void webpageDidFinishLoadWithController(ZVViewController* screen) override;

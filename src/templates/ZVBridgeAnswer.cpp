@@ -128,6 +128,13 @@ std::string ZVBridgeAnswer::launchCallbackScript(std::string_view launchedFor) {
 
 std::string ZVBridgeAnswer::getContextScript() { return "_getContext()"; }
 
+std::string ZVBridgeAnswer::documentTitleScript() { return "document.title"; }
+
+std::vector<std::string> ZVBridgeAnswer::linkedInPageScripts() {
+    return {"document.body.style.maxWidth='100%';",
+            "window.close = function () { window.location.assign(\"back://close\");};"};
+}
+
 std::string ZVBridgeAnswer::resetViewScript(int degrees) { return "oTmpl.resetView(" + std::to_string(degrees) + ")"; }
 
 std::string ZVBridgeAnswer::scrollToTopScript() { return "oTmpl.scrollToTop()"; }

@@ -14,6 +14,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 #include <string_view>
 
 namespace platform {
@@ -73,6 +74,11 @@ public:
     // ---- questions and commands that carry nothing from outside ---------------------------------
     // "_getContext()": the page's context, handed to the toolbar pages.
     static std::string getContextScript();
+    // "document.title": the page's title, which the in-app browser shows in its top bar.
+    static std::string documentTitleScript();
+    // The two scripts the in-app browser runs in a LinkedIn page: its body fits the width, and a
+    // page that closes its window closes the browser ("back://close").
+    static std::vector<std::string> linkedInPageScripts();
     // "oTmpl.resetView(<degrees>)": the page lays itself out for portrait (0) or landscape (90).
     static std::string resetViewScript(int degrees);
     // "oTmpl.scrollToTop()".

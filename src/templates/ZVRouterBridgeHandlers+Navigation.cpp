@@ -344,8 +344,6 @@ void installRouterNavigationBridgeHandlers() {
     };
     for (const auto& [name, handler] : handlers) ZVBridgeRouteTable::installHandler(name, handler);
     // A page URL of an article on the content server: the article screen opens it.
-    ZVBridgeRouteTable::installUrlTest(ZVBridgeUrlTest::isArticleURL, [](const ZVRouteContext& c) {
-        const std::string base = ZVDomainURL.value();
-        return !base.empty() && c.S.find(base) != std::string::npos && c.S.find(KArticleComparingString) != std::string::npos;
-    });
+    ZVBridgeRouteTable::installUrlTest(ZVBridgeUrlTest::isArticleURL,
+                                       [](const ZVRouteContext& c) { return c.screen.isArticleURL(c.request); });
 }

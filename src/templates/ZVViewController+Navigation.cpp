@@ -479,9 +479,13 @@ bool ZVViewController::textFieldShouldReturn() {
 
 void ZVViewController::displaySectionsPageWithRequest(const platform::UrlRequest& request) {
     if (zvscreens::sectionAttribute("style") != 0) return;
+    if (ZVAppSettingsManager::sharedInstance().getCustomPopoverInfo()) {
+        const platform::Rect anchor(zvscreens::sectionAttribute("x"), zvscreens::sectionAttribute("y"), 100, 0);
+        showSocialPostPopoverInRect(anchor, 0, request);
+        return;
+    }
     // FIXME: the sections page is shown in its popover here (the shared sections screen of the
-    // content model, or the hand-made popover of the app settings) once the sections screen
-    // exists; until then nothing opens and touches stay on.
+    // content model) once the sections screen exists; until then nothing opens and touches stay on.
     ZVLog("[APP_STATE] sections popover pending for %s", ZVBridgeRouteTable::commandWordOf(request.url).c_str());
 }
 

@@ -58,6 +58,7 @@ class ImageView;
 class Label;
 class PopoverController;
 class ProgressView;
+class StoreProductPage;
 class Timer;
 class View;
 }  // namespace platform
@@ -592,6 +593,39 @@ public:
     virtual void recreateBannerAd();
     // Performs the page's refresh command for the request in the web view.
     virtual void processRefreshRequest(const platform::UrlRequest& request, platform::WebView* webView);
+
+    // ==== Link handling (ZVViewController+Links.cpp) =============================================
+    // Case-sensitive substring tests on the URL's absolute text, asked by the router in its order.
+    // Not external: our content server, bridge commands, mail, video sites and files, articles,
+    // videos, store links; every other link is, unless it is a sponsor page.
+    bool isExternalLink(const platform::UrlRequest& request) const;
+    // On the content server and under "/article/".
+    bool isArticleURL(const platform::UrlRequest& request) const;
+    // ".mov", ".m4v" or ".mp4" anywhere in the URL.
+    static bool isVideoURL(const platform::UrlRequest& request);
+    // The store's web host (ZVAppStoreHost) anywhere in the URL.
+    static bool isiTunesLink(const platform::UrlRequest& request);
+    // Neither "http…" nor "mailto…" at its start.
+    static bool isOtherAppUrl(const platform::UrlRequest& request);
+    // Opens the in-app browser on the request (the no-connection alert offline; nothing while
+    // another screen is being made); an article page's first-finish redirect parks it instead.
+    virtual void loadInAppBrowserWithRequest(const platform::UrlRequest& request);
+    // The store's item id of a store link: the last path part that begins with "id", without
+    // those two letters, as a number; nullopt when there is none or it is empty.
+    static std::optional<int64_t> iTunesAppIdFromUrl(const platform::Url& url);
+    // Shows the store's page for the item; a missing id or a page that does not load shows the
+    // "Error!" alert. The overlay goes in every case.
+    void presentAppStoreForID(const std::optional<int64_t>& itemId);
+    void productViewControllerDidFinish(platform::StoreProductPage* page);
+    // The store page being shown (kept until it is done with).
+    std::shared_ptr<platform::StoreProductPage> storeProductPage;
+    // The sections page in the app's own popover ("customPopover" is "true"): the kept sections
+    // screen is re-used; the popover shows at once or once the page has loaded.
+    void showSocialPostPopoverInRect(const platform::Rect& rect, int32_t arrowDirection,
+                                     const platform::UrlRequest& request);
+    std::shared_ptr<platform::View> getContainerView() const { return containerView; }
+    // Reloads the screen's pages; screens with pages of their own override it.
+    virtual void reloadWebviews() {}
 
     // ==== Page loading by URL kind (ZVViewController+UrlLoading.cpp) =============================
     // URL readers: none changes state; a nil request gives nil, -1 or NO.

@@ -115,6 +115,9 @@ TEST_F(AccessTokenCommand, NoCallbackOrAnUnsafeOneGetsNothing) {
 
 TEST_F(AccessTokenCommand, APageThatIsNotOursIsNeverAnswered) {
     signIn(kToken);
+    // The outside page shows in the screen's own web view (with the link tests installed it would
+    // open in the in-app browser instead).
+    ZVBridgeRouteTable::removeUrlTest(ZVBridgeUrlTest::isExternalLink);
     page->loadRequest(platform::UrlRequest(platform::Url("https://outside.example.com/")));
     loop->drain();
     ASSERT_FALSE(page->showsOwnPage());

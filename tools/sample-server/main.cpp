@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "OutsideSite.h"
 #include "Publication.h"
 #include "PublicationGenerator.h"
 #include "SampleServer.h"
@@ -70,10 +71,15 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::printf("listening on %s\n", server.rootURL().c_str());
+    // The outside site: on the next port when it is free, else on any.
+    OutsideSite outside;
+    if (outside.start(server.port() < 65535 ? server.port() + 1 : 0) || outside.start(0))
+        std::printf("outside site on %s\n", outside.rootURL().c_str());
     std::fflush(stdout);
 
     int received = 0;
     sigwait(&signals, &received);
+    outside.stop();
     server.stop();
     return 0;
 }

@@ -146,14 +146,16 @@ bool Application::openURL(const Url& url) {
         ZVLog("[UI] cannot open an invalid URL");
         return false;
     }
-    if (!urlOpener_) {
-        ZVLog("[UI] no desktop opener for %s", url.absoluteString().c_str());
+    if (!outsideOpener_) {
+        ZVLog("[UI] no desktop opener for the \"%s\" scheme", lowercaseScheme(url).c_str());
         return false;
     }
-    return urlOpener_(url);
+    return outsideOpener_->openURL(url);
 }
 
-bool Application::canOpenURL(const Url& url) const { return url.isValid() && url.scheme() && urlOpener_; }
+bool Application::canOpenURL(const Url& url) const {
+    return url.isValid() && url.scheme() && outsideOpener_ && outsideOpener_->canOpenURL(url);
+}
 
 // ---- windows ------------------------------------------------------------------------------------
 

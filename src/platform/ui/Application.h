@@ -19,6 +19,7 @@
 #include "platform/ui/Event.h"
 #include "platform/ui/Geometry.h"
 #include "platform/ui/Orientation.h"
+#include "platform/ui/OutsideOpener.h"
 
 namespace platform {
 
@@ -118,11 +119,13 @@ public:
 
     // ---- outside URLs ------------------------------------------------------------------------
     // Asks the desktop to open `url` (a browser, the mail program): recorded, then handed to
-    // the opener the GUI installs. Without an opener (headless) nothing opens and false is
-    // answered; so is it for an invalid URL.
+    // the outside opener (OutsideOpener.h: the desktop's in the window, a recorder headless).
+    // Without an opener nothing opens and false is answered; so is it for an invalid URL.
     bool openURL(const Url& url);
+    // Whether the opener has a program for the URL's scheme.
     bool canOpenURL(const Url& url) const;
-    void setURLOpener(std::function<bool(const Url&)> opener) { urlOpener_ = std::move(opener); }
+    void setOutsideOpener(std::shared_ptr<OutsideOpener> opener) { outsideOpener_ = std::move(opener); }
+    OutsideOpener* outsideOpener() const { return outsideOpener_.get(); }
     const std::vector<std::string>& openedURLs() const { return openedURLs_; }
 
     // ---- badge and indicators ----------------------------------------------------------------
@@ -216,7 +219,7 @@ private:
     std::atomic<ApplicationState> state_{ApplicationState::Inactive};
     bool launched_ = false;
     bool terminated_ = false;
-    std::function<bool(const Url&)> urlOpener_;
+    std::shared_ptr<OutsideOpener> outsideOpener_;
     std::vector<std::string> openedURLs_;
     long badgeNumber_ = 0;
     bool networkActivityVisible_ = false;

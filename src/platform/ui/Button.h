@@ -95,12 +95,19 @@ public:
     std::optional<std::string> currentTitle() const { return titleForState(state()); }
     std::optional<Image> currentImage() const { return imageForState(state()); }
     Label& titleLabel() { return *titleLabel_; }
+    // Room kept free around the image (and around the whole content) inside the frame.
+    EdgeInsets imageEdgeInsets() const { return imageEdgeInsets_; }
+    void setImageEdgeInsets(EdgeInsets insets) { imageEdgeInsets_ = insets; setNeedsDisplay(); }
+    EdgeInsets contentEdgeInsets() const { return contentEdgeInsets_; }
+    void setContentEdgeInsets(EdgeInsets insets) { contentEdgeInsets_ = insets; setNeedsDisplay(); }
 
     // What a finger does: a touch down and up inside. Answers whether the button took it
     // (enabled and not hidden).
     bool simulateTap();
 
 private:
+    EdgeInsets imageEdgeInsets_;
+    EdgeInsets contentEdgeInsets_;
     template <typename T>
     static std::optional<T> lookup(const std::map<unsigned, T>& m, unsigned state);
 

@@ -208,6 +208,19 @@ void WebView::setScalesPageToFit(bool on) {
     setScalesPageToFitImpl(on);
 }
 
+// ---- printing ------------------------------------------------------------------------------------
+
+void WebView::print(const PrintJob& job, std::function<void(bool printed)> completion) {
+    printJobs_.push_back(job);
+    printImpl(job, std::move(completion));
+}
+
+void WebView::printImpl(const PrintJob&, std::function<void(bool printed)> completion) {
+    MainLoop::main().post([completion = std::move(completion)] {
+        if (completion) completion(false);
+    });
+}
+
 // ---- what the engine reports ---------------------------------------------------------------------
 
 bool WebView::decidePolicy(const UrlRequest& request, NavigationType type, bool isMainFrame) {

@@ -114,6 +114,23 @@ public:
     // the script's text answer.
     std::optional<std::string> callFunction(const std::string& functionName, const Json& arguments = Json::array());
 
+    // ---- printing --------------------------------------------------------------------------
+    // A print job of the page: its name, orientation and margins (points), as the print panel
+    // starts with them.
+    struct PrintJob {
+        std::string jobName;
+        bool portrait = true;
+        double contentInset = 30;
+        double headerHeight = 30;
+        double footerHeight = 30;
+        bool showsPageRange = false;
+    };
+    // Shows the print panel for the page; `completion` hears, once the panel has closed,
+    // whether it printed. Headless the job is only recorded (printJobs) and the panel counts as
+    // closed on a later turn, not printed.
+    void print(const PrintJob& job, std::function<void(bool printed)> completion);
+    const std::vector<PrintJob>& printJobs() const { return printJobs_; }
+
     // ---- page settings ---------------------------------------------------------------------
     bool scalesPageToFit() const { return scalesPageToFit_; }
     void setScalesPageToFit(bool on);
@@ -189,6 +206,8 @@ protected:
         const std::string& script,
         std::function<void(const std::string& result, const std::optional<Error>& error)> completion) = 0;
     virtual void setScalesPageToFitImpl(bool /*on*/) {}
+    // The engine's print panel; the default (headless) closes it on a later turn, not printed.
+    virtual void printImpl(const PrintJob& job, std::function<void(bool printed)> completion);
 
     // ---- what the engine reports -----------------------------------------------------------
     // The engine is about to navigate (main frame or a frame). Applies the empty-URL rule and the
@@ -200,6 +219,7 @@ protected:
     void reportDidFailLoad(const Error& error);
 
 private:
+    std::vector<PrintJob> printJobs_;
     void record(LoadRecord record);
     void failLater(const Error& error);
 

@@ -176,13 +176,11 @@ TEST_F(SharingTest, UrlShorteningSendsTheTokenOnlyToTheServiceAndNeverToTheLog) 
 
 TEST_F(SharingTest, StoreReviewOpensTheReviewsPageOfTheApp) {
     auto& app = platform::Application::shared();
-    std::vector<std::string> opened;
-    app.setURLOpener([&](const platform::Url& url) {
-        opened.push_back(url.absoluteString());
-        return true;
-    });
+    auto recorder = std::make_shared<platform::RecordingOutsideOpener>(std::set<std::string>{"itms-apps"});
+    app.setOutsideOpener(recorder);
     EXPECT_TRUE(ZVUtilities::appReview("123456"));
-    app.setURLOpener(nullptr);
+    app.setOutsideOpener(nullptr);
+    const auto& opened = recorder->opened();
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0],
               "itms-apps://store.example/WebObjects/MZStore.woa/wa/viewContentsUserReviews?type=Purple+Software&id=123456");

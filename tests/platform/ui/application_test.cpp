@@ -6,7 +6,13 @@
 #include "UiTest.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ui/AlertView.h"
+#include "platform/ui/OutsideOpener.h"
 #include "platform/ui/Window.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 
 using namespace platform;
 using uitest::Journal;
@@ -100,18 +106,46 @@ TEST_F(ApplicationTest, ScreensDecideTheStatusBarOnlyWhenTheApplicationLetsThem)
 
 TEST_F(ApplicationTest, OutsideURLsAreRecordedAndHandedToTheDesktopOpener) {
     auto& app = Application::shared();
-    EXPECT_FALSE(app.openURL(Url("https://example.org/store"))) << "headless: nothing can open it";
+    EXPECT_FALSE(app.openURL(Url("https://example.org/store"))) << "no opener: nothing can open it";
     EXPECT_FALSE(app.canOpenURL(Url("https://example.org/store")));
-    std::vector<std::string> opened;
-    app.setURLOpener([&](const Url& u) {
-        opened.push_back(u.absoluteString());
-        return true;
-    });
+    auto recorder = std::make_shared<RecordingOutsideOpener>();
+    app.setOutsideOpener(recorder);
+    EXPECT_TRUE(app.canOpenURL(Url("HTTPS://example.org/store")));
+    EXPECT_FALSE(app.canOpenURL(Url("ssh://example.org/")));
     EXPECT_TRUE(app.openURL(Url("mailto:someone@example.org")));
     EXPECT_FALSE(app.openURL(Url("")));
-    EXPECT_EQ(opened, (std::vector<std::string>{"mailto:someone@example.org"}));
-    EXPECT_EQ(app.openedURLs(),
-              (std::vector<std::string>{"https://example.org/store", "mailto:someone@example.org", ""}));
+    EXPECT_FALSE(app.openURL(Url("ssh://example.org/")));
+    EXPECT_EQ(recorder->opened(), (std::vector<std::string>{"mailto:someone@example.org"}));
+    EXPECT_EQ(app.openedURLs(), (std::vector<std::string>{"https://example.org/store", "mailto:someone@example.org", "",
+                                                          "ssh://example.org/"}));
+}
+
+// The desktop form hands the URL to its program as one argument: a URL full of shell words
+// reaches the program whole and runs nothing.
+TEST_F(ApplicationTest, TheDesktopOpenerPassesTheUrlAsOneArgumentWithoutAShell) {
+    const std::string dir = ::testing::TempDir() + "/opener-" + std::to_string(::getpid());
+    std::filesystem::create_directories(dir);
+    const std::string script = dir + "/open";
+    const std::string out = dir + "/args";
+    {
+        std::ofstream file(script);
+        file << "#!/bin/sh\nprintf '%s|' \"$#\" \"$@\" > '" << out << "'\n";
+    }
+    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+    DesktopOutsideOpener opener;
+    opener.setProgram(script);
+    opener.setWaitsForProgram(true);
+    const std::string hostile = "https://example.org/a?q=$(touch%20" + dir + "/pwned);x=';id;'&y=1";
+    ASSERT_TRUE(opener.openURL(Url(hostile)));
+    std::string args;
+    {
+        std::ifstream in(out);
+        std::getline(in, args);
+    }
+    EXPECT_EQ(args, "1|" + hostile + "|");
+    EXPECT_FALSE(std::filesystem::exists(dir + "/pwned"));
+    EXPECT_FALSE(opener.openURL(Url("")));
+    std::filesystem::remove_all(dir);
 }
 
 TEST_F(ApplicationTest, BadgeNeverGoesBelowZero) {

@@ -5,6 +5,7 @@
 #include "article_fixture.h"
 
 #include "core/ZVConstants.h"
+#include "engagement/InAppBrowserController.h"
 #include "core/ZVEndpoints.h"
 #include "networking/ZVDataSource.h"
 #include "platform/Log.h"
@@ -273,7 +274,6 @@ TEST_F(ArticleTest, RedirectKindsParkNothingInThisBuildAndUnsafeTargetsAreDroppe
         {"http%3A%2F%2Fappsurl%2Fvideoviewer%3Flink%3Dhttp%253A%252F%252Fv.example%252Fa.mp4", "video player"},
         {"http%3A%2F%2Fappsurl%2Fdocument%2Fdownload%3Furl%3Dx", "redirect to the document parks nothing"},
         {"http%3A%2F%2Fappsurl%2Fpdf%3Furl%3Dx", "PDF reader"},
-        {"https%3A%2F%2Felsewhere.example%2Fpage%23part", "in-app browser"},
         {"javascript%3Aalert(1)", "neither a web page nor a bridge command"},
         {"http%3A%2F%2Fappsurl%2Fvideoviewer%3Flink%3Dfile%253A%252F%252F%252Fetc%252Fpasswd", "not a web address"},
         {"%FF%FE", "[BRIDGE] redirect"},
@@ -292,6 +292,25 @@ TEST_F(ArticleTest, RedirectKindsParkNothingInThisBuildAndUnsafeTargetsAreDroppe
         EXPECT_EQ(nav->topViewController(), screen.get()) << c.target << ": the page still completes";
         nav->popToViewController(opener.get(), false);
     }
+}
+
+TEST_F(ArticleTest, ARedirectToAnOutsidePageParksTheInAppBrowser) {
+    fillArticles(2, 2);
+    auto& app = ZVUtilities::getAppDelegate();
+    auto screen = openArticle("1");
+    ASSERT_NE(screen, nullptr);
+    app.setViewTapped(true);
+    web(screen->currentArticleView())
+        .simulatePageLoad("http://appsurl/finished?redirect=https%3A%2F%2Felsewhere.example%2Fpage%23part",
+                          platform::NavigationType::Other);
+    loop->drain();
+    auto parked = std::dynamic_pointer_cast<InAppBrowserController>(app.redirectController());
+    ASSERT_TRUE(parked) << "the browser waits for the article to be pushed";
+    EXPECT_EQ(parked->webRequest()->url.absoluteString(), "https://elsewhere.example/page%23part");
+    EXPECT_TRUE(screen->canPushRedirectController);
+    app.setRedirectController(nullptr);
+    app.setIsAppsUrlFinishRedirect(false);
+    nav->popToViewController(opener.get(), false);
 }
 
 TEST_F(ArticleTest, LargeMediaIsRefusedOnAMeteredConnectionAsThePageThatAskedSays) {

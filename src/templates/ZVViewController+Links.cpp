@@ -1,0 +1,160 @@
+// Link handling of a template screen: which links are outside links, articles, videos, store
+// links or other programs' links, the in-app browser they open in, and the store's page.
+#include "templates/ZVViewController.h"
+
+#include "appshell/Zelvo_IPadAppDelegate.h"
+#include "core/ZVConstants.h"
+#include "core/ZVUtilities.h"
+#include "engagement/InAppBrowserController.h"
+#include "platform/Log.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/StoreProductPage.h"
+#include "templates/ZVScreenServices.h"
+
+#include <cerrno>
+#include <cstdlib>
+
+namespace {
+
+bool contains(const std::string& text, const std::string& part) { return !part.empty() && text.find(part) != std::string::npos; }
+
+bool startsWith(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
+
+// The sponsor page of the ads (its image is the marker).
+bool isSponsorPage(const std::string& url) { return contains(url, "sponsor_large.png"); }
+
+// The store's alert when its page cannot be shown: fixed texts, not message keys.
+void showStoreError() {
+    auto alert = platform::AlertView::create("Error!", "There was a problem opening the app store", nullptr, "Ok");
+    alert->show();
+}
+
+}  // namespace
+
+bool ZVViewController::isExternalLink(const platform::UrlRequest& request) const {
+    const std::string url = request.url.absoluteString();
+    const std::string domain = ZVDomainURL.value();
+    if (contains(url, domain)) return false;
+    for (const char* marker : {"http://appsurl", "mailto:", "youtube", "file:"})
+        if (contains(url, marker)) return false;
+    if (isArticleURL(request) || isVideoURL(request) || isiTunesLink(request)) return false;
+    return !isSponsorPage(url);
+}
+
+bool ZVViewController::isArticleURL(const platform::UrlRequest& request) const {
+    const std::string url = request.url.absoluteString();
+    return !url.empty() && contains(url, ZVDomainURL.value()) && contains(url, KArticleComparingString);
+}
+
+bool ZVViewController::isVideoURL(const platform::UrlRequest& request) {
+    const std::string url = request.url.absoluteString();
+    return contains(url, ".mov") || contains(url, ".m4v") || contains(url, ".mp4");
+}
+
+bool ZVViewController::isiTunesLink(const platform::UrlRequest& request) {
+    return contains(request.url.absoluteString(), ZVAppStoreHost.value());
+}
+
+bool ZVViewController::isOtherAppUrl(const platform::UrlRequest& request) {
+    const std::string url = request.url.absoluteString();
+    return !startsWith(url, "http") && !startsWith(url, "mailto");
+}
+
+void ZVViewController::loadInAppBrowserWithRequest(const platform::UrlRequest& request) {
+    auto& app = ZVUtilities::getAppDelegate();
+    if (!app.isReachable()) {
+        ZVUtilities::displayInternetAlertMessageWithTag(0, nullptr, std::string("OK"), std::nullopt);
+        return;
+    }
+    if (isControllerCreated) return;
+    const std::string url = request.url.absoluteString();
+    int64_t orientation = 0;
+    if (contains(url, "orientation")) orientation = contains(url, "portrait") ? 1 : 3;
+    isControllerCreated = true;
+    hideBannerAd();
+    auto browser = std::make_shared<InAppBrowserController>(ZVUtilities::getNibNameForKey("InAppBrowserController"));
+    browser->appOrientation = static_cast<int64_t>(interfaceOrientation());
+    browser->setWebRequest(request);
+    browser->setDelegate(this);
+    browser->favItemId = ZVUtilities::getValueForKey("addFavItemId", request);
+    browser->hideBottomToolbar = ZVUtilities::getValueForKey("hideBottomToolbar", request) == "true";
+    browser->hideTopToolbar = ZVUtilities::getValueForKey("hideTopToolbar", request) == "true";
+    browser->inAppBrowserOrientation = orientation;
+    if (app.isAppsUrlFinishRedirect()) {
+        app.setRedirectController(browser);
+    } else {
+        navigateTo(browser, appNavigationController().get());
+    }
+}
+
+std::optional<int64_t> ZVViewController::iTunesAppIdFromUrl(const platform::Url& url) {
+    std::string text = url.absoluteString();
+    if (const size_t query = text.find('?'); query != std::string::npos) text.resize(query);
+    std::optional<std::string> id;
+    size_t end = text.size();
+    while (true) {
+        const size_t slash = end == 0 ? std::string::npos : text.rfind('/', end - 1);
+        const size_t begin = slash == std::string::npos ? 0 : slash + 1;
+        const std::string part = text.substr(begin, end - begin);
+        if (startsWith(part, "id")) {
+            id = part.substr(2);
+            break;
+        }
+        if (slash == std::string::npos) break;
+        end = slash;
+    }
+    if (!id || id->empty()) return std::nullopt;
+    // The leading number of the text ("id" followed by letters gives 0); a number past the
+    // range saturates, as the platform's long-long reading does.
+    errno = 0;
+    const long long value = std::strtoll(id->c_str(), nullptr, 10);
+    return static_cast<int64_t>(value);
+}
+
+void ZVViewController::presentAppStoreForID(const std::optional<int64_t>& itemId) {
+    auto& app = ZVUtilities::getAppDelegate();
+    if (!itemId) {
+        // A store link without an item id: the page cannot be asked for.
+        ZVLog("[BRIDGE] store link without an item id");
+        app.removeOverlayView();
+        showStoreError();
+        return;
+    }
+    auto page = std::make_shared<platform::StoreProductPage>(ZVAppStoreHost.value());
+    storeProductPage = page;
+    std::weak_ptr<ZVViewController> weakSelf = sharedScreen();
+    page->setOnFinish([weakSelf](platform::StoreProductPage& finished) {
+        if (auto self = weakSelf.lock()) self->productViewControllerDidFinish(&finished);
+    });
+    page->loadProduct(*itemId, [weakSelf, page](bool loaded, const std::optional<platform::Error>& error) {
+        ZVUtilities::getAppDelegate().removeOverlayView();
+        if (!loaded) {
+            ZVLog("[BRIDGE] store page not loaded: %s", error ? error->localizedDescription().c_str() : "");
+            showStoreError();
+            if (auto self = weakSelf.lock(); self && self->storeProductPage == page) self->storeProductPage.reset();
+            return;
+        }
+        page->present();
+    });
+}
+
+void ZVViewController::productViewControllerDidFinish(platform::StoreProductPage* page) {
+    if (!page) return;
+    if (storeProductPage.get() == page) storeProductPage.reset();
+}
+
+// ---- the sections page in the app's own popover ----------------------------------------------------
+
+void ZVViewController::showSocialPostPopoverInRect(const platform::Rect& rect, int32_t arrowDirection,
+                                                   const platform::UrlRequest& request) {
+    if (zvscreens::sectionAttribute("style") != 0) return;
+    mPoPOverRect = rect;
+    mArrowDirection = arrowDirection;
+    // The sections screen that the content model keeps, its page and the popover box around it
+    // come with the other template screens and the article extras.
+    ZVLog("[BRIDGE] sections page %s in the custom popover: pending: Toolbars and the other template screens",
+          platform::WebView::commandWordOf(request.url).c_str());
+    ZVLog("[BRIDGE] custom popover box: pending: Article extras");
+    if (isViewLoaded()) view().setUserInteractionEnabled(true);
+}

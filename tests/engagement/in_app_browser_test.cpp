@@ -1,0 +1,242 @@
+// The in-app browser: its link policy, its bars and their colours, printing and closing.
+
+#include "templates/commands/commands_fixture.h"
+
+#include "core/DefaultInAppBrowserCustomizationController.h"
+#include "engagement/InAppBrowserController.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/OutsideOpener.h"
+#include "platform/ui/Toolbar.h"
+#include "templates/ZVLinkBridgeHandlers.h"
+
+namespace {
+
+using platform::HeadlessWebView;
+using platform::NavigationType;
+using platform::Url;
+using platform::UrlRequest;
+
+class BrowserTest : public CommandsTest {
+protected:
+    void SetUp() override {
+        CommandsTest::SetUp();
+        installLinkBridgeHandlers();
+        opener = std::make_shared<platform::RecordingOutsideOpener>();
+        platform::Application::shared().setOutsideOpener(opener);
+    }
+    // Opens the browser from the screen's page on `url` and lets its page load.
+    InAppBrowserController& open(const std::string& url) {
+        screen->isControllerCreated = false;
+        screen->loadInAppBrowserWithRequest(UrlRequest(Url(url)));
+        auto* browser = dynamic_cast<InAppBrowserController*>(nav->topViewController());
+        EXPECT_TRUE(browser);
+        loop->drain();
+        return *browser;
+    }
+    static HeadlessWebView& pageOf(InAppBrowserController& browser) {
+        return static_cast<HeadlessWebView&>(*browser.webView);
+    }
+    bool browserShows() const { return dynamic_cast<InAppBrowserController*>(nav->topViewController()) != nullptr; }
+    static platform::Button* bottomButton(InAppBrowserController& browser, int tag) {
+        return dynamic_cast<platform::Button*>(browser.bottomToolbarViewBrowser->viewWithTag(tag));
+    }
+
+    std::shared_ptr<platform::RecordingOutsideOpener> opener;
+};
+
+TEST_F(BrowserTest, LinkPolicyOfTheBrowser) {
+    opener->addScheme("itms-apps");
+    const struct {
+        const char* link;
+        bool loads;
+        bool stays;  // the browser is still on top
+        const char* opened;
+        const char* belowCall;
+    } cases[] = {
+        {"https://outside.example.org/next", true, true, "", ""},
+        {"back://close", false, false, "", ""},
+        {"back://close?redirect=http://127.0.0.1:8089/6.0/articles/55?tmpl=list", false, true, "", "articles:list:55"},
+        // A redirect to another site is not followed.
+        {"back://close?redirect=https://evil.example/articles/1", false, true, "", ""},
+        {"mailto:desk@example.org?subject=Hi", false, false, "mailto:desk@example.org?subject=Hi", ""},
+        {"itms-apps://itunes.apple.com/app/id123456", false, true, "https://itunes.apple.com/app/id123456", ""},
+        {"https://outside.example.org/doc?external=true", false, true, "https://outside.example.org/doc?external=true", ""},
+        // No program for the scheme: the page loads it like any other link.
+        {"gopher://old.example.org/", true, true, "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.link);
+        while (nav->viewControllers().size() > 2) nav->popViewControllerAnimated(false);
+        if (!browserShows()) open("https://outside.example.org/");
+        auto& browser = *dynamic_cast<InAppBrowserController*>(nav->topViewController());
+        const size_t openedBefore = opener->opened().size();
+        screen->calls.clear();
+        EXPECT_EQ(pageOf(browser).simulatePageLoad(c.link, NavigationType::LinkClicked), c.loads);
+        loop->drain();
+        EXPECT_EQ(browserShows(), c.stays);
+        if (*c.opened) {
+            ASSERT_EQ(opener->opened().size(), openedBefore + 1);
+            EXPECT_EQ(opener->opened().back(), c.opened);
+        } else {
+            EXPECT_EQ(opener->opened().size(), openedBefore);
+        }
+        EXPECT_EQ(screen->calls, *c.belowCall ? std::vector<std::string>{c.belowCall} : std::vector<std::string>{});
+    }
+}
+
+TEST_F(BrowserTest, OutsidePagesReachNoBridgeCommandButBackCloses) {
+    auto& browser = open("https://outside.example.org/");
+    EXPECT_FALSE(pageOf(browser).showsOwnPage());
+    platform::LogCapture log;
+    EXPECT_FALSE(pageOf(browser).simulatePageLoad("http://appsurl/close", NavigationType::Other));
+    EXPECT_FALSE(pageOf(browser).simulatePageLoad("http://appsurl/alert?msg=hi", NavigationType::Other));
+    EXPECT_TRUE(browserShows()) << "the guard refused the command before the browser saw it";
+    EXPECT_FALSE(platform::AlertView::topAlert());
+    EXPECT_FALSE(pageOf(browser).simulatePageLoad("back://close", NavigationType::Other));
+    EXPECT_FALSE(browserShows());
+}
+
+TEST_F(BrowserTest, BarsTitleAndHistoryArrows) {
+    auto& browser = open("https://outside.example.org/?title=Desk%20news&addFavItemId=9");
+    ASSERT_TRUE(browser.topToolbarViewBrowser && browser.bottomToolbarViewBrowser);
+    EXPECT_TRUE(browser.inAppBrowserTopToolBar->isHidden());
+    EXPECT_TRUE(browser.inAppBrowserToolbar->isHidden());
+    ASSERT_TRUE(browser.titleLabel());
+    EXPECT_EQ(browser.titleLabel()->text(), "Desk news");
+    EXPECT_TRUE(browser.favButton);
+    EXPECT_FALSE(bottomButton(browser, 2001)->isEnabled());
+    EXPECT_FALSE(bottomButton(browser, 2002)->isEnabled());
+    // A followed link: back goes, forward not; going back enables forward.
+    EXPECT_TRUE(pageOf(browser).simulatePageLoad("https://outside.example.org/second", NavigationType::LinkClicked));
+    loop->drain();
+    EXPECT_EQ(browser.webRequest()->url.absoluteString(), "https://outside.example.org/second");
+    EXPECT_TRUE(bottomButton(browser, 2001)->isEnabled());
+    EXPECT_FALSE(bottomButton(browser, 2002)->isEnabled());
+    EXPECT_TRUE(bottomButton(browser, 2001)->simulateTap());
+    loop->drain();
+    EXPECT_TRUE(bottomButton(browser, 2002)->isEnabled());
+    EXPECT_FALSE(bottomButton(browser, 2001)->isEnabled());
+    // The top bar's back arrow closes.
+    auto* backArrow = dynamic_cast<platform::Button*>(browser.topToolbarViewBrowser->subviews().front().get());
+    ASSERT_TRUE(backArrow);
+    EXPECT_TRUE(backArrow->simulateTap());
+    loop->drain();
+    EXPECT_FALSE(browserShows());
+    EXPECT_EQ(nav->topViewController(), screen.get());
+}
+
+TEST_F(BrowserTest, TitleComesFromThePageWhenTheOpenerGaveNone) {
+    auto& browser = open("https://outside.example.org/");
+    EXPECT_EQ(browser.titleLabel()->text(), "Loading ...");
+    pageOf(browser).setScriptAnswer("document.title", "Outside <b>page</b>");
+    browser.refresh();
+    loop->drain();
+    EXPECT_EQ(browser.titleLabel()->text(), "Outside <b>page</b>");
+}
+
+TEST_F(BrowserTest, ToolbarSwitches) {
+    const struct {
+        const char* url;
+        bool top, bottom, fav;
+    } cases[] = {
+        {"https://a.example/?addFavItemId=1", true, true, true},
+        {"https://a.example/?safari=no&addFavItemId=1", true, true, true},
+        {"https://a.example/?hideTopToolbar=true&addFavItemId=1", false, true, false},
+        {"https://a.example/?hideBottomToolbar=true", true, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        while (nav->viewControllers().size() > 2) nav->popViewControllerAnimated(false);
+        auto& browser = open(c.url);
+        EXPECT_EQ(browser.topToolbarViewBrowser != nullptr, c.top);
+        EXPECT_EQ(browser.bottomToolbarViewBrowser != nullptr, c.bottom);
+        EXPECT_EQ(browser.favButton != nullptr, c.fav);
+    }
+    // "safari=no": the web view takes the whole screen.
+    while (nav->viewControllers().size() > 2) nav->popViewControllerAnimated(false);
+    auto& browser = open("https://a.example/?safari=no");
+    EXPECT_EQ(browser.webView->frame().origin.y, 0);
+}
+
+TEST_F(BrowserTest, PrintPagesPrintOncePerLoadEvenWhenTheyFail) {
+    auto& browser = open("https://outside.example.org/paper?print=true");
+    EXPECT_EQ(pageOf(browser).printJobs().size(), 1u);
+    EXPECT_EQ(pageOf(browser).printJobs()[0].jobName, "https://outside.example.org/paper?print=true");
+    EXPECT_TRUE(browser.titleLabel()->isHidden());
+    browser.webViewDidFinishLoad(*browser.webView);
+    EXPECT_EQ(pageOf(browser).printJobs().size(), 1u);
+    // Loading again prints again; a failing print page still prints once.
+    pageOf(browser).setFinishesLoadsAutomatically(false);
+    browser.refresh();
+    pageOf(browser).failPendingLoad(platform::Error("NSURLErrorDomain", -1004));
+    loop->drain();
+    EXPECT_EQ(pageOf(browser).printJobs().size(), 2u);
+    EXPECT_TRUE(browserShows()) << "the browser stays closable";
+    browser.back();
+    loop->drain();
+    EXPECT_FALSE(browserShows());
+}
+
+TEST_F(BrowserTest, TwitterPagesAreAskedForAfresh) {
+    auto& browser = open("https://twitter.com/desk");
+    const auto& history = pageOf(browser).loadHistory();
+    ASSERT_FALSE(history.empty());
+    EXPECT_EQ(history.front().request.url.absoluteString().rfind("https://twitter.com/desk?t=", 0), 0u);
+    EXPECT_EQ(browser.browserUrl, "https://twitter.com/desk");
+}
+
+TEST(BrowserBars, ColoursAndStylesOfTheCustomizationEntries) {
+    using C = DefaultInAppBrowserCustomizationController;
+    const platform::Json light = {{"RGBA", "255,0,0,0.5"}};
+    const platform::Json dark = {{"RGBA", "10,20,30,1"}, {"Style", "0"}};
+    EXPECT_TRUE(C::isLightStyle(light));
+    EXPECT_TRUE(C::isLightStyle({{"Style", "1"}}));
+    EXPECT_FALSE(C::isLightStyle(dark));
+    EXPECT_EQ(C::imageNameForStyle("arrowLeft_.png", light), "arrowLeft_.png");
+    EXPECT_EQ(C::imageNameForStyle("arrowLeft_.png", dark), "black_arrowLeft_.png");
+
+    const struct {
+        platform::Json entry;
+        std::optional<platform::Color> top;
+        platform::Color bottom;
+        platform::Color text;
+    } cases[] = {
+        {light, platform::Color::rgba(1, 0, 0, 0.5), platform::Color::rgba(1, 0, 0, 0.5), platform::Color::whiteColor()},
+        {dark, platform::Color::rgba(10 / 255.0, 20 / 255.0, 30 / 255.0, 1),
+         platform::Color::rgba(10 / 255.0, 20 / 255.0, 30 / 255.0, 1), platform::Color::blackColor()},
+        {platform::Json::object(), platform::Color::rgba(66 / 255.0, 65 / 255.0, 67 / 255.0, 1),
+         platform::Color::rgba(66 / 255.0, 65 / 255.0, 67 / 255.0, 1), platform::Color::whiteColor()},
+        // Not four numbers: no top colour; the bottom bar reads what it can and is clear.
+        {{{"RGBA", "1,2"}}, std::nullopt, platform::Color::rgba(1 / 255.0, 2 / 255.0, 0, 0), platform::Color::whiteColor()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.entry.dump());
+        C bars;
+        bars.topToolbarColorDict = c.entry;
+        bars.bottomToolbarColorDict = c.entry;
+        auto top = bars.getCustomTopToolbar();
+        auto bottom = bars.getCustomBottomToolbar();
+        EXPECT_EQ(top, bars.getCustomTopToolbar()) << "built once";
+        EXPECT_EQ(top->backgroundColor(), c.top);
+        EXPECT_EQ(bottom->backgroundColor(), c.bottom);
+        auto* title = dynamic_cast<platform::Label*>(top->viewWithTag(1052));
+        ASSERT_TRUE(title);
+        EXPECT_EQ(title->textColor(), c.text);
+    }
+}
+
+TEST(BrowserBars, LayoutFollowsTheScreenSize) {
+    DefaultInAppBrowserCustomizationController bars;
+    auto top = bars.getCustomTopToolbar();
+    auto bottom = bars.getCustomBottomToolbar();
+    EXPECT_EQ(top->frame(), platform::Rect(0, 0, 768, 45));
+    EXPECT_EQ(bottom->frame(), platform::Rect(0, 1024 - 65, 768, 45));
+    EXPECT_EQ(top->viewWithTag(1052)->frame(), platform::Rect(60, 2, 648, 45));
+    bars.didOrientationChanged(platform::Size{1024, 748});
+    EXPECT_EQ(top->frame(), platform::Rect(0, 0, 1024, 45));
+    EXPECT_EQ(bottom->frame(), platform::Rect(0, 703, 1024, 45));
+    EXPECT_EQ(top->viewWithTag(1052)->frame(), platform::Rect(60, 0, 904, 45));
+}
+
+}  // namespace

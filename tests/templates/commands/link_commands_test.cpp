@@ -1,0 +1,152 @@
+// Links of template pages: which are outside, article, video, store or other programs' links, the
+// in-app browser they open, and the store's page.
+
+#include "commands_fixture.h"
+
+#include "core/ZVLocalizedString.h"
+#include "engagement/InAppBrowserController.h"
+#include "platform/ui/OutsideOpener.h"
+#include "templates/ZVLinkBridgeHandlers.h"
+
+namespace {
+
+using platform::AlertView;
+using platform::Url;
+using platform::UrlRequest;
+
+class LinkTest : public CommandsTest {
+protected:
+    void SetUp() override {
+        CommandsTest::SetUp();
+        installLinkBridgeHandlers();
+        opener = std::make_shared<platform::RecordingOutsideOpener>();
+        platform::Application::shared().setOutsideOpener(opener);
+    }
+    InAppBrowserController* browserOnTop() const {
+        return dynamic_cast<InAppBrowserController*>(nav->topViewController());
+    }
+    static UrlRequest req(const std::string& url) { return UrlRequest(Url(url)); }
+
+    std::shared_ptr<platform::RecordingOutsideOpener> opener;
+};
+
+TEST_F(LinkTest, LinkKindsAreSubstringTestsInTheirOrder) {
+    const struct {
+        const char* url;
+        bool external, article, video, store, otherApp;
+    } cases[] = {
+        {"https://news.example.org/story", true, false, false, false, false},
+        // Our server is never external, even with "mailto:" in it.
+        {"http://127.0.0.1:8089/6.0/page?to=mailto:x@example.org", false, false, false, false, false},
+        {"http://127.0.0.1:8089/6.0/article/12", false, true, false, false, false},
+        {"https://cdn.example.org/page?clip=a.mp4", false, false, true, false, false},
+        {"https://itunes.apple.com/app/id42", false, false, false, true, false},
+        {"itms-apps://itunes.apple.com/app/id42", false, false, false, true, true},
+        {"https://www.youtube.com/watch?v=1", false, false, false, false, false},
+        {"file:///tmp/x.html", false, false, false, false, true},
+        {"mailto:desk@example.org", false, false, false, false, false},
+        {"ssh://host.example.org/", true, false, false, false, true},
+        {"https://ads.example.org/sponsor_large.png", false, false, false, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        const UrlRequest r = req(c.url);
+        EXPECT_EQ(screen->isExternalLink(r), c.external);
+        EXPECT_EQ(screen->isArticleURL(r), c.article);
+        EXPECT_EQ(ZVViewController::isVideoURL(r), c.video);
+        EXPECT_EQ(ZVViewController::isiTunesLink(r), c.store);
+        EXPECT_EQ(ZVViewController::isOtherAppUrl(r), c.otherApp);
+    }
+}
+
+TEST_F(LinkTest, StoreIdsComeFromTheLastPathPartThatBeginsWithId) {
+    const struct {
+        const char* url;
+        std::optional<int64_t> id;
+    } cases[] = {
+        {"https://itunes.apple.com/us/app/news/id123456?mt=8", 123456},
+        {"https://itunes.apple.com/id1/app/id22", 22},
+        {"itms-apps://itunes.apple.com/app/id123456", 123456},
+        {"https://itunes.apple.com/app/idea", 0},
+        {"https://itunes.apple.com/app/id", std::nullopt},
+        {"https://itunes.apple.com/app/news?id=5", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        EXPECT_EQ(ZVViewController::iTunesAppIdFromUrl(Url(c.url)), c.id);
+    }
+}
+
+TEST_F(LinkTest, AnOutsideLinkOpensTheBrowserOnceWithTheOpenersSwitches) {
+    EXPECT_FALSE(send("https://news.example.org/story?addFavItemId=77&hideBottomToolbar=true&orientation=portrait"));
+    auto* browser = browserOnTop();
+    ASSERT_TRUE(browser);
+    EXPECT_EQ(browser->webRequest()->url.absoluteString(),
+              "https://news.example.org/story?addFavItemId=77&hideBottomToolbar=true&orientation=portrait");
+    EXPECT_EQ(browser->favItemId, "77");
+    EXPECT_TRUE(browser->hideBottomToolbar);
+    EXPECT_FALSE(browser->hideTopToolbar);
+    EXPECT_EQ(browser->inAppBrowserOrientation, 1);
+    EXPECT_EQ(browser->delegate(), screen.get());
+    // A second link while the first browser is being made does nothing.
+    const size_t depth = nav->viewControllers().size();
+    screen->loadInAppBrowserWithRequest(req("https://other.example.org/"));
+    EXPECT_EQ(nav->viewControllers().size(), depth);
+}
+
+TEST_F(LinkTest, OrientationCodesOfTheBrowser) {
+    const struct {
+        const char* url;
+        int64_t code;
+    } cases[] = {{"https://a.example/", 0}, {"https://a.example/?orientation=landscape", 3},
+                 {"https://a.example/?orientation=portrait", 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        screen->isControllerCreated = false;
+        app().setIsAppsUrlFinishRedirect(true);
+        screen->loadInAppBrowserWithRequest(req(c.url));
+        auto parked = std::dynamic_pointer_cast<InAppBrowserController>(app().redirectController());
+        ASSERT_TRUE(parked) << "a first-finish redirect parks the browser instead of pushing it";
+        EXPECT_EQ(parked->inAppBrowserOrientation, c.code);
+        app().setRedirectController(nullptr);
+    }
+    app().setIsAppsUrlFinishRedirect(false);
+}
+
+TEST_F(LinkTest, OfflineTheBrowserDoesNotOpenAndTheConnectionAlertShows) {
+    app().setIsReachable(false);
+    EXPECT_FALSE(send("http://appsurl/page?target=inAppBrowser"));
+    loop->drain();
+    EXPECT_FALSE(browserOnTop());
+    ASSERT_TRUE(AlertView::topAlert());
+    EXPECT_EQ(AlertView::topAlert()->tag(), 0);
+}
+
+TEST_F(LinkTest, StoreLinksOpenTheStoresPageOrTheErrorAlert) {
+    opener->addScheme("itms-apps");
+    EXPECT_FALSE(send("itms-apps://itunes.apple.com/app/news/id123456"));
+    loop->drain();
+    EXPECT_EQ(opener->opened(), std::vector<std::string>{"https://itunes.apple.com/app/id123456"});
+    EXPECT_FALSE(AlertView::topAlert());
+    // Without an id, and when nothing opens web pages: the store's "Error!" alert.
+    screen->presentAppStoreForID(std::nullopt);
+    platform::Application::shared().setOutsideOpener(nullptr);
+    screen->presentAppStoreForID(5);
+    loop->drain();
+    ASSERT_EQ(AlertView::visibleAlerts().size(), 2u);
+    for (const auto& alert : AlertView::visibleAlerts()) {
+        EXPECT_EQ(alert->title(), "Error!");
+        EXPECT_EQ(alert->message(), "There was a problem opening the app store");
+        EXPECT_EQ(buttonsOf(*alert), std::vector<std::string>{"Ok"});
+    }
+    EXPECT_FALSE(screen->storeProductPage);
+}
+
+TEST_F(LinkTest, OtherProgramsLinksReachTheDesktopOnlyForWebAndMail) {
+    opener->addScheme("ssh");
+    EXPECT_FALSE(send("ssh://host.example.org/"));
+    EXPECT_TRUE(opener->opened().empty());
+    EXPECT_FALSE(browserOnTop());
+}
+
+}  // namespace
