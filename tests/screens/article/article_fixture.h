@@ -8,6 +8,7 @@
 
 #include "core/content/temporary_bundle.h"
 #include "screens/ZVArticleViewController.h"
+#include "screens/ZVScreenFactory.h"
 #include "templates/ZVBridgeRouteTable.h"
 
 class ArticleTest : public ArticlesTest {
@@ -76,6 +77,21 @@ protected:
         opener->loadArticlePageForRequestHavingArticleAndArticlesId(platform::UrlRequest::withString(articleUrl(id) + query));
         loop->drain();
         return std::dynamic_pointer_cast<ZVArticleViewController>(opener->articleController);
+    }
+
+    // A screen for article `id` of list 7 holding `list`, set up as an opener sets one up before
+    // its view loads: off screen, reporting to the opener, unless `offScreen` is false.
+    std::shared_ptr<ZVArticleViewController> makeScreen(const std::string& id, const Json& list, bool offScreen = true) {
+        auto screen = std::dynamic_pointer_cast<ZVArticleViewController>(ZVScreenFactory::screenOfKind(ZVScreenKind::Article));
+        if (!screen) return nullptr;
+        screen->setWebRequest(platform::UrlRequest::withString(articleUrl(id)));
+        screen->setOpenedArticle(id, "7");
+        screen->setArticlesDataSource(list);
+        if (offScreen) {
+            screen->setDelegate(opener.get());
+            screen->isDelayLoadingEnabled = true;
+        }
+        return screen;
     }
 
     // Opens article `id`, lets its page report and the opener push it.

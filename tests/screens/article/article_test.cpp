@@ -106,12 +106,8 @@ TEST_F(ArticleTest, AnArticleOpensOffScreenAndIsPushedWhenItsPageFinishes) {
 
 TEST_F(ArticleTest, AnArticleMissingFromItsListReportsTheFailureToItsOpenerAtOnce) {
     fillArticles(3, 3);
-    auto screen = std::dynamic_pointer_cast<ZVArticleViewController>(ZVScreenFactory::screenOfKind(ZVScreenKind::Article));
+    auto screen = makeScreen("77", modelList());
     ASSERT_NE(screen, nullptr);
-    screen->setOpenedArticle(std::string("77"), "7");
-    screen->setArticlesDataSource(modelList());
-    screen->setDelegate(opener.get());
-    screen->isDelayLoadingEnabled = true;
     opener->articleController = screen;
     opener->view().setUserInteractionEnabled(false);
     opener->stillLoading = true;
