@@ -461,7 +461,9 @@ void ZVArticleViewController::updateDataForViewAtIndex(platform::View& pageView,
 }
 
 void ZVArticleViewController::selectionStopedToIndex(long index, platform::View* pageView) {
-    followPager(index, pageView, false);
+    // A neighbour slot the pager has not filled yet leaves no page view behind: the screen never
+    // holds the page it left as its next or previous page.
+    followPager(index, pageView, true);
     adjustToolBarsSuperview();
     if (!mHorizontalBrowserView || !mHorizontalBrowserView->bounceForced) updateToolbarContent();
     setPageControlIndex();

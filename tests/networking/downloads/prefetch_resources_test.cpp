@@ -7,6 +7,7 @@
 #include "core/ZVAppSettingsManager.h"
 #include "core/ZVCache.h"
 #include "networking/ZLPreloadResources.h"
+#include "platform/Bundle.h"
 #include "platform/FileUtil.h"
 #include "platform/Paths.h"
 #include "platform/Reachability.h"
@@ -18,6 +19,18 @@ namespace {
 
 class PrefetchResourcesTest : public NetTest {
 protected:
+    void SetUp() override {
+        NetTest::SetUp();
+        // Places are read below the build's resource base, which the program points at its server.
+        platform::Bundle::main().setInfoValue("ZVBaseResourceURL", server->resourceURL());
+        ZVBuildSetting::reloadAll();
+    }
+    void TearDown() override {
+        platform::Bundle::setMainBundlePath("");
+        ZVBuildSetting::reloadAll();
+        NetTest::TearDown();
+    }
+
     std::string resources() const { return ZVCache::sharedCache().getRootPath() + "/" + ZVCache::kResourceFolderName; }
     std::string served(const std::string& below) const {
         const auto& files = samplePublication().resources;

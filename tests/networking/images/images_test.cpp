@@ -260,7 +260,7 @@ TEST_F(ImageDownloadsTest, APreloadRunQueuesThePicturesOfTheCategoriesItNames) {
         const char* list;
         std::set<std::string> queued;  // article pictures
     } cases[] = {
-        {"all", {"a1", "a2"}},
+        {"all", {"a1", "a11", "a2"}},  // a root's articles take in its subcategories
         {"skeleton,2", {"a2"}},
         {"1,2", {"a1", "a11", "a2"}},
         {"11", {"a11"}},

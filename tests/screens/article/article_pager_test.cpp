@@ -83,6 +83,7 @@ TEST_F(ArticlePagerTest, TheArticleOpensInThePagerAndDragsShowTheNextAndPrevious
     EXPECT_TRUE(log.contains("pending: Article extras (article analytics of 3)")) << "the page left's event";
     settleNeighbours(*screen);
     drag(*screen, -1);
+    settleNeighbours(*screen);
     drag(*screen, -1);
     expectSlotsAround(*screen, 1);
     EXPECT_TRUE(shows(screen->currentArticleView(), "t2"));

@@ -5,6 +5,7 @@
 #include "article_fixture.h"
 
 #include "core/ZVConstants.h"
+#include "media/AFKPageFlipper.h"
 #include "core/ZVEndpoints.h"
 #include "networking/ZVDataSource.h"
 #include "platform/Log.h"
@@ -215,6 +216,36 @@ TEST_F(ArticleTest, ALinkToAnotherListOrTemplateOpensANewArticleScreen) {
     finish(other->currentArticleView());
     EXPECT_EQ(nav->topViewController(), other.get());
     EXPECT_TRUE(screen->view().isUserInteractionEnabled());
+}
+
+TEST_F(ArticleTest, FlipAndOtherModesMoveAndJumpWithThePushTransition) {
+    for (const char* mode : {"1", "4"}) {
+        SCOPED_TRACE(mode);
+        setSettings(Json{{"Article_AnimationType", mode}});
+        fillArticles(6, 6);
+        auto screen = showArticle("2");
+        ASSERT_NE(screen, nullptr);
+        EXPECT_EQ(screen->mHorizontalBrowserView, nullptr) << "no pager outside scroll mode";
+        AFKPageFlipper* flipper = screen->pageFlipper();
+        ASSERT_NE(flipper, nullptr);
+        EXPECT_EQ(flipper->dataSource() == screen.get(), std::string(mode) == "1") << "the flipper pages the list in flip mode";
+
+        finish(screen->nextArticleView());
+        EXPECT_FALSE(web(screen->currentArticleView()).simulatePageLoad("http://appsurl/next"));
+        loop->drain();
+        expectSlotsAround(*screen, 2);
+
+        EXPECT_FALSE(web(screen->currentArticleView()).simulatePageLoad(articleUrl("6")));
+        loop->drain();
+        EXPECT_EQ(indexOf(screen->currentArticleView()), 5) << "the jump rebuilds the page";
+        finish(screen->currentArticleView());
+        finish(screen->previousArticleView());
+        EXPECT_FALSE(web(screen->currentArticleView()).simulatePageLoad("http://appsurl/prev"));
+        loop->drain();
+        expectSlotsAround(*screen, 4);
+        nav->popToViewController(opener.get(), false);
+        loop->drain();
+    }
 }
 
 TEST_F(ArticleTest, TheDlRuleAndTheInterstitialMove) {

@@ -132,7 +132,7 @@ var oTmpl = {
   docProgress: function (text) {
     var answer = {};
     try { answer = JSON.parse(text); } catch (e) {}
-    if (answer.status === 1 && answer.progress === 100) oTmpl.docStatus('Kept on this device');
+    if (answer.status === 1 && answer.progress === 100) oTmpl.docStatus('Kept on this device (100 %)');
     else oTmpl.docStatus('Downloading ' + (answer.progress || 0) + ' %');
   },
   docFailed: function (text) {
