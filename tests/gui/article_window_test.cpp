@@ -94,6 +94,23 @@ TEST_F(ArticleWindowTest, AClickOnAListsArticleOpensItAndADragShowsTheNextArticl
     ASSERT_TRUE(spinUntil([&] { host_->sync(); return gui::waitForFrames(host_->contentWidget(), 2, 2) && !host_->saveScreenshot(path); }, 10));
 }
 
+TEST_F(ArticleWindowTest, ARelatedLinkOfTheSameListJumpsThroughThePager) {
+    viewtest::FakePointer pointer;
+    if (!pointer.usable()) GTEST_SKIP() << "no X server with the XTEST extension";
+    auto* article = openFirstArticle(pointer);
+    ASSERT_NE(article, nullptr);
+    ASSERT_NE(article->mHorizontalBrowserView, nullptr) << "the sample's tablet settings page articles through the pager";
+    ASSERT_TRUE(spinUntil([&] { return !shownTitle().empty(); }, 10));
+    const std::string first = shownTitle();
+    ASSERT_TRUE(clickElement(pointer, "#related-same"));
+    ASSERT_TRUE(spinUntil([&] { return article->mCenterIndex == 1 && !article->mHorizontalBrowserView->isMovingToNextOrPrevPage(); }, 10))
+        << "the link did not jump within the list";
+    EXPECT_EQ(topScreen(), article) << "no new screen";
+    ASSERT_TRUE(spinUntil([&] { return !shownTitle().empty() && shownTitle() != first; }, 10)) << "the page on screen is the related one";
+    const std::string path = std::string(ZV_BINARY_DIR) + "/article-related-window.png";
+    ASSERT_TRUE(spinUntil([&] { host_->sync(); return gui::waitForFrames(host_->contentWidget(), 2, 2) && !host_->saveScreenshot(path); }, 10));
+}
+
 TEST_F(ArticleWindowTest, TheArticlesDocumentLinkKeepsThePdfShowingItsPercentage) {
     viewtest::FakePointer pointer;
     if (!pointer.usable()) GTEST_SKIP() << "no X server with the XTEST extension";

@@ -111,5 +111,27 @@ protected:
         loop->drain();
     }
 
+    // ---- scroll mode: the horizontal pager holds the pages ----
+    static ESHorizontalBrowserView& pagerOf(ZVArticleViewController& screen) { return *screen.mHorizontalBrowserView; }
+
+    static ZVNewsArticleView* slot(ZVArticleViewController& screen, long index) {
+        return dynamic_cast<ZVNewsArticleView*>(pagerOf(screen).viewAtIndex(index));
+    }
+
+    // The pager fills the page's neighbours a moment after it; they report too.
+    void settleNeighbours(ZVArticleViewController& screen) {
+        loop->advance(ESHorizontalBrowserView::kNeighbourFillDelay);
+        loop->drain();
+        for (long i : {long(screen.mCenterIndex) - 1, long(screen.mCenterIndex) + 1})
+            if (ZVNewsArticleView* page = slot(screen, i)) finish(page);
+    }
+
+    // A reader's drag by `pages` pages (negative: back), let go where the finger stopped.
+    void drag(ZVArticleViewController& screen, int pages) {
+        auto& scroller = pagerOf(screen).scrollView();
+        scroller.simulateDrag({scroller.contentOffset().x + pages * scroller.bounds().width(), 0});
+        loop->drain();
+    }
+
     std::unique_ptr<TemporaryBundle> bundle;
 };

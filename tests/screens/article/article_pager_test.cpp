@@ -21,27 +21,6 @@ protected:
         setSettings(Json{{"Article_AnimationType", "3"}});
     }
 
-    static ESHorizontalBrowserView& pagerOf(ZVArticleViewController& screen) { return *screen.mHorizontalBrowserView; }
-
-    static ZVNewsArticleView* slot(ZVArticleViewController& screen, long index) {
-        return dynamic_cast<ZVNewsArticleView*>(pagerOf(screen).viewAtIndex(index));
-    }
-
-    // The pager fills the opened page's neighbours a moment after it; they report too.
-    void settleNeighbours(ZVArticleViewController& screen) {
-        loop->advance(ESHorizontalBrowserView::kNeighbourFillDelay);
-        loop->drain();
-        for (long i : {long(screen.mCenterIndex) - 1, long(screen.mCenterIndex) + 1})
-            if (ZVNewsArticleView* page = slot(screen, i)) finish(page);
-    }
-
-    // A reader's drag by one page (negative: back), let go where the finger stopped.
-    void drag(ZVArticleViewController& screen, int pages) {
-        auto& scroller = pagerOf(screen).scrollView();
-        scroller.simulateDrag({scroller.contentOffset().x + pages * scroller.bounds().width(), 0});
-        loop->drain();
-    }
-
     // Lets a pager move (slide or jump) run to its end.
     void runMove() {
         loop->advance(ESHorizontalBrowserView::kJumpDelay + ESHorizontalBrowserView::kMoveDuration + 0.1);
