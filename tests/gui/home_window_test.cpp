@@ -16,7 +16,24 @@ namespace {
 
 using webtest::spinUntil;
 
-using HomeWindowTest = readertest::ReaderWindowTest;
+class HomeWindowTest : public readertest::ReaderWindowTest {
+protected:
+    // A start in the window with the server stopped, going on with the cached content when the
+    // launch offers it, to the home page.
+    bool launchOfflineInWindow() {
+        server->stop();
+        newWindowedProcess(platform::NotReachable);
+        launchInWindow();
+        const bool shown = spinUntil(
+            [this] {
+                for (const auto& alert : platform::AlertView::visibleAlerts())
+                    if (alert->tag() == 1534) return alert->pressButtonAtIndex(0);
+                return delegate().isViewAddedToWindow();
+            },
+            20);
+        return shown && waitForHomePage();
+    }
+};
 
 TEST_F(HomeWindowTest, TheHomePageShowsInTheWindowAndTalksToNativeCode) {
     startServer();
@@ -59,19 +76,9 @@ TEST_F(HomeWindowTest, AStartWithTheServerStoppedShowsTheHomePageFromTheCache) {
         << "the template resources were not cached";
     spinUntil([] { return platform::BackgroundWork::inFlight() == 0; }, 20);
 
-    server->stop();
-    newWindowedProcess(platform::NotReachable);
     platform::LogCapture log(true);
-    launchInWindow();
     // Offline, the launch offers to go on with the cached content.
-    ASSERT_TRUE(spinUntil(
-        [this] {
-            for (const auto& alert : platform::AlertView::visibleAlerts())
-                if (alert->tag() == 1534) return alert->pressButtonAtIndex(0);
-            return delegate().isViewAddedToWindow();
-        },
-        20));
-    ASSERT_TRUE(waitForHomePage());
+    ASSERT_TRUE(launchOfflineInWindow());
     // The style sheet, the script and the masthead picture from the reader's cache, the category
     // pictures from the URL cache on disk that the online runs filled (the pixels show them all).
     expectHomePageDrawn("home-window-offline.png");
@@ -90,17 +97,7 @@ TEST_F(HomeWindowTest, PicturesAHeadlessFirstRunPreloadedShowWithTheServerStoppe
         << "the preload run did not end";
     settle();
 
-    server->stop();
-    newWindowedProcess(platform::NotReachable);
-    launchInWindow();
-    ASSERT_TRUE(spinUntil(
-        [this] {
-            for (const auto& alert : platform::AlertView::visibleAlerts())
-                if (alert->tag() == 1534) return alert->pressButtonAtIndex(0);
-            return delegate().isViewAddedToWindow();
-        },
-        20));
-    ASSERT_TRUE(waitForHomePage());
+    ASSERT_TRUE(launchOfflineInWindow());
     // Every category picture of the home page, by its pixels.
     expectHomePageDrawn("home-window-preloaded.png");
 
