@@ -241,6 +241,11 @@ std::string GenericUtilities::excludeParamsFromURL(const std::string& url) {
     return key;
 }
 
+const std::vector<std::string>& GenericUtilities::pageCredentialKeys() {
+    static const std::vector<std::string> keys = {"apiKey", "username", "headerData"};
+    return keys;
+}
+
 std::optional<std::string> GenericUtilities::pageCredentialForKey(const std::string& key) {
     auto& keychain = platform::Keychain::shared();
     if (auto stored = keychain.passwordForAccount(key, credentialService())) return stored;

@@ -8,6 +8,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/UrlRequest.h"
 #include "platform/Values.h"
@@ -69,5 +70,6 @@ public:
     // service: they live in the keychain store, never in user defaults. A value still found in
     // user defaults (written before this rule) is moved to the keychain on first read.
     static std::optional<std::string> pageCredentialForKey(const std::string& key);
+    static const std::vector<std::string>& pageCredentialKeys();
     static bool setPageCredentialForKey(const std::optional<std::string>& value, const std::string& key);
 };

@@ -143,8 +143,12 @@ public:
     // ---- Common analytics parameters (ZVDataSource+Analytics.cpp) ----
     // A new dictionary on every call, the start of every analytics event: network id, device id,
     // device type ("iPad"/"iPhone"), orientation ("1" portrait, "0" landscape), system version,
-    // bundle identifier, app version and build. Any thread; never fails.
+    // bundle identifier, app version and build; the signed-in user's profile
+    // ("ZelvoUserProfile_<key>", "LoggedInUserEmail"); the entries of the app settings'
+    // "analytics"."events"."_all". Any thread; never fails.
     static platform::Json getAnalyticsDataDict();
+    // A user default an "_all" entry may not copy into events: a name of the keychain store.
+    static bool isSecretDefaultName(const std::string& name);
     // The event keys whose value an event definition may take over with "default.<key>", in
     // the order they are tried.
     static const std::vector<std::string>& returnDefaultKeys();

@@ -1,6 +1,7 @@
-// Moving between the articles of the list: swipes and the pages' "next" and "prev" with the push
-// transition, the page-flip pager, jumps to another article of the list, moves that wait for a
-// page still loading, what a finished page sets off, and the interstitial ad's hooks.
+// Moving between the articles of the list: the horizontal pager of the scroll mode, swipes and
+// the pages' "next" and "prev" with the push transition, the page-flip pager, jumps to another
+// article of the list, moves that wait for a page still loading, what a finished page sets off,
+// and the interstitial ad's hooks.
 
 #include "screens/ZVArticleViewController.h"
 
@@ -79,6 +80,12 @@ void ZVArticleViewController::moveToNextArticle() {
         loadAdWithRequestType(kAdThenNext);
         return;
     }
+    if (mode == 3) {
+        // The pager moves; its selection callback follows the page.
+        if (mHorizontalBrowserView && int64_t(mCenterIndex) + 1 < numberOfItemsInBrowserView(*mHorizontalBrowserView))
+            mHorizontalBrowserView->moveToIndex(mCenterIndex + 1, true);
+        return;
+    }
     if (zvscreens::getTopViewController().get() != this) return;
     requestMoreArticlesIfRequired();
     if (!mNextArticleView) {
@@ -114,6 +121,11 @@ void ZVArticleViewController::moveToPrevArticle() {
     const unsigned mode = animationType();
     if (mode == 2 && !mSkipAdOnce && isAdsGetLoaded()) {
         loadAdWithRequestType(kAdThenPrevious);
+        return;
+    }
+    if (mode == 3) {
+        // The pager ignores an index below the first page.
+        if (mHorizontalBrowserView) mHorizontalBrowserView->moveToIndex(mCenterIndex - 1, true);
         return;
     }
     if (zvscreens::getTopViewController().get() != this) return;
@@ -192,6 +204,10 @@ void ZVArticleViewController::animationDidFinishInOneShot() {
 
 void ZVArticleViewController::controllerDidSelectedAtIndex(ZVPageController& controller, int32_t index) {
     mSelectedIndex = index;
+    if (animationType() == 3 && mHorizontalBrowserView) {
+        mHorizontalBrowserView->selectItemAtIndex(index);
+        return;
+    }
     ZVGestureViewController::controllerDidSelectedAtIndex(controller, index);
 }
 
@@ -222,6 +238,10 @@ void ZVArticleViewController::moveToArticle(const platform::UrlRequest& request)
     const int64_t i = getIndexForItemId(getArticleIdForRequest(request));
     if (i < 0 || i == mCenterIndex) return;
     mCenterIndex = static_cast<int32_t>(i);
+    if (animationType() == 3 && mHorizontalBrowserView) {
+        mHorizontalBrowserView->moveToIndex(static_cast<int32_t>(i), false);
+        return;
+    }
     // Without the horizontal pager the three page views are built anew around the article.
     rebuildPagesAroundIndex(i);
 }
@@ -266,10 +286,14 @@ void ZVArticleViewController::willDismissTheAds() {
     isAdNowGetDismissed = true;
     const int32_t type = requestType;
     requestType = kNoAdPending;
+    if (mHorizontalBrowserView) mHorizontalBrowserView->resetFrame(view().frame());
+    adjustToolBarsSuperview();
     if (type == kAdThenPrevious || type == kAdThenNext) {
         // The move that asked for the ad, without asking again.
         const unsigned mode = animationType();
-        if (mode == 2) {
+        if (mode == 3 && mHorizontalBrowserView) {
+            mHorizontalBrowserView->selectItemAtIndex(type == kAdThenNext ? mCenterIndex + 1 : mCenterIndex - 1);
+        } else if (mode == 2) {
             mSkipAdOnce = true;
             if (type == kAdThenNext) moveToNextArticle();
             else moveToPrevArticle();
@@ -302,7 +326,7 @@ void ZVArticleViewController::loadTimeOutForPage(platform::WebView* webView) {
 void ZVArticleViewController::pageDidFinish(platform::WebView* webView, bool throughCallback) {
     if (!webView) return;
     const bool current = isWebViewOf(mCurrentArticleView.get(), webView);
-    const bool scroll = false;  // the horizontal pager is not part of this build
+    const bool scroll = animationType() == 3;
     auto prepareNeighbours = [this, scroll](double delay) {
         if (mCurrentArticlePageLoaded) return;
         mCurrentArticlePageLoaded = true;
@@ -341,13 +365,10 @@ void ZVArticleViewController::pageDidFinish(platform::WebView* webView, bool thr
     }
     if (current && isDelayLoadingEnabled) {
         isDelayLoadingEnabled = false;
-        if (iSNeedToDisplayAsPoPover) {
-            iSNeedToDisplayAsPoPover = false;
-            ZVLog("pending: Template screens II (article shown as a popover)");
-        } else {
-            tellOpenerFinished();
-            prepareNeighbours(0);
-        }
+        const bool popover = iSNeedToDisplayAsPoPover;
+        iSNeedToDisplayAsPoPover = false;
+        tellOpenerFinished(popover);
+        if (!popover) prepareNeighbours(0);
     }
     auto& center = platform::NotificationCenter::defaultCenter();
     if (isWebViewOf(mNextArticleView.get(), webView) && indexOf(mNextArticleView.get()) == int64_t(mCenterIndex) + 1)
@@ -361,20 +382,26 @@ void ZVArticleViewController::pageDidFinish(platform::WebView* webView, bool thr
     }
 }
 
-void ZVArticleViewController::tellOpenerFinished() {
+void ZVArticleViewController::tellOpenerFinished(bool popover) {
     ZVViewController* opener = delegate();
     if (!opener) return;
     const bool backup = ZVAppSettingsManager::sharedInstance().shouldBackupArticlePage();
     std::weak_ptr<platform::ViewController> weakOpener = opener->weak_from_this();
     std::weak_ptr<platform::ViewController> weakSelf = weak_from_this();
-    // On a later turn: the opener pushes this screen, which must not happen while the page's own
-    // load is still being answered.
-    platform::MainLoop::main().postAfter(0, [weakOpener, weakSelf, backup] {
+    // On a later turn: the opener pushes (or shows as a popover) this screen, which must not
+    // happen while the page's own load is still being answered.
+    platform::MainLoop::main().postAfter(0, [weakOpener, weakSelf, backup, popover] {
         auto o = std::dynamic_pointer_cast<ZVViewController>(weakOpener.lock());
         auto s = std::dynamic_pointer_cast<ZVViewController>(weakSelf.lock());
         if (!o || !s) return;
-        if (backup) o->articlePageDidRender(s.get());
-        else o->webpageDidFinishLoadWithController(s.get());
+        if (popover) {
+            if (auto* settingsOpener = dynamic_cast<ZVSettingsPageLoadDelegate*>(o.get()))
+                settingsOpener->settingsPageDidFinishLoadWithController(s.get());
+        } else if (backup) {
+            o->articlePageDidRender(s.get());
+        } else {
+            o->webpageDidFinishLoadWithController(s.get());
+        }
     });
 }
 
@@ -387,4 +414,59 @@ void ZVArticleViewController::webViewDidStartLoad(platform::WebView& webView) {
 void ZVArticleViewController::webViewDidFinishLoad(platform::WebView& webView) {
     ZVGestureViewController::webViewDidFinishLoad(webView);
     ZVScreensShellSeam::removeActivityView(webView);
+}
+
+// ---- the horizontal pager (scroll mode) ------------------------------------------------------------
+
+long ZVArticleViewController::numberOfItemsInBrowserView(ESHorizontalBrowserView&) {
+    // An empty list still shows its one page.
+    return static_cast<long>(articleCount());
+}
+
+std::shared_ptr<platform::View> ZVArticleViewController::browserViewItemForIndex(ESHorizontalBrowserView&, long index) {
+    if (ZVAppSettingsManager::sharedInstance().shouldBackupArticlePage() && isBackUPView && index == mCenterIndex) {
+        if (auto backup = getNewsArticleForType(ZVDataSourceManager::sharedInstance(), 3, articleTemplateName)) {
+            const platform::Size size = containerView ? containerView->bounds().size : view().bounds().size;
+            backup->setFrame(platform::Rect(0, 0, size.width, size.height));
+            backup->index = static_cast<uint64_t>(index);
+            backup->setDelegate(this);
+            return backup;
+        }
+    }
+    return getNewsArticleViewForIndex(index);
+}
+
+bool ZVArticleViewController::respondsTo(ESHorizontalBrowserCall call) const {
+    return call == ESHorizontalBrowserCall::updateDataForView || call == ESHorizontalBrowserCall::selectionStopedToIndex ||
+           call == ESHorizontalBrowserCall::isAdIndex;
+}
+
+void ZVArticleViewController::updateDataForViewAtIndex(platform::View& pageView, long index) {
+    ZVNewsArticleView* page = takePagerPage(pageView, index);
+    if (!page) return;
+    const bool backupMode = ZVAppSettingsManager::sharedInstance().shouldBackupArticlePage();
+    if (backupMode && isBackUPView && index == mCenterIndex) {
+        // The pre-rendered page takes its article by script.
+        renderArticleContent();
+        isBackUPView = false;
+        removeBackupPageOfType(ZVDataSourceManager::sharedInstance(), 3, articleTemplateName);
+        updateToolbarContent();
+        return;
+    }
+    ZVCustomWebPage* web = page->webPage();
+    // A page built for both orientations is emptied before it is built for another article.
+    if (web && !web->templateString.empty() && !web->templateStringForLandScape.empty()) web->loadHTMLString("");
+    configurePageForIndex(*page, index);
+    if (!backupMode && web) web->createPageLoadTimer();
+}
+
+void ZVArticleViewController::selectionStopedToIndex(long index, platform::View* pageView) {
+    // A neighbour slot the pager has not filled yet leaves no page view behind: the screen never
+    // holds the page it left as its next or previous page.
+    followPager(index, pageView, true);
+    adjustToolBarsSuperview();
+    if (!mHorizontalBrowserView || !mHorizontalBrowserView->bounceForced) updateToolbarContent();
+    setPageControlIndex();
+    if (isAdsGetLoaded()) loadAdWithRequestType(kAdThenStay);
+    else showToolBarsBasedOnTemplateSetting();
 }

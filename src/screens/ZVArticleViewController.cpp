@@ -15,6 +15,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
 #include "screens/ZVCustomWebPage.h"
+#include "screens/ZVGestureRecognizerView.h"
 #include "screens/ZVScreensShellSeam.h"
 #include "templates/NSURLRequest+Additions.h"
 #include "templates/ZVScreenServices.h"
@@ -58,12 +59,7 @@ ZVArticleViewController::~ZVArticleViewController() {
     if (articleController && articleController->delegate() == this) articleController->setDelegate(nullptr);
 }
 
-unsigned ZVArticleViewController::animationType() {
-    // The horizontal pager of the scroll mode is not part of this build: that mode pages as the
-    // curl mode does, with swipes and the push transition.
-    const unsigned mode = ZVAppSettingsManager::sharedInstance().getArticleAnimationType();
-    return mode == 3 ? 2 : mode;
-}
+unsigned ZVArticleViewController::animationType() { return ZVAppSettingsManager::sharedInstance().getArticleAnimationType(); }
 
 void ZVArticleViewController::setArticlesDataSource(Json articles) {
     mArticles = articles.is_array() ? std::move(articles) : Json::array();
@@ -231,8 +227,6 @@ void ZVArticleViewController::updateContentSize() {
     const platform::Rect main = ZVUtilities::getMainViewFrame();
     if (!isEmptyRect(main)) view().setFrame(main);
 
-    if (ZVAppSettingsManager::sharedInstance().getArticleAnimationType() == 3)
-        ZVLog("pending: Analytics and the horizontal pager (the article screen pages as with swipes)");
     auto& model = ZVDataSourceManager::sharedInstance();
     const bool backupMode = ZVAppSettingsManager::sharedInstance().shouldBackupArticlePage();
     if (mCenterIndex == 0) mCenterIndex = static_cast<int32_t>(getIndexForItemId(itemId));
@@ -243,8 +237,11 @@ void ZVArticleViewController::updateContentSize() {
         return;
     }
     std::shared_ptr<ZVNewsArticleView> backup =
-        backupMode && isBackUPView ? getNewsArticleForType(model, 3, articleTemplateName) : nullptr;
-    if (backup && containerView) {
+        backupMode && isBackUPView && mode != 3 ? getNewsArticleForType(model, 3, articleTemplateName) : nullptr;
+    if (mode == 3) {
+        // The pager makes the pages (the backup page among them) and fills them.
+        makeHorizontalBrowser();
+    } else if (backup && containerView) {
         const platform::Size size = containerView->bounds().size;
         backup->setFrame(platform::Rect(0, 0, size.width, size.height));
         backup->index = static_cast<uint64_t>(mCenterIndex);
@@ -264,6 +261,15 @@ void ZVArticleViewController::updateContentSize() {
     if (mode == 1)
         if (AFKPageFlipper* flipper = pageFlipper()) flipper->setDataSource(this);
     unRegisterNotification();
+}
+
+void ZVArticleViewController::makeHorizontalBrowser() {
+    detachHorizontalBrowser();
+    mHorizontalBrowserView = ESHorizontalBrowserView::create(view().bounds(), this, this, mCenterIndex);
+    mHorizontalBrowserView->disableIncrementalFetchOnSwipe = disableIncrementalFetchOnSwipe;
+    mHorizontalBrowserView->setTag(1000);
+    mHorizontalBrowserView->setAutoresizingMask(platform::ViewAutoresizingFlexibleWidth | platform::ViewAutoresizingFlexibleHeight);
+    if (containerView) containerView->addSubview(mHorizontalBrowserView);
 }
 
 void ZVArticleViewController::reportOpeningFailure() {
@@ -307,6 +313,7 @@ void ZVArticleViewController::changeOrientation() {
     }
     if (isFirstTime || lastVisibleOrientation == static_cast<int64_t>(bar)) return;
     adjustToolBarsSuperview();
+    if (mHorizontalBrowserView) mHorizontalBrowserView->resetFrame(view().frame());
     lastVisibleOrientation = static_cast<int64_t>(bar);
 }
 
@@ -355,13 +362,16 @@ void ZVArticleViewController::viewDidLoad() {
 void ZVArticleViewController::viewWillAppear(bool animated) {
     if (animationInProgress) return;
     ZVGestureViewController::viewWillAppear(animated);
+    if (animationType() == 3 && !isNeedToHideArticlePageController())
+        // The pager takes the swipes.
+        if (auto* gestures = dynamic_cast<ZVGestureRecognizerView*>(&view())) gestures->removeGesture();
     updateToolbarContent();
     if (navigationController()) navigationController()->setNavigationBarHidden(true, false);
     if (ZVAppSettingsManager::sharedInstance().shouldBackupArticlePage() && isBackUPView && mCurrentArticleView &&
         !mCurrentArticleView->isLoading()) {
         isBackUPView = false;
         renderArticleContent();
-        prepareNextAndPrevView();
+        if (animationType() != 3) prepareNextAndPrevView();
     }
     if (canPushRedirectController && !isRedirectPushed) addLoadingOverLay();
 }
@@ -404,6 +414,10 @@ void ZVArticleViewController::viewDidDisappear(bool animated) {
 }
 
 // ---- what the article extras bring ----------------------------------------------------------------
+
+void ZVArticleViewController::sendArticleAnalyticsWithTime(const Json& article, const std::optional<std::string>&) {
+    ZVLog("pending: Article extras (article analytics of %s)", platform::textForKey(article, "item_id").c_str());
+}
 
 void ZVArticleViewController::sendArticleAnalytics(const std::string&) {
     ZVLog("pending: Article extras (article analytics of %s)", getCurrentArticleItemId().value_or("(null)").c_str());

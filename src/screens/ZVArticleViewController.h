@@ -10,9 +10,9 @@
 // opened article is not in the list the opener hears at once that nothing opens.
 //
 // Paging follows the app setting "Article_AnimationType": 1 the page-flip pager, 2 swipes with a
-// push transition (interstitial ads may come between), 3 the horizontal pager, any other value
-// swipes with the push transition without interstitials. The horizontal pager is not part of
-// this build: mode 3 pages as mode 2 does.
+// push transition (interstitial ads may come between), 3 (the default) the horizontal pager, of
+// which the screen is the data source and delegate, any other value swipes with the push
+// transition without interstitials.
 //
 // The methods are spread over sources by topic:
 //   ZVArticleViewController.cpp            the class: list and template look-ups, layout, life cycle
@@ -22,6 +22,8 @@
 //
 // Main thread only.
 
+#include "media/ESHorizontalBrowserArticleScreen.h"
+#include "media/ESHorizontalBrowserView.h"
 #include "networking/ZVOperation.h"
 #include "platform/Values.h"
 #include "screens/ZVGestureViewController.h"
@@ -32,13 +34,17 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class ZLDocumentManager;
 
 class ZVArticleViewController : public ZVGestureViewController,
                                 public ZVNewsArticleViewDataSource,
-                                public ZVPageRefreshTarget {
+                                public ZVPageRefreshTarget,
+                                public ESHorizontalBrowserViewDatasource,
+                                public ESHorizontalBrowserViewDelegate,
+                                public ESHorizontalBrowserArticleScreen {
 public:
     using Json = platform::Json;
 
@@ -55,7 +61,9 @@ public:
     bool mAllDataFetched = false;
     std::optional<std::string> searchArticleLoadURL;
     bool disableIncrementalFetchOnSwipe = false;
-    bool incrementalFetchOnScrollDisabled = false;
+    // The horizontal pager never appends fetched articles to this screen.
+    bool incrementalFetchOnScrollDisabled() const override { return mIncrementalFetchOnScrollDisabled; }
+    void setIncrementalFetchOnScrollDisabled(bool value) { mIncrementalFetchOnScrollDisabled = value; }
     std::string adItemId;
     std::shared_ptr<ZLDocumentManager> documentManager;
     int64_t categoryIndex = -1;
@@ -183,6 +191,13 @@ public:
     void refreshNewsArticleView(ZVNewsArticleView* page);
     void reloadWebPageThroughJS(ZVNewsArticleView* page);
 
+    // ---- the horizontal pager of the scroll mode (+Paging) ----
+    long numberOfItemsInBrowserView(ESHorizontalBrowserView& browser) override;
+    std::shared_ptr<platform::View> browserViewItemForIndex(ESHorizontalBrowserView& browser, long index) override;
+    bool respondsTo(ESHorizontalBrowserCall call) const override;
+    void updateDataForViewAtIndex(platform::View& view, long index) override;
+    void selectionStopedToIndex(long index, platform::View* view) override;
+
     // ---- bridge and redirects (+Bridge) ----
     bool shouldStartLoad(platform::WebView& webView, const platform::UrlRequest& request,
                          platform::NavigationType navigationType) override;
@@ -199,9 +214,12 @@ public:
 
     // ---- declared for the article extras (logged until they come) ----
     void sendArticleAnalytics(const std::string& startTime);
+    // The article-view event of `article`, which the horizontal pager sends for the page left.
+    void sendArticleAnalyticsWithTime(const Json& article, const std::optional<std::string>& startTime) override;
     void createArticleEventDict(const std::string& startTime, bool customEvent);
     void addZelvoAdsToDataSource();
     bool isAdIndex(int32_t index) const override;
+    bool isAdIndex(int32_t index) override { return std::as_const(*this).isAdIndex(index); }
 
 private:
     friend class ZVArticleRouter;
@@ -213,8 +231,8 @@ private:
     // A waiting move holds the view under the overlay; its end gives touches back.
     void holdForPage(const std::string& notification, void (ZVArticleViewController::*completion)());
     void pageDidFinish(platform::WebView* webView, bool throughCallback);
-    // Posts the screen to its opener's push on a later turn.
-    void tellOpenerFinished();
+    // Posts the screen to its opener's push (or its popover) on a later turn.
+    void tellOpenerFinished(bool popover = false);
     static bool isWebViewOf(const ZVNewsArticleView* page, const platform::WebView* webView);
 
     Json mArticles = Json::array();
@@ -228,5 +246,9 @@ private:
     // A move that an interstitial held goes on without asking for the ad again.
     bool mSkipAdOnce = false;
     void closeEmbeddedPlayers();
+    // Scroll mode: the horizontal pager holds the pages.
+    bool isScrollMode() const { return animationType() == 3 && mHorizontalBrowserView != nullptr; }
+    void makeHorizontalBrowser();
+    bool mIncrementalFetchOnScrollDisabled = false;
     platform::ObserverToken mDataSourceToken{};
 };

@@ -14,11 +14,13 @@
 #include "documents/ZLDocumentManager.h"
 #include "documents/ZLDocumentRequestHandler.h"
 #include "engagement/AnalyticDelegate.h"
+#include "engagement/AnalyticsServiceClients.h"
 #include "platform/FileUtil.h"
 #include "platform/Log.h"
 #include "screens/ZVCustomWebPage.h"
 #include "templates/ZVBridgeRouteTable.h"
 
+#include <algorithm>
 #include <mutex>
 
 namespace {
@@ -176,6 +178,38 @@ TEST_F(DocumentCommandsTest, PageKeepsTheSamplePdfAndANewProcessListsItWithTheSe
     send(download("annual-report.pdf"));
     ASSERT_TRUE(waitForQueueToEmpty());
     EXPECT_EQ(answers("cb"), std::vector<Json>{(Json{{"progress", 100}, {"status", 1}, {"data", ""}})});
+}
+
+TEST_F(DocumentCommandsTest, TheRunsAnalyticsSenderRecordsTheDownloadsEventsInTheAnalyticsFile) {
+    // The sender the app settings choose (the Omniture step without "analytics" settings), whose
+    // local client appends to analytics.jsonl.
+    ZLDocumentAnalyticsManager::setSenderForTesting(nullptr);
+    send(download("annual-report.pdf"));
+    ASSERT_TRUE(waitForQueueToEmpty());
+    std::vector<Json> lines;
+    auto read = [&] {
+        lines.clear();
+        const std::string text = platform::readFile(ZVAnalyticsClients::logPath()).value_or("");
+        for (size_t start = 0; start < text.size();) {
+            const size_t end = text.find('\n', start);
+            if (auto line = platform::parseJson(text.substr(start, end - start)); line && line->is_object())
+                lines.push_back(*line);
+            if (end == std::string::npos) break;
+            start = end + 1;
+        }
+        return lines.size() >= 2;
+    };
+    ASSERT_TRUE(loop->runUntil(read, 10)) << lines.size();
+    std::vector<std::string> seen;
+    for (const Json& line : lines) {
+        const Json params = line.value("parameters", Json::object());
+        seen.push_back(platform::textForKey(line, "service") + " " + platform::textForKey(line, "event") + " " +
+                       (platform::textForKey(params, "ZelvoEventFileUrl") == documentURL("annual-report.pdf") ? "pdf" : "?") +
+                       " " + platform::textForKey(params, "ZelvoEventDownloadStatus"));
+    }
+    std::sort(seen.begin(), seen.end());
+    EXPECT_EQ(seen, (std::vector<std::string>{"omniture ZelvoEventFileDownload pdf succeeded",
+                                              "omniture ZelvoEventFileDownloadBegin pdf "}));
 }
 
 TEST_F(DocumentCommandsTest, RefusalsReachTheFailureCallbackWithTheirReason) {

@@ -40,30 +40,37 @@ protected:
     }
 
     std::string shownTitle() { return script("document.getElementById('title') ? document.getElementById('title').textContent : ''"); }
+
+    // Launches the reader in the window, opens the fourth category's list and its first article
+    // by clicks; the article screen on top, or nil.
+    ZVArticleViewController* openFirstArticle(viewtest::FakePointer& pointer) {
+        startServer();
+        makeBundle();
+        newWindowedProcess();
+        launchInWindow();
+        if (!waitForHomePage() || !clickElement(pointer, "#categories .card:nth-of-type(4)")) return nullptr;
+        if (!spinUntil([&] { return dynamic_cast<ZVArticlesViewController*>(topScreen()) && homeWebView() && !homeWebView()->isLoading(); },
+                       30)) {
+            ADD_FAILURE() << "the category's list was not pushed";
+            return nullptr;
+        }
+        if (!spinUntil([&] { return script("document.querySelectorAll('#articles .row').length") != "0"; }, 10)) return nullptr;
+        // The list's first article: its screen renders off screen, then is pushed.
+        if (!clickElement(pointer, "#articles .row:nth-of-type(1)")) return nullptr;
+        if (!spinUntil([&] { return dynamic_cast<ZVArticleViewController*>(topScreen()) && homeWebView() && !homeWebView()->isLoading(); },
+                       30)) {
+            ADD_FAILURE() << "the article was not pushed";
+            return nullptr;
+        }
+        return dynamic_cast<ZVArticleViewController*>(topScreen());
+    }
 };
 
 TEST_F(ArticleWindowTest, AClickOnAListsArticleOpensItAndADragShowsTheNextArticle) {
     viewtest::FakePointer pointer;
     if (!pointer.usable()) GTEST_SKIP() << "no X server with the XTEST extension";
-    startServer();
-    makeBundle();
-    newWindowedProcess();
-    launchInWindow();
-    ASSERT_TRUE(waitForHomePage());
-    ASSERT_TRUE(clickElement(pointer, "#categories .card:nth-of-type(4)"));
-    ASSERT_TRUE(spinUntil(
-        [&] { return dynamic_cast<ZVArticlesViewController*>(topScreen()) && homeWebView() && !homeWebView()->isLoading(); },
-        30))
-        << "the category's list was not pushed";
-    ASSERT_TRUE(spinUntil([&] { return script("document.querySelectorAll('#articles .row').length") != "0"; }, 10));
-
-    // The list's first article: its screen renders off screen, then is pushed.
-    ASSERT_TRUE(clickElement(pointer, "#articles .row:nth-of-type(1)"));
-    ASSERT_TRUE(spinUntil(
-        [&] { return dynamic_cast<ZVArticleViewController*>(topScreen()) && homeWebView() && !homeWebView()->isLoading(); },
-        30))
-        << "the article was not pushed";
-    auto* article = dynamic_cast<ZVArticleViewController*>(topScreen());
+    auto* article = openFirstArticle(pointer);
+    ASSERT_NE(article, nullptr);
     EXPECT_EQ(article->articlesID(), "104");
     EXPECT_EQ(article->mCenterIndex, 0);
     ASSERT_TRUE(spinUntil([&] { return !shownTitle().empty(); }, 10)) << "the article page shows its title";
@@ -84,6 +91,44 @@ TEST_F(ArticleWindowTest, AClickOnAListsArticleOpensItAndADragShowsTheNextArticl
     ASSERT_TRUE(spinUntil([&] { return article->mCenterIndex == 1; }, 10)) << "the drag did not show the next article";
     ASSERT_TRUE(spinUntil([&] { return !shownTitle().empty() && shownTitle() != first; }, 10)) << "the page on screen is the next";
     const std::string path = std::string(ZV_BINARY_DIR) + "/article-window.png";
+    ASSERT_TRUE(spinUntil([&] { host_->sync(); return gui::waitForFrames(host_->contentWidget(), 2, 2) && !host_->saveScreenshot(path); }, 10));
+}
+
+TEST_F(ArticleWindowTest, ARelatedLinkOfTheSameListJumpsThroughThePager) {
+    viewtest::FakePointer pointer;
+    if (!pointer.usable()) GTEST_SKIP() << "no X server with the XTEST extension";
+    auto* article = openFirstArticle(pointer);
+    ASSERT_NE(article, nullptr);
+    ASSERT_NE(article->mHorizontalBrowserView, nullptr) << "the sample's tablet settings page articles through the pager";
+    ASSERT_TRUE(spinUntil([&] { return !shownTitle().empty(); }, 10));
+    const std::string first = shownTitle();
+    ASSERT_TRUE(clickElement(pointer, "#related-same"));
+    ASSERT_TRUE(spinUntil([&] { return article->mCenterIndex == 1 && !article->mHorizontalBrowserView->isMovingToNextOrPrevPage(); }, 10))
+        << "the link did not jump within the list";
+    EXPECT_EQ(topScreen(), article) << "no new screen";
+    ASSERT_TRUE(spinUntil([&] { return !shownTitle().empty() && shownTitle() != first; }, 10)) << "the page on screen is the related one";
+    const std::string path = std::string(ZV_BINARY_DIR) + "/article-related-window.png";
+    ASSERT_TRUE(spinUntil([&] { host_->sync(); return gui::waitForFrames(host_->contentWidget(), 2, 2) && !host_->saveScreenshot(path); }, 10));
+}
+
+TEST_F(ArticleWindowTest, TheArticlesDocumentLinkKeepsThePdfShowingItsPercentage) {
+    viewtest::FakePointer pointer;
+    if (!pointer.usable()) GTEST_SKIP() << "no X server with the XTEST extension";
+    ASSERT_NE(openFirstArticle(pointer), nullptr);
+    const auto status = [&] { return script("document.getElementById('doc-status').textContent"); };
+    ASSERT_TRUE(clickElement(pointer, "#doc-link"));
+    std::vector<std::string> seen;
+    ASSERT_TRUE(spinUntil([&] {
+        const std::string now = status();
+        if (seen.empty() || seen.back() != now) seen.push_back(now);
+        return now == "Kept on this device (100 %)";
+    }, 30)) << (seen.empty() ? std::string() : seen.back());
+    // Percentages below 100 show as they come ("Downloading 42 %"); a small file may bring only the last.
+    for (const auto& text : seen)
+        EXPECT_TRUE(text.empty() || text.rfind("Downloading ", 0) == 0 || text == "Kept on this device (100 %)") << text;
+    ASSERT_TRUE(clickElement(pointer, "#doc-list"));
+    ASSERT_TRUE(spinUntil([&] { return status() == "Kept: annual-report.pdf (succeeded)"; }, 10)) << status();
+    const std::string path = std::string(ZV_BINARY_DIR) + "/article-document-window.png";
     ASSERT_TRUE(spinUntil([&] { host_->sync(); return gui::waitForFrames(host_->contentWidget(), 2, 2) && !host_->saveScreenshot(path); }, 10));
 }
 

@@ -2,18 +2,38 @@
 // the home page drawn by WebKit (not blank, not the splash), a bridge command of the page reaching
 // native code and its answer reaching a page, and a second start with the server stopped that
 // still shows the home page with its style sheet, its masthead and its content pictures from the
-// local caches (the pictures from the web views' URL cache on disk). Pictures are kept in the
-// build folder. Needs a display (run under xvfb-run).
+// local caches (the pictures from the web views' URL cache on disk); after a first run without a
+// window, the pictures its preload run kept show offline, also in a list never opened. Pictures
+// are kept in the build folder. Needs a display (run under xvfb-run).
 
 #include <gtest/gtest.h>
 
 #include "reader_window_support.h"
+#include "networking/ZVDataSource.h"
+#include "screens/ZVArticlesViewController.h"
 
 namespace {
 
 using webtest::spinUntil;
 
-using HomeWindowTest = readertest::ReaderWindowTest;
+class HomeWindowTest : public readertest::ReaderWindowTest {
+protected:
+    // A start in the window with the server stopped, going on with the cached content when the
+    // launch offers it, to the home page.
+    bool launchOfflineInWindow() {
+        server->stop();
+        newWindowedProcess(platform::NotReachable);
+        launchInWindow();
+        const bool shown = spinUntil(
+            [this] {
+                for (const auto& alert : platform::AlertView::visibleAlerts())
+                    if (alert->tag() == 1534) return alert->pressButtonAtIndex(0);
+                return delegate().isViewAddedToWindow();
+            },
+            20);
+        return shown && waitForHomePage();
+    }
+};
 
 TEST_F(HomeWindowTest, TheHomePageShowsInTheWindowAndTalksToNativeCode) {
     startServer();
@@ -56,23 +76,44 @@ TEST_F(HomeWindowTest, AStartWithTheServerStoppedShowsTheHomePageFromTheCache) {
         << "the template resources were not cached";
     spinUntil([] { return platform::BackgroundWork::inFlight() == 0; }, 20);
 
-    server->stop();
-    newWindowedProcess(platform::NotReachable);
     platform::LogCapture log(true);
-    launchInWindow();
     // Offline, the launch offers to go on with the cached content.
-    ASSERT_TRUE(spinUntil(
-        [this] {
-            for (const auto& alert : platform::AlertView::visibleAlerts())
-                if (alert->tag() == 1534) return alert->pressButtonAtIndex(0);
-            return delegate().isViewAddedToWindow();
-        },
-        20));
-    ASSERT_TRUE(waitForHomePage());
+    ASSERT_TRUE(launchOfflineInWindow());
     // The style sheet, the script and the masthead picture from the reader's cache, the category
     // pictures from the URL cache on disk that the online runs filled (the pixels show them all).
     expectHomePageDrawn("home-window-offline.png");
     EXPECT_GE(gui::webProxy()->counts().fromCache, 3u + 4u);
+}
+
+TEST_F(HomeWindowTest, PicturesAHeadlessFirstRunPreloadedShowWithTheServerStoppedAlsoInAListNeverOpened) {
+    startServer();
+    makeBundle();
+    // The first run has no window: no page ever loads a picture, only the preload run keeps them.
+    newProcess();
+    launch();
+    ASSERT_TRUE(runToHomePage());
+    auto& facade = ZVDataSource::sharedInstance();
+    ASSERT_TRUE(runUntil([&] { return facade.preloadRunTotal() > 0 && facade.getPreloadedImageCount() <= 0; }, 60))
+        << "the preload run did not end";
+    settle();
+
+    ASSERT_TRUE(launchOfflineInWindow());
+    // Every category picture of the home page, by its pixels.
+    expectHomePageDrawn("home-window-preloaded.png");
+
+    // A list no page showed before: its article pictures come from the preloaded folders too.
+    pageValue("document.querySelector('#categories .card:nth-of-type(2)').click(); 'clicked'");
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            auto nav = delegate().navController();
+            return nav && dynamic_cast<ZVArticlesViewController*>(nav->topViewController()) && homeWebView() &&
+                   !homeWebView()->isLoading();
+        },
+        30))
+        << "the list was not pushed";
+    ASSERT_TRUE(spinUntil([this] { return allImagesShown(); }, 20)) << "pictures of the list are missing";
+    const std::string path = std::string(ZV_BINARY_DIR) + "/list-window-preloaded.png";
+    ASSERT_TRUE(spinUntil([&] { host_->sync(); return gui::waitForFrames(host_->contentWidget(), 2, 2) && !host_->saveScreenshot(path); }, 10));
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 #include "platform/ui/LocalPictureUrls.h"
 #include "networking/ZVImageDownloader.h"
 
+#include <set>
+
 namespace nettest {
 namespace {
 
@@ -237,6 +239,48 @@ TEST_F(ImageDownloadsTest, ClearingTheSponsorQueueCancelsWhatRuns) {
     facade().clearSponserPageQueue();
     for (int i = 0; i < 20; ++i) loop->runUntil([] { return false; }, 0.2);
     EXPECT_TRUE(delegate->seen.empty());
+}
+
+// ---- Preloading runs ------------------------------------------------------------------------------
+
+// Which pictures one run queues for each way of naming its categories: "all", "skeleton" and an
+// id, several ids with their subcategories; pictures already local are skipped.
+TEST_F(ImageDownloadsTest, APreloadRunQueuesThePicturesOfTheCategoriesItNames) {
+    const auto pic = [this](const std::string& name) { return url("images/preload-" + name + ".jpg"); };
+    const Json skeleton = Json::array({Json{{"cid", 1}, {"category_image_url", pic("c1")},
+                                            {"subcats", Json::array({Json{{"cid", 11}, {"category_image_url", pic("c11")}}})}},
+                                       Json{{"cid", "2"}, {"category_image_url", pic("c2")}, {"subcats", Json::array()}}});
+    Json content = skeleton;
+    content[0]["1"] = Json::array({Json{{"item_id", "a1"}, {"image_url", pic("a1")}}});
+    content[0]["subcats"][0]["11"] = Json::array({Json{{"item_id", "a11"}, {"image_url", pic("a11")}}});
+    content[1]["2"] = Json::array({Json{{"item_id", "a2"}, {"image_url", pic("a2")}},
+                                   Json{{"item_id", "a3"}, {"image_url", "file:///cache/a3.jpg"}}});
+    const std::vector<std::string> articles = {"a1", "a11", "a2"};
+    const struct {
+        const char* list;
+        std::set<std::string> queued;  // article pictures
+    } cases[] = {
+        {"all", {"a1", "a11", "a2"}},  // a root's articles take in its subcategories
+        {"skeleton,2", {"a2"}},
+        {"1,2", {"a1", "a11", "a2"}},
+        {"11", {"a11"}},
+        {"", {}},
+    };
+    auto& model = ZVDataSourceManager::sharedInstance();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.list);
+        model.setJsonSkeleton(skeleton);
+        model.setDataSource(content);
+        auto& images = ZLImageManager::sharedManager();
+        images.downloadALLImageOfCatId(c.list);
+        // Asking marks a picture as queued: each is asked once, after the run.
+        for (const char* category : {"c1", "c11", "c2"})
+            EXPECT_TRUE(images.isImagePresentInDownloadQueue(pic(category))) << "category pictures always: " << category;
+        for (const auto& article : articles)
+            EXPECT_EQ(images.isImagePresentInDownloadQueue(pic(article)), c.queued.count(article) > 0) << article;
+        EXPECT_FALSE(images.isImagePresentInDownloadQueue("file:///cache/a3.jpg")) << "already local";
+        finishImages();
+    }
 }
 
 // ---- Rewrites ----------------------------------------------------------------------------------

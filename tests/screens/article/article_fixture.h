@@ -8,6 +8,7 @@
 
 #include "core/content/temporary_bundle.h"
 #include "screens/ZVArticleViewController.h"
+#include "screens/ZVScreenFactory.h"
 #include "templates/ZVBridgeRouteTable.h"
 
 class ArticleTest : public ArticlesTest {
@@ -78,6 +79,21 @@ protected:
         return std::dynamic_pointer_cast<ZVArticleViewController>(opener->articleController);
     }
 
+    // A screen for article `id` of list 7 holding `list`, set up as an opener sets one up before
+    // its view loads: off screen, reporting to the opener, unless `offScreen` is false.
+    std::shared_ptr<ZVArticleViewController> makeScreen(const std::string& id, const Json& list, bool offScreen = true) {
+        auto screen = std::dynamic_pointer_cast<ZVArticleViewController>(ZVScreenFactory::screenOfKind(ZVScreenKind::Article));
+        if (!screen) return nullptr;
+        screen->setWebRequest(platform::UrlRequest::withString(articleUrl(id)));
+        screen->setOpenedArticle(id, "7");
+        screen->setArticlesDataSource(list);
+        if (offScreen) {
+            screen->setDelegate(opener.get());
+            screen->isDelayLoadingEnabled = true;
+        }
+        return screen;
+    }
+
     // Opens article `id`, lets its page report and the opener push it.
     std::shared_ptr<ZVArticleViewController> showArticle(const std::string& id, const std::string& query = "") {
         auto screen = openArticle(id, query);
@@ -92,6 +108,28 @@ protected:
         web(page).simulatePageLoad("http://appsurl/finished", platform::NavigationType::Other);
         loop->drain();
         loop->advance(0.3);
+        loop->drain();
+    }
+
+    // ---- scroll mode: the horizontal pager holds the pages ----
+    static ESHorizontalBrowserView& pagerOf(ZVArticleViewController& screen) { return *screen.mHorizontalBrowserView; }
+
+    static ZVNewsArticleView* slot(ZVArticleViewController& screen, long index) {
+        return dynamic_cast<ZVNewsArticleView*>(pagerOf(screen).viewAtIndex(index));
+    }
+
+    // The pager fills the page's neighbours a moment after it; they report too.
+    void settleNeighbours(ZVArticleViewController& screen) {
+        loop->advance(ESHorizontalBrowserView::kNeighbourFillDelay);
+        loop->drain();
+        for (long i : {long(screen.mCenterIndex) - 1, long(screen.mCenterIndex) + 1})
+            if (ZVNewsArticleView* page = slot(screen, i)) finish(page);
+    }
+
+    // A reader's drag by `pages` pages (negative: back), let go where the finger stopped.
+    void drag(ZVArticleViewController& screen, int pages) {
+        auto& scroller = pagerOf(screen).scrollView();
+        scroller.simulateDrag({scroller.contentOffset().x + pages * scroller.bounds().width(), 0});
         loop->drain();
     }
 

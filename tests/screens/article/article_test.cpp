@@ -6,6 +6,7 @@
 
 #include "core/ZVConstants.h"
 #include "engagement/InAppBrowserController.h"
+#include "media/AFKPageFlipper.h"
 #include "core/ZVEndpoints.h"
 #include "networking/ZVDataSource.h"
 #include "platform/Log.h"
@@ -107,12 +108,8 @@ TEST_F(ArticleTest, AnArticleOpensOffScreenAndIsPushedWhenItsPageFinishes) {
 
 TEST_F(ArticleTest, AnArticleMissingFromItsListReportsTheFailureToItsOpenerAtOnce) {
     fillArticles(3, 3);
-    auto screen = std::dynamic_pointer_cast<ZVArticleViewController>(ZVScreenFactory::screenOfKind(ZVScreenKind::Article));
+    auto screen = makeScreen("77", modelList());
     ASSERT_NE(screen, nullptr);
-    screen->setOpenedArticle(std::string("77"), "7");
-    screen->setArticlesDataSource(modelList());
-    screen->setDelegate(opener.get());
-    screen->isDelayLoadingEnabled = true;
     opener->articleController = screen;
     opener->view().setUserInteractionEnabled(false);
     opener->stillLoading = true;
@@ -220,6 +217,36 @@ TEST_F(ArticleTest, ALinkToAnotherListOrTemplateOpensANewArticleScreen) {
     finish(other->currentArticleView());
     EXPECT_EQ(nav->topViewController(), other.get());
     EXPECT_TRUE(screen->view().isUserInteractionEnabled());
+}
+
+TEST_F(ArticleTest, FlipAndOtherModesMoveAndJumpWithThePushTransition) {
+    for (const char* mode : {"1", "4"}) {
+        SCOPED_TRACE(mode);
+        setSettings(Json{{"Article_AnimationType", mode}});
+        fillArticles(6, 6);
+        auto screen = showArticle("2");
+        ASSERT_NE(screen, nullptr);
+        EXPECT_EQ(screen->mHorizontalBrowserView, nullptr) << "no pager outside scroll mode";
+        AFKPageFlipper* flipper = screen->pageFlipper();
+        ASSERT_NE(flipper, nullptr);
+        EXPECT_EQ(flipper->dataSource() == screen.get(), std::string(mode) == "1") << "the flipper pages the list in flip mode";
+
+        finish(screen->nextArticleView());
+        EXPECT_FALSE(web(screen->currentArticleView()).simulatePageLoad("http://appsurl/next"));
+        loop->drain();
+        expectSlotsAround(*screen, 2);
+
+        EXPECT_FALSE(web(screen->currentArticleView()).simulatePageLoad(articleUrl("6")));
+        loop->drain();
+        EXPECT_EQ(indexOf(screen->currentArticleView()), 5) << "the jump rebuilds the page";
+        finish(screen->currentArticleView());
+        finish(screen->previousArticleView());
+        EXPECT_FALSE(web(screen->currentArticleView()).simulatePageLoad("http://appsurl/prev"));
+        loop->drain();
+        expectSlotsAround(*screen, 4);
+        nav->popToViewController(opener.get(), false);
+        loop->drain();
+    }
 }
 
 TEST_F(ArticleTest, TheDlRuleAndTheInterstitialMove) {

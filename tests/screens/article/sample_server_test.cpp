@@ -2,13 +2,15 @@
 // content and the article template come over HTTP as the launch brings them; a tap on an article
 // of the long Archive list opens it, the page reports and the screen is pushed; next and previous
 // move; the page's two related links jump within the list and open a new screen; near the end of
-// the held articles the list grows from the server, and the model and its cache file with it.
+// the held articles the list grows from the server, and the model and its cache file with it; in
+// scroll mode a list grows from the model instead.
 
 #include "article_fixture.h"
 
 #include "SampleServer.h"
 #include "ServerOptions.h"
 #include "core/ZVCache.h"
+#include "screens/ZVScreenFactory.h"
 #include "platform/HttpClient.h"
 
 namespace {
@@ -97,5 +99,28 @@ TEST_F(ArticleTest, TheSamplePublicationsArticlesOpenPageRelateAndGrow) {
     ASSERT_TRUE(stored);
     EXPECT_NE(stored->find(platform::textForKey(listOf(*screen)[34], "item_id")), std::string::npos)
         << "and so does its cache file";
+
+    // Scroll mode: a screen handed the first 20 grows from the model, which holds 35 now, when the
+    // reader reaches the third page from its end.
+    setSettings(Json{{"Article_AnimationType", "3"}});
+    Json twenty = Json::array();
+    for (size_t i = 0; i < 20; ++i) twenty.push_back(modelList("208")[i]);
+    const std::string seventeenth = platform::textForKey(twenty[16], "item_id");
+    auto scroll = std::dynamic_pointer_cast<ZVArticleViewController>(ZVScreenFactory::screenOfKind(ZVScreenKind::Article));
+    ASSERT_NE(scroll, nullptr);
+    scroll->setWebRequest(platform::UrlRequest::withString(server.domainURL() + "article/" + net + "/208/" + seventeenth));
+    scroll->setOpenedArticle(seventeenth, "208");
+    scroll->setArticlesDataSource(twenty);
+    scroll->view();
+    nav->pushViewController(scroll, false);
+    loop->drain();
+    ASSERT_NE(scroll->mHorizontalBrowserView, nullptr);
+    finish(scroll->currentArticleView());
+    settleNeighbours(*scroll);
+    drag(*scroll, 1);
+    EXPECT_EQ(scroll->getCurrentArticleItemId(), platform::textForKey(twenty[17], "item_id"));
+    ASSERT_EQ(listOf(*scroll).size(), 35u);
+    EXPECT_EQ(platform::textForKey(listOf(*scroll)[34], "item_id"), platform::textForKey(modelList("208")[34], "item_id"));
+    EXPECT_EQ(pagerOf(*scroll).numberOfItems(), 35);
     server.stop();
 }

@@ -114,9 +114,45 @@ var oTmpl = {
     });
   },
 
+  /* The publication's document: the reader keeps it in its document folder, answering
+     oTmpl.docProgress with {progress, status, data} as it downloads, oTmpl.docFailed with the
+     reason of a refusal, and oTmpl.docList with the documents it keeps. */
+  documentURL: function () { return oIP.base + 'documents/' + oIP.netId + '/annual-report.pdf'; },
+  documents: function () {
+    var link = document.getElementById('doc-link');
+    if (link) link.href = 'http://appsurl/document/download?url=' + encodeURIComponent(oTmpl.documentURL()) +
+      '&name=annual-report.pdf&callback=docProgress&failureCallback=docFailed';
+    var list = document.getElementById('doc-list');
+    if (list) list.href = 'http://appsurl/listFileInfo?callback=docList';
+  },
+  docStatus: function (text) {
+    var node = document.getElementById('doc-status');
+    if (node) node.textContent = text;
+  },
+  docProgress: function (text) {
+    var answer = {};
+    try { answer = JSON.parse(text); } catch (e) {}
+    if (answer.status === 1 && answer.progress === 100) oTmpl.docStatus('Kept on this device (100 %)');
+    else oTmpl.docStatus('Downloading ' + (answer.progress || 0) + ' %');
+  },
+  docFailed: function (text) {
+    var answer = {};
+    try { answer = JSON.parse(text); } catch (e) {}
+    oTmpl.docStatus('Not kept: ' + ((answer.data && answer.data.failureReason) || 'failed'));
+  },
+  docList: function (text) {
+    var answer = {};
+    try { answer = JSON.parse(text); } catch (e) {}
+    var names = (answer.data || []).map(function (file) {
+      return String(file.fileUrl || '').split('/').pop() + ' (' + (file.downloadStatus || '') + ')';
+    });
+    oTmpl.docStatus(names.length ? 'Kept: ' + names.join(', ') : 'No documents kept');
+  },
+
   renderArticle: function (items) {
     var item = (items && items[0]) || {};
     oTmpl.related(item);
+    oTmpl.documents();
     document.getElementById('title').textContent = item.item_title || '';
     document.getElementById('when').textContent = item.item_addDateTime || '';
     var hero = document.getElementById('hero');

@@ -1,0 +1,108 @@
+// The common resources fetched with each new design, against the local server: where each lands
+// (inside the resource folder only), the zip bundle merged entry by entry over what is there,
+// answers that are no resource never stored, and files already present not fetched again.
+
+#include "../facade/NetFixture.h"
+
+#include "core/ZVAppSettingsManager.h"
+#include "core/ZVCache.h"
+#include "networking/ZLPreloadResources.h"
+#include "platform/Bundle.h"
+#include "platform/FileUtil.h"
+#include "platform/Paths.h"
+#include "platform/Reachability.h"
+
+#include <filesystem>
+
+namespace nettest {
+namespace {
+
+class PrefetchResourcesTest : public NetTest {
+protected:
+    void SetUp() override {
+        NetTest::SetUp();
+        // Places are read below the build's resource base, which the program points at its server.
+        platform::Bundle::main().setInfoValue("ZVBaseResourceURL", server->resourceURL());
+        ZVBuildSetting::reloadAll();
+    }
+    void TearDown() override {
+        platform::Bundle::setMainBundlePath("");
+        ZVBuildSetting::reloadAll();
+        NetTest::TearDown();
+    }
+
+    std::string resources() const { return ZVCache::sharedCache().getRootPath() + "/" + ZVCache::kResourceFolderName; }
+    std::string served(const std::string& below) const {
+        const auto& files = samplePublication().resources;
+        const auto found = files.find(below);
+        return found == files.end() ? std::string() : found->second;
+    }
+    size_t asked(const std::string& below) const {
+        return requestsTo("/resources_6.0.x/" + netId() + "/" + below).size();
+    }
+};
+
+TEST_F(PrefetchResourcesTest, FilesAndTheBundleLandInTheResourceFolderOnly) {
+    ZVAppSettingsManager::sharedInstance().setAppSettingsDict(
+        Json{{"preLoadCommonResourcesList", Json::array({"css/gazette.css"})},
+             {"preLoadResourcesList", Json::array({"js/gazette.js", "bundle/common.zip", "images/missing.png",
+                                                   "../../../escape.css", server->domainURL() + "apps/escape.css"})}});
+    const auto urls = ZLPreloadResources::resourcesUrlArray();
+    ASSERT_EQ(urls.size(), 6u);
+    EXPECT_TRUE(urls.front().ends_with("/bundle/common.zip")) << "the bundle first";
+    EXPECT_EQ(urls[1], server->resourceURL() + "/" + netId() + "/css/gazette.css") << "then the common list";
+
+    // A bundle entry already there is replaced, not a reason to drop the bundle.
+    const std::string own = resources() + "/" + netId();
+    ASSERT_TRUE(platform::createDirectories(own + "/css"));
+    ASSERT_TRUE(platform::writeFileAtomically(own + "/css/common.css", "old"));
+
+    ASSERT_TRUE(ZLPreloadResources::prefetchResources());
+    const struct {
+        const char* place;
+        std::string content;  // "" : nothing there
+    } cases[] = {
+        {"css/gazette.css", served("css/gazette.css")},
+        {"js/gazette.js", served("js/gazette.js")},
+        {"css/common.css", "x"},  // the bundle's: checked below
+        {"js/common.js", "x"},
+        {"images/missing.png", ""},
+        {"bundle/common.zip", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.place);
+        const auto stored = platform::readFile(own + "/" + c.place);
+        if (c.content.empty()) {
+            EXPECT_FALSE(stored);
+        } else {
+            ASSERT_TRUE(stored);
+            if (c.content != "x") {
+                EXPECT_EQ(*stored, c.content);
+            }
+        }
+    }
+    EXPECT_NE(platform::readFile(own + "/css/common.css").value_or("old"), "old");
+    EXPECT_FALSE(std::filesystem::exists(ZVCache::sharedCache().getRootPath() + "/tempFolder"));
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(platform::Paths::homeRoot()))
+        EXPECT_NE(entry.path().filename(), "escape.css") << entry.path();
+
+    // The second pass fetches only what is still missing.
+    ASSERT_TRUE(ZLPreloadResources::verifyPrefetchResources());
+    EXPECT_EQ(asked("css/gazette.css"), 1u);
+    EXPECT_EQ(asked("images/missing.png"), 2u);
+    EXPECT_EQ(asked("bundle/common.zip"), 1u) << "the check pass skips the bundle";
+}
+
+TEST_F(PrefetchResourcesTest, NothingToFetchOrNoConnectionAnswersNo) {
+    ZVAppSettingsManager::sharedInstance().setAppSettingsDict(Json::object());
+    EXPECT_FALSE(ZLPreloadResources::prefetchResources());
+    EXPECT_FALSE(ZLPreloadResources::verifyPrefetchResources());
+    ZVAppSettingsManager::sharedInstance().setAppSettingsDict(Json{{"preLoadResourcesList", Json::array({"css/gazette.css"})}});
+    platform::Reachability::setForcedStatus(platform::NotReachable);
+    EXPECT_FALSE(ZLPreloadResources::prefetchResources());
+    platform::Reachability::setForcedStatus(std::nullopt);
+    EXPECT_TRUE(requestsTo("/resources_6.0.x/" + netId() + "/css/gazette.css").empty());
+}
+
+}  // namespace
+}  // namespace nettest
