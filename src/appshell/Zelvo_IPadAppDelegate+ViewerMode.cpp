@@ -28,7 +28,10 @@ void Zelvo_IPadAppDelegate::displayUITogetNet() {
     const bool tablet = ZVUtilities::isIpadApp();
     const bool landscape = platform::isLandscape(platform::Application::shared().statusBarOrientation());
     std::shared_ptr<platform::ViewController> root;
-    if (!ZVViewerAccount::hasStoredAccount()) {
+    const bool listScreen = ZVScreenFactory::canMakeViewerScreenOfKind(ZVViewerScreenKind::AppList);
+    if (!listScreen) ZVLog("[SIGNIN] app list screen not registered");
+    // Without an app list screen the stored account cannot be shown: the sign-in stays usable.
+    if (!ZVViewerAccount::hasStoredAccount() || !listScreen) {
         updateLocationInBackground();
         const std::string nib = tablet ? (landscape ? "ZVDynamicNetID_Controller_Native_iPad_landscape"
                                                     : "ZVDynamicNetID_Controller_Native_iPad")
