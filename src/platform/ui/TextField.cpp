@@ -9,6 +9,8 @@ namespace platform {
 namespace {
 
 TextField* gFirstResponder = nullptr;
+// Set while editing moves from one field to another: the keyboard stays.
+bool gMovingBetweenFields = false;
 
 // The byte length of the last UTF-8 character of `text` (0 for an empty text).
 size_t lastCharacterLength(const std::string& text) {
@@ -65,7 +67,12 @@ bool TextField::becomeFirstResponder() {
     if (editing_) return true;
     if (isHidden() || !isEnabled()) return false;
     if (delegate_ && !delegate_->textFieldShouldBeginEditing(*this)) return false;
-    if (gFirstResponder && !gFirstResponder->resignFirstResponder()) return false;
+    if (gFirstResponder) {
+        gMovingBetweenFields = true;
+        const bool resigned = gFirstResponder->resignFirstResponder();
+        gMovingBetweenFields = false;
+        if (!resigned) return false;
+    }
     gFirstResponder = this;
     editing_ = true;
     changed("editing");
@@ -82,7 +89,7 @@ bool TextField::resignFirstResponder(bool force) {
     if (gFirstResponder == this) gFirstResponder = nullptr;
     changed("editing");
     // Nothing else is being edited: the keyboard goes (its observers hear "keyboard will hide").
-    if (!gFirstResponder) Application::shared().hideKeyboard();
+    if (!gFirstResponder && !gMovingBetweenFields) Application::shared().hideKeyboard();
     if (delegate_) delegate_->textFieldDidEndEditing(*this);
     sendActionsForControlEvents(ControlEventEditingDidEnd);
     return true;
