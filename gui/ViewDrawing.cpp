@@ -15,6 +15,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/ProgressView.h"
+#include "platform/ui/TextField.h"
 
 namespace gui {
 
@@ -422,6 +423,7 @@ std::unique_ptr<ViewContent> ViewContent::create(platform::View& view) {
     if (dynamic_cast<platform::Button*>(&view)) return std::make_unique<ButtonContent>();
     if (dynamic_cast<platform::ActivityIndicatorView*>(&view)) return std::make_unique<SpinnerContent>();
     if (dynamic_cast<platform::ProgressView*>(&view)) return std::make_unique<ProgressContent>();
+    if (dynamic_cast<platform::TextField*>(&view)) return makeTextFieldContent();
     return nullptr;
 }
 

@@ -84,4 +84,8 @@ private:
     std::vector<GtkWidget*> widgets_;
 };
 
+// The content of a text field (gui/TextFieldContent.cpp): a GtkEntry, or a GtkPasswordEntry while
+// the field takes secure text, kept in step with the field both ways.
+std::unique_ptr<ViewContent> makeTextFieldContent();
+
 }  // namespace gui

@@ -43,6 +43,8 @@ std::string record(const std::string& base, const std::string& route, std::initi
 ZVEndpoints::ZVEndpoints(ZVEndpointInputs inputs) : in_(std::move(inputs)) {
     in_.domain = withTrailingSlash(std::move(in_.domain));
     in_.analyticsBase = in_.analyticsBase.empty() ? in_.domain : withTrailingSlash(std::move(in_.analyticsBase));
+    in_.signInBase = withTrailingSlash(std::move(in_.signInBase));
+    in_.cmsSite = withTrailingSlash(std::move(in_.cmsSite));
 }
 
 ZVEndpoints ZVEndpoints::current() {
@@ -55,6 +57,8 @@ ZVEndpoints ZVEndpoints::current() {
     inputs.phone = !ZVUtilities::isIpadApp();
     inputs.preview = ZVUtilities::isPreviewLaunch();
     inputs.httpsForTokenCalls = platform::Bundle::main().boolForInfoDictionaryKey("enableHttpsJson");
+    inputs.signInBase = ZVSignInBaseURL.value();
+    inputs.cmsSite = ZVCMSSiteURL.value();
     return ZVEndpoints(std::move(inputs));
 }
 
@@ -206,3 +210,17 @@ std::string ZVEndpoints::shareRecord(const std::string& netId, const std::string
                                      const std::string& deviceId, const std::string& deviceType) const {
     return record(in_.analyticsBase, "ajax/recordShare", {netId, articleId, channel, deviceId, deviceType});
 }
+
+// ---- Viewer mode: account sign-in --------------------------------------------------------------
+
+std::string ZVEndpoints::viewerDeviceType() const { return in_.phone ? "ios_smartphone" : "ios_tablet"; }
+
+std::string ZVEndpoints::accountSignIn() const {
+    return in_.signInBase + "5.0/secure/index?device=" + viewerDeviceType();
+}
+
+std::string ZVEndpoints::accountSignInOnDomain() const {
+    return in_.domain + "secure/index?device=" + viewerDeviceType();
+}
+
+std::string ZVEndpoints::forgotPassword() const { return in_.cmsSite + "forgotpasswordnew.aspx"; }

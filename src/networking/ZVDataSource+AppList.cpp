@@ -84,7 +84,25 @@ ZVAppInfo accountApp(const Json& account) {
     return app;
 }
 
+// The answer as the reader reads it: as it came, else with its backslashes taken out (some
+// answers escape every "/"), so escaped quotes inside texts stay intact where they can.
+std::optional<Json> readAnswer(const std::string& text) {
+    auto answer = platform::parseJson(text);
+    if (!answer) {
+        std::string stripped = text;
+        stripped.erase(std::remove(stripped.begin(), stripped.end(), '\\'), stripped.end());
+        answer = platform::parseJson(stripped);
+    }
+    return answer;
+}
+
 }  // namespace
+
+bool ZVDataSource::isAppListAnswer(const std::string& text) {
+    if (text.size() > kMaximumAnswerBytes) return false;
+    const auto answer = readAnswer(text);
+    return answer && (answer->is_array() || answer->is_object());
+}
 
 std::vector<ZVAppInfo> ZVDataSource::createDataSourceFromJsonString(const std::string& text) {
     std::vector<ZVAppInfo> apps;
@@ -92,14 +110,7 @@ std::vector<ZVAppInfo> ZVDataSource::createDataSourceFromJsonString(const std::s
         ZVLog("[NETWORK_STATE] workspace answer refused: %zu bytes", text.size());
         return apps;
     }
-    // The answer is read as it came; only an answer that does not read so has its backslashes
-    // taken out (some answers escape every "/"), so escaped quotes inside texts stay intact.
-    auto answer = platform::parseJson(text);
-    if (!answer) {
-        std::string stripped = text;
-        stripped.erase(std::remove(stripped.begin(), stripped.end(), '\\'), stripped.end());
-        answer = platform::parseJson(stripped);
-    }
+    const auto answer = readAnswer(text);
     if (!answer || !(answer->is_array() || answer->is_object())) {
         ZVLog("[NETWORK_STATE] workspace answer is not a list of accounts (%zu bytes); no apps", text.size());
         return apps;

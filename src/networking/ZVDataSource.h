@@ -213,6 +213,12 @@ public:
     // object of each account, or one with the account's fields for an account without any. An
     // answer that is no JSON gives none.
     static std::vector<ZVAppInfo> createDataSourceFromJsonString(const std::string& text);
+    // Whether the text reads as the account list the reader takes (an array or an object of
+    // accounts, an empty one too), as the reader reads it.
+    static bool isAppListAnswer(const std::string& text);
+    // Stores each app's splash-picture addresses under "splash_<network id>_…" in the user
+    // defaults (only the ones the app has), then synchronises.
+    static void recordSplashAddresses(const std::vector<ZVAppInfo>& apps);
 
     // ---- Image downloads and preload progress (ZVDataSource+Images.cpp) ----
     // Image types: 0 category pictures, 1 article pictures, 3 ad pictures; any other is never

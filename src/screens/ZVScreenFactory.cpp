@@ -1,6 +1,8 @@
 #include "screens/ZVScreenFactory.h"
 
 #include "core/ZVUtilities.h"
+#include "accounts/ZVDynamicNetID_Controller_Native.h"
+#include "accounts/ZVForgotPassword_Controller_Native.h"
 #include "engagement/ZVSocialViewController.h"
 #include "platform/Log.h"
 #include "platform/SharedInstances.h"
@@ -36,6 +38,29 @@ const Line kLines[] = {
     {ZVScreenKind::Social, "ZVSocialViewController", make<ZVSocialViewController>},
 };
 
+// One line per viewer-mode screen of this build.
+struct ViewerLine {
+    ZVViewerScreenKind kind;
+    const char* className;
+    std::shared_ptr<platform::ViewController> (*make)(const std::string& nibName);
+};
+
+template <class Screen>
+std::shared_ptr<platform::ViewController> makeViewer(const std::string& nibName) {
+    return std::make_shared<Screen>(nibName);
+}
+
+const ViewerLine kViewerLines[] = {
+    {ZVViewerScreenKind::SignIn, "ZVDynamicNetID_Controller_Native", makeViewer<ZVDynamicNetID_Controller_Native>},
+    {ZVViewerScreenKind::ForgotPassword, "ZVForgotPassword_Controller_Native",
+     makeViewer<ZVForgotPassword_Controller_Native>},
+};
+
+std::map<ZVViewerScreenKind, ZVScreenFactory::ViewerMaker>& viewerTestMakers() {
+    static std::map<ZVViewerScreenKind, ZVScreenFactory::ViewerMaker> makers;
+    return makers;
+}
+
 std::map<ZVScreenKind, ZVScreenFactory::Maker>& testMakers() {
     static std::map<ZVScreenKind, ZVScreenFactory::Maker> makers;
     return makers;
@@ -50,6 +75,7 @@ std::set<ZVScreenKind>& withheldKinds() {
     "ZVScreenFactory test makers", platform::ResetStage::Model, [] {
         testMakers().clear();
         withheldKinds().clear();
+        viewerTestMakers().clear();
     });
 
 const Line* lineOfKind(ZVScreenKind kind) {
@@ -116,3 +142,28 @@ std::shared_ptr<ZVViewController> makeScreenOfKind(ZVScreenKind kind) { return Z
 bool canMakeScreenOfKind(ZVScreenKind kind) { return ZVScreenFactory::canMakeScreenOfKind(kind); }
 
 const char* screenKindName(ZVScreenKind kind) { return ZVScreenFactory::kindName(kind); }
+
+// ---- Viewer-mode screens ------------------------------------------------------------------------
+
+std::shared_ptr<platform::ViewController> ZVScreenFactory::viewerScreenOfKind(ZVViewerScreenKind kind,
+                                                                              const std::string& nibName) {
+    if (auto found = viewerTestMakers().find(kind); found != viewerTestMakers().end()) return found->second(nibName);
+    for (const ViewerLine& line : kViewerLines)
+        if (line.kind == kind) return line.make(nibName);
+    ZVLog("[SCREENS] no viewer-mode screen of kind %d in this build", static_cast<int>(kind));
+    return nullptr;
+}
+
+bool ZVScreenFactory::canMakeViewerScreenOfKind(ZVViewerScreenKind kind) {
+    if (viewerTestMakers().count(kind) != 0) return true;
+    for (const ViewerLine& line : kViewerLines)
+        if (line.kind == kind) return true;
+    return false;
+}
+
+void ZVScreenFactory::setViewerMakerForTesting(ZVViewerScreenKind kind, ViewerMaker maker) {
+    if (maker)
+        viewerTestMakers()[kind] = std::move(maker);
+    else
+        viewerTestMakers().erase(kind);
+}

@@ -15,6 +15,17 @@
 #include <string>
 
 class ZVViewController;
+namespace platform {
+class ViewController;
+}
+
+// Viewer-mode screens: view controllers of their own (no template page), made with the interface
+// file their creator names.
+enum class ZVViewerScreenKind {
+    SignIn,          // the native sign-in screen
+    ForgotPassword,  // its password-reset screen
+    AppList,         // the account's app list
+};
 
 class ZVScreenFactory {
 public:
@@ -37,4 +48,14 @@ public:
     // Tests: the build answers as if it had no line for `kind` (a maker set for it still counts),
     // until the process state is reset or it is given back.
     static void withholdKindForTesting(ZVScreenKind kind, bool withheld);
+
+    // ---- Viewer-mode screens ---------------------------------------------------------------
+    using ViewerMaker = std::function<std::shared_ptr<platform::ViewController>(const std::string& nibName)>;
+    // A new viewer-mode screen of `kind` with the interface file `nibName`; nil, and a log line,
+    // for a kind that has no line.
+    static std::shared_ptr<platform::ViewController> viewerScreenOfKind(ZVViewerScreenKind kind,
+                                                                        const std::string& nibName);
+    static bool canMakeViewerScreenOfKind(ZVViewerScreenKind kind);
+    // Tests: screens of `kind` come from `maker` until the process state is reset.
+    static void setViewerMakerForTesting(ZVViewerScreenKind kind, ViewerMaker maker);
 };

@@ -248,3 +248,19 @@ TEST_F(HeadlessRun, TheRunEndsAsClosingTheWindowDoesWithTheAnalyticsLinesAndTheS
     EXPECT_NE(run.log.find("[ANALYTICS] session length record sent: status 200"), std::string::npos) << run.log;
     server.stop();
 }
+
+// With the viewer mode on and no account stored, the run ends at the sign-in screen; the
+// publication's launch does not start before the sign-in.
+TEST_F(HeadlessRun, TheViewerModeEndsAtItsSignInScreen) {
+    auto server = startServer();
+    ASSERT_TRUE(server);
+    const std::string home = scratch.path() + "/home";
+    const ProgramRun run = runProgram(launchArgs(home, server->domainURL(), "--viewer-mode"), scratch.path());
+    EXPECT_EQ(run.status, static_cast<int>(app::HeadlessExit::ViewerModeEntry)) << run.out;
+    EXPECT_NE(run.out.find("viewer mode: the sign-in screen"), std::string::npos) << run.out;
+    for (const auto& request : server->requests())
+        EXPECT_EQ(request.path.find("settings/getSettings"), std::string::npos) << request.path;
+    // --no-viewer-mode runs the build's publication as usual.
+    const ProgramRun plain = runProgram(launchArgs(home, server->domainURL(), "--no-viewer-mode"), scratch.path());
+    EXPECT_EQ(plain.status, 0) << plain.out;
+}

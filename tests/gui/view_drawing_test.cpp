@@ -14,6 +14,8 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/ProgressView.h"
 #include "platform/ui/ScrollView.h"
+#include "platform/NotificationCenter.h"
+#include "platform/ui/TextField.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 
@@ -284,3 +286,77 @@ TEST_F(Screen, ScrollViewsShowTheirContentAtTheOffsetAndTheWheelMovesIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// The widget that has the keyboard focus in the test's window.
+GtkWidget* focusedWidget() {
+    GListModel* toplevels = gtk_window_get_toplevels();
+    for (guint i = 0; i < g_list_model_get_n_items(toplevels); ++i) {
+        auto* window = GTK_WINDOW(g_list_model_get_item(toplevels, i));
+        g_object_unref(window);
+        if (GtkWidget* focus = gtk_root_get_focus(GTK_ROOT(window))) return focus;
+    }
+    return nullptr;
+}
+
+// Refuses digits, as a screen's field delegate can.
+struct NoDigits : platform::TextFieldDelegate {
+    int returns = 0;
+    bool textFieldShouldChangeCharactersInRange(platform::TextField&, size_t, size_t, const std::string& text) override {
+        return text.find_first_of("0123456789") == std::string::npos;
+    }
+    bool textFieldShouldReturn(platform::TextField&) override {
+        ++returns;
+        return true;
+    }
+};
+
+}  // namespace
+
+TEST_F(Screen, TextFieldsTakeTypingThroughTheirDelegateAndHideSecureText) {
+    auto name = add(std::make_shared<platform::TextField>(Rect(20, 20, 200, 36)));
+    auto password = add(std::make_shared<platform::TextField>(Rect(20, 80, 200, 36)));
+    password->setSecureTextEntry(true);
+    password->setPlaceholder("Password");
+    NoDigits delegate;
+    name->setDelegate(&delegate);
+    int hides = 0;
+    auto token = platform::NotificationCenter::defaultCenter().addObserver(
+        platform::kKeyboardWillHideNotification, nullptr, [&](const auto&) { ++hides; });
+
+    // A click on the field begins editing and gives its entry the keyboard.
+    host->input().pointerDown({60, 38}, 1.0);
+    host->input().pointerUp({60, 38}, 1.1);
+    EXPECT_TRUE(name->isEditing());
+    ASSERT_TRUE(viewtest::spinUntil([] { return focusedWidget() && GTK_IS_EDITABLE(focusedWidget()); }));
+    GtkWidget* entry = gtk_widget_get_ancestor(focusedWidget(), GTK_TYPE_ENTRY);
+    ASSERT_TRUE(entry);
+    gtk_editable_set_text(GTK_EDITABLE(entry), "ann");
+    EXPECT_EQ(name->text(), "ann");
+    int position = 3;
+    gtk_editable_insert_text(GTK_EDITABLE(entry), "7", -1, &position);  // refused: the entry goes back
+    EXPECT_EQ(name->text(), "ann");
+    EXPECT_STREQ(gtk_editable_get_text(GTK_EDITABLE(entry)), "ann");
+    g_signal_emit_by_name(entry, "activate");
+    EXPECT_EQ(delegate.returns, 1);
+
+    // The secure field is a password entry; moving there ends the first field's editing.
+    host->input().pointerDown({60, 98}, 2.0);
+    host->input().pointerUp({60, 98}, 2.1);
+    EXPECT_TRUE(password->isEditing());
+    EXPECT_FALSE(name->isEditing());
+    ASSERT_TRUE(viewtest::spinUntil([] {
+        return focusedWidget() && gtk_widget_get_ancestor(focusedWidget(), GTK_TYPE_PASSWORD_ENTRY);
+    }));
+    GtkWidget* secure = gtk_widget_get_ancestor(focusedWidget(), GTK_TYPE_PASSWORD_ENTRY);
+    gtk_editable_set_text(GTK_EDITABLE(secure), "s3cret");
+    EXPECT_EQ(password->text(), "s3cret");
+    picture("text-fields");
+
+    // Resigning the field is the keyboard going away.
+    password->resignFirstResponder();
+    EXPECT_EQ(hides, 1);
+    platform::NotificationCenter::defaultCenter().removeObserver(token);
+    name->setDelegate(nullptr);
+}

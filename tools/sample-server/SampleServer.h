@@ -25,6 +25,7 @@
 //        (records are taken for any network id; a record with the wrong number of values is 404)
 //   GET  apps/N/images/FILE                                 content images
 //   GET  /resources_6.0.x/N/PATH                            template resources
+//   POST 5.0/secure/index, 6.0/secure/index, forgotpasswordnew.aspx   viewer-mode accounts (ViewerAccounts.h)
 // Phones are marked by "dev=smartphone" (or the path word "smartphone"), previews by
 // "preview=true"; both are recorded in the request log.
 
