@@ -354,7 +354,11 @@ bool TouchInput::scroll(Point p, double dx, double dy, bool zoom) {
         const Point highest = scrollView->maximumContentOffset();
         const Point to{std::clamp(from.x + dx, lowest.x, std::max(lowest.x, highest.x)),
                        std::clamp(from.y + dy, lowest.y, std::max(lowest.y, highest.y))};
-        if (to == from) continue;  // at its end: the scroll view around it may move
+        if (to == from) {
+            // At its top, a wheel turned up may pull it (a refresh control).
+            if (dy < 0 && from.y <= lowest.y && scrollView->wheelPastTop(-dy)) return true;
+            continue;  // at its end: the scroll view around it may move
+        }
         scrollView->setContentOffset(to);
         return true;
     }

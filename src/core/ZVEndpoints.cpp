@@ -202,6 +202,18 @@ std::string ZVEndpoints::articleViewRecord(const std::string& netId, const std::
     return record(in_.analyticsBase, "ajax/recordArticleView", {netId, articleId, deviceId, categoryId, deviceType, orientation});
 }
 
+std::string ZVEndpoints::viewerSignIn(const std::string& deviceType) const {
+    return in_.domain + "secure/index?device=" +
+           platform::addingPercentEncoding(deviceType, platform::CharacterSet::urlQueryAllowed().removing("&=+#"));
+}
+
+std::string ZVEndpoints::viewerAppLaunchRecord(const std::string& userId, const std::string& userAccountId,
+                                               const std::string& accountId, const std::string& appNetId,
+                                               const std::string& deviceType) const {
+    return record(in_.domain, "records/recordViewerApplaunch", {userId, userAccountId, accountId, appNetId}) +
+           "?device=" + platform::addingPercentEncoding(deviceType, platform::CharacterSet::urlQueryAllowed().removing("&=+#"));
+}
+
 std::string ZVEndpoints::shareRecord(const std::string& netId, const std::string& articleId, const std::string& channel,
                                      const std::string& deviceId, const std::string& deviceType) const {
     return record(in_.analyticsBase, "ajax/recordShare", {netId, articleId, channel, deviceId, deviceType});

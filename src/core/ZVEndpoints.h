@@ -122,6 +122,14 @@ public:
     std::string shareRecord(const std::string& netId, const std::string& articleId, const std::string& channel,
                             const std::string& deviceId, const std::string& deviceType) const;
 
+    // The viewer mode's account sign-in: "<D>secure/index?device=<kind>".
+    std::string viewerSignIn(const std::string& deviceType) const;
+    // The viewer mode's launch record, on the content base in force (the launched app's):
+    // "<D>records/recordViewerApplaunch/<user>/<user account>/<account>/<app N>?device=<kind>".
+    std::string viewerAppLaunchRecord(const std::string& userId, const std::string& userAccountId,
+                                      const std::string& accountId, const std::string& appNetId,
+                                      const std::string& deviceType) const;
+
     // ---- Resources and the v1.0 API --------------------------------------------------------------
     // "<resource base>/<N>/<relative>": a file of the publication's resource folder.
     std::string publicationResource(const std::string& relative) const;

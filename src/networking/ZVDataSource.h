@@ -209,6 +209,19 @@ public:
     // object of each account, or one with the account's fields for an account without any. An
     // answer that is no JSON gives none.
     static std::vector<ZVAppInfo> createDataSourceFromJsonString(const std::string& text);
+    // Whether the answer reads as a list of accounts (an array, or an object of account objects;
+    // an empty list too), as createDataSourceFromJsonString reads it.
+    static bool isAppListAnswer(const std::string& text);
+    // After a new sign-in answer: each app's splash picture addresses under "splash_<netId>_…"
+    // in the user defaults (only non-empty ones, and only for apps with a network id), then the
+    // defaults are written.
+    static void storeSplashImageURLs(const std::vector<ZVAppInfo>& apps);
+    // The ten defaults keys' formats ("%@" for the network id) and the fields they record.
+    struct SplashKey {
+        const char* format;
+        std::string ZVAppInfo::*field;
+    };
+    static const std::vector<SplashKey>& splashKeys();
 
     // ---- Image downloads and preload progress (ZVDataSource+Images.cpp) ----
     // Image types: 0 category pictures, 1 article pictures, 3 ad pictures; any other is never

@@ -1,5 +1,6 @@
 #include "screens/ZVScreenFactory.h"
 
+#include "accounts/ZVListViewController.h"
 #include "core/ZVUtilities.h"
 #include "engagement/ZVSocialViewController.h"
 #include "platform/Log.h"
@@ -34,6 +35,16 @@ const Line kLines[] = {
     {ZVScreenKind::Article, "ZVArticleViewController", make<ZVArticleViewController>},
     {ZVScreenKind::General, "ZVGeneralViewController", make<ZVGeneralViewController>},
     {ZVScreenKind::Social, "ZVSocialViewController", make<ZVSocialViewController>},
+};
+
+struct PlainLine {
+    const char* className;
+    std::shared_ptr<platform::ViewController> (*make)();
+};
+
+// Screens that are no template screens.
+const PlainLine kPlainLines[] = {
+    {"ZVListViewController", [] { return std::shared_ptr<platform::ViewController>(ZVListViewController::create()); }},
 };
 
 std::map<ZVScreenKind, ZVScreenFactory::Maker>& testMakers() {
@@ -107,6 +118,13 @@ std::shared_ptr<ZVViewController> ZVScreenFactory::screenOfKind(ZVScreenKind kin
 std::shared_ptr<ZVViewController> ZVScreenFactory::screenForClassName(const std::string& className) {
     for (const Line& line : kLines)
         if (className == line.className) return makeFromLine(line);
+    ZVLog("[APP_STATE] the screen %s is not part of this build", className.c_str());
+    return nullptr;
+}
+
+std::shared_ptr<platform::ViewController> ZVScreenFactory::plainScreenForClassName(const std::string& className) {
+    for (const PlainLine& line : kPlainLines)
+        if (className == line.className) return line.make();
     ZVLog("[APP_STATE] the screen %s is not part of this build", className.c_str());
     return nullptr;
 }

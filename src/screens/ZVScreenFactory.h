@@ -15,6 +15,9 @@
 #include <string>
 
 class ZVViewController;
+namespace platform {
+class ViewController;
+}
 
 class ZVScreenFactory {
 public:
@@ -26,6 +29,10 @@ public:
     // A new screen of the class named `className` (as the page table of the content model names
     // the screen of a template type); nil, and a log line, for a name that has no line.
     static std::shared_ptr<ZVViewController> screenForClassName(const std::string& className);
+    // A new screen that is no template screen (the viewer mode's), by class name, with the
+    // interface file of the device and orientation in force; nil, and a log line, for a name
+    // that has no line.
+    static std::shared_ptr<platform::ViewController> plainScreenForClassName(const std::string& className);
     // Whether this build makes screens of `kind`. Asks nothing and logs nothing.
     static bool canMakeScreenOfKind(ZVScreenKind kind);
     // The kind's word in log lines ("article list", "search", …).
