@@ -110,7 +110,7 @@ void ZVListViewController::receiveLaunchNotification(const platform::Notificatio
 void ZVListViewController::sendAnaytics(const ZVAppInfo& app) {
     if (app.userID.empty() || app.userAccountID.empty() || app.accountId.empty()) return;
     const std::string url = ZVEndpoints::current().viewerAppLaunchRecord(app.userID, app.userAccountID, app.accountId,
-                                                                         app.appNetID, deviceType());
+                                                                         app.appNetID);
     ZVLog("URL Call to %s", url.c_str());
     platform::UrlRequest request = platform::UrlRequest::withString(url);
     request.setKind(platform::RequestKind::Settings);

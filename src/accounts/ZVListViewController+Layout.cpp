@@ -26,7 +26,7 @@ bool statusBarLandscape() {
 
 std::map<std::string, std::string> ZVListViewController::showcaseTitles() {
     std::map<std::string, std::string> titles;
-    const platform::Json* table = platform::Bundle::main().objectForInfoDictionaryKey("ShowcaseTitles");
+    const platform::Json* table = platform::Bundle::main().objectForInfoDictionaryKey("ZVShowcaseTitles");
     if (!table || !table->is_object()) return titles;
     for (const auto& [netId, title] : table->items())
         if (title.is_string()) titles[netId] = title.get<std::string>();

@@ -2,7 +2,8 @@
 
 #include "accounts/ZVListViewController.h"
 
-#include "accounts/ZVViewerSignIn.h"
+#include "accounts/ZVSignInRequest.h"
+#include "accounts/ZVViewerAccount.h"
 #include "appshell/Zelvo_IPadAppDelegate.h"
 #include "core/ZVCache.h"
 #include "core/ZVLocalizedString.h"
@@ -42,8 +43,7 @@ void ZVListViewController::refreshAppsList() {
     refreshActivityIndicator->startAnimating();
     rotationFlag = false;
 
-    const platform::UrlRequest request = showcaseMode() ? ZVViewerSignIn::showcaseRequest(deviceType())
-                                                        : ZVViewerSignIn::storedCredentialsRequest(deviceType());
+    const platform::UrlRequest request = ZVSignInRequestForRefresh();
     view().setUserInteractionEnabled(false);
     refreshing_ = true;
     platform::Application::shared().setNetworkActivityIndicatorVisible(true);
@@ -145,7 +145,7 @@ void ZVListViewController::clickedButtonAtIndex(platform::AlertView& alert, long
     switch (alert.tag()) {
         case kLogoutAlertTag: {
             if (!cancel) return;
-            ZVViewerSignIn::clearStoredCredentials();
+            ZVViewerAccount::clearCredentials();
             if (buildNetId().empty()) {
                 auto keepAlive = shared_from_this();
                 showLoginView_Native();
@@ -177,7 +177,7 @@ namespace {
 // What both ways out of the list forget: the icon downloads, the credentials and the stored list.
 void forgetAccount() {
     ZVDataSource::sharedInstance().cancelSpringBoardImageOperation();
-    ZVViewerSignIn::clearStoredCredentials();
+    ZVViewerAccount::clearCredentials();
     auto& defaults = platform::UserDefaults::standardUserDefaults();
     defaults.removeObjectForKey("applistStr");
     defaults.synchronize();
@@ -188,7 +188,7 @@ void forgetAccount() {
 void ZVListViewController::showLoginView_Native() {
     forgetAccount();
     ZVLog("pending: Restart and refresh (resetAllAppData)");
-    ZVViewerSignIn::showSignInScreen();
+    ZVLog("pending: Sign-in and viewer mode (displayUITogetNet)");
 }
 
 void ZVListViewController::showLoginView() {

@@ -8,6 +8,7 @@
 #include "core/StatusBarCustomizationInterface.h"
 #include "core/ZVCache.h"
 #include "core/ZVConstants.h"
+#include "core/ZVEndpoints.h"
 #include "core/ZVLocalizedString.h"
 #include "core/ZVUtilities.h"
 #include "platform/Bundle.h"
@@ -320,4 +321,4 @@ void ZVListViewController::putBackButtonOverlayForView(platform::View& target) {
     button->setTag(kBackButtonTag);
 }
 
-std::string ZVListViewController::deviceType() { return ZVUtilities::isIpadApp() ? "ios_tablet" : "ios_smartphone"; }
+std::string ZVListViewController::deviceType() { return ZVEndpoints::current().viewerDeviceType(); }

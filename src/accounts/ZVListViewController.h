@@ -115,7 +115,7 @@ public:
     void drawFeaturedAppsAltIpad(const std::vector<ZVAppInfo>& apps, int orientation);
     void drawAppsAlt(const std::vector<ZVAppInfo>& apps, int orientation);
     void drawFeaturedAppsAlt(const std::vector<ZVAppInfo>& apps, int orientation);
-    // The build's showcase title table (network id → title) from the Info.plist "ShowcaseTitles".
+    // The build's showcase title table (network id → title) from the Info.plist "ZVShowcaseTitles".
     static std::map<std::string, std::string> showcaseTitles();
 
     // ---- Other operations ----

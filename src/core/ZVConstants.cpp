@@ -16,6 +16,10 @@ constexpr const char* kInfoKeyBaseResourceURL = "ZVBaseResourceURL";
 constexpr const char* kInfoKeyAPIBaseURL = "ZVAPIBaseURL";
 constexpr const char* kInfoKeyFBSessionForApplication = "FBSessionForApplication";
 constexpr const char* kInfoKeyFBSecretKey = "FBSecretKey";
+constexpr const char* kInfoKeySignInBaseURL = "ZVSignInBaseURL";
+constexpr const char* kInfoKeyCMSSiteURL = "ZVCMSSiteURL";
+constexpr const char* kInfoKeyShowcaseUserName = "ZVShowcaseUserName";
+constexpr const char* kInfoKeyShowcasePassword = "ZVShowcasePassword";
 
 std::atomic<unsigned> gSettingsGeneration{1};
 
@@ -82,6 +86,10 @@ ZV_EARLY ZVServerBaseURL ZVBaseResourceURL(kInfoKeyBaseResourceURL);
 ZV_EARLY const ZVBuildSetting ZVAPIBaseURL(kInfoKeyAPIBaseURL);
 ZV_EARLY const ZVBuildSetting FBSessionForApplication(kInfoKeyFBSessionForApplication);
 ZV_EARLY const ZVBuildSetting FBSecretKey(kInfoKeyFBSecretKey);
+ZV_EARLY const ZVBuildSetting ZVSignInBaseURL(kInfoKeySignInBaseURL);
+ZV_EARLY const ZVBuildSetting ZVCMSSiteURL(kInfoKeyCMSSiteURL);
+ZV_EARLY const ZVBuildSetting ZVShowcaseUserName(kInfoKeyShowcaseUserName);
+ZV_EARLY const ZVBuildSetting ZVShowcasePassword(kInfoKeyShowcasePassword);
 
 // ---- Fixed texts -------------------------------------------------------------------------------
 

@@ -75,6 +75,15 @@ extern const ZVBuildSetting ZVAPIBaseURL;
 extern const ZVBuildSetting FBSessionForApplication;
 extern const ZVBuildSetting FBSecretKey;
 
+// ---- Viewer mode: account sign-in (build settings; the password is never logged) ----
+// The account service's base ("…/", the sign-in path "5.0/secure/index" follows it).
+extern const ZVBuildSetting ZVSignInBaseURL;
+// The content-management site's root ("…/"; "forgotpasswordnew.aspx" follows it).
+extern const ZVBuildSetting ZVCMSSiteURL;
+// The built-in showcase account.
+extern const ZVBuildSetting ZVShowcaseUserName;
+extern const ZVBuildSetting ZVShowcasePassword;
+
 
 // ---- Other URL and path formats ----
 extern const std::string ZVStatisticsURL;

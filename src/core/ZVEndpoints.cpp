@@ -43,6 +43,8 @@ std::string record(const std::string& base, const std::string& route, std::initi
 ZVEndpoints::ZVEndpoints(ZVEndpointInputs inputs) : in_(std::move(inputs)) {
     in_.domain = withTrailingSlash(std::move(in_.domain));
     in_.analyticsBase = in_.analyticsBase.empty() ? in_.domain : withTrailingSlash(std::move(in_.analyticsBase));
+    in_.signInBase = withTrailingSlash(std::move(in_.signInBase));
+    in_.cmsSite = withTrailingSlash(std::move(in_.cmsSite));
 }
 
 ZVEndpoints ZVEndpoints::current() {
@@ -55,6 +57,8 @@ ZVEndpoints ZVEndpoints::current() {
     inputs.phone = !ZVUtilities::isIpadApp();
     inputs.preview = ZVUtilities::isPreviewLaunch();
     inputs.httpsForTokenCalls = platform::Bundle::main().boolForInfoDictionaryKey("enableHttpsJson");
+    inputs.signInBase = ZVSignInBaseURL.value();
+    inputs.cmsSite = ZVCMSSiteURL.value();
     return ZVEndpoints(std::move(inputs));
 }
 
@@ -202,19 +206,27 @@ std::string ZVEndpoints::articleViewRecord(const std::string& netId, const std::
     return record(in_.analyticsBase, "ajax/recordArticleView", {netId, articleId, deviceId, categoryId, deviceType, orientation});
 }
 
-std::string ZVEndpoints::viewerSignIn(const std::string& deviceType) const {
-    return in_.domain + "secure/index?device=" +
-           platform::addingPercentEncoding(deviceType, platform::CharacterSet::urlQueryAllowed().removing("&=+#"));
-}
-
 std::string ZVEndpoints::viewerAppLaunchRecord(const std::string& userId, const std::string& userAccountId,
-                                               const std::string& accountId, const std::string& appNetId,
-                                               const std::string& deviceType) const {
+                                               const std::string& accountId, const std::string& appNetId) const {
     return record(in_.domain, "records/recordViewerApplaunch", {userId, userAccountId, accountId, appNetId}) +
-           "?device=" + platform::addingPercentEncoding(deviceType, platform::CharacterSet::urlQueryAllowed().removing("&=+#"));
+           "?device=" + viewerDeviceType();
 }
 
 std::string ZVEndpoints::shareRecord(const std::string& netId, const std::string& articleId, const std::string& channel,
                                      const std::string& deviceId, const std::string& deviceType) const {
     return record(in_.analyticsBase, "ajax/recordShare", {netId, articleId, channel, deviceId, deviceType});
 }
+
+// ---- Viewer mode: account sign-in --------------------------------------------------------------
+
+std::string ZVEndpoints::viewerDeviceType() const { return in_.phone ? "ios_smartphone" : "ios_tablet"; }
+
+std::string ZVEndpoints::accountSignIn() const {
+    return in_.signInBase + "5.0/secure/index?device=" + viewerDeviceType();
+}
+
+std::string ZVEndpoints::accountSignInOnDomain() const {
+    return in_.domain + "secure/index?device=" + viewerDeviceType();
+}
+
+std::string ZVEndpoints::forgotPassword() const { return in_.cmsSite + "forgotpasswordnew.aspx"; }

@@ -30,6 +30,9 @@ struct ZVEndpointInputs {
     // The analytics records' base: the content base the run started with ("…/6.0/"). It stays when
     // the viewer mode points the content base at another app's server. Empty: the content base.
     std::string analyticsBase = {};
+    // Viewer mode: the account service's base and the content-management site's root (both "…/").
+    std::string signInBase = {};
+    std::string cmsSite = {};
 };
 
 class ZVEndpoints {
@@ -122,13 +125,19 @@ public:
     std::string shareRecord(const std::string& netId, const std::string& articleId, const std::string& channel,
                             const std::string& deviceId, const std::string& deviceType) const;
 
-    // The viewer mode's account sign-in: "<D>secure/index?device=<kind>".
-    std::string viewerSignIn(const std::string& deviceType) const;
+    // ---- Viewer mode: account sign-in ------------------------------------------------------------
+    // The device kind the account service knows: "ios_smartphone" on phones, else "ios_tablet".
+    std::string viewerDeviceType() const;
+    // The sign-in screen's request: "<sign-in base>5.0/secure/index?device=<device type>".
+    std::string accountSignIn() const;
+    // The app list's refresh of the same sign-in: "<D>secure/index?device=<device type>".
+    std::string accountSignInOnDomain() const;
+    // The password-reset page: "<content-management site>forgotpasswordnew.aspx".
+    std::string forgotPassword() const;
     // The viewer mode's launch record, on the content base in force (the launched app's):
-    // "<D>records/recordViewerApplaunch/<user>/<user account>/<account>/<app N>?device=<kind>".
+    // "<D>records/recordViewerApplaunch/<user>/<user account>/<account>/<app N>?device=<device type>".
     std::string viewerAppLaunchRecord(const std::string& userId, const std::string& userAccountId,
-                                      const std::string& accountId, const std::string& appNetId,
-                                      const std::string& deviceType) const;
+                                      const std::string& accountId, const std::string& appNetId) const;
 
     // ---- Resources and the v1.0 API --------------------------------------------------------------
     // "<resource base>/<N>/<relative>": a file of the publication's resource folder.

@@ -6,7 +6,7 @@
 #include "appshell/launch/launch_fixture.h"
 
 #include "accounts/ZVListViewController.h"
-#include "accounts/ZVViewerSignIn.h"
+#include "accounts/ZVViewerAccount.h"
 #include "core/ZVCache.h"
 #include "networking/ZVDataSource.h"
 #include "platform/ui/NavigationController.h"
@@ -195,8 +195,7 @@ TEST_F(AppListScreen, ALongPressLaunchesOnceAsAPreviewAndNotInShowcaseMode) {
 
 TEST_F(AppListScreen, APullSignsInAgainAndOnlyAListReplacesTheStoredOne) {
     ASSERT_NO_FATAL_FAILURE(showList(answer()));
-    UserDefaults::standardUserDefaults().setString("pub&lisher+1@example.com", "uname");
-    ZVViewerSignIn::storePassword("p&ss=w+rd");
+    ZVViewerAccount::storeCredentials("pub&lisher+1@example.com", "p&ss=w+rd");
     const std::string stored = answer();
 
     struct Case {
@@ -243,7 +242,7 @@ TEST_F(AppListScreen, APullSignsInAgainAndOnlyAListReplacesTheStoredOne) {
 
 TEST_F(AppListScreen, SignOutForgetsTheAccountAndCancelsTheIcons) {
     ASSERT_NO_FATAL_FAILURE(showList(answer()));
-    ZVViewerSignIn::storePassword("secret-pass");
+    ZVViewerAccount::storeCredentials("publisher@example.com", "secret-pass");
     screen->logoutBtn->simulateTap();
     auto alert = alertWithTag(ZVListViewController::kLogoutAlertTag);
     ASSERT_TRUE(alert);
@@ -254,7 +253,7 @@ TEST_F(AppListScreen, SignOutForgetsTheAccountAndCancelsTheIcons) {
     EXPECT_EQ(defaults.stringForKey("uname"), "");
     EXPECT_FALSE(defaults.objectForKey("applistStr"));
     EXPECT_FALSE(defaults.objectForKey("pwd"));
-    EXPECT_EQ(ZVViewerSignIn::storedPassword(), "");
+    EXPECT_EQ(ZVViewerAccount::storedPassword(), "");
     EXPECT_FALSE(capture.contains("secret-pass"));
 }
 
