@@ -99,8 +99,7 @@ void ZVListViewController::iconDownloadDidFinish(ZVIconDownloader& operation) {
     if (bytes && !bytes->empty() && !url.empty()) {
         platform::DispatchQueue::global(platform::DispatchQueue::Priority::Default)
             .async([weak = std::weak_ptr<platform::ViewController>(shared_from_this()), url, data = *bytes] {
-                if (auto screen = std::static_pointer_cast<ZVListViewController>(weak.lock()))
-                    screen->storeImageWithInfo(url, data);
+                storeImageWithInfo(weak, url, data);
             });
     }
     auto* tile = dynamic_cast<ZVAppIconView*>(springBoardScroller->viewWithTag(operation.operationIndex));
@@ -110,13 +109,15 @@ void ZVListViewController::iconDownloadDidFinish(ZVIconDownloader& operation) {
     if (image && ZVDecodePixbuf(*image)) tile->iconButton->setBackgroundImage(image, platform::ControlStateNormal);
 }
 
-void ZVListViewController::storeImageWithInfo(const std::string& url, const std::string& bytes) {
+void ZVListViewController::storeImageWithInfo(const std::weak_ptr<platform::ViewController>& screen, const std::string& url,
+                                              const std::string& bytes) {
     // An error page or a cut-off transfer is no icon: it is not kept, so the next list asks again.
     if (decodesAsImage(bytes)) ZVCache::sharedCache().storeDataOfTypeForPath(bytes, kIconCacheType, url);
     else ZVLog("[NETWORK_STATE] icon %s is no image; not stored", url.c_str());
-    platform::runOnMainAndWait([weak = std::weak_ptr<platform::ViewController>(shared_from_this()), url] {
-        if (auto screen = std::static_pointer_cast<ZVListViewController>(weak.lock()))
-            screen->removeObjectForImageDownloadedeURL(url);
+    // The screen is only ever held on the main thread, so it also ends there.
+    platform::runOnMainAndWait([screen, url] {
+        if (auto list = std::static_pointer_cast<ZVListViewController>(screen.lock()))
+            list->removeObjectForImageDownloadedeURL(url);
     });
 }
 
@@ -127,13 +128,15 @@ void ZVListViewController::removeObjectForImageDownloadedeURL(const std::string&
 }
 
 void ZVListViewController::checkIconURL(const std::string& url, const std::shared_ptr<ZVAppIconView>& tile) {
-    platform::DispatchQueue::global(platform::DispatchQueue::Priority::High).async([url, tile] {
+    // The tile is held weakly off the main thread, so that views are only ever let go there.
+    platform::DispatchQueue::global(platform::DispatchQueue::Priority::High).async([url, weak = std::weak_ptr<ZVAppIconView>(tile)] {
         platform::UrlRequest request = platform::UrlRequest::withString(url);
         request.setKind(platform::RequestKind::Image);
         const int status = platform::HttpClient::shared().send(request).statusCode();
         if (status == 403 || status == 404 || status == 0) {
-            platform::MainLoop::main().post([tile] {
-                tile->iconButton->setBackgroundImage(bundleImage(blankIconName()), platform::ControlStateNormal);
+            platform::MainLoop::main().post([weak] {
+                if (auto tile = weak.lock())
+                    tile->iconButton->setBackgroundImage(bundleImage(blankIconName()), platform::ControlStateNormal);
             });
         }
     });

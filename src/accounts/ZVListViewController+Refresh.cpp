@@ -26,6 +26,11 @@ std::string buildNetId() {
     return value ? platform::textOf(*value) : std::string();
 }
 
+bool viewerModeOn() {
+    const platform::Json* value = platform::Bundle::main().objectForInfoDictionaryKey("viewerMode");
+    return value && value->is_boolean() && value->get<bool>();
+}
+
 std::string transitionSubtypeForStatusBar() {
     switch (platform::Application::shared().statusBarOrientation()) {
         case platform::InterfaceOrientation::PortraitUpsideDown: return "fromTop";
@@ -146,7 +151,10 @@ void ZVListViewController::clickedButtonAtIndex(platform::AlertView& alert, long
         case kLogoutAlertTag: {
             if (!cancel) return;
             ZVViewerAccount::clearCredentials();
-            if (buildNetId().empty()) {
+            // In the viewer mode the list is the start of the program, whatever network id the
+            // build names: leaving it must reach the sign-in screen, not dismiss a list that
+            // nothing presented.
+            if (buildNetId().empty() || viewerModeOn()) {
                 auto keepAlive = shared_from_this();
                 showLoginView_Native();
                 if (auto* nav = navigationController()) nav->popViewControllerAnimated(true);

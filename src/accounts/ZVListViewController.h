@@ -132,8 +132,10 @@ public:
     void requestAllImagesForPage();
     void getImage(const std::optional<std::string>& url, int appIndex);
     void iconDownloadDidFinish(ZVIconDownloader& operation) override;
-    // Stores a downloaded icon (only bytes that make an image), then forgets its download.
-    void storeImageWithInfo(const std::string& url, const std::string& bytes);
+    // Stores a downloaded icon (only bytes that make an image), then has `screen` forget its
+    // download. On a background thread.
+    static void storeImageWithInfo(const std::weak_ptr<platform::ViewController>& screen, const std::string& url,
+                                   const std::string& bytes);
     void removeObjectForImageDownloadedeURL(const std::string& url);
     // Asks `url` once and shows the blank icon on `tile` when it is refused (403, 404) or answers
     // nothing.

@@ -128,8 +128,9 @@ TEST_F(AppListRecords, SplashAddressesAreKeptPerNetworkIdAndOnlyWhereThereIsOne)
     };
     for (const auto& [key, value] : expected) EXPECT_EQ(defaults.stringForKey(key), value) << key;
     size_t splashKeys = 0;
-    for (const auto& [key, value] : defaults.dictionaryRepresentation().items())
-        if (key.find("splash_") != std::string::npos) ++splashKeys;
+    const platform::Json all = defaults.dictionaryRepresentation();
+    for (auto it = all.begin(); it != all.end(); ++it)
+        if (it.key().find("splash_") != std::string::npos) ++splashKeys;
     EXPECT_EQ(splashKeys, 9u);
 }
 

@@ -231,9 +231,12 @@ TEST_F(AppListScreen, APullSignsInAgainAndOnlyAListReplacesTheStoredOne) {
         EXPECT_FALSE(screen->refreshControl()->isRefreshing()) << c.name;
         EXPECT_EQ(screen->refreshView->alpha(), 0) << c.name;
         const auto requests = server->requests();
-        ASSERT_FALSE(requests.empty());
-        EXPECT_EQ(requests.front().query, "device=ios_tablet");
-        EXPECT_EQ(requests.front().body, "username=pub%26lisher%2B1%40example.com&password=p%26ss%3Dw%2Brd") << c.name;
+        const auto signIn = std::find_if(requests.begin(), requests.end(),
+                                         [](const auto& r) { return r.path.find("secure/index") != std::string::npos; });
+        ASSERT_NE(signIn, requests.end());
+        EXPECT_EQ(signIn->method, "POST");
+        EXPECT_EQ(signIn->query, "device=ios_tablet");
+        EXPECT_EQ(signIn->body, "username=pub%26lisher%2B1%40example.com&password=p%26ss%3Dw%2Brd") << c.name;
         const auto now = UserDefaults::standardUserDefaults().stringForKey("applistStr");
         EXPECT_EQ(now, c.replaces ? c.body : stored) << c.name;
         EXPECT_EQ(screen->numberOfAppsArray().size(), c.replaces ? 2u : 3u) << c.name;
@@ -255,6 +258,42 @@ TEST_F(AppListScreen, SignOutForgetsTheAccountAndCancelsTheIcons) {
     EXPECT_FALSE(defaults.objectForKey("pwd"));
     EXPECT_EQ(ZVViewerAccount::storedPassword(), "");
     EXPECT_FALSE(capture.contains("secret-pass"));
+}
+
+TEST_F(AppListScreen, AFailedRefreshAsksToTryAgainOnlyWhenOfflineAndNeverLeavesTheScreenCovered) {
+    ASSERT_NO_FATAL_FAILURE(showList(answer()));
+    sampleserver::RouteKnob drop;
+    drop.path = "/6.0/secure/index";
+    drop.drop = true;
+    server->addRouteKnob(drop);
+
+    // Offline: alert 321; "cancel" uncovers the list, "TryAgain" refreshes again.
+    platform::Reachability::setForcedStatus(platform::NotReachable);
+    delegate().setIsReachable(false);
+    screen->refreshAppsList();
+    ASSERT_TRUE(runUntil([&] { return alertShown(ZVListViewController::kRefreshFailedAlertTag); }, 10));
+    EXPECT_DOUBLE_EQ(screen->refreshView->alpha(), 0.8);
+    EXPECT_TRUE(screen->view().isUserInteractionEnabled());
+    auto alert = alertWithTag(ZVListViewController::kRefreshFailedAlertTag);
+    ASSERT_TRUE(alert->pressButtonAtIndex(alert->cancelButtonIndex()));
+    EXPECT_EQ(screen->refreshView->alpha(), 0);
+    screen->refreshAppsList();
+    ASSERT_TRUE(runUntil([&] { return alertShown(ZVListViewController::kRefreshFailedAlertTag); }, 10));
+    server->clearRequests();
+    ASSERT_TRUE(alertWithTag(ZVListViewController::kRefreshFailedAlertTag)->pressButtonAtIndex(1));  // "TryAgain"
+    EXPECT_DOUBLE_EQ(screen->refreshView->alpha(), 0.8);
+    ASSERT_TRUE(runUntil([&] { return alertShown(ZVListViewController::kRefreshFailedAlertTag); }, 10));
+    alertWithTag(ZVListViewController::kRefreshFailedAlertTag)->pressButtonAtIndex(0);
+
+    // Reachable: no alert, and the overlay goes.
+    platform::Reachability::setForcedStatus(platform::ReachableViaWiFiNetwork);
+    delegate().setIsReachable(true);
+    screen->refreshAppsList();
+    ASSERT_TRUE(runUntil([&] { return screen->view().isUserInteractionEnabled(); }, 10));
+    loop->drain();
+    EXPECT_EQ(screen->refreshView->alpha(), 0);
+    EXPECT_FALSE(alertShown(ZVListViewController::kRefreshFailedAlertTag));
+    EXPECT_EQ(UserDefaults::standardUserDefaults().stringForKey("applistStr"), answer());
 }
 
 }  // namespace
