@@ -28,6 +28,8 @@
 #include "HeadlessRun.h"
 #include "LaunchProgress.h"
 #include "Run.h"
+#include "accounts/ZVAppListScreen.h"
+#include "accounts/ZVViewerAccount.h"
 #include "appshell/Zelvo_IPadAppDelegate.h"
 #include "appshell/ZVMainWindow.h"
 #include "core/ZVCache.h"
@@ -346,6 +348,23 @@ private:
     std::shared_ptr<Answer> answer_;
 };
 
+// The viewer mode's entry in the window: its sign-in screen, or the stored account's app list
+// (with the apps' titles).
+std::optional<LaunchOutcome> viewerModeEntry(platform::ViewController* root) {
+    auto* navigation = dynamic_cast<platform::NavigationController*>(root);
+    platform::ViewController* top = navigation ? navigation->topViewController() : nullptr;
+    if (!top) return std::nullopt;
+    if (top->className() == "ZVDynamicNetID_Controller_Native")
+        return LaunchOutcome{HeadlessExit::ViewerModeEntry, "the sign-in screen (no account stored)"};
+    if (!dynamic_cast<ZVAppListScreen*>(top)) return std::nullopt;
+    const auto text = platform::UserDefaults::standardUserDefaults().stringForKey(ZVViewerAccount::kAppListKey).value_or("");
+    std::string titles;
+    for (const ZVAppInfo& app : ZVDataSource::createDataSourceFromJsonString(text))
+        if (!app.appTitle.empty()) titles += (titles.empty() ? "" : ", ") + app.appTitle;
+    return LaunchOutcome{HeadlessExit::ViewerModeEntry,
+                         "the app list of " + ZVViewerAccount::storedUserName() + ": " + (titles.empty() ? "no apps" : titles)};
+}
+
 // Decides when and how the launch has ended.
 class LaunchJudge {
 public:
@@ -359,6 +378,7 @@ public:
         platform::ViewController* root = windowRoot();
         if (delegate.isViewAddedToWindow() && root && root->className() == "ZVContainerViewController")
             return LaunchOutcome{HeadlessExit::HomePagePushed, "home page shown"};
+        if (auto entry = viewerModeEntry(root)) return entry;
         // The delegate installs full-window screens as the window's root: during the launch the
         // splash (inside its navigation controller), then either the root container or, when the
         // server asks for a sign-in, the sign-in page.
@@ -545,6 +565,8 @@ int runHeadless(const Options& options) {
             say("home page written to " + path + "\n");
         }
         say(summaryLine(countCache(), toHomePage) + "\n");
+    } else if (outcome->code == HeadlessExit::ViewerModeEntry) {
+        say("viewer mode: " + outcome->reason + "\n");
     } else {
         say("zelvo-reader: launch failed (" + exitReasonName(outcome->code) + "): " + outcome->reason + "\n");
     }

@@ -16,6 +16,7 @@ enum class HeadlessExit : int {
     ServerUnreachable = 5,  // the server cannot be reached and nothing is cached yet
     TimeLimit = 6,          // --time-limit passed without an end
     NetworkError = 7,       // a network-error alert stopped the launch
+    ViewerModeEntry = 8,    // the viewer mode's entry: the sign-in screen or the stored app list
 };
 
 struct LaunchOutcome {
@@ -46,6 +47,7 @@ inline std::string exitReasonName(HeadlessExit code) {
         case HeadlessExit::ServerUnreachable: return "server unreachable";
         case HeadlessExit::TimeLimit: return "time limit";
         case HeadlessExit::NetworkError: return "network error";
+        case HeadlessExit::ViewerModeEntry: return "viewer mode";
     }
     return "failed";
 }

@@ -63,7 +63,8 @@ std::string usageText() {
            "                    (default: $ZV_HOME, else $XDG_DATA_HOME/zelvo-reader)\n"
            "  --device KIND     tablet (default) or phone: chooses templates, layouts and server URLs\n"
            "  --server URL      content server base, in place of the bundle's (http:// or https://)\n"
-           "  --net-id N        network id of the publication, in place of the bundle's\n";
+           "  --net-id N        network id of the publication, in place of the bundle's\n"
+           "  --viewer-mode     start in the viewer mode (sign-in and app list); --no-viewer-mode: not\n";
 }
 
 ParsedOptions parseOptions(const std::vector<std::string>& arguments) {
@@ -121,6 +122,9 @@ ParsedOptions parseOptions(const std::vector<std::string>& arguments) {
             const auto seconds = positiveSeconds(v);
             if (!seconds) return refuse("--time-limit must be a number of seconds above 0, not '" + v + "'");
             options.timeLimit = *seconds;
+        } else if (arg == "--viewer-mode" || arg == "--no-viewer-mode") {
+            if (inlineValue) return refuse(arg + " takes no value");
+            options.viewerMode = arg == "--viewer-mode";
         } else if (arg == "--net-id") {
             if (!value(v)) return refuse("--net-id needs a number");
             if (!isNetId(v)) return refuse("--net-id must be a number, not '" + v + "'");

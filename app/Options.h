@@ -17,6 +17,7 @@ struct Options {
     DeviceKind device = DeviceKind::Tablet;
     std::optional<std::string> server;   // --server URL: the content server base over the bundle's
     std::optional<std::string> netId;    // --net-id N: the network id over the bundle's
+    std::optional<bool> viewerMode;      // --viewer-mode / --no-viewer-mode over the bundle's switch
     std::optional<std::string> logFile;  // --log FILE: the launch log there instead of standard error
     double timeLimit = 120;              // --time-limit SECONDS: a headless launch gives up after this
 };

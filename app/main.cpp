@@ -33,6 +33,7 @@ void printIdentity(const app::Options& options, const platform::Bundle& bundle) 
 void applyServer(const app::Options& options) {
     platform::Bundle& bundle = platform::Bundle::main();
     if (options.netId) bundle.setInfoValue(ZVNetId, *options.netId);
+    if (options.viewerMode) bundle.setInfoValue("viewerMode", *options.viewerMode);
     if (options.server) {
         const std::string& base = *options.server;
         bundle.setInfoValue("ZVDomainURL", base);
@@ -42,6 +43,9 @@ void applyServer(const app::Options& options) {
             bundle.setInfoValue("ZVBaseResourceURL", root + "/resources_6.0.x");
             bundle.setInfoValue("ZVBasePNSURL", root + "/pns/");
             bundle.setInfoValue("ZVAPIBaseURL", root + "/v1.0/");
+            // The viewer mode's account service and password-reset site answer on the same root.
+            bundle.setInfoValue("ZVSignInBaseURL", root + "/");
+            bundle.setInfoValue("ZVCMSSiteURL", root + "/");
         }
     }
     ZVBuildSetting::reloadAll();

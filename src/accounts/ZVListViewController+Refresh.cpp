@@ -26,11 +26,6 @@ std::string buildNetId() {
     return value ? platform::textOf(*value) : std::string();
 }
 
-bool viewerModeOn() {
-    const platform::Json* value = platform::Bundle::main().objectForInfoDictionaryKey("viewerMode");
-    return value && value->is_boolean() && value->get<bool>();
-}
-
 std::string transitionSubtypeForStatusBar() {
     switch (platform::Application::shared().statusBarOrientation()) {
         case platform::InterfaceOrientation::PortraitUpsideDown: return "fromTop";
@@ -95,7 +90,7 @@ void ZVListViewController::refreshDidFinish(const platform::HttpResult& result) 
     defaults.setString(body, "applistStr");
     defaults.synchronize();
     std::vector<ZVAppInfo> apps = ZVDataSource::createDataSourceFromJsonString(body);
-    ZVDataSource::storeSplashImageURLs(apps);
+    ZVDataSource::recordSplashAddresses(apps);
     numberOfAppsArray_ = std::move(apps);
     hideRefreshOverlay();
 
@@ -154,7 +149,7 @@ void ZVListViewController::clickedButtonAtIndex(platform::AlertView& alert, long
             // In the viewer mode the list is the start of the program, whatever network id the
             // build names: leaving it must reach the sign-in screen, not dismiss a list that
             // nothing presented.
-            if (buildNetId().empty() || viewerModeOn()) {
+            if (buildNetId().empty() || Zelvo_IPadAppDelegate::isViewerMode()) {
                 auto keepAlive = shared_from_this();
                 showLoginView_Native();
                 if (auto* nav = navigationController()) nav->popViewControllerAnimated(true);
@@ -196,7 +191,7 @@ void forgetAccount() {
 void ZVListViewController::showLoginView_Native() {
     forgetAccount();
     ZVLog("pending: Restart and refresh (resetAllAppData)");
-    ZVLog("pending: Sign-in and viewer mode (displayUITogetNet)");
+    ZVUtilities::getAppDelegate().displayUITogetNet();
 }
 
 void ZVListViewController::showLoginView() {

@@ -90,8 +90,11 @@ void ZVListViewController::bindOutlets(const platform::InterfaceFile& file) {
 }
 
 void ZVListViewController::loadView() {
-    auto file = platform::InterfaceFile::load(nibName());
+    platform::Error error;
+    auto file = platform::InterfaceFile::load(nibName(), &error);
     if (!file) {
+        ZVLog("[APP_STATE] app list: interface file %s not read (%s); plain views instead", nibName().c_str(),
+              error.localizedDescription().c_str());
         file.emplace();
         file->view = std::make_shared<platform::View>(Rect{{0, 0}, ZVUtilities::screenSize()});
     }

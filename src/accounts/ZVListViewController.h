@@ -19,6 +19,7 @@
 
 #include "accounts/ZVAppIconView.h"
 #include "accounts/ZVAppListLayout.h"
+#include "accounts/ZVAppListScreen.h"
 #include "networking/ZVAppInfo.h"
 #include "networking/ZVOperation.h"
 #include "platform/HttpClient.h"
@@ -36,6 +37,7 @@
 #include "platform/ui/ViewController.h"
 
 class ZVListViewController : public platform::ViewController,
+                             public ZVAppListScreen,
                              public platform::ScrollViewDelegate,
                              public platform::TableViewDataSource,
                              public platform::TableViewDelegate,
@@ -73,7 +75,7 @@ public:
 
     // ---- Properties ----
     const std::vector<ZVAppInfo>& numberOfAppsArray() const { return numberOfAppsArray_; }
-    void setNumberOfAppsArray(std::vector<ZVAppInfo> apps) { numberOfAppsArray_ = std::move(apps); }
+    void setNumberOfAppsArray(const std::vector<ZVAppInfo>& apps) override { numberOfAppsArray_ = apps; }
     // Icon URLs being downloaded; absent when none is.
     std::optional<std::map<std::string, int>> downLoadProgressDict;
     std::shared_ptr<platform::Timer> timer;

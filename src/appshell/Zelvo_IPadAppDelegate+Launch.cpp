@@ -274,6 +274,14 @@ void Zelvo_IPadAppDelegate::loadinRemainingForAppLaunch() {
         defaults().synchronize();
         setAppLaunchData(std::make_shared<AppLaunchData>());
         relaunchAppOnErrorInBackgroundRefresh();
+    } else if (isViewerMode()) {
+        // The viewer mode starts at its sign-in or at the stored account's app list; an app's
+        // launch follows from there. The resets of a new version or of the settings switch come
+        // first, so that they empty the state before the sign-in rather than the account the user
+        // has just signed in to (and the app chosen) at the first launch from the list.
+        checkAndValidateAppSetting();
+        checkVersionUpdate();
+        displayUITogetNet();
     } else {
         requestDataForAppLaunch();
     }

@@ -292,6 +292,16 @@ public:
     // Starts (or restarts) a launch attempt: timer, checks, then the requests on
     // "backgroundOperationQueue".
     void requestDataForAppLaunch();
+
+    // ---- Viewer mode (Zelvo_IPadAppDelegate+ViewerMode.cpp) ----
+    // The build's switch "viewerMode" (Info.plist; --viewer-mode / --no-viewer-mode for a run).
+    static bool isViewerMode();
+    // The viewer mode's entry as the window's content: the native sign-in screen when no account
+    // is stored, else the account's app list rebuilt from "applistStr"; either the root of a new
+    // navigation controller with a hidden bar.
+    void displayUITogetNet();
+    // The sign-in screen kept for its app-list reader; made once.
+    std::shared_ptr<platform::ViewController> getLoginController_Native();
     // The sign-in URL when the sign-in gate applies.
     std::optional<std::string> isLoginRequired();
     void showLoginPage(const std::string& url);

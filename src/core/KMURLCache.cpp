@@ -71,12 +71,8 @@ KMURLCache::KMURLCache() : KMURLCache(kSharedName) {}
 KMURLCache::KMURLCache(const std::string& cacheName) : name(cacheName), cachePath(cachePathWithName(cacheName)) {}
 
 std::string KMURLCache::cachePathWithName(const std::string& cacheName) {
-    // The folder follows the on-disk cache's network id, so article pictures are found where the
-    // cache looks for them. The viewer mode's own id is not taken over yet.
-    const auto viewerId = platform::UserDefaults::standardUserDefaults().stringForKey("KNetId");
-    if (viewerId && !viewerId->empty())
-        ZVLog("[CACHE] the viewer mode's network id (KNetId %s) is pending; the image cache uses the build's",
-              viewerId->c_str());
+    // The folder follows the on-disk cache's network id (in the viewer mode the running app's), so
+    // article pictures are found where the cache looks for them.
     const std::string netId = ZVUtilities::getNetId().value_or("");
     const fs::path folder = fs::path(ZVCache::cachesFolder()) / "ZVCache" / ZVUtilities::getDeviceType() /
                             ("cache_" + netId) / netId / cacheName;

@@ -56,7 +56,18 @@ std::optional<std::string> compactJson(const Json& value, std::string* reason) {
 
 Zelvo_IPadAppDelegate& ZVUtilities::getAppDelegate() { return Zelvo_IPadAppDelegate::sharedInstance(); }
 
-std::optional<std::string> ZVUtilities::getNetId() { return infoValue(ZVNetId); }
+// In the viewer mode the app chosen from the list (or typed) runs: its id is the defaults'
+// "Dynamic_netId" once one is set, and names the paths and cache folders from then on. Only a
+// number is taken, since the id names folders.
+std::optional<std::string> ZVUtilities::getNetId() {
+    if (platform::Bundle::main().boolForInfoDictionaryKey("viewerMode")) {
+        const auto dynamic = platform::UserDefaults::standardUserDefaults().stringForKey("Dynamic_netId");
+        if (dynamic && !dynamic->empty() && dynamic->size() <= 18 &&
+            dynamic->find_first_not_of("0123456789") == std::string::npos)
+            return dynamic;
+    }
+    return infoValue(ZVNetId);
+}
 
 std::optional<std::string> ZVUtilities::getAppVersion() { return infoValue("CFBundleShortVersionString"); }
 

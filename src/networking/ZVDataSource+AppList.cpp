@@ -6,7 +6,6 @@
 #include <tuple>
 
 #include "platform/Log.h"
-#include "platform/UserDefaults.h"
 
 using platform::Json;
 
@@ -85,37 +84,25 @@ ZVAppInfo accountApp(const Json& account) {
     return app;
 }
 
-}  // namespace
-
-namespace {
-
-// The answer as a collection of accounts, or nothing.
+// The answer as the reader reads it: as it came, else with its backslashes taken out (some
+// answers escape every "/"), so escaped quotes inside texts stay intact where they can.
 std::optional<Json> readAnswer(const std::string& text) {
-    if (text.size() > kMaximumAnswerBytes) {
-        ZVLog("[NETWORK_STATE] workspace answer refused: %zu bytes", text.size());
-        return std::nullopt;
-    }
-    // The answer is read as it came; only an answer that does not read so has its backslashes
-    // taken out (some answers escape every "/"), so escaped quotes inside texts stay intact.
     auto answer = platform::parseJson(text);
     if (!answer) {
         std::string stripped = text;
         stripped.erase(std::remove(stripped.begin(), stripped.end(), '\\'), stripped.end());
         answer = platform::parseJson(stripped);
     }
-    if (!answer || !(answer->is_array() || answer->is_object())) return std::nullopt;
-    // An object is a list only when its members are accounts (an error object is none).
-    if (answer->is_object())
-        for (const auto& [key, value] : answer->items())
-            if (!value.is_object()) return std::nullopt;
     return answer;
 }
 
 }  // namespace
 
 bool ZVDataSource::isAppListAnswer(const std::string& text) {
-    auto answer = readAnswer(text);
-    if (!answer) return false;
+    if (text.size() > kMaximumAnswerBytes) return false;
+    const auto answer = readAnswer(text);
+    if (!answer || !(answer->is_array() || answer->is_object())) return false;
+    // Every element is an account: an error object ({"error": "…"}) or a list of texts is none.
     for (const Json& account : *answer)
         if (!account.is_object()) return false;
     return true;
@@ -123,8 +110,12 @@ bool ZVDataSource::isAppListAnswer(const std::string& text) {
 
 std::vector<ZVAppInfo> ZVDataSource::createDataSourceFromJsonString(const std::string& text) {
     std::vector<ZVAppInfo> apps;
-    auto answer = readAnswer(text);
-    if (!answer) {
+    if (text.size() > kMaximumAnswerBytes) {
+        ZVLog("[NETWORK_STATE] workspace answer refused: %zu bytes", text.size());
+        return apps;
+    }
+    const auto answer = readAnswer(text);
+    if (!answer || !(answer->is_array() || answer->is_object())) {
         ZVLog("[NETWORK_STATE] workspace answer is not a list of accounts (%zu bytes); no apps", text.size());
         return apps;
     }
@@ -153,36 +144,4 @@ std::vector<ZVAppInfo> ZVDataSource::createDataSourceFromJsonString(const std::s
     }
     ZVLog("outArray:%zu apps", apps.size());
     return apps;
-}
-
-const std::vector<ZVDataSource::SplashKey>& ZVDataSource::splashKeys() {
-    static const std::vector<SplashKey> keys = {
-        {"splash_%@_ipad_lSplash", &ZVAppInfo::landscapeSplashImageURL},
-        {"splash_%@_ipad_pSplash", &ZVAppInfo::portraiteSplashImageURL},
-        {"splash_%@_ipad_lSplash_retina", &ZVAppInfo::landscapeSplashImageURL_ipad_retina},
-        {"splash_%@_ipad_pSplash_retina", &ZVAppInfo::portraiteSplashImageURL_ipad_retina},
-        {"splash_%@_iphone_lSplash", &ZVAppInfo::landscapeSplashImageURL_iphone_std},
-        {"splash_%@_iphone_pSplash", &ZVAppInfo::portraiteSplashImageURL_iphone_std},
-        {"splash_%@_iphone_lSplash_retina", &ZVAppInfo::landscapeSplashImageURL_iphone_retina},
-        {"splash_%@_iphone_pSplash_retina", &ZVAppInfo::portraiteSplashImageURL_iphone_retina},
-        {"splash_%@_iphone5_lSplash", &ZVAppInfo::landscapeSplashImageURL_iphone_5},
-        {"splash_%@_iphone5_pSplash", &ZVAppInfo::portraiteSplashImageURL_iphone_5},
-    };
-    return keys;
-}
-
-void ZVDataSource::storeSplashImageURLs(const std::vector<ZVAppInfo>& apps) {
-    auto& defaults = platform::UserDefaults::standardUserDefaults();
-    for (const ZVAppInfo& app : apps) {
-        // An account without apps has no network id: its keys would name no app.
-        if (app.appNetID.empty()) continue;
-        for (const SplashKey& key : splashKeys()) {
-            const std::string& address = app.*key.field;
-            if (address.empty()) continue;
-            std::string name = key.format;
-            name.replace(name.find("%@"), 2, app.appNetID);
-            defaults.setString(address, name);
-        }
-    }
-    defaults.synchronize();
 }

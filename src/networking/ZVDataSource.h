@@ -209,19 +209,13 @@ public:
     // object of each account, or one with the account's fields for an account without any. An
     // answer that is no JSON gives none.
     static std::vector<ZVAppInfo> createDataSourceFromJsonString(const std::string& text);
-    // Whether the answer reads as a list of accounts (an array, or an object of account objects;
-    // an empty list too), as createDataSourceFromJsonString reads it.
+    // Whether the text reads as the account list the reader takes (an array or an object of
+    // accounts, an empty one too), as the reader reads it. Every element must be an account
+    // object: an error object or a list of texts is no list.
     static bool isAppListAnswer(const std::string& text);
-    // After a new sign-in answer: each app's splash picture addresses under "splash_<netId>_…"
-    // in the user defaults (only non-empty ones, and only for apps with a network id), then the
-    // defaults are written.
-    static void storeSplashImageURLs(const std::vector<ZVAppInfo>& apps);
-    // The ten defaults keys' formats ("%@" for the network id) and the fields they record.
-    struct SplashKey {
-        const char* format;
-        std::string ZVAppInfo::*field;
-    };
-    static const std::vector<SplashKey>& splashKeys();
+    // Stores each app's splash-picture addresses under "splash_<network id>_…" in the user
+    // defaults (only the ones the app has), then synchronises.
+    static void recordSplashAddresses(const std::vector<ZVAppInfo>& apps);
 
     // ---- Image downloads and preload progress (ZVDataSource+Images.cpp) ----
     // Image types: 0 category pictures, 1 article pictures, 3 ad pictures; any other is never

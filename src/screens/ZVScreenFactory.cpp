@@ -1,7 +1,9 @@
 #include "screens/ZVScreenFactory.h"
 
-#include "accounts/ZVListViewController.h"
 #include "core/ZVUtilities.h"
+#include "accounts/ZVDynamicNetID_Controller_Native.h"
+#include "accounts/ZVForgotPassword_Controller_Native.h"
+#include "accounts/ZVListViewController.h"
 #include "engagement/ZVSocialViewController.h"
 #include "platform/Log.h"
 #include "platform/SharedInstances.h"
@@ -37,15 +39,29 @@ const Line kLines[] = {
     {ZVScreenKind::Social, "ZVSocialViewController", make<ZVSocialViewController>},
 };
 
-struct PlainLine {
+// One line per viewer-mode screen of this build.
+struct ViewerLine {
+    ZVViewerScreenKind kind;
     const char* className;
-    std::shared_ptr<platform::ViewController> (*make)();
+    std::shared_ptr<platform::ViewController> (*make)(const std::string& nibName);
 };
 
-// Screens that are no template screens.
-const PlainLine kPlainLines[] = {
-    {"ZVListViewController", [] { return std::shared_ptr<platform::ViewController>(ZVListViewController::create()); }},
+template <class Screen>
+std::shared_ptr<platform::ViewController> makeViewer(const std::string& nibName) {
+    return std::make_shared<Screen>(nibName);
+}
+
+const ViewerLine kViewerLines[] = {
+    {ZVViewerScreenKind::SignIn, "ZVDynamicNetID_Controller_Native", makeViewer<ZVDynamicNetID_Controller_Native>},
+    {ZVViewerScreenKind::ForgotPassword, "ZVForgotPassword_Controller_Native",
+     makeViewer<ZVForgotPassword_Controller_Native>},
+    {ZVViewerScreenKind::AppList, "ZVListViewController", makeViewer<ZVListViewController>},
 };
+
+std::map<ZVViewerScreenKind, ZVScreenFactory::ViewerMaker>& viewerTestMakers() {
+    static std::map<ZVViewerScreenKind, ZVScreenFactory::ViewerMaker> makers;
+    return makers;
+}
 
 std::map<ZVScreenKind, ZVScreenFactory::Maker>& testMakers() {
     static std::map<ZVScreenKind, ZVScreenFactory::Maker> makers;
@@ -61,6 +77,7 @@ std::set<ZVScreenKind>& withheldKinds() {
     "ZVScreenFactory test makers", platform::ResetStage::Model, [] {
         testMakers().clear();
         withheldKinds().clear();
+        viewerTestMakers().clear();
     });
 
 const Line* lineOfKind(ZVScreenKind kind) {
@@ -122,15 +139,33 @@ std::shared_ptr<ZVViewController> ZVScreenFactory::screenForClassName(const std:
     return nullptr;
 }
 
-std::shared_ptr<platform::ViewController> ZVScreenFactory::plainScreenForClassName(const std::string& className) {
-    for (const PlainLine& line : kPlainLines)
-        if (className == line.className) return line.make();
-    ZVLog("[APP_STATE] the screen %s is not part of this build", className.c_str());
-    return nullptr;
-}
-
 std::shared_ptr<ZVViewController> makeScreenOfKind(ZVScreenKind kind) { return ZVScreenFactory::screenOfKind(kind); }
 
 bool canMakeScreenOfKind(ZVScreenKind kind) { return ZVScreenFactory::canMakeScreenOfKind(kind); }
 
 const char* screenKindName(ZVScreenKind kind) { return ZVScreenFactory::kindName(kind); }
+
+// ---- Viewer-mode screens ------------------------------------------------------------------------
+
+std::shared_ptr<platform::ViewController> ZVScreenFactory::viewerScreenOfKind(ZVViewerScreenKind kind,
+                                                                              const std::string& nibName) {
+    if (auto found = viewerTestMakers().find(kind); found != viewerTestMakers().end()) return found->second(nibName);
+    for (const ViewerLine& line : kViewerLines)
+        if (line.kind == kind) return line.make(nibName);
+    ZVLog("[SCREENS] no viewer-mode screen of kind %d in this build", static_cast<int>(kind));
+    return nullptr;
+}
+
+bool ZVScreenFactory::canMakeViewerScreenOfKind(ZVViewerScreenKind kind) {
+    if (viewerTestMakers().count(kind) != 0) return true;
+    for (const ViewerLine& line : kViewerLines)
+        if (line.kind == kind) return true;
+    return false;
+}
+
+void ZVScreenFactory::setViewerMakerForTesting(ZVViewerScreenKind kind, ViewerMaker maker) {
+    if (maker)
+        viewerTestMakers()[kind] = std::move(maker);
+    else
+        viewerTestMakers().erase(kind);
+}

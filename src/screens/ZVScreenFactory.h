@@ -19,6 +19,14 @@ namespace platform {
 class ViewController;
 }
 
+// Viewer-mode screens: view controllers of their own (no template page), made with the interface
+// file their creator names.
+enum class ZVViewerScreenKind {
+    SignIn,          // the native sign-in screen
+    ForgotPassword,  // its password-reset screen
+    AppList,         // the account's app list
+};
+
 class ZVScreenFactory {
 public:
     using Maker = std::function<std::shared_ptr<ZVViewController>()>;
@@ -29,10 +37,6 @@ public:
     // A new screen of the class named `className` (as the page table of the content model names
     // the screen of a template type); nil, and a log line, for a name that has no line.
     static std::shared_ptr<ZVViewController> screenForClassName(const std::string& className);
-    // A new screen that is no template screen (the viewer mode's), by class name, with the
-    // interface file of the device and orientation in force; nil, and a log line, for a name
-    // that has no line.
-    static std::shared_ptr<platform::ViewController> plainScreenForClassName(const std::string& className);
     // Whether this build makes screens of `kind`. Asks nothing and logs nothing.
     static bool canMakeScreenOfKind(ZVScreenKind kind);
     // The kind's word in log lines ("article list", "search", …).
@@ -44,4 +48,14 @@ public:
     // Tests: the build answers as if it had no line for `kind` (a maker set for it still counts),
     // until the process state is reset or it is given back.
     static void withholdKindForTesting(ZVScreenKind kind, bool withheld);
+
+    // ---- Viewer-mode screens ---------------------------------------------------------------
+    using ViewerMaker = std::function<std::shared_ptr<platform::ViewController>(const std::string& nibName)>;
+    // A new viewer-mode screen of `kind` with the interface file `nibName`; nil, and a log line,
+    // for a kind that has no line.
+    static std::shared_ptr<platform::ViewController> viewerScreenOfKind(ZVViewerScreenKind kind,
+                                                                        const std::string& nibName);
+    static bool canMakeViewerScreenOfKind(ZVViewerScreenKind kind);
+    // Tests: screens of `kind` come from `maker` until the process state is reset.
+    static void setViewerMakerForTesting(ZVViewerScreenKind kind, ViewerMaker maker);
 };

@@ -116,7 +116,7 @@ TEST_F(AppListRecords, SplashAddressesAreKeptPerNetworkIdAndOnlyWhereThereIsOne)
     a.portraiteSplashImageURL_ios7 = "not recorded";
     ZVAppInfo accountOnly;
     accountOnly.landscapeSplashImageURL = "nobody's";
-    ZVDataSource::storeSplashImageURLs({a, accountOnly});
+    ZVDataSource::recordSplashAddresses({a, accountOnly});
 
     auto& defaults = platform::UserDefaults::standardUserDefaults();
     const std::vector<std::pair<std::string, std::optional<std::string>>> expected = {

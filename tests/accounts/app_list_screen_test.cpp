@@ -60,7 +60,7 @@ protected:
     void showList(const std::string& text) {
         UserDefaults::standardUserDefaults().setString(text, "applistStr");
         UserDefaults::standardUserDefaults().setString("publisher@example.com", "uname");
-        auto made = ZVScreenFactory::plainScreenForClassName("ZVListViewController");
+        auto made = ZVScreenFactory::viewerScreenOfKind(ZVViewerScreenKind::AppList, "ZVListViewController");
         screen = std::dynamic_pointer_cast<ZVListViewController>(made);
         ASSERT_TRUE(screen);
         screen->setNumberOfAppsArray(ZVDataSource::createDataSourceFromJsonString(text));

@@ -15,6 +15,7 @@
 
 #include "platform/Log.h"
 #include "platform/TextReplace.h"
+#include "ViewerAccounts.h"
 
 namespace sampleserver {
 
@@ -382,8 +383,10 @@ void SampleServer::finish(size_t index, const RequestRecord& record) {
         Json headers = Json::object();
         for (auto& [key, value] : record.headers)
             headers[key] = lower(key) == "authorization" ? std::string("(withheld)") : value;
+        // The viewer mode's account forms carry passwords.
+        const std::string body = isViewerAccountRoute(segmentsOf(record.path)) ? std::string("(withheld)") : record.body;
         Json line = {{"method", record.method}, {"path", record.path},   {"query", record.query},
-                     {"headers", headers},      {"body", record.body},   {"phone", record.phone},
+                     {"headers", headers},      {"body", body},   {"phone", record.phone},
                      {"preview", record.preview}, {"status", record.status}, {"dropped", record.dropped}};
         std::lock_guard lock(logFileMutex_);
         std::ofstream out(logFile, std::ios::app);
@@ -412,6 +415,9 @@ SampleServer::Answer SampleServer::route(const RequestRecord& record) const {
             return {404, htmlPage(404, "Not Found"), kHtml};
         return {200, found->second, contentTypeFor(relative)};
     }
+    // Viewer mode: the account service's sign-in and the password reset.
+    if (auto account = routeViewerAccounts(method, parts, record.body, publication_))
+        return {account->status, std::move(account->body), std::move(account->contentType)};
     if (parts.empty() || parts[0] != kContentBase) {
         bool platformBase = !parts.empty() && (parts[0] == "pns" || parts[0] == "v1.0");
         if (platformBase) return {404, errorJson("not served by the sample server"), kJson};

@@ -12,6 +12,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+
+#include "platform/ui/Event.h"
 #include <vector>
 
 #include "platform/ui/Geometry.h"
@@ -37,6 +39,8 @@ public:
     virtual bool shouldRecognizeSimultaneously(GestureRecognizer& /*recognizer*/, GestureRecognizer& /*other*/) {
         return false;
     }
+    // Asked before a tap recognizer sees a touch that ends; false keeps the touch from it.
+    virtual bool shouldReceiveTouch(GestureRecognizer& /*recognizer*/, const Touch& /*touch*/) { return true; }
 };
 
 class GestureRecognizer : public std::enable_shared_from_this<GestureRecognizer> {

@@ -1,143 +1,258 @@
 #include "platform/ui/InterfaceFile.h"
 
+#include <cstdlib>
+
 #include "platform/Bundle.h"
 #include "platform/FileUtil.h"
 #include "platform/Log.h"
 #include "platform/ui/ActivityIndicatorView.h"
-#include "platform/ui/Button.h"
+#include "platform/ui/ProgressView.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
-#include "platform/ui/ProgressView.h"
 #include "platform/ui/ScrollView.h"
+#include "platform/ui/TextField.h"
 
 namespace platform {
 
 namespace {
 
 constexpr int kMaximumDepth = 32;
+constexpr size_t kMaximumFileBytes = 1024 * 1024;
+const std::string kInterfaceDomain = "ZVInterfaceFile";
 
-std::optional<double> number(const Json& d, const char* key) {
-    const Json* v = objectForKey(d, key);
-    if (!v || !v->is_number()) return std::nullopt;
-    return v->get<double>();
+struct Refusal {
+    std::string reason;
+};
+
+[[noreturn]] void refuse(const std::string& reason) { throw Refusal{reason}; }
+
+double number(const Json& node, const char* key, double fallback) {
+    const Json* value = objectForKey(node, key);
+    if (!value) return fallback;
+    if (!value->is_number()) refuse(std::string("\"") + key + "\" is not a number");
+    return value->get<double>();
 }
 
-std::optional<Color> color(const Json& d, const char* key) {
-    const Json* v = objectForKey(d, key);
-    if (!v || !v->is_array() || v->size() != 4) return std::nullopt;
-    for (const Json& c : *v)
-        if (!c.is_number()) return std::nullopt;
-    return Color::rgba((*v)[0].get<double>(), (*v)[1].get<double>(), (*v)[2].get<double>(), (*v)[3].get<double>());
+std::string text(const Json& node, const char* key) {
+    const Json* value = objectForKey(node, key);
+    if (!value) return {};
+    if (!value->is_string()) refuse(std::string("\"") + key + "\" is not a text");
+    return value->get<std::string>();
 }
 
-std::shared_ptr<View> makeOfClass(const std::string& name) {
-    if (name == "View") return std::make_shared<View>();
-    if (name == "Label") return std::make_shared<Label>();
-    if (name == "Button") return std::make_shared<Button>(ButtonType::Custom);
-    if (name == "ScrollView") return std::make_shared<ScrollView>();
-    if (name == "ImageView") return std::make_shared<ImageView>();
-    if (name == "ProgressView") return std::make_shared<ProgressView>(ProgressViewStyle::Default);
-    if (name == "ActivityIndicatorView") return std::make_shared<ActivityIndicatorView>(ActivityIndicatorViewStyle::White);
-    return nullptr;
+bool flag(const Json& node, const char* key, bool fallback) {
+    const Json* value = objectForKey(node, key);
+    if (!value) return fallback;
+    if (!value->is_boolean()) refuse(std::string("\"") + key + "\" is not true or false");
+    return value->get<bool>();
 }
 
-TextAlignment alignmentNamed(const std::string& name) {
-    if (name == "center") return TextAlignment::Center;
-    if (name == "right") return TextAlignment::Right;
-    return TextAlignment::Left;
+std::vector<double> numbers(const Json& node, const char* key, size_t count) {
+    const Json* value = objectForKey(node, key);
+    if (!value) return {};
+    if (!value->is_array() || value->size() != count) refuse(std::string("\"") + key + "\" needs " + std::to_string(count) + " numbers");
+    std::vector<double> out;
+    for (const Json& item : *value) {
+        if (!item.is_number()) refuse(std::string("\"") + key + "\" needs numbers");
+        out.push_back(item.get<double>());
+    }
+    return out;
 }
 
-unsigned autoresizingOf(const Json& names) {
-    static const std::pair<const char*, unsigned> table[] = {
-        {"flexibleWidth", ViewAutoresizingFlexibleWidth},           {"flexibleHeight", ViewAutoresizingFlexibleHeight},
-        {"flexibleLeftMargin", ViewAutoresizingFlexibleLeftMargin}, {"flexibleRightMargin", ViewAutoresizingFlexibleRightMargin},
-        {"flexibleTopMargin", ViewAutoresizingFlexibleTopMargin},   {"flexibleBottomMargin", ViewAutoresizingFlexibleBottomMargin},
+std::optional<Color> color(const Json& node, const char* key) {
+    const std::string hex = text(node, key);
+    if (hex.empty()) return std::nullopt;
+    if (hex[0] != '#' || (hex.size() != 7 && hex.size() != 9) ||
+        hex.find_first_not_of("0123456789abcdefABCDEF", 1) != std::string::npos)
+        refuse(std::string("\"") + key + "\" is not a colour: " + hex);
+    auto part = [&](size_t at) { return std::strtol(hex.substr(at, 2).c_str(), nullptr, 16) / 255.0; };
+    return Color::rgba(part(1), part(3), part(5), hex.size() == 9 ? part(7) : 1.0);
+}
+
+std::optional<Image> image(const Json& node, const char* key) {
+    const std::string name = text(node, key);
+    if (name.empty()) return std::nullopt;
+    auto found = Image::named(name);
+    if (!found) ZVLog("[INTERFACE] image %s is not in the bundle", name.c_str());
+    return found;
+}
+
+TextAlignment alignment(const Json& node) {
+    const std::string value = text(node, "alignment");
+    if (value.empty() || value == "left") return TextAlignment::Left;
+    if (value == "center") return TextAlignment::Center;
+    if (value == "right") return TextAlignment::Right;
+    refuse("unknown alignment " + value);
+}
+
+unsigned autoresizing(const Json& node) {
+    const Json* value = objectForKey(node, "autoresizing");
+    if (!value) return ViewAutoresizingNone;
+    if (!value->is_array()) refuse("\"autoresizing\" is not a list");
+    static const std::map<std::string, unsigned> words = {
+        {"left", ViewAutoresizingFlexibleLeftMargin},   {"width", ViewAutoresizingFlexibleWidth},
+        {"right", ViewAutoresizingFlexibleRightMargin}, {"top", ViewAutoresizingFlexibleTopMargin},
+        {"height", ViewAutoresizingFlexibleHeight},     {"bottom", ViewAutoresizingFlexibleBottomMargin},
     };
     unsigned mask = 0;
-    if (!names.is_array()) return mask;
-    for (const Json& name : names)
-        for (const auto& [word, bit] : table)
-            if (name.is_string() && name.get<std::string>() == word) mask |= bit;
+    for (const Json& word : *value) {
+        auto found = word.is_string() ? words.find(word.get<std::string>()) : words.end();
+        if (found == words.end()) refuse("unknown autoresizing word");
+        mask |= found->second;
+    }
     return mask;
 }
 
-std::shared_ptr<View> build(const Json& d, std::map<std::string, std::shared_ptr<View>>& outlets, int depth) {
-    if (!d.is_object() || depth > kMaximumDepth) return nullptr;
-    const Json* kind = objectForKey(d, "class");
-    const std::string className = kind && kind->is_string() ? kind->get<std::string>() : "View";
-    std::shared_ptr<View> view = makeOfClass(className);
-    if (!view) {
-        ZVLog("[APP_STATE] interface file: unknown view class %s", className.c_str());
-        return nullptr;
-    }
-    if (const Json* f = objectForKey(d, "frame"); f && f->is_array() && f->size() == 4 && (*f)[0].is_number() &&
-                                                   (*f)[1].is_number() && (*f)[2].is_number() && (*f)[3].is_number())
-        view->setFrame({{(*f)[0].get<double>(), (*f)[1].get<double>()}, {(*f)[2].get<double>(), (*f)[3].get<double>()}});
-    if (auto tag = number(d, "tag")) view->setTag(static_cast<int>(*tag));
-    if (auto alpha = number(d, "alpha")) view->setAlpha(*alpha);
-    if (const Json* hidden = objectForKey(d, "hidden"); hidden && hidden->is_boolean()) view->setHidden(hidden->get<bool>());
-    if (auto background = color(d, "background")) view->setBackgroundColor(*background);
-    if (auto radius = number(d, "cornerRadius")) view->setCornerRadius(*radius);
-    if (const Json* mask = objectForKey(d, "autoresizing")) view->setAutoresizingMask(autoresizingOf(*mask));
+Font font(const Json& node) {
+    const double size = number(node, "fontSize", 17);
+    return flag(node, "bold", false) ? Font::boldSystemFont(size) : Font::systemFont(size);
+}
 
-    const Json* textValue = objectForKey(d, "text");
-    const std::optional<std::string> text =
-        textValue && textValue->is_string() ? std::optional<std::string>(textValue->get<std::string>()) : std::nullopt;
-    std::optional<Font> font;
-    if (const Json* f = objectForKey(d, "font"); f && f->is_object()) {
-        Font made;
-        if (const Json* name = objectForKey(*f, "name"); name && name->is_string()) made.name = name->get<std::string>();
-        if (auto size = number(*f, "size")) made.pointSize = *size;
-        if (const Json* bold = objectForKey(*f, "bold"); bold && bold->is_boolean()) made.bold = bold->get<bool>();
-        font = made;
+ReturnKeyType returnKey(const Json& node) {
+    const std::string value = text(node, "returnKey");
+    if (value.empty() || value == "default") return ReturnKeyType::Default;
+    if (value == "go") return ReturnKeyType::Go;
+    if (value == "next") return ReturnKeyType::Next;
+    if (value == "done") return ReturnKeyType::Done;
+    if (value == "send") return ReturnKeyType::Send;
+    refuse("unknown return key " + value);
+}
+
+std::shared_ptr<View> makeView(const std::string& className, const Json& node) {
+    if (className.empty() || className == "View") return std::make_shared<View>();
+    if (className == "Label") {
+        auto label = std::make_shared<Label>();
+        label->setText(text(node, "text"));
+        label->setFont(font(node));
+        if (auto c = color(node, "textColor")) label->setTextColor(*c);
+        label->setTextAlignment(alignment(node));
+        label->setNumberOfLines(static_cast<int>(number(node, "lines", 1)));
+        return label;
     }
-    auto textColor = color(d, "textColor");
-    const Json* alignment = objectForKey(d, "alignment");
-    Label* label = dynamic_cast<Label*>(view.get());
-    if (auto* button = dynamic_cast<Button*>(view.get())) {
-        if (text) button->setTitle(*text);
-        if (textColor) button->setTitleColor(*textColor);
-        label = &button->titleLabel();
-        if (text) label->setText(*text);
+    if (className == "TextField") {
+        auto field = std::make_shared<TextField>();
+        field->setText(text(node, "text"));
+        field->setPlaceholder(text(node, "placeholder"));
+        field->setSecureTextEntry(flag(node, "secure", false));
+        field->setFont(font(node));
+        if (auto c = color(node, "textColor")) field->setTextColor(*c);
+        field->setTextAlignment(alignment(node));
+        field->setReturnKeyType(returnKey(node));
+        return field;
     }
-    if (label) {
-        if (text && !dynamic_cast<Button*>(view.get())) label->setText(*text);
-        if (font) label->setFont(*font);
-        if (textColor) label->setTextColor(*textColor);
-        if (alignment && alignment->is_string()) label->setTextAlignment(alignmentNamed(alignment->get<std::string>()));
-        if (auto lines = number(d, "lines")) label->setNumberOfLines(static_cast<int>(*lines));
+    if (className == "Button") {
+        auto button = std::make_shared<Button>();
+        if (const std::string title = text(node, "title"); !title.empty()) button->setTitle(title);
+        if (auto c = color(node, "titleColor")) button->setTitleColor(*c);
+        button->titleLabel().setFont(font(node));
+        if (auto i = image(node, "image")) button->setImage(*i);
+        if (auto i = image(node, "backgroundImage")) button->setBackgroundImage(*i);
+        return button;
     }
-    if (const Json* subviews = objectForKey(d, "subviews"); subviews && subviews->is_array()) {
-        for (const Json& sub : *subviews) {
-            auto child = build(sub, outlets, depth + 1);
-            if (!child) return nullptr;
-            view->addSubview(child);
-        }
+    if (className == "ImageView") {
+        auto view = std::make_shared<ImageView>();
+        view->setImage(image(node, "image"));
+        return view;
     }
-    if (const Json* outlet = objectForKey(d, "outlet"); outlet && outlet->is_string()) outlets[outlet->get<std::string>()] = view;
+    if (className == "ActivityIndicatorView") {
+        const std::string style = text(node, "style");
+        auto kind = style == "gray"         ? ActivityIndicatorViewStyle::Gray
+                    : style == "whiteLarge" ? ActivityIndicatorViewStyle::WhiteLarge
+                                            : ActivityIndicatorViewStyle::White;
+        return std::make_shared<ActivityIndicatorView>(kind);
+    }
+    if (className == "ScrollView") return std::make_shared<ScrollView>();
+    if (className == "ProgressView") return std::make_shared<ProgressView>(ProgressViewStyle::Default);
+    refuse("unknown class " + className);
+}
+
+std::shared_ptr<View> build(const Json& node, int depth, InterfaceFile& file) {
+    if (depth > kMaximumDepth) refuse("views nest deeper than " + std::to_string(kMaximumDepth));
+    if (!node.is_object()) refuse("a view is not an object");
+    auto view = makeView(text(node, "class"), node);
+    if (auto frame = numbers(node, "frame", 4); !frame.empty())
+        view->setFrame(Rect{{frame[0], frame[1]}, {frame[2], frame[3]}});
+    view->setTag(static_cast<int>(number(node, "tag", 0)));
+    view->setHidden(flag(node, "hidden", false));
+    view->setAlpha(number(node, "alpha", 1));
+    view->setBackgroundColor(color(node, "background"));
+    view->setCornerRadius(number(node, "cornerRadius", 0));
+    view->setBorderWidth(number(node, "borderWidth", 0));
+    if (auto c = color(node, "borderColor")) view->setBorderColor(*c);
+    if (auto c = color(node, "shadowColor")) view->setShadowColor(*c);
+    view->setShadowOpacity(number(node, "shadowOpacity", view->shadowOpacity()));
+    if (auto offset = numbers(node, "shadowOffset", 2); !offset.empty()) view->setShadowOffset(Size{offset[0], offset[1]});
+    view->setAutoresizingMask(autoresizing(node));
+    view->setUserInteractionEnabled(flag(node, "userInteraction", view->isUserInteractionEnabled()));
+
+    if (const std::string outlet = text(node, "outlet"); !outlet.empty()) {
+        if (!file.outlets.emplace(outlet, view).second) refuse("outlet " + outlet + " named twice");
+    }
+    if (const std::string action = text(node, "action"); !action.empty()) {
+        auto control = std::dynamic_pointer_cast<Control>(view);
+        if (!control) refuse("action " + action + " on a view that is no control");
+        file.actions.emplace_back(control, action);
+    }
+    if (const Json* subviews = objectForKey(node, "subviews")) {
+        if (!subviews->is_array()) refuse("\"subviews\" is not a list");
+        for (const Json& child : *subviews) view->addSubview(build(child, depth + 1, file));
+    }
     return view;
+}
+
+Error interfaceError(const std::string& name, const std::string& reason) {
+    return Error(kInterfaceDomain, 1, Json{{"NSLocalizedDescription", "interface file " + name + ": " + reason}});
 }
 
 }  // namespace
 
-std::optional<InterfaceFile> InterfaceFile::fromDescription(const Json& description) {
+std::optional<InterfaceFile> InterfaceFile::fromJson(const std::string& name, const Json& description, Error* error) {
     InterfaceFile file;
-    file.view = build(description, file.outlets, 1);
-    if (!file.view) return std::nullopt;
+    file.name = name;
+    try {
+        const Json* root = description.is_object() ? objectForKey(description, "view") : nullptr;
+        if (!root) refuse("no \"view\"");
+        file.view = build(*root, 1, file);
+    } catch (const Refusal& refusal) {
+        if (error) *error = interfaceError(name, refusal.reason);
+        ZVLog("[INTERFACE] %s refused: %s", name.c_str(), refusal.reason.c_str());
+        return std::nullopt;
+    }
     return file;
 }
 
-std::optional<InterfaceFile> InterfaceFile::load(const std::string& name) {
-    auto path = Bundle::main().pathForResource(name, "view.json");
+std::optional<InterfaceFile> InterfaceFile::load(const std::string& name, Error* error) {
+    const auto path = Bundle::main().pathForResource(name, "json", "interfaces");
     if (!path) {
-        ZVLog("[APP_STATE] interface file %s is not in the bundle", name.c_str());
+        if (error) *error = interfaceError(name, "not in the bundle");
+        ZVLog("[INTERFACE] %s is not in the bundle", name.c_str());
         return std::nullopt;
     }
-    auto text = readFile(*path);
-    auto description = text ? parseJson(*text) : std::nullopt;
-    auto file = description ? fromDescription(*description) : std::nullopt;
-    if (!file) ZVLog("[APP_STATE] interface file %s does not describe a view", name.c_str());
-    return file;
+    std::string reason;
+    const auto bytes = readFile(*path, &reason);
+    if (!bytes || bytes->size() > kMaximumFileBytes) {
+        if (error) *error = interfaceError(name, bytes ? "too large" : reason);
+        return std::nullopt;
+    }
+    const auto description = parseJson(*bytes, &reason);
+    if (!description) {
+        if (error) *error = interfaceError(name, "not JSON: " + reason);
+        ZVLog("[INTERFACE] %s is not JSON: %s", name.c_str(), reason.c_str());
+        return std::nullopt;
+    }
+    return fromJson(name, *description, error);
+}
+
+void InterfaceFile::moveContentInto(View& root) const {
+    for (const auto& old : std::vector<std::shared_ptr<View>>(root.subviews())) old->removeFromSuperview();
+    root.setFrame(view->frame());
+    root.setBackgroundColor(view->backgroundColor());
+    for (const auto& fresh : std::vector<std::shared_ptr<View>>(view->subviews())) root.addSubview(fresh);
+}
+
+bool InterfaceFile::exists(const std::string& name) {
+    return Bundle::main().pathForResource(name, "json", "interfaces").has_value();
 }
 
 }  // namespace platform

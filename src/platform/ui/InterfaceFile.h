@@ -1,42 +1,61 @@
 #pragma once
 // Interface files: a screen's views described in a JSON file of the app bundle
-// ("<name>.view.json"), built into a view tree whose named views (outlets) the screen takes over.
+// (resources/interfaces/<name>.json), loaded into a view tree whose named views ("outlets") and
+// button actions the owning screen binds by name.
 //
-// A description is an object: "class" (View, Label, Button, ScrollView, ImageView, ProgressView,
-// ActivityIndicatorView; View when absent), "frame" [x, y, width, height], and optionally
-// "outlet", "tag", "alpha", "hidden", "background" and "textColor" [r, g, b, a] (0…1),
-// "cornerRadius", "autoresizing" (names: "flexibleWidth", "flexibleHeight", "flexibleLeftMargin",
-// "flexibleRightMargin", "flexibleTopMargin", "flexibleBottomMargin"), "text" (a label's text, a
-// button's title), "font" {"name", "size", "bold"}, "alignment" ("left", "center", "right"),
-// "lines" (a label's line count, 0 for any) and "subviews" (descriptions, back to front).
-// The top description is the screen's view.
+//   {"view": {"class": "View", "frame": [0, 0, 768, 1024], "background": "#f4f1ea",
+//             "subviews": [{"class": "TextField", "outlet": "usernameField", "frame": [...],
+//                           "placeholder": "E-mail", "returnKey": "go"},
+//                          {"class": "Button", "outlet": "loginButton", "title": "Sign in",
+//                           "action": "login:"}]}}
+//
+// Classes: View, Label, Button, TextField, ImageView, ActivityIndicatorView, ScrollView, ProgressView. Common
+// keys: outlet, frame [x, y, w, h], tag, hidden, alpha, background, cornerRadius, borderWidth,
+// borderColor, shadowColor, shadowOpacity, shadowOffset [w, h], autoresizing (list of "width",
+// "height", "left", "right", "top", "bottom"), userInteraction, subviews. Labels and fields: text,
+// textColor, fontSize, bold, alignment ("left", "center", "right"), lines; fields: placeholder,
+// secure, returnKey ("default", "go", "next", "done", "send"); buttons: title, titleColor, image,
+// backgroundImage, action; image views: image; indicators: style ("white", "whiteLarge", "gray").
+// Colours are "#rrggbb" or "#rrggbbaa". Images are bundle images by name.
+//
+// A file that cannot be read, is no JSON object, nests deeper than 32 views or names an unknown
+// class or a malformed value is refused whole, with the reason.
 
 #include <map>
 #include <memory>
-#include <optional>
 #include <string>
+#include <vector>
 
+#include "platform/Error.h"
 #include "platform/Values.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/View.h"
 
 namespace platform {
 
 struct InterfaceFile {
-    std::shared_ptr<View> view;
-    std::map<std::string, std::shared_ptr<View>> outlets;
+    std::string name;
+    std::shared_ptr<View> view;                                   // the root view
+    std::map<std::string, std::shared_ptr<View>> outlets;         // by outlet name
+    std::vector<std::pair<std::shared_ptr<Control>, std::string>> actions;  // control, action name
 
-    // The file "<name>.view.json" of the main bundle; nullopt (and a log line) when it is missing
-    // or does not describe a view.
-    static std::optional<InterfaceFile> load(const std::string& name);
-    // The tree of one description; nullopt when it is not one.
-    static std::optional<InterfaceFile> fromDescription(const Json& description);
-
-    // The outlet `name` as a view of type T, or nullptr when it is missing or of another type.
+    // The outlet `name` as a `T`; nullptr when missing or of another class.
     template <class T>
-    std::shared_ptr<T> outlet(const std::string& name) const {
-        auto found = outlets.find(name);
+    std::shared_ptr<T> outlet(const std::string& outletName) const {
+        auto found = outlets.find(outletName);
         return found == outlets.end() ? nullptr : std::dynamic_pointer_cast<T>(found->second);
     }
+
+    // The interface file `name` of the main bundle.
+    static std::optional<InterfaceFile> load(const std::string& name, Error* error = nullptr);
+    // An interface described by `description` (the file's JSON).
+    static std::optional<InterfaceFile> fromJson(const std::string& name, const Json& description,
+                                                 Error* error = nullptr);
+    // A reload into a screen already shown: `root` takes this root's frame and background, and
+    // its subviews are replaced by this root's.
+    void moveContentInto(View& root) const;
+    // Whether the main bundle has the interface file `name`.
+    static bool exists(const std::string& name);
 };
 
 }  // namespace platform

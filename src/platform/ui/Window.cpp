@@ -110,6 +110,7 @@ void Window::sendEvent(const Event& event) {
                     for (const auto& g : std::vector<std::shared_ptr<GestureRecognizer>>(v->gestureRecognizers())) {
                         auto tap = std::dynamic_pointer_cast<TapGestureRecognizer>(g);
                         if (!tap) continue;
+                        if (auto* delegate = tap->delegate(); delegate && !delegate->shouldReceiveTouch(*tap, touch)) continue;
                         if (tap->fireTap(touch.locationInView(v), touch.tapCount, 1)) {
                             cancelled = tap->cancelsTouchesInView();
                             break;
