@@ -118,6 +118,7 @@ struct GtkWindowHost::Node {
     std::unique_ptr<ViewContent> content;
     bool isWebView = false;
     bool seen = false;
+    std::string layerClass;            // the style class of its rounded corners and shadow
 
     // Where the widget sits in its parent: the view's centre (parent widget coordinates), size
     // and transform, and the horizontal offset of a slide in progress.
@@ -484,6 +485,11 @@ void GtkWindowHost::syncView(View& view, Node& node) {
     gtk_widget_set_visible(widget, !view.isHidden());
     gtk_widget_set_opacity(widget, std::clamp(view.alpha(), 0.0, 1.0));
     gtk_widget_set_overflow(widget, view.clipsToBounds() ? GTK_OVERFLOW_HIDDEN : GTK_OVERFLOW_VISIBLE);
+    if (std::string layer = layerStyleClass(view); layer != node.layerClass) {
+        if (!node.layerClass.empty()) gtk_widget_remove_css_class(widget, node.layerClass.c_str());
+        if (!layer.empty()) gtk_widget_add_css_class(widget, layer.c_str());
+        node.layerClass = std::move(layer);
+    }
     if (node.isWebView) {
         // The engine draws the page and its scrolling itself, and takes clicks without asking the
         // view tree: it is told when the view or one of its superviews refuses touches.

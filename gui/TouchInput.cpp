@@ -7,6 +7,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/ScrollView.h"
+#include "platform/ui/TableView.h"
 #include "platform/ui/WebView.h"
 
 namespace gui {
@@ -249,8 +250,11 @@ void TouchInput::pointerMove(Point p, double seconds) {
         Point movement{lockAxis_ == 2 ? 0 : w.x - scrollFinger_.x, lockAxis_ == 1 ? 0 : w.y - scrollFinger_.y};
         // The content stays inside its size while the finger drags it.
         const Point from = scrollView->contentOffset();
-        const Point lowest = scrollView->minimumContentOffset();
+        Point lowest = scrollView->minimumContentOffset();
         const Point highest = scrollView->maximumContentOffset();
+        // A table with a refresh control may be pulled down past its top, which lets go into a pull.
+        if (auto* table = dynamic_cast<platform::TableView*>(scrollView.get()); table && table->refreshControl())
+            lowest.y -= 2 * platform::TableView::kPullDistance;
         const Point to{std::clamp(from.x - movement.x, lowest.x, std::max(lowest.x, highest.x)),
                        std::clamp(from.y - movement.y, lowest.y, std::max(lowest.y, highest.y))};
         scrollView->dragBy({from.x - to.x, from.y - to.y});
@@ -354,7 +358,11 @@ bool TouchInput::scroll(Point p, double dx, double dy, bool zoom) {
         const Point highest = scrollView->maximumContentOffset();
         const Point to{std::clamp(from.x + dx, lowest.x, std::max(lowest.x, highest.x)),
                        std::clamp(from.y + dy, lowest.y, std::max(lowest.y, highest.y))};
-        if (to == from) continue;  // at its end: the scroll view around it may move
+        if (to == from) {
+            // At its top, a wheel turned up may pull it (a refresh control).
+            if (dy < 0 && from.y <= lowest.y && scrollView->wheelPastTop(-dy)) return true;
+            continue;  // at its end: the scroll view around it may move
+        }
         scrollView->setContentOffset(to);
         return true;
     }

@@ -15,6 +15,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/ProgressView.h"
+#include "platform/ui/TableView.h"
 #include "platform/ui/TextField.h"
 
 namespace gui {
@@ -197,6 +198,33 @@ std::string colorStyleClass(const std::string& property, const Color& color) {
         }
         return cls + " { color: " + value + "; }\n";
     });
+}
+
+std::string layerStyleClass(const platform::View& view) {
+    const double radius = std::max(0.0, view.cornerRadius());
+    const auto& shadow = view.shadowColor();
+    const bool hasShadow = shadow && shadow->alpha > 0 && view.shadowOpacity() > 0;
+    if (radius <= 0 && !hasShadow) return "";
+    auto channel = [](double v) { return static_cast<int>(std::lround(std::clamp(v, 0.0, 1.0) * 255)); };
+    char name[128];
+    char rule[256];
+    if (!hasShadow) {
+        std::snprintf(name, sizeof name, "zv-layer-r%d", static_cast<int>(std::lround(radius * 10)));
+        std::snprintf(rule, sizeof rule, " { border-radius: %.1fpx; }\n", radius);
+    } else {
+        const double alpha = std::clamp(shadow->alpha * view.shadowOpacity(), 0.0, 1.0);
+        const auto offset = view.shadowOffset();
+        std::snprintf(name, sizeof name, "zv-layer-r%d-s%02x%02x%02x%02x-%d-%d-%d", static_cast<int>(std::lround(radius * 10)),
+                      channel(shadow->red), channel(shadow->green), channel(shadow->blue), channel(alpha),
+                      static_cast<int>(std::lround(offset.width * 10)), static_cast<int>(std::lround(offset.height * 10)),
+                      static_cast<int>(std::lround(view.shadowRadius() * 10)));
+        // The platform's shadow radius is a blur radius; CSS blurs over twice the distance.
+        std::snprintf(rule, sizeof rule, " { border-radius: %.1fpx; box-shadow: %.1fpx %.1fpx %.1fpx rgba(%d,%d,%d,%.3f); }\n",
+                      radius, offset.width, offset.height, view.shadowRadius() * 2, channel(shadow->red),
+                      channel(shadow->green), channel(shadow->blue), alpha);
+    }
+    const std::string ruleText = rule;
+    return styleClass(name, [&](const std::string& cls) { return cls + ruleText; });
 }
 
 std::string heightStyleClass(int height) {
@@ -416,9 +444,41 @@ private:
     std::string heightClass_;
 };
 
+// A table's refresh control: a spinner while it refreshes, and its title under it.
+class RefreshContent : public ViewContent {
+public:
+    RefreshContent() : box_(adopt(gtk_box_new(GTK_ORIENTATION_VERTICAL, 4))) {
+        gtk_widget_set_valign(box_, GTK_ALIGN_CENTER);
+        spinner_ = gtk_spinner_new();
+        gtk_widget_set_size_request(spinner_, 20, 20);
+        gtk_widget_set_halign(spinner_, GTK_ALIGN_CENTER);
+        label_ = gtk_label_new("");
+        gtk_widget_set_halign(label_, GTK_ALIGN_CENTER);
+        gtk_box_append(GTK_BOX(box_), spinner_);
+        gtk_box_append(GTK_BOX(box_), label_);
+        setColorClass(label_, labelClass_, "color", Color::grayColor());
+        setColorClass(spinner_, spinnerClass_, "color", Color::grayColor());
+    }
+    void update(platform::View& view, int width, int height) override {
+        auto& control = static_cast<platform::RefreshControl&>(view);
+        gtk_widget_set_size_request(box_, width, height);
+        gtk_spinner_set_spinning(GTK_SPINNER(spinner_), control.isRefreshing());
+        gtk_widget_set_opacity(spinner_, control.isRefreshing() ? 1.0 : 0.0);
+        gtk_label_set_text(GTK_LABEL(label_), control.attributedTitle().c_str());
+    }
+
+private:
+    GtkWidget* box_;
+    GtkWidget* spinner_ = nullptr;
+    GtkWidget* label_ = nullptr;
+    std::string labelClass_;
+    std::string spinnerClass_;
+};
+
 }  // namespace
 
 std::unique_ptr<ViewContent> ViewContent::create(platform::View& view) {
+    if (dynamic_cast<platform::RefreshControl*>(&view)) return std::make_unique<RefreshContent>();
     if (dynamic_cast<platform::ImageView*>(&view)) return std::make_unique<ImageContent>();
     if (dynamic_cast<platform::Button*>(&view)) return std::make_unique<ButtonContent>();
     if (dynamic_cast<platform::ActivityIndicatorView*>(&view)) return std::make_unique<SpinnerContent>();

@@ -62,6 +62,9 @@ GObjectPtr<GdkTexture> textureForImage(const platform::Image& image);
 // The style class giving `property` ("color", "track", "tint") the colour `color`; the rule is
 // added to the display's style sheet on first use. Needs an open display.
 std::string colorStyleClass(const std::string& property, const platform::Color& color);
+// The style class giving a view's widget its layer's rounded corners (which also round what it
+// clips) and its shadow, drawn outside the view as the platform draws it; "" when it has neither.
+std::string layerStyleClass(const platform::View& view);
 // The style class making a progress bar's track and fill `height` pixels high.
 std::string heightStyleClass(int height);
 

@@ -206,6 +206,12 @@ std::string ZVEndpoints::articleViewRecord(const std::string& netId, const std::
     return record(in_.analyticsBase, "ajax/recordArticleView", {netId, articleId, deviceId, categoryId, deviceType, orientation});
 }
 
+std::string ZVEndpoints::viewerAppLaunchRecord(const std::string& userId, const std::string& userAccountId,
+                                               const std::string& accountId, const std::string& appNetId) const {
+    return record(in_.domain, "records/recordViewerApplaunch", {userId, userAccountId, accountId, appNetId}) +
+           "?device=" + viewerDeviceType();
+}
+
 std::string ZVEndpoints::shareRecord(const std::string& netId, const std::string& articleId, const std::string& channel,
                                      const std::string& deviceId, const std::string& deviceType) const {
     return record(in_.analyticsBase, "ajax/recordShare", {netId, articleId, channel, deviceId, deviceType});

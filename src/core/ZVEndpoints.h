@@ -134,6 +134,10 @@ public:
     std::string accountSignInOnDomain() const;
     // The password-reset page: "<content-management site>forgotpasswordnew.aspx".
     std::string forgotPassword() const;
+    // The viewer mode's launch record, on the content base in force (the launched app's):
+    // "<D>records/recordViewerApplaunch/<user>/<user account>/<account>/<app N>?device=<device type>".
+    std::string viewerAppLaunchRecord(const std::string& userId, const std::string& userAccountId,
+                                      const std::string& accountId, const std::string& appNetId) const;
 
     // ---- Resources and the v1.0 API --------------------------------------------------------------
     // "<resource base>/<N>/<relative>": a file of the publication's resource folder.

@@ -101,7 +101,11 @@ std::optional<Json> readAnswer(const std::string& text) {
 bool ZVDataSource::isAppListAnswer(const std::string& text) {
     if (text.size() > kMaximumAnswerBytes) return false;
     const auto answer = readAnswer(text);
-    return answer && (answer->is_array() || answer->is_object());
+    if (!answer || !(answer->is_array() || answer->is_object())) return false;
+    // Every element is an account: an error object ({"error": "…"}) or a list of texts is none.
+    for (const Json& account : *answer)
+        if (!account.is_object()) return false;
+    return true;
 }
 
 std::vector<ZVAppInfo> ZVDataSource::createDataSourceFromJsonString(const std::string& text) {

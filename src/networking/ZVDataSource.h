@@ -214,7 +214,8 @@ public:
     // answer that is no JSON gives none.
     static std::vector<ZVAppInfo> createDataSourceFromJsonString(const std::string& text);
     // Whether the text reads as the account list the reader takes (an array or an object of
-    // accounts, an empty one too), as the reader reads it.
+    // accounts, an empty one too), as the reader reads it. Every element must be an account
+    // object: an error object or a list of texts is no list.
     static bool isAppListAnswer(const std::string& text);
     // Stores each app's splash-picture addresses under "splash_<network id>_…" in the user
     // defaults (only the ones the app has), then synchronises.

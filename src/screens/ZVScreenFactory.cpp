@@ -3,6 +3,7 @@
 #include "core/ZVUtilities.h"
 #include "accounts/ZVDynamicNetID_Controller_Native.h"
 #include "accounts/ZVForgotPassword_Controller_Native.h"
+#include "accounts/ZVListViewController.h"
 #include "engagement/ZVSocialViewController.h"
 #include "platform/Log.h"
 #include "platform/SharedInstances.h"
@@ -54,6 +55,7 @@ const ViewerLine kViewerLines[] = {
     {ZVViewerScreenKind::SignIn, "ZVDynamicNetID_Controller_Native", makeViewer<ZVDynamicNetID_Controller_Native>},
     {ZVViewerScreenKind::ForgotPassword, "ZVForgotPassword_Controller_Native",
      makeViewer<ZVForgotPassword_Controller_Native>},
+    {ZVViewerScreenKind::AppList, "ZVListViewController", makeViewer<ZVListViewController>},
 };
 
 std::map<ZVViewerScreenKind, ZVScreenFactory::ViewerMaker>& viewerTestMakers() {

@@ -426,6 +426,12 @@ SampleServer::Answer SampleServer::route(const RequestRecord& record) const {
     std::vector<std::string> s(parts.begin() + 1, parts.end());
     if (s.size() < 2) return {404, htmlPage(404, "Not Found"), kHtml};
 
+    // The viewer mode's launch record names the user, the user account, the account and the app.
+    if (s[0] == "records" && s[1] == "recordViewerApplaunch") {
+        if (method != "GET") return {405, errorJson("method not allowed"), kJson};
+        if (s.size() != 6) return {404, errorJson("a launch record has four values"), kJson};
+        return {200, toJsonText(Json{{"status", "ok"}}), kJson};
+    }
     // The network id sits third in settings, cache and getjson paths, second elsewhere.
     bool thirdIsNet = s[0] == "settings" || s[0] == "cache" || s[0] == "getjson" || s[0] == "ajax";
     const std::string& pathNet = thirdIsNet ? (s.size() > 2 ? s[2] : std::string()) : s[1];

@@ -23,6 +23,7 @@
 //   POST ajax/recordArticleView/N/ITEM/DEVICE/CID/TYPE/ORIENTATION  analytics: article view
 //   POST ajax/recordShare/N/ITEM/CHANNEL/DEVICE/TYPE         analytics: share
 //        (records are taken for any network id; a record with the wrong number of values is 404)
+//   GET  records/recordViewerApplaunch/USER/USERACCOUNT/ACCOUNT/N?device=KIND  viewer-mode launch record
 //   GET  apps/N/images/FILE                                 content images
 //   GET  /resources_6.0.x/N/PATH                            template resources
 //   POST 5.0/secure/index, 6.0/secure/index, forgotpasswordnew.aspx   viewer-mode accounts (ViewerAccounts.h)

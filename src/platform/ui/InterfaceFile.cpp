@@ -6,6 +6,7 @@
 #include "platform/FileUtil.h"
 #include "platform/Log.h"
 #include "platform/ui/ActivityIndicatorView.h"
+#include "platform/ui/ProgressView.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -162,6 +163,7 @@ std::shared_ptr<View> makeView(const std::string& className, const Json& node) {
         return std::make_shared<ActivityIndicatorView>(kind);
     }
     if (className == "ScrollView") return std::make_shared<ScrollView>();
+    if (className == "ProgressView") return std::make_shared<ProgressView>(ProgressViewStyle::Default);
     refuse("unknown class " + className);
 }
 

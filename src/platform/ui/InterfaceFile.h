@@ -9,7 +9,7 @@
 //                          {"class": "Button", "outlet": "loginButton", "title": "Sign in",
 //                           "action": "login:"}]}}
 //
-// Classes: View, Label, Button, TextField, ImageView, ActivityIndicatorView, ScrollView. Common
+// Classes: View, Label, Button, TextField, ImageView, ActivityIndicatorView, ScrollView, ProgressView. Common
 // keys: outlet, frame [x, y, w, h], tag, hidden, alpha, background, cornerRadius, borderWidth,
 // borderColor, shadowColor, shadowOpacity, shadowOffset [w, h], autoresizing (list of "width",
 // "height", "left", "right", "top", "bottom"), userInteraction, subviews. Labels and fields: text,

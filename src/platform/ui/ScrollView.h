@@ -90,7 +90,10 @@ public:
     static constexpr double kFlickSpeed = 300;
     bool beginDragging();
     bool dragBy(Point fingerMovement);
-    bool endDragging(Point fingerVelocity = {});
+    virtual bool endDragging(Point fingerVelocity = {});
+    // The wheel turned up by `points` while the content is at its top. The base does nothing and
+    // answers NO; a view that is pulled there (a table with a refresh control) answers YES.
+    virtual bool wheelPastTop(double /*points*/) { return false; }
     // The whole drag at once (tests): the content is dragged to `offset` and let go.
     void simulateDrag(Point offset);
     // The status-bar tap: scrolls to the top when the view and its delegate allow it.

@@ -191,6 +191,11 @@ void View::setShadowOpacity(double o) {
     changed("shadowOpacity");
 }
 
+void View::setShadowRadius(double r) {
+    shadowRadius_ = std::max(0.0, r);
+    changed("shadowRadius");
+}
+
 // ---- hierarchy -----------------------------------------------------------------------------------
 
 Window* View::window() const {

@@ -95,6 +95,8 @@ public:
     void setShadowOffset(Size s);
     double shadowOpacity() const { return shadowOpacity_; }
     void setShadowOpacity(double o);
+    double shadowRadius() const { return shadowRadius_; }
+    void setShadowRadius(double r);
 
     // ---- interaction -------------------------------------------------------------------------
     bool isUserInteractionEnabled() const { return userInteractionEnabled_; }
@@ -246,6 +248,7 @@ private:
     std::optional<Color> shadowColor_;
     Size shadowOffset_{0, -3};
     double shadowOpacity_ = 0;
+    double shadowRadius_ = 3;
     bool userInteractionEnabled_ = true;
     bool multipleTouchEnabled_ = false;
     bool exclusiveTouch_ = false;
