@@ -9,6 +9,7 @@
 #include "accounts/AccessTokenBridgeHandlers.h"
 #include "documents/ZLDocumentBridgeHandlers.h"
 #include "templates/ZVBridgeRouteTable.h"
+#include "templates/ZVFavoritesBridgeHandlers.h"
 #include "templates/ZVRouterBridgeHandlers.h"
 
 void installBridgeHandlers() {
@@ -16,4 +17,5 @@ void installBridgeHandlers() {
     installRouterBridgeHandlers();
     installAccessTokenBridgeHandlers();
     installDocumentBridgeHandlers();
+    installFavoritesBridgeHandlers();
 }
