@@ -138,7 +138,7 @@ std::optional<std::string> ZVViewController::isListHasCaseInSensitiveString(cons
 void ZVViewController::addFavItemId(const std::string& itemId, const std::string& tags) {
     Json table = getTagsInfo().value_or(Json::object());
     const std::vector<std::string> snapshot = keysOf(table);
-    for (const std::string& name : zvfavourites::components(tags, ",")) {
+    for (const std::string& name : zvfavourites::components(tags)) {
         if (const auto existing = isListHasCaseInSensitiveString(snapshot, name)) {
             Json ids = table[*existing].is_array() ? table[*existing] : Json::array();
             if (arrayHoldsText(ids, itemId)) {
@@ -157,8 +157,8 @@ void ZVViewController::addFavItemId(const std::string& itemId, const std::string
 void ZVViewController::removeItem(const std::string& itemIds, const std::string& tags) {
     auto table = getTagsInfo();
     if (!table || table->empty()) return;
-    const auto ids = zvfavourites::components(itemIds, ",");
-    for (const std::string& name : zvfavourites::components(tags, ",")) {
+    const auto ids = zvfavourites::components(itemIds);
+    for (const std::string& name : zvfavourites::components(tags)) {
         const auto entry = table->find(name);
         if (entry == table->end()) continue;
         Json kept = Json::array();
@@ -212,7 +212,7 @@ std::optional<Json> ZVViewController::getFavItemsListForTags(const std::string& 
     const auto list = getFavItemsList();
     if (!table || !list) return std::nullopt;
     Json collected = Json::array();
-    for (const std::string& name : zvfavourites::components(tags, ",")) {
+    for (const std::string& name : zvfavourites::components(tags)) {
         const auto ids = table->find(name);
         if (ids == table->end()) continue;
         for (const Json& entry : *list)
@@ -262,7 +262,7 @@ void ZVViewController::addFavTagForRequest(const platform::UrlRequest& request) 
     Json list = getFavItemsList().value_or(Json::array());
     const bool allowDuplicates = ZVUtilities::getValueForKey("allowDuplicates", request) == std::optional<std::string>("true");
     const auto customJson = ZVUtilities::getValueForKey("customJson", request);
-    for (const std::string& id : zvfavourites::components(ZVUtilities::getValueForKey("item_id", request).value_or(""), ",")) {
+    for (const std::string& id : zvfavourites::components(ZVUtilities::getValueForKey("item_id", request).value_or(""))) {
         const auto item = getItemForItemID(id);
         if (!item || item->empty()) continue;
         if (!allowDuplicates && std::find(list.begin(), list.end(), *item) != list.end()) continue;

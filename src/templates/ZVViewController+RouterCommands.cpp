@@ -50,7 +50,7 @@ void ZVViewController::clickedButtonAtIndex(platform::AlertView& alert, long but
             triggerPromptJS(alert, buttonIndex == 1 ? "true" : "false");
             return;
         case zvalert::kTwitterSignInAlertTag:
-            if (buttonIndex == 1) ZVLog("[BRIDGE] showTwitterController: pending: %s", kDeviceServicesIssue);
+            if (buttonIndex == 1) ZVLog("[BRIDGE] showTwitterController: pending: %s", zvrouter::kDeviceServicesIssue);
             return;
         case zvalert::kTweetAlertTag:
         case zvalert::kMailAlertTag:
@@ -60,7 +60,7 @@ void ZVViewController::clickedButtonAtIndex(platform::AlertView& alert, long but
                       alert.tag() == zvalert::kTweetAlertTag  ? "twitterThis"
                       : alert.tag() == zvalert::kMailAlertTag ? "sendEmail"
                                                               : "postToFaceBook",
-                      kDeviceServicesIssue);
+                      zvrouter::kDeviceServicesIssue);
                 return;
             }
             break;
