@@ -196,7 +196,7 @@ void ZVFavoriteViewController::setTemplateToDataSource(const std::string& html, 
     if (type == kFavoritesType && !name.empty()) {
         const Json settings = zvpage::getPageControllerInfoFromContent(html);
         // The favourites' page controls are their own: the home pages' stay as they are.
-        if (!settings.is_null() && !settings.empty()) model.setSettings(settings, kFavoritesType);
+        if (!settings.is_null() && !settings.empty()) model.setFavoritesTemplateAttribute(settings);
         cacheFavoritesTemplate(html, name);
     }
     favType.templateReady = 1;
