@@ -361,8 +361,9 @@ void ZVViewController::deleteFavoritesWithRequest(const platform::UrlRequest& re
                 } else {
                     ZVDataSource::sharedInstance().getFavoriteItemsIfNescessary();
                 }
-            } else if (requestError) {
-                // The retry alert keeps the page's false answer for its cancel button.
+            } else if (requestError && !ZVUtilities::isInternetAvailable()) {
+                // The network went: the retry alert keeps the page's false answer for its cancel
+                // button. (With the network there, no such alert shows: the page hears false.)
                 screen->keepBackUpRequest(request, target, failed);
                 ZVUtilities::displayInternetAlertMessageWithTag(zvalert::kOfflineRetryAlertTag, screen.get(),
                                                                 std::string("cancel"), std::string("TryAgain"));

@@ -228,7 +228,8 @@ TEST_F(FavouritesLoadingTest, TableTestFailedDownloadsReachTheOpener) {
     } cases[] = {
         {"list 500", "/6.0/getjson/favorites/*", 500, std::nullopt, true},
         {"list in HTML", "/6.0/getjson/favorites/*", std::nullopt, std::string("<html>maintenance</html>"), true},
-        {"template 500", "/6.0/favorites/*", 500, std::nullopt, false},
+        // The template's URL has the platform's double "/" before "favorites".
+        {"template 500", "/6.0//favorites/*", 500, std::nullopt, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -287,6 +288,43 @@ TEST_F(FavouritesLoadingTest, ADownloadedTemplateKeepsItsPageSettingsWithTheFavo
     EXPECT_EQ((*favouritesSettings)[0]["ZVFavorites"]["pObjCnt"], "4");
     ASSERT_NE(screen->currentArticleView(), nullptr);
     EXPECT_EQ(screen->getFavoritesPageCount(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// An article link of a favourites page opens the article screen over the favourites (or the one
+// content item when the favourites lack it); an id found nowhere opens nothing.
+TEST_F(FavouritesLoadingTest, AnArticleLinkOpensTheArticleScreenOverTheFavourites) {
+    setSettings(Json{{"enableFavICloudStorage", "true"}});
+    templateInModel();
+    ZVDomainURL = "http://127.0.0.1:8089/6.0/";
+    ZVDataSourceManager::sharedInstance().setDataSource(Json::array(
+        {Json{{"cid", 1}, {"1", Json::array({Json{{"item_id", "77"}, {"category_id", "1"}}})}}}));
+    ASSERT_TRUE(ZVCache::sharedCache().storeDataOfTypeForPath(favourites(3).dump(), ZVCacheDirectoryJSONData, kFavoritePath));
+    auto screen = open();
+    const struct {
+        const char* url;
+        size_t articles;  // 0: nothing opened
+    } cases[] = {
+        {"http://127.0.0.1:8089/6.0/article/40374/1/2", 3},
+        {"http://127.0.0.1:8089/6.0/article/40374/1/77", 1},
+        {"http://127.0.0.1:8089/6.0/article/40374/1/404", 0},
+        // Not an article of our server: ignored.
+        {"http://elsewhere.example/article/1/2", 0},
+    };
+    for (const auto& c : cases) {
+        screen->articleController.reset();
+        screen->loadArticlePageForRequest(platform::UrlRequest::withString(c.url));
+        if (c.articles == 0) {
+            EXPECT_EQ(screen->articleController, nullptr) << c.url;
+            continue;
+        }
+        ASSERT_NE(screen->articleController, nullptr) << c.url;
+        EXPECT_EQ(screen->articleController->screenKind(), ZVScreenKind::Article);
+        EXPECT_EQ(screen->articleController->articlesDataSource().size(), c.articles) << c.url;
+    }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "core/UIDevice+IdentifierAddition.h"
 #include "core/ZVEndpoints.h"
 #include "core/ZVLocalizedString.h"
+#include "networking/ZVDataSource.h"
 #include "platform/HttpClient.h"
 
 #include <algorithm>
@@ -85,6 +86,8 @@ TEST_F(FavouritesTest, GetItemsListsAnItemOncePerTagAndAnswersTheCurrentPageOnly
     EXPECT_EQ(screen->listPage->scriptHistory().size(), 1u);
     // The current page asks itself: one answer.
     screen->listPage->setDelegate(screen.get());
+    screen->listPage->loadHTMLString("<html><body>list</body></html>", platform::Url());
+    loop->drain();
     screen->listPage->clearHistory();
     EXPECT_FALSE(screen->listPage->simulatePageLoad("http://appsurl/fav/getItems?callback=cb"));
     EXPECT_EQ(screen->listPage->scriptHistory().size(), 1u);
@@ -206,8 +209,6 @@ TEST_F(FavouritesTest, TableTestTheAlertDispatcher) {
 
 TEST_F(FavouritesTest, AStarAddsOnTheServerThenIsFavIsTrue) {
     ASSERT_NO_FATAL_FAILURE(startServer());
-    const auto& sample = server->publication();
-    ZVDataSourceManager::sharedInstance().setDataSource(sample.contentObject());
     EXPECT_FALSE(send("http://appsurl/addFav?item_id=5001&callback=favAdded"));
     EXPECT_TRUE(answers().empty()) << "the page hears only after the server";
     EXPECT_EQ(waitForAnswers(), std::vector<std::string>{R"(oTmpl.favAdded({"item":"5001","result":true}))"});
@@ -241,8 +242,8 @@ TEST_F(FavouritesTest, TableTestServerFailuresAnswerFalseAndKeepTheList) {
     for (const auto& c : cases) {
         server->clearRouteKnobs();
         server->addRouteKnob(c.knob);
-        send("http://appsurl/addFav?item_id=12&callback=cb");
-        EXPECT_EQ(waitForAnswers(), std::vector<std::string>{cb(R"({"item":"12","result":false})")}) << c.what;
+        send("http://appsurl/addFav?item_id=5001&callback=cb");
+        EXPECT_EQ(waitForAnswers(), std::vector<std::string>{cb(R"({"item":"5001","result":false})")}) << c.what;
         EXPECT_TRUE(listIds().empty()) << c.what;
     }
 }
@@ -250,7 +251,7 @@ TEST_F(FavouritesTest, TableTestServerFailuresAnswerFalseAndKeepTheList) {
 TEST_F(FavouritesTest, OfflineTryAgainRepeatsTheCommandAndCancelAnswersFalse) {
     ASSERT_NO_FATAL_FAILURE(startServer());
     setOffline();
-    EXPECT_FALSE(send("http://appsurl/addFav?item_id=12&callback=cb"));
+    EXPECT_FALSE(send("http://appsurl/addFav?item_id=5001&callback=cb"));
     loop->drain();
     auto alerts = platform::AlertView::visibleAlerts();
     ASSERT_EQ(alerts.size(), 1u);
@@ -261,42 +262,51 @@ TEST_F(FavouritesTest, OfflineTryAgainRepeatsTheCommandAndCancelAnswersFalse) {
     platform::Reachability::setForcedStatus(platform::ReachableViaWiFiNetwork);
     app().setIsReachable(true);
     alerts[0]->pressButtonAtIndex(1);
-    EXPECT_EQ(waitForAnswers(), std::vector<std::string>{cb(R"({"item":"12","result":true})")});
-    EXPECT_EQ(listIds(), std::vector<std::string>{"12"});
+    EXPECT_EQ(waitForAnswers(), std::vector<std::string>{cb(R"({"item":"5001","result":true})")});
+    EXPECT_EQ(listIds(), std::vector<std::string>{"5001"});
 
     // Offline again: a delete's cancel answers false for that id.
     setOffline();
-    send("http://appsurl/delFav?item_id=12&callback=cb");
+    send("http://appsurl/delFav?item_id=5001&callback=cb");
     loop->drain();
     alerts = platform::AlertView::visibleAlerts();
     ASSERT_EQ(alerts.size(), 1u);
     alerts[0]->pressButtonAtIndex(0);
-    EXPECT_EQ(answers(), std::vector<std::string>{cb(R"({"item":"12","result":false})")});
-    EXPECT_EQ(listIds(), std::vector<std::string>{"12"}) << "nothing removed";
+    EXPECT_EQ(answers(), std::vector<std::string>{cb(R"({"item":"5001","result":false})")});
+    EXPECT_EQ(listIds(), std::vector<std::string>{"5001"}) << "nothing removed";
 }
 
 TEST_F(FavouritesTest, AServerRemoveThatGetsNoAnswerOffersARetryWhoseCancelAnswersFalse) {
     ASSERT_NO_FATAL_FAILURE(startServer());
-    send("http://appsurl/addFav?item_id=12&callback=cb");
+    send("http://appsurl/addFav?item_id=5001&callback=cb");
     waitForAnswers();
-    server->addRouteKnob({.method = "POST", .path = "/6.0/ajax/removeFavorite/*", .drop = true});
-    send("http://appsurl/delFav?item_id=12&callback=cb");
+    // The connection drops while the network is there: the page hears false at once.
+    server->addRouteKnob({.method = "POST", .path = "/6.0/ajax/removeFavorite/*", .drop = true, .times = 1});
+    send("http://appsurl/delFav?item_id=5001&callback=cb");
+    EXPECT_EQ(waitForAnswers(), std::vector<std::string>{cb(R"({"item":"5001","result":false})")});
+    EXPECT_TRUE(platform::AlertView::visibleAlerts().empty());
+    // The network goes while the server takes its time: the retry alert.
+    server->addRouteKnob({.method = "POST", .path = "/6.0/ajax/removeFavorite/*", .delayMs = 300, .drop = true, .times = 1});
+    send("http://appsurl/delFav?item_id=5001&callback=cb");
+    setOffline();
     loop->runUntil([] { return !platform::AlertView::visibleAlerts().empty(); }, 10);
     auto alerts = platform::AlertView::visibleAlerts();
     ASSERT_EQ(alerts.size(), 1u);
     EXPECT_EQ(alerts[0]->tag(), zvalert::kOfflineRetryAlertTag);
     alerts[0]->pressButtonAtIndex(0);
-    EXPECT_EQ(answers(), std::vector<std::string>{cb(R"({"item":"12","result":false})")});
-    EXPECT_EQ(listIds(), std::vector<std::string>{"12"});
+    EXPECT_EQ(answers(), std::vector<std::string>{cb(R"({"item":"5001","result":false})")});
+    EXPECT_EQ(listIds(), std::vector<std::string>{"5001"});
+    platform::Reachability::setForcedStatus(platform::ReachableViaWiFiNetwork);
+    app().setIsReachable(true);
     // A remove the server refuses answers false at once.
     server->clearRouteKnobs();
     server->addRouteKnob({"POST", "/6.0/ajax/removeFavorite/*", 500});
-    send("http://appsurl/delFav?item_id=12&callback=cb");
-    EXPECT_EQ(waitForAnswers(), std::vector<std::string>{cb(R"({"item":"12","result":false})")});
+    send("http://appsurl/delFav?item_id=5001&callback=cb");
+    EXPECT_EQ(waitForAnswers(), std::vector<std::string>{cb(R"({"item":"5001","result":false})")});
     // And one it takes removes the item.
     server->clearRouteKnobs();
-    send("http://appsurl/delFav?item_id=12&callback=cb");
-    EXPECT_EQ(waitForAnswers(), std::vector<std::string>{cb(R"({"item":"12","result":true})")});
+    send("http://appsurl/delFav?item_id=5001&callback=cb");
+    EXPECT_EQ(waitForAnswers(), std::vector<std::string>{cb(R"({"item":"5001","result":true})")});
     EXPECT_TRUE(listIds().empty());
 }
 

@@ -52,8 +52,10 @@ protected:
     static void setDeviceMode(bool on) {
         setSettings(Json{{"enableFavICloudStorage", on ? "true" : "false"}, {"reqTimeout", 2}});
     }
+    // The sample server and its publication's content (article 5001 among it).
     void startServer() {
         zvtest::startSampleServer(server);
+        ZVDataSourceManager::sharedInstance().setDataSource(server->publication().contentObject());
         setDeviceMode(false);
     }
 
