@@ -328,3 +328,30 @@ TEST_F(FavouritesLoadingTest, AnArticleLinkOpensTheArticleScreenOverTheFavourite
 }
 
 }  // namespace
+
+namespace {
+
+// The screen's own alert answers: a prompt reaches its page (the screen stays), another alert's
+// second button takes the user back.
+TEST_F(FavouritesLoadingTest, APromptAnsweredOnTheScreenReachesItsPage) {
+    setSettings(Json{{"enableFavICloudStorage", "true"}});
+    templateInModel();
+    auto screen = open();
+    nav->pushViewController(screen, false);
+    auto page = std::make_shared<platform::HeadlessWebView>();
+    auto prompt = platform::AlertView::create("t", "m", screen.get(), std::string("No"), {"Yes"});
+    prompt->setTag(2342);
+    screen->keepPromptAnswerTarget(*prompt, *page, "asked");
+    prompt->show();
+    prompt->pressButtonAtIndex(1);
+    EXPECT_EQ(page->scriptHistory(), std::vector<std::string>{"oTmpl['asked'](true)"});
+    EXPECT_EQ(nav->topViewController(), screen.get());
+    auto other = platform::AlertView::create("t", "m", screen.get(), std::string("No"), {"Ok"});
+    other->setTag(1);
+    other->show();
+    other->pressButtonAtIndex(1);
+    loop->drain();
+    EXPECT_EQ(nav->topViewController(), opener.get());
+}
+
+}  // namespace

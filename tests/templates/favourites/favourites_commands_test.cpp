@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include "templates/ZVAlertTags.h"
+#include "templates/ZVBridgeAnswer.h"
 
 namespace favtest {
 namespace {
@@ -322,6 +323,36 @@ TEST_F(FavouritesTest, ServerPathsCarryIdsAsOneEscapedSegment) {
         EXPECT_EQ(std::count(r.path.begin(), r.path.end(), '/'), 6) << r.path;
     }
     EXPECT_EQ(adds, 1);
+}
+
+}  // namespace
+}  // namespace favtest
+
+namespace favtest {
+namespace {
+
+// The page script's favourite of the current article ("fav"): the template's own function gets
+// the device id as quoted text, and only a "success" shows the alert.
+TEST_F(FavouritesTest, ThePageScriptFavouriteCallsTheTemplateWithTheDeviceIdAsText) {
+    EXPECT_EQ(ZVBridgeAnswer::addFavoriteScript("a'b</s"), "addFavorite('a\\'b<\\/s')");
+    EXPECT_EQ(ZVBridgeAnswer::removeFavoriteScript("d1"), "removeFavorite('d1')");
+    const std::string script = ZVBridgeAnswer::addFavoriteScript(UIDevice::deviceUniqueIdentifier());
+    screen->listPage->setScriptAnswer(script, "{\"success\":true}");
+    EXPECT_FALSE(send("http://appsurl/fav"));
+    loop->advance(0.2);
+    const auto& ran = screen->listPage->scriptHistory();
+    EXPECT_NE(std::find(ran.begin(), ran.end(), script), ran.end());
+    auto alerts = platform::AlertView::visibleAlerts();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0]->title(), ZVLocalizedString("FavoritesTitle"));
+    alerts[0]->pressButtonAtIndex(0);
+    // Offline: the retry alert of tag 5, whose "TryAgain" asks again.
+    setOffline();
+    send("http://appsurl/fav");
+    loop->drain();
+    alerts = platform::AlertView::visibleAlerts();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0]->tag(), zvalert::kFavouriteAddAlertTag);
 }
 
 }  // namespace
