@@ -253,15 +253,14 @@ void ZVViewController::addToFavoritesWithRequest(const platform::UrlRequest& req
                     if (tag) addFavItemId(articleId, *tag);
                     auto list = getFavItemsList();
                     if (!list || isArticlePresentInArrayWithItemId(articleId, *list)) {
+                        // No cached copy (the server's is asked for), or it is there already.
                         ZVDataSource::sharedInstance().getFavoriteItemsIfNescessary();
-                        inList = list.has_value();
+                        inList = true;
                     } else {
                         list->push_back(entry);
                         inList = writeFavItemsList(*list, false);
                         screen->sendFavAnalytics("Add", entry, tag);
                     }
-                    // With no cached list the server's copy is on its way; the server said yes.
-                    if (!list) inList = true;
                 }
                 auto target = pageOf(page);
                 answer(target.get(), callback, addAnswer(itemIds, tag, added && inList));

@@ -9,10 +9,11 @@
 #include "core/ZVLocalizedString.h"
 #include "networking/ZVDataSource.h"
 #include "platform/HttpClient.h"
-
-#include <algorithm>
+#include "screens/ZVNewsArticleView.h"
 #include "templates/ZVAlertTags.h"
 #include "templates/ZVBridgeAnswer.h"
+
+#include <algorithm>
 
 namespace favtest {
 namespace {
@@ -353,6 +354,82 @@ TEST_F(FavouritesTest, ThePageScriptFavouriteCallsTheTemplateWithTheDeviceIdAsTe
     alerts = platform::AlertView::visibleAlerts();
     ASSERT_EQ(alerts.size(), 1u);
     EXPECT_EQ(alerts[0]->tag(), zvalert::kFavouriteAddAlertTag);
+}
+
+}  // namespace
+}  // namespace favtest
+
+
+namespace favtest {
+namespace {
+
+// An article screen: its current page shows the first article of its list.
+class ArticleScreen : public CommandScreen {
+public:
+    ArticleScreen() : CommandScreen("ArticleScreen", "http://127.0.0.1:8089/6.0/article/40374/1/12", ZVScreenKind::Article) {}
+    ZVNewsArticleView* currentArticleView() const override { return pageView.get(); }
+    std::shared_ptr<ZVNewsArticleView> pageView = std::make_shared<ZVNewsArticleView>(platform::Rect(0, 0, 10, 10));
+};
+
+class ArticleFavouritesTest : public FavouritesTest {
+protected:
+    void showArticle(const Json& item) {
+        article = std::make_shared<ArticleScreen>();
+        article->setArticlesDataSource(Json::array({item}));
+        nav->pushViewController(article, false);
+        article->view();
+        article->page->setDelegate(article.get());
+        article->page->loadHTMLString("<html><body>article</body></html>", platform::Url());
+        loop->drain();
+        article->page->clearHistory();
+    }
+    void TearDown() override {
+        if (article) article->page->setDelegate(nullptr);
+        FavouritesTest::TearDown();
+    }
+    std::vector<std::string> sendOnArticle(const std::string& url, bool wait = false) {
+        if (!url.empty()) article->page->simulatePageLoad(url, platform::NavigationType::LinkClicked);
+        if (wait) loop->runUntil([&] { return article->page->scriptHistory().size() > seenOnArticle; }, 10);
+        const auto& all = article->page->scriptHistory();
+        std::vector<std::string> fresh(all.begin() + static_cast<long>(seenOnArticle), all.end());
+        seenOnArticle = all.size();
+        return fresh;
+    }
+    std::shared_ptr<ArticleScreen> article;
+    size_t seenOnArticle = 0;
+};
+
+TEST_F(ArticleFavouritesTest, DeviceModeAddsTheShownArticleOnceUnlessDuplicatesAreAllowed) {
+    showArticle(favtest::article("12", "1"));
+    EXPECT_EQ(sendOnArticle("http://appsurl/addFav?item_id=12&callback=cb&customJson=%7B%7D"),
+              std::vector<std::string>{cb(R"({"item":"12","result":true})")});
+    EXPECT_EQ(sendOnArticle("http://appsurl/addFav?item_id=12&callback=cb"),
+              std::vector<std::string>{cb(R"({"item":"12","result":true})")});
+    EXPECT_EQ(listIds(), std::vector<std::string>{"12"});
+    EXPECT_EQ(ZVViewController::getFavItemsList()->at(0)["customJson"], "%7B%7D") << "kept as the page sent it";
+    sendOnArticle("http://appsurl/addFav?item_id=12&allowDuplicates=true&tag=T&callback=cb");
+    EXPECT_EQ(listIds(), (std::vector<std::string>{"12", "12"}));
+    EXPECT_EQ(tags().dump(), R"({"T":["12"]})");
+    const auto sent = waitForEvents(2);
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[1].params["ZelvoEventFavTagNames"], "T");
+    EXPECT_EQ(sent[1].params["ZelvoEventArticleId"], "12");
+}
+
+TEST_F(ArticleFavouritesTest, ServerModeAnswersAfterTheServerAndAddsOnlyWhatItTook) {
+    ASSERT_NO_FATAL_FAILURE(startServer());
+    const Json* item = server->publication().findArticle("", "5001");
+    ASSERT_NE(item, nullptr);
+    showArticle(*item);
+    ASSERT_TRUE(ZVCache::sharedCache().storeDataOfTypeForPath(Json::array({favtest::article("12", "1")}).dump(), ZVCacheDirectoryJSONData,
+                                                              kFavoritePath));
+    server->addRouteKnob({"POST", "/6.0/ajax/addFavorite/*", 500, std::nullopt, "application/json", 0, false, 1});
+    EXPECT_TRUE(sendOnArticle("http://appsurl/addFav?item_id=5001&callback=cb").empty());
+    EXPECT_EQ(sendOnArticle("", true), std::vector<std::string>{cb(R"({"item":"5001","result":false})")});
+    EXPECT_EQ(listIds(), std::vector<std::string>{"12"});
+    sendOnArticle("http://appsurl/addFav?item_id=5001&callback=cb");
+    EXPECT_EQ(sendOnArticle("", true), std::vector<std::string>{cb(R"({"item":"5001","result":true})")});
+    EXPECT_EQ(listIds(), (std::vector<std::string>{"12", "5001"}));
 }
 
 }  // namespace
