@@ -17,7 +17,15 @@ namespace {
 
 using webtest::spinUntil;
 
-class FavouritesWindowTest : public readertest::ReaderWindowTest {};
+class FavouritesWindowTest : public readertest::ReaderWindowTest {
+protected:
+    // A page shown again keeps the window's still picture in front until it has drawn: the click
+    // waits for the window to settle.
+    bool clickWhenSettled(viewtest::FakePointer& pointer, const std::string& selector) {
+        spinUntil([&] { host_->sync(); return false; }, 2);
+        return clickElement(pointer, selector);
+    }
+};
 
 TEST_F(FavouritesWindowTest, AStarredArticleShowsInTheFavouritesScreen) {
     viewtest::FakePointer pointer;
@@ -30,7 +38,7 @@ TEST_F(FavouritesWindowTest, AStarredArticleShowsInTheFavouritesScreen) {
     ZVViewController* home = topScreen();
     ASSERT_NE(home, nullptr);
 
-    ASSERT_TRUE(clickElement(pointer, "#categories .card:nth-of-type(1)"));
+    ASSERT_TRUE(clickWhenSettled(pointer, "#categories .card:nth-of-type(1)"));
     ASSERT_TRUE(spinUntil(
         [&] { return dynamic_cast<ZVArticlesViewController*>(topScreen()) && homeWebView() && !homeWebView()->isLoading(); },
         30))
@@ -41,22 +49,24 @@ TEST_F(FavouritesWindowTest, AStarredArticleShowsInTheFavouritesScreen) {
     ASSERT_FALSE(itemId.empty());
 
     // The star: the server adds it, then the page hears true and fills the star.
-    ASSERT_TRUE(clickElement(pointer, "#articles .row .star"));
+    ASSERT_TRUE(clickWhenSettled(pointer, "#articles .row .star"));
     ASSERT_TRUE(spinUntil([&] { return pageValue("document.getElementById('star-" + itemId + "').className") == "star on"; }, 20))
         << "the page did not hear that the favourite was added";
     bool added = false;
     for (const auto& r : server->requests()) added = added || r.path.find("/ajax/addFavorite/40374/" + itemId + "/") != std::string::npos;
     EXPECT_TRUE(added);
 
-    ASSERT_TRUE(clickElement(pointer, "a.back"));
+    ASSERT_TRUE(clickWhenSettled(pointer, "a.back"));
     ASSERT_TRUE(spinUntil([&] { return topScreen() == home && homeWebView() && !homeWebView()->isLoading(); }, 20));
 
-    ASSERT_TRUE(clickElement(pointer, "#favourites-link"));
+    ASSERT_TRUE(spinUntil([&] { return pageValue("String(!!document.getElementById('favourites-link'))") == "true"; }, 10));
+    ASSERT_TRUE(clickWhenSettled(pointer, "#favourites-link"));
     ASSERT_TRUE(spinUntil(
         [&] { return dynamic_cast<ZVFavoriteViewController*>(topScreen()) && homeWebView() && !homeWebView()->isLoading(); },
         30))
         << "the favourites screen was not pushed";
-    ASSERT_TRUE(spinUntil([&] { return pageValue("document.querySelectorAll('#favourites .tile').length") != "0"; }, 10));
+    ASSERT_TRUE(spinUntil([&] { return pageValue("document.querySelectorAll('#favourites .tile').length") != "0"; }, 10))
+        << pageValue("(function(){var h=document.documentElement.outerHTML;var i=h.indexOf(\"renderFavourites(\");return h.substring(i, i+600);})()");
     EXPECT_NE(pageValue("document.getElementById('favourites').textContent").find(title), std::string::npos);
 
     const std::string path = std::string(ZV_BINARY_DIR) + "/favourites-window.png";

@@ -199,6 +199,7 @@ TEST_F(FavouritesLoadingTest, TheStoredListIsTakenAndPagedWithoutAskingTheServer
     EXPECT_EQ(screen->getFavoritesPageCount(), 2);
     EXPECT_EQ(screen->getItemForIndex(1)->size(), 2u);
     EXPECT_TRUE(server->requests().empty());
+    ASSERT_NE(screen->currentArticleView(), nullptr);
 }
 
 TEST_F(FavouritesLoadingTest, ServerModeBuildsFromTheServersListAndStoresIt) {

@@ -148,7 +148,7 @@ var oTmpl = {
   renderFavourites: function (items) {
     var box = document.getElementById('favourites');
     box.textContent = '';
-    if (items && !Array.isArray(items)) items = items.portrait || items.landscape || [];
+    if (items && !Array.isArray(items)) items = items.Portrait || items.Landscape || [];
     items = items || [];
     box.className = 'favourites layout-' + (items.length <= 3 ? 'three' : 'four');
     items.forEach(function (item, index) {
