@@ -139,7 +139,17 @@ std::string ZVEndpoints::article(const std::string& categoryId, const std::strin
 }
 
 std::string ZVEndpoints::favourites(const std::string& deviceId) const {
-    return tokenCallOnDomain("getjson/favorites/", "/" + deviceId + deviceMarkerQuery());
+    return tokenCallOnDomain("getjson/favorites/", "/" + segment(deviceId) + deviceMarkerQuery());
+}
+
+std::string ZVEndpoints::addFavourite(const std::string& itemId, const std::string& deviceId) const {
+    return tokenCallOnDomain("ajax/addFavorite/",
+                             "/" + segment(itemId) + "/" + segment(deviceId) + (in_.phone ? "/smartphone" : ""));
+}
+
+std::string ZVEndpoints::removeFavourite(const std::string& itemId, const std::string& deviceId) const {
+    return tokenCallOnDomain("ajax/removeFavorite/",
+                             "/" + segment(itemId) + "/" + segment(deviceId) + (in_.phone ? "/smartphone" : ""));
 }
 
 std::string ZVEndpoints::searchPage() const { return tokenCallOnDomain("/search/", deviceMarkerQuery()); }

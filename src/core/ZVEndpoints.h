@@ -84,8 +84,14 @@ public:
     std::string articles(const std::string& categoryId, const std::string& paging = "") const;
     // "<D>getjson/article/<N>/<category>/<article>" (no marker).
     std::string article(const std::string& categoryId, const std::string& articleId) const;
-    // "<D>getjson/favorites/<N>/<device id>" + device marker.
+    // "<D>getjson/favorites/<N>/<device id>" + device marker; the device id is escaped as one path
+    // segment.
     std::string favourites(const std::string& deviceId) const;
+    // The server's favourites of a device: "<D>ajax/addFavorite/<N>/<item>/<device id>" and
+    // "<D>ajax/removeFavorite/<N>/<item>/<device id>", phones "…/smartphone"; the item id and the
+    // device id are each escaped as one path segment.
+    std::string addFavourite(const std::string& itemId, const std::string& deviceId) const;
+    std::string removeFavourite(const std::string& itemId, const std::string& deviceId) const;
     // The search page, and the search template: "<D>/search/<N>" + device marker.
     std::string searchPage() const;
 

@@ -2,6 +2,7 @@
 
 #include "appshell/Zelvo_IPadAppDelegate.h"
 #include "core/ZVUtilities.h"
+#include "engagement/ZVAnalyticsEventMap.h"
 #include "engagement/ZVAnalyticsFactory.h"
 #include "networking/ZVDataSource.h"
 #include "platform/DispatchQueue.h"
@@ -55,22 +56,7 @@ std::string ZLDocumentAnalyticsManager::eventNameForEvent(long long event) {
 
 Json ZLDocumentAnalyticsManager::applyActionParameters(Json common, const Json& actionParams,
                                                        const std::vector<std::string>& defaultKeys) {
-    if (!common.is_object()) common = Json::object();
-    if (!actionParams.is_object()) return common;
-    for (const auto& [key, value] : actionParams.items()) {
-        const std::string text = value.is_string() ? value.get<std::string>() : std::string();
-        if (text.find("default.") != std::string::npos) {
-            for (const auto& defaultKey : defaultKeys) {
-                if (text != "default." + defaultKey || !common.contains(defaultKey)) continue;
-                Json moved = common[defaultKey];
-                common.erase(defaultKey);
-                common[key] = std::move(moved);
-            }
-        } else if (key.find("custom.") != std::string::npos) {
-            common[key] = value;
-        }
-    }
-    return common;
+    return ZVAnalyticsEventMap::applyActionParameters(std::move(common), actionParams, defaultKeys);
 }
 
 Json ZLDocumentAnalyticsManager::defaultDocumentEventDict() const {

@@ -92,4 +92,23 @@ std::optional<std::string> applyPageAnalytics(Json& event, const Json& keys, con
     return std::nullopt;
 }
 
+Json applyActionParameters(Json event, const Json& actionParams, const std::vector<std::string>& defaultKeys) {
+    if (!event.is_object()) event = Json::object();
+    if (!actionParams.is_object()) return event;
+    for (const auto& [key, value] : actionParams.items()) {
+        const std::string text = value.is_string() ? value.get<std::string>() : std::string();
+        if (text.find("default.") != std::string::npos) {
+            for (const auto& defaultKey : defaultKeys) {
+                if (text != "default." + defaultKey || !event.contains(defaultKey)) continue;
+                Json moved = event[defaultKey];
+                event.erase(defaultKey);
+                event[key] = std::move(moved);
+            }
+        } else if (key.find("custom.") != std::string::npos) {
+            event[key] = value;
+        }
+    }
+    return event;
+}
+
 }  // namespace ZVAnalyticsEventMap

@@ -17,6 +17,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace ZVAnalyticsEventMap {
 
@@ -24,6 +25,11 @@ using platform::Json;
 
 // Applies one definition map to `event` (a map that is no dictionary changes nothing).
 void applyDefinitions(Json& event, const Json& definitions);
+// Applies the analytics action parameters a page sent with its command (ZVDataSource's
+// actionValueParams): a value "default.<G>" for one of `defaultKeys` moves the event's value under
+// G to the parameter's own name; a literal value is set only under a name holding "custom.";
+// anything else is ignored.
+Json applyActionParameters(Json event, const Json& actionParams, const std::vector<std::string>& defaultKeys);
 // Renames every parameter whose name holds "custom." to the name without that mark.
 void stripCustomPrefixes(Json& event);
 

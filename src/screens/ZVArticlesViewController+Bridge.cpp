@@ -320,22 +320,10 @@ void ZVArticlesViewController::clickedButtonAtIndex(platform::AlertView& alert, 
                 return;
             }
             break;
-        case zvalert::kOfflineRetryAlertTag:
-            if (buttonIndex == 1) {
-                // The kept request loads again in the page that made it.
-                const auto kept = platform::textForKey(backUpRequestInfo, kBackUpRequest);
-                if (!kept.empty())
-                    if (platform::WebView* page = callingWebView()) page->loadRequest(platform::UrlRequest::withString(kept));
-                backUpRequestInfo = nullptr;
-                return;
-            }
-            break;
         default:
-            break;
+            // The favourites' retry and confirmation alerts, and the rest, as every template screen.
+            ZVViewController::clickedButtonAtIndex(alert, buttonIndex);
+            return;
     }
-    if (alert.numberOfButtons() <= 1) return;
-    // Only the favourites keep a callback with their request; none does in this build.
-    if (!platform::textForKey(backUpRequestInfo, kBackUpCallback).empty())
-        ZVLog("pending: Links, in-app browser and favourites (kept callback of a confirmation)");
-    backUpRequestInfo = nullptr;
+    if (alert.numberOfButtons() > 1) runBackUpCallbackAndClear();
 }

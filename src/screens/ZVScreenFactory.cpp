@@ -9,6 +9,7 @@
 #include "platform/SharedInstances.h"
 #include "screens/ZVArticleViewController.h"
 #include "screens/ZVArticlesViewController.h"
+#include "screens/ZVFavoriteViewController.h"
 #include "screens/ZVGeneralViewController.h"
 #include "screens/ZVHomeViewController.h"
 
@@ -35,6 +36,7 @@ const Line kLines[] = {
     {ZVScreenKind::Home, "ZVHomeViewController", make<ZVHomeViewController>},
     {ZVScreenKind::Articles, "ZVArticlesViewController", make<ZVArticlesViewController>},
     {ZVScreenKind::Article, "ZVArticleViewController", make<ZVArticleViewController>},
+    {ZVScreenKind::Favorites, "ZVFavoriteViewController", make<ZVFavoriteViewController>},
     {ZVScreenKind::General, "ZVGeneralViewController", make<ZVGeneralViewController>},
     {ZVScreenKind::Social, "ZVSocialViewController", make<ZVSocialViewController>},
 };

@@ -81,6 +81,14 @@ std::string ZVBridgeAnswer::setArtDevIDScript(std::string_view deviceId) {
     return "_setArtDevID('" + zvscreens::singleQuotedContent(std::string(deviceId)) + "');";
 }
 
+std::string ZVBridgeAnswer::addFavoriteScript(std::string_view deviceId) {
+    return "addFavorite('" + zvscreens::singleQuotedContent(std::string(deviceId)) + "')";
+}
+
+std::string ZVBridgeAnswer::removeFavoriteScript(std::string_view deviceId) {
+    return "removeFavorite('" + zvscreens::singleQuotedContent(std::string(deviceId)) + "')";
+}
+
 std::string ZVBridgeAnswer::blockedDataScript(const platform::Json& value, const platform::Json& status) {
     return "setTimeout(function(){ _callback(" + platform::javaScriptLiteral(value) + "," +
            platform::javaScriptLiteral(status) + "); }, 10)";

@@ -49,6 +49,10 @@ public:
     static std::string articleContentScript(const platform::Json& article);
     // "_setArtDevID('<device id>');".
     static std::string setArtDevIDScript(std::string_view deviceId);
+    // "addFavorite('<device id>')" and "removeFavorite('<device id>')": the template's own
+    // favourites functions, the id escaped for the single quotes.
+    static std::string addFavoriteScript(std::string_view deviceId);
+    static std::string removeFavoriteScript(std::string_view deviceId);
     // "setTimeout(function(){ _callback(<value>,<status>); }, 10)": a data request the page
     // cannot have now, with the reason.
     static std::string blockedDataScript(const platform::Json& value, const platform::Json& status);

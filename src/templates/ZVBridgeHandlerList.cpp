@@ -10,6 +10,7 @@
 #include "documents/ZLDocumentBridgeHandlers.h"
 #include "templates/ZVBridgeRouteTable.h"
 #include "templates/ZVLinkBridgeHandlers.h"
+#include "templates/ZVFavoritesBridgeHandlers.h"
 #include "templates/ZVRouterBridgeHandlers.h"
 
 void installBridgeHandlers() {
@@ -18,4 +19,5 @@ void installBridgeHandlers() {
     installAccessTokenBridgeHandlers();
     installDocumentBridgeHandlers();
     installLinkBridgeHandlers();
+    installFavoritesBridgeHandlers();
 }

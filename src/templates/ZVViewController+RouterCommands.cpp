@@ -10,6 +10,7 @@
 #include "platform/MainLoop.h"
 #include "templates/ZVAlertTags.h"
 #include "templates/ZVBridgeAnswer.h"
+#include "templates/ZVRouterBridgeHandlers.h"
 #include "templates/ZVViewController.h"
 
 #include <algorithm>
@@ -44,8 +45,38 @@ void ZVViewController::triggerPromptJS(const platform::AlertView& alert, const s
 }
 
 void ZVViewController::clickedButtonAtIndex(platform::AlertView& alert, long buttonIndex) {
-    if (alert.tag() != zvalert::kPromptAlertTag) return;
-    triggerPromptJS(alert, buttonIndex == 1 ? "true" : "false");
+    switch (alert.tag()) {
+        case zvalert::kPromptAlertTag:
+            triggerPromptJS(alert, buttonIndex == 1 ? "true" : "false");
+            return;
+        case zvalert::kTwitterSignInAlertTag:
+            if (buttonIndex == 1) ZVLog("[BRIDGE] showTwitterController: pending: %s", zvrouter::kDeviceServicesIssue);
+            return;
+        case zvalert::kTweetAlertTag:
+        case zvalert::kMailAlertTag:
+        case zvalert::kFacebookAlertTag:
+            if (buttonIndex == 1) {
+                ZVLog("[BRIDGE] %s: pending: %s",
+                      alert.tag() == zvalert::kTweetAlertTag  ? "twitterThis"
+                      : alert.tag() == zvalert::kMailAlertTag ? "sendEmail"
+                                                              : "postToFaceBook",
+                      zvrouter::kDeviceServicesIssue);
+                return;
+            }
+            break;
+        case zvalert::kReloadPageAlertTag:
+            if (buttonIndex == 1) {
+                loadWebRequest();
+                return;
+            }
+            break;
+        default:
+            if (favouritesAlertClicked(alert, buttonIndex)) return;
+            if (buttonIndex == 1) return;
+            break;
+    }
+    // The cancel button of an alert with two: the kept answer goes to its page.
+    if (alert.numberOfButtons() > 1) runBackUpCallbackAndClear();
 }
 
 // ---- mail ------------------------------------------------------------------------------------------

@@ -45,6 +45,7 @@
 #include "templates/ZVScreenKind.h"
 
 #include <atomic>
+#include <functional>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -717,6 +718,94 @@ public:
     static bool refusesRouteToUnbuiltScreen(ZVScreenKind kind, const std::optional<platform::UrlRequest>& request);
     // ---- end of Bridge router ----
 
+    // ==== Favourites and tags (ZVViewController+Favorites.cpp, +FavoritesCommands.cpp) ===========
+    // The favourites list ("FavoriteJson") and the tag table ("tags") are two JSON files of the
+    // cache's JSON-data directory; every operation reads the file it needs afresh and writes it
+    // whole. In device mode (app setting isFavICloudStorageEnabled) the favourites live only on the
+    // device; otherwise the server keeps them and the file is its cached copy. Answers go to the
+    // page that sent the command, through ZVBridgeAnswer; a nil web view gets no answer.
+    // Main thread, except the server calls, which run on backgroundOperationQueue.
+
+    // The dispatcher of the favourites commands: NO when it took the URL, YES when it is none of them.
+    bool favRelatedRequest(const platform::UrlRequest& request, platform::WebView* webView);
+    // The stored list and table; nil when missing, unreadable or empty.
+    static std::optional<platform::Json> getFavItemsList();
+    static std::optional<platform::Json> getTagsInfo();
+    // Writes the list / table as compact JSON (and mirrors it to the cloud store when asked).
+    static bool writeFavItemsList(const platform::Json& list, bool mirrorToCloud);
+    static bool writeTagsInfo(const platform::Json& table);
+    // The first name equal to `name` when both are lower-cased, or nil.
+    static std::optional<std::string> isListHasCaseInSensitiveString(const std::vector<std::string>& names,
+                                                                     const std::string& name);
+    static void addFavItemId(const std::string& itemId, const std::string& tags);
+    static void removeItem(const std::string& itemIds, const std::string& tags);
+    // The names of the tags that held the id, joined with ","; nil when none did.
+    static std::optional<std::string> deleteItemFromAllTags(const std::string& itemId);
+    // JSON text: the tag names of an item, or the whole table without an id; nil when empty.
+    static std::optional<std::string> fetchAllTags(const std::optional<std::string>& itemId);
+    static std::optional<platform::Json> getFavItemIdsForTag(const std::string& tag);
+    static std::optional<platform::Json> getFavItemsListForTags(const std::string& tags);
+    static std::optional<std::string> getFavItemsForTags(const std::string& tags);
+    // Whether / which entry of the list has the id as the text form of its "item_id".
+    static bool isArticlePresentInArrayWithItemId(const std::string& itemId, const platform::Json& list);
+    static std::optional<platform::Json> articleWithItemId(const std::string& itemId, const platform::Json& list);
+    // The content model's article with that id (categories in order, sub-categories depth first).
+    static std::optional<platform::Json> getItemForItemID(const std::string& itemId);
+    static std::optional<platform::Json> getSubCatItem(const platform::Json& categories, const std::string& itemId);
+    // Adds the content items of the request's "item_id" to the list (for "fav/addTag").
+    static void addFavTagForRequest(const platform::UrlRequest& request);
+    // Server add / remove: a bodiless POST, synchronous on the calling thread (never the main
+    // thread). YES only for a 2xx answer whose text contains "success"; `requestError` tells a
+    // request that got no answer from an answer that said no.
+    static bool addFavItemInServer(const std::string& itemId, bool* requestError = nullptr);
+    static bool removeFavItemInServer(const std::string& itemId, bool* requestError = nullptr);
+    void addMultipleItemsToFavourites(const std::string& itemIds, const std::optional<std::string>& tag,
+                                      const std::optional<std::string>& callback, platform::WebView* webView);
+    // The command handlers.
+    void addToFavoritesWithRequest(const platform::UrlRequest& request, platform::WebView* webView);
+    void deleteFavoritesWithRequest(const platform::UrlRequest& request, platform::WebView* webView);
+    void isFavoritedForRequest(const platform::UrlRequest& request, platform::WebView* webView);
+    void listofTagsForRequest(const platform::UrlRequest& request, platform::WebView* webView);
+    void listofItemsForTagsForRequest(const platform::UrlRequest& request, platform::WebView* webView);
+    void addTagForRequest(const platform::UrlRequest& request, platform::WebView* webView);
+    void removeTagForRequest(const platform::UrlRequest& request, platform::WebView* webView);
+    void deleteTagForRequest(const platform::UrlRequest& request, platform::WebView* webView);
+    void renameTagForRequest(const platform::UrlRequest& request, platform::WebView* webView);
+    // The current article through the page script ("fav", "delFav" without an id).
+    void addToFavorites();
+    void addArticleToFavorites();
+    void deleteFavoritedArticle();
+    void displayFavoriteConfirmAlertForRequest(const platform::UrlRequest& request, platform::WebView* webView);
+    // The kept request of a retry or confirmation alert: the request, the page that sent it and,
+    // for commands that answer on cancel, the script to run then ("" for none).
+    void keepBackUpRequest(const platform::UrlRequest& request, platform::WebView* webView,
+                           const std::optional<std::string>& callbackScript);
+    platform::WebView* backUpRequestPage() const;
+    void clearBackUpRequest();
+    // The cancel button of a retry or confirmation alert: the kept answer runs in its page.
+    void runBackUpCallbackAndClear();
+    // The retry of a kept request: its page loads it again (the router repeats the command).
+    void reloadBackUpRequest();
+    // The favourites alert tags (5, 9, 13, 14); answers whether the tag was one of them.
+    bool favouritesAlertClicked(platform::AlertView& alert, long buttonIndex);
+    // The favourites screen marks itself for a reload; others ignore it.
+    virtual void setNeedToRefreshFavorites(bool /*refresh*/) {}
+
+    // ---- Favourites analytics (ZVViewController+FavoritesAnalytics.cpp) ----
+    // Favourite event ("Add", "Remove") and tag event ("Add", "Modify"). The parameters are read
+    // on the main thread when the operation happened; the sender gets them on
+    // backgroundOperationQueue (the high-priority global queue when asked).
+    void sendFavAnalytics(const std::string& type, const std::optional<platform::Json>& item = std::nullopt,
+                          const std::optional<std::string>& tags = std::nullopt, bool onHighPriorityQueue = false);
+    void sendTagAnalytics(const std::optional<platform::Json>& item, const std::string& type,
+                          const std::optional<std::string>& tags, const std::optional<std::string>& modifyAction);
+    // What the two builders send: nil for the favourite event without an item off an article screen.
+    std::optional<platform::Json> favouriteEventParameters(const std::string& type, const std::optional<platform::Json>& item,
+                                                           const std::optional<std::string>& tags) const;
+    static platform::Json tagEventParameters(const std::optional<platform::Json>& item, const std::string& type,
+                                             const std::optional<std::string>& tags,
+                                             const std::optional<std::string>& modifyAction);
+
     // ==== What the router's commands ask of the screen (ZVViewController+RouterCommands.cpp) ======
     // A prompt alert (tag 2342) keeps the web view that asked and its callback name with the alert
     // itself, so that each prompt's answer goes to its own page even when another prompt came in
@@ -820,4 +909,8 @@ private:
     // The watch of the opening this screen waits for (watchOpening) and the child it makes.
     std::shared_ptr<platform::Timer> mOpeningTimer;
     std::weak_ptr<platform::ViewController> mOpeningScreen;
+    // The page of the kept request (backUpRequestInfo).
+    std::weak_ptr<platform::View> mBackUpRequestPage;
+    // Touches of the screen's view.
+    void setFavouritesTouches(bool enabled);
 };

@@ -19,26 +19,6 @@ using webtest::spinUntil;
 
 class ArticleWindowTest : public readertest::ReaderWindowTest {
 protected:
-    ZVViewController* topScreen() {
-        auto nav = delegate().navController();
-        return nav ? dynamic_cast<ZVViewController*>(nav->topViewController()) : nullptr;
-    }
-
-    // Clicks the centre of the page element `selector` of the top screen's current page.
-    bool clickElement(viewtest::FakePointer& pointer, const std::string& selector) {
-        spinUntil([&] { host_->sync(); return homeWebView() && gtk_widget_get_mapped(homeWebView()->widget()); }, 10);
-        const auto centre = platform::parseJson(script("JSON.stringify((function(r){return [r.left+r.width/2,r.top+r.height/2];})"
-                                                       "(document.querySelector('" + selector + "').getBoundingClientRect()))"));
-        if (!centre || !centre->is_array() || centre->size() != 2) return false;
-        int x = 0, y = 0;
-        if (!pointer.screenPoint(homeWebView()->widget(), {(*centre)[0].get<double>(), (*centre)[1].get<double>()}, x, y))
-            return false;
-        pointer.moveTo(x, y);
-        pointer.press(true);
-        pointer.press(false);
-        return true;
-    }
-
     std::string shownTitle() { return script("document.getElementById('title') ? document.getElementById('title').textContent : ''"); }
 
     // Launches the reader in the window, opens the fourth category's list and its first article

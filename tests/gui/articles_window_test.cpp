@@ -32,28 +32,6 @@ protected:
         }
     }
 
-    ZVViewController* topScreen() {
-        auto nav = delegate().navController();
-        return nav ? dynamic_cast<ZVViewController*>(nav->topViewController()) : nullptr;
-    }
-
-    // The centre of the page element `selector` (of the top screen's current page) in the window.
-    bool clickElement(viewtest::FakePointer& pointer, const std::string& selector) {
-        // The window mirrors a page view put on screen on a later loop turn.
-        spinUntil([&] { host_->sync(); return homeWebView() && gtk_widget_get_mapped(homeWebView()->widget()); }, 10);
-        const std::string box = script("JSON.stringify((function(r){return [r.left+r.width/2,r.top+r.height/2];})"
-                                       "(document.querySelector('" + selector + "').getBoundingClientRect()))");
-        const auto centre = platform::parseJson(box);
-        if (!centre || !centre->is_array() || centre->size() != 2) return false;
-        int x = 0, y = 0;
-        if (!pointer.screenPoint(homeWebView()->widget(), {(*centre)[0].get<double>(), (*centre)[1].get<double>()}, x, y))
-            return false;
-        pointer.moveTo(x, y);
-        pointer.press(true);
-        pointer.press(false);
-        return true;
-    }
-
     // The window's picture, taken once the list's page shows in it; the masthead's blues at its
     // top tell the list template (drawn with its style sheet) from a blank or white window.
     void expectListDrawn(const std::string& name) {

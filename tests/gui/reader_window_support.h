@@ -114,6 +114,29 @@ protected:
 
     std::string script(const std::string& text) { return homeWebView()->stringByEvaluatingJavaScript(text); }
 
+    // The top screen of the application's stack as a template screen, or nil.
+    ZVViewController* topScreen() {
+        auto nav = delegate().navController();
+        return nav ? dynamic_cast<ZVViewController*>(nav->topViewController()) : nullptr;
+    }
+
+    // Clicks the centre of the page element `selector` of the top screen's current page with the
+    // X server's pointer (a viewtest::FakePointer; a template, as Xlib's header comes last).
+    template <class Pointer>
+    bool clickElement(Pointer& pointer, const std::string& selector) {
+        spinUntil([&] { host_->sync(); return homeWebView() && gtk_widget_get_mapped(homeWebView()->widget()); }, 10);
+        const auto centre = platform::parseJson(script("JSON.stringify((function(r){return [r.left+r.width/2,r.top+r.height/2];})"
+                                                       "(document.querySelector('" + selector + "').getBoundingClientRect()))"));
+        if (!centre || !centre->is_array() || centre->size() != 2) return false;
+        int x = 0, y = 0;
+        if (!pointer.screenPoint(homeWebView()->widget(), {(*centre)[0].get<double>(), (*centre)[1].get<double>()}, x, y))
+            return false;
+        pointer.moveTo(x, y);
+        pointer.press(true);
+        pointer.press(false);
+        return true;
+    }
+
     // Every image of the page has arrived and decoded (from the network or the local cache).
     bool allImagesShown() {
         return script("(function(){var a=Array.from(document.images);"

@@ -482,6 +482,7 @@ SampleServer::Answer SampleServer::routeContent(const std::vector<std::string>& 
     if (a == "cache" && b == "status" && s.size() == 4)
         return allow({"GET"}) ? Answer{200, p.statusStampOfTab(s[3]), kText} : notAllowed;
 
+    if (auto favourites = routeFavourites(s, method)) return *favourites;
     if (a == "getjson" && s.size() >= 3) {
         std::vector<std::string> rest(s.begin() + 3, s.end());
         if (b == "jsonObject" || b == "articles") {
@@ -515,8 +516,6 @@ SampleServer::Answer SampleServer::routeContent(const std::vector<std::string>& 
             const Json* item = p.findArticle(rest[0], rest[1]);
             return item ? json(*item) : Answer{404, errorJson("no such article"), kJson};
         }
-        if (b == "favorites" && rest.size() == 1)
-            return allow({"POST"}) ? Answer{200, p.favorites, kJson} : notAllowed;
         if (b == "ads" && rest.empty()) return allow({"GET"}) ? Answer{200, p.ads, kJson} : notAllowed;
         if (b == "getTmplNames" && rest.size() == 1)
             return allow({"GET", "POST"}) ? json(p.templateNames(rest[0], record.phone)) : notAllowed;

@@ -12,7 +12,10 @@
 //   POST getjson/skeleton/N                                 category tree         (sign-in guarded)
 //   GET|POST getjson/articles/N/CID[/OFF/CNT]               article list          (sign-in guarded)
 //   POST getjson/article/N/CID/ITEM                         one article
-//   POST getjson/favorites/N/DEVICE                         favourites
+//   POST getjson/favorites/N/DEVICE                         favourites of the device (the
+//                                                           publication's until it changes them)
+//   POST ajax/addFavorite/N/ITEM/DEVICE[/smartphone]        adds an article to the device's favourites
+//   POST ajax/removeFavorite/N/ITEM/DEVICE[/smartphone]     removes it
 //   GET  getjson/ads/N                                      ads JSON
 //   GET|POST getjson/getTmplNames/N/KIND                    template names
 //   POST getjson/getAllActiveTmpl/N[/smartphone]            all active templates
@@ -32,6 +35,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -136,6 +140,8 @@ private:
     Answer route(const RequestRecord& record) const;
     Answer routeContent(const std::vector<std::string>& parts, const std::string& method,
                         const RequestRecord& record, const std::string& templateName) const;
+    // The favourites of each device (SampleServer+Favourites.cpp); nullopt for other paths.
+    std::optional<Answer> routeFavourites(const std::vector<std::string>& parts, const std::string& method) const;
     std::optional<RouteKnob> takeKnob(const std::string& method, const std::string& path);
     bool guarded(const std::vector<std::string>& parts) const;
     std::string serverRoot(const httplib::Request& req) const;
@@ -159,6 +165,9 @@ private:
     std::vector<RequestRecord> records_;
     std::mutex logFileMutex_;
     size_t answered_ = 0;
+    // Device id -> its favourites (article dictionaries), once the device changed them.
+    mutable std::mutex favouritesMutex_;
+    mutable std::map<std::string, Json> deviceFavourites_;
 };
 
 }  // namespace sampleserver

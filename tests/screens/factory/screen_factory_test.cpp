@@ -61,6 +61,12 @@ TEST_F(ScreenFactoryTest, EachKindMakesItsScreenWithItsCapabilities) {
             EXPECT_FALSE(ZVBridgeRouteTable::screenTakesCommandAfterRouter(*screen, c.otherCommand));
         }
     }
+    // The favourites screen loads its request again when the user comes back to it.
+    auto favourites = makeScreenOfKind(ZVScreenKind::Favorites);
+    ASSERT_NE(favourites, nullptr);
+    EXPECT_EQ(favourites->className(), "ZVFavoriteViewController");
+    EXPECT_TRUE(favourites->clearsStackOnPush());
+    EXPECT_TRUE(favourites->reloadsRequestWhenReturnedTo());
     // Every call makes a new screen.
     EXPECT_NE(makeScreenOfKind(ZVScreenKind::Home), makeScreenOfKind(ZVScreenKind::Home));
 }
@@ -73,7 +79,6 @@ TEST_F(ScreenFactoryTest, AKindOrClassNameWithoutALineMakesNoScreenAndSaysSo) {
     } missing[] = {
         {ZVScreenKind::Template, "[APP_STATE] the template screen is not part of this build"},
         {ZVScreenKind::Search, "[APP_STATE] the search screen is not part of this build"},
-        {ZVScreenKind::Favorites, "[APP_STATE] the favourites screen is not part of this build"},
         {ZVScreenKind::Sections, "[APP_STATE] the sections screen is not part of this build"},
     };
     for (const auto& m : missing) {

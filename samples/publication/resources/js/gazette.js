@@ -76,6 +76,7 @@ var oTmpl = {
       words.appendChild(oTmpl.text('h3', '', item.item_title));
       words.appendChild(oTmpl.text('span', 'when', item.item_addDateTime));
       row.appendChild(words);
+      row.appendChild(oTmpl.star(item));
       box.appendChild(row);
     });
     if (!items || !items.length) box.appendChild(oTmpl.text('p', 'empty', 'No articles yet.'));
@@ -159,6 +160,42 @@ var oTmpl = {
     if (item.image_url) hero.src = item.image_url; else hero.style.display = 'none';
     /* The body is the publisher's own HTML. */
     document.getElementById('body').innerHTML = item.item_description || '';
+    oTmpl.finished();
+  },
+
+  /* A star on an article row: adds the article to the favourites ("addFav"); the reader answers
+     favAdded with {"item": id, "result": true|false}. */
+  star: function (item) {
+    var star = oTmpl.text('a', 'star', '\u2606');
+    star.id = 'star-' + item.item_id;
+    star.href = 'http://appsurl/addFav?item_id=' + encodeURIComponent(item.item_id) + '&callback=favAdded';
+    star.addEventListener('click', function (event) { event.stopPropagation(); });
+    return star;
+  },
+  favAdded: function (answer) {
+    var star = answer && document.getElementById('star-' + answer.item);
+    if (!star) return;
+    star.textContent = answer.result ? '\u2605' : '\u2606';
+    star.className = answer.result ? 'star on' : 'star failed';
+  },
+
+  /* One page of favourites: a page of three shows a lead and two beside it, a page of four a
+     grid of two by two. */
+  renderFavourites: function (items) {
+    var box = document.getElementById('favourites');
+    box.textContent = '';
+    if (items && !Array.isArray(items)) items = items.Portrait || items.Landscape || [];
+    items = items || [];
+    box.className = 'favourites layout-' + (items.length <= 3 ? 'three' : 'four');
+    items.forEach(function (item, index) {
+      var tile = document.createElement('a');
+      tile.className = 'tile' + (items.length <= 3 && index === 0 ? ' lead' : '');
+      tile.href = oTmpl.articleURL(item);
+      tile.appendChild(oTmpl.image(item.image_url, 'thumb'));
+      tile.appendChild(oTmpl.text('h3', '', item.item_title));
+      box.appendChild(tile);
+    });
+    if (!items.length) box.appendChild(oTmpl.text('p', 'empty', 'No favourites yet.'));
     oTmpl.finished();
   },
 

@@ -1,0 +1,82 @@
+// Favourites in a real window against the local sample server, driven by the X server's pointer:
+// the star of an article row adds the article on the server (the page hears "true"), the list's
+// back link returns home, and the home page's favourites link opens the favourites screen, whose
+// page shows the starred article. A picture of the favourites screen is kept in the build folder.
+// Needs Xvfb with the XTEST extension (run under xvfb-run).
+
+#include <gtest/gtest.h>
+
+#include "reader_window_support.h"
+#include "screens/ZVArticlesViewController.h"
+#include "screens/ZVFavoriteViewController.h"
+
+// Last: Xlib defines names (None, Bool, …) that the headers above use.
+#include "fake_pointer.h"
+
+namespace {
+
+using webtest::spinUntil;
+
+class FavouritesWindowTest : public readertest::ReaderWindowTest {
+protected:
+    // A page shown again keeps the window's still picture in front until it has drawn: the click
+    // waits for the window to settle.
+    bool clickWhenSettled(viewtest::FakePointer& pointer, const std::string& selector) {
+        spinUntil([&] { host_->sync(); return false; }, 2);
+        return clickElement(pointer, selector);
+    }
+};
+
+TEST_F(FavouritesWindowTest, AStarredArticleShowsInTheFavouritesScreen) {
+    viewtest::FakePointer pointer;
+    if (!pointer.usable()) GTEST_SKIP() << "no X server with the XTEST extension";
+    startServer();
+    makeBundle();
+    newWindowedProcess();
+    launchInWindow();
+    ASSERT_TRUE(waitForHomePage());
+    ZVViewController* home = topScreen();
+    ASSERT_NE(home, nullptr);
+
+    ASSERT_TRUE(clickWhenSettled(pointer, "#categories .card:nth-of-type(1)"));
+    ASSERT_TRUE(spinUntil(
+        [&] { return dynamic_cast<ZVArticlesViewController*>(topScreen()) && homeWebView() && !homeWebView()->isLoading(); },
+        30))
+        << "the category's list was not pushed";
+    ASSERT_TRUE(spinUntil([&] { return pageValue("document.querySelectorAll('#articles .row .star').length") != "0"; }, 10));
+    const std::string title = pageValue("document.querySelector('#articles .row h3').textContent");
+    const std::string itemId = pageValue("document.querySelector('#articles .row .star').id.substring(5)");
+    ASSERT_FALSE(itemId.empty());
+
+    // The star: the server adds it, then the page hears true and fills the star.
+    ASSERT_TRUE(clickWhenSettled(pointer, "#articles .row .star"));
+    ASSERT_TRUE(spinUntil([&] { return pageValue("document.getElementById('star-" + itemId + "').className") == "star on"; }, 20))
+        << "the page did not hear that the favourite was added";
+    bool added = false;
+    for (const auto& r : server->requests()) added = added || r.path.find("/ajax/addFavorite/40374/" + itemId + "/") != std::string::npos;
+    EXPECT_TRUE(added);
+
+    ASSERT_TRUE(clickWhenSettled(pointer, "a.back"));
+    ASSERT_TRUE(spinUntil([&] { return topScreen() == home && homeWebView() && !homeWebView()->isLoading(); }, 20));
+
+    ASSERT_TRUE(spinUntil([&] { return pageValue("String(!!document.getElementById('favourites-link'))") == "true"; }, 10));
+    ASSERT_TRUE(clickWhenSettled(pointer, "#favourites-link"));
+    ASSERT_TRUE(spinUntil(
+        [&] { return dynamic_cast<ZVFavoriteViewController*>(topScreen()) && homeWebView() && !homeWebView()->isLoading(); },
+        30))
+        << "the favourites screen was not pushed";
+    ASSERT_TRUE(spinUntil([&] { return pageValue("document.querySelectorAll('#favourites .tile').length") != "0"; }, 10))
+        << pageValue("(function(){var h=document.documentElement.outerHTML;var i=h.indexOf(\"renderFavourites(\");return h.substring(i, i+600);})()");
+    EXPECT_NE(pageValue("document.getElementById('favourites').textContent").find(title), std::string::npos);
+
+    const std::string path = std::string(ZV_BINARY_DIR) + "/favourites-window.png";
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            host_->sync();
+            return gui::waitForFrames(host_->contentWidget(), 2, 2) && !host_->saveScreenshot(path);
+        },
+        10));
+    EXPECT_TRUE(viewtest::Picture::load(path).has_value());
+}
+
+}  // namespace

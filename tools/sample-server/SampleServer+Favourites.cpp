@@ -1,0 +1,56 @@
+// The favourites the server keeps per device: the favourites download answers the device's list,
+// and "ajax/addFavorite" and "ajax/removeFavorite" change it. A device starts from the
+// publication's favourites. Failures, statuses, delays and dropped connections come from the
+// route knobs like every other answer.
+
+#include <algorithm>
+
+#include "SampleServer.h"
+
+namespace sampleserver {
+
+namespace {
+
+const char* const kJsonType = "application/json";
+
+std::string itemIdOf(const Json& entry) {
+    if (!entry.is_object() || !entry.contains("item_id")) return {};
+    const Json& id = entry["item_id"];
+    return id.is_string() ? id.get<std::string>() : id.dump();
+}
+
+}  // namespace
+
+std::optional<SampleServer::Answer> SampleServer::routeFavourites(const std::vector<std::string>& s,
+                                                                  const std::string& method) const {
+    const bool list = s.size() == 4 && s[0] == "getjson" && s[1] == "favorites";
+    const bool change = s[0] == "ajax" && (s[1] == "addFavorite" || s[1] == "removeFavorite") &&
+                        (s.size() == 5 || (s.size() == 6 && s[5] == "smartphone"));
+    if (!list && !change) return std::nullopt;
+    if (method != "POST") return Answer{405, Json{{"error", "method not allowed"}}.dump(), kJsonType};
+    const std::string& device = list ? s[3] : s[4];
+
+    std::lock_guard lock(favouritesMutex_);
+    auto kept = deviceFavourites_.find(device);
+    if (list) {
+        if (kept == deviceFavourites_.end()) return Answer{200, publication_.favorites, kJsonType};
+        return Answer{200, kept->second.dump(), kJsonType};
+    }
+    if (kept == deviceFavourites_.end()) {
+        auto start = platform::parseJson(publication_.favorites);
+        kept = deviceFavourites_.emplace(device, start && start->is_array() ? *start : Json::array()).first;
+    }
+    Json& favourites = kept->second;
+    const std::string& itemId = s[3];
+    auto same = [&](const Json& entry) { return itemIdOf(entry) == itemId; };
+    if (s[1] == "addFavorite") {
+        const Json* article = publication_.findArticle("", itemId);
+        if (!article) return Answer{404, Json{{"error", "no such article"}}.dump(), kJsonType};
+        if (std::none_of(favourites.begin(), favourites.end(), same)) favourites.push_back(*article);
+    } else {
+        favourites.erase(std::remove_if(favourites.begin(), favourites.end(), same), favourites.end());
+    }
+    return Answer{200, Json{{"success", "1"}}.dump(), kJsonType};
+}
+
+}  // namespace sampleserver
