@@ -453,16 +453,25 @@ unsigned InAppBrowserController::supportedInterfaceOrientations() const { return
 // ---- favourites --------------------------------------------------------------------------------------
 
 void InAppBrowserController::addFav() {
-    // The favourites list and its commands come with the favourites half of this work.
     if (!favButton || !favItemId) return;
-    ZVLog("[BROWSER] favourite %s: pending: Links, in-app browser and favourites (favourites)",
-          isItemFavourited ? "removal" : "addition");
+    if (isItemFavourited) {
+        favButton->setImage(platform::Image::named("fav.png"));
+        // The handler reads the item id only; there is no page to answer.
+        deleteFavoritesWithRequest(platform::UrlRequest::withString("http://appsurl/fav/delete?item_id=" +
+                                                                     platform::addingPercentEncoding(*favItemId, platform::CharacterSet::alphanumerics())),
+                                   nullptr);
+    } else {
+        favButton->setImage(platform::Image::named("fav_active.png"));
+        addMultipleItemsToFavourites(*favItemId, std::nullopt, std::nullopt, nullptr);
+    }
     isItemFavourited = isFavItem();
 }
 
 bool InAppBrowserController::isFavItem() const {
-    ZVLog("[BROWSER] favourites list: pending: Links, in-app browser and favourites (favourites)");
-    return false;
+    if (!favItemId) return false;
+    const auto list = getFavItemsList();
+    if (!list) return false;
+    return isArticlePresentInArrayWithItemId(*favItemId, *list);
 }
 
 // ---- printing ----------------------------------------------------------------------------------------

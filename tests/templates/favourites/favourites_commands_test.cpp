@@ -7,6 +7,7 @@
 #include "core/UIDevice+IdentifierAddition.h"
 #include "core/ZVEndpoints.h"
 #include "core/ZVLocalizedString.h"
+#include "engagement/InAppBrowserController.h"
 #include "networking/ZVDataSource.h"
 #include "platform/HttpClient.h"
 #include "screens/ZVNewsArticleView.h"
@@ -72,6 +73,23 @@ TEST_F(FavouritesTest, TableTestEveryCommandInDeviceModeAnswersAndKeepsItsFiles)
     // What a page receives is JSON: a hostile id stays text.
     EXPECT_FALSE(send("http://appsurl/isFav?item_id=%22);alert(1);//&callback=cb"));
     EXPECT_EQ(answers(), std::vector<std::string>{cb(R"({"item":"%22);alert(1);//","result":false})")});
+}
+
+TEST_F(FavouritesTest, TheInAppBrowsersStarAddsAndRemovesItsArticle) {
+    screen->isControllerCreated = false;
+    screen->loadInAppBrowserWithRequest(
+        platform::UrlRequest::withString("https://outside.example.org/story?addFavItemId=12"));
+    auto* browser = dynamic_cast<InAppBrowserController*>(nav->topViewController());
+    ASSERT_NE(browser, nullptr);
+    loop->drain();
+    ASSERT_TRUE(browser->favButton) << "an article id gives the browser its star";
+    EXPECT_FALSE(browser->isItemFavourited);
+    browser->addFav();
+    EXPECT_TRUE(browser->isItemFavourited);
+    EXPECT_EQ(listIds(), std::vector<std::string>{"12"});
+    browser->addFav();
+    EXPECT_FALSE(browser->isItemFavourited);
+    EXPECT_TRUE(listIds().empty());
 }
 
 TEST_F(FavouritesTest, GetItemsListsAnItemOncePerTagAndAnswersTheCurrentPageOnlyOnceWhenItAsked) {
