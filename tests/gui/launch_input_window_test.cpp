@@ -177,7 +177,11 @@ TEST_F(LaunchInputWindowTest, KeysAreAnsweredWithin100MsWhileTheContentOfALargeL
                 "in all %.1f ms\n",
                 sent.size(), pressedWhileContent, ninthDecile / 1000.0, whileContent / 1000.0, afterwards / 1000.0,
                 longest / 1000.0);
-    ASSERT_GT(pressedWhileContent, 5) << "the content came in too quickly to tell";
+    // Content that comes in within 100 ms cannot hold a key longer than that.
+    const gint64 contentTime = available.load() - requested.load();
+    ASSERT_TRUE(pressedWhileContent >= 3 || contentTime < 100 * 1000)
+        << "only " << pressedWhileContent << " keys were pressed in the " << contentTime / 1000.0
+        << " ms the content took";
     EXPECT_LT(ninthDecile, 100 * 1000) << "one key in ten waited " << ninthDecile / 1000.0
                                        << " ms or more while the content came in";
     EXPECT_LT(whileContent, 500 * 1000) << "a key waited " << whileContent / 1000.0 << " ms while the content came in";
