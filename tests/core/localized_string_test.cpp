@@ -3,7 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <regex>
+#include <string>
+#include <vector>
 
 #include "core/ZVLocalizedString.h"
 #include "platform/Bundle.h"
@@ -63,4 +69,25 @@ TEST_F(LocalizedStringTest, ALaterTableChangesTheAnswerForTheSameKey) {
     EXPECT_EQ(ZVLocalizedString("SlowNWErrorTitle"), "Slow network");
     *table = std::make_shared<const Json>(Json{{"SlowNWErrorTitle", "Network is slow"}});
     EXPECT_EQ(ZVLocalizedString("SlowNWErrorTitle"), "Network is slow");
+}
+
+// Every message key the reader's code asks for has a text in the app bundle's English table: a key
+// without one would be shown to the user as it is written in the code.
+TEST(LocalizedStringTable, EveryKeyTheCodeAsksForHasAnEnglishText) {
+    platform::Bundle::setMainBundlePath(ZV_RESOURCES_DIR);
+    platform::Bundle::main().setPreferredLocalizations({"en"});
+    const std::regex call(R"re(ZVLocalizedString\("((?:[^"\\]|\\.)+)")re");
+    std::vector<std::string> missing;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(std::string(ZV_SOURCE_DIR) + "/src")) {
+        if (!entry.is_regular_file()) continue;
+        std::ifstream in(entry.path());
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        for (std::sregex_iterator it(text.begin(), text.end(), call), end; it != end; ++it) {
+            const std::string key = (*it)[1];
+            if (platform::Bundle::main().localizedStringForKey(key, "\x01") == "\x01")
+                missing.push_back(key + " (" + entry.path().filename().string() + ")");
+        }
+    }
+    platform::Bundle::setMainBundlePath("");
+    EXPECT_TRUE(missing.empty()) << ::testing::PrintToString(missing);
 }
