@@ -29,7 +29,8 @@ public:
                 if (auto field = field_.lock()) field->pressReturn();
             }));
             signals_.push_back(SignalConnection::connect<void(GtkWidget*)>(entry, "map", [this](GtkWidget* widget) {
-                if (auto field = field_.lock(); field && field->isEditing()) gtk_widget_grab_focus(widget);
+                if (auto field = field_.lock(); field && field->isEditing() && !hasFocusWithin(widget))
+                    gtk_widget_grab_focus(widget);
             }));
             GtkEventController* focus = gtk_event_controller_focus_new();
             signals_.push_back(SignalConnection::connect<void(GtkEventController*)>(focus, "enter", [this](GtkEventController*) {
@@ -58,11 +59,19 @@ public:
         }
         showText(shown, field.text());
         gtk_widget_set_sensitive(shown, field.isEnabled());
-        // An entry not on screen yet takes the focus once it is (its "map").
-        if (field.isEditing() && !gtk_widget_has_focus(shown) && gtk_widget_get_mapped(shown)) gtk_widget_grab_focus(shown);
+        // An entry not on screen yet takes the focus once it is (its "map"). The keyboard focus of
+        // an entry lies on the text widget inside it: grabbing it again would select the whole
+        // text, and the next key typed would replace it.
+        if (field.isEditing() && !hasFocusWithin(shown) && gtk_widget_get_mapped(shown)) gtk_widget_grab_focus(shown);
     }
 
 private:
+    static bool hasFocusWithin(GtkWidget* entry) {
+        GtkRoot* root = gtk_widget_get_root(entry);
+        GtkWidget* focus = root ? gtk_root_get_focus(root) : nullptr;
+        return focus && (focus == entry || gtk_widget_is_ancestor(focus, entry));
+    }
+
     static float alignment(const platform::TextField& field) {
         switch (field.textAlignment()) {
             case platform::TextAlignment::Center: return 0.5f;

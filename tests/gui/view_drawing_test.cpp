@@ -334,6 +334,16 @@ TEST_F(Screen, TextFieldsTakeTypingThroughTheirDelegateAndHideSecureText) {
     ASSERT_TRUE(entry);
     gtk_editable_set_text(GTK_EDITABLE(entry), "ann");
     EXPECT_EQ(name->text(), "ann");
+    // Keys typed one after another add up: drawing the field again after a key does not take the
+    // focus anew, which would select the text for the next key to replace.
+    for (const char* key : {"i", "e"}) {
+        int end = static_cast<int>(std::string(gtk_editable_get_text(GTK_EDITABLE(entry))).size());
+        gtk_editable_insert_text(GTK_EDITABLE(entry), key, -1, &end);
+        picture("text-field-typing");
+        EXPECT_FALSE(gtk_editable_get_selection_bounds(GTK_EDITABLE(entry), nullptr, nullptr)) << "after " << key;
+    }
+    EXPECT_EQ(name->text(), "annie");
+    gtk_editable_set_text(GTK_EDITABLE(entry), "ann");
     int position = 3;
     gtk_editable_insert_text(GTK_EDITABLE(entry), "7", -1, &position);  // refused: the entry goes back
     EXPECT_EQ(name->text(), "ann");
