@@ -1,5 +1,6 @@
 #include "engagement/InAppBrowserController.h"
 
+#include "appshell/ArborNavigationController.h"
 #include "appshell/Zelvo_IPadAppDelegate.h"
 #include "core/DefaultCustomizationFactory.h"
 #include "core/ZVConstants.h"
@@ -350,11 +351,40 @@ void InAppBrowserController::back() {
     auto& app = ZVUtilities::getAppDelegate();
     app.cutomizeStatusBar("http://appsurl/default");
     needPopAnimation = true;
+    realignPrevControllerToobar();
     auto* nav = navigationController();
     if (nav && nav->topViewController() == this) navigateBack();
     // The event (of the screen now shown) is built here, on the main thread, and sent from the
     // high-priority queue.
     sendInAppBrowserAnalytics();
+}
+
+void InAppBrowserController::realignPrevControllerToobar() {
+    auto* nav = navigationController();
+    if (!nav) return;
+    const auto stack = nav->viewControllers();
+    const auto at = std::find_if(stack.begin(), stack.end(), [this](const auto& c) { return c.get() == this; });
+    // Only a screen below that is not the root of the stack.
+    if (at == stack.end() || at - stack.begin() < 2) return;
+    if (platform::UserDefaults::standardUserDefaults().integerForKey("supportedOrientationsMask") != 30) return;
+    const int orientation = static_cast<int>(platform::Application::shared().statusBarOrientation());
+    platform::DispatchQueue::main().asyncAfter(0.1, [orientation] {
+        ZVLog("[BROWSER] toolbar pages laid out again for orientation %d: pending: %s", orientation,
+              zvrouter::kToolbarsIssue);
+    });
+    ZVUtilities::setInterfaceOrientaion(orientation);
+}
+
+void InAppBrowserController::previousPageDidRender() {
+    // The browser does not watch for the notification before it comes: nothing to stop observing.
+    auto* nav = navigationController();
+    ZVLog("INApp:PopVC=%p:stack=%zu", static_cast<const void*>(this), nav ? nav->viewControllers().size() : 0);
+    if (nav) nav->popViewControllerAnimated(true);
+}
+
+void InAppBrowserController::updateActivityView() {
+    auto* arbor = dynamic_cast<ArborNavigationController*>(navigationController());
+    if (arbor && webView) arbor->updateNetworkActivityForWebView(*webView);
 }
 
 void InAppBrowserController::goBack() {

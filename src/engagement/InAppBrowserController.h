@@ -85,6 +85,13 @@ public:
     void launchInSafariWithWebRequest() override;
     // "next" (any letter case): the page history goes forward; "back": it goes back.
     bool isNavigationPossible(const std::string& direction) const override;
+    // The toolbar pages of the screen below are laid out again for the present orientation when
+    // that screen is not the root and every orientation is allowed.
+    void realignPrevControllerToobar();
+    // The screen below has drawn its page again ("PreviousPageDidRender"): the browser goes.
+    void previousPageDidRender();
+    // The navigation controller shows the network activity of the browser's page.
+    void updateActivityView();
 
     // ---- bars ----
     void hideToolBars();

@@ -45,6 +45,16 @@ protected:
     std::shared_ptr<platform::RecordingOutsideOpener> opener;
 };
 
+TEST_F(BrowserTest, TheRedrawnPageBelowTakesTheBrowserAway) {
+    open("https://outside.example.org/");
+    ASSERT_TRUE(browserShows());
+    auto& browser = *dynamic_cast<InAppBrowserController*>(nav->topViewController());
+    browser.updateActivityView();  // the page has loaded: nothing to show, nothing breaks
+    browser.previousPageDidRender();
+    loop->drain();
+    EXPECT_FALSE(browserShows());
+}
+
 TEST_F(BrowserTest, LinkPolicyOfTheBrowser) {
     opener->addScheme("itms-apps");
     const struct {
