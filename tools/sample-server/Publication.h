@@ -39,6 +39,7 @@ using platform::Json;
 
 // The placeholder for "http://host:port" in the publication's texts.
 inline constexpr const char* kServerPlaceholder = "@@SERVER@@";
+inline constexpr const char* kOutsidePlaceholder = "@@OUTSIDE@@";
 
 struct TemplateEntry {
     std::string name;

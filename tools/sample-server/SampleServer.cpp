@@ -350,7 +350,11 @@ void SampleServer::handle(const httplib::Request& req, httplib::Response& res) {
         answer.status = 200;
     }
     if (knob && knob->status) answer.status = *knob->status;
-    if (isText(answer.contentType)) answer.body = platform::replaceAll(answer.body, kServerPlaceholder, serverRoot(req));
+    if (isText(answer.contentType)) {
+        answer.body = platform::replaceAll(answer.body, kServerPlaceholder, serverRoot(req));
+        if (const std::string outside = outsideRoot(); !outside.empty())
+            answer.body = platform::replaceAll(answer.body, kOutsidePlaceholder, outside);
+    }
 
     res.status = answer.status;
     if (answer.status == 200 && !(knob && knob->body) && isReusable(parts)) res.set_header("Cache-Control", "public, max-age=3600");
@@ -548,6 +552,16 @@ SampleServer::Answer SampleServer::routeContent(const std::vector<std::string>& 
         return {200, found->second, s[2].ends_with(".pdf") ? "application/pdf" : contentTypeFor(s[2])};
     }
     return notFound;
+}
+
+void SampleServer::setOutsideRoot(std::string root) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    outsideRoot_ = std::move(root);
+}
+
+std::string SampleServer::outsideRoot() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return outsideRoot_;
 }
 
 }  // namespace sampleserver

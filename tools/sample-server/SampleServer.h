@@ -122,6 +122,9 @@ public:
     void setLogRequests(bool on);
     // Also append every request as one JSON line to this file ("" stops).
     void setRequestLogFile(std::string path);
+    // The root URL of the outside site, which replaces "@@OUTSIDE@@" in text answers (until it is
+    // set, the placeholder stays).
+    void setOutsideRoot(std::string root);
 
     // ---- request log ------------------------------------------------------------------------
     std::vector<RequestRecord> requests() const;
@@ -130,6 +133,8 @@ public:
     bool waitForRequests(size_t count, std::chrono::milliseconds timeout) const;
 
 private:
+    std::string outsideRoot() const;
+
     struct Answer {
         int status = 200;
         std::string body;
@@ -154,6 +159,7 @@ private:
     int port_ = 0;
 
     mutable std::mutex mutex_;
+    std::string outsideRoot_;  // under mutex_
     mutable std::condition_variable changed_;
     bool stopping_ = false;
     std::vector<RouteKnob> knobs_;

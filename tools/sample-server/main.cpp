@@ -73,8 +73,10 @@ int main(int argc, char** argv) {
     std::printf("listening on %s\n", server.rootURL().c_str());
     // The outside site: on the next port when it is free, else on any.
     OutsideSite outside;
-    if (outside.start(server.port() < 65535 ? server.port() + 1 : 0) || outside.start(0))
+    if (outside.start(server.port() < 65535 ? server.port() + 1 : 0) || outside.start(0)) {
         std::printf("outside site on %s\n", outside.rootURL().c_str());
+        server.setOutsideRoot(outside.rootURL());
+    }
     std::fflush(stdout);
 
     int received = 0;
