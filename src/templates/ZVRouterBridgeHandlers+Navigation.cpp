@@ -9,6 +9,7 @@
 #include "core/ZVConstants.h"
 #include "core/ZVDataSourceManager.h"
 #include "core/ZVUtilities.h"
+#include "networking/ZVDataSource.h"
 #include "platform/Log.h"
 #include "platform/MainLoop.h"
 #include "platform/UserDefaults.h"
@@ -56,10 +57,10 @@ void showActivityWheel(ZVViewController& screen) {
     ZVUtilities::getAppDelegate().setActivityViewForView(screen.view());
 }
 
-// A screen that this build cannot open yet: the tap is refused in the log and the page takes
+// A screen the screen factory does not make: the tap is refused in the log and the page takes
 // touches again.
 void refuseArticleScreen(ZVViewController& screen, const char* why) {
-    pending(why, kArticleScreenIssue);
+    ZVLog("[BRIDGE] %s: the screen factory makes no article screen; the tap is refused", why);
     if (screen.isViewLoaded()) {
         screen.view().setUserInteractionEnabled(true);
         ZVUtilities::getAppDelegate().removeActivityView(screen.view());
@@ -198,7 +199,7 @@ void loadSubCategoryWithTemplate(ZVRouteContext& c, const std::optional<std::str
     screen.view().setUserInteractionEnabled(false);
     if (preloadImages) {
         ZVUtilities::getAppDelegate().removeActivityView(screen.view());
-        pending("setPreloadFinished", kImagesIssue);
+        ZVDataSource::sharedInstance().setPreloadFinished(false);
     }
     const std::string id = category.value_or("");
     const auto json = ZVDataSourceManager::sharedInstance().getCategoryJsonWithID(id);
@@ -212,7 +213,7 @@ void loadSubCategoryWithTemplate(ZVRouteContext& c, const std::optional<std::str
               ZVViewController::getCategoryIdForRequest(c.request).value_or("").c_str());
         screen.mIsIncrementalFetching = false;
         if (preloadImages && ZVUtilities::getAppDelegate().isInternetAvailable()) {
-            pending("downloadALLImageOfCatId", kImagesIssue);
+            screen.updateWebPageOncePicturesArePreloaded(id);
         } else {
             screen.updateWebPage(std::nullopt);
         }

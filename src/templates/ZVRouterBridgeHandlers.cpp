@@ -282,7 +282,7 @@ Handled nativesharepopup(ZVRouteContext& c) {
     }
     c.screen.initStartUpTime();
     c.screen.shouldSendArticleAnalytics = false;
-    pending("saveURLParamsForAnalytics", kAnalyticsIssue);
+    pending("saveURLParamsForAnalytics", kDeviceServicesIssue);
     platform::Json share = shareDictionary(c);
     if (const auto link = share.find("shareLink"); link != share.end())
         ZVUtilities::getAppDelegate().setAirDropShareUrl(link->get<std::string>());
@@ -304,7 +304,7 @@ Handled videoViewer(ZVRouteContext& c) {
         pending("ZVArticleViewController", kArticleScreenIssue);
     }
     if (!c.sContains("link")) return Handled::Taken;
-    pending("saveURLParamsForAnalytics", kAnalyticsIssue);
+    pending("saveURLParamsForAnalytics", kDeviceServicesIssue);
     const auto link = unescaped(c.Q("link"));
     if (!link) return Handled::Taken;
     std::string text = *link;

@@ -75,7 +75,7 @@ bool allInList(const std::string& ids) {
 void saveAnalyticsParameters(const platform::UrlRequest& request) {
     const auto value = query("analytics", request);
     if (!value) return;
-    ZVLog("[BRIDGE] saveURLParamsForAnalytics: pending: %s", zvrouter::kAnalyticsIssue);
+    ZVLog("[BRIDGE] saveURLParamsForAnalytics: pending: %s", zvrouter::kDeviceServicesIssue);
 }
 
 }  // namespace

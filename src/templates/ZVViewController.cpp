@@ -9,6 +9,7 @@
 #include "core/ZVDataSourceManager.h"
 #include "core/ZVUtilities.h"
 #include "engagement/ZVAnalyticsFactory.h"
+#include "networking/ZLImageManager.h"
 #include "platform/DispatchQueue.h"
 #include "platform/Log.h"
 #include "platform/Bundle.h"
@@ -142,6 +143,14 @@ void ZVViewController::observe(const std::string& name, std::function<void(const
     auto token = platform::NotificationCenter::defaultCenter().addObserver(static_cast<const void*>(this), name,
                                                                            nullptr, std::move(callback));
     mObservers.emplace_back(name, token);
+}
+
+void ZVViewController::updateWebPageOncePicturesArePreloaded(const std::string& ids) {
+    observe(ZVJSONImagesPreloaded, [this](const platform::Notification& n) { updateWebPage(n); });
+    std::weak_ptr<platform::ViewController> weak = weak_from_this();
+    platform::runOnMain([weak, ids] {
+        if (weak.lock()) ZLImageManager::sharedManager().downloadALLImageOfCatId(ids);
+    });
 }
 
 void ZVViewController::stopObserving(const std::string& name) {

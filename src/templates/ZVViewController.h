@@ -832,6 +832,9 @@ public:
 
     // The page's data changed under it (a category downloaded): the page is brought up to date.
     virtual void updateWebPage(const std::optional<platform::Notification>& notification);
+    // Preloads the pictures of the categories `ids` ("all", "skeleton" or ids joined by ",") and
+    // updates the page once they are in.
+    void updateWebPageOncePicturesArePreloaded(const std::string& ids);
 
     // ---- Toolbars and popovers of the screen (used by navigation) ----
     // Removes the screen's custom template popover from its superview and marks it closed.
