@@ -30,7 +30,6 @@ namespace zvrouter {
 void pending(const char* operation, const char* issue);
 
 // The work that brings what the commands hand over.
-inline constexpr const char* kAnalyticsIssue = "Analytics and the horizontal pager";
 inline constexpr const char* kArticleScreenIssue = "Article screen";
 inline constexpr const char* kLinksIssue = "Links, in-app browser and favourites";
 inline constexpr const char* kToolbarsIssue = "Toolbars and the other template screens";
@@ -39,7 +38,6 @@ inline constexpr const char* kSharingIssue = "Sharing and push notifications";
 inline constexpr const char* kDeviceServicesIssue = "Social and device services and the last page commands";
 inline constexpr const char* kVideoIssue = "Ads, video, page turners and deep links";
 inline constexpr const char* kSectionMenuIssue = "Books, custom content, section menu and search index";
-inline constexpr const char* kImagesIssue = "Images and launch extras";
 inline constexpr const char* kGalleryIssue = "Photo gallery";
 
 // Runs another part's handler with `request` from the same page; logs the hand-over to `issue`
