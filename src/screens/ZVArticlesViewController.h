@@ -52,6 +52,7 @@ public:
     // ---- fields ----
     // The category whose articles are listed ("-1" is never taken).
     std::string articleId;
+    std::string articlesID() const override { return articleId; }
     std::string urlString;
     // A preset list taken instead of the model's when the pages are built.
     std::optional<Json> dataSourceArray;

@@ -15,6 +15,7 @@
 #include "templates/ZVAlertTags.h"
 #include "templates/ZVBridgeAnswer.h"
 #include "templates/ZVBridgeRouteTable.h"
+#include "templates/ZVScreenKind.h"
 #include "templates/ZVScreenServices.h"
 #include "templates/ZVViewController.h"
 
@@ -298,10 +299,27 @@ Handled nativesharepopup(ZVRouteContext& c) {
 
 // ---- video viewer ------------------------------------------------------------------------------------
 
+// The article a video link names in its "redirect" opens under the player, on this screen's list.
+void openRedirectedVideoArticle(ZVRouteContext& c) {
+    const auto redirect = unescaped(c.Q("redirect"));
+    if (!redirect) return;
+    auto article = makeScreenOfKind(ZVScreenKind::Article);
+    if (!article) {
+        ZVLog("[BRIDGE] video redirect: the screen factory makes no article screen");
+        return;
+    }
+    const platform::UrlRequest target{platform::Url(*redirect)};
+    article->setItemId(ZVViewController::getArticleIdForRequest(target));
+    article->setParameterForWebRequest(c.request);
+    article->setArticlesDataSource(c.screen.articlesDataSource());
+    if (auto* navigation = c.screen.navigationController()) navigation->pushViewController(article, false);
+}
+
+
 Handled videoViewer(ZVRouteContext& c) {
     ZVLog("%s", platform::WebView::commandWordOf(c.request.url).c_str());
     if (c.sContains("redirect") && c.Q("redirect") && ZVUtilities::isTemplateAvailabaleForType(3)) {
-        pending("ZVArticleViewController", kArticleScreenIssue);
+        openRedirectedVideoArticle(c);
     }
     if (!c.sContains("link")) return Handled::Taken;
     pending("saveURLParamsForAnalytics", kDeviceServicesIssue);
@@ -371,7 +389,9 @@ Handled trigger(ZVRouteContext& c) {
     if (platform::UserDefaults::standardUserDefaults().objectForKey("deepLinkUrl")) {
         auto navigation = c.screen.navigationController();
         const auto* top = navigation ? dynamic_cast<const ZVViewController*>(navigation->topViewController()) : nullptr;
-        if (top && top->screenKind() == ZVScreenKind::Article) pending("deepArtWebView", kArticleScreenIssue);
+        if (top && top->screenKind() == ZVScreenKind::Article) {
+            if (platform::WebView* deepPage = top->deepArtWebView()) ZVBridgeAnswer::run(*deepPage, script);
+        }
     }
     if (listPage) ZVBridgeAnswer::run(*listPage, script);
     return Handled::Taken;

@@ -30,7 +30,6 @@ namespace zvrouter {
 void pending(const char* operation, const char* issue);
 
 // The work that brings what the commands hand over.
-inline constexpr const char* kArticleScreenIssue = "Article screen";
 inline constexpr const char* kLinksIssue = "Links, in-app browser and favourites";
 inline constexpr const char* kToolbarsIssue = "Toolbars and the other template screens";
 inline constexpr const char* kRestartIssue = "Restart and refresh";

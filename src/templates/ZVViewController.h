@@ -647,8 +647,19 @@ public:
     static bool isSubCategoryAndCustomTemplateURLRequest(const std::optional<platform::UrlRequest>& request);
     static bool isCustomCategoryTemplateURLRequest(const std::optional<platform::UrlRequest>& request);
     static bool isSubCategoryURLRequest(const std::optional<platform::UrlRequest>& request);
-    // The articles id the screen shows (an article screen's list); empty elsewhere.
+    // The articles id the screen shows (an article screen's list, an article-list screen's
+    // category); empty elsewhere.
     virtual std::string articlesID() const { return std::string(); }
+    // What the router sets on an article screen it opens for a picture or a video of an article;
+    // screens of other kinds take none of it.
+    virtual void setItemId(const std::optional<std::string>& /*itemId*/) {}
+    virtual void setArticlesID(const std::string& /*articlesId*/) {}
+    virtual void setVideoLinkURL(const std::string& /*url*/) {}
+    virtual void setIsVideoLinkPresent(bool /*present*/) {}
+    // The template of the list page on screen (an article screen's current page); none elsewhere.
+    virtual std::optional<std::string> currentListPageTemplateName() const { return std::nullopt; }
+    // The page showing a deep-linked article (an article screen's page on screen); none elsewhere.
+    virtual platform::WebView* deepArtWebView() const { return nullptr; }
 
     // Loaders: each builds its screen off screen and pushes it when its page has rendered.
     virtual void loadSubCategoryPageWithTemplateName(const std::optional<std::string>& templateName,
