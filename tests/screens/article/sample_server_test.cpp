@@ -28,6 +28,15 @@ std::string post(const std::string& url) {
     return result.ok() && result.statusCode() == 200 ? result.data : std::string();
 }
 
+// The content as the launch brings it (20 articles a category) put into the model; answers the
+// article template's text ("" when the server did not answer).
+std::string loadSampleContent(const std::string& domainURL, const std::string& net) {
+    const auto content = platform::parseJson(post(domainURL + "getjson/jsonObject/" + net + "/-1/0/20"));
+    if (!content || !content->is_object()) return "";
+    ZVDataSourceManager::sharedInstance().setDataSource((*content)["json"]);
+    return post(domainURL + "article/" + net + "/0/story.html");
+}
+
 }  // namespace
 
 TEST_F(ArticleTest, TheSamplePublicationsArticlesOpenPageRelateAndGrow) {
@@ -40,11 +49,8 @@ TEST_F(ArticleTest, TheSamplePublicationsArticlesOpenPageRelateAndGrow) {
     const std::string net = publication->netId;
 
     // The content as the launch brings it (20 articles a category) and the article template.
-    const auto content = platform::parseJson(post(server.domainURL() + "getjson/jsonObject/" + net + "/-1/0/20"));
-    ASSERT_TRUE(content && content->is_object());
+    const std::string story = loadSampleContent(server.domainURL(), net);
     auto& model = ZVDataSourceManager::sharedInstance();
-    model.setDataSource((*content)["json"]);
-    const std::string story = post(server.domainURL() + "article/" + net + "/0/story.html");
     ASSERT_NE(story.find("http://appsurl/next"), std::string::npos) << "the article page links to the next article";
     model.setTemplateToDataSource(story, 3, std::string("story.html"));
     fillListTemplates();
@@ -139,11 +145,8 @@ TEST_F(ArticleTest, TheSampleArticlesNotebookKeepsANoteAndAPhoto) {
     ASSERT_TRUE(server.start(0, &error)) << error;
     useBase(server.domainURL());
     const std::string net = publication->netId;
-    const auto content = platform::parseJson(post(server.domainURL() + "getjson/jsonObject/" + net + "/-1/0/20"));
-    ASSERT_TRUE(content && content->is_object());
+    const std::string story = loadSampleContent(server.domainURL(), net);
     auto& model = ZVDataSourceManager::sharedInstance();
-    model.setDataSource((*content)["json"]);
-    const std::string story = post(server.domainURL() + "article/" + net + "/0/story.html");
     ASSERT_NE(story.find("http://appsurl/capture?callback=photoTaken"), std::string::npos);
     model.setTemplateToDataSource(story, 3, std::string("story.html"));
     fillListTemplates();
