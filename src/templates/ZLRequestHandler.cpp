@@ -18,7 +18,7 @@
 #include "platform/FileUtil.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
-#include "platform/PhotoAlbum.h"
+#include "platform/ui/PhotoAlbum.h"
 #include "platform/SharedInstances.h"
 #include "platform/Url.h"
 #include "platform/UserDefaults.h"

@@ -5,7 +5,7 @@
 
 #include "platform/FileUtil.h"
 #include "platform/Paths.h"
-#include "platform/PhotoAlbum.h"
+#include "platform/ui/PhotoAlbum.h"
 #include "platform/ui/ImagePicker.h"
 
 #include <filesystem>

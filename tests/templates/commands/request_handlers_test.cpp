@@ -14,7 +14,7 @@
 #include "platform/DispatchQueue.h"
 #include "platform/FileUtil.h"
 #include "platform/Keychain.h"
-#include "platform/PhotoAlbum.h"
+#include "platform/ui/PhotoAlbum.h"
 #include "platform/Url.h"
 #include "platform/ui/ImagePicker.h"
 #include "templates/ZLRequestBridgeHandlers.h"

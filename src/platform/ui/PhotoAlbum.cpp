@@ -1,4 +1,4 @@
-#include "platform/PhotoAlbum.h"
+#include "platform/ui/PhotoAlbum.h"
 
 #include "platform/Crypto.h"
 #include "platform/Dates.h"
