@@ -65,6 +65,16 @@ public:
     static std::string pageShownAgainScript(const std::optional<platform::Json>& parameters);
     // "_trigger('<event>')".
     static std::string triggerScript(std::string_view eventName);
+    // "_trigger("<callback>")": toolbar settings a page registered were taken (the name goes in as
+    // a JSON text).
+    static std::string triggerCallbackScript(std::string_view callback);
+    // "_setHash('<value>')": a value a page stored, escaped for the single quotes.
+    static std::string setHashScript(std::string_view value);
+    // "oTmpl.getPublishData('<event>',<params>)": asks the page for the data of an event it
+    // publishes; the parameters as JSON ("{}" when none, a JSON text when they do not parse).
+    static std::string publishDataScript(std::string_view event, const std::optional<std::string>& paramsJson);
+    // "oTmpl.<callback>({'isOnline':true})" or "…false…".
+    static std::optional<std::string> networkStatusScript(std::string_view callback, bool online);
     // "_setContext('<context>')".
     static std::string setContextScript(std::string_view context);
     // "oTmpl.<handler>(<event>,<data>)": a toolbar page's handler of an event another page

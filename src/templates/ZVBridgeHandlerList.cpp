@@ -8,6 +8,7 @@
 
 #include "accounts/AccessTokenBridgeHandlers.h"
 #include "documents/ZLDocumentBridgeHandlers.h"
+#include "templates/ZLRequestBridgeHandlers.h"
 #include "templates/ZVBridgeRouteTable.h"
 #include "templates/ZVLinkBridgeHandlers.h"
 #include "templates/ZVFavoritesBridgeHandlers.h"
@@ -20,4 +21,6 @@ void installBridgeHandlers() {
     installDocumentBridgeHandlers();
     installLinkBridgeHandlers();
     installFavoritesBridgeHandlers();
+    // Pages' values, sign-in context, events, pictures and the other request handlers.
+    installRequestBridgeHandlers();
 }

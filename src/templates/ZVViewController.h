@@ -39,6 +39,7 @@
 #include "platform/Values.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Geometry.h"
+#include "platform/ui/ImagePicker.h"
 #include "platform/ui/MailComposer.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/WebView.h"
@@ -99,7 +100,8 @@ class ZVViewController : public platform::ViewController,
                          public platform::WebViewDelegate,
                          public platform::AlertViewDelegate,
                          public ZVOperationDelegate,
-                         public platform::MailComposerDelegate {
+                         public platform::MailComposerDelegate,
+                         public platform::ImagePickerControllerDelegate {
 public:
     ZVViewController();
     explicit ZVViewController(std::string nibName);
@@ -832,6 +834,24 @@ public:
     std::shared_ptr<platform::MailComposer> mailComposer;
     void mailComposeControllerDidFinish(platform::MailComposer& composer, platform::MailComposeResult result,
                                         const std::optional<platform::Error>& error) override;
+    // ---- Photos a page asked for (ZVViewController+Photos.cpp) ----
+    // The picker the screen presented for "http://appsurl/capture", until it closes.
+    std::shared_ptr<platform::ImagePickerController> imagePicker;
+    // Presents a picker of pictures for the page's photo command (the callback is kept in
+    // `cameraCaptureCallBack`).
+    void presentImagePickerForCapture();
+    // The picked picture goes into the next photo slot as PNG and the page hears
+    // {"imagePath": <the slot file>}; a picture that cannot be kept, or a chosen file that is no
+    // picture, answers {"imagePath": null, "success": false, "reason": …} and keeps nothing.
+    void imagePickerControllerDidFinishPickingImage(platform::ImagePickerController& picker,
+                                                    const platform::Image& image,
+                                                    const platform::Json& editingInfo) override;
+    void imagePickerControllerDidFailPicking(platform::ImagePickerController& picker,
+                                             const platform::Error& error) override;
+    void imagePickerControllerDidCancel(platform::ImagePickerController& picker) override;
+    // The page that hears the photo's answer: the current page view's, else the screen's own.
+    platform::WebView* photoAnswerWebView() const;
+
     // A store link loads in `webView` under the application's overlay; the overlay goes when that
     // load ends or fails. Meanwhile the network is probed off the main thread: when it cannot be
     // reached, the overlay goes and the connection alert shows.

@@ -154,6 +154,7 @@ var oTmpl = {
     var item = (items && items[0]) || {};
     oTmpl.related(item);
     oTmpl.documents();
+    oTmpl.notebook();
     document.getElementById('title').textContent = item.item_title || '';
     document.getElementById('when').textContent = item.item_addDateTime || '';
     var hero = document.getElementById('hero');
@@ -200,6 +201,26 @@ var oTmpl = {
   },
 
   listCategory: '',
+  /* The reader's notebook of the article page: a note the reader keeps (read back when the page
+     opens) and a photo. */
+  notebook: function () {
+    var keep = document.getElementById('note-keep');
+    if (!keep) return;
+    keep.onclick = function (e) {
+      e.preventDefault();
+      var text = document.getElementById('note-text').value;
+      oTmpl.bridge('addhash?key=readerNote&value=' + encodeURIComponent(text) + '&callback=noteKept');
+    };
+    setTimeout(function () { oTmpl.bridge('gethash/readerNote'); }, 0);
+  },
+  noteKept: function (stored) {
+    document.getElementById('note-status').textContent = stored ? 'Kept.' : 'Not kept.';
+  },
+  photoTaken: function (result) {
+    var status = document.getElementById('photo-status');
+    if (result && result.imagePath) status.textContent = 'Photo kept.';
+    else status.textContent = 'No photo: ' + ((result && result.reason) || 'nothing chosen');
+  },
   back: function () { oTmpl.bridge('back'); },
   resetView: function () {},
   scrollToTop: function () { window.scrollTo(0, 0); }
@@ -216,7 +237,12 @@ function _callback(data) {
   if (Array.isArray(data) && document.getElementById('articles')) oTmpl.renderList(data);
 }
 function _trigger(name) {}
-function _setHash(value) {}
+function _setHash(value) {
+  var note = document.getElementById('note-text');
+  if (note && value && !note.value) {
+    try { note.value = decodeURIComponent(value); } catch (e) { note.value = value; }
+  }
+}
 var oContext = {};
 function _setContext(text) { try { oContext = JSON.parse(text); } catch (e) {} }
 function _getContext() { return JSON.stringify(oContext); }
