@@ -94,7 +94,8 @@ public:
     std::optional<std::string> getTemplateNameForIndex(long long index) override;
 
     // ---- building and paging (Paging) ----
-    void updateContentSize();
+    // Builds the pages; the URL screen builds its one outside page instead.
+    virtual void updateContentSize();
     long long articlesCount();
     bool isNextArticlesAvailable();
     bool isPreviousArticlesAvailable() const { return mCenterIndex > 0; }

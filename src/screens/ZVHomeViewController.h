@@ -81,6 +81,12 @@ public:
     platform::Json createCategoryEventDict(std::optional<std::string>* customEvent);
     // "ZelvoCategoryDisplay" with createCategoryEventDict.
     std::optional<ZVScreenAnalyticsEvent> activeScreenEvent() override;
+    // The category view event, built now (on the main thread) and sent from the high-priority
+    // global queue.
+    void sendCategoryAnalytics();
+    // The wheel goes; the category view is reported when there are categories and a category
+    // template.
+    void viewDidDisappear(bool animated) override;
 
     // ---- settings ----
     // "Category_AnimationType" (2 when absent).

@@ -12,6 +12,8 @@
 #include "screens/ZVFavoriteViewController.h"
 #include "screens/ZVGeneralViewController.h"
 #include "screens/ZVHomeViewController.h"
+#include "screens/ZVSearchViewController.h"
+#include "screens/ZLURLViewController.h"
 
 #include <map>
 #include <set>
@@ -39,6 +41,9 @@ const Line kLines[] = {
     {ZVScreenKind::Favorites, "ZVFavoriteViewController", make<ZVFavoriteViewController>},
     {ZVScreenKind::General, "ZVGeneralViewController", make<ZVGeneralViewController>},
     {ZVScreenKind::Social, "ZVSocialViewController", make<ZVSocialViewController>},
+    // Search results and outside pages.
+    {ZVScreenKind::Search, "ZVSearchViewController", make<ZVSearchViewController>},
+    {ZVScreenKind::Url, "ZLURLViewController", make<ZLURLViewController>},
 };
 
 // One line per viewer-mode screen of this build.
@@ -109,6 +114,7 @@ const char* ZVScreenFactory::kindName(ZVScreenKind kind) {
         case ZVScreenKind::Generic: return "generic home page";
         case ZVScreenKind::Popover: return "popover";
         case ZVScreenKind::Splash: return "splash";
+        case ZVScreenKind::Url: return "outside page";
     }
     return "unknown";
 }

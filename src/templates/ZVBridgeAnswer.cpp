@@ -158,6 +158,8 @@ std::string ZVBridgeAnswer::getContextScript() { return "_getContext()"; }
 
 std::string ZVBridgeAnswer::documentTitleScript() { return "document.title"; }
 
+std::string ZVBridgeAnswer::documentReadyStateScript() { return "document.readyState"; }
+
 std::vector<std::string> ZVBridgeAnswer::linkedInPageScripts() {
     return {"document.body.style.maxWidth='100%';",
             "window.close = function () { window.location.assign(\"back://close\");};"};

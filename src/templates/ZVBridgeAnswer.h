@@ -90,6 +90,8 @@ public:
     static std::string getContextScript();
     // "document.title": the page's title, which the in-app browser shows in its top bar.
     static std::string documentTitleScript();
+    // "document.readyState": "complete" once an outside page has loaded whole (the URL screen).
+    static std::string documentReadyStateScript();
     // The two scripts the in-app browser runs in a LinkedIn page: its body fits the width, and a
     // page that closes its window closes the browser ("back://close").
     static std::vector<std::string> linkedInPageScripts();

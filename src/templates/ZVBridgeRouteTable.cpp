@@ -756,7 +756,6 @@ const std::vector<ZVScreenCommand>& ZVBridgeRouteTable::screenCommands() {
         {Screen::Article, Step::AfterRouter, Word::next, false, "moves to the next article of the list, consumed"},
         {Screen::Article, Step::AfterRouter, Word::prev, false, "moves to the previous article of the list, consumed"},
         {Screen::Search, Step::AfterRouter, Word::finished, false, "the search page has rendered"},
-        {Screen::Search, Step::AfterRouter, Word::fetch, false, "the search page fetches its next page"},
     };
     return table;
 }

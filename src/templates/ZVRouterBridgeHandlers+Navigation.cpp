@@ -13,6 +13,7 @@
 #include "platform/Log.h"
 #include "platform/MainLoop.h"
 #include "platform/UserDefaults.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationController.h"
 #include "templates/ZVAlertTags.h"
@@ -69,12 +70,8 @@ void refuseArticleScreen(ZVViewController& screen, const char* why) {
 
 // ---- target=articles, home ------------------------------------------------------------------------
 
-Handled targetArticles(ZVRouteContext&) {
-    if (ZVUtilities::getAppDelegate().isInternetAvailable()) {
-        pending("ZLURLViewController", kToolbarsIssue);
-    } else {
-        ZVUtilities::displayInternetAlertMessageWithTag(zvalert::kNoConnectionAlertTag, nullptr, std::string("OK"), std::nullopt);
-    }
+Handled targetArticles(ZVRouteContext& c) {
+    openURLScreen(c.screen, c.request);
     return Handled::Taken;
 }
 
@@ -89,6 +86,23 @@ Handled home(ZVRouteContext& c) {
     root->callJSForWebViewContentAlignMent();
     return Handled::Taken;
 }
+
+}  // namespace
+
+void zvrouter::openURLScreen(ZVViewController& opener, const platform::UrlRequest& request) {
+    if (!ZVUtilities::getAppDelegate().isInternetAvailable()) {
+        ZVUtilities::displayInternetAlertMessageWithTag(zvalert::kNoConnectionAlertTag, nullptr, std::string("OK"), std::nullopt);
+        return;
+    }
+    if (ZVViewController::refusesRouteToUnbuiltScreen(ZVScreenKind::Url, request)) return;
+    auto screen = makeScreenOfKind(ZVScreenKind::Url);
+    if (!screen) return;
+    screen->setWebRequest(request);
+    screen->currentOrientation = static_cast<int64_t>(platform::Application::shared().statusBarOrientation());
+    opener.navigateTo(screen, opener.navigationController());
+}
+
+namespace {
 
 // ---- stacked screens -------------------------------------------------------------------------------
 

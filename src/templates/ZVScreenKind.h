@@ -26,6 +26,7 @@ enum class ZVScreenKind {
     Generic,    // the generic home page
     Popover,    // a screen's own popover page
     Splash,     // the launch splash
+    Url,        // an outside page between the toolbars (a "target=articles" link)
 };
 
 // A new screen of `kind` with its interface file; nil, and a log line, for a kind that no

@@ -23,6 +23,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/PopoverController.h"
 #include "templates/ZVScreenServices.h"
+#include "templates/ZVSearchScreen.h"
 
 namespace {
 
@@ -417,10 +418,26 @@ void ZVViewController::displaySearchPageWithRequest(const platform::UrlRequest& 
         ZVUtilities::displayInternetAlertMessageWithTag(7, this, std::string("Ok"), std::nullopt);
         return;
     }
-    // FIXME: the search screen is made here (its search text, this screen as delegate, its JSON
-    // request or an empty list) once the search screen exists; until then nothing opens.
-    ZVLog("[APP_STATE] search page pending for %s (%zu characters)",
-          ZVBridgeRouteTable::commandWordOf(request.url).c_str(), searchItem.size());
+    if (refusesRouteToUnbuiltScreen(ZVScreenKind::Search, request)) return;
+    auto screen = makeScreenOfKind(ZVScreenKind::Search);
+    auto* search = dynamic_cast<ZVSearchScreen*>(screen.get());
+    if (!search) return;
+    Zelvo_IPadAppDelegate& app = ZVUtilities::getAppDelegate();
+    app.setActivityViewForView(view());
+    search->setSearchString(searchItem);
+    screen->setDelegate(this);
+    searchController = screen;
+    screen->currentOrientation = app.deviceOrientaion();
+    screen->view();
+    view().setUserInteractionEnabled(false);
+    search->saveSearchString(request);
+    watchOpening(screen);
+    if (fetchJson) {
+        search->getSearchJsonForRequest(request);
+        app.isInstantNavigationRequired("search");
+    } else {
+        search->initiateArticlesViewWithDataSource(platform::Json::array());
+    }
 }
 
 // ---- native search field ------------------------------------------------------------------------

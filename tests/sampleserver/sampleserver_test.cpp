@@ -659,6 +659,35 @@ TEST(CommandLine, KnobsFromFlagsReachTheServer) {
     EXPECT_EQ(client.Post("/6.0/getjson/skeleton/40374", kContext, "application/json")->status, 401);
 }
 
+// ---- search ----------------------------------------------------------------------------------
+
+// Table test: the search answers the articles whose title or description holds the term, each
+// once, and the route knobs apply to it.
+TEST_F(SampleServerTest, SearchAnswersMatchingArticlesAndTakesTheKnobs) {
+    const struct {
+        const char* path;
+        bool some;
+    } cases[] = {
+        {"/6.0/ajax/search/40374/STORM", true},
+        {"/6.0/ajax/search/40374/storm%20warning", true},
+        {"/6.0/ajax/search/40374/no-such-words-anywhere", false},
+        {"/6.0/ajax/search/40374", false},
+    };
+    for (const auto& c : cases) {
+        const Json results = json(post(c.path));
+        ASSERT_TRUE(results.is_array()) << c.path;
+        EXPECT_EQ(!results.empty(), c.some) << c.path;
+        std::set<std::string> ids;
+        for (const Json& item : results) {
+            EXPECT_TRUE(ids.insert(platform::textForKey(item, "item_id")).second) << c.path;
+            EXPECT_NE(platform::textForKey(item, "item_title").empty(), true);
+        }
+    }
+    EXPECT_EQ(post("/6.0/ajax/search/99999/storm")->status, 404) << "another network id";
+    server->addRouteKnob({.path = "/6.0/ajax/search/*", .body = "<html>Server error</html>", .contentType = "text/html"});
+    EXPECT_EQ(post("/6.0/ajax/search/40374/storm")->body, "<html>Server error</html>");
+}
+
 }  // namespace
 
 TEST(SampleServerAnalytics, RecordsArePostsOfTheirOwnLengthAndAppSettingsCanBeOverridden) {

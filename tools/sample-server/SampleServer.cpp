@@ -487,6 +487,7 @@ SampleServer::Answer SampleServer::routeContent(const std::vector<std::string>& 
         return allow({"GET"}) ? Answer{200, p.statusStampOfTab(s[3]), kText} : notAllowed;
 
     if (auto favourites = routeFavourites(s, method)) return *favourites;
+    if (auto search = routeSearch(s, method)) return *search;
     if (a == "getjson" && s.size() >= 3) {
         std::vector<std::string> rest(s.begin() + 3, s.end());
         if (b == "jsonObject" || b == "articles") {

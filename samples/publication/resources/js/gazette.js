@@ -200,6 +200,26 @@ var oTmpl = {
     oTmpl.finished();
   },
 
+  /* The results of a search: each a row linking its article; the term the reader keeps in
+     oIP.params.searchterm heads the page. */
+  renderSearch: function (items) {
+    var term = (oIP.params && oIP.params.searchterm) || '';
+    document.getElementById('search-term').textContent = term ? 'Results for “' + term + '”' : 'Search';
+    var box = document.getElementById('results');
+    box.textContent = '';
+    if (items && !Array.isArray(items)) items = items.Portrait || items.Landscape || [];
+    items = items || [];
+    items.forEach(function (item) {
+      var row = document.createElement('a');
+      row.className = 'result';
+      row.href = oTmpl.articleURL(item);
+      row.appendChild(oTmpl.text('h3', '', item.item_title));
+      box.appendChild(row);
+    });
+    if (!items.length) box.appendChild(oTmpl.text('p', 'empty', 'Nothing found.'));
+    oTmpl.finished();
+  },
+
   listCategory: '',
   /* The reader's notebook of the article page: a note the reader keeps (read back when the page
      opens) and a photo. */
