@@ -80,7 +80,8 @@ QLPreviewController::QLPreviewController() = default;
 void QLPreviewController::setPdfViewMaker(PdfViewMaker maker) { pdfViewMaker() = std::move(maker); }
 
 QLPreviewController::ItemKind QLPreviewController::itemKindForFile(const std::string& path) {
-    const std::string head = headOf(path, 64);
+    // Picture headers give the size within the first few kilobytes.
+    const std::string head = headOf(path, 8192);
     if (head.rfind("%PDF-", 0) == 0) return ItemKind::PDF;
     if (platform::Image::readHeader(head)) return ItemKind::Picture;
     if (isTextExtension(lowercaseExtension(path))) return ItemKind::Text;
