@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "SampleDocuments.h"
+#include "documents/ZLDocumentRequestHandler.h"
 #include "pdfreader/PDFDocument.h"
 #include "pdfreader/QLPreviewController.h"
 #include "platform/FileUtil.h"
@@ -45,21 +46,6 @@ protected:
         return previewer();
     }
 
-    // A picture of the window once it has drawn the previewer, kept as `name` in the build folder.
-    std::optional<viewtest::Picture> pictureOfWindow(const std::string& name) {
-        const std::string path = std::string(ZV_BINARY_DIR) + "/" + name;
-        std::optional<viewtest::Picture> picture;
-        spinUntil(
-            [&] {
-                host_->sync();
-                if (!gui::waitForFrames(host_->contentWidget(), 2, 2) || host_->saveScreenshot(path)) return false;
-                picture = viewtest::Picture::load(path);
-                return picture.has_value();
-            },
-            10);
-        return picture;
-    }
-
     int countWhere(const viewtest::Picture& picture, bool (*test)(unsigned)) {
         int n = 0;
         for (int y = 0; y < picture.height; ++y)
@@ -86,8 +72,13 @@ TEST_F(DocumentPreviewWindowTest, TheArticlesMapAndTideNotesOpenInThePreviewer) 
     EXPECT_GT(countWhere(*mapPicture, isBlue), blueBefore + 5000) << "the map's blue sky is not drawn";
 
     // Back to the article, then the tide notes.
+    // (A download that a page starts while another is still reported is dropped without a word
+    // when it names a viewer: the map's must have ended.)
     delegate().navController()->popViewControllerAnimated(false);
     ASSERT_TRUE(spinUntil([&] { return topScreen() && homeWebView() && !homeWebView()->isLoading(); }, 10));
+    ASSERT_TRUE(spinUntil([&] { return !ZLDocumentRequestHandler::sharedHandler().downloadIsInProgress(); }, 10));
+    // The window draws the article again before the pointer reaches its page.
+    ASSERT_TRUE(spinUntil([&] { host_->sync(); return gui::waitForFrames(host_->contentWidget(), 3, 2); }, 10));
     auto* notes = preview(pointer, "#notes-link");
     ASSERT_NE(notes, nullptr) << "the tide notes were not previewed";
     EXPECT_EQ(notes->itemKind(), QLPreviewController::ItemKind::Text);

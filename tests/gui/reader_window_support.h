@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -162,6 +163,23 @@ protected:
             return nullptr;
         }
         return dynamic_cast<ZVArticleViewController*>(topScreen());
+    }
+
+    // A picture of the window once it has drawn (and `ready` accepts it, when given; else the last
+    // one taken within 10 s), kept as `name` in the build folder.
+    std::optional<viewtest::Picture> pictureOfWindow(const std::string& name,
+                                                     const std::function<bool(const viewtest::Picture&)>& ready = nullptr) {
+        const std::string path = std::string(ZV_BINARY_DIR) + "/" + name;
+        std::optional<viewtest::Picture> picture;
+        spinUntil(
+            [&] {
+                host_->sync();
+                if (!gui::waitForFrames(host_->contentWidget(), 2, 2) || host_->saveScreenshot(path)) return false;
+                picture = viewtest::Picture::load(path);
+                return picture && (!ready || ready(*picture));
+            },
+            10);
+        return picture;
     }
 
     // Every image of the page has arrived and decoded (from the network or the local cache).
