@@ -11,11 +11,13 @@
 #include <set>
 
 #include "Publication.h"
+#include "SampleDocuments.h"
 #include "SampleServer.h"
 #include "ServerOptions.h"
 #include "platform/FileUtil.h"
 #include "platform/HttpClient.h"
 #include "platform/Log.h"
+#include "pdfreader/PDFDocument.h"
 #include "support/SamplePublication.h"
 
 using namespace sampleserver;
@@ -370,6 +372,45 @@ TEST_F(SampleServerTest, ResourcesAndImagesWithTheirTypes) {
         EXPECT_EQ(answer->get_header_value("Content-Type"), c.type) << c.path;
     }
     EXPECT_EQ(get("/resources_6.0.x/40374/images/fav.png")->body, sample().resources.at("images/fav.png"));
+}
+
+// The documents the sample article links: the report is made when the publication is read (a PDF
+// of several A4 pages), the map and the tide notes are files of the sample.
+TEST_F(SampleServerTest, TheArticlesDocumentsAreServedWithTheirTypes) {
+    struct Case {
+        std::string name;
+        std::string type;
+        std::string start;
+    } cases[] = {
+        {kReportDocumentName, "application/pdf", "%PDF-"},
+        {"harbour-map.jpg", "image/jpeg", "\xff\xd8"},
+        {"tide-notes.txt", "text/plain; charset=utf-8", "Harbour Gazette: tide notes"},
+    };
+    for (auto& c : cases) {
+        auto answer = get("/6.0/documents/40374/" + c.name);
+        ASSERT_TRUE(answer) << c.name;
+        EXPECT_EQ(answer->status, 200) << c.name;
+        EXPECT_EQ(answer->get_header_value("Content-Type"), c.type) << c.name;
+        EXPECT_EQ(answer->body.rfind(c.start, 0), 0u) << c.name;
+    }
+    const std::string folder = tempFolder();
+    ASSERT_FALSE(folder.empty());
+    const std::string path = folder + "/report.pdf";
+    ASSERT_TRUE(platform::writeFileAtomically(path, get("/6.0/documents/40374/" + std::string(kReportDocumentName))->body));
+    platform::Error error;
+    auto report = CGPDFDocumentCreateUsingUrl(path, std::nullopt, &error);
+    ASSERT_TRUE(report) << error.localizedDescription();
+    EXPECT_EQ(report->pageCount(), kReportPageCount);
+    for (int page = 1; page <= report->pageCount(); ++page) {
+        EXPECT_EQ(report->pageSize(page).width, 595) << page;
+        EXPECT_EQ(report->pageSize(page).height, 842) << page;
+    }
+    std::filesystem::remove_all(folder);
+    // A report kept in the publication's folder is served as it is.
+    Publication kept = sample();
+    kept.documents[kReportDocumentName] = "%PDF-1.4 kept";
+    addGeneratedDocuments(kept.documents);
+    EXPECT_EQ(kept.documents[kReportDocumentName], "%PDF-1.4 kept");
 }
 
 // ---- knobs -------------------------------------------------------------------------------------

@@ -126,6 +126,25 @@ var oTmpl = {
     var list = document.getElementById('doc-list');
     if (list) list.href = 'http://appsurl/listFileInfo?callback=docList';
   },
+  /* The report opens in the PDF reader through the pdf command; the map and the tide notes are
+     downloaded and shown in the previewer. */
+  reportDocuments: function () {
+    var url = function (name) { return oIP.base + 'documents/' + oIP.netId + '/' + name; };
+    var preview = function (name) {
+      return 'http://appsurl/document/download?url=' + encodeURIComponent(url(name)) + '&name=' + encodeURIComponent(name) +
+        '&viewer=document&callback=docProgress&failureCallback=docFailed';
+    };
+    var links = {
+      'report-link': 'http://appsurl/pdf?pdfLink=' + encodeURIComponent(url('harbour-report.pdf')) +
+        '&name=' + encodeURIComponent('Harbour report') + '&viewer=pdfviewer',
+      'map-link': preview('harbour-map.jpg'),
+      'notes-link': preview('tide-notes.txt')
+    };
+    Object.keys(links).forEach(function (id) {
+      var link = document.getElementById(id);
+      if (link) link.href = links[id];
+    });
+  },
   docStatus: function (text) {
     var node = document.getElementById('doc-status');
     if (node) node.textContent = text;
@@ -155,6 +174,7 @@ var oTmpl = {
     oTmpl.related(item);
     oTmpl.documents();
     oTmpl.notebook();
+    oTmpl.reportDocuments();
     document.getElementById('title').textContent = item.item_title || '';
     document.getElementById('when').textContent = item.item_addDateTime || '';
     var hero = document.getElementById('hero');
