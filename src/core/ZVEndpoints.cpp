@@ -154,6 +154,8 @@ std::string ZVEndpoints::removeFavourite(const std::string& itemId, const std::s
 
 std::string ZVEndpoints::searchPage() const { return tokenCallOnDomain("/search/", deviceMarkerQuery()); }
 
+std::string ZVEndpoints::sectionsPage() const { return tokenCallOnDomain("sections/", ""); }
+
 // ---- Design --------------------------------------------------------------------------------------
 
 std::string ZVEndpoints::allActiveTemplates(bool preview) const {

@@ -94,6 +94,8 @@ public:
     std::string removeFavourite(const std::string& itemId, const std::string& deviceId) const;
     // The search page, and the search template: "<D>/search/<N>" + device marker.
     std::string searchPage() const;
+    // The shared sections page's own request: "<D>sections/<N>" (no device marker).
+    std::string sectionsPage() const;
 
     // ---- Design --------------------------------------------------------------------------------
     // "<D>getjson/getAllActiveTmpl/<N>" (phones: ".../smartphone") [+ "?preview=true"].

@@ -12,6 +12,8 @@
 #include "screens/ZVFavoriteViewController.h"
 #include "screens/ZVGeneralViewController.h"
 #include "screens/ZVHomeViewController.h"
+#include "screens/ZVSectionsViewController.h"
+#include "screens/ZVSettingsViewController.h"
 
 #include <map>
 #include <set>
@@ -39,6 +41,8 @@ const Line kLines[] = {
     {ZVScreenKind::Favorites, "ZVFavoriteViewController", make<ZVFavoriteViewController>},
     {ZVScreenKind::General, "ZVGeneralViewController", make<ZVGeneralViewController>},
     {ZVScreenKind::Social, "ZVSocialViewController", make<ZVSocialViewController>},
+    {ZVScreenKind::Sections, "ZVSectionsViewController", make<ZVSectionsViewController>},
+    {ZVScreenKind::Settings, "ZVSettingsViewController", make<ZVSettingsViewController>},
 };
 
 // One line per viewer-mode screen of this build.
@@ -105,6 +109,7 @@ const char* ZVScreenFactory::kindName(ZVScreenKind kind) {
         case ZVScreenKind::Favorites: return "favourites";
         case ZVScreenKind::Sections: return "sections";
         case ZVScreenKind::General: return "general page";
+        case ZVScreenKind::Settings: return "settings";
         case ZVScreenKind::Social: return "social page";
         case ZVScreenKind::Generic: return "generic home page";
         case ZVScreenKind::Popover: return "popover";
