@@ -37,6 +37,11 @@ bool requestPageFromStarting() {
     return false;
 }
 
+// The stored sections template, or nil.
+std::optional<std::string> sectionsTemplate() {
+    return ZVUtilities::getTemplateStringForTemplateName(ZVUtilities::getTemplateStringForType(static_cast<ZVTemplateType>(6)));
+}
+
 }  // namespace
 
 ZVSectionsViewController::~ZVSectionsViewController() {
@@ -138,7 +143,7 @@ void ZVSectionsViewController::loadWebRequest() {
     std::shared_ptr<platform::ViewController> keepAlive = shared_from_this();
     auto& model = ZVDataSourceManager::sharedInstance();
     const Json layout = ZVUtilities::sectionAttributeDictionary();
-    const auto html = ZVUtilities::getTemplateStringForType(static_cast<ZVTemplateType>(6));
+    const auto html = sectionsTemplate();
     const Json list = textSetting(layout, "fetchData") == "true" ? model.dataSource() : model.jsonSkeleton();
     const std::string ignore = textSetting(layout, "ignoreCategory");
     const auto data = sectionsDataForCategory(list, sectionsCategoryId(), !ignore.empty() && ignore != "false");
@@ -192,7 +197,7 @@ std::optional<std::string> ZVSectionsViewController::getSectionsDataForRequest(
     std::string id = getCategoryIdForRequest(request).value_or("");
     if (id == ZVUtilities::getNetId().value_or("")) id = "-1";
     const auto json = getSectionsJsonDataForCatID(id);
-    const auto html = ZVUtilities::getTemplateStringForType(static_cast<ZVTemplateType>(6));
+    const auto html = sectionsTemplate();
     if (!json || json->empty() || *json == "null" || !html) {
         ZVLog("The Section template JSon Data Empty %s", id.c_str());
         return std::nullopt;

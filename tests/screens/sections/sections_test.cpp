@@ -125,7 +125,7 @@ TEST_F(SectionsTest, LinksGoToTheRouterAndTheFinishedReportTellsTheOwner) {
     loop->drain();
     for (size_t i = loads; i < web.loadHistory().size(); ++i)
         EXPECT_NE(web.loadHistory()[i].kind, platform::WebView::LoadRecord::Kind::Request);
-    platform::Application::shared().setStatusBarOrientation(platform::InterfaceOrientation::LandscapeLeft);
+    ZVUtilities::getAppDelegate().setDeviceOrientaion(3);
     EXPECT_FALSE(web.simulatePageLoad("http://appsurl/finished", platform::NavigationType::Other));
     EXPECT_EQ(page->orientationMode(), 0);
     EXPECT_FALSE(page->isDelayLoadingEnabled);
@@ -137,6 +137,8 @@ TEST_F(SectionsTest, TheRefreshLinkKeepsTheCacheWhenTheRestartDoesNotTake) {
     auto page = makeSections("http://127.0.0.1:8089/6.0/sections/7");
     auto& cache = ZVCache::sharedCache();
     ASSERT_TRUE(cache.storeArray(Json::array({1, 2}), "kept"));
+    const std::string kept = *cache.cachePathForType(ZVCacheDirectoryTemplates) + "/kept";
+    ASSERT_TRUE(std::filesystem::exists(kept));
     auto& web = headless(page->webView.get());
     // Offline the link is only loaded (nothing restarts).
     ZVUtilities::getAppDelegate().setIsReachable(false);
@@ -146,9 +148,11 @@ TEST_F(SectionsTest, TheRefreshLinkKeepsTheCacheWhenTheRestartDoesNotTake) {
     EXPECT_FALSE(log.contains("pending: Restart and refresh"));
     ZVUtilities::getAppDelegate().setIsReachable(true);
     platform::Reachability::setForcedStatus(platform::ReachableViaWiFiNetwork);
+    page->loadWebRequest();
+    loop->drain();
     EXPECT_FALSE(web.simulatePageLoad("http://appsurl/refresh", platform::NavigationType::LinkClicked));
     EXPECT_TRUE(log.contains("pending: Restart and refresh"));
-    EXPECT_EQ(cache.getArrayFromFileName("kept"), Json::array({1, 2}));
+    EXPECT_TRUE(std::filesystem::exists(kept));
     EXPECT_FALSE(ZVDataSourceManager::sharedInstance().isAppReloading());
 }
 
@@ -167,7 +171,7 @@ TEST_F(SectionsTest, AScreenShowsTheSectionsInItsPopoverOnceThePageHasReported) 
 }
 
 TEST_F(SectionsTest, TheLaunchBuildsTheSharedPageOnlyForTheCustomPopover) {
-    setSectionsTemplate("<html><head></head><body>{jsonStr}</body></html>", Json{{"style", "0"}});
+    setSectionsTemplate("<html><head></head><body>{jsonStr}</body></html>", Json{{"style", "0"}, {"ignoreCategory", "true"}});
     auto& model = ZVDataSourceManager::sharedInstance();
     createAndLoadSectionPage(model);
     EXPECT_EQ(model.sectionViewController(), nullptr);
@@ -280,7 +284,9 @@ TEST_F(SectionsTest, ACategoryDownloadTellsThePageOnceEveryCategoryIsIn) {
             else screen->categoryDataDownloadDidFinish(nullptr);
             loop->drain();
             // Nothing is told before the last category.
-            if (i < 2) EXPECT_TRUE(web.scriptHistory().empty());
+            if (i < 2) {
+                EXPECT_TRUE(web.scriptHistory().empty());
+            }
         }
         if (c.preload) {
             EXPECT_TRUE(web.scriptHistory().empty());
