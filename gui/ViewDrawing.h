@@ -90,5 +90,8 @@ private:
 // The content of a text field (gui/TextFieldContent.cpp): a GtkEntry, or a GtkPasswordEntry while
 // the field takes secure text, kept in step with the field both ways.
 std::unique_ptr<ViewContent> makeTextFieldContent();
+// The content of a toolbar or navigation bar (gui/BarDrawing.cpp): the bar's colour, its items
+// and title where the bar lays them out.
+std::unique_ptr<ViewContent> makeBarContent();
 
 }  // namespace gui

@@ -39,7 +39,10 @@ void ZVSettingsViewController::viewDidLoad() {
     });
     ZVViewController::viewDidLoad();
     if (auto* nav = navigationController()) {
-        if (platform::NavigationItem* top = nav->navigationBar().topItem()) top->title = "Settings";
+        if (platform::NavigationItem* top = nav->navigationBar().topItem()) {
+            top->title = "Settings";
+            nav->navigationBar().itemsChanged();
+        }
     }
     navigationItem().title = "Settings";
     loadWebRequest();
