@@ -43,6 +43,13 @@ protected:
         return {bounds.origin.x + p.x * s, bounds.origin.y + p.y * s};
     }
 
+    // What the window shows modally over everything else; nullptr when nothing is presented.
+    platform::ViewController* presented() {
+        platform::ViewController* shown = delegate().window()->rootViewController();
+        while (shown && shown->presentedViewController()) shown = shown->presentedViewController();
+        return shown == delegate().window()->rootViewController() ? nullptr : shown;
+    }
+
     // The web view of the sections page shown in a popover, nullptr while none shows.
     gui::GtkWebView* sectionsPage() {
         for (const auto& popover : platform::PopoverController::visiblePopovers(delegate().window().get())) {
@@ -87,7 +94,7 @@ TEST_F(SectionsWindowTest, TheSectionsOpenInTheirPopoverAndTheAboutPageClosesByI
     ZVGeneralViewController* about = nullptr;
     ASSERT_TRUE(spinUntil(
         [&] {
-            auto* wrapper = dynamic_cast<platform::NavigationController*>(home->presentedViewController());
+            auto* wrapper = dynamic_cast<platform::NavigationController*>(presented());
             about = wrapper ? dynamic_cast<ZVGeneralViewController*>(wrapper->topViewController()) : nullptr;
             return about && about->webView && !about->webView->isLoading() &&
                    about->webView->stringByEvaluatingJavaScript("String(!!document.getElementById('about'))") == "true";
@@ -125,7 +132,7 @@ TEST_F(SectionsWindowTest, TheSectionsOpenInTheirPopoverAndTheAboutPageClosesByI
     pointer.moveTo(x, y);
     pointer.press(true);
     pointer.press(false);
-    ASSERT_TRUE(spinUntil([&] { host_->sync(); return home->presentedViewController() == nullptr; }, 10))
+    ASSERT_TRUE(spinUntil([&] { host_->sync(); return presented() == nullptr; }, 10))
         << "Cancel did not close the about page";
     EXPECT_EQ(topScreen(), home);
 }

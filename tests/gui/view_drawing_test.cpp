@@ -244,7 +244,7 @@ TEST_F(Screen, ToolbarsDrawTheirItemsWhereAClickPressesThem) {
     auto blueText = [](const Picture& p, const Rect& r) { return p.count(r, 0x007aff, 80); };
 
     Picture p = picture("toolbar");
-    EXPECT_EQ(p.at(160, 220), 0xf7f7f7u) << "the bar's own colour";
+    EXPECT_EQ(p.count(Rect(150, 210, 20, 20), 0xf7f7f7, 2), 400) << "the bar's own colour";
     EXPECT_EQ(p.at(160, 150), kWhite) << "nothing above the bar";
     EXPECT_GT(blueText(p, saveArea), 20) << "the system item's name";
     EXPECT_GT(blueText(p, editArea), 20) << "the item's title";

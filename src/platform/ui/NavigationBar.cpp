@@ -45,11 +45,14 @@ std::vector<BarSlot> NavigationBar::slots() const {
         right -= kBarItemGap;
     }
     if (!top->title.empty()) {
-        // Centred on the bar when it fits there, else moved (and then cut) to stay between the items.
-        const double room = std::max(0.0, right - left);
-        const double w = std::min(room, barTextWidth(top->title));
-        const double x = std::clamp((width - w) / 2, left, std::max(left, right - w));
-        shown.push_back({BarSlot::Kind::Title, nullptr, Rect(x, 0, w, height), top->title, false});
+        // Centred on the bar, over as much room as the items leave on both sides alike (the text's
+        // width is only estimated); a title too long for that takes all the room between the
+        // items (and is cut there).
+        right = std::max(left, right);
+        const double even = 2 * std::max(0.0, std::min(width / 2 - left, right - width / 2));
+        const Rect frame = barTextWidth(top->title, kBarTitleFontSize) <= even ? Rect((width - even) / 2, 0, even, height)
+                                                                               : Rect(left, 0, right - left, height);
+        shown.push_back({BarSlot::Kind::Title, nullptr, frame, top->title, false});
     }
     return shown;
 }

@@ -31,6 +31,8 @@ struct BarSlot {
 
 // The size of bar text, in points: items in the regular weight, the title in bold.
 constexpr double kBarItemFontSize = 17;
+// Bold letters are wider: the title's width is estimated as of a larger regular font.
+constexpr double kBarTitleFontSize = 19;
 // A width for `text` in a bar's font (the same estimate labels use), for laying out.
 double barTextWidth(const std::string& text, double pointSize = kBarItemFontSize);
 // The room an item takes in a bar: its own width when set, else what it shows and some room

@@ -86,6 +86,8 @@ TEST_F(BarTest, ANavigationBarShowsTheTopScreensItemsAndTitleAndItsBackItemGoesB
     EXPECT_EQ(slots[1].kind, BarSlot::Kind::Title);
     EXPECT_EQ(slots[1].text, "Settings");
     EXPECT_DOUBLE_EQ(slots[1].frame.midX(), 160) << "a short title stands in the middle";
+    EXPECT_LE(slots[1].frame.maxX(), slots[0].frame.minX());
+    EXPECT_GT(slots[1].frame.size.width, barTextWidth("Settings", kBarTitleFontSize)) << "room to spare";
     window->tap(centre(slots[1], bar));
     EXPECT_TRUE(pressed.empty()) << "the title is no button";
     window->tap(centre(slots[0], bar));
