@@ -214,10 +214,12 @@ void TouchInput::pointerMove(Point p, double seconds) {
     const double elapsed = seconds - lastTime_;
     if (!moved_ && distance(w, start_) > kTapDistance) {
         moved_ = true;
+        const double sinceStart = std::max(seconds - startTime_, 1e-3);
+        const Point startVelocity{(w.x - start_.x) / sinceStart, (w.y - start_.y) / sinceStart};
         // The nearest pan recognizer that agrees to begin takes the finger. One that leaves the
         // touches to the views under it only watches: it pans along, and the search goes on.
         for (auto& pan : recognizersFrom<platform::PanGestureRecognizer>(touched_.lock().get())) {
-            if (!pan->beginPan(pan->view()->convertPointFromView(start_, nullptr))) continue;
+            if (!pan->beginPan(pan->view()->convertPointFromView(start_, nullptr), 1, startVelocity)) continue;
             if (!pan->cancelsTouchesInView()) {
                 watchingPans_.push_back(pan);
                 continue;

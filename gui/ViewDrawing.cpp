@@ -18,6 +18,7 @@
 #include "platform/ui/TableView.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
+#include "platform/ui/Toolbar.h"
 
 namespace gui {
 
@@ -486,6 +487,7 @@ std::unique_ptr<ViewContent> ViewContent::create(platform::View& view) {
     if (dynamic_cast<platform::ProgressView*>(&view)) return std::make_unique<ProgressContent>();
     if (dynamic_cast<platform::TextField*>(&view)) return makeTextFieldContent();
     if (dynamic_cast<platform::TextView*>(&view)) return makeTextViewContent();
+    if (dynamic_cast<platform::BarView*>(&view)) return makeBarContent();
     return nullptr;
 }
 

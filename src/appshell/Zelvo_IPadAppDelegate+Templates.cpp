@@ -13,6 +13,7 @@
 #include "core/ZVAppSettingsManager.h"
 #include "core/ZVCache.h"
 #include "core/ZVConstants.h"
+#include "core/ZVDataSourceManager+Sections.h"
 #include "core/ZVDataSourceManager.h"
 #include "core/ZVEndpoints.h"
 #include "core/ZVUtilities.h"
@@ -687,8 +688,7 @@ void Zelvo_IPadAppDelegate::setTemplateToDataSource(const std::string& html, int
     }
     if (templateName && templateType == kSections) {
         setTemplateToDataSource(html, kSections);
-        if (launchFlags(*this)->categoryDataReady == 1)
-            ZVLog("[APP_STATE] sections template stored; no sections page builder in this build");
+        if (launchFlags(*this)->categoryDataReady == 1) createAndLoadSectionPage(model());
         return;
     }
     if (templateName && templateType == kDynamicToolbars) {

@@ -168,6 +168,7 @@ std::optional<std::string> ZVEndpoints::searchResults(const std::string& searchP
     results.replace(at, 8, "/ajax/search/");
     return tokenCall(results);
 }
+std::string ZVEndpoints::sectionsPage() const { return tokenCallOnDomain("sections/", ""); }
 
 // ---- Design --------------------------------------------------------------------------------------
 

@@ -98,6 +98,8 @@ public:
     // "/search/" made "/ajax/search/". Nil for a URL that is not on the content server: a page
     // names the search, and the sign-in token goes to our own server only.
     std::optional<std::string> searchResults(const std::string& searchPageURL) const;
+    // The shared sections page's own request: "<D>sections/<N>" (no device marker).
+    std::string sectionsPage() const;
 
     // ---- Design --------------------------------------------------------------------------------
     // "<D>getjson/getAllActiveTmpl/<N>" (phones: ".../smartphone") [+ "?preview=true"].

@@ -222,10 +222,11 @@ bool ZVHomeViewController::shouldStartLoad(platform::WebView& webView, const pla
             webviewFinishLoadThroughCallback(&webView);
         } else if (command->word == Word::download &&
                    platform::Reachability::sharedReachability().currentReachabilityStatus() != platform::NotReachable) {
-            // FIXME: the request's own category is downloaded here
-            // (fetchCategoryIncrementallyForRequest:withCatArray:) once category downloads of the
-            // home screen exist; until then the command is consumed and nothing is started.
-            ZVLog("Home page: category download asked; category downloads are not available yet");
+            ZVDataSource::sharedInstance().setPreloadFinished(false);
+            mIsIncrementalFetching = true;
+            ZVScreensShellSeam::setActivityViewForView(view());
+            view().setUserInteractionEnabled(false);
+            fetchCategoryIncrementallyForRequest(request, platform::Json());
         }
         return false;
     }

@@ -14,6 +14,8 @@
 #include "screens/ZVHomeViewController.h"
 #include "screens/ZVSearchViewController.h"
 #include "screens/ZLURLViewController.h"
+#include "screens/ZVSectionsViewController.h"
+#include "screens/ZVSettingsViewController.h"
 
 #include <map>
 #include <set>
@@ -44,6 +46,8 @@ const Line kLines[] = {
     // Search results and outside pages.
     {ZVScreenKind::Search, "ZVSearchViewController", make<ZVSearchViewController>},
     {ZVScreenKind::Url, "ZLURLViewController", make<ZLURLViewController>},
+    {ZVScreenKind::Sections, "ZVSectionsViewController", make<ZVSectionsViewController>},
+    {ZVScreenKind::Settings, "ZVSettingsViewController", make<ZVSettingsViewController>},
 };
 
 // One line per viewer-mode screen of this build.
@@ -117,6 +121,7 @@ const char* ZVScreenFactory::kindName(ZVScreenKind kind) {
         case ZVScreenKind::Favorites: return "favourites";
         case ZVScreenKind::Sections: return "sections";
         case ZVScreenKind::General: return "general page";
+        case ZVScreenKind::Settings: return "settings";
         case ZVScreenKind::Social: return "social page";
         case ZVScreenKind::Generic: return "generic home page";
         case ZVScreenKind::Popover: return "popover";

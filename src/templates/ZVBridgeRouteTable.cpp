@@ -745,7 +745,7 @@ const std::vector<ZVScreenCommand>& ZVBridgeRouteTable::screenCommands() {
         {Screen::Article, Step::BeforeRouter, Word::finished, false,
          "the article page has finished: touches back, a first tap's redirect parked once, the page's report"},
         {Screen::Home, Step::BeforeRouter, Word::download, true,
-         "downloads the category of the request (not available yet: logged), consumed"},
+         "downloads the category of the request and tells the page when it is in, consumed"},
         // After the router let the load through.
         {Screen::Home, Step::AfterRouter, Word::next, false, "pages to the next categories, consumed"},
         {Screen::Home, Step::AfterRouter, Word::prev, false, "pages to the previous categories, consumed"},

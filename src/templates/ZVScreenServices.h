@@ -120,3 +120,18 @@ void dismissWindowPopover(ZVPopoverController& popover);
 void removeScreenPopover(ZVCustomPopover& popover, bool markClosed);
 
 }  // namespace zvscreens
+
+// ---- The shared sections page ------------------------------------------------------------------
+// Defined with the sections screen (src/screens/ZVSectionsViewController.cpp).
+class ZVSectionsPage;
+namespace zvscreens {
+
+// The sections page the content model keeps, or nil.
+std::shared_ptr<ZVViewController> sharedSectionsPage();
+// Hands a sections screen (made by the factory) to the content model as the shared one; nil
+// forgets it. A screen of another kind is refused (logged).
+void setSharedSectionsPage(const std::shared_ptr<ZVViewController>& page);
+// The sections page's own questions, or nil for a screen that is no sections page.
+ZVSectionsPage* sectionsPageOf(ZVViewController* screen);
+
+}  // namespace zvscreens

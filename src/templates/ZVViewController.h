@@ -700,11 +700,12 @@ public:
     void removeAnimationView(platform::View& view);
     void cancelCategoryLoadingOperation();
     // Category fetch of a screen.
-    void fetchCategoryIncrementallyForRequest(const std::optional<platform::UrlRequest>& request,
-                                              const platform::Json& categoryIds);
-    void requestCategoryDataForId(const std::string& categoryId);
-    void categoryDataDownloadDidFinish(const std::shared_ptr<ZVCategoryDownloadManager>& manager);
-    void categoryDataDidFail(const std::shared_ptr<ZVCategoryDownloadManager>& manager);
+    // (The home screen downloads several categories and answers its page itself: it overrides them.)
+    virtual void fetchCategoryIncrementallyForRequest(const std::optional<platform::UrlRequest>& request,
+                                                      const platform::Json& categoryIds);
+    virtual void requestCategoryDataForId(const std::string& categoryId);
+    virtual void categoryDataDownloadDidFinish(const std::shared_ptr<ZVCategoryDownloadManager>& manager);
+    virtual void categoryDataDidFail(const std::shared_ptr<ZVCategoryDownloadManager>& manager);
     // Page shown again.
     void willDismissController();
     void didDismissController();

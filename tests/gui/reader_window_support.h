@@ -90,6 +90,17 @@ protected:
         launchInWindow();
     }
 
+    // The sample publication launched in the window as far as its home page: the home screen, or
+    // nullptr when the launch did not get there.
+    ZVViewController* launchSampleToHome() {
+        startServer();
+        makeBundle();
+        newWindowedProcess();
+        launchInWindow();
+        if (HasFatalFailure() || !waitForHomePage()) return nullptr;
+        return topScreen();
+    }
+
     // The home page pushed into the window and its page painted.
     bool waitForHomePage(double seconds = 60) {
         if (!spinUntil([this] { return delegate().isViewAddedToWindow(); }, seconds)) return false;
@@ -180,6 +191,14 @@ protected:
             },
             10);
         return picture;
+    }
+
+    // A page shown again keeps the window's still picture in front until it has drawn: the click
+    // waits for the window to settle.
+    template <class Pointer>
+    bool clickWhenSettled(Pointer& pointer, const std::string& selector) {
+        spinUntil([&] { host_->sync(); return false; }, 2);
+        return clickElement(pointer, selector);
     }
 
     // Every image of the page has arrived and decoded (from the network or the local cache).

@@ -43,6 +43,8 @@ TEST_F(ScreenFactoryTest, EachKindMakesItsScreenWithItsCapabilities) {
          "http://appsurl/fetch"},
         {ZVScreenKind::General, "ZVGeneralViewController", false, {}, "http://appsurl/finished"},
         {ZVScreenKind::Social, "ZVSocialViewController", false, {}, "http://appsurl/next"},
+        {ZVScreenKind::Sections, "ZVSectionsViewController", false, {}, "http://appsurl/next"},
+        {ZVScreenKind::Settings, "ZVSettingsViewController", false, {}, "http://appsurl/finished"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.className);
@@ -79,7 +81,6 @@ TEST_F(ScreenFactoryTest, AKindOrClassNameWithoutALineMakesNoScreenAndSaysSo) {
     } missing[] = {
         {ZVScreenKind::Template, "[APP_STATE] the template screen is not part of this build"},
         {ZVScreenKind::Generic, "[APP_STATE] the generic home page screen is not part of this build"},
-        {ZVScreenKind::Sections, "[APP_STATE] the sections screen is not part of this build"},
     };
     for (const auto& m : missing) {
         log.clear();
@@ -99,7 +100,7 @@ TEST_F(ScreenFactoryTest, TheBuildSaysWhichKindsItMakesWithoutMakingOne) {
                                   ZVScreenKind::Article,  ZVScreenKind::Search,    ZVScreenKind::Favorites,
                                   ZVScreenKind::Sections, ZVScreenKind::General,   ZVScreenKind::Social,
                                   ZVScreenKind::Generic,  ZVScreenKind::Popover,   ZVScreenKind::Splash,
-                                  ZVScreenKind::Url};
+                                  ZVScreenKind::Url,      ZVScreenKind::Settings};
     for (ZVScreenKind kind : kinds) {
         SCOPED_TRACE(screenKindName(kind));
         platform::LogCapture log;
