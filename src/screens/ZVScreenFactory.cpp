@@ -105,6 +105,7 @@ const char* ZVScreenFactory::kindName(ZVScreenKind kind) {
         case ZVScreenKind::Favorites: return "favourites";
         case ZVScreenKind::Sections: return "sections";
         case ZVScreenKind::General: return "general page";
+        case ZVScreenKind::Settings: return "settings page";
         case ZVScreenKind::Social: return "social page";
         case ZVScreenKind::Generic: return "generic home page";
         case ZVScreenKind::Popover: return "popover";

@@ -12,6 +12,7 @@
 #include "templates/ZVLinkBridgeHandlers.h"
 #include "templates/ZVFavoritesBridgeHandlers.h"
 #include "templates/ZVRouterBridgeHandlers.h"
+#include "templates/ZVToolbarBridgeHandlers.h"
 
 void installBridgeHandlers() {
     // The router's own commands: page services and navigation.
@@ -20,4 +21,5 @@ void installBridgeHandlers() {
     installDocumentBridgeHandlers();
     installLinkBridgeHandlers();
     installFavoritesBridgeHandlers();
+    installToolbarBridgeHandlers();
 }

@@ -22,6 +22,7 @@ enum class ZVScreenKind {
     Favorites,  // the favourites (template type 5)
     Sections,   // the sections page
     General,    // a plain page shown modally (about, settings pages)
+    Settings,   // the settings page
     Social,     // a social-network page
     Generic,    // the generic home page
     Popover,    // a screen's own popover page
