@@ -132,12 +132,16 @@ void ZVViewController::updateToolbarContentAfterDelay() {
                 categoryIdInfo = nullptr;
         }
         if (top->screenKind() == ZVScreenKind::Article) {
-            if (context && *context != toolBarContext) {
+            // The context with the article's place in its list is what the toolbar was last given,
+            // so that is what an unchanged page is compared with.
+            if (context) {
                 platform::Json withPosition = parsed && parsed->is_object() ? *parsed : platform::Json::object();
                 const platform::Json articles = articlesDataSource();
                 withPosition["_total_records"] = std::to_string(articles.is_array() ? articles.size() : 0);
                 withPosition["_position"] = std::to_string(currentArticleIndex() + 1);
                 context = ZVUtilities::getStringFromObject(withPosition).value_or(*context);
+            }
+            if (context && *context != toolBarContext) {
                 toolBarContext = *context;
                 zvscreens::runScriptInWebPage(*toolBarWebView, ZVBridgeAnswer::setContextScript(*context));
                 zvscreens::handContextToSectionMenu(*context);
