@@ -75,6 +75,7 @@ public:
     virtual std::shared_ptr<ZVNewsArticleView> getPreviousNewsArticle() { return nullptr; }
     long numberOfPagesForPageFlipper(AFKPageFlipper& flipper) override;
     int32_t getCenterIndex() override { return mCenterIndex; }
+    int32_t currentArticleIndex() const override { return mCenterIndex; }
     // Sets the page's index, makes this screen its delegate and builds and loads the page.
     virtual void configurePageForIndex(ZVNewsArticleView& page, int64_t index);
     virtual void swipeLeft(const platform::Notification& notification);

@@ -665,8 +665,6 @@ void ZVHomeViewController::viewDidLoad() {
 void ZVHomeViewController::viewWillAppear(bool animated) {
     if (animationInProgress) return;
     ZVGestureViewController::viewWillAppear(animated);
-    // FIXME: the toolbar pages are added to the navigation controller here once the toolbars of
-    // the screen exist.
     const int mode = ZVUtilities::getDeviceCurrentOrientaion();
     if (mOrientation != mode) {
         mOrientation = mode;
@@ -708,8 +706,6 @@ void ZVHomeViewController::viewWillDisappear(bool animated) {
             toolBarWebView->stringByEvaluatingJavaScript(ZVBridgeAnswer::setContextScript(context));
         }
     }
-    // FIXME: the toolbar pages are removed from the navigation controller here once the toolbars
-    // of the screen exist.
     if (animationType() == 2) {
         stopObservingNotification(ZVLeftSwipNotification);
         stopObservingNotification(ZVRightSwipNotification);

@@ -7,6 +7,7 @@
 #include "core/UIDevice+IdentifierAddition.h"
 #include "core/ZVAppSettingsManager.h"
 #include "core/ZVCache.h"
+#include "core/ZVDataSourceManager+Toolbars.h"
 #include "core/ZVDataSourceManager.h"
 #include "core/ZVUtilities.h"
 #include "platform/Log.h"

@@ -13,6 +13,7 @@
 #include "templates/ZVLinkBridgeHandlers.h"
 #include "templates/ZVFavoritesBridgeHandlers.h"
 #include "templates/ZVRouterBridgeHandlers.h"
+#include "templates/ZVToolbarBridgeHandlers.h"
 
 void installBridgeHandlers() {
     // The router's own commands: page services and navigation.
@@ -23,4 +24,5 @@ void installBridgeHandlers() {
     installFavoritesBridgeHandlers();
     // Pages' values, sign-in context, events, pictures and the other request handlers.
     installRequestBridgeHandlers();
+    installToolbarBridgeHandlers();
 }

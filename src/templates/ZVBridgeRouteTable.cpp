@@ -6,6 +6,7 @@
 #include "core/ZVAppSettingsManager.h"
 #include "core/ZVCache.h"
 #include "core/ZVConstants.h"
+#include "core/ZVDataSourceManager+Toolbars.h"
 #include "core/ZVDataSourceManager.h"
 #include "core/ZVLocalizedString.h"
 #include "core/ZVUtilities.h"
@@ -179,7 +180,7 @@ Answer navigateBackCommand(Ctx& c) {
         }
     }
     ZVLog("--->>> not reached... 5005");
-    zvscreens::hideToolbar(false);
+    hideToolbar(ZVDataSourceManager::sharedInstance(), false);
     c.screen.needPopAnimation = true;
     delegate.setPopControllerAnimation(true);
     int64_t count = platform::intValue(valueForKey(c.request, "backIndex").value_or(""));
@@ -466,7 +467,7 @@ std::vector<ZVBridgeRoute> makeRows() {
          "closeall",
          [](const Ctx& c) { return c.sContains("http://appsurl/closeall"); },
          [](Ctx& c) {
-             zvscreens::hideToolbar(false);
+             hideToolbar(ZVDataSourceManager::sharedInstance(), false);
              return command(c, Cmd::clsoseAllYoutubeVideoPlayer);
          },
          {Cmd::clsoseAllYoutubeVideoPlayer},

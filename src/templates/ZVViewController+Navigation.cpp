@@ -13,6 +13,7 @@
 #include "core/ZVAppSettingsManager.h"
 #include "core/ZVConstants.h"
 #include "core/ZVDataSourceManager+BackupPages.h"
+#include "core/ZVDataSourceManager+Toolbars.h"
 #include "core/ZVDataSourceManager.h"
 #include "core/ZVEndpoints.h"
 #include "core/ZVUtilities.h"
@@ -300,8 +301,7 @@ void ZVViewController::navigateBack(uint64_t count) {
             if (topMost && topMost->pageAnimationIsBottomTop() && target) {
                 std::optional<platform::Image> image = imageByRenderingView(topMost->view());
                 nav->popToViewController(target.get(), false);
-                // FIXME: the dynamic toolbars are laid out again here (resetDynamicToolBarFrameForOrientaion: 0)
-                // once the content model lays them out.
+                resetDynamicToolBarFrameForOrientaion(ZVDataSourceManager::sharedInstance(), 0);
                 auto container = ZVUtilities::getAppDelegate().containerViewController();
                 if (container) {
                     platform::Rect bounds{{0, 0}, ZVUtilities::screenSize()};

@@ -103,7 +103,8 @@ class ZVViewController : public platform::ViewController,
                          public ZVOperationDelegate,
                          public platform::MailComposerDelegate,
                          public platform::ImagePickerControllerDelegate,
-                         public NDHTMLtoPDFDelegate {
+                         public NDHTMLtoPDFDelegate,
+                         public ZVSettingsPageLoadDelegate {
 public:
     ZVViewController();
     explicit ZVViewController(std::string nibName);
@@ -342,6 +343,9 @@ public:
     virtual std::optional<ZVScreenAnalyticsEvent> activeScreenEvent() { return std::nullopt; }
 
     // ==== Hooks of subclasses ====================================================================
+    // The position of the page now shown in the screen's list; 0 in the base (the paged screens
+    // override).
+    virtual int32_t currentArticleIndex() const { return 0; }
     // The page view now shown and its neighbours; nil in the base (the paged screens override).
     virtual ZVNewsArticleView* currentArticleView() const { return nullptr; }
     virtual ZVNewsArticleView* nextArticleView() const { return nullptr; }
@@ -884,8 +888,43 @@ public:
     // screen and answers the parsed array; nil when `categoryIdInfo` is no text or the answer is
     // empty or no array.
     std::optional<platform::Json> getJSONFromTemplate();
-    // Runs the page's toolbar context into the toolbars (toolbars and popovers of the screen).
+    // ---- Toolbars and popovers of the screen (ZVViewController+Toolbars.cpp) ----
+    // The screen adopts the content model's top (bottom) toolbar page: it becomes the page's
+    // delegate and the page floats over the navigation controller's view. A page of zero size is
+    // shrunk to 0.1 × 0.1 and hidden. Nothing without a page, without room, or when it is there.
+    void addToolBarToTheNavigationController();
+    void addBottomToolBarToTheNavigationController();
+    void removeToolBarWebViewFromNavController();
+    void removeBottomToolBarWebViewFromNavController();
+    // Hands the page context to the toolbars 0.2 s later.
     virtual void updateToolbarContent();
+    // Reads the current page's context and hands it to the toolbar pages and the section menu
+    // (article screens: only when it changed, with their position in the list).
+    void updateToolbarContentAfterDelay();
+    void updateBottomToolbarContent();
+    // Keeps the context's "analytics" keys, values and "type" with the network facade.
+    static void saveContextAnalytics(const std::string& context);
+    // The last context handed to the bottom toolbar from an article screen ("" none).
+    static std::string bottomBarContext();
+    // "http://appsurl/popover/?url=…&x=…&y=…&w=…&h=…&autoclose=…".
+    void loadPopOverForRequest(const platform::UrlRequest& request);
+    void showCustomPopOver(const std::shared_ptr<ZVCustomPopover>& popover, bool animated);
+    void finishedPopOverPresentAnimation();
+    void finishedPopOverRemoveAnimation();
+    // A link tapped in the custom popover: the popover closes (not for the sections page) and the
+    // request goes through this screen's router as if the current page had loaded it.
+    void tappedURL_InPopOver(const platform::UrlRequest& request);
+    // The native popover: a screen for the "url" query value, shown from the "x", "y", "w", "h"
+    // rectangle once its page has rendered.
+    void loadPageWithPopoverForRequest(const platform::UrlRequest& request);
+    void showControllerPopoverInRect(const platform::Rect& rect, int32_t arrowDirection,
+                                     const platform::UrlRequest& request);
+    void settingsPageDidFinishLoadWithController(ZVViewController* screen) override;
+    // The screen shown in the native popover while its page loads, then while it shows.
+    std::shared_ptr<ZVViewController> popoverScreen;
+    // After a rotation with the section menu shown: the menu's width and height, both toolbar
+    // pages beside it.
+    void orientaionDidChange();
 
     // The page settings the current page's template registers ("oIP.registerSettings"), or nil.
     std::optional<platform::Json> currentPageRegisterSettings() const;

@@ -103,7 +103,9 @@ TEST_F(HeadlessRun, AColdLaunchWritesTheHomePageTheSummaryAndOneProgressLinePerS
     EXPECT_NE(cold.log.find("[APP_STATE]"), std::string::npos);
     EXPECT_NE(cold.log.find("[NETWORK_STATE]"), std::string::npos);
     EXPECT_EQ(cold.out.find("[APP_STATE]"), std::string::npos);
-
+    // The sample's top and bottom toolbar pages render before the home page is shown.
+    for (const char* line : {"[TEMPLATE_STATE] top toolbar page rendered", "[TEMPLATE_STATE] bottom toolbar page rendered"})
+        EXPECT_NE(cold.log.find(line), std::string::npos) << line;
 }
 
 TEST_F(HeadlessRun, AServerBaseWithoutItsTrailingSlashReachesTheHomePage) {
