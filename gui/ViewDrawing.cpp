@@ -16,13 +16,12 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/ProgressView.h"
 #include "platform/ui/TableView.h"
+#include "platform/ui/SegmentedControl.h"
 #include "platform/ui/TextField.h"
 
 namespace gui {
 
 using platform::Color;
-
-namespace {
 
 void roundedRectangle(cairo_t* cr, double x, double y, double w, double h, double r) {
     r = std::min({r, w / 2, h / 2});
@@ -37,6 +36,8 @@ void roundedRectangle(cairo_t* cr, double x, double y, double w, double h, doubl
     cairo_arc(cr, x + r, y + r, r, M_PI, 3 * M_PI / 2);
     cairo_close_path(cr);
 }
+
+namespace {
 
 void setColor(cairo_t* cr, const Color& c) { cairo_set_source_rgba(cr, c.red, c.green, c.blue, c.alpha); }
 
@@ -484,6 +485,7 @@ std::unique_ptr<ViewContent> ViewContent::create(platform::View& view) {
     if (dynamic_cast<platform::ActivityIndicatorView*>(&view)) return std::make_unique<SpinnerContent>();
     if (dynamic_cast<platform::ProgressView*>(&view)) return std::make_unique<ProgressContent>();
     if (dynamic_cast<platform::TextField*>(&view)) return makeTextFieldContent();
+    if (dynamic_cast<platform::SegmentedControl*>(&view)) return makeSegmentedControlContent();
     return nullptr;
 }
 

@@ -51,6 +51,10 @@ struct Look {
     static Look of(const platform::View& view);
 };
 
+// Adds a rectangle path with corners of radius `r` (at most half the shorter side; a square
+// rectangle for 0).
+void roundedRectangle(cairo_t* cr, double x, double y, double w, double h, double r);
+
 // Paints `look` into a `width` × `height` area: background, text (vertically centred, as a
 // label lays out its lines), then the border over both.
 void drawLook(const Look& look, cairo_t* cr, int width, int height);
@@ -90,5 +94,9 @@ private:
 // The content of a text field (gui/TextFieldContent.cpp): a GtkEntry, or a GtkPasswordEntry while
 // the field takes secure text, kept in step with the field both ways.
 std::unique_ptr<ViewContent> makeTextFieldContent();
+
+// The content of a segmented control (gui/SegmentedControlContent.cpp): its segments drawn with
+// cairo, the selected one filled with the tint.
+std::unique_ptr<ViewContent> makeSegmentedControlContent();
 
 }  // namespace gui
