@@ -55,15 +55,16 @@ void drawSegments(const SegmentLook& look, cairo_t* cr, int width, int height) {
     const double alpha = look.enabled ? 1.0 : 0.4;
     const Color tint = look.tint.withAlpha(look.tint.alpha * alpha);
     const double segment = double(width) / double(look.items.size());
-    roundedRectangle(cr, 0.5, 0.5, width - 1, height - 1, 4);
-    cairo_save(cr);
-    cairo_clip_preserve(cr);
     if (look.selected >= 0) {
+        cairo_save(cr);
+        roundedRectangle(cr, 0.5, 0.5, width - 1, height - 1, 4);
+        cairo_clip(cr);
         setSource(cr, tint);
         cairo_rectangle(cr, segment * double(look.selected), 0, segment, height);
         cairo_fill(cr);
+        cairo_restore(cr);
     }
-    cairo_restore(cr);
+    roundedRectangle(cr, 0.5, 0.5, width - 1, height - 1, 4);
     setSource(cr, tint);
     cairo_set_line_width(cr, 1);
     cairo_stroke(cr);
