@@ -137,6 +137,20 @@ void drawLook(const Look& look, cairo_t* cr, int width, int height) {
 }
 
 GObjectPtr<GdkTexture> textureForImage(const platform::Image& image) {
+    if (const auto& pixels = image.pixels()) {
+        // Rendered pixels (a page's tiles): handed over as they are, without encoding. The
+        // texture keeps the image's pixels alive through the bytes' free function.
+        auto* keep = new std::shared_ptr<const platform::Image::Pixels>(pixels);
+        GBytes* bytes = g_bytes_new_with_free_func(
+            pixels->bytes.data(), pixels->bytes.size(),
+            [](gpointer held) { delete static_cast<std::shared_ptr<const platform::Image::Pixels>*>(held); }, keep);
+        const GdkMemoryFormat format = G_BYTE_ORDER == G_LITTLE_ENDIAN ? GDK_MEMORY_B8G8R8A8_PREMULTIPLIED
+                                                                       : GDK_MEMORY_A8R8G8B8_PREMULTIPLIED;
+        auto texture = GObjectPtr<GdkTexture>::adopt(
+            gdk_memory_texture_new(pixels->width, pixels->height, format, bytes, gsize(pixels->stride)));
+        g_bytes_unref(bytes);
+        return texture;
+    }
     const std::string& data = image.data();
     if (data.empty()) return {};
     GBytes* bytes = g_bytes_new(data.data(), data.size());

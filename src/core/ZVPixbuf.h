@@ -20,3 +20,9 @@ ZVPixbuf ZVDecodePixbuf(const platform::Image& image);
 
 // The pixels as PNG data; nothing when encoding fails.
 std::optional<std::string> ZVEncodePng(GdkPixbuf* pixbuf);
+
+// The pixels as a pixel image of the given scale (opaque: any alpha is dropped onto white).
+std::optional<platform::Image> ZVPixelImage(GdkPixbuf* pixbuf, double scale);
+
+// A pixel image's pixels as an RGB pixbuf without alpha; nullptr for an image of encoded bytes.
+ZVPixbuf ZVPixbufFromPixels(const platform::Image& image);

@@ -73,9 +73,9 @@ void ReaderTrackControl::touchesEnded(const std::vector<platform::Touch>& touche
 ReaderPagebarThumb::ReaderPagebarThumb(const Rect& frame, bool small) : ReaderThumbView(frame) {
     const Color background = Color::withWhite(small ? 0.8 : 0.7, 0.6);
     setBackgroundColor(background);
-    imageView().setBackgroundColor(background);
-    imageView().setBorderColor(Color::withWhite(0.4, 0.6));
-    imageView().setBorderWidth(1.0);
+    imageView()->setBackgroundColor(background);
+    imageView()->setBorderColor(Color::withWhite(0.4, 0.6));
+    imageView()->setBorderWidth(1.0);
 }
 
 // ---- ReaderMainPagebar -------------------------------------------------------------------------

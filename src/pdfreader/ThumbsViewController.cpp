@@ -22,8 +22,8 @@ ThumbsPageThumb::ThumbsPageThumb(const Rect& frame) : ReaderThumbView(frame) {
     defaultRect_.size.width = std::floor(inset.size.width * 0.75);
     defaultRect_.origin.x = std::floor(bounds().midX() - defaultRect_.size.width / 2);
 
-    imageView().setContentMode(platform::ContentMode::Center);
-    imageView().setFrame(defaultRect_);
+    imageView()->setContentMode(platform::ContentMode::Center);
+    imageView()->setFrame(defaultRect_);
 
     textLabel_ = std::make_shared<platform::Label>(defaultRect_);
     textLabel_->setAutoresizingMask(platform::ViewAutoresizingNone);
@@ -32,7 +32,7 @@ ThumbsPageThumb::ThumbsPageThumb(const Rect& frame) : ReaderThumbView(frame) {
     textLabel_->setFont(platform::Font::systemFont(platform::Application::shared().isTablet() ? 19 : 16));
     textLabel_->setTextColor(Color::withWhite(0.24));
     textLabel_->setBackgroundColor(Color::whiteColor());
-    insertSubviewBelow(textLabel_, &imageView());
+    insertSubviewBelow(textLabel_, imageView().get());
 
     backView_ = std::make_shared<platform::View>(defaultRect_);
     backView_->setBackgroundColor(Color::whiteColor());
@@ -42,47 +42,51 @@ ThumbsPageThumb::ThumbsPageThumb(const Rect& frame) : ReaderThumbView(frame) {
     backView_->setShadowColor(Color::blackColor());
     insertSubviewBelow(backView_, textLabel_.get());
 
-    tintView_ = std::make_shared<platform::View>(imageView().bounds());
+    tintView_ = std::make_shared<platform::View>(imageView()->bounds());
     tintView_->setHidden(true);
     tintView_->setUserInteractionEnabled(false);
     tintView_->setBackgroundColor(Color::withWhite(0.0, 0.25));
-    imageView().addSubview(tintView_);
+    imageView()->addSubview(tintView_);
 
     bookMark_ = std::make_shared<platform::ImageView>(platform::Image::named("Reader-Mark-Y"));
     bookMark_->setHidden(true);
     bookMark_->setUserInteractionEnabled(false);
     bookMark_->setContentMode(platform::ContentMode::Center);
     bookMark_->setFrame(markRectInImageView());
-    imageView().addSubview(bookMark_);
+    imageView()->addSubview(bookMark_);
 }
 
 Rect ThumbsPageThumb::markRectInImageView() const {
     const Size size = bookMark_ ? bookMark_->bounds().size : Size{};
-    return {imageView().bounds().width() - size.width - 8, -2, size.width, size.height};
+    return {imageView()->bounds().width() - size.width - 8, -2, size.width, size.height};
 }
 
 void ThumbsPageThumb::placeAll(const Rect& rect, Point center) {
-    for (platform::View* view : {static_cast<platform::View*>(textLabel_.get()), static_cast<platform::View*>(&imageView()),
+    for (platform::View* view : {static_cast<platform::View*>(textLabel_.get()), static_cast<platform::View*>(imageView().get()),
                                  backView_.get()}) {
         view->setBounds(Rect(0, 0, rect.size.width, rect.size.height));
         view->setCenter(center);
     }
     bookMark_->setFrame(markRectInImageView());
-    tintView_->setFrame(imageView().bounds());
+    tintView_->setFrame(imageView()->bounds());
 }
 
-void ThumbsPageThumb::showImage(const platform::Image& image) {
-    const Size size = image.size();
+void ThumbsPageThumb::showImage(const std::optional<platform::Image>& image) {
+    if (!image) {
+        imageView()->setImage(std::nullopt);
+        return;
+    }
+    const Size size = image->size();
     placeAll(Rect(0, 0, size.width, size.height),
              {std::floor(bounds().width() / 2), std::floor(bounds().height() / 2)});
-    imageView().setImage(image);
+    imageView()->setImage(image);
 }
 
 void ThumbsPageThumb::reuse() {
     ReaderThumbView::reuse();
     textLabel_->setText("");
     placeAll(Rect(0, 0, defaultRect_.size.width, defaultRect_.size.height), defaultRect_.center());
-    imageView().setImage(std::nullopt);
+    imageView()->setImage(std::nullopt);
     bookMark_->setHidden(true);
     tintView_->setHidden(true);
 }

@@ -34,7 +34,7 @@ public:
     std::string className() const override { return "ThumbsPageThumb"; }
 
     platform::Size maximumContentSize() const { return maximumSize_; }
-    void showImage(const platform::Image& image) override;
+    void showImage(const std::optional<platform::Image>& image) override;
     void reuse() override;
     void showBookmark(bool show);
     void showTouched(bool touched) override;

@@ -9,9 +9,12 @@
 
 #include "GtkWindowHost.h"
 #include "TouchInput.h"
+#include "pdfreader/ReaderDocument.h"
 #include "pdfreader/ReaderMainPagebar.h"
 #include "pdfreader/ThumbsMainToolbar.h"
+#include "support/PDFFixtures.h"
 #include "view_support.h"
+#include "platform/Paths.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 
@@ -22,6 +25,7 @@ using platform::Rect;
 using viewtest::Picture;
 
 struct ReaderBars : viewtest::WindowTest {
+    platform::TemporaryHome home;
     std::shared_ptr<platform::Window> window = std::make_shared<platform::Window>(Rect(0, 0, 320, 240));
     std::shared_ptr<platform::ViewController> root = std::make_shared<platform::ViewController>();
     std::unique_ptr<gui::GtkWindowHost> host;
@@ -74,8 +78,10 @@ TEST_F(ReaderBars, TheModeSwitchFillsItsSelectedSegmentAndAClickSelectsTheOther)
 }
 
 TEST_F(ReaderBars, DraggingAlongThePageBarTurnsThePageWhenTheFingerRests) {
-    auto document = std::make_shared<ReaderDocument>();
-    document->pageCount_ = 10;
+    const std::string path = ReaderDocument::documentsPath() + "/ten-pages.pdf";
+    ASSERT_TRUE(zvtest::writeFixturePDF(path, std::vector<zvtest::FixturePage>(10)));
+    auto document = ReaderDocument::withDocumentFilePath(path, std::nullopt);
+    ASSERT_NE(document, nullptr);
     auto bar = ReaderMainPagebar::create(Rect(0, 240 - 48, 320, 48), document);
     root->view().addSubview(bar);
     bar->layoutSubviews();

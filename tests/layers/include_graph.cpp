@@ -15,6 +15,9 @@ namespace {
 
 const char* const kCheckedTops[] = {"src", "gui", "app", "tools"};
 
+// The PDF library is spoken to from one file; everything else sees the reader's document interface.
+const char* const kPDFBackendFile = "src/pdfreader/PopplerBackend.cpp";
+
 bool isPlatform(const std::string& folder) { return folder == "src/platform" || folder == "src/platform/ui"; }
 
 std::string trim(const std::string& text) {
@@ -122,6 +125,7 @@ std::vector<std::string> checkTree(const fs::path& root, const AllowList& allowe
     std::sort(files.begin(), files.end());
 
     static const std::regex includeForm(R"re(^\s*#\s*include\s*"([^"]+)")re");
+    static const std::regex pdfLibraryForm(R"re(^\s*#\s*include\s*[<"]([^>"]*poppler[^>"]*)[>"])re");
     std::set<std::pair<std::string, std::string>> used;
     for (const auto& file : files) {
         const std::string name = relativeTo(file, root);
@@ -130,6 +134,11 @@ std::vector<std::string> checkTree(const fs::path& root, const AllowList& allowe
         std::string line;
         for (int number = 1; std::getline(in, line); ++number) {
             std::smatch match;
+            if (std::regex_search(line, match, pdfLibraryForm) && name != kPDFBackendFile) {
+                problems.push_back(name + ":" + std::to_string(number) + " includes <" + std::string(match[1]) +
+                                   ">: only " + kPDFBackendFile + " speaks to the PDF library");
+                continue;
+            }
             if (!std::regex_search(line, match, includeForm)) continue;
             const std::string include = match[1];
             const std::string where = name + ":" + std::to_string(number) + " includes \"" + include + "\"";

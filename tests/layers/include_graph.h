@@ -37,7 +37,8 @@ std::string folderOf(const std::string& relativePath);
 
 // One problem per include of the tree whose edge is not allowed or which cannot be found, per
 // allowed line that breaks a rule, and per allowed edge no include uses any more. Each names the
-// file, the include and the edge.
+// file, the include and the edge. The PDF library's headers may be included by the reader's one
+// backend file only.
 std::vector<std::string> checkTree(const std::filesystem::path& root, const AllowList& allowed,
                                    const std::string& allowListName);
 

@@ -105,6 +105,22 @@ TEST_F(PlantedTree, AnUnlistedEdgeNamesTheFileTheIncludeAndTheEdge) {
     }
 }
 
+TEST_F(PlantedTree, OnlyTheReaderBackendIncludesThePDFLibrary) {
+    write("src/pdfreader/PopplerBackend.cpp", "#include <poppler.h>\n#include <glib/poppler-page.h>\n");
+    EXPECT_TRUE(check(list).empty()) << joined(check(list));
+    const char* const outsiders[] = {"gui/PageTiles.cpp", "src/pdfreader/ReaderContentPage.cpp",
+                                     "src/pdfreader/PopplerBackend.h"};
+    for (const char* file : outsiders) {
+        write(file, "// pages\n#include <poppler.h>\n");
+        const auto problems = check(list);
+        ASSERT_EQ(problems.size(), 1u) << file << joined(problems);
+        EXPECT_NE(problems[0].find(std::string(file) + ":2 includes <poppler.h>: only src/pdfreader/PopplerBackend.cpp"),
+                  std::string::npos)
+            << problems[0];
+        fs::remove(root / file);
+    }
+}
+
 TEST_F(PlantedTree, TheListCannotAllowWhatTheRulesForbidUnlessItIsTemporary) {
     write("src/core/Model+Screens.cpp", "#include \"screens/Home.h\"\n");
     const auto refused = check(list + "src/core -> src/screens: the model makes its own pages\n");

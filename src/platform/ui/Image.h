@@ -3,8 +3,11 @@
 // and its scale. Headless nothing is decoded; the size is read from the PNG, JPEG or GIF header
 // so that layouts that depend on an image's size work.
 
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/ui/Geometry.h"
 
@@ -24,6 +27,20 @@ public:
     // Bytes of a PNG, JPEG or GIF; nullopt when they are none of those.
     static std::optional<Image> withData(std::string bytes, double scale = 1.0);
 
+    // Decoded pixels: rows of 32-bit words in native byte order, 0xffRRGGBB (opaque; the layout of
+    // cairo's RGB24 and of GDK's B8G8R8A8 premultiplied on little-endian machines).
+    struct Pixels {
+        int width = 0;
+        int height = 0;
+        int stride = 0;  // bytes per row, at least width * 4
+        std::vector<std::uint8_t> bytes;
+    };
+    // An image that is already pixels (a rendered page). nullopt for an empty size, a short stride
+    // or too few bytes.
+    static std::optional<Image> withPixels(Pixels pixels, double scale = 1.0);
+    // The pixels of a pixel image; null for an image of encoded bytes.
+    const std::shared_ptr<const Pixels>& pixels() const { return pixels_; }
+
     // Size in points (pixels divided by the scale).
     Size size() const { return {pixelSize_.width / scale_, pixelSize_.height / scale_}; }
     Size pixelSize() const { return pixelSize_; }
@@ -32,7 +49,7 @@ public:
     const std::string& path() const { return path_; }
     // The encoded bytes (read from the file, or as given).
     const std::string& data() const { return data_; }
-    // "image/png", "image/jpeg" or "image/gif".
+    // "image/png", "image/jpeg" or "image/gif"; "image/x-raw" for a pixel image.
     const std::string& mimeType() const { return mimeType_; }
 
     // The same image, stretchable except for the given caps.
@@ -40,7 +57,8 @@ public:
     const std::optional<EdgeInsets>& capInsets() const { return capInsets_; }
 
     bool operator==(const Image& other) const {
-        return path_ == other.path_ && data_ == other.data_ && scale_ == other.scale_ && capInsets_ == other.capInsets_;
+        return path_ == other.path_ && data_ == other.data_ && pixels_ == other.pixels_ && scale_ == other.scale_ &&
+               capInsets_ == other.capInsets_;
     }
 
     // Pixel size and MIME type read from the first bytes; nullopt for other formats.
@@ -57,6 +75,7 @@ private:
     std::string data_;
     std::string mimeType_;
     std::optional<EdgeInsets> capInsets_;
+    std::shared_ptr<const Pixels> pixels_;  // shared: copies of a rendered tile do not copy its pixels
 };
 
 }  // namespace platform

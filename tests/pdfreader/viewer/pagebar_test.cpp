@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "pdfreader/ReaderMainPagebar.h"
+#include "pdfreader/ReaderThumbQueue.h"
 #include "viewer_fixture.h"
 
 using platform::Rect;
@@ -150,6 +151,25 @@ TEST_F(PagebarTest, WideningResamplesAndHidesViewsOfPagesNoLongerSampled) {
     bar->removeFromSuperview();
     EXPECT_FALSE(bar->trackTimerRunning());
     EXPECT_FALSE(bar->enableTimerRunning());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PagebarTest, ThumbnailsOfThePagesArriveFromThePipeline) {
+    auto bar = barFor(5);
+    auto& queues = ReaderThumbQueue::sharedInstance();
+    for (int round = 0; round < 3; ++round) {
+        queues.loadQueue().waitUntilAllOperationsAreFinished();
+        queues.workQueue().waitUntilAllOperationsAreFinished();
+        loop->drain();
+    }
+    ASSERT_NE(bar->pageThumbView(), nullptr);
+    EXPECT_TRUE(bar->pageThumbView()->imageView()->image()) << "the sliding thumbnail of page 1";
+    for (const auto& [page, thumb] : bar->miniThumbViews()) {
+        EXPECT_TRUE(thumb->imageView()->image()) << "the sampled thumbnail of page " << page;
+    }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Event.h"
 #include "platform/ui/View.h"
+#include "support/PDFFixtures.h"
 #include "support/ProcessState.h"
 
 namespace readertest {
@@ -28,12 +29,14 @@ protected:
         platform::Application::shared().setDeviceKind(kind);
         if (portrait.width > 0) platform::Application::shared().setScreenPortraitSize(portrait);
     }
+    // A PDF of `pages` plain pages in the documents folder, and its record.
     std::shared_ptr<ReaderDocument> documentWithPages(int pages, int current = 1) {
-        auto document = std::make_shared<ReaderDocument>();
-        document->pageCount_ = pages;
-        document->pageNumber_ = current;
-        document->fileName_ = "0123456789abcdef0123456789abcdef_@$#_Annual Report.pdf";
-        document->guid_ = "00000000-0000-0000-0000-000000000001";
+        const std::string path =
+            ReaderDocument::documentsPath() + "/0123456789abcdef0123456789abcdef_@$#_Annual Report.pdf";
+        EXPECT_TRUE(zvtest::writeFixturePDF(path, std::vector<zvtest::FixturePage>(size_t(pages))));
+        auto document = ReaderDocument::withDocumentFilePath(path, std::nullopt);
+        EXPECT_NE(document, nullptr);
+        if (document) document->setPageNumber(current);
         return document;
     }
 

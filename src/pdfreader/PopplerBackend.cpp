@@ -1,0 +1,286 @@
+// Every call into the PDF library lives here, and so does the one translation of its errors.
+
+#include "pdfreader/PopplerBackend.h"
+
+#include <cairo.h>
+#include <poppler.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <mutex>
+
+#include "platform/Log.h"
+#include "platform/Url.h"
+
+namespace poppler_backend {
+
+namespace {
+
+// An outline is outside input: its depth and length are bounded.
+constexpr int kMaxOutlineDepth = 32;
+constexpr size_t kMaxOutlineEntries = 10000;
+// A rendered region is bounded too (a 16× zoom of a large page asks for one tile at a time).
+constexpr double kMaxRenderPixels = 64.0 * 1024 * 1024;
+
+template <typename T>
+struct GObjectUnref {
+    void operator()(T* object) const {
+        if (object) g_object_unref(object);
+    }
+};
+template <typename T>
+using GObjectOwner = std::unique_ptr<T, GObjectUnref<T>>;
+
+struct ActionFree {
+    void operator()(PopplerAction* action) const { poppler_action_free(action); }
+};
+struct DestFree {
+    void operator()(PopplerDest* dest) const { poppler_dest_free(dest); }
+};
+struct IndexIterFree {
+    void operator()(PopplerIndexIter* iter) const { poppler_index_iter_free(iter); }
+};
+struct SurfaceDestroy {
+    void operator()(cairo_surface_t* surface) const { cairo_surface_destroy(surface); }
+};
+struct CairoDestroy {
+    void operator()(cairo_t* cr) const { cairo_destroy(cr); }
+};
+
+platform::Error makeError(long code, const std::string& description, const std::string& path,
+                          const std::string& detail = "") {
+    platform::Json info = {{"NSLocalizedDescription", description}, {"path", path}};
+    if (!detail.empty()) info["reason"] = detail;
+    return platform::Error(kReaderPDFErrorDomain, code, std::move(info));
+}
+
+// The library's error as ours. Takes and frees the GError.
+platform::Error convertError(GError* error, const std::string& path) {
+    const std::string detail = error && error->message ? error->message : "";
+    long code = ReaderPDFErrorDamaged;
+    std::string description = "The PDF document is damaged.";
+    if (error && error->domain == POPPLER_ERROR && error->code == POPPLER_ERROR_ENCRYPTED) {
+        code = ReaderPDFErrorLocked;
+        description = "The PDF document is locked by a password.";
+    } else if (error && error->domain == G_FILE_ERROR) {
+        code = ReaderPDFErrorUnreadable;
+        description = "The file cannot be read.";
+    }
+    if (error) g_error_free(error);
+    return makeError(code, description, path, detail);
+}
+
+class PopplerPDFDocument : public PDFDocument {
+public:
+    PopplerPDFDocument(PopplerDocument* document, std::string path) : document_(document), path_(std::move(path)) {
+        pageCount_ = std::max(0, poppler_document_get_n_pages(document));
+    }
+
+    int pageCount() const override { return pageCount_; }
+
+    platform::Size pageSize(int page) const override {
+        std::lock_guard lock(mutex_);
+        auto handle = takePage(page);
+        if (!handle) return {};
+        double width = 0, height = 0;
+        poppler_page_get_size(handle.get(), &width, &height);
+        return {width, height};
+    }
+
+    std::optional<platform::Image> renderPage(int page, const platform::Rect& region, double scale,
+                                              std::optional<platform::Size> pixelSize,
+                                              const std::atomic<bool>* cancel,
+                                              platform::Error* error) const override {
+        auto fail = [&](long code, const std::string& why) -> std::optional<platform::Image> {
+            if (error) *error = makeError(code, why, path_);
+            return std::nullopt;
+        };
+        const platform::Rect area = region.standardized();
+        if (area.isEmpty() || !(scale > 0) || !std::isfinite(scale)) return fail(ReaderPDFErrorRender, "Nothing to draw.");
+        int width = 0, height = 0;
+        if (pixelSize) {
+            width = int(pixelSize->width);
+            height = int(pixelSize->height);
+        } else {
+            width = std::max(1, int(std::lround(area.width() * scale)));
+            height = std::max(1, int(std::lround(area.height() * scale)));
+        }
+        if (width <= 0 || height <= 0 || double(width) * double(height) > kMaxRenderPixels)
+            return fail(ReaderPDFErrorRender, "The region is too large to draw.");
+        if (cancel && cancel->load()) return fail(ReaderPDFErrorRender, "Drawing was cancelled.");
+
+        std::lock_guard lock(mutex_);
+        auto handle = takePage(page);
+        if (!handle) return fail(ReaderPDFErrorNoPage, "The document has no such page.");
+
+        std::unique_ptr<cairo_surface_t, SurfaceDestroy> surface(
+            cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height));
+        if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS)
+            return fail(ReaderPDFErrorRender, "No memory to draw the page.");
+        {
+            std::unique_ptr<cairo_t, CairoDestroy> cr(cairo_create(surface.get()));
+            cairo_set_source_rgb(cr.get(), 1, 1, 1);
+            cairo_paint(cr.get());
+            double fit = scale;
+            double dx = 0, dy = 0;
+            if (pixelSize) {
+                fit = std::min(width / area.width(), height / area.height());
+                dx = (width - area.width() * fit) / 2;
+                dy = (height - area.height() * fit) / 2;
+            }
+            cairo_translate(cr.get(), dx, dy);
+            cairo_scale(cr.get(), fit, fit);
+            cairo_translate(cr.get(), -area.minX(), -area.minY());
+            cairo_rectangle(cr.get(), area.minX(), area.minY(), area.width(), area.height());
+            cairo_clip(cr.get());
+            poppler_page_render(handle.get(), cr.get());
+            if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS) return fail(ReaderPDFErrorRender, "The page cannot be drawn.");
+        }
+        cairo_surface_flush(surface.get());
+        if (cancel && cancel->load()) return fail(ReaderPDFErrorRender, "Drawing was cancelled.");
+
+        platform::Image::Pixels pixels;
+        pixels.width = width;
+        pixels.height = height;
+        pixels.stride = cairo_image_surface_get_stride(surface.get());
+        const unsigned char* data = cairo_image_surface_get_data(surface.get());
+        pixels.bytes.assign(data, data + size_t(pixels.stride) * size_t(height));
+        // RGB24 leaves the top byte undefined; the pixel form promises opaque words.
+        for (int y = 0; y < height; ++y) {
+            auto* row = reinterpret_cast<uint32_t*>(pixels.bytes.data() + size_t(y) * size_t(pixels.stride));
+            for (int x = 0; x < width; ++x) row[x] |= 0xff000000u;
+        }
+        return platform::Image::withPixels(std::move(pixels), scale);
+    }
+
+    std::vector<PDFLink> links(int page) const override {
+        std::lock_guard lock(mutex_);
+        std::vector<PDFLink> result;
+        auto handle = takePage(page);
+        if (!handle) return result;
+        double width = 0, height = 0;
+        poppler_page_get_size(handle.get(), &width, &height);
+        GList* mapping = poppler_page_get_link_mapping(handle.get());
+        // The library lists the page's links last annotation first, the order in which taps test them.
+        for (GList* item = mapping; item; item = item->next) {
+            const auto* link = static_cast<PopplerLinkMapping*>(item->data);
+            if (!link) continue;
+            PDFLink entry;
+            // Areas come in the shown page's space with y upwards; ours run downwards.
+            const double x0 = std::min(link->area.x1, link->area.x2), x1 = std::max(link->area.x1, link->area.x2);
+            const double y0 = std::min(link->area.y1, link->area.y2), y1 = std::max(link->area.y1, link->area.y2);
+            entry.rect = platform::Rect(std::trunc(x0), std::trunc(height - y1), std::trunc(x1 - x0),
+                                        std::trunc(y1 - y0));
+            resolveAction(link->action, entry.kind, entry.page, entry.url);
+            result.push_back(std::move(entry));
+        }
+        poppler_page_free_link_mapping(mapping);
+        return result;
+    }
+
+    std::vector<PDFOutlineEntry> outline() const override {
+        std::lock_guard lock(mutex_);
+        std::vector<PDFOutlineEntry> entries;
+        std::unique_ptr<PopplerIndexIter, IndexIterFree> iter(poppler_index_iter_new(document_.get()));
+        if (iter) readOutline(iter.get(), 0, entries);
+        return entries;
+    }
+
+private:
+    struct PageUnref {
+        void operator()(PopplerPage* page) const {
+            if (page) g_object_unref(page);
+        }
+    };
+    using PageHandle = std::unique_ptr<PopplerPage, PageUnref>;
+
+    PageHandle takePage(int page) const {
+        if (page < 1 || page > pageCount_) return {};
+        return PageHandle(poppler_document_get_page(document_.get(), page - 1));
+    }
+
+    void resolveAction(PopplerAction* action, PDFLink::Kind& kind, int& page, std::string& url) const {
+        kind = PDFLink::Kind::None;
+        page = 0;
+        url.clear();
+        if (!action) return;
+        if (action->type == POPPLER_ACTION_GOTO_DEST) {
+            page = pageOfDest(action->goto_dest.dest);
+            if (page > 0) kind = PDFLink::Kind::Page;
+        } else if (action->type == POPPLER_ACTION_URI && action->uri.uri) {
+            const std::string text = action->uri.uri;
+            // Characters a URL cannot hold are escaped; "%" and "#" stay as the document wrote them.
+            const std::string escaped =
+                platform::addingPercentEncoding(text, platform::CharacterSet::urlAllowed().adding("%#"));
+            if (escaped.empty() || !platform::Url(escaped).isValid() || !platform::Url(escaped).scheme()) {
+                ZVLog("%s Bad URI '%s'", "ReaderContentPage annotationLinkTarget", text.c_str());
+                return;
+            }
+            kind = PDFLink::Kind::URL;
+            url = escaped;
+        }
+    }
+
+    int pageOfDest(PopplerDest* dest) const {
+        if (!dest) return 0;
+        if (dest->type == POPPLER_DEST_NAMED) {
+            if (!dest->named_dest) return 0;
+            std::unique_ptr<PopplerDest, DestFree> found(poppler_document_find_dest(document_.get(), dest->named_dest));
+            if (!found || found->type == POPPLER_DEST_NAMED) return 0;
+            return validPage(found->page_num);
+        }
+        return validPage(dest->page_num);
+    }
+
+    int validPage(int page) const { return page >= 1 && page <= pageCount_ ? page : 0; }
+
+    void readOutline(PopplerIndexIter* iter, int level, std::vector<PDFOutlineEntry>& entries) const {
+        if (level >= kMaxOutlineDepth) return;
+        do {
+            if (entries.size() >= kMaxOutlineEntries) return;
+            std::unique_ptr<PopplerAction, ActionFree> action(poppler_index_iter_get_action(iter));
+            PDFOutlineEntry entry;
+            entry.level = level;
+            entry.open = poppler_index_iter_is_open(iter);
+            if (action && action->any.title) entry.title = action->any.title;
+            resolveAction(action.get(), entry.kind, entry.page, entry.url);
+            entries.push_back(std::move(entry));
+            std::unique_ptr<PopplerIndexIter, IndexIterFree> child(poppler_index_iter_get_child(iter));
+            if (child) readOutline(child.get(), level + 1, entries);
+        } while (poppler_index_iter_next(iter));
+    }
+
+    GObjectOwner<PopplerDocument> document_;
+    std::string path_;
+    int pageCount_ = 0;
+    mutable std::mutex mutex_;
+};
+
+}  // namespace
+
+PDFDocumentRef open(const std::string& path, const std::string& password, platform::Error* error) {
+    GError* gerror = nullptr;
+    gchar* uri = g_filename_to_uri(path.c_str(), nullptr, &gerror);
+    if (!uri) {
+        if (error) *error = convertError(gerror, path);
+        else if (gerror) g_error_free(gerror);
+        return nullptr;
+    }
+    PopplerDocument* document = poppler_document_new_from_file(uri, password.c_str(), &gerror);
+    g_free(uri);
+    if (!document) {
+        platform::Error converted = convertError(gerror, path);
+        if (error) *error = converted;
+        return nullptr;
+    }
+    auto result = std::make_shared<PopplerPDFDocument>(document, path);
+    if (result->pageCount() == 0) {
+        if (error) *error = makeError(ReaderPDFErrorDamaged, "The PDF document is damaged.", path, "no pages");
+        return nullptr;
+    }
+    return result;
+}
+
+}  // namespace poppler_backend

@@ -1,0 +1,74 @@
+#include "pdfreader/ReaderThumbQueue.h"
+
+#include <mutex>
+
+#include "platform/SharedInstances.h"
+
+namespace {
+
+std::unique_ptr<ReaderThumbQueue>& instance() {
+    static std::unique_ptr<ReaderThumbQueue> queue;
+    return queue;
+}
+std::mutex& instanceMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+// The queues end their work before the caches go (the Network stage runs first).
+const bool kRegistered = platform::SharedInstances::registerReset("ReaderThumbQueue", platform::ResetStage::Network, [] {
+    std::unique_ptr<ReaderThumbQueue> old;
+    {
+        std::lock_guard lock(instanceMutex());
+        old = std::move(instance());
+    }
+    if (old) {
+        old->cancelAllOperations();
+        old->loadQueue().waitUntilAllOperationsAreFinished();
+        old->workQueue().waitUntilAllOperationsAreFinished();
+    }
+});
+
+void cancelMatching(platform::OperationQueue& queue, const std::string& guid) {
+    for (const auto& operation : queue.operations()) {
+        auto thumb = std::dynamic_pointer_cast<ReaderThumbOperation>(operation);
+        if (thumb && thumb->guid() == guid) thumb->cancel();
+    }
+}
+
+}  // namespace
+
+ReaderThumbQueue& ReaderThumbQueue::sharedInstance() {
+    std::lock_guard lock(instanceMutex());
+    if (!instance()) instance() = std::make_unique<ReaderThumbQueue>();
+    return *instance();
+}
+
+ReaderThumbQueue::ReaderThumbQueue() {
+    loadQueue_.setMaxConcurrentOperationCount(1);
+    workQueue_.setMaxConcurrentOperationCount(1);
+    // Renders are the slow path and give way to everything else on the machine.
+    workQueue_.setThreadNiceness(5);
+}
+
+void ReaderThumbQueue::addLoadOperation(const std::shared_ptr<platform::Operation>& operation) {
+    if (std::dynamic_pointer_cast<ReaderThumbOperation>(operation)) loadQueue_.addOperation(operation);
+}
+
+void ReaderThumbQueue::addWorkOperation(const std::shared_ptr<platform::Operation>& operation) {
+    if (std::dynamic_pointer_cast<ReaderThumbOperation>(operation)) workQueue_.addOperation(operation);
+}
+
+void ReaderThumbQueue::cancelOperationsWithGUID(const std::string& guid) {
+    loadQueue_.setSuspended(true);
+    workQueue_.setSuspended(true);
+    cancelMatching(loadQueue_, guid);
+    cancelMatching(workQueue_, guid);
+    workQueue_.setSuspended(false);
+    loadQueue_.setSuspended(false);
+}
+
+void ReaderThumbQueue::cancelAllOperations() {
+    loadQueue_.cancelAllOperations();
+    workQueue_.cancelAllOperations();
+}

@@ -1,0 +1,38 @@
+#pragma once
+// The two serial queues of thumbnail work: loads of PNG files, and renders of pages. Loads never
+// wait behind renders.
+
+#include <memory>
+#include <string>
+
+#include "platform/OperationQueue.h"
+
+// Thumbnail work for one document, known by the document's GUID.
+class ReaderThumbOperation : public platform::Operation {
+public:
+    explicit ReaderThumbOperation(std::string guid) : guid_(std::move(guid)) {}
+    const std::string& guid() const { return guid_; }
+
+private:
+    std::string guid_;
+};
+
+class ReaderThumbQueue {
+public:
+    static ReaderThumbQueue& sharedInstance();
+    ReaderThumbQueue();
+
+    // Anything but a thumbnail operation is ignored.
+    void addLoadOperation(const std::shared_ptr<platform::Operation>& operation);
+    void addWorkOperation(const std::shared_ptr<platform::Operation>& operation);
+    // Cancels the waiting and running operations of one document on both queues.
+    void cancelOperationsWithGUID(const std::string& guid);
+    void cancelAllOperations();
+
+    platform::OperationQueue& loadQueue() { return loadQueue_; }
+    platform::OperationQueue& workQueue() { return workQueue_; }
+
+private:
+    platform::OperationQueue loadQueue_{"ReaderThumbLoadQueue"};
+    platform::OperationQueue workQueue_{"ReaderThumbWorkQueue"};
+};
