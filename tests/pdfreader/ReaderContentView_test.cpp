@@ -7,6 +7,8 @@
 #include <memory>
 
 #include "pdfreader/ReaderContentView.h"
+#include "pdfreader/ReaderDocument.h"
+#include "pdfreader/ReaderThumbQueue.h"
 #include "platform/ui/ImageView.h"
 #include "platform/Log.h"
 #include "platform/ui/Application.h"
@@ -347,6 +349,39 @@ TEST(ReaderOutsideLinks, OnlyWebAndMailLinksLeaveTheReader) {
     EXPECT_EQ(opener->opened(), (std::vector<std::string>{"https://example.org/report", "HTTP://example.org/",
                                                            "mailto:desk@example.org"}));
     platform::Application::shared().setOutsideOpener(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ReaderContentViewTest, ThePageThumbnailShowsUnderThePageAndComesFromMemoryTheNextTime) {
+    const std::string path = home->path() + "/thumbs.pdf";
+    zvtest::FixturePage page;
+    page.blackBoxes = {Rect(0, 0, 612, 396)};
+    ASSERT_TRUE(zvtest::writeFixturePDF(path, {page, page}));
+    auto record = ReaderDocument::withDocumentFilePath(path, std::nullopt);
+    ASSERT_NE(record, nullptr);
+
+    auto first = ReaderContentView::initWithFrame(Rect(0, 0, 768, 1024), record->fileURL(), 2, std::nullopt);
+    first->showPageThumb(record->fileURL(), 2, record->password(), record->guid());
+    EXPECT_FALSE(first->thumbView().imageView()->image()) << "drawn on the thumbnail queues first";
+    auto& queues = ReaderThumbQueue::sharedInstance();
+    for (int round = 0; round < 3; ++round) {
+        queues.loadQueue().waitUntilAllOperationsAreFinished();
+        queues.workQueue().waitUntilAllOperationsAreFinished();
+        loop->drain();
+    }
+    const auto shown = first->thumbView().imageView()->image();
+    ASSERT_TRUE(shown);
+    // 240 points square on a tablet: the page's thumbnail fits that square.
+    EXPECT_EQ(shown->size().height, 240);
+    EXPECT_EQ(first->thumbView().imageView()->contentMode(), platform::ContentMode::ScaleAspectFill);
+    EXPECT_EQ(first->thumbView().frame(), first->contentPage().frame());
+
+    auto second = ReaderContentView::initWithFrame(Rect(0, 0, 768, 1024), record->fileURL(), 2, std::nullopt);
+    second->showPageThumb(record->fileURL(), 2, record->password(), record->guid());
+    EXPECT_TRUE(second->thumbView().imageView()->image()) << "the second ask is answered at once";
 }
 
 }  // namespace
