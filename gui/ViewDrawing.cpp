@@ -16,6 +16,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/ProgressView.h"
 #include "platform/ui/TableView.h"
+#include "platform/ui/SegmentedControl.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
 #include "platform/ui/Toolbar.h"
@@ -23,8 +24,6 @@
 namespace gui {
 
 using platform::Color;
-
-namespace {
 
 void roundedRectangle(cairo_t* cr, double x, double y, double w, double h, double r) {
     r = std::min({r, w / 2, h / 2});
@@ -39,6 +38,8 @@ void roundedRectangle(cairo_t* cr, double x, double y, double w, double h, doubl
     cairo_arc(cr, x + r, y + r, r, M_PI, 3 * M_PI / 2);
     cairo_close_path(cr);
 }
+
+namespace {
 
 void setColor(cairo_t* cr, const Color& c) { cairo_set_source_rgba(cr, c.red, c.green, c.blue, c.alpha); }
 
@@ -138,6 +139,20 @@ void drawLook(const Look& look, cairo_t* cr, int width, int height) {
 }
 
 GObjectPtr<GdkTexture> textureForImage(const platform::Image& image) {
+    if (const auto& pixels = image.pixels()) {
+        // Rendered pixels (a page's tiles): handed over as they are, without encoding. The
+        // texture keeps the image's pixels alive through the bytes' free function.
+        auto* keep = new std::shared_ptr<const platform::Image::Pixels>(pixels);
+        GBytes* bytes = g_bytes_new_with_free_func(
+            pixels->bytes.data(), pixels->bytes.size(),
+            [](gpointer held) { delete static_cast<std::shared_ptr<const platform::Image::Pixels>*>(held); }, keep);
+        const GdkMemoryFormat format = G_BYTE_ORDER == G_LITTLE_ENDIAN ? GDK_MEMORY_B8G8R8A8_PREMULTIPLIED
+                                                                       : GDK_MEMORY_A8R8G8B8_PREMULTIPLIED;
+        auto texture = GObjectPtr<GdkTexture>::adopt(
+            gdk_memory_texture_new(pixels->width, pixels->height, format, bytes, gsize(pixels->stride)));
+        g_bytes_unref(bytes);
+        return texture;
+    }
     const std::string& data = image.data();
     if (data.empty()) return {};
     GBytes* bytes = g_bytes_new(data.data(), data.size());
@@ -488,6 +503,7 @@ std::unique_ptr<ViewContent> ViewContent::create(platform::View& view) {
     if (dynamic_cast<platform::TextField*>(&view)) return makeTextFieldContent();
     if (dynamic_cast<platform::TextView*>(&view)) return makeTextViewContent();
     if (dynamic_cast<platform::BarView*>(&view)) return makeBarContent();
+    if (dynamic_cast<platform::SegmentedControl*>(&view)) return makeSegmentedControlContent();
     return nullptr;
 }
 

@@ -31,32 +31,8 @@ using viewtest::Picture;
 constexpr unsigned kWhite = 0xffffff, kRed = 0xff0000, kGreen = 0x00ff00, kBlue = 0x0000ff, kBlack = 0x000000;
 
 // A white screen of 320 × 240 in a window, without the status bar.
-struct Screen : viewtest::WindowTest {
-    std::shared_ptr<platform::Window> window = std::make_shared<platform::Window>(Rect(0, 0, 320, 240));
-    std::shared_ptr<platform::ViewController> root = std::make_shared<platform::ViewController>();
-    std::unique_ptr<gui::GtkWindowHost> host;
-
-    void SetUp() override {
-        if (!viewtest::displayReady()) FAIL() << "no display: run under xvfb-run (xvfb-run -a test_gui)";
-        platform::Application::shared().setStatusBarHidden(true);
-        root->view().setBackgroundColor(Color::whiteColor());
-        window->setRootViewController(root);
-        host = std::make_unique<gui::GtkWindowHost>(window, "views");
-        host->show();
-    }
-    template <typename V>
-    std::shared_ptr<V> add(std::shared_ptr<V> view) {
-        root->view().addSubview(view);
-        return view;
-    }
-    Picture picture(const std::string& name) {
-        const std::string path = picturePath("view-" + name);
-        auto error = host->saveScreenshot(path);
-        EXPECT_FALSE(error) << (error ? error->localizedDescription() : "");
-        auto picture = Picture::load(path);
-        EXPECT_TRUE(picture);
-        return picture.value_or(Picture{});
-    }
+struct Screen : viewtest::HostedWindowTest {
+    Screen() : HostedWindowTest("views", "view-") {}
 };
 
 TEST_F(Screen, PlainViewsHonourFrameColourAlphaHiddenAndClipping) {
