@@ -264,13 +264,14 @@ bool ReaderOpenOutsideLink(const platform::Url& url) {
     std::string scheme = url.scheme().value_or("");
     std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](unsigned char c) { return char(std::tolower(c)); });
     if (scheme != "http" && scheme != "https" && scheme != "mailto") {
-        ZVLog("[Reader] a document link to '%s' is not opened: only web and mail links leave the reader",
-              url.absoluteString().c_str());
+        // The scheme alone: the rest of a link may carry a token.
+        ZVLog("[Reader] a document link of scheme '%s' is not opened: only web and mail links leave the reader",
+              scheme.c_str());
         return false;
     }
     platform::OutsideOpener* opener = platform::Application::shared().outsideOpener();
     if (!opener || !opener->openURL(url)) {
-        ZVLog("[Reader] nothing opened the document link '%s'", url.absoluteString().c_str());
+        ZVLog("[Reader] nothing opened a document link of scheme '%s'", scheme.c_str());
         return false;
     }
     return true;
