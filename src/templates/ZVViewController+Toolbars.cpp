@@ -18,6 +18,7 @@
 #include "templates/NSURLRequest+Additions.h"
 #include "templates/ZVAlertTags.h"
 #include "templates/ZVBridgeAnswer.h"
+#include "templates/ZVBridgeRouteTable.h"
 #include "templates/ZVScreenServices.h"
 
 #include <cstdlib>
@@ -109,7 +110,7 @@ void ZVViewController::updateToolbarContent() {
 void ZVViewController::updateToolbarContentAfterDelay() {
     auto& settings = ZVAppSettingsManager::sharedInstance();
     if (settings.isAdMobMobBannerAdPresent())
-        ZVLog("[APP_STATE] banner ad for the new page: pending: Social and device services and the last page commands");
+        ZVLog("[APP_STATE] banner ad for the new page: pending: Ads, video, page turners and deep links");
     // Galleries, players, previews and the PDF reader show no page whose context could be read.
     auto top = std::dynamic_pointer_cast<ZVViewController>(zvscreens::getTopViewController());
     if (!top) return;
@@ -207,13 +208,13 @@ void ZVViewController::loadPopOverForRequest(const platform::UrlRequest& request
     int h = integerOf(valueForKey(request, "h"));
     const platform::Rect frame(integerOf(valueForKey(request, "x")), integerOf(valueForKey(request, "y")),
                                w == 0 ? bounds.width : w, h == 0 ? bounds.height : h);
-    ZVLog("PopOv Req = %s", request.url.absoluteString().c_str());
+    ZVLog("PopOv Req = %s", ZVBridgeRouteTable::commandWordOf(request.url).c_str());
     if (url.empty()) return;
     removeCustomPopOverWithAnimated(false);
     mPoPOverRect = frame;
     // The popover's own page and its box come with the article extras; until then no empty
     // panel is shown.
-    ZVLog("[BRIDGE] custom popover for %s at {{%g, %g}, {%g, %g}}: pending: Article extras", url.c_str(), frame.origin.x,
+    ZVLog("[BRIDGE] custom popover at {{%g, %g}, {%g, %g}}: pending: Article extras", frame.origin.x,
           frame.origin.y, frame.size.width, frame.size.height);
 }
 
@@ -299,7 +300,7 @@ void ZVViewController::showControllerPopoverInRect(const platform::Rect& rect, i
     else if (url.find("category") != std::string::npos) kind = ZVScreenKind::Home;
     else if (url.find("article") != std::string::npos) kind = ZVScreenKind::Article;
     if (!canMakeScreenOfKind(kind)) {
-        ZVLog("[APP_STATE] no %s screen for the popover of %s", screenKindName(kind), url.c_str());
+        ZVLog("[APP_STATE] no %s screen for the popover", screenKindName(kind));
         return;
     }
     auto screen = makeScreenOfKind(kind);
