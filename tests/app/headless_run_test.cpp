@@ -64,7 +64,8 @@ protected:
     }
     // The sample publication served on a free port, its request lines kept quiet.
     static std::unique_ptr<sampleserver::SampleServer> startServer() {
-        auto server = std::make_unique<sampleserver::SampleServer>(zvtest::samplePublication());
+        // The program's pages report as their scripts would, so the toolbar pages take part.
+        auto server = std::make_unique<sampleserver::SampleServer>(zvtest::samplePublicationWithToolbars());
         server->setLogRequests(false);
         std::string error;
         EXPECT_TRUE(server->start(0, &error)) << error;
