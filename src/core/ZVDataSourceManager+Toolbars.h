@@ -64,9 +64,7 @@ platform::Json getHashValuesFromDefaults(const platform::Json& keys);
 // NO only when the content template's "displayAd" attribute is "false".
 bool shouldShowAdForTemplate(const ZVDataSourceManager& manager, const std::optional<std::string>& templateName,
                              int type);
-// YES when the content template's "paging" attribute is "true".
-bool isPagingEnabledForTemplate(const ZVDataSourceManager& manager, const std::optional<std::string>& templateName,
-                                int type);
+// The "paging" attribute: ZVDataSourceManager::isPagingEnabledForTemplate.
 
 // ---- Toolbar pages -------------------------------------------------------------------------
 // Makes the toolbar page of the template's position when missing (and there is room on the

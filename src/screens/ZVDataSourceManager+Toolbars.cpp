@@ -204,12 +204,6 @@ bool shouldShowAdForTemplate(const ZVDataSourceManager& manager, const std::opti
     return !(attributes && platform::textForKey(*attributes, "displayAd") == "false");
 }
 
-bool isPagingEnabledForTemplate(const ZVDataSourceManager& manager, const std::optional<std::string>& templateName,
-                                int type) {
-    const auto attributes = manager.getTemplateArrtibutesForType(type, templateName);
-    return attributes && platform::textForKey(*attributes, "paging") == "true";
-}
-
 // ---- Toolbar pages --------------------------------------------------------------------------------
 
 void prepareDynamicToolBarWithTemplate(ZVDataSourceManager& manager, const std::string& templateText,
