@@ -11,6 +11,7 @@
 
 #include "appshell/Zelvo_IPadAppDelegate.h"
 #include "core/ZVAppSettingsManager.h"
+#include "core/ZVConstants.h"
 #include "core/ZVDataSourceManager.h"
 #include "core/ZVEndpoints.h"
 #include "core/ZVLocalizedString.h"
@@ -25,6 +26,7 @@
 #include "templates/NSURLRequest+Additions.h"
 #include "templates/ZVAlertTags.h"
 #include "templates/ZVBridgeAnswer.h"
+#include "templates/ZVScreenServices.h"
 
 namespace {
 
@@ -320,11 +322,14 @@ void ZVArticlesViewController::refreshWebviews() {
 void ZVArticlesViewController::refreshNewsArticleView(ZVNewsArticleView* page) {
     if (!page) return;
     page->newsItems = Json::object();
-    page->getItemsArrayForType(2);
-    // The refreshed items reach the page through the refresh callback the refresh driver names;
-    // without one nothing is sent.
-    ZVLog("pending: Offline copies (no refresh callback is named; page %llu keeps its items)",
-          static_cast<unsigned long long>(page->index));
+    const Json items = page->getItemsArrayForType(2);
+    // The refreshed items reach the page through the refresh callback a page's refresh command
+    // named; without one nothing is sent.
+    const std::string callback = ZVUtilities::getAppDelegate().refreshCallback();
+    if (callback.empty()) return;
+    const Json* portrait = platform::objectForKey(items, ZVPortraitItems);
+    if (platform::WebView* web = zvscreens::webViewOfPageView(page))
+        ZVBridgeAnswer::answer(*web, callback, portrait ? *portrait : Json());
 }
 
 void ZVArticlesViewController::reloadWebviews() {

@@ -2,6 +2,7 @@
 
 #include "platform/Log.h"
 #include "platform/MainLoop.h"
+#include "templates/ZVScreenServices.h"
 
 namespace {
 
@@ -27,3 +28,9 @@ std::shared_ptr<ZVCustomPopover> SharedCustomPopoverForUrlString(const std::stri
 }
 
 std::shared_ptr<ZVCustomPopover> currentSharedCustomPopover() { return sharedPopover(); }
+
+namespace zvscreens {
+
+void resetSharedCustomPopover() { SharedCustomPopoverForUrlString(""); }
+
+}  // namespace zvscreens

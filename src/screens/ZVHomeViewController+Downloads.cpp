@@ -114,21 +114,15 @@ void ZVHomeViewController::updateWebPage(const std::optional<platform::Notificat
         mImagesPreloadedToken = {};
     }
     platform::WebView* page = currentPageWebView();
-    auto answerFailure = [&] {
-        // The failure alert of the download commands comes with the offline copies; the page is
-        // told at once so that it does not wait.
-        ZVLog("pending: Offline copies (downloadFailedCallBack: the failure alert)");
-        if (page) ZVBridgeAnswer::answer(*page, downloadCallBack, platform::Json(false));
-    };
     if (!networkReachable() || !redirectionURLAfterPreload.empty()) {
         if (!redirectionURLAfterPreload.empty()) {
             if (page) page->loadRequest(platform::UrlRequest(platform::Url(redirectionURLAfterPreload)));
             redirectionURLAfterPreload.clear();
         } else if (!downloadCallBack.empty()) {
-            answerFailure();
+            downloadFailedCallBack();
         }
     } else if (!downloadCallBack.empty()) {
-        if (mCategoryDownloadFailed) answerFailure();
+        if (mCategoryDownloadFailed) downloadFailedCallBack();
         else if (page) callJSForDownloadFinished(*page, "true");
     }
     ZVScreensShellSeam::removeActivityView(view());

@@ -20,6 +20,17 @@ std::optional<std::string> ZVBridgeAnswer::callbackScript(std::string_view callb
     return "oTmpl." + std::string(callback) + "(" + platform::javaScriptLiteral(value) + ")";
 }
 
+std::optional<std::string> ZVBridgeAnswer::callbackScriptWithValues(std::string_view callback,
+                                                                   const std::vector<platform::Json>& values) {
+    if (!isAcceptableCallbackName(callback)) return std::nullopt;
+    std::string arguments;
+    for (const platform::Json& value : values) {
+        if (!arguments.empty()) arguments += ",";
+        arguments += platform::javaScriptLiteral(value);
+    }
+    return "oTmpl." + std::string(callback) + "(" + arguments + ")";
+}
+
 std::optional<std::string> ZVBridgeAnswer::quotedTextCallbackScript(std::string_view callback, std::string_view text) {
     if (!isAcceptableCallbackName(callback)) return std::nullopt;
     return "oTmpl." + std::string(callback) + "('" + zvscreens::singleQuotedContent(std::string(text)) + "')";

@@ -28,6 +28,9 @@ public:
     // ---- scripts ----------------------------------------------------------------------------
     // "oTmpl.<callback>(<value>)"; nullopt when the name is refused.
     static std::optional<std::string> callbackScript(std::string_view callback, const platform::Json& value);
+    // "oTmpl.<callback>(<value>,<value>…)": an answer of several arguments, each a JSON literal.
+    static std::optional<std::string> callbackScriptWithValues(std::string_view callback,
+                                                               const std::vector<platform::Json>& values);
     // "oTmpl.<callback>('<text>')": a JSON text the page reads as a string, escaped for the single
     // quotes (the document commands' answers).
     static std::optional<std::string> quotedTextCallbackScript(std::string_view callback, std::string_view text);

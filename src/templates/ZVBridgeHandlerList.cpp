@@ -12,6 +12,7 @@
 #include "templates/ZVBridgeRouteTable.h"
 #include "templates/ZVLinkBridgeHandlers.h"
 #include "templates/ZVFavoritesBridgeHandlers.h"
+#include "templates/ZVIssueBridgeHandlers.h"
 #include "templates/ZVRouterBridgeHandlers.h"
 #include "templates/ZVToolbarBridgeHandlers.h"
 
@@ -22,6 +23,8 @@ void installBridgeHandlers() {
     installDocumentBridgeHandlers();
     installLinkBridgeHandlers();
     installFavoritesBridgeHandlers();
+    // Issue downloads, deletes and single files.
+    installIssueBridgeHandlers();
     // Pages' values, sign-in context, events, pictures and the other request handlers.
     installRequestBridgeHandlers();
     installToolbarBridgeHandlers();

@@ -118,6 +118,9 @@ bool isSectionMenuOpen();
 // Hands a page context to the section menu's page ("_setContext").
 void handContextToSectionMenu(const std::string& context);
 
+// Drops the shared custom popover and leaves a fresh empty one (its page is out of date after a
+// design or content refresh).
+void resetSharedCustomPopover();
 // Takes the window popover's backdrop and content off the window.
 void dismissWindowPopover(ZVPopoverController& popover);
 // Takes a screen's own popover off the screen (its view out of its superview when loaded);

@@ -153,6 +153,3 @@ void ZVViewController::pending(const char* operation, const char* issue, const p
     ZVUtilities::getAppDelegate().removeActivityView(view());
 }
 
-void ZVViewController::updateWebPage(const std::optional<platform::Notification>&) {
-    pending("updateWebPage", "Offline copies");
-}

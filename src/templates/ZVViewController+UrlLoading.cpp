@@ -532,10 +532,16 @@ void ZVViewController::cancelCategoryLoadingOperation() {
 
 // ---- category fetch -------------------------------------------------------------------------------
 
-void ZVViewController::fetchCategoryIncrementallyForRequest(const Request& request, const platform::Json&) {
+void ZVViewController::fetchCategoryIncrementallyForRequest(const Request& request, const platform::Json& categoryIds) {
     if (!request) return;
     categoryURL = request;
-    requestCategoryDataForId(getCategoryIdForRequest(request).value_or(""));
+    // The server's content call takes one category: each id of the list gets its own download
+    // (the request's own id when no list is given), and the page hears once all have ended.
+    std::vector<std::string> ids;
+    if (categoryIds.is_array())
+        for (const platform::Json& id : categoryIds) ids.push_back(platform::textOf(id));
+    if (ids.empty()) ids.push_back(getCategoryIdForRequest(request).value_or(""));
+    for (const std::string& id : ids) requestCategoryDataForId(id);
 }
 
 void ZVViewController::requestCategoryDataForId(const std::string& categoryId) {
@@ -547,17 +553,36 @@ void ZVViewController::requestCategoryDataForId(const std::string& categoryId) {
 }
 
 void ZVViewController::categoryDataDownloadDidFinish(const std::shared_ptr<ZVCategoryDownloadManager>& manager) {
-    mIsIncrementalFetching = false;
-    const bool preload = valueForKey(webRequest(), "preloadImages") == "true" || preloadImages;
-    if (preload) ZVLog("pending: Offline copies (images of the fetched category are not preloaded)");
-    ZVLog("pending: Offline copies (the page is not told of the fetched category)");
     auto managers = catDownloadManagerArray();
     managers.erase(std::remove(managers.begin(), managers.end(), manager), managers.end());
     setCatDownloadManagerArray(std::move(managers));
+    categoryDownloadsEnded();
+}
+
+void ZVViewController::categoryDownloadsEnded() {
+    if (!catDownloadManagerArray().empty()) return;
+    mIsIncrementalFetching = false;
+    const bool preload = valueForKey(webRequest(), "preloadImages") == "true" || preloadImages;
+    if (!preload) {
+        updateWebPage(std::nullopt);
+        return;
+    }
+    if (ZVUtilities::getAppDelegate().isInternetAvailable()) {
+        updateWebPageOncePicturesArePreloaded(getCategoryIdForRequest(categoryURL).value_or(""));
+    } else {
+        updateWebPage(std::nullopt);
+    }
 }
 
 void ZVViewController::categoryDataDidFail(const std::shared_ptr<ZVCategoryDownloadManager>& manager) {
     view().setUserInteractionEnabled(true);
+    // A category of a running download that failed ends it like the others, but the page hears
+    // of the failure.
+    if (mIsIncrementalFetching) {
+        mIssueDownloadFailed = true;
+        categoryDataDownloadDidFinish(manager);
+        return;
+    }
     auto managers = catDownloadManagerArray();
     managers.erase(std::remove(managers.begin(), managers.end(), manager), managers.end());
     setCatDownloadManagerArray(std::move(managers));

@@ -1,5 +1,4 @@
 #include "templates/ZVBridgeAnswer.h"
-#include "templates/ZVBridgeRouteTable.h"
 #include "templates/ZVViewController.h"
 
 #include "appshell/Zelvo_IPadAppDelegate.h"
@@ -435,11 +434,6 @@ void ZVViewController::setParameterForWebRequest(const std::optional<platform::U
     const auto attributes = ZVUtilities::getURLAttributes(request->url.absoluteString());
     const platform::Json* params = attributes ? platform::objectForKey(*attributes, "params") : nullptr;
     parameterDict = params && params->is_object() ? *params : platform::Json::object();
-}
-
-void ZVViewController::processRefreshRequest(const platform::UrlRequest& request, platform::WebView*) {
-    // FIXME: the refresh command runs here once the issue download and refresh commands exist.
-    ZVLog("[APP_STATE] refresh command pending: %s", ZVBridgeRouteTable::commandWordOf(request.url).c_str());
 }
 
 void ZVViewController::sendLaunchAnalytics(const std::string& launchType) {

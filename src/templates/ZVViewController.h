@@ -24,6 +24,7 @@
 //                                      downloads behind them, the category file merge at launch
 //   ZVViewController+RouterCommands.cpp what the router's own commands ask of the screen: prompt
 //                                      answers, the mail composer, store links, page loads by kind
+//   ZVViewController+IssueCommands.cpp  the download, delete and refresh commands of pages
 //
 // Optional operations of subclasses (asked with a "responds to" test on the platform) are virtual
 // here with a default that does what "does not respond" means: nothing, or NO. What differs
@@ -605,7 +606,8 @@ public:
     // when the orientation changed.
     virtual std::shared_ptr<platform::View> adBannerView() const;
     virtual void recreateBannerAd();
-    // Performs the page's refresh command for the request in the web view.
+    // Performs the page's refresh command for the request in the web view
+    // (ZVViewController+IssueCommands.cpp).
     virtual void processRefreshRequest(const platform::UrlRequest& request, platform::WebView* webView);
 
     // ==== Link handling (ZVViewController+Links.cpp) =============================================
@@ -873,8 +875,40 @@ public:
     // screens override it (the article list returns to the root screen).
     virtual void back();
 
-    // The page's data changed under it (a category downloaded): the page is brought up to date.
+    // ==== Issue download, delete and refresh commands (ZVViewController+IssueCommands.cpp) ========
+    // "http://appsurl/download/<ids>?…" keeps categories (and their pictures) for offline reading or
+    // fetches one file ("targetUrl"); "http://appsurl/delete/<id>?…" drops a kept category;
+    // "http://appsurl/refresh?…" asks for a content refresh. The two commands answer YES when the
+    // URL is not theirs (no "?" or another command), else they perform it and answer NO.
+    bool shouldDownloadIssueRequest(const platform::UrlRequest& request, platform::WebView* webView);
+    bool shouldDeleteDownloadedIssueForRequest(const platform::UrlRequest& request, platform::WebView* webView);
+    // "DownloadProgressNotification" ({"progress": 0…1}): even whole percentages go to the page's
+    // progress callback as "oTmpl.<callback>(0.380000)".
+    void updateProgress(const platform::Notification& notification);
+    void removeDownloadProgressNotif();
+    // The end of a download: the page is told (or loads the URL it named), the busy state ends.
+    // While the screen waits for the pictures ("JSONImagesDownloaded") it goes on only once they
+    // are all in, or when the picture server cannot be reached.
     virtual void updateWebPage(const std::optional<platform::Notification>& notification);
+    // The failure answer: the connection alert that fits, then "oTmpl.<callback>(false)".
+    virtual void downloadFailedCallBack();
+    // The single file: a grey cover (tag 111) with the message and a spinner over the navigation
+    // controller's view, then, one loop turn later, the transfer.
+    void showLoadingAnimationWithMessage(const std::string& message, const std::string& targetUrl,
+                                         const std::string& filePath);
+    // One single-file transfer: what to fetch, where it goes, whom to tell and the spinner.
+    struct SingleFileRequest {
+        std::string targetUrl;
+        std::string filePath;
+        std::string callback;
+        std::shared_ptr<platform::View> spinner;
+    };
+    // Fetches the file on a worker. Only a whole 2xx body that is no error page is kept, and it
+    // reaches `filePath` only once complete; the page hears "oTmpl.<callback>('file://<path>')" or
+    // "oTmpl.<callback>('false')", and the cover and spinner go.
+    void startRequest(const SingleFileRequest& request);
+    // The page that sent the last download command (`myWebView` of the command); nil once gone.
+    platform::WebView* downloadCommandWebView() const;
     // Preloads the pictures of the categories `ids` ("all", "skeleton" or ids joined by ",") and
     // updates the page once they are in.
     void updateWebPageOncePicturesArePreloaded(const std::string& ids);
@@ -981,6 +1015,18 @@ private:
     void pending(const char* operation, const char* issue, const platform::UrlRequest* request = nullptr);
     // The web view whose store link loads under the application's overlay.
     std::weak_ptr<platform::View> mStoreLinkWebView;
+    // Issue commands (ZVViewController+IssueCommands.cpp): the page of the last download command,
+    // whether a category of the running download failed, and the rest of the command once the
+    // network probe (run on a worker) has answered.
+    std::weak_ptr<platform::View> mDownloadWebView;
+    bool mIssueDownloadFailed = false;
+    void continueIssueDownload(const platform::UrlRequest& request, bool networkReachable);
+    void finishIssueDownloadOffline();
+    void refreshWithCacheStatus(const platform::UrlRequest& request, platform::WebView* webView);
+    bool isObserving(const std::string& name) const;
+    // Every category download of the screen has ended: the page is told (after the pictures when
+    // the screen preloads them).
+    void categoryDownloadsEnded();
     // Store links shown under the overlay so far; a probe's answer concerns its own link only.
     uint64_t mStoreLinkCount = 0;
     // An article missing from its list has had its list fetched again once.

@@ -9,6 +9,7 @@
 #include "core/ZVCache.h"
 #include "core/ZVEndpoints.h"
 #include "networking/ZVDataSource.h"
+#include <algorithm>
 #include "platform/FileUtil.h"
 #include "platform/Log.h"
 #include "platform/MainLoop.h"
@@ -95,6 +96,26 @@ TEST_F(ArticlesTest, ACategoryListOpensOffScreenAndIsPushedWhenItsFirstPageRepor
     list->back();
     loop->drain();
     EXPECT_EQ(nav->topViewController(), opener.get());
+}
+
+TEST_F(ArticlesTest, ARefreshHandsThePagesTheirItemsOnlyThroughTheCallbackARefreshCommandNamed) {
+    fillCategory(3, 3);
+    auto list = openList();
+    ASSERT_NE(list, nullptr);
+    auto& page = web(list->currentArticleView());
+    page.clearHistory();
+    list->refreshWebviewAfterJsonRefresh();
+    loop->drain();
+    EXPECT_TRUE(page.scriptHistory().empty()) << ::testing::PrintToString(page.scriptHistory());
+
+    ZVUtilities::getAppDelegate().setRefreshCallback("fresh");
+    list->refreshWebviewAfterJsonRefresh();
+    loop->drain();
+    const auto& scripts = page.scriptHistory();
+    ASSERT_EQ(std::count_if(scripts.begin(), scripts.end(), [](const std::string& s) { return s.rfind("oTmpl.fresh([", 0) == 0; }), 1)
+        << ::testing::PrintToString(scripts);
+    EXPECT_NE(std::find_if(scripts.begin(), scripts.end(), [](const std::string& s) { return s.find("\"t1\"") != std::string::npos; }),
+              scripts.end());
 }
 
 TEST_F(ArticlesTest, AListMadeForAPopoverTellsItsOpenerInPlaceOfBeingPushed) {
