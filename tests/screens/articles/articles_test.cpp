@@ -9,13 +9,14 @@
 #include "core/ZVCache.h"
 #include "core/ZVEndpoints.h"
 #include "networking/ZVDataSource.h"
-#include <algorithm>
 #include "platform/FileUtil.h"
 #include "platform/Log.h"
 #include "platform/MainLoop.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/HeadlessWebView.h"
 #include "support/SamplePublication.h"
+
+#include <algorithm>
 
 namespace {
 
