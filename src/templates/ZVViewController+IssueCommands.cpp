@@ -283,6 +283,9 @@ void ZVViewController::finishIssueDownloadOffline() {
         app().removeProgresViewFromToolBar("false");
     } else {
         ZVUtilities::displayInternetAlertMessageWithTag(0, this, std::string("Ok"), std::nullopt);
+        // The page that waits for its callback hears that nothing was downloaded.
+        platform::WebView* page = currentPageWebView() ? currentPageWebView() : downloadCommandWebView();
+        if (page && !downloadCallBack.empty()) ZVBridgeAnswer::answer(*page, downloadCallBack, Json(false));
     }
     app().removeActivityView(view());
     view().setUserInteractionEnabled(true);

@@ -39,9 +39,7 @@ protected:
         screen = push("IssueScreen", "http://127.0.0.1:8089/6.0/categories/40374");
         screen->view();
         screen->page->setDelegate(screen.get());
-        screen->page->loadHTMLString("<html><body>page</body></html>", platform::Url());
-        loop->drain();
-        screen->page->clearHistory();
+        showOwnPage();
         ZVDataSourceManager::sharedInstance().setDataSource(zvtest::samplePublication().categories);
         ZVDataSourceManager::sharedInstance().setJsonSkeleton(zvtest::samplePublication().categories);
         server->clearRequests();
@@ -61,6 +59,12 @@ protected:
         ScreenTest::TearDown();
     }
 
+    // The screen's own page: HTML the program loads itself, which may send commands.
+    void showOwnPage() {
+        screen->page->loadHTMLString("<html><body>page</body></html>", platform::Url());
+        loop->drain();
+        screen->page->clearHistory();
+    }
     // The page sends the command; answers whether the web view may load it.
     bool send(const std::string& url) { return screen->page->simulatePageLoad(url, platform::NavigationType::LinkClicked); }
     bool waitFor(const std::function<bool()>& condition) { return loop->runUntil(condition, 20); }
@@ -214,6 +218,78 @@ TEST_F(IssueCommandsTest, DownloadsThatCannotHappenSayFalseWithTheirAlert) {
         EXPECT_TRUE(screen->view().isUserInteractionEnabled());
     }
     server->clearRouteKnobs();
+}
+
+TEST_F(IssueCommandsTest, OfflineWithoutPicturesThePageStillOpensWhatTheModelHolds) {
+    setArticles("101", Json::array({Json{{"item_id", "1"}, {"total_records", "1"}}}));
+    const std::string held = server->domainURL() + "pages/" + zvtest::samplePublication().netId + "/101";
+    const std::string missing = server->domainURL() + "pages/" + zvtest::samplePublication().netId + "/104";
+    // The network monitor says offline; the probe still reaches the local server.
+    setOffline();
+    struct Case {
+        const char* name;
+        std::string query;
+        std::optional<std::string> loaded;  // the page the screen loads
+        const char* answer;                 // what the page hears ("" nothing)
+        bool alert;
+    } cases[] = {
+        {"its category is held: the page opens", "url=" + escaped(held), held, "", false},
+        {"its category is not held: the alert", "url=" + escaped(missing), std::nullopt, "", true},
+        {"a callback hears false", "callback=done", std::nullopt, "oTmpl.done(false)", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::AlertView::resetForTesting();
+        screen->redirectionURLAfterPreload.clear();
+        screen->downloadCallBack.clear();
+        showOwnPage();
+        EXPECT_FALSE(send("http://appsurl/download/101?preloadImages=false&" + c.query));
+        // The probe answers on a worker; the command goes on on the main loop.
+        platform::DispatchQueue::awaitGlobalWork(10);
+        loop->drain();
+        const auto& loads = screen->page->loadHistory();
+        const bool opened = c.loaded && std::any_of(loads.begin(), loads.end(), [&](const auto& l) {
+                                return l.request.url.absoluteString() == *c.loaded;
+                            });
+        EXPECT_EQ(opened, c.loaded.has_value());
+        if (*c.answer) {
+            EXPECT_EQ(scripts(), std::vector<std::string>{c.answer});
+        } else {
+            EXPECT_TRUE(scripts().empty()) << ::testing::PrintToString(scripts());
+        }
+        EXPECT_EQ(platform::AlertView::topAlert() != nullptr, c.alert);
+        EXPECT_FALSE(screen->mIsIncrementalFetching);
+        EXPECT_FALSE(screen->isIssueDownload);
+        EXPECT_TRUE(screen->view().isUserInteractionEnabled());
+    }
+    EXPECT_TRUE(contentCalls().empty());
+}
+
+TEST_F(IssueCommandsTest, WithPicturesThePageHearsOnceTheyAreAllIn) {
+    setArticles("101", Json::array({Json{{"item_id", "1"}, {"total_records", "1"}}}));
+    auto& defaults = platform::UserDefaults::standardUserDefaults();
+    EXPECT_FALSE(send("http://appsurl/download/101?callback=done&preloadImages=true"));
+    ASSERT_TRUE(waitFor([&] { return screen->isIssueDownload; }));
+    EXPECT_TRUE(screen->isOrientationLockedTemporarily);
+    EXPECT_TRUE(defaults.boolForKey("IsIssueDownloadInProgress"));
+    // Pictures in but the launch's caching not done: the page still waits.
+    defaults.setObject(Json::array({"101"}), "CatDownloaded");
+    defaults.setBool(true, "IsImageDownloadedForCategory");
+    defaults.setBool(false, "appCache");
+    platform::NotificationCenter::defaultCenter().postNotificationName(ZVJSONImagesPreloaded);
+    loop->drain();
+    EXPECT_FALSE(heard("oTmpl.done(")) << ::testing::PrintToString(scripts());
+    EXPECT_TRUE(screen->isOrientationLockedTemporarily);
+
+    defaults.setBool(true, "IsImageDownloadedForCategory");
+    defaults.setBool(true, "appCache");
+    platform::NotificationCenter::defaultCenter().postNotificationName(ZVJSONImagesPreloaded);
+    platform::NotificationCenter::defaultCenter().postNotificationName(ZVJSONImagesPreloaded);
+    loop->drain();
+    EXPECT_EQ(std::count_if(scripts().begin(), scripts().end(), [](const std::string& s) { return s.rfind("oTmpl.done(true,[{", 0) == 0; }), 1)
+        << ::testing::PrintToString(scripts());
+    EXPECT_FALSE(screen->isOrientationLockedTemporarily);
+    EXPECT_TRUE(screen->view().isUserInteractionEnabled());
 }
 
 TEST_F(IssueCommandsTest, EvenPercentagesOfProgressReachThePage) {
