@@ -214,10 +214,12 @@ double easeOut(double t, double duration) {
 EdgeInsets boxAt(platform::Point p) { return {p.y, p.x, p.y, p.x}; }
 
 EdgeInsets boxIncluding(EdgeInsets box, platform::Point p) {
-    box.top = box.top == 0 ? p.y : std::min(box.top, p.y);
-    box.left = box.left == 0 ? p.x : std::min(box.left, p.x);
-    box.bottom = box.bottom == 0 ? p.y : std::max(box.bottom, p.y);
-    box.right = box.right == 0 ? p.x : std::max(box.right, p.x);
+    // Every side is a real coordinate (0 is the view's edge, not "unset"): a finger on the edge
+    // counts like any other.
+    box.top = std::min(box.top, p.y);
+    box.left = std::min(box.left, p.x);
+    box.bottom = std::max(box.bottom, p.y);
+    box.right = std::max(box.right, p.x);
     return box;
 }
 

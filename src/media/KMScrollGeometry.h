@@ -84,8 +84,8 @@ EdgeInsets zoomPageEdgesTo(platform::Point p, double W, double H);
 // The ease-out progress 0...1 of an animation `t` seconds into `duration`.
 double easeOut(double t, double duration);
 
-// Finger boxes: a point, a box grown by a point (a zero side is not set yet), and the square of
-// two fingers (centred on the box, half side = half the distance between them).
+// Finger boxes: a point, a box grown by a point, and the square of two fingers (centred on the
+// box, half side = half the distance between them).
 EdgeInsets boxAt(platform::Point p);
 EdgeInsets boxIncluding(EdgeInsets box, platform::Point p);
 EdgeInsets squared(const EdgeInsets& box);

@@ -386,6 +386,15 @@ TEST_F(ScrollViewTest, MovingTheCentreKeepsTheNeighbourOrReloadsFarAway) {
     EXPECT_EQ(sv->centerPageIndex(), 6);
 }
 
+TEST_F(ScrollViewTest, AFingerOnTheViewsEdgeCountsInThePinch) {
+    make(5, 2);
+    down({0, 240}, 1);
+    down({320, 240}, 2);
+    send({touch({80, 240}, platform::TouchPhase::Moved, 1), touch({240, 240}, platform::TouchPhase::Moved, 2)});
+    EXPECT_TRUE(kmscroll::isPinched(sv->pageEdges()));
+    EXPECT_NEAR(sv->pageEdges().left, -sv->pageEdges().right, 1e-9);  // around the middle
+}
+
 TEST_F(ScrollViewTest, AThirdFingerIsIgnored) {
     make(5, 2);
     down({100, 240}, 1);
