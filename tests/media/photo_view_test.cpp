@@ -63,7 +63,19 @@ protected:
                 res.status = 404;
                 res.set_content("<html>Not Found</html>", "text/html");
             });
+            s.Get("/empty.png", [](const httplib::Request&, httplib::Response& res) { res.set_content("", "image/png"); });
+            s.Get("/garbage.jpg", [](const httplib::Request&, httplib::Response& res) {
+                res.set_content(std::string("\xff\xd8\xff\xe0") + std::string(200, '\x01'), "image/jpeg");
+            });
+            s.Get("/huge.png", [](const httplib::Request&, httplib::Response& res) {
+                res.set_content(mediatest::pngHeaderOfSize(10000, 5000), "image/png");
+            });
+            s.Get("/stall.png", [&self](const httplib::Request&, httplib::Response& res) {
+                self.waitUnlessReleased(5000);
+                res.set_content("", "image/png");
+            });
         });
+        KMURLRequestQueue::mainQueue().timeout = 0.3;
         photo = std::make_shared<Photo>();
         photo->source = &source;
         photo->text = "A harbour at dawn";
@@ -132,19 +144,33 @@ TEST_F(PhotoViewTest, ThePreviewStaysWhileTheLargeImageLoads) {
     EXPECT_EQ(view->image()->pixelSize(), platform::Size(160, 120));
 }
 
-TEST_F(PhotoViewTest, AFailedLargeImageKeepsThePreviewAndNamesTheError) {
-    photo->urls[KMPhotoVersionLarge] = server->url("/missing.png");
-    view->setPhoto(photo);
-    EXPECT_TRUE(view->loadPreview(true));  // the thumbnail from the network
-    waitForLoad();
-    view->loadImage();
-    waitForLoad();
-    ASSERT_TRUE(view->image());
-    EXPECT_EQ(view->image()->pixelSize(), platform::Size(40, 30));
-    EXPECT_EQ(status(), "Connection error");
-    EXPECT_FALSE(spinning());
-    EXPECT_TRUE(view->captionLabel()->isHidden());
-    EXPECT_FALSE(KMURLCache::sharedCache().dataForURL(server->url("/missing.png"), 1e9));
+TEST_F(PhotoViewTest, ABadLargeImageKeepsThePreviewNamesTheErrorAndStoresNothing) {
+    struct Case {
+        const char* path;
+        const char* status;
+    } cases[] = {
+        {"/missing.png", "Connection error"},   {"/empty.png", "Error"}, {"/garbage.jpg", "Error"},
+        {"/huge.png", "Error"},                 {"/stall.png", "Connection Timed Out"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        view = std::make_shared<KMPhotoView>(platform::Rect(0, 0, 320, 480));
+        view->setDefaultImage(mediatest::defaultImage());
+        photo = std::make_shared<Photo>(*photo);
+        photo->urls[KMPhotoVersionLarge] = server->url(c.path);
+        view->setPhoto(photo);
+        EXPECT_TRUE(view->loadPreview(true));  // the thumbnail, from the network the first time
+        waitForLoad();
+        view->loadImage();
+        waitForLoad();
+        ASSERT_TRUE(view->image());
+        EXPECT_EQ(view->image()->pixelSize(), platform::Size(40, 30));
+        EXPECT_EQ(status(), c.status);
+        EXPECT_FALSE(spinning());
+        EXPECT_TRUE(view->captionLabel()->isHidden());
+        EXPECT_FALSE(KMURLCache::sharedCache().dataForURL(server->url(c.path), 1e9));
+    }
+    EXPECT_EQ(thumbHits, 1);  // stored once, then the preview came from the cache
 
     view->layoutIfNeeded();
     // Just above a 44-point toolbar at the bottom of a screen-sized box centred on the page.
