@@ -3,8 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "media_images.h"
-#include "platform/net/LocalServers.h"
+#include "bad_pictures.h"
 #include "support/ProcessState.h"
 
 #include "core/KMURLCache.h"
@@ -47,21 +46,7 @@ protected:
                 res.set_header("ETag", "\"v1\"");
                 res.set_content(photo, "image/png");
             });
-            s.Get("/missing.png", [](const httplib::Request&, httplib::Response& res) {
-                res.status = 404;
-                res.set_content("<html><body>Not Found</body></html>", "text/html");
-            });
-            s.Get("/empty.png", [](const httplib::Request&, httplib::Response& res) { res.set_content("", "image/png"); });
-            s.Get("/garbage.png", [](const httplib::Request&, httplib::Response& res) {
-                res.set_content(std::string("\x89PNG\r\n\x1a\n") + std::string(64, 'x'), "image/png");
-            });
-            s.Get("/huge.png", [](const httplib::Request&, httplib::Response& res) {
-                res.set_content(mediatest::pngHeaderOfSize(10000, 5000), "image/png");
-            });
-            s.Get("/stall.png", [&self](const httplib::Request&, httplib::Response& res) {
-                self.waitUnlessReleased(5000);
-                res.set_content("", "image/png");
-            });
+            mediatest::addBadPictureRoutes(s, self);
         });
         KMURLRequestQueue::mainQueue().timeout = 0.3;
     }

@@ -2,8 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "media_images.h"
-#include "platform/net/LocalServers.h"
+#include "bad_pictures.h"
 #include "support/ProcessState.h"
 
 #include "core/KMURLCache.h"
@@ -59,21 +58,7 @@ protected:
                 ++thumbHits;
                 res.set_content(thumb, "image/png");
             });
-            s.Get("/missing.png", [](const httplib::Request&, httplib::Response& res) {
-                res.status = 404;
-                res.set_content("<html>Not Found</html>", "text/html");
-            });
-            s.Get("/empty.png", [](const httplib::Request&, httplib::Response& res) { res.set_content("", "image/png"); });
-            s.Get("/garbage.jpg", [](const httplib::Request&, httplib::Response& res) {
-                res.set_content(std::string("\xff\xd8\xff\xe0") + std::string(200, '\x01'), "image/jpeg");
-            });
-            s.Get("/huge.png", [](const httplib::Request&, httplib::Response& res) {
-                res.set_content(mediatest::pngHeaderOfSize(10000, 5000), "image/png");
-            });
-            s.Get("/stall.png", [&self](const httplib::Request&, httplib::Response& res) {
-                self.waitUnlessReleased(5000);
-                res.set_content("", "image/png");
-            });
+            mediatest::addBadPictureRoutes(s, self);
         });
         KMURLRequestQueue::mainQueue().timeout = 0.3;
         photo = std::make_shared<Photo>();
