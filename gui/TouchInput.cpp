@@ -350,7 +350,12 @@ bool TouchInput::scroll(Point p, double dx, double dy, bool zoom) {
         for (auto& pinch : recognizersFrom<platform::PinchGestureRecognizer>(hit)) {
             if (pinch->firePinch(pinch->view()->convertPointFromView(w, nullptr), dy < 0 ? 1.1 : 1 / 1.1)) return true;
         }
-        return false;
+        // One step of the wheel is a short pinch of two fingers.
+        if (!beginPinchFingers(hit, w)) return false;
+        sendPinchFingers(TouchPhase::Moved, dy < 0 ? 1.1 : 1 / 1.1);
+        sendPinchFingers(TouchPhase::Ended, pinchScale_);
+        pinchFingers_ = false;
+        return true;
     }
     for (View* v = hit; v; v = v->superview()) {
         auto* scrollView = dynamic_cast<platform::ScrollView*>(v);
@@ -385,9 +390,14 @@ void TouchInput::pinchBegin(Point p) {
             return;
         }
     }
+    beginPinchFingers(hit, w);
 }
 
 void TouchInput::pinchChange(double scale, double seconds) {
+    if (pinchFingers_) {
+        sendPinchFingers(TouchPhase::Moved, scale);
+        return;
+    }
     auto pinch = std::dynamic_pointer_cast<platform::PinchGestureRecognizer>(pinch_.lock());
     if (!pinch) return;
     pinch->changePinch(scale, std::max(seconds - lastPinchTime_, 1e-3));
@@ -395,6 +405,11 @@ void TouchInput::pinchChange(double scale, double seconds) {
 }
 
 void TouchInput::pinchEnd() {
+    if (pinchFingers_) {
+        sendPinchFingers(TouchPhase::Ended, pinchScale_);
+        pinchFingers_ = false;
+        return;
+    }
     if (auto pinch = std::dynamic_pointer_cast<platform::PinchGestureRecognizer>(pinch_.lock())) pinch->endPinch();
     pinch_.reset();
 }
@@ -444,6 +459,51 @@ void keepPageDragsForGestures(WebKitWebView* webView) {
                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(content, script);
     webkit_user_script_unref(script);
+}
+
+
+View* TouchInput::fingerTracker(View* hit) const {
+    if (!recognizersFrom<platform::PinchGestureRecognizer>(hit).empty()) return nullptr;
+    for (View* v = hit; v; v = v->superview())
+        if (v->isMultipleTouchEnabled()) return v;
+    return nullptr;
+}
+
+bool TouchInput::beginPinchFingers(View* hit, Point windowPoint) {
+    if (down_ || pinchFingers_) return false;
+    View* tracker = fingerTracker(hit);
+    if (!tracker) return false;
+    pinchFingers_ = true;
+    pinchCentre_ = windowPoint;
+    pinchOffset_ = std::max(kMinimumFingerOffset, tracker->bounds().width() / 2);
+    pinchTouched_ = hit->weak_from_this();
+    sendPinchFingers(TouchPhase::Began, 1);
+    return true;
+}
+
+void TouchInput::sendPinchFingers(TouchPhase phase, double scale) {
+    auto window = window_.lock();
+    if (!window) return;
+    const double offset = pinchOffset_ * std::max(scale, 0.05);
+    const double before = pinchOffset_ * std::max(pinchScale_, 0.05);
+    pinchScale_ = phase == TouchPhase::Began ? 1 : scale;
+    platform::Event event;
+    event.timestamp = g_get_monotonic_time() / 1e6;
+    for (int finger = 0; finger < 2; ++finger) {
+        const double side = finger == 0 ? -1 : 1;
+        platform::Touch touch;
+        touch.phase = phase;
+        touch.locationInWindow = {pinchCentre_.x + side * offset, pinchCentre_.y};
+        touch.previousLocationInWindow =
+            phase == TouchPhase::Began ? touch.locationInWindow : Point{pinchCentre_.x + side * before, pinchCentre_.y};
+        touch.view = pinchTouched_;
+        touch.window = window;
+        touch.tapCount = 1;
+        touch.timestamp = event.timestamp;
+        touch.identifier = kFirstPinchFinger + finger;
+        event.touches.push_back(touch);
+    }
+    window->sendEvent(event);
 }
 
 }  // namespace gui

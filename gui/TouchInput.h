@@ -15,6 +15,11 @@
 // scrolls the innermost scroll view under the pointer. Web views keep their own wheel and pinch
 // (the engine scrolls and zooms the page).
 //
+// A view that follows its fingers itself (multiple touch on, no pinch recognizer on it or above
+// it) gets a pinch, or a Ctrl+wheel step, as two fingers of its own: they go down on either side
+// of the pointer, half that view's width away (so that a pinch's scale zooms its content by about
+// as much), move apart or together with the pinch's scale, and lift when it ends.
+//
 // The GTK controllers call the public methods below; tests call them directly.
 //
 // Main thread only.
@@ -97,6 +102,19 @@ private:
     double lastReleaseTime_ = -1;
     std::weak_ptr<platform::GestureRecognizer> pinch_;
     double lastPinchTime_ = 0;
+
+    // Two fingers around the pointer for a view that tracks its own.
+    static constexpr double kMinimumFingerOffset = 20;  // points from the pointer to each finger
+    static constexpr int kFirstPinchFinger = 1;         // the pointer's own finger is number 0
+    // The view under the pointer or above it that follows its own fingers; null when none does.
+    platform::View* fingerTracker(platform::View* hit) const;
+    bool beginPinchFingers(platform::View* hit, platform::Point windowPoint);
+    void sendPinchFingers(platform::TouchPhase phase, double scale);
+    bool pinchFingers_ = false;
+    platform::Point pinchCentre_;  // window coordinates
+    double pinchScale_ = 1;
+    double pinchOffset_ = kMinimumFingerOffset;
+    std::weak_ptr<platform::View> pinchTouched_;
 };
 
 // A press that moves over a page is the reader's pan or swipe: the page does not start dragging its

@@ -22,6 +22,8 @@ struct Touch {
     std::weak_ptr<View> window;
     int tapCount = 1;
     double timestamp = 0;
+    // Tells the fingers of one gesture apart: the same number from began to ended.
+    int identifier = 0;
 
     View* viewPtr() const { return view.lock().get(); }
     // The location in the coordinates of `v` (window coordinates when v is null).
