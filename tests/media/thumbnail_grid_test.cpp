@@ -7,6 +7,9 @@
 
 #include "core/ZVLocalizedString.h"
 #include "media/ALPhotoSource.h"
+#include "media/KMURLRequestQueue.h"
+#include "media_images.h"
+#include "platform/FileUtil.h"
 #include "media/KMThumbsViewController.h"
 #include "platform/Log.h"
 #include "platform/MainLoop.h"
@@ -239,6 +242,38 @@ TEST_F(ThumbnailGridTest, ThumbnailsLoadOnlyWhileTheGridShowsAndBackPopsIt) {
     grid->backAction();
     loop->drain();
     EXPECT_EQ(nav->viewControllers().size(), 1u);
+}
+
+// Thumbnails show their pictures through the network image view; while the grid is off screen
+// nothing loads, and the pictures come when it shows again.
+TEST_F(ThumbnailGridTest, ThumbnailPicturesLoadWhenTheGridShows) {
+    device(DeviceKind::Phone, 320, 480, InterfaceOrientation::Portrait);
+    const std::string documents = platform::Paths::documentsDirectory();
+    Json entries = Json::array();
+    for (int i = 0; i < 2; ++i) {
+        const std::string name = "thumb" + std::to_string(i) + ".png";
+        ASSERT_TRUE(platform::writeFileAtomically(documents + "/" + name, mediatest::pngOfSize(120, 90)));
+        entries.push_back(Json{{"FilePath", "documents://" + name}});
+    }
+    entries.push_back(Json{{"FilePath", "documents://../outside.png"}});
+    grid = ZVScreenFactory::thumbsScreen(std::make_shared<ALPhotoSource>(entries), &delegate);
+    nav = std::make_shared<platform::NavigationController>(grid);
+    grid->view();
+    grid->tableView().reloadData();
+    grid->suspendLoadingThumbnails(true);
+    KMThumbView& first = *row(0).thumbViews()[0];
+    EXPECT_TRUE(first.isLoadingSuspended());
+    loop->drain();
+    EXPECT_FALSE(first.imageForState(platform::ControlStateNormal));
+
+    grid->viewDidAppear(false);
+    auto shows = [&] { return first.imageForState(platform::ControlStateNormal).has_value(); };
+    ASSERT_TRUE(loop->runUntil(shows, 10));
+    ASSERT_TRUE(loop->runUntil([] { return KMURLRequestQueue::mainQueue().pendingCount() == 0; }, 10));
+    EXPECT_TRUE(row(0).thumbViews()[1]->imageForState(platform::ControlStateNormal));
+    // A picture outside its folder is never read: its thumbnail stays empty.
+    EXPECT_FALSE(row(0).thumbViews()[2]->imageForState(platform::ControlStateNormal));
+    EXPECT_TRUE(row(0).thumbViews()[3]->isHidden());
 }
 
 }  // namespace
