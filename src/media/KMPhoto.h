@@ -1,10 +1,13 @@
 #pragma once
 // What the photo browser and its pages need of a gallery's photos and of the set they belong to.
+// A photo is an object a table can show (the thumbnail grid's rows); a set is a model whose
+// screens hear when it loads.
 
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "media/KMModel.h"
 #include "platform/ui/Geometry.h"
 
 enum KMPhotoVersion : int {
@@ -17,9 +20,8 @@ enum KMPhotoVersion : int {
 
 class KMPhotoSource;
 
-class KMPhoto {
+class KMPhoto : public KMObject {
 public:
-    virtual ~KMPhoto() = default;
     // The URL text of a version; nullopt when the photo has no such version.
     virtual std::optional<std::string> URLForVersion(KMPhotoVersion version) const = 0;
     // The set the photo belongs to (not owned; it outlives its photos).
@@ -30,14 +32,14 @@ public:
     virtual std::optional<std::string> caption() const = 0;
 };
 
-class KMPhotoSource {
+class KMPhotoSource : public KMModel {
 public:
-    virtual ~KMPhotoSource() = default;
     // Null outside 0 ... maxPhotoIndex().
     virtual std::shared_ptr<KMPhoto> photoAtIndex(long index) const = 0;
     virtual std::string title() const = 0;
     virtual long numberOfPhotos() const = 0;
     virtual long maxPhotoIndex() const = 0;
-    // The set is still being loaded (its photos may change).
-    virtual bool isLoading() const { return false; }
+    // (isLoading, from the model: the set is still being loaded and its photos may change.)
+    // A loaded set without photos is empty.
+    bool isEmpty() const override { return maxPhotoIndex() < 0; }
 };

@@ -37,6 +37,11 @@ KMStyleSheet::KMStyleSheet() {
     status.shadowColor = platform::Color::withWhite(0, 0.8);
     status.shadowOffset = {0, 1};
     styles_["photoStatusLabel"] = status;
+
+    // The grid's thumbnails: a light square until the picture is there.
+    KMStyle thumb;
+    thumb.backgroundColor = platform::Color::withWhite(0.85);
+    styles_["thumbView:"] = thumb;
 }
 
 std::optional<KMStyle> KMStyleSheet::styleWithSelector(const std::string& selector) const {

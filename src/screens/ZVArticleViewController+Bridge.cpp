@@ -182,7 +182,7 @@ const std::vector<ZVArticleRow>& ZVArticleRouter::rows() {
         {"image viewer",
          [](ZVArticleRoute& r) -> Decision {
              if (!contains(r.url, "http://appsurl/imageviewer")) return std::nullopt;
-             ZVLog("pending: Photo gallery (image viewer of an article page)");
+             r.screen.loadPhotoGallery(r.request);
              return false;
          }},
         {"base answer", [](ZVArticleRoute& r) -> Decision { return r.base.value_or(true); }},
@@ -239,7 +239,11 @@ void ZVArticleRouter::redirect(ZVArticleRoute& r) {
             ZVLog("[BRIDGE] redirect to a video that is not a web address dropped");
             return;
         }
-        park(s, "video player", [] { ZVLog("pending: Ads, video, page turners and deep links (redirect to a video player)"); });
+        park(s, "video player", [&s, &video] {
+            const auto request = platform::UrlRequest::withString(video);
+            if (contains(video, "youtube")) s.loadVideoInYoutubePlayer(request);
+            else s.loadVideoInMoviePlayer(request);
+        });
     } else if (contains(target, "http://appsurl/document/download")) {
         park(s, "document", [&R] { ZLDocumentRequestHandler::sharedHandler().handleDownloadRequest(R); });
     } else if (contains(target, "http://appsurl/pdf")) {
@@ -358,7 +362,7 @@ void ZVArticleViewController::addLoadingOverLay() {
 void ZVArticleViewController::loadArticlePageForRequest(const std::optional<platform::UrlRequest>& request) {
     if (request && !isArticleLink(*request) && !isVideoURLForRequest(request)) return;
     if (request && isVideoURLForRequest(request)) {
-        ZVLog("pending: Ads, video, page turners and deep links (video link not played)");
+        loadVideoInMoviePlayer(*request);
         return;
     }
     if (request && (valueForKey(*request, "index") || valueForKey(*request, "includeSubCats") == "true")) {

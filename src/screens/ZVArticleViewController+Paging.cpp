@@ -159,7 +159,7 @@ void ZVArticleViewController::holdForPage(const std::string& notification, void 
 }
 
 void ZVArticleViewController::closeEmbeddedPlayers() {
-    if (!youTubePlayers.empty()) ZVLog("pending: Ads, video, page turners and deep links (embedded players closed)");
+    clsoseAllYoutubeVideoPlayer();
 }
 
 void ZVArticleViewController::animateNextArticle() {

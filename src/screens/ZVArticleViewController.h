@@ -83,6 +83,7 @@ public:
     std::string articlesID() const override { return mArticlesID; }
     void setArticlesID(const std::string& id) override { mArticlesID = id; }
     void setItemId(const std::optional<std::string>& id) override { itemId = id; }
+    std::optional<std::string> shownArticleItemId() const override { return itemId; }
     void setVideoLinkURL(const std::string& url) override { videoLinkURL = url; }
     void setIsVideoLinkPresent(bool present) override { isVideoLinkPresent = present; }
     std::optional<std::string> currentListPageTemplateName() const override;

@@ -195,7 +195,7 @@ void ZVArticlesViewController::loadArticlePageForRequest(const std::optional<pla
         return;
     }
     if (request && isVideoURLForRequest(request)) {
-        ZVLog("pending: Ads, video, page turners and deep links (video link not played)");
+        loadVideoInMoviePlayer(*request);
         return;
     }
     if (!request) return;

@@ -5,6 +5,7 @@
 #include "accounts/ZVForgotPassword_Controller_Native.h"
 #include "accounts/ZVListViewController.h"
 #include "engagement/ZVSocialViewController.h"
+#include "media/KMThumbsViewController.h"
 #include "platform/Log.h"
 #include "platform/SharedInstances.h"
 #include "screens/ZVArticleViewController.h"
@@ -179,6 +180,15 @@ std::shared_ptr<platform::ViewController> ZVScreenFactory::readerScreen(const Re
 bool ZVScreenFactory::canMakeReaderScreen() { return static_cast<bool>(readerMaker()); }
 
 void ZVScreenFactory::setReaderMaker(ReaderMaker maker) { readerMaker() = std::move(maker); }
+
+// ---- Photo screens ------------------------------------------------------------------------------
+
+std::shared_ptr<KMThumbsViewController> ZVScreenFactory::thumbsScreen(std::shared_ptr<KMPhotoSource> photoSource,
+                                                                      KMThumbsViewControllerDelegate* delegate) {
+    auto grid = std::make_shared<KMThumbsViewController>(delegate);
+    grid->setPhotoSource(std::move(photoSource));
+    return grid;
+}
 
 // ---- Viewer-mode screens ------------------------------------------------------------------------
 

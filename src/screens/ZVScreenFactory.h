@@ -16,6 +16,9 @@
 #include <memory>
 #include <string>
 
+class KMPhotoSource;
+class KMThumbsViewController;
+class KMThumbsViewControllerDelegate;
 class ZVViewController;
 namespace platform {
 class ViewController;
@@ -70,6 +73,11 @@ public:
     static bool canMakeReaderScreen();
     // The reader's line; tests put one of theirs (cleared when the process state is reset).
     static void setReaderMaker(ReaderMaker maker);
+
+    // ---- Photo screens ------------------------------------------------------------------------
+    // The thumbnail grid of a photo source, telling `delegate` (not owned) which photo is picked.
+    static std::shared_ptr<KMThumbsViewController> thumbsScreen(std::shared_ptr<KMPhotoSource> photoSource,
+                                                                KMThumbsViewControllerDelegate* delegate);
 
     // ---- Viewer-mode screens ---------------------------------------------------------------
     using ViewerMaker = std::function<std::shared_ptr<platform::ViewController>(const std::string& nibName)>;

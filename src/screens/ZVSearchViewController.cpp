@@ -239,7 +239,7 @@ void ZVSearchViewController::loadArticlePageForRequest(const std::optional<platf
     }
     if (request && !isArticleURL(*request) && !isVideoURLForRequest(request)) return;
     if (isVideoURLForRequest(request)) {
-        zvrouter::pending("loadVideoInMoviePlayer", zvrouter::kVideoIssue);
+        loadVideoInMoviePlayer(*request);
         return;
     }
     if (request && (valueForKey(*request, "index") || valueForKey(*request, "includeSubCats") == "true")) {

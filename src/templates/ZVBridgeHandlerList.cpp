@@ -8,6 +8,7 @@
 
 #include "accounts/AccessTokenBridgeHandlers.h"
 #include "documents/ZLDocumentBridgeHandlers.h"
+#include "media/MediaBridgeHandlers.h"
 #include "templates/ZLRequestBridgeHandlers.h"
 #include "templates/ZVBridgeRouteTable.h"
 #include "templates/ZVLinkBridgeHandlers.h"
@@ -28,4 +29,6 @@ void installBridgeHandlers() {
     // Pages' values, sign-in context, events, pictures and the other request handlers.
     installRequestBridgeHandlers();
     installToolbarBridgeHandlers();
+    // The photo gallery and the video commands.
+    installMediaBridgeHandlers();
 }

@@ -336,7 +336,7 @@ void ZVViewController::loadArticlePageForRequestHavingArticleAndArticlesId(const
         return;
     }
     if (isVideoURLForRequest(request)) {
-        ZVLog("pending: Ads, video, page turners and deep links (video link not played)");
+        loadVideoInMoviePlayer(request);
         return;
     }
     if (ZVAppSettingsManager::sharedInstance().shouldBackupArticlePage() && articleController) return;

@@ -71,6 +71,7 @@ class ESHorizontalBrowserView;
 class NDHTMLtoPDF;
 class OS_6_ShareViewController;
 class PinterestClient;
+class ALThumbsViewController;
 class YouTubeTestController;
 class ZVCategoryDownloadManager;
 class ZVCustomPopover;
@@ -865,6 +866,58 @@ public:
     void imagePickerControllerDidCancel(platform::ImagePickerController& picker) override;
     // The page that hears the photo's answer: the current page view's, else the screen's own.
     platform::WebView* photoAnswerWebView() const;
+
+    // ---- Media commands (ZVViewController+Media.cpp) ----
+    // The gallery a page asks for ("http://appsurl/imageviewer?list=…&captions=…"): gallery entries
+    // from the list (a local copy of a picture preferred) and the page's settings, parked while
+    // an article's redirect waits. Dropped while another screen is being made.
+    void loadPhotoGallery(const platform::UrlRequest& request);
+    // The gallery the last photo command configured (its screen comes with the photo browser).
+    std::shared_ptr<ALThumbsViewController> galleryController;
+    // The share popover's position: "x", "y", "xLand", "yLand", "arrowDirection" from the query
+    // (raw), else "740", "1024-50", "1020", "768-50", "top".
+    static platform::Json getImageViewerShareInfoFromRequest(const platform::UrlRequest& request);
+    // Whether the URL is the video viewer command ("http://appsurl/videoviewer?").
+    static bool shouldLoadVideoForRequest(const platform::UrlRequest& request);
+    // A link of the video site: the no-server alert offline; the site's page (embed page of the
+    // id) when the build plays videos in a web view; else the native path (`playVideo`), or the
+    // in-app browser for a link without an id.
+    void loadVideoInYoutubePlayer(const platform::UrlRequest& request);
+    // The id after the first "v=" (up to "&"), else the last path component when "link=" occurs.
+    static std::optional<std::string> getYoutubeIDForRequest(const std::optional<platform::UrlRequest>& request);
+    // Native play of a watch page: thumbnail check, then the best H.264 stream ("hd720",
+    // "medium", "small", "live"); none: the unsupported-format alert.
+    void playVideo(const std::string& watchURL);
+    // Told when the player was parked instead of shown.
+    virtual void videoLoaded() {}
+    // The end of native play: the top page re-aligns after 0.02 s, the video event is sent, and
+    // after 0.2 s the screen goes back `backIndex` − 1 screens.
+    void dismissMoviePlayer();
+    void nagivateBackAfterDelayForVideoPlayEnd();
+    // A video file, full screen (one at a time).
+    void loadVideoInMoviePlayer(const platform::UrlRequest& request);
+    // A player embedded in the page at the frame the page gives ("videoLeft", "videoTop",
+    // "videoWidth", "videoHeight"); nothing without an id or for an empty or negative frame.
+    void putYoutubePlayerViewInView(platform::View& container, const platform::UrlRequest& request, bool animated);
+    // "v" of the text's query, else its last "/" part.
+    static std::optional<std::string> getYouTubeVideoIdFromYoutubeURLString(const std::string& url);
+    // The overlay player ("url" at "pdfleft"/"pdftop"/"pdfwidth"/"pdfheight") and the inline
+    // movie player ("liveTVURL" at the video frame keys).
+    void putPDFPlayerViewInView(platform::View& container, const platform::UrlRequest& request, bool animated);
+    void addMoviePlayerInView(platform::View& container, const platform::UrlRequest& request);
+    // Closing the players.
+    void youTubeVideoClosed();
+    void removeMoviePlayer();
+    void clsoseAllYoutubeVideoPlayer();
+    void closeYouTubePlayer(const std::shared_ptr<platform::ViewController>& player);
+    // The video event goes to the analytics sender: gathered here (main thread), sent from the
+    // high-priority global queue.
+    void sendVideoAnalytics();
+    platform::Json createVideoEventDict() const;
+    platform::Json createDocumentEventDict() const;
+    // The article a screen shows, for the events of what plays over it (none but on article
+    // screens).
+    virtual std::optional<std::string> shownArticleItemId() const { return std::nullopt; }
 
     // A store link loads in `webView` under the application's overlay; the overlay goes when that
     // load ends or fails. Meanwhile the network is probed off the main thread: when it cannot be

@@ -12,11 +12,13 @@
 
 #include "Publication.h"
 #include "SampleDocuments.h"
+#include "SamplePhotos.h"
 #include "SampleServer.h"
 #include "ServerOptions.h"
 #include "platform/FileUtil.h"
 #include "platform/HttpClient.h"
 #include "platform/Log.h"
+#include "platform/ui/Image.h"
 #include "pdfreader/PDFDocument.h"
 #include "support/SamplePublication.h"
 
@@ -411,6 +413,25 @@ TEST_F(SampleServerTest, TheArticlesDocumentsAreServedWithTheirTypes) {
     kept.documents[kReportDocumentName] = "%PDF-1.4 kept";
     addGeneratedDocuments(kept.documents);
     EXPECT_EQ(kept.documents[kReportDocumentName], "%PDF-1.4 kept");
+}
+
+// The gallery's photos are drawn when first asked for: PNG pictures of 1600 × 1200, reusable.
+TEST_F(SampleServerTest, TheGalleryPhotosAreLargePicturesOfTheirOwnFolder) {
+    for (int number = 1; number <= kGalleryPhotoCount; number += kGalleryPhotoCount - 1) {
+        const std::string path = "/6.0/apps/40374/images/gallery/" + galleryPhotoName(number);
+        auto answer = get(path);
+        ASSERT_TRUE(answer) << path;
+        EXPECT_EQ(answer->status, 200) << path;
+        EXPECT_EQ(answer->get_header_value("Content-Type"), "image/png");
+        EXPECT_FALSE(answer->get_header_value("Cache-Control").empty());
+        const auto image = platform::Image::withData(answer->body);
+        ASSERT_TRUE(image) << path;
+        EXPECT_EQ(image->pixelSize(), (platform::Size{kGalleryPhotoWidth, kGalleryPhotoHeight}));
+        EXPECT_EQ(get(path)->body, answer->body);
+    }
+    for (const char* missing : {"photo-13.png", "photo-00.png", "..%2Fc101.jpg", "a5001.jpg"})
+        EXPECT_EQ(get(std::string("/6.0/apps/40374/images/gallery/") + missing)->status, 404) << missing;
+    EXPECT_EQ(get("/6.0/apps/1/images/gallery/photo-01.png")->status, 404);
 }
 
 // ---- knobs -------------------------------------------------------------------------------------

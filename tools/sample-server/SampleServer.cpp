@@ -1,5 +1,7 @@
 #include "SampleServer.h"
 
+#include "SamplePhotos.h"
+
 #include <arpa/inet.h>
 #include <dirent.h>
 #include <netinet/in.h>
@@ -63,11 +65,12 @@ std::vector<std::string> segmentsOf(const std::string& path) {
     return parts;
 }
 
-// Pictures (6.0/apps/<net>/images/...) and template resources (resources_6.0.x/...) may be reused
+// Pictures (6.0/apps/<net>/images/..., the gallery's below images/gallery/) and template resources (resources_6.0.x/...) may be reused
 // for an hour, as a content server declares them.
 bool isReusable(const std::vector<std::string>& parts) {
     if (parts.size() >= 2 && parts[0] == kResourceFolder) return true;
-    return parts.size() == 5 && parts[0] == kContentBase && parts[1] == "apps" && parts[3] == "images";
+    return (parts.size() == 5 || parts.size() == 6) && parts[0] == kContentBase && parts[1] == "apps" &&
+           parts[3] == "images";
 }
 
 // Query pairs as received (raw), first value of a key wins.
@@ -559,6 +562,12 @@ SampleServer::Answer SampleServer::routeContent(const std::vector<std::string>& 
         if (!allow({"GET"})) return notAllowed;
         auto found = p.images.find(s[3]);
         return found == p.images.end() ? notFound : Answer{200, found->second, contentTypeFor(s[3])};
+    }
+    // The gallery's photos, drawn on first request.
+    if (a == "apps" && s.size() == 5 && s[2] == "images" && s[3] == "gallery") {
+        if (!allow({"GET"})) return notAllowed;
+        const auto photo = galleryPhoto(s[4]);
+        return photo ? Answer{200, *photo, "image/png"} : notFound;
     }
     if (a == "documents" && s.size() == 3) {
         if (!allow({"GET"})) return notAllowed;

@@ -145,6 +145,37 @@ var oTmpl = {
       if (link) link.href = links[id];
     });
   },
+  /* The harbour's photos open in the reader's gallery: "list" holds picture and size pairs
+     joined by "##", "captions" the captions joined by "," (each escaped first). The map opens as
+     a photo document. */
+  photoCaptions: ['Dawn over the outer harbour', 'The ferry leaving at seven', 'Nets drying on the east quay',
+    'Fog on the breakwater', 'Sailing school in the bay', 'Sunset behind the lighthouse',
+    'Market day on the harbour front', 'Storm clouds, seen from the pier', 'Children crabbing at low tide',
+    'The old customs house', 'Night lights along the marina', 'Boats hauled out for winter'],
+  galleryURL: function (numbers, title) {
+    var pictures = [], captions = [];
+    numbers.forEach(function (n) {
+      pictures.push(oIP.base + 'apps/' + oIP.netId + '/images/gallery/photo-' + (n < 10 ? '0' : '') + n + '.png', '1600*1200');
+      captions.push(encodeURIComponent(oTmpl.photoCaptions[n - 1]));
+    });
+    return 'http://appsurl/imageviewer?list=' + encodeURIComponent(pictures.join('##')) +
+      '&captions=' + encodeURIComponent(captions.join(',')) + '&title=' + encodeURIComponent(title) + '&index=0';
+  },
+  photoLinks: function () {
+    var all = [];
+    for (var n = 1; n <= oTmpl.photoCaptions.length; n++) all.push(n);
+    var links = {
+      'photos-link': oTmpl.galleryURL(all, 'Harbour photos'),
+      'one-photo-link': oTmpl.galleryURL([6], 'The lighthouse'),
+      'map-photo-link': 'http://appsurl/document/download?url=' +
+        encodeURIComponent(oIP.base + 'documents/' + oIP.netId + '/harbour-map.jpg') +
+        '&name=harbour-map.jpg&viewer=photo&callback=docProgress&failureCallback=docFailed'
+    };
+    Object.keys(links).forEach(function (id) {
+      var link = document.getElementById(id);
+      if (link) link.href = links[id];
+    });
+  },
   docStatus: function (text) {
     var node = document.getElementById('doc-status');
     if (node) node.textContent = text;
@@ -175,6 +206,7 @@ var oTmpl = {
     oTmpl.documents();
     oTmpl.notebook();
     oTmpl.reportDocuments();
+    oTmpl.photoLinks();
     document.getElementById('title').textContent = item.item_title || '';
     document.getElementById('when').textContent = item.item_addDateTime || '';
     var hero = document.getElementById('hero');
