@@ -142,34 +142,33 @@ void transfer(const std::shared_ptr<Core>& core, const Json& record, const std::
         Core::report(core, [progress](ZLDocumentDownloaderDelegate& d) { d.downloadProgress(progress); });
     };
     const platform::HttpResult result = platform::HttpClient::shared().send(request, options);
-    // Whatever ends the transfer but success leaves nothing behind.
-    struct PartGuard {
-        std::string path;
-        ~PartGuard() {
-            if (!path.empty()) std::remove(path.c_str());
-        }
-    } partGuard{partPath};
-
+    // The body takes the file's place, or the reason why not. Whatever ends but success removes
+    // the body before anyone hears of the end.
+    bool stopped = false;
+    std::optional<platform::Error> failure;
+    long long size = 0;
     if (result.error) {
-        if (result.error->domain == platform::kURLErrorDomain && result.error->code == platform::URLErrorCancelled)
-            return reportCancelled(core, record);
-        return reportFailure(core, record, *result.error);
-    }
-    const int status = result.statusCode();
-    if (status < 200 || status > 299)
-        return reportFailure(core, record, transferError(address, "The server answered " + std::to_string(status) + "."));
-    // An empty answer is no document; it must not count as one at the next request.
-    const long long size = result.savedToFile ? nonEmptyFileSize(partPath) : 0;
-    if (size == 0) return reportFailure(core, record, transferError(address, "The server answered without a document."));
-    if (const std::string refusal = refusalOfBody(partPath, *path, result.response ? result.response->mimeType : "");
-        !refusal.empty()) {
+        stopped = result.error->domain == platform::kURLErrorDomain && result.error->code == platform::URLErrorCancelled;
+        failure = *result.error;
+    } else if (const int status = result.statusCode(); status < 200 || status > 299) {
+        failure = transferError(address, "The server answered " + std::to_string(status) + ".");
+    } else if (size = result.savedToFile ? nonEmptyFileSize(partPath) : 0; size == 0) {
+        // An empty answer is no document; it must not count as one at the next request.
+        failure = transferError(address, "The server answered without a document.");
+    } else if (const std::string refusal = refusalOfBody(partPath, *path, result.response ? result.response->mimeType : "");
+               !refusal.empty()) {
         ZVLog("[ZLDocumentDownloader URLSession] refused the answer for %s: %s", address.c_str(), refusal.c_str());
-        return reportFailure(core, record, transferError(address, refusal));
+        failure = transferError(address, refusal);
+    } else if (isCancelled()) {
+        stopped = true;
+    } else if (std::rename(partPath.c_str(), path->c_str()) != 0) {
+        failure = transferError(address, "The downloaded file could not be put in place.");
     }
-    if (isCancelled()) return reportCancelled(core, record);
-    if (std::rename(partPath.c_str(), path->c_str()) != 0)
-        return reportFailure(core, record, transferError(address, "The downloaded file could not be put in place."));
-    partGuard.path.clear();
+    if (stopped || failure) {
+        std::remove(partPath.c_str());
+        if (stopped) return reportCancelled(core, record);
+        return reportFailure(core, record, *failure);
+    }
     core->operationComplete = true;
     Core::report(core, [record = withOutcome(record, ZLDownloadStatusSucceeded, size)](ZLDocumentDownloaderDelegate& d) {
         d.downloadSucceeded(record);

@@ -525,28 +525,31 @@ TEST_F(DocumentCommandsTest, ARefusalEndsTheRequestSoThatARetryDownloads) {
 
 TEST_F(DocumentCommandsTest, AnAnswerThatIsNotTheDocumentIsNeverStored) {
     using sampleserver::RouteKnob;
+    const std::string pdf = "annual-report.pdf", map = "harbour-map.jpg";
     const struct {
         const char* what;
+        std::string name;
         RouteKnob knob;
     } cases[] = {
-        {"not found", {.path = route("annual-report.pdf"), .status = 404}},
-        {"a web page with status 200",
-         {.path = route("annual-report.pdf"), .body = "<html><body>Please sign in</body></html>", .contentType = "text/html"}},
-        {"a PDF that is none", {.path = route("annual-report.pdf"), .body = "just some text", .contentType = "application/pdf"}},
-        {"an empty body", {.path = route("annual-report.pdf"), .body = "", .contentType = "application/pdf"}},
-        {"a body cut short", {.path = route("annual-report.pdf"), .bodyBytes = 200}},
+        {"not found", pdf, {.path = route(pdf), .status = 404}},
+        {"a web page in place of a PDF",
+         pdf, {.path = route(pdf), .body = "<html><body>Please sign in</body></html>", .contentType = "text/html"}},
+        {"a web page in place of a picture", map, {.path = route(map), .body = "<html><body>Moved</body></html>", .contentType = "text/html"}},
+        {"a PDF that is none", pdf, {.path = route(pdf), .body = "just some text", .contentType = "application/pdf"}},
+        {"an empty body", pdf, {.path = route(pdf), .body = "", .contentType = "application/pdf"}},
+        {"a body cut short", pdf, {.path = route(pdf), .bodyBytes = 200}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         server->addRouteKnob(c.knob);
         screen->page->clearHistory();
-        send(download("annual-report.pdf"));
+        send(download(c.name));
         ASSERT_TRUE(waitForQueueToEmpty());
         EXPECT_EQ(failureReasons(), std::vector<std::string>{"resourceDownloadFailed"});
-        EXPECT_FALSE(ZLDocumentManager().isFileExistsWithMD5Prefix(documentURL("annual-report.pdf")));
+        EXPECT_FALSE(ZLDocumentManager().isFileExistsWithMD5Prefix(documentURL(c.name)));
         EXPECT_EQ(leftovers(), std::vector<std::string>{});
-        EXPECT_EQ(recordStatuses("annual-report.pdf"), std::vector<int>{5});
-        EXPECT_EQ(infoStatus("annual-report.pdf"), "failed");
+        EXPECT_EQ(recordStatuses(c.name), std::vector<int>{5});
+        EXPECT_EQ(infoStatus(c.name), "failed");
         server->clearRouteKnobs();
     }
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "support/ProcessState.h"
+#include "support/SamplePublication.h"
 
 #include "core/NSString+MD5Addition.h"
 #include "core/ZVAppSettingsManager.h"
@@ -15,6 +16,7 @@
 #include "documents/ZLCategoryDocumentManager.h"
 #include "documents/ZLDocumentDBManager.h"
 #include "platform/Log.h"
+#include "platform/TextReplace.h"
 
 #include <map>
 #include <utility>
@@ -167,6 +169,31 @@ TEST_F(ResourceListTest, ACategoryListHoldsASharedFileOnceWithEveryArticleThatUs
     EXPECT_EQ(manager.dictionary["13"]["files"]["http://h.test/c/5.jpg"][kZLFileMergeInfoKey], (Json{{5, 13}, {5, -1}}));
 }
 
+TEST_F(ResourceListTest, TheSampleWorldArticlesShareTheirPdfAndSkipTheNotesWithoutAType) {
+    // The sample's own settings (their allowed types, the built-in key tables) and its items as the
+    // server sends them.
+    const auto& sample = zvtest::samplePublication();
+    ZVAppSettingsManager::sharedInstance().setAppSettingsDict(*platform::parseJson(sample.tabletSettings));
+    const std::string server = "http://127.0.0.1:8089";
+    const Json items = *platform::parseJson(platform::replaceAll(sample.articles.at("201").dump(), "@@SERVER@@", server));
+    const std::string documents = server + "/6.0/documents/40374/", images = server + "/6.0/apps/40374/images/";
+
+    ZLCategoryDocumentManager manager;
+    manager.categoryId = "201";
+    manager.dictionary = Json::object();
+    for (const auto& item : items) manager.dictionary[item["item_id"].get<std::string>()] = manager.articleManager().parseFileUrlsFromArticle(item);
+    EXPECT_EQ(keysOf(manager.dictionary["5005"]["files"]),
+              (std::vector<std::string>{documents + "harbour-map.jpg", documents + "annual-report.pdf", images + "a5005.jpg"}));
+    EXPECT_EQ(keysOf(manager.dictionary["5004"]["files"]), (std::vector<std::string>{documents + "annual-report.pdf", images + "a5004.jpg"}));
+
+    std::map<std::string, Json> merged;
+    for (const Json* record : manager.prepareArrayOfDownloadableFiles())
+        merged[(*record)[kZLFileUrlKey].get<std::string>()] = record->value(kZLFileMergeInfoKey, Json());
+    EXPECT_EQ(merged.size(), 6u);  // four pictures, the map, the PDF once, no notes
+    EXPECT_EQ(merged[documents + "annual-report.pdf"], (Json{{201, 5005}, {201, 5004}}));
+    EXPECT_EQ(manager.totalResourceUrlCount(), 6);
+}
+
 // ---- refresh-required marks ------------------------------------------------------------------------
 
 class RefreshRequiredTest : public ResourceListTest {
@@ -206,7 +233,8 @@ protected:
     }
     std::map<std::string, int> articleStatuses() {
         std::map<std::string, int> statuses;
-        for (const auto& a : *db.articleInfoFromDb(std::nullopt))
+        const Json records = db.articleInfoFromDb(std::nullopt).value_or(Json::array());
+        for (const auto& a : records)
             statuses[platform::textOf(a["articleId"])] = static_cast<int>(platform::integerValue(a["status"]));
         return statuses;
     }

@@ -99,15 +99,15 @@ BODY = (
 )
 
 
-# Files that two News articles name for offline copies: the PDF is shared by both, the map is
+# Files that two World articles (not the first of their list) name for offline copies: the PDF is shared by both, the map is
 # one article's own, and "reading-notes" has no extension, so it is not a type that may be kept.
 # Their publication dates (GMT) are the server's UTC-7 stamps of the articles.
 DOCUMENTS = SERVER + "/6.0/documents/" + NET_ID + "/"
 OFFLINE_FILES = {
-    "5001": {"media_url": DOCUMENTS + "harbour-map.jpg", "download_url": DOCUMENTS + "annual-report.pdf",
-             "item_pubDate": "Mon, 2 Nov 2026 14:00:00 GMT"},
-    "5002": {"media_url": DOCUMENTS + "reading-notes", "download_url": DOCUMENTS + "annual-report.pdf",
-             "item_pubDate": "Tue, 3 Nov 2026 15:05:00 GMT"},
+    "5005": {"media_url": DOCUMENTS + "harbour-map.jpg", "download_url": DOCUMENTS + "annual-report.pdf",
+             "item_pubDate": "Fri, 6 Nov 2026 16:10:00 GMT"},
+    "5004": {"media_url": DOCUMENTS + "reading-notes", "download_url": DOCUMENTS + "annual-report.pdf",
+             "item_pubDate": "Thu, 5 Nov 2026 15:05:00 GMT"},
 }
 
 
