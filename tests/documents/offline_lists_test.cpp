@@ -290,6 +290,15 @@ TEST_F(RefreshRequiredTest, ANewerServerTimeMarksTheCategoryAndTheArticlesPublis
     }
 }
 
+TEST_F(RefreshRequiredTest, TheInfoOfEverythingKeptShowsTheMarks) {
+    ASSERT_NO_FATAL_FAILURE(status(Json::array({tab5("101", kKeptTime)}), Json::array({tab5("101", "2026-11-05 09:00:00")})));
+    ZLDocumentManager manager;
+    manager.infoForEverythingDownloaded(platform::UrlRequest::withString("http://appsurl/document/info?callback=cb"));
+    EXPECT_EQ(manager.dictionary["101"]["downloadStatus"], "refreshRequired");
+    EXPECT_EQ(manager.dictionary["101"]["2"]["downloadStatus"], "refreshRequired");
+    EXPECT_EQ(manager.dictionary["101"]["1"]["downloadStatus"], "succeeded");
+}
+
 TEST_F(RefreshRequiredTest, WithoutAServerTimeNothingIsMarked) {
     ASSERT_NO_FATAL_FAILURE(status(Json::array({tab5("101", kKeptTime)}), Json::array({tab5("101", "2026-11-05 09:00:00")})));
     // The latest status on disk is gone (or names no time for the tree): there is nothing to compare with.
