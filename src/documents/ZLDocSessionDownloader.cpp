@@ -8,8 +8,12 @@
 #include "platform/MainLoop.h"
 #include "platform/Url.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <vector>
 
@@ -27,6 +31,37 @@ long long nonEmptyFileSize(const std::string& path) {
 platform::Error transferError(const std::string& address, const std::string& description) {
     return platform::Error(platform::kURLErrorDomain, platform::URLErrorBadServerResponse,
                            Json{{"NSLocalizedDescription", description}, {"NSErrorFailingURLStringKey", address}});
+}
+
+std::string lowerCase(std::string text) {
+    for (auto& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// The extension of the stored file's name, in lower case ("" when none).
+std::string extensionOf(const std::string& path) {
+    const std::string name = std::filesystem::path(path).filename().string();
+    const auto dot = name.rfind('.');
+    return dot == std::string::npos ? std::string() : lowerCase(name.substr(dot + 1));
+}
+
+// Why the body that arrived is not the file asked for ("" when it may be): servers answer a
+// missing or guarded document with a page of their own, often with status 200.
+std::string refusalOfBody(const std::string& bodyPath, const std::string& finalPath, const std::string& mimeType) {
+    const std::string extension = extensionOf(finalPath);
+    const bool pageAskedFor = extension == "html" || extension == "htm";
+    if (!pageAskedFor && (mimeType == "text/html" || mimeType == "application/xhtml+xml"))
+        return "The server answered with a web page instead of the document.";
+    if (extension == "pdf") {
+        // A PDF file starts with its header within its first kilobyte.
+        std::string head(1024, '\0');
+        std::ifstream in(bodyPath, std::ios::binary);
+        in.read(head.data(), static_cast<std::streamsize>(head.size()));
+        head.resize(static_cast<size_t>(std::max<std::streamsize>(in.gcount(), 0)));
+        if (head.find("%PDF-") == std::string::npos)
+            return "The server's answer is not a PDF document.";
+    }
+    return "";
 }
 
 }  // namespace
@@ -92,7 +127,11 @@ void transfer(const std::shared_ptr<Core>& core, const Json& record, const std::
     request.setKind(platform::RequestKind::Document);
     platform::SendOptions options;
     options.isCancelled = isCancelled;
-    options.destinationPath = *path;
+    // The body lands beside the final path and takes its place only once it is whole and checked:
+    // a record reaches "succeeded" only with the file in place, and a killed run leaves a ".part"
+    // that the next run removes.
+    const std::string partPath = *path + ZLDocSessionDownloader::kPartialSuffix;
+    options.destinationPath = partPath;
     int lastPercent = -1;
     options.onProgress = [core, &lastPercent](long long received, long long expected) {
         if (expected <= 0) return;
@@ -103,20 +142,32 @@ void transfer(const std::shared_ptr<Core>& core, const Json& record, const std::
         Core::report(core, [progress](ZLDocumentDownloaderDelegate& d) { d.downloadProgress(progress); });
     };
     const platform::HttpResult result = platform::HttpClient::shared().send(request, options);
-
+    // The body takes the file's place, or the reason why not. Whatever ends but success removes
+    // the body before anyone hears of the end.
+    bool stopped = false;
+    std::optional<platform::Error> failure;
+    long long size = 0;
     if (result.error) {
-        if (result.error->domain == platform::kURLErrorDomain && result.error->code == platform::URLErrorCancelled)
-            return reportCancelled(core, record);
-        return reportFailure(core, record, *result.error);
-    }
-    const int status = result.statusCode();
-    if (status < 200 || status > 299)
-        return reportFailure(core, record, transferError(address, "The server answered " + std::to_string(status) + "."));
-    const long long size = result.savedToFile ? nonEmptyFileSize(*path) : 0;
-    if (size == 0) {
+        stopped = result.error->domain == platform::kURLErrorDomain && result.error->code == platform::URLErrorCancelled;
+        failure = *result.error;
+    } else if (const int status = result.statusCode(); status < 200 || status > 299) {
+        failure = transferError(address, "The server answered " + std::to_string(status) + ".");
+    } else if (size = result.savedToFile ? nonEmptyFileSize(partPath) : 0; size == 0) {
         // An empty answer is no document; it must not count as one at the next request.
-        if (result.savedToFile) platform::removePath(*path);
-        return reportFailure(core, record, transferError(address, "The server answered without a document."));
+        failure = transferError(address, "The server answered without a document.");
+    } else if (const std::string refusal = refusalOfBody(partPath, *path, result.response ? result.response->mimeType : "");
+               !refusal.empty()) {
+        ZVLog("[ZLDocumentDownloader URLSession] refused the answer for %s: %s", address.c_str(), refusal.c_str());
+        failure = transferError(address, refusal);
+    } else if (isCancelled()) {
+        stopped = true;
+    } else if (std::rename(partPath.c_str(), path->c_str()) != 0) {
+        failure = transferError(address, "The downloaded file could not be put in place.");
+    }
+    if (stopped || failure) {
+        std::remove(partPath.c_str());
+        if (stopped) return reportCancelled(core, record);
+        return reportFailure(core, record, *failure);
     }
     core->operationComplete = true;
     Core::report(core, [record = withOutcome(record, ZLDownloadStatusSucceeded, size)](ZLDocumentDownloaderDelegate& d) {

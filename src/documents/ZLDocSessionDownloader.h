@@ -5,8 +5,9 @@
 //
 // Each transfer runs on a worker through the platform's HTTP client (http and https only,
 // redirects included, TLS verified, 120 s without progress ends it). Only a complete 2xx answer
-// with a body counts: the body is written next to the final path and renamed into place once
-// whole, so a failed, cut or refused transfer leaves nothing at the path and an earlier copy
+// with a body counts: the body is written to "<final path>.part" and renamed into place once
+// whole and checked (a web page where a document was asked for, or a ".pdf" without a PDF header,
+// is refused), so a failed, cut or refused transfer leaves nothing at the path and an earlier copy
 // intact. A file already at the path counts as downloaded only when it is not empty.
 //
 // A cancelled transfer (cancelDownloadFor, invalidateSession) reports downloadCancelled, so the
@@ -27,6 +28,8 @@ public:
     using Json = platform::Json;
 
     static constexpr double kRequestTimeout = 120;
+    // A body on its way is kept at "<final path>.part" (see ZLDocumentManager's recovery).
+    static constexpr const char* kPartialSuffix = ".part";
 
     // `initWithDelegate:andSessionId:`; the delegate is not kept alive by the downloader.
     ZLDocSessionDownloader(std::weak_ptr<ZLDocumentDownloaderDelegate> delegate, std::string sessionId);

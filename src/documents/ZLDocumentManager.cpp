@@ -12,9 +12,11 @@
 #include "platform/FileUtil.h"
 #include "platform/Log.h"
 #include "platform/MainLoop.h"
+#include "platform/SharedInstances.h"
 #include "templates/NSURLRequest+Additions.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <filesystem>
 
@@ -60,6 +62,20 @@ bool isPlainEntryName(const std::string& entry) {
 
 std::string md5Of(const std::string& text) { return stringFromMD5(text).value_or(std::string()); }
 
+// Whether this run's first manager has cleaned up after the previous run.
+std::atomic<bool> gRunRecovered{false};
+const bool kRecoveryResetRegistered = platform::SharedInstances::registerReset(
+    "ZLDocumentManager run recovery", platform::ResetStage::Model, [] { gRunRecovered = false; });
+
+bool isLeftoverBody(const std::string& name) {
+    return name.ends_with(".part") || name.find(".part-") != std::string::npos;
+}
+
+// Refresh downloads land in "temp" (or "temp-…"), display copies of the previewer in ".preview-…".
+bool isTemporaryFolder(const std::string& name) {
+    return name == "temp" || name.starts_with("temp-") || name.starts_with(".preview-");
+}
+
 std::string localizedDate(double secondsSince1970) {
     static const platform::DateFormatter formatter("M/d/yy, h:mm:ss a zzzz", platform::kTimeZoneLocal, "en_US");
     return formatter.stringFromDate(secondsSince1970);
@@ -73,6 +89,7 @@ ZLDocumentManager::ZLDocumentManager() {
     if (!platform::isDirectory(folder) && !platform::createDirectories(folder, &error))
         ZVLog("[DOCUMENTS] document folder not created: %s", error.c_str());
     persistArticleDownload = isArticleDownloadRecordsRequiredInDB();
+    if (!gRunRecovered.exchange(true)) recoverFromInterruptedRun();
 }
 
 ZLDocumentManager::~ZLDocumentManager() = default;
@@ -132,6 +149,39 @@ void ZLDocumentManager::checkAndCreateTempFolder() const {
     const std::string temp = path() + "/temp";
     platform::removePath(temp);
     platform::createDirectories(temp);
+}
+
+void ZLDocumentManager::recoverFromInterruptedRun() {
+    (void)kRecoveryResetRegistered;
+    size_t removed = 0;
+    std::error_code error;
+    std::vector<fs::path> leftovers;
+    for (const auto& entry : fs::directory_iterator(path(), error)) {
+        const std::string name = entry.path().filename().string();
+        std::error_code kind;
+        if ((entry.is_directory(kind) && isTemporaryFolder(name)) || (entry.is_regular_file(kind) && isLeftoverBody(name)))
+            leftovers.push_back(entry.path());
+    }
+    for (const auto& leftover : leftovers) removed += platform::removePath(leftover.string()) ? 1 : 0;
+
+    const Json interrupted = {{"status", static_cast<int>(ZLDownloadStatusDownloading)}};
+    size_t failed = 0;
+    for (auto record : docDBManager.fileInfoFromDb(interrupted).value_or(Json::array())) {
+        record["status"] = static_cast<int>(ZLDownloadStatusFailed);
+        failed += docDBManager.updateFileInfoInDb(record) ? 1 : 0;
+    }
+    for (auto record : docDBManager.articleInfoFromDb(interrupted).value_or(Json::array())) {
+        record["status"] = static_cast<int>(ZLDownloadStatusFailed);
+        failed += docDBManager.updateArticleInfoInDb(record) ? 1 : 0;
+    }
+    for (auto record : docDBManager.categoryInfoFromDb(interrupted).value_or(Json::array())) {
+        record["status"] = static_cast<int>(ZLDownloadStatusFailed);
+        failed += docDBManager.updateCategoryInfoInDb(record) ? 1 : 0;
+    }
+    if (removed > 0 || failed > 0)
+        ZVLog("[ZLDocumentManager] an interrupted run left %zu partial files or folders and %zu unfinished records; "
+              "the records now say failed",
+              removed, failed);
 }
 
 std::optional<std::string> ZLDocumentManager::isFileExistsWithMD5Prefix(const std::string& urlString) const {
@@ -218,7 +268,6 @@ void ZLDocumentManager::infoForEverythingDownloaded(const platform::UrlRequest& 
                                                                         ? category["status"]
                                                                         : Json(0)))},
                       {"timestamp", created ? *created : Json(nullptr)}};
-        // FIXME: the marking of articles that need a refresh comes with the offline copies.
         const auto articles = docDBManager.articleInfoFromDb(Json{{"categoryId", *id}});
         for (const auto& article : articles.value_or(Json::array())) {
             const Json* articleId = platform::objectForKey(article, "articleId");
@@ -279,12 +328,6 @@ bool ZLDocumentManager::isArticleDownloadRecordsRequiredInDB() const {
 bool ZLDocumentManager::isForceRefreshEnabled(const platform::UrlRequest& bridgeRequest) {
     const auto value = unEscapedValueForKey(bridgeRequest, "forceRefresh");
     return value && (*value == "true" || platform::boolValue(*value));
-}
-
-// ---- viewers -----------------------------------------------------------------------------------------
-
-void ZLDocumentManager::updateCategoryStatusForRefreshEvent() {
-    ZVLog("pending: Offline copies (refresh-required marking)");
 }
 
 // ---- download manager delegate ---------------------------------------------------------------------

@@ -8,7 +8,8 @@
 // The document folder is <cache root>/<network id>/document:
 //   <md5>_@$#_<name>   a stored document (<md5>: MD5 of the address as the caller gives it)
 //   <md5>/             the folder of generated PDFs of an address
-//   temp/              refresh downloads land here first
+//   temp/, temp-…/     refresh downloads land here first
+//   <entry>.part       a body still being received (removed by the next run when left over)
 //
 // A name from a page or from an address becomes a file name only when it is one plain entry: no
 // "/", "\", NUL, not "." or "..", and the entry no longer than 255 bytes; getFilePathFor answers
@@ -63,6 +64,11 @@ public:
     std::string docFolderFilePath(const std::string& filePath) const;
     // Empties <folder>/temp.
     void checkAndCreateTempFolder() const;
+    // What a run that was killed leaves behind, put right by the first manager of the next run:
+    // bodies still on their way ("….part", "….part-XXXXXX") and temporary folders ("temp",
+    // "temp-…", the previewer's ".preview-…") are deleted, and records still at 2 ("downloading") become 5 ("failed"), so that
+    // no record claims a transfer that no longer runs and the next request downloads afresh.
+    void recoverFromInterruptedRun();
     // The stored document of the address: the first regular file "<md5>_@$#_…" in listing order.
     std::optional<std::string> isFileExistsWithMD5Prefix(const std::string& urlString) const;
     // Deletes that document; NO when there is none.
@@ -131,7 +137,6 @@ public:
     void showSpinner();
     void removeLoading();
     void showErrorMsg();
-    void updateCategoryStatusForRefreshEvent();
     // The folder of the display copy shown now ("" when none).
     const std::string& displayCopyFolder() const { return mDisplayCopyFolder; }
 
@@ -171,6 +176,26 @@ public:
     // The JSON text of a state's answer; nothing sends no answer.
     virtual std::optional<std::string> getCallbackScript(int state, int progress);
     void offlineCallback(const platform::UrlRequest& request);
+
+    // ---- refresh-required marks (ZLDocumentManager+RefreshStatus.cpp) ------------------------
+    // Marks with status 7 the downloaded categories whose server time changed since they were kept,
+    // and their kept articles published after the time they were kept at. A category is marked
+    // once per server change: the new time is stored with the mark. Without a server time for a
+    // category (none of its ids has one) nothing of it is marked.
+    void updateCategoryStatusForRefreshEvent();
+    // Category id text -> {"catInfo": the category record[, "subcats": the ids of the category
+    // and its descendants, when the changed one is a descendant]}; nothing when no kept category
+    // or none whose tree changed.
+    std::optional<platform::Json> categoriesWhichNeedToBeCheckedForRefreshRequiredStatus();
+    // The category's tab-5 "updated_datetime" in the latest cache status.
+    std::optional<std::string> cacheUpdateTimeForCategoryId(const std::string& categoryId) const;
+    // {id: time} for the id whose time is latest (the first id when no time reads); {} when the
+    // first id has no time either; nothing for no ids.
+    std::optional<platform::Json> latestUpdateTimeForCategoryIds(const std::vector<std::string>& categoryIds) const;
+    // Server times ("yyyy-MM-dd HH:mm:ss") count as UTC-7; 0 when the text does not read.
+    static double timeintervalSince1970For(const std::string& serverTime);
+    // An article's "item_pubDate" ("EEE, d MMM yyyy HH:mm:ss zzz"); 0 when absent, null or unreadable.
+    static double timeIntervalSince1970ForDateString(const platform::Json& dateString);
 
     // ---- time texts --------------------------------------------------------------------------
     // Now as "yyyy-MM-dd HH:mm:ss Z" in the local time zone.

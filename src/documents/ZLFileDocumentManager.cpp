@@ -72,7 +72,14 @@ bool ZLFileDocumentManager::servesSameFileAs(const platform::UrlRequest& other) 
 
 // ---- download ----------------------------------------------------------------------------------------
 
+bool ZLFileDocumentManager::isValidRequest(const std::optional<platform::UrlRequest>& bridgeRequest) {
+    if (bridgeRequest) return true;
+    ZVUtilities::showAlert("Invalid request (null)", "Error!");
+    return false;
+}
+
 void ZLFileDocumentManager::downloadFile(const platform::UrlRequest& bridgeRequest) {
+    if (!isValidRequest(bridgeRequest)) return;
     auto& router = ZLDocumentRequestHandler::sharedHandler();
     const bool usable = readRequest(bridgeRequest);
     startDocDownloadTime = systemCurrentTime();
@@ -222,10 +229,17 @@ std::optional<std::string> ZLFileDocumentManager::getCallbackScript(int state, i
     Json query = {{"fileUrl", fileUrl}};
     if (const auto id = positiveId(categoryId)) query["categoryId"] = *id;
     if (const auto id = positiveId(articleId)) query["articleId"] = *id;
-    std::string status = "downloading";
+    // No record: the file is unknown here ("downloading" would keep a page waiting for an end
+    // that never comes).
+    std::string status = ZLDatabaseManager::downloadedStatusStringForStatus(ZLDownloadStatusUnknown);
     if (const auto records = docDBManager.fileInfoFromDb(query); records && !records->empty()) {
-        const Json* code = platform::objectForKey(records->front(), "status");
-        status = ZLDatabaseManager::downloadedStatusStringForStatus(code ? platform::integerValue(*code) : 0);
+        const Json& record = records->front();
+        const Json* code = platform::objectForKey(record, "status");
+        long long value = code ? platform::integerValue(*code) : 0;
+        // A record of a file that is no longer on the device (or empty) does not say it is here.
+        if (value == ZLDownloadStatusSucceeded && sizeOnDisk(platform::textForKey(record, "fileLocalPath")) == 0)
+            value = ZLDownloadStatusFailed;
+        status = ZLDatabaseManager::downloadedStatusStringForStatus(value);
     }
     answer["progress"] = 100;
     answer["data"] = {{"fileUrl", fileUrl}, {"downloadStatus", status}};

@@ -15,6 +15,8 @@ public:
     std::optional<std::string> fileName;
     std::string fileLocalPath;
 
+    // YES for a request that exists; without one an "Error!" alert says so.
+    static bool isValidRequest(const std::optional<platform::UrlRequest>& request);
     void downloadFile(const platform::UrlRequest& request);
     void refreshFile(const platform::UrlRequest& request) { downloadFile(request); }
     void infoForFile(const platform::UrlRequest& request);

@@ -21,6 +21,7 @@
 #include "templates/ZVBridgeRouteTable.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <mutex>
 
 namespace {
@@ -121,6 +122,43 @@ protected:
         return loop->runUntil([] { return ZLDocumentRequestHandler::sharedHandler().requestQueue().empty(); }, 30);
     }
     static ZLDocumentRequestHandler& router() { return ZLDocumentRequestHandler::sharedHandler(); }
+    // The "downloadStatus" that document/info answers for the file (and ids).
+    std::string infoStatus(const std::string& name, const std::string& more = "") {
+        screen->page->clearHistory();
+        send("http://appsurl/document/info?url=" + documentURL(name) + "&callback=info" + more);
+        loop->drain();
+        const auto found = answers("info");
+        return found.empty() ? "(no answer)" : platform::textForKey(found.back()["data"], "downloadStatus");
+    }
+    std::vector<int> recordStatuses(const std::string& name) {
+        std::vector<int> statuses;
+        for (const auto& r : db.fileInfoFromDb(Json{{"fileUrl", documentURL(name)}}).value_or(Json::array()))
+            statuses.push_back(static_cast<int>(platform::integerValue(r["status"])));
+        return statuses;
+    }
+    // Entries of the document folder that are bodies on their way or temporary folders.
+    static std::vector<std::string> leftovers() {
+        std::vector<std::string> found;
+        std::error_code error;
+        for (const auto& e : std::filesystem::directory_iterator(ZLDocumentManager::documentFolderPath(), error)) {
+            const std::string name = e.path().filename().string();
+            if (name.find(".part") != std::string::npos || name.starts_with("temp")) found.push_back(name);
+        }
+        return found;
+    }
+    // A new run of the program on the same home.
+    void restart() {
+        zvtest::resetSharedInstances(loop);
+        app().setNavController(nav);
+        app().setIsReachable(true);
+        installDocumentBridgeHandlers();
+        screen->page->clearHistory();
+    }
+    size_t transfersOf(const std::string& name) const {
+        size_t count = 0;
+        for (const auto& r : server->requests()) count += r.path == route(name);
+        return count;
+    }
 
     RecordingSender sender;
     std::unique_ptr<sampleserver::SampleServer> server;
@@ -376,7 +414,7 @@ TEST_F(DocumentCommandsTest, InfoArchiveAndTheListsOfWhatIsStored) {
         {"http://appsurl/document/info?url=" + documentURL("harbour-map.jpg") + "&callback=a", "a",
          Json{{"fileUrl", documentURL("harbour-map.jpg")}, {"downloadStatus", "succeeded"}}},
         {"http://appsurl/document/info?url=" + documentURL("nothing.pdf") + "&callback=b", "b",
-         Json{{"fileUrl", documentURL("nothing.pdf")}, {"downloadStatus", "downloading"}}},
+         Json{{"fileUrl", documentURL("nothing.pdf")}, {"downloadStatus", "unknown"}}},
         {"http://appsurl/document/info?callback=c", "c",
          Json{{"5", {{"downloadStatus", "succeeded"}, {"timestamp", "c5"}, {"50", {{"downloadStatus", "partial"}, {"timestamp", "c5"}}}}}}},
     };
@@ -405,7 +443,7 @@ TEST_F(DocumentCommandsTest, InfoArchiveAndTheListsOfWhatIsStored) {
     // Archiving one file answers state 8 and deletes it; archiving everything empties records and folder.
     send("http://appsurl/document/archive?url=" + documentURL("harbour-map.jpg") + "&callback=gone");
     loop->drain();
-    EXPECT_EQ(answers("gone").at(0)["data"]["downloadStatus"], "downloading");
+    EXPECT_EQ(answers("gone").at(0)["data"]["downloadStatus"], "unknown");
     EXPECT_FALSE(ZLDocumentManager().isFileExistsWithMD5Prefix(documentURL("harbour-map.jpg")));
     send("http://appsurl/document/archive");
     EXPECT_FALSE(platform::fileExists(ZLDocumentManager::documentFolderPath()));
@@ -427,6 +465,131 @@ TEST_F(DocumentCommandsTest, AnswersStayTextAndRefusePlainlyBadCallbackNames) {
     for (size_t i = 0; i < all[0].size(); ++i)
         if (all[0][i] == '\'') bareQuotes += i == 0 || all[0][i - 1] != '\\';
     EXPECT_EQ(bareQuotes, 2);
+}
+
+TEST_F(DocumentCommandsTest, AFileKeptForTwoArticlesStaysUntilItsLastRecordIsArchived) {
+    const Json alreadyThere = {{"progress", 100}, {"status", 1}, {"data", ""}};
+    send(download("harbour-map.jpg", "&catId=5&artId=50"));
+    ASSERT_TRUE(waitForQueueToEmpty());
+    EXPECT_EQ(transfersOf("harbour-map.jpg"), 1u);
+
+    // Another article asks for the same address: it is here already, nothing is fetched again.
+    screen->page->clearHistory();
+    send(download("harbour-map.jpg", "&catId=6&artId=60"));
+    ASSERT_TRUE(waitForQueueToEmpty());
+    EXPECT_EQ(answers("cb"), std::vector<Json>{alreadyThere});
+    EXPECT_EQ(transfersOf("harbour-map.jpg"), 1u);
+    EXPECT_EQ(recordStatuses("harbour-map.jpg"), (std::vector<int>{4, 4}));
+
+    send("http://appsurl/document/archive?url=" + documentURL("harbour-map.jpg") + "&catId=5&artId=50&callback=gone");
+    loop->drain();
+    EXPECT_EQ(answers("gone").at(0)["data"]["downloadStatus"], "unknown");
+    EXPECT_TRUE(ZLDocumentManager().isFileExistsWithMD5Prefix(documentURL("harbour-map.jpg")));
+    EXPECT_EQ(infoStatus("harbour-map.jpg", "&catId=6&artId=60"), "succeeded");
+
+    send("http://appsurl/document/archive?url=" + documentURL("harbour-map.jpg") + "&catId=6&artId=60");
+    loop->drain();
+    EXPECT_FALSE(ZLDocumentManager().isFileExistsWithMD5Prefix(documentURL("harbour-map.jpg")));
+    EXPECT_EQ(infoStatus("harbour-map.jpg"), "unknown");
+}
+
+TEST_F(DocumentCommandsTest, ARefusalEndsTheRequestSoThatARetryDownloads) {
+    setOffline();
+    send(download("annual-report.pdf"));
+    loop->advance(2.0);
+    EXPECT_EQ(failureReasons(), std::vector<std::string>{"offline"});
+    ASSERT_TRUE(waitForQueueToEmpty());
+    EXPECT_EQ(recordStatuses("annual-report.pdf"), std::vector<int>{5});
+    EXPECT_EQ(infoStatus("annual-report.pdf"), "failed");
+
+    app().setIsReachable(true);
+    platform::Reachability::setForcedStatus(platform::ReachableViaWiFiNetwork);
+    screen->page->clearHistory();
+    send(download("annual-report.pdf"));
+    ASSERT_TRUE(waitForQueueToEmpty());
+    EXPECT_EQ(answers("cb").back()["progress"], 100);
+    EXPECT_EQ(recordStatuses("annual-report.pdf"), std::vector<int>{4});
+    EXPECT_EQ(infoStatus("annual-report.pdf"), "succeeded");
+
+    // A record says "succeeded" only while its file is here and not empty: otherwise the file is
+    // fetched again.
+    const auto stored = ZLDocumentManager().isFileExistsWithMD5Prefix(documentURL("annual-report.pdf"));
+    ASSERT_TRUE(stored);
+    ASSERT_TRUE(platform::writeFileAtomically(*stored, ""));
+    EXPECT_EQ(infoStatus("annual-report.pdf"), "failed");
+    send(download("annual-report.pdf"));
+    ASSERT_TRUE(waitForQueueToEmpty());
+    EXPECT_EQ(transfersOf("annual-report.pdf"), 2u);
+    EXPECT_EQ(platform::readFile(*stored), zvtest::samplePublication().documents.at("annual-report.pdf"));
+}
+
+TEST_F(DocumentCommandsTest, AnAnswerThatIsNotTheDocumentIsNeverStored) {
+    using sampleserver::RouteKnob;
+    const std::string pdf = "annual-report.pdf", map = "harbour-map.jpg";
+    const struct {
+        const char* what;
+        std::string name;
+        RouteKnob knob;
+    } cases[] = {
+        {"not found", pdf, {.path = route(pdf), .status = 404}},
+        {"a web page in place of a PDF",
+         pdf, {.path = route(pdf), .body = "<html><body>Please sign in</body></html>", .contentType = "text/html"}},
+        {"a web page in place of a picture", map, {.path = route(map), .body = "<html><body>Moved</body></html>", .contentType = "text/html"}},
+        {"a PDF that is none", pdf, {.path = route(pdf), .body = "just some text", .contentType = "application/pdf"}},
+        {"an empty body", pdf, {.path = route(pdf), .body = "", .contentType = "application/pdf"}},
+        {"a body cut short", pdf, {.path = route(pdf), .bodyBytes = 200}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        server->addRouteKnob(c.knob);
+        screen->page->clearHistory();
+        send(download(c.name));
+        ASSERT_TRUE(waitForQueueToEmpty());
+        EXPECT_EQ(failureReasons(), std::vector<std::string>{"resourceDownloadFailed"});
+        EXPECT_FALSE(ZLDocumentManager().isFileExistsWithMD5Prefix(documentURL(c.name)));
+        EXPECT_EQ(leftovers(), std::vector<std::string>{});
+        EXPECT_EQ(recordStatuses(c.name), std::vector<int>{5});
+        EXPECT_EQ(infoStatus(c.name), "failed");
+        server->clearRouteKnobs();
+    }
+}
+
+TEST_F(DocumentCommandsTest, ATransferStalledMidwayCanBeCancelledAndLeavesNothing) {
+    server->addRouteKnob({.path = route("annual-report.pdf"), .bodyBytes = 500, .stallBody = true});
+    send(download("annual-report.pdf"));
+    // The first bytes are on their way to disk.
+    ASSERT_TRUE(loop->runUntil([] { return !leftovers().empty(); }, 20));
+    send("http://appsurl/document/cancel?url=" + documentURL("annual-report.pdf"));
+    ASSERT_TRUE(waitForQueueToEmpty());
+    EXPECT_EQ(leftovers(), std::vector<std::string>{});
+    EXPECT_FALSE(ZLDocumentManager().isFileExistsWithMD5Prefix(documentURL("annual-report.pdf")));
+    EXPECT_EQ(recordStatuses("annual-report.pdf"), std::vector<int>{6});
+}
+
+TEST_F(DocumentCommandsTest, TheNextRunPutsRightWhatAKilledTransferLeft) {
+    const std::string url = documentURL("annual-report.pdf");
+    const auto path = ZLDocumentManager().getFilePathFor(url, std::nullopt);
+    ASSERT_TRUE(path);
+    // A run killed while the body came in: part of it on disk, a temporary folder, and a record
+    // that still says "downloading".
+    const std::string folder = ZLDocumentManager::documentFolderPath();
+    ASSERT_TRUE(platform::writeFileAtomically(*path + ".part", "%PDF-1.4 first half"));
+    ASSERT_TRUE(platform::writeFileAtomically(*path + ".part.part-x1Y2z3", "%PDF-1.4 first"));
+    ASSERT_TRUE(platform::createDirectories(folder + "/temp/inner"));
+    ASSERT_TRUE(db.addFileInfoInDb(
+        {{"fileUrl", url}, {"status", 2}, {"fileLocalPath", *path}, {"fileSize", 0}, {"createdAt", "t"}}));
+    ASSERT_EQ(leftovers().size(), 3u);
+
+    restart();
+    EXPECT_EQ(infoStatus("annual-report.pdf"), "failed");
+    EXPECT_EQ(leftovers(), std::vector<std::string>{});
+    EXPECT_FALSE(platform::fileExists(*path));
+    EXPECT_EQ(recordStatuses("annual-report.pdf"), std::vector<int>{5});
+
+    send(download("annual-report.pdf"));
+    ASSERT_TRUE(waitForQueueToEmpty());
+    EXPECT_EQ(platform::readFile(*path), zvtest::samplePublication().documents.at("annual-report.pdf"));
+    EXPECT_EQ(recordStatuses("annual-report.pdf"), std::vector<int>{4});
 }
 
 }  // namespace

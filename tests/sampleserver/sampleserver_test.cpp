@@ -593,6 +593,16 @@ TEST_F(SampleServerTest, TheReadersClientSeesEachKnobAsTheMatchingFailure) {
     ASSERT_TRUE(failed.ok());
     EXPECT_EQ(failed.statusCode(), 500);
 
+    // Bodies cut half-way: a short one ends in an error, a stalled one in the client's time-out;
+    // neither is a complete answer.
+    server->addRouteKnob({.path = "/6.0/getjson/skeleton/40374", .times = 1, .bodyBytes = 10});
+    auto cut = send("getjson/skeleton/40374");
+    EXPECT_TRUE(cut.error);
+    server->addRouteKnob({.path = "/6.0/getjson/skeleton/40374", .times = 1, .bodyBytes = 10, .stallBody = true});
+    auto hanging = send("getjson/skeleton/40374", 0.3);
+    ASSERT_TRUE(hanging.error);
+    EXPECT_EQ(hanging.error->code, platform::URLErrorTimedOut);
+
     auto all = send("getjson/getAllActiveTmpl/40374");  // compressed on the wire, decoded here
     ASSERT_TRUE(all.ok());
     EXPECT_EQ(json(all.data)["header"], sample().header);
@@ -698,6 +708,24 @@ TEST(CommandLine, FlagsBecomeOptionsAndKnobs) {
              {"--drop", "/x=1"}, {"--out", "/tmp/x"}, {"--frobnicate", "1"}, {"--generate", "12"}}) {
         EXPECT_FALSE(parseCommandLine(bad, &error)) << bad[0];
         EXPECT_FALSE(error.empty());
+    }
+}
+
+TEST(CommandLine, CutBodiesFromFlags) {
+    std::string error;
+    auto options = parseCommandLine({"--short-body", "/6.0/documents/40374/annual-report.pdf=100", "--stall-body",
+                                     "GET /6.0/documents/40374/harbour-map.jpg=0"},
+                                    &error);
+    ASSERT_TRUE(options) << error;
+    ASSERT_EQ(options->knobs.size(), 2u);
+    EXPECT_EQ(options->knobs[0].bodyBytes, 100);
+    EXPECT_FALSE(options->knobs[0].stallBody);
+    EXPECT_EQ(options->knobs[1].method, "GET");
+    EXPECT_EQ(options->knobs[1].bodyBytes, 0);
+    EXPECT_TRUE(options->knobs[1].stallBody);
+    for (std::vector<std::string> bad : std::vector<std::vector<std::string>>{
+             {"--short-body", "/x"}, {"--stall-body", "/x=-1"}, {"--short-body", "/x=many"}}) {
+        EXPECT_FALSE(parseCommandLine(bad, &error)) << bad[1];
     }
 }
 

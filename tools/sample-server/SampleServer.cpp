@@ -374,7 +374,10 @@ void SampleServer::handle(const httplib::Request& req, httplib::Response& res) {
 
     res.status = answer.status;
     if (answer.status == 200 && !(knob && knob->body) && isReusable(parts)) res.set_header("Cache-Control", "public, max-age=3600");
-    res.set_content(answer.body, answer.contentType.c_str());
+    if (knob && knob->bodyBytes)
+        sendCutBody(*knob, answer, res);
+    else
+        res.set_content(answer.body, answer.contentType.c_str());
     record.status = answer.status;
     finish(index, record);
 }

@@ -68,6 +68,11 @@ struct RouteKnob {
     int delayMs = 0;                  // wait this long before answering
     bool drop = false;                // close the connection without an answer
     int times = -1;                   // how many requests it serves; -1 for all
+    // Transfers that go wrong half-way (SampleServer+Transfers.cpp): the answer announces its whole
+    // length but sends only the first `bodyBytes` bytes, then closes the connection (a short body)
+    // or, with `stallBody`, holds it open without sending more until the server stops.
+    std::optional<long long> bodyBytes{};
+    bool stallBody = false;
 };
 
 // One request as the server received it.
@@ -153,6 +158,8 @@ private:
     bool guarded(const std::vector<std::string>& parts) const;
     std::string serverRoot(const httplib::Request& req) const;
     bool waitUnlessStopping(int ms);
+    // Answers with a short or stalled body as the knob says (SampleServer+Transfers.cpp).
+    void sendCutBody(const RouteKnob& knob, const Answer& answer, httplib::Response& res);
     void finish(size_t index, const RequestRecord& record);
 
     Publication publication_;

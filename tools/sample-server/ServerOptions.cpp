@@ -95,7 +95,8 @@ std::optional<ServerOptions> parseCommandLine(const std::vector<std::string>& ar
         }
         static const std::set<std::string> withValue = {
             "--port",  "--publication", "--generate", "--out",  "--sign-in-required", "--accept-token",
-            "--request-log", "--status", "--body", "--body-file", "--delay", "--drop", "--app-setting", "--animation-type"};
+            "--request-log", "--status", "--body", "--body-file", "--delay", "--drop", "--app-setting", "--animation-type",
+            "--short-body", "--stall-body"};
         if (!withValue.count(flag)) return failWith("unknown option " + flag + " (see --help)");
         if (i + 1 >= args.size()) return failWith(flag + ": needs a value (see --help)");
         const std::string& value = args[++i];
@@ -125,6 +126,14 @@ std::optional<ServerOptions> parseCommandLine(const std::vector<std::string>& ar
             auto json = equals == std::string::npos ? std::nullopt : platform::parseJson(value.substr(equals + 1));
             if (equals == 0 || !json) return failWith("--app-setting: expected KEY=JSON, got " + value);
             options.appSettings.emplace_back(value.substr(0, equals), std::move(*json));
+        } else if (flag == "--short-body" || flag == "--stall-body") {
+            // Transfers cut half-way: BYTES of the body are sent, then the connection closes or hangs.
+            auto spec = knobSpec(value);
+            auto bytes = spec && spec->hasValue ? wholeNumber(spec->value, 0, 1LL << 40) : std::nullopt;
+            if (!bytes) return failWith(flag + ": expected \"[METHOD ]/path=BYTES\", got " + value);
+            RouteKnob& knob = knobFor(options, *spec);
+            knob.bodyBytes = *bytes;
+            knob.stallBody = flag == "--stall-body";
         } else if (flag == "--status" || flag == "--body" || flag == "--body-file" || flag == "--delay" ||
                    flag == "--drop") {
             auto spec = knobSpec(value);
@@ -168,6 +177,7 @@ std::string usageText() {
            "                     [--body-file \"[METHOD ]PATH=FILE\"] [--delay \"[METHOD ]PATH=MS\"]\n"
            "                     [--drop \"[METHOD ]PATH\"] [--sign-in-required URL] [--accept-token TOKEN]\n"
            "                     [--app-setting KEY=JSON] [--request-log FILE] [--quiet]\n"
+           "                     [--short-body \"[METHOD ]PATH=BYTES\"] [--stall-body \"[METHOD ]PATH=BYTES\"]\n"
            "Serves a publication on 127.0.0.1 as the publishing platform's server does.\n"
            "PATH is the request path without query; a trailing * matches any path it begins.\n"
            "Port 0 picks a free port. --generate with --out writes the publication and ends.\n";

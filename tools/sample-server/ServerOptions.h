@@ -18,6 +18,9 @@
 // --body-file "[METHOD ]PATH=FILE" answer the file's bytes (content type by its extension)
 // --delay "[METHOD ]PATH=MS"      wait MS milliseconds before answering
 // --drop "[METHOD ]PATH"          close the connection without an answer
+// --short-body "[METHOD ]PATH=BYTES"  announce the whole body, send BYTES of it, close
+// --stall-body "[METHOD ]PATH=BYTES"  announce the whole body, send BYTES of it, then hang until
+//                                 the server stops
 // --sign-in-required URL          guarded content calls answer 401 with URL in conf.oAuth.url
 //                                 ("" for a 401 without a sign-in URL)
 // --accept-token TOKEN            with --sign-in-required: the bearer token that passes

@@ -99,6 +99,18 @@ BODY = (
 )
 
 
+# Files that two World articles (not the first of their list) name for offline copies: the PDF is shared by both, the map is
+# one article's own, and "reading-notes" has no extension, so it is not a type that may be kept.
+# Their publication dates (GMT) are the server's UTC-7 stamps of the articles.
+DOCUMENTS = SERVER + "/6.0/documents/" + NET_ID + "/"
+OFFLINE_FILES = {
+    "5005": {"media_url": DOCUMENTS + "harbour-map.jpg", "download_url": DOCUMENTS + "annual-report.pdf",
+             "item_pubDate": "Fri, 6 Nov 2026 16:10:00 GMT"},
+    "5004": {"media_url": DOCUMENTS + "reading-notes", "download_url": DOCUMENTS + "annual-report.pdf",
+             "item_pubDate": "Thu, 5 Nov 2026 15:05:00 GMT"},
+}
+
+
 def stamp(day, hour, minute):
     return "2026-11-%02d %02d:%02d:00" % (day, hour, minute)
 
@@ -155,6 +167,7 @@ def main():
                 "article_tmpl": "story.html",
                 "item_addDateTime": stamp(day, (7 + n) % 24, (5 * n) % 60),
             }
+            item.update(OFFLINE_FILES.get(iid, {}))
             if n == 0:
                 # A rich-text field of its own that the app setting "imageDownload" names.
                 item["sidebar"] = '<p><img src="%s" alt="%s"/></p>' % (IMAGES + "c%d.jpg" % cid, title)
