@@ -341,6 +341,10 @@ TEST_F(ToolbarTest, SearchAndOutsidePageScreensCarryTheToolbarsWhileShown) {
         shown->viewWillDisappear(false);
         EXPECT_EQ(top->superview(), nullptr);
         EXPECT_EQ(bottom->superview(), nullptr);
+        // The pages outlive the screen: they go back to the content model, never left calling a
+        // screen that is gone.
+        EXPECT_EQ(webOf(top).delegate(), &toolbarPagesDelegate());
+        EXPECT_EQ(webOf(bottom).delegate(), &toolbarPagesDelegate());
         nav->setViewControllers({screen}, false);
     }
 }
