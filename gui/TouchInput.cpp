@@ -6,6 +6,7 @@
 
 #include "platform/ui/Application.h"
 #include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/PopoverController.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/WebView.h"
@@ -74,7 +75,13 @@ TouchInput::TouchInput(GtkWidget* widget, std::weak_ptr<platform::Window> window
     GObject* dragObject = add(GTK_EVENT_CONTROLLER(drag));
     signals_.push_back(SignalConnection::connect<void(GtkGestureDrag*, double, double)>(
         dragObject, "drag-begin", [this](GtkGestureDrag* g, double x, double y) {
+            auto window = window_.lock();
+            const size_t popovers = window ? platform::PopoverController::visiblePopovers(window.get()).size() : 0;
             pointerDown({x, y}, eventSeconds(GTK_EVENT_CONTROLLER(g)));
+            // A touch that closed a popover is spent on closing it: the page under the finger
+            // (its own link) never gets it.
+            if (window && platform::PopoverController::visiblePopovers(window.get()).size() < popovers)
+                gtk_gesture_set_state(GTK_GESTURE(g), GTK_EVENT_SEQUENCE_CLAIMED);
         }));
     signals_.push_back(SignalConnection::connect<void(GtkGestureDrag*, double, double)>(
         dragObject, "drag-update", [this](GtkGestureDrag* g, double dx, double dy) {

@@ -4,6 +4,7 @@
 #include "appshell/Zelvo_IPadAppDelegate.h"
 #include "core/DefaultCustomizationFactory.h"
 #include "core/ZVConstants.h"
+#include "core/ZVDataSourceManager+Toolbars.h"
 #include "core/ZVUtilities.h"
 #include "engagement/ZVAnalyticsFactory.h"
 #include "networking/ZVDataSource.h"
@@ -19,10 +20,11 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Toolbar.h"
 #include "screens/ZVArticleViewController.h"
+#include "screens/ZVCustomWebPage.h"
 #include "templates/NSURLRequest+Additions.h"
+#include "templates/ZLRequestHandler.h"
 #include "templates/ZVBridgeAnswer.h"
 #include "templates/ZVBridgeRouteTable.h"
-#include "templates/ZVRouterBridgeHandlers.h"
 
 #include <algorithm>
 #include <cctype>
@@ -153,8 +155,14 @@ void InAppBrowserController::viewDidLoad() {
 
 void InAppBrowserController::viewDidAppear(bool animated) {
     ZVViewController::viewDidAppear(animated);
-    // The template toolbar pages would cover the bars.
-    ZVLog("[BROWSER] hide the template toolbar pages: pending: %s", zvrouter::kToolbarsIssue);
+    // The template toolbar pages would cover the bars; the screen below shows them again by its
+    // page's settings when it comes back.
+    auto* nav = navigationController();
+    if (!nav) return;
+    auto& model = ZVDataSourceManager::sharedInstance();
+    for (const auto& page : {model.getToolBarPage(), model.getBottomToolBarPage()}) {
+        if (page && page->superview() == &nav->view()) hideToolbar(*page, false);
+    }
 }
 
 void InAppBrowserController::viewWillDisappear(bool animated) {
@@ -198,13 +206,14 @@ bool InAppBrowserController::shouldStartLoad(platform::WebView& page, const plat
     // get here with a bridge URL: the web view's guard refuses them first.
     if (page.showsOwnPage() && platform::WebView::isBridgeUrl(request.url)) {
         ZVRouteContext context(*this, page, request, navigationType);
-        for (const ZVBridgeHandlerName name :
-             {ZVBridgeCommand::appContextRequest, ZVBridgeCommand::hashRequest, ZVBridgeCommand::customEventRequest}) {
+        auto taken = [&context](ZVBridgeHandlerName name) {
             const auto handled = ZVBridgeRouteTable::perform(name, context);
-            if (!handled) zvrouter::pending(std::string(name.text).c_str(), zvrouter::kToolbarsIssue);
-            else if (*handled == ZVBridgeHandled::Taken) return false;
-        }
-        zvrouter::pending("workSpaceAppsUrlRequest", zvrouter::kToolbarsIssue);
+            return handled && *handled == ZVBridgeHandled::Taken;
+        };
+        if (taken(ZVBridgeCommand::appContextRequest) || taken(ZVBridgeCommand::hashRequest)) return false;
+        // Workspace commands are never taken.
+        if (!ZLRequestHandler::workSpaceAppsUrlRequest(request, page)) return false;
+        if (taken(ZVBridgeCommand::customEventRequest)) return false;
     }
     // 2. Close.
     if (contains(url, "back://") || contains(url, "http://appsurl/close")) return closeLink(page, request, url);
@@ -368,10 +377,8 @@ void InAppBrowserController::realignPrevControllerToobar() {
     if (at == stack.end() || at - stack.begin() < 2) return;
     if (platform::UserDefaults::standardUserDefaults().integerForKey("supportedOrientationsMask") != 30) return;
     const int orientation = static_cast<int>(platform::Application::shared().statusBarOrientation());
-    platform::DispatchQueue::main().asyncAfter(0.1, [orientation] {
-        ZVLog("[BROWSER] toolbar pages laid out again for orientation %d: pending: %s", orientation,
-              zvrouter::kToolbarsIssue);
-    });
+    platform::DispatchQueue::main().asyncAfter(
+        0.1, [orientation] { ZVUtilities::getAppDelegate().resetToolBarFrameOnOrientationChange(orientation); });
     ZVUtilities::setInterfaceOrientaion(orientation);
 }
 

@@ -217,13 +217,17 @@ std::optional<ZVScreenAnalyticsEvent> ZLURLViewController::activeScreenEvent() {
 // ---- life cycle -------------------------------------------------------------------------------------
 
 void ZLURLViewController::viewWillAppear(bool animated) {
+    // The list's own appearance handling does not run: the outside page only sits between the
+    // toolbars.
     platform::ViewController::viewWillAppear(animated);
-    ZVLog("[APP_STATE] URL screen: the toolbar pages join the screen: pending: %s", zvrouter::kToolbarsIssue);
+    addToolBarToTheNavigationController();
+    addBottomToolBarToTheNavigationController();
 }
 
 void ZLURLViewController::viewWillDisappear(bool animated) {
     platform::ViewController::viewWillDisappear(animated);
-    ZVLog("[APP_STATE] URL screen: the toolbar pages leave the screen: pending: %s", zvrouter::kToolbarsIssue);
+    removeToolBarWebViewFromNavController();
+    removeBottomToolBarWebViewFromNavController();
 }
 
 void ZLURLViewController::viewDidAppear(bool animated) { platform::ViewController::viewDidAppear(animated); }

@@ -112,6 +112,14 @@ bool isSectionMenuOpen() {
     return menu && menu->isOpen();
 }
 
+void resizeSectionMenu(double width, double height) {
+    auto menu = ZVScreensShellSeam::sectionViewController();
+    if (!menu || !menu->isViewLoaded()) return;
+    platform::Rect frame = menu->view().frame();
+    frame.size = {width, height};
+    menu->view().setFrame(frame);
+}
+
 // ---- popovers -----------------------------------------------------------------------------------
 
 void dismissWindowPopover(ZVPopoverController& popover) { popover.dismissPopoverView(); }

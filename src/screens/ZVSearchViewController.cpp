@@ -20,6 +20,7 @@
 #include "templates/NSURLRequest+Additions.h"
 #include "templates/ZVBridgeRouteTable.h"
 #include "templates/ZVRouterBridgeHandlers.h"
+#include "templates/ZVScreenServices.h"
 
 namespace {
 
@@ -324,18 +325,23 @@ void ZVSearchViewController::removeDuplicatesFromStack() {
 
 void ZVSearchViewController::didRotateFromInterfaceOrientation(platform::InterfaceOrientation fromOrientation) {
     ZVGestureViewController::didRotateFromInterfaceOrientation(fromOrientation);
+    // A side menu that slides the screens over keeps its width and the toolbars beside it.
+    const int style = zvscreens::sectionAttribute("style");
+    if ((style == 1 || style == 2) && ZVScreensShellSeam::sectionViewController()) orientaionDidChange();
     adjustBannerViewPosition(static_cast<int64_t>(fromOrientation));
 }
 
 // ---- toolbars ---------------------------------------------------------------------------------------
 
 void ZVSearchViewController::adoptToolbars() {
-    ZVLog("[APP_STATE] Search: the toolbar pages join the screen: pending: %s", zvrouter::kToolbarsIssue);
+    addToolBarToTheNavigationController();
+    addBottomToolBarToTheNavigationController();
     updateToolbarContent();
 }
 
 void ZVSearchViewController::releaseToolbars() {
-    ZVLog("[APP_STATE] Search: the toolbar pages leave the screen: pending: %s", zvrouter::kToolbarsIssue);
+    removeToolBarWebViewFromNavController();
+    removeBottomToolBarWebViewFromNavController();
 }
 
 // ---- the view event ---------------------------------------------------------------------------------

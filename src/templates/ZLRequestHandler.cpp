@@ -401,9 +401,7 @@ bool ZLRequestHandler::handleUdateRegisterSettings(platform::WebView& webView, c
         toolbars[*match] = entry;
         model.setToolBarTemplateSettings(toolbars);
         ZLToolbarSettingsCalls::call(&ZLToolbarSettingsCalls::toolbarSettingsChanged,
-                                     "[BRIDGE] registerSettings: toolbar layout: pending: Toolbars and the other template "
-                                     "screens",
-                                     *match);
+                                     "[BRIDGE] registerSettings: no toolbar pages to lay out", *match);
         if (present(callback)) ZVBridgeAnswer::run(webView, ZVBridgeAnswer::triggerCallbackScript(*callback));
     }
     return false;

@@ -115,6 +115,8 @@ bool isSectionMenu(const platform::ViewController* screen);
 void closeSectionMenuAnimated(bool animated);
 // Whether the section menu is open.
 bool isSectionMenuOpen();
+// Gives the section menu's view the width and height (a menu whose view is not made yet keeps none).
+void resizeSectionMenu(double width, double height);
 // Hands a page context to the section menu's page ("_setContext").
 void handContextToSectionMenu(const std::string& context);
 

@@ -10,7 +10,10 @@
 #include "platform/ui/AlertView.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/StoreProductPage.h"
+#include "templates/ZVRouterBridgeHandlers.h"
+#include "templates/ZVScreenKind.h"
 #include "templates/ZVScreenServices.h"
+#include "templates/ZVSectionsPage.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -151,10 +154,58 @@ void ZVViewController::showSocialPostPopoverInRect(const platform::Rect& rect, i
     if (zvscreens::sectionAttribute("style") != 0) return;
     mPoPOverRect = rect;
     mArrowDirection = arrowDirection;
-    // The sections screen that the content model keeps, its page and the popover box around it
-    // come with the other template screens and the article extras.
-    ZVLog("[BRIDGE] sections page %s in the custom popover: pending: Toolbars and the other template screens",
-          platform::WebView::commandWordOf(request.url).c_str());
-    ZVLog("[BRIDGE] custom popover box: pending: Article extras");
-    if (isViewLoaded()) view().setUserInteractionEnabled(true);
+    // The one sections page of the run: re-targeted when it is kept, made and kept otherwise.
+    std::shared_ptr<ZVViewController> kept = zvscreens::sharedSectionsPage();
+    ZVSectionsPage* page = zvscreens::sectionsPageOf(kept.get());
+    bool showNow = false;
+    bool reRender = false;
+    if (kept && page) {
+        kept->setDelegate(this);
+        // The first load has not reported yet: the page shows the popover when it has.
+        if (waitForSectionsPage(*page, request)) return;
+        auto handOver = [&] {
+            kept->setWebRequest(request);
+            kept->setParameterForWebRequest(request);
+        };
+        if (ZVUtilities::isURLRequestEqual(request, kept->webRequest())) {
+            const int32_t orientation = ZVUtilities::getDeviceCurrentOrientaion();
+            if (page->orientationMode() != orientation) {
+                page->setOrientationMode(orientation);
+                handOver();
+                reRender = true;
+            }
+            showNow = true;
+        } else if (page->isSectionHaveSameCategoryForRequest(request)) {
+            handOver();
+            page->rederContextThroughJS();
+            showNow = true;
+        } else {
+            kept->isDelayLoadingEnabled = true;
+            handOver();
+            kept->loadWebRequest();
+        }
+    } else {
+        auto sections = makeScreenOfKind(ZVScreenKind::Sections);
+        if (!sections) {
+            zvscreens::setRootViewControllerUserInteraction(true);
+            return;
+        }
+        sections->setWebRequest(request);
+        sections->setParameterForWebRequest(request);
+        sections->setDelegate(this);
+        sections->isDelayLoadingEnabled = true;
+        sections->view();
+        sections->loadWebRequest();
+        zvscreens::setSharedSectionsPage(sections);
+        kept = sections;
+    }
+    sectionViewController = kept;
+    if (!showNow) {
+        // Shown when the page reports it has loaded (sectionsControllerDidLoad).
+        ZVUtilities::getAppDelegate().setActivityViewForView(view());
+        return;
+    }
+    if (reRender) page->rederContextThroughJS();
+    zvscreens::setRootViewControllerUserInteraction(true);
+    zvrouter::pending("the sections page's own popover box", zvrouter::kArticleExtrasIssue);
 }

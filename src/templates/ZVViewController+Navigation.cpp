@@ -514,12 +514,7 @@ void ZVViewController::displaySectionsPageWithRequest(const platform::UrlRequest
     if (kept && page) {
         sectionViewController = kept;
         kept->setDelegate(this);
-        if (page->isNeedToRedrawThroughJS()) {
-            page->setTappedRequest(request);
-            ZVUtilities::getAppDelegate().setActivityViewForView(view());
-            view().setUserInteractionEnabled(false);
-            return;
-        }
+        if (waitForSectionsPage(*page, request)) return;
         const auto sectionsRequest = getSectionURLRequest(request);
         if (ZVUtilities::isURLRequestEqual(sectionsRequest, kept->webRequest())) {
             // A screen that shows the kept page for the first time needs a popover of its own.
@@ -555,6 +550,14 @@ void ZVViewController::displaySectionsPageWithRequest(const platform::UrlRequest
     newPopover(sections);
     sections->view();
     sections->loadWebRequest();
+}
+
+bool ZVViewController::waitForSectionsPage(ZVSectionsPage& page, const platform::UrlRequest& request) {
+    if (!page.isNeedToRedrawThroughJS()) return false;
+    page.setTappedRequest(request);
+    ZVUtilities::getAppDelegate().setActivityViewForView(view());
+    view().setUserInteractionEnabled(false);
+    return true;
 }
 
 void ZVViewController::sectionsControllerDidLoad(ZVViewController* sections) {

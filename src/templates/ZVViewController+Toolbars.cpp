@@ -19,6 +19,7 @@
 #include "templates/ZVAlertTags.h"
 #include "templates/ZVBridgeAnswer.h"
 #include "templates/ZVBridgeRouteTable.h"
+#include "templates/ZVRouterBridgeHandlers.h"
 #include "templates/ZVScreenServices.h"
 
 #include <cstdlib>
@@ -51,6 +52,13 @@ std::shared_ptr<ZVCustomWebPage> adoptToolbarPage(const std::shared_ptr<ZVCustom
     }
     if (!zvscreens::toolbarPagesMayBeAdded() || !nav || view->superview() == &nav->view()) return nullptr;
     return page;
+}
+
+// A toolbar page this screen adopted goes back to the content model as its delegate, so that no
+// page keeps calling a screen that has left (or is gone).
+void handBackToolbarPage(const std::shared_ptr<ZVCustomWebPage>& page, const platform::WebViewDelegate* screen) {
+    platform::WebView* web = zvscreens::webViewOfWebPage(page.get());
+    if (web && web->delegate() == screen) web->setDelegate(&toolbarPagesDelegate());
 }
 
 int integerOf(const std::optional<std::string>& text) { return text ? std::atoi(text->c_str()) : 0; }
@@ -86,15 +94,23 @@ void ZVViewController::addBottomToolBarToTheNavigationController() {
 
 void ZVViewController::removeToolBarWebViewFromNavController() {
     auto nav = appNavigationController();
-    platform::View* view = zvscreens::viewOfWebPage(ZVDataSourceManager::sharedInstance().getToolBarPage().get());
+    const auto page = ZVDataSourceManager::sharedInstance().getToolBarPage();
+    platform::View* view = zvscreens::viewOfWebPage(page.get());
     if (nav && view && view->superview() == &nav->view()) view->removeFromSuperview();
+    handBackToolbarPage(page, this);
 }
 
 void ZVViewController::removeBottomToolBarWebViewFromNavController() {
     auto nav = appNavigationController();
-    platform::View* view =
-        zvscreens::viewOfWebPage(ZVDataSourceManager::sharedInstance().getBottomToolBarPage().get());
+    const auto page = ZVDataSourceManager::sharedInstance().getBottomToolBarPage();
+    platform::View* view = zvscreens::viewOfWebPage(page.get());
     if (nav && view && view->superview() == &nav->view()) view->removeFromSuperview();
+    handBackToolbarPage(page, this);
+}
+
+void ZVViewController::handBackToolbarPages() {
+    handBackToolbarPage(toolBarWebView, this);
+    handBackToolbarPage(bottomToolBarWebView, this);
 }
 
 // ---- the page context -------------------------------------------------------------------------------
@@ -350,9 +366,9 @@ void ZVViewController::settingsPageDidFinishLoadWithController(ZVViewController*
 // ---- rotation -------------------------------------------------------------------------------------------
 
 void ZVViewController::orientaionDidChange() {
-    auto menu = zvscreens::isSectionMenuOpen();
-    if (!menu || !isViewLoaded()) return;
+    if (!zvscreens::isSectionMenuOpen() || !isViewLoaded()) return;
     const double width = zvscreens::sectionAttribute("width");
+    zvscreens::resizeSectionMenu(width, view().frame().size.height);
     auto& model = ZVDataSourceManager::sharedInstance();
     for (const auto& page : {model.getToolBarPage(), model.getBottomToolBarPage()}) {
         platform::View* view = zvscreens::viewOfWebPage(page.get());
@@ -361,4 +377,30 @@ void ZVViewController::orientaionDidChange() {
         frame.origin.x = width;
         view->setFrame(frame);
     }
+}
+
+namespace {
+
+// Closes a share popover that shows; answers whether one did.
+bool dismissVisibleSharePopover(std::shared_ptr<platform::PopoverController>& popover) {
+    if (!popover || !popover->isPopoverVisible()) return false;
+    auto closing = popover;
+    popover.reset();
+    closing->dismissPopoverAnimated(true);
+    return true;
+}
+
+}  // namespace
+
+void ZVViewController::resetNativePopoverIfVisible() {
+    if (!ZVUtilities::isIpadApp()) return;
+    if (!dismissVisibleSharePopover(iPadSharePopOver)) return;
+    zvrouter::pending("displayActivityView", zvrouter::kSharingIssue);
+}
+
+void ZVViewController::resetPDFPopoverIfVisible() {
+    if (!ZVUtilities::isIpadApp()) return;
+    if (printInteraction && printInteraction->presentingViewController()) printInteraction->dismissViewController(true);
+    if (!dismissVisibleSharePopover(iPadSharePopOver)) return;
+    zvrouter::pending("displayPDFActivityView", zvrouter::kPageOutputIssue);
 }

@@ -45,6 +45,7 @@ ZVViewController::~ZVViewController() {
     center.removeObserver(static_cast<const void*>(this));
     destroyLoadTimer();
     endOpeningWatch();
+    handBackToolbarPages();
     // Child screens still loading must not call back into a screen that is gone.
     for (auto* child : {&articleController, &articlesController, &homeController}) {
         if (*child && (*child)->delegate() == this) (*child)->setDelegate(nullptr);

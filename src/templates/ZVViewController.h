@@ -81,6 +81,7 @@ class ZVMoviePlayerView;
 class ZVNewsArticleView;
 class ZVPDFViewController;
 class ZVPopoverController;
+class ZVSectionsPage;
 class ZVVideoPlayer;
 class ZVViewController;
 
@@ -496,6 +497,9 @@ public:
     virtual void navigateBack(uint64_t count);
     void displaySectionsPageWithRequest(const platform::UrlRequest& request);
     void sectionsControllerDidLoad(ZVViewController* sections);
+    // While the kept sections page's first load has not reported, it keeps the request and this
+    // screen waits (wheel on, touches off) for it to show the sections; answers whether it waits.
+    bool waitForSectionsPage(ZVSectionsPage& page, const platform::UrlRequest& request);
     void dismissSectionsPopover();
     // "%@/%@" of the absolute URL and the network id; nil when either is missing.
     std::optional<platform::UrlRequest> getSectionURLRequest(const std::optional<platform::UrlRequest>& request);
@@ -981,8 +985,11 @@ public:
     // shrunk to 0.1 × 0.1 and hidden. Nothing without a page, without room, or when it is there.
     void addToolBarToTheNavigationController();
     void addBottomToolBarToTheNavigationController();
+    // Removing a page also gives it back to the content model as its delegate.
     void removeToolBarWebViewFromNavController();
     void removeBottomToolBarWebViewFromNavController();
+    // Gives back the pages this screen adopted whose delegate it still is (a screen that goes away).
+    void handBackToolbarPages();
     // Hands the page context to the toolbars 0.2 s later.
     virtual void updateToolbarContent();
     // Reads the current page's context and hands it to the toolbar pages and the section menu
@@ -1012,6 +1019,10 @@ public:
     // After a rotation with the section menu shown: the menu's width and height, both toolbar
     // pages beside it.
     void orientaionDidChange();
+    // After a rotation on tablets: a share popover that shows is closed and the share sheet opened
+    // again for the new orientation; for the PDF view the print panel is closed first.
+    void resetNativePopoverIfVisible();
+    void resetPDFPopoverIfVisible();
 
     // The page settings the current page's template registers ("oIP.registerSettings"), or nil.
     std::optional<platform::Json> currentPageRegisterSettings() const;

@@ -1,6 +1,6 @@
 #pragma once
-// A pointer driven through the X server (Xlib's XTEST extension, found at run time), so that the
-// window gets the same events a person's mouse makes. Needs Xvfb with XTEST (xvfb-run has it).
+// A pointer and a keyboard driven through the X server (Xlib's XTEST extension, found at run
+// time), so that the window gets the same events a person's mouse and keys make. Needs Xvfb with XTEST (xvfb-run has it).
 
 #include <gtk/gtk.h>
 
@@ -26,6 +26,9 @@ public:
         root_ = reinterpret_cast<Root>(dlsym(x11_, "XDefaultRootWindow"));
         motion_ = reinterpret_cast<Motion>(dlsym(xtst_, "XTestFakeMotionEvent"));
         button_ = reinterpret_cast<Button>(dlsym(xtst_, "XTestFakeButtonEvent"));
+        key_ = reinterpret_cast<Key>(dlsym(xtst_, "XTestFakeKeyEvent"));
+        keysym_ = reinterpret_cast<StringToKeysym>(dlsym(x11_, "XStringToKeysym"));
+        keycode_ = reinterpret_cast<KeysymToKeycode>(dlsym(x11_, "XKeysymToKeycode"));
     }
     ~FakePointer() {
         if (xtst_) dlclose(xtst_);
@@ -48,6 +51,20 @@ public:
     // Each event is followed by `settle` seconds of the window's loop.
     void moveTo(int x, int y, double settle = 0.05) { send([&](void* d) { motion_(d, -1, x, y, 0); }, settle); }
     void press(bool down, double settle = 0.05) { send([&](void* d) { button_(d, 1, down, 0); }, settle); }
+    // Types lower-case letters, digits and blanks on the keyboard ("\n" is the Return key) into
+    // the widget that has the focus; false when a key has no code on this server.
+    bool type(const std::string& text, double settle = 0.05) {
+        if (!key_ || !keysym_ || !keycode_) return false;
+        for (const char c : text) {
+            const std::string name = c == '\n' ? "Return" : c == ' ' ? "space" : std::string(1, c);
+            void* display = gdk_x11_display_get_xdisplay(gdk_display_get_default());
+            const unsigned code = keycode_(display, keysym_(name.c_str()));
+            if (code == 0) return false;
+            send([&](void* d) { key_(d, code, 1, 0); }, 0.01);
+            send([&](void* d) { key_(d, code, 0, 0); }, settle);
+        }
+        return true;
+    }
 
 private:
     template <typename F>
@@ -62,6 +79,9 @@ private:
     using Root = unsigned long (*)(void*);
     using Motion = int (*)(void*, int, int, int, unsigned long);
     using Button = int (*)(void*, unsigned, int, unsigned long);
+    using Key = int (*)(void*, unsigned, int, unsigned long);
+    using StringToKeysym = unsigned long (*)(const char*);
+    using KeysymToKeycode = unsigned char (*)(void*, unsigned long);
     void* x11_ = nullptr;
     void* xtst_ = nullptr;
     Translate translate_ = nullptr;
@@ -69,6 +89,9 @@ private:
     Root root_ = nullptr;
     Motion motion_ = nullptr;
     Button button_ = nullptr;
+    Key key_ = nullptr;
+    StringToKeysym keysym_ = nullptr;
+    KeysymToKeycode keycode_ = nullptr;
 };
 
 }  // namespace viewtest

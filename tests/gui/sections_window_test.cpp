@@ -81,13 +81,13 @@ TEST_F(SectionsWindowTest, TheSectionsOpenInTheirPopoverAndTheAboutPageClosesByI
     EXPECT_TRUE(readertest::isMastheadBlue(sections->at(static_cast<int>(masthead.x), static_cast<int>(masthead.y))))
         << "the sections page is not drawn in its popover";
 
-    // A touch outside the popover closes it.
-    int x = 0, y = 0;
-    ASSERT_TRUE(pointer.screenPoint(host_->contentWidget(), {700, 900}, x, y));
-    pointer.moveTo(x, y);
-    pointer.press(true);
-    pointer.press(false);
+    // A touch outside the popover closes it, and only that: the category card under the finger
+    // does not open.
+    ASSERT_TRUE(clickElement(pointer, "#categories .card:nth-of-type(3)"));
     ASSERT_TRUE(spinUntil([&] { return sectionsPage() == nullptr; }, 10)) << "the popover stays";
+    spinUntil([&] { return topScreen() != home; }, 3);
+    EXPECT_EQ(topScreen(), home) << "the touch that closed the popover opened the card under it";
+    int x = 0, y = 0;
 
     // The about page: a general screen under a navigation bar titled "About", with "Cancel".
     ASSERT_TRUE(clickWhenSettled(pointer, "#about-link"));

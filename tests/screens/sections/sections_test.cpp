@@ -187,6 +187,47 @@ TEST_F(SectionsTest, TheLaunchBuildsTheSharedPageOnlyForTheCustomPopover) {
     EXPECT_FALSE(page->isNeedToRedrawThroughJS());
 }
 
+TEST_F(SectionsTest, TheAppsOwnPopoverStyleKeepsOnePageAndReloadsItOnlyForAnotherCategory) {
+    setSettings(Json{{"customPopover", "true"}});
+    setSectionsTemplate("<html><head></head><body>{jsonStr}</body></html>", Json{{"style", "1"}});
+    auto opener = std::make_shared<SectionsOwner>();
+    auto nav = std::make_shared<platform::NavigationController>(opener);
+    ZVUtilities::getAppDelegate().setNavController(nav);
+    auto& model = ZVDataSourceManager::sharedInstance();
+    const auto news = platform::UrlRequest::withString("http://127.0.0.1:8089/6.0/sections/" + netId + "/7");
+    const auto sport = platform::UrlRequest::withString("http://127.0.0.1:8089/6.0/sections/" + netId + "/8");
+
+    // A side menu style: no popover, no page.
+    opener->showSocialPostPopoverInRect(platform::Rect(1, 2, 100, 0), 0, news);
+    EXPECT_EQ(model.sectionViewController(), nullptr);
+
+    setSectionsTemplate("<html><head></head><body>{jsonStr}</body></html>", Json{{"style", "0"}, {"ignoreCategory", "true"}});
+    platform::LogCapture log;
+    opener->showSocialPostPopoverInRect(platform::Rect(1, 2, 100, 0), 0, news);
+    auto kept = model.sectionViewController();
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(opener->mPoPOverRect, platform::Rect(1, 2, 100, 0));
+    EXPECT_FALSE(log.contains("popover box: pending")) << "shown only once the page has loaded";
+    auto& web = headless(kept->webView.get());
+    web.simulatePageLoad("http://appsurl/finished", platform::NavigationType::Other);
+    EXPECT_TRUE(log.contains("custom popover box: pending: Article extras"));
+
+    // The same request again: shown at once, not loaded again.
+    const size_t loads = web.loadHistory().size();
+    log.clear();
+    opener->showSocialPostPopoverInRect(platform::Rect(1, 2, 100, 0), 0, news);
+    EXPECT_EQ(web.loadHistory().size(), loads);
+    EXPECT_TRUE(log.contains("the sections page's own popover box: pending: Article extras"));
+    EXPECT_EQ(model.sectionViewController(), kept) << "one page for the run";
+
+    // Another category: loaded first, shown when it reports.
+    log.clear();
+    opener->showSocialPostPopoverInRect(platform::Rect(1, 2, 100, 0), 0, sport);
+    EXPECT_GT(web.loadHistory().size(), loads);
+    EXPECT_FALSE(log.contains("popover box: pending"));
+    EXPECT_EQ(kept->webRequest()->url.absoluteString(), sport.url.absoluteString());
+}
+
 // ---- general and settings screens ----------------------------------------------------------------
 
 TEST_F(SectionsTest, SettingsLinksOpenTheirPagesWithTheirTitles) {

@@ -12,6 +12,11 @@
 #include "screens/ZVScreenFactory.h"
 #include "networking/ZVDataSource.h"
 #include "platform/ui/PopoverController.h"
+#include "platform/ui/Window.h"
+#include "engagement/InAppBrowserController.h"
+#include "screens/ZVSectionViewController.h"
+#include "templates/ZLRequestHandler.h"
+#include "templates/ZVToolbarBridgeHandlers.h"
 
 using platform::Json;
 
@@ -312,4 +317,135 @@ TEST_F(ToolbarTest, PopoverFrames) {
     screen->settingsPageDidFinishLoadWithController(made.get());
     ASSERT_TRUE(screen->sectionsPopover);
     EXPECT_EQ(screen->sectionsPopover->contentViewController(), made.get());
+}
+
+// ---- screens that carry the toolbars ------------------------------------------------------------
+
+TEST_F(ToolbarTest, SearchAndOutsidePageScreensCarryTheToolbarsWhileShown) {
+    prepareDynamicToolBarWithTemplate(model(), kTemplate, "top.html");
+    prepareDynamicToolBarWithTemplate(model(), kTemplate, "bottom.html");
+    auto top = model().getToolBarPage();
+    auto bottom = model().getBottomToolBarPage();
+    for (ZVScreenKind kind : {ZVScreenKind::Search, ZVScreenKind::Url}) {
+        SCOPED_TRACE(screenKindName(kind));
+        auto shown = makeScreenOfKind(kind);
+        ASSERT_TRUE(shown);
+        nav->setViewControllers({screen, shown}, false);
+        shown->view();
+        shown->viewWillAppear(false);
+        EXPECT_EQ(top->superview(), &nav->view());
+        EXPECT_EQ(bottom->superview(), &nav->view());
+        EXPECT_EQ(shown->toolBarWebView, top);
+        EXPECT_EQ(shown->bottomToolBarWebView, bottom);
+        EXPECT_EQ(webOf(top).delegate(), static_cast<platform::WebViewDelegate*>(shown.get())) << "the toolbar's commands reach the shown screen";
+        shown->viewWillDisappear(false);
+        EXPECT_EQ(top->superview(), nullptr);
+        EXPECT_EQ(bottom->superview(), nullptr);
+        // The pages outlive the screen: they go back to the content model, never left calling a
+        // screen that is gone.
+        EXPECT_EQ(webOf(top).delegate(), &toolbarPagesDelegate());
+        EXPECT_EQ(webOf(bottom).delegate(), &toolbarPagesDelegate());
+        nav->setViewControllers({screen}, false);
+    }
+}
+
+TEST_F(ToolbarTest, TheInAppBrowserHidesTheToolbarsUnderItsBarsAndTheScreenBelowShowsThemAgain) {
+    prepareDynamicToolBarWithTemplate(model(), kTemplate, "top.html");
+    auto top = model().getToolBarPage();
+    screen->addToolBarToTheNavigationController();
+    ASSERT_EQ(top->superview(), &nav->view());
+    auto browser = std::make_shared<InAppBrowserController>();
+    nav->pushViewController(browser, false);
+    browser->viewDidAppear(false);
+    EXPECT_TRUE(top->isHidden());
+    nav->popViewControllerAnimated(false);
+    screen->showToolBarsBasedOnTemplateSetting();
+    EXPECT_FALSE(top->isHidden());
+}
+
+TEST_F(ToolbarTest, RotationWithTheSideMenuKeepsTheToolbarsBesideIt) {
+    prepareDynamicToolBarWithTemplate(model(), kTemplate, "top.html");
+    prepareDynamicToolBarWithTemplate(model(), kTemplate, "bottom.html");
+    model().setSectionsTemplateSettings(Json{{"style", "1"}, {"tablet", {{"portrait", {{"width", "300"}}}}}});
+    auto& app = ZVUtilities::getAppDelegate();
+    auto menu = std::make_shared<ZVSectionViewController>();
+    menu->view().setFrame(platform::Rect(0, 0, 10, 10));
+    app.setSectionViewController(menu);
+    auto search = makeScreenOfKind(ZVScreenKind::Search);
+    nav->setViewControllers({screen, search}, false);
+    search->view().setFrame(platform::Rect(0, 0, 768, 1004));
+    const platform::Rect topBefore = model().getToolBarPage()->frame();
+
+    // A closed menu leaves everything in place.
+    search->didRotateFromInterfaceOrientation(platform::InterfaceOrientation::LandscapeLeft);
+    EXPECT_EQ(model().getToolBarPage()->frame(), topBefore);
+
+    menu->setIsOpen(true);
+    search->didRotateFromInterfaceOrientation(platform::InterfaceOrientation::LandscapeLeft);
+    EXPECT_EQ(menu->view().frame().size, (platform::Size{300, 1004}));
+    EXPECT_EQ(model().getToolBarPage()->frame().origin.x, 300);
+    EXPECT_EQ(model().getToolBarPage()->frame().size, topBefore.size);
+    EXPECT_EQ(model().getBottomToolBarPage()->frame().origin.x, 300);
+
+    // A menu that does not slide the screens (style 0) is not laid out by the search screen.
+    model().setSectionsTemplateSettings(Json{{"style", "0"}, {"tablet", {{"portrait", {{"width", "200"}}}}}});
+    search->didRotateFromInterfaceOrientation(platform::InterfaceOrientation::LandscapeLeft);
+    EXPECT_EQ(menu->view().frame().size.width, 300);
+    app.setSectionViewController(nullptr);
+}
+
+TEST_F(ToolbarTest, SharePopoversOpenAgainAfterARotationOnTabletsOnly) {
+    struct Case {
+        platform::DeviceKind device;
+        bool visible;
+        bool reopened;
+    } cases[] = {
+        {platform::DeviceKind::Tablet, true, true},
+        {platform::DeviceKind::Tablet, false, false},
+        {platform::DeviceKind::Phone, true, false},
+    };
+    auto window = std::make_shared<platform::Window>(platform::Rect(0, 0, 768, 1024));
+    window->setRootViewController(nav);
+    window->makeKeyAndVisible();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.device == platform::DeviceKind::Phone ? "phone" : "tablet") +
+                     (c.visible ? " visible" : " hidden"));
+        platform::Application::shared().setDeviceKind(c.device);
+        for (const bool pdf : {false, true}) {
+            auto popover = std::make_shared<platform::PopoverController>(std::make_shared<PageScreen>());
+            if (c.visible)
+                popover->presentPopoverFromRect(platform::Rect(0, 0, 10, 10), &nav->view(), platform::PopoverArrowDirectionUp, false);
+            ASSERT_EQ(popover->isPopoverVisible(), c.visible);
+            screen->iPadSharePopOver = popover;
+            platform::LogCapture log;
+            if (pdf) screen->resetPDFPopoverIfVisible();
+            else screen->resetNativePopoverIfVisible();
+            EXPECT_EQ(popover->isPopoverVisible(), c.visible && !c.reopened);
+            EXPECT_EQ(screen->iPadSharePopOver == nullptr, c.reopened);
+            EXPECT_EQ(log.contains(pdf ? "displayPDFActivityView: pending: Native text and PDF output"
+                                       : "displayActivityView: pending: Sharing and push notifications"),
+                      c.reopened);
+            screen->iPadSharePopOver.reset();
+        }
+    }
+}
+
+TEST_F(ToolbarTest, RegisteredSettingsLayThePagesOutAgainAndShowOrHideTheirPage) {
+    installToolbarBridgeHandlers();
+    prepareDynamicToolBarWithTemplate(model(), kTemplate, "top.html");
+    prepareDynamicToolBarWithTemplate(model(), kTemplate, "bottom.html");
+    auto top = model().getToolBarPage();
+    auto bottom = model().getBottomToolBarPage();
+    EXPECT_EQ(bottom->frame().origin.y, 960);
+
+    Json settings = toolbarSettings();
+    settings["top.html"]["tablet"]["display"] = "none";
+    model().setToolBarTemplateSettings(settings);
+    ZLToolbarSettingsCalls::installed().toolbarSettingsChanged("top.html");
+    EXPECT_TRUE(top->isHidden());
+    EXPECT_EQ(bottom->frame().origin.y, 980) << "laid out again at the bottom of the screen";
+
+    model().setToolBarTemplateSettings(toolbarSettings());
+    ZLToolbarSettingsCalls::installed().toolbarSettingsChanged("top.html");
+    EXPECT_FALSE(top->isHidden());
 }

@@ -1,0 +1,124 @@
+// The search and the outside pages in a real window against the local sample server, driven by the
+// X server's pointer and keyboard: a term typed into the top toolbar's search box opens the search
+// results screen with the server's results, and an article's "target=articles" link shows the
+// outside site in the URL screen between the toolbars. Pictures of both are kept in the build
+// folder. Needs Xvfb with the XTEST extension (run under xvfb-run).
+
+#include <gtest/gtest.h>
+
+#include "core/ZVDataSourceManager.h"
+#include "reader_window_support.h"
+#include "screens/ZLURLViewController.h"
+#include "screens/ZVCustomWebPage.h"
+#include "screens/ZVSearchViewController.h"
+
+#include "OutsideSite.h"
+
+// Last: Xlib defines names (None, Bool, …) that the headers above use.
+#include "fake_pointer.h"
+
+namespace {
+
+using webtest::spinUntil;
+
+class SearchWindowTest : public readertest::ReaderWindowTest {
+protected:
+    // Clicks the centre of the element `selector` of a web view with the X server's pointer.
+    bool clickIn(viewtest::FakePointer& pointer, gui::GtkWebView& web, const std::string& selector) {
+        spinUntil([&] { host_->sync(); return gtk_widget_get_mapped(web.widget()); }, 10);
+        const auto centre = platform::parseJson(web.stringByEvaluatingJavaScript(
+            "JSON.stringify((function(r){return [r.left+r.width/2,r.top+r.height/2];})"
+            "(document.querySelector('" + selector + "').getBoundingClientRect()))"));
+        if (!centre || !centre->is_array() || centre->size() != 2) return false;
+        int x = 0, y = 0;
+        if (!pointer.screenPoint(web.widget(), {(*centre)[0].get<double>(), (*centre)[1].get<double>()}, x, y)) return false;
+        pointer.moveTo(x, y);
+        pointer.press(true);
+        pointer.press(false);
+        return true;
+    }
+};
+
+TEST_F(SearchWindowTest, ATermTypedIntoTheToolbarsSearchBoxOpensTheServersResults) {
+    viewtest::FakePointer pointer;
+    if (!pointer.usable()) GTEST_SKIP() << "no X server with the XTEST extension";
+    publication = zvtest::samplePublicationWithToolbars();
+    ZVViewController* home = launchSampleToHome();
+    ASSERT_NE(home, nullptr);
+    auto top = ZVDataSourceManager::sharedInstance().getToolBarPage();
+    ASSERT_TRUE(top);
+    auto* bar = dynamic_cast<gui::GtkWebView*>(top->webView());
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return bar->stringByEvaluatingJavaScript("String(!!document.getElementById('term'))") == "true"; }, 10));
+
+    spinUntil([&] { host_->sync(); return false; }, 1);
+    ASSERT_TRUE(clickIn(pointer, *bar, "#term"));
+    ASSERT_TRUE(spinUntil([&] { return bar->stringByEvaluatingJavaScript("String(document.activeElement.id)") == "term"; }, 5))
+        << "the search box did not take the focus";
+    ASSERT_TRUE(pointer.type("storm\n")) << "no key codes on this X server";
+
+    ZVSearchViewController* search = nullptr;
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            search = dynamic_cast<ZVSearchViewController*>(topScreen());
+            return search && homeWebView() && !homeWebView()->isLoading() &&
+                   script("String(document.querySelectorAll('#results .result').length)") != "0";
+        },
+        30))
+        << "no results screen";
+    EXPECT_EQ(search->searchString, "storm");
+    EXPECT_EQ(script("document.getElementById('search-term').textContent"), "Results for “storm”");
+    const std::string first = script("document.querySelector('#results .result h3').textContent");
+    EXPECT_NE(first.find("Storm"), std::string::npos) << first;
+    bool asked = false;
+    for (const auto& request : server->requests()) asked = asked || request.path.find("/ajax/search/40374/storm") != std::string::npos;
+    EXPECT_TRUE(asked) << "the results did not come from the server";
+    EXPECT_EQ(top->superview(), &delegate().navController()->view()) << "the toolbars stay over the results";
+
+    const auto picture = pictureOfWindow("search-window.png");
+    ASSERT_TRUE(picture) << "no picture of the window";
+}
+
+TEST_F(SearchWindowTest, ATargetArticlesLinkShowsTheOutsidePageInTheURLScreen) {
+    viewtest::FakePointer pointer;
+    if (!pointer.usable()) GTEST_SKIP() << "no X server with the XTEST extension";
+    sampleserver::OutsideSite outside;
+    ASSERT_TRUE(outside.start(0));
+    publication = zvtest::samplePublicationWithToolbars();
+    startServer();
+    server->setOutsideRoot(outside.rootURL());
+    makeBundle();
+    newWindowedProcess();
+    launchInWindow();
+    ASSERT_TRUE(waitForHomePage());
+    ASSERT_TRUE(clickWhenSettled(pointer, "#categories .card:nth-of-type(4)"));
+    ASSERT_TRUE(spinUntil([&] { return dynamic_cast<ZVArticlesViewController*>(topScreen()) && homeWebView() && !homeWebView()->isLoading(); },
+                          30));
+    ASSERT_TRUE(spinUntil([&] { return script("document.querySelectorAll('#articles .row').length") != "0"; }, 10));
+    ASSERT_TRUE(clickWhenSettled(pointer, "#articles .row:nth-of-type(1)"));
+    ASSERT_TRUE(spinUntil([&] { return dynamic_cast<ZVArticleViewController*>(topScreen()) && homeWebView() && !homeWebView()->isLoading(); },
+                          30));
+    ASSERT_TRUE(spinUntil([&] { return script("String(!!document.getElementById('outside-panel-link'))") == "true"; }, 10));
+    ASSERT_TRUE(clickWhenSettled(pointer, "#outside-panel-link"));
+
+    ZLURLViewController* shown = nullptr;
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            shown = dynamic_cast<ZLURLViewController*>(topScreen());
+            auto* page = shown ? homeWebView() : nullptr;
+            return page && !page->isLoading() && page->request().url.absoluteString() == outside.rootURL() + "/";
+        },
+        30))
+        << "the outside page did not show in the URL screen";
+    EXPECT_EQ(homeWebView()->stringByEvaluatingJavaScript("document.title"), "Outside site");
+    auto top = ZVDataSourceManager::sharedInstance().getToolBarPage();
+    ASSERT_TRUE(top);
+    EXPECT_EQ(top->superview(), &delegate().navController()->view()) << "the outside page sits between the toolbars";
+    EXPECT_EQ(shown->toolBarWebView, top);
+
+    const auto picture = pictureOfWindow("url-window.png");
+    ASSERT_TRUE(picture) << "no picture of the window";
+    outside.stop();
+}
+
+}  // namespace
