@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "CCallback.h"
+#include "GtkAudioPlayer.h"
 #include "GtkWebView.h"
 #include "GtkWindowHost.h"
 #include "Run.h"
@@ -16,6 +17,7 @@
 #include "appshell/ZVMainWindow.h"
 #include "appshell/Zelvo_IPadAppDelegate.h"
 #include "engagement/ZVZelvoAnalytics.h"
+#include "platform/AudioPlayer.h"
 #include "platform/Bundle.h"
 #include "platform/Log.h"
 #include "platform/MainLoop.h"
@@ -73,6 +75,8 @@ int runWindowInModule(const Options&) {
             return std::make_shared<gui::GtkWebView>(frame);
         });
 
+    // Sounds play through GTK's media stream.
+    platform::AudioPlayer::setFactory(gui::makeGtkAudioPlayer);
     auto& application = platform::Application::shared();
     // Outside URLs (a browser, the mail program) open with the desktop's handlers.
     application.setOutsideOpener(std::make_shared<platform::DesktopOutsideOpener>());

@@ -706,6 +706,80 @@ void GtkWebView::printImpl(const PrintJob& job, std::function<void(bool printed)
     });
 }
 
+void GtkWebView::printToPDFImpl(const PdfPageSetup& setup, const std::string& path,
+                                std::function<void(const std::optional<platform::Error>& error)> completion) {
+    // WebKit's print operation without a dialog, through GTK's "Print to File" printer: a paper
+    // of the setup's size (a custom size, upright) with its margins, written as PDF to `path`.
+    struct Job {
+        GObjectPtr<WebKitPrintOperation> operation;
+        std::vector<SignalConnection> connections;
+        std::function<void(const std::optional<platform::Error>&)> completion;
+        std::optional<platform::Error> error;
+        std::string path;
+        bool done = false;
+        std::shared_ptr<Job> self;
+    };
+    auto job = std::make_shared<Job>();
+    job->operation = GObjectPtr<WebKitPrintOperation>::adopt(webkit_print_operation_new(webView_.get()));
+    job->completion = std::move(completion);
+    job->path = path;
+    auto settings = GObjectPtr<GtkPrintSettings>::adopt(gtk_print_settings_new());
+    gtk_print_settings_set_printer(settings.get(), "Print to File");
+    gtk_print_settings_set(settings.get(), GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
+    GError* uriError = nullptr;
+    gchar* uri = g_filename_to_uri(path.c_str(), nullptr, &uriError);
+    if (!uri) {
+        platform::Error error("ZVWebViewErrorDomain", 2,
+                              {{"NSLocalizedDescription", uriError ? uriError->message : "no file URI"}, {"NSFilePath", path}});
+        if (uriError) g_error_free(uriError);
+        platform::MainLoop::main().post([job, error] {
+            if (job->completion) job->completion(error);
+        });
+        return;
+    }
+    gtk_print_settings_set(settings.get(), GTK_PRINT_SETTINGS_OUTPUT_URI, uri);
+    g_free(uri);
+    gtk_print_settings_set_orientation(settings.get(), GTK_PAGE_ORIENTATION_PORTRAIT);
+    auto paper = std::unique_ptr<GtkPaperSize, decltype(&gtk_paper_size_free)>(
+        gtk_paper_size_new_custom("zv-page", "Page", setup.width, setup.height, GTK_UNIT_POINTS), &gtk_paper_size_free);
+    gtk_print_settings_set_paper_size(settings.get(), paper.get());
+    auto pageSetup = GObjectPtr<GtkPageSetup>::adopt(gtk_page_setup_new());
+    gtk_page_setup_set_orientation(pageSetup.get(), GTK_PAGE_ORIENTATION_PORTRAIT);
+    gtk_page_setup_set_paper_size(pageSetup.get(), paper.get());
+    gtk_page_setup_set_top_margin(pageSetup.get(), setup.top, GTK_UNIT_POINTS);
+    gtk_page_setup_set_left_margin(pageSetup.get(), setup.left, GTK_UNIT_POINTS);
+    gtk_page_setup_set_bottom_margin(pageSetup.get(), setup.bottom, GTK_UNIT_POINTS);
+    gtk_page_setup_set_right_margin(pageSetup.get(), setup.right, GTK_UNIT_POINTS);
+    webkit_print_operation_set_print_settings(job->operation.get(), settings.get());
+    webkit_print_operation_set_page_setup(job->operation.get(), pageSetup.get());
+    std::weak_ptr<Job> weak = job;
+    // The engine reports a failure and then the end; the completion hears once, after the end.
+    job->connections.push_back(SignalConnection::connect<void(WebKitPrintOperation*, GError*)>(
+        job->operation.get(), "failed", [weak](WebKitPrintOperation*, GError* error) {
+            if (auto j = weak.lock())
+                j->error = platform::Error("ZVWebViewErrorDomain", error ? error->code : 3,
+                                           {{"NSLocalizedDescription", error ? error->message : "printing failed"},
+                                            {"NSFilePath", j->path}});
+        }));
+    job->connections.push_back(SignalConnection::connect<void(WebKitPrintOperation*)>(
+        job->operation.get(), "finished", [weak](WebKitPrintOperation*) {
+            auto j = weak.lock();
+            if (!j || j->done) return;
+            j->done = true;
+            platform::MainLoop::main().post([j] {
+                auto completion = std::move(j->completion);
+                auto error = j->error;
+                j->connections.clear();
+                j->operation.reset();
+                j->self.reset();
+                if (completion) completion(error);
+            });
+        }));
+    // The job holds itself until the engine has ended it (the operation holds the web view).
+    job->self = job;
+    webkit_print_operation_print(job->operation.get());
+}
+
 void GtkWebView::fitPageToWidth() {
     // Zooms out so that the page's full width shows, as a page scaled to fit does; never zooms in.
     const double viewWidth = bounds().size.width;

@@ -17,6 +17,7 @@
 #include "platform/ui/ProgressView.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TextField.h"
+#include "platform/ui/TextView.h"
 
 namespace gui {
 
@@ -484,6 +485,7 @@ std::unique_ptr<ViewContent> ViewContent::create(platform::View& view) {
     if (dynamic_cast<platform::ActivityIndicatorView*>(&view)) return std::make_unique<SpinnerContent>();
     if (dynamic_cast<platform::ProgressView*>(&view)) return std::make_unique<ProgressContent>();
     if (dynamic_cast<platform::TextField*>(&view)) return makeTextFieldContent();
+    if (dynamic_cast<platform::TextView*>(&view)) return makeTextViewContent();
     return nullptr;
 }
 

@@ -90,5 +90,7 @@ private:
 // The content of a text field (gui/TextFieldContent.cpp): a GtkEntry, or a GtkPasswordEntry while
 // the field takes secure text, kept in step with the field both ways.
 std::unique_ptr<ViewContent> makeTextFieldContent();
+// The content of a text view (gui/TextViewContent.cpp): a GtkTextView in a scrolled window.
+std::unique_ptr<ViewContent> makeTextViewContent();
 
 }  // namespace gui

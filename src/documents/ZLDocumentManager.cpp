@@ -114,6 +114,12 @@ std::optional<std::string> ZLDocumentManager::getFilePathFor(const std::string& 
     return joined;
 }
 
+std::string ZLDocumentManager::plainBaseName(const std::string& name, const std::string& urlString) {
+    const std::string digest = md5Of(urlString);
+    if (name.empty() || name == "." || name == ".." || !isPlainEntryName(digest + kMarker + name)) return digest;
+    return name;
+}
+
 std::string ZLDocumentManager::tempFolderFilePath(const std::string& filePath) const {
     return path() + "/temp/" + fs::path(filePath).filename().string();
 }
@@ -264,11 +270,6 @@ bool ZLDocumentManager::isFileAllowedToDownload(const std::string& urlString, co
     return false;
 }
 
-void ZLDocumentManager::downloadDocument() {
-    ZVLog("pending: PDF reader (download of a document to open)");
-    docInfo.reset();
-}
-
 void ZLDocumentManager::storeInDatabase() { ZVLog("[ZLDocumentManager] Empty implementation of -(void)storeInDatabase"); }
 
 bool ZLDocumentManager::isArticleDownloadRecordsRequiredInDB() const {
@@ -281,18 +282,6 @@ bool ZLDocumentManager::isForceRefreshEnabled(const platform::UrlRequest& bridge
 }
 
 // ---- viewers -----------------------------------------------------------------------------------------
-
-void ZLDocumentManager::openDocument() {
-    if (docInfo)
-        ZVLog("pending: PDF reader (open %s in viewer %lld)", docInfo->filePath.c_str(), docInfo->viewerType);
-    docInfo.reset();
-}
-
-void ZLDocumentManager::showSpinner() { ZVLog("pending: PDF reader (download spinner)"); }
-
-void ZLDocumentManager::removeLoading() { ZVLog("pending: PDF reader (download spinner removed)"); }
-
-void ZLDocumentManager::showErrorMsg() { ZVLog("pending: PDF reader (no such document)"); }
 
 void ZLDocumentManager::updateCategoryStatusForRefreshEvent() {
     ZVLog("pending: Offline copies (refresh-required marking)");

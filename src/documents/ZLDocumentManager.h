@@ -25,15 +25,21 @@
 #include "documents/ZLDocumentAnalyticsManager.h"
 #include "documents/ZLDocumentDBManager.h"
 #include "documents/ZLDocumentDownloaderDelegate.h"
+#include "pdfreader/QLPreviewController.h"
 #include "platform/UrlRequest.h"
+#include "platform/ui/ToastView.h"
 
 #include <memory>
 #include <optional>
 #include <string>
 
+class NDHTMLtoPDF;
 class ZLDocumentDownloadManager;
 
-class ZLDocumentManager : public ZLDocumentDownloaderDelegate, public std::enable_shared_from_this<ZLDocumentManager> {
+class ZLDocumentManager : public ZLDocumentDownloaderDelegate,
+                          public QLPreviewControllerDataSource,
+                          public QLPreviewControllerDelegate,
+                          public std::enable_shared_from_this<ZLDocumentManager> {
 public:
     // Makes the document folder when it is missing.
     ZLDocumentManager();
@@ -95,12 +101,62 @@ public:
     // Only a category manager can be waiting for a design update.
     virtual bool istemplateUpdatePending() const { return false; }
 
-    // ---- viewers (handed over to the document viewers) ----------------------------------------
+    // ---- the pdf command (ZLDocumentManager+Viewers.cpp) ---------------------------------------
+    // "http://appsurl/pdf?pdfLink=…[&name=…&viewer=…&disableShare=true]": the deferred form.
+    void processPDFRequest(const platform::UrlRequest& request);
+    // Deferred: a stored document is left for the next article screen (user defaults "PDFFilePath"
+    // and "openPDF"), a missing one is fetched first. Immediate: shown or downloaded at once.
+    void processPDFRequest(const platform::UrlRequest& request, bool isSyncronous);
+    // Fetches the document off the main thread; only a complete 2xx answer is stored (written
+    // whole, then renamed into place), and only then are the two keys set. Offline: nothing.
+    void downloadSyncDocument();
+    // The name a document is stored under after the marker: `name` when it is one plain file
+    // name (no "/", "\", NUL, not "." or ".."), else the MD5 of the address.
+    static std::string plainBaseName(const std::string& name, const std::string& urlString);
+    // The page data the reader gets, from `request`.
+    platform::Json pdfInfo() const;
+
+    // ---- viewers (ZLDocumentManager+Viewers.cpp) ----------------------------------------------
+    // Shows docInfo by its viewer kind: 0 reader, 1 previewer, 2 gallery, 3 sound, 4 video, 5 browser.
     void openDocument();
+    // Shows a stored document ("<md5>_@$#_<name>") in the previewer, through a copy named <name>
+    // in a fresh folder of its own, removed when the previewer goes.
+    void openDocInPreviewer(const std::string& path);
+    // Opens a stored PDF in the reader; a file that is no PDF, locked or damaged gets the error
+    // alert and a log line saying why.
+    void openPDFViewer(const std::string& path);
+    void playAudio(const std::string& path);
+    void dismissReaderViewController();
+    // The loading overlay (tag 988) on the navigation controller's view.
     void showSpinner();
     void removeLoading();
     void showErrorMsg();
     void updateCategoryStatusForRefreshEvent();
+    // The folder of the display copy shown now ("" when none).
+    const std::string& displayCopyFolder() const { return mDisplayCopyFolder; }
+
+    // ---- previewer data source and delegate ---------------------------------------------------
+    long numberOfPreviewItemsInPreviewController(QLPreviewController& controller) override;
+    std::string previewItemAtIndex(QLPreviewController& controller, long index) override;
+    void previewControllerWillDismiss(QLPreviewController& controller) override;
+    void previewControllerDidDismiss(QLPreviewController& controller) override;
+
+    // ---- page to PDF --------------------------------------------------------------------------
+    // Converts the page at the address into <document folder>/<md5 of the address>/<name>.pdf
+    // (name: the top screen's share value "pdfFileName" when it is a plain file name, else the MD5
+    // of the address) for the top screen, which keeps the converter; nil without a top screen.
+    std::shared_ptr<NDHTMLtoPDF> generatePdfForRequest(const std::string& urlString);
+
+    // ---- in-app banner (ZLDocumentManager+Banner.cpp) -----------------------------------------
+    // Slides a banner with the text (and the app's name) in over the window for the display time
+    // of the app settings; a tap opens the URL.
+    std::shared_ptr<platform::ToastView> showNotificationWithText(const std::string& text,
+                                                                  const std::optional<platform::Url>& url);
+    // Any tap closes the banner, a single one-finger tap also opens its URL; a swipe up closes it.
+    std::vector<platform::ToastResponder> inAppNotificationResponder();
+    // An article address opens through the notification service; a bridge command is refused;
+    // anything else is routed like a page link by the topmost template screen.
+    static void processDeeplink(const std::optional<platform::Url>& url);
 
     // ---- download manager delegate -----------------------------------------------------------
     void downloadProgress(float progress) override;
@@ -143,4 +199,5 @@ public:
 
 private:
     bool mCompletionReported = false;
+    std::string mDisplayCopyFolder;
 };

@@ -97,7 +97,7 @@ bool ZLDocumentRequestHandler::documentRequest(const platform::UrlRequest& reque
         return false;
     }
     if (has("http://appsurl/pdf")) {
-        ZVLog("pending: PDF reader (pdf command)");
+        std::make_shared<ZLDocumentManager>()->processPDFRequest(request);
         return false;
     }
     if (has("http://appsurl/notifPopup")) {
@@ -385,5 +385,7 @@ void ZLDocumentRequestHandler::cancelAllDownloads() {
 }
 
 void ZLDocumentRequestHandler::showInAppNotificationPopup(const std::string& message, const std::string& urlString) {
-    ZVLog("pending: PDF reader (in-app banner, %zu bytes of text%s)", message.size(), urlString.empty() ? "" : ", with a link");
+    std::optional<platform::Url> url;
+    if (!urlString.empty()) url = platform::Url(urlString);
+    std::make_shared<ZLDocumentManager>()->showNotificationWithText(message, url);
 }

@@ -243,9 +243,9 @@ void ZVArticleRouter::redirect(ZVArticleRoute& r) {
     } else if (contains(target, "http://appsurl/document/download")) {
         park(s, "document", [&R] { ZLDocumentRequestHandler::sharedHandler().handleDownloadRequest(R); });
     } else if (contains(target, "http://appsurl/pdf")) {
-        park(s, "PDF", [&s] {
+        park(s, "PDF", [&s, &R] {
             if (!s.documentManager) s.documentManager = std::make_shared<ZLDocumentManager>();
-            ZVLog("pending: PDF reader (redirect to a PDF kept for the previewer)");
+            s.documentManager->processPDFRequest(R);
         });
     } else if (!platform::WebView::isBridgeUrl(url) && !platform::WebView::isOwnPage(url)) {
         ZVLog("--->> external link found : %s", platform::WebView::commandWordOf(url).c_str());
@@ -301,8 +301,12 @@ void ZVArticleViewController::pushRedirectController() {
         // Only a file of the document folder is shown.
         const std::string folder = ZLDocumentManager::documentFolderPath() + "/";
         const bool inside = path.rfind(folder, 0) == 0 && platform::safeJoin(folder, path.substr(folder.size())).has_value();
-        if (inside) ZVLog("pending: PDF reader (previewer of a downloaded document)");
-        else ZVLog("[BRIDGE] a document outside the document folder is not shown");
+        if (inside) {
+            if (!documentManager->docInfo) documentManager->docInfo = std::make_shared<ZLDocument>();
+            documentManager->openDocInPreviewer(path);
+        } else {
+            ZVLog("[BRIDGE] a document outside the document folder is not shown");
+        }
         defaults.removeObjectForKey("PDFFilePath");
         defaults.removeObjectForKey("openPDF");
         defaults.synchronize();

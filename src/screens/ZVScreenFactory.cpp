@@ -70,6 +70,12 @@ std::map<ZVScreenKind, ZVScreenFactory::Maker>& testMakers() {
     return makers;
 }
 
+// The reader's line. The PDF reader screen sets it when it joins the build.
+ZVScreenFactory::ReaderMaker& readerMaker() {
+    static ZVScreenFactory::ReaderMaker maker;
+    return maker;
+}
+
 std::set<ZVScreenKind>& withheldKinds() {
     static std::set<ZVScreenKind> kinds;
     return kinds;
@@ -80,6 +86,7 @@ std::set<ZVScreenKind>& withheldKinds() {
         testMakers().clear();
         withheldKinds().clear();
         viewerTestMakers().clear();
+        readerMaker() = nullptr;
     });
 
 const Line* lineOfKind(ZVScreenKind kind) {
@@ -146,6 +153,21 @@ std::shared_ptr<ZVViewController> makeScreenOfKind(ZVScreenKind kind) { return Z
 bool canMakeScreenOfKind(ZVScreenKind kind) { return ZVScreenFactory::canMakeScreenOfKind(kind); }
 
 const char* screenKindName(ZVScreenKind kind) { return ZVScreenFactory::kindName(kind); }
+
+// ---- The PDF reader --------------------------------------------------------------------------------
+
+std::shared_ptr<platform::ViewController> ZVScreenFactory::readerScreen(const ReaderRequest& request,
+                                                                        platform::Error* error) {
+    if (!readerMaker()) {
+        ZVLog("[APP_STATE] the PDF reader screen is not part of this build");
+        return nullptr;
+    }
+    return readerMaker()(request, error);
+}
+
+bool ZVScreenFactory::canMakeReaderScreen() { return static_cast<bool>(readerMaker()); }
+
+void ZVScreenFactory::setReaderMaker(ReaderMaker maker) { readerMaker() = std::move(maker); }
 
 // ---- Viewer-mode screens ------------------------------------------------------------------------
 

@@ -8,6 +8,8 @@
 //
 // Main thread only.
 
+#include "platform/Error.h"
+#include "platform/Values.h"
 #include "templates/ZVScreenKind.h"
 
 #include <functional>
@@ -48,6 +50,26 @@ public:
     // Tests: the build answers as if it had no line for `kind` (a maker set for it still counts),
     // until the process state is reset or it is given back.
     static void withholdKindForTesting(ZVScreenKind kind, bool withheld);
+
+    // ---- The PDF reader -----------------------------------------------------------------------
+    // What the reader screen is made from: the stored file, the page data it reports with, the
+    // orientation to restore when it closes, and the screen it reports to.
+    struct ReaderRequest {
+        std::string filePath;
+        platform::Json pdfInfo = platform::Json::object();
+        long long lastScreenInterfaceOrientation = 1;
+        std::shared_ptr<void> delegate;
+    };
+    // The reader opens the file itself: a file that is no PDF, locked or damaged gives nil and
+    // the reason in *error. This build's reader registers its maker here.
+    using ReaderMaker = std::function<std::shared_ptr<platform::ViewController>(const ReaderRequest& request,
+                                                                                platform::Error* error)>;
+    // A new reader screen; nil with the reason in *error when the file does not open, nil and a
+    // log line when the build has no reader.
+    static std::shared_ptr<platform::ViewController> readerScreen(const ReaderRequest& request, platform::Error* error);
+    static bool canMakeReaderScreen();
+    // The reader's line; tests put one of theirs (cleared when the process state is reset).
+    static void setReaderMaker(ReaderMaker maker);
 
     // ---- Viewer-mode screens ---------------------------------------------------------------
     using ViewerMaker = std::function<std::shared_ptr<platform::ViewController>(const std::string& nibName)>;

@@ -6,6 +6,7 @@
 
 #include "appshell/Zelvo_IPadAppDelegate.h"
 #include "core/ZVConstants.h"
+#include "core/ZVDataSourceManager.h"
 #include "core/ZVUtilities.h"
 #include "engagement/ZVAnalyticsEventMap.h"
 #include "engagement/ZVAnalyticsFactory.h"
@@ -15,6 +16,7 @@
 #include "platform/ui/NavigationController.h"
 #include "templates/ZVRouterBridgeHandlers.h"
 #include "templates/ZVScreenServices.h"
+#include "templates/ZVPDFReaderScreen.h"
 #include "templates/ZVViewController.h"
 
 namespace {
@@ -37,9 +39,19 @@ std::shared_ptr<ZVViewController> visibleScreen() {
     if (!nav) return nullptr;
     auto* visible = nav->visibleViewController();
     if (!visible) return nullptr;
-    if (visible->className() == "ReaderViewController")
-        ZVLog("pending: PDF reader (the favourite event reports the reader's document)");
     return std::dynamic_pointer_cast<ZVViewController>(visible->shared_from_this());
+}
+
+// The article of the PDF reader when it is the visible screen: nothing when another screen is
+// visible; null when the reader's article is not in the content model.
+std::optional<Json> readerArticle() {
+    auto nav = ZVUtilities::getAppDelegate().navController();
+    const auto* reader = nav ? dynamic_cast<const ZVPDFReaderScreen*>(nav->visibleViewController()) : nullptr;
+    if (!reader) return std::nullopt;
+    const Json info = reader->pdfInfoDict();
+    const std::string itemId = platform::textForKey(info, "item_id");
+    if (itemId.empty()) return Json(nullptr);
+    return ZVDataSourceManager::sharedInstance().getArticleItem(itemId).value_or(Json(nullptr));
 }
 
 // The article a screen shows: its list's entry at its current page.
@@ -70,12 +82,14 @@ void send(Json params, std::string type, bool onHighPriorityQueue) {
 std::optional<Json> ZVViewController::favouriteEventParameters(const std::string& type, const std::optional<Json>& item,
                                                                const std::optional<std::string>& tags) const {
     if (!item && screenKind() != ZVScreenKind::Article) return std::nullopt;
+    std::optional<Json> shownItem = item;
+    if (auto article = readerArticle()) shownItem = article->is_null() ? std::nullopt : std::optional<Json>(*article);
     Json event = ZVDataSource::getAnalyticsDataDict();
     event[kStartTime] = ZVUtilities::getCurrentTimeString();
     event[kTimeSpent] = "0.0";
     event["ZelvoFavoriteOperation"] = type;
-    if (item) {
-        copyItemKeys(*item, event);
+    if (shownItem) {
+        copyItemKeys(*shownItem, event);
     } else if (auto visible = visibleScreen(); visible && visible->screenKind() == ZVScreenKind::Article) {
         if (const auto shown = articleShownBy(*visible)) copyItemKeys(*shown, event);
     }

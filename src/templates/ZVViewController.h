@@ -41,6 +41,7 @@
 #include "platform/ui/Geometry.h"
 #include "platform/ui/MailComposer.h"
 #include "platform/ui/ViewController.h"
+#include "templates/NDHTMLtoPDFDelegate.h"
 #include "platform/ui/WebView.h"
 #include "templates/ZVScreenKind.h"
 
@@ -99,7 +100,8 @@ class ZVViewController : public platform::ViewController,
                          public platform::WebViewDelegate,
                          public platform::AlertViewDelegate,
                          public ZVOperationDelegate,
-                         public platform::MailComposerDelegate {
+                         public platform::MailComposerDelegate,
+                         public NDHTMLtoPDFDelegate {
 public:
     ZVViewController();
     explicit ZVViewController(std::string nibName);
@@ -227,7 +229,12 @@ public:
     bool mPostToFBAlert = false;
     std::shared_ptr<ZVEventEditViewController> eventEditor;
     platform::Json pDFDictionary;
+    // The page-to-PDF converter this screen keeps until it has reported.
     std::shared_ptr<NDHTMLtoPDF> PDFCreator;
+    void setPDFCreator(std::shared_ptr<NDHTMLtoPDF> creator) { PDFCreator = std::move(creator); }
+    // The converter's reports: the loading overlay goes, the converter is let go.
+    void HTMLtoPDFDidSucceed(NDHTMLtoPDF& converter) override;
+    void HTMLtoPDFDidFail(NDHTMLtoPDF& converter) override;
     std::shared_ptr<ZVPDFViewController> pdfViewController;
     std::shared_ptr<platform::ViewController> printInteraction;
     std::string startDocumentViewerTime() const;

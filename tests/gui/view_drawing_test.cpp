@@ -16,6 +16,8 @@
 #include "platform/ui/ScrollView.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ui/TextField.h"
+#include "platform/ui/TextView.h"
+#include "platform/ui/ToastView.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 
@@ -311,6 +313,33 @@ struct NoDigits : platform::TextFieldDelegate {
         return true;
     }
 };
+
+TEST_F(Screen, TextViewShowsItsTextAsTextInItsColour) {
+    auto text = std::make_shared<platform::TextView>(Rect(10, 10, 300, 100));
+    text->setText("<b>MMMM</b> MMMM MMMM");
+    text->setFont(platform::Font::boldSystemFont(20));
+    text->setTextColor(Color::rgba(1, 0, 0));
+    add(text);
+    ASSERT_TRUE(viewtest::spinUntil([&] { return picture("textview").count(Rect(10, 10, 300, 100), kRed, 80) > 50; }));
+    // An empty text leaves no ink.
+    text->setText("");
+    ASSERT_TRUE(viewtest::spinUntil([&] { return picture("textview-empty").count(Rect(10, 10, 300, 100), kRed, 80) == 0; }));
+}
+
+TEST_F(Screen, BannerSlidesInAsADarkStripAtTheTopAndGoes) {
+    platform::ToastStyle style;
+    style.text = "Harbour news";
+    style.top = 0;
+    style.displaySeconds = 1;
+    style.slideSeconds = 0.1;
+    auto toast = std::make_shared<platform::ToastView>(style, std::nullopt, std::vector<platform::ToastResponder>{});
+    toast->showIn(root->view());
+    // Black at 0.8 over white is a dark grey strip the height of a bar.
+    auto dark = [&](const Picture& p) { return p.count(Rect(100, 5, 200, 30), kBlack, 70); };
+    ASSERT_TRUE(viewtest::spinUntil([&] { return dark(picture("toast")) > 3000; }));
+    EXPECT_EQ(picture("toast-below").count(Rect(100, 60, 200, 100), kBlack, 70), 0);
+    ASSERT_TRUE(viewtest::spinUntil([&] { return dark(picture("toast-gone")) == 0; }, 5));
+}
 
 }  // namespace
 

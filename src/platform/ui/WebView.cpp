@@ -221,6 +221,20 @@ void WebView::printImpl(const PrintJob&, std::function<void(bool printed)> compl
     });
 }
 
+void WebView::printToPDF(const PdfPageSetup& setup, const std::string& path,
+                         std::function<void(const std::optional<Error>& error)> completion) {
+    printToPDFImpl(setup, path, std::move(completion));
+}
+
+void WebView::printToPDFImpl(const PdfPageSetup&, const std::string& path,
+                             std::function<void(const std::optional<Error>& error)> completion) {
+    Error error("ZVWebViewErrorDomain", 1,
+                {{"NSLocalizedDescription", "this web view cannot lay out pages to print"}, {"NSFilePath", path}});
+    MainLoop::main().post([completion = std::move(completion), error] {
+        if (completion) completion(error);
+    });
+}
+
 // ---- what the engine reports ---------------------------------------------------------------------
 
 bool WebView::decidePolicy(const UrlRequest& request, NavigationType type, bool isMainFrame) {

@@ -131,6 +131,22 @@ public:
     void print(const PrintJob& job, std::function<void(bool printed)> completion);
     const std::vector<PrintJob>& printJobs() const { return printJobs_; }
 
+    // Paper and margins of a page laid out into a PDF file, in points.
+    struct PdfPageSetup {
+        double width = 595;
+        double height = 842;
+        double top = 0;
+        double left = 0;
+        double bottom = 0;
+        double right = 0;
+    };
+    // Lays the page out on pages of the setup's paper and margins, without a dialog, and writes
+    // them as a PDF file at `path`; `completion` hears once, on a later turn, nothing when the
+    // file is written, else why not. A web view that cannot lay out pages (the headless one)
+    // fails with that reason.
+    void printToPDF(const PdfPageSetup& setup, const std::string& path,
+                    std::function<void(const std::optional<Error>& error)> completion);
+
     // ---- page settings ---------------------------------------------------------------------
     bool scalesPageToFit() const { return scalesPageToFit_; }
     void setScalesPageToFit(bool on);
@@ -208,6 +224,9 @@ protected:
     virtual void setScalesPageToFitImpl(bool /*on*/) {}
     // The engine's print panel; the default (headless) closes it on a later turn, not printed.
     virtual void printImpl(const PrintJob& job, std::function<void(bool printed)> completion);
+    // Writing the laid-out pages to a file; the default fails: it has no page layout.
+    virtual void printToPDFImpl(const PdfPageSetup& setup, const std::string& path,
+                                std::function<void(const std::optional<Error>& error)> completion);
 
     // ---- what the engine reports -----------------------------------------------------------
     // The engine is about to navigate (main frame or a frame). Applies the empty-URL rule and the
