@@ -137,6 +137,16 @@ void drawLook(const Look& look, cairo_t* cr, int width, int height) {
 }
 
 GObjectPtr<GdkTexture> textureForImage(const platform::Image& image) {
+    // A drawn page comes as pixels: opaque 32-bit words 0xffRRGGBB in the machine's byte order.
+    if (const auto& pixels = image.pixels()) {
+        constexpr GdkMemoryFormat format =
+            G_BYTE_ORDER == G_LITTLE_ENDIAN ? GDK_MEMORY_B8G8R8A8_PREMULTIPLIED : GDK_MEMORY_A8R8G8B8_PREMULTIPLIED;
+        GBytes* bytes = g_bytes_new(pixels->bytes.data(), pixels->bytes.size());
+        auto texture = GObjectPtr<GdkTexture>::adopt(
+            gdk_memory_texture_new(pixels->width, pixels->height, format, bytes, static_cast<gsize>(pixels->stride)));
+        g_bytes_unref(bytes);
+        return texture;
+    }
     const std::string& data = image.data();
     if (data.empty()) return {};
     GBytes* bytes = g_bytes_new(data.data(), data.size());
