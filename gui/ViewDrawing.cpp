@@ -16,14 +16,13 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/ProgressView.h"
 #include "platform/ui/TableView.h"
+#include "platform/ui/SegmentedControl.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
 
 namespace gui {
 
 using platform::Color;
-
-namespace {
 
 void roundedRectangle(cairo_t* cr, double x, double y, double w, double h, double r) {
     r = std::min({r, w / 2, h / 2});
@@ -38,6 +37,8 @@ void roundedRectangle(cairo_t* cr, double x, double y, double w, double h, doubl
     cairo_arc(cr, x + r, y + r, r, M_PI, 3 * M_PI / 2);
     cairo_close_path(cr);
 }
+
+namespace {
 
 void setColor(cairo_t* cr, const Color& c) { cairo_set_source_rgba(cr, c.red, c.green, c.blue, c.alpha); }
 
@@ -137,13 +138,17 @@ void drawLook(const Look& look, cairo_t* cr, int width, int height) {
 }
 
 GObjectPtr<GdkTexture> textureForImage(const platform::Image& image) {
-    // A drawn page comes as pixels: opaque 32-bit words 0xffRRGGBB in the machine's byte order.
     if (const auto& pixels = image.pixels()) {
-        constexpr GdkMemoryFormat format =
-            G_BYTE_ORDER == G_LITTLE_ENDIAN ? GDK_MEMORY_B8G8R8A8_PREMULTIPLIED : GDK_MEMORY_A8R8G8B8_PREMULTIPLIED;
-        GBytes* bytes = g_bytes_new(pixels->bytes.data(), pixels->bytes.size());
+        // Rendered pixels (a page's tiles): handed over as they are, without encoding. The
+        // texture keeps the image's pixels alive through the bytes' free function.
+        auto* keep = new std::shared_ptr<const platform::Image::Pixels>(pixels);
+        GBytes* bytes = g_bytes_new_with_free_func(
+            pixels->bytes.data(), pixels->bytes.size(),
+            [](gpointer held) { delete static_cast<std::shared_ptr<const platform::Image::Pixels>*>(held); }, keep);
+        const GdkMemoryFormat format = G_BYTE_ORDER == G_LITTLE_ENDIAN ? GDK_MEMORY_B8G8R8A8_PREMULTIPLIED
+                                                                       : GDK_MEMORY_A8R8G8B8_PREMULTIPLIED;
         auto texture = GObjectPtr<GdkTexture>::adopt(
-            gdk_memory_texture_new(pixels->width, pixels->height, format, bytes, static_cast<gsize>(pixels->stride)));
+            gdk_memory_texture_new(pixels->width, pixels->height, format, bytes, gsize(pixels->stride)));
         g_bytes_unref(bytes);
         return texture;
     }
@@ -496,6 +501,7 @@ std::unique_ptr<ViewContent> ViewContent::create(platform::View& view) {
     if (dynamic_cast<platform::ProgressView*>(&view)) return std::make_unique<ProgressContent>();
     if (dynamic_cast<platform::TextField*>(&view)) return makeTextFieldContent();
     if (dynamic_cast<platform::TextView*>(&view)) return makeTextViewContent();
+    if (dynamic_cast<platform::SegmentedControl*>(&view)) return makeSegmentedControlContent();
     return nullptr;
 }
 

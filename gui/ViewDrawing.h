@@ -51,6 +51,10 @@ struct Look {
     static Look of(const platform::View& view);
 };
 
+// Adds a rectangle path with corners of radius `r` (at most half the shorter side; a square
+// rectangle for 0).
+void roundedRectangle(cairo_t* cr, double x, double y, double w, double h, double r);
+
 // Paints `look` into a `width` × `height` area: background, text (vertically centred, as a
 // label lays out its lines), then the border over both.
 void drawLook(const Look& look, cairo_t* cr, int width, int height);
@@ -92,5 +96,9 @@ private:
 std::unique_ptr<ViewContent> makeTextFieldContent();
 // The content of a text view (gui/TextViewContent.cpp): a GtkTextView in a scrolled window.
 std::unique_ptr<ViewContent> makeTextViewContent();
+
+// The content of a segmented control (gui/SegmentedControlContent.cpp): its segments drawn with
+// cairo, the selected one filled with the tint.
+std::unique_ptr<ViewContent> makeSegmentedControlContent();
 
 }  // namespace gui

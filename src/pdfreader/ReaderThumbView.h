@@ -15,11 +15,12 @@ public:
     explicit ReaderThumbView(const platform::Rect& frame);
     std::string className() const override { return "ReaderThumbView"; }
 
-    void showImage(const std::optional<platform::Image>& image);
+    // Subclasses place the picture their own way.
+    virtual void showImage(const std::optional<platform::Image>& image);
     // Subclasses draw a touched state; nothing here.
     virtual void showTouched(bool touched) { (void)touched; }
     // Ready for another page: no picture, no wanted tag, no operation.
-    void reuse();
+    virtual void reuse();
 
     std::size_t targetTag() const { return targetTag_.load(); }
     void setTargetTag(std::size_t tag) { targetTag_ = tag; }

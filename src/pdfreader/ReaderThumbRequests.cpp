@@ -1,0 +1,17 @@
+#include "pdfreader/ReaderThumbRequests.h"
+
+#include "pdfreader/ReaderThumbCache.h"
+#include "pdfreader/ReaderThumbRequest.h"
+
+bool ReaderRequestThumb(ReaderThumbView& view, ReaderDocument& document, int page, platform::Size size,
+                        bool priority) {
+    // The pipeline holds the view while it works, so the view must be shared.
+    auto shared = std::static_pointer_cast<ReaderThumbView>(view.weak_from_this().lock());
+    if (!shared) return false;
+    auto request = ReaderThumbRequest::newForView(shared, document.fileURL(), document.password(), document.guid(),
+                                                  page, size);
+    std::optional<platform::Image> image = ReaderThumbCache::sharedInstance().thumbRequest(request, priority);
+    if (!image) return false;
+    view.showImage(image);
+    return true;
+}
