@@ -6,11 +6,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <functional>
-#include <map>
 #include <optional>
 #include <string>
-#include <vector>
 
 namespace benchpdf {
 
@@ -59,41 +56,6 @@ using Clock = std::chrono::steady_clock;
 
 inline double msSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-// Turns through pages 1 … count as a pager does: the page and its two neighbours are kept, the
-// page first, then the one after, then the one before; pages further away are let go. `draw`
-// makes one page's picture (nothing when it cannot). `result` comes with startKB already read.
-template <typename Picture>
-Paging pageThrough(int count, const std::function<std::optional<Picture>(int)>& draw, Paging result) {
-    std::map<int, Picture> shown;
-    std::vector<double> times;
-    for (int page = 1; page <= count; ++page) {
-        const auto start = Clock::now();
-        for (auto it = shown.begin(); it != shown.end();) {
-            it = std::abs(it->first - page) > 1 ? shown.erase(it) : std::next(it);
-        }
-        for (int near : {page, page + 1, page - 1}) {
-            if (near < 1 || near > count || shown.count(near)) continue;
-            auto picture = draw(near);
-            if (!picture) {
-                result.why = "page " + std::to_string(near) + " was not drawn";
-                return result;
-            }
-            shown.emplace(near, std::move(*picture));
-        }
-        times.push_back(msSince(start));
-        const long now = residentKB();
-        if (page == 1) result.firstKB = now;
-        result.peakKB = std::max(result.peakKB, now);
-        result.endKB = now;
-    }
-    std::sort(times.begin(), times.end());
-    result.pages = count;
-    result.msPerPage = times.empty() ? 0 : times[times.size() / 2];
-    result.ok = count > 0;
-    if (!result.ok) result.why = "the document has no pages";
-    return result;
 }
 
 }  // namespace benchpdf
