@@ -469,6 +469,11 @@ void ReaderViewController::scrollViewDidEndDecelerating(platform::ScrollView& sc
     handleScrollViewDidEnd(scrollView);
 }
 
+void ReaderViewController::scrollViewDidEndDragging(platform::ScrollView& scrollView, bool willDecelerate) {
+    // A finger let go exactly on a page: nothing decelerates, but the swipe has come to rest.
+    if (!willDecelerate) scrollViewDidEndDecelerating(scrollView);
+}
+
 void ReaderViewController::scrollViewDidEndScrollingAnimation(platform::ScrollView& scrollView) {
     handleScrollViewDidEnd(scrollView);
 }

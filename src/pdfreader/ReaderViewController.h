@@ -103,6 +103,7 @@ public:
 
     // ---- delegates ----
     void scrollViewDidScroll(platform::ScrollView& scrollView) override;
+    void scrollViewDidEndDragging(platform::ScrollView& scrollView, bool willDecelerate) override;
     void scrollViewDidEndDecelerating(platform::ScrollView& scrollView) override;
     void scrollViewDidEndScrollingAnimation(platform::ScrollView& scrollView) override;
     void contentViewTouchesBegan(ReaderContentView& contentView, const std::vector<platform::Touch>& touches) override;

@@ -295,10 +295,14 @@ TEST_F(ReaderViewerTest, DoneKeepsTheRecordGoesBackAndTurnsTheDeviceBackLater) {
     viewer->showDocumentPage(3);
     viewer->document()->bookmarks().insert(3);
     viewer->tappedInToolbarDoneButton(*viewer->mainToolbar(), viewer->mainToolbar()->doneButton());
+    EXPECT_EQ(ReaderThumbCache::sharedInstance().totalCost(), 0u);
     loop->drain();
     EXPECT_EQ(nav->topViewController(), below.get());
+    EXPECT_EQ(platform::Application::shared().deviceOrientation(), platform::DeviceOrientation::Portrait);
+    // The opener's orientation comes back a moment later (landscape right of the interface is the
+    // device turned to its left).
+    loop->advance(0.25);
     EXPECT_EQ(platform::Application::shared().deviceOrientation(), platform::DeviceOrientation::LandscapeLeft);
-    EXPECT_EQ(ReaderThumbCache::sharedInstance().totalCost(), 0u);
 
     zvtest::resetSharedInstances(loop);
     auto again = ReaderDocument::withDocumentFilePath(home->path() + "/report.pdf", std::nullopt);
