@@ -111,6 +111,8 @@ void ReaderContentView::centerScrollViewContent() {
     if (!(contentInset() == insets)) setContentInset(insets);
     // Our scroll view places content at its origin: the inset moves the zoomed card instead.
     theContainerView_->setCenter({horizontal + content.width / 2, vertical + content.height / 2});
+    // A page that fits has nothing to scroll: a drag on it goes on to the pages around it.
+    setScrollEnabled(content.width > bounds().size.width + 0.5 || content.height > bounds().size.height + 0.5);
 }
 
 platform::Rect ReaderContentView::zoomRectForScale(double scale, platform::Point center) const {
