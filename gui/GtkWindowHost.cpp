@@ -185,6 +185,7 @@ GtkWindowHost::GtkWindowHost(std::shared_ptr<platform::Window> window, const std
                          });
     alerts_ = std::make_unique<GtkAlertPresenter>(gtkWindow_.get());
     mailComposers_ = std::make_unique<GtkMailComposerPresenter>(gtkWindow_.get());
+    imagePickers_ = std::make_unique<GtkImagePickerPresenter>(gtkWindow_.get());
 
     if (liveHosts().empty()) {
         View::setChangeObserver(&GtkWindowHost::viewChanged);
@@ -193,6 +194,8 @@ GtkWindowHost::GtkWindowHost(std::shared_ptr<platform::Window> window, const std
         for (auto& alert : platform::AlertView::visibleAlerts()) alerts_->showAlert(*alert);
         platform::MailComposer::setPresenter(mailComposers_.get());
         for (auto& composer : platform::MailComposer::visibleComposers()) mailComposers_->showComposer(*composer);
+        platform::ImagePickerController::setPresenter(imagePickers_.get());
+        for (auto& picker : platform::ImagePickerController::visiblePickers()) imagePickers_->showPicker(*picker);
     }
     liveHosts().push_back(this);
     sync();
@@ -212,6 +215,11 @@ GtkWindowHost::~GtkWindowHost() {
         if (!hosts.empty()) {
             for (auto& composer : platform::MailComposer::visibleComposers())
                 hosts.front()->mailComposerPresenter().showComposer(*composer);
+        }
+        platform::ImagePickerController::setPresenter(hosts.empty() ? nullptr : &hosts.front()->imagePickerPresenter());
+        if (!hosts.empty()) {
+            for (auto& picker : platform::ImagePickerController::visiblePickers())
+                hosts.front()->imagePickerPresenter().showPicker(*picker);
         }
     }
     pendingSync_.cancel();

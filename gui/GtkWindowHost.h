@@ -37,6 +37,7 @@
 #include "CCallback.h"
 #include "GObjectPtr.h"
 #include "GtkAlertPresenter.h"
+#include "GtkImagePickerPresenter.h"
 #include "GtkMailComposerPresenter.h"
 #include "TouchInput.h"
 #include "platform/Error.h"
@@ -59,6 +60,7 @@ public:
     TouchInput& input() { return *input_; }
     GtkAlertPresenter& alertPresenter() { return *alerts_; }
     GtkMailComposerPresenter& mailComposerPresenter() { return *mailComposers_; }
+    GtkImagePickerPresenter& imagePickerPresenter() { return *imagePickers_; }
 
     // Makes the platform window key and visible (its root screen appears) and presents the GTK
     // window.
@@ -139,6 +141,7 @@ private:
     std::unique_ptr<TouchInput> input_;
     std::unique_ptr<GtkAlertPresenter> alerts_;
     std::unique_ptr<GtkMailComposerPresenter> mailComposers_;
+    std::unique_ptr<GtkImagePickerPresenter> imagePickers_;
     SourceHandle pendingSync_;
     GObjectPtr<GtkWidget> cover_;
     SignalConnection afterPaint_;

@@ -19,6 +19,7 @@
 #include "platform/ui/SegmentedControl.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
+#include "platform/ui/Toolbar.h"
 
 namespace gui {
 
@@ -501,6 +502,7 @@ std::unique_ptr<ViewContent> ViewContent::create(platform::View& view) {
     if (dynamic_cast<platform::ProgressView*>(&view)) return std::make_unique<ProgressContent>();
     if (dynamic_cast<platform::TextField*>(&view)) return makeTextFieldContent();
     if (dynamic_cast<platform::TextView*>(&view)) return makeTextViewContent();
+    if (dynamic_cast<platform::BarView*>(&view)) return makeBarContent();
     if (dynamic_cast<platform::SegmentedControl*>(&view)) return makeSegmentedControlContent();
     return nullptr;
 }

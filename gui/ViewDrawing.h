@@ -96,6 +96,9 @@ private:
 std::unique_ptr<ViewContent> makeTextFieldContent();
 // The content of a text view (gui/TextViewContent.cpp): a GtkTextView in a scrolled window.
 std::unique_ptr<ViewContent> makeTextViewContent();
+// The content of a toolbar or navigation bar (gui/BarDrawing.cpp): the bar's colour, its items
+// and title where the bar lays them out.
+std::unique_ptr<ViewContent> makeBarContent();
 
 // The content of a segmented control (gui/SegmentedControlContent.cpp): its segments drawn with
 // cairo, the selected one filled with the tint.

@@ -47,7 +47,8 @@ bool runUntilDrawn(ReaderViewController& viewer, int page) {
     return platform::MainLoop::main().runUntil(
         [&] {
             auto it = viewer.contentViews().find(page);
-            return viewer.currentPage() == page && it != viewer.contentViews().end() && it->second->drawnScale() > 0;
+            return viewer.currentPage() == page && it != viewer.contentViews().end() && it->second->contentPage().tileLayer().tileScale() > 0 &&
+                       it->second->contentPage().tileLayer().pendingCount() == 0;
         },
         kPageTimeout);
 }

@@ -202,9 +202,8 @@ void ArborNavigationController::willRotateToInterfaceOrientation(platform::Inter
 }
 
 void ArborNavigationController::didRotateFromInterfaceOrientation(platform::InterfaceOrientation fromOrientation) {
-    // FIXME: the application delegate re-lays out its toolbars here
-    // (resetToolBarFrameOnOrientationChange: with the new orientation) once its screen services
-    // are built.
+    ZVUtilities::getAppDelegate().resetToolBarFrameOnOrientationChange(
+        static_cast<int>(platform::Application::shared().statusBarOrientation()));
     platform::NavigationController::didRotateFromInterfaceOrientation(fromOrientation);
 }
 

@@ -12,6 +12,7 @@
 #include "core/ZVAppSettingsManager.h"
 #include "core/ZVCache.h"
 #include "core/ZVConstants.h"
+#include "core/ZVDataSourceManager+Sections.h"
 #include "core/ZVDataSourceManager.h"
 #include "core/ZVEndpoints.h"
 #include "core/ZVUtilities.h"
@@ -591,7 +592,7 @@ void Zelvo_IPadAppDelegate::categoryDataDownloadDidFinish(ZVCategoryDownloadMana
         if (!wasCached) return;
     }
     if (!ZVDataSourceManager::sharedInstance().sectionViewController())
-        ZVLog("[APP_STATE] section menu page: no section page maker installed");
+        createAndLoadSectionPage(ZVDataSourceManager::sharedInstance());
 }
 
 void Zelvo_IPadAppDelegate::cleanupMemoryForCategoryDownloader(ZVCategoryDownloadManager& manager) {

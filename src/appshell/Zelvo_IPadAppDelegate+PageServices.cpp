@@ -7,6 +7,7 @@
 #include "core/ZVAppSettingsManager.h"
 #include "core/ZVCache.h"
 #include "core/ZVConstants.h"
+#include "core/ZVDataSourceManager+Toolbars.h"
 #include "core/ZVDataSourceManager.h"
 #include "core/ZVEndpoints.h"
 #include "core/ZVUtilities.h"
@@ -171,6 +172,7 @@ void Zelvo_IPadAppDelegate::requestDynamicToolbar() {
             ZVDataSourceManager::sharedInstance().setToolbarTemplateAttribute(*toolbarSettings, name);
         else
             ZVLog("ERROR:: the toolbar template doesnot contain any settings");
+        prepareDynamicToolBarWithTemplate(ZVDataSourceManager::sharedInstance(), *text, name);
         ++mNoOfToolBarsDownloaded;
         updateDynamicToolbarDownloadCount();
     }
@@ -181,6 +183,12 @@ void Zelvo_IPadAppDelegate::requestDynamicToolbar() {
 void Zelvo_IPadAppDelegate::requestDynamicToolBarTemplateWithName(const std::string& name) {
     ZVDataSource::sharedInstance().getTemplateForURL(ZVEndpoints::current().toolbarTemplateNamed(name), kDynamicToolbars, name,
                                                      sharedPointer());
+}
+
+void Zelvo_IPadAppDelegate::resetToolBarFrameOnOrientationChange(int orientation) {
+    const int supported = ZVAppSettingsManager::sharedInstance().getSupportedOrientation();
+    if (supported == 2 || supported == 3) return;
+    resetDynamicToolBarFrameForOrientaion(ZVDataSourceManager::sharedInstance(), orientation);
 }
 
 void Zelvo_IPadAppDelegate::topToolBarGetRender() {

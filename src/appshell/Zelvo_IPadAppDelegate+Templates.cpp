@@ -13,6 +13,8 @@
 #include "core/ZVAppSettingsManager.h"
 #include "core/ZVCache.h"
 #include "core/ZVConstants.h"
+#include "core/ZVDataSourceManager+Sections.h"
+#include "core/ZVDataSourceManager+Toolbars.h"
 #include "core/ZVDataSourceManager.h"
 #include "core/ZVEndpoints.h"
 #include "core/ZVUtilities.h"
@@ -537,7 +539,7 @@ void Zelvo_IPadAppDelegate::templateDidFinish(ZVTemplateDownloader& download) {
         if (type == kDynamicToolbars) {
             ++mNoOfToolBarsDownloaded;
             updateDynamicToolbarDownloadCount();
-            ZVLog("[APP_STATE] toolbar %s stored; no toolbar page builder in this build", download.templateName.c_str());
+            prepareDynamicToolBarWithTemplate(model(), html, download.templateName);
         }
     } else {
         designUpdateRun().answered(false, what + " (empty)");
@@ -654,6 +656,7 @@ void Zelvo_IPadAppDelegate::recievedAllTemplateInfo(const Json& answer, bool nee
                 if (type == kDynamicToolbars) {
                     ++mNoOfToolBarsDownloaded;
                     updateDynamicToolbarDownloadCount();
+                    if (!bgFetch()) prepareDynamicToolBarWithTemplate(model(), full, name);
                 }
                 cache().storeTemplateOfType(type, name, stored);
                 updateDownloadingStatus();
@@ -687,8 +690,7 @@ void Zelvo_IPadAppDelegate::setTemplateToDataSource(const std::string& html, int
     }
     if (templateName && templateType == kSections) {
         setTemplateToDataSource(html, kSections);
-        if (launchFlags(*this)->categoryDataReady == 1)
-            ZVLog("[APP_STATE] sections template stored; no sections page builder in this build");
+        if (launchFlags(*this)->categoryDataReady == 1) createAndLoadSectionPage(model());
         return;
     }
     if (templateName && templateType == kDynamicToolbars) {
@@ -831,29 +833,13 @@ bool Zelvo_IPadAppDelegate::isSectionTemplateAvailableFromBundle() {
 
 // ---- Progress ------------------------------------------------------------------------------------
 
-namespace {
-
-// Whether some toolbar's settings place it at `position` for this device kind.
-bool toolbarExistsAt(const std::string& position) {
-    const auto toolbars = model().toolBarTemplateSettings();
-    if (!toolbars || !toolbars->is_object()) return false;
-    const std::string device = ZVUtilities::isIpadApp() ? "tablet" : "smartphone";
-    for (const auto& [name, entry] : toolbars->items()) {
-        const Json* forDevice = platform::dictionaryForKey(entry, device);
-        if (forDevice && platform::textForKey(*forDevice, "position") == position) return true;
-    }
-    return false;
-}
-
-}  // namespace
-
 void Zelvo_IPadAppDelegate::updateDynamicToolbarDownloadCount() {
     if (mNoOfToolBarsDownloaded.load() != mNoOfToolBars.load()) return;
-    if (!toolbarExistsAt("top")) {
+    if (!isTopToolbarExist(model())) {
         topToolBarGetRender();
         ZVLog("No top tool bar exist");
     }
-    if (!toolbarExistsAt("bottom")) {
+    if (!isBottomToolBarExist(model())) {
         bottomToolBarGetRender();
         ZVLog("No bottom tool bar exist");
     }

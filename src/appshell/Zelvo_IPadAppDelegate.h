@@ -426,6 +426,8 @@ public:
     void requestDynamicToolbar();
     void requestDynamicToolBarTemplateWithName(const std::string& name);
     void topToolBarGetRender();
+    // Lays the toolbar pages out again for `orientation` when every orientation is allowed.
+    void resetToolBarFrameOnOrientationChange(int orientation);
     void bottomToolBarGetRender();
     void registerKeyboardNotifiction();
     void willShowKeyBoard(const platform::Notification& notification);

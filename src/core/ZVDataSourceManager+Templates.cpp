@@ -326,3 +326,10 @@ void ZVDataSourceManager::setSectionsTemplateSettings(std::optional<Json> settin
 Json ZVDataSourceManager::urlMapping() const { return lockedGet(mUrlMapping); }
 
 void ZVDataSourceManager::setUrlMapping(Json mapping) { lockedSet(mUrlMapping, std::move(mapping)); }
+
+bool ZVDataSourceManager::isPagingEnabledForTemplate(const OptText& templateName, int type) const {
+    const auto settings = getTemplateArrtibutesForType(type, templateName);
+    if (!settings) return false;
+    const Json* value = platform::objectForKey(*settings, "paging");
+    return value && platform::textOf(*value) == "true";
+}

@@ -159,6 +159,8 @@ public:
     std::optional<Json> getFavoritesTemplateArrtibutes() const;
     std::optional<Json> getTemplateSettingForType(int type) const;
     std::optional<Json> getTemplateArrtibutesForType(int type, const OptText& templateName) const;
+    // YES when the template's settings say "paging" "true".
+    bool isPagingEnabledForTemplate(const OptText& templateName, int type) const;
     std::optional<Json> getTemplateSettingsForType(int type, const OptText& templateName) const;
     std::optional<Json> getCategoryTemplateAttributeForName(const OptText& templateName) const;
     std::optional<Json> getDefaultCategoryTemplateAttribute() const;

@@ -154,6 +154,22 @@ std::string ZVEndpoints::removeFavourite(const std::string& itemId, const std::s
 
 std::string ZVEndpoints::searchPage() const { return tokenCallOnDomain("/search/", deviceMarkerQuery()); }
 
+std::optional<std::string> ZVEndpoints::searchResults(const std::string& searchPageURL) const {
+    const std::string domain = withTrailingSlash(in_.domain);
+    // The page may name the search over http or https, whatever the base says.
+    auto schemeless = [](const std::string& url) {
+        const size_t colon = url.find("://");
+        return colon == std::string::npos ? url : url.substr(colon + 3);
+    };
+    if (domain.empty() || !schemeless(searchPageURL).starts_with(schemeless(domain))) return std::nullopt;
+    const size_t at = searchPageURL.find("/search/");
+    if (at == std::string::npos) return std::nullopt;
+    std::string results = searchPageURL;
+    results.replace(at, 8, "/ajax/search/");
+    return tokenCall(results);
+}
+std::string ZVEndpoints::sectionsPage() const { return tokenCallOnDomain("sections/", ""); }
+
 // ---- Design --------------------------------------------------------------------------------------
 
 std::string ZVEndpoints::allActiveTemplates(bool preview) const {

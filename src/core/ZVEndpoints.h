@@ -94,6 +94,12 @@ public:
     std::string removeFavourite(const std::string& itemId, const std::string& deviceId) const;
     // The search page, and the search template: "<D>/search/<N>" + device marker.
     std::string searchPage() const;
+    // The results of a search page URL ("…/search/<N>/<term>…"): the same URL with its first
+    // "/search/" made "/ajax/search/". Nil for a URL that is not on the content server: a page
+    // names the search, and the sign-in token goes to our own server only.
+    std::optional<std::string> searchResults(const std::string& searchPageURL) const;
+    // The shared sections page's own request: "<D>sections/<N>" (no device marker).
+    std::string sectionsPage() const;
 
     // ---- Design --------------------------------------------------------------------------------
     // "<D>getjson/getAllActiveTmpl/<N>" (phones: ".../smartphone") [+ "?preview=true"].

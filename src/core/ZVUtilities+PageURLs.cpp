@@ -233,9 +233,10 @@ std::optional<Json> ZVUtilities::getURLAttributes(const std::optional<std::strin
     const std::string apiBase = ZVAPIBaseURL.value();
     const std::string domain = ZVDomainURL.value();
     std::string base;
-    if (contains(text, apiBase))
+    // A base the build leaves empty names no page (every text would contain it).
+    if (!apiBase.empty() && contains(text, apiBase))
         base = apiBase;
-    else if (contains(text, domain))
+    else if (!domain.empty() && contains(text, domain))
         base = domain;
     else
         return std::nullopt;

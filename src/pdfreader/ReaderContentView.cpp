@@ -1,184 +1,197 @@
 #include "pdfreader/ReaderContentView.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <mutex>
 
 #include "pdfreader/ReaderThumbCache.h"
 #include "pdfreader/ReaderThumbRequest.h"
-#include "platform/DispatchQueue.h"
 #include "platform/Log.h"
 #include "platform/MainLoop.h"
+#include "platform/SharedInstances.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/OutsideOpener.h"
+
+using platform::Point;
+using platform::Rect;
+using platform::Size;
 
 namespace {
 
-// A whole page is drawn in one picture; past this many pixels a deep zoom shows a softer page
-// rather than a picture that would not fit in memory.
-constexpr double kMaxPagePixels = 16.0 * 1024 * 1024;
+constexpr double kZoomFactorMaximum = 16.0;
+constexpr double kThumbPhone = 144.0;
+constexpr double kThumbTablet = 240.0;
 
-// Whole points, made even: a 595.3 × 841.9 page is shown as 594 × 840.
-double evenPoints(double value) {
-    auto whole = static_cast<long>(value);
-    if (whole % 2 != 0) --whole;
-    return std::max(0L, whole);
+std::mutex& insetMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+std::optional<double>& insetValue() {
+    static std::optional<double> value;
+    return value;
+}
+const bool kInsetRegistered =
+    platform::SharedInstances::registerReset("ReaderContentViewInset", platform::ResetStage::Model, [] {
+        std::lock_guard lock(insetMutex());
+        insetValue().reset();
+    });
+
+// Whether a version such as "8.0" or "10.3.1" is at least `major`.`minor`, number by number.
+bool versionAtLeast(const std::string& version, int major, int minor) {
+    int parts[2] = {0, 0};
+    size_t at = 0;
+    for (int& part : parts) {
+        while (at < version.size() && std::isdigit(static_cast<unsigned char>(version[at]))) {
+            part = std::min(part * 10 + (version[at] - '0'), 1000000);
+            ++at;
+        }
+        if (at < version.size() && version[at] == '.') ++at;
+        else break;
+    }
+    return parts[0] != major ? parts[0] > major : parts[1] >= minor;
 }
 
 }  // namespace
 
-ReaderContentThumb::ReaderContentThumb(const platform::Rect& frame) : ReaderThumbView(frame) {
+// ---- the thumbnail under the page ----------------------------------------------------------------
+
+ReaderContentThumb::ReaderContentThumb(const Rect& frame) : ReaderThumbView(frame) {
     imageView()->setContentMode(platform::ContentMode::ScaleAspectFill);
     imageView()->setClipsToBounds(true);
 }
 
-ReaderContentView::ReaderContentView(const platform::Rect& frame, int page) : platform::ScrollView(frame), page_(page) {}
+// ---- the content view ----------------------------------------------------------------------------
 
-ReaderContentView::~ReaderContentView() { setDelegate(nullptr); }
+double ReaderContentView::bugFixWidthInset() {
+    std::lock_guard lock(insetMutex());
+    if (!insetValue()) {
+        const auto& app = platform::Application::shared();
+        const bool phone = app.deviceKind() == platform::DeviceKind::Phone;
+        insetValue() = phone && versionAtLeast(app.systemVersion(), 8, 0) ? 2 * app.screenScale() : 0.0;
+    }
+    return *insetValue();
+}
 
-std::shared_ptr<ReaderContentView> ReaderContentView::initWithFrame(const platform::Rect& frame,
-                                                                    const platform::Url& fileURL, int page,
+ReaderContentView::ReaderContentView(const Rect& frame) : platform::ScrollView(frame) {}
+
+std::shared_ptr<ReaderContentView> ReaderContentView::initWithFrame(const Rect& frame, const platform::Url& fileURL,
+                                                                    int page,
                                                                     const std::optional<std::string>& password) {
-    std::shared_ptr<ReaderContentView> view(new ReaderContentView(frame, page));
-    view->build(fileURL, password);
+    std::shared_ptr<ReaderContentView> view(new ReaderContentView(frame));
+    view->setScrollsToTop(false);
+    view->setShowsVerticalScrollIndicator(false);
+    view->setShowsHorizontalScrollIndicator(false);
+    view->setContentMode(platform::ContentMode::Redraw);
+    view->setAutoresizingMask(platform::ViewAutoresizingFlexibleWidth | platform::ViewAutoresizingFlexibleHeight);
+    view->setBackgroundColor(std::nullopt);
+    view->setAutoresizesSubviews(false);
+    view->setClipsToBounds(false);
+    view->setDelegate(view.get());
+    view->userInterfaceIdiom_ = int(platform::Application::shared().deviceKind());
+
+    view->theContentPage_ = ReaderContentPage::initWithURL(fileURL, page, password);
+    const Rect pageBounds = view->theContentPage_->bounds();
+
+    auto container = std::make_shared<platform::View>(pageBounds);
+    container->setAutoresizesSubviews(false);
+    container->setUserInteractionEnabled(false);
+    container->setContentMode(platform::ContentMode::Redraw);
+    container->setAutoresizingMask(platform::ViewAutoresizingNone);
+    container->setBackgroundColor(platform::Color::whiteColor());
+    container->setShadowOffset({0, 0});
+    container->setShadowRadius(4);
+    container->setShadowOpacity(1.0);
+    view->theContainerView_ = container;
+
+    view->setContentSize(pageBounds.size);
+    view->centerScrollViewContent();
+
+    view->theThumbView_ = std::make_shared<ReaderContentThumb>(pageBounds);
+    container->addSubview(view->theThumbView_);
+    container->addSubview(view->theContentPage_);
+    view->addSubview(container);
+
+    view->updateMinimumMaximumZoom();
+    view->setZoomScale(view->minimumZoomScale());
+    view->lastSize_ = view->bounds().size;
+    view->setTag(page);
     return view;
 }
 
-void ReaderContentView::build(const platform::Url& fileURL, const std::optional<std::string>& password) {
-    setScrollsToTop(false);
-    setShowsVerticalScrollIndicator(false);
-    setShowsHorizontalScrollIndicator(false);
-    setContentMode(platform::ContentMode::Redraw);
-    setAutoresizingMask(platform::ViewAutoresizingFlexibleWidth | platform::ViewAutoresizingFlexibleHeight);
-    setBackgroundColor(platform::Color::clearColor());
-    setAutoresizesSubviews(false);
-    setDelegate(this);
-
-    // The page of this view, in a handle of its own.
-    platform::Error error;
-    document_ = CGPDFDocumentCreateUsingUrl(fileURL.fileSystemPath().value_or(""), password, &error);
-    if (document_ && document_->pageCount() > 0) {
-        page_ = std::clamp(page_, 1, document_->pageCount());
-        const platform::Size shown = document_->pageSize(page_);
-        pageSize_ = {evenPoints(shown.width), evenPoints(shown.height)};
-        links_ = document_->links(page_);
-    } else {
-        ZVLog("[READER] page %d shows empty: %s", page_, error.localizedDescription().c_str());
-        document_.reset();
-    }
-    const platform::Rect pageBounds(0, 0, pageSize_.width, pageSize_.height);
-
-    theContainerView_ = std::make_shared<platform::View>(pageBounds);
-    theContainerView_->setAutoresizesSubviews(false);
-    theContainerView_->setUserInteractionEnabled(false);
-    theContainerView_->setAutoresizingMask(0);
-    theContainerView_->setBackgroundColor(platform::Color::whiteColor());
-    theContainerView_->setShadowColor(platform::Color::blackColor());
-    theContainerView_->setShadowOffset({0, 0});
-    theContainerView_->setShadowRadius(4);
-    theContainerView_->setShadowOpacity(1);
-
-    theThumbView_ = std::make_shared<ReaderContentThumb>(pageBounds);
-    pageImageView_ = std::make_shared<platform::ImageView>(pageBounds);
-    pageImageView_->setUserInteractionEnabled(false);
-    pageImageView_->setContentMode(platform::ContentMode::ScaleToFill);
-    theContainerView_->addSubview(theThumbView_);
-    theContainerView_->addSubview(pageImageView_);
-    setContentSize(pageBounds.size);
-    addSubview(theContainerView_);
-
-    updateMinimumMaximumZoom();
-    setZoomScale(minimumZoomScale());
-    centerScrollViewContent();
-    // The tag is the page asked for, also when the file did not open.
-    drawPage();
-}
+ReaderContentView::~ReaderContentView() { setDelegate(nullptr); }
 
 void ReaderContentView::updateMinimumMaximumZoom() {
-    // An empty page (the file did not open) would divide by zero: it stays at 1.
-    double minimum = 1;
-    if (pageSize_.width > 0 && pageSize_.height > 0 && bounds().size.width > 0 && bounds().size.height > 0)
-        minimum = std::min(bounds().size.width / pageSize_.width, bounds().size.height / pageSize_.height);
+    const Size page = theContentPage_->bounds().size;
+    const Size view = bounds().size;
+    double minimum = 1.0;
+    // An empty page (one that did not open) has nothing to fit: it stays at 1.
+    if (page.width > 0 && page.height > 0 && view.width > 0 && view.height > 0) {
+        minimum = std::min(view.width / (page.width + bugFixWidthInset()), view.height / page.height);
+    }
+    const double maximum = page.width > 0 && page.height > 0 ? minimum * kZoomFactorMaximum : minimum;
     setMinimumZoomScale(minimum);
-    setMaximumZoomScale(minimum * kZoomFactor);
+    setMaximumZoomScale(maximum);
     realMaximumZoom_ = maximumZoomScale();
-    tempMaximumZoom_ = realMaximumZoom_ * 2;
+    tempMaximumZoom_ = realMaximumZoom_ * 2.0;
 }
 
 void ReaderContentView::centerScrollViewContent() {
-    const platform::Size content = contentSize();
-    const double horizontal = bounds().size.width > content.width ? (bounds().size.width - content.width) / 2 : 0;
-    const double vertical = bounds().size.height > content.height ? (bounds().size.height - content.height) / 2 : 0;
+    const Size view = bounds().size, content = contentSize();
+    const double horizontal = view.width > content.width ? (view.width - content.width) / 2 : 0;
+    const double vertical = view.height > content.height ? (view.height - content.height) / 2 : 0;
     const platform::EdgeInsets insets{vertical, horizontal, vertical, horizontal};
     if (!(contentInset() == insets)) setContentInset(insets);
-    // Our scroll view places content at its origin: the inset moves the zoomed card instead.
-    theContainerView_->setCenter({horizontal + content.width / 2, vertical + content.height / 2});
-    // A page that fits has nothing to scroll: a drag on it goes on to the pages around it.
-    setScrollEnabled(content.width > bounds().size.width + 0.5 || content.height > bounds().size.height + 0.5);
 }
 
-platform::Rect ReaderContentView::zoomRectForScale(double scale, platform::Point center) const {
-    const platform::Size size{bounds().size.width / scale, bounds().size.height / scale};
+void ReaderContentView::frameDidChange() {
+    centerScrollViewContent();
+    const double oldMinimum = minimumZoomScale();
+    updateMinimumMaximumZoom();
+    const double zoom = zoomScale();
+    if (zoom == oldMinimum || zoom < minimumZoomScale()) setZoomScale(minimumZoomScale(), false);
+    else if (zoom > maximumZoomScale()) setZoomScale(maximumZoomScale(), false);
+    scheduleTiles();
+}
+
+void ReaderContentView::layoutSubviews() {
+    platform::ScrollView::layoutSubviews();
+    if (bounds().size == lastSize_) return;
+    lastSize_ = bounds().size;
+    frameDidChange();
+}
+
+void ReaderContentView::didMoveToWindow() {
+    platform::ScrollView::didMoveToWindow();
+    scheduleTiles();
+}
+
+Rect ReaderContentView::zoomRectForScale(double scale, Point center) const {
+    const Size view = bounds().size;
+    const Size size{view.width / scale, view.height / scale};
     return {center.x - size.width / 2, center.y - size.height / 2, size.width, size.height};
 }
 
-void ReaderContentView::zoomToScale(double scale, platform::Point center, bool animated) {
-    const platform::Rect area = zoomRectForScale(scale, center);
-    setZoomScale(scale, animated);
-    // The rectangle's origin, in the zoomed content, becomes the visible origin.
-    const double s = zoomScale();
-    const platform::Point most = maximumContentOffset(), least = minimumContentOffset();
-    setContentOffset({std::clamp(area.origin.x * s, least.x, std::max(least.x, most.x)),
-                      std::clamp(area.origin.y * s, least.y, std::max(least.y, most.y))});
-}
-
-void ReaderContentView::showPageThumb(const platform::Url& fileURL, int page, const std::optional<std::string>& password,
-                                      const std::string& guid) {
-    const double side = platform::Application::shared().isTablet() ? kTabletThumbSize : kPhoneThumbSize;
-    auto request = ReaderThumbRequest::newForView(theThumbView_, fileURL, password, guid, page, {side, side});
-    if (auto image = ReaderThumbCache::sharedInstance().thumbRequest(request, true)) theThumbView_->showImage(*image);
-}
-
-ReaderTapTarget ReaderContentView::processSingleTap(platform::GestureRecognizer& recognizer) const {
-    if (recognizer.state() != platform::GestureRecognizerState::Ended || links_.empty()) return {};
-    const PDFLink* link = linkAtPoint(links_, recognizer.locationInView(pageImageView_.get()));
-    if (!link) return {};
-    switch (link->kind) {
-    case PDFLink::Kind::Page:
-        if (link->page > 0) return link->page;
-        return {};
-    case PDFLink::Kind::URL: {
-        // Blanks and letters outside ASCII are escaped; escapes and fragments already there stay.
-        platform::Url url(platform::addingPercentEncoding(link->url, platform::CharacterSet::urlAllowed().adding("%#")));
-        if (link->url.empty() || !url.isValid()) {
-            ZVLog("%s Bad URI '%s'", __func__, link->url.c_str());
-            return {};
-        }
-        return url;
-    }
-    case PDFLink::Kind::None: break;
-    }
-    return {};
-}
-
-void ReaderContentView::zoomIncrement(platform::GestureRecognizer& recognizer) {
-    const platform::Point point = recognizer.locationInView(pageImageView_.get());
-    double zoom = zoomScale();
-    if (zoom < maximumZoomScale()) {
-        zoom = std::min(zoom * 2, maximumZoomScale());
-        zoomToScale(zoom, point, true);
+void ReaderContentView::zoomIncrement(const platform::GestureRecognizer& recognizer) {
+    const double zoom = zoomScale(), maximum = maximumZoomScale();
+    if (zoom < maximum) {
+        const double next = std::min(zoom * 2.0, maximum);
+        const Point point = recognizer.locationInView(theContentPage_.get());
+        zoomToRect(zoomRectForScale(next, point), true);
     } else if (zoomBounced_) {
-        zoomToScale(minimumZoomScale(), point, true);
+        setZoomScale(minimumZoomScale(), true);
     } else {
+        // At the limit: overshoot, and the end of the zoom brings it back.
         setMaximumZoomScale(tempMaximumZoom_);
-        zoomToScale(tempMaximumZoom_, point, true);
+        setZoomScale(tempMaximumZoom_, true);
     }
 }
 
-void ReaderContentView::zoomDecrement(platform::GestureRecognizer& recognizer) {
-    const platform::Point point = recognizer.locationInView(pageImageView_.get());
-    double zoom = zoomScale();
-    if (zoom > minimumZoomScale()) zoom = std::max(zoom * 0.5, minimumZoomScale());
-    else zoom = maximumZoomScale();
-    zoomToScale(zoom, point, true);
+void ReaderContentView::zoomDecrement(const platform::GestureRecognizer& recognizer) {
+    const double zoom = zoomScale();
+    const double next = zoom > minimumZoomScale() ? std::max(zoom * 0.5, minimumZoomScale()) : maximumZoomScale();
+    const Point point = recognizer.locationInView(theContentPage_.get());
+    zoomToRect(zoomRectForScale(next, point), true);
 }
 
 void ReaderContentView::zoomResetAnimated(bool animated) {
@@ -188,53 +201,78 @@ void ReaderContentView::zoomResetAnimated(bool animated) {
     }
 }
 
-void ReaderContentView::touchesBegan(const std::vector<platform::Touch>& touches, const platform::Event& event) {
-    platform::ScrollView::touchesBegan(touches, event);
-    if (message_) message_->contentViewTouchesBegan(*this, touches);
+void ReaderContentView::showPageThumb(const platform::Url& fileURL, int page,
+                                      const std::optional<std::string>& password, const std::string& guid) {
+    const double side = platform::Application::shared().isTablet() ? kThumbTablet : kThumbPhone;
+    auto request = ReaderThumbRequest::newForView(theThumbView_, fileURL, password, guid, page, {side, side});
+    std::optional<platform::Image> image = ReaderThumbCache::sharedInstance().thumbRequest(request, true);
+    if (image) theThumbView_->showImage(image);
 }
 
-platform::View* ReaderContentView::viewForZoomingInScrollView(platform::ScrollView&) { return theContainerView_.get(); }
+ReaderLinkTarget ReaderContentView::processSingleTap(const platform::GestureRecognizer& recognizer) const {
+    return theContentPage_->processSingleTap(recognizer);
+}
+
+Rect ReaderContentView::visiblePageRect() const {
+    return theContentPage_->convertRectFromView(bounds(), this);
+}
+
+void ReaderContentView::scheduleTiles() {
+    if (tilesScheduled_) return;
+    auto self = std::static_pointer_cast<ReaderContentView>(weak_from_this().lock());
+    if (!self) return;
+    tilesScheduled_ = true;
+    std::weak_ptr<ReaderContentView> weak = self;
+    platform::runOnMain([weak] {
+        auto view = weak.lock();
+        if (!view) return;
+        view->tilesScheduled_ = false;
+        // Only a page on screen is drawn.
+        if (!view->window()) return;
+        view->theContentPage_->showRect(view->visiblePageRect(), view->zoomScale());
+    });
+}
+
+platform::View* ReaderContentView::viewForZoomingInScrollView(platform::ScrollView&) {
+    return theContainerView_.get();
+}
 
 void ReaderContentView::scrollViewDidZoom(platform::ScrollView&) { centerScrollViewContent(); }
 
 void ReaderContentView::scrollViewDidEndZooming(platform::ScrollView&, platform::View*, double) {
     if (zoomScale() > realMaximumZoom_) {
-        setMaximumZoomScale(realMaximumZoom_);
         setZoomScale(realMaximumZoom_, true);
+        setMaximumZoomScale(realMaximumZoom_);
         zoomBounced_ = true;
     } else if (zoomScale() < realMaximumZoom_) {
         zoomBounced_ = false;
     }
-    drawPage();
+    // The page is drawn again at the zoom it settled on; what showed before stays meanwhile.
+    scheduleTiles();
 }
 
-void ReaderContentView::drawPage() {
-    if (!document_ || pageSize_.width <= 0 || pageSize_.height <= 0) return;
-    double scale = zoomScale() * platform::Application::shared().screenScale();
-    const double pixels = pageSize_.width * pageSize_.height * scale * scale;
-    if (pixels > kMaxPagePixels) scale *= std::sqrt(kMaxPagePixels / pixels);
-    if (std::fabs(scale - drawnScale_) < 1e-6) return;
+void ReaderContentView::scrollViewDidScroll(platform::ScrollView&) { scheduleTiles(); }
 
-    const std::size_t ticket = ++drawing_;
-    std::weak_ptr<View> weak = weak_from_this();
-    PDFDocumentRef document = document_;
-    const int page = page_;
-    const platform::Size size = pageSize_;
-    platform::DispatchQueue::global(platform::DispatchQueue::Priority::High).async([=] {
-        if (weak.expired()) return;
-        platform::Error error;
-        auto picture = document->renderPage(page, platform::Rect(0, 0, size.width, size.height), scale, std::nullopt,
-                                            nullptr, &error);
-        if (!picture) {
-            ZVLog("[READER] page %d is not drawn: %s", page, error.localizedDescription().c_str());
-            return;
-        }
-        platform::runOnMain([weak, ticket, scale, picture = std::move(*picture)] {
-            auto view = std::static_pointer_cast<ReaderContentView>(weak.lock());
-            // A later drawing was asked for meanwhile: this one is out of date.
-            if (!view || view->drawing_ != ticket) return;
-            view->drawnScale_ = scale;
-            view->pageImageView_->setImage(picture);
-        });
-    });
+void ReaderContentView::touchesBegan(const std::vector<platform::Touch>& touches, const platform::Event& event) {
+    platform::ScrollView::touchesBegan(touches, event);
+    if (message_) message_->contentViewTouchesBegan(*this, touches);
+}
+
+// ---- links that leave the reader -----------------------------------------------------------------
+
+bool ReaderOpenOutsideLink(const platform::Url& url) {
+    std::string scheme = url.scheme().value_or("");
+    std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    if (scheme != "http" && scheme != "https" && scheme != "mailto") {
+        // The scheme alone: the rest of a link may carry a token.
+        ZVLog("[Reader] a document link of scheme '%s' is not opened: only web and mail links leave the reader",
+              scheme.c_str());
+        return false;
+    }
+    platform::OutsideOpener* opener = platform::Application::shared().outsideOpener();
+    if (!opener || !opener->openURL(url)) {
+        ZVLog("[Reader] nothing opened a document link of scheme '%s'", scheme.c_str());
+        return false;
+    }
+    return true;
 }

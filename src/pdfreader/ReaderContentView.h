@@ -1,21 +1,18 @@
 #pragma once
-// One page of the viewer: a zoomable scroll view holding a white card with the page's thumbnail
-// under the page itself. The page is drawn off the main thread at the zoom shown and drawn again
-// when a zoom ends; a tap on a link answers where the link leads.
-//
-// Main thread only (the drawing runs on a queue and comes back to the main loop).
+// One page of the viewer: a zoomable scroll view holding the page's thumbnail under the page
+// itself. It fits the page, zooms on double taps (in: ×2 up to 16 × fit, one overshoot at the
+// limit that settles back, then back to fit; out: ×0.5, or from fit to the limit) and turns a
+// single tap into the target of the link under it.
 
 #include <memory>
 #include <optional>
 #include <string>
-#include <variant>
 #include <vector>
 
-#include "pdfreader/PDFDocument.h"
+#include "pdfreader/ReaderContentPage.h"
 #include "pdfreader/ReaderThumbView.h"
 #include "platform/Url.h"
 #include "platform/ui/GestureRecognizer.h"
-#include "platform/ui/ImageView.h"
 #include "platform/ui/ScrollView.h"
 
 class ReaderContentView;
@@ -26,10 +23,7 @@ public:
     virtual void contentViewTouchesBegan(ReaderContentView& contentView, const std::vector<platform::Touch>& touches) = 0;
 };
 
-// Where a tap on a page leads: nowhere, a web address, or a page (from 1).
-using ReaderTapTarget = std::variant<std::monostate, platform::Url, int>;
-
-// The thumbnail under a page: fills the page, cropped to it.
+// The page's thumbnail under the page while its tiles are drawn: fills the page, clipped.
 class ReaderContentThumb : public ReaderThumbView {
 public:
     explicit ReaderContentThumb(const platform::Rect& frame);
@@ -38,67 +32,76 @@ public:
 
 class ReaderContentView : public platform::ScrollView, public platform::ScrollViewDelegate {
 public:
-    // Thumbnail sizes asked for: 144 points square on phones, 240 on tablets.
-    static constexpr double kPhoneThumbSize = 144;
-    static constexpr double kTabletThumbSize = 240;
-    static constexpr double kZoomFactor = 16;
-
-    // The view of `page` (clamped to the document) of the file; an empty page, with no links, when
-    // the file does not open. Its tag is the page number asked for.
+    // The page (its tag) as given, also when it does not open; the page view then is empty.
     static std::shared_ptr<ReaderContentView> initWithFrame(const platform::Rect& frame, const platform::Url& fileURL,
                                                             int page, const std::optional<std::string>& password);
     ~ReaderContentView() override;
     std::string className() const override { return "ReaderContentView"; }
 
-    ReaderContentViewDelegate* message() const { return message_; }
-    // Held weakly: the viewer clears it before it goes.
-    void setMessage(ReaderContentViewDelegate* delegate) { message_ = delegate; }
+    // Extra width added to the page when it is fitted: 2 × the screen's scale on phones of
+    // system version 8.0 or later, else 0. Read once.
+    static double bugFixWidthInset();
 
+    // Asks the thumbnail pipeline for the page's thumbnail (144 points square on phones, 240 on
+    // tablets), at high priority; shown at once when the cache has it.
     void showPageThumb(const platform::Url& fileURL, int page, const std::optional<std::string>& password,
                        const std::string& guid);
-    // The link under an ended tap, if any.
-    ReaderTapTarget processSingleTap(platform::GestureRecognizer& recognizer) const;
-    void zoomIncrement(platform::GestureRecognizer& recognizer);
-    void zoomDecrement(platform::GestureRecognizer& recognizer);
+    // The target of the link under the tap (see ReaderContentPage).
+    ReaderLinkTarget processSingleTap(const platform::GestureRecognizer& recognizer) const;
+    // Double taps, around the recognizer's location.
+    void zoomIncrement(const platform::GestureRecognizer& recognizer);
+    void zoomDecrement(const platform::GestureRecognizer& recognizer);
+    // Back to fit, when zoomed in.
     void zoomResetAnimated(bool animated);
 
-    void touchesBegan(const std::vector<platform::Touch>& touches, const platform::Event& event) override;
+    ReaderContentViewDelegate* message() const { return message_; }
+    // Held weakly: the delegate clears it before it goes.
+    void setMessage(ReaderContentViewDelegate* delegate) { message_ = delegate; }
 
-    // ScrollViewDelegate.
+    ReaderContentPage& contentPage() const { return *theContentPage_; }
+    platform::View& containerView() const { return *theContainerView_; }
+    ReaderContentThumb& thumbView() const { return *theThumbView_; }
+    double realMaximumZoom() const { return realMaximumZoom_; }
+    double tempMaximumZoom() const { return tempMaximumZoom_; }
+    bool zoomBounced() const { return zoomBounced_; }
+    int userInterfaceIdiom() const { return userInterfaceIdiom_; }
+
+    // The part of the page on screen, in the page view's points.
+    platform::Rect visiblePageRect() const;
+
+    // ---- scroll view delegate ----
     platform::View* viewForZoomingInScrollView(platform::ScrollView& scrollView) override;
     void scrollViewDidZoom(platform::ScrollView& scrollView) override;
     void scrollViewDidEndZooming(platform::ScrollView& scrollView, platform::View* view, double scale) override;
+    void scrollViewDidScroll(platform::ScrollView& scrollView) override;
 
-    // For the window and tests.
-    int page() const { return page_; }
-    platform::Size pageSize() const { return pageSize_; }
-    platform::View& containerView() const { return *theContainerView_; }
-    platform::ImageView& pageImageView() const { return *pageImageView_; }
-    ReaderContentThumb& thumbView() const { return *theThumbView_; }
-    // The scale the shown page picture was drawn at (pixels per point); 0 before the first.
-    double drawnScale() const { return drawnScale_; }
+    // ---- touches ----
+    void touchesBegan(const std::vector<platform::Touch>& touches, const platform::Event& event) override;
+
+    void layoutSubviews() override;
+    void didMoveToWindow() override;
 
 private:
-    ReaderContentView(const platform::Rect& frame, int page);
-    void build(const platform::Url& fileURL, const std::optional<std::string>& password);
+    explicit ReaderContentView(const platform::Rect& frame);
     void updateMinimumMaximumZoom();
     void centerScrollViewContent();
+    void frameDidChange();
     platform::Rect zoomRectForScale(double scale, platform::Point center) const;
-    void zoomToScale(double scale, platform::Point center, bool animated);
-    // Draws the page again at the zoom shown, off the main thread.
-    void drawPage();
+    // Asks the page for the tiles of what shows, on the next loop turn (several asks make one).
+    void scheduleTiles();
 
-    ReaderContentViewDelegate* message_ = nullptr;
-    int page_ = 0;
-    platform::Size pageSize_;
-    PDFDocumentRef document_;
-    std::vector<PDFLink> links_;
-    std::shared_ptr<platform::View> theContainerView_;
-    std::shared_ptr<ReaderContentThumb> theThumbView_;
-    std::shared_ptr<platform::ImageView> pageImageView_;
+    std::shared_ptr<ReaderContentPage> theContentPage_;
     double realMaximumZoom_ = 1;
     double tempMaximumZoom_ = 2;
+    int userInterfaceIdiom_ = 0;
+    std::shared_ptr<platform::View> theContainerView_;
+    std::shared_ptr<ReaderContentThumb> theThumbView_;
     bool zoomBounced_ = false;
-    double drawnScale_ = 0;
-    std::size_t drawing_ = 0;  // the latest drawing asked for; older ones are not shown
+    ReaderContentViewDelegate* message_ = nullptr;
+    platform::Size lastSize_;
+    bool tilesScheduled_ = false;
 };
+
+// Hands a link of a document to the desktop: only web (http, https) and mail links leave the
+// reader; others are logged and refused. False when nothing took it.
+bool ReaderOpenOutsideLink(const platform::Url& url);

@@ -21,9 +21,6 @@ namespace {
 
 double now() { return platform::MainLoop::main().now(); }
 
-// Links leave the reader for the desktop only as web pages or mail.
-bool isOutsideScheme(const std::string& scheme) { return scheme == "http" || scheme == "https" || scheme == "mailto"; }
-
 std::string lowercase(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
     return text;
@@ -375,15 +372,8 @@ void ReaderViewController::followLink(const platform::Url& link) {
     const auto scheme = url.scheme();
     if ((!scheme || scheme->empty()) && lowercase(url.absoluteString()).rfind("www", 0) == 0)
         url = platform::Url("http://" + url.absoluteString());
-    const std::string kind = lowercase(url.scheme().value_or(""));
     // Only web pages and mail go to the desktop: a document must not start programs or open files.
-    if (!isOutsideScheme(kind)) {
-        ZVLog("[READER] link not opened (only http, https and mailto leave the reader): %s",
-              url.absoluteString().c_str());
-        return;
-    }
-    if (!platform::Application::shared().openURL(url))
-        ZVLog("[READER] nothing opened the link %s", url.absoluteString().c_str());
+    ReaderOpenOutsideLink(url);
 }
 
 void ReaderViewController::stepAtEdge(platform::Point point) {
@@ -404,7 +394,7 @@ void ReaderViewController::handleSingleTap(platform::GestureRecognizer& recogniz
     const platform::Rect areaRect = viewRect.insetBy(kTapAreaSize, 0);
     if (areaRect.contains(point)) {
         auto it = contentViews_.find(currentPage_);
-        ReaderTapTarget target;
+        ReaderLinkTarget target;
         if (it != contentViews_.end()) target = it->second->processSingleTap(recognizer);
         if (auto* url = std::get_if<platform::Url>(&target)) {
             followLink(*url);

@@ -75,6 +75,17 @@ void ZVArticleViewController::setDelegate(ZVViewController* delegate) {
 
 // ---- look-ups -------------------------------------------------------------------------------------
 
+std::optional<std::string> ZVArticleViewController::currentListPageTemplateName() const {
+    const ZVNewsArticleView* page = currentArticleView();
+    if (!page || page->templateName().empty()) return std::nullopt;
+    return page->templateName();
+}
+
+platform::WebView* ZVArticleViewController::deepArtWebView() const {
+    const ZVNewsArticleView* page = currentArticleView();
+    return page ? page->pageWebView() : nullptr;
+}
+
 int64_t ZVArticleViewController::getIndexForItemId(const std::optional<std::string>& id) const {
     if (searchArticleLoadURL) return 0;
     if (!id) return -1;

@@ -81,7 +81,12 @@ public:
     Json articlesDataSource() const override { return mArticles; }
     void setArticlesDataSource(Json articles) override;
     std::string articlesID() const override { return mArticlesID; }
-    void setArticlesID(std::string id) { mArticlesID = std::move(id); }
+    void setArticlesID(const std::string& id) override { mArticlesID = id; }
+    void setItemId(const std::optional<std::string>& id) override { itemId = id; }
+    void setVideoLinkURL(const std::string& url) override { videoLinkURL = url; }
+    void setIsVideoLinkPresent(bool present) override { isVideoLinkPresent = present; }
+    std::optional<std::string> currentListPageTemplateName() const override;
+    platform::WebView* deepArtWebView() const override;
     ZVViewController* delegate() const override;
     void setDelegate(ZVViewController* delegate) override;
     bool didDisplayAdFirstTime() const override { return mDidDisplayAdFirstTime; }

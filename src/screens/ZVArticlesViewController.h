@@ -52,6 +52,7 @@ public:
     // ---- fields ----
     // The category whose articles are listed ("-1" is never taken).
     std::string articleId;
+    std::string articlesID() const override { return articleId; }
     std::string urlString;
     // A preset list taken instead of the model's when the pages are built.
     std::optional<Json> dataSourceArray;
@@ -93,7 +94,8 @@ public:
     std::optional<std::string> getTemplateNameForIndex(long long index) override;
 
     // ---- building and paging (Paging) ----
-    void updateContentSize();
+    // Builds the pages; the URL screen builds its one outside page instead.
+    virtual void updateContentSize();
     long long articlesCount();
     bool isNextArticlesAvailable();
     bool isPreviousArticlesAvailable() const { return mCenterIndex > 0; }

@@ -10,6 +10,7 @@
 #include "core/ZVDataSourceManager+BackupPages.h"
 #include "core/ZVDataSourceManager.h"
 #include "core/ZVLocalizedString.h"
+#include "appshell/Zelvo_IPadAppDelegate.h"
 #include "core/ZVUtilities.h"
 #include "platform/Bundle.h"
 #include "platform/Log.h"
@@ -560,9 +561,8 @@ bool ZVGestureViewController::shouldAutorotateToInterfaceOrientation(platform::I
 }
 
 void ZVGestureViewController::willRotateToInterfaceOrientation(platform::InterfaceOrientation orientation, double duration) {
-    // FIXME: the application delegate re-lays the dynamic toolbars here 0.1 s later
-    // (resetToolBarFrameOnOrientationChange:) once the toolbars exist.
     const auto o = static_cast<int64_t>(orientation);
+    platform::MainLoop::main().postAfter(0.1, [o] { ZVUtilities::getAppDelegate().resetToolBarFrameOnOrientationChange(static_cast<int>(o)); });
     if (auto nav = appNavigationController()) {
         if (auto* top = dynamic_cast<ZVGestureViewController*>(nav->topViewController()))
             top->relaignPageContolViewForOrientation(o);
@@ -579,8 +579,9 @@ void ZVGestureViewController::didRotateFromInterfaceOrientation(platform::Interf
 }
 
 void ZVGestureViewController::resizeToolBars() {
-    // FIXME: re-lays the dynamic toolbars (resetToolBarFrameOnOrientationChange: 0.1 s later) for a
-    // mask of 30, or 6 with a landscape status bar, once the toolbars exist.
+    const int orientation = static_cast<int>(platform::Application::shared().statusBarOrientation());
+    platform::MainLoop::main().postAfter(
+        0.1, [orientation] { ZVUtilities::getAppDelegate().resetToolBarFrameOnOrientationChange(orientation); });
 }
 
 // ---- back navigation ------------------------------------------------------------------------------
@@ -683,6 +684,9 @@ void ZVGestureViewController::viewWillAppear(bool animated) {
         gestures->registerGesture();
         gestures->setDelegate(this);
     }
+    // The toolbar pages float over every paged screen while it is shown.
+    addToolBarToTheNavigationController();
+    addBottomToolBarToTheNavigationController();
 }
 
 void ZVGestureViewController::viewWillDisappear(bool animated) {
@@ -692,6 +696,8 @@ void ZVGestureViewController::viewWillDisappear(bool animated) {
         gestures->removeGesture();
         gestures->setDelegate(nullptr);
     }
+    removeToolBarWebViewFromNavController();
+    removeBottomToolBarWebViewFromNavController();
 }
 
 void ZVGestureViewController::viewDidUnload() {

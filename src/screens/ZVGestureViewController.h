@@ -75,15 +75,21 @@ public:
     virtual std::shared_ptr<ZVNewsArticleView> getPreviousNewsArticle() { return nullptr; }
     long numberOfPagesForPageFlipper(AFKPageFlipper& flipper) override;
     int32_t getCenterIndex() override { return mCenterIndex; }
+    int32_t currentArticleIndex() const override { return mCenterIndex; }
     // Sets the page's index, makes this screen its delegate and builds and loads the page.
     virtual void configurePageForIndex(ZVNewsArticleView& page, int64_t index);
     virtual void swipeLeft(const platform::Notification& notification);
     virtual void swipeRight(const platform::Notification& notification);
     void didFlipperReachInnerBound() override {}
     virtual void didFlipperReachOuterBound() {}
-    // A pan on the screen's root view. The paged screens themselves page by swipes; a pan only
-    // matters to the section menu, which is not part of these screens.
-    virtual void pan(platform::GestureRecognizer& /*recognizer*/) {}
+    // The horizontal pan of the screen's gesture view (ZVGestureViewController+Pan.cpp): drags
+    // the side section menu open or closed by sliding the navigation view aside, or drags this
+    // screen away to the previous sibling section (the next one in) and opens it on release, or
+    // moves the page container with resistance when a sibling exists but may not be dragged.
+    virtual void pan(platform::GestureRecognizer& recognizer);
+    // Opening the sibling section a released swipe chose.
+    void openPreviousSection();
+    void openNextSection();
     // The root view's pan watches alongside the pages' own gestures.
     bool shouldRecognizeSimultaneously(platform::GestureRecognizer&, platform::GestureRecognizer&) override { return true; }
 

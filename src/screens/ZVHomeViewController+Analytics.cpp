@@ -4,9 +4,13 @@
 
 #include "core/ZVAppSettingsManager.h"
 #include "core/ZVConstants.h"
+#include "core/ZVDataSourceManager.h"
 #include "core/ZVUtilities.h"
 #include "engagement/ZVAnalyticsEventMap.h"
+#include "engagement/ZVAnalyticsFactory.h"
 #include "networking/ZVDataSource.h"
+#include "platform/DispatchQueue.h"
+#include "screens/ZVScreensShellSeam.h"
 #include "templates/NSURLRequest+Additions.h"
 
 platform::Json ZVHomeViewController::createCategoryEventDict(std::optional<std::string>* /*customEvent*/) {
@@ -31,4 +35,21 @@ std::optional<ZVScreenAnalyticsEvent> ZVHomeViewController::activeScreenEvent() 
     std::optional<std::string> custom;
     platform::Json event = createCategoryEventDict(&custom);
     return ZVScreenAnalyticsEvent{std::move(event), custom.value_or("ZelvoCategoryDisplay")};
+}
+
+void ZVHomeViewController::sendCategoryAnalytics() {
+    // The screen's fields and the page's analytics keys are read here, on the main thread; only
+    // the sending leaves it.
+    platform::Json event = createCategoryEventDict(nullptr);
+    platform::DispatchQueue::global(platform::DispatchQueue::Priority::High).async([event = std::move(event)]() mutable {
+        if (AnalyticDelegate* sender = ZVAnalyticsFactory::sharedInstance().getAnalyticSender())
+            sender->sendCategoryViewEvent(event);
+    });
+}
+
+void ZVHomeViewController::viewDidDisappear(bool animated) {
+    ZVGestureViewController::viewDidDisappear(animated);
+    if (isViewLoaded()) ZVScreensShellSeam::removeActivityView(view());
+    const platform::Json categories = ZVDataSourceManager::sharedInstance().dataSource();
+    if (categories.is_array() && !categories.empty() && ZVUtilities::isTemplateAvailabaleForType(1)) sendCategoryAnalytics();
 }

@@ -222,10 +222,11 @@ bool ZVHomeViewController::shouldStartLoad(platform::WebView& webView, const pla
             webviewFinishLoadThroughCallback(&webView);
         } else if (command->word == Word::download &&
                    platform::Reachability::sharedReachability().currentReachabilityStatus() != platform::NotReachable) {
-            // FIXME: the request's own category is downloaded here
-            // (fetchCategoryIncrementallyForRequest:withCatArray:) once category downloads of the
-            // home screen exist; until then the command is consumed and nothing is started.
-            ZVLog("Home page: category download asked; category downloads are not available yet");
+            ZVDataSource::sharedInstance().setPreloadFinished(false);
+            mIsIncrementalFetching = true;
+            ZVScreensShellSeam::setActivityViewForView(view());
+            view().setUserInteractionEnabled(false);
+            fetchCategoryIncrementallyForRequest(request, platform::Json());
         }
         return false;
     }
@@ -664,8 +665,6 @@ void ZVHomeViewController::viewDidLoad() {
 void ZVHomeViewController::viewWillAppear(bool animated) {
     if (animationInProgress) return;
     ZVGestureViewController::viewWillAppear(animated);
-    // FIXME: the toolbar pages are added to the navigation controller here once the toolbars of
-    // the screen exist.
     const int mode = ZVUtilities::getDeviceCurrentOrientaion();
     if (mOrientation != mode) {
         mOrientation = mode;
@@ -707,8 +706,6 @@ void ZVHomeViewController::viewWillDisappear(bool animated) {
             toolBarWebView->stringByEvaluatingJavaScript(ZVBridgeAnswer::setContextScript(context));
         }
     }
-    // FIXME: the toolbar pages are removed from the navigation controller here once the toolbars
-    // of the screen exist.
     if (animationType() == 2) {
         stopObservingNotification(ZVLeftSwipNotification);
         stopObservingNotification(ZVRightSwipNotification);

@@ -81,6 +81,12 @@ public:
     platform::Json createCategoryEventDict(std::optional<std::string>* customEvent);
     // "ZelvoCategoryDisplay" with createCategoryEventDict.
     std::optional<ZVScreenAnalyticsEvent> activeScreenEvent() override;
+    // The category view event, built now (on the main thread) and sent from the high-priority
+    // global queue.
+    void sendCategoryAnalytics();
+    // The wheel goes; the category view is reported when there are categories and a category
+    // template.
+    void viewDidDisappear(bool animated) override;
 
     // ---- settings ----
     // "Category_AnimationType" (2 when absent).
@@ -170,6 +176,30 @@ public:
     void loadArticlePageForRequest(const std::optional<platform::UrlRequest>& request) override;
     void articleDataSource() {}
 
+    // ---- category download and refresh (ZVHomeViewController+Downloads.cpp) ----
+    // Downloads the categories `categoryIds` (an array of ids; anything else: the request's own
+    // category) for the request's page; the page learns the end through its download callback or
+    // its redirection URL, once every category is in (and their pictures, when the request asked
+    // "preloadImages=true").
+    void fetchCategoryIncrementallyForRequest(const std::optional<platform::UrlRequest>& request,
+                                              const platform::Json& categoryIds) override;
+    void fetchCategoryIncrementallyForCategory(const std::optional<std::string>& categoryId);
+    void categoryDataDownloadDidFinish(const std::shared_ptr<ZVCategoryDownloadManager>& manager) override;
+    // A category that failed counts as finished, but the page is told the download failed.
+    void categoryDataDidFail(const std::shared_ptr<ZVCategoryDownloadManager>& manager) override;
+    void updateWebPage(const std::optional<platform::Notification>& notification) override;
+    void callJSForDownloadFinished(platform::WebView& webView, const std::string& status);
+    void performRefreshPullDown(const std::string& callback);
+    void performIncrementalFetch(const std::string& callback);
+    // After a content refresh: NO when the number of root categories changed, or when this
+    // screen's category is gone.
+    bool isJsonDataConsistentAfterJsonRefresh() const;
+    void refreshWebviewAfterJsonRefresh();
+    void refreshNewsArticleView(ZVNewsArticleView* page);
+    void appEnteredForeGround(const platform::Notification& notification) override;
+    // A category of the running download failed (reset when a download starts).
+    bool categoryDownloadFailed() const { return mCategoryDownloadFailed; }
+
     // ---- other ----
     // The URL contains the server's base URL and "/articles/".
     static bool isCategoryURL(const platform::UrlRequest& request);
@@ -196,4 +226,8 @@ private:
     std::string mReqStr;
     std::weak_ptr<platform::ViewController> mDelegate;
     platform::ObserverToken mImageViewerToken{};
+    bool mCategoryDownloadFailed = false;
+    platform::ObserverToken mImagesPreloadedToken{};
+    void removeManager(const std::shared_ptr<ZVCategoryDownloadManager>& manager);
+    void countFinishedCategory(const std::shared_ptr<ZVCategoryDownloadManager>& manager);
 };

@@ -7,6 +7,7 @@
 #include "core/UIDevice+IdentifierAddition.h"
 #include "core/ZVAppSettingsManager.h"
 #include "core/ZVCache.h"
+#include "core/ZVDataSourceManager+Toolbars.h"
 #include "core/ZVDataSourceManager.h"
 #include "core/ZVUtilities.h"
 #include "platform/Log.h"
@@ -14,7 +15,7 @@
 #include "platform/Reachability.h"
 #include "platform/Url.h"
 #include "platform/UserDefaults.h"
-#include "screens/ZVPageKeyValueStore.h"
+#include "core/ZVPageKeyValueStore.h"
 #include "screens/ZVTemplatePageFormat.h"
 #include "templates/ZVBridgeAnswer.h"
 #include "screens/ZVScreensShellSeam.h"
@@ -339,16 +340,8 @@ std::optional<std::string> ZVNewsArticleView::getFavoritesJsonWithTemplateForArr
 // ---- D. the oIP script, E. "{adStr}", F. oIP.params ----------------------------------------------
 
 platform::Json ZVNewsArticleView::getHashValuesFromDefaults(const Json& keys) {
-    Json values = Json::object();
-    if (!keys.is_array()) return values;
-    for (const Json& key : keys) {
-        if (!key.is_string()) continue;
-        const std::string name = key.get<std::string>();
-        // Only values that pages stored themselves; other defaults (tokens, settings) stay out.
-        const auto stored = ZVPageKeyValueStore::valueForKey(name);
-        values[name] = stored ? platform::removingPercentEncoding(*stored).value_or(std::string()) : std::string();
-    }
-    return values;
+    // Only values that pages stored themselves; other defaults (tokens, settings) stay out.
+    return ZVPageKeyValueStore::valuesForKeys(keys);
 }
 
 std::string ZVNewsArticleView::skeletonStatementsForTemplate(const std::string& html) {

@@ -12,6 +12,10 @@
 #include "screens/ZVFavoriteViewController.h"
 #include "screens/ZVGeneralViewController.h"
 #include "screens/ZVHomeViewController.h"
+#include "screens/ZVSearchViewController.h"
+#include "screens/ZLURLViewController.h"
+#include "screens/ZVSectionsViewController.h"
+#include "screens/ZVSettingsViewController.h"
 
 #include <map>
 #include <set>
@@ -39,6 +43,11 @@ const Line kLines[] = {
     {ZVScreenKind::Favorites, "ZVFavoriteViewController", make<ZVFavoriteViewController>},
     {ZVScreenKind::General, "ZVGeneralViewController", make<ZVGeneralViewController>},
     {ZVScreenKind::Social, "ZVSocialViewController", make<ZVSocialViewController>},
+    // Search results and outside pages.
+    {ZVScreenKind::Search, "ZVSearchViewController", make<ZVSearchViewController>},
+    {ZVScreenKind::Url, "ZLURLViewController", make<ZLURLViewController>},
+    {ZVScreenKind::Sections, "ZVSectionsViewController", make<ZVSectionsViewController>},
+    {ZVScreenKind::Settings, "ZVSettingsViewController", make<ZVSettingsViewController>},
 };
 
 // One line per viewer-mode screen of this build.
@@ -112,10 +121,12 @@ const char* ZVScreenFactory::kindName(ZVScreenKind kind) {
         case ZVScreenKind::Favorites: return "favourites";
         case ZVScreenKind::Sections: return "sections";
         case ZVScreenKind::General: return "general page";
+        case ZVScreenKind::Settings: return "settings";
         case ZVScreenKind::Social: return "social page";
         case ZVScreenKind::Generic: return "generic home page";
         case ZVScreenKind::Popover: return "popover";
         case ZVScreenKind::Splash: return "splash";
+        case ZVScreenKind::Url: return "outside page";
     }
     return "unknown";
 }

@@ -7,11 +7,13 @@
 #include "screens/ZVScreensShellSeam.h"
 #include "core/ZVDataSourceManager.h"
 #include "core/ZVUtilities.h"
+#include "platform/Log.h"
 #include "screens/ZVCustomPopover.h"
 #include "screens/ZVCustomWebPage.h"
 #include "screens/ZVNewsArticleView.h"
 #include "screens/ZVPopoverController.h"
 #include "screens/ZVSectionViewController.h"
+#include "templates/ZVBridgeAnswer.h"
 
 namespace zvscreens {
 
@@ -56,18 +58,39 @@ std::vector<std::shared_ptr<ZVCustomWebPage>> toolbarPages() {
 
 }  // namespace
 
-void hideToolbar(bool hide) {
-    for (const auto& page : toolbarPages()) {
-        if (!page) continue;
-        page->setHidden(hide);
-        page->setAlpha(hide ? 0.0 : 1.0);
-    }
-}
-
 void enableToolbarPages() {
     for (const auto& page : toolbarPages())
         if (page) page->setUserInteractionEnabled(true);
 }
+
+bool toolbarPagesMayBeAdded() { return ZVCustomWebPage::addToolBar(); }
+
+platform::View* viewOfWebPage(ZVCustomWebPage* page) { return page; }
+
+platform::WebView* webViewOfWebPage(ZVCustomWebPage* page) { return page ? page->webView() : nullptr; }
+
+void followKeyboard(ZVCustomWebPage& page) {
+    page.unRegisterKeyboardShowNotifiction();
+    page.unRegisterKeyBoardHideNotifiction();
+    page.registerKeyboardShowNotifiction();
+    page.registerKeyBoardHideNotifiction();
+}
+
+std::optional<std::string> contextOfPageView(ZVNewsArticleView* page) {
+    if (!page) return std::nullopt;
+    if (page->nativeUIView()) {
+        const platform::Json context = page->getContextForNativeView();
+        if (context.is_null()) return std::nullopt;
+        return context.is_string() ? context.get<std::string>() : platform::toJsonText(context);
+    }
+    platform::WebView* web = page->pageWebView();
+    if (!web) return std::nullopt;
+    return ZVBridgeAnswer::run(*web, ZVBridgeAnswer::getContextScript());
+}
+
+platform::View* viewOfScreenPopover(ZVCustomPopover& popover) { return &popover.view(); }
+
+std::string urlOfScreenPopover(const ZVCustomPopover& popover) { return popover.popOverURL; }
 
 // ---- section menu -------------------------------------------------------------------------------
 
@@ -77,6 +100,11 @@ bool isSectionMenu(const platform::ViewController* screen) {
 
 void closeSectionMenuAnimated(bool /*animated*/) {
     if (auto menu = ZVScreensShellSeam::sectionViewController()) menu->setIsOpen(false);
+}
+
+void handContextToSectionMenu(const std::string& /*context*/) {
+    if (ZVScreensShellSeam::sectionViewController())
+        ZVLog("[APP_STATE] page context for the section menu's page: pending: Books, custom content, section menu and search index");
 }
 
 bool isSectionMenuOpen() {

@@ -76,6 +76,19 @@ std::string oIPStatements(const Json& settings, const SkeletonValues& values) {
     return s;
 }
 
+std::string sectionsOIPStatements(const Json& settings, const SkeletonValues& values) {
+    std::string s;
+    s += "oIP.oDeviceId ='" + quotedText(values.deviceId) + "';";
+    s += "oIP.oDeviceInfo =" + (values.deviceInfo ? literal(*values.deviceInfo) : kNoValue) + ";";
+    if (isTrueText(settings, "fetchSkeleton"))
+        s += "oIP.oSkeleton =" + (values.skeleton ? literal(*values.skeleton) : std::string("null")) + ";";
+    if (isTrueText(settings, "fetchCacheStatus"))
+        s += "oIP.oCacheStatusDelta =" + (values.cacheStatusDelta ? literal(*values.cacheStatusDelta) : kNoValue) + ";";
+    if (values.localizationMessages) s += "oIP.oLocalizationMessages =" + literal(*values.localizationMessages) + ";";
+    if (values.urlMappings && !values.urlMappings->is_null()) s += "oIP.urlMappings =" + literal(*values.urlMappings) + ";";
+    return s;
+}
+
 std::string scriptElement(const std::string& statements) { return kScriptOpen + statements + "</script>"; }
 
 std::string insertScriptBeforeHeadEnd(const std::string& html, const std::string& statements) {
@@ -130,6 +143,7 @@ std::string fillPlaces(const std::string& html, const PageFills& fills) {
     if (fills.beforeHeadEnd) addEvery(kHeadEnd, *fills.beforeHeadEnd + kHeadEnd);
     addEvery("{adStr}", fills.adStr);
     addEvery("{jsonStr}", fills.jsonStr);
+    addEvery("\"{appSettings}\"", fills.appSettings);
     if (fills.parameters && fills.parameters->is_object() && !fills.parameters->empty()) {
         static const auto pattern =
             platform::Regex::create("oIP.params[ ]*=[ ]*['\"]*[{][}][',\"]*[;]", platform::Regex::CaseInsensitive);

@@ -48,6 +48,7 @@ struct PageFills {
     std::optional<std::string> adStr;          // the text for "{adStr}"
     std::optional<Json> parameters;            // each empty oIP.params initialiser (an object with entries)
     std::optional<std::string> jsonStr;        // the text for "{jsonStr}"
+    std::optional<std::string> appSettings;    // the text for "\"{appSettings}\"" (the quotes go too)
 };
 // The template with its places filled, in one pass over the template text only.
 std::string fillPlaces(const std::string& html, const PageFills& fills);
@@ -74,6 +75,10 @@ std::string quotedText(const std::string& text);
 // JSON text from outside as a literal; nil when it does not parse.
 std::optional<std::string> literalOfJsonText(const std::optional<std::string>& text);
 
+// The statements of the sections page's script, in their order: device id and information, the
+// skeleton (fetchSkeleton "true"), the cache-status delta (fetchCacheStatus "true"), the messages
+// and the URL mappings; nothing of the offline ids, cache status, hash values or offline state.
+std::string sectionsOIPStatements(const Json& settings, const SkeletonValues& values);
 // The statements of the inserted script, in their order, for the settings.
 std::string oIPStatements(const Json& settings, const SkeletonValues& values);
 // The template with `<script …>statements</script>` before every "</head>".

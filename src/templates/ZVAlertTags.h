@@ -30,5 +30,7 @@ inline constexpr int kFacebookAlertTag = 4;
 inline constexpr int kTwitterSignInAlertTag = 101;
 // The articles a list template shows all at once did not come: "Yes" asks again.
 inline constexpr int kFetchAllFailAlertTag = 12321;
+// No connection for a page's custom popover (not the sections page).
+inline constexpr int kPopoverOfflineAlertTag = 7;
 
 }  // namespace zvalert

@@ -117,6 +117,26 @@ std::string ZVBridgeAnswer::triggerScript(std::string_view eventName) {
     return "_trigger('" + zvscreens::singleQuotedContent(std::string(eventName)) + "')";
 }
 
+std::string ZVBridgeAnswer::triggerCallbackScript(std::string_view callback) {
+    return "_trigger(" + platform::javaScriptLiteral(platform::Json(std::string(callback))) + ")";
+}
+
+std::string ZVBridgeAnswer::setHashScript(std::string_view value) {
+    return "_setHash('" + zvscreens::singleQuotedContent(std::string(value)) + "')";
+}
+
+std::string ZVBridgeAnswer::publishDataScript(std::string_view event, const std::optional<std::string>& paramsJson) {
+    platform::Json params = platform::Json::object();
+    if (paramsJson) params = platform::parseJson(*paramsJson).value_or(platform::Json(*paramsJson));
+    return "oTmpl.getPublishData('" + zvscreens::singleQuotedContent(std::string(event)) + "'," +
+           platform::javaScriptLiteral(params) + ")";
+}
+
+std::optional<std::string> ZVBridgeAnswer::networkStatusScript(std::string_view callback, bool online) {
+    if (!isAcceptableCallbackName(callback)) return std::nullopt;
+    return "oTmpl." + std::string(callback) + "({'isOnline':" + (online ? "true" : "false") + "})";
+}
+
 std::string ZVBridgeAnswer::setContextScript(std::string_view context) {
     return "_setContext('" + zvscreens::singleQuotedContent(std::string(context)) + "')";
 }
@@ -137,6 +157,8 @@ std::string ZVBridgeAnswer::launchCallbackScript(std::string_view launchedFor) {
 std::string ZVBridgeAnswer::getContextScript() { return "_getContext()"; }
 
 std::string ZVBridgeAnswer::documentTitleScript() { return "document.title"; }
+
+std::string ZVBridgeAnswer::documentReadyStateScript() { return "document.readyState"; }
 
 std::vector<std::string> ZVBridgeAnswer::linkedInPageScripts() {
     return {"document.body.style.maxWidth='100%';",

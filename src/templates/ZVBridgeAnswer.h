@@ -65,6 +65,16 @@ public:
     static std::string pageShownAgainScript(const std::optional<platform::Json>& parameters);
     // "_trigger('<event>')".
     static std::string triggerScript(std::string_view eventName);
+    // "_trigger("<callback>")": toolbar settings a page registered were taken (the name goes in as
+    // a JSON text).
+    static std::string triggerCallbackScript(std::string_view callback);
+    // "_setHash('<value>')": a value a page stored, escaped for the single quotes.
+    static std::string setHashScript(std::string_view value);
+    // "oTmpl.getPublishData('<event>',<params>)": asks the page for the data of an event it
+    // publishes; the parameters as JSON ("{}" when none, a JSON text when they do not parse).
+    static std::string publishDataScript(std::string_view event, const std::optional<std::string>& paramsJson);
+    // "oTmpl.<callback>({'isOnline':true})" or "…false…".
+    static std::optional<std::string> networkStatusScript(std::string_view callback, bool online);
     // "_setContext('<context>')".
     static std::string setContextScript(std::string_view context);
     // "oTmpl.<handler>(<event>,<data>)": a toolbar page's handler of an event another page
@@ -80,6 +90,8 @@ public:
     static std::string getContextScript();
     // "document.title": the page's title, which the in-app browser shows in its top bar.
     static std::string documentTitleScript();
+    // "document.readyState": "complete" once an outside page has loaded whole (the URL screen).
+    static std::string documentReadyStateScript();
     // The two scripts the in-app browser runs in a LinkedIn page: its body fits the width, and a
     // page that closes its window closes the browser ("back://close").
     static std::vector<std::string> linkedInPageScripts();

@@ -8,10 +8,12 @@
 
 #include "accounts/AccessTokenBridgeHandlers.h"
 #include "documents/ZLDocumentBridgeHandlers.h"
+#include "templates/ZLRequestBridgeHandlers.h"
 #include "templates/ZVBridgeRouteTable.h"
 #include "templates/ZVLinkBridgeHandlers.h"
 #include "templates/ZVFavoritesBridgeHandlers.h"
 #include "templates/ZVRouterBridgeHandlers.h"
+#include "templates/ZVToolbarBridgeHandlers.h"
 
 void installBridgeHandlers() {
     // The router's own commands: page services and navigation.
@@ -20,4 +22,7 @@ void installBridgeHandlers() {
     installDocumentBridgeHandlers();
     installLinkBridgeHandlers();
     installFavoritesBridgeHandlers();
+    // Pages' values, sign-in context, events, pictures and the other request handlers.
+    installRequestBridgeHandlers();
+    installToolbarBridgeHandlers();
 }

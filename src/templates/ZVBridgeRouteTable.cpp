@@ -6,6 +6,7 @@
 #include "core/ZVAppSettingsManager.h"
 #include "core/ZVCache.h"
 #include "core/ZVConstants.h"
+#include "core/ZVDataSourceManager+Toolbars.h"
 #include "core/ZVDataSourceManager.h"
 #include "core/ZVLocalizedString.h"
 #include "core/ZVUtilities.h"
@@ -179,7 +180,7 @@ Answer navigateBackCommand(Ctx& c) {
         }
     }
     ZVLog("--->>> not reached... 5005");
-    zvscreens::hideToolbar(false);
+    hideToolbar(ZVDataSourceManager::sharedInstance(), false);
     c.screen.needPopAnimation = true;
     delegate.setPopControllerAnimation(true);
     int64_t count = platform::intValue(valueForKey(c.request, "backIndex").value_or(""));
@@ -466,7 +467,7 @@ std::vector<ZVBridgeRoute> makeRows() {
          "closeall",
          [](const Ctx& c) { return c.sContains("http://appsurl/closeall"); },
          [](Ctx& c) {
-             zvscreens::hideToolbar(false);
+             hideToolbar(ZVDataSourceManager::sharedInstance(), false);
              return command(c, Cmd::clsoseAllYoutubeVideoPlayer);
          },
          {Cmd::clsoseAllYoutubeVideoPlayer},
@@ -745,7 +746,7 @@ const std::vector<ZVScreenCommand>& ZVBridgeRouteTable::screenCommands() {
         {Screen::Article, Step::BeforeRouter, Word::finished, false,
          "the article page has finished: touches back, a first tap's redirect parked once, the page's report"},
         {Screen::Home, Step::BeforeRouter, Word::download, true,
-         "downloads the category of the request (not available yet: logged), consumed"},
+         "downloads the category of the request and tells the page when it is in, consumed"},
         // After the router let the load through.
         {Screen::Home, Step::AfterRouter, Word::next, false, "pages to the next categories, consumed"},
         {Screen::Home, Step::AfterRouter, Word::prev, false, "pages to the previous categories, consumed"},
@@ -756,7 +757,6 @@ const std::vector<ZVScreenCommand>& ZVBridgeRouteTable::screenCommands() {
         {Screen::Article, Step::AfterRouter, Word::next, false, "moves to the next article of the list, consumed"},
         {Screen::Article, Step::AfterRouter, Word::prev, false, "moves to the previous article of the list, consumed"},
         {Screen::Search, Step::AfterRouter, Word::finished, false, "the search page has rendered"},
-        {Screen::Search, Step::AfterRouter, Word::fetch, false, "the search page fetches its next page"},
     };
     return table;
 }

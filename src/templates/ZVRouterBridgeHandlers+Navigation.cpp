@@ -13,6 +13,7 @@
 #include "platform/Log.h"
 #include "platform/MainLoop.h"
 #include "platform/UserDefaults.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationController.h"
 #include "templates/ZVAlertTags.h"
@@ -69,12 +70,8 @@ void refuseArticleScreen(ZVViewController& screen, const char* why) {
 
 // ---- target=articles, home ------------------------------------------------------------------------
 
-Handled targetArticles(ZVRouteContext&) {
-    if (ZVUtilities::getAppDelegate().isInternetAvailable()) {
-        pending("ZLURLViewController", kToolbarsIssue);
-    } else {
-        ZVUtilities::displayInternetAlertMessageWithTag(zvalert::kNoConnectionAlertTag, nullptr, std::string("OK"), std::nullopt);
-    }
+Handled targetArticles(ZVRouteContext& c) {
+    openURLScreen(c.screen, c.request);
     return Handled::Taken;
 }
 
@@ -89,6 +86,23 @@ Handled home(ZVRouteContext& c) {
     root->callJSForWebViewContentAlignMent();
     return Handled::Taken;
 }
+
+}  // namespace
+
+void zvrouter::openURLScreen(ZVViewController& opener, const platform::UrlRequest& request) {
+    if (!ZVUtilities::getAppDelegate().isInternetAvailable()) {
+        ZVUtilities::displayInternetAlertMessageWithTag(zvalert::kNoConnectionAlertTag, nullptr, std::string("OK"), std::nullopt);
+        return;
+    }
+    if (ZVViewController::refusesRouteToUnbuiltScreen(ZVScreenKind::Url, request)) return;
+    auto screen = makeScreenOfKind(ZVScreenKind::Url);
+    if (!screen) return;
+    screen->setWebRequest(request);
+    screen->currentOrientation = static_cast<int64_t>(platform::Application::shared().statusBarOrientation());
+    opener.navigateTo(screen, opener.navigationController());
+}
+
+namespace {
 
 // ---- stacked screens -------------------------------------------------------------------------------
 
@@ -124,9 +138,10 @@ void slideInOverMenu(ZVViewController& screen, const std::shared_ptr<ZVViewContr
 // Answers whether the pop happened (an article screen with paged list pages is not popped to).
 bool popToScreen(ZVRouteContext& c, const std::shared_ptr<ZVViewController>& target) {
     keepCallbackParams(ZVUtilities::getURLAttributes(c.S));
-    if (target->screenKind() == ZVScreenKind::Article) {
-        // Whether its list pages are paged is the article screen's to say.
-        pending("isPagingEnabledForTemplate", kArticleScreenIssue);
+    // An article screen whose list page is paged keeps its place; the next rows take the link.
+    if (target->screenKind() == ZVScreenKind::Article &&
+        ZVDataSourceManager::sharedInstance().isPagingEnabledForTemplate(target->currentListPageTemplateName(), 3)) {
+        return false;
     }
     auto* navigation = c.screen.navigationController();
     if (!navigation) return false;
@@ -267,12 +282,14 @@ Handled pageURLArticleImage(ZVRouteContext& c) {
         refuseArticleScreen(c.screen, "ZVArticleViewController (image of an article)");
         return Handled::Taken;
     }
-    // The article screen takes its item, parameters and video link when it is built.
-    pending("article screen's video link", kArticleScreenIssue);
-    article->setArticlesDataSource(c.screen.articlesDataSource());
+    const std::string link = ZVViewController::getVideoLinkStringFromRequest(c.request).value_or("");
+    article->setItemId(ZVViewController::getVideoAttributeForRequest(c.request));
     article->setParameterForWebRequest(c.request);
+    article->setVideoLinkURL(link);
+    article->setIsVideoLinkPresent(true);
+    article->setArticlesDataSource(c.screen.articlesDataSource());
     if (auto* navigation = c.screen.navigationController()) navigation->pushViewController(article, false);
-    performOrPending(Cmd::loadPhotoGallery, c, c.request, kGalleryIssue);
+    performOrPending(Cmd::loadPhotoGallery, c, platform::UrlRequest{platform::Url(link)}, kGalleryIssue);
     return Handled::Taken;
 }
 
@@ -283,8 +300,15 @@ Handled pageURLArticleVideo(ZVRouteContext& c) {
         refuseArticleScreen(c.screen, "ZVArticleViewController (video of an article)");
         return Handled::Taken;
     }
-    pending("article screen's item and list ids", kArticleScreenIssue);
+    const auto itemId = ZVViewController::getVideoAttributeForRequest(c.request);
     article->setParameterForWebRequest(c.request);
+    article->setItemId(itemId);
+    if (c.screen.screenKind() == ZVScreenKind::Articles) article->setArticlesID(c.screen.articlesID());
+    if (itemId) {
+        if (auto item = ZVDataSourceManager::sharedInstance().getArticleItem(*itemId)) {
+            article->setArticlesDataSource(platform::Json::array({*item}));
+        }
+    }
     article->view();
     if (auto* navigation = c.screen.navigationController()) navigation->pushViewController(article, false);
     if (c.sContains("youtube")) {
@@ -347,4 +371,9 @@ void installRouterNavigationBridgeHandlers() {
     // A page URL of an article on the content server: the article screen opens it.
     ZVBridgeRouteTable::installUrlTest(ZVBridgeUrlTest::isArticleURL,
                                        [](const ZVRouteContext& c) { return c.screen.isArticleURL(c.request); });
+    // A video or a picture of an article ("imageURL=NO" / "imageURL=YES" in the link).
+    ZVBridgeRouteTable::installUrlTest(ZVBridgeUrlTest::isVideoURLForRequest,
+                                       [](const ZVRouteContext& c) { return ZVViewController::isVideoURLForRequest(c.request); });
+    ZVBridgeRouteTable::installUrlTest(ZVBridgeUrlTest::isImageORPhotoURL,
+                                       [](const ZVRouteContext& c) { return ZVViewController::isImageORPhotoURL(c.request); });
 }

@@ -1,6 +1,7 @@
 #include "templates/ZVRouterBridgeHandlers.h"
 
 #include "appshell/Zelvo_IPadAppDelegate.h"
+#include "core/ZVDataSourceManager+Toolbars.h"
 #include "core/ZVDataSourceManager.h"
 #include "core/ZVLocalizedString.h"
 #include "core/ZVUtilities.h"
@@ -15,6 +16,7 @@
 #include "templates/ZVAlertTags.h"
 #include "templates/ZVBridgeAnswer.h"
 #include "templates/ZVBridgeRouteTable.h"
+#include "templates/ZVScreenKind.h"
 #include "templates/ZVScreenServices.h"
 #include "templates/ZVViewController.h"
 
@@ -148,28 +150,31 @@ Handled openSafari(ZVRouteContext& c) {
 }
 
 // ---- toolbars ------------------------------------------------------------------------------------
-// The toolbar pages and their animations come with the other template screens; until then no
-// toolbar page exists and every toggle answers that none shows.
+// The toolbar pages of the content model, shown and hidden with their fade. The answer says what
+// the toggle did (shown or hidden), also when no such page exists.
 
 enum class Toolbar { Top, Bottom };
 
-bool toolbarShown(Toolbar which) {
+platform::View* toolbarView(Toolbar which) {
     auto& model = ZVDataSourceManager::sharedInstance();
-    const bool exists = which == Toolbar::Top ? model.getToolBarPage() != nullptr : model.getBottomToolBarPage() != nullptr;
-    if (exists) pending(which == Toolbar::Top ? "top toolbar state" : "bottom toolbar state", kToolbarsIssue);
-    return false;
+    return zvscreens::viewOfWebPage(which == Toolbar::Top ? model.getToolBarPage().get()
+                                                          : model.getBottomToolBarPage().get());
 }
 
-// Shows or hides the toolbars, animated; answers whether they show afterwards.
+bool toolbarHidden(Toolbar which) {
+    platform::View* view = toolbarView(which);
+    return view && view->isHidden();
+}
+
+// Shows or hides the toolbars, animated; answers `show`.
 bool setToolbarsShown(std::initializer_list<Toolbar> toolbars, bool show) {
     for (Toolbar which : toolbars) {
-        const bool top = which == Toolbar::Top;
-        pending(show ? (top ? "showToolbar" : "showBottomToolbar") : (top ? "hideToolbar" : "hideBottomToolbar"),
-                kToolbarsIssue);
+        platform::View* view = toolbarView(which);
+        if (!view) continue;
+        if (show) showToolbar(*view, true);
+        else hideToolbar(*view, true);
     }
-    bool shown = true;
-    for (Toolbar which : toolbars) shown = shown && toolbarShown(which);
-    return shown;
+    return show;
 }
 
 void answerToolbarState(bool shown, std::initializer_list<platform::WebView*> pages) {
@@ -178,20 +183,20 @@ void answerToolbarState(bool shown, std::initializer_list<platform::WebView*> pa
 }
 
 Handled toggleBottomToolbar(ZVRouteContext& c) {
-    const bool shown = setToolbarsShown({Toolbar::Bottom}, !toolbarShown(Toolbar::Bottom));
+    const bool shown = setToolbarsShown({Toolbar::Bottom}, toolbarHidden(Toolbar::Bottom));
     answerToolbarState(shown, {c.screen.currentPageWebView()});
     return Handled::Taken;
 }
 
 Handled toggleTopToolbar(ZVRouteContext& c) {
-    const bool shown = setToolbarsShown({Toolbar::Top}, !toolbarShown(Toolbar::Top));
+    const bool shown = setToolbarsShown({Toolbar::Top}, toolbarHidden(Toolbar::Top));
     answerToolbarState(shown, {c.screen.currentPageWebView(), zvscreens::webViewOfPageView(c.screen.nextArticleView()),
                                zvscreens::webViewOfPageView(c.screen.previousArticleView())});
     return Handled::Taken;
 }
 
 Handled toggleToolbar(ZVRouteContext& c) {
-    const bool shown = setToolbarsShown({Toolbar::Top, Toolbar::Bottom}, !toolbarShown(Toolbar::Top));
+    const bool shown = setToolbarsShown({Toolbar::Top, Toolbar::Bottom}, toolbarHidden(Toolbar::Top));
     answerToolbarState(shown, {c.screen.currentPageWebView()});
     return Handled::Taken;
 }
@@ -298,10 +303,27 @@ Handled nativesharepopup(ZVRouteContext& c) {
 
 // ---- video viewer ------------------------------------------------------------------------------------
 
+// The article a video link names in its "redirect" opens under the player, on this screen's list.
+void openRedirectedVideoArticle(ZVRouteContext& c) {
+    const auto redirect = unescaped(c.Q("redirect"));
+    if (!redirect) return;
+    auto article = makeScreenOfKind(ZVScreenKind::Article);
+    if (!article) {
+        ZVLog("[BRIDGE] video redirect: the screen factory makes no article screen");
+        return;
+    }
+    const platform::UrlRequest target{platform::Url(*redirect)};
+    article->setItemId(ZVViewController::getArticleIdForRequest(target));
+    article->setParameterForWebRequest(c.request);
+    article->setArticlesDataSource(c.screen.articlesDataSource());
+    if (auto* navigation = c.screen.navigationController()) navigation->pushViewController(article, false);
+}
+
+
 Handled videoViewer(ZVRouteContext& c) {
     ZVLog("%s", platform::WebView::commandWordOf(c.request.url).c_str());
     if (c.sContains("redirect") && c.Q("redirect") && ZVUtilities::isTemplateAvailabaleForType(3)) {
-        pending("ZVArticleViewController", kArticleScreenIssue);
+        openRedirectedVideoArticle(c);
     }
     if (!c.sContains("link")) return Handled::Taken;
     pending("saveURLParamsForAnalytics", kDeviceServicesIssue);
@@ -371,7 +393,9 @@ Handled trigger(ZVRouteContext& c) {
     if (platform::UserDefaults::standardUserDefaults().objectForKey("deepLinkUrl")) {
         auto navigation = c.screen.navigationController();
         const auto* top = navigation ? dynamic_cast<const ZVViewController*>(navigation->topViewController()) : nullptr;
-        if (top && top->screenKind() == ZVScreenKind::Article) pending("deepArtWebView", kArticleScreenIssue);
+        if (top && top->screenKind() == ZVScreenKind::Article) {
+            if (platform::WebView* deepPage = top->deepArtWebView()) ZVBridgeAnswer::run(*deepPage, script);
+        }
     }
     if (listPage) ZVBridgeAnswer::run(*listPage, script);
     return Handled::Taken;

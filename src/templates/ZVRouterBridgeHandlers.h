@@ -15,6 +15,7 @@ namespace platform {
 struct UrlRequest;
 }
 struct ZVRouteContext;
+class ZVViewController;
 
 // Both groups below.
 void installRouterBridgeHandlers();
@@ -30,7 +31,6 @@ namespace zvrouter {
 void pending(const char* operation, const char* issue);
 
 // The work that brings what the commands hand over.
-inline constexpr const char* kArticleScreenIssue = "Article screen";
 inline constexpr const char* kLinksIssue = "Links, in-app browser and favourites";
 inline constexpr const char* kToolbarsIssue = "Toolbars and the other template screens";
 inline constexpr const char* kRestartIssue = "Restart and refresh";
@@ -44,6 +44,10 @@ inline constexpr const char* kGalleryIssue = "Photo gallery";
 // when that part is not built yet.
 void performOrPending(ZVBridgeHandlerName name, ZVRouteContext& context, const platform::UrlRequest& request,
                       const char* issue);
+
+// Opens the outside page of a "target=articles" link in a new URL screen, pushed at once; offline
+// the no-connection alert (tag 104) shows and nothing opens.
+void openURLScreen(ZVViewController& opener, const platform::UrlRequest& request);
 
 // A query value with its percent escapes replaced (the value itself when it does not decode).
 std::optional<std::string> unescaped(const std::optional<std::string>& value);

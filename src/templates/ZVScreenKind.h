@@ -22,10 +22,12 @@ enum class ZVScreenKind {
     Favorites,  // the favourites (template type 5)
     Sections,   // the sections page
     General,    // a plain page shown modally (about, settings pages)
+    Settings,   // the settings page, in a popover or modally
     Social,     // a social-network page
     Generic,    // the generic home page
     Popover,    // a screen's own popover page
     Splash,     // the launch splash
+    Url,        // an outside page between the toolbars (a "target=articles" link)
 };
 
 // A new screen of `kind` with its interface file; nil, and a log line, for a kind that no

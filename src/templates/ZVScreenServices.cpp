@@ -84,17 +84,6 @@ std::optional<platform::Json> getRegisterSettingInfoFromContent(const std::strin
 
 namespace zvscreens {
 
-bool shouldShowAdForTemplate(const std::optional<std::string>& templateName, int type) {
-    const auto settings = ZVDataSourceManager::sharedInstance().getTemplateArrtibutesForType(type, templateName);
-    if (!settings) return true;
-    const platform::Json* value = platform::objectForKey(*settings, "displayAd");
-    return !(value && platform::textOf(*value) == "false");
-}
-
-}  // namespace zvscreens
-
-namespace zvscreens {
-
 // Text put between single quotes in a script: quotes, backslashes, line breaks and "</" escaped.
 std::string singleQuotedContent(const std::string& text) {
     std::string out;

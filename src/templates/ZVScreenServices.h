@@ -54,13 +54,6 @@ std::optional<platform::Json> getRegisterSettingInfoFromContent(const std::strin
 
 namespace zvscreens {
 
-// NO only when the template's settings say "displayAd" "false".
-bool shouldShowAdForTemplate(const std::optional<std::string>& templateName, int type);
-
-}  // namespace zvscreens
-
-namespace zvscreens {
-
 // Text to put between single quotes in a script: quotes, backslashes and line breaks escaped and
 // "</" written "<\/", so no text can end the string or the page's script element.
 std::string singleQuotedContent(const std::string& text);
@@ -100,11 +93,21 @@ void registerWebPageForToolbarEvents(ZVCustomWebPage& page);
 // Runs a script in the web page and answers its text.
 std::string runScriptInWebPage(ZVCustomWebPage& page, const std::string& script);
 
-// Hides or shows the top and bottom toolbar pages of the content model (hidden = flag, alpha 0
-// when hiding and 1 when showing); nothing for pages that do not exist.
-void hideToolbar(bool hide);
 // Turns touches on for the toolbar pages of the content model.
 void enableToolbarPages();
+// Whether toolbar pages may still be added: fewer than two web pages on the navigation view.
+bool toolbarPagesMayBeAdded();
+// A toolbar page as a view, and its web view (nil without a page).
+platform::View* viewOfWebPage(ZVCustomWebPage* page);
+platform::WebView* webViewOfWebPage(ZVCustomWebPage* page);
+// The bottom toolbar page follows the keyboard again (its notifications registered afresh).
+void followKeyboard(ZVCustomWebPage& page);
+// The context of a page view: a native page's own, else what "_getContext()" answers in its web
+// page; nil without a page view or for a native page without context.
+std::optional<std::string> contextOfPageView(ZVNewsArticleView* page);
+// The screen's own popover: its view, its page URL, and marking it shown.
+platform::View* viewOfScreenPopover(ZVCustomPopover& popover);
+std::string urlOfScreenPopover(const ZVCustomPopover& popover);
 
 // Whether the screen is the side section menu.
 bool isSectionMenu(const platform::ViewController* screen);
@@ -112,11 +115,28 @@ bool isSectionMenu(const platform::ViewController* screen);
 void closeSectionMenuAnimated(bool animated);
 // Whether the section menu is open.
 bool isSectionMenuOpen();
+// Hands a page context to the section menu's page ("_setContext").
+void handContextToSectionMenu(const std::string& context);
 
 // Takes the window popover's backdrop and content off the window.
 void dismissWindowPopover(ZVPopoverController& popover);
 // Takes a screen's own popover off the screen (its view out of its superview when loaded);
 // `markClosed` also marks it no longer shown.
 void removeScreenPopover(ZVCustomPopover& popover, bool markClosed);
+
+}  // namespace zvscreens
+
+// ---- The shared sections page ------------------------------------------------------------------
+// Defined with the sections screen (src/screens/ZVSectionsViewController.cpp).
+class ZVSectionsPage;
+namespace zvscreens {
+
+// The sections page the content model keeps, or nil.
+std::shared_ptr<ZVViewController> sharedSectionsPage();
+// Hands a sections screen (made by the factory) to the content model as the shared one; nil
+// forgets it. A screen of another kind is refused (logged).
+void setSharedSectionsPage(const std::shared_ptr<ZVViewController>& page);
+// The sections page's own questions, or nil for a screen that is no sections page.
+ZVSectionsPage* sectionsPageOf(ZVViewController* screen);
 
 }  // namespace zvscreens

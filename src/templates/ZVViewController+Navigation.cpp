@@ -13,6 +13,7 @@
 #include "core/ZVAppSettingsManager.h"
 #include "core/ZVConstants.h"
 #include "core/ZVDataSourceManager+BackupPages.h"
+#include "core/ZVDataSourceManager+Toolbars.h"
 #include "core/ZVDataSourceManager.h"
 #include "core/ZVEndpoints.h"
 #include "core/ZVUtilities.h"
@@ -23,6 +24,8 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/PopoverController.h"
 #include "templates/ZVScreenServices.h"
+#include "templates/ZVSearchScreen.h"
+#include "templates/ZVSectionsPage.h"
 
 namespace {
 
@@ -298,8 +301,7 @@ void ZVViewController::navigateBack(uint64_t count) {
             if (topMost && topMost->pageAnimationIsBottomTop() && target) {
                 std::optional<platform::Image> image = imageByRenderingView(topMost->view());
                 nav->popToViewController(target.get(), false);
-                // FIXME: the dynamic toolbars are laid out again here (resetDynamicToolBarFrameForOrientaion: 0)
-                // once the content model lays them out.
+                resetDynamicToolBarFrameForOrientaion(ZVDataSourceManager::sharedInstance(), 0);
                 auto container = ZVUtilities::getAppDelegate().containerViewController();
                 if (container) {
                     platform::Rect bounds{{0, 0}, ZVUtilities::screenSize()};
@@ -417,10 +419,26 @@ void ZVViewController::displaySearchPageWithRequest(const platform::UrlRequest& 
         ZVUtilities::displayInternetAlertMessageWithTag(7, this, std::string("Ok"), std::nullopt);
         return;
     }
-    // FIXME: the search screen is made here (its search text, this screen as delegate, its JSON
-    // request or an empty list) once the search screen exists; until then nothing opens.
-    ZVLog("[APP_STATE] search page pending for %s (%zu characters)",
-          ZVBridgeRouteTable::commandWordOf(request.url).c_str(), searchItem.size());
+    if (refusesRouteToUnbuiltScreen(ZVScreenKind::Search, request)) return;
+    auto screen = makeScreenOfKind(ZVScreenKind::Search);
+    auto* search = dynamic_cast<ZVSearchScreen*>(screen.get());
+    if (!search) return;
+    Zelvo_IPadAppDelegate& app = ZVUtilities::getAppDelegate();
+    app.setActivityViewForView(view());
+    search->setSearchString(searchItem);
+    screen->setDelegate(this);
+    searchController = screen;
+    screen->currentOrientation = app.deviceOrientaion();
+    screen->view();
+    view().setUserInteractionEnabled(false);
+    search->saveSearchString(request);
+    watchOpening(screen);
+    if (fetchJson) {
+        search->getSearchJsonForRequest(request);
+        app.isInstantNavigationRequired("search");
+    } else {
+        search->initiateArticlesViewWithDataSource(platform::Json::array());
+    }
 }
 
 // ---- native search field ------------------------------------------------------------------------
@@ -479,20 +497,88 @@ bool ZVViewController::textFieldShouldReturn() {
 
 void ZVViewController::displaySectionsPageWithRequest(const platform::UrlRequest& request) {
     if (zvscreens::sectionAttribute("style") != 0) return;
+    zvscreens::setRootViewControllerUserInteraction(false);
+    const double width = zvscreens::sectionAttribute("width");
+    const double height = zvscreens::sectionAttribute("height");
     if (ZVAppSettingsManager::sharedInstance().getCustomPopoverInfo()) {
         const platform::Rect anchor(zvscreens::sectionAttribute("x"), zvscreens::sectionAttribute("y"), 100, 0);
         showSocialPostPopoverInRect(anchor, 0, request);
         return;
     }
-    // FIXME: the sections page is shown in its popover here (the shared sections screen of the
-    // content model) once the sections screen exists; until then nothing opens and touches stay on.
-    ZVLog("[APP_STATE] sections popover pending for %s", ZVBridgeRouteTable::commandWordOf(request.url).c_str());
+    auto newPopover = [&](const std::shared_ptr<ZVViewController>& content) {
+        sectionsPopover = std::make_shared<platform::PopoverController>(content);
+        sectionsPopover->setPopoverContentSize(platform::Size(width, height));
+    };
+    std::shared_ptr<ZVViewController> kept = zvscreens::sharedSectionsPage();
+    ZVSectionsPage* page = zvscreens::sectionsPageOf(kept.get());
+    if (kept && page) {
+        sectionViewController = kept;
+        kept->setDelegate(this);
+        if (page->isNeedToRedrawThroughJS()) {
+            page->setTappedRequest(request);
+            ZVUtilities::getAppDelegate().setActivityViewForView(view());
+            view().setUserInteractionEnabled(false);
+            return;
+        }
+        const auto sectionsRequest = getSectionURLRequest(request);
+        if (ZVUtilities::isURLRequestEqual(sectionsRequest, kept->webRequest())) {
+            // A screen that shows the kept page for the first time needs a popover of its own.
+            if (sectionsPopover) sectionsPopover->setPopoverContentSize(platform::Size(width, height));
+            else newPopover(kept);
+            sectionsControllerDidLoad(kept.get());
+        } else if (page->isSectionHaveSameCategoryForRequest(request)) {
+            kept->setWebRequest(request);
+            kept->setParameterForWebRequest(request);
+            page->rederContextThroughJS();
+            newPopover(kept);
+            sectionsControllerDidLoad(kept.get());
+        } else {
+            kept->isDelayLoadingEnabled = true;
+            kept->setWebRequest(request);
+            kept->setParameterForWebRequest(request);
+            newPopover(kept);
+            kept->loadWebRequest();
+        }
+        return;
+    }
+    auto sections = makeScreenOfKind(ZVScreenKind::Sections);
+    if (!sections) {
+        zvscreens::setRootViewControllerUserInteraction(true);
+        return;
+    }
+    if (auto sectionsRequest = getSectionURLRequest(request)) sections->setWebRequest(*sectionsRequest);
+    sections->setDelegate(this);
+    sections->setParameterForWebRequest(request);
+    sections->isDelayLoadingEnabled = true;
+    sectionViewController = sections;
+    zvscreens::setSharedSectionsPage(sections);
+    newPopover(sections);
+    sections->view();
+    sections->loadWebRequest();
 }
 
-void ZVViewController::sectionsControllerDidLoad(ZVViewController*) {
+void ZVViewController::sectionsControllerDidLoad(ZVViewController* sections) {
+    ZVSectionsPage* page = zvscreens::sectionsPageOf(sections);
+    if (page && page->isNeedToRedrawThroughJS()) {
+        ZVUtilities::getAppDelegate().removeActivityView(view());
+        view().setUserInteractionEnabled(true);
+        page->setIsNeedToRedrawThroughJS(false);
+        const auto tapped = page->tappedRequest();
+        if (tapped) displaySectionsPageWithRequest(*tapped);
+        return;
+    }
     endOpeningWatch();
     stillLoading = false;
     ZVUtilities::getAppDelegate().removeActivityView(view());
     zvscreens::setRootViewControllerUserInteraction(true);
-    // FIXME: the sections popover is presented here once the sections screen exists.
+    if (ZVAppSettingsManager::sharedInstance().getCustomPopoverInfo()) {
+        // The app's own popover box comes with the article extras.
+        ZVLog("[BRIDGE] custom popover box: pending: Article extras");
+        return;
+    }
+    auto nav = appNavigationController();
+    if (!sectionsPopover || !nav) return;
+    sectionsPopover->presentPopoverFromRect(platform::Rect(zvscreens::sectionAttribute("x"),
+                                                           zvscreens::sectionAttribute("y"), 20, 20),
+                                            &nav->view(), platform::PopoverArrowDirectionUp, true);
 }

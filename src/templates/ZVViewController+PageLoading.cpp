@@ -674,6 +674,3 @@ std::optional<platform::Json> ZVViewController::getJSONFromTemplate() {
     return parsed;
 }
 
-// FIXME: the page context goes to the toolbars here (0.2 s later) once the toolbars of the screen
-// exist.
-void ZVViewController::updateToolbarContent() {}

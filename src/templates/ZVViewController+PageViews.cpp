@@ -59,10 +59,13 @@ void ZVViewController::registerPageForToolbarEvents(platform::WebView* webView) 
 void ZVViewController::tellToolbarRendered(platform::WebView* webView) {
     ZVCustomWebPage* page = webPageOf(webView);
     if (!page) return;
-    // FIXME: the application delegate hears topToolBarGetRender / bottomToolBarGetRender here
-    // once the launch counts rendered toolbar pages.
-    if (page == toolBarWebView.get()) ZVLog("[TEMPLATE_STATE] top toolbar page rendered");
-    else if (page == bottomToolBarWebView.get()) ZVLog("[TEMPLATE_STATE] bottom toolbar page rendered");
+    if (page == toolBarWebView.get()) {
+        ZVLog("[TEMPLATE_STATE] top toolbar page rendered");
+        ZVUtilities::getAppDelegate().topToolBarGetRender();
+    } else if (page == bottomToolBarWebView.get()) {
+        ZVLog("[TEMPLATE_STATE] bottom toolbar page rendered");
+        ZVUtilities::getAppDelegate().bottomToolBarGetRender();
+    }
 }
 
 void ZVViewController::webviewFinishLoadThroughCallback(platform::WebView* webView) {

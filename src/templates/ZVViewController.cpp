@@ -6,6 +6,7 @@
 #include "core/ZVAppSettingsManager.h"
 #include "core/ZVConstants.h"
 #include "core/ZVDataSourceManager+BackupPages.h"
+#include "core/ZVDataSourceManager+Toolbars.h"
 #include "core/ZVDataSourceManager.h"
 #include "core/ZVUtilities.h"
 #include "engagement/ZVAnalyticsFactory.h"
@@ -321,7 +322,7 @@ void ZVViewController::showBannerAd() {
     ZVNewsArticleView* page = currentArticleView();
     const std::optional<std::string> name =
         page ? std::optional<std::string>(zvscreens::templateNameOfPageView(page)) : std::optional<std::string>();
-    if (!zvscreens::shouldShowAdForTemplate(name, page ? zvscreens::templateTypeOfPageView(page) : 0)) {
+    if (!shouldShowAdForTemplate(ZVDataSourceManager::sharedInstance(), name, page ? zvscreens::templateTypeOfPageView(page) : 0)) {
         hideBannerAd();
         return;
     }
@@ -377,13 +378,13 @@ void ZVViewController::showToolBarsBasedOnTemplateSetting() {
     ZVNewsArticleView* page = currentArticleView();
     const std::string name = page ? zvscreens::templateNameOfPageView(page) : std::string();
     if (name.empty()) {
-        zvscreens::hideToolbar(false);
+        hideToolbar(ZVDataSourceManager::sharedInstance(), false);
         return;
     }
     const auto settings = ZVDataSourceManager::sharedInstance().getTemplateArrtibutesForType(zvscreens::templateTypeOfPageView(page), name);
     std::string value = settings ? platform::textForKey(*settings, KToolBarStatus) : std::string();
     if (isAdIndex(static_cast<int32_t>(zvscreens::indexOfPageView(page)))) value = "true";
-    zvscreens::hideToolbar(value == "true");
+    hideToolbar(ZVDataSourceManager::sharedInstance(), value == "true");
 }
 
 bool ZVViewController::shouldShowSectionOnPan() {
@@ -434,10 +435,6 @@ void ZVViewController::setParameterForWebRequest(const std::optional<platform::U
     const auto attributes = ZVUtilities::getURLAttributes(request->url.absoluteString());
     const platform::Json* params = attributes ? platform::objectForKey(*attributes, "params") : nullptr;
     parameterDict = params && params->is_object() ? *params : platform::Json::object();
-}
-
-void ZVViewController::removeCustomPopOverWithAnimated(bool) {
-    if (customPopOverController) zvscreens::removeScreenPopover(*customPopOverController, true);
 }
 
 void ZVViewController::processRefreshRequest(const platform::UrlRequest& request, platform::WebView*) {

@@ -39,6 +39,7 @@
 #include "platform/Values.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Geometry.h"
+#include "platform/ui/ImagePicker.h"
 #include "platform/ui/MailComposer.h"
 #include "platform/ui/ViewController.h"
 #include "templates/NDHTMLtoPDFDelegate.h"
@@ -101,7 +102,9 @@ class ZVViewController : public platform::ViewController,
                          public platform::AlertViewDelegate,
                          public ZVOperationDelegate,
                          public platform::MailComposerDelegate,
-                         public NDHTMLtoPDFDelegate {
+                         public platform::ImagePickerControllerDelegate,
+                         public NDHTMLtoPDFDelegate,
+                         public ZVSettingsPageLoadDelegate {
 public:
     ZVViewController();
     explicit ZVViewController(std::string nibName);
@@ -340,6 +343,9 @@ public:
     virtual std::optional<ZVScreenAnalyticsEvent> activeScreenEvent() { return std::nullopt; }
 
     // ==== Hooks of subclasses ====================================================================
+    // The position of the page now shown in the screen's list; 0 in the base (the paged screens
+    // override).
+    virtual int32_t currentArticleIndex() const { return 0; }
     // The page view now shown and its neighbours; nil in the base (the paged screens override).
     virtual ZVNewsArticleView* currentArticleView() const { return nullptr; }
     virtual ZVNewsArticleView* nextArticleView() const { return nullptr; }
@@ -654,8 +660,19 @@ public:
     static bool isSubCategoryAndCustomTemplateURLRequest(const std::optional<platform::UrlRequest>& request);
     static bool isCustomCategoryTemplateURLRequest(const std::optional<platform::UrlRequest>& request);
     static bool isSubCategoryURLRequest(const std::optional<platform::UrlRequest>& request);
-    // The articles id the screen shows (an article screen's list); empty elsewhere.
+    // The articles id the screen shows (an article screen's list, an article-list screen's
+    // category); empty elsewhere.
     virtual std::string articlesID() const { return std::string(); }
+    // What the router sets on an article screen it opens for a picture or a video of an article;
+    // screens of other kinds take none of it.
+    virtual void setItemId(const std::optional<std::string>& /*itemId*/) {}
+    virtual void setArticlesID(const std::string& /*articlesId*/) {}
+    virtual void setVideoLinkURL(const std::string& /*url*/) {}
+    virtual void setIsVideoLinkPresent(bool /*present*/) {}
+    // The template of the list page on screen (an article screen's current page); none elsewhere.
+    virtual std::optional<std::string> currentListPageTemplateName() const { return std::nullopt; }
+    // The page showing a deep-linked article (an article screen's page on screen); none elsewhere.
+    virtual platform::WebView* deepArtWebView() const { return nullptr; }
 
     // Loaders: each builds its screen off screen and pushes it when its page has rendered.
     virtual void loadSubCategoryPageWithTemplateName(const std::optional<std::string>& templateName,
@@ -687,11 +704,12 @@ public:
     void removeAnimationView(platform::View& view);
     void cancelCategoryLoadingOperation();
     // Category fetch of a screen.
-    void fetchCategoryIncrementallyForRequest(const std::optional<platform::UrlRequest>& request,
-                                              const platform::Json& categoryIds);
-    void requestCategoryDataForId(const std::string& categoryId);
-    void categoryDataDownloadDidFinish(const std::shared_ptr<ZVCategoryDownloadManager>& manager);
-    void categoryDataDidFail(const std::shared_ptr<ZVCategoryDownloadManager>& manager);
+    // (The home screen downloads several categories and answers its page itself: it overrides them.)
+    virtual void fetchCategoryIncrementallyForRequest(const std::optional<platform::UrlRequest>& request,
+                                                      const platform::Json& categoryIds);
+    virtual void requestCategoryDataForId(const std::string& categoryId);
+    virtual void categoryDataDownloadDidFinish(const std::shared_ptr<ZVCategoryDownloadManager>& manager);
+    virtual void categoryDataDidFail(const std::shared_ptr<ZVCategoryDownloadManager>& manager);
     // Page shown again.
     void willDismissController();
     void didDismissController();
@@ -828,6 +846,24 @@ public:
     std::shared_ptr<platform::MailComposer> mailComposer;
     void mailComposeControllerDidFinish(platform::MailComposer& composer, platform::MailComposeResult result,
                                         const std::optional<platform::Error>& error) override;
+    // ---- Photos a page asked for (ZVViewController+Photos.cpp) ----
+    // The picker the screen presented for "http://appsurl/capture", until it closes.
+    std::shared_ptr<platform::ImagePickerController> imagePicker;
+    // Presents a picker of pictures for the page's photo command (the callback is kept in
+    // `cameraCaptureCallBack`).
+    void presentImagePickerForCapture();
+    // The picked picture goes into the next photo slot as PNG and the page hears
+    // {"imagePath": <the slot file>}; a picture that cannot be kept, or a chosen file that is no
+    // picture, answers {"imagePath": null, "success": false, "reason": …} and keeps nothing.
+    void imagePickerControllerDidFinishPickingImage(platform::ImagePickerController& picker,
+                                                    const platform::Image& image,
+                                                    const platform::Json& editingInfo) override;
+    void imagePickerControllerDidFailPicking(platform::ImagePickerController& picker,
+                                             const platform::Error& error) override;
+    void imagePickerControllerDidCancel(platform::ImagePickerController& picker) override;
+    // The page that hears the photo's answer: the current page view's, else the screen's own.
+    platform::WebView* photoAnswerWebView() const;
+
     // A store link loads in `webView` under the application's overlay; the overlay goes when that
     // load ends or fails. Meanwhile the network is probed off the main thread: when it cannot be
     // reached, the overlay goes and the connection alert shows.
@@ -852,8 +888,43 @@ public:
     // screen and answers the parsed array; nil when `categoryIdInfo` is no text or the answer is
     // empty or no array.
     std::optional<platform::Json> getJSONFromTemplate();
-    // Runs the page's toolbar context into the toolbars (toolbars and popovers of the screen).
+    // ---- Toolbars and popovers of the screen (ZVViewController+Toolbars.cpp) ----
+    // The screen adopts the content model's top (bottom) toolbar page: it becomes the page's
+    // delegate and the page floats over the navigation controller's view. A page of zero size is
+    // shrunk to 0.1 × 0.1 and hidden. Nothing without a page, without room, or when it is there.
+    void addToolBarToTheNavigationController();
+    void addBottomToolBarToTheNavigationController();
+    void removeToolBarWebViewFromNavController();
+    void removeBottomToolBarWebViewFromNavController();
+    // Hands the page context to the toolbars 0.2 s later.
     virtual void updateToolbarContent();
+    // Reads the current page's context and hands it to the toolbar pages and the section menu
+    // (article screens: only when it changed, with their position in the list).
+    void updateToolbarContentAfterDelay();
+    void updateBottomToolbarContent();
+    // Keeps the context's "analytics" keys, values and "type" with the network facade.
+    static void saveContextAnalytics(const std::string& context);
+    // The last context handed to the bottom toolbar from an article screen ("" none).
+    static std::string bottomBarContext();
+    // "http://appsurl/popover/?url=…&x=…&y=…&w=…&h=…&autoclose=…".
+    void loadPopOverForRequest(const platform::UrlRequest& request);
+    void showCustomPopOver(const std::shared_ptr<ZVCustomPopover>& popover, bool animated);
+    void finishedPopOverPresentAnimation();
+    void finishedPopOverRemoveAnimation();
+    // A link tapped in the custom popover: the popover closes (not for the sections page) and the
+    // request goes through this screen's router as if the current page had loaded it.
+    void tappedURL_InPopOver(const platform::UrlRequest& request);
+    // The native popover: a screen for the "url" query value, shown from the "x", "y", "w", "h"
+    // rectangle once its page has rendered.
+    void loadPageWithPopoverForRequest(const platform::UrlRequest& request);
+    void showControllerPopoverInRect(const platform::Rect& rect, int32_t arrowDirection,
+                                     const platform::UrlRequest& request);
+    void settingsPageDidFinishLoadWithController(ZVViewController* screen) override;
+    // The screen shown in the native popover while its page loads, then while it shows.
+    std::shared_ptr<ZVViewController> popoverScreen;
+    // After a rotation with the section menu shown: the menu's width and height, both toolbar
+    // pages beside it.
+    void orientaionDidChange();
 
     // The page settings the current page's template registers ("oIP.registerSettings"), or nil.
     std::optional<platform::Json> currentPageRegisterSettings() const;

@@ -64,7 +64,8 @@ protected:
     }
     // The sample publication served on a free port, its request lines kept quiet.
     static std::unique_ptr<sampleserver::SampleServer> startServer() {
-        auto server = std::make_unique<sampleserver::SampleServer>(zvtest::samplePublication());
+        // The program's pages report as their scripts would, so the toolbar pages take part.
+        auto server = std::make_unique<sampleserver::SampleServer>(zvtest::samplePublicationWithToolbars());
         server->setLogRequests(false);
         std::string error;
         EXPECT_TRUE(server->start(0, &error)) << error;
@@ -103,7 +104,9 @@ TEST_F(HeadlessRun, AColdLaunchWritesTheHomePageTheSummaryAndOneProgressLinePerS
     EXPECT_NE(cold.log.find("[APP_STATE]"), std::string::npos);
     EXPECT_NE(cold.log.find("[NETWORK_STATE]"), std::string::npos);
     EXPECT_EQ(cold.out.find("[APP_STATE]"), std::string::npos);
-
+    // The sample's top and bottom toolbar pages render before the home page is shown.
+    for (const char* line : {"[TEMPLATE_STATE] top toolbar page rendered", "[TEMPLATE_STATE] bottom toolbar page rendered"})
+        EXPECT_NE(cold.log.find(line), std::string::npos) << line;
 }
 
 TEST_F(HeadlessRun, AServerBaseWithoutItsTrailingSlashReachesTheHomePage) {

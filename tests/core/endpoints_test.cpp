@@ -86,6 +86,7 @@ const std::vector<Row>& rows() {
          [](E e) { return e.removeFavourite("1/2?x#y", "dev 1"); },
          D + "ajax/removeFavorite/2911/1%2F2%3Fx%23y/dev%201", D + "ajax/removeFavorite/2911/1%2F2%3Fx%23y/dev%201/smartphone"},
         {"search page", [](E e) { return e.searchPage(); }, D + "/search/2911", D + "/search/2911?dev=smartphone"},
+        {"sections page", [](E e) { return e.sectionsPage(); }, D + "sections/2911", D + "sections/2911"},
         {"all active templates", [](E e) { return e.allActiveTemplates(false); },
          D + "getjson/getAllActiveTmpl/2911", D + "getjson/getAllActiveTmpl/2911/smartphone"},
         {"all active templates, preview", [](E e) { return e.allActiveTemplates(true); },

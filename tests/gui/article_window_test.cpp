@@ -20,30 +20,6 @@ using webtest::spinUntil;
 class ArticleWindowTest : public readertest::ReaderWindowTest {
 protected:
     std::string shownTitle() { return script("document.getElementById('title') ? document.getElementById('title').textContent : ''"); }
-
-    // Launches the reader in the window, opens the fourth category's list and its first article
-    // by clicks; the article screen on top, or nil.
-    ZVArticleViewController* openFirstArticle(viewtest::FakePointer& pointer) {
-        startServer();
-        makeBundle();
-        newWindowedProcess();
-        launchInWindow();
-        if (!waitForHomePage() || !clickElement(pointer, "#categories .card:nth-of-type(4)")) return nullptr;
-        if (!spinUntil([&] { return dynamic_cast<ZVArticlesViewController*>(topScreen()) && homeWebView() && !homeWebView()->isLoading(); },
-                       30)) {
-            ADD_FAILURE() << "the category's list was not pushed";
-            return nullptr;
-        }
-        if (!spinUntil([&] { return script("document.querySelectorAll('#articles .row').length") != "0"; }, 10)) return nullptr;
-        // The list's first article: its screen renders off screen, then is pushed.
-        if (!clickElement(pointer, "#articles .row:nth-of-type(1)")) return nullptr;
-        if (!spinUntil([&] { return dynamic_cast<ZVArticleViewController*>(topScreen()) && homeWebView() && !homeWebView()->isLoading(); },
-                       30)) {
-            ADD_FAILURE() << "the article was not pushed";
-            return nullptr;
-        }
-        return dynamic_cast<ZVArticleViewController*>(topScreen());
-    }
 };
 
 TEST_F(ArticleWindowTest, AClickOnAListsArticleOpensItAndADragShowsTheNextArticle) {

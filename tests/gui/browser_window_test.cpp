@@ -64,16 +64,9 @@ TEST_F(BrowserWindowTest, OutsideLinksOpenTheBrowserWithItsBarsAndBackAndCloseRe
     EXPECT_FALSE(bottomButton(2001)->isEnabled());
 
     // The window's picture shows both bars in the customization file's colour (34, 52, 71).
-    const std::string path = std::string(ZV_BINARY_DIR) + "/browser_window.png";
-    std::optional<viewtest::Picture> picture;
-    spinUntil(
-        [&] {
-            host_->sync();
-            if (!gui::waitForFrames(host_->contentWidget(), 2, 2) || host_->saveScreenshot(path)) return false;
-            picture = viewtest::Picture::load(path);
-            return picture && picture->count(platform::Rect(0, 0, 2000, 2000), 0x223447, 4) > 2 * 700 * 40;
-        },
-        10);
+    const auto picture = pictureOfWindow("browser_window.png", [](const viewtest::Picture& p) {
+        return p.count(platform::Rect(0, 0, 2000, 2000), 0x223447, 4) > 2 * 700 * 40;
+    });
     ASSERT_TRUE(picture) << "no picture of the window";
     EXPECT_GT(picture->count(platform::Rect(0, 0, 2000, 2000), 0x223447, 4), 2 * 700 * 40) << "the bars are not drawn";
 

@@ -17,25 +17,12 @@ namespace {
 
 using webtest::spinUntil;
 
-class FavouritesWindowTest : public readertest::ReaderWindowTest {
-protected:
-    // A page shown again keeps the window's still picture in front until it has drawn: the click
-    // waits for the window to settle.
-    bool clickWhenSettled(viewtest::FakePointer& pointer, const std::string& selector) {
-        spinUntil([&] { host_->sync(); return false; }, 2);
-        return clickElement(pointer, selector);
-    }
-};
+class FavouritesWindowTest : public readertest::ReaderWindowTest {};
 
 TEST_F(FavouritesWindowTest, AStarredArticleShowsInTheFavouritesScreen) {
     viewtest::FakePointer pointer;
     if (!pointer.usable()) GTEST_SKIP() << "no X server with the XTEST extension";
-    startServer();
-    makeBundle();
-    newWindowedProcess();
-    launchInWindow();
-    ASSERT_TRUE(waitForHomePage());
-    ZVViewController* home = topScreen();
+    ZVViewController* home = launchSampleToHome();
     ASSERT_NE(home, nullptr);
 
     ASSERT_TRUE(clickWhenSettled(pointer, "#categories .card:nth-of-type(1)"));

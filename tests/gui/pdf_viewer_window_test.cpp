@@ -1,5 +1,5 @@
-// The PDF viewer in a real window: page 1 is drawn, a click in the right strip and a drag turn the
-// page, the thumbnails screen shows the pages and a long press bookmarks one, Done goes back.
+// The PDF viewer in a real window: page 1 is drawn, a pointer drag over the page and a click in
+// the right strip turn the page, the thumbnails screen shows the pages and a long press bookmarks one, Done goes back.
 
 #include <gtest/gtest.h>
 
@@ -42,6 +42,9 @@ struct PdfViewerWindow : viewtest::WindowTest {
         if (!viewtest::displayReady()) FAIL() << "no display: run under xvfb-run (xvfb-run -a test_gui)";
         auto& app = platform::Application::shared();
         app.setDeviceKind(platform::DeviceKind::Phone);
+        // The page views read their width inset once per process: a system without it keeps
+        // the inset 0, as the other reader window tests draw with.
+        app.setSystemVersion("7.1");
         app.setScreenPortraitSize({kWidth, kHeight});
         app.setStatusBarHidden(true);
         app.setOutsideOpener(std::make_shared<platform::RecordingOutsideOpener>());
@@ -68,7 +71,8 @@ struct PdfViewerWindow : viewtest::WindowTest {
             [&] {
                 auto it = viewer->contentViews().find(page);
                 return viewer->currentPage() == page && it != viewer->contentViews().end() &&
-                       it->second->drawnScale() > 0;
+                       it->second->contentPage().tileLayer().tileScale() > 0 &&
+                       it->second->contentPage().tileLayer().pendingCount() == 0;
             },
             10);
     }
@@ -102,29 +106,24 @@ TEST_F(PdfViewerWindow, PagesShowTurnByTapAndDragAndThumbnailsBookmarkUntilDone)
 
     ASSERT_TRUE(pageDrawn(1));
     viewtest::spinFor(0.2);
-    // The page fits the width: 320 × 414 in the middle of the screen, under the bars.
+    // The page fits the width: 312 × 404 in the middle of the screen, under the bars.
     Picture p = picture("page1");
     EXPECT_TRUE(isDark(p.at(80, 240))) << std::hex << p.at(80, 240);
     EXPECT_TRUE(isLight(p.at(240, 240))) << std::hex << p.at(240, 240);
 
-    // A click in the right strip turns to page 2.
-    click({kWidth - 10, 240});
+    // A pointer drag to the left over the page turns to page 2: the page fits its view, so the
+    // drag is the pager's. It starts in the right strip, so the bars stay.
+    drag({kWidth - 20, 240}, {90, 240});
     ASSERT_TRUE(pageDrawn(2));
     viewtest::spinFor(0.2);
     p = picture("page2");
     EXPECT_TRUE(isLight(p.at(80, 240))) << std::hex << p.at(80, 240);
     EXPECT_TRUE(isDark(p.at(240, 240))) << std::hex << p.at(240, 240);
 
-    // A drag to the left turns to page 3, one to the right back to page 2 (the pager's own drag
-    // steps, as the window's pointer drives them).
-    auto& pager = *viewer->scrollView();
-    ASSERT_TRUE(pager.beginDragging());
-    pager.dragBy({-210, 0});
-    pager.endDragging();
+    // A click in the right strip turns to page 3, a drag to the right back to page 2.
+    click({kWidth - 10, 240});
     ASSERT_TRUE(pageDrawn(3));
-    ASSERT_TRUE(pager.beginDragging());
-    pager.dragBy({210, 0});
-    pager.endDragging();
+    drag({20, 240}, {230, 240});
     ASSERT_TRUE(pageDrawn(2));
 
     // Thumbnails: the screen shows over the viewer; a long press bookmarks a page and a click on a

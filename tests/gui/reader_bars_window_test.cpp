@@ -24,26 +24,9 @@ using platform::Color;
 using platform::Rect;
 using viewtest::Picture;
 
-struct ReaderBars : viewtest::WindowTest {
+struct ReaderBars : viewtest::HostedWindowTest {
+    ReaderBars() : HostedWindowTest("reader bars", "reader-") {}
     platform::TemporaryHome home;
-    std::shared_ptr<platform::Window> window = std::make_shared<platform::Window>(Rect(0, 0, 320, 240));
-    std::shared_ptr<platform::ViewController> root = std::make_shared<platform::ViewController>();
-    std::unique_ptr<gui::GtkWindowHost> host;
-
-    void SetUp() override {
-        if (!viewtest::displayReady()) FAIL() << "no display: run under xvfb-run (xvfb-run -a test_gui)";
-        platform::Application::shared().setStatusBarHidden(true);
-        root->view().setBackgroundColor(Color::whiteColor());
-        window->setRootViewController(root);
-        host = std::make_unique<gui::GtkWindowHost>(window, "reader bars");
-        host->show();
-    }
-    Picture picture(const std::string& name) {
-        const std::string path = picturePath("reader-" + name);
-        auto error = host->saveScreenshot(path);
-        EXPECT_FALSE(error) << (error ? error->localizedDescription() : "");
-        return Picture::load(path).value_or(Picture{});
-    }
 };
 
 TEST_F(ReaderBars, TheModeSwitchFillsItsSelectedSegmentAndAClickSelectsTheOther) {

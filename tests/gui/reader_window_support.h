@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,6 +20,8 @@
 #include "platform/CookieStore.h"
 #include "platform/URLCache.h"
 #include "platform/ui/NavigationController.h"
+#include "screens/ZVArticleViewController.h"
+#include "screens/ZVArticlesViewController.h"
 #include "templates/ZVViewController.h"
 #include "view_support.h"
 #include "web_support.h"
@@ -87,6 +90,17 @@ protected:
         launchInWindow();
     }
 
+    // The sample publication launched in the window as far as its home page: the home screen, or
+    // nullptr when the launch did not get there.
+    ZVViewController* launchSampleToHome() {
+        startServer();
+        makeBundle();
+        newWindowedProcess();
+        launchInWindow();
+        if (HasFatalFailure() || !waitForHomePage()) return nullptr;
+        return topScreen();
+    }
+
     // The home page pushed into the window and its page painted.
     bool waitForHomePage(double seconds = 60) {
         if (!spinUntil([this] { return delegate().isViewAddedToWindow(); }, seconds)) return false;
@@ -135,6 +149,56 @@ protected:
         pointer.press(true);
         pointer.press(false);
         return true;
+    }
+
+    // Launches the reader in the window, opens the fourth category's list and its first article
+    // by clicks; the article screen on top, or nil.
+    template <class Pointer>
+    ZVArticleViewController* openFirstArticle(Pointer& pointer) {
+        startServer();
+        makeBundle();
+        newWindowedProcess();
+        launchInWindow();
+        if (!waitForHomePage() || !clickElement(pointer, "#categories .card:nth-of-type(4)")) return nullptr;
+        if (!spinUntil([&] { return dynamic_cast<ZVArticlesViewController*>(topScreen()) && homeWebView() && !homeWebView()->isLoading(); },
+                       30)) {
+            ADD_FAILURE() << "the category's list was not pushed";
+            return nullptr;
+        }
+        if (!spinUntil([&] { return script("document.querySelectorAll('#articles .row').length") != "0"; }, 10)) return nullptr;
+        // The list's first article: its screen renders off screen, then is pushed.
+        if (!clickElement(pointer, "#articles .row:nth-of-type(1)")) return nullptr;
+        if (!spinUntil([&] { return dynamic_cast<ZVArticleViewController*>(topScreen()) && homeWebView() && !homeWebView()->isLoading(); },
+                       30)) {
+            ADD_FAILURE() << "the article was not pushed";
+            return nullptr;
+        }
+        return dynamic_cast<ZVArticleViewController*>(topScreen());
+    }
+
+    // A picture of the window once it has drawn (and `ready` accepts it, when given; else the last
+    // one taken within 10 s), kept as `name` in the build folder.
+    std::optional<viewtest::Picture> pictureOfWindow(const std::string& name,
+                                                     const std::function<bool(const viewtest::Picture&)>& ready = nullptr) {
+        const std::string path = std::string(ZV_BINARY_DIR) + "/" + name;
+        std::optional<viewtest::Picture> picture;
+        spinUntil(
+            [&] {
+                host_->sync();
+                if (!gui::waitForFrames(host_->contentWidget(), 2, 2) || host_->saveScreenshot(path)) return false;
+                picture = viewtest::Picture::load(path);
+                return picture && (!ready || ready(*picture));
+            },
+            10);
+        return picture;
+    }
+
+    // A page shown again keeps the window's still picture in front until it has drawn: the click
+    // waits for the window to settle.
+    template <class Pointer>
+    bool clickWhenSettled(Pointer& pointer, const std::string& selector) {
+        spinUntil([&] { host_->sync(); return false; }, 2);
+        return clickElement(pointer, selector);
     }
 
     // Every image of the page has arrived and decoded (from the network or the local cache).

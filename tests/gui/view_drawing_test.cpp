@@ -18,6 +18,7 @@
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
 #include "platform/ui/ToastView.h"
+#include "platform/ui/Toolbar.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 
@@ -30,32 +31,8 @@ using viewtest::Picture;
 constexpr unsigned kWhite = 0xffffff, kRed = 0xff0000, kGreen = 0x00ff00, kBlue = 0x0000ff, kBlack = 0x000000;
 
 // A white screen of 320 × 240 in a window, without the status bar.
-struct Screen : viewtest::WindowTest {
-    std::shared_ptr<platform::Window> window = std::make_shared<platform::Window>(Rect(0, 0, 320, 240));
-    std::shared_ptr<platform::ViewController> root = std::make_shared<platform::ViewController>();
-    std::unique_ptr<gui::GtkWindowHost> host;
-
-    void SetUp() override {
-        if (!viewtest::displayReady()) FAIL() << "no display: run under xvfb-run (xvfb-run -a test_gui)";
-        platform::Application::shared().setStatusBarHidden(true);
-        root->view().setBackgroundColor(Color::whiteColor());
-        window->setRootViewController(root);
-        host = std::make_unique<gui::GtkWindowHost>(window, "views");
-        host->show();
-    }
-    template <typename V>
-    std::shared_ptr<V> add(std::shared_ptr<V> view) {
-        root->view().addSubview(view);
-        return view;
-    }
-    Picture picture(const std::string& name) {
-        const std::string path = picturePath("view-" + name);
-        auto error = host->saveScreenshot(path);
-        EXPECT_FALSE(error) << (error ? error->localizedDescription() : "");
-        auto picture = Picture::load(path);
-        EXPECT_TRUE(picture);
-        return picture.value_or(Picture{});
-    }
+struct Screen : viewtest::HostedWindowTest {
+    Screen() : HostedWindowTest("views", "view-") {}
 };
 
 TEST_F(Screen, PlainViewsHonourFrameColourAlphaHiddenAndClipping) {
@@ -228,6 +205,46 @@ TEST_F(Screen, ButtonsShowTheirLooksAndTapsRunTheirActions) {
     host->input().pointerDown({80, 45}, 5.0);
     host->input().pointerUp({80, 45}, 5.1);
     EXPECT_EQ(taps, 1);
+}
+
+TEST_F(Screen, ToolbarsDrawTheirItemsWhereAClickPressesThem) {
+    auto bar = add(std::make_shared<platform::Toolbar>(Rect(0, 196, 320, 44)));
+    int saves = 0, edits = 0;
+    auto save = std::make_shared<platform::BarButtonItem>(platform::BarButtonSystemItem::Save,
+                                                          [&](platform::BarButtonItem&) { ++saves; });
+    auto edit = std::make_shared<platform::BarButtonItem>("Edit", platform::BarButtonItemStyle::Bordered,
+                                                          [&](platform::BarButtonItem&) { ++edits; });
+    bar->setItems({save, std::make_shared<platform::BarButtonItem>(platform::BarButtonSystemItem::FlexibleSpace), edit});
+    const auto slots = bar->slots();
+    ASSERT_EQ(slots.size(), 2u);
+    const Rect saveArea(slots[0].frame.origin.x, 196, slots[0].frame.size.width, 44);
+    const Rect editArea(slots[1].frame.origin.x, 196, slots[1].frame.size.width, 44);
+    auto blueText = [](const Picture& p, const Rect& r) { return p.count(r, 0x007aff, 80); };
+
+    Picture p = picture("toolbar");
+    EXPECT_EQ(p.count(Rect(150, 210, 20, 20), 0xf7f7f7, 2), 400) << "the bar's own colour";
+    EXPECT_EQ(p.at(160, 150), kWhite) << "nothing above the bar";
+    EXPECT_GT(blueText(p, saveArea), 20) << "the system item's name";
+    EXPECT_GT(blueText(p, editArea), 20) << "the item's title";
+    EXPECT_EQ(blueText(p, Rect(120, 196, 80, 44)), 0) << "the flexible space shows nothing";
+
+    // Clicks are touches: the item under the pointer runs its action.
+    host->input().pointerDown({editArea.midX(), 218}, 1.0);
+    host->input().pointerUp({editArea.midX(), 218}, 1.1);
+    host->input().pointerDown({160, 218}, 3.0);
+    host->input().pointerUp({160, 218}, 3.1);
+    EXPECT_EQ(edits, 1);
+    EXPECT_EQ(saves, 0);
+
+    // A disabled item is drawn faded and takes no click.
+    edit->setEnabled(false);
+    bar->setItems(bar->items());
+    p = picture("toolbar-disabled");
+    EXPECT_EQ(blueText(p, editArea), 0);
+    EXPECT_GT(p.count(editArea, 0xa8cdf5, 60), 10) << "the faded title";
+    host->input().pointerDown({editArea.midX(), 218}, 5.0);
+    host->input().pointerUp({editArea.midX(), 218}, 5.1);
+    EXPECT_EQ(edits, 1);
 }
 
 TEST_F(Screen, ActivityIndicatorsSpinAndProgressViewsFill) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "GObjectPtr.h"
+#include "GtkWindowHost.h"
 #include "web_support.h"
 #include "platform/MainLoop.h"
 #include "platform/ui/AlertView.h"
@@ -18,6 +19,8 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Geometry.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
 
 namespace viewtest {
 
@@ -107,6 +110,44 @@ struct WindowTest : ::testing::Test {
     }
     ~WindowTest() override { platform::AlertView::resetForTesting(); }
     std::string picturePath(const std::string& name) const { return std::string(ZV_BINARY_DIR) + "/" + name + ".png"; }
+};
+
+// A window on the display with a plain white root screen and no status bar; `add` puts views on
+// the root, `picture` saves what the window shows under `picturePrefix` and reads it back.
+struct HostedWindowTest : WindowTest {
+    HostedWindowTest(std::string title, std::string picturePrefix,
+                     const platform::Rect& frame = platform::Rect(0, 0, 320, 240))
+        : window(std::make_shared<platform::Window>(frame)), title_(std::move(title)), prefix_(std::move(picturePrefix)) {}
+
+    void SetUp() override {
+        if (!displayReady()) FAIL() << "no display: run under xvfb-run (xvfb-run -a test_gui)";
+        platform::Application::shared().setStatusBarHidden(true);
+        root->view().setBackgroundColor(platform::Color::whiteColor());
+        window->setRootViewController(root);
+        host = std::make_unique<gui::GtkWindowHost>(window, title_);
+        host->show();
+    }
+    template <typename V>
+    std::shared_ptr<V> add(std::shared_ptr<V> view) {
+        root->view().addSubview(view);
+        return view;
+    }
+    Picture picture(const std::string& name) {
+        const std::string path = picturePath(prefix_ + name);
+        auto error = host->saveScreenshot(path);
+        EXPECT_FALSE(error) << (error ? error->localizedDescription() : "");
+        auto picture = Picture::load(path);
+        EXPECT_TRUE(picture);
+        return picture.value_or(Picture{});
+    }
+
+    std::shared_ptr<platform::Window> window;
+    std::shared_ptr<platform::ViewController> root = std::make_shared<platform::ViewController>();
+    std::unique_ptr<gui::GtkWindowHost> host;
+
+private:
+    std::string title_;
+    std::string prefix_;
 };
 
 }  // namespace viewtest

@@ -11,11 +11,13 @@
 #include <set>
 
 #include "Publication.h"
+#include "SampleDocuments.h"
 #include "SampleServer.h"
 #include "ServerOptions.h"
 #include "platform/FileUtil.h"
 #include "platform/HttpClient.h"
 #include "platform/Log.h"
+#include "pdfreader/PDFDocument.h"
 #include "support/SamplePublication.h"
 
 using namespace sampleserver;
@@ -372,6 +374,45 @@ TEST_F(SampleServerTest, ResourcesAndImagesWithTheirTypes) {
     EXPECT_EQ(get("/resources_6.0.x/40374/images/fav.png")->body, sample().resources.at("images/fav.png"));
 }
 
+// The documents the sample article links: the report is made when the publication is read (a PDF
+// of several A4 pages), the map and the tide notes are files of the sample.
+TEST_F(SampleServerTest, TheArticlesDocumentsAreServedWithTheirTypes) {
+    struct Case {
+        std::string name;
+        std::string type;
+        std::string start;
+    } cases[] = {
+        {kReportDocumentName, "application/pdf", "%PDF-"},
+        {"harbour-map.jpg", "image/jpeg", "\xff\xd8"},
+        {"tide-notes.txt", "text/plain; charset=utf-8", "Harbour Gazette: tide notes"},
+    };
+    for (auto& c : cases) {
+        auto answer = get("/6.0/documents/40374/" + c.name);
+        ASSERT_TRUE(answer) << c.name;
+        EXPECT_EQ(answer->status, 200) << c.name;
+        EXPECT_EQ(answer->get_header_value("Content-Type"), c.type) << c.name;
+        EXPECT_EQ(answer->body.rfind(c.start, 0), 0u) << c.name;
+    }
+    const std::string folder = tempFolder();
+    ASSERT_FALSE(folder.empty());
+    const std::string path = folder + "/report.pdf";
+    ASSERT_TRUE(platform::writeFileAtomically(path, get("/6.0/documents/40374/" + std::string(kReportDocumentName))->body));
+    platform::Error error;
+    auto report = CGPDFDocumentCreateUsingUrl(path, std::nullopt, &error);
+    ASSERT_TRUE(report) << error.localizedDescription();
+    EXPECT_EQ(report->pageCount(), kReportPageCount);
+    for (int page = 1; page <= report->pageCount(); ++page) {
+        EXPECT_EQ(report->pageSize(page).width, 595) << page;
+        EXPECT_EQ(report->pageSize(page).height, 842) << page;
+    }
+    std::filesystem::remove_all(folder);
+    // A report kept in the publication's folder is served as it is.
+    Publication kept = sample();
+    kept.documents[kReportDocumentName] = "%PDF-1.4 kept";
+    addGeneratedDocuments(kept.documents);
+    EXPECT_EQ(kept.documents[kReportDocumentName], "%PDF-1.4 kept");
+}
+
 // ---- knobs -------------------------------------------------------------------------------------
 
 TEST_F(SampleServerTest, StatusKnobKeepsTheBodyBodyKnobReplacesIt) {
@@ -657,6 +698,35 @@ TEST(CommandLine, KnobsFromFlagsReachTheServer) {
     httplib::Client client("127.0.0.1", server.port());
     EXPECT_EQ(client.Post("/6.0/cache/cacheStatus/40374", kContext, "application/json")->status, 503);
     EXPECT_EQ(client.Post("/6.0/getjson/skeleton/40374", kContext, "application/json")->status, 401);
+}
+
+// ---- search ----------------------------------------------------------------------------------
+
+// Table test: the search answers the articles whose title or description holds the term, each
+// once, and the route knobs apply to it.
+TEST_F(SampleServerTest, SearchAnswersMatchingArticlesAndTakesTheKnobs) {
+    const struct {
+        const char* path;
+        bool some;
+    } cases[] = {
+        {"/6.0/ajax/search/40374/STORM", true},
+        {"/6.0/ajax/search/40374/storm%20warning", true},
+        {"/6.0/ajax/search/40374/no-such-words-anywhere", false},
+        {"/6.0/ajax/search/40374", false},
+    };
+    for (const auto& c : cases) {
+        const Json results = json(post(c.path));
+        ASSERT_TRUE(results.is_array()) << c.path;
+        EXPECT_EQ(!results.empty(), c.some) << c.path;
+        std::set<std::string> ids;
+        for (const Json& item : results) {
+            EXPECT_TRUE(ids.insert(platform::textForKey(item, "item_id")).second) << c.path;
+            EXPECT_NE(platform::textForKey(item, "item_title").empty(), true);
+        }
+    }
+    EXPECT_EQ(post("/6.0/ajax/search/99999/storm")->status, 404) << "another network id";
+    server->addRouteKnob({.path = "/6.0/ajax/search/*", .body = "<html>Server error</html>", .contentType = "text/html"});
+    EXPECT_EQ(post("/6.0/ajax/search/40374/storm")->body, "<html>Server error</html>");
 }
 
 }  // namespace

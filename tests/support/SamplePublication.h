@@ -11,15 +11,39 @@
 #include "SampleServer.h"
 #include "ServerOptions.h"
 #include "core/ZVConstants.h"
+#include "platform/Values.h"
 
 namespace zvtest {
 
-inline const sampleserver::Publication& samplePublication() {
+// The sample publication as it is on disk, toolbar pages included.
+inline const sampleserver::Publication& samplePublicationWithToolbars() {
     static const sampleserver::Publication publication = [] {
         std::string error;
         auto loaded = sampleserver::Publication::load(sampleserver::defaultPublicationDir(), &error);
         if (!loaded) ADD_FAILURE() << "sample publication: " << error;
         return loaded.value_or(sampleserver::Publication{});
+    }();
+    return publication;
+}
+
+// The sample publication without its toolbar pages. Pages in the tests' web views run no script,
+// so a toolbar page would count as rendered only when its load time-out ends; the launches of
+// these tests then keep the timing they are written for. Toolbar tests use the one above.
+inline const sampleserver::Publication& samplePublication() {
+    static const sampleserver::Publication publication = [] {
+        sampleserver::Publication withoutToolbars = samplePublicationWithToolbars();
+        for (std::string* settings : {&withoutToolbars.tabletSettings, &withoutToolbars.phoneSettings}) {
+            auto parsed = platform::parseJson(*settings);
+            if (!parsed || !parsed->is_object() || !(*parsed)["includeTemplateTypes"].is_array()) continue;
+            platform::Json kinds = platform::Json::array();
+            for (const auto& kind : (*parsed)["includeTemplateTypes"])
+                if (kind != "toolbars") kinds.push_back(kind);
+            (*parsed)["includeTemplateTypes"] = kinds;
+            *settings = platform::toJsonText(*parsed);
+        }
+        withoutToolbars.templates.erase("toolbars");
+        withoutToolbars.phoneTemplates.erase("toolbars");
+        return withoutToolbars;
     }();
     return publication;
 }

@@ -1,6 +1,7 @@
 #include "Publication.h"
 
 #include "PublicationGenerator.h"
+#include "SampleDocuments.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -168,6 +169,7 @@ std::optional<Publication> Publication::load(const std::string& folder, std::str
     p.resources = readTree(folder + "/resources");
     p.images = readTree(folder + "/images");
     p.documents = readTree(folder + "/documents");
+    addGeneratedDocuments(p.documents);
     return p;
 }
 

@@ -128,6 +128,19 @@ std::string htmlPage(int status, const std::string& title) {
            "</title></head><body><h1>" + title + "</h1></body></html>\n";
 }
 
+// The publication's about page (a plain web page, no template): its name, and a line on what
+// it is. Names of generated publications are plain words; '<' and '&' are escaped all the same.
+std::string aboutPage(const std::string& name) {
+    std::string safe;
+    for (char c : name) safe += c == '<' ? std::string("&lt;") : c == '&' ? std::string("&amp;") : std::string(1, c);
+    return "<!DOCTYPE html><html><head><meta charset=\"utf-8\">"
+           "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1.0\"><title>About " + safe +
+           "</title><style>body{margin:0;font-family:sans-serif;background:#f1efe8;color:#222}"
+           "h1{margin:0;padding:16px;background:#1f3d5c;color:#fff;font-size:22px}p{padding:0 16px}</style></head>"
+           "<body><h1 id=\"about\">About " + safe + "</h1><p>" + safe +
+           " is a made-up publication served by the sample server.</p></body></html>\n";
+}
+
 // Ends the connection that carries `req` without an answer: its socket is found among the
 // process's descriptors by its two ports and shut down, so the client sees the connection close.
 void dropConnection(const httplib::Request& req) {
@@ -487,6 +500,7 @@ SampleServer::Answer SampleServer::routeContent(const std::vector<std::string>& 
         return allow({"GET"}) ? Answer{200, p.statusStampOfTab(s[3]), kText} : notAllowed;
 
     if (auto favourites = routeFavourites(s, method)) return *favourites;
+    if (auto search = routeSearch(s, method)) return *search;
     if (a == "getjson" && s.size() >= 3) {
         std::vector<std::string> rest(s.begin() + 3, s.end());
         if (b == "jsonObject" || b == "articles") {
@@ -533,6 +547,7 @@ SampleServer::Answer SampleServer::routeContent(const std::vector<std::string>& 
     if (a == "article") return page("article", s.size() >= 4 ? s[3] : "");
     if (a == "toolbar" && s.size() == 3) return page("toolbars", s[2]);
     if ((a == "search" || a == "favorites" || a == "sections") && s.size() == 2) return page(a, "");
+    if (a == "about" && s.size() == 2) return allow({"GET"}) ? Answer{200, aboutPage(p.name), kHtml} : notAllowed;
 
     if (a == "device") return allow({"POST", "GET"}) ? Answer{200, toJsonText(Json{{"success", "1"}}), kJson} : notAllowed;
     if (a == "ajax" && analyticsRecordSegments(b) > 0) {

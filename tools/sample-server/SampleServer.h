@@ -147,6 +147,8 @@ private:
                         const RequestRecord& record, const std::string& templateName) const;
     // The favourites of each device (SampleServer+Favourites.cpp); nullopt for other paths.
     std::optional<Answer> routeFavourites(const std::vector<std::string>& parts, const std::string& method) const;
+    // The search of the content (SampleServer+Search.cpp); nullopt for other paths.
+    std::optional<Answer> routeSearch(const std::vector<std::string>& parts, const std::string& method) const;
     std::optional<RouteKnob> takeKnob(const std::string& method, const std::string& path);
     bool guarded(const std::vector<std::string>& parts) const;
     std::string serverRoot(const httplib::Request& req) const;

@@ -18,6 +18,34 @@ bool BarButtonItem::isSpace() const {
                            *systemItem_ == BarButtonSystemItem::FixedSpace);
 }
 
+std::string BarButtonItem::displayText() const {
+    if (!title_.empty() || !systemItem_ || image_ || customView_) return title_;
+    switch (*systemItem_) {
+        case BarButtonSystemItem::Done: return "Done";
+        case BarButtonSystemItem::Cancel: return "Cancel";
+        case BarButtonSystemItem::Edit: return "Edit";
+        case BarButtonSystemItem::Save: return "Save";
+        case BarButtonSystemItem::Add: return "+";
+        case BarButtonSystemItem::Compose: return "Compose";
+        case BarButtonSystemItem::Reply: return "Reply";
+        case BarButtonSystemItem::Action: return "\u2197";  // an arrow leaving its box
+        case BarButtonSystemItem::Organize: return "Organize";
+        case BarButtonSystemItem::Bookmarks: return "Bookmarks";
+        case BarButtonSystemItem::Search: return "Search";
+        case BarButtonSystemItem::Refresh: return "\u21bb";
+        case BarButtonSystemItem::Stop: return "\u2715";
+        case BarButtonSystemItem::Camera: return "Camera";
+        case BarButtonSystemItem::Trash: return "Delete";
+        case BarButtonSystemItem::Play: return "\u25b6";
+        case BarButtonSystemItem::Pause: return "\u2016";
+        case BarButtonSystemItem::Rewind: return "\u25c0";
+        case BarButtonSystemItem::FastForward: return "\u25b6";
+        case BarButtonSystemItem::FlexibleSpace:
+        case BarButtonSystemItem::FixedSpace: return "";
+    }
+    return "";
+}
+
 bool BarButtonItem::press() {
     if (!enabled_ || isSpace() || !action_) return false;
     auto keepAlive = weak_from_this().lock();

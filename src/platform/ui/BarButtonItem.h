@@ -49,6 +49,9 @@ public:
     bool hasAction() const { return static_cast<bool>(action_); }
     // Spaces take room and nothing else.
     bool isSpace() const;
+    // The words a bar shows for the item: its title, else the name (or sign) of its system item;
+    // "" for an item shown by its image or its own view.
+    std::string displayText() const;
 
     // What a press does: the action runs when the item is enabled and is no space. Answers
     // whether it ran.

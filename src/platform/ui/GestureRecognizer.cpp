@@ -122,12 +122,12 @@ void PanGestureRecognizer::setTranslation(Point translation, const View* view) {
 
 Point PanGestureRecognizer::velocityInView(const View* view) const { return vectorInView(velocityWindow_, view); }
 
-bool PanGestureRecognizer::beginPan(Point location, size_t touches) {
+bool PanGestureRecognizer::beginPan(Point location, size_t touches, Point velocity) {
     if (state() != GestureRecognizerState::Possible || touches < minTouches_ || touches > maxTouches_) return false;
     if (!canRecognize()) return false;
     startWindow_ = lastWindow_ = view()->convertPointToView(location, nullptr);
     translationBase_ = {};
-    velocityWindow_ = {};
+    velocityWindow_ = velocity;
     return moveTo(GestureRecognizerState::Began, location, touches);
 }
 
@@ -156,7 +156,9 @@ bool PanGestureRecognizer::cancelPan() {
 }
 
 bool PanGestureRecognizer::firePan(Point from, Point to, double duration, int steps) {
-    if (!beginPan(from)) return false;
+    const double seconds = duration > 0 ? duration : 1;
+    const Point velocity{(to.x - from.x) / seconds, (to.y - from.y) / seconds};
+    if (!beginPan(from, 1, velocity)) return false;
     steps = std::max(steps, 1);
     for (int i = 1; i <= steps; ++i) {
         const double f = static_cast<double>(i) / steps;

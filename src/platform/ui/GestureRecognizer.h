@@ -163,8 +163,10 @@ public:
     Point velocityInView(const View* view) const;
 
     // A finger pan: begins at `location` (the recognizer's view's coordinates), moves, ends.
-    // Each answers whether the recognizer took the step.
-    bool beginPan(Point location, size_t touches = 1);
+    // Each answers whether the recognizer took the step. A pan begins once the finger has moved
+    // far enough: `velocity` (points per second, window coordinates) is that movement's, which the
+    // began state reports (a pan's direction is known when it begins).
+    bool beginPan(Point location, size_t touches = 1, Point velocity = {});
     bool movePan(Point location, double secondsSinceLastMove);
     bool endPan();
     bool cancelPan();

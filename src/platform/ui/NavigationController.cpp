@@ -66,6 +66,12 @@ void NavigationController::loadView() {
         }
     });
     v->addGestureRecognizer(popGesture_);
+    // The bar, too, may outlive this controller.
+    navigationBar_->setBackAction([this, weak, shared] {
+        auto keep = weak.lock();
+        if (shared && !keep) return;
+        if (stack_.size() > 1) popViewControllerAnimated(true);
+    });
     setView(v);
     layoutContent();
 }

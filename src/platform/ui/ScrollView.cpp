@@ -50,18 +50,49 @@ void ScrollView::scrollRectToVisible(const Rect& rect, bool animated) {
     setContentOffset(clampOffset(o), animated);
 }
 
-void ScrollView::setZoomScale(double scale, bool) {
-    const double s = std::clamp(scale, minimumZoomScale_, maximumZoomScale_);
-    View* zoomed = delegate_ ? delegate_->viewForZoomingInScrollView(*this) : nullptr;
-    if (!zoomed || s == zoomScale_) return;
+bool ScrollView::applyZoom(double scale, View*& zoomed) {
+    const double s = std::clamp(scale, minimumZoomScale_, std::max(minimumZoomScale_, maximumZoomScale_));
+    zoomed = delegate_ ? delegate_->viewForZoomingInScrollView(*this) : nullptr;
+    if (!zoomed || s == zoomScale_ || !(s > 0)) return false;
     const Size unscaled{contentSize_.width / zoomScale_, contentSize_.height / zoomScale_};
     zoomScale_ = s;
     zoomed->setTransform(AffineTransform::makeScale(s, s));
+    const Size own = zoomed->bounds().size;
+    zoomed->setCenter({own.width * s / 2, own.height * s / 2});
     setContentSize({unscaled.width * s, unscaled.height * s});
-    if (delegate_) {
-        delegate_->scrollViewDidZoom(*this);
-        delegate_->scrollViewDidEndZooming(*this, zoomed, s);
+    return true;
+}
+
+void ScrollView::finishZoom(View* zoomed, Point offset, bool animated) {
+    if (delegate_) delegate_->scrollViewDidZoom(*this);
+    setContentOffset(clampOffset(offset));
+    if (animated) Animations::record(AnimationRecord::Kind::Block, "zoom", 0.3, this);
+    if (delegate_) delegate_->scrollViewDidEndZooming(*this, zoomed, zoomScale_);
+}
+
+void ScrollView::setZoomScale(double scale, bool animated) {
+    View* zoomed = nullptr;
+    const Point offset = contentOffset();
+    if (!applyZoom(scale, zoomed)) return;
+    finishZoom(zoomed, offset, animated);
+}
+
+void ScrollView::zoomToRect(const Rect& rect, bool animated) {
+    if (!(rect.width() > 0) || !(rect.height() > 0)) return;
+    const Size view = bounds().size;
+    double scale = std::min(view.width / rect.width(), view.height / rect.height());
+    // A rectangle made for a scale gives that scale back only to rounding: the limits are met
+    // exactly, so that a zoom at a limit knows it is there.
+    for (double limit : {minimumZoomScale_, maximumZoomScale_}) {
+        if (std::fabs(scale - limit) <= 1e-9 * limit) scale = limit;
     }
+    View* zoomed = nullptr;
+    const bool zoomedNow = applyZoom(scale, zoomed);
+    if (!zoomed) return;
+    const double s = zoomScale_;
+    const Point offset{rect.midX() * s - view.width / 2, rect.midY() * s - view.height / 2};
+    if (zoomedNow) finishZoom(zoomed, offset, animated);
+    else setContentOffset(clampOffset(offset), animated);
 }
 
 bool ScrollView::beginDragging() {

@@ -69,8 +69,13 @@ public:
     void setMaximumZoomScale(double s) { maximumZoomScale_ = s; }
     double zoomScale() const { return zoomScale_; }
     // Clamped to the minimum...maximum range; only a scroll view whose delegate names a view for
-    // zooming zooms (the view is scaled and the content size follows).
+    // zooming zooms: the view is scaled with its top-left corner at the content's origin, the
+    // content size follows and the offset stays inside the content. The delegate hears
+    // scrollViewDidZoom, then scrollViewDidEndZooming (at once, also when animated).
     void setZoomScale(double scale, bool animated = false);
+    // Zooms so that `rect` (in the zoomed view's coordinates) fills the view as far as the zoom
+    // range allows, and scrolls its centre to the middle.
+    void zoomToRect(const Rect& rect, bool animated);
     bool isZooming() const { return false; }
 
     bool isDragging() const { return dragging_; }
@@ -101,6 +106,9 @@ public:
 
 private:
     Point clampOffset(Point p) const;
+    // Scales the zoomed view; false when nothing zooms or the scale stays.
+    bool applyZoom(double scale, View*& zoomed);
+    void finishZoom(View* zoomed, Point offset, bool animated);
 
     Size contentSize_;
     EdgeInsets contentInset_;

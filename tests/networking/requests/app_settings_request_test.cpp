@@ -46,7 +46,9 @@ TEST_F(AppSettingsRequestTest, PostsTheRequestContextToTheDeviceKindsURLAndStore
         EXPECT_TRUE(log.contains("[NETWORK_STATE] Request succeeded for AppSettings: " + settingsURL(phone)));
 
         EXPECT_EQ(appName(), "Harbour Gazette");
-        EXPECT_NE(cachedSettings(phone).find("\"appName\": \"Harbour Gazette\""), std::string::npos);
+        const auto cached = platform::parseJson(cachedSettings(phone));
+        ASSERT_TRUE(cached && cached->is_object()) << "the stored answer is the server's settings";
+        EXPECT_EQ(cached->value("appName", ""), "Harbour Gazette");
         ASSERT_TRUE(delegate().appLaunchData());
         EXPECT_EQ(delegate().appLaunchData()->settingsReceived, 1);
         EXPECT_TRUE(facade().isServerReachable);

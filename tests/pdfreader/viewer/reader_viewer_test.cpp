@@ -6,13 +6,17 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
+#include <set>
 #include <vector>
 
+#include "pdfreader/QLPreviewController.h"
 #include "pdfreader/ReaderDocument.h"
 #include "pdfreader/ReaderThumbCache.h"
 #include "pdfreader/ReaderViewController.h"
 #include "platform/DispatchQueue.h"
 #include "platform/Log.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/OutsideOpener.h"
 #include "platform/ui/Window.h"
 #include "screens/ZVScreenFactory.h"
@@ -64,10 +68,17 @@ protected:
         return viewer;
     }
 
-    // Page pictures and thumbnails are made off the main thread.
+    // Thumbnails are made off the main thread.
     void settle() {
         platform::DispatchQueue::awaitGlobalWork(10);
         loop->drain();
+    }
+    // Page tiles are drawn on their own queue and shown on the main loop.
+    void settleTiles() {
+        for (int round = 0; round < 3; ++round) {
+            ReaderTileQueue::sharedInstance().queue().waitUntilAllOperationsAreFinished();
+            settle();
+        }
     }
 
     std::vector<int> loadedPages() const {
@@ -219,10 +230,12 @@ TEST_F(ReaderViewerTest, ATapOnALinkFollowsItAndOnlyWebAndMailLinksLeaveTheReade
     for (size_t i = 0; i < uris.size(); ++i)
         first.links.push_back({Rect(100, 100 + 60 * double(i), 400, 40), uris[i], 0, ""});
     first.links.push_back({Rect(100, 500, 400, 40), "", 3, ""});
+    // A desktop that would open every one of these: the reader alone decides what leaves it.
+    auto opener = std::make_shared<platform::RecordingOutsideOpener>(
+        std::set<std::string>{"http", "https", "mailto", "file", "javascript", "zvreader-unknown"});
+    platform::Application::shared().setOutsideOpener(opener);
     open(pdf(0, {first, {}, {}}), 1);
     settle();
-    auto* opener = platform::Application::shared().outsideOpener();
-    ASSERT_NE(opener, nullptr);
     const double scale = 768.0 / 612;
     auto rowY = [&](double pageY) { return (pageY + 20) * scale + (1024 - 792 * scale) / 2; };
 
@@ -231,11 +244,10 @@ TEST_F(ReaderViewerTest, ATapOnALinkFollowsItAndOnlyWebAndMailLinksLeaveTheReade
     viewer->mainToolbar()->hideToolbar();
     viewer->mainPagebar()->hidePagebar();
     for (size_t i = 0; i < uris.size(); ++i) tap({300, rowY(100 + 60 * double(i))});
-    EXPECT_EQ(platform::Application::shared().openedURLs(),
+    EXPECT_EQ(opener->opened(),
               (std::vector<std::string>{"https://example.org/a", "http://www.example.org/b", "mailto:desk@example.org"}));
-    EXPECT_TRUE(log.contains("link not opened (only http, https and mailto leave the reader): file:///etc/passwd"));
-    EXPECT_TRUE(log.contains("javascript:alert(1)"));
-    EXPECT_TRUE(log.contains("zvreader-unknown:x"));
+    for (const char* scheme : {"file", "javascript", "zvreader-unknown"})
+        EXPECT_TRUE(log.contains(std::string("scheme '") + scheme + "' is not opened")) << scheme;
 
     tap({300, rowY(500)});
     EXPECT_EQ(viewer->currentPage(), 3);
@@ -360,15 +372,24 @@ TEST_F(ReaderViewerTest, ThePageViewsDrawTheirPageInPixels) {
     zvtest::FixturePage page;
     page.blackBoxes = {Rect(0, 0, 306, 792)};  // the left half black
     open(pdf(0, {page}), 1);
-    settle();
-    auto& view = *viewer->contentViews().at(1);
-    ASSERT_TRUE(view.pageImageView().image());
-    const platform::Image& picture = *view.pageImageView().image();
-    ASSERT_NE(picture.pixels(), nullptr);
-    EXPECT_GT(view.drawnScale(), 1.0);
-    const auto size = picture.pixelSize();
-    EXPECT_TRUE(zvtest::isDark(zvtest::pixelAt(picture, int(size.width / 4), int(size.height / 2))));
-    EXPECT_FALSE(zvtest::isDark(zvtest::pixelAt(picture, int(size.width * 3 / 4), int(size.height / 2))));
+    settleTiles();
+    const ReaderContentTile& layer = viewer->contentViews().at(1)->contentPage().tileLayer();
+    EXPECT_GT(layer.tileScale(), 1.0);
+    EXPECT_EQ(layer.pendingCount(), 0u);
+    // What the tiles show at a point of the page (its view points).
+    auto darkAt = [&](Point point) -> std::optional<bool> {
+        for (const auto& sub : layer.subviews()) {
+            auto* tile = dynamic_cast<platform::ImageView*>(sub.get());
+            if (!tile || !tile->image() || !tile->frame().contains(point)) continue;
+            const double scale = tile->image()->scale();
+            return zvtest::isDark(zvtest::pixelAt(*tile->image(), int((point.x - tile->frame().origin.x) * scale),
+                                                  int((point.y - tile->frame().origin.y) * scale)));
+        }
+        return std::nullopt;
+    };
+    const double width = layer.bounds().size.width, height = layer.bounds().size.height;
+    EXPECT_EQ(darkAt({width / 4, height / 2}), true);
+    EXPECT_EQ(darkAt({width * 3 / 4, height / 2}), false);
 }
 
 // ---- the screen factory's line ----
@@ -418,6 +439,74 @@ TEST_F(ReaderViewerTest, TheFactoryMakesTheReaderAndRefusesFilesThatAreNoReadabl
     EXPECT_EQ(screen->pdfInfoDict()["item_id"], "77");
     EXPECT_EQ(screen->lastScreenInterfaceOrientation, platform::InterfaceOrientation::LandscapeLeft);
     EXPECT_EQ(screen->document()->pageCount(), 2);
+}
+
+// ---- the previewer's pages ----
+
+// Every view of kind T under `view`, depth first.
+template <typename T>
+void collect(platform::View& view, std::vector<T*>& found) {
+    if (auto* typed = dynamic_cast<T*>(&view)) found.push_back(typed);
+    for (const auto& sub : view.subviews()) collect(*sub, found);
+}
+template <typename T>
+std::vector<T*> viewsOf(platform::View& view) {
+    std::vector<T*> found;
+    collect(view, found);
+    return found;
+}
+
+class OneFile : public QLPreviewControllerDataSource {
+public:
+    explicit OneFile(std::string path) : path_(std::move(path)) {}
+    long numberOfPreviewItemsInPreviewController(QLPreviewController&) override { return 1; }
+    std::string previewItemAtIndex(QLPreviewController&, long) override { return path_; }
+
+private:
+    std::string path_;
+};
+
+TEST_F(ReaderViewerTest, APdfInThePreviewerShowsTheReadersPagesAndKeepsItsPage) {
+    installReaderScreens();
+    const std::string path = pdf(3);
+    struct Case {
+        std::string file;
+        bool pages;
+    };
+    const std::string text = home->path() + "/notes.pdf";
+    std::ofstream(text) << "just some text, not a document\n";
+    for (const Case& c : {Case{path, true}, Case{text, false}}) {
+        SCOPED_TRACE(c.file);
+        OneFile source(c.file);
+        auto previewer = std::make_shared<QLPreviewController>();
+        previewer->dataSource = &source;
+        nav->pushViewController(previewer, false);
+        loop->drain();
+        settle();
+        platform::View* content = previewer->contentView();
+        ASSERT_NE(content, nullptr);
+        if (!c.pages) {
+            // No PDF after all: its details show, no empty reader.
+            EXPECT_TRUE(viewsOf<ReaderContentView>(*content).empty());
+            nav->popViewControllerAnimated(false);
+            loop->drain();
+            continue;
+        }
+        const auto pages = viewsOf<ReaderContentView>(*content);
+        ASSERT_EQ(pages.size(), 2u) << "page 1 and its neighbour";
+        EXPECT_TRUE(viewsOf<ReaderMainToolbar>(*content).empty()) << "the previewer's bar closes it, not Done";
+        const auto pagebars = viewsOf<ReaderMainPagebar>(*content);
+        ASSERT_EQ(pagebars.size(), 1u);
+        ASSERT_NE(pagebars[0]->delegate(), nullptr);
+        pagebars[0]->delegate()->pagebarGotoPage(*pagebars[0], 3);
+        loop->drain();
+        // Leaving keeps the page shown, as Done does.
+        nav->popViewControllerAnimated(false);
+        loop->drain();
+        EXPECT_EQ(ReaderDocument::withDocumentFilePath(path, std::nullopt)->pageNumber(), 3);
+        previewer.reset();
+        settle();
+    }
 }
 
 }  // namespace

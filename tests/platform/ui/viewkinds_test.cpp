@@ -86,6 +86,31 @@ TEST_F(ViewKindsTest, ZoomIsClampedAndNeedsAViewToZoom) {
     EXPECT_EQ(delegate.zoomed->frame().size, (Size{300, 300}));
 }
 
+TEST_F(ViewKindsTest, ZoomingKeepsTheZoomedViewAtTheOriginAndZoomToRectCentresTheRectangle) {
+    ScrollJournal delegate;
+    auto scroll = std::make_shared<ScrollView>(Rect{0, 0, 100, 50});
+    delegate.zoomed = std::make_shared<View>(Rect{0, 0, 200, 100});
+    scroll->addSubview(delegate.zoomed);
+    scroll->setContentSize({200, 100});
+    scroll->setMinimumZoomScale(0.5);
+    scroll->setMaximumZoomScale(4);
+    scroll->setDelegate(&delegate);
+    scroll->setZoomScale(2);
+    EXPECT_EQ(delegate.zoomed->frame(), (Rect{0, 0, 400, 200}));
+
+    // A 25 × 12.5 rectangle around (150, 50) fills the 100 × 50 view at zoom 4, its centre in the middle.
+    scroll->zoomToRect(Rect{137.5, 43.75, 25, 12.5}, false);
+    EXPECT_EQ(scroll->zoomScale(), 4);
+    EXPECT_EQ(scroll->contentOffset(), (Point{550, 175}));
+    // Beyond the range the zoom stops at the limit, and the offset stays inside the content.
+    scroll->zoomToRect(Rect{0, 0, 1, 1}, false);
+    EXPECT_EQ(scroll->zoomScale(), 4);
+    EXPECT_EQ(scroll->contentOffset(), (Point{0, 0}));
+    scroll->zoomToRect(Rect{0, 0, 400, 200}, false);
+    EXPECT_EQ(scroll->zoomScale(), 0.5);
+    EXPECT_EQ(delegate.zoomed->frame(), (Rect{0, 0, 100, 50}));
+}
+
 // ---- images and small views ----------------------------------------------------------------------
 
 std::string pngHeader(uint32_t w, uint32_t h) {

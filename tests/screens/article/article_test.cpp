@@ -286,7 +286,7 @@ TEST_F(ArticleTest, TheFinishedReportRedirectsOnceAndOnlyAfterATap) {
     app.setViewTapped(true);
     EXPECT_FALSE(page.simulatePageLoad(redirect, platform::NavigationType::Other));
     loop->drain();
-    EXPECT_FALSE(log.contains("PDF reader")) << "the tap came after the first finished";
+    EXPECT_FALSE(log.contains("no pdfLink")) << "the tap came after the first finished";
     EXPECT_TRUE(screen->isAppsURLFinishCalled);
 }
 
@@ -300,7 +300,7 @@ TEST_F(ArticleTest, RedirectKindsParkNothingInThisBuildAndUnsafeTargetsAreDroppe
         {"http%3A%2F%2Fappsurl%2Fimageviewer%3Fa%3D1", "Photo gallery"},
         {"http%3A%2F%2Fappsurl%2Fvideoviewer%3Flink%3Dhttp%253A%252F%252Fv.example%252Fa.mp4", "video player"},
         {"http%3A%2F%2Fappsurl%2Fdocument%2Fdownload%3Furl%3Dx", "redirect to the document parks nothing"},
-        {"http%3A%2F%2Fappsurl%2Fpdf%3Furl%3Dx", "PDF reader"},
+        {"http%3A%2F%2Fappsurl%2Fpdf%3Furl%3Dx", "---> no pdfLink url..."},
         {"javascript%3Aalert(1)", "neither a web page nor a bridge command"},
         {"http%3A%2F%2Fappsurl%2Fvideoviewer%3Flink%3Dfile%253A%252F%252F%252Fetc%252Fpasswd", "not a web address"},
         {"%FF%FE", "[BRIDGE] redirect"},

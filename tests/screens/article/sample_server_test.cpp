@@ -11,7 +11,11 @@
 #include "ServerOptions.h"
 #include "core/ZVCache.h"
 #include "screens/ZVScreenFactory.h"
+#include "platform/FileUtil.h"
 #include "platform/HttpClient.h"
+#include "platform/Paths.h"
+#include "platform/ui/ImagePicker.h"
+#include "templates/ZLRequestHandler.h"
 
 namespace {
 
@@ -22,6 +26,15 @@ std::string post(const std::string& url) {
     request.httpMethod = "POST";
     const platform::HttpResult result = platform::HttpClient::shared().send(request);
     return result.ok() && result.statusCode() == 200 ? result.data : std::string();
+}
+
+// The content as the launch brings it (20 articles a category) put into the model; answers the
+// article template's text ("" when the server did not answer).
+std::string loadSampleContent(const std::string& domainURL, const std::string& net) {
+    const auto content = platform::parseJson(post(domainURL + "getjson/jsonObject/" + net + "/-1/0/20"));
+    if (!content || !content->is_object()) return "";
+    ZVDataSourceManager::sharedInstance().setDataSource((*content)["json"]);
+    return post(domainURL + "article/" + net + "/0/story.html");
 }
 
 }  // namespace
@@ -36,11 +49,8 @@ TEST_F(ArticleTest, TheSamplePublicationsArticlesOpenPageRelateAndGrow) {
     const std::string net = publication->netId;
 
     // The content as the launch brings it (20 articles a category) and the article template.
-    const auto content = platform::parseJson(post(server.domainURL() + "getjson/jsonObject/" + net + "/-1/0/20"));
-    ASSERT_TRUE(content && content->is_object());
+    const std::string story = loadSampleContent(server.domainURL(), net);
     auto& model = ZVDataSourceManager::sharedInstance();
-    model.setDataSource((*content)["json"]);
-    const std::string story = post(server.domainURL() + "article/" + net + "/0/story.html");
     ASSERT_NE(story.find("http://appsurl/next"), std::string::npos) << "the article page links to the next article";
     model.setTemplateToDataSource(story, 3, std::string("story.html"));
     fillListTemplates();
@@ -123,4 +133,66 @@ TEST_F(ArticleTest, TheSamplePublicationsArticlesOpenPageRelateAndGrow) {
     EXPECT_EQ(platform::textForKey(listOf(*scroll)[34], "item_id"), platform::textForKey(modelList("208")[34], "item_id"));
     EXPECT_EQ(pagerOf(*scroll).numberOfItems(), 35);
     server.stop();
+}
+
+// The sample article's notebook: the page keeps a note, reads it back, and takes a photo that
+// lands in a photo slot; a chosen file that is no picture keeps nothing.
+TEST_F(ArticleTest, TheSampleArticlesNotebookKeepsANoteAndAPhoto) {
+    std::string error;
+    auto publication = sampleserver::Publication::load(sampleserver::defaultPublicationDir(), &error);
+    ASSERT_TRUE(publication) << error;
+    sampleserver::SampleServer server(*publication);
+    ASSERT_TRUE(server.start(0, &error)) << error;
+    useBase(server.domainURL());
+    const std::string net = publication->netId;
+    const std::string story = loadSampleContent(server.domainURL(), net);
+    auto& model = ZVDataSourceManager::sharedInstance();
+    ASSERT_NE(story.find("http://appsurl/capture?callback=photoTaken"), std::string::npos);
+    model.setTemplateToDataSource(story, 3, std::string("story.html"));
+    fillListTemplates();
+    platform::UserDefaults::standardUserDefaults().setBool(true, ZVJsonDataAvailable);
+    const std::string first = platform::textForKey(modelList("208")[0], "item_id");
+    opener->loadArticlePageForRequestHavingArticleAndArticlesId(
+        platform::UrlRequest::withString(server.domainURL() + "article/" + net + "/208/" + first));
+    loop->drain();
+    auto screen = std::dynamic_pointer_cast<ZVArticleViewController>(opener->articleController);
+    ASSERT_NE(screen, nullptr);
+    finish(screen->currentArticleView());
+    auto& page = web(screen->currentArticleView());
+    // The answers of the notebook's commands among the scripts the screen runs in its page.
+    auto answers = [&page] {
+        std::vector<std::string> found;
+        for (const auto& script : page.scriptHistory())
+            if (script.rfind("oTmpl.noteKept", 0) == 0 || script.rfind("_setHash", 0) == 0 ||
+                script.rfind("oTmpl.photoTaken", 0) == 0)
+                found.push_back(script);
+        return found;
+    };
+
+    // The note, as the page's script sends it, and read back when the page opens again.
+    page.clearHistory();
+    EXPECT_FALSE(page.simulatePageLoad("http://appsurl/addhash?key=readerNote&value=Buy%20a%20map&callback=noteKept"));
+    EXPECT_FALSE(page.simulatePageLoad("http://appsurl/gethash/readerNote"));
+    EXPECT_EQ(answers(), (std::vector<std::string>{"oTmpl.noteKept(1)", "_setHash('Buy%20a%20map')"}));
+
+    // A photo: a picture, then a file that is none.
+    const std::string dir = platform::Paths::tmpDirectory();
+    const std::string picture = dir + "/harbour.jpg";
+    const auto jpeg = platform::readFile(sampleserver::defaultPublicationDir() + "/documents/harbour-map.jpg");
+    ASSERT_TRUE(jpeg);
+    platform::writeFileAtomically(picture, *jpeg);
+    const std::string text = dir + "/notes.jpg";
+    platform::writeFileAtomically(text, "reading notes");
+    for (const std::string& file : {picture, text}) {
+        platform::ImagePickerController::queuePickedFile(file);
+        page.clearHistory();
+        EXPECT_FALSE(page.simulatePageLoad("http://appsurl/capture?callback=photoTaken"));
+        loop->drain();
+    }
+    ASSERT_EQ(answers().size(), 1u);
+    EXPECT_EQ(answers()[0].rfind(R"(oTmpl.photoTaken({"imagePath":null,"success":false)", 0), 0u);
+    const auto kept = platform::Image::withContentsOfFile(ZLRequestHandler::photoSlotPath(1));
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->mimeType(), "image/png");
+    EXPECT_FALSE(platform::fileExists(ZLRequestHandler::photoSlotPath(2)));
 }

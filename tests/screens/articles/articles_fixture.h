@@ -12,7 +12,7 @@
 #include "templates/ZVScreenServices.h"
 #include "media/ESHorizontalBrowserView.h"
 
-class ListOpener : public ZVViewController, public ZVSettingsPageLoadDelegate {
+class ListOpener : public ZVViewController {
 public:
     std::string className() const override { return "ListOpener"; }
     void webpageDidFinishLoadWithController(ZVViewController* screen) override {

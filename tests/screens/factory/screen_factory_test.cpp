@@ -43,6 +43,8 @@ TEST_F(ScreenFactoryTest, EachKindMakesItsScreenWithItsCapabilities) {
          "http://appsurl/fetch"},
         {ZVScreenKind::General, "ZVGeneralViewController", false, {}, "http://appsurl/finished"},
         {ZVScreenKind::Social, "ZVSocialViewController", false, {}, "http://appsurl/next"},
+        {ZVScreenKind::Sections, "ZVSectionsViewController", false, {}, "http://appsurl/next"},
+        {ZVScreenKind::Settings, "ZVSettingsViewController", false, {}, "http://appsurl/finished"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.className);
@@ -78,8 +80,7 @@ TEST_F(ScreenFactoryTest, AKindOrClassNameWithoutALineMakesNoScreenAndSaysSo) {
         const char* line;
     } missing[] = {
         {ZVScreenKind::Template, "[APP_STATE] the template screen is not part of this build"},
-        {ZVScreenKind::Search, "[APP_STATE] the search screen is not part of this build"},
-        {ZVScreenKind::Sections, "[APP_STATE] the sections screen is not part of this build"},
+        {ZVScreenKind::Generic, "[APP_STATE] the generic home page screen is not part of this build"},
     };
     for (const auto& m : missing) {
         log.clear();
@@ -87,7 +88,7 @@ TEST_F(ScreenFactoryTest, AKindOrClassNameWithoutALineMakesNoScreenAndSaysSo) {
         ASSERT_EQ(log.lines().size(), 1u);
         EXPECT_TRUE(log.contains(m.line)) << log.lines()[0];
     }
-    for (const char* name : {"ZVSearchViewController", "", "ZVViewController"}) {
+    for (const char* name : {"ZVBooksViewController", "", "ZVViewController"}) {
         log.clear();
         EXPECT_EQ(ZVScreenFactory::screenForClassName(name), nullptr);
         EXPECT_TRUE(log.contains(std::string("[APP_STATE] the screen ") + name + " is not part of this build"));
@@ -98,7 +99,8 @@ TEST_F(ScreenFactoryTest, TheBuildSaysWhichKindsItMakesWithoutMakingOne) {
     const ZVScreenKind kinds[] = {ZVScreenKind::Template, ZVScreenKind::Home,      ZVScreenKind::Articles,
                                   ZVScreenKind::Article,  ZVScreenKind::Search,    ZVScreenKind::Favorites,
                                   ZVScreenKind::Sections, ZVScreenKind::General,   ZVScreenKind::Social,
-                                  ZVScreenKind::Generic,  ZVScreenKind::Popover,   ZVScreenKind::Splash};
+                                  ZVScreenKind::Generic,  ZVScreenKind::Popover,   ZVScreenKind::Splash,
+                                  ZVScreenKind::Url,      ZVScreenKind::Settings};
     for (ZVScreenKind kind : kinds) {
         SCOPED_TRACE(screenKindName(kind));
         platform::LogCapture log;
@@ -108,13 +110,13 @@ TEST_F(ScreenFactoryTest, TheBuildSaysWhichKindsItMakesWithoutMakingOne) {
         EXPECT_EQ(can, makeScreenOfKind(kind) != nullptr);
     }
     // A maker set for a kind (as a later screen's line does) lifts the answer.
-    EXPECT_FALSE(canMakeScreenOfKind(ZVScreenKind::Search));
-    ZVScreenFactory::setMakerForTesting(ZVScreenKind::Search,
+    EXPECT_FALSE(canMakeScreenOfKind(ZVScreenKind::Generic));
+    ZVScreenFactory::setMakerForTesting(ZVScreenKind::Generic,
                                         [] { return ZVScreenFactory::screenOfKind(ZVScreenKind::General); });
-    EXPECT_TRUE(canMakeScreenOfKind(ZVScreenKind::Search));
-    ASSERT_NE(makeScreenOfKind(ZVScreenKind::Search), nullptr);
-    ZVScreenFactory::setMakerForTesting(ZVScreenKind::Search, nullptr);
-    EXPECT_FALSE(canMakeScreenOfKind(ZVScreenKind::Search));
+    EXPECT_TRUE(canMakeScreenOfKind(ZVScreenKind::Generic));
+    ASSERT_NE(makeScreenOfKind(ZVScreenKind::Generic), nullptr);
+    ZVScreenFactory::setMakerForTesting(ZVScreenKind::Generic, nullptr);
+    EXPECT_FALSE(canMakeScreenOfKind(ZVScreenKind::Generic));
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 
 #include "page_fixture.h"
 
-#include "screens/ZVPageKeyValueStore.h"
+#include "core/ZVPageKeyValueStore.h"
 
 using platform::Json;
 

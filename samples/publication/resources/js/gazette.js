@@ -126,6 +126,25 @@ var oTmpl = {
     var list = document.getElementById('doc-list');
     if (list) list.href = 'http://appsurl/listFileInfo?callback=docList';
   },
+  /* The report opens in the PDF reader through the pdf command; the map and the tide notes are
+     downloaded and shown in the previewer. */
+  reportDocuments: function () {
+    var url = function (name) { return oIP.base + 'documents/' + oIP.netId + '/' + name; };
+    var preview = function (name) {
+      return 'http://appsurl/document/download?url=' + encodeURIComponent(url(name)) + '&name=' + encodeURIComponent(name) +
+        '&viewer=document&callback=docProgress&failureCallback=docFailed';
+    };
+    var links = {
+      'report-link': 'http://appsurl/pdf?pdfLink=' + encodeURIComponent(url('harbour-report.pdf')) +
+        '&name=' + encodeURIComponent('Harbour report') + '&viewer=pdfviewer',
+      'map-link': preview('harbour-map.jpg'),
+      'notes-link': preview('tide-notes.txt')
+    };
+    Object.keys(links).forEach(function (id) {
+      var link = document.getElementById(id);
+      if (link) link.href = links[id];
+    });
+  },
   docStatus: function (text) {
     var node = document.getElementById('doc-status');
     if (node) node.textContent = text;
@@ -154,6 +173,8 @@ var oTmpl = {
     var item = (items && items[0]) || {};
     oTmpl.related(item);
     oTmpl.documents();
+    oTmpl.notebook();
+    oTmpl.reportDocuments();
     document.getElementById('title').textContent = item.item_title || '';
     document.getElementById('when').textContent = item.item_addDateTime || '';
     var hero = document.getElementById('hero');
@@ -199,7 +220,47 @@ var oTmpl = {
     oTmpl.finished();
   },
 
+  /* The results of a search: each a row linking its article; the term the reader keeps in
+     oIP.params.searchterm heads the page. */
+  renderSearch: function (items) {
+    var term = (oIP.params && oIP.params.searchterm) || '';
+    document.getElementById('search-term').textContent = term ? 'Results for “' + term + '”' : 'Search';
+    var box = document.getElementById('results');
+    box.textContent = '';
+    if (items && !Array.isArray(items)) items = items.Portrait || items.Landscape || [];
+    items = items || [];
+    items.forEach(function (item) {
+      var row = document.createElement('a');
+      row.className = 'result';
+      row.href = oTmpl.articleURL(item);
+      row.appendChild(oTmpl.text('h3', '', item.item_title));
+      box.appendChild(row);
+    });
+    if (!items.length) box.appendChild(oTmpl.text('p', 'empty', 'Nothing found.'));
+    oTmpl.finished();
+  },
+
   listCategory: '',
+  /* The reader's notebook of the article page: a note the reader keeps (read back when the page
+     opens) and a photo. */
+  notebook: function () {
+    var keep = document.getElementById('note-keep');
+    if (!keep) return;
+    keep.onclick = function (e) {
+      e.preventDefault();
+      var text = document.getElementById('note-text').value;
+      oTmpl.bridge('addhash?key=readerNote&value=' + encodeURIComponent(text) + '&callback=noteKept');
+    };
+    setTimeout(function () { oTmpl.bridge('gethash/readerNote'); }, 0);
+  },
+  noteKept: function (stored) {
+    document.getElementById('note-status').textContent = stored ? 'Kept.' : 'Not kept.';
+  },
+  photoTaken: function (result) {
+    var status = document.getElementById('photo-status');
+    if (result && result.imagePath) status.textContent = 'Photo kept.';
+    else status.textContent = 'No photo: ' + ((result && result.reason) || 'nothing chosen');
+  },
   back: function () { oTmpl.bridge('back'); },
   resetView: function () {},
   scrollToTop: function () { window.scrollTo(0, 0); }
@@ -216,7 +277,12 @@ function _callback(data) {
   if (Array.isArray(data) && document.getElementById('articles')) oTmpl.renderList(data);
 }
 function _trigger(name) {}
-function _setHash(value) {}
+function _setHash(value) {
+  var note = document.getElementById('note-text');
+  if (note && value && !note.value) {
+    try { note.value = decodeURIComponent(value); } catch (e) { note.value = value; }
+  }
+}
 var oContext = {};
 function _setContext(text) { try { oContext = JSON.parse(text); } catch (e) {} }
 function _getContext() { return JSON.stringify(oContext); }

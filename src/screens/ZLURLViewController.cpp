@@ -1,0 +1,239 @@
+#include "screens/ZLURLViewController.h"
+
+#include "core/ZVAppSettingsManager.h"
+#include "core/ZVConstants.h"
+#include "core/ZVUtilities.h"
+#include "engagement/ZVAnalyticsFactory.h"
+#include "networking/ZVDataSource.h"
+#include "platform/DispatchQueue.h"
+#include "platform/Log.h"
+#include "platform/ui/ActivityIndicatorView.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/NavigationController.h"
+#include "screens/ZVCustomWebPage.h"
+#include "screens/ZVScreensShellSeam.h"
+#include "templates/NSURLRequest+Additions.h"
+#include "templates/ZVBridgeAnswer.h"
+#include "templates/ZVBridgeRouteTable.h"
+#include "templates/ZVRouterBridgeHandlers.h"
+
+namespace {
+
+using platform::Json;
+
+constexpr int kRequestTimedOut = -1001;
+constexpr double kOutsidePageTimeout = 20;
+
+double offsetOf(const std::optional<platform::UrlRequest>& request, const char* key) {
+    const auto value = valueForKey(request, key);
+    return value ? platform::doubleValue(Json(*value)) : 0;
+}
+
+// "executeOnDocReady": YES runs the site's script once the document is complete, NO when each
+// load starts.
+bool runsOnDocumentReady(const Json& site) {
+    const Json* flag = platform::objectForKey(site, "executeOnDocReady");
+    return flag && platform::boolValue(*flag);
+}
+
+std::string replaceFirst(std::string text, const std::string& from) {
+    if (const size_t at = text.find(from); at != std::string::npos) text.erase(at, from.size());
+    return text;
+}
+
+}  // namespace
+
+ZLURLViewController::ZLURLViewController() = default;
+ZLURLViewController::ZLURLViewController(std::string nibName) : ZVArticlesViewController(std::move(nibName)) {}
+ZLURLViewController::~ZLURLViewController() = default;
+
+// ---- the page ---------------------------------------------------------------------------------------
+
+std::string ZLURLViewController::urlWithoutTarget(std::string url) {
+    return replaceFirst(replaceFirst(std::move(url), "&target=articles"), "?target=articles");
+}
+
+void ZLURLViewController::updateContentSize() {
+    if (mCurrentArticleView || !webRequest()) return;
+    const auto request = webRequest();
+    pY = offsetOf(request, "y");
+    pX = offsetOf(request, "x");
+    landY = offsetOf(request, "yLand");
+    landX = offsetOf(request, "xLand");
+    mCurrentArticleView = getNewsArticleViewForIndex(mCenterIndex);
+    mCurrentArticleView->setDelegate(this);
+    positionView();
+    if (containerView) containerView->addSubview(mCurrentArticleView);
+    const platform::UrlRequest outside(platform::Url(urlWithoutTarget(request->url.absoluteString())),
+                                       platform::UrlRequestCachePolicy::UseProtocolCachePolicy, kOutsidePageTimeout);
+    setWebRequest(outside);
+    if (ZVCustomWebPage* page = mCurrentArticleView->webPage()) page->loadRequest(outside);
+    mIndicator = std::make_shared<platform::ActivityIndicatorView>(platform::ActivityIndicatorViewStyle::Gray);
+    mIndicator->setTag(kIndicatorTag);
+    const platform::Rect bounds = view().bounds();
+    mIndicator->setCenter(platform::Point(bounds.size.width / 2, bounds.size.height / 2));
+    view().addSubview(mIndicator);
+    mIndicator->startAnimating();
+}
+
+void ZLURLViewController::positionView() {
+    if (!mCurrentArticleView) return;
+    const bool landscape = platform::isLandscape(platform::Application::shared().statusBarOrientation());
+    const double x = landscape ? landX : pX;
+    const double y = landscape ? landY : pY;
+    const platform::Rect container = containerView ? containerView->frame() : view().bounds();
+    mCurrentArticleView->setFrame(platform::Rect(x, y, container.size.width - x, container.size.height - y));
+}
+
+void ZLURLViewController::removeIndicator() {
+    if (!mIndicator) return;
+    mIndicator->stopAnimating();
+    mIndicator->removeFromSuperview();
+    mIndicator.reset();
+}
+
+std::string ZLURLViewController::toolbarContextForURL(const std::string& url) {
+    const Json context = {{"title", ZVUtilities::getAppName().value_or("")}, {"type", "external"}, {"url", url}};
+    return ZVUtilities::getStringFromObject(context).value_or("{}");
+}
+
+void ZLURLViewController::webPageLoaded(const std::optional<std::string>& url) {
+    removeIndicator();
+    const auto request = webRequest();
+    const std::string shown = url ? *url : (request ? request->url.absoluteString() : std::string());
+    const std::string script = ZVBridgeAnswer::setContextScript(toolbarContextForURL(shown));
+    for (const auto& toolbar : {toolBarWebView, bottomToolBarWebView})
+        if (toolbar && toolbar->webView()) toolbar->webView()->stringByEvaluatingJavaScript(script);
+}
+
+void ZLURLViewController::executeJS(const std::string& script) {
+    if (platform::WebView* page = mCurrentArticleView ? mCurrentArticleView->pageWebView() : nullptr)
+        page->stringByEvaluatingJavaScript(script);
+}
+
+std::optional<Json> ZLURLViewController::attribsForUrl(const std::string& url) {
+    const auto settings = ZVAppSettingsManager::sharedInstance().appSettingsDict();
+    const Json* sites = settings ? platform::objectForKey(*settings, "externalUrls") : nullptr;
+    if (!sites || !sites->is_object()) return std::nullopt;
+    for (const auto& [prefix, entry] : sites->items())
+        if (!prefix.empty() && url.starts_with(prefix) && entry.is_object()) return entry;
+    return std::nullopt;
+}
+
+bool ZLURLViewController::isOutsidePage(const platform::WebView* webView) const {
+    return webView && mCurrentArticleView && mCurrentArticleView->pageWebView() == webView;
+}
+
+// ---- web view ---------------------------------------------------------------------------------------
+
+bool ZLURLViewController::shouldStartLoad(platform::WebView& webView, const platform::UrlRequest& request,
+                                          platform::NavigationType navigationType) {
+    // The toolbars' own commands go the list's way (its router first).
+    if (!isOutsidePage(&webView)) return ZVArticlesViewController::shouldStartLoad(webView, request, navigationType);
+    std::shared_ptr<platform::ViewController> keepAlive = shared_from_this();
+    const std::string& url = request.url.absoluteString();
+    if (platform::WebView::isBridgeUrl(request.url)) {
+        // Outside pages are not ours: no command, and the bridge URL is not loaded either.
+        ZVLog("[BRIDGE] %s from an outside page refused", ZVBridgeRouteTable::commandWordOf(request.url).c_str());
+        return false;
+    }
+    webPageLoaded(url);
+    const auto site = attribsForUrl(url);
+    if (site && !runsOnDocumentReady(*site))
+        executeJS(platform::textForKey(*site, "pageJavascript"));
+    if (valueForKey(request, "target") == "articles") {
+        zvrouter::openURLScreen(*this, request);
+        return false;
+    }
+    const std::string domain = ZVDomainURL.value();
+    if (domain.empty() || !url.starts_with(domain)) return true;
+    return ZVArticlesViewController::shouldStartLoad(webView, request, navigationType);
+}
+
+void ZLURLViewController::webViewDidStartLoad(platform::WebView&) {}
+
+bool ZLURLViewController::needToCreateLoadTimerForWebView(platform::WebView* webView) {
+    // An outside page never reports "finished"; the toolbars' pages do.
+    return !isOutsidePage(webView) && ZVArticlesViewController::needToCreateLoadTimerForWebView(webView);
+}
+
+void ZLURLViewController::webviewFinishLoadThroughCallback(platform::WebView* webView) {
+    if (!isOutsidePage(webView)) ZVViewController::webviewFinishLoadThroughCallback(webView);
+}
+
+void ZLURLViewController::loadTimeOutForPage(platform::WebView* webView) {
+    if (!isOutsidePage(webView)) ZVViewController::loadTimeOutForPage(webView);
+}
+
+void ZLURLViewController::webViewDidFinishLoad(platform::WebView& webView) {
+    if (!isOutsidePage(&webView)) return;
+    const auto site = attribsForUrl(webView.request().url.absoluteString());
+    if (!site || !runsOnDocumentReady(*site)) return;
+    if (webView.stringByEvaluatingJavaScript(ZVBridgeAnswer::documentReadyStateScript()) == "complete")
+        executeJS(platform::textForKey(*site, "pageJavascript"));
+}
+
+void ZLURLViewController::webViewDidFailLoadWithError(platform::WebView& webView, const platform::Error& error) {
+    if (!isOutsidePage(&webView) || error.code != kRequestTimedOut) return;
+    auto nav = ZVScreensShellSeam::navController();
+    if (auto* top = nav ? dynamic_cast<ZLURLViewController*>(nav->topViewController()) : nullptr)
+        top->requestTimedOut(error);
+    else
+        requestTimedOut(error);
+}
+
+void ZLURLViewController::requestTimedOut(const platform::Error& error) {
+    std::string message = platform::textForKey(error.userInfo, "NSLocalizedDescription");
+    if (message.empty()) message = "The request timed out.";
+    platform::AlertView::create("", message, nullptr, std::string("Ok"))->show();
+    removeIndicator();
+}
+
+// ---- the view event ---------------------------------------------------------------------------------
+
+Json ZLURLViewController::createURLEventDict() const {
+    Json event = ZVDataSource::getAnalyticsDataDict();
+    event[kStartTime] = startTimeString();
+    const auto request = webRequest();
+    event["ZelvoEventURL"] = request ? request->url.absoluteString() : std::string();
+    event["ZelvoEventDisplayType"] = "Articles";
+    event[kTimeSpent] = ZVUtilities::timeSpentOnEvent(startTimeString());
+    return event;
+}
+
+void ZLURLViewController::sendAnalytics() {
+    // The screen's fields are read here, on the main thread; only the sending leaves it.
+    platform::DispatchQueue::global(platform::DispatchQueue::Priority::High).async([event = createURLEventDict()]() mutable {
+        if (AnalyticDelegate* sender = ZVAnalyticsFactory::sharedInstance().getAnalyticSender())
+            sender->sendCustomEvent(event, "ZelvoURLDisplay");
+    });
+}
+
+std::optional<ZVScreenAnalyticsEvent> ZLURLViewController::activeScreenEvent() {
+    return ZVScreenAnalyticsEvent{createURLEventDict(), "ZelvoURLDisplay"};
+}
+
+// ---- life cycle -------------------------------------------------------------------------------------
+
+void ZLURLViewController::viewWillAppear(bool animated) {
+    platform::ViewController::viewWillAppear(animated);
+    ZVLog("[APP_STATE] URL screen: the toolbar pages join the screen: pending: %s", zvrouter::kToolbarsIssue);
+}
+
+void ZLURLViewController::viewWillDisappear(bool animated) {
+    platform::ViewController::viewWillDisappear(animated);
+    ZVLog("[APP_STATE] URL screen: the toolbar pages leave the screen: pending: %s", zvrouter::kToolbarsIssue);
+}
+
+void ZLURLViewController::viewDidAppear(bool animated) { platform::ViewController::viewDidAppear(animated); }
+
+void ZLURLViewController::viewDidDisappear(bool animated) {
+    platform::ViewController::viewDidDisappear(animated);
+    sendAnalytics();
+}
+
+void ZLURLViewController::didRotateFromInterfaceOrientation(platform::InterfaceOrientation fromOrientation) {
+    ZVArticlesViewController::didRotateFromInterfaceOrientation(fromOrientation);
+    positionView();
+}

@@ -1,0 +1,140 @@
+// The sections and the about page in a real window against the local sample server, driven by the
+// X server's pointer: the home page's sections link shows the sections page in its popover, and
+// its about link shows the about page under a navigation bar whose drawn "Cancel" closes it.
+// Pictures of both are kept in the build folder. Needs Xvfb with the XTEST extension (run under
+// xvfb-run).
+
+#include <gtest/gtest.h>
+
+#include "platform/ui/NavigationBar.h"
+#include "platform/ui/PopoverController.h"
+#include "reader_window_support.h"
+#include "screens/ZVGeneralViewController.h"
+#include "screens/ZVSectionsViewController.h"
+
+// Last: Xlib defines names (None, Bool, …) that the headers above use.
+#include "fake_pointer.h"
+
+namespace {
+
+using webtest::spinUntil;
+
+bool isBarBlue(unsigned c) {
+    const int r = (c >> 16) & 0xff, g = (c >> 8) & 0xff, b = c & 0xff;
+    return b > 180 && r < 120 && b > g + 40;
+}
+bool isDarkText(unsigned c) { return ((c >> 16) & 0xff) < 90 && ((c >> 8) & 0xff) < 90 && (c & 0xff) < 90; }
+
+class SectionsWindowTest : public readertest::ReaderWindowTest {
+protected:
+    // A picture of the window once it has drawn, loaded.
+    std::optional<viewtest::Picture> picture(const std::string& name) {
+        const std::string path = std::string(ZV_BINARY_DIR) + "/" + name;
+        if (!spinUntil([&] { host_->sync(); return gui::waitForFrames(host_->contentWidget(), 2, 2) && !host_->saveScreenshot(path); }, 10))
+            return std::nullopt;
+        return viewtest::Picture::load(path);
+    }
+
+    // Where a point of `view` lies in the window's pictures (pixels of the content widget).
+    platform::Point inPicture(const platform::View& view, platform::Point p) {
+        graphene_rect_t bounds;
+        if (!gtk_widget_compute_bounds(host_->widgetForView(&view), host_->contentWidget(), &bounds)) return {-1, -1};
+        const double s = host_->drawingScale();
+        return {bounds.origin.x + p.x * s, bounds.origin.y + p.y * s};
+    }
+
+    // What the window shows modally over everything else; nullptr when nothing is presented.
+    platform::ViewController* presented() {
+        platform::ViewController* shown = delegate().window()->rootViewController();
+        while (shown && shown->presentedViewController()) shown = shown->presentedViewController();
+        return shown == delegate().window()->rootViewController() ? nullptr : shown;
+    }
+
+    // The web view of the sections page shown in a popover, nullptr while none shows.
+    gui::GtkWebView* sectionsPage() {
+        for (const auto& popover : platform::PopoverController::visiblePopovers(delegate().window().get())) {
+            if (auto* page = dynamic_cast<ZVSectionsViewController*>(popover->contentViewController()))
+                return dynamic_cast<gui::GtkWebView*>(page->webView.get());
+        }
+        return nullptr;
+    }
+};
+
+TEST_F(SectionsWindowTest, TheSectionsOpenInTheirPopoverAndTheAboutPageClosesByItsCancel) {
+    viewtest::FakePointer pointer;
+    if (!pointer.usable()) GTEST_SKIP() << "no X server with the XTEST extension";
+    ZVViewController* home = launchSampleToHome();
+    ASSERT_NE(home, nullptr);
+
+    // The sections: a popover over the home page, listing the root categories.
+    ASSERT_TRUE(spinUntil([&] { return pageValue("String(!!document.getElementById('sections-link'))") == "true"; }, 10));
+    ASSERT_TRUE(clickWhenSettled(pointer, "#sections-link"));
+    ASSERT_TRUE(spinUntil([&] { return sectionsPage() && !sectionsPage()->isLoading(); }, 30)) << "no sections popover";
+    auto listed = [&] {
+        return sectionsPage()->stringByEvaluatingJavaScript("String(document.querySelectorAll('#sections li a').length)");
+    };
+    ASSERT_TRUE(spinUntil([&] { return listed() == "5"; }, 10)) << listed();  // four categories and the refresh link
+    EXPECT_EQ(topScreen(), home) << "the sections show over the screen that asked";
+    auto sections = picture("sections-window.png");
+    ASSERT_TRUE(sections) << "no picture of the window";
+    const platform::Point masthead = inPicture(*sectionsPage(), {200, 3});
+    EXPECT_TRUE(readertest::isMastheadBlue(sections->at(static_cast<int>(masthead.x), static_cast<int>(masthead.y))))
+        << "the sections page is not drawn in its popover";
+
+    // A touch outside the popover closes it.
+    int x = 0, y = 0;
+    ASSERT_TRUE(pointer.screenPoint(host_->contentWidget(), {700, 900}, x, y));
+    pointer.moveTo(x, y);
+    pointer.press(true);
+    pointer.press(false);
+    ASSERT_TRUE(spinUntil([&] { return sectionsPage() == nullptr; }, 10)) << "the popover stays";
+
+    // The about page: a general screen under a navigation bar titled "About", with "Cancel".
+    ASSERT_TRUE(clickWhenSettled(pointer, "#about-link"));
+    ZVGeneralViewController* about = nullptr;
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            auto* wrapper = dynamic_cast<platform::NavigationController*>(presented());
+            about = wrapper ? dynamic_cast<ZVGeneralViewController*>(wrapper->topViewController()) : nullptr;
+            return about && about->webView && !about->webView->isLoading() &&
+                   about->webView->stringByEvaluatingJavaScript("String(!!document.getElementById('about'))") == "true";
+        },
+        30))
+        << "the about page did not open";
+    auto& bar = about->navigationController()->navigationBar();
+    ASSERT_FALSE(bar.isHidden());
+    const auto slots = bar.slots();
+    ASSERT_EQ(slots.size(), 2u);
+    ASSERT_EQ(slots[0].text, "Cancel");
+    ASSERT_EQ(slots[1].text, "About");
+
+    std::optional<viewtest::Picture> shown;
+    auto count = [&](const platform::BarSlot& slot, bool (*test)(unsigned)) {
+        const platform::Point from = inPicture(bar, slot.frame.origin);
+        const platform::Point to = inPicture(bar, {slot.frame.maxX(), slot.frame.maxY()});
+        int n = 0;
+        for (int py = static_cast<int>(from.y); py < static_cast<int>(to.y); ++py)
+            for (int px = static_cast<int>(from.x); px < static_cast<int>(to.x); ++px) n += test(shown->at(px, py)) ? 1 : 0;
+        return n;
+    };
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            shown = picture("about-window.png");
+            return shown && count(slots[0], isBarBlue) > 10;
+        },
+        10))
+        << "the Cancel item is not drawn";
+    EXPECT_GT(count(slots[1], isDarkText), 10) << "the title is not drawn";
+
+    // A click on the drawn "Cancel" closes the about page.
+    const platform::Point cancel = inPicture(bar, slots[0].frame.center());
+    ASSERT_TRUE(pointer.screenPoint(host_->contentWidget(), cancel, x, y));
+    pointer.moveTo(x, y);
+    pointer.press(true);
+    pointer.press(false);
+    ASSERT_TRUE(spinUntil([&] { host_->sync(); return presented() == nullptr; }, 10))
+        << "Cancel did not close the about page";
+    EXPECT_EQ(topScreen(), home);
+}
+
+}  // namespace

@@ -1,0 +1,198 @@
+// The URL screen: where a "target=articles" link's outside page is placed and what it loads, that
+// the outside page gets no command, the per-site scripts of "externalUrls", the toolbars' context,
+// further links, the time-out alert and the view event; and the home screen's category event.
+
+#include "../articles/articles_fixture.h"
+
+#include "networking/ZVDataSource.h"
+#include "platform/Log.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/Application.h"
+#include "screens/ZLURLViewController.h"
+#include "templates/ZVRouterBridgeHandlers.h"
+
+namespace {
+
+using platform::Json;
+
+const std::string kOutside = "http://127.0.0.1:9911/";
+
+}  // namespace
+
+class URLScreenTest : public ArticlesTest {
+protected:
+    void SetUp() override {
+        ArticlesTest::SetUp();
+        fillCategory(2, 2);
+        platform::Application::shared().setStatusBarOrientation(platform::InterfaceOrientation::Portrait);
+    }
+    // The URL screen the opener's link opened, its view loaded and its page built.
+    std::shared_ptr<ZLURLViewController> open(const std::string& url) {
+        zvrouter::openURLScreen(*opener, platform::UrlRequest::withString(url));
+        loop->drain();
+        auto screen = std::dynamic_pointer_cast<ZLURLViewController>(nav->topViewController()->shared_from_this());
+        if (screen) {
+            screen->view();
+            screen->updateContentSize();
+            loop->drain();
+        }
+        return screen;
+    }
+    static platform::HeadlessWebView& page(ZLURLViewController& screen) {
+        return dynamic_cast<platform::HeadlessWebView&>(*screen.currentArticleView()->pageWebView());
+    }
+};
+
+// Table test: the page's place by orientation and the URL it loads (the link without "target").
+TEST_F(URLScreenTest, TableTestTheLinkPlacesThePageAndLosesItsTarget) {
+    const struct {
+        std::string query;
+        std::string loads;
+        platform::Point portrait;
+        platform::Point landscape;
+    } cases[] = {
+        {"?x=0&y=60&xLand=0&yLand=40&target=articles", kOutside + "?x=0&y=60&xLand=0&yLand=40", {0, 60}, {0, 40}},
+        {"?target=articles", kOutside, {0, 0}, {0, 0}},
+        {"?target=articles&x=12", kOutside + "&x=12", {12, 0}, {0, 0}},
+    };
+    for (const auto& c : cases) {
+        platform::Application::shared().setStatusBarOrientation(platform::InterfaceOrientation::Portrait);
+        auto screen = open(kOutside + c.query);
+        ASSERT_NE(screen, nullptr) << c.query;
+        EXPECT_EQ(screen->webRequest()->url.absoluteString(), c.loads) << c.query;
+        EXPECT_EQ(screen->webRequest()->timeoutInterval, 20);
+        EXPECT_EQ(page(*screen).request().url.absoluteString(), c.loads) << c.query;
+        const platform::Rect container = screen->containerView->frame();
+        platform::Rect frame = screen->currentArticleView()->frame();
+        EXPECT_EQ(frame.origin, c.portrait) << c.query;
+        EXPECT_EQ(frame.size.width, container.size.width - c.portrait.x) << c.query;
+        platform::Application::shared().setStatusBarOrientation(platform::InterfaceOrientation::LandscapeLeft);
+        screen->positionView();
+        EXPECT_EQ(screen->currentArticleView()->frame().origin, c.landscape) << c.query;
+        EXPECT_EQ(screen->createURLEventDict()["ZelvoEventURL"], c.loads) << "the event's URL has no target";
+        nav->popToViewController(opener.get(), false);
+    }
+}
+
+TEST_F(URLScreenTest, TheOutsidePageGetsNoCommandAndItsRequestsTellTheToolbars) {
+    auto screen = open(kOutside + "?target=articles");
+    ASSERT_NE(screen, nullptr);
+    EXPECT_NE(screen->view().viewWithTag(ZLURLViewController::kIndicatorTag), nullptr) << "the indicator spins";
+
+    // A toolbar page of this screen hears which outside page is shown.
+    auto toolbar = std::make_shared<ZVCustomWebPage>();
+    screen->toolBarWebView = toolbar;
+    platform::LogCapture log;
+    EXPECT_TRUE(page(*screen).simulatePageLoad(kOutside + "second"));
+    EXPECT_EQ(screen->view().viewWithTag(ZLURLViewController::kIndicatorTag), nullptr);
+    const auto& scripts = dynamic_cast<platform::HeadlessWebView&>(*toolbar->webView()).scriptHistory();
+    ASSERT_FALSE(scripts.empty());
+    EXPECT_NE(scripts.back().find("\"type\":\"external\""), std::string::npos) << scripts.back();
+    EXPECT_NE(scripts.back().find(kOutside + "second"), std::string::npos);
+
+    // Its bridge loads run nothing and load nothing.
+    const size_t alerts = platform::AlertView::visibleAlerts().size();
+    EXPECT_FALSE(page(*screen).simulatePageLoad("http://appsurl/alert?message=hi"));
+    EXPECT_EQ(platform::AlertView::visibleAlerts().size(), alerts);
+    EXPECT_TRUE(log.contains("http://appsurl/alert"));
+}
+
+TEST_F(URLScreenTest, SiteScriptsRunInTheOutsidePageOnlyAtLoadStartOrOnDocumentReady) {
+    setSettings(Json{{"externalUrls", Json{{kOutside + "start", Json{{"pageJavascript", "start()"}, {"executeOnDocReady", false}}},
+                                           {kOutside + "ready", Json{{"pageJavascript", "ready()"}, {"executeOnDocReady", true}}}}}});
+    auto screen = open(kOutside + "?target=articles");
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(ZLURLViewController::attribsForUrl(kOutside + "elsewhere"), std::nullopt);
+    auto& outside = page(*screen);
+    auto ran = [&](const std::string& script) {
+        const auto& all = outside.scriptHistory();
+        return std::count(all.begin(), all.end(), script);
+    };
+    outside.simulatePageLoad(kOutside + "start/one");
+    EXPECT_EQ(ran("start()"), 1) << "at the start of the request";
+    outside.simulatePageLoad(kOutside + "ready/one");
+    outside.setScriptAnswer("document.readyState", "complete");
+    loop->drain();
+    EXPECT_EQ(ran("ready()"), 1) << "after the finished load of a complete document";
+
+    // A toolbar page's load of such a URL runs nothing there.
+    auto toolbar = std::make_shared<ZVCustomWebPage>();
+    toolbar->webView()->setDelegate(screen.get());
+    screen->webViewDidFinishLoad(*toolbar->webView());
+    EXPECT_TRUE(dynamic_cast<platform::HeadlessWebView&>(*toolbar->webView()).scriptHistory().empty());
+}
+
+TEST_F(URLScreenTest, AFurtherTargetLinkPushesAnotherScreenOrOfflineShowsTheAlertAndStays) {
+    auto screen = open(kOutside + "?target=articles");
+    ASSERT_NE(screen, nullptr);
+    EXPECT_FALSE(page(*screen).simulatePageLoad(kOutside + "more?target=articles"));
+    loop->drain();
+    auto next = std::dynamic_pointer_cast<ZLURLViewController>(nav->topViewController()->shared_from_this());
+    ASSERT_NE(next, nullptr);
+    EXPECT_NE(next, screen);
+
+    platform::Reachability::setForcedStatus(platform::NotReachable);
+    ZVUtilities::getAppDelegate().setIsReachable(false);
+    next->view();
+    next->updateContentSize();
+    loop->drain();
+    EXPECT_FALSE(page(*next).simulatePageLoad(kOutside + "again?target=articles"));
+    loop->drain();
+    EXPECT_EQ(nav->topViewController(), next.get());
+    ASSERT_FALSE(platform::AlertView::visibleAlerts().empty());
+    EXPECT_EQ(platform::AlertView::visibleAlerts().back()->tag(), 104);
+}
+
+TEST_F(URLScreenTest, ATimedOutLoadShowsTheTimeOutAlert) {
+    auto screen = open(kOutside + "?target=articles");
+    ASSERT_NE(screen, nullptr);
+    screen->webViewDidFailLoadWithError(page(*screen), platform::Error("NSURLErrorDomain", -1001));
+    const auto alerts = platform::AlertView::visibleAlerts();
+    ASSERT_FALSE(alerts.empty());
+    EXPECT_EQ(alerts.back()->message(), "The request timed out.");
+    EXPECT_EQ(alerts.back()->buttonTitleAtIndex(0), "Ok");
+    EXPECT_EQ(screen->view().viewWithTag(ZLURLViewController::kIndicatorTag), nullptr);
+}
+
+// Table test: the home screen's category event, with and without analytics settings and the
+// page's registered keys.
+TEST_F(URLScreenTest, TableTestTheCategoryEventOfTheHomeScreen) {
+    auto& source = ZVDataSource::sharedInstance();
+    const struct {
+        const char* what;
+        Json settings;
+        std::string tmplQuery;
+        Json keys;
+        Json values;
+        std::function<void(const Json& event)> check;
+        bool keysKept;
+    } cases[] = {
+        {"no analytics settings", Json::object(), "", Json::array({"custom.x"}), Json{{"custom.x", Json{{"a", "b"}}}},
+         [](const Json& e) {
+             EXPECT_EQ(platform::textForKey(e, "ZelvoEventCategoryId"), "12");
+             EXPECT_FALSE(e.contains("ZelvoEventTemplateName"));
+         },
+         true},
+        {"a custom parameter copying the start", Json{{"analytics", Json::object()}}, "?tmpl=named.html",
+         Json::array({"custom.view"}), Json{{"custom.view", Json{{"custom.when", "default.ZelvoEventStartTime"}}}},
+         [](const Json& e) {
+             EXPECT_EQ(e["when"], e["ZelvoEventStartTime"]);
+             EXPECT_EQ(platform::textForKey(e, "ZelvoEventTemplateName"), "named.html");
+         },
+         true},
+        {"no template name at all", Json{{"analytics", Json::object()}}, "", Json::array(), Json::object(),
+         [](const Json& e) { EXPECT_TRUE(e["ZelvoEventTemplateName"].is_null()); }, false},
+    };
+    for (const auto& c : cases) {
+        setSettings(c.settings);
+        source.keysArray = c.keys;
+        source.valuesDict = c.values;
+        auto home = std::make_shared<ZVHomeViewController>("ZVHomeViewController_iPad");
+        home->setCategoryId(std::string("12"));
+        home->setWebRequest(platform::UrlRequest::withString("http://127.0.0.1:8089/6.0/categories/40374/12" + c.tmplQuery));
+        const Json event = home->createCategoryEventDict(nullptr);
+        SCOPED_TRACE(c.what);
+        c.check(event);
+        EXPECT_EQ(!source.keysArray.empty(), c.keysKept && !c.keys.empty());
+    }
+}
