@@ -77,6 +77,8 @@ bool isDeepLink() { return shell().isDeepLink(); }
 std::shared_ptr<platform::NavigationController> navController() { return shell().navController(); }
 std::shared_ptr<ZVViewController> tempViewController() { return shell().tempViewController(); }
 std::shared_ptr<ZVSectionViewController> sectionViewController() { return shell().sectionViewController(); }
+void openSectionMenuAnimated(bool animated) { shell().openSectionMenuAnimated(animated); }
+void closeSectionMenuAnimated(bool animated) { shell().closeSectionMenuAnimated(animated); }
 bool isSwipeBackToArticles() { return shell().isSwipeBackToArticles(); }
 void setIsSwipeBackToArticles(bool value) { shell().setIsSwipeBackToArticles(value); }
 void setActivityViewForView(platform::View& view) { shell().setActivityViewForView(view); }
