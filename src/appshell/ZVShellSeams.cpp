@@ -51,6 +51,7 @@ bool launchAdsDone() {
 bool isQUollTemplateCachingFinished() { return shell().isQUollTemplateCachingFinished(); }
 void runSpinAnimationOnView(bool show) { shell().runSpinAnimationOnView(show); }
 bool isInternetAvailable() { return shell().isInternetAvailable(); }
+bool isAppLaunched() { return shell().isAppLaunched(); }
 
 std::optional<platform::Json> takeIssueDownloadOfTopScreen() {
     auto nav = shell().navController();

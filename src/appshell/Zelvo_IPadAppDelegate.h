@@ -370,7 +370,11 @@ public:
     void addBottomNetId();
 
     // ---- Template acquisition at launch (Zelvo_IPadAppDelegate+Templates.cpp) -----------------
+    // The launch's template step: an accepted or forced design update installs its bundles first
+    // (on a worker); otherwise, or when none installs, requestTemplatesAfterDesignStep fetches the
+    // templates.
     void requstCategoryData();
+    void requestTemplatesAfterDesignStep();
     void requstSearchTemplate();
     void requstSectionsTemplate();
     void requestFavoritesPage();
