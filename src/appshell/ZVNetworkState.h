@@ -5,6 +5,8 @@
 // an accessor answers a copy (a shared object is held through std::shared_ptr). Text fields answer
 // "" when no text is set.
 
+#include "platform/LocationManager.h"
+
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -18,8 +20,8 @@ public:
     // device location "%lf,%lf", or empty
     std::string locationInfo() const { std::lock_guard<std::mutex> lock(mutex_); return mLocationInfo; }
     void setLocationInfo(std::string value) { std::lock_guard<std::mutex> lock(mutex_); mLocationInfo = std::move(value); }
-    // location manager; none exists on this platform, so it stays empty (read-only)
-    std::shared_ptr<void> locationManager() const { std::lock_guard<std::mutex> lock(mutex_); return mLocationManager; }
+    // location manager kept by the delegate (Zelvo_IPadAppDelegate::setLocationManager)
+    std::shared_ptr<platform::LocationManager> locationManager() const { std::lock_guard<std::mutex> lock(mutex_); return mLocationManager; }
     // reverse geocoder; likewise never made
     std::shared_ptr<void> reverseGeocoder() const { std::lock_guard<std::mutex> lock(mutex_); return mReverseGeocoder; }
     void setReverseGeocoder(std::shared_ptr<void> value) { std::lock_guard<std::mutex> lock(mutex_); mReverseGeocoder = std::move(value); }
@@ -31,7 +33,12 @@ private:
     mutable std::mutex mutex_;
     std::atomic<bool> isReachable_{false};
     std::string mLocationInfo;
-    std::shared_ptr<void> mLocationManager;
+
+protected:
+    void storeLocationManager(std::shared_ptr<platform::LocationManager> value) { std::lock_guard<std::mutex> lock(mutex_); mLocationManager = std::move(value); }
+
+private:
+    std::shared_ptr<platform::LocationManager> mLocationManager;
     std::shared_ptr<void> mReverseGeocoder;
     std::string mUserLocation;
 };

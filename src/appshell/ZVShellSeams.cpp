@@ -51,6 +51,7 @@ bool launchAdsDone() {
 bool isQUollTemplateCachingFinished() { return shell().isQUollTemplateCachingFinished(); }
 void runSpinAnimationOnView(bool show) { shell().runSpinAnimationOnView(show); }
 bool isInternetAvailable() { return shell().isInternetAvailable(); }
+bool isAppLaunched() { return shell().isAppLaunched(); }
 
 std::optional<platform::Json> takeIssueDownloadOfTopScreen() {
     auto nav = shell().navController();
@@ -77,6 +78,8 @@ bool isDeepLink() { return shell().isDeepLink(); }
 std::shared_ptr<platform::NavigationController> navController() { return shell().navController(); }
 std::shared_ptr<ZVViewController> tempViewController() { return shell().tempViewController(); }
 std::shared_ptr<ZVSectionViewController> sectionViewController() { return shell().sectionViewController(); }
+void openSectionMenuAnimated(bool animated) { shell().openSectionMenuAnimated(animated); }
+void closeSectionMenuAnimated(bool animated) { shell().closeSectionMenuAnimated(animated); }
 bool isSwipeBackToArticles() { return shell().isSwipeBackToArticles(); }
 void setIsSwipeBackToArticles(bool value) { shell().setIsSwipeBackToArticles(value); }
 void setActivityViewForView(platform::View& view) { shell().setActivityViewForView(view); }

@@ -1,5 +1,5 @@
 // What the application delegate adds to analytics: the hosted service's session at launch, the
-// session's end and the section menu's parameters.
+// session's end.
 
 #include "appshell/Zelvo_IPadAppDelegate.h"
 
@@ -20,9 +20,4 @@ void Zelvo_IPadAppDelegate::startAnalyticsSession() {
 
 void Zelvo_IPadAppDelegate::sendSessionAnalytics() {
     ZVAnalyticsFactory::sharedInstance().getAnalyticSender()->sendSessionAnalytics(startAppSessionTime(), sessionLengthTime());
-}
-
-std::optional<platform::Json> Zelvo_IPadAppDelegate::createSectionEventDict() {
-    ZVLog("pending: Restart and refresh (the section menu's analytics parameters)");
-    return std::nullopt;
 }

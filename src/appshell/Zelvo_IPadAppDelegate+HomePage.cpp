@@ -30,6 +30,8 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
+#include "networking/ZLAppVersionUpdater.h"
+#include "networking/ZLUserDrivenDesignUpdater.h"
 #include "screens/ZVSectionViewController.h"
 #include "templates/ZVViewController.h"
 
@@ -129,8 +131,8 @@ void Zelvo_IPadAppDelegate::pushHomePage() {
     zvshell::resetCachedRelaunches();
     pushHomePageToWindow();
     removeImageViewAsSplashScreen();
-    if (defaults().boolForKey("forceDesignPending"))
-        ZVLog("[APP_STATE] a design update waits for the user; the design updater is not part of this build");
+    ZLAppVersionUpdater::shared().updateAppIfPending();
+    if (defaults().boolForKey("forceDesignPending")) ZLUserDrivenDesignUpdater::shared().showDesignUpdateDialog();
     if (ZVAppSettingsManager::sharedInstance().isAdMobMobBannerAdPresent())
         ZVLog("[APP_STATE] banner ads are not part of this build");
     captureLogs();

@@ -33,6 +33,7 @@
 #include "networking/ZVAppDelegateCalls.h"
 #include "networking/ZVCategoryDownloader.h"
 #include "networking/ZVDataSource.h"
+#include "networking/ZLAppVersionUpdater.h"
 #include "networking/ZVRequestShellCalls.h"
 #include "pdfreader/ReaderViewController.h"
 #include "platform/Bundle.h"
@@ -188,15 +189,16 @@ void Zelvo_IPadAppDelegate::installLaunchHooks() {
     };
     calls.bgFetchComplete = [] { ZVLog("[BG_FETCH] a part of the background fetch ended (no background fetch in this build)"); };
     calls.bgFetchFailed = [] { ZVLog("[BG_FETCH] a part of the background fetch failed (no background fetch in this build)"); };
+    calls.recievedAllTemplateInfo = [this](const platform::Json& answer, bool needToCache) {
+        platform::runOnMainAndWait([this, &answer, needToCache] { recievedAllTemplateInfo(answer, needToCache); });
+    };
     ZVAppDelegateCalls::install(calls);
 
     ZVRequestShellCalls shell;
     shell.type2Refresh = [](const std::string& url) {
         ZVLog("[APP_STATE] report-only refresh %s is not part of this build's launch", url.c_str());
     };
-    shell.versionUpdate = [](const platform::Json& appInfo) {
-        ZVLog("[APP_STATE] version update offer (%s) is not part of this build's launch", platform::toJsonText(appInfo).c_str());
-    };
+    shell.versionUpdate = [](const platform::Json& appInfo) { ZLAppVersionUpdater::shared().versionUpdate(appInfo); };
     ZVRequestShellCalls::install(shell);
 
     ZVHomePageCalls home;

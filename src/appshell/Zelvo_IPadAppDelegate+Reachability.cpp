@@ -113,6 +113,15 @@ void Zelvo_IPadAppDelegate::locationManager(const std::shared_ptr<void>& /*manag
     if (firstReport(locUpdate(), &locationUpdateType::failureReported, *this)) updateLocationInBackground();
 }
 
+void Zelvo_IPadAppDelegate::locationManagerDidUpdate(platform::LocationManager&, const Location& newLocation,
+                                                     const std::optional<Location>& oldLocation) {
+    locationManager(nullptr, newLocation, oldLocation);
+}
+
+void Zelvo_IPadAppDelegate::locationManagerDidFail(platform::LocationManager&, const platform::Error& error) {
+    locationManager(nullptr, error);
+}
+
 void Zelvo_IPadAppDelegate::reverseGeocoder(const std::shared_ptr<void>& /*geocoder*/, const std::string& placemarkCountryCode) {
     setUserLocation(placemarkCountryCode);
 }

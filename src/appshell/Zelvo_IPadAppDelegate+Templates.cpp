@@ -19,6 +19,7 @@
 #include "core/ZVEndpoints.h"
 #include "core/ZVUtilities.h"
 #include "networking/GenericBackendHandler.h"
+#include "networking/ZLUserDrivenDesignUpdater.h"
 #include "networking/ZVAllTemplateDownloader.h"
 #include "networking/ZVAppDelegateCalls.h"
 #include "networking/ZVDataDownloader.h"
@@ -258,13 +259,26 @@ void Zelvo_IPadAppDelegate::requstCategoryData() {
 
     const bool allTemplateFileExists =
         cache().isTemplateFileExistForName(ZVAllTemplateDownloader::kAllTemplateFileName, ZVAllTemplateDownloader::kAllTemplatesType);
-    if (!allTemplateFileExists && model().isForceDesignEnabled()) {
+    auto& updater = ZLUserDrivenDesignUpdater::shared();
+    if (updater.isUpdateInProgress() || (!allTemplateFileExists && model().isForceDesignEnabled())) {
         ZVLog("TAB 0 Update Template File exists=%s", allTemplateFileExists ? "YES" : "NO");
-        // The design updater is not part of this build: the design comes through the template
-        // requests below, which fetch the whole design when the all-templates mode is on.
-        ZVLog("[TEMPLATE_STATE] no design updater; the forced design comes with the template requests");
+        // The bundles download on a worker. An installed design hands its templates to
+        // recievedAllTemplateInfo, which goes on with the launch; when none installs, the
+        // templates are fetched as usual and the update stays announced.
+        platform::DispatchQueue::global().async([this] {
+            const bool installed = ZLUserDrivenDesignUpdater::shared().downloadAllResources();
+            if (installed) return;
+            platform::runOnMain([this] {
+                ZVLog("[TEMPLATE_STATE] the new design could not be installed; the templates are fetched");
+                requestTemplatesAfterDesignStep();
+            });
+        });
+        return;
     }
+    requestTemplatesAfterDesignStep();
+}
 
+void Zelvo_IPadAppDelegate::requestTemplatesAfterDesignStep() {
     if (settings().isGetAllActiveTemplatesEnabled() && needToGetAllTemplate() && !defaults().boolForKey(kForceDesignPendingKey)) {
         ZVLog("Get ALL Templates server call");
         setDownloadInProgress(true);

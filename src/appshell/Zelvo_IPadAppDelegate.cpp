@@ -37,6 +37,8 @@ Zelvo_IPadAppDelegate::~Zelvo_IPadAppDelegate() {
         queue = std::move(backgroundOperationQueue_);
     }
     queue.reset();
+    removeKeyBoardObserver();
+    if (auto manager = locationManager(); manager && manager->delegate() == this) manager->setDelegate(nullptr);
 }
 
 Zelvo_IPadAppDelegate& Zelvo_IPadAppDelegate::sharedInstance() {

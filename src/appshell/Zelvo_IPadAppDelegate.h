@@ -74,7 +74,8 @@ class Zelvo_IPadAppDelegate : public platform::ApplicationDelegate,
                               public ZVWindowState,
                               public ZVLifecycleState,
                               public ZVNetworkState,
-                              public ZVReadingState {
+                              public ZVReadingState,
+                              public platform::LocationManagerDelegate {
 public:
     Zelvo_IPadAppDelegate();
     ~Zelvo_IPadAppDelegate() override;
@@ -244,10 +245,7 @@ public:
     std::string logFileDefaultInfo();
 
     // ---- Reachability, location and device information (Zelvo_IPadAppDelegate+Reachability.cpp) ----
-    struct Location {
-        double latitude = 0;
-        double longitude = 0;
-    };
+    using Location = platform::Location;
     bool isInternetAvailable();
     // Posts the device information to the platform (main thread; the answer arrives on the main
     // queue and is not read). Sent only when the URL's host is one of the build's platform server
@@ -257,8 +255,9 @@ public:
     // "?dev=smartphone".
     std::string deviceInformationURL();
     static bool isPlatformHost(const platform::Url& url);
-    // Location callbacks: no location manager or geocoder exists here, so nothing calls them. (The
-    // accessors of the same names stay visible beside them.)
+    // Location callbacks: a kept location manager reports through the two overrides below; this
+    // machine's manager reports no position and no geocoder exists. (The accessors of the same
+    // names stay visible beside them.)
     using ZVNetworkState::locationManager;
     using ZVNetworkState::reverseGeocoder;
     void locationManager(const std::shared_ptr<void>& manager, const Location& newLocation,
@@ -266,6 +265,9 @@ public:
     void locationManager(const std::shared_ptr<void>& manager, const platform::Error& error);
     void reverseGeocoder(const std::shared_ptr<void>& geocoder, const std::string& placemarkCountryCode);
     void reverseGeocoder(const std::shared_ptr<void>& geocoder, const platform::Error& error);
+    void locationManagerDidUpdate(platform::LocationManager& manager, const Location& newLocation,
+                                  const std::optional<Location>& oldLocation) override;
+    void locationManagerDidFail(platform::LocationManager& manager, const platform::Error& error) override;
     // Stops the content image caching when the connection turns to the mobile network while the
     // home page preloads images (not called by the app).
     void registerReachablityStatus();
@@ -368,7 +370,11 @@ public:
     void addBottomNetId();
 
     // ---- Template acquisition at launch (Zelvo_IPadAppDelegate+Templates.cpp) -----------------
+    // The launch's template step: an accepted or forced design update installs its bundles first
+    // (on a worker); otherwise, or when none installs, requestTemplatesAfterDesignStep fetches the
+    // templates.
     void requstCategoryData();
+    void requestTemplatesAfterDesignStep();
     void requstSearchTemplate();
     void requstSectionsTemplate();
     void requestFavoritesPage();
@@ -549,8 +555,37 @@ public:
     void startAnalyticsSession();
     // The session's end on the analytics sender: the start stamp and `sessionLengthTime`.
     void sendSessionAnalytics();
-    // The section menu's analytics parameters; none yet (the menu's event comes with its page).
-    std::optional<platform::Json> createSectionEventDict();
+    // ---- Services for screens (Zelvo_IPadAppDelegate+ScreenServices.cpp) --------------------------
+    // Routes a page URL through the top screen's router: the back command with its toolbar page,
+    // category and list URLs and "customview" commands through the top screen, an article URL
+    // through the first article list from the top down (none: nothing). The web view handed to the
+    // router is the top screen's current page, else its toolbar page; without one the URL is
+    // logged and dropped. Anything else is logged and ignored. Main thread.
+    void navigateToRequest(const std::string& urlString);
+    // Offline: the no-connection alert. Else a non-empty URL opens in a new in-app browser pushed
+    // on the stack, after the status-bar style of an outside page.
+    void loadInAppBrowserWithRequest(const std::string& urlString);
+    // The articles of a category and its subcategories (both names answer the same).
+    platform::Json getCatAndSubCatArticlesArrayForCatId(const std::string& categoryId);
+    platform::Json getJsonDataForCatId(const std::string& categoryId);
+    // Keeps a location manager: the old one loses its delegate and stops; the new one reports to
+    // this delegate and starts. The same manager again changes nothing.
+    void setLocationManager(std::shared_ptr<platform::LocationManager> manager);
+    // Stops observing the keyboard's will-show and will-hide notifications.
+    void removeKeyBoardObserver();
+
+    // ---- Section menu (Zelvo_IPadAppDelegate+SectionMenu.cpp) -------------------------------------
+    // The layout is the section settings' "style" (2: the menu slides in over the content from the
+    // edge "animationType" names; else the content slides aside by the menu's "width"). Opening
+    // does nothing when the menu is open or the build's "disableSection" is on; closing always
+    // lays the content back and, when the menu was open, sends its view event. Main thread.
+    void openSectionMenuAnimated(bool animated);
+    void closeSectionMenuAnimated(bool animated);
+    // The section-menu view event on the analytics sender, when there is one.
+    void sendSectionAnalytics();
+    // The view event's parameters: the common analytics keys, the menu's start time and time
+    // spent, its category id and title ("-" when empty) and the section template's name.
+    platform::Json createSectionEventDict();
     // The launch timer and the page-load timer of the top screen (or of the home screen being
     // prepared while the splash is on top).
     void destroyAllTimers();

@@ -36,6 +36,7 @@ constexpr std::string_view kAppKeys[] = {
     "IsIssueDownloadInProgress",
     "ImageCaching_Reload",
     "forceDesignPending",
+    "restrictedResetInfo",
     "ISFirstLaunch",
     "QUOLL_TEMPLATE_CACHING_FINISHD",
     "TemplateDownloadDIdFinish",

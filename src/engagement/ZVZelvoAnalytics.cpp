@@ -165,7 +165,7 @@ void ZVZelvoAnalytics::sendActiveEventFromLastSession() {
     auto& delegate = ZVUtilities::getAppDelegate();
     std::optional<ZVScreenAnalyticsEvent> active;
     if (auto menu = delegate.sectionViewController(); menu && menu->isOpen()) {
-        if (auto params = delegate.createSectionEventDict()) active = ZVScreenAnalyticsEvent{*params, "ZelvoCategoryMenuDisplay"};
+        active = ZVScreenAnalyticsEvent{delegate.createSectionEventDict(), "ZelvoCategoryMenuDisplay"};
     } else if (auto nav = delegate.navController()) {
         if (auto* top = dynamic_cast<ZVViewController*>(nav->topViewController())) active = top->activeScreenEvent();
     }

@@ -32,3 +32,11 @@ void ZVAppDelegateCalls::callDisplayNetWorkErrorOnCleanRefresh() {
 void ZVAppDelegateCalls::callBgFetchComplete() { call(&ZVAppDelegateCalls::bgFetchComplete, notProvided("bgFetchComplete")); }
 
 void ZVAppDelegateCalls::callBgFetchFailed() { call(&ZVAppDelegateCalls::bgFetchFailed, notProvided("bgFetchFailed")); }
+
+void ZVAppDelegateCalls::callResetAndReLaunchApp() {
+    call(&ZVAppDelegateCalls::resetAndReLaunchApp, notProvided("resetAndReLaunchApp"));
+}
+
+void ZVAppDelegateCalls::callRecievedAllTemplateInfo(const platform::Json& answer, bool needToCache) {
+    call(&ZVAppDelegateCalls::recievedAllTemplateInfo, notProvided("recievedAllTemplateInfo"), answer, needToCache);
+}

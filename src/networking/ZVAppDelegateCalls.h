@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/HookTable.h"
+#include "platform/Values.h"
 
 struct ZVAppDelegateCalls : platform::HookTable<ZVAppDelegateCalls> {
     // Replaces the window's root by the sign-in page of this URL.
@@ -24,6 +25,11 @@ struct ZVAppDelegateCalls : platform::HookTable<ZVAppDelegateCalls> {
     // One part of a background fetch ended well / failed.
     std::function<void()> bgFetchComplete;
     std::function<void()> bgFetchFailed;
+    // Deletes the account's cached data and starts the launch again (online; offline it shows the
+    // network alert). Its deletions are done when it returns.
+    std::function<void()> resetAndReLaunchApp;
+    // Stores and announces the templates of an all-templates answer (a design bundle's).
+    std::function<void(const platform::Json& answer, bool needToCache)> recievedAllTemplateInfo;
 
     // Run the installed call, or log that the shell does not provide it.
     static void callShowLoginPage(const std::string& url);
@@ -32,4 +38,6 @@ struct ZVAppDelegateCalls : platform::HookTable<ZVAppDelegateCalls> {
     static void callDisplayNetWorkErrorOnCleanRefresh();
     static void callBgFetchComplete();
     static void callBgFetchFailed();
+    static void callResetAndReLaunchApp();
+    static void callRecievedAllTemplateInfo(const platform::Json& answer, bool needToCache);
 };

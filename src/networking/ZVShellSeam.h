@@ -40,6 +40,8 @@ bool isQUollTemplateCachingFinished();
 void runSpinAnimationOnView(bool show);
 // The internet connection as the shell sees it (reachability monitor).
 bool isInternetAvailable();
+// The home page is in the window (the launch has ended).
+bool isAppLaunched();
 // When the top screen downloads an issue: its flag is cleared and its downloaded category ids
 // returned; nothing otherwise.
 std::optional<platform::Json> takeIssueDownloadOfTopScreen();

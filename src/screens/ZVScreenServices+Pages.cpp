@@ -98,9 +98,9 @@ bool isSectionMenu(const platform::ViewController* screen) {
     return dynamic_cast<const ZVSectionViewController*>(screen) != nullptr;
 }
 
-void closeSectionMenuAnimated(bool /*animated*/) {
-    if (auto menu = ZVScreensShellSeam::sectionViewController()) menu->setIsOpen(false);
-}
+void openSectionMenuAnimated(bool animated) { ZVScreensShellSeam::openSectionMenuAnimated(animated); }
+
+void closeSectionMenuAnimated(bool animated) { ZVScreensShellSeam::closeSectionMenuAnimated(animated); }
 
 void handContextToSectionMenu(const std::string& /*context*/) {
     if (ZVScreensShellSeam::sectionViewController())

@@ -43,8 +43,10 @@ bool isDeepLink();
 std::shared_ptr<platform::NavigationController> navController();
 // The home screen being prepared by the launch (null when none).
 std::shared_ptr<ZVViewController> tempViewController();
-// The section menu.
+// The section menu, and its opening and closing by the shell (main thread).
 std::shared_ptr<ZVSectionViewController> sectionViewController();
+void openSectionMenuAnimated(bool animated);
+void closeSectionMenuAnimated(bool animated);
 // Swipe back to the article list.
 bool isSwipeBackToArticles();
 void setIsSwipeBackToArticles(bool value);

@@ -1,5 +1,6 @@
 #include "screens/ZVSectionViewController.h"
 
+#include "core/ZVUtilities.h"
 #include "platform/Log.h"
 
 #include <algorithm>
@@ -7,6 +8,8 @@
 bool ZVSectionViewController::isURLPresentInSwapNavURLList(const std::string& url) const {
     return std::find(mPages.begin(), mPages.end(), url) != mPages.end();
 }
+
+void ZVSectionViewController::setSectionTime() { mStartSectionTime = ZVUtilities::getCurrentTimeString(); }
 
 void ZVSectionViewController::setCurrentViewController(std::shared_ptr<platform::ViewController> controller) {
     mCurrentViewController = std::move(controller);

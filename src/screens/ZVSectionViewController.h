@@ -1,7 +1,8 @@
 #pragma once
-// The side section menu. What the shell needs of it so far: whether it is open, the swipe
-// navigation pages and screens, and the reload for the top screen. Its page, layout and opening
-// come with the content screens.
+// The side section menu. What the shell needs of it so far: whether it is open and since when,
+// the category its page was built for, the swipe navigation pages and screens, and the reload for
+// the top screen. The shell opens and closes it (Zelvo_IPadAppDelegate+SectionMenu.cpp); its page
+// comes with the content screens.
 
 #include "platform/ui/ViewController.h"
 
@@ -15,6 +16,12 @@ public:
 
     bool isOpen() const { return mIsOpen; }
     void setIsOpen(bool open) { mIsOpen = open; }
+
+    // When the menu was last opened (the analytics time format); empty until `setSectionTime`.
+    const std::string& startSectionTime() const { return mStartSectionTime; }
+    void setSectionTime();
+    // The category the menu's page was built for; empty when none.
+    std::string loadedCatID;
 
     // Page URLs of the sibling sections that swiping moves between; empty when sections are not
     // swiped.
@@ -36,6 +43,7 @@ public:
 
 private:
     bool mIsOpen = false;
+    std::string mStartSectionTime;
     std::vector<std::string> mPages;
     std::shared_ptr<platform::ViewController> mCurrentViewController;
     std::shared_ptr<platform::ViewController> mPrevViewController;

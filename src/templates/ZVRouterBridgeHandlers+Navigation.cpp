@@ -325,7 +325,7 @@ Handled sections(ZVRouteContext& c) {
     const int style = zvscreens::sectionAttribute("style");
     if (style == 1 || style == 2) {
         pending("updateSectionMenuforSectionsURL", kSectionMenuIssue);
-        pending("openSectionMenuAnimated", kRestartIssue);
+        zvscreens::openSectionMenuAnimated(true);
         return Handled::Taken;
     }
     c.screen.displaySectionsPageWithRequest(c.request);

@@ -111,7 +111,8 @@ std::string urlOfScreenPopover(const ZVCustomPopover& popover);
 
 // Whether the screen is the side section menu.
 bool isSectionMenu(const platform::ViewController* screen);
-// Closes the section menu (marks it closed); nothing without one.
+// Opens and closes the section menu through the shell; nothing without one.
+void openSectionMenuAnimated(bool animated);
 void closeSectionMenuAnimated(bool animated);
 // Whether the section menu is open.
 bool isSectionMenuOpen();

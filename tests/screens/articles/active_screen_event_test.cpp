@@ -72,7 +72,7 @@ TEST_F(ActiveScreenEventTest, TheListOnTopReportsItsVisitWithTheTimeSpentSoFar) 
     EXPECT_TRUE(list->eventDict.empty());
 }
 
-TEST_F(ActiveScreenEventTest, TheHomeScreenOnTopReportsItsCategoryAndAPlainScreenOrTheOpenMenuNothing) {
+TEST_F(ActiveScreenEventTest, TheHomeScreenOnTopReportsItsCategoryTheOpenMenuItsOwnAndAPlainScreenNothing) {
     fillModel(3);
     auto homeScreen = makeHome();
     homeScreen->setCategoryId(std::string("12"));
@@ -83,11 +83,15 @@ TEST_F(ActiveScreenEventTest, TheHomeScreenOnTopReportsItsCategoryAndAPlainScree
     EXPECT_EQ(platform::textForKey(lines[0], "event"), "ZelvoCategoryDisplay");
     EXPECT_EQ(platform::textForKey(lines[0]["parameters"], "ZelvoEventCategoryId"), "12");
 
-    // The section menu open over it: its event has no parameters yet, so nothing is sent.
+    // The section menu open over it reports itself instead, with the category of its page.
     auto menu = std::make_shared<ZVSectionViewController>();
     menu->setIsOpen(true);
+    menu->loadedCatID = "12";
     ZVUtilities::getAppDelegate().setSectionViewController(menu);
-    EXPECT_TRUE(activeEvent().empty());
+    lines = activeEvent();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(platform::textForKey(lines[0], "event"), "ZelvoCategoryMenuDisplay");
+    EXPECT_EQ(platform::textForKey(lines[0]["parameters"], "ZelvoEventCategoryId"), "12");
     menu->setIsOpen(false);
 
     nav->popViewControllerAnimated(false);

@@ -1,0 +1,93 @@
+#include "networking/ZLRefreshRequestHandler.h"
+
+#include "core/ZVCache.h"
+#include "networking/ZVAppDelegateCalls.h"
+#include "platform/FileUtil.h"
+#include "platform/Log.h"
+#include "platform/Paths.h"
+#include "platform/UserDefaults.h"
+#include "platform/Values.h"
+
+#include <algorithm>
+#include <filesystem>
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::Json;
+
+const std::string kRecordKey = "restrictedResetInfo";
+
+platform::UserDefaults& defaults() { return platform::UserDefaults::standardUserDefaults(); }
+
+// Moves a folder; a missing source is no move, a failure is logged and otherwise ignored.
+void moveFolder(const std::string& from, const std::string& to) {
+    if (!platform::fileExists(from)) return;
+    std::error_code error;
+    fs::rename(from, to, error);
+    if (error) ZVLog("[APP_STATE] restricted reset: a kept folder could not be moved (%s)", error.message().c_str());
+}
+
+}  // namespace
+
+ZLRefreshRequestHandler& ZLRefreshRequestHandler::sharedHandler() {
+    static ZLRefreshRequestHandler handler;
+    return handler;
+}
+
+const std::vector<std::string>& ZLRefreshRequestHandler::keptFolderNames() {
+    static const std::vector<std::string> names{"Kelmora", "SplashImage", "document"};
+    return names;
+}
+
+std::string ZLRefreshRequestHandler::backupFolder() {
+    return platform::Paths::cachesDirectory() + "/RestrictedResetBackup/";
+}
+
+void ZLRefreshRequestHandler::restrictedResetAndReLaunchApp() {
+    // A record left by a reset that did not finish means the backup holds the only copy of the
+    // user's documents and pictures: it goes back before anything else happens.
+    if (defaults().objectForKey(kRecordKey)) {
+        ZVLog("[APP_STATE] restricted reset: the backup of an unfinished reset is restored first");
+        restoreRestrictedDeleteBackup();
+    }
+    const std::string backup = backupFolder();
+    platform::removePath(backup);
+    platform::createDirectories(backup);
+    const std::string server = ZVCache::sharedCache().getServerPath();
+    for (const std::string& name : keptFolderNames()) moveFolder(server + "/" + name, backup + name);
+
+    Json folders = Json::array();
+    for (const std::string& name : keptFolderNames()) folders.push_back(name);
+    defaults().setObject(Json{{"IsRestrictedResetOn", true}, {"RestrictedFolders", folders}, {"RestrictedBackupFolder", backup}},
+                         kRecordKey);
+    defaults().synchronize();
+    ZVAppDelegateCalls::callResetAndReLaunchApp();
+}
+
+void ZLRefreshRequestHandler::restoreRestrictedDeleteBackup() {
+    const auto record = defaults().objectForKey(kRecordKey);
+    if (record && record->is_object()) {
+        // The backup is always this handler's own folder, whatever the record names.
+        const std::string backup = backupFolder();
+        const std::string server = ZVCache::sharedCache().getServerPath();
+        const Json* folders = platform::objectForKey(*record, "RestrictedFolders");
+        if (!backup.empty() && folders && folders->is_array()) {
+            for (const Json& folder : *folders) {
+                if (!folder.is_string()) continue;
+                const std::string name = folder.get<std::string>();
+                // Only the folders this handler keeps: the record is a user default, any page could
+                // have written one.
+                const auto& kept = keptFolderNames();
+                if (std::find(kept.begin(), kept.end(), name) == kept.end()) continue;
+                const std::string target = server + "/" + name;
+                if (!platform::fileExists(backup + name)) continue;
+                platform::createDirectories(server);
+                // What the relaunch made meanwhile gives way to the kept copy.
+                platform::removePath(target);
+                moveFolder(backup + name, target);
+            }
+        }
+    }
+    defaults().removeObjectForKey(kRecordKey);
+}

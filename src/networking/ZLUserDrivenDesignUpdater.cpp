@@ -1,0 +1,185 @@
+#include "networking/ZLUserDrivenDesignUpdater.h"
+
+#include "core/ZVCache.h"
+#include "core/ZVDataSourceManager.h"
+#include "core/ZVUtilities.h"
+#include "networking/ZLRefreshRequestHandler.h"
+#include "networking/ZVAllTemplateDownloader.h"
+#include "networking/ZVAppDelegateCalls.h"
+#include "networking/ZVShellSeam.h"
+#include "platform/FileUtil.h"
+#include "platform/HttpClient.h"
+#include "platform/Log.h"
+#include "platform/MainLoop.h"
+#include "platform/SharedInstances.h"
+#include "platform/UserDefaults.h"
+#include "platform/ZipArchive.h"
+#include "platform/ui/OutsideOpener.h"
+
+namespace {
+
+using platform::Json;
+
+constexpr double kBundleTimeout = 30;
+const std::string kDesignFolder = "resources_5.0.x";
+
+[[maybe_unused]] const bool kResetRegistered = platform::SharedInstances::registerReset(
+    "ZLUserDrivenDesignUpdater", platform::ResetStage::Shell, [] { ZLUserDrivenDesignUpdater::shared().resetForTesting(); });
+
+// The first cache-status entry of tab "0" when it carries both the prompt and the resources.
+std::optional<Json> designEntry() {
+    const Json status = ZVDataSourceManager::sharedInstance().cacheStatus();
+    if (!status.is_array()) return std::nullopt;
+    for (const Json& entry : status) {
+        if (!entry.is_object() || platform::textForKey(entry, "tab") != "0") continue;
+        const Json* info = platform::objectForKey(entry, "upgradeInfo");
+        const Json* resources = platform::objectForKey(entry, "resources");
+        if (!info || !info->is_object() || !resources || !resources->is_object()) return std::nullopt;
+        return entry;
+    }
+    return std::nullopt;
+}
+
+bool isWebAddress(const std::string& url) {
+    const platform::Url parsed(url);
+    const std::string scheme = platform::lowercaseScheme(parsed);
+    return parsed.isValid() && (scheme == "http" || scheme == "https") && !parsed.host().value_or("").empty();
+}
+
+// The bundle's file name: the URL's last component when it is a plain name.
+std::string bundleFileName(const std::string& url) {
+    const std::string name = platform::Url(url).lastPathComponent();
+    return ZVAllTemplateDownloader::isPlainTemplateName(name) ? name : std::string("design.zip");
+}
+
+}  // namespace
+
+ZLUserDrivenDesignUpdater& ZLUserDrivenDesignUpdater::shared() {
+    static ZLUserDrivenDesignUpdater instance;
+    return instance;
+}
+
+void ZLUserDrivenDesignUpdater::resetForTesting() {
+    mDialogDisplayed.store(false);
+    mUpdateInProgress.store(false);
+}
+
+std::optional<Json> ZLUserDrivenDesignUpdater::getUpgradeInfoFromCacheStatus() {
+    auto entry = designEntry();
+    if (!entry) return std::nullopt;
+    return (*entry)["upgradeInfo"];
+}
+
+std::optional<Json> ZLUserDrivenDesignUpdater::getDownloadableResourcesInfo() {
+    auto entry = designEntry();
+    if (!entry) return std::nullopt;
+    return (*entry)["resources"];
+}
+
+void ZLUserDrivenDesignUpdater::showDesignUpdateDialog() {
+    const auto info = getUpgradeInfoFromCacheStatus();
+    if (!info || mDialogDisplayed.exchange(true)) return;
+    const Json* optional = platform::objectForKey(*info, "optional");
+    std::vector<std::string> others;
+    if (optional && platform::boolValue(*optional)) others.push_back(platform::textForKey(*info, "noActionTitle"));
+    auto alert = platform::AlertView::create(platform::textForKey(*info, "title"), platform::textForKey(*info, "msg"), this,
+                                             platform::textForKey(*info, "yesActionTitle"), std::move(others));
+    platform::runOnMainAndWait([alert] { alert->show(); });
+}
+
+void ZLUserDrivenDesignUpdater::clickedButtonAtIndex(platform::AlertView&, long buttonIndex) {
+    mDialogDisplayed.store(false);
+    if (buttonIndex != 0 || !ZVShellSeam::isInternetAvailable()) return;
+    auto& defaults = platform::UserDefaults::standardUserDefaults();
+    defaults.setBool(false, "forceDesignPending");
+    defaults.synchronize();
+    mUpdateInProgress.store(true);
+    ZVDataSourceManager::sharedInstance().resetDesignUpdateTimeStamp();
+    auto& handler = ZLRefreshRequestHandler::sharedHandler();
+    handler.restrictedResetAndReLaunchApp();
+    handler.restoreRestrictedDeleteBackup();
+}
+
+bool ZLUserDrivenDesignUpdater::downloadAllResources() {
+    const auto resources = getDownloadableResourcesInfo();
+    if (!resources) return false;
+    bool installed = false;
+    const Json* blocking = platform::objectForKey(*resources, "blocking");
+    if (blocking && blocking->is_array()) {
+        for (const Json& bundle : *blocking) {
+            const std::string url = bundle.is_object() ? platform::textForKey(bundle, "url") : std::string();
+            if (url.empty()) continue;
+            const auto data = downloadFile(url);
+            if (!data || data->empty()) continue;
+            if (extractZip(*data, bundleFileName(url))) {
+                installed = true;
+                mUpdateInProgress.store(false);
+            }
+        }
+    }
+    ZVLog("[UDDU_STATE] App Caching completed.(All resources are prefetched)");
+    if (!installed) ZVLog("[UDDU_STATE] no design bundle was installed; the stored templates stay");
+    return installed;
+}
+
+std::optional<std::string> ZLUserDrivenDesignUpdater::downloadFile(const std::string& url) {
+    ZVLog("[UDDR_STATE] caching request made for %s", url.c_str());
+    if (!isWebAddress(url)) {
+        ZVLog("[UDDR_STATE] File download failed for \n %s \nReason of failure :: not a web address", url.c_str());
+        return std::nullopt;
+    }
+    platform::UrlRequest request(platform::Url(url), platform::UrlRequestCachePolicy::ReloadIgnoringLocalCacheData,
+                                 kBundleTimeout);
+    request.setKind(platform::RequestKind::Resource);
+    const platform::HttpResult result = platform::HttpClient::shared().send(request);
+    if (!result.ok()) {
+        ZVLog("[UDDR_STATE] File download failed for \n %s \nReason of failure :: %s", url.c_str(),
+              result.error->localizedDescription().c_str());
+        return std::nullopt;
+    }
+    // An error page is no design bundle.
+    if (result.statusCode() < 200 || result.statusCode() >= 300) {
+        ZVLog("[UDDR_STATE] File download failed for \n %s \nReason of failure :: HTTP status %d", url.c_str(),
+              result.statusCode());
+        return std::nullopt;
+    }
+    ZVLog("[UDDR_STATE] File downloaded successfully for %s", url.c_str());
+    return result.data;
+}
+
+bool ZLUserDrivenDesignUpdater::extractZip(const std::string& data, const std::string& fileName) {
+    const std::string root = ZVCache::sharedCache().getRootPath();
+    const std::string target = root + "/" + kDesignFolder;
+    std::string error;
+    if (!platform::createDirectories(target, &error)) ZVLog("[UDDR_STATE]Dir Creation issue=%s", error.c_str());
+    const auto zipPath = platform::safeJoin(root, fileName);
+    if (!zipPath || !platform::writeFileAtomically(*zipPath, data)) return false;
+    platform::Error unzipError;
+    const bool unpacked = platform::ZipArchive::unzipFileAtPath(*zipPath, target, &unzipError);
+    platform::removePath(*zipPath);
+    if (!unpacked) {
+        ZVLog("[UDDR_STATE] the design bundle %s was refused: %s", fileName.c_str(), unzipError.localizedDescription().c_str());
+        return false;
+    }
+    const std::string netId = ZVUtilities::getNetId().value_or("");
+    const std::string json = target + "/" + netId + "/json";
+    const bool populated = populateTemplates(json + (ZVUtilities::isIpadApp() ? "/Tablet" : "/Smartphone") + "/getAllActiveTemplate");
+    platform::removePath(json);
+    return populated;
+}
+
+bool ZLUserDrivenDesignUpdater::populateTemplates(const std::string& path) {
+    const auto bytes = platform::readFile(path);
+    if (!bytes) {
+        ZVLog("[UDDR_STATE] Unable to Populate template some .zip folder structure is wrong.");
+        return false;
+    }
+    const auto answer = platform::parseJson(*bytes);
+    if (!answer || !answer->is_object() || answer->empty()) return false;
+    if (!ZVCache::sharedCache().storeTemplateOfType(ZVAllTemplateDownloader::kAllTemplatesType,
+                                                    std::string(ZVAllTemplateDownloader::kAllTemplateFileName), *bytes))
+        return false;
+    ZVAppDelegateCalls::callRecievedAllTemplateInfo(ZVAllTemplateDownloader::withPlainTemplateNames(*answer), true);
+    ZVLog("[UDDR_STATE] All_Template files are populated.");
+    return true;
+}

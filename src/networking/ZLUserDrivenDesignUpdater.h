@@ -1,0 +1,58 @@
+#pragma once
+// The design update the cache status announces in its tab "0" entry: the prompt, and once the user
+// accepts it, a reset of the design that keeps the big user caches, a relaunch, and at the
+// relaunch's template step the installation of the new design from its zip bundles.
+//
+// One instance per process. The prompt shows on the main thread (callers on other threads wait
+// until it is shown); `downloadAllResources` blocks its caller (run it on a worker).
+
+#include "platform/Values.h"
+#include "platform/ui/AlertView.h"
+
+#include <atomic>
+#include <optional>
+#include <string>
+
+class ZLUserDrivenDesignUpdater : public platform::AlertViewDelegate {
+public:
+    static ZLUserDrivenDesignUpdater& shared();
+
+    // Shows the prompt of the tab "0" entry unless there is none or one is on screen: the accepting
+    // button ("yesActionTitle", index 0) and, when "optional" is true, the declining one.
+    void showDesignUpdateDialog();
+    // Index 0 while online: "forceDesignPending" off, the design stamp taken over, the update
+    // marked in progress, then the restricted reset and relaunch and the restore of the kept
+    // folders. Any other answer, or no connection, changes nothing.
+    void clickedButtonAtIndex(platform::AlertView& alert, long buttonIndex) override;
+
+    // Installs the announced bundles in order: each one that downloads whole (2xx) and unpacks
+    // with a usable all-templates file is installed and ends the update in progress. Answers
+    // whether a design was installed; when none was, the update stays in progress and the stored
+    // templates stay as they were.
+    bool downloadAllResources();
+
+    // The tab "0" entry's prompt and "resources", or nothing (also when either is missing).
+    static std::optional<platform::Json> getUpgradeInfoFromCacheStatus();
+    static std::optional<platform::Json> getDownloadableResourcesInfo();
+    // The body of a 2xx answer for the URL (http or https only); nothing otherwise. 30 s.
+    static std::optional<std::string> downloadFile(const std::string& url);
+    // Unpacks a bundle into <account root>/resources_5.0.x and installs its all-templates file;
+    // false when the bundle or its all-templates file is refused (the templates stay).
+    static bool extractZip(const std::string& data, const std::string& fileName);
+    // Stores the all-templates file at `path` and hands its templates to the application; false
+    // when it cannot be read or holds no usable templates.
+    static bool populateTemplates(const std::string& path);
+
+    bool versionUpdateDailogDisplayed() const { return mDialogDisplayed.load(); }
+    void setVersionUpdateDailogDisplayed(bool value) { mDialogDisplayed.store(value); }
+    bool isUpdateInProgress() const { return mUpdateInProgress.load(); }
+    void setIsUpdateInProgress(bool value) { mUpdateInProgress.store(value); }
+
+    // Tests: both flags cleared.
+    void resetForTesting();
+
+private:
+    ZLUserDrivenDesignUpdater() = default;
+    std::atomic<bool> mDialogDisplayed{false};
+    std::atomic<bool> mUpdateInProgress{false};
+};

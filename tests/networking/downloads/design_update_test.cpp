@@ -1,0 +1,258 @@
+// The design and version updates the cache status announces, against the local server: the
+// prompts, the reset that keeps the user's folders, the installation of a design bundle, and the
+// store-upgrade prompt with its kept announcement.
+
+#include "../facade/NetFixture.h"
+
+#include "core/ZVCache.h"
+#include "core/ZVDataSourceManager.h"
+#include "networking/ZLAppVersionUpdater.h"
+#include "networking/ZLRefreshRequestHandler.h"
+#include "networking/ZLUserDrivenDesignUpdater.h"
+#include "platform/Bundle.h"
+#include "platform/FileUtil.h"
+#include "platform/Reachability.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/OutsideOpener.h"
+
+#include <zip.h>
+
+namespace nettest {
+namespace {
+
+// A zip of (name, bytes) entries, as bytes.
+std::string zipOf(const std::string& scratch, const std::vector<std::pair<std::string, std::string>>& entries) {
+    zipFile zf = zipOpen64(scratch.c_str(), APPEND_STATUS_CREATE);
+    EXPECT_NE(zf, nullptr);
+    for (const auto& [name, data] : entries) {
+        zip_fileinfo info{};
+        EXPECT_EQ(zipOpenNewFileInZip64(zf, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                                        Z_DEFAULT_COMPRESSION, 0),
+                  ZIP_OK);
+        if (!data.empty()) zipWriteInFileInZip(zf, data.data(), static_cast<unsigned>(data.size()));
+        zipCloseFileInZip(zf);
+    }
+    zipClose(zf, nullptr);
+    const std::string bytes = platform::readFile(scratch).value_or("");
+    platform::removePath(scratch);
+    return bytes;
+}
+
+class DesignUpdateTest : public NetTest {
+protected:
+    void SetUp() override {
+        NetTest::SetUp();
+        opener = std::make_shared<platform::RecordingOutsideOpener>();
+        platform::Application::shared().setOutsideOpener(opener);
+        ZVAppDelegateCalls calls = ZVAppDelegateCalls::installed();
+        calls.resetAndReLaunchApp = [this] {
+            ++resets;
+            // What the reset does to the account's data: the kept folders must be away by now.
+            for (const auto& name : ZLRefreshRequestHandler::keptFolderNames())
+                keptAwayDuringReset.push_back(!platform::fileExists(dataFolder() + "/" + name));
+            platform::removePath(dataFolder());
+        };
+        calls.recievedAllTemplateInfo = [this](const Json& answer, bool needToCache) {
+            handed.push_back(answer);
+            EXPECT_TRUE(needToCache);
+        };
+        ZVAppDelegateCalls::install(calls);
+    }
+    void TearDown() override {
+        platform::AlertView::resetForTesting();
+        platform::Reachability::setForcedStatus(std::nullopt);
+        platform::Application::shared().setOutsideOpener(nullptr);
+        NetTest::TearDown();
+    }
+
+    static std::string dataFolder() { return ZVCache::sharedCache().getServerPath(); }
+
+    // A cache status whose tab "0" entry announces a design with these bundles.
+    static void announceDesign(bool optional, const std::vector<std::string>& bundles) {
+        Json blocking = Json::array();
+        for (const auto& url : bundles) blocking.push_back(Json{{"url", url}});
+        ZVDataSourceManager::sharedInstance().setCacheStatus(Json::array(
+            {Json{{"tab", "1"}, {"timestamp", "1"}},
+             Json{{"tab", "0"},
+                  {"upgradeInfo", {{"title", "New look"}, {"msg", "Install it?"}, {"yesActionTitle", "Install"},
+                                   {"noActionTitle", "Later"}, {"optional", optional ? "true" : "false"}}},
+                  {"resources", {{"blocking", blocking}}}}}));
+    }
+
+    std::string bundleURL(const std::string& name) const { return server->rootURL() + "/design/" + name; }
+    void serve(const std::string& name, std::string body, int status = 200) {
+        server->addRouteKnob(sampleserver::RouteKnob{"GET", "/design/" + name, status, std::move(body), "application/zip"});
+    }
+
+    std::shared_ptr<platform::RecordingOutsideOpener> opener;
+    std::vector<Json> handed;
+    std::vector<bool> keptAwayDuringReset;
+    int resets = 0;
+};
+
+TEST_F(DesignUpdateTest, TheDesignPromptShowsOnceWithTheButtonsTheAnnouncementAllows) {
+    auto& updater = ZLUserDrivenDesignUpdater::shared();
+    ZVDataSourceManager::sharedInstance().setCacheStatus(Json::array({Json{{"tab", "0"}, {"resources", Json::object()}}}));
+    updater.showDesignUpdateDialog();
+    EXPECT_TRUE(platform::AlertView::visibleAlerts().empty()) << "no prompt without \"upgradeInfo\"";
+
+    for (bool optional : {true, false}) {
+        SCOPED_TRACE(optional ? "optional" : "mandatory");
+        platform::AlertView::resetForTesting();
+        updater.resetForTesting();
+        announceDesign(optional, {});
+        updater.showDesignUpdateDialog();
+        updater.showDesignUpdateDialog();
+        const auto alerts = platform::AlertView::visibleAlerts();
+        ASSERT_EQ(alerts.size(), 1u) << "a second call while it shows adds nothing";
+        EXPECT_EQ(alerts[0]->title(), "New look");
+        EXPECT_EQ(alerts[0]->numberOfButtons(), optional ? 2 : 1);
+        EXPECT_EQ(alerts[0]->buttonTitleAtIndex(0), "Install");
+        if (optional) {
+            // Declining changes nothing and lets the prompt come again.
+            alerts[0]->pressButtonAtIndex(1);
+            loop->drain();
+            EXPECT_FALSE(updater.versionUpdateDailogDisplayed());
+            EXPECT_FALSE(updater.isUpdateInProgress());
+            EXPECT_EQ(resets, 0);
+        }
+    }
+}
+
+TEST_F(DesignUpdateTest, AcceptingKeepsTheUsersFoldersAcrossTheResetAndRestoresAnUnfinishedOneFirst) {
+    auto& updater = ZLUserDrivenDesignUpdater::shared();
+    auto& defaults = platform::UserDefaults::standardUserDefaults();
+    for (const auto& name : ZLRefreshRequestHandler::keptFolderNames()) {
+        ASSERT_TRUE(platform::createDirectories(dataFolder() + "/" + name));
+        ASSERT_TRUE(platform::writeFileAtomically(dataFolder() + "/" + name + "/kept", name));
+    }
+    // A reset cut short earlier: its backup holds another document and its record is still there.
+    const std::string backup = ZLRefreshRequestHandler::backupFolder();
+    ASSERT_TRUE(platform::createDirectories(backup + "document"));
+    ASSERT_TRUE(platform::writeFileAtomically(backup + "document/earlier", "earlier"));
+    platform::removePath(dataFolder() + "/document");
+    defaults.setObject(Json{{"IsRestrictedResetOn", true},
+                            {"RestrictedFolders", Json::array({"document"})},
+                            {"RestrictedBackupFolder", "/elsewhere/"}},
+                       "restrictedResetInfo");
+    defaults.setBool(true, "forceDesignPending");
+
+    announceDesign(true, {});
+    platform::Reachability::setForcedStatus(platform::ReachableViaWiFiNetwork);
+    updater.showDesignUpdateDialog();
+    ASSERT_EQ(platform::AlertView::visibleAlerts().size(), 1u);
+    platform::AlertView::visibleAlerts()[0]->pressButtonAtIndex(0);
+    loop->drain();
+
+    EXPECT_EQ(resets, 1);
+    EXPECT_EQ(keptAwayDuringReset, (std::vector<bool>{true, true, true}));
+    EXPECT_TRUE(updater.isUpdateInProgress());
+    EXPECT_FALSE(defaults.boolForKey("forceDesignPending"));
+    EXPECT_FALSE(defaults.objectForKey("restrictedResetInfo")) << "the record lives only while the reset runs";
+    for (const auto& name : {"Kelmora", "SplashImage"})
+        EXPECT_EQ(platform::readFile(dataFolder() + "/" + name + "/kept").value_or(""), name);
+    EXPECT_EQ(platform::readFile(dataFolder() + "/document/earlier").value_or(""), "earlier")
+        << "the unfinished reset's documents came back instead of being deleted";
+    EXPECT_FALSE(platform::fileExists(backup + "document"));
+}
+
+TEST_F(DesignUpdateTest, OnlyABundleThatDownloadsWholeAndHoldsTheTemplatesInstallsTheDesign) {
+    auto& updater = ZLUserDrivenDesignUpdater::shared();
+    const std::string device = ZVUtilities::isIpadApp() ? "Tablet" : "Smartphone";
+    const std::string templates = R"({"templates": {"1": {"home.html": "<html>{jsonStr}</html>", "../escape.html": "x"}}})";
+    const std::string scratch = platform::Paths::homeRoot() + "/scratch.zip";
+    serve("missing.zip", "<html>not here</html>", 404);
+    serve("page.zip", "<html>an error page</html>");
+    serve("empty.zip", zipOf(scratch, {{"readme.txt", "no templates"}}));
+    serve("good.zip", zipOf(scratch, {{netId() + "/json/" + device + "/getAllActiveTemplate", templates},
+                                      {netId() + "/css/new.css", "body{}"}}));
+
+    announceDesign(false, {bundleURL("missing.zip"), bundleURL("page.zip"), bundleURL("empty.zip"), "file:///etc/passwd"});
+    updater.setIsUpdateInProgress(true);
+    EXPECT_FALSE(updater.downloadAllResources());
+    EXPECT_TRUE(updater.isUpdateInProgress()) << "nothing installed: the update stays";
+    EXPECT_TRUE(handed.empty());
+    EXPECT_FALSE(ZVCache::sharedCache().isTemplateFileExistForName("All_Template", 13));
+
+    announceDesign(false, {bundleURL("missing.zip"), bundleURL("good.zip")});
+    EXPECT_TRUE(updater.downloadAllResources());
+    EXPECT_FALSE(updater.isUpdateInProgress());
+    ASSERT_EQ(handed.size(), 1u);
+    const Json& kind = handed[0]["templates"]["1"];
+    EXPECT_TRUE(kind.contains("home.html"));
+    EXPECT_FALSE(kind.contains("../escape.html")) << "template names that are no plain names are dropped";
+    EXPECT_TRUE(ZVCache::sharedCache().isTemplateFileExistForName("All_Template", 13));
+    const std::string design = ZVCache::sharedCache().getRootPath() + "/resources_5.0.x/" + netId();
+    EXPECT_EQ(platform::readFile(design + "/css/new.css").value_or(""), "body{}");
+    EXPECT_FALSE(platform::fileExists(design + "/json")) << "the bundle's answers are not kept";
+    EXPECT_FALSE(platform::fileExists(ZVCache::sharedCache().getRootPath() + "/good.zip"));
+}
+
+TEST_F(DesignUpdateTest, ANewerVersionPromptsOnceLaunchedAndItsStorePageOpensOnTheWebOnly) {
+    auto& versions = ZLAppVersionUpdater::shared();
+    auto announcement = [](const std::string& version, bool optional, const std::string& store) {
+        return Json{{"ios", {{"version", version}, {"appStoreUrl", store}}},
+                    {"upgradeInfo", {{"title", "Update"}, {"msg", "A new version"}, {"yesActionTitle", "Update"},
+                                     {"noActionTitle", "Not now"}, {"optional", optional}}}};
+    };
+    platform::Bundle::main().setInfoValue("CFBundleShortVersionString", "2.1");
+
+    // Before launch the announcement waits.
+    ZVUtilities::getAppDelegate().setIsViewAddedToWindow(false);
+    versions.versionUpdate(announcement("2.2", true, "https://store.example/app"));
+    EXPECT_TRUE(platform::AlertView::visibleAlerts().empty());
+    ASSERT_TRUE(versions.appVersionInfo());
+
+    ZVUtilities::getAppDelegate().setIsViewAddedToWindow(true);
+    struct Case {
+        const char* what;
+        std::string version;
+        bool prompts;
+    };
+    const Case cases[] = {
+        {"2.10 reads as 2.1: not newer", "2.10", false},
+        {"the same version", "2.1", false},
+        {"no number", "next", false},
+        {"newer", "2.2", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        platform::AlertView::resetForTesting();
+        versions.versionUpdate(announcement(c.version, true, "https://store.example/app"));
+        EXPECT_EQ(platform::AlertView::visibleAlerts().size(), c.prompts ? 1u : 0u);
+        if (c.prompts) platform::AlertView::visibleAlerts()[0]->pressButtonAtIndex(1);
+        loop->drain();
+    }
+    EXPECT_TRUE(opener->opened().empty()) << "declining opens nothing";
+
+    // The kept announcement is replayed once the home page is in.
+    platform::AlertView::resetForTesting();
+    versions.updateAppIfPending();
+    ASSERT_EQ(platform::AlertView::visibleAlerts().size(), 1u);
+    EXPECT_EQ(platform::AlertView::visibleAlerts()[0]->numberOfButtons(), 2);
+    platform::AlertView::visibleAlerts()[0]->pressButtonAtIndex(0);
+    loop->drain();
+    ASSERT_EQ(opener->opened().size(), 1u);
+    EXPECT_EQ(opener->opened()[0], "https://store.example/app");
+    EXPECT_FALSE(versions.appVersionInfo());
+
+    // A mandatory prompt during a return to the foreground holds the refresh back until answered;
+    // a store page that is no web address is not opened.
+    platform::AlertView::resetForTesting();
+    platform::UserDefaults::standardUserDefaults().setBool(true, "bgToFgRefresh");
+    versions.versionUpdate(announcement("3.0", false, "javascript:alert(1)"));
+    ASSERT_EQ(platform::AlertView::visibleAlerts().size(), 1u);
+    EXPECT_EQ(platform::AlertView::visibleAlerts()[0]->numberOfButtons(), 1);
+    EXPECT_EQ(platform::AlertView::visibleAlerts()[0]->tag(), 1);
+    EXPECT_TRUE(versions.ignoreRefresh());
+    versions.versionUpdate(announcement("3.0", false, "https://store.example/app"));
+    EXPECT_EQ(platform::AlertView::visibleAlerts().size(), 1u) << "one prompt at a time";
+    platform::AlertView::visibleAlerts()[0]->pressButtonAtIndex(0);
+    loop->drain();
+    EXPECT_EQ(opener->opened().size(), 1u);
+    EXPECT_FALSE(versions.ignoreRefresh());
+    EXPECT_FALSE(versions.updateAlertDisplayed());
+}
+
+}  // namespace
+}  // namespace nettest
