@@ -133,6 +133,9 @@ std::optional<Image> Button::backgroundImageForState(unsigned state) const { ret
 
 bool Button::simulateTap() {
     if (!isEnabled() || isHidden() || !isUserInteractionEnabled()) return false;
+    // The action may close the screen that holds this button: it stays alive until the tap ends,
+    // as it does for a touch the window delivers.
+    const std::shared_ptr<View> keepAlive = shared_from_this();
     Touch t;
     t.locationInWindow = convertPointToView(bounds().center(), nullptr);
     t.view = weak_from_this();
