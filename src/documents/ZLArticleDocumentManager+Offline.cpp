@@ -89,8 +89,20 @@ void ZLArticleDocumentManager::findArticleDict() {
                     }
         }
     }
-    // An article of a subcategory asked with its parent's id is still the same article.
-    if (!articleDict && !articleId.empty()) articleDict = model.getArticleItem(articleId);
+    // An article of a subcategory asked with its parent's id, or without a category, is still the
+    // same article: the category's tree first, then every category.
+    const auto findIn = [&](const Json& items) {
+        if (articleDict || !items.is_array()) return;
+        for (const auto& item : items)
+            if (item.is_object() && platform::textForKey(item, "item_id") == articleId) {
+                articleDict = item;
+                return;
+            }
+    };
+    if (articleId.empty()) return;
+    if (!categoryId.empty()) findIn(model.getAllArticlesForCategoryID(categoryId));
+    if (!articleDict) articleDict = model.getArticleItem(articleId);
+    for (const auto& root : model.getAllRootCatIds()) findIn(model.getAllArticlesForCategoryID(root));
     if (articleDict && !articleDict->is_object()) articleDict.reset();
 }
 

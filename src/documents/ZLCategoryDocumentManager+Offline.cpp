@@ -495,8 +495,19 @@ void ZLCategoryDocumentManager::finish(bool reachable) {
 void ZLCategoryDocumentManager::updateCurrentCategoryStatus(bool reachable) {
     bool complete = true;
     if (persistArticleDownload) {
-        forEachArticle(dictionary, [&](const std::string&, Json& entry) {
-            complete = complete && platform::textForKey(entry, kZLDownloadStatusNameKey) == "succeeded";
+        // An article left incomplete ends failed, as its own download would: no record claims a
+        // transfer that has ended.
+        forEachArticle(dictionary, [&](const std::string& key, Json& entry) {
+            if (platform::textForKey(entry, kZLDownloadStatusNameKey) == "succeeded") return;
+            complete = false;
+            entry[kZLDownloadStatusNameKey] = "failed";
+            const Json* own = platform::objectForKey(entry, "categoryId");
+            docDBManager.updateArticleInfoInDb(Json{{"categoryId", platform::integerValue(own ? *own : Json(0))},
+                                                    {"articleId", platform::integerValue(key)},
+                                                    {"status", static_cast<int>(ZLDownloadStatusFailed)},
+                                                    {"createdAt", entry.value("createdAt", Json(nullptr))},
+                                                    {"downloadedAt", systemCurrentTime()},
+                                                    {"updatedAt", entry.value("createdAt", Json(nullptr))}});
         });
     } else {
         complete = failedResourceCount == 0;

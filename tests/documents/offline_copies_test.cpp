@@ -10,6 +10,7 @@
 
 #include "core/NSString+MD5Addition.h"
 #include "core/ZVDataSourceManager.h"
+#include "documents/ZLDatabaseManager.h"
 #include "documents/ZLDocumentBridgeHandlers.h"
 #include "documents/ZLDocumentDBManager.h"
 #include "documents/ZLDocumentManager.h"
@@ -19,6 +20,7 @@
 #include "platform/FileUtil.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
+#include "platform/Reachability.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/AlertView.h"
 #include "screens/ZVCustomWebPage.h"
@@ -48,6 +50,8 @@ protected:
                              {"img_det", {{"type", "array"}, {"key", {"link"}}}}}},
                            {"catKeysToDownload", {{"category_image_url", {{"type", "url"}}}}}}}});
         defaults().setBool(true, "appCache");
+        // The category tree as the launch left it, without article lists.
+        ZVDataSourceManager::sharedInstance().setDataSource(served(zvtest::samplePublication().categories));
         screen = push("ArticlePage", server->domainURL() + "article/40374/101");
         screen->view();
         screen->page->setDelegate(screen.get());
@@ -55,6 +59,12 @@ protected:
         loop->drain();
     }
     void TearDown() override {
+        // What the reader said, to read a failure by.
+        if (HasFailure())
+            for (const auto& line : log.lines())
+                if (!line.starts_with("[SAMPLE_SERVER]")) std::printf("  log: %s\n", line.c_str());
+        if (HasFailure())
+            for (const auto& script : screen->page->scriptHistory()) std::printf("  page: %.300s\n", script.c_str());
         screen->page->setDelegate(nullptr);
         ZVBridgeRouteTable::resetHandlers();
         platform::AlertView::resetForTesting();
@@ -63,6 +73,24 @@ protected:
     }
 
     virtual bool persist() const { return GetParam(); }
+    // Content as the server sends it.
+    Json served(const Json& content) const {
+        std::string text = content.dump();
+        for (size_t at = text.find("@@SERVER@@"); at != std::string::npos; at = text.find("@@SERVER@@", at))
+            text.replace(at, 10, server->rootURL());
+        return *platform::parseJson(text);
+    }
+    // News (World and Local included) with all its articles in the content, as the home page's
+    // fetch of the root category leaves it.
+    void holdNews() {
+        const auto& publication = zvtest::samplePublication();
+        const Json news = served(publication.categoryWithArticles(*publication.findCategory("101")));
+        ZVDataSourceManager::sharedInstance().modifyDataSource([&](Json& roots) {
+            for (auto& root : roots)
+                if (platform::textForKey(root, "cid") == "101") root = news;
+        });
+        ASSERT_FALSE(ZVDataSourceManager::sharedInstance().getAllArticlesForCategoryID("201").empty());
+    }
     static platform::UserDefaults& defaults() { return platform::UserDefaults::standardUserDefaults(); }
     static ZLDocumentRequestHandler& router() { return ZLDocumentRequestHandler::sharedHandler(); }
 
@@ -175,7 +203,7 @@ TEST_P(OfflineCopiesTest, ACategoryIsKeptWithItsSubcategoriesPicturesAndSharedFi
     EXPECT_EQ(categoryStatus(101), 4);
     EXPECT_EQ(articleStatus(201, 5005), persist() ? std::optional<long long>(4) : std::nullopt);
     EXPECT_EQ(catDownloaded(), Json::array({"101"}));
-    EXPECT_TRUE(log.contains("Notification Shown"));
+    EXPECT_TRUE(log.contains("category 101: cat_download_success")) << "the banner's text";
     EXPECT_TRUE(platform::AlertView::visibleAlerts().empty());
     const auto pictures = db.fileInfoFromDb(Json{{"categoryId", 101}, {"articleId", -1}}).value_or(Json::array());
     EXPECT_FALSE(pictures.empty()) << "category pictures have records, so an archive finds them";
@@ -185,7 +213,9 @@ TEST_P(OfflineCopiesTest, ACategoryIsKeptWithItsSubcategoriesPicturesAndSharedFi
     run(command("download", "catId=101"));
     EXPECT_EQ(answers().back()["progress"], 100);
     EXPECT_EQ(transfersOf(document("annual-report.pdf")), 1u);
-    if (persist()) EXPECT_EQ(server->requests().size(), transfers);
+    if (persist()) {
+        EXPECT_EQ(server->requests().size(), transfers);
+    }
     EXPECT_EQ(catDownloaded(), Json::array({"101"})) << "each category stands in the list once";
 
     // The server gone: the copies and their records stay, and the pages learn they are kept.
@@ -197,6 +227,7 @@ TEST_P(OfflineCopiesTest, ACategoryIsKeptWithItsSubcategoriesPicturesAndSharedFi
 }
 
 TEST_P(OfflineCopiesTest, FailedFilesGiveAPartialOrFailedResultWithBannerOrAlert) {
+    ASSERT_NO_FATAL_FAILURE(holdNews());
     const struct {
         const char* what;
         bool networkAfter;
@@ -222,19 +253,22 @@ TEST_P(OfflineCopiesTest, FailedFilesGiveAPartialOrFailedResultWithBannerOrAlert
         EXPECT_EQ(categoryStatus(201), c.category);
         EXPECT_EQ(states.back()["data"]["201"]["downloadStatus"], c.category == ZLDownloadStatusPartial ? "partial" : "failed");
         EXPECT_EQ(states.back()["data"]["201"]["failedResourceCount"], "1") << "the final count is recorded";
-        EXPECT_EQ(log.contains("Notification Shown"), c.banner);
+        EXPECT_EQ(log.contains("category 201: cat_download_partial"), c.banner);
         EXPECT_EQ(platform::AlertView::visibleAlerts().size(), c.banner ? 0u : 1u);
         EXPECT_EQ(catDownloaded(), c.banner ? Json::array({"201"}) : Json::array()) << "pages read the list as downloaded";
         // The good files stay; the failed one has no copy and a record that says so.
         EXPECT_TRUE(stored(document("annual-report.pdf")));
         EXPECT_FALSE(stored(document("harbour-map.jpg")));
         EXPECT_EQ(fileStatuses(document("harbour-map.jpg")), std::vector<long long>{5});
-        if (persist()) EXPECT_EQ(articleStatus(201, 5005), 5);
-        if (persist()) EXPECT_EQ(articleStatus(201, 5004), 4);
+        if (persist()) {
+            EXPECT_EQ(articleStatus(201, 5005), 5);
+            EXPECT_EQ(articleStatus(201, 5004), 4);
+        }
     }
 }
 
 TEST_P(OfflineCopiesTest, TheEndWaitsForLaunchTimeCachingInEitherOrder) {
+    ASSERT_NO_FATAL_FAILURE(holdNews());
     for (const bool filesFirst : {true, false}) {
         SCOPED_TRACE(filesFirst ? "files end first" : "caching ends first");
         ZLDocumentManager().archiveEverything(std::nullopt);
@@ -292,6 +326,7 @@ TEST_P(OfflineCopiesTest, BadInputAndOfflineEndWithAClearAnswerAndNoRecord) {
 // ---- refresh and archive ---------------------------------------------------------------------------------
 
 TEST_P(OfflineCopiesTest, ARefreshFetchesOnlyWhatChangedAndDropsTheArticleThatLeft) {
+    ASSERT_NO_FATAL_FAILURE(holdNews());
     run(command("download", "catId=201"));
     ASSERT_EQ(categoryStatus(201), 4);
     const auto mapPath = *stored(document("harbour-map.jpg"));
@@ -330,6 +365,7 @@ TEST_P(OfflineCopiesTest, ARefreshFetchesOnlyWhatChangedAndDropsTheArticleThatLe
 }
 
 TEST_P(OfflineCopiesTest, AnArchiveDeletesTheCopyButKeepsFilesOtherDownloadsUse) {
+    ASSERT_NO_FATAL_FAILURE(holdNews());
     // The PDF is also kept by itself, as a document.
     run("http://appsurl/document/download?url=" + document("annual-report.pdf") + "&callback=doc");
     run(command("download", "catId=201"));
@@ -358,11 +394,7 @@ protected:
     bool persist() const override { return true; }
     void SetUp() override {
         OfflineCopiesTest::SetUp();
-        // The World list in the content: kept once as a category, then archived.
-        run(command("download", "catId=201"));
-        run(command("archive", "catId=201"));
-        ASSERT_TRUE(ZVDataSourceManager::sharedInstance().getArticleItem("5005"));
-        server->clearRequests();
+        ASSERT_NO_FATAL_FAILURE(holdNews());
     }
     // Without the time stamps, which follow the cache status.
     static Json withoutTimes(Json value) {
