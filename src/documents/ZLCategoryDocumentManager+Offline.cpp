@@ -424,6 +424,7 @@ void ZLCategoryDocumentManager::downloadFailed(const Json& record, const platfor
 void ZLCategoryDocumentManager::downloadCancelled(const Json& record) {
     // The file record no longer claims a transfer that has stopped.
     if (!isRefreshRequest) updateFileInfoInDatabase(record);
+    ++mCancelledResourceCount;
     notifyToRequestHandlerForState(5, 0);
     ZVLog("[ZLCategoryDocumentManager] downloadCancelled url %s", platform::textForKey(record, kZLFileUrlKey).c_str());
 }
@@ -463,7 +464,7 @@ void ZLCategoryDocumentManager::allResourceDownloaded() {
             complete = complete && platform::textForKey(entry, kZLDownloadStatusNameKey) == "succeeded";
         });
     } else {
-        complete = failedResourceCount == 0;
+        complete = failedResourceCount == 0 && mCancelledResourceCount == 0;
     }
     if (complete) return finish(true);
     // Whether the network is there decides between partial and failed; the probe waits on the
@@ -510,7 +511,7 @@ void ZLCategoryDocumentManager::updateCurrentCategoryStatus(bool reachable) {
                                                     {"updatedAt", entry.value("createdAt", Json(nullptr))}});
         });
     } else {
-        complete = failedResourceCount == 0;
+        complete = failedResourceCount == 0 && mCancelledResourceCount == 0;
     }
     const int status = complete ? ZLDownloadStatusSucceeded : reachable ? ZLDownloadStatusPartial : ZLDownloadStatusFailed;
     dictionary[kZLDownloadStatusNameKey] = statusName(status);

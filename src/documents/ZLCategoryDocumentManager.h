@@ -131,4 +131,7 @@ private:
     bool mNotificationBlocked = false;
     bool mDisplayOverlay = false;
     bool mFinishing = false;
+    // Files whose transfer was cancelled: without article records they keep the result from
+    // reading as complete.
+    long long mCancelledResourceCount = 0;
 };

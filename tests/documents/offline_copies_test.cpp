@@ -33,6 +33,17 @@ namespace {
 
 using platform::Json;
 
+// What the app settings let pages keep: pictures and documents of articles, category pictures.
+Json keepableFiles() {
+    return {{"allowedMimeTypes", {{"pdf", Json::array()}, {"jpg", Json::array()}, {"txt", Json::array()}}},
+            {"keysToDownload",
+             {{"media_url", {{"type", "url"}}},
+              {"download_url", {{"type", "url"}}},
+              {"image_url", {{"type", "url"}}},
+              {"img_det", {{"type", "array"}, {"key", {"link"}}}}}},
+            {"catKeysToDownload", {{"category_image_url", {{"type", "url"}}}}}};
+}
+
 class OfflineCopiesTest : public ScreenTest, public ::testing::WithParamInterface<bool> {
 protected:
     void SetUp() override {
@@ -41,14 +52,7 @@ protected:
         installDocumentBridgeHandlers();
         ASSERT_NO_FATAL_FAILURE(zvtest::startSampleServer(server));
         ZVDataSource::sharedInstance().setReachabilityProbeURL(server->rootURL() + "/");
-        setSettings(Json{{"documentDownloadRestrictions",
-                          {{"allowedMimeTypes", {{"pdf", Json::array()}, {"jpg", Json::array()}, {"txt", Json::array()}}},
-                           {"keysToDownload",
-                            {{"media_url", {{"type", "url"}}},
-                             {"download_url", {{"type", "url"}}},
-                             {"image_url", {{"type", "url"}}},
-                             {"img_det", {{"type", "array"}, {"key", {"link"}}}}}},
-                           {"catKeysToDownload", {{"category_image_url", {{"type", "url"}}}}}}}});
+        setSettings(Json{{"documentDownloadRestrictions", keepableFiles()}});
         defaults().setBool(true, "appCache");
         // The category tree as the launch left it, without article lists.
         ZVDataSourceManager::sharedInstance().setDataSource(served(zvtest::samplePublication().categories));
@@ -382,6 +386,47 @@ TEST_P(OfflineCopiesTest, AnArchiveDeletesTheCopyButKeepsFilesOtherDownloadsUse)
     EXPECT_EQ(fileStatuses(document("annual-report.pdf")).size(), 1u);
     EXPECT_TRUE(db.articleInfoFromDb(Json{{"categoryId", 201}}).value_or(Json::array()).empty());
     EXPECT_TRUE(db.fileInfoFromDb(Json{{"categoryId", 201}}).value_or(Json::array()).empty());
+}
+
+TEST_P(OfflineCopiesTest, AStalledCategoryCanBeCancelledAndARunKilledInItIsPutRightByTheNext) {
+    ASSERT_NO_FATAL_FAILURE(holdNews());
+    const auto partial = [] {
+        std::vector<std::string> found;
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(ZLDocumentManager::documentFolderPath(), error))
+            if (entry.path().filename().string().find(".part") != std::string::npos) found.push_back(entry.path().filename());
+        return found;
+    };
+    const std::string pdf = platform::Url(document("annual-report.pdf")).path();
+    server->addRouteKnob({.path = pdf, .bodyBytes = 300, .stallBody = true});
+    send(command("download", "catId=201"));
+    ASSERT_TRUE(loop->runUntil([&] { return !partial().empty(); }, 30)) << "the PDF's first bytes are on their way";
+    send("http://appsurl/document/cancel?catId=201&callback=cb");
+    ASSERT_TRUE(loop->runUntil([] { return router().requestQueue().empty(); }, 30)) << "the cancelled download ended";
+    EXPECT_TRUE(partial().empty());
+    EXPECT_FALSE(stored(document("annual-report.pdf")));
+    EXPECT_NE(categoryStatus(201), ZLDownloadStatusSucceeded);
+
+    // Stalled again, and the process goes without a word: the next run finds no partial file,
+    // no record that claims a transfer, and keeps the category whole.
+    send(command("download", "catId=201"));
+    ASSERT_TRUE(loop->runUntil([&] { return !partial().empty(); }, 30));
+    zvtest::resetSharedInstances(loop);
+    server->clearRouteKnobs();
+    app().setNavController(nav);
+    app().setIsReachable(true);
+    installDocumentBridgeHandlers();
+    setSettings(Json{{"documentDownloadRestrictions", keepableFiles()}});
+    ZVDataSourceManager::sharedInstance().setDataSource(served(zvtest::samplePublication().categories));
+    ASSERT_NO_FATAL_FAILURE(holdNews());
+    defaults().setBool(true, "appCache");
+    run("http://appsurl/document/info?catId=201&callback=cb");
+    EXPECT_TRUE(partial().empty());
+    EXPECT_EQ(categoryStatus(201), ZLDownloadStatusFailed);
+    for (const auto status : fileStatuses(document("annual-report.pdf"))) EXPECT_EQ(status, ZLDownloadStatusFailed);
+    run(command("download", "catId=201"));
+    EXPECT_EQ(categoryStatus(201), ZLDownloadStatusSucceeded);
+    EXPECT_EQ(platform::readFile(*stored(document("annual-report.pdf"))), zvtest::samplePublication().documents.at("annual-report.pdf"));
 }
 
 INSTANTIATE_TEST_SUITE_P(RecordModes, OfflineCopiesTest, ::testing::Bool(),

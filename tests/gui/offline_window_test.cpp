@@ -1,0 +1,65 @@
+// A category kept for offline reading in a real window against the local sample server: the home
+// page's "Keep offline" shows the progress and the result, the banner comes, and with the server
+// stopped and the network gone an article of the kept category opens with its pictures from the
+// device. A picture of that article is kept in the build folder. Needs Xvfb with the XTEST
+// extension (run under xvfb-run).
+
+#include <gtest/gtest.h>
+
+#include "reader_window_support.h"
+#include "platform/Reachability.h"
+#include "platform/ui/ToastView.h"
+
+// Last: Xlib defines names (None, Bool, …) that the headers above use.
+#include "fake_pointer.h"
+
+namespace {
+
+using webtest::spinUntil;
+
+class OfflineWindowTest : public readertest::ReaderWindowTest {
+protected:
+    std::string keepText() { return pageValue("(document.getElementById('keep-101') || {}).textContent || ''"); }
+    bool bannerShown() { return delegate().window() && delegate().window()->viewWithTag(platform::ToastView::kTag); }
+};
+
+TEST_F(OfflineWindowTest, AKeptCategoryShowsItsProgressAndItsArticleOpensWithItsPicturesOffline) {
+    viewtest::FakePointer pointer;
+    if (!pointer.usable()) GTEST_SKIP() << "no X server with the XTEST extension";
+    startServer();
+    makeBundle();
+    newWindowedProcess();
+    launchInWindow();
+    ASSERT_TRUE(waitForHomePage());
+    ASSERT_TRUE(spinUntil([&] { return keepText() == "Keep offline"; }, 10)) << keepText();
+
+    ASSERT_TRUE(clickElement(pointer, "#keep-101"));
+    std::vector<std::string> seen;
+    bool banner = false;
+    ASSERT_TRUE(spinUntil([&] {
+        const std::string now = keepText();
+        if (seen.empty() || seen.back() != now) seen.push_back(now);
+        banner = banner || bannerShown();
+        return now == "Kept offline";
+    }, 60)) << (seen.empty() ? std::string() : seen.back());
+    for (const auto& text : seen)
+        EXPECT_TRUE(text == "Keep offline" || text.rfind("Keeping", 0) == 0 || text == "Kept offline") << text;
+    EXPECT_TRUE(banner || spinUntil([&] { return bannerShown(); }, 5)) << "the success banner";
+    EXPECT_FALSE(dynamic_cast<ZVArticlesViewController*>(topScreen())) << "the card's link was not followed";
+
+    // The server gone and no network: the World list and its article with the documents.
+    server->stop();
+    platform::Reachability::setForcedStatus(platform::NotReachable);
+    delegate().setIsReachable(false);
+    ASSERT_TRUE(clickElement(pointer, "#categories .card:nth-of-type(1) .chip:nth-of-type(1)"));
+    ASSERT_TRUE(spinUntil([&] { return dynamic_cast<ZVArticlesViewController*>(topScreen()) && homeWebView() && !homeWebView()->isLoading(); }, 30));
+    ASSERT_TRUE(spinUntil([&] { return script("document.querySelectorAll('#articles .row').length") != "0"; }, 10));
+    ASSERT_TRUE(clickElement(pointer, "#articles .row:nth-of-type(2)"));
+    ASSERT_TRUE(spinUntil([&] { return dynamic_cast<ZVArticleViewController*>(topScreen()) && homeWebView() && !homeWebView()->isLoading(); }, 30))
+        << "the kept article did not open offline";
+    EXPECT_TRUE(spinUntil([&] { return allImagesShown(); }, 20)) << "pictures of the kept article are missing";
+    const auto picture = pictureOfWindow("offline-article-window.png");
+    ASSERT_TRUE(picture) << "no picture of the window";
+}
+
+}  // namespace
