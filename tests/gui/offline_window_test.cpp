@@ -20,7 +20,12 @@ using webtest::spinUntil;
 class OfflineWindowTest : public readertest::ReaderWindowTest {
 protected:
     std::string keepText() { return pageValue("(document.getElementById('keep-101') || {}).textContent || ''"); }
-    bool bannerShown() { return delegate().window() && delegate().window()->viewWithTag(platform::ToastView::kTag); }
+    // The banner's text, "" when none is shown.
+    std::string banner() {
+        auto* toast = delegate().window() ? dynamic_cast<platform::ToastView*>(delegate().window()->viewWithTag(platform::ToastView::kTag))
+                                          : nullptr;
+        return toast ? toast->textLabel().text() : "";
+    }
 };
 
 TEST_F(OfflineWindowTest, AKeptCategoryShowsItsProgressAndItsArticleOpensWithItsPicturesOffline) {
@@ -35,16 +40,17 @@ TEST_F(OfflineWindowTest, AKeptCategoryShowsItsProgressAndItsArticleOpensWithIts
 
     ASSERT_TRUE(clickElement(pointer, "#keep-101"));
     std::vector<std::string> seen;
-    bool banner = false;
+    std::string bannerText;
     ASSERT_TRUE(spinUntil([&] {
         const std::string now = keepText();
         if (seen.empty() || seen.back() != now) seen.push_back(now);
-        banner = banner || bannerShown();
+        if (bannerText.empty()) bannerText = banner();
         return now == "Kept offline";
     }, 60)) << (seen.empty() ? std::string() : seen.back());
     for (const auto& text : seen)
         EXPECT_TRUE(text == "Keep offline" || text.rfind("Keeping", 0) == 0 || text == "Kept offline") << text;
-    EXPECT_TRUE(banner || spinUntil([&] { return bannerShown(); }, 5)) << "the success banner";
+    if (bannerText.empty()) spinUntil([&] { return !(bannerText = banner()).empty(); }, 5);
+    EXPECT_EQ(bannerText, "The section is kept for offline reading.");
     EXPECT_FALSE(dynamic_cast<ZVArticlesViewController*>(topScreen())) << "the card's link was not followed";
 
     // The server gone and no network: the World list and its article with the documents.
@@ -60,6 +66,11 @@ TEST_F(OfflineWindowTest, AKeptCategoryShowsItsProgressAndItsArticleOpensWithIts
     EXPECT_TRUE(spinUntil([&] { return allImagesShown(); }, 20)) << "pictures of the kept article are missing";
     const auto picture = pictureOfWindow("offline-article-window.png");
     ASSERT_TRUE(picture) << "no picture of the window";
+
+    // Its PDF is on the device: asked for again, it is there at once, with no network.
+    ASSERT_TRUE(clickElement(pointer, "#doc-link"));
+    EXPECT_TRUE(spinUntil([&] { return script("document.getElementById('doc-status').textContent") == "Kept on this device (100 %)"; }, 10))
+        << script("document.getElementById('doc-status').textContent");
 }
 
 }  // namespace
