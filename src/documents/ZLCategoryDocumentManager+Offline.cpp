@@ -17,6 +17,7 @@
 #include "platform/MainLoop.h"
 #include "platform/UserDefaults.h"
 #include "templates/NSURLRequest+Additions.h"
+#include "templates/ZVBridgeRouteTable.h"
 
 #include <algorithm>
 
@@ -293,7 +294,9 @@ void ZLCategoryDocumentManager::archiveCategory(const platform::UrlRequest& brid
             self->dictionary = std::move(description);
             self->removeCategoryIdFromUserPreferences();
             ZVUtilities::getAppDelegate().removeOverlayView();
-            ZVLog("archived %s", self->request->url.absoluteString().c_str());
+            // The command word and the category only: bridge queries can carry tokens.
+            ZVLog("archived %s (category %s)", ZVBridgeRouteTable::commandWordOf(self->request->url).c_str(),
+                  self->categoryId.c_str());
             self->notifyToRequestHandlerForState(8, 100);
             self->informRequestHandlerAboutOperationCompletion();
         });
