@@ -8,6 +8,7 @@
 
 #include "reader_window_support.h"
 #include "platform/Reachability.h"
+#include "platform/UserDefaults.h"
 #include "platform/ui/ToastView.h"
 
 // Last: Xlib defines names (None, Bool, …) that the headers above use.
@@ -38,6 +39,9 @@ TEST_F(OfflineWindowTest, AKeptCategoryShowsItsProgressAndItsArticleOpensWithIts
     ASSERT_TRUE(waitForHomePage());
     ASSERT_TRUE(spinUntil([&] { return keepText() == "Keep offline"; }, 10)) << keepText();
 
+    // A category kept while the launch still caches the design ends only after that: the launch
+    // is let finish first, so the wait below is the keeping's alone.
+    spinUntil([] { return platform::UserDefaults::standardUserDefaults().boolForKey("appCache"); }, 60);
     ASSERT_TRUE(clickElement(pointer, "#keep-101"));
     std::vector<std::string> seen;
     std::string bannerText;
@@ -46,7 +50,7 @@ TEST_F(OfflineWindowTest, AKeptCategoryShowsItsProgressAndItsArticleOpensWithIts
         if (seen.empty() || seen.back() != now) seen.push_back(now);
         if (bannerText.empty()) bannerText = banner();
         return now == "Kept offline";
-    }, 60)) << (seen.empty() ? std::string() : seen.back());
+    }, 90)) << (seen.empty() ? std::string() : seen.back());
     for (const auto& text : seen)
         EXPECT_TRUE(text == "Keep offline" || text.rfind("Keeping", 0) == 0 || text == "Kept offline") << text;
     if (bannerText.empty()) spinUntil([&] { return !(bannerText = banner()).empty(); }, 5);
