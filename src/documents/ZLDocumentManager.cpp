@@ -20,6 +20,7 @@
 #include <cctype>
 #include <filesystem>
 
+#include <stdlib.h>
 #include <sys/stat.h>
 
 namespace fs = std::filesystem;
@@ -92,7 +93,7 @@ ZLDocumentManager::ZLDocumentManager() {
     if (!gRunRecovered.exchange(true)) recoverFromInterruptedRun();
 }
 
-ZLDocumentManager::~ZLDocumentManager() = default;
+ZLDocumentManager::~ZLDocumentManager() { removeTempFolder(); }
 
 std::string ZLDocumentManager::documentFolderPath() {
     return ZVCache::sharedCache().getRootPath() + "/" + ZVUtilities::getNetId().value_or(std::string()) + "/document";
@@ -138,7 +139,8 @@ std::string ZLDocumentManager::plainBaseName(const std::string& name, const std:
 }
 
 std::string ZLDocumentManager::tempFolderFilePath(const std::string& filePath) const {
-    return path() + "/temp/" + fs::path(filePath).filename().string();
+    const std::string folder = mTempFolder.empty() ? path() + "/temp" : mTempFolder;
+    return folder + "/" + fs::path(filePath).filename().string();
 }
 
 std::string ZLDocumentManager::docFolderFilePath(const std::string& filePath) const {
@@ -146,9 +148,19 @@ std::string ZLDocumentManager::docFolderFilePath(const std::string& filePath) co
 }
 
 void ZLDocumentManager::checkAndCreateTempFolder() const {
-    const std::string temp = path() + "/temp";
-    platform::removePath(temp);
-    platform::createDirectories(temp);
+    removeTempFolder();
+    platform::createDirectories(path());
+    std::string pattern = path() + "/temp-XXXXXX";
+    if (::mkdtemp(pattern.data())) {
+        mTempFolder = pattern;
+        return;
+    }
+    ZVLog("[ZLDocumentManager] no temporary folder could be made in %s", path().c_str());
+}
+
+void ZLDocumentManager::removeTempFolder() const {
+    if (!mTempFolder.empty()) platform::removePath(mTempFolder);
+    mTempFolder.clear();
 }
 
 void ZLDocumentManager::recoverFromInterruptedRun() {

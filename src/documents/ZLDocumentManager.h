@@ -59,11 +59,14 @@ public:
     static bool isfileNameHasFileExtension(const std::string& name) { return name.find('.') != std::string::npos; }
     // The extension of the name, else of the address; nothing without one.
     static std::optional<std::string> fileExtension(const std::string& urlString, const std::optional<std::string>& fileName);
-    // The same file name in the "temp" folder, and back.
+    // The same file name in this manager's temporary folder, and back.
     std::string tempFolderFilePath(const std::string& filePath) const;
     std::string docFolderFilePath(const std::string& filePath) const;
-    // Empties <folder>/temp.
+    // Gives this manager a new, empty temporary folder of its own (<folder>/temp-XXXXXX), so that
+    // two refreshes never share one; the previous one of the manager goes.
     void checkAndCreateTempFolder() const;
+    // Deletes the manager's temporary folder, if any.
+    void removeTempFolder() const;
     // What a run that was killed leaves behind, put right by the first manager of the next run:
     // bodies still on their way ("….part", "….part-XXXXXX") and temporary folders ("temp",
     // "temp-…", the previewer's ".preview-…") are deleted, and records still at 2 ("downloading") become 5 ("failed"), so that
@@ -101,7 +104,7 @@ public:
     // allowed types of the app settings.
     bool isFileAllowedToDownload(const std::string& urlString, const std::optional<std::string>& fileName) const;
     virtual void downloadDocument();
-    void storeInDatabase();
+    virtual void storeInDatabase();
     bool isArticleDownloadRecordsRequiredInDB() const;
     static bool isForceRefreshEnabled(const platform::UrlRequest& request);
     // Only a category manager can be waiting for a design update.
@@ -223,6 +226,7 @@ public:
     std::optional<platform::Json> downloadedFileInfoArray;
 
 private:
+    mutable std::string mTempFolder;
     bool mCompletionReported = false;
     std::string mDisplayCopyFolder;
 };

@@ -7,6 +7,8 @@
 #include "core/ZVLocalizedString.h"
 #include "core/ZVUtilities.h"
 #include "documents/ZLDocSessionDownloader.h"
+#include "documents/ZLArticleDocumentManager.h"
+#include "documents/ZLCategoryDocumentManager.h"
 #include "documents/ZLDocumentDownloadManager.h"
 #include "documents/ZLFileDocumentManager.h"
 #include "platform/Log.h"
@@ -45,9 +47,6 @@ Target targetOf(const platform::UrlRequest& request) {
     if (valueForKey(request, "catId")) return Target::Category;
     return Target::None;
 }
-
-// The offline copies of articles and categories are not part of this build.
-void offlineCopiesPending(const char* what) { ZVLog("pending: Offline copies (%s)", what); }
 
 bool appIsInBackground() {
     return platform::Application::shared().applicationState() == platform::ApplicationState::Background;
@@ -138,12 +137,20 @@ void ZLDocumentRequestHandler::handleDownloadRequest(const std::optional<platfor
             mRequestQueue.push_back(manager);
             return;
         }
-        case Target::Article:
-            offlineCopiesPending("article download");
-            break;
-        case Target::Category:
-            offlineCopiesPending("category download");
-            break;
+        case Target::Article: {
+            auto manager = std::make_shared<ZLArticleDocumentManager>();
+            manager->startDocDownloadTime = startTime;
+            manager->downloadArticle(request);
+            mRequestQueue.push_back(manager);
+            return;
+        }
+        case Target::Category: {
+            auto manager = std::make_shared<ZLCategoryDocumentManager>();
+            manager->startDocDownloadTime = startTime;
+            manager->downloadCategory(request);
+            mRequestQueue.push_back(manager);
+            return;
+        }
         case Target::None:
             ZVLog("Invalid request from template.");
             break;
@@ -171,12 +178,20 @@ void ZLDocumentRequestHandler::handleRefreshRequest(const platform::UrlRequest& 
             manager->refreshFile(request);
             return;
         }
-        case Target::Article:
-            offlineCopiesPending("article refresh");
-            break;
-        case Target::Category:
-            offlineCopiesPending("category refresh");
-            break;
+        case Target::Article: {
+            auto manager = std::make_shared<ZLArticleDocumentManager>();
+            manager->startDocDownloadTime = startTime;
+            mRequestQueue.push_back(manager);
+            manager->refreshArticle(request);
+            return;
+        }
+        case Target::Category: {
+            auto manager = std::make_shared<ZLCategoryDocumentManager>();
+            manager->startDocDownloadTime = startTime;
+            mRequestQueue.push_back(manager);
+            manager->refreshCategory(request);
+            return;
+        }
         case Target::None:
             ZVLog("Invalid request from template.");
             break;
@@ -196,8 +211,8 @@ void ZLDocumentRequestHandler::handleArchiveRequest(const platform::UrlRequest& 
             manager->archiveFile(request);
             return;
         }
-        case Target::Article: return offlineCopiesPending("article archive");
-        case Target::Category: return offlineCopiesPending("category archive");
+        case Target::Article: return std::make_shared<ZLArticleDocumentManager>()->archiveArticle(request);
+        case Target::Category: return std::make_shared<ZLCategoryDocumentManager>()->archiveCategory(request);
         case Target::None: std::make_shared<ZLDocumentManager>()->archiveEverything(request); return;
     }
 }
@@ -205,23 +220,33 @@ void ZLDocumentRequestHandler::handleArchiveRequest(const platform::UrlRequest& 
 void ZLDocumentRequestHandler::handleDownloadedDataInfoRequest(const platform::UrlRequest& request) {
     switch (targetOf(request)) {
         case Target::File: return std::make_shared<ZLFileDocumentManager>()->infoForFile(request);
-        case Target::Article: return offlineCopiesPending("article info");
-        case Target::Category: return offlineCopiesPending("category info");
+        case Target::Article: return std::make_shared<ZLArticleDocumentManager>()->infoForArticle(request);
+        case Target::Category: return std::make_shared<ZLCategoryDocumentManager>()->infoForCategory(request);
         case Target::None: return std::make_shared<ZLDocumentManager>()->infoForEverythingDownloaded(request);
     }
 }
 
 void ZLDocumentRequestHandler::handleDownloadCancelRequest(const platform::UrlRequest& request) {
     std::make_shared<ZLDocumentManager>()->cancelDownload(request);
-    if (targetOf(request) != Target::File) {
-        if (targetOf(request) != Target::None) offlineCopiesPending("cancel of an article or category download");
-        return;
-    }
-    // The transfer of the same file and ids stops; its manager answers state 5 and leaves the queue.
-    for (const auto& manager : mRequestQueue) {
-        auto* file = dynamic_cast<ZLFileDocumentManager*>(manager.get());
-        if (!file || !file->servesSameFileAs(request) || !file->downloadManager) continue;
-        if (auto& downloader = file->downloadManager->docDownloader) downloader->cancelDownloadFor(std::nullopt);
+    const Target target = targetOf(request);
+    if (target == Target::None) return;
+    const std::string category = unEscapedValueForKey(request, "catId").value_or("");
+    const std::string article = unEscapedValueForKey(request, "artId").value_or("");
+    // The transfers of the same file, article or category stop; each answers state 5.
+    const auto managers = mRequestQueue;
+    for (const auto& manager : managers) {
+        bool same = false;
+        if (target == Target::File) {
+            auto* file = dynamic_cast<ZLFileDocumentManager*>(manager.get());
+            same = file && file->servesSameFileAs(request);
+        } else if (target == Target::Article) {
+            same = dynamic_cast<ZLArticleDocumentManager*>(manager.get()) && manager->articleId == article &&
+                   manager->categoryId == category;
+        } else {
+            same = dynamic_cast<ZLCategoryDocumentManager*>(manager.get()) && manager->categoryId == category;
+        }
+        if (!same || !manager->downloadManager) continue;
+        if (auto& downloader = manager->downloadManager->docDownloader) downloader->cancelDownloadFor(std::nullopt);
     }
 }
 

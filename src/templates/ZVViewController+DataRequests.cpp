@@ -246,7 +246,7 @@ void ZVViewController::jsonDidFinish(ZVJsonDownloader& download) {
                        heldArticlesOf(categoryId));
         }
         removeLoadingViewOnSuccess(true);
-        ZVLog("[APP_STATE] article search index pending: Offline copies");
+        ZVLog("[APP_STATE] article search index pending: Books, custom content, section menu and search index");
         isGetJSONArticlesReq = false;
         return;
     }

@@ -64,9 +64,47 @@ var oTmpl = {
         subs.appendChild(chip);
       });
       card.appendChild(subs);
+      card.appendChild(oTmpl.keepControl(cat));
       box.appendChild(card);
     });
     oTmpl.finished();
+  },
+
+  /* "Keep offline" on a category card: the reader keeps the category (its subcategories,
+     articles, their pictures and documents) and answers oTmpl.keptProgress with
+     {progress, status, data: {cid: info}} as it goes, oTmpl.keptFailed with a refusal. */
+  keepControl: function (cat) {
+    var keep = oTmpl.text('span', 'keep', 'Keep offline');
+    keep.id = 'keep-' + cat.cid;
+    keep.setAttribute('role', 'button');
+    keep.addEventListener('click', function (event) {
+      event.preventDefault();
+      event.stopPropagation();
+      keep.textContent = 'Keeping…';
+      oTmpl.bridge('document/download?catId=' + encodeURIComponent(cat.cid) +
+        '&callback=keptProgress&failureCallback=keptFailed');
+    });
+    return keep;
+  },
+  keptProgress: function (text) {
+    var answer = {};
+    try { answer = JSON.parse(text); } catch (e) { return; }
+    Object.keys(answer.data || {}).forEach(function (cid) {
+      var keep = document.getElementById('keep-' + cid);
+      if (!keep) return;
+      var info = answer.data[cid] || {};
+      var names = {succeeded: 'Kept offline', partial: 'Kept in part', failed: 'Not kept'};
+      if (answer.progress === 100 && names[info.downloadStatus]) keep.textContent = names[info.downloadStatus];
+      else if (answer.progress < 100) keep.textContent = 'Keeping… ' + answer.progress + ' %';
+    });
+  },
+  keptFailed: function (text) {
+    var answer = {};
+    try { answer = JSON.parse(text); } catch (e) { return; }
+    var keeps = document.querySelectorAll('.keep');
+    for (var i = 0; i < keeps.length; i++)
+      if (keeps[i].textContent.indexOf('Keeping') === 0)
+        keeps[i].textContent = 'Not kept (' + ((answer.data || {}).failureReason || 'error') + ')';
   },
 
   renderList: function (items) {
