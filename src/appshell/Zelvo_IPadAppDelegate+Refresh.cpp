@@ -338,7 +338,9 @@ bool Zelvo_IPadAppDelegate::foregroundRefreshCheck() {
     ZVLog("[APP STATE] backgroundToForeground refresh - started");
     if (auto win = window())
         if (auto spinner = win->viewWithTag(kWindowOverlaySpinnerTag)) spinner->setHidden(false);
-    const auto tab = ZVUtilities::getValueForKey("tab", platform::UrlRequest::withString(refresh));
+    // "all" (or no tab) asks for the whole status.
+    auto tab = ZVUtilities::getValueForKey("tab", platform::UrlRequest::withString(refresh));
+    if (tab && (tab->empty() || splitTabs(*tab).front() == "all")) tab.reset();
     // The cache status is asked on the launch queue; the overlay keeps touches away meanwhile, and
     // the main loop goes on drawing.
     foregroundCheckRunning_.store(true);

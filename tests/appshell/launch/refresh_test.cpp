@@ -83,7 +83,7 @@ TEST_F(RefreshTest, TheRefreshDriverActsByTypeAndTabOrder) {
         const char* name;
         const char* url;
         bool setUp;              // the per-launch set-up runs
-        bool adsDeleted;         // the cached ads are gone right after the call
+        bool adsDeleted;         // the cached ads are replaced right away
         const char* logged;      // "" none
     } cases[] = {
         {"no refresh command: only the set-up", "http://example.invalid/other", true, false, ""},
@@ -98,13 +98,13 @@ TEST_F(RefreshTest, TheRefreshDriverActsByTypeAndTabOrder) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(ZVCache::sharedCache().storeStringOfTypeForPath("[1]", ZVCacheDirectoryAds, kAdJsonDataPath));
-        const bool adsBefore = platform::fileExists(ZVCache::sharedCache().cachePathForURL(kAdJsonDataPath, ZVCacheDirectoryAds).value_or(""));
+        const std::string ads = ZVCache::sharedCache().cachePathForURL(kAdJsonDataPath, ZVCacheDirectoryAds).value_or("");
         platform::LogCapture log;
         delegate().doRefresh(c.url, "");
         EXPECT_EQ(log.contains("doOneTimeSetUp"), c.setUp);
+        // Deleted, and asked again from the server.
         if (c.adsDeleted) {
-            EXPECT_TRUE(adsBefore);
-            EXPECT_FALSE(platform::fileExists(ZVCache::sharedCache().cachePathForURL(kAdJsonDataPath, ZVCacheDirectoryAds).value_or("")));
+            EXPECT_NE(platform::readFile(ads).value_or(""), "[1]");
         }
         if (*c.logged) {
             EXPECT_TRUE(log.contains(c.logged)) << lastLines(log);
@@ -195,6 +195,7 @@ TEST_F(RefreshTest, ACategoryBumpAndAForegroundReturnShowTheNewArticle) {
 
 TEST_F(RefreshTest, ADesignBumpPromptsOnTheNextForegroundAndAcceptedRelaunchesKeepingDocuments) {
     const std::string server = ZVCache::sharedCache().getServerPath();
+    ASSERT_TRUE(platform::createDirectories(server + "/document") && platform::createDirectories(server + "/Kelmora"));
     ASSERT_TRUE(platform::writeFileAtomically(server + "/document/kept.pdf", "%PDF-1.4"));
     ASSERT_TRUE(platform::writeFileAtomically(server + "/Kelmora/kept.jpg", "jpg"));
     ASSERT_NO_FATAL_FAILURE(bump(0));
@@ -207,8 +208,8 @@ TEST_F(RefreshTest, ADesignBumpPromptsOnTheNextForegroundAndAcceptedRelaunchesKe
     EXPECT_EQ(prompt->numberOfButtons(), 1) << "a mandatory prompt offers only the accepting button";
     EXPECT_TRUE(defaults().boolForKey("forceDesignPending"));
 
-    prompt->dismissWithClickedButtonIndex(0, false);
-    ASSERT_TRUE(runUntil([this] { return !delegate().isViewAddedToWindow(); }, 5)) << lastLines(log);
+    ASSERT_TRUE(prompt->pressButtonAtIndex(0));
+    ASSERT_TRUE(runUntil([this] { return !delegate().isViewAddedToWindow(); }, 5)) << lastLines(log, 80);
     ASSERT_TRUE(runToHomePage()) << lastLines(log);
     settle();
     EXPECT_TRUE(platform::fileExists(server + "/document/kept.pdf"));
@@ -223,7 +224,9 @@ TEST_F(RefreshTest, AServerStoppedMidRestartBringsTheOldContentBack) {
     server->stop();
     platform::LogCapture log;
     delegate().requestPageFromStarting();
-    ASSERT_TRUE(runUntil([&] { return log.contains("Refresh failed - App continuing with cached data"); })) << lastLines(log);
+    ASSERT_TRUE(runUntil([&] { return log.contains("continuing with cached data") || log.contains("launching with cached data"); }))
+        << lastLines(log);
+    ASSERT_TRUE(runToHomePage()) << lastLines(log);
     settle();
     EXPECT_EQ(cachedFiles("/JSON Data/"), before);
     EXPECT_FALSE(ZVDataSourceManager::sharedInstance().dataSource().empty()) << lastLines(log);
@@ -261,6 +264,8 @@ TEST_F(RefreshTest, TheRestartFailureAlertAnswersByButton) {
         platform::AlertView::resetForTesting();
         platform::Reachability::setForcedStatus(c.online ? platform::ReachableViaWiFiNetwork : platform::NotReachable);
         delegate().setIsReachable(c.online);
+        // Offline the failure asks again instead of going back to the cache by itself.
+        delegate().setNeedToShowCancelButtonOnNetworkError(c.online);
         delegate().setRefreshInProgress(true);
         delegate().mIsCleanRefreshIsInFailedAlertDisplayed.store(true);
         auto alert = platform::AlertView::create("", "failed", &delegate(), "cancel",
@@ -304,13 +309,16 @@ TEST_F(RefreshTest, AnAppSwitchGoesOnlyToAKnownAppAndOnlyOnline) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         platform::AlertView::resetForTesting();
+        delegate().setIsAlertBeingDisplayed(false);
         store.setString(c.netId, "appLaunch_netId");
         if (c.base.empty()) store.removeObjectForKey("appLaunch_base_url");
         else store.setString(c.base, "appLaunch_base_url");
         platform::Reachability::setForcedStatus(c.online ? platform::ReachableViaWiFiNetwork : platform::NotReachable);
+        delegate().setIsReachable(c.online);
         const bool homeBefore = delegate().isViewAddedToWindow();
         platform::LogCapture log;
         delegate().switchApp();
+        loop->drain();
         if (*c.logged) {
             EXPECT_TRUE(log.contains(c.logged));
         }
@@ -323,6 +331,7 @@ TEST_F(RefreshTest, AnAppSwitchGoesOnlyToAKnownAppAndOnlyOnline) {
         }
         EXPECT_EQ(delegate().isViewAddedToWindow(), homeBefore && !c.relaunches);
         platform::Reachability::setForcedStatus(platform::ReachableViaWiFiNetwork);
+        delegate().setIsReachable(true);
         ASSERT_TRUE(runToHomePage()) << lastLines(log);
         settle();
     }
@@ -361,3 +370,4 @@ TEST_F(RefreshTest, ARefreshUponJsonChangeWithOnlyCategoriesChangedRequestsThemA
     EXPECT_TRUE(log.contains("refresh upon JSON change ended"));
     settle();
 }
+

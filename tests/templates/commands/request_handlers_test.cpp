@@ -229,6 +229,7 @@ TEST_F(RequestHandlersTest, ResetOfflineDeletesNothingAndSaysWhy) {
     answersTo("http://appsurl/reset?logout=true");
     EXPECT_TRUE(fs::exists(document));
     EXPECT_EQ(defaults().integerForKey("lastSplash"), 3);
+    loop->drain();
     auto alert = platform::AlertView::topAlert();
     ASSERT_TRUE(alert);
     EXPECT_EQ(alert->tag(), 305);

@@ -444,6 +444,8 @@ TEST_F(IssueCommandsTest, RefreshesGoByTheirTypeAndLogWhatIsStillToCome) {
         platform::Reachability::setForcedStatus(platform::ReachableViaWiFiNetwork);
         app().setIsReachable(true);
         ZLDocumentRequestHandler::sharedHandler().downloadIsInProgressStatus(false);
+        // The clean refresh of an earlier case restarts the content; each case starts settled.
+        ZVDataSourceManager::sharedInstance().setIsAppReloading(false);
         log.clear();
         server->clearRequests();
         screen->page->clearHistory();
