@@ -585,6 +585,7 @@ void ZVViewController::refreshWithCacheStatus(const platform::UrlRequest& reques
             const bool templates = model.isTemplatesDataUpdated();
             const bool content = model.isJsonSkeletonUpdated() || app().isAnyCategoryUpdated();
             auto screen = std::dynamic_pointer_cast<ZVViewController>(weakScreen.lock());
+            bool inPlace = false;
             if (callback.empty() || templates) {
                 if (message) app().setUpdateString(*message);
                 if (templates || content) {
@@ -596,10 +597,13 @@ void ZVViewController::refreshWithCacheStatus(const platform::UrlRequest& reques
                 app().setRefreshCallback(callback);
                 if (message) app().setUpdateString(*message);
                 app().refreshUponJsonChange();
+                inPlace = true;
             }
             ZVCache::sharedCache().backUpNecessaryData();
             URLCache::sharedURLCache()->removeAllCachedResponses();
-            platform::MainLoop::main().postAfter(kUpdateApplicationDelay, [] { app().updateApplication(); });
+            // Content refreshed in place keeps its screens: rebuilding them as well would throw
+            // that refresh away.
+            if (!inPlace) platform::MainLoop::main().postAfter(kUpdateApplicationDelay, [] { app().updateApplication(); });
         });
     });
 }

@@ -52,4 +52,16 @@ TEST_F(RefreshWindowTest, AfterACategoryChangedTheReturnShowsItsNewArticleOnTheH
     ASSERT_TRUE(spinUntil([&] { host_->sync(); return gui::waitForFrames(host_->contentWidget(), 2, 2) && !host_->saveScreenshot(path); }, 10));
 }
 
+TEST_F(RefreshWindowTest, TheRefreshLinkBringsANewArticleIntoThePageInPlace) {
+    ASSERT_TRUE(launchSampleToHome());
+    ZVViewController* home = topScreen();
+    const std::string shown = "document.body.innerText.indexOf('Second edition: 101') >= 0";
+    ASSERT_TRUE(server->bumpEdition(5, "101"));
+    pageValue("document.getElementById('refresh-link').click(); 'clicked'");
+    ASSERT_TRUE(spinUntil([&] { return homeWebView() && script(shown) == "true"; }, 60)) << "the page was not refreshed";
+    EXPECT_EQ(script("document.getElementById('refresh-link').textContent"), "Refreshed");
+    EXPECT_EQ(topScreen(), home) << "the same screen, refreshed in place";
+    EXPECT_FALSE(delegate().isJsonRefreshIsInProgress());
+}
+
 }  // namespace
