@@ -48,8 +48,7 @@ TEST_F(RefreshWindowTest, AfterACategoryChangedTheReturnShowsItsNewArticleOnTheH
         60))
         << "the new article did not reach the home page";
     EXPECT_FALSE(delegate().window()->viewWithTag(7777)) << "the overlay is gone";
-    const std::string path = std::string(ZV_BINARY_DIR) + "/home-window-refreshed.png";
-    ASSERT_TRUE(spinUntil([&] { host_->sync(); return gui::waitForFrames(host_->contentWidget(), 2, 2) && !host_->saveScreenshot(path); }, 10));
+    expectHomePageDrawn("home-window-refreshed.png");
 }
 
 TEST_F(RefreshWindowTest, TheRefreshLinkBringsANewArticleIntoThePageInPlace) {
