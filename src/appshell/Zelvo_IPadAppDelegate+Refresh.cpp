@@ -149,7 +149,9 @@ void Zelvo_IPadAppDelegate::doRefresh(const std::string& url, const std::string&
         const bool ads = model.isAdUpdated();
         const bool skeleton = model.isJsonSkeletonUpdated();
         const bool templates = model.isTemplatesDataUpdated();
-        const bool categories = isAnyCategoryUpdated();
+        // At launch the content is not read yet: a category the status marks changed counts, as
+        // the reader holds the categories it had.
+        const bool categories = model.dataSource().empty() ? model.isAnyCategoryUpdated() : isAnyCategoryUpdated();
         if (templates) {
             ZVLog("[APP_STATE] Design refresh - starting");
             cache.backUpNecessaryData();
