@@ -37,6 +37,13 @@ Zelvo_IPadAppDelegate::~Zelvo_IPadAppDelegate() {
         queue = std::move(backgroundOperationQueue_);
     }
     queue.reset();
+    // The launch timer calls into this delegate: it must not fire once the delegate is gone.
+    std::shared_ptr<platform::Timer> timer;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        timer = std::move(appLaunchGlobalTimer_);
+    }
+    if (timer) timer->invalidate();
     removeKeyBoardObserver();
     if (auto manager = locationManager(); manager && manager->delegate() == this) manager->setDelegate(nullptr);
 }
