@@ -42,7 +42,9 @@
 #include "platform/Log.h"
 #include "platform/MainLoop.h"
 #include "platform/Paths.h"
+#include "networking/ZLAppVersionUpdater.h"
 #include "networking/ZLImageManager.h"
+#include "networking/ZLUserDrivenDesignUpdater.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
@@ -72,6 +74,20 @@ constexpr double kSampleInterval = 0.2;
 constexpr double kSettleLimit = 30;
 // At the end, what the session's end sent (its analytics records) gets this long to be answered.
 constexpr double kRecordsLimit = 5;
+
+// The design-update and version-update prompts: offers the user answers, not failures of the
+// launch (the version prompt has the slow-network alert's tag; its delegate tells them apart).
+bool isUpdatePrompt(const platform::AlertView& alert) {
+    return alert.delegate() == &ZLUserDrivenDesignUpdater::shared() || alert.delegate() == &ZLAppVersionUpdater::shared();
+}
+
+// "; prompt shown: <title>" for each update prompt on screen.
+std::string promptsText() {
+    std::string text;
+    for (const auto& alert : platform::AlertView::visibleAlerts())
+        if (isUpdatePrompt(*alert)) text += "; prompt shown: " + (alert->title().empty() ? std::string("(untitled)") : alert->title());
+    return text;
+}
 
 // A headless web view whose template pages report "finished" once their HTML has loaded, as the
 // page's own script does on load where a script engine runs it.
@@ -391,6 +407,7 @@ public:
         }
         for (const auto& alert : platform::AlertView::visibleAlerts()) {
             if (alert->tag() == kUpdateOfferAlertTag) continue;  // an offer; the launch goes on
+            if (isUpdatePrompt(*alert)) continue;                  // the same: named in the summary
             std::string text = alert->title();
             if (!alert->message().empty()) text += (text.empty() ? "" : ": ") + alert->message();
             if (alert->tag() == kSlowNetworkAlertTag)
@@ -486,7 +503,7 @@ std::string summaryLine(const CacheCounts& counts, double secondsToHomePage) {
     std::snprintf(seconds, sizeof seconds, "%.1f", secondsToHomePage);
     return "summary: " + std::to_string(counts.templates) + " templates, " + std::to_string(counts.categories) +
            " categories, " + std::to_string(counts.articles) + " articles, " + std::to_string(counts.images) +
-           " images cached; home page in " + seconds + " s" + notStoredText(counts);
+           " images cached; home page in " + seconds + " s" + notStoredText(counts) + promptsText();
 }
 
 int runHeadless(const Options& options) {

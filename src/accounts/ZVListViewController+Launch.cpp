@@ -68,7 +68,7 @@ void ZVListViewController::launchApp(std::optional<ZVAppInfo> app) {
             sendAnaytics(*app);
         }
     }
-    ZVLog("pending: Restart and refresh (resetAllAppData)");
+    delegate.resetAllAppData();
     delegate.setAppExit(false);
     delegate.setStartAppSessionTime(ZVUtilities::getCurrentTimeString());
     if (app && !app->appNetID.empty()) {

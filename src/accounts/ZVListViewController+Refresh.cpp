@@ -190,7 +190,7 @@ void forgetAccount() {
 
 void ZVListViewController::showLoginView_Native() {
     forgetAccount();
-    ZVLog("pending: Restart and refresh (resetAllAppData)");
+    ZVUtilities::getAppDelegate().resetAllAppData();
     ZVUtilities::getAppDelegate().displayUITogetNet();
 }
 
@@ -202,5 +202,5 @@ void ZVListViewController::showLoginView() {
         return;
     }
     startActivityIndicatorAnimation("Home App");
-    ZVLog("pending: Restart and refresh (resetToHomeApp)");
+    ZVUtilities::getAppDelegate().resetToHomeApp();
 }

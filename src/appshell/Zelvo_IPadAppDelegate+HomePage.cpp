@@ -238,7 +238,9 @@ void Zelvo_IPadAppDelegate::validateNetwork() {
 
 void Zelvo_IPadAppDelegate::updateDownloadProgressLabelX(int done, int total) {
     if (mJsonRefreshIsProgress.load()) {
-        ZVLog("[APP_STATE] JSON refresh progress %d of %d", done, total);
+        platform::runOnMain([self = sharedPointer()] {
+            if (self->mJsonRefreshIsProgress.load()) self->updateJsonRefreshStates();
+        });
         return;
     }
     platform::runOnMain([this, done, total] {
@@ -258,7 +260,7 @@ void Zelvo_IPadAppDelegate::updateDownloadProgressLabelX(int done, int total) {
         platform::runOnMain([this] { updateDownloadingStatus(); });
         setIsFirstLaunch(false);
     } else if (!bgFetch()) {
-        ZVLog("[APP_STATE] content restart in the background is not part of this build");
+        platform::runOnMain([self = sharedPointer()] { self->requestPageFromStartingForBackGround(); });
     }
 }
 

@@ -34,6 +34,7 @@
 #include "networking/ZVCategoryDownloader.h"
 #include "networking/ZVDataSource.h"
 #include "networking/ZLAppVersionUpdater.h"
+#include "networking/ZLRefreshRequestHandler.h"
 #include "networking/ZVRequestShellCalls.h"
 #include "platform/Bundle.h"
 #include "platform/CookieStore.h"
@@ -120,23 +121,6 @@ bool isOwnPage(const platform::Url& page) {
     return false;
 }
 
-// The refreshed home page (a restart's new home screen) replaces the stack of the container.
-void pushRefreshedHomePage(Zelvo_IPadAppDelegate& app) {
-    ZVLog("\n\nThe Navigation Take Place\n");
-    platform::runOnMainAndWait([&app] { app.enableRootViewControllerUserInteraction(true); });
-    app.removeRefreshMsgView();
-    auto home = app.tempViewController();
-    auto nav = app.navController();
-    if (!app.isViewAddedToWindow() && home && nav) {
-        app.setIsViewAddedToWindow(true);
-        nav->setViewControllers({home}, true);
-        ZVLog("Refresh Pushed : %s , %zu", nav->className().c_str(), nav->viewControllers().size());
-        app.enableUserInteratcionOfWindow(true);
-        platform::MainLoop::main().postAfter(0, [&app] { app.setRefreshInProgress(false); });
-    }
-    app.setTempViewController(nullptr);
-}
-
 // What the content model and the cache ask of the shell and the screens.
 void installModelHooks() {
     // A reload of the templates from disk takes the favourites and sections templates as well.
@@ -188,21 +172,23 @@ void Zelvo_IPadAppDelegate::installLaunchHooks() {
     };
     calls.bgFetchComplete = [] { ZVLog("[BG_FETCH] a part of the background fetch ended (no background fetch in this build)"); };
     calls.bgFetchFailed = [] { ZVLog("[BG_FETCH] a part of the background fetch failed (no background fetch in this build)"); };
+    // The restricted reset restores its folders right after this returns: the deletions are done.
+    calls.resetAndReLaunchApp = [this] { platform::runOnMainAndWait([this] { resetAndReLaunchApp(); }); };
     calls.recievedAllTemplateInfo = [this](const platform::Json& answer, bool needToCache) {
         platform::runOnMainAndWait([this, &answer, needToCache] { recievedAllTemplateInfo(answer, needToCache); });
     };
     ZVAppDelegateCalls::install(calls);
 
     ZVRequestShellCalls shell;
-    shell.type2Refresh = [](const std::string& url) {
-        ZVLog("[APP_STATE] report-only refresh %s is not part of this build's launch", url.c_str());
+    shell.type2Refresh = [self = sharedPointer()](const std::string& url) {
+        platform::runOnMain([self, url] { self->type2Refresh(url); });
     };
     shell.versionUpdate = [](const platform::Json& appInfo) { ZLAppVersionUpdater::shared().versionUpdate(appInfo); };
     ZVRequestShellCalls::install(shell);
 
     ZVHomePageCalls home;
     home.pushHomePage = [this] { pushHomePage(); };
-    home.pushRefreshedHomePage = [this] { pushRefreshedHomePage(*this); };
+    home.pushRefreshedHomePage = [this] { pushRefreshedHomePage(); };
     ZVHomePageCalls::install(home);
 
     ZVCategoryDownloaderCalls categories = ZVCategoryDownloaderCalls::installed();
@@ -258,6 +244,13 @@ void Zelvo_IPadAppDelegate::loadinRemainingForAppLaunch() {
     if (platform::Bundle::main().boolForInfoDictionaryKey("enableHttpsJson")) ZLNSURLProtocol::registerProtocol();
     if (defaults().boolForKey(kIssueDownloadInProgress)) defaults().removeObjectForKey(kIssueDownloadInProgress);
     ZVLog("[APP_STATE] App Launched from killed state");
+    // A design update's reset that the process did not live to finish left the documents and
+    // pictures in its backup folder: they go back before this launch touches the cache.
+    if (defaults().objectForKey("restrictedResetInfo")) {
+        ZVLog("[APP_STATE] an unfinished restricted reset is restored");
+        ZLRefreshRequestHandler::sharedHandler().restoreRestrictedDeleteBackup();
+        defaults().synchronize();
+    }
     viewLoading();
     if (isIOS7()) {
         if (auto win = window()) win->setClipsToBounds(true);
@@ -427,11 +420,7 @@ void Zelvo_IPadAppDelegate::refreshQuitToLaunch() {
         return;
     }
     ZVLog("[APP_STATE] Q2L Refresh starting");
-    // Staged background-fetch data and the refresh driver are not part of this build: the
-    // cache status of the launch has already brought what changed, so the set-up follows.
-    ZVLog("[APP_STATE] refresh on launch %s: no staged data and no refresh driver in this build; set-up follows",
-          refresh.get<std::string>().c_str());
-    doOneTimeSetUp();
+    doRefresh(refresh.get<std::string>(), "");
 }
 
 void Zelvo_IPadAppDelegate::doOneTimeSetUp() {
@@ -594,16 +583,21 @@ void Zelvo_IPadAppDelegate::clickedButtonAtIndex(platform::AlertView& alert, lon
     if (tag == 1534) {
         mIsCleanRefreshIsInFailedAlertDisplayed.store(false);
         const bool online = platform::Reachability::sharedReachability().isReachable();
-        if (alert.numberOfButtons() <= 1 || buttonIndex == 1) {
+        const bool oneButton = alert.numberOfButtons() <= 1;
+        if (oneButton || buttonIndex == 1) {
             if (!online) {
                 displayNetWorkErrorOnCleanRefresh();
                 return;
             }
-            // A restart from scratch: this build runs the launch attempt again.
-            platform::MainLoop::main().postAfter(0.1, [this] { retryLaunchFromScratch(); });
+            if (oneButton) {
+                platform::MainLoop::main().postAfter(0.1, [self = sharedPointer()] { self->refreshQuitToLaunch(); });
+                requestPageFromStarting();
+            } else {
+                platform::MainLoop::main().postAfter(0.1, [self = sharedPointer()] { self->performCleanRefresh(); });
+            }
             return;
         }
-        platform::MainLoop::main().postAfter(0.1, [this] { relaunchAppOnErrorInBackgroundRefresh(); });
+        platform::MainLoop::main().postAfter(0.1, [self = sharedPointer()] { self->relaunchAppOnErrorInBackgroundRefresh(); });
         return;
     }
     if (buttonIndex == 1) retryRequests();

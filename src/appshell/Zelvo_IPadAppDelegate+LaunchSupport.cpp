@@ -74,16 +74,6 @@ void deriveInterstitialFlag(Zelvo_IPadAppDelegate& app) {
     }
 }
 
-// Stops downloads and the top screen's page loads.
-void stopCurrentlyRunningProcess(Zelvo_IPadAppDelegate& app) {
-    ZVDataSource::sharedInstance().cancelAllOperation();
-    auto nav = app.navController();
-    if (!nav) return;
-    for (const auto& screen : nav->viewControllers())
-        if (auto* page = dynamic_cast<ZVViewController*>(screen.get())) page->unRegisterNotification();
-    if (auto* top = dynamic_cast<ZVViewController*>(nav->topViewController())) top->stopLoadingController();
-}
-
 }  // namespace
 
 // ---- Relaunch back-off ---------------------------------------------------------------------------
@@ -103,6 +93,10 @@ void zvshell::resetCachedRelaunches() { failuresInARow.store(0); }
 
 void Zelvo_IPadAppDelegate::requestAdsJsonData() {
     ZVDataSource::sharedInstance().getAdJsonForURL(ZVEndpoints::current().ads(), sharedPointer(), true);
+}
+
+void Zelvo_IPadAppDelegate::clearCachedAdData() {
+    if (ZVDataSourceManager::sharedInstance().isAdUpdated()) ZVCache::sharedCache().deleteAllTheAdFiles();
 }
 
 void Zelvo_IPadAppDelegate::adJsonDidFinish(ZVAdJsonDownloader& /*download*/) {
@@ -139,6 +133,22 @@ int Zelvo_IPadAppDelegate::getTemplateType() {
         setHomePageURLString(url);
     }
     return static_cast<int>(getTemplateTypeFromString(url));
+}
+
+std::string Zelvo_IPadAppDelegate::getHomePageURLString() {
+    std::string base = ZVDomainURL.value();
+    while (!base.empty() && base.back() == '/') base.pop_back();
+    std::string url = base + "/home/" + ZVUtilities::getNetId().value_or("");
+    if (!ZVUtilities::isIpadApp()) url += "?dev=smartphone";
+    return url;
+}
+
+int Zelvo_IPadAppDelegate::getTemplateTypeFromURL(const std::optional<std::string>& url) {
+    const auto stored = defaults().stringForKey("HomePageURL");
+    if (!url || !stored) return 1;
+    const std::string home = ZVUtilities::substitueURLParams(*stored);
+    setHomePageURLString(home);
+    return static_cast<int>(getTemplateTypeFromString(home));
 }
 
 std::shared_ptr<ZVViewController> Zelvo_IPadAppDelegate::getViewControllerFromTemplateType(int templateType) {
@@ -207,7 +217,7 @@ void Zelvo_IPadAppDelegate::showNetworkErrorPage() {}
 
 void Zelvo_IPadAppDelegate::displayNetWorkErrorOnCleanRefresh() {
     if (bgFetch() || mIsCleanRefreshIsInFailedAlertDisplayed.exchange(true)) return;
-    stopCurrentlyRunningProcess(*this);
+    stopCurrentlyRunningProcess();
     if (needToShowCancelButtonOnNetworkError()) {
         // Called off when the alert has come meanwhile: the user's answer decides what follows.
         const auto calledOff = [this] {
@@ -268,20 +278,20 @@ void Zelvo_IPadAppDelegate::relaunchAppOnErrorInBackgroundRefresh() {
     if (restored) cache.deleteAllBackUpFile();
     else ZVLog("[APP_STATE] a folder had no backup or did not come back from it; the backups left are kept");
     setLaunchedWithExistingCache(false);
-    launchQueue()->async([this] {
+    launchQueue()->async([self = sharedPointer()] {
         ZVDataSource::sharedInstance().requestAppSettings();
-        platform::runOnMain([this] {
-            auto nav = navController();
+        platform::runOnMain([self] {
+            auto nav = self->navController();
             if (!nav || dynamic_cast<ZLSplashViewController*>(nav->topViewController())) {
-                mHomePageTemplateDidLoad.store(false);
-                if (doneOneTimeSetUp()) launchApp();
-                else doOneTimeSetUp();
+                self->mHomePageTemplateDidLoad.store(false);
+                if (self->doneOneTimeSetUp()) self->launchApp();
+                else self->doOneTimeSetUp();
                 return;
             }
             if (auto* top = dynamic_cast<ZVViewController*>(nav->topViewController())) top->removeDownloadProgressOverlay();
-            requstCategoryData();
-            requestSkeletonAndCategoryDataBasedOnPreload();
-            ZVLog("[APP_STATE] return to the foreground's relaunch is not part of this build");
+            self->requstCategoryData();
+            self->requestSkeletonAndCategoryDataBasedOnPreload();
+            platform::MainLoop::main().postAfter(0, [self] { self->launchAppFromForeground(); });
         });
     });
 }

@@ -22,6 +22,8 @@ void Zelvo_IPadAppDelegate::applicationDidEnterBackground(platform::Application&
     platform::MainLoop::main().postAfter(0, [this] { destroyAllTimers(); });
     setLaunchedWithExistingCache(false);
     setIsInForeground(false);
+    // Touches wait for the refresh check of the return.
+    overlayIfNeededForB2FRefresh();
     setSessionCheck(true);
     setSessionLengthTime(ZVUtilities::timeSpentOnEvent(startAppSessionTime()));
     ZVAnalyticsFactory::sharedInstance().getAnalyticSender()->sendActiveEventFromLastSession();

@@ -187,9 +187,7 @@ void Zelvo_IPadAppDelegate::updateApplication() {
     }
     if (!templatesUpdated && !skeletonUpdated && !categoryUpdated) return;
     if (auto screen = zvscreens::topMostZVViewController()) screen->displayDownloadProgressOverlay();
-    // FIXME: the content is rebuilt by the restart from scratch in the background, which the
-    // restart work adds here; until then the caches are cleared and the next launch rebuilds.
-    ZVLog("[APP_STATE] content update: restart from scratch is not available; the next launch rebuilds");
+    requestPageFromStartingForBackGround();
 }
 
 // ---- F. Any category updated ------------------------------------------------------------------------

@@ -23,6 +23,7 @@
 #include "appshell/ZVRefreshState.h"
 #include "appshell/ZVWindowState.h"
 #include "networking/ZVAllTemplateDownloader.h"
+#include "networking/ZVAppInfo.h"
 #include "networking/ZVCategoryDownloadManager.h"
 #include "networking/ZVOperation.h"
 #include "networking/ZVTemplateAttributeDownloader.h"
@@ -540,6 +541,63 @@ public:
     void displayNetWorkErrorOnCleanRefresh();
     // Goes on with the cached content.
     void relaunchAppOnErrorInBackgroundRefresh();
+
+    // Deletes the cached ads when the cache status marks them updated.
+    void clearCachedAdData();
+    // The home page URL of the content server and network id ("?dev=smartphone" on phones).
+    std::string getHomePageURLString();
+    // The page kind of the stored "HomePageURL" (1 when `url` or it is missing); the stored URL
+    // becomes homePageURLString.
+    int getTemplateTypeFromURL(const std::optional<std::string>& url);
+
+    // ---- Restarts, relaunch, clean refresh and app switching (Zelvo_IPadAppDelegate+Restart.cpp) ----
+    // Restart from scratch: the content model emptied, settings and cache status asked again, a new
+    // home screen replacing the stack once it has rendered. The cache is backed up first and comes
+    // back if the restart fails; the wiping form (new version, Settings reset) keeps nothing.
+    void requestPageFromStarting();
+    void requestPageFromStartingWipingCache();
+    // Restart on the data already on disk: no cache deleted, no cache status asked.
+    void requestPageFromStartingForBackGround();
+    void addRefreshedHomePage();
+    void pushRefreshedHomePage();
+    // Clears everything of the current app before another one starts.
+    void resetAllAppData();
+    // Stops downloads, the top screen's page loads and the toolbar pages.
+    void stopCurrentlyRunningProcess();
+    void performCleanRefresh();
+    // Leaves this app for the one the app-switch defaults name: only an app of the stored app list
+    // or the build's own, and only online (offline: alert 305, nothing changed).
+    void switchApp();
+    // The app switch's target when it is this build's app or one of the account's apps.
+    static std::optional<ZVAppInfo> knownAppForSwitch(const std::string& netId, const std::string& baseURL);
+    // Online: wipes the app's data keeping favourites and tags, then launches again from the splash.
+    void resetAndReLaunchApp();
+    void resetToHomeApp();
+
+    // ---- Refresh driver and refresh upon JSON change (Zelvo_IPadAppDelegate+Refresh.cpp) ---------
+    // Runs the refresh a refresh command URL ("http://appsurl/refresh?type=..&tab=..&cb=..") asks
+    // for; `label` only names where it came from.
+    void doRefresh(const std::string& url, const std::string& label);
+    void type2Refresh(const std::string& url);
+    void launchAppFromForeground();
+    bool isB2FRefreshPossible();
+    void overlayIfNeededForB2FRefresh();
+    // The foreground refresh check of an activation; false when the activation ends there.
+    bool foregroundRefreshCheck();
+    void applicationWillEnterForeground(platform::Application& app) override;
+    void applicationDidBecomeActive(platform::Application& app) override;
+    // Refreshes the skeleton and changed categories in place; ends in updateJsonRefreshStates.
+    void refreshUponJsonChange();
+    void updateJsonRefreshStates();
+    bool isJsonRefreshIsInProgress() const { return mJsonRefreshIsProgress.load(); }
+    bool isJsonDataConsistentAfterJsonRefresh();
+private:
+    void restartFromScratch(bool keepBackup);
+    void clearContentForRestart();
+    void pushPreviewArticleOnRefresh();
+    // The foreground cache-status request is running on the launch queue.
+    std::atomic<bool> foregroundCheckRunning_{false};
+public:
 
     // ---- Lifecycle stop steps (Zelvo_IPadAppDelegate+Lifecycle.cpp) -----------------------------
     // Resigning active and entering the background stop the timers; the background also closes

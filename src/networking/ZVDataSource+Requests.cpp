@@ -125,6 +125,13 @@ TabMarks marksOf(const std::string& tabs) {
     return marks;
 }
 
+// A refresh command's tab list that names everything: "all" first, or nothing at all.
+bool namesEverything(const std::string& tabs) {
+    const std::string first = tabs.substr(0, tabs.find(','));
+    const size_t from = first.find_first_not_of(" \t");
+    return from == std::string::npos || first.compare(from, 3, "all") == 0;
+}
+
 std::string tabOf(const Json& entry) { return entry.is_object() ? platform::textForKey(entry, "tab") : ""; }
 
 void appendTab(Json& merged, const Json& old, const std::string& tab) {
@@ -435,7 +442,7 @@ bool ZVDataSource::storeCache(const std::string& answer, const std::optional<std
     const Json newList = (*parsed)["cache"];
     const Json oldList = model.cacheStatus();
     bool stored = false;
-    if (!tabs || oldList.empty()) {
+    if (!tabs || namesEverything(*tabs) || oldList.empty()) {
         model.setCacheStatus(newList);
         stored = ZVCache::sharedCache().saveCacheStatusOfObject(answer);
     } else {

@@ -30,11 +30,13 @@ std::string textSetting(const Json& settings, const char* key) {
     return value && !value->is_null() ? platform::textOf(*value) : std::string();
 }
 
-// The app is restarted from the server by the application delegate's restart, which is not part
-// of this build yet: nothing was started, so the caller puts the cache back.
+// The application delegate restarts the app from the server; false when it cannot start now (its
+// failure alert is up, or it is going back to the cached content), so the caller puts the cache back.
 bool requestPageFromStarting() {
-    ZVLog("pending: Restart and refresh (requestPageFromStarting)");
-    return false;
+    auto& app = ZVUtilities::getAppDelegate();
+    if (app.isRefreshAlertDisplayed() || app.launchedWithExistingCache()) return false;
+    app.requestPageFromStarting();
+    return true;
 }
 
 // The stored sections template, or nil.

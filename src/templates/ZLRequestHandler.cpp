@@ -227,9 +227,7 @@ bool ZLRequestHandler::appContextRequest(const platform::UrlRequest& request, pl
         return false;
     }
     if (containsString(url, "http://appsurl/reset")) {
-        // Until the app can reset itself and launch again, nothing is deleted: a reset that stopped
-        // half way would leave the app without its downloads and without a new launch.
-        zvrouter::pending("resetAndReLaunchApp", zvrouter::kRestartIssue);
+        ZVUtilities::getAppDelegate().resetAndReLaunchApp();
         return false;
     }
     return true;

@@ -158,7 +158,7 @@ Answer navigateBackCommand(Ctx& c) {
     if ((ZVUtilities::isPreviewLaunch() || ZVUtilities::isPreviewMacroEnabled()) && top &&
         top->screenKind() == ZVScreenKind::Article && delegate.isPreviewArticleRefreshed()) {
         delegate.setIsPreviewRefreshOnArticleBack(true);
-        ZVLog("[BRIDGE] performCleanRefresh: pending: Restart and refresh");
+        delegate.performCleanRefresh();
         return Answer::Consume;
     }
     auto navigation = delegate.navController();

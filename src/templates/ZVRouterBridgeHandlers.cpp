@@ -90,7 +90,7 @@ Handled appLaunch(ZVRouteContext& c) {
         defaults.removeObjectForKey(defaultsKey);
     }
     defaults.synchronize();
-    pending("switchApp", kRestartIssue);
+    ZVUtilities::getAppDelegate().switchApp();
     return Handled::Taken;
 }
 

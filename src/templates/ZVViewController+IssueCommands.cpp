@@ -545,12 +545,16 @@ void ZVViewController::processRefreshRequest(const platform::UrlRequest& request
         return;
     }
     if (type == "0") {
+        // The cache is kept aside before it is emptied, whatever the setting: a clean refresh the
+        // server fails brings it back (the cached relaunch).
+        auto& cache = ZVCache::sharedCache();
+        cache.backUpNecessaryData();
+        cache.deleteAllTheFilesRespectToNetId();
+        app().resetAllQuollTemplateCachingFlags();
         source.templateDrivenRefresh = true;
         startWatchdog();
         platform::DispatchQueue::global().async([] { ZVDataSource::sharedInstance().requestCacheStatus(std::nullopt); });
-        // The clean refresh empties the cache and rebuilds it from the server; until it can
-        // rebuild, the cache is kept as it is rather than left empty.
-        ZVLog("[APP_STATE] performCleanRefresh: pending: Restart and refresh");
+        app().performCleanRefresh();
         return;
     }
     source.setRefreshURL(request.url.absoluteString());
@@ -581,6 +585,7 @@ void ZVViewController::refreshWithCacheStatus(const platform::UrlRequest& reques
             const bool templates = model.isTemplatesDataUpdated();
             const bool content = model.isJsonSkeletonUpdated() || app().isAnyCategoryUpdated();
             auto screen = std::dynamic_pointer_cast<ZVViewController>(weakScreen.lock());
+            bool inPlace = false;
             if (callback.empty() || templates) {
                 if (message) app().setUpdateString(*message);
                 if (templates || content) {
@@ -591,11 +596,14 @@ void ZVViewController::refreshWithCacheStatus(const platform::UrlRequest& reques
             } else if (content) {
                 app().setRefreshCallback(callback);
                 if (message) app().setUpdateString(*message);
-                ZVLog("[APP_STATE] refreshUponJsonChange: pending: Restart and refresh");
+                app().refreshUponJsonChange();
+                inPlace = true;
             }
             ZVCache::sharedCache().backUpNecessaryData();
             URLCache::sharedURLCache()->removeAllCachedResponses();
-            platform::MainLoop::main().postAfter(kUpdateApplicationDelay, [] { app().updateApplication(); });
+            // Content refreshed in place keeps its screens: rebuilding them as well would throw
+            // that refresh away.
+            if (!inPlace) platform::MainLoop::main().postAfter(kUpdateApplicationDelay, [] { app().updateApplication(); });
         });
     });
 }

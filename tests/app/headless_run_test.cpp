@@ -146,6 +146,26 @@ TEST_F(HeadlessRun, ASecondStartWithTheServerStoppedRunsFromTheCache) {
     EXPECT_EQ(warm.log.find("[APP_STATE]"), std::string::npos);
 }
 
+// A run after the server's publication changed refreshes what changed at launch; a new design is
+// offered, and the summary names the prompt instead of taking it for a failure.
+TEST_F(HeadlessRun, ARunAfterAChangeRefreshesAndNamesThePromptShown) {
+    auto running = startServer();
+    ASSERT_TRUE(running);
+    sampleserver::SampleServer& server = *running;
+    const std::string home = scratch.path() + "/state";
+    ProgramRun cold = runProgram(launchArgs(home, server.domainURL()), scratch.path());
+    ASSERT_EQ(cold.status, 0) << cold.out << cold.log;
+
+    ASSERT_TRUE(server.bumpEdition(5, "101"));
+    ASSERT_TRUE(server.bumpEdition(0));
+    const std::string logFile = scratch.path() + "/bumped.log";
+    ProgramRun bumped = runProgram(launchArgs(home, server.domainURL(), "--log '" + logFile + "'"), scratch.path());
+    const std::string log = platform::readFile(logFile).value_or("");
+    EXPECT_EQ(bumped.status, 0) << bumped.out << log;
+    EXPECT_NE(log.find("[APP_STATE] Content refresh - starting"), std::string::npos) << log;
+    EXPECT_NE(bumped.out.find("prompt shown: A new look"), std::string::npos) << bumped.out;
+}
+
 TEST_F(HeadlessRun, ALaunchThatCannotEndSaysWhyInItsExitCode) {
     struct Case {
         const char* name;

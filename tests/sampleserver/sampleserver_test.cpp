@@ -152,6 +152,32 @@ TEST_F(SampleServerTest, CacheStatusHasEveryTabAndIsConsistentWithTheContent) {
     EXPECT_EQ(stamp->body, sample().statusStampOfTab("2"));
 }
 
+// The demo's control path moves one tab's stamp to now and serves that part's second edition.
+TEST_F(SampleServerTest, TheControlPathServesTheSecondEditionOfOneTab) {
+    auto stampOf = [](const Json& status, const std::string& tab, const std::string& cid) {
+        for (const auto& entry : status["cache"])
+            if (entry["tab"] == tab && (cid.empty() || entry["category_id"] == cid)) return entry["updated_datetime"].get<std::string>();
+        return std::string();
+    };
+    const Json before = json(post("/6.0/cache/cacheStatus/40374"));
+    ASSERT_EQ(post("/control/bump?tab=5&category=101")->status, 200);
+    const Json after = json(post("/6.0/cache/cacheStatus/40374"));
+    EXPECT_GT(stampOf(after, "5", "101"), stampOf(before, "5", "101"));
+    EXPECT_EQ(stampOf(after, "5", "102"), stampOf(before, "5", "102"));
+    EXPECT_NE(post("/6.0/getjson/articles/40374/101/0/5")->body.find("Second edition: 101"), std::string::npos);
+
+    // A design announcement carries its prompt; a tab or category that does not exist changes nothing.
+    ASSERT_EQ(post("/control/bump?tab=0")->status, 200);
+    for (const auto& entry : json(post("/6.0/cache/cacheStatus/40374"))["cache"]) {
+        if (entry["tab"] == "0") {
+            EXPECT_EQ(entry["upgradeInfo"]["title"], "A new look");
+        }
+    }
+    EXPECT_EQ(post("/control/bump?tab=5&category=999")->status, 400);
+    EXPECT_EQ(post("/control/bump?tab=x")->status, 400);
+    EXPECT_EQ(get("/control/bump?tab=5&category=101")->status, 405);
+}
+
 TEST_F(SampleServerTest, MethodsArePlatformMethods) {
     struct Case {
         const char* method;

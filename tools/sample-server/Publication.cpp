@@ -339,4 +339,70 @@ bool Publication::setPageAnimationType(int type) {
     return true;
 }
 
+// ---- second editions ----------------------------------------------------------------------------
+
+bool Publication::bumpEdition(int tab, const std::string& stamp, const std::string& categoryId,
+                              const std::string& bundleURL) {
+    auto status = platform::parseJson(cacheStatus);
+    if (!status || !status->is_object() || !status->contains("cache") || !(*status)["cache"].is_array()) return false;
+    const std::string tabText = std::to_string(tab);
+    Json* entry = nullptr;
+    for (Json& item : (*status)["cache"]) {
+        if (platform::textForKey(item, "tab") != tabText) continue;
+        if (tab == 5 && platform::textForKey(item, "category_id") != categoryId) continue;
+        entry = &item;
+        break;
+    }
+    if (!entry) return false;
+    switch (tab) {
+    case 0: {
+        (*entry)["enabled"] = "true";
+        (*entry)["upgradeInfo"] = Json{{"title", "A new look"},
+                                       {"msg", "The reader has a new design. Install it now?"},
+                                       {"yesActionTitle", "Install"},
+                                       {"noActionTitle", "Later"},
+                                       {"optional", "false"}};
+        Json blocking = Json::array();
+        if (!bundleURL.empty()) blocking.push_back(Json{{"url", bundleURL}});
+        (*entry)["resources"] = Json{{"blocking", blocking}};
+        break;
+    }
+    case 2:
+        ads = "[]";
+        break;
+    case 3: {
+        Json root{{"cid", 199}, {"category_title", "Second edition"}, {"category_order", 99}, {"articles_tmpl", "list.html"}, {"subcats", Json::array()}};
+        categories.push_back(root);
+        articles["199"] = Json::array();
+        break;
+    }
+    case 4: {
+        auto found = templates.find("categories");
+        if (found == templates.end() || found->second.empty()) return false;
+        std::string& body = found->second.front().body;
+        const size_t end = body.rfind("</body>");
+        const std::string mark = "<p class=\"edition\">Second edition of the design</p>";
+        if (end == std::string::npos) body += mark;
+        else body.insert(end, mark);
+        break;
+    }
+    case 5: {
+        auto list = articles.find(categoryId);
+        if (list == articles.end() || !list->second.is_array()) return false;
+        Json article = list->second.empty() ? Json::object() : list->second.front();
+        article["item_id"] = "9" + categoryId;
+        article["category_id"] = categoryId;
+        article["item_title"] = "Second edition: " + categoryId;
+        article["item_addDateTime"] = stamp;
+        list->second.insert(list->second.begin(), article);
+        break;
+    }
+    default:
+        return false;
+    }
+    (*entry)["updated_datetime"] = stamp;
+    cacheStatus = status->dump(2);
+    return true;
+}
+
 }  // namespace sampleserver

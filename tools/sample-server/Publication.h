@@ -90,6 +90,16 @@ public:
     // Writes the publication to `folder` in the layout above (created when missing).
     bool save(const std::string& folder, std::string* error = nullptr) const;
 
+    // ---- second editions --------------------------------------------------------------------
+    // Moves the stamp of one cache-status tab to `stamp` ("yyyy-MM-dd HH:mm:ss") and makes the
+    // publication that part's second edition: tab 0 announces a new design (with "upgradeInfo", a
+    // mandatory prompt, and "resources" naming `bundleURL` when not empty), 2 changes the ads, 3
+    // adds a root category, 4 changes the first category template, 5 adds an article on top of
+    // category `categoryId`. The new article's title is "Second edition: <category id>". False
+    // for another tab, a missing category or a cache status that is no JSON object.
+    bool bumpEdition(int tab, const std::string& stamp, const std::string& categoryId = "",
+                     const std::string& bundleURL = "");
+
     // ---- answers derived from the content --------------------------------------------------
     // Every category of the tree, depth first (a node before its subcategories).
     std::vector<const Json*> allCategories() const;

@@ -33,18 +33,18 @@ std::optional<SampleServer::Answer> SampleServer::routeFavourites(const std::vec
     std::lock_guard lock(favouritesMutex_);
     auto kept = deviceFavourites_.find(device);
     if (list) {
-        if (kept == deviceFavourites_.end()) return Answer{200, publication_.favorites, kJsonType};
+        if (kept == deviceFavourites_.end()) return Answer{200, publication().favorites, kJsonType};
         return Answer{200, kept->second.dump(), kJsonType};
     }
     if (kept == deviceFavourites_.end()) {
-        auto start = platform::parseJson(publication_.favorites);
+        auto start = platform::parseJson(publication().favorites);
         kept = deviceFavourites_.emplace(device, start && start->is_array() ? *start : Json::array()).first;
     }
     Json& favourites = kept->second;
     const std::string& itemId = s[3];
     auto same = [&](const Json& entry) { return itemIdOf(entry) == itemId; };
     if (s[1] == "addFavorite") {
-        const Json* article = publication_.findArticle("", itemId);
+        const Json* article = publication().findArticle("", itemId);
         if (!article) return Answer{404, Json{{"error", "no such article"}}.dump(), kJsonType};
         if (std::none_of(favourites.begin(), favourites.end(), same)) favourites.push_back(*article);
     } else {

@@ -40,9 +40,9 @@ std::optional<SampleServer::Answer> SampleServer::routeSearch(const std::vector<
     term = lowered(term);
     if (term.empty()) return Answer{200, results.dump(), kJsonType};
     std::set<std::string> seen;
-    for (const Json* category : publication_.allCategories()) {
-        auto found = publication_.articles.find(platform::textForKey(*category, "cid"));
-        if (found == publication_.articles.end()) continue;
+    for (const Json* category : publication().allCategories()) {
+        auto found = publication().articles.find(platform::textForKey(*category, "cid"));
+        if (found == publication().articles.end()) continue;
         for (const Json& item : found->second) {
             if (!holds(item, "item_title", term) && !holds(item, "item_description", term)) continue;
             if (seen.insert(platform::textForKey(item, "item_id")).second) results.push_back(item);

@@ -15,6 +15,7 @@
 #include <fstream>
 #include <set>
 
+#include "platform/Dates.h"
 #include "platform/Log.h"
 #include "platform/TextReplace.h"
 #include "ViewerAccounts.h"
@@ -173,7 +174,27 @@ std::string RequestRecord::header(const std::string& name) const {
     return "";
 }
 
-SampleServer::SampleServer(Publication publication) : publication_(std::move(publication)) {}
+SampleServer::SampleServer(Publication publication) {
+    editions_.push_back(std::make_shared<const Publication>(std::move(publication)));
+}
+
+std::shared_ptr<const Publication> SampleServer::current() const {
+    std::lock_guard lock(publicationMutex_);
+    return editions_.back();
+}
+
+bool SampleServer::bumpEdition(int tab, const std::string& categoryId, const std::string& bundleURL) {
+    return serveNextEdition(tab, categoryId, bundleURL);
+}
+
+bool SampleServer::serveNextEdition(int tab, const std::string& categoryId, const std::string& bundleURL) const {
+    std::lock_guard lock(publicationMutex_);
+    auto next = std::make_shared<Publication>(*editions_.back());
+    const std::string stamp = platform::formatDate(platform::currentTime(), "yyyy-MM-dd HH:mm:ss");
+    if (!next->bumpEdition(tab, stamp, categoryId, bundleURL)) return false;
+    editions_.push_back(std::move(next));
+    return true;
+}
 
 SampleServer::~SampleServer() {
     stop();
@@ -425,7 +446,18 @@ bool SampleServer::guarded(const std::vector<std::string>& s) const {
 }
 
 SampleServer::Answer SampleServer::route(const RequestRecord& record) const {
+    const auto edition = current();
+    const Publication& publication_ = *edition;
     auto parts = segmentsOf(record.path);
+    // The demo's control path (the server listens on the loopback address only).
+    if (parts.size() == 2 && parts[0] == "control" && parts[1] == "bump") {
+        if (record.method != "POST") return {405, errorJson("method not allowed"), kJson};
+        const std::string tab = queryValue(record.query, "tab");
+        const bool digits = !tab.empty() && tab.size() < 3 && std::all_of(tab.begin(), tab.end(), ::isdigit);
+        if (!digits || !serveNextEdition(std::stoi(tab), queryValue(record.query, "category"), queryValue(record.query, "bundle")))
+            return {400, errorJson("no such tab or category"), kJson};
+        return {200, R"({"status":"true"})", kJson};
+    }
     const std::string& net = publication_.netId;
     const std::string& method = record.method;
 
@@ -480,7 +512,8 @@ SampleServer::Answer SampleServer::route(const RequestRecord& record) const {
 SampleServer::Answer SampleServer::routeContent(const std::vector<std::string>& s, const std::string& method,
                                                 const RequestRecord& record,
                                                 const std::string& templateName) const {
-    const Publication& p = publication_;
+    const auto edition = current();
+    const Publication& p = *edition;
     auto allow = [&](std::initializer_list<const char*> methods) {
         return std::any_of(methods.begin(), methods.end(), [&](const char* m) { return method == m; });
     };

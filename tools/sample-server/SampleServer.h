@@ -113,7 +113,12 @@ public:
     std::string pnsURL() const;        // ZVBasePNSURL:      root + "/pns/"
     std::string apiURL() const;        // ZVAPIBaseURL:      root + "/v1.0/"
 
-    const Publication& publication() const { return publication_; }
+    // The publication as served now (a second edition replaces it; earlier ones stay valid).
+    const Publication& publication() const { return *current(); }
+    // Serves the second edition of one cache-status tab (Publication::bumpEdition) stamped with
+    // the present time; `bundleURL` is handed to a tab-0 announcement. False when the tab or the
+    // category does not exist. The demo reaches it through "POST /control/bump?tab=N&category=ID".
+    bool bumpEdition(int tab, const std::string& categoryId = "", const std::string& bundleURL = "");
 
     // ---- knobs ----------------------------------------------------------------------------
     void addRouteKnob(RouteKnob knob);
@@ -162,7 +167,11 @@ private:
     void sendCutBody(const RouteKnob& knob, const Answer& answer, httplib::Response& res);
     void finish(size_t index, const RequestRecord& record);
 
-    Publication publication_;
+    std::shared_ptr<const Publication> current() const;
+    // The editions are the server's state that requests may move on (the control path).
+    bool serveNextEdition(int tab, const std::string& categoryId, const std::string& bundleURL) const;
+    mutable std::mutex publicationMutex_;
+    mutable std::vector<std::shared_ptr<const Publication>> editions_;  // the last one is served
     std::unique_ptr<httplib::Server> server_;
     std::thread thread_;
     int port_ = 0;

@@ -145,13 +145,17 @@ TEST_F(SectionsTest, TheRefreshLinkKeepsTheCacheWhenTheRestartDoesNotTake) {
     platform::Reachability::setForcedStatus(platform::NotReachable);
     platform::LogCapture log;
     EXPECT_TRUE(web.simulatePageLoad("http://appsurl/refresh", platform::NavigationType::LinkClicked));
-    EXPECT_FALSE(log.contains("pending: Restart and refresh"));
+    EXPECT_FALSE(ZVDataSourceManager::sharedInstance().isAppReloading());
     ZVUtilities::getAppDelegate().setIsReachable(true);
     platform::Reachability::setForcedStatus(platform::ReachableViaWiFiNetwork);
     page->loadWebRequest();
     loop->drain();
+    // Online, while the failure alert of an earlier restart is up, no restart starts: the cache
+    // comes back from its backup.
+    ZVUtilities::getAppDelegate().mIsCleanRefreshIsInFailedAlertDisplayed.store(true);
     EXPECT_FALSE(web.simulatePageLoad("http://appsurl/refresh", platform::NavigationType::LinkClicked));
-    EXPECT_TRUE(log.contains("pending: Restart and refresh"));
+    ZVUtilities::getAppDelegate().mIsCleanRefreshIsInFailedAlertDisplayed.store(false);
+    EXPECT_TRUE(log.contains("the restart did not start"));
     EXPECT_TRUE(std::filesystem::exists(kept));
     EXPECT_FALSE(ZVDataSourceManager::sharedInstance().isAppReloading());
 }

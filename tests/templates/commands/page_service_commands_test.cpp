@@ -157,7 +157,9 @@ TEST_F(CommandsTest, AppLaunchKeepsOnlyANumericNetworkIdAndWebServers) {
     EXPECT_EQ(defaults.stringForKey("appLaunch_base_url"), "https://cms.example/6.0/");
     EXPECT_FALSE(defaults.objectForKey("appLaunch_base_resources_url"));
     EXPECT_FALSE(defaults.objectForKey("appLaunch_base_pns_url"));
-    EXPECT_TRUE(log.contains("switchApp: pending: Restart and refresh"));
+    // An app neither of the build nor of the account's list is refused before anything changes.
+    EXPECT_TRUE(log.contains("app switch refused"));
+    EXPECT_FALSE(log.contains("cms.example/6.0"));
 
     // A network id that could name another folder is refused whole: nothing changes.
     log.clear();

@@ -221,14 +221,20 @@ TEST_F(RequestHandlersTest, EmptyTokensSignOutAKnownProviderAndAddANewOne) {
     EXPECT_EQ(answersTo("http://appsurl/getAppContext?callback=ctx"), std::vector<std::string>{"oTmpl.ctx('')"});
 }
 
-TEST_F(RequestHandlersTest, ResetDeletesNothingUntilTheAppCanLaunchAgain) {
+TEST_F(RequestHandlersTest, ResetOfflineDeletesNothingAndSaysWhy) {
     defaults().setInteger(3, "lastSplash");
     const std::string document = writeFile(ZLDocumentManager::documentFolderPath() + "/kept.pdf", "%PDF");
-    platform::LogCapture log;
+    platform::Reachability::setForcedStatus(platform::NotReachable);
+    ZVUtilities::getAppDelegate().setIsReachable(false);
     answersTo("http://appsurl/reset?logout=true");
     EXPECT_TRUE(fs::exists(document));
     EXPECT_EQ(defaults().integerForKey("lastSplash"), 3);
-    EXPECT_TRUE(log.contains("resetAndReLaunchApp: pending: Restart and refresh"));
+    loop->drain();
+    auto alert = platform::AlertView::topAlert();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->tag(), 305);
+    platform::Reachability::setForcedStatus(platform::ReachableViaWiFiNetwork);
+    ZVUtilities::getAppDelegate().setIsReachable(true);
 }
 
 // ---- page events ---------------------------------------------------------------------------------

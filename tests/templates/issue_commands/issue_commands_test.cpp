@@ -434,7 +434,7 @@ TEST_F(IssueCommandsTest, RefreshesGoByTheirTypeAndLogWhatIsStillToCome) {
         {"type 3: the staged data, no overlay", "type=3&cb=done", [] {}, {"oTmpl.done("}, "", ""},
         {"type 1: cache status, then the update", "type=1&callback=done&w=&h=80&msg=Updating", [] {}, {},
          "applyBgFetch: pending: Lifecycle and background", "cache/cacheStatus/"},
-        {"type 0: the clean refresh is still to come", "type=0", [] {}, {}, "performCleanRefresh: pending: Restart and refresh",
+        {"type 0: the clean refresh", "type=0", [] {}, {}, "clean refresh: the content restarts from the server",
          "cache/cacheStatus/"},
         {"a tab", "type=5&tab=tab5&w=&h=80&msg=Updating", [] {}, {}, "", "cache/cacheStatus/"},
     };
@@ -444,6 +444,8 @@ TEST_F(IssueCommandsTest, RefreshesGoByTheirTypeAndLogWhatIsStillToCome) {
         platform::Reachability::setForcedStatus(platform::ReachableViaWiFiNetwork);
         app().setIsReachable(true);
         ZLDocumentRequestHandler::sharedHandler().downloadIsInProgressStatus(false);
+        // The clean refresh of an earlier case restarts the content; each case starts settled.
+        ZVDataSourceManager::sharedInstance().setIsAppReloading(false);
         log.clear();
         server->clearRequests();
         screen->page->clearHistory();

@@ -56,6 +56,9 @@ var oTmpl = {
       card.href = oTmpl.categoryURL(cat);
       card.appendChild(oTmpl.image(cat.category_image_url, 'thumb'));
       card.appendChild(oTmpl.text('h2', '', cat.category_title));
+      // The newest article of the category, when the content holds its list.
+      var items = cat[String(cat.cid)];
+      if (items && items.length) card.appendChild(oTmpl.text('p', 'latest', items[0].item_title));
       var subs = document.createElement('div');
       subs.className = 'subcats';
       (cat.subcats || []).forEach(function (sub) {

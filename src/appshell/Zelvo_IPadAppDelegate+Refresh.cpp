@@ -1,0 +1,480 @@
+// The refresh driver: what a refresh command URL asks for ("type" 0 forced, 1 what changed, 2 a
+// report to the page), the return to the foreground (a restart for a new version or the Settings
+// reset, else a refresh check at activation behind the window overlay), and the refresh upon JSON
+// change that renews the skeleton and changed categories in place.
+
+#include "appshell/Zelvo_IPadAppDelegate.h"
+
+#include "appshell/ZLSplashViewController.h"
+#include "appshell/ZVMainWindow.h"
+#include "core/NSString+TemplateAdditions.h"
+#include "core/ZVAppSettingsManager.h"
+#include "core/ZVCache.h"
+#include "core/ZVConstants.h"
+#include "core/ZVDataSourceManager+Sections.h"
+#include "core/ZVDataSourceManager.h"
+#include "core/ZVUtilities.h"
+#include "documents/ZLDocumentRequestHandler.h"
+#include "networking/ZLAppVersionUpdater.h"
+#include "networking/ZLUserDrivenDesignUpdater.h"
+#include "platform/URLCache.h"
+#include "networking/ZVDataSource.h"
+#include "platform/Bundle.h"
+#include "platform/Dates.h"
+#include "platform/Log.h"
+#include "platform/NotificationCenter.h"
+#include "platform/Reachability.h"
+#include "platform/UserDefaults.h"
+#include "platform/ui/NavigationController.h"
+#include "screens/ZVArticleViewController.h"
+#include "screens/ZVArticlesViewController.h"
+#include "screens/ZVHomeViewController.h"
+#include "screens/ZVNewsArticleView.h"
+#include "screens/ZVSectionViewController.h"
+#include "screens/ZVSectionsViewController.h"
+#include "templates/ZVBridgeAnswer.h"
+#include "templates/ZVScreenServices.h"
+#include "templates/ZVViewController.h"
+
+#include <sstream>
+
+namespace {
+
+using platform::Json;
+
+platform::UserDefaults& defaults() { return platform::UserDefaults::standardUserDefaults(); }
+
+constexpr const char* kRefreshCommand = "http://appsurl/refresh";
+constexpr int kDownloadOverlayTag = 4356;
+constexpr int kOfflineLaunchImageTag = 1245;
+constexpr int kWindowOverlayTag = 7777;
+constexpr int kWindowOverlaySpinnerTag = 7776;
+
+ZVViewController* topTemplateScreen(Zelvo_IPadAppDelegate& app) {
+    auto nav = app.navController();
+    return nav ? dynamic_cast<ZVViewController*>(nav->topViewController()) : nullptr;
+}
+
+std::vector<std::string> splitTabs(const std::string& text) {
+    std::vector<std::string> tabs;
+    std::stringstream parts(text);
+    std::string tab;
+    while (std::getline(parts, tab, ',')) tabs.push_back(tab);
+    return tabs;
+}
+
+// The page of the top screen's article view, where the refresh's callback runs; null without one.
+platform::WebView* callbackPage(Zelvo_IPadAppDelegate& app) {
+    auto* top = topTemplateScreen(app);
+    ZVNewsArticleView* article = top ? top->currentArticleView() : nullptr;
+    return article ? article->pageWebView() : nullptr;
+}
+
+}  // namespace
+
+// ---- doRefresh:withType: ------------------------------------------------------------------------------
+
+void Zelvo_IPadAppDelegate::doRefresh(const std::string& url, const std::string& label) {
+    ZVLog("[APP_STATE] refresh %s (%s)", url.c_str(), label.empty() ? "no label" : label.c_str());
+    auto nav = navController();
+    ZVViewController* top = topTemplateScreen(*this);
+    const bool onSplash = nav && dynamic_cast<ZLSplashViewController*>(nav->topViewController());
+    if (top && !onSplash && nav && !(nav->isViewLoaded() && nav->view().viewWithTag(kDownloadOverlayTag)))
+        top->displayDownloadProgressOverlay();
+
+    std::optional<std::string> type, tab, cb;
+    if (url.find(kRefreshCommand) != std::string::npos) {
+        const platform::UrlRequest request = platform::UrlRequest::withString(url);
+        type = ZVUtilities::getValueForKey("type", request);
+        tab = ZVUtilities::getValueForKey("tab", request);
+        cb = ZVUtilities::getValueForKey("cb", request);
+    }
+    // No refresh while a document downloads: the page hears why. The overlay goes again, and a
+    // launch goes on with its set-up on the content it has, so that it never stays on the splash.
+    if (ZLDocumentRequestHandler::sharedHandler().downloadIsInProgress()) {
+        ZVLog("Refresh blocked. Document download in progrtess.");
+        if (cb && !cb->empty())
+            if (platform::WebView* page = callbackPage(*this))
+                ZVBridgeAnswer::run(*page, ZVBridgeAnswer::callbackScriptWithValues(
+                                               *cb, {Json::object(), Json{{"status", "false"}, {"reason", "DocDownloadInProgress"}}}));
+        if (top) top->removeDownloadProgressOverlay();
+        if (!isViewAddedToWindow()) doOneTimeSetUp();
+        return;
+    }
+
+    const std::vector<std::string> tabs = tab ? splitTabs(*tab) : std::vector<std::string>{};
+    const bool everything = !tab || tabs.empty() || tabs.front() == "all";
+    auto& cache = ZVCache::sharedCache();
+    auto& model = ZVDataSourceManager::sharedInstance();
+    auto& source = ZVDataSource::sharedInstance();
+
+    if (type == std::optional<std::string>("0")) {
+        if (everything) {
+            if (needToShowCancelButtonOnNetworkError()) cache.backUpNecessaryData();
+            cache.deleteAllTheFilesRespectToNetId();
+            resetAllQuollTemplateCachingFlags();
+            performCleanRefresh();
+        } else {
+            bool contentCleared = false;
+            for (const std::string& entry : tabs) {
+                if (entry == "tab2") {
+                    cache.deleteAllTheAdFiles();
+                    requestAdsJsonData();
+                } else if (entry == "tab3") {
+                    contentCleared = true;
+                    clearCachedData(true, false);
+                    source.cancelJsonOperation();
+                    resetDownloadedFlag();
+                } else if (entry == "tab4") {
+                    clearCachedData(false, true);
+                } else if (entry == "tab5") {
+                    if (!contentCleared && updateCategories()) {
+                        const Json kept = defaults().objectForKey("CatDownloaded").value_or(Json::array());
+                        if (top && kept.is_array())
+                            for (const Json& id : kept) top->requestCategoryDataForId(platform::textOf(id));
+                        mCategoryUpdateIsInProgress.store(true);
+                    }
+                    contentCleared = false;
+                } else {
+                    ZVLog("Do Nothing");
+                }
+            }
+            doOneTimeSetUp();
+        }
+    } else if (type == std::optional<std::string>("1")) {
+        if (model.isForceDesignUpdated()) {
+            defaults().setBool(true, "forceDesignPending");
+            defaults().synchronize();
+        }
+        const bool ads = model.isAdUpdated();
+        const bool skeleton = model.isJsonSkeletonUpdated();
+        const bool templates = model.isTemplatesDataUpdated();
+        // At launch the content is not read yet: a category the status marks changed counts, as
+        // the reader holds the categories it had.
+        const bool categories = model.dataSource().empty() ? model.isAnyCategoryUpdated() : isAnyCategoryUpdated();
+        if (templates) {
+            ZVLog("[APP_STATE] Design refresh - starting");
+            cache.backUpNecessaryData();
+        } else if (categories) {
+            ZVLog("[APP_STATE] Content refresh - starting");
+            cache.backUpNecessaryData();
+        } else {
+            if (!ads && !skeleton) ZVLog("[APP_STATE] Nothing to refresh so launching the app");
+            if (skeleton) cache.backUpNecessaryData();
+        }
+        if (!everything) {
+            bool contentCleared = false;
+            for (const std::string& entry : tabs) {
+                if (entry == "tab2") {
+                    if (ads) cache.deleteAllTheAdFiles();
+                    requestAdsJsonData();
+                } else if (entry == "tab3") {
+                    if (!skeleton) continue;
+                    contentCleared = true;
+                    clearCachedData(true, false);
+                    source.cancelJsonOperation();
+                    resetDownloadedFlag();
+                } else if (entry == "tab4") {
+                    if (templates) clearCachedData(false, true);
+                } else if (entry == "tab5") {
+                    if (!contentCleared && categories && updateCategories()) mCategoryUpdateIsInProgress.store(true);
+                    contentCleared = false;
+                } else {
+                    ZVLog("[APP_STATE] Nothing to refresh so launching the app");
+                }
+            }
+        }
+        doOneTimeSetUp();
+    } else if (type == std::optional<std::string>("2")) {
+        const std::string callback = cb.value_or("");
+        std::weak_ptr<Zelvo_IPadAppDelegate> weak = sharedPointer();
+        platform::MainLoop::main().postAfter(0, [weak, callback] {
+            auto app = weak.lock();
+            if (!app) return;
+            if (auto* screen = topTemplateScreen(*app)) screen->removeDownloadProgressOverlay();
+            auto& model = ZVDataSourceManager::sharedInstance();
+            const bool templates = model.isTemplatesDataUpdated();
+            const bool skeleton = model.isJsonSkeletonUpdated();
+            const bool categories = app->isAnyCategoryUpdated();
+            const bool ads = model.isAdUpdated();
+            const bool design = model.isForceDesignUpdated();
+            platform::WebView* page = callback.empty() ? nullptr : callbackPage(*app);
+            const auto flag = [](bool set) { return Json(set ? "true" : ""); };
+            if (templates || skeleton || categories || ads || design) {
+                Json report = Json::object();
+                report["tab2"] = flag(ads);
+                report["tab3"] = flag(skeleton);
+                report["tab4"] = flag(templates);
+                report["tab5"] = flag(categories);
+                report["tab0"] = flag(design);
+                const Json perCategory = model.getUpdateStatusForAllCategories();
+                if (perCategory.is_object())
+                    for (const auto& [key, value] : perCategory.items()) report[key] = value;
+                if (page) ZVBridgeAnswer::answer(*page, callback, report);
+                ZVCache::sharedCache().nuetralizeRefresh();
+            } else if (page) {
+                Json report = Json::object();
+                for (const char* key : {"tab2", "tab3", "tab4", "tab5", "tab0"}) report[key] = "";
+                ZVBridgeAnswer::answer(*page, callback, report);
+            }
+        });
+        return;  // the report removes the overlay itself, after this call has returned
+    } else {
+        doOneTimeSetUp();
+    }
+    if (auto* screen = topTemplateScreen(*this)) screen->removeDownloadProgressOverlay();
+}
+
+void Zelvo_IPadAppDelegate::type2Refresh(const std::string& url) { doRefresh(url, "pulldown"); }
+
+// ---- Return to the foreground --------------------------------------------------------------------
+
+void Zelvo_IPadAppDelegate::launchAppFromForeground() {
+    const bool reachable = platform::Reachability::sharedReachability().isReachable();
+    if (!reachable) {
+        validateNetwork();
+        appEnteredForeground.store(true);
+    }
+    if (auto* top = topTemplateScreen(*this); top && top->isViewLoaded())
+        if (auto image = top->view().viewWithTag(kOfflineLaunchImageTag)) image->removeFromSuperview();
+    if (ZVDataSourceManager::sharedInstance().isAppReloading() || quollIssueDownloadIsInProgress() || refreshInProgress())
+        return;
+    auto nav = navController();
+    if (!nav) {
+        launchApp();
+        return;
+    }
+    // Nothing in this build asks for a mail composer to come back ("send_mail" is never set).
+    if (defaults().boolForKey("send_mail")) ZVLog("[APP_STATE] a mail composer was to be shown again; none is kept");
+    if (reachable && isNewVersion()) {
+        setCurrentVersionToUserDefault();
+        clearCachedData(true, true);
+        nav->popToRootViewControllerAnimated(true);
+        ZVLog("Sent sync call in requestPageFromStarting");
+        requestPageFromStartingWipingCache();
+        updateLocationInBackground();
+        return;
+    }
+    if (reachable && isNeedToClearTheCacheFromSettings()) {
+        auto& store = defaults();
+        store.removeAllObjects();
+        store.setBool(false, "enabled_preference");
+        store.removeObjectForKey("CatDownloaded");
+        store.removeObjectForKey("hintShown");
+        store.synchronize();
+        auto& cache = ZVCache::sharedCache();
+        cache.forceDeleteAllTheDataFiles();
+        cache.forceDeleteAllTheTemplateFiles();
+        clearAllData();
+        setNeedToShowCancelButtonOnNetworkError(false);
+        if (!platform::Bundle::main().boolForInfoDictionaryKey("handleCookies")) ZVDataSourceManager::sharedInstance().clearCookies();
+        if (auto shared = URLCache::sharedURLCache()) shared->removeAllCachedResponses();
+        nav->popToRootViewControllerAnimated(true);
+        ZVLog("Sent sync call in requestPageFromStarting");
+        requestPageFromStartingWipingCache();
+        return;
+    }
+    defaults().setBool(true, "bgToFgRefresh");
+    defaults().synchronize();
+}
+
+void Zelvo_IPadAppDelegate::applicationWillEnterForeground(platform::Application& /*app*/) {
+    setIsInForeground(true);
+    platform::NotificationCenter::defaultCenter().postNotificationName("EnterForeground_Notification", nullptr);
+    launchAppFromForeground();
+}
+
+void Zelvo_IPadAppDelegate::applicationDidBecomeActive(platform::Application& /*app*/) {
+    if (!foregroundRefreshCheck()) return;
+    removeOverlayView();
+}
+
+bool Zelvo_IPadAppDelegate::isB2FRefreshPossible() {
+    const Json setting = ZVAppSettingsManager::sharedInstance().getBackgroundToForegroundRefresh();
+    if (setting.is_null() || (setting.is_string() && setting.get<std::string>().empty())) return false;
+    auto* top = topTemplateScreen(*this);
+    const auto request = top ? top->webRequest() : std::nullopt;
+    if (!request || request->url.absoluteString() != homePageURLString()) return false;
+    if (const auto last = defaults().objectForKey("ZLLastRefreshDateTime"); last && last->is_number()) {
+        const double due = platform::doubleValue(*last) + ZVAppSettingsManager::sharedInstance().B2FRefreshInterval();
+        if (due > platform::currentTime()) return false;
+    }
+    if (const auto deepLink = defaults().stringForKey("deepLinkUrl"); deepLink && !deepLink->empty()) return false;
+    return !ZLDocumentRequestHandler::sharedHandler().downloadIsInProgress();
+}
+
+void Zelvo_IPadAppDelegate::overlayIfNeededForB2FRefresh() {
+    if (defaults().boolForKey("IsIssueDownloadInProgress")) return;
+    addOverlayView();
+    auto win = window();
+    if (!win) return;
+    if (auto overlay = win->viewWithTag(kWindowOverlayTag)) overlay->setAlpha(0);
+    if (auto spinner = win->viewWithTag(kWindowOverlaySpinnerTag)) spinner->setHidden(true);
+}
+
+bool Zelvo_IPadAppDelegate::foregroundRefreshCheck() {
+    if (!defaults().boolForKey("bgToFgRefresh")) return true;
+    const auto finish = [] {
+        defaults().setBool(false, "bgToFgRefresh");
+        defaults().synchronize();
+    };
+    const Json setting = ZVAppSettingsManager::sharedInstance().getBackgroundToForegroundRefresh();
+    const std::string refresh = setting.is_string() ? setting.get<std::string>() : std::string();
+    if (refresh.empty() || refresh == "none" || refresh == "true") {
+        finish();
+        return true;
+    }
+    const std::string homeClass =
+        ZVUtilities::getViewControllerNameFromTemplateType(getTemplateTypeFromString(homePageURLString())).value_or("");
+    auto* top = topTemplateScreen(*this);
+    auto& source = ZVDataSource::sharedInstance();
+    if (!top || top->className() != homeClass || !platform::Reachability::sharedReachability().isReachable() ||
+        source.getPreloadedImageCount() > 0 || source.progressView) {
+        removeOverlayView();
+        return false;
+    }
+    if (!isB2FRefreshPossible() || foregroundCheckRunning_.load()) {
+        finish();
+        return true;
+    }
+    ZVLog("[APP STATE] backgroundToForeground refresh - started");
+    if (auto win = window())
+        if (auto spinner = win->viewWithTag(kWindowOverlaySpinnerTag)) spinner->setHidden(false);
+    // "all" (or no tab) asks for the whole status.
+    auto tab = ZVUtilities::getValueForKey("tab", platform::UrlRequest::withString(refresh));
+    if (tab && (tab->empty() || splitTabs(*tab).front() == "all")) tab.reset();
+    // The cache status is asked on the launch queue; the overlay keeps touches away meanwhile, and
+    // the main loop goes on drawing.
+    foregroundCheckRunning_.store(true);
+    std::weak_ptr<Zelvo_IPadAppDelegate> weak = sharedPointer();
+    launchQueue()->async([weak, tab, refresh, finish] {
+        const bool answered = ZVDataSource::sharedInstance().requestCacheStatus(tab);
+        platform::runOnMain([weak, answered, refresh, finish] {
+            auto app = weak.lock();
+            if (!app) return;
+            app->foregroundCheckRunning_.store(false);
+            app->removeOverlayView();
+            if (ZVDataSourceManager::sharedInstance().isForceDesignUpdated() && !ZLAppVersionUpdater::shared().updateAlertDisplayed()) {
+                defaults().setBool(true, "forceDesignPending");
+                defaults().synchronize();
+                ZLUserDrivenDesignUpdater::shared().showDesignUpdateDialog();
+            } else if (answered && !ZLAppVersionUpdater::shared().ignoreRefresh()) {
+                const auto type = ZVUtilities::getValueForKey("type", platform::UrlRequest::withString(refresh));
+                if (type == std::optional<std::string>("1")) {
+                    defaults().setBool(true, "B2FType1Refresh");
+                    defaults().synchronize();
+                    if (auto screen = zvscreens::topMostZVViewController())
+                        screen->processRefreshRequest(platform::UrlRequest::withString(refresh), screen->currentPageWebView());
+                } else {
+                    app->doRefresh(refresh, "backgroundToForeground");
+                }
+            }
+            finish();
+        });
+    });
+    return false;
+}
+
+// ---- Refresh upon JSON change ----------------------------------------------------------------------
+
+void Zelvo_IPadAppDelegate::refreshUponJsonChange() {
+    auto& model = ZVDataSourceManager::sharedInstance();
+    const Json roots = model.dataSource();
+    defaults().setInteger(roots.is_array() ? static_cast<long long>(roots.size()) : 0, "NumberOfCategoryBeforerefresh");
+    auto& source = ZVDataSource::sharedInstance();
+    auto nav = navController();
+    if (model.isJsonSkeletonUpdated()) {
+        source.setFilesDownloadedCount(0);
+        source.setFilesToDownloadCount(0);
+        mJsonRefreshIsProgress.store(true);
+        Json ids = Json::array();
+        if (defaults().boolForKey("CompleteDownload")) {
+            ids.push_back("-1");
+        } else if (roots.is_array()) {
+            for (const Json& category : roots) {
+                const std::string id = platform::textForKey(category, "cid");
+                if (model.isArticlesPresentForCategory(category)) {
+                    ids.push_back(id);
+                    continue;
+                }
+                const Json* subcats = platform::objectForKey(category, "subcats");
+                if (!subcats || !subcats->is_array()) continue;
+                for (const Json& sub : *subcats)
+                    if (model.isArticlesPresentForCategory(sub)) {
+                        ids.push_back(id);
+                        break;
+                    }
+            }
+        }
+        source.cancelJsonOperation();
+        resetDownloadedFlag();
+        if (auto* top = topTemplateScreen(*this)) top->displayDownloadProgress();
+        setRefreshedViewCnt(nav ? nav->topViewControllerShared() : nullptr);
+        model.setDataSource(nullptr);
+        if (auto flags = requestType()) flags->contentJsonReady = 0;
+        setRefreshedCatIds(ids);
+        requestSkeletonAndCategoryDataWithCategoryID(std::nullopt);
+        return;
+    }
+    if (!isAnyCategoryUpdated()) return;
+    // Only categories changed: those the user has are asked again, and the refresh ends on their
+    // answers (with none to ask it ends now).
+    mJsonRefreshIsProgress.store(true);
+    setRefreshedViewCnt(nav ? nav->topViewControllerShared() : nullptr);
+    if (auto* top = topTemplateScreen(*this)) top->removeDownloadProgressOverlay();
+    setRootViewControllerUserInteraction(true);
+    enableUserInteratcionOfWindow(true);
+    source.setFilesDownloadedCount(0);
+    source.setFilesToDownloadCount(0);
+    if (!updateCategories()) updateJsonRefreshStates();
+}
+
+void Zelvo_IPadAppDelegate::updateJsonRefreshStates() {
+    auto& source = ZVDataSource::sharedInstance();
+    const int done = source.filesDownloadedCount();
+    const int total = source.filesToDownloadCount();
+    if (auto* top = topTemplateScreen(*this)) top->updateDownloadProgressLabelX(done, total);
+    if (done != total) return;
+    platform::runOnMainAndWait([this] { userInteratcionOfWindow(true); });
+    setRootViewControllerUserInteraction(true);
+    source.setFilesDownloadedCount(0);
+    source.setFilesToDownloadCount(0);
+    setIsBackgroundRefreshIsInProgress(false);
+    ZVCache::sharedCache().deleteAllBackUpFile();
+    ZVAppSettingsManager::sharedInstance().setRefreshFailMsg("");
+    if (auto nav = navController())
+        for (const auto& screen : nav->viewControllers()) {
+            if (auto* home = dynamic_cast<ZVHomeViewController*>(screen.get())) home->refreshWebviewAfterJsonRefresh();
+            else if (auto* list = dynamic_cast<ZVArticlesViewController*>(screen.get())) list->refreshWebviewAfterJsonRefresh();
+            else if (auto* article = dynamic_cast<ZVArticleViewController*>(screen.get())) article->refreshWebviewAfterJsonRefresh();
+        }
+    const Json sectionSettings = ZVUtilities::sectionAttributeDictionary();
+    const Json* styleValue = platform::objectForKey(sectionSettings, "style");
+    const long long style = styleValue ? platform::integerValue(*styleValue) : -1;
+    auto& model = ZVDataSourceManager::sharedInstance();
+    if (style == 1 || style == 2) {
+        if (auto menu = sectionViewController()) menu->updateSectionMenu();
+    } else if (style == 0) {
+        model.setSectionViewController(nullptr);
+        createAndLoadSectionPage(model);
+    }
+    if (auto* refreshed = dynamic_cast<ZVViewController*>(refreshedViewCnt().get())) {
+        refreshed->updateToolbarContent();
+        refreshed->removeReloadViewFromSuperView();
+    }
+    removeRefreshMsgView();
+    platform::runOnMainAndWait([this] { userInteratcionOfWindow(true); });
+    setRefreshCallback("");
+    setRefreshedCatIds(nullptr);
+    mJsonRefreshIsProgress.store(false);
+    setUpdateString("");
+    setRefreshInProgress(false);
+    mCategoryUpdateIsInProgress.store(false);
+    ZVLog("[APP_STATE] refresh upon JSON change ended");
+}
+
+bool Zelvo_IPadAppDelegate::isJsonDataConsistentAfterJsonRefresh() {
+    const Json roots = ZVDataSourceManager::sharedInstance().dataSource();
+    const long long count = roots.is_array() ? static_cast<long long>(roots.size()) : 0;
+    return count == defaults().integerForKey("NumberOfCategoryBeforerefresh");
+}

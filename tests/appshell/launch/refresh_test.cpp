@@ -1,0 +1,373 @@
+// Refreshes and restarts of a running reader against the local platform server, in virtual time:
+// the refresh driver by type and tab, the return to the foreground after the server changed, the
+// restart that fails and brings the old content back, the alert answers of the restart, the app
+// switch and the reset that keeps favourites and tags.
+
+#include "launch_fixture.h"
+
+#include "appshell/ZVMainWindow.h"
+#include "core/ZVCache.h"
+#include "core/ZVConstants.h"
+#include "documents/ZLDocumentRequestHandler.h"
+#include "networking/ZLAppVersionUpdater.h"
+#include "networking/ZLUserDrivenDesignUpdater.h"
+#include "platform/Dates.h"
+#include "platform/ui/HeadlessWebView.h"
+#include "platform/ui/NavigationController.h"
+#include "screens/ZVNewsArticleView.h"
+#include "templates/ZVViewController.h"
+
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Later than every stamp of the sample publication.
+constexpr const char* kNewStamp = "2027-01-05 09:00:00";
+
+platform::UserDefaults& defaults() { return platform::UserDefaults::standardUserDefaults(); }
+
+bool modelHolds(const std::string& text) {
+    return ZVDataSourceManager::sharedInstance().dataSource().dump().find(text) != std::string::npos;
+}
+
+}  // namespace
+
+class RefreshTest : public LaunchTest {
+protected:
+    void SetUp() override {
+        LaunchTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(launchOnceToHomePage());
+    }
+
+    // The server on the same port serves the publication's second edition of `tab`.
+    void bump(int tab, const std::string& categoryId = "") {
+        ASSERT_TRUE(publication.bumpEdition(tab, kNewStamp, categoryId));
+        const int port = server->port();
+        startServer(port);
+    }
+
+    // Minimizing and restoring the window, with the refresh interval passed.
+    void backgroundAndForeground() {
+        auto& app = platform::Application::shared();
+        app.enterBackground();
+        loop->drain();
+        defaults().removeObjectForKey("ZLLastRefreshDateTime");
+        app.enterForeground();
+    }
+
+    ZVViewController* top() {
+        auto nav = delegate().navController();
+        return nav ? dynamic_cast<ZVViewController*>(nav->topViewController()) : nullptr;
+    }
+
+    // Scripts the top screen's article page runs from now on.
+    std::shared_ptr<std::vector<std::string>> recordPageScripts() {
+        auto scripts = std::make_shared<std::vector<std::string>>();
+        ZVNewsArticleView* article = top() ? top()->currentArticleView() : nullptr;
+        auto* web = article ? dynamic_cast<platform::HeadlessWebView*>(article->pageWebView()) : nullptr;
+        if (web)
+            web->setScriptHandler([scripts](const std::string& script) -> std::optional<std::string> {
+                scripts->push_back(script);
+                return std::nullopt;
+            });
+        return web ? scripts : nullptr;
+    }
+};
+
+// ---- refresh driver ------------------------------------------------------------------------------
+
+TEST_F(RefreshTest, TheRefreshDriverActsByTypeAndTabOrder) {
+    struct Case {
+        const char* name;
+        const char* url;
+        bool setUp;              // the per-launch set-up runs
+        bool adsDeleted;         // the cached ads are replaced right away
+        const char* logged;      // "" none
+    } cases[] = {
+        {"no refresh command: only the set-up", "http://example.invalid/other", true, false, ""},
+        {"type 1, nothing changed", "http://appsurl/refresh?type=1&tab=all", true, false,
+         "[APP_STATE] Nothing to refresh so launching the app"},
+        {"type 0 ads then content", "http://appsurl/refresh?type=0&tab=tab2,tab3,tab5", true, true, ""},
+        {"type 0 unknown entry", "http://appsurl/refresh?type=0&tab=tab9", true, false, "Do Nothing"},
+        {"type 0 everything: the clean refresh", "http://appsurl/refresh?type=0&tab=all", false, false,
+         "clean refresh: the content restarts from the server"},
+        {"type 2: a report only", "http://appsurl/refresh?type=2&tab=all&cb=rep", false, false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(ZVCache::sharedCache().storeStringOfTypeForPath("[1]", ZVCacheDirectoryAds, kAdJsonDataPath));
+        const std::string ads = ZVCache::sharedCache().cachePathForURL(kAdJsonDataPath, ZVCacheDirectoryAds).value_or("");
+        platform::LogCapture log;
+        delegate().doRefresh(c.url, "");
+        EXPECT_EQ(log.contains("doOneTimeSetUp"), c.setUp);
+        // Deleted, and asked again from the server.
+        if (c.adsDeleted) {
+            EXPECT_NE(platform::readFile(ads).value_or(""), "[1]");
+        }
+        if (*c.logged) {
+            EXPECT_TRUE(log.contains(c.logged)) << lastLines(log);
+        }
+        ASSERT_TRUE(runToHomePage()) << lastLines(log);
+        settle();
+    }
+}
+
+TEST_F(RefreshTest, ATypeTwoRefreshReportsTheChangeFlagsToThePage) {
+    auto scripts = recordPageScripts();
+    ASSERT_TRUE(scripts) << "the home screen shows its page in an article view";
+    delegate().doRefresh("http://appsurl/refresh?type=2&cb=rep", "pulldown");
+    EXPECT_TRUE(scripts->empty()) << "the report runs after the call has returned";
+    loop->drain();
+    ASSERT_EQ(scripts->size(), 1u);
+    EXPECT_EQ(scripts->front(), R"(oTmpl.rep({"tab2":"","tab3":"","tab4":"","tab5":"","tab0":""}))");
+
+    // A report without a callback runs nothing.
+    scripts->clear();
+    delegate().doRefresh("http://appsurl/refresh?type=2", "pulldown");
+    loop->drain();
+    EXPECT_TRUE(scripts->empty());
+}
+
+TEST_F(RefreshTest, ADocumentDownloadBlocksARefreshButNotTheLaunch) {
+    auto scripts = recordPageScripts();
+    ASSERT_TRUE(scripts);
+    ZLDocumentRequestHandler::sharedHandler().downloadIsInProgressStatus(true);
+    platform::LogCapture log;
+    delegate().doRefresh("http://appsurl/refresh?type=1&tab=all&cb=done", "");
+    loop->drain();
+    EXPECT_TRUE(log.contains("Refresh blocked. Document download in progrtess."));
+    EXPECT_FALSE(log.contains("doOneTimeSetUp")) << "the running app is left as it is";
+    ASSERT_EQ(scripts->size(), 1u);
+    EXPECT_EQ(scripts->front(), R"(oTmpl.done({},{"status":"false","reason":"DocDownloadInProgress"}))");
+    EXPECT_FALSE(delegate().isB2FRefreshPossible());
+
+    // At launch (nothing in the window yet) the set-up goes on.
+    delegate().setIsViewAddedToWindow(false);
+    log.clear();
+    delegate().doRefresh("http://appsurl/refresh?type=1&tab=all", "");
+    EXPECT_TRUE(log.contains("doOneTimeSetUp"));
+    ZLDocumentRequestHandler::sharedHandler().downloadIsInProgressStatus(false);
+    ASSERT_TRUE(runToHomePage());
+    settle();
+}
+
+TEST_F(RefreshTest, AForegroundRefreshNeedsTheHomePageAPassedIntervalAndNoDeepLink) {
+    defaults().removeObjectForKey("ZLLastRefreshDateTime");
+    ASSERT_TRUE(delegate().isB2FRefreshPossible());
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        std::function<void()> undo;
+    } cases[] = {
+        {"a deep link waits", [] { defaults().setString("http://appsurl/article?id=1", "deepLinkUrl"); },
+         [] { defaults().removeObjectForKey("deepLinkUrl"); }},
+        {"refreshed a moment ago", [] { defaults().setDouble(platform::currentTime(), "ZLLastRefreshDateTime"); },
+         [] { defaults().removeObjectForKey("ZLLastRefreshDateTime"); }},
+        {"another page on top", [this] { delegate().setHomePageURLString(delegate().homePageURLString() + "?other"); },
+         [this, home = delegate().homePageURLString()] { delegate().setHomePageURLString(home); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.arrange();
+        EXPECT_FALSE(delegate().isB2FRefreshPossible());
+        c.undo();
+        EXPECT_TRUE(delegate().isB2FRefreshPossible());
+    }
+}
+
+// ---- return to the foreground against the server ---------------------------------------------------
+
+TEST_F(RefreshTest, ACategoryBumpAndAForegroundReturnShowTheNewArticle) {
+    ASSERT_FALSE(modelHolds("Second edition: 101"));
+    ASSERT_NO_FATAL_FAILURE(bump(5, "101"));
+    platform::LogCapture log;
+    backgroundAndForeground();
+    ASSERT_TRUE(runUntil([] { return modelHolds("Second edition: 101"); })) << lastLines(log);
+    ASSERT_TRUE(runToHomePage()) << lastLines(log);
+    settle();
+    EXPECT_TRUE(log.contains("[APP STATE] backgroundToForeground refresh - started"));
+    EXPECT_FALSE(defaults().boolForKey("bgToFgRefresh"));
+    EXPECT_FALSE(delegate().window()->viewWithTag(7777)) << "the overlay is gone";
+    EXPECT_TRUE(platform::AlertView::visibleAlerts().empty());
+}
+
+TEST_F(RefreshTest, ADesignBumpPromptsOnTheNextForegroundAndAcceptedRelaunchesKeepingDocuments) {
+    const std::string server = ZVCache::sharedCache().getServerPath();
+    ASSERT_TRUE(platform::createDirectories(server + "/document") && platform::createDirectories(server + "/Kelmora"));
+    ASSERT_TRUE(platform::writeFileAtomically(server + "/document/kept.pdf", "%PDF-1.4"));
+    ASSERT_TRUE(platform::writeFileAtomically(server + "/Kelmora/kept.jpg", "jpg"));
+    ASSERT_NO_FATAL_FAILURE(bump(0));
+    platform::LogCapture log;
+    backgroundAndForeground();
+    ASSERT_TRUE(runUntil([] { return ZLUserDrivenDesignUpdater::shared().versionUpdateDailogDisplayed(); })) << lastLines(log);
+    auto prompt = platform::AlertView::topAlert();
+    ASSERT_TRUE(prompt);
+    EXPECT_EQ(prompt->title(), "A new look");
+    EXPECT_EQ(prompt->numberOfButtons(), 1) << "a mandatory prompt offers only the accepting button";
+    EXPECT_TRUE(defaults().boolForKey("forceDesignPending"));
+
+    ASSERT_TRUE(prompt->pressButtonAtIndex(0));
+    ASSERT_TRUE(runUntil([this] { return !delegate().isViewAddedToWindow(); }, 5)) << lastLines(log, 80);
+    ASSERT_TRUE(runToHomePage()) << lastLines(log);
+    settle();
+    EXPECT_TRUE(platform::fileExists(server + "/document/kept.pdf"));
+    EXPECT_TRUE(platform::fileExists(server + "/Kelmora/kept.jpg"));
+    EXPECT_FALSE(defaults().objectForKey("restrictedResetInfo"));
+}
+
+TEST_F(RefreshTest, AServerStoppedMidRestartBringsTheOldContentBack) {
+    ASSERT_TRUE(delegate().needToShowCancelButtonOnNetworkError());
+    const auto before = cachedFiles("/JSON Data/");
+    ASSERT_FALSE(before.empty());
+    server->stop();
+    platform::LogCapture log;
+    delegate().requestPageFromStarting();
+    ASSERT_TRUE(runUntil([&] { return log.contains("continuing with cached data") || log.contains("launching with cached data"); }))
+        << lastLines(log);
+    ASSERT_TRUE(runToHomePage()) << lastLines(log);
+    settle();
+    EXPECT_EQ(cachedFiles("/JSON Data/"), before);
+    EXPECT_FALSE(ZVDataSourceManager::sharedInstance().dataSource().empty()) << lastLines(log);
+    EXPECT_LE(platform::AlertView::visibleAlerts().size(), 1u);
+}
+
+TEST_F(RefreshTest, TheWipingRestartOfANewVersionKeepsNoBackup) {
+    server->stop();
+    platform::LogCapture log;
+    delegate().requestPageFromStartingWipingCache();
+    loop->drain();
+    EXPECT_TRUE(cachedFiles("/_JSON Data/").empty()) << "nothing is kept aside";
+    EXPECT_TRUE(cachedFiles("/JSON Data/").empty());
+    EXPECT_TRUE(delegate().refreshInProgress());
+    settle();
+}
+
+// ---- alert answers ----------------------------------------------------------------------------------
+
+TEST_F(RefreshTest, TheRestartFailureAlertAnswersByButton) {
+    struct Case {
+        const char* name;
+        int buttons;
+        long index;
+        bool online;
+        const char* logged;
+    } cases[] = {
+        {"two buttons, try again online: a clean refresh", 2, 1, true, "clean refresh: the content restarts from the server"},
+        {"two buttons, cancel: the cached content", 2, 0, true, "App continuing with cached data"},
+        {"one button online: a refresh on launch and a restart", 1, 0, true, "doOneTimeSetUp"},
+        {"offline: the alert again", 2, 1, false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::AlertView::resetForTesting();
+        platform::Reachability::setForcedStatus(c.online ? platform::ReachableViaWiFiNetwork : platform::NotReachable);
+        delegate().setIsReachable(c.online);
+        // Offline the failure asks again instead of going back to the cache by itself.
+        delegate().setNeedToShowCancelButtonOnNetworkError(c.online);
+        delegate().setRefreshInProgress(true);
+        delegate().mIsCleanRefreshIsInFailedAlertDisplayed.store(true);
+        auto alert = platform::AlertView::create("", "failed", &delegate(), "cancel",
+                                                 c.buttons == 2 ? std::vector<std::string>{"TryAgain"} : std::vector<std::string>{});
+        alert->setTag(1534);
+        platform::LogCapture log;
+        delegate().clickedButtonAtIndex(*alert, c.index);
+        loop->advance(0.5);
+        if (*c.logged) {
+            EXPECT_TRUE(log.contains(c.logged)) << lastLines(log);
+        }
+        if (!c.online) {
+            EXPECT_TRUE(delegate().isRefreshAlertDisplayed());
+            delegate().mIsCleanRefreshIsInFailedAlertDisplayed.store(false);
+        }
+        platform::Reachability::setForcedStatus(platform::ReachableViaWiFiNetwork);
+        delegate().setIsReachable(true);
+        runToHomePage();
+        settle();
+    }
+}
+
+// ---- app switch and reset ------------------------------------------------------------------------------
+
+TEST_F(RefreshTest, AnAppSwitchGoesOnlyToAKnownAppAndOnlyOnline) {
+    const std::string ownNetId = ZVUtilities::getNetId().value_or("");
+    const std::string ownBase = ZVDomainURL.value();
+    auto& store = defaults();
+    struct Case {
+        const char* name;
+        std::string netId, base;
+        bool online;
+        bool relaunches;
+        const char* logged;
+    } cases[] = {
+        {"an unknown host", ownNetId, "http://evil.example/6.0/", true, false, "app switch refused"},
+        {"an app of no list", "777", "", true, false, "app switch refused"},
+        {"the build's own app, offline", ownNetId, "", false, false, ""},
+        {"the build's own app", ownNetId, "", true, true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::AlertView::resetForTesting();
+        delegate().setIsAlertBeingDisplayed(false);
+        store.setString(c.netId, "appLaunch_netId");
+        if (c.base.empty()) store.removeObjectForKey("appLaunch_base_url");
+        else store.setString(c.base, "appLaunch_base_url");
+        platform::Reachability::setForcedStatus(c.online ? platform::ReachableViaWiFiNetwork : platform::NotReachable);
+        delegate().setIsReachable(c.online);
+        const bool homeBefore = delegate().isViewAddedToWindow();
+        platform::LogCapture log;
+        delegate().switchApp();
+        loop->drain();
+        if (*c.logged) {
+            EXPECT_TRUE(log.contains(c.logged));
+        }
+        EXPECT_FALSE(log.contains("evil.example/6.0")) << "only the host is logged";
+        EXPECT_EQ(ZVDomainURL.value(), ownBase);
+        if (!c.online) {
+            auto alert = platform::AlertView::topAlert();
+            ASSERT_TRUE(alert);
+            EXPECT_EQ(alert->tag(), 305);
+        }
+        EXPECT_EQ(delegate().isViewAddedToWindow(), homeBefore && !c.relaunches);
+        platform::Reachability::setForcedStatus(platform::ReachableViaWiFiNetwork);
+        delegate().setIsReachable(true);
+        ASSERT_TRUE(runToHomePage()) << lastLines(log);
+        settle();
+    }
+}
+
+TEST_F(RefreshTest, AResetAndRelaunchKeepsFavouritesAndTags) {
+    auto& cache = ZVCache::sharedCache();
+    ASSERT_TRUE(cache.storeStringOfTypeForPath(R"([{"item_id":"5002"}])", ZVCacheDirectoryJSONData, kFavoritePath));
+    ASSERT_TRUE(cache.storeStringOfTypeForPath(R"(["town"])", ZVCacheDirectoryJSONData, kAppTagsJsonDataPath));
+    const std::string favourites = cache.cachePathForURL(kFavoritePath, ZVCacheDirectoryJSONData).value_or("");
+    const std::string tags = cache.cachePathForURL(kAppTagsJsonDataPath, ZVCacheDirectoryJSONData).value_or("");
+    platform::LogCapture log;
+    delegate().resetAndReLaunchApp();
+    EXPECT_FALSE(delegate().isViewAddedToWindow());
+    EXPECT_TRUE(platform::fileExists(favourites));
+    EXPECT_TRUE(platform::fileExists(tags));
+    ASSERT_TRUE(runToHomePage()) << lastLines(log);
+    settle();
+    EXPECT_NE(platform::readFile(favourites).value_or("").find("5002"), std::string::npos);
+    EXPECT_NE(platform::readFile(tags).value_or("").find("town"), std::string::npos);
+}
+
+// ---- refresh upon JSON change ---------------------------------------------------------------------------
+
+TEST_F(RefreshTest, ARefreshUponJsonChangeWithOnlyCategoriesChangedRequestsThemAndEnds) {
+    ASSERT_NO_FATAL_FAILURE(bump(5, "101"));
+    ASSERT_TRUE(ZVDataSource::sharedInstance().requestCacheStatus(std::nullopt));
+    ASSERT_FALSE(ZVDataSourceManager::sharedInstance().isJsonSkeletonUpdated());
+    ASSERT_TRUE(delegate().isAnyCategoryUpdated());
+    server->clearRequests();
+    platform::LogCapture log;
+    delegate().refreshUponJsonChange();
+    EXPECT_TRUE(delegate().isJsonRefreshIsInProgress());
+    ASSERT_TRUE(runUntil([this] { return !delegate().isJsonRefreshIsInProgress(); }, 20)) << lastLines(log);
+    EXPECT_GT(countRequests("101"), 0) << "the changed category is asked again";
+    EXPECT_TRUE(log.contains("refresh upon JSON change ended"));
+    settle();
+}
+

@@ -1,0 +1,66 @@
+// The reader in a real window while the server's publication changes: minimizing and restoring
+// the window asks what changed; a new design is offered in a dialog, a new article appears on the
+// home page. Pictures are kept in the build folder. Needs a display (run under xvfb-run).
+
+#include <gtest/gtest.h>
+
+#include "reader_window_support.h"
+#include "networking/ZLUserDrivenDesignUpdater.h"
+
+namespace {
+
+using webtest::spinUntil;
+
+class RefreshWindowTest : public readertest::ReaderWindowTest {
+protected:
+    // What minimizing and restoring the window does, with the refresh interval passed.
+    void minimizeAndRestore() {
+        host_->setDrivesApplicationLifecycle(true);
+        host_->windowMinimizedChanged(true);
+        platform::UserDefaults::standardUserDefaults().removeObjectForKey("ZLLastRefreshDateTime");
+        host_->windowMinimizedChanged(false);
+        host_->setDrivesApplicationLifecycle(false);
+    }
+};
+
+TEST_F(RefreshWindowTest, ANewDesignIsOfferedInADialogOnTheReturnToTheForeground) {
+    ASSERT_TRUE(launchSampleToHome());
+    ASSERT_TRUE(server->bumpEdition(0));
+    minimizeAndRestore();
+    ASSERT_TRUE(spinUntil([] { return ZLUserDrivenDesignUpdater::shared().versionUpdateDailogDisplayed(); }, 20));
+    auto prompt = platform::AlertView::topAlert();
+    ASSERT_TRUE(prompt);
+    EXPECT_EQ(prompt->title(), "A new look");
+    EXPECT_NE(host_->alertPresenter().dialogFor(*prompt), nullptr) << "the prompt is a dialog over the window";
+    // Left unanswered: the dialog goes with the alert.
+    prompt->dismissWithClickedButtonIndex(0, false);
+    EXPECT_EQ(host_->alertPresenter().dialogFor(*prompt), nullptr);
+}
+
+TEST_F(RefreshWindowTest, AfterACategoryChangedTheReturnShowsItsNewArticleOnTheHomePage) {
+    ASSERT_TRUE(launchSampleToHome());
+    const std::string shown = "document.body.innerText.indexOf('Second edition: 101') >= 0";
+    ASSERT_EQ(script(shown), "false");
+    ASSERT_TRUE(server->bumpEdition(5, "101"));
+    minimizeAndRestore();
+    ASSERT_TRUE(spinUntil(
+        [&] { return delegate().isViewAddedToWindow() && homeWebView() && !homeWebView()->isLoading() && script(shown) == "true"; },
+        60))
+        << "the new article did not reach the home page";
+    EXPECT_FALSE(delegate().window()->viewWithTag(7777)) << "the overlay is gone";
+    expectHomePageDrawn("home-window-refreshed.png");
+}
+
+TEST_F(RefreshWindowTest, TheRefreshLinkBringsANewArticleIntoThePageInPlace) {
+    ASSERT_TRUE(launchSampleToHome());
+    ZVViewController* home = topScreen();
+    const std::string shown = "document.body.innerText.indexOf('Second edition: 101') >= 0";
+    ASSERT_TRUE(server->bumpEdition(5, "101"));
+    pageValue("document.getElementById('refresh-link').click(); 'clicked'");
+    ASSERT_TRUE(spinUntil([&] { return homeWebView() && script(shown) == "true"; }, 60)) << "the page was not refreshed";
+    EXPECT_EQ(script("document.getElementById('refresh-link').textContent"), "Refreshed");
+    EXPECT_EQ(topScreen(), home) << "the same screen, refreshed in place";
+    EXPECT_FALSE(delegate().isJsonRefreshIsInProgress());
+}
+
+}  // namespace
