@@ -326,7 +326,8 @@ std::vector<int> ReaderViewController::takeAddedPages() { return std::exchange(a
 void ReaderViewController::closeDocument() {
     if (!document_->archiveDocumentProperties())
         ZVLog("[READER] the page and bookmarks of %s could not be kept", document_->fileName().c_str());
-    ReaderThumbQueue::sharedInstance().cancelOperationsWithGUID(document_->guid());
+    // Thumbnail work still running would fill the cache again after it was emptied.
+    ReaderThumbQueue::sharedInstance().cancelAndWaitForOperationsWithGUID(document_->guid());
     ReaderThumbCache::sharedInstance().removeAllObjects();
 }
 
