@@ -37,6 +37,13 @@ Zelvo_IPadAppDelegate::~Zelvo_IPadAppDelegate() {
         queue = std::move(backgroundOperationQueue_);
     }
     queue.reset();
+    // The launch timer calls back into this delegate.
+    std::shared_ptr<platform::Timer> launchTimer;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        launchTimer = std::move(appLaunchGlobalTimer_);
+    }
+    if (launchTimer) launchTimer->invalidate();
     removeKeyBoardObserver();
     if (auto manager = locationManager(); manager && manager->delegate() == this) manager->setDelegate(nullptr);
 }

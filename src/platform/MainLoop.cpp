@@ -550,8 +550,9 @@ void attachTask(GMainContext* context, guint delayMs, Task task) {
 
 class GLibTimer : public TimerBase {
 public:
-    GLibTimer(GMainContext* context, double interval, bool repeats, Callback callback)
-        : TimerBase(interval, repeats, std::move(callback)), context_(context) {}
+    GLibTimer(GMainContext* context, std::shared_ptr<std::atomic<bool>> loopAlive, double interval, bool repeats,
+              Callback callback)
+        : TimerBase(interval, repeats, std::move(callback)), context_(context), loopAlive_(std::move(loopAlive)) {}
 
     ~GLibTimer() override {
         if (source_) {
@@ -612,6 +613,12 @@ private:
     }
 
     void onSource(GSource* source) {
+        // The loop that scheduled this timer is gone (the default context outlives it): its
+        // owners went with it, so the timer ends without firing, as posted work does.
+        if (!loopAlive_->load()) {
+            invalidate();
+            return;
+        }
         GSource* old = nullptr;
         {
             std::lock_guard<std::mutex> lock(mutex_);
@@ -629,6 +636,7 @@ private:
     }
 
     GMainContext* const context_;
+    const std::shared_ptr<std::atomic<bool>> loopAlive_;
     mutable std::mutex mutex_;
     double fireDate_ = 0;
     bool valid_ = true;
@@ -650,7 +658,7 @@ void GLibMainLoop::postAfter(double seconds, Task task) {
 }
 
 std::shared_ptr<Timer> GLibMainLoop::scheduleTimer(double interval, bool repeats, Timer::Callback callback) {
-    auto timer = std::make_shared<GLibTimer>(impl_->context, interval, repeats, std::move(callback));
+    auto timer = std::make_shared<GLibTimer>(impl_->context, impl_->alive, interval, repeats, std::move(callback));
     timer->start(monotonicSeconds() + timer->timeInterval());
     return timer;
 }

@@ -216,16 +216,20 @@ TEST_F(GLibLoopTest, PostFromAnotherThreadRunsOnTheMainThread) {
     EXPECT_TRUE(ranOnMain);
 }
 
-TEST_F(GLibLoopTest, WorkPostedToALoopThatIsGoneDoesNotRunOnTheNextLoop) {
+TEST_F(GLibLoopTest, WorkAndTimersOfALoopThatIsGoneDoNotRunOnTheNextLoop) {
     bool stale = false;
     auto old = std::make_shared<GLibMainLoop>();
     old->post([&] { stale = true; });
     old->postAfter(0.001, [&] { stale = true; });
+    // A timer nobody invalidated: its owner went with the old loop (a launch timer of a delegate
+    // that a process reset freed) and must not be called on the next loop.
+    auto timer = old->scheduleTimer(0.001, true, [&](Timer&) { stale = true; });
     old.reset();
     bool fresh = false;
     loop->postAfter(0.01, [&] { fresh = true; });
     EXPECT_TRUE(loop->runUntil([&] { return fresh; }, 5));
     EXPECT_FALSE(stale);
+    EXPECT_FALSE(timer->isValid());
 }
 
 TEST_F(GLibLoopTest, PostAfterWaitsItsDelayAndRunUntilTimesOut) {
