@@ -342,6 +342,9 @@ void ReaderViewController::rotateBack() {
 }
 
 void ReaderViewController::tappedInToolbarDoneButton(ReaderMainToolbar&, platform::Button&) {
+    // Going back takes the viewer off the navigation stack, its last owner in the window: it stays
+    // alive until this tap and the delayed turn back have run.
+    auto self = std::static_pointer_cast<ReaderViewController>(shared_from_this());
     closeDocument();
     ZLDocumentAnalyticsManager().sendDocumentViewerAnalytics(startTimeString);
 
@@ -355,8 +358,6 @@ void ReaderViewController::tappedInToolbarDoneButton(ReaderMainToolbar&, platfor
     } else if (auto* navigation = navigationController()) {
         navigation->popViewControllerAnimated(true);
     }
-    // The delayed call keeps the viewer until it has run.
-    auto self = std::static_pointer_cast<ReaderViewController>(shared_from_this());
     platform::MainLoop::main().postAfter(kRotateBackDelay, [self] { self->rotateBack(); });
 }
 
@@ -488,6 +489,10 @@ void ReaderViewController::thumbsViewControllerGotoPage(ThumbsViewController&, i
 
 void ReaderViewController::dismissThumbsViewController(ThumbsViewController& controller) {
     controller.setDelegate(nullptr);
+    // The thumbnails screen asked for this from inside its own tap: it (and the views that took
+    // the tap) stay alive until the tap has returned.
+    std::shared_ptr<platform::ViewController> keep = controller.shared_from_this();
+    platform::MainLoop::main().post([keep] {});
     if (auto* presenter = controller.presentingViewController()) presenter->dismissViewController(false);
     // Bookmarks may have changed on the thumbnails screen.
     if (mainToolbar_ && currentPage_ > 0) mainToolbar_->setBookmarkState(documentHasBookmark(currentPage_));

@@ -44,7 +44,7 @@ protected:
 
     // Clicks the article's link `selector` and waits for the previewer to show its item.
     QLPreviewController* preview(viewtest::FakePointer& pointer, const std::string& selector) {
-        if (!clickElement(pointer, selector)) return nullptr;
+        if (!clickInArticleWhenSettled(pointer, selector)) return nullptr;
         if (!spinUntil([&] { return previewer() && previewer()->contentView(); }, 30)) return nullptr;
         return previewer();
     }
@@ -100,7 +100,7 @@ TEST_F(DocumentPreviewWindowTest, TheArticlesReportLinkOpensTheWholeReportInTheR
     if (!pointer.usable()) GTEST_SKIP() << "no X server with the XTEST extension";
     auto* article = openFirstArticle(pointer);
     ASSERT_NE(article, nullptr);
-    ASSERT_TRUE(clickElement(pointer, "#report-link"));
+    ASSERT_TRUE(clickInArticleWhenSettled(pointer, "#report-link"));
     // Fetched whole, then opened at once: no article screen is completing a redirect.
     auto reader = [&]() -> ReaderViewController* {
         auto nav = delegate().navController();
