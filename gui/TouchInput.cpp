@@ -51,6 +51,28 @@ bool pagesSideways(const platform::ScrollView& scrollView) {
     return scrollView.isPagingEnabled() && scrollView.contentSize().width > scrollView.bounds().width();
 }
 
+// The lowest content offset a finger may drag a scroll view to: a table with a refresh control
+// may be pulled down past its top, which lets go into a pull.
+Point lowestDragOffset(platform::ScrollView& scrollView) {
+    Point lowest = scrollView.minimumContentOffset();
+    if (auto* table = dynamic_cast<platform::TableView*>(&scrollView); table && table->refreshControl())
+        lowest.y -= 2 * platform::TableView::kPullDistance;
+    return lowest;
+}
+
+// Whether a finger moving by `movement` can move the scroll view's content along the axis it
+// mostly moves on. A page that fits its view, or a zoomed page at its edge, has no room: the
+// drag belongs to a scroll view around it (a pager turns its pages).
+bool hasRoomFor(platform::ScrollView& scrollView, Point movement) {
+    constexpr double kEpsilon = 0.5;
+    const Point offset = scrollView.contentOffset();
+    const Point lowest = lowestDragOffset(scrollView);
+    const Point highest = scrollView.maximumContentOffset();
+    if (std::fabs(movement.x) >= std::fabs(movement.y))
+        return movement.x < 0 ? offset.x < highest.x - kEpsilon : offset.x > lowest.x + kEpsilon;
+    return movement.y < 0 ? offset.y < highest.y - kEpsilon : offset.y > lowest.y + kEpsilon;
+}
+
 bool insideWebView(View* view) {
     for (View* v = view; v; v = v->superview()) {
         if (dynamic_cast<platform::WebView*>(v)) return true;
@@ -223,9 +245,30 @@ void TouchInput::pointerMove(Point p, double seconds) {
         moved_ = true;
         const double sinceStart = std::max(seconds - startTime_, 1e-3);
         const Point startVelocity{(w.x - start_.x) / sinceStart, (w.y - start_.y) / sinceStart};
+        // The scroll views under the finger that may move with it, innermost first. A drag that
+        // starts on a page belongs to the page, except a sideways one over a pager's pages.
+        View* touched = touched_.lock().get();
+        const bool onPage = insideWebView(touched);
+        const bool sideways = std::fabs(w.x - start_.x) > std::fabs(w.y - start_.y);
+        std::vector<platform::ScrollView*> candidates;
+        for (View* v = touched; v; v = v->superview()) {
+            auto* scrollView = dynamic_cast<platform::ScrollView*>(v);
+            if (!scrollView || !scrollView->isScrollEnabled() || scrollView->isHidden()) continue;
+            if (onPage && !(sideways && pagesSideways(*scrollView))) continue;
+            candidates.push_back(scrollView);
+        }
+        const Point movement{w.x - start_.x, w.y - start_.y};
+        auto roomy = std::find_if(candidates.begin(), candidates.end(),
+                                  [&](platform::ScrollView* candidate) { return hasRoomFor(*candidate, movement); });
+        // A scroll view drags with a pan of its own, nearer the finger than the pans of the views
+        // around it: one with room along the drag keeps the finger from those.
+        platform::ScrollView* nearScroll = roomy != candidates.end() ? *roomy : nullptr;
+
         // The nearest pan recognizer that agrees to begin takes the finger. One that leaves the
         // touches to the views under it only watches: it pans along, and the search goes on.
-        for (auto& pan : recognizersFrom<platform::PanGestureRecognizer>(touched_.lock().get())) {
+        for (auto& pan : recognizersFrom<platform::PanGestureRecognizer>(touched)) {
+            const bool outsideScroll = nearScroll && pan->view() != nearScroll && nearScroll->isDescendantOfView(pan->view());
+            if (outsideScroll && pan->cancelsTouchesInView()) continue;
             if (!pan->beginPan(pan->view()->convertPointFromView(start_, nullptr), 1, startVelocity)) continue;
             if (!pan->cancelsTouchesInView()) {
                 watchingPans_.push_back(pan);
@@ -235,16 +278,11 @@ void TouchInput::pointerMove(Point p, double seconds) {
             taken_ = true;
             break;
         }
-        // Otherwise the innermost scroll view under the finger moves its content with it. A drag
-        // that starts on a page belongs to the page, except a sideways one over a pager's pages.
+        // Otherwise the innermost scroll view with room along the drag moves its content with the
+        // finger (the innermost one at all when none has).
         if (!pan_.lock()) {
-            View* touched = touched_.lock().get();
-            const bool onPage = insideWebView(touched);
-            const bool sideways = std::fabs(w.x - start_.x) > std::fabs(w.y - start_.y);
-            for (View* v = touched; v; v = v->superview()) {
-                auto* scrollView = dynamic_cast<platform::ScrollView*>(v);
-                if (!scrollView || !scrollView->isScrollEnabled()) continue;
-                if (onPage && !(sideways && pagesSideways(*scrollView))) continue;
+            if (roomy != candidates.end()) std::rotate(candidates.begin(), roomy, roomy + 1);
+            for (platform::ScrollView* scrollView : candidates) {
                 if (!scrollView->beginDragging()) continue;
                 scrolling_ = std::static_pointer_cast<platform::ScrollView>(scrollView->shared_from_this());
                 // Directional lock: the drag keeps to the axis it started along.
@@ -259,11 +297,8 @@ void TouchInput::pointerMove(Point p, double seconds) {
         Point movement{lockAxis_ == 2 ? 0 : w.x - scrollFinger_.x, lockAxis_ == 1 ? 0 : w.y - scrollFinger_.y};
         // The content stays inside its size while the finger drags it.
         const Point from = scrollView->contentOffset();
-        Point lowest = scrollView->minimumContentOffset();
+        const Point lowest = lowestDragOffset(*scrollView);
         const Point highest = scrollView->maximumContentOffset();
-        // A table with a refresh control may be pulled down past its top, which lets go into a pull.
-        if (auto* table = dynamic_cast<platform::TableView*>(scrollView.get()); table && table->refreshControl())
-            lowest.y -= 2 * platform::TableView::kPullDistance;
         const Point to{std::clamp(from.x - movement.x, lowest.x, std::max(lowest.x, highest.x)),
                        std::clamp(from.y - movement.y, lowest.y, std::max(lowest.y, highest.y))};
         scrollView->dragBy({from.x - to.x, from.y - to.y});

@@ -6,8 +6,10 @@
 // through Window::sendEvent (so the window's own filter sees it first), moving sends moved
 // touches, releasing an ended touch (the window lets tap recognizers see it there). On the way
 // the gesture recognizers of the touched view and its superviews are fed: a drag past 10 points
-// begins the nearest pan recognizer's pan (without one, it drags the innermost scroll view's
-// content, snapped to a page on release when paging is on), a quick straight drag of 50 points or more is a swipe
+// begins the nearest pan recognizer's pan, unless a scroll view nearer the finger has room along
+// the drag (its own pan would be nearer); otherwise it drags the content of the innermost scroll
+// view with room along the drag, so a page that fits inside a pager leaves the drag to the pager
+// (snapped to a page on release when paging is on), a quick straight drag of 50 points or more is a swipe
 // in its direction, a press held still is a long press, a two-finger pinch (or Ctrl with the
 // wheel) a pinch. A drag that starts on a web view is the page's, except a sideways drag inside a
 // paging scroll view whose pages lie side by side (a pager): that one turns the pages. Once a pan, swipe or long press has taken the finger, the view's touch ends as

@@ -36,6 +36,7 @@
 #include "networking/ZLAppVersionUpdater.h"
 #include "networking/ZLRefreshRequestHandler.h"
 #include "networking/ZVRequestShellCalls.h"
+#include "pdfreader/ReaderViewController.h"
 #include "platform/Bundle.h"
 #include "platform/CookieStore.h"
 #include "platform/Dates.h"
@@ -206,6 +207,8 @@ bool Zelvo_IPadAppDelegate::didFinishLaunchingWithOptions(platform::Application&
     setLaunchOptions(options);
     // Before any page can call native code.
     installBridgeHandlers();
+    // The document viewers open PDFs in the reader through the screen factory.
+    installReaderScreens();
     auto window = std::make_shared<ZVMainWindow>();
     setWindow(window);
     window->makeKeyAndVisible();

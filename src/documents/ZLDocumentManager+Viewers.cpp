@@ -154,10 +154,28 @@ void ZLDocumentManager::downloadSyncDocument() {
                 defaults.setObject(Json(document->filePath), "PDFFilePath");
                 defaults.setBool(true, "openPDF");
                 defaults.synchronize();
+                self->documentStored(document);
+                return;
             }
             if (self->docInfo == document) self->docInfo.reset();
         });
     });
+}
+
+void ZLDocumentManager::documentStored(const std::shared_ptr<ZLDocument>& document) {
+    if (ZVUtilities::getAppDelegate().isAppsUrlFinishRedirect()) {
+        // The article screen completing its redirect shows it once its page has finished.
+        if (docInfo == document) docInfo.reset();
+        return;
+    }
+    auto& defaults = platform::UserDefaults::standardUserDefaults();
+    defaults.removeObjectForKey("PDFFilePath");
+    defaults.removeObjectForKey("openPDF");
+    defaults.synchronize();
+    docInfo = document;
+    openDocument();
+    // The previewer keeps its document until it goes; the other viewers are done with it.
+    if (docInfo == document && document->viewerType != ZLViewerTypeDocument) docInfo.reset();
 }
 
 Json ZLDocumentManager::pdfInfo() const {

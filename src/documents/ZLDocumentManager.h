@@ -118,7 +118,12 @@ public:
     void processPDFRequest(const platform::UrlRequest& request, bool isSyncronous);
     // Fetches the document off the main thread; only a complete 2xx answer is stored (written
     // whole, then renamed into place), and only then are the two keys set. Offline: nothing.
+    // Once stored, `documentStored` decides who shows it.
     void downloadSyncDocument();
+    // A fetched document of the pdf command is stored. While an article screen completes a
+    // redirect, it is left there (that screen opens it when its page has finished); otherwise no
+    // screen would ever take it, so it opens now in the viewer of its kind and the keys go.
+    void documentStored(const std::shared_ptr<ZLDocument>& document);
     // The name a document is stored under after the marker: `name` when it is one plain file
     // name (no "/", "\", NUL, not "." or ".."), else the MD5 of the address.
     static std::string plainBaseName(const std::string& name, const std::string& urlString);

@@ -24,10 +24,22 @@ constexpr size_t kMaxOutlineEntries = 10000;
 // A rendered region is bounded too (a 16× zoom of a large page asks for one tile at a time).
 constexpr double kMaxRenderPixels = 64.0 * 1024 * 1024;
 
+// The library shares state between its documents (its font engine and the font library under it
+// above all), so two documents drawn on two threads at once corrupt memory. Every call into it
+// holds this one lock: page views, thumbnails and records each have their own handle, and still
+// draw one at a time.
+std::recursive_mutex& libraryMutex() {
+    static std::recursive_mutex mutex;
+    return mutex;
+}
+using LibraryLock = std::lock_guard<std::recursive_mutex>;
+
 template <typename T>
 struct GObjectUnref {
     void operator()(T* object) const {
-        if (object) g_object_unref(object);
+        if (!object) return;
+        LibraryLock lock(libraryMutex());
+        g_object_unref(object);
     }
 };
 template <typename T>
@@ -75,13 +87,14 @@ platform::Error convertError(GError* error, const std::string& path) {
 class PopplerPDFDocument : public PDFDocument {
 public:
     PopplerPDFDocument(PopplerDocument* document, std::string path) : document_(document), path_(std::move(path)) {
+        LibraryLock lock(libraryMutex());
         pageCount_ = std::max(0, poppler_document_get_n_pages(document));
     }
 
     int pageCount() const override { return pageCount_; }
 
     platform::Size pageSize(int page) const override {
-        std::lock_guard lock(mutex_);
+        LibraryLock lock(libraryMutex());
         auto handle = takePage(page);
         if (!handle) return {};
         double width = 0, height = 0;
@@ -111,7 +124,7 @@ public:
             return fail(ReaderPDFErrorRender, "The region is too large to draw.");
         if (cancel && cancel->load()) return fail(ReaderPDFErrorRender, "Drawing was cancelled.");
 
-        std::lock_guard lock(mutex_);
+        LibraryLock lock(libraryMutex());
         auto handle = takePage(page);
         if (!handle) return fail(ReaderPDFErrorNoPage, "The document has no such page.");
 
@@ -156,7 +169,7 @@ public:
     }
 
     std::vector<PDFLink> links(int page) const override {
-        std::lock_guard lock(mutex_);
+        LibraryLock lock(libraryMutex());
         std::vector<PDFLink> result;
         auto handle = takePage(page);
         if (!handle) return result;
@@ -181,7 +194,7 @@ public:
     }
 
     std::vector<PDFOutlineEntry> outline() const override {
-        std::lock_guard lock(mutex_);
+        LibraryLock lock(libraryMutex());
         std::vector<PDFOutlineEntry> entries;
         std::unique_ptr<PopplerIndexIter, IndexIterFree> iter(poppler_index_iter_new(document_.get()));
         if (iter) readOutline(iter.get(), 0, entries);
@@ -191,7 +204,9 @@ public:
 private:
     struct PageUnref {
         void operator()(PopplerPage* page) const {
-            if (page) g_object_unref(page);
+            if (!page) return;
+            LibraryLock lock(libraryMutex());
+            g_object_unref(page);
         }
     };
     using PageHandle = std::unique_ptr<PopplerPage, PageUnref>;
@@ -255,7 +270,6 @@ private:
     GObjectOwner<PopplerDocument> document_;
     std::string path_;
     int pageCount_ = 0;
-    mutable std::mutex mutex_;
 };
 
 }  // namespace
@@ -268,7 +282,11 @@ PDFDocumentRef open(const std::string& path, const std::string& password, platfo
         else if (gerror) g_error_free(gerror);
         return nullptr;
     }
-    PopplerDocument* document = poppler_document_new_from_file(uri, password.c_str(), &gerror);
+    PopplerDocument* document = nullptr;
+    {
+        LibraryLock lock(libraryMutex());
+        document = poppler_document_new_from_file(uri, password.c_str(), &gerror);
+    }
     g_free(uri);
     if (!document) {
         platform::Error converted = convertError(gerror, path);

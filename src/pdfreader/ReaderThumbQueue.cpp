@@ -1,6 +1,7 @@
 #include "pdfreader/ReaderThumbQueue.h"
 
 #include <mutex>
+#include <vector>
 
 #include "platform/SharedInstances.h"
 
@@ -29,11 +30,16 @@ const bool kRegistered = platform::SharedInstances::registerReset("ReaderThumbQu
     }
 });
 
-void cancelMatching(platform::OperationQueue& queue, const std::string& guid) {
+std::vector<std::shared_ptr<ReaderThumbOperation>> cancelMatching(platform::OperationQueue& queue, const std::string& guid) {
+    std::vector<std::shared_ptr<ReaderThumbOperation>> cancelled;
     for (const auto& operation : queue.operations()) {
         auto thumb = std::dynamic_pointer_cast<ReaderThumbOperation>(operation);
-        if (thumb && thumb->guid() == guid) thumb->cancel();
+        if (thumb && thumb->guid() == guid) {
+            thumb->cancel();
+            cancelled.push_back(std::move(thumb));
+        }
     }
+    return cancelled;
 }
 
 }  // namespace
@@ -66,6 +72,19 @@ void ReaderThumbQueue::cancelOperationsWithGUID(const std::string& guid) {
     cancelMatching(workQueue_, guid);
     workQueue_.setSuspended(false);
     loadQueue_.setSuspended(false);
+}
+
+void ReaderThumbQueue::cancelAndWaitForOperationsWithGUID(const std::string& guid) {
+    loadQueue_.setSuspended(true);
+    workQueue_.setSuspended(true);
+    auto cancelled = cancelMatching(loadQueue_, guid);
+    auto rendering = cancelMatching(workQueue_, guid);
+    cancelled.insert(cancelled.end(), rendering.begin(), rendering.end());
+    workQueue_.setSuspended(false);
+    loadQueue_.setSuspended(false);
+    // A cancelled operation that never started only ends (queues take those first); one that runs
+    // finishes its current page.
+    for (const auto& operation : cancelled) operation->waitUntilFinished();
 }
 
 void ReaderThumbQueue::cancelAllOperations() {

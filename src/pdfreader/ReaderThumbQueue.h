@@ -27,6 +27,9 @@ public:
     void addWorkOperation(const std::shared_ptr<platform::Operation>& operation);
     // Cancels the waiting and running operations of one document on both queues.
     void cancelOperationsWithGUID(const std::string& guid);
+    // The same, then waits until none of them runs any more (the main loop keeps turning meanwhile):
+    // afterwards no thumbnail of that document reaches the cache or a view.
+    void cancelAndWaitForOperationsWithGUID(const std::string& guid);
     void cancelAllOperations();
 
     platform::OperationQueue& loadQueue() { return loadQueue_; }

@@ -82,6 +82,8 @@ protected:
 
 TEST_F(DocumentViewersTest, PdfCommandFetchesOnlyACompleteAnswerAndLeavesItForTheArticleScreen) {
     auto& defaults = platform::UserDefaults::standardUserDefaults();
+    // An article screen is completing its redirect: it shows what was stored.
+    app().setIsAppsUrlFinishRedirect(true);
     struct Case {
         const char* name;
         std::optional<int> status;
@@ -108,6 +110,47 @@ TEST_F(DocumentViewersTest, PdfCommandFetchesOnlyACompleteAnswerAndLeavesItForTh
         EXPECT_EQ(defaults.stringForKey("PDFFilePath").value_or(""), c.stored ? expected : "");
         // No viewer opens now.
         EXPECT_EQ(topScreen(), top.get());
+    }
+    app().setIsAppsUrlFinishRedirect(false);
+}
+
+TEST_F(DocumentViewersTest, AFetchedPdfOpensInItsViewerWhenNoArticleScreenWaitsForIt) {
+    auto& defaults = platform::UserDefaults::standardUserDefaults();
+    std::vector<std::pair<std::string, Json>> readerOpened;
+    ZVScreenFactory::setReaderMaker([&](const ZVScreenFactory::ReaderRequest& request, platform::Error*) {
+        readerOpened.push_back({request.filePath, request.pdfInfo});
+        return std::make_shared<platform::ViewController>();
+    });
+    const std::string url = documentURL("annual-report.pdf");
+    const std::string expected = folder + "/" + md5(url) + "_@$#_annual-report.pdf";
+    struct Case {
+        const char* viewer;
+        const char* shownBy;
+    };
+    for (const Case& c : {Case{"&viewer=pdfviewer&artId=7", "reader"}, Case{"", "QLPreviewController"}}) {
+        SCOPED_TRACE(c.shownBy);
+        readerOpened.clear();
+        platform::removePath(folder);
+        auto manager = std::make_shared<ZLDocumentManager>();
+        // The redirect that ran the command parked nothing: the fetch was still under way.
+        manager->processPDFRequest(platform::UrlRequest::withString("http://appsurl/pdf?pdfLink=" + url + c.viewer));
+        ASSERT_TRUE(loop->runUntil([&] { return topScreen() != top.get(); }, 30));
+        EXPECT_TRUE(platform::isRegularFile(expected));
+        // Shown now, so no later article screen shows it again.
+        EXPECT_FALSE(defaults.boolForKey("openPDF"));
+        EXPECT_FALSE(defaults.stringForKey("PDFFilePath"));
+        if (std::string(c.shownBy) == "reader") {
+            ASSERT_EQ(readerOpened.size(), 1u);
+            EXPECT_EQ(readerOpened[0].first, expected);
+            EXPECT_EQ(platform::textForKey(readerOpened[0].second, "item_id"), "7");
+            EXPECT_FALSE(manager->docInfo);
+        } else {
+            EXPECT_TRUE(readerOpened.empty());
+            EXPECT_EQ(topScreen()->className(), c.shownBy);
+            ASSERT_TRUE(manager->docInfo) << "the previewer keeps its document";
+        }
+        nav->popViewControllerAnimated(false);
+        loop->drain();
     }
 }
 

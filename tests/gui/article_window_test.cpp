@@ -72,7 +72,7 @@ TEST_F(ArticleWindowTest, TheArticlesDocumentLinkKeepsThePdfShowingItsPercentage
     if (!pointer.usable()) GTEST_SKIP() << "no X server with the XTEST extension";
     ASSERT_NE(openFirstArticle(pointer), nullptr);
     const auto status = [&] { return script("document.getElementById('doc-status').textContent"); };
-    ASSERT_TRUE(clickElement(pointer, "#doc-link"));
+    ASSERT_TRUE(clickInArticleWhenSettled(pointer, "#doc-link"));
     std::vector<std::string> seen;
     ASSERT_TRUE(spinUntil([&] {
         const std::string now = status();

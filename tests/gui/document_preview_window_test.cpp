@@ -1,6 +1,7 @@
 // The documents of the sample article in a real window against the local sample server: the map
 // and the tide notes open in the previewer (a picture and a text view, pictured in the build
-// folder), the report is fetched whole for the article screen to open, and a page of the server
+// folder), the report is fetched whole and opens in the reader, whose page the X pointer drags to
+// the next, and a page of the server
 // renders to a PDF file of the paper asked through GTK's print-to-file path. Needs Xvfb (run under
 // xvfb-run).
 
@@ -12,6 +13,8 @@
 #include "documents/ZLDocumentRequestHandler.h"
 #include "pdfreader/PDFDocument.h"
 #include "pdfreader/QLPreviewController.h"
+#include "pdfreader/ReaderDocument.h"
+#include "pdfreader/ReaderViewController.h"
 #include "platform/FileUtil.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/TextView.h"
@@ -41,7 +44,7 @@ protected:
 
     // Clicks the article's link `selector` and waits for the previewer to show its item.
     QLPreviewController* preview(viewtest::FakePointer& pointer, const std::string& selector) {
-        if (!clickElement(pointer, selector)) return nullptr;
+        if (!clickInArticleWhenSettled(pointer, selector)) return nullptr;
         if (!spinUntil([&] { return previewer() && previewer()->contentView(); }, 30)) return nullptr;
         return previewer();
     }
@@ -92,21 +95,68 @@ TEST_F(DocumentPreviewWindowTest, TheArticlesMapAndTideNotesOpenInThePreviewer) 
     EXPECT_LT(countWhere(*notesPicture, isBlue), blueBefore + 5000) << "the map still shows";
 }
 
-TEST_F(DocumentPreviewWindowTest, TheArticlesReportLinkFetchesTheWholeReportForTheArticleScreen) {
+TEST_F(DocumentPreviewWindowTest, TheArticlesReportLinkOpensTheWholeReportInTheReaderWhichTheArticlesPointerPages) {
     viewtest::FakePointer pointer;
     if (!pointer.usable()) GTEST_SKIP() << "no X server with the XTEST extension";
-    ASSERT_NE(openFirstArticle(pointer), nullptr);
-    auto& defaults = platform::UserDefaults::standardUserDefaults();
-    ASSERT_TRUE(clickElement(pointer, "#report-link"));
-    ASSERT_TRUE(spinUntil([&] { return defaults.boolForKey("openPDF"); }, 30)) << "the report was not fetched";
-    const std::string stored = defaults.stringForKey("PDFFilePath").value_or("");
+    auto* article = openFirstArticle(pointer);
+    ASSERT_NE(article, nullptr);
+    ASSERT_TRUE(clickInArticleWhenSettled(pointer, "#report-link"));
+    // Fetched whole, then opened at once: no article screen is completing a redirect.
+    auto reader = [&]() -> ReaderViewController* {
+        auto nav = delegate().navController();
+        return nav ? dynamic_cast<ReaderViewController*>(nav->topViewController()) : nullptr;
+    };
+    auto drawn = [&](int page) {
+        auto* viewer = reader();
+        if (!viewer || viewer->currentPage() != page) return false;
+        auto it = viewer->contentViews().find(page);
+        if (it == viewer->contentViews().end()) return false;
+        const ReaderContentTile& tiles = it->second->contentPage().tileLayer();
+        return tiles.tileScale() > 0 && tiles.pendingCount() == 0;
+    };
+    ASSERT_TRUE(spinUntil([&] { return drawn(1); }, 30)) << "the report did not open in the reader";
+    EXPECT_FALSE(platform::UserDefaults::standardUserDefaults().boolForKey("openPDF")) << "a later article would open it again";
+    const std::string stored = reader()->document()->filePath();
     EXPECT_NE(stored.find(sampleserver::kReportDocumentName), std::string::npos) << stored;
+    EXPECT_EQ(reader()->maximumPage(), sampleserver::kReportPageCount);
     platform::Error error;
     auto report = CGPDFDocumentCreateUsingUrl(stored, std::nullopt, &error);
     ASSERT_TRUE(report) << error.localizedDescription();
-    EXPECT_EQ(report->pageCount(), sampleserver::kReportPageCount);
     EXPECT_EQ(report->pageSize(1).width, 595);
     EXPECT_EQ(report->pageSize(1).height, 842);
+    viewtest::spinFor(0.2);
+    const auto first = pictureOfWindow("document-report-page1.png");
+    ASSERT_TRUE(first);
+    EXPECT_GT(countWhere(*first, isDark), 200) << "the report's page 1 is not drawn";
+
+    // The X server's pointer drags the page to the left: the pager turns to page 2.
+    const platform::Size size = reader()->view().bounds().size;
+    auto screen = [&](platform::Point p) {
+        int x = 0, y = 0;
+        EXPECT_TRUE(pointer.screenPoint(host_->contentWidget(), p, x, y));
+        return std::pair<int, int>{x, y};
+    };
+    const double middle = size.height / 2;
+    auto [fromX, fromY] = screen({size.width - 20, middle});
+    pointer.moveTo(fromX, fromY);
+    pointer.press(true);
+    for (int i = 1; i <= 6; ++i) {
+        auto [x, y] = screen({size.width - 20 - (size.width - 110) * i / 6, middle});
+        pointer.moveTo(x, y, 0.02);
+    }
+    pointer.press(false);
+    ASSERT_TRUE(spinUntil([&] { return drawn(2); }, 15)) << "the drag did not reach the pager";
+    viewtest::spinFor(0.2);
+    ASSERT_TRUE(pictureOfWindow("document-report-page2.png"));
+
+    // Done goes back to the article.
+    auto& done = reader()->mainToolbar()->doneButton();
+    auto [doneX, doneY] = screen(done.convertRectToView(done.bounds(), nullptr).center());
+    pointer.moveTo(doneX, doneY);
+    pointer.press(true);
+    pointer.press(false);
+    ASSERT_TRUE(spinUntil([&] { return topScreen() == article; }, 10)) << "Done did not go back";
+    EXPECT_EQ(ReaderDocument::withDocumentFilePath(stored, std::nullopt)->pageNumber(), 2);
 }
 
 // A page of the server that reports it has rendered once it has loaded, as template pages do.

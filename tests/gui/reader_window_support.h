@@ -201,6 +201,15 @@ protected:
         return clickElement(pointer, selector);
     }
 
+    // An article page is drawn again as its pictures arrive (and its neighbours load beside it): a
+    // click in the middle of that reaches no page, so this one waits for the pictures first.
+    template <class Pointer>
+    bool clickInArticleWhenSettled(Pointer& pointer, const std::string& selector) {
+        spinUntil([&] { return script("Array.from(document.images).every(function(i){return i.complete;})") == "true"; },
+                  20);
+        return clickWhenSettled(pointer, selector);
+    }
+
     // Every image of the page has arrived and decoded (from the network or the local cache).
     bool allImagesShown() {
         return script("(function(){var a=Array.from(document.images);"

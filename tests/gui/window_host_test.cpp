@@ -193,6 +193,59 @@ TEST_F(WindowHostTest, DraggingMovesTheContentOfAScrollViewAndPagesSnap) {
     pages->setDelegate(nullptr);
 }
 
+TEST_F(WindowHostTest, ADragGoesToTheNearestScrollViewWithRoomAlongIt) {
+    // A pager of two 200-point pages inside a view with a pan of its own; page 1 holds a zoomable
+    // page view whose content fits it, page 2 one zoomed to twice its width.
+    Application::shared().setStatusBarHidden(true);
+    auto window = std::make_shared<platform::Window>(Rect(0, 0, 200, 200));
+    auto screen = coloredScreen(Color::whiteColor());
+    window->setRootViewController(screen);
+    auto pager = std::make_shared<platform::ScrollView>(Rect(0, 0, 200, 200));
+    pager->setContentSize({400, 200});
+    pager->setPagingEnabled(true);
+    auto fits = std::make_shared<platform::ScrollView>(Rect(0, 0, 200, 200));
+    fits->setContentSize({200, 200});
+    auto zoomed = std::make_shared<platform::ScrollView>(Rect(200, 0, 200, 200));
+    zoomed->setContentSize({400, 200});
+    pager->addSubview(fits);
+    pager->addSubview(zoomed);
+    screen->view().addSubview(pager);
+    int panned = 0;
+    auto pan = std::make_shared<platform::PanGestureRecognizer>([&](platform::GestureRecognizer&) { ++panned; });
+    screen->view().addGestureRecognizer(pan);
+    gui::GtkWindowHost host(window, "nested scrolling");
+    host.show();
+    auto& input = host.input();
+
+    // The fitting page has no room: the pager takes the drag, not the pan around it.
+    input.pointerDown({150, 100}, 1.0);
+    input.pointerMove({100, 100}, 2.0);
+    input.pointerMove({30, 100}, 3.0);
+    input.pointerUp({30, 100}, 4.0);
+    EXPECT_EQ(pager->contentOffset().x, 200);
+    EXPECT_EQ(panned, 0);
+    // The zoomed page has room to the left: it scrolls; at its edge the pager has the drag back.
+    input.pointerDown({150, 100}, 5.0);
+    input.pointerMove({50, 100}, 6.0);
+    input.pointerUp({50, 100}, 7.0);
+    EXPECT_EQ(zoomed->contentOffset().x, 100);
+    EXPECT_EQ(pager->contentOffset().x, 200);
+    input.pointerDown({50, 100}, 8.0);
+    input.pointerMove({150, 100}, 9.0);
+    input.pointerUp({150, 100}, 10.0);
+    EXPECT_EQ(zoomed->contentOffset().x, 0);
+    input.pointerDown({10, 100}, 11.0);
+    input.pointerMove({100, 100}, 12.0);
+    input.pointerMove({190, 100}, 13.0);
+    input.pointerUp({190, 100}, 14.0);
+    EXPECT_EQ(pager->contentOffset().x, 0);
+    // Where no scroll view has room (a drag up), the pan takes it.
+    input.pointerDown({100, 150}, 15.0);
+    input.pointerMove({100, 50}, 16.0);
+    input.pointerUp({100, 50}, 17.0);
+    EXPECT_GT(panned, 0);
+}
+
 TEST_F(WindowHostTest, TheWindowsFocusAndClosingDriveTheApplicationLifecycle) {
     auto delegate = std::make_shared<RecordingAppDelegate>();
     Application& app = Application::shared();

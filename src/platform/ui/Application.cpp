@@ -78,6 +78,7 @@ void Application::becomeActive() {
 void Application::resignActive() {
     if (terminated_ || state_ != ApplicationState::Active) return;
     if (delegate_) delegate_->applicationWillResignActive(*this);
+    NotificationCenter::defaultCenter().post(kApplicationWillResignActiveNotification, this);
     moveToState(ApplicationState::Inactive);
 }
 
@@ -98,6 +99,7 @@ void Application::enterForeground() {
 void Application::terminate() {
     if (terminated_) return;
     if (delegate_) delegate_->applicationWillTerminate(*this);
+    NotificationCenter::defaultCenter().post(kApplicationWillTerminateNotification, this);
     terminated_ = true;
 }
 

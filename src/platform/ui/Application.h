@@ -32,6 +32,10 @@ enum class StatusBarStyle { Default = 0, LightContent = 1, BlackTranslucent = 2,
 enum class DeviceKind { Phone = 0, Tablet = 1 };
 enum class BackgroundFetchResult { NewData = 0, NoData = 1, Failed = 2 };
 
+// Posted as the application resigns active and before it ends (the system's names), after its
+// delegate heard of it.
+inline const std::string kApplicationWillResignActiveNotification = "UIApplicationWillResignActiveNotification";
+inline const std::string kApplicationWillTerminateNotification = "UIApplicationWillTerminateNotification";
 // Posted when the device orientation changes (the system's name).
 inline const std::string kDeviceOrientationDidChangeNotification = "UIDeviceOrientationDidChangeNotification";
 
