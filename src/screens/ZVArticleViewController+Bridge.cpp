@@ -230,7 +230,7 @@ void ZVArticleRouter::redirect(ZVArticleRoute& r) {
     }
     const auto R = platform::UrlRequest::withString(target);
     if (contains(target, "http://appsurl/imageviewer")) {
-        park(s, "photo gallery", [] { ZVLog("pending: Photo gallery (redirect to the image viewer)"); });
+        park(s, "photo gallery", [&s, &R] { s.loadPhotoGallery(R); });
     } else if (contains(target, "http://appsurl/videoviewer")) {
         const auto link = unEscapedValueForKey(R, kVideoLink);
         if (!link) return;
