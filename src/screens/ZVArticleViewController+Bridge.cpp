@@ -182,7 +182,8 @@ const std::vector<ZVArticleRow>& ZVArticleRouter::rows() {
         {"image viewer",
          [](ZVArticleRoute& r) -> Decision {
              if (!contains(r.url, "http://appsurl/imageviewer")) return std::nullopt;
-             r.screen.loadPhotoGallery(r.request);
+             // The base router opens the gallery itself when it takes the command: once is enough.
+             if (r.base != std::optional<bool>(false)) r.screen.loadPhotoGallery(r.request);
              return false;
          }},
         {"base answer", [](ZVArticleRoute& r) -> Decision { return r.base.value_or(true); }},

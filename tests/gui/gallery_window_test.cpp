@@ -88,6 +88,26 @@ TEST_F(GalleryWindowTest, ThePhotosLinkOpensTheGalleryThatPagesShowsItsGridAndCl
     }
     ASSERT_TRUE(picture("gallery-window-photo2.png"));
 
+    // Ctrl with the wheel zooms in around the pointer; a double click goes back to the whole photo.
+    const platform::Point middle = g->view().convertPointToView({bounds.width() / 2, bounds.height() / 2}, nullptr);
+    for (int step = 0; step < 4; ++step) EXPECT_TRUE(host_->input().scroll(middle, 0, -1, true));
+    ASSERT_TRUE(spinUntil([&] { return g->scrollView()->zoomed() && !g->scrollView()->isAnimating(); }, 5)) << "no zoom";
+    ASSERT_TRUE(picture("gallery-window-zoomed.png"));
+    ASSERT_TRUE(pointer.screenPoint(photoWidget, {bounds.width() / 2, bounds.height() / 2}, x, y));
+    pointer.moveTo(x, y);
+    pointer.press(true, 0.02);
+    pointer.press(false, 0.02);
+    pointer.press(true, 0.02);
+    pointer.press(false);
+    ASSERT_TRUE(spinUntil([&] { return !g->scrollView()->zoomed() && !g->scrollView()->isAnimating(); }, 5))
+        << "the double click did not return to the whole photo";
+    // A click right after the double click would count as its third tap.
+    spinUntil([] { return false; }, 0.8);
+    if (!g->isShowingChrome()) {
+        ASSERT_TRUE(clickView(pointer, g->view(), {bounds.width() / 2, bounds.height() / 2}));
+        ASSERT_TRUE(spinUntil([&] { return g->isShowingChrome(); }, 5));
+    }
+
     // "See All": the grid; its fifth thumbnail brings the gallery back on photo 5.
     ASSERT_TRUE(clickBarItem(pointer, "See All"));
     ASSERT_TRUE(spinUntil([&] { return dynamic_cast<KMThumbsViewController*>(top()) != nullptr; }, 10)) << "no grid";

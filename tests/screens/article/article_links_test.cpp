@@ -60,6 +60,10 @@ TEST_F(ArticleLinksTest, PictureAndVideoLinksOpenAnArticleScreenOnTheirItem) {
         const auto stack = nav->viewControllers();
         ASSERT_GE(stack.size(), 3u);
         EXPECT_NE(dynamic_cast<ALThumbsViewController*>(stack.back().get()), nullptr) << "the gallery opens";
+        EXPECT_EQ(std::count_if(stack.begin(), stack.end(),
+                                [](const auto& c) { return dynamic_cast<ALThumbsViewController*>(c.get()) != nullptr; }),
+                  1)
+            << "once";
         auto opened = std::dynamic_pointer_cast<ZVArticleViewController>(stack[stack.size() - 2]);
         ASSERT_NE(opened, nullptr);
         ASSERT_NE(opened, screen);

@@ -3,6 +3,7 @@
 // redirects and media check, scripts into pages and the list growing from a local server.
 
 #include "article_fixture.h"
+#include "media/ALThumbsViewController.h"
 
 #include "core/ZVConstants.h"
 #include "engagement/InAppBrowserController.h"
@@ -297,7 +298,6 @@ TEST_F(ArticleTest, RedirectKindsParkNothingInThisBuildAndUnsafeTargetsAreDroppe
         const char* target;  // percent-escaped as the page sends it
         const char* logged;
     } cases[] = {
-        {"http%3A%2F%2Fappsurl%2Fimageviewer%3Fa%3D1", "Photo gallery"},
         {"http%3A%2F%2Fappsurl%2Fvideoviewer%3Flink%3Dhttp%253A%252F%252Fv.example%252Fa.mp4", "video player"},
         {"http%3A%2F%2Fappsurl%2Fdocument%2Fdownload%3Furl%3Dx", "redirect to the document parks nothing"},
         {"http%3A%2F%2Fappsurl%2Fpdf%3Furl%3Dx", "---> no pdfLink url..."},
@@ -319,6 +319,27 @@ TEST_F(ArticleTest, RedirectKindsParkNothingInThisBuildAndUnsafeTargetsAreDroppe
         EXPECT_EQ(nav->topViewController(), screen.get()) << c.target << ": the page still completes";
         nav->popToViewController(opener.get(), false);
     }
+}
+
+TEST_F(ArticleTest, ARedirectToTheImageViewerParksTheGalleryUntilTheArticleIsPushed) {
+    fillArticles(2, 2);
+    auto& app = ZVUtilities::getAppDelegate();
+    auto screen = openArticle("1");
+    ASSERT_NE(screen, nullptr);
+    app.setViewTapped(true);
+    web(screen->currentArticleView())
+        .simulatePageLoad("http://appsurl/finished?redirect=http%3A%2F%2Fappsurl%2Fimageviewer%3Flist%3Dhttp%253A%252F%252Fh."
+                          "example%252Fa.jpg%2523%25231*1%26index%3D0",
+                          platform::NavigationType::Other);
+    loop->drain();
+    auto parked = std::dynamic_pointer_cast<ALThumbsViewController>(app.redirectController());
+    ASSERT_TRUE(parked) << "the gallery waits for the article to be pushed";
+    ASSERT_EQ(parked->imagePathArray.size(), 1u);
+    EXPECT_TRUE(screen->canPushRedirectController);
+    EXPECT_NE(nav->topViewController(), parked.get()) << "not pushed yet";
+    app.setRedirectController(nullptr);
+    app.setIsAppsUrlFinishRedirect(false);
+    nav->popToViewController(opener.get(), false);
 }
 
 TEST_F(ArticleTest, ARedirectToAnOutsidePageParksTheInAppBrowser) {
