@@ -128,8 +128,9 @@ TEST_F(MediaCommandsTest, TheListIsReadInPairsWithTheirCaptionsAndStartIndex) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        // Each page command comes from the page on screen.
+        nav->popToViewController(media.get(), false);
         media->galleryController.reset();
-        platform::LogCapture log;
         EXPECT_FALSE(sendMedia("http://appsurl/imageviewer?" + c.query));
         ASSERT_TRUE(gallery());
         EXPECT_EQ(nav->topViewController(), gallery().get()) << "the gallery is pushed";
@@ -171,6 +172,7 @@ TEST_F(MediaCommandsTest, TheGallerySettingsFollowThePage) {
     EXPECT_TRUE(g.isPinterestEnabled);
     EXPECT_EQ(g.contextJson, "{\"a\":1}");
 
+    nav->popToViewController(media.get(), false);
     sendMedia("http://appsurl/imageviewer?list=http://h.example/a.jpg%23%23320*240&disableZoom=yes");
     EXPECT_EQ(records()[0]["showCaptionByDefault"], false);
     EXPECT_TRUE(gallery()->needToShowTopToolbar);
