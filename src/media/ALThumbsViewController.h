@@ -102,7 +102,8 @@ public:
     void updateChrome() override;
     void showThumbnails() override;
     void didMoveToPhoto(const std::shared_ptr<KMPhoto>& photo, const std::shared_ptr<KMPhoto>& fromPhoto) override;
-    std::optional<bool> needToShowBottomToolbarAnswer() const override { return std::nullopt; }
+    // The gallery says whether the browser's toolbar shows: a picture document's gallery has none.
+    std::optional<bool> needToShowBottomToolbarAnswer() const override { return needToShowBottomToolbar; }
     std::shared_ptr<platform::View> scrollViewPageAtIndex(KMScrollView& scrollView, long index) override;
     void scrollViewDidMoveToPageAtIndex(KMScrollView& scrollView, long index) override;
     void scrollViewTapped(KMScrollView& scrollView, const platform::Touch& touch) override;

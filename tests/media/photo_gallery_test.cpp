@@ -434,6 +434,16 @@ TEST_F(PhotoGalleryTest, WithoutATopToolbarTheCloseButtonSitsTopRight) {
     EXPECT_EQ(nav->topViewController(), below.get());
     open(1, 0, true);
     EXPECT_EQ(gallery->closeButton(), nullptr);
+    EXPECT_NE(gallery->toolbar()->superview(), nullptr);
+
+    // A picture document's gallery: no configuration, so the close button and no toolbar.
+    nav->popToRootViewControllerAnimated(false);
+    gallery = ZVScreenFactory::galleryScreen(Json::array({{{"FilePath", photoURL(0)}}}));
+    nav->pushViewController(gallery, false);
+    settle();
+    EXPECT_NE(gallery->closeButton(), nullptr);
+    EXPECT_EQ(gallery->toolbar()->superview(), nullptr);
+    EXPECT_EQ(gallery->navigationItem().title, "1 of 1");
 }
 
 }  // namespace
