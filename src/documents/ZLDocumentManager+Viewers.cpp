@@ -12,6 +12,7 @@
 #include "documents/ZLDocumentDownloadManager.h"
 #include "documents/ZLDocumentRequestHandler.h"
 #include "engagement/InAppBrowserController.h"
+#include "media/ALThumbsViewController.h"
 #include "pdfreader/QLViewController.h"
 #include "platform/AudioPlayer.h"
 #include "platform/DispatchQueue.h"
@@ -241,7 +242,7 @@ void ZLDocumentManager::openDocument() {
             openDocInPreviewer(document->filePath);
             return;
         case ZLViewerTypePhoto:
-            ZVLog("pending: Photo gallery (the gallery of %s)", fs::path(document->filePath).filename().c_str());
+            openPhotoGallery(*document);
             break;
         case ZLViewerTypeAudio:
             playAudio(document->filePath);
@@ -263,6 +264,17 @@ void ZLDocumentManager::openDocument() {
             return;
     }
     docInfo.reset();
+}
+
+void ZLDocumentManager::openPhotoGallery(const ZLDocument& document) {
+    if (document.filePath.empty() || !platform::isRegularFile(document.filePath)) {
+        ZVLog("[DOCUMENTS] the picture %s is not stored; no gallery opens", fs::path(document.filePath).filename().c_str());
+        return;
+    }
+    platform::Json entry = platform::Json::object();
+    entry["FilePath"] = platform::addingPercentEncoding("file://" + document.filePath, platform::CharacterSet::urlAllowed());
+    entry["HttpUrl"] = document.urlString;
+    presentViewer(ZVScreenFactory::galleryScreen(platform::Json::array({entry})));
 }
 
 void ZLDocumentManager::openDocInPreviewer(const std::string& storedPath) {

@@ -136,6 +136,8 @@ public:
     // Shows a stored document ("<md5>_@$#_<name>") in the previewer, through a copy named <name>
     // in a fresh folder of its own, removed when the previewer goes.
     void openDocInPreviewer(const std::string& path);
+    // A picture document as a gallery of that one photo.
+    void openPhotoGallery(const ZLDocument& document);
     // Opens a stored PDF in the reader; a file that is no PDF, locked or damaged gets the error
     // alert and a log line saying why.
     void openPDFViewer(const std::string& path);

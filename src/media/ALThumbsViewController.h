@@ -1,28 +1,49 @@
 #pragma once
-// The full-screen photo gallery, as far as its openers configure it: the photos (gallery
-// entries, see media/ALPhotoSource.h) and what the opening page asked for. The window's
-// orientation answer tests for this class (every orientation while it shows).
+// The full-screen photo gallery that template pages ("http://appsurl/imageviewer") and photo
+// documents open: the photo browser with what the publication adds around it — a customizer's
+// look (toolbars, caption panels, pages of its own among the photos), a close button, and the
+// closing that waits for the screen below to have drawn its page again.
 //
-// The gallery's own screen (paging, chrome, captions, closing) comes with the photo browser;
-// until then an opener that has configured one logs it as pending and shows nothing.
+// The opener sets the configuration below, then pushes the gallery (or parks it while an article's
+// redirect completes). The window's orientation answer tests for this class (every orientation
+// while it shows).
 //
-// Main thread only.
+// Main thread only. Its timers end with it.
 
+#include "core/CustomizationFactoryInterface.h"
+#include "media/KMPhotoViewController.h"
+#include "platform/NotificationCenter.h"
 #include "platform/Values.h"
-#include "platform/ui/ViewController.h"
+#include "platform/ui/Button.h"
 
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
-class ALThumbsViewController : public platform::ViewController {
+class ALThumbsViewController : public KMPhotoViewController {
 public:
-    using platform::ViewController::ViewController;
+    // The marker a custom page's placeholder address holds, and that address's start.
+    static constexpr const char* kCustomViewMarker = "-customview-fake-url.jpg-";
+    static constexpr const char* kCustomViewURLPrefix = "http://static.zelvo.invalid/88670397-customview-fake-url.jpg-";
+    // Tags: the screen marker for "http://appsurl/back", the close button, a custom page's view in
+    // its photo page, the share button, the share button of the customizer's top toolbar.
+    static constexpr int kScreenMarkerTag = 5005;
+    static constexpr int kCloseButtonTag = 2342;
+    static constexpr int kCustomPageTag = 123;
+    static constexpr int kShareButtonTag = 34343;
+    static constexpr int kCustomizerShareButtonTag = 1022;
+    // The bottom-right square whose taps open or close the caption panel.
+    static constexpr double kCaptionCornerSize = 40;
+
+    ALThumbsViewController();
+    ~ALThumbsViewController() override;
     std::string className() const override { return "ALThumbsViewController"; }
 
-    // The photos: a JSON array of gallery entries (null until an opener sets them).
+    // ---- configuration (set by the opener before the view loads) ----
+    // The photos: a JSON array of gallery entries (see media/ALPhotoSource.h); null until set.
     platform::Json imagePathArray;
     void setImagePathArray(platform::Json entries) { imagePathArray = std::move(entries); }
-    // Position of the photo shown first.
     int centerIndex = 0;
     std::optional<std::string> albumbTitle;
     bool needToShowTopToolbar = false;
@@ -35,7 +56,89 @@ public:
     // Share data and the share popover's position.
     platform::Json shareDict;
     bool isPinterestEnabled = false;
+    // The caption template ("{{@1}}" stands for the caption); nil until one is downloaded.
+    std::optional<std::string> captionHtml;
     // Where the caption template comes from, as the page named it.
     std::optional<std::string> captionHtmlUrl;
-    void downloadCaptionHTML(const std::string& url) { captionHtmlUrl = url; }
+    void downloadCaptionHTML(const std::string& url);
+
+    // ---- customizer and its views ----
+    const std::shared_ptr<PhotoViewerCustomizationInterface>& customClassInstance() const { return customClassInstance_; }
+    const std::vector<PhotoViewerCustomizationInterface::CustomView>& customViewsArray() const { return customViewsArray_; }
+    platform::View* topToolbarView() const { return topToolbarView_.get(); }
+    platform::View* bottomToolbarView() const { return bottomToolbarView_.get(); }
+    platform::View* customCaptionView() const { return customCaptionView_.get(); }
+    platform::Button* closeButton() const { return closeButton_.get(); }
+
+    // ---- screen state ----
+    int currentIndex() const { return mCurrentIndex; }
+    bool isTapDisabled() const { return disableTap; }
+    bool animationInProgress = false;
+    int maxImageIndexViewed() const { return maxImageIndexViewed_; }
+    // Closing waits for the screen below to draw its page again.
+    bool isWaitingForPreviousPage() const { return previousPageWait_ != nullptr; }
+
+    // ---- own operations ----
+    // Closes the gallery (the close and back buttons, the customizer's close).
+    void backButton();
+    void previousPageDidRender();
+    void createCustomCloseButton();
+    void unhideNavBar();
+    double getToolBarHeight();
+    void alignPreviousControllerWebContent();
+    // The gallery shows no web page.
+    std::optional<platform::UrlRequest> webRequest() const { return std::nullopt; }
+    // The built-in caption area.
+    void createCaptionView();
+    void resetCaptionViewAttributesForIndex(int index);
+    void hideBottomCaptionView(bool hide);
+
+    // ---- overrides of the browser ----
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void viewDidAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
+    void viewDidDisappear(bool animated) override;
+    void updateChrome() override;
+    void showThumbnails() override;
+    void didMoveToPhoto(const std::shared_ptr<KMPhoto>& photo, const std::shared_ptr<KMPhoto>& fromPhoto) override;
+    // The gallery says whether the browser's toolbar shows: a picture document's gallery has none.
+    std::optional<bool> needToShowBottomToolbarAnswer() const override { return needToShowBottomToolbar; }
+    std::shared_ptr<platform::View> scrollViewPageAtIndex(KMScrollView& scrollView, long index) override;
+    void scrollViewDidMoveToPageAtIndex(KMScrollView& scrollView, long index) override;
+    void scrollViewTapped(KMScrollView& scrollView, const platform::Touch& touch) override;
+    bool scrollViewShouldAutorotateToInterfaceOrientation(KMScrollView& scrollView, int orientation) override;
+    void willRotateToInterfaceOrientation(platform::InterfaceOrientation orientation, double duration) override;
+    void didRotateFromInterfaceOrientation(platform::InterfaceOrientation fromOrientation) override;
+    bool shouldAutorotateToInterfaceOrientation(platform::InterfaceOrientation) const override { return true; }
+    bool shouldAutorotate() const override { return true; }
+    unsigned supportedInterfaceOrientations() const override;
+    bool shouldAutomaticallyForwardRotationMethods() const override { return true; }
+
+private:
+    bool answers(PhotoViewerCustomizationInterface::Operation operation) const;
+    void insertCustomPages();
+    void endPreviousPageWait();
+    void popGallery();
+    // The screen under the gallery on its navigation stack, or nil.
+    std::shared_ptr<platform::ViewController> screenBelow() const;
+    // The entry at the photo position, or null.
+    platform::Json entryAt(long index) const;
+
+    std::shared_ptr<PhotoViewerCustomizationInterface> customClassInstance_;
+    std::vector<PhotoViewerCustomizationInterface::CustomView> customViewsArray_;
+    std::shared_ptr<platform::View> topToolbarView_;
+    std::shared_ptr<platform::View> bottomToolbarView_;
+    std::shared_ptr<platform::View> customCaptionView_;
+    std::shared_ptr<platform::Button> closeButton_;
+    int mCurrentIndex = 0;
+    bool disableTap = false;
+    int mSwipeCount = 0;
+    bool isCloseButtonTapped = false;
+    int maxImageIndexViewed_ = 0;
+    // The wait for the screen below: its page's render, or the time limit.
+    std::shared_ptr<platform::Timer> previousPageWait_;
+    std::optional<platform::ObserverToken> previousPageToken_;
+    std::weak_ptr<platform::ViewController> previousPageScreen_;
+    bool redirectCleared_ = false;
 };

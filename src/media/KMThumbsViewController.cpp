@@ -1,5 +1,6 @@
 #include "media/KMThumbsViewController.h"
 
+#include "media/KMPhotoViewController.h"
 #include "core/ZVUtilities.h"
 #include "platform/Log.h"
 #include "platform/ui/Application.h"
@@ -115,5 +116,12 @@ void KMThumbsViewController::thumbsTableViewCellDidSelectPhoto(KMThumbsTableView
     if (!delegate_) return;
     delegate_->thumbsViewControllerDidSelectPhoto(*this, photo);
     if (!delegate_->thumbsViewControllerShouldNavigateToPhoto(*this, photo)) return;
-    ZVLog("pending: Photo gallery (photo browser at photo %lld)", static_cast<long long>(photo ? photo->index() : -1L));
+    if (!photo || !photoSource_) return;
+    if (auto* navigation = navigationController()) navigation->pushViewController(createPhotoViewController(photo), true);
+}
+
+std::shared_ptr<KMPhotoViewController> KMThumbsViewController::createPhotoViewController(const std::shared_ptr<KMPhoto>& photo) {
+    auto browser = std::make_shared<KMPhotoViewController>(photoSource_);
+    browser->setCenterPhoto(photo);
+    return browser;
 }

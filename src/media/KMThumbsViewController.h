@@ -1,7 +1,7 @@
 #pragma once
 // The thumbnail grid: every photo of a photo source as rows of square thumbnails. A picked
 // thumbnail is told to the grid's delegate; unless the delegate declines, the grid then opens
-// the photo itself. A back button pops the grid. Thumbnails load only while the grid shows.
+// the photo itself in a photo browser. A back button pops the grid. Thumbnails load only while the grid shows.
 //
 // Made by the screen factory (ZVScreenFactory::thumbsScreen). Main thread only.
 
@@ -12,6 +12,7 @@
 
 #include <memory>
 
+class KMPhotoViewController;
 class KMThumbsViewController;
 
 class KMThumbsViewControllerDelegate {
@@ -41,6 +42,9 @@ public:
     // A new source becomes the title and the table's data source.
     void setPhotoSource(std::shared_ptr<KMPhotoSource> source);
     std::shared_ptr<KMThumbsDataSource> createDataSource();
+    // A photo browser over the grid's source, centred on `photo` (when the delegate lets the grid
+    // open the picked photo itself).
+    std::shared_ptr<KMPhotoViewController> createPhotoViewController(const std::shared_ptr<KMPhoto>& photo);
 
     // Visible rows stop (YES) or go on (NO) loading their thumbnails, once the source has photos.
     void suspendLoadingThumbnails(bool suspended);

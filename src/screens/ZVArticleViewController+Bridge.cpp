@@ -182,7 +182,8 @@ const std::vector<ZVArticleRow>& ZVArticleRouter::rows() {
         {"image viewer",
          [](ZVArticleRoute& r) -> Decision {
              if (!contains(r.url, "http://appsurl/imageviewer")) return std::nullopt;
-             r.screen.loadPhotoGallery(r.request);
+             // The base router opens the gallery itself when it takes the command: once is enough.
+             if (r.base != std::optional<bool>(false)) r.screen.loadPhotoGallery(r.request);
              return false;
          }},
         {"base answer", [](ZVArticleRoute& r) -> Decision { return r.base.value_or(true); }},
@@ -230,7 +231,7 @@ void ZVArticleRouter::redirect(ZVArticleRoute& r) {
     }
     const auto R = platform::UrlRequest::withString(target);
     if (contains(target, "http://appsurl/imageviewer")) {
-        park(s, "photo gallery", [] { ZVLog("pending: Photo gallery (redirect to the image viewer)"); });
+        park(s, "photo gallery", [&s, &R] { s.loadPhotoGallery(R); });
     } else if (contains(target, "http://appsurl/videoviewer")) {
         const auto link = unEscapedValueForKey(R, kVideoLink);
         if (!link) return;

@@ -5,6 +5,7 @@
 #include "accounts/ZVForgotPassword_Controller_Native.h"
 #include "accounts/ZVListViewController.h"
 #include "engagement/ZVSocialViewController.h"
+#include "media/ALThumbsViewController.h"
 #include "media/KMThumbsViewController.h"
 #include "platform/Log.h"
 #include "platform/SharedInstances.h"
@@ -189,6 +190,14 @@ std::shared_ptr<KMThumbsViewController> ZVScreenFactory::thumbsScreen(std::share
     grid->setPhotoSource(std::move(photoSource));
     return grid;
 }
+
+std::shared_ptr<ALThumbsViewController> ZVScreenFactory::galleryScreen(platform::Json entries) {
+    auto gallery = std::make_shared<ALThumbsViewController>();
+    if (!entries.is_null()) gallery->setImagePathArray(std::move(entries));
+    return gallery;
+}
+
+std::shared_ptr<ALThumbsViewController> makeGalleryScreen() { return ZVScreenFactory::galleryScreen(); }
 
 // ---- Viewer-mode screens ------------------------------------------------------------------------
 

@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 
+class ALThumbsViewController;
 class KMPhotoSource;
 class KMThumbsViewController;
 class KMThumbsViewControllerDelegate;
@@ -78,6 +79,9 @@ public:
     // The thumbnail grid of a photo source, telling `delegate` (not owned) which photo is picked.
     static std::shared_ptr<KMThumbsViewController> thumbsScreen(std::shared_ptr<KMPhotoSource> photoSource,
                                                                 KMThumbsViewControllerDelegate* delegate);
+    // A new photo gallery over `entries` (gallery entries; null for none), not yet configured
+    // further: its opener sets the page's settings, then pushes it.
+    static std::shared_ptr<ALThumbsViewController> galleryScreen(platform::Json entries = nullptr);
 
     // ---- Viewer-mode screens ---------------------------------------------------------------
     using ViewerMaker = std::function<std::shared_ptr<platform::ViewController>(const std::string& nibName)>;

@@ -11,6 +11,7 @@
 
 #include <memory>
 
+class ALThumbsViewController;
 class ZVViewController;
 
 enum class ZVScreenKind {
@@ -38,3 +39,5 @@ std::shared_ptr<ZVViewController> makeScreenOfKind(ZVScreenKind kind);
 bool canMakeScreenOfKind(ZVScreenKind kind);
 // The kind's word in log lines. Defined by the screen factory.
 const char* screenKindName(ZVScreenKind kind);
+// A new photo gallery screen, not yet configured. Defined by the screen factory.
+std::shared_ptr<ALThumbsViewController> makeGalleryScreen();

@@ -157,7 +157,7 @@ void ZVViewController::loadPhotoGallery(const platform::UrlRequest& original) {
         records.push_back(std::move(record));
     }
 
-    auto gallery = std::make_shared<ALThumbsViewController>();
+    auto gallery = makeGalleryScreen();
     if (const auto caption = unescape(Q(request, "captionHtmlUrl")); caption && !caption->empty())
         gallery->downloadCaptionHTML(*caption);
     if (!records.empty()) gallery->setImagePathArray(records);
@@ -175,9 +175,16 @@ void ZVViewController::loadPhotoGallery(const platform::UrlRequest& original) {
     gallery->centerIndex = index >= 0 && index < static_cast<long long>(records.size()) ? static_cast<int>(index) : 0;
     galleryController = gallery;
 
+    const bool parked = parks();
     ZVLog("[BRIDGE] imageviewer: %zu photos, starting at %d%s", records.size(), gallery->centerIndex,
-          parks() ? ", parked for the redirect" : "");
-    ZVLog("pending: Photo gallery (gallery screen)");
+          parked ? ", parked for the redirect" : "");
+    if (parked) {
+        ZVUtilities::getAppDelegate().setRedirectController(gallery);
+    } else if (platform::NavigationController* nav = navigationController()) {
+        nav->pushViewController(gallery, true);
+    } else if (auto appNav = appNavigationController()) {
+        appNav->pushViewController(gallery, true);
+    }
     // Nothing is being made any more: the next request is taken.
     isControllerCreated = false;
 }

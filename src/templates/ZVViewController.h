@@ -874,10 +874,10 @@ public:
     // ---- Media commands (ZVViewController+Media.cpp) ----
     // The gallery a page asks for ("http://appsurl/imageviewer?list=…&captions=…"): gallery entries
     // from the list (a local copy of a picture preferred) and the page's settings, parked while
-    // an article's redirect waits. Dropped while another screen is being made.
+    // an article's redirect waits, else pushed. Dropped while another screen is being made.
     void loadPhotoGallery(const platform::UrlRequest& request);
-    // The gallery the last photo command configured (its screen comes with the photo browser).
-    std::shared_ptr<ALThumbsViewController> galleryController;
+    // The gallery the last photo command opened, while it lives.
+    std::weak_ptr<ALThumbsViewController> galleryController;
     // The share popover's position: "x", "y", "xLand", "yLand", "arrowDirection" from the query
     // (raw), else "740", "1024-50", "1020", "768-50", "top".
     static platform::Json getImageViewerShareInfoFromRequest(const platform::UrlRequest& request);

@@ -11,6 +11,7 @@
 #include "documents/ZLDocumentRequestHandler.h"
 #include "appshell/ZVMainWindow.h"
 #include "engagement/InAppBrowserController.h"
+#include "media/ALThumbsViewController.h"
 #include "pdfreader/QLViewController.h"
 #include "platform/AudioPlayer.h"
 #include "platform/FileUtil.h"
@@ -228,7 +229,12 @@ TEST_F(DocumentViewersTest, EachViewerKindOpensItsViewer) {
     EXPECT_EQ(platform::AudioPlayer::livePlayerCount(), 0u);
 
     managerFor(pdf, ZLViewerTypePhoto)->openDocument();
-    EXPECT_TRUE(log.contains("pending: Photo gallery"));
+    auto* gallery = dynamic_cast<ALThumbsViewController*>(topScreen());
+    ASSERT_NE(gallery, nullptr) << "a picture opens as a gallery of one photo";
+    ASSERT_EQ(gallery->imagePathArray.size(), 1u);
+    EXPECT_EQ(gallery->imagePathArray[0]["FilePath"].get<std::string>().rfind("file://", 0), 0u);
+    EXPECT_FALSE(gallery->needToShowTopToolbar) << "no configuration: the close button serves";
+    nav->popViewControllerAnimated(false);
     managerFor(pdf, ZLViewerTypeVideo)->openDocument();
     EXPECT_TRUE(log.contains("pending: Ads, video, page turners and deep links"));
 

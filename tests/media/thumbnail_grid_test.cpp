@@ -10,6 +10,7 @@
 #include "media/KMURLRequestQueue.h"
 #include "media_images.h"
 #include "platform/FileUtil.h"
+#include "media/KMPhotoViewController.h"
 #include "media/KMThumbsViewController.h"
 #include "platform/Log.h"
 #include "platform/MainLoop.h"
@@ -199,15 +200,18 @@ TEST_F(ThumbnailGridTest, TheThirdThumbnailOfTheSecondRowIsPhotoSix) {
     device(DeviceKind::Tablet, 768, 1024, InterfaceOrientation::Portrait);
     show(gallery(12));
     ASSERT_EQ(row(1).columnCount(), 4);
-    platform::LogCapture log;
     row(1).thumbViews()[2]->sendActionsForControlEvents(platform::ControlEventTouchUpInside);
     EXPECT_EQ(delegate.picked, std::vector<long>{6});
     // The browser declines: picking only informs it.
-    EXPECT_FALSE(log.contains("pending: Photo gallery"));
+    EXPECT_EQ(nav->topViewController(), grid.get());
+    // A delegate that lets the grid go on: the grid opens a browser of its own on the photo.
     delegate.navigates = true;
     row(2).thumbViews()[3]->sendActionsForControlEvents(platform::ControlEventTouchUpInside);
     EXPECT_EQ(delegate.picked, (std::vector<long>{6, 11}));
-    EXPECT_TRUE(log.contains("pending: Photo gallery (photo browser at photo 11)"));
+    loop->drain();
+    auto* browser = dynamic_cast<KMPhotoViewController*>(nav->topViewController());
+    ASSERT_NE(browser, nullptr);
+    EXPECT_EQ(browser->centerPhotoIndex(), 11);
 }
 
 TEST_F(ThumbnailGridTest, TurningATabletChangesRowsThumbnailsAndColumns) {

@@ -114,6 +114,7 @@ void NavigationController::setToolbarHidden(bool hidden, bool animated) {
 
 Rect NavigationController::frameForTopView() const {
     Rect r = content_->bounds();
+    if (const ViewController* top = topViewController(); top && top->wantsFullScreenLayout()) return r;
     if (!navigationBarHidden_) {
         r.origin.y += kBarHeight;
         r.size.height -= kBarHeight;

@@ -105,6 +105,10 @@ public:
     const std::string& title() const { return title_; }
     void setTitle(const std::string& title);
     NavigationItem& navigationItem() { return navigationItem_; }
+    // The view takes the whole of its navigation controller's content, under the bars (which then
+    // lie over it) rather than between them.
+    bool wantsFullScreenLayout() const { return wantsFullScreenLayout_; }
+    void setWantsFullScreenLayout(bool on) { wantsFullScreenLayout_ = on; }
 
     // ---- status bar (when the application lets screens decide it) --------------------------
     virtual bool prefersStatusBarHidden() const { return false; }
@@ -201,6 +205,7 @@ private:
     std::string nibName_;
     std::shared_ptr<View> view_;
     std::string title_;
+    bool wantsFullScreenLayout_ = false;
     NavigationItem navigationItem_;
     AppearState appearState_ = AppearState::Disappeared;
     bool appearAnimated_ = false;

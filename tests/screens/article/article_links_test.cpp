@@ -3,6 +3,7 @@
 // to an article screen on the stack, and an event sent while a deep-linked article is on top.
 
 #include "article_fixture.h"
+#include "media/ALThumbsViewController.h"
 
 #include "platform/Log.h"
 #include "platform/UserDefaults.h"
@@ -54,16 +55,21 @@ TEST_F(ArticleLinksTest, PictureAndVideoLinksOpenAnArticleScreenOnTheirItem) {
         nav->popToViewController(screen.get(), false);
     }
     {
-        SCOPED_TRACE("a picture: this screen's list, the link kept as the video link, the gallery asked");
-        platform::LogCapture log;
+        SCOPED_TRACE("a picture: this screen's list, the link kept as the video link, the gallery over it");
         EXPECT_FALSE(tap(*screen, "http://appsurl/imageviewer?p=clip.jpg&imageURL=YES"));
-        auto opened = top();
+        const auto stack = nav->viewControllers();
+        ASSERT_GE(stack.size(), 3u);
+        EXPECT_NE(dynamic_cast<ALThumbsViewController*>(stack.back().get()), nullptr) << "the gallery opens";
+        EXPECT_EQ(std::count_if(stack.begin(), stack.end(),
+                                [](const auto& c) { return dynamic_cast<ALThumbsViewController*>(c.get()) != nullptr; }),
+                  1)
+            << "once";
+        auto opened = std::dynamic_pointer_cast<ZVArticleViewController>(stack[stack.size() - 2]);
         ASSERT_NE(opened, nullptr);
         ASSERT_NE(opened, screen);
         EXPECT_TRUE(opened->isVideoLinkPresent);
         EXPECT_EQ(opened->videoLinkURL, "http://appsurl/imageviewer?p=clip.jpg");
         EXPECT_EQ(listOf(*opened), listOf(*screen));
-        EXPECT_TRUE(log.contains("pending: Photo gallery"));
         nav->popToViewController(screen.get(), false);
     }
 }

@@ -3,6 +3,7 @@
 // redirects and media check, scripts into pages and the list growing from a local server.
 
 #include "article_fixture.h"
+#include "media/ALThumbsViewController.h"
 
 #include "core/ZVConstants.h"
 #include "engagement/InAppBrowserController.h"
@@ -17,6 +18,7 @@
 
 #include <httplib.h>
 
+#include <functional>
 #include <thread>
 
 namespace {
@@ -297,7 +299,6 @@ TEST_F(ArticleTest, RedirectKindsParkNothingInThisBuildAndUnsafeTargetsAreDroppe
         const char* target;  // percent-escaped as the page sends it
         const char* logged;
     } cases[] = {
-        {"http%3A%2F%2Fappsurl%2Fimageviewer%3Fa%3D1", "Photo gallery"},
         {"http%3A%2F%2Fappsurl%2Fvideoviewer%3Flink%3Dhttp%253A%252F%252Fv.example%252Fa.mp4", "video player"},
         {"http%3A%2F%2Fappsurl%2Fdocument%2Fdownload%3Furl%3Dx", "redirect to the document parks nothing"},
         {"http%3A%2F%2Fappsurl%2Fpdf%3Furl%3Dx", "---> no pdfLink url..."},
@@ -321,23 +322,45 @@ TEST_F(ArticleTest, RedirectKindsParkNothingInThisBuildAndUnsafeTargetsAreDroppe
     }
 }
 
-TEST_F(ArticleTest, ARedirectToAnOutsidePageParksTheInAppBrowser) {
+TEST_F(ArticleTest, ARedirectToTheGalleryOrAnOutsidePageParksItsScreenUntilTheArticleIsPushed) {
     fillArticles(2, 2);
     auto& app = ZVUtilities::getAppDelegate();
-    auto screen = openArticle("1");
-    ASSERT_NE(screen, nullptr);
-    app.setViewTapped(true);
-    web(screen->currentArticleView())
-        .simulatePageLoad("http://appsurl/finished?redirect=https%3A%2F%2Felsewhere.example%2Fpage%23part",
-                          platform::NavigationType::Other);
-    loop->drain();
-    auto parked = std::dynamic_pointer_cast<InAppBrowserController>(app.redirectController());
-    ASSERT_TRUE(parked) << "the browser waits for the article to be pushed";
-    EXPECT_EQ(parked->webRequest()->url.absoluteString(), "https://elsewhere.example/page%23part");
-    EXPECT_TRUE(screen->canPushRedirectController);
-    app.setRedirectController(nullptr);
-    app.setIsAppsUrlFinishRedirect(false);
-    nav->popToViewController(opener.get(), false);
+    const struct {
+        const char* name;
+        const char* target;  // escaped as the page sends it
+        std::function<void(const std::shared_ptr<platform::ViewController>&)> check;
+    } cases[] = {
+        {"the gallery",
+         "http%3A%2F%2Fappsurl%2Fimageviewer%3Flist%3Dhttp%253A%252F%252Fh.example%252Fa.jpg%2523%25231*1%26index%3D0",
+         [](const std::shared_ptr<platform::ViewController>& parked) {
+             auto gallery = std::dynamic_pointer_cast<ALThumbsViewController>(parked);
+             ASSERT_TRUE(gallery);
+             EXPECT_EQ(gallery->imagePathArray.size(), 1u);
+         }},
+        {"the in-app browser", "https%3A%2F%2Felsewhere.example%2Fpage%23part",
+         [](const std::shared_ptr<platform::ViewController>& parked) {
+             auto browser = std::dynamic_pointer_cast<InAppBrowserController>(parked);
+             ASSERT_TRUE(browser);
+             EXPECT_EQ(browser->webRequest()->url.absoluteString(), "https://elsewhere.example/page%23part");
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto screen = openArticle("1");
+        ASSERT_NE(screen, nullptr);
+        app.setViewTapped(true);
+        web(screen->currentArticleView())
+            .simulatePageLoad(std::string("http://appsurl/finished?redirect=") + c.target, platform::NavigationType::Other);
+        loop->drain();
+        const auto parked = app.redirectController();
+        ASSERT_TRUE(parked) << "the screen waits for the article to be pushed";
+        c.check(parked);
+        EXPECT_NE(nav->topViewController(), parked.get()) << "not pushed yet";
+        EXPECT_TRUE(screen->canPushRedirectController);
+        app.setRedirectController(nullptr);
+        app.setIsAppsUrlFinishRedirect(false);
+        nav->popToViewController(opener.get(), false);
+    }
 }
 
 TEST_F(ArticleTest, LargeMediaIsRefusedOnAMeteredConnectionAsThePageThatAskedSays) {

@@ -94,7 +94,8 @@ protected:
             texts.push_back(alert->title() + " / " + alert->message());
         return texts;
     }
-    const Json& records() const { return media->galleryController->imagePathArray; }
+    std::shared_ptr<ALThumbsViewController> gallery() const { return media->galleryController.lock(); }
+    const Json& records() const { return gallery()->imagePathArray; }
 
     std::shared_ptr<MediaScreen> media;
     std::unique_ptr<httplib::Server> server;
@@ -127,11 +128,12 @@ TEST_F(MediaCommandsTest, TheListIsReadInPairsWithTheirCaptionsAndStartIndex) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        // Each page command comes from the page on screen.
+        nav->popToViewController(media.get(), false);
         media->galleryController.reset();
-        platform::LogCapture log;
         EXPECT_FALSE(sendMedia("http://appsurl/imageviewer?" + c.query));
-        ASSERT_TRUE(media->galleryController);
-        EXPECT_TRUE(log.contains("pending: Photo gallery (gallery screen)"));
+        ASSERT_TRUE(gallery());
+        EXPECT_EQ(nav->topViewController(), gallery().get()) << "the gallery is pushed";
         if (c.paths.empty()) {
             EXPECT_TRUE(records().is_null());
         } else {
@@ -141,7 +143,12 @@ TEST_F(MediaCommandsTest, TheListIsReadInPairsWithTheirCaptionsAndStartIndex) {
                 EXPECT_EQ(platform::stringForKey(records()[i], "FileCaption"), c.captions[i]);
             }
         }
-        EXPECT_EQ(media->galleryController->centerIndex, c.centre);
+        EXPECT_EQ(gallery()->centerIndex, c.centre);
+        gallery()->view();
+        EXPECT_EQ(gallery()->centerPhotoIndex(), c.centre) << "the gallery opens on that photo";
+        if (c.paths.empty()) {
+            EXPECT_EQ(gallery()->statusText(), "This photo set contains no photos.");
+        }
         EXPECT_FALSE(media->isControllerCreated);
     }
 }
@@ -150,8 +157,8 @@ TEST_F(MediaCommandsTest, TheGallerySettingsFollowThePage) {
     sendMedia("http://appsurl/imageviewer?list=http://h.example/a.jpg%23%23320*240&title=Harbour%20days"
               "&defaultShowCaption=false&displayTopToolbar=false&enableShare=true&x=12&arrow=left"
               "&disableZoom=true&enablePinterest=true&contextJson=%7B%22a%22%3A1%7D");
-    ASSERT_TRUE(media->galleryController);
-    const ALThumbsViewController& g = *media->galleryController;
+    ASSERT_TRUE(gallery());
+    const ALThumbsViewController& g = *gallery();
     // The key's presence counts, not its value.
     EXPECT_EQ(records()[0]["showCaptionByDefault"], true);
     EXPECT_EQ(records()[0]["FileSize"], "320*240");
@@ -165,12 +172,13 @@ TEST_F(MediaCommandsTest, TheGallerySettingsFollowThePage) {
     EXPECT_TRUE(g.isPinterestEnabled);
     EXPECT_EQ(g.contextJson, "{\"a\":1}");
 
+    nav->popToViewController(media.get(), false);
     sendMedia("http://appsurl/imageviewer?list=http://h.example/a.jpg%23%23320*240&disableZoom=yes");
     EXPECT_EQ(records()[0]["showCaptionByDefault"], false);
-    EXPECT_TRUE(media->galleryController->needToShowTopToolbar);
-    EXPECT_FALSE(media->galleryController->needToShowShare);
-    EXPECT_TRUE(media->galleryController->shareDict.is_null());
-    EXPECT_FALSE(media->galleryController->disableZoom);
+    EXPECT_TRUE(gallery()->needToShowTopToolbar);
+    EXPECT_FALSE(gallery()->needToShowShare);
+    EXPECT_TRUE(gallery()->shareDict.is_null());
+    EXPECT_FALSE(gallery()->disableZoom);
 }
 
 TEST_F(MediaCommandsTest, ALocalCopyOfAPictureIsPreferredAndNamesStayInsideTheDocumentFolder) {
@@ -201,8 +209,8 @@ TEST_F(MediaCommandsTest, AGalleryRequestWhileAnotherScreenIsMadeIsDropped) {
     media->isControllerCreated = true;
     platform::LogCapture log;
     EXPECT_FALSE(sendMedia("http://appsurl/imageviewer?list=http://h.example/a.jpg%23%231*1"));
-    EXPECT_FALSE(media->galleryController);
-    EXPECT_FALSE(log.contains("pending: Photo gallery"));
+    EXPECT_FALSE(gallery());
+    EXPECT_EQ(nav->topViewController(), media.get());
 }
 
 // ---- videos ---------------------------------------------------------------------------------------
