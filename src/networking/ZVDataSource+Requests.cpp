@@ -58,8 +58,14 @@ bool needToShowCancelButtonOnNetworkError() {
     return platform::UserDefaults::standardUserDefaults().boolForKey(kNeedToShowCancelKey);
 }
 
+// The alert goes up on the main thread; the request's thread does not wait for it (the main thread
+// may itself be waiting for that request's queue to finish, as when the delegate goes).
 void displayNetWorkErrorOnCleanRefresh() {
-    platform::runOnMainAndWait([] { ZVAppDelegateCalls::callDisplayNetWorkErrorOnCleanRefresh(); });
+    if (platform::MainLoop::main().isMainThread()) {
+        ZVAppDelegateCalls::callDisplayNetWorkErrorOnCleanRefresh();
+        return;
+    }
+    platform::runOnMain([] { ZVAppDelegateCalls::callDisplayNetWorkErrorOnCleanRefresh(); });
 }
 
 // What an answer was, for the log: the body itself is never logged.
