@@ -250,6 +250,14 @@ void MainLoop::setMain(std::shared_ptr<MainLoop> loop) {
     // `previous` is released here, outside the lock: its pending work may touch the main loop.
 }
 
+namespace {
+// Whether `loop` is the main loop now (without making one when there is none).
+bool isCurrentMain(const MainLoop* loop) {
+    std::lock_guard<std::mutex> lock(gMainMutex);
+    return gMainLoop.get() == loop;
+}
+}  // namespace
+
 std::shared_ptr<MainLoop> MainLoop::mainShared() {
     std::lock_guard<std::mutex> lock(gMainMutex);
     if (!gMainLoop) {
@@ -271,6 +279,8 @@ void runOnMainAndWait(const Task& task) {
         std::condition_variable condition;
         bool ended = false;
         bool ran = false;
+        bool started = false;    // the loop has begun the task
+        bool abandoned = false;  // the waiter stopped waiting: the task must not run any more
         std::exception_ptr error;
         void finish(bool didRun) {
             {
@@ -293,6 +303,11 @@ void runOnMainAndWait(const Task& task) {
     auto wait = std::make_shared<Wait>();
     auto completion = std::make_shared<Completion>(wait);
     loop->post([completion, &task] {
+        {
+            std::lock_guard<std::mutex> lock(completion->wait->mutex);
+            if (completion->wait->abandoned) return;
+            completion->wait->started = true;
+        }
         try {
             task();
         } catch (...) {
@@ -302,9 +317,17 @@ void runOnMainAndWait(const Task& task) {
         completion->wait->finish(true);
     });
     completion.reset();
+    const MainLoop* postedTo = loop.get();
     loop.reset();
     std::unique_lock<std::mutex> lock(wait->mutex);
-    wait->condition.wait(lock, [&] { return wait->ended; });
+    // A loop that stopped being the main loop before it began the task is turned by no one (a
+    // process reset in the tests swaps loops while workers still end): the task is dropped then.
+    while (!wait->condition.wait_for(lock, std::chrono::milliseconds(50), [&] { return wait->ended; })) {
+        if (wait->started || isCurrentMain(postedTo)) continue;
+        wait->abandoned = true;
+        wait->ended = true;
+        wait->ran = false;
+    }
     // The exception leaves with this thread; the main thread may still hold `wait`.
     std::exception_ptr error = std::move(wait->error);
     const bool ran = wait->ran;

@@ -417,6 +417,7 @@ TEST_F(IssueCommandsTest, DeletingAKeptCategoryDropsItsArticlesAndPicturesUnless
 
 TEST_F(IssueCommandsTest, RefreshesGoByTheirTypeAndLogWhatIsStillToCome) {
     platform::LogCapture log;
+    std::shared_ptr<Json> lastFrame;
     setSettings(Json{{"iOS7backgroundFetch", Json{{"enable", "true"}}}});
     struct Case {
         const char* name;
@@ -451,6 +452,9 @@ TEST_F(IssueCommandsTest, RefreshesGoByTheirTypeAndLogWhatIsStillToCome) {
         screen->page->clearHistory();
         c.arrange();
         EXPECT_FALSE(send("http://appsurl/refresh?" + c.query));
+        // The frame is read as the command stores it: the overlay it lays out takes it once the
+        // refresh shows its progress.
+        lastFrame = app().refreshFrameDict();
         if (*c.statusCall) {
             ASSERT_TRUE(waitFor([&] {
                 const auto r = server->requests();
@@ -471,7 +475,7 @@ TEST_F(IssueCommandsTest, RefreshesGoByTheirTypeAndLogWhatIsStillToCome) {
         }
     }
     // The page's frame without the empty width, as the last refresh gave it.
-    const auto frame = app().refreshFrameDict();
+    const auto frame = lastFrame;
     ASSERT_TRUE(frame);
     EXPECT_FALSE(frame->contains("refreshViewWidth"));
     EXPECT_EQ((*frame)["refreshViewHeight"], "80");
