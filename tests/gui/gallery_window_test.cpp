@@ -60,7 +60,7 @@ TEST_F(GalleryWindowTest, ThePhotosLinkOpensTheGalleryThatPagesShowsItsGridAndCl
     auto* article = openFirstArticle(pointer);
     ASSERT_NE(article, nullptr);
 
-    ASSERT_TRUE(clickElement(pointer, "#photos-link"));
+    ASSERT_TRUE(clickInArticleWhenSettled(pointer, "#photos-link"));
     ASSERT_TRUE(spinUntil([&] { return gallery() != nullptr; }, 30)) << "the gallery did not open";
     ALThumbsViewController* g = gallery();
     EXPECT_EQ(g->navigationItem().title, "1 of 12");

@@ -65,7 +65,10 @@ TEST_F(ReaderDocumentTest, ANewRecordIsWrittenAtOnceAndComesBackAfterARestart) {
     EXPECT_EQ(again->filePath(), path);
 
     // The record is keyed by the file name alone.
-    auto twin = ReaderDocument::withDocumentFilePath(pdf("b/report.pdf", 3), std::nullopt);
+    // (The same file elsewhere: same size and date, or the record would read it as changed.)
+    const std::string twinPath = pdf("b/report.pdf", 3);
+    std::filesystem::last_write_time(twinPath, std::filesystem::last_write_time(path));
+    auto twin = ReaderDocument::withDocumentFilePath(twinPath, std::nullopt);
     EXPECT_EQ(twin->guid(), record->guid());
 }
 
