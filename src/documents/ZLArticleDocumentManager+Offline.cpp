@@ -124,21 +124,27 @@ Json ZLArticleDocumentManager::fileDBInfoFromDownloadInfo(const Json& record) co
 
 // ---- download ----------------------------------------------------------------------------------------
 
-void ZLArticleDocumentManager::downloadArticle(const platform::UrlRequest& bridgeRequest) {
-    if (!ZLFileDocumentManager::isValidRequest(bridgeRequest)) return;
-    readIds(bridgeRequest);
-    notifyToRequestHandlerForState(1, 1);
+// The article's files as the download's description; an article the content lacks ends the
+// command (nothing of it is known here: no record says it is kept).
+bool ZLArticleDocumentManager::describeArticleOrFail(const platform::UrlRequest& bridgeRequest) {
     findArticleDict();
     if (!articleDict) {
-        // Nothing of it is known here: no record says it is kept.
         ZVLog("[ZLArticleDocumentManager] article %s is not in the content", articleId.c_str());
         ZLDocumentRequestHandler::sharedHandler().fileDownloadFailureCallBack(bridgeRequest);
         informRequestHandlerAboutOperationCompletion();
-        return;
+        return false;
     }
     Json built = parseFileUrlsFromArticle(articleDict);
     built["downloadBeginAt"] = systemCurrentTime();
     dictionary = Json{{articleId, std::move(built)}};
+    return true;
+}
+
+void ZLArticleDocumentManager::downloadArticle(const platform::UrlRequest& bridgeRequest) {
+    if (!ZLFileDocumentManager::isValidRequest(bridgeRequest)) return;
+    readIds(bridgeRequest);
+    notifyToRequestHandlerForState(1, 1);
+    if (!describeArticleOrFail(bridgeRequest)) return;
     syncParsedInfoWithDatabase();
     startDownloadingFiles();
 }
@@ -356,16 +362,7 @@ void ZLArticleDocumentManager::refreshArticle(const platform::UrlRequest& bridge
     readIds(bridgeRequest);
     isRefreshRequest = true;
     notifyToRequestHandlerForState(2, 1);
-    findArticleDict();
-    if (!articleDict) {
-        ZVLog("[ZLArticleDocumentManager] article %s is not in the content", articleId.c_str());
-        ZLDocumentRequestHandler::sharedHandler().fileDownloadFailureCallBack(bridgeRequest);
-        informRequestHandlerAboutOperationCompletion();
-        return;
-    }
-    Json built = parseFileUrlsFromArticle(articleDict);
-    built["downloadBeginAt"] = systemCurrentTime();
-    dictionary = Json{{articleId, std::move(built)}};
+    if (!describeArticleOrFail(bridgeRequest)) return;
     checkAndCreateTempFolder();
     updateFileLocationToTempLocationForArticleDict(entry());
     forceRefreshEnabled = isForceRefreshEnabled(bridgeRequest);

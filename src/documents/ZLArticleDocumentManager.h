@@ -105,6 +105,8 @@ public:
     std::optional<platform::Json> articleDict;
 
 private:
+    // Finds the article and describes its files, or ends the command as failed (false).
+    bool describeArticleOrFail(const platform::UrlRequest& bridgeRequest);
     void readIds(const platform::UrlRequest& request);
     // The article item: in the category's own list, else by its id anywhere.
     void findArticleDict();
