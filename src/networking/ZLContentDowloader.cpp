@@ -1,0 +1,116 @@
+#include "networking/ZLContentDowloader.h"
+
+#include "core/UIDevice+IdentifierAddition.h"
+#include "core/ZVCache.h"
+#include "core/ZVConstants.h"
+#include "core/ZVUtilities.h"
+#include "platform/HttpClient.h"
+#include "platform/Log.h"
+
+using platform::Json;
+
+namespace {
+
+constexpr int kJsonDataFolder = 0;
+
+}  // namespace
+
+// ---- Content service ------------------------------------------------------------------------------
+
+ZLContentDowloader::ZLContentDowloader() = default;
+
+ZLContentDowloader::ZLContentDowloader(const std::string& fileName) : fileName_(fileName) { initContentDictionary(); }
+
+ZLContentDowloader::~ZLContentDowloader() {
+    if (foregroundObserver_) platform::NotificationCenter::defaultCenter().removeObserver(foregroundObserver_);
+    stopPolling();
+}
+
+void ZLContentDowloader::start() {
+    if (!foregroundObserver_)
+        foregroundObserver_ = platform::NotificationCenter::defaultCenter().addObserver(
+            kAppEnterForegroundNotification, nullptr, [this](const platform::Notification&) { startPolling(); });
+    startPolling();
+}
+
+void ZLContentDowloader::initContentDictionary() {
+    contentDictionary_ = Json::object();
+    if (!fileName_) return;
+    const auto text = ZVCache::sharedCache().dataForPath(*fileName_, kJsonDataFolder);
+    if (!text || text->empty()) return;
+    auto parsed = ZVUtilities::objectWithData(*text);
+    if (parsed && parsed->is_object()) {
+        contentDictionary_ = std::move(*parsed);
+    } else {
+        // A store holds one object; anything else is read as no content and replaced at the next save.
+        ZVLog("[CONTENT] the stored %s is not a JSON object and is read as empty", fileName_->c_str());
+    }
+}
+
+bool ZLContentDowloader::saveContent(const Json& content) {
+    if (!fileName_) return false;
+    const auto text = ZVUtilities::getStringFromObject(content);
+    if (!text) {
+        ZVLog("[CONTENT] %s not saved: the content has no JSON text", fileName_->c_str());
+        return false;
+    }
+    return ZVCache::sharedCache().storeStringOfTypeForPath(*text, kJsonDataFolder, *fileName_);
+}
+
+bool ZLContentDowloader::eraseContent() {
+    if (!fileName_) return false;
+    return ZVCache::sharedCache().storeStringOfTypeForPath("", kJsonDataFolder, *fileName_);
+}
+
+Json ZLContentDowloader::failureAnswer() {
+    return Json{{"success", "0"}, {"reason", "recived wrong status code or empty response"}};
+}
+
+Json ZLContentDowloader::getSyncServerResp(const platform::UrlRequest& request) {
+    const platform::HttpResult result = platform::HttpClient::shared().send(request);
+    if (!result.ok() || result.statusCode() != 200 || result.data.empty()) return failureAnswer();
+    if (auto parsed = platform::parseJson(result.data)) return std::move(*parsed);
+    // A 200 whose body is not JSON is a failed request as well, not an empty answer.
+    // The path names the owner (a user or the device): only the host is logged.
+    ZVLog("[CONTENT] an answer of %s is not JSON", request.url.host().value_or("?").c_str());
+    return failureAnswer();
+}
+
+std::string ZLContentDowloader::getOwnerID() {
+    if (auto user = ZVUtilities::loggedInUserID()) return *user;
+    return UIDevice::deviceUniqueIdentifier();
+}
+
+std::string ZLContentDowloader::getOwnByFor(const std::string& ownerId) {
+    return ownerId == UIDevice::deviceUniqueIdentifier() ? "0" : "1";
+}
+
+std::string ZLContentDowloader::baseURL() { return ZVDomainURL.value(); }
+
+void ZLContentDowloader::stopPolling() {
+    if (pollMgr_) pollMgr_->invalidate();
+    pollMgr_.reset();
+}
+
+// ---- Polling ---------------------------------------------------------------------------------------
+
+ZLPollingManager::ZLPollingManager(PollingDelegate* delegate, double interval) : delegate_(delegate) {
+    startPollingForInterval(interval);
+}
+
+ZLPollingManager::~ZLPollingManager() { invalidate(); }
+
+void ZLPollingManager::startPollingForInterval(double seconds) {
+    invalidate();
+    timer_ = platform::MainLoop::main().scheduleTimer(seconds, true, [this](platform::Timer&) { updateContent(); });
+}
+
+void ZLPollingManager::updateContent() {
+    if (!delegate_ || !ZVUtilities::isInternetAvailable()) return;
+    delegate_->updateContent();
+}
+
+void ZLPollingManager::invalidate() {
+    if (timer_) timer_->invalidate();
+    timer_.reset();
+}

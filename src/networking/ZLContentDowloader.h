@@ -1,0 +1,115 @@
+#pragma once
+// The base of the services that keep a body of the user's content both on the content server and
+// on the device (reviews, the notification store, books, custom content): one JSON dictionary
+// cached under a store name, the owner under which the server keeps the user's content, a
+// synchronous request with a fixed failure answer, the content server's base, and the two polling
+// hooks a service overrides.
+//
+// The cached file is compact JSON text of one object in the cache's JSON data folder, named by the
+// MD5 of the store name; an empty file is erased content. The content dictionary is not locked:
+// a service reads and writes it on the thread it chooses.
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/MainLoop.h"
+#include "platform/NotificationCenter.h"
+#include "platform/UrlRequest.h"
+#include "platform/Values.h"
+
+class ZLPollingManager;
+
+// What a polling manager calls on its owner at each tick while the device is online.
+class PollingDelegate {
+public:
+    virtual ~PollingDelegate() = default;
+    virtual void updateContent() = 0;
+};
+
+class ZLContentDowloader : public PollingDelegate {
+public:
+    using Json = platform::Json;
+
+    // A service without a store: no file, no content dictionary, no foreground observer.
+    ZLContentDowloader();
+    // Stores the name and loads the cached content. The service then calls start() once it is
+    // whole: a constructor cannot reach the service's own startPolling.
+    explicit ZLContentDowloader(const std::string& fileName);
+    ~ZLContentDowloader() override;
+    ZLContentDowloader(const ZLContentDowloader&) = delete;
+    ZLContentDowloader& operator=(const ZLContentDowloader&) = delete;
+
+    // Observes "EnterForeground_Notification" with startPolling, then calls startPolling once.
+    void start();
+
+    const std::optional<std::string>& fileName() const { return fileName_; }
+    void setFileName(const std::optional<std::string>& name) { fileName_ = name; }
+    // Null for a service without a store.
+    Json& contentDictionary() { return contentDictionary_; }
+    const Json& contentDictionary() const { return contentDictionary_; }
+    void setContentDictionary(Json content) { contentDictionary_ = std::move(content); }
+    const std::shared_ptr<ZLPollingManager>& pollMgr() const { return pollMgr_; }
+    void setPollMgr(std::shared_ptr<ZLPollingManager> manager) { pollMgr_ = std::move(manager); }
+
+    // The cached file parsed: an object becomes the content dictionary; no file, a file that is
+    // not JSON, or JSON that is not an object give an empty dictionary.
+    void initContentDictionary();
+    // Writes the object's compact JSON text to the cached file (the dictionary is not changed).
+    // Answers whether the file is in place; a failed write leaves the old file.
+    bool saveContent(const Json& content);
+    // Writes the empty text to the cached file.
+    bool eraseContent();
+
+    // Sends the request on the calling thread. A 200 answer with a body that is JSON is answered
+    // parsed; anything else (a transport error, another status, an empty body, a body that is not
+    // JSON) answers failureAnswer().
+    static Json getSyncServerResp(const platform::UrlRequest& request);
+    // {"success": "0", "reason": "recived wrong status code or empty response"}
+    static Json failureAnswer();
+
+    // The signed-in user's id when one is stored, otherwise the device id.
+    static std::string getOwnerID();
+    // "0" when the owner is the device, "1" when it is a user.
+    static std::string getOwnByFor(const std::string& ownerId);
+    // The content server's base.
+    static std::string baseURL();
+
+    // Hooks: nothing in the base.
+    virtual void startPolling() {}
+    void updateContent() override {}
+    // Stops and drops the polling manager.
+    void stopPolling();
+
+private:
+    std::optional<std::string> fileName_;
+    Json contentDictionary_;
+    std::shared_ptr<ZLPollingManager> pollMgr_;
+    platform::ObserverToken foregroundObserver_;
+};
+
+// Asks its owner to update its content at a fixed interval while the device is online: a
+// repeating timer on the main loop whose first tick comes one interval after the start; ticks
+// while offline are skipped and the timer goes on.
+class ZLPollingManager {
+public:
+    ZLPollingManager(PollingDelegate* delegate, double interval);
+    ~ZLPollingManager();
+    ZLPollingManager(const ZLPollingManager&) = delete;
+    ZLPollingManager& operator=(const ZLPollingManager&) = delete;
+
+    // Replaces the timer by one of this interval.
+    void startPollingForInterval(double seconds);
+    // The timer's action: the owner's updateContent while the device is online.
+    void updateContent();
+    // Stops the ticks.
+    void invalidate();
+
+    PollingDelegate* delegate() const { return delegate_; }
+    void setDelegate(PollingDelegate* delegate) { delegate_ = delegate; }
+    const std::shared_ptr<platform::Timer>& timer() const { return timer_; }
+
+private:
+    PollingDelegate* delegate_ = nullptr;  // not owned: the owner stops polling before it goes
+    std::shared_ptr<platform::Timer> timer_;
+};
