@@ -9,3 +9,11 @@ public:
     virtual ~ZVMoviePlayerOwner() = default;
     virtual void removeMoviePlayer() = 0;
 };
+
+// A screen that can tell whether the data it shows is still whole after a content refresh
+// (`isJsonDataConsistentAfterJsonRefresh`).
+class ZVRefreshConsistencyCheck {
+public:
+    virtual ~ZVRefreshConsistencyCheck() = default;
+    virtual bool isJsonDataConsistentAfterJsonRefresh() = 0;
+};

@@ -7,6 +7,7 @@
 
 #include "appshell/ZLSplashViewController.h"
 #include "appshell/ZVMainWindow.h"
+#include "appshell/ZVScreenMessages.h"
 #include "core/NSString+TemplateAdditions.h"
 #include "core/ZVAppSettingsManager.h"
 #include "core/ZVCache.h"
@@ -16,6 +17,7 @@
 #include "core/ZVUtilities.h"
 #include "documents/ZLDocumentRequestHandler.h"
 #include "networking/ZLAppVersionUpdater.h"
+#include "networking/ZLImageManager.h"
 #include "networking/ZLUserDrivenDesignUpdater.h"
 #include "platform/URLCache.h"
 #include "networking/ZVDataSource.h"
@@ -476,5 +478,51 @@ void Zelvo_IPadAppDelegate::updateJsonRefreshStates() {
 bool Zelvo_IPadAppDelegate::isJsonDataConsistentAfterJsonRefresh() {
     const Json roots = ZVDataSourceManager::sharedInstance().dataSource();
     const long long count = roots.is_array() ? static_cast<long long>(roots.size()) : 0;
-    return count == defaults().integerForKey("NumberOfCategoryBeforerefresh");
+    if (count != defaults().integerForKey("NumberOfCategoryBeforerefresh")) return false;
+    auto nav = navController();
+    if (!nav) return true;
+    for (const auto& screen : nav->viewControllers())
+        if (auto* check = dynamic_cast<ZVRefreshConsistencyCheck*>(screen.get()); check && !check->isJsonDataConsistentAfterJsonRefresh())
+            return false;
+    return true;
+}
+
+void Zelvo_IPadAppDelegate::refreshUponJsonChangeCatStore() {
+    // A new splash covers the screens while the design's pages come again; the refreshed home
+    // page takes the splash's place once it has rendered, as after a restart.
+    addCustomSplashScreen();
+    setIsViewAddedToWindow(false);
+    setNeedToGetAllTemplate(needToFetchAllTemplate());
+    addRefreshedHomePage();
+    requestCategoryDataAndTemplatesFromStarting();
+    refreshUponJsonChange();
+}
+
+// ---- Unused entries: a remote notification's update and the picture retry -----------------------------
+
+void Zelvo_IPadAppDelegate::updateAppOnRemoteNotification() {
+    std::weak_ptr<Zelvo_IPadAppDelegate> weak = sharedPointer();
+    launchQueue()->async([weak] {
+        if (!ZVDataSource::sharedInstance().requestCacheStatus()) {
+            ZVLog("[APP_STATE] remote update: no cache status; nothing changes");
+            return;
+        }
+        platform::runOnMain([weak] {
+            auto app = weak.lock();
+            if (!app) return;
+            auto& model = ZVDataSourceManager::sharedInstance();
+            if (model.isTemplatesDataUpdated() || model.isJsonSkeletonUpdated() || app->isAnyCategoryUpdated())
+                app->updateApplication();
+            else
+                ZVLog("[APP_STATE] remote update: nothing changed");
+        });
+    });
+}
+
+void Zelvo_IPadAppDelegate::cacheJsonImageBasedOnUserDefault() {
+    if (!defaults().boolForKey("ImageCaching_Reload") || !ZVUtilities::isInternetAvailable()) return;
+    defaults().setBool(false, "ImageCaching_Reload");
+    defaults().synchronize();
+    ZVLog("[APP_STATE] pictures that failed offline are downloaded again");
+    ZLImageManager::sharedManager().downloadImagesInTheBackground();
 }

@@ -134,10 +134,7 @@ void Zelvo_IPadAppDelegate::restartFromScratch(bool keepBackup) {
             if (!app || app->mIsCleanRefreshIsInFailedAlertDisplayed.load() || app->launchedWithExistingCache()) return;
             app->addRefreshedHomePage();
             app->setNeedToGetAllTemplate(app->needToFetchAllTemplate());
-            app->requstCategoryData();
-            app->requstSectionsTemplate();
-            app->requstSearchTemplate();
-            app->requestFavoritesPage();
+            app->requestCategoryDataAndTemplatesFromStarting();
         });
     });
 }
@@ -159,12 +156,22 @@ void Zelvo_IPadAppDelegate::requestPageFromStartingForBackGround() {
             unregisterStack(*app);
             app->setNeedToGetAllTemplate(app->needToFetchAllTemplate());
             app->addRefreshedHomePage();
-            app->requstCategoryData();
-            app->requstSectionsTemplate();
-            app->requstSearchTemplate();
-            app->requestFavoritesPage();
+            app->requestCategoryDataAndTemplatesFromStarting();
         });
     });
+}
+
+void Zelvo_IPadAppDelegate::requestCategoryDataAndTemplatesFromStarting() {
+    requstCategoryData();
+    requstSectionsTemplate();
+    requstSearchTemplate();
+    requestFavoritesPage();
+}
+
+void Zelvo_IPadAppDelegate::transitionToViewController(std::shared_ptr<platform::ViewController> controller, unsigned transition) {
+    auto win = window();
+    if (!win || !controller) return;
+    platform::View::transition(win.get(), 0.65, transition, [win, controller] { win->setRootViewController(controller); });
 }
 
 // ---- The refreshed home page ------------------------------------------------------------------------

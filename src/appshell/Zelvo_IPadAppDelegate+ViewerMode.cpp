@@ -16,6 +16,12 @@
 
 bool Zelvo_IPadAppDelegate::isViewerMode() { return platform::Bundle::main().boolForInfoDictionaryKey("viewerMode"); }
 
+std::shared_ptr<ZVDynamicNetID_Controller_Webview> Zelvo_IPadAppDelegate::getDynamicController() {
+    if (auto controller = dynController()) return controller;
+    ZVLog("pending: Viewer menu and other sign-ins (the web sign-in page)");
+    return nullptr;
+}
+
 std::shared_ptr<platform::ViewController> Zelvo_IPadAppDelegate::getLoginController_Native() {
     static std::shared_ptr<ZVDynamicNetID_Controller_Native> reader;
     if (!reader) reader = std::make_shared<ZVDynamicNetID_Controller_Native>();

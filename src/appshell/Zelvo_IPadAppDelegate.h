@@ -305,6 +305,8 @@ public:
     void displayUITogetNet();
     // The sign-in screen kept for its app-list reader; made once.
     std::shared_ptr<platform::ViewController> getLoginController_Native();
+    // The viewer mode's web entry, made on first use (nothing asks for it yet).
+    std::shared_ptr<ZVDynamicNetID_Controller_Webview> getDynamicController();
     // The sign-in URL when the sign-in gate applies.
     std::optional<std::string> isLoginRequired();
     void showLoginPage(const std::string& url);
@@ -560,6 +562,12 @@ public:
     void requestPageFromStartingForBackGround();
     void addRefreshedHomePage();
     void pushRefreshedHomePage();
+    // The requests after a restart's settings: category data (ads, design, templates), the
+    // sections, search and favourites pages.
+    void requestCategoryDataAndTemplatesFromStarting();
+    // Makes `controller` the window's root after a 0.65 s view transition with these
+    // platform::AnimationOptions (nothing asks for it yet).
+    void transitionToViewController(std::shared_ptr<platform::ViewController> controller, unsigned transition);
     // Clears everything of the current app before another one starts.
     void resetAllAppData();
     // Stops downloads, the top screen's page loads and the toolbar pages.
@@ -590,7 +598,18 @@ public:
     void refreshUponJsonChange();
     void updateJsonRefreshStates();
     bool isJsonRefreshIsInProgress() const { return mJsonRefreshIsProgress.load(); }
+    // YES when the content has as many root categories as when the refresh started and every
+    // screen of the stack that can tell finds its own data whole.
     bool isJsonDataConsistentAfterJsonRefresh();
+    // The refresh in place behind a new splash, with the templates and the sections, search and
+    // favourites pages asked for again (nothing asks for it yet).
+    void refreshUponJsonChangeCatStore();
+    // A cache-status request on "backgroundOperationQueue"; when anything changed, updateApplication
+    // on the main thread (nothing asks for it yet).
+    void updateAppOnRemoteNotification();
+    // Once after an offline picture failure ("ImageCaching_Reload"): the pictures are preloaded
+    // again when the internet answers.
+    void cacheJsonImageBasedOnUserDefault();
 private:
     void restartFromScratch(bool keepBackup);
     void clearContentForRestart();

@@ -22,6 +22,7 @@
 //
 // Main thread only.
 
+#include "appshell/ZVScreenMessages.h"
 #include "media/ESHorizontalBrowserArticleScreen.h"
 #include "media/ESHorizontalBrowserView.h"
 #include "networking/ZVOperation.h"
@@ -44,7 +45,8 @@ class ZVArticleViewController : public ZVGestureViewController,
                                 public ZVPageRefreshTarget,
                                 public ESHorizontalBrowserViewDatasource,
                                 public ESHorizontalBrowserViewDelegate,
-                                public ESHorizontalBrowserArticleScreen {
+                                public ESHorizontalBrowserArticleScreen,
+                                public ZVRefreshConsistencyCheck {
 public:
     using Json = platform::Json;
 
@@ -192,7 +194,7 @@ public:
     void requestJsonItemsForRequest(const platform::UrlRequest& request);
     void jsonDidFinish(ZVJsonDownloader& operation) override;
     void updateArticlesItemDataSource(const Json& items);
-    bool isJsonDataConsistentAfterJsonRefresh();
+    bool isJsonDataConsistentAfterJsonRefresh() override;
     void refreshWebviewAfterJsonRefresh();
     void refreshNewsArticleView(ZVNewsArticleView* page);
     void reloadWebPageThroughJS(ZVNewsArticleView* page);

@@ -20,6 +20,7 @@
 //
 // Main thread only.
 
+#include "appshell/ZVScreenMessages.h"
 #include "media/ESHorizontalBrowserView.h"
 #include "networking/ZVOperation.h"
 #include "platform/Values.h"
@@ -34,7 +35,8 @@ class ZVArticlesViewController : public ZVGestureViewController,
                                  public ZVNewsArticleViewDataSource,
                                  public ZVPageRefreshTarget,
                                  public ESHorizontalBrowserViewDatasource,
-                                 public ESHorizontalBrowserViewDelegate {
+                                 public ESHorizontalBrowserViewDelegate,
+                                 public ZVRefreshConsistencyCheck {
 public:
     using Json = platform::Json;
 
@@ -169,7 +171,7 @@ public:
     void getNextPageTemplate(platform::WebView* webView);
     bool templateNeededToDisplayNextPage() const;
     bool isAllArticleVisited() const { return !templateNeededToDisplayNextPage(); }
-    bool isJsonDataConsistentAfterJsonRefresh();
+    bool isJsonDataConsistentAfterJsonRefresh() override;
     void refreshWebviewAfterJsonRefresh();
     void refreshWebviews();
     void refreshNewsArticleView(ZVNewsArticleView* page);

@@ -145,7 +145,7 @@ void ZVHomeViewController::performIncrementalFetch(const std::string& callback) 
     if (platform::WebView* page = currentPageWebView()) ZVBridgeAnswer::answerWithoutValue(*page, callback);
 }
 
-bool ZVHomeViewController::isJsonDataConsistentAfterJsonRefresh() const {
+bool ZVHomeViewController::isJsonDataConsistentAfterJsonRefresh() {
     size_t roots = 0;
     ZVDataSourceManager::sharedInstance().readDataSource(
         [&](const platform::Json& categories) { roots = categories.is_array() ? categories.size() : 0; });

@@ -15,6 +15,7 @@
 //
 // Main thread only.
 
+#include "appshell/ZVScreenMessages.h"
 #include "media/ESHorizontalBrowserView.h"
 #include "screens/ZVGestureViewController.h"
 #include "screens/ZVNewsArticleView.h"
@@ -29,7 +30,8 @@ class ZVCustomWebPage;
 class ZVHomeViewController : public ZVGestureViewController,
                              public ZVNewsArticleViewDataSource,
                              public ESHorizontalBrowserViewDatasource,
-                             public ESHorizontalBrowserViewDelegate {
+                             public ESHorizontalBrowserViewDelegate,
+                             public ZVRefreshConsistencyCheck {
 public:
     ZVHomeViewController();
     explicit ZVHomeViewController(std::string nibName);
@@ -193,7 +195,7 @@ public:
     void performIncrementalFetch(const std::string& callback);
     // After a content refresh: NO when the number of root categories changed, or when this
     // screen's category is gone.
-    bool isJsonDataConsistentAfterJsonRefresh() const;
+    bool isJsonDataConsistentAfterJsonRefresh() override;
     void refreshWebviewAfterJsonRefresh();
     void refreshNewsArticleView(ZVNewsArticleView* page);
     void appEnteredForeGround(const platform::Notification& notification) override;

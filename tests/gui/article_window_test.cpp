@@ -33,17 +33,8 @@ TEST_F(ArticleWindowTest, AClickOnAListsArticleOpensItAndADragShowsTheNextArticl
     const std::string first = shownTitle();
     ASSERT_TRUE(spinUntil([&] { return article->nextArticleView() != nullptr; }, 10)) << "the next article is prepared";
 
-    // A quick drag to the left, beside the page's links, shows the next article.
-    const auto start = platform::parseJson(script(
-        "JSON.stringify((function(){var x=Math.round(innerWidth*0.8);for(var y=innerHeight-20;y>60;y-=20){"
-        "var e=document.elementFromPoint(x,y);if(!e||!e.closest('a'))return [x,y];}return [];})())"));
-    ASSERT_TRUE(start && start->is_array() && start->size() == 2) << "no place without a link on the page";
-    int x = 0, y = 0;
-    ASSERT_TRUE(pointer.screenPoint(homeWebView()->widget(), {(*start)[0].get<double>(), (*start)[1].get<double>()}, x, y));
-    pointer.moveTo(x, y);
-    pointer.press(true);
-    for (int step = 1; step <= 4; ++step) pointer.moveTo(x - 40 * step, y);
-    pointer.press(false);
+    // A drag to the left, beside the page's links, shows the next article.
+    ASSERT_TRUE(dragPageLeft(pointer)) << "no place without a link on the page";
     ASSERT_TRUE(spinUntil([&] { return article->mCenterIndex == 1; }, 10)) << "the drag did not show the next article";
     ASSERT_TRUE(spinUntil([&] { return !shownTitle().empty() && shownTitle() != first; }, 10)) << "the page on screen is the next";
     const std::string path = std::string(ZV_BINARY_DIR) + "/article-window.png";

@@ -86,18 +86,8 @@ TEST_F(ArticlesWindowTest, ACategoryClickPushesItsListADragTurnsItsPageAndTheBac
     expectListDrawn("article-list-window.png");
     ASSERT_TRUE(spinUntil([&] { return list->articlesCount() == 2; }, 10)) << "the first page names a second one";
 
-    // A quick drag to the left over the page turns to the next page. It starts beside the
-    // article rows: a press on a link and a move would drag the link in the engine.
-    const auto start = platform::parseJson(script(
-        "JSON.stringify((function(){var x=Math.round(innerWidth*0.8);for(var y=innerHeight-20;y>60;y-=20){"
-        "var e=document.elementFromPoint(x,y);if(!e||!e.closest('a'))return [x,y];}return [];})())"));
-    ASSERT_TRUE(start && start->is_array() && start->size() == 2) << "no place without a link on the page";
-    int x = 0, y = 0;
-    ASSERT_TRUE(pointer.screenPoint(homeWebView()->widget(), {(*start)[0].get<double>(), (*start)[1].get<double>()}, x, y));
-    pointer.moveTo(x, y);
-    pointer.press(true);
-    for (int step = 1; step <= 4; ++step) pointer.moveTo(x - 40 * step, y);
-    pointer.press(false);
+    // A drag to the left over the page turns to the next page.
+    ASSERT_TRUE(dragPageLeft(pointer)) << "no place without a link on the page";
     ASSERT_TRUE(spinUntil([&] { return list->mCenterIndex == 1; }, 10)) << "the drag did not turn the page";
     EXPECT_EQ(list->currentArticleView() ? int64_t(list->currentArticleView()->index) : -1, 1);
     ASSERT_TRUE(spinUntil([&] { return homeWebView() && !homeWebView()->isLoading(); }, 10));

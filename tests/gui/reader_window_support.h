@@ -151,6 +151,27 @@ protected:
         return true;
     }
 
+    // Drags the top screen's current page to the left by six tenths of its width, starting beside
+    // its links (a press on a link and a move would drag the link in the engine). A drag past half
+    // the page turns it however slowly the events arrive, so a busy machine does not make it a
+    // slow drag that bounces back.
+    template <class Pointer>
+    bool dragPageLeft(Pointer& pointer) {
+        const auto start = platform::parseJson(script(
+            "JSON.stringify((function(){var x=Math.round(innerWidth*0.8);for(var y=innerHeight-20;y>60;y-=20){"
+            "var e=document.elementFromPoint(x,y);if(!e||!e.closest('a'))return [x,y,innerWidth];}return [];})())"));
+        if (!start || !start->is_array() || start->size() != 3) return false;
+        int x = 0, y = 0, left = 0, unused = 0;
+        const double fromX = (*start)[0].get<double>(), fromY = (*start)[1].get<double>(), width = (*start)[2].get<double>();
+        if (!pointer.screenPoint(homeWebView()->widget(), {fromX, fromY}, x, y)) return false;
+        if (!pointer.screenPoint(homeWebView()->widget(), {fromX - width * 0.6, fromY}, left, unused)) return false;
+        pointer.moveTo(x, y);
+        pointer.press(true);
+        for (int step = 1; step <= 6; ++step) pointer.moveTo(x + (left - x) * step / 6, y);
+        pointer.press(false);
+        return true;
+    }
+
     // Launches the reader in the window, opens the fourth category's list and its first article
     // by clicks; the article screen on top, or nil.
     template <class Pointer>
@@ -159,7 +180,8 @@ protected:
         makeBundle();
         newWindowedProcess();
         launchInWindow();
-        if (!waitForHomePage() || !clickElement(pointer, "#categories .card:nth-of-type(4)")) return nullptr;
+        // A page lays itself out again as its pictures arrive: each click waits for them.
+        if (!waitForHomePage() || !imagesArrived() || !clickElement(pointer, "#categories .card:nth-of-type(4)")) return nullptr;
         if (!spinUntil([&] { return dynamic_cast<ZVArticlesViewController*>(topScreen()) && homeWebView() && !homeWebView()->isLoading(); },
                        30)) {
             ADD_FAILURE() << "the category's list was not pushed";
@@ -167,7 +189,7 @@ protected:
         }
         if (!spinUntil([&] { return script("document.querySelectorAll('#articles .row').length") != "0"; }, 10)) return nullptr;
         // The list's first article: its screen renders off screen, then is pushed.
-        if (!clickElement(pointer, "#articles .row:nth-of-type(1)")) return nullptr;
+        if (!imagesArrived() || !clickElement(pointer, "#articles .row:nth-of-type(1)")) return nullptr;
         if (!spinUntil([&] { return dynamic_cast<ZVArticleViewController*>(topScreen()) && homeWebView() && !homeWebView()->isLoading(); },
                        30)) {
             ADD_FAILURE() << "the article was not pushed";
@@ -205,9 +227,13 @@ protected:
     // click in the middle of that reaches no page, so this one waits for the pictures first.
     template <class Pointer>
     bool clickInArticleWhenSettled(Pointer& pointer, const std::string& selector) {
-        spinUntil([&] { return script("Array.from(document.images).every(function(i){return i.complete;})") == "true"; },
-                  20);
+        imagesArrived();
         return clickWhenSettled(pointer, selector);
+    }
+
+    // Waits until every picture of the top screen's page has arrived or failed; false after 20 s.
+    bool imagesArrived() {
+        return spinUntil([&] { return script("Array.from(document.images).every(function(i){return i.complete;})") == "true"; }, 20);
     }
 
     // Every image of the page has arrived and decoded (from the network or the local cache).

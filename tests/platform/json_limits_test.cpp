@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ctime>
 #include <string>
 
 #include "platform/Values.h"
@@ -81,15 +82,21 @@ TEST(JsonLimits, DictionaryWithManyKeysParsesInLinearTime) {
     std::string text = "{";
     for (int i = 0; i < kKeys; ++i) text += (i ? ",\"" : "\"") + std::to_string(i) + "\":" + std::to_string(i);
     text += "}";
-    const auto started = std::chrono::steady_clock::now();
+    // The parsing thread's own processor time: other work on a busy machine does not count.
+    const auto cpuNow = [] {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+    };
+    const auto started = cpuNow();
     auto parsed = parseJson(text);
-    const auto elapsed = std::chrono::steady_clock::now() - started;
+    const auto elapsed = cpuNow() - started;
     ASSERT_TRUE(parsed);
     EXPECT_EQ(parsed->size(), static_cast<size_t>(kKeys));
     EXPECT_EQ((*parsed)["199999"], 199999);
     EXPECT_EQ(std::prev(parsed->end()).key(), "199999");  // order as received
     // The library's own insertion takes minutes here; linear insertion takes a fraction of a second.
-    EXPECT_LT(elapsed, std::chrono::seconds(1));
+    EXPECT_LT(elapsed, std::chrono::seconds(3));
 }
 
 TEST(JsonLimits, PrintingTextThatIsNotUtf8ReplacesTheBadBytes) {

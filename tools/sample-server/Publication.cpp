@@ -10,6 +10,9 @@
 
 #include "platform/FileUtil.h"
 
+#include <unistd.h>
+#include <zip.h>
+
 namespace fs = std::filesystem;
 
 namespace sampleserver {
@@ -341,6 +344,49 @@ bool Publication::setPageAnimationType(int type) {
 
 // ---- second editions ----------------------------------------------------------------------------
 
+namespace {
+
+// Marks the first category template of a set as the design's second edition.
+bool markDesign(std::map<std::string, std::vector<TemplateEntry>>& set) {
+    auto found = set.find("categories");
+    if (found == set.end() || found->second.empty()) return false;
+    std::string& body = found->second.front().body;
+    const size_t end = body.rfind("</body>");
+    if (end == std::string::npos) body += Publication::kDesignMark;
+    else body.insert(end, Publication::kDesignMark);
+    return true;
+}
+
+}  // namespace
+
+std::string Publication::designBundleZip() const {
+    Publication next(*this);
+    if (!markDesign(next.templates)) return {};
+    markDesign(next.phoneTemplates);
+    char pattern[] = "/tmp/zv-design-bundle-XXXXXX";
+    const int fd = ::mkstemp(pattern);
+    if (fd < 0) return {};
+    ::close(fd);
+    const std::string path = pattern;
+    bool written = false;
+    if (zipFile zf = zipOpen64(path.c_str(), APPEND_STATUS_CREATE)) {
+        written = true;
+        for (const auto& [device, phone] : {std::pair<const char*, bool>{"Tablet", false}, {"Smartphone", true}}) {
+            const std::string name = netId + "/json/" + device + "/getAllActiveTemplate";
+            const std::string body = next.allActiveTemplates(phone).dump();
+            zip_fileinfo info{};
+            written = written && zipOpenNewFileInZip64(zf, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                                                       Z_DEFAULT_COMPRESSION, 0) == ZIP_OK;
+            written = written && zipWriteInFileInZip(zf, body.data(), static_cast<unsigned>(body.size())) == ZIP_OK;
+            zipCloseFileInZip(zf);
+        }
+        written = zipClose(zf, nullptr) == ZIP_OK && written;
+    }
+    std::string bytes = written ? platform::readFile(path).value_or("") : std::string();
+    platform::removePath(path);
+    return bytes;
+}
+
 bool Publication::bumpEdition(int tab, const std::string& stamp, const std::string& categoryId,
                               const std::string& bundleURL) {
     auto status = platform::parseJson(cacheStatus);
@@ -376,16 +422,9 @@ bool Publication::bumpEdition(int tab, const std::string& stamp, const std::stri
         articles["199"] = Json::array();
         break;
     }
-    case 4: {
-        auto found = templates.find("categories");
-        if (found == templates.end() || found->second.empty()) return false;
-        std::string& body = found->second.front().body;
-        const size_t end = body.rfind("</body>");
-        const std::string mark = "<p class=\"edition\">Second edition of the design</p>";
-        if (end == std::string::npos) body += mark;
-        else body.insert(end, mark);
+    case 4:
+        if (!markDesign(templates)) return false;
         break;
-    }
     case 5: {
         auto list = articles.find(categoryId);
         if (list == articles.end() || !list->second.is_array()) return false;

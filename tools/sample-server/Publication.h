@@ -99,6 +99,11 @@ public:
     // for another tab, a missing category or a cache status that is no JSON object.
     bool bumpEdition(int tab, const std::string& stamp, const std::string& categoryId = "",
                      const std::string& bundleURL = "");
+    // The new design as a bundle: a zip whose "<net>/json/Tablet/getAllActiveTemplate" and
+    // ".../Smartphone/getAllActiveTemplate" hold the all-templates answers with the first category
+    // template marked "Second edition of the design". Empty when it cannot be made.
+    std::string designBundleZip() const;
+    static constexpr const char* kDesignMark = "<p class=\"edition\">Second edition of the design</p>";
 
     // ---- answers derived from the content --------------------------------------------------
     // Every category of the tree, depth first (a node before its subcategories).

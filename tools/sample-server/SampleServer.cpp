@@ -191,7 +191,16 @@ bool SampleServer::serveNextEdition(int tab, const std::string& categoryId, cons
     std::lock_guard lock(publicationMutex_);
     auto next = std::make_shared<Publication>(*editions_.back());
     const std::string stamp = platform::formatDate(platform::currentTime(), "yyyy-MM-dd HH:mm:ss");
-    if (!next->bumpEdition(tab, stamp, categoryId, bundleURL)) return false;
+    std::string bundle = bundleURL;
+    if (tab == 0 && bundle.empty()) {
+        // The new design comes as a bundle of this server's own making.
+        const std::string name = "bundle/design-" + std::to_string(editions_.size() + 1) + ".zip";
+        std::string zip = next->designBundleZip();
+        if (zip.empty()) return false;
+        next->resources[name] = std::move(zip);
+        bundle = resourceURL() + "/" + next->netId + "/" + name;
+    }
+    if (!next->bumpEdition(tab, stamp, categoryId, bundle)) return false;
     editions_.push_back(std::move(next));
     return true;
 }

@@ -5,13 +5,17 @@
 
 #include "launch_fixture.h"
 
+#include "appshell/ZLSplashViewController.h"
 #include "appshell/ZVMainWindow.h"
+#include "appshell/ZVScreenMessages.h"
 #include "core/ZVCache.h"
 #include "core/ZVConstants.h"
 #include "documents/ZLDocumentRequestHandler.h"
 #include "networking/ZLAppVersionUpdater.h"
 #include "networking/ZLUserDrivenDesignUpdater.h"
 #include "platform/Dates.h"
+#include "platform/Reachability.h"
+#include "platform/ui/Animation.h"
 #include "platform/ui/HeadlessWebView.h"
 #include "platform/ui/NavigationController.h"
 #include "screens/ZVNewsArticleView.h"
@@ -43,7 +47,14 @@ protected:
 
     // The server on the same port serves the publication's second edition of `tab`.
     void bump(int tab, const std::string& categoryId = "") {
-        ASSERT_TRUE(publication.bumpEdition(tab, kNewStamp, categoryId));
+        std::string bundleURL;
+        if (tab == 0) {
+            // A new design comes as the server's bundle.
+            publication.resources["bundle/design-2.zip"] = publication.designBundleZip();
+            ASSERT_FALSE(publication.resources["bundle/design-2.zip"].empty());
+            bundleURL = server->resourceURL() + "/40374/bundle/design-2.zip";
+        }
+        ASSERT_TRUE(publication.bumpEdition(tab, kNewStamp, categoryId, bundleURL));
         const int port = server->port();
         startServer(port);
     }
@@ -215,6 +226,9 @@ TEST_F(RefreshTest, ADesignBumpPromptsOnTheNextForegroundAndAcceptedRelaunchesKe
     EXPECT_TRUE(platform::fileExists(server + "/document/kept.pdf"));
     EXPECT_TRUE(platform::fileExists(server + "/Kelmora/kept.jpg"));
     EXPECT_FALSE(defaults().objectForKey("restrictedResetInfo"));
+    // The relaunch runs on the bundle's templates.
+    EXPECT_NE(ZVDataSourceManager::sharedInstance().templateDictionary().dump().find("Second edition of the design"), std::string::npos);
+    EXPECT_GT(countRequests("bundle/design-2.zip"), 0);
 }
 
 TEST_F(RefreshTest, AServerStoppedMidRestartBringsTheOldContentBack) {
@@ -371,3 +385,103 @@ TEST_F(RefreshTest, ARefreshUponJsonChangeWithOnlyCategoriesChangedRequestsThemA
     settle();
 }
 
+
+// ---- entries nothing calls yet, each doing its whole step when called ----------------------------------
+
+namespace {
+
+// A screen of the stack that finds its data broken after a refresh.
+class BrokenAfterRefresh : public ZVViewController, public ZVRefreshConsistencyCheck {
+public:
+    bool isJsonDataConsistentAfterJsonRefresh() override { return false; }
+};
+
+}  // namespace
+
+TEST_F(RefreshTest, TheConsistencyCheckCountsTheRootsAndAsksEveryScreenThatCanTell) {
+    const platform::Json roots = ZVDataSourceManager::sharedInstance().dataSource();
+    ASSERT_TRUE(roots.is_array());
+    defaults().setInteger(static_cast<long long>(roots.size()), "NumberOfCategoryBeforerefresh");
+    EXPECT_TRUE(delegate().isJsonDataConsistentAfterJsonRefresh());
+    defaults().setInteger(static_cast<long long>(roots.size()) + 1, "NumberOfCategoryBeforerefresh");
+    EXPECT_FALSE(delegate().isJsonDataConsistentAfterJsonRefresh()) << "a root category came or went";
+
+    defaults().setInteger(static_cast<long long>(roots.size()), "NumberOfCategoryBeforerefresh");
+    delegate().navController()->pushViewController(std::make_shared<BrokenAfterRefresh>(), false);
+    EXPECT_FALSE(delegate().isJsonDataConsistentAfterJsonRefresh()) << "one screen of the stack says no";
+    delegate().navController()->popViewControllerAnimated(false);
+    settle();
+}
+
+TEST_F(RefreshTest, ARemoteUpdateRestartsOnWhatChangedAndOnlyThen) {
+    platform::LogCapture log;
+    delegate().updateAppOnRemoteNotification();
+    ASSERT_TRUE(runUntil([&] { return log.contains("remote update: nothing changed"); })) << lastLines(log);
+    EXPECT_FALSE(delegate().refreshInProgress());
+
+    ASSERT_NO_FATAL_FAILURE(bump(5, "101"));
+    delegate().updateAppOnRemoteNotification();
+    ASSERT_TRUE(runUntil([] { return modelHolds("Second edition: 101"); })) << lastLines(log);
+    ASSERT_TRUE(runToHomePage()) << lastLines(log);
+    settle();
+
+    // No status at all (server gone, none stored for offline use) changes nothing.
+    server.reset();
+    ZVCache::sharedCache().deleteAllBackUpFile();
+    delegate().updateAppOnRemoteNotification();
+    ASSERT_TRUE(runUntil([&] { return log.contains("remote update: no cache status") || log.contains("remote update: nothing changed"); }))
+        << lastLines(log);
+    EXPECT_TRUE(modelHolds("Second edition: 101"));
+}
+
+TEST_F(RefreshTest, PicturesThatFailedOfflineAreAskedForOnceTheInternetAnswers) {
+    platform::LogCapture log;
+    defaults().setBool(true, "ImageCaching_Reload");
+    platform::Reachability::setForcedStatus(platform::NotReachable);
+    delegate().cacheJsonImageBasedOnUserDefault();
+    EXPECT_TRUE(defaults().boolForKey("ImageCaching_Reload")) << "offline: kept for later";
+    platform::Reachability::setForcedStatus(platform::ReachableViaWiFiNetwork);
+    delegate().cacheJsonImageBasedOnUserDefault();
+    platform::Reachability::setForcedStatus(std::nullopt);
+    EXPECT_FALSE(defaults().boolForKey("ImageCaching_Reload"));
+    EXPECT_TRUE(log.contains("pictures that failed offline are downloaded again"));
+    log.clear();
+    delegate().cacheJsonImageBasedOnUserDefault();
+    EXPECT_FALSE(log.contains("pictures that failed offline")) << "once per failure";
+    settle();
+}
+
+TEST_F(RefreshTest, TheSplashRefreshRenewsTheChangedCategoriesAndEndsOnTheNewHomePage) {
+    ASSERT_NO_FATAL_FAILURE(bump(5, "101"));
+    ASSERT_TRUE(ZVDataSource::sharedInstance().requestCacheStatus(std::nullopt));
+    server->clearRequests();
+    platform::LogCapture log;
+    delegate().refreshUponJsonChangeCatStore();
+    EXPECT_TRUE(dynamic_cast<ZLSplashViewController*>(delegate().navController()->topViewController()));
+    ASSERT_TRUE(runUntil([this] { return !delegate().isJsonRefreshIsInProgress() && !delegate().refreshInProgress(); }, 30))
+        << lastLines(log);
+    // The new home page replaces the splash once it has rendered (or at its load time limit).
+    ASSERT_TRUE(runUntil([this] { return !dynamic_cast<ZLSplashViewController*>(delegate().navController()->topViewController()); }, 30))
+        << lastLines(log);
+    settle();
+    EXPECT_GT(countRequests("101"), 0);
+    EXPECT_TRUE(modelHolds("Second edition: 101"));
+}
+
+TEST_F(RefreshTest, ATransitionReplacesTheWindowsRootAndTheWebSignInIsNotBuiltYet) {
+    platform::Animations::clearRecords();
+    auto next = std::make_shared<platform::NavigationController>(std::make_shared<platform::ViewController>());
+    delegate().transitionToViewController(next, platform::AnimationOptionTransitionFlipFromLeft);
+    EXPECT_EQ(delegate().window()->rootViewController(), next.get());
+    bool recorded = false;
+    for (const auto& record : platform::Animations::records())
+        if (record.kind == platform::AnimationRecord::Kind::Transition && record.duration == 0.65 &&
+            record.options == platform::AnimationOptionTransitionFlipFromLeft)
+            recorded = true;
+    EXPECT_TRUE(recorded);
+    settle();
+
+    platform::LogCapture log;
+    EXPECT_EQ(delegate().getDynamicController(), nullptr);
+    EXPECT_TRUE(log.contains("pending: Viewer menu and other sign-ins"));
+}
