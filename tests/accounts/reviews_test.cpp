@@ -17,12 +17,14 @@
 #include "core/UIDevice+IdentifierAddition.h"
 #include "core/ZVAppSettingsManager.h"
 #include "core/ZVCache.h"
+#include "core/ZVConstants.h"
 #include "core/ZVUtilities.h"
 #include "engagement/AnalyticsServiceClients.h"
 #include "networking/ZVDataSource.h"
 #include "platform/Bundle.h"
 #include "platform/Keychain.h"
 #include "platform/Log.h"
+#include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/HeadlessWebView.h"
 #include "platform/ui/NavigationController.h"
@@ -459,6 +461,11 @@ TEST_F(ReviewsTest, PollsAboveHalfASecondWhileOnline) {
             EXPECT_EQ(reviewRequests()[0].path, "/6.0/reviews/40374");
         }
     }
+    // Leaving the foreground stops the timer; coming back starts a new one.
+    ZVUtilities::getAppDelegate().destroyAllTimers();
+    EXPECT_EQ(reviews().pollMgr(), nullptr);
+    platform::NotificationCenter::defaultCenter().post(kAppEnterForegroundNotification);
+    EXPECT_NE(reviews().pollMgr(), nullptr);
     ZLUserReviewManager::resetSharedManagerForTesting();
 }
 
