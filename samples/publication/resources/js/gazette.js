@@ -340,9 +340,9 @@ var oTmpl = {
     if (result && result.imagePath) status.textContent = 'Photo kept.';
     else status.textContent = 'No photo: ' + ((result && result.reason) || 'nothing chosen');
   },
-  /* Readers' reviews of the article: the reader fetches them (refresh=true), or reads the copy it
-     keeps when the server cannot be reached, and sends a new one with the page's data
-     (oTmpl.reviewData). Answers: {"success": true|false, "data": [reviews]}. */
+  /* Readers' reviews of the article: "Show reviews" has the reader fetch them (refresh=true), or
+     read the copy it keeps when the server cannot be reached; "Send review" sends a new one with
+     the page's data (oTmpl.reviewData). Answers: {"success": true|false, "data": [reviews]}. */
   reviewItem: {},
   reviewQuery: function () {
     return 'itemType=article&itemId=' + encodeURIComponent(oTmpl.reviewItem.item_id || '');
@@ -356,9 +356,13 @@ var oTmpl = {
       oTmpl.reviewStatus('Sending…');
       oTmpl.bridge('feedback/addReview?callback=reviewSent&dataProvider=reviewData&' + oTmpl.reviewQuery());
     };
-    setTimeout(function () {
+    /* Asked for when the reader wants them: a command sent while the page still reports itself
+       loaded could take that report's place. */
+    document.getElementById('review-show').onclick = function (e) {
+      e.preventDefault();
+      oTmpl.reviewStatus('Loading…');
       oTmpl.bridge('feedback/getReviews?callback=reviewsFetched&refresh=true&' + oTmpl.reviewQuery());
-    }, 50);
+    };
   },
   reviewStatus: function (text) {
     var node = document.getElementById('review-status');
@@ -374,7 +378,7 @@ var oTmpl = {
     });
   },
   reviewsFetched: function (answer) {
-    if (answer && answer.success) { oTmpl.reviewsShown(answer); return; }
+    if (answer && answer.success) { oTmpl.reviewStatus(''); oTmpl.reviewsShown(answer); return; }
     /* No server: the reviews the reader keeps. */
     oTmpl.reviewStatus('Shown from the copy on this device.');
     oTmpl.bridge('feedback/getReviews?callback=reviewsShown&' + oTmpl.reviewQuery());
