@@ -383,6 +383,8 @@ void Zelvo_IPadAppDelegate::jsonDidFinish(ZVJsonDownloader& download) {
     defaults.synchronize();
     if (answer->is_object())
         if (const Json* context = platform::objectForKey(*answer, "context")) mergeSignedInProfileFromContext(*context);
+    // The services that keep other user content (books, custom content, reviews) sync with it.
+    ZVDataSource::sharedInstance().downloadOtherContent();
 
     auto& model = ZVDataSourceManager::sharedInstance();
     if (!skeletonRequest) {

@@ -4,11 +4,14 @@
 
 #include "appshell/Zelvo_IPadAppDelegate.h"
 
+#include "accounts/ZLUserReviewManager.h"
+
 #include "appshell/ZLSplashViewController.h"
 #include "core/ZVDataSourceManager.h"
 #include "core/ZVUtilities.h"
 #include "engagement/ZVAnalyticsFactory.h"
 #include "platform/Bundle.h"
+#include "platform/Log.h"
 #include "platform/ui/NavigationController.h"
 #include "screens/ZVCustomWebPage.h"
 #include "screens/ZVNewsArticleView.h"
@@ -39,14 +42,18 @@ void Zelvo_IPadAppDelegate::destroyAllTimers() {
         timer->invalidate();
     }
 
+    // The page timer of the screen on top (of the screen behind the splash while it shows).
     auto navigation = navController();
-    if (!navigation) return;
-    platform::ViewController* top = navigation->topViewController();
+    platform::ViewController* top = navigation ? navigation->topViewController() : nullptr;
     ZVViewController* screen = dynamic_cast<ZVViewController*>(top);
-    if (!screen) return;
-    if (dynamic_cast<ZLSplashViewController*>(top)) screen = tempViewController().get();
-    if (!screen) return;
-    if (ZVNewsArticleView* page = screen->currentArticleView()) {
+    if (screen && dynamic_cast<ZLSplashViewController*>(top)) screen = tempViewController().get();
+    if (ZVNewsArticleView* page = screen ? screen->currentArticleView() : nullptr) {
         if (auto* webPage = dynamic_cast<ZVCustomWebPage*>(page->newsArticleListPage())) webPage->destroyPageLoadTimer();
     }
+
+    // The content services stop polling until the app is back in the foreground.
+    const auto& bundle = platform::Bundle::main();
+    if (bundle.boolForInfoDictionaryKey("booksEnabled") || bundle.boolForInfoDictionaryKey("customContentEnabled"))
+        ZVLog("pending: Books, custom content, section menu and search index (their polling stops)");
+    if (bundle.boolForInfoDictionaryKey("userFeedbackEnabled")) ZLUserReviewManager::sharedManager().stopPolling();
 }

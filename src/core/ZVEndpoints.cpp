@@ -243,6 +243,23 @@ std::string ZVEndpoints::shareRecord(const std::string& netId, const std::string
     return record(in_.analyticsBase, "ajax/recordShare", {netId, articleId, channel, deviceId, deviceType});
 }
 
+// ---- Reviews and replies -----------------------------------------------------------------------
+
+std::string ZVEndpoints::allReviews() const { return tokenCallOnDomain("reviews/"); }
+
+std::string ZVEndpoints::itemReviews(const std::string& itemType, const std::string& itemId,
+                                     const std::optional<std::string>& reviewId) const {
+    std::string url = onDomain("reviews/", "/" + recordSegment(itemType) + "/" + recordSegment(itemId));
+    if (reviewId) url += "/" + recordSegment(*reviewId);
+    return tokenCall(std::move(url));
+}
+
+std::string ZVEndpoints::reviewReplies(const std::string& reviewId, const std::optional<std::string>& replyId) const {
+    std::string url = onDomain("reviews/reply/", "/" + recordSegment(reviewId));
+    if (replyId) url += "/" + recordSegment(*replyId);
+    return tokenCall(std::move(url));
+}
+
 // ---- Viewer mode: account sign-in --------------------------------------------------------------
 
 std::string ZVEndpoints::viewerDeviceType() const { return in_.phone ? "ios_smartphone" : "ios_tablet"; }

@@ -137,6 +137,17 @@ public:
     std::string shareRecord(const std::string& netId, const std::string& articleId, const std::string& channel,
                             const std::string& deviceId, const std::string& deviceType) const;
 
+    // ---- Reviews and replies ---------------------------------------------------------------------
+    // Every id goes in as one path segment (escaped like the ids above, a segment of dots only as
+    // well); the callers refuse ids that are missing or that would name another route.
+    // "<D>reviews/<N>": every review of the app.
+    std::string allReviews() const;
+    // "<D>reviews/<N>/<item type>/<item>", and with "/<review>" the review itself.
+    std::string itemReviews(const std::string& itemType, const std::string& itemId,
+                            const std::optional<std::string>& reviewId = std::nullopt) const;
+    // "<D>reviews/reply/<N>/<review>", and with "/<reply>" the reply itself.
+    std::string reviewReplies(const std::string& reviewId, const std::optional<std::string>& replyId = std::nullopt) const;
+
     // ---- Viewer mode: account sign-in ------------------------------------------------------------
     // The device kind the account service knows: "ios_smartphone" on phones, else "ios_tablet".
     std::string viewerDeviceType() const;

@@ -1,4 +1,5 @@
 #include "networking/ZVDataSource.h"
+#include "accounts/ZLUserReviewManager.h"
 
 #include "core/ZVCache.h"
 #include "core/ZVConstants.h"
@@ -12,6 +13,7 @@
 #include "networking/ZVPlatformRequest.h"
 #include "networking/ZVTemplateDownloader.h"
 #include "networking/ZVShellSeam.h"
+#include "platform/Bundle.h"
 #include "platform/HttpClient.h"
 #include "platform/Log.h"
 #include "platform/MainLoop.h"
@@ -399,6 +401,15 @@ void ZVDataSource::jsonDidFinish(ZVJsonDownloader& operation) {
     }
     if (!ZVCache::sharedCache().storeDataOfTypeForPath(*body, ZVCacheDirectoryJSONData, kFavoritePath))
         ZVLog("[NETWORK_STATE] Favourites could not be stored");
+}
+
+void ZVDataSource::downloadOtherContent() {
+    const auto& bundle = platform::Bundle::main();
+    if (bundle.boolForInfoDictionaryKey("booksEnabled"))
+        ZVLog("pending: Books, custom content, section menu and search index (the books' first fetch)");
+    if (bundle.boolForInfoDictionaryKey("customContentEnabled"))
+        ZVLog("pending: Books, custom content, section menu and search index (the custom content's first fetch)");
+    if (bundle.boolForInfoDictionaryKey("userFeedbackEnabled")) ZLUserReviewManager::sharedManager().getAllReviewsFromServer();
 }
 
 bool ZVDataSource::isNetworkReachable() {

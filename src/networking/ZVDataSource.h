@@ -134,6 +134,10 @@ public:
     void getForcedFavoriteItemsIfNescessary();
     // The facade as delegate: stores the favourites download (operation type 100).
     void jsonDidFinish(ZVJsonDownloader& operation) override;
+    // Starts the server sync of the other content services, each when its build switch is on:
+    // books ("booksEnabled"), custom content ("customContentEnabled"), reviews
+    // ("userFeedbackEnabled"). The launch calls it once the content JSON has arrived.
+    void downloadOtherContent();
     // A synchronous GET of the probe site (3 s); YES when no transport error comes back.
     bool isNetworkReachable();
     // The site the probe asks. Settable (tests point it at a local server).

@@ -7,6 +7,7 @@
 // are consumed and logged as unavailable.
 
 #include "accounts/AccessTokenBridgeHandlers.h"
+#include "accounts/ReviewBridgeHandlers.h"
 #include "documents/ZLDocumentBridgeHandlers.h"
 #include "media/MediaBridgeHandlers.h"
 #include "templates/ZLRequestBridgeHandlers.h"
@@ -31,4 +32,6 @@ void installBridgeHandlers() {
     installToolbarBridgeHandlers();
     // The photo gallery and the video commands.
     installMediaBridgeHandlers();
+    // Reviews and replies.
+    installReviewBridgeHandlers();
 }

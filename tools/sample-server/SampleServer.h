@@ -30,6 +30,8 @@
 //   GET  apps/N/images/FILE                                 content images
 //   GET  /resources_6.0.x/N/PATH                            template resources
 //   POST 5.0/secure/index, 6.0/secure/index, forgotpasswordnew.aspx   viewer-mode accounts (ViewerAccounts.h)
+//   POST reviews/N[/TYPE/ITEM[/REVIEW]], DELETE reviews/N/TYPE/ITEM/REVIEW,
+//   POST reviews/reply/N/REVIEW[/REPLY]                     reviews and replies (SampleServer+Reviews.cpp)
 // Phones are marked by "dev=smartphone" (or the path word "smartphone"), previews by
 // "preview=true"; both are recorded in the request log.
 
@@ -159,6 +161,8 @@ private:
     std::optional<Answer> routeFavourites(const std::vector<std::string>& parts, const std::string& method) const;
     // The search of the content (SampleServer+Search.cpp); nullopt for other paths.
     std::optional<Answer> routeSearch(const std::vector<std::string>& parts, const std::string& method) const;
+    // The reviews and replies (SampleServer+Reviews.cpp); nullopt for other paths.
+    std::optional<Answer> routeReviews(const std::vector<std::string>& parts, const RequestRecord& record) const;
     std::optional<RouteKnob> takeKnob(const std::string& method, const std::string& path);
     bool guarded(const std::vector<std::string>& parts) const;
     std::string serverRoot(const httplib::Request& req) const;
@@ -192,6 +196,9 @@ private:
     // Device id -> its favourites (article dictionaries), once the device changed them.
     mutable std::mutex favouritesMutex_;
     mutable std::map<std::string, Json> deviceFavourites_;
+    // Every review of the publication with its replies (seeded on first use).
+    mutable std::mutex reviewsMutex_;
+    mutable std::optional<Json> reviews_;
 };
 
 }  // namespace sampleserver

@@ -248,6 +248,7 @@ var oTmpl = {
 
   renderArticle: function (items) {
     var item = (items && items[0]) || {};
+    oTmpl.reviews(item);
     oTmpl.related(item);
     oTmpl.documents();
     oTmpl.notebook();
@@ -338,6 +339,74 @@ var oTmpl = {
     var status = document.getElementById('photo-status');
     if (result && result.imagePath) status.textContent = 'Photo kept.';
     else status.textContent = 'No photo: ' + ((result && result.reason) || 'nothing chosen');
+  },
+  /* Readers' reviews of the article: "Show reviews" has the reader fetch them (refresh=true), or
+     read the copy it keeps when the server cannot be reached; "Send review" sends a new one with
+     the page's data (oTmpl.reviewData). Answers: {"success": true|false, "data": [reviews]}. */
+  reviewItem: {},
+  reviewQuery: function () {
+    return 'itemType=article&itemId=' + encodeURIComponent(oTmpl.reviewItem.item_id || '');
+  },
+  reviews: function (item) {
+    oTmpl.reviewItem = item;
+    var send = document.getElementById('review-send');
+    if (!send) return;
+    send.onclick = function (e) {
+      e.preventDefault();
+      oTmpl.reviewStatus('Sending…');
+      oTmpl.bridge('feedback/addReview?callback=reviewSent&dataProvider=reviewData&' + oTmpl.reviewQuery());
+    };
+    /* Asked for when the reader wants them: a command sent while the page still reports itself
+       loaded could take that report's place. */
+    document.getElementById('review-show').onclick = function (e) {
+      e.preventDefault();
+      oTmpl.reviewStatus('Loading…');
+      oTmpl.bridge('feedback/getReviews?callback=reviewsFetched&refresh=true&' + oTmpl.reviewQuery());
+    };
+  },
+  reviewStatus: function (text) {
+    var node = document.getElementById('review-status');
+    if (node) node.textContent = text;
+  },
+  reviewData: function () {
+    var rating = document.getElementById('review-rating').value;
+    return JSON.stringify({
+      description: document.getElementById('review-text').value,
+      rating: rating ? Number(rating) : null,
+      title: oTmpl.reviewItem.item_title || '',
+      parent_id: String(oTmpl.reviewItem.category_id || '')
+    });
+  },
+  reviewsFetched: function (answer) {
+    if (answer && answer.success) { oTmpl.reviewStatus(''); oTmpl.reviewsShown(answer); return; }
+    /* No server: the reviews the reader keeps. */
+    oTmpl.reviewStatus('Shown from the copy on this device.');
+    oTmpl.bridge('feedback/getReviews?callback=reviewsShown&' + oTmpl.reviewQuery());
+  },
+  reviewsShown: function (answer) {
+    var list = document.getElementById('review-list');
+    if (!list) return;
+    list.textContent = '';
+    var reviews = (answer && answer.data) || [];
+    reviews.forEach(function (review) {
+      var row = document.createElement('li');
+      var stars = review.rating == null ? '' : new Array(Number(review.rating) + 1).join('\u2605') + ' ';
+      row.appendChild(oTmpl.text('span', 'review-text', stars + (review.description || '')));
+      var replies = Array.isArray(review.replies) ? review.replies.length : 0;
+      row.appendChild(oTmpl.text('span', 'when', ' ' + (review.added_datetime || '') +
+        (replies ? ' · ' + replies + (replies === 1 ? ' reply' : ' replies') : '')));
+      list.appendChild(row);
+    });
+    if (!reviews.length) list.appendChild(oTmpl.text('li', 'empty', 'No reviews yet.'));
+  },
+  reviewSent: function (answer) {
+    if (answer && Number(answer.success)) {
+      oTmpl.reviewStatus('Thank you for your review.');
+      document.getElementById('review-text').value = '';
+      oTmpl.bridge('feedback/getReviews?callback=reviewsShown&' + oTmpl.reviewQuery());
+    } else {
+      oTmpl.reviewStatus('Not sent: ' + ((answer && answer.reason) || 'the reader is offline or the server refused it'));
+    }
   },
   back: function () { oTmpl.bridge('back'); },
   resetView: function () {},

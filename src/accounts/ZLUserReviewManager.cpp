@@ -1,0 +1,347 @@
+// The review service's instance, its store, the list fetch and the review events. The bridge
+// commands are in ZLUserReviewManager+Commands.cpp.
+
+#include "accounts/ZLUserReviewManager.h"
+
+#include <mutex>
+
+#include "appshell/Zelvo_IPadAppDelegate.h"
+#include "core/UIDevice+IdentifierAddition.h"
+#include "core/ZVAppSettingsManager.h"
+#include "core/ZVConstants.h"
+#include "core/ZVEndpoints.h"
+#include "core/ZVUtilities.h"
+#include "engagement/ZVAnalyticsEventMap.h"
+#include "engagement/ZVAnalyticsFactory.h"
+#include "networking/NSMutableURLRequest+Additions.h"
+#include "networking/ZVDataSource.h"
+#include "platform/DispatchQueue.h"
+#include "platform/Log.h"
+#include "platform/SharedInstances.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/WebView.h"
+#include "templates/ZVBridgeAnswer.h"
+#include "screens/ZVArticleViewController.h"
+#include "templates/ZVViewController.h"
+
+using platform::Json;
+
+namespace {
+
+const char* const kStoreName = "reviewContent";
+// Polling intervals at or below this many seconds mean no polling.
+constexpr double kShortestPollingInterval = 0.5;
+
+std::mutex gInstanceMutex;
+std::shared_ptr<ZLUserReviewManager> gInstance;
+
+// The answer's "data" array, or null when it has none.
+const Json* dataOf(const Json& answer) { return answer.is_object() ? platform::arrayForKey(answer, "data") : nullptr; }
+
+// The item's "entity_id" as the store's key; nullopt when the item has none.
+std::optional<std::string> entityIdOf(const Json& item) {
+    const Json* id = item.is_object() ? platform::objectForKey(item, "entity_id") : nullptr;
+    if (!id || id->is_null() || id->is_structured()) return std::nullopt;
+    const std::string text = platform::textOf(*id);
+    if (text.empty()) return std::nullopt;
+    return text;
+}
+
+}  // namespace
+
+// ---- Instance ------------------------------------------------------------------------------------
+
+ZLUserReviewManager::ZLUserReviewManager() : ZLContentDowloader(kStoreName) {}
+
+ZLUserReviewManager::~ZLUserReviewManager() { stopPolling(); }
+
+ZLUserReviewManager& ZLUserReviewManager::sharedManager() {
+    std::shared_ptr<ZLUserReviewManager> made;
+    {
+        std::lock_guard<std::mutex> lock(gInstanceMutex);
+        if (gInstance) return *gInstance;
+        made = std::shared_ptr<ZLUserReviewManager>(new ZLUserReviewManager());
+        gInstance = made;
+    }
+    // Started outside the lock: the first polling tick and the foreground observer call back in.
+    made->start();
+    return *made;
+}
+
+void ZLUserReviewManager::resetSharedManagerForTesting() {
+    std::shared_ptr<ZLUserReviewManager> old;
+    {
+        std::lock_guard<std::mutex> lock(gInstanceMutex);
+        old.swap(gInstance);
+    }
+    if (old) old->stopPolling();
+}
+
+[[maybe_unused]] static const bool kResetRegistered = platform::SharedInstances::registerReset(
+    "ZLUserReviewManager", platform::ResetStage::Model, &ZLUserReviewManager::resetSharedManagerForTesting);
+
+// ---- Answers ---------------------------------------------------------------------------------------
+
+platform::WebView* ZLUserReviewManager::PageAnswer::webView() const {
+    auto view = page.lock();
+    return view ? dynamic_cast<platform::WebView*>(view.get()) : nullptr;
+}
+
+ZLUserReviewManager::PageAnswer ZLUserReviewManager::pageAnswer(platform::WebView* webView,
+                                                                const std::optional<std::string>& callback) {
+    PageAnswer answer;
+    if (webView) answer.page = webView->weak_from_this();
+    answer.callback = callback;
+    return answer;
+}
+
+void ZLUserReviewManager::answerList(platform::WebView* webView, const std::optional<std::string>& callback,
+                                     const Json& list) {
+    if (!webView) return;
+    ZVBridgeAnswer::answer(*webView, callback.value_or(""), Json{{"success", true}, {"data", list}});
+}
+
+void ZLUserReviewManager::answerFailure(platform::WebView* webView, const std::optional<std::string>& callback) {
+    if (!webView) return;
+    ZVBridgeAnswer::answer(*webView, callback.value_or(""), Json{{"success", false}});
+}
+
+void ZLUserReviewManager::answerServer(platform::WebView* webView, const std::optional<std::string>& callback,
+                                       const Json& answer) {
+    if (!webView) return;
+    ZVBridgeAnswer::answer(*webView, callback.value_or(""), answer);
+}
+
+void ZLUserReviewManager::sendAllReviewsToWebView(platform::WebView* webView, const std::optional<std::string>& callback) {
+    initContentDictionary();
+    Json all = Json::array();
+    for (const auto& [entity, reviews] : contentDictionary().items()) {
+        (void)entity;
+        if (!reviews.is_array()) continue;
+        for (const Json& review : reviews) all.push_back(review);
+    }
+    answerList(webView, callback, all);
+}
+
+void ZLUserReviewManager::sendReviewsForEntity(const std::string& entityId, platform::WebView* webView,
+                                               const std::optional<std::string>& callback) {
+    initContentDictionary();
+    const Json* reviews = platform::arrayForKey(contentDictionary(), entityId);
+    answerList(webView, callback, reviews ? *reviews : Json::array());
+}
+
+// ---- Requests --------------------------------------------------------------------------------------
+
+bool ZLUserReviewManager::succeeded(const Json& answer) {
+    const Json* success = answer.is_object() ? platform::objectForKey(answer, "success") : nullptr;
+    return success && platform::integerValue(*success) != 0;
+}
+
+const Json* ZLUserReviewManager::firstDataItem(const Json& answer) {
+    const Json* data = dataOf(answer);
+    return data && !data->empty() ? &data->front() : nullptr;
+}
+
+Json ZLUserReviewManager::checkedAnswer(Json answer) {
+    if (answer.is_object()) return answer;
+    ZVLog("[REVIEWS] the server's answer is no JSON object; taken as a failed request");
+    return failureAnswer();
+}
+
+platform::UrlRequest ZLUserReviewManager::serverRequest(const std::string& url, const std::string& method,
+                                                        const Json& body, bool jsonContentType) const {
+    platform::UrlRequest request{platform::Url(url)};
+    request.setKind(platform::RequestKind::ContentJson);
+    request.timeoutInterval = requestTimeout;
+    request.httpMethod = method;
+    request.httpBody = platform::toPrettyJsonText(body);
+    if (jsonContentType) request.setValueForHTTPHeaderField("application/json", "Content-Type");
+    setAccessToken(request);
+    return request;
+}
+
+platform::UrlRequest ZLUserReviewManager::formGetAllRequest(const std::string& url) const {
+    ZVLog("Download Comments and ratings URL =%s", url.c_str());
+    const Json body = {{"owner_id", getOwnerID()}, {"action", "GET"}, {"get_replies", "yes"}};
+    return serverRequest(url, "POST", body, true);
+}
+
+void ZLUserReviewManager::sendInBackground(platform::UrlRequest request,
+                                           std::function<void(ZLUserReviewManager&, const Json&)> then) {
+    std::weak_ptr<ZLUserReviewManager> weakSelf = weak_from_this();
+    platform::DispatchQueue::global(platform::DispatchQueue::Priority::High)
+        .async([weakSelf, request = std::move(request), then = std::move(then)]() mutable {
+            Json answer = checkedAnswer(getSyncServerResp(request));
+            platform::DispatchQueue::main().async([weakSelf, answer = std::move(answer), then = std::move(then)] {
+                if (auto self = weakSelf.lock()) then(*self, answer);
+            });
+        });
+}
+
+void ZLUserReviewManager::getReviewsFromServerFor(const std::string& url, platform::WebView* webView,
+                                                  const std::optional<std::string>& callback,
+                                                  const std::optional<std::string>& entityId) {
+    const PageAnswer target = pageAnswer(webView, callback);
+    const bool pageAsked = webView != nullptr;
+    sendInBackground(formGetAllRequest(url), [target, pageAsked, entityId](ZLUserReviewManager& self, const Json& answer) {
+        platform::WebView* page = target.webView();
+        // A page that closed meanwhile gets nothing; the store is still brought up to date.
+        if (pageAsked && !page) {
+            self.processServerResp(answer, nullptr, std::nullopt, entityId);
+            return;
+        }
+        self.processServerResp(answer, page, target.callback, entityId);
+    });
+}
+
+void ZLUserReviewManager::getAllReviewsFromServer() {
+    getReviewsFromServerFor(ZVEndpoints::current().allReviews(), nullptr, std::nullopt, std::nullopt);
+}
+
+void ZLUserReviewManager::getAllReviewsFromServerSyncronously() {
+    const Json answer = checkedAnswer(getSyncServerResp(formGetAllRequest(ZVEndpoints::current().allReviews())));
+    // The store is changed on the main thread only, whoever waits for the answer.
+    platform::runOnMainAndWait([&] { processServerResp(answer, nullptr, std::nullopt, std::nullopt); });
+}
+
+void ZLUserReviewManager::processServerResp(const Json& answer, platform::WebView* webView,
+                                            const std::optional<std::string>& callback,
+                                            const std::optional<std::string>& entityId) {
+    const Json* data = dataOf(answer);
+    if (!succeeded(answer) || !data) {
+        ZVLog("[REVIEWS] the review list was not received; the store stays as it is");
+        answerFailure(webView, callback);
+        return;
+    }
+    if (entityId) {
+        contentDictionary()[*entityId] = *data;
+        saveStore();
+        if (webView) sendReviewsForEntity(*entityId, webView, callback);
+        return;
+    }
+    Json store = Json::object();
+    size_t unfiled = 0;
+    for (const Json& item : *data) {
+        const auto entity = entityIdOf(item);
+        if (!entity) {
+            ++unfiled;
+            continue;
+        }
+        Json& reviews = store[*entity];
+        if (!reviews.is_array()) reviews = Json::array();
+        reviews.push_back(item);
+    }
+    if (unfiled) ZVLog("[REVIEWS] %zu listed items name no entity and are not kept", unfiled);
+    if (!saveContent(store)) ZVLog("[REVIEWS] the review list could not be stored; the store stays as it was");
+    initContentDictionary();
+    if (webView) sendAllReviewsToWebView(webView, callback);
+}
+
+// ---- Store -----------------------------------------------------------------------------------------
+
+bool ZLUserReviewManager::saveStore() {
+    const bool saved = saveContent(contentDictionary());
+    if (!saved) ZVLog("[REVIEWS] the review store could not be saved");
+    return saved;
+}
+
+bool ZLUserReviewManager::saveContentInDevice(const Json& item) {
+    const auto entity = entityIdOf(item);
+    if (!entity) {
+        ZVLog("[REVIEWS] a review without an entity id cannot be kept");
+        return false;
+    }
+    Json& store = contentDictionary();
+    Json* reviews = platform::objectForKey(store, *entity);
+    if (!reviews || !reviews->is_array()) {
+        store[*entity] = Json::array({item});
+    } else {
+        const Json* id = platform::objectForKey(item, "id");
+        Json* same = nullptr;
+        for (Json& review : *reviews)
+            if (id && review.is_object() && platform::objectForKey(review, "id") &&
+                *platform::objectForKey(review, "id") == *id)
+                same = &review;
+        if (same) {
+            *same = item;
+        } else {
+            reviews->push_back(item);
+        }
+    }
+    saveStore();
+    return true;
+}
+
+void ZLUserReviewManager::saveReplyInDevice(const Json& replies, const std::string& reviewId, const std::string& itemId) {
+    Json* reviews = platform::objectForKey(contentDictionary(), itemId);
+    if (!reviews || !reviews->is_array()) return;
+    bool changed = false;
+    for (Json& review : *reviews) {
+        if (!review.is_object() || platform::textForKey(review, "id") != reviewId) continue;
+        review["replies"] = replies;
+        changed = true;
+    }
+    if (changed) saveStore();
+}
+
+// ---- Analytics -------------------------------------------------------------------------------------
+
+void ZLUserReviewManager::sendAnalytics(const Json& item, const std::string& action) {
+    Json event = ZVDataSource::getAnalyticsDataDict();
+    const auto nav = ZVUtilities::getAppDelegate().navController();
+    const auto* top = nav ? dynamic_cast<const ZVViewController*>(nav->topViewController()) : nullptr;
+    if (top && !top->startTimeString().empty()) event[kStartTime] = top->startTimeString();
+    event["ZelvoEventOperation"] = action;
+
+    const Json* rating = item.is_object() ? platform::objectForKey(item, "rating") : nullptr;
+    const std::string name = rating && rating->is_null() ? "ZelvoReviewComment" : "ZelvoReviewRating";
+
+    static const std::pair<const char*, std::vector<const char*>> kEventKeys[] = {
+        {"entity_id", {"ZelvoEventArticleId", "ZelvoEventEntityID"}},
+        {"parent_id", {"ZelvoEventCategoryId", "ZelvoEventParentID"}},
+        {"title", {"ZelvoEventArticleTitle"}},
+        {"id", {"ZelvoEventCommentId", "ZelvoEventReviewId"}},
+        {"entity_type", {"ZelvoEventEntityType", "ZelvoShareEventObjectType"}},
+        {"description", {"ZelvoEventMessage"}},
+        {"rating", {"ZelvoEventRating"}},
+        {"last_modified_device_id", {"ZelvoEventUserId"}},
+    };
+    if (item.is_object()) {
+        for (const auto& [field, keys] : kEventKeys) {
+            const Json* value = platform::objectForKey(item, field);
+            if (!value || value->is_null()) continue;
+            for (const char* key : keys) event[key] = *value;
+        }
+    }
+
+    // On an article screen, the shown article's category title.
+    const auto* articleScreen = dynamic_cast<const ZVArticleViewController*>(top);
+    if (const auto article = articleScreen ? articleScreen->getArticleJSONForItemId(articleScreen->getItemId()) : std::nullopt;
+        article && article->is_object())
+        if (const Json* title = platform::objectForKey(*article, "category_title"); title && !title->is_null())
+            event["ZelvoEventCategoryTitle"] = *title;
+
+    const Json params = ZVDataSource::sharedInstance().actionValueParams;
+    if (params.is_object() && !params.empty())
+        event = ZVAnalyticsEventMap::applyActionParameters(std::move(event), params, ZVDataSource::returnDefaultKeys());
+
+    AnalyticDelegate* sender = ZVAnalyticsFactory::sharedInstance().getAnalyticSender();
+    if (!sender) return;
+    platform::DispatchQueue::global(platform::DispatchQueue::Priority::High).async([sender, event, name]() mutable {
+        sender->sendCustomEvent(event, name);
+    });
+}
+
+// ---- Polling ---------------------------------------------------------------------------------------
+
+void ZLUserReviewManager::startPolling() {
+    if (pollMgr()) return;
+    const double interval = ZVAppSettingsManager::sharedInstance().pollingIntervalForReview();
+    if (interval <= kShortestPollingInterval) return;
+    setPollMgr(std::make_shared<ZLPollingManager>(this, interval));
+}
+
+void ZLUserReviewManager::updateContent() {
+    getAllReviewsFromServer();
+    ZVLog("User Review - polling update");
+}
