@@ -9,6 +9,7 @@
 // thread (the sign-in page).
 
 #include "appshell/Zelvo_IPadAppDelegate.h"
+#include "engagement/NotificationFactory.h"
 
 #include <execinfo.h>
 
@@ -288,8 +289,9 @@ void Zelvo_IPadAppDelegate::loadinRemainingForAppLaunch() {
     setDeviceOrientaion(static_cast<long long>(app.statusBarOrientation()));
     defaults().removeObjectForKey(kDeepLinkUrl);
     saveSettingsParams();
-    if (payload.is_object()) ZVLog("[APP_STATE] launched by a notification; no notification service in this build: %s",
-                                   platform::toJsonText(payload).c_str());
+    if (payload.is_object())
+        if (NotificationDelegate* service = NotificationFactory::shared().getNotificationService())
+            service->handlePushNotifcation(payload);
     if (platform::Bundle::main().boolForInfoDictionaryKey("handleCookies")) {
         ZVDataSourceManager::sharedInstance().restoreCookie();
         platform::CookieStore::sharedStore().setCookieAcceptPolicy(platform::HttpCookieAcceptPolicy::Always);
@@ -436,7 +438,7 @@ void Zelvo_IPadAppDelegate::doOneTimeSetUp() {
     setImageViewControllerType(2);
     setIsViewAddedToWindow(false);
     appEnteredForeground.store(false);
-    ZVLog("[APP_STATE] push registration: no notification service in this build");
+    registerForPushNotifications();
     setDeviceOrientaion(static_cast<long long>(platform::Application::shared().statusBarOrientation()));
     if (ZVDataSourceManager::sharedInstance().isAppReloading() || isTimeStampFetchFailed()) {
         ZVLog("[APP_STATE] content reloading or cache status failed: the launch stays on the splash");

@@ -7,6 +7,7 @@
 #include "appshell/ZLSplashViewController.h"
 #include "core/ZVDataSourceManager.h"
 #include "core/ZVUtilities.h"
+#include "engagement/ZLNotificationDataManager.h"
 #include "engagement/ZVAnalyticsFactory.h"
 #include "platform/Bundle.h"
 #include "platform/ui/NavigationController.h"
@@ -38,6 +39,8 @@ void Zelvo_IPadAppDelegate::destroyAllTimers() {
         setAppLaunchGlobalTimer(nullptr);
         timer->invalidate();
     }
+    if (ZLNotificationDataManager::isNotificationStoreEnabled())
+        if (auto* store = ZLNotificationDataManager::existingManager()) store->stopPolling();
 
     auto navigation = navController();
     if (!navigation) return;

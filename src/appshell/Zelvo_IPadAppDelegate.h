@@ -602,10 +602,23 @@ public:
     // ---- Lifecycle stop steps (Zelvo_IPadAppDelegate+Lifecycle.cpp) -----------------------------
     // Resigning active and entering the background stop the timers; the background also closes
     // the analytics session (the screen in use, then the session's length) and saves the cookies
-    // when the build's "handleCookies" is on. (The idle timer and the content services' polling
-    // are not part of this build.)
+    // when the build's "handleCookies" is on; the notification store stops polling. (The idle
+    // timer and the other content services' polling are not part of this build.)
     void applicationWillResignActive(platform::Application& app) override;
     void applicationDidEnterBackground(platform::Application& app) override;
+
+    // ---- Push notifications (Zelvo_IPadAppDelegate+Push.cpp) ------------------------------------
+    // The system's push calls go unchanged to the push service (NotificationFactory); without one
+    // (push notifications off) they do nothing and an opened URL is not taken.
+    void didRegisterForRemoteNotificationsWithDeviceToken(platform::Application& app, const std::string& token) override;
+    void didFailToRegisterForRemoteNotificationsWithError(platform::Application& app, const platform::Error& error) override;
+    void didReceiveRemoteNotification(platform::Application& app, const platform::Json& userInfo) override;
+    void didReceiveRemoteNotificationWithFetchHandler(
+        platform::Application& app, const platform::Json& userInfo,
+        std::function<void(platform::BackgroundFetchResult)> completion) override;
+    bool openURL(platform::Application& app, const platform::Url& url, const std::string& sourceApplication) override;
+    // Asks the push service to register (launch set-up and each return to the foreground).
+    void registerForPushNotifications();
 
     // ---- Analytics (Zelvo_IPadAppDelegate+Analytics.cpp) -----------------------------------------
     // When the analytics settings hold "flurry": the Flurry client's session with its

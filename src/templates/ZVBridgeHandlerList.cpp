@@ -8,6 +8,7 @@
 
 #include "accounts/AccessTokenBridgeHandlers.h"
 #include "documents/ZLDocumentBridgeHandlers.h"
+#include "engagement/NotificationBridgeHandlers.h"
 #include "media/MediaBridgeHandlers.h"
 #include "templates/ZLRequestBridgeHandlers.h"
 #include "templates/ZVBridgeRouteTable.h"
@@ -31,4 +32,6 @@ void installBridgeHandlers() {
     installToolbarBridgeHandlers();
     // The photo gallery and the video commands.
     installMediaBridgeHandlers();
+    // The pages' notification list and read marks.
+    installNotificationBridgeHandlers();
 }

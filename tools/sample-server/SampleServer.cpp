@@ -474,6 +474,10 @@ SampleServer::Answer SampleServer::route(const RequestRecord& record) const {
     if (auto account = routeViewerAccounts(method, parts, record.body, publication_))
         return {account->status, std::move(account->body), std::move(account->contentType)};
     if (parts.empty() || parts[0] != kContentBase) {
+        if (!parts.empty() && parts[0] == "pns") {
+            const std::vector<std::string> rest(parts.begin() + 1, parts.end());
+            if (auto push = routePush(rest, method)) return *push;
+        }
         bool platformBase = !parts.empty() && (parts[0] == "pns" || parts[0] == "v1.0");
         if (platformBase) return {404, errorJson("not served by the sample server"), kJson};
         return {404, htmlPage(404, "Not Found"), kHtml};
