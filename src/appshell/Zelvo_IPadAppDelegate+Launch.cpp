@@ -9,7 +9,6 @@
 // thread (the sign-in page).
 
 #include "appshell/Zelvo_IPadAppDelegate.h"
-#include "engagement/NotificationFactory.h"
 
 #include <execinfo.h>
 
@@ -266,7 +265,6 @@ void Zelvo_IPadAppDelegate::loadinRemainingForAppLaunch() {
     defaults().synchronize();
 
     const platform::Json options = launchOptions();
-    const platform::Json payload = options.is_object() ? valueAt(options, "remoteNotification") : platform::Json();
     const std::string sourceApplication = options.is_object() ? platform::textForKey(options, "sourceApplication") : "";
     if (!sourceApplication.empty() && defaults().boolForKey(kAppCache)) {
         defaults().setString("Notification", kLaunchSource);
@@ -289,9 +287,7 @@ void Zelvo_IPadAppDelegate::loadinRemainingForAppLaunch() {
     setDeviceOrientaion(static_cast<long long>(app.statusBarOrientation()));
     defaults().removeObjectForKey(kDeepLinkUrl);
     saveSettingsParams();
-    if (payload.is_object())
-        if (NotificationDelegate* service = NotificationFactory::shared().getNotificationService())
-            service->handlePushNotifcation(payload);
+    handLaunchNotificationToPushService();
     if (platform::Bundle::main().boolForInfoDictionaryKey("handleCookies")) {
         ZVDataSourceManager::sharedInstance().restoreCookie();
         platform::CookieStore::sharedStore().setCookieAcceptPolicy(platform::HttpCookieAcceptPolicy::Always);
@@ -439,6 +435,7 @@ void Zelvo_IPadAppDelegate::doOneTimeSetUp() {
     setIsViewAddedToWindow(false);
     appEnteredForeground.store(false);
     registerForPushNotifications();
+    handLaunchNotificationToPushService();
     setDeviceOrientaion(static_cast<long long>(platform::Application::shared().statusBarOrientation()));
     if (ZVDataSourceManager::sharedInstance().isAppReloading() || isTimeStampFetchFailed()) {
         ZVLog("[APP_STATE] content reloading or cache status failed: the launch stays on the splash");

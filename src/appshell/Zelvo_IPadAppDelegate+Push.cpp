@@ -14,6 +14,17 @@ void Zelvo_IPadAppDelegate::registerForPushNotifications() {
     if (NotificationDelegate* push = service()) push->registerForPushNotifications();
 }
 
+void Zelvo_IPadAppDelegate::handLaunchNotificationToPushService() {
+    if (launchNotificationHandedOver_) return;
+    const platform::Json options = launchOptions();
+    const platform::Json* payload = options.is_object() ? platform::dictionaryForKey(options, "remoteNotification") : nullptr;
+    if (!payload) return;
+    NotificationDelegate* push = service();
+    if (!push) return;
+    launchNotificationHandedOver_ = true;
+    push->handlePushNotifcation(*payload);
+}
+
 void Zelvo_IPadAppDelegate::didRegisterForRemoteNotificationsWithDeviceToken(platform::Application& app,
                                                                              const std::string& token) {
     if (NotificationDelegate* push = service()) push->applicationDidRegisterForRemoteNotificationsWithDeviceToken(app, token);

@@ -619,6 +619,13 @@ public:
     bool openURL(platform::Application& app, const platform::Url& url, const std::string& sourceApplication) override;
     // Asks the push service to register (launch set-up and each return to the foreground).
     void registerForPushNotifications();
+    // The notification the app was started with (launch options "remoteNotification"), handed to
+    // the push service once: at the second launch stage, or at the launch's set-up when the app
+    // settings (and so the service) were not there yet.
+    void handLaunchNotificationToPushService();
+private:
+    bool launchNotificationHandedOver_ = false;
+public:
 
     // ---- Analytics (Zelvo_IPadAppDelegate+Analytics.cpp) -----------------------------------------
     // When the analytics settings hold "flurry": the Flurry client's session with its
