@@ -3,9 +3,8 @@
 // "deviceIds" or "userIds"), answered with the publication's notification list. The log names a
 // registration by its network id only: the token and the device id identify a device.
 
-#include <cstdio>
-
 #include "SampleServer.h"
+#include "platform/Log.h"
 
 namespace sampleserver {
 
@@ -43,9 +42,7 @@ std::optional<SampleServer::Answer> SampleServer::routePush(const std::vector<st
         }
         if (log) {
             const std::string where = registration.withLocation ? " at " + registration.location : std::string();
-            std::fprintf(stdout, "[SAMPLE_SERVER] push registration for network %s%s\n", registration.netId.c_str(),
-                         where.c_str());
-            std::fflush(stdout);
+            ZVLog("[SAMPLE_SERVER] push registration for network %s%s", registration.netId.c_str(), where.c_str());
         }
         return Answer{200, R"({"status":"registered"})", kJsonType};
     }
