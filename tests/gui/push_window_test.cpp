@@ -126,6 +126,50 @@ private:
     std::string error_;
 };
 
+// The whole test process talks to a session bus of its own (GLib's GTestDBus), up before any test
+// and so before anything opens the process's session bus: the desktop notification test puts its
+// recording notification service there, and no test reaches the desktop's own bus or starts one.
+class PrivateSessionBus : public ::testing::Environment {
+public:
+    std::string address;
+    std::string failure;
+
+    void SetUp() override {
+        gchar* daemon = g_find_program_in_path("dbus-daemon");
+        if (!daemon) {
+            failure = "no dbus-daemon on this machine for a private session bus";
+            return;
+        }
+        g_free(daemon);
+        bus_ = g_test_dbus_new(G_TEST_DBUS_NONE);
+        g_test_dbus_up(bus_);
+        address = g_test_dbus_get_bus_address(bus_) ? g_test_dbus_get_bus_address(bus_) : "";
+        if (address.empty()) failure = "the private session bus did not start";
+    }
+
+    void TearDown() override {
+        if (!bus_) return;
+        // Connections the tests' windows made stay open: the process must not end when the bus goes.
+        if (GDBusConnection* session = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr)) {
+            g_dbus_connection_set_exit_on_close(session, FALSE);
+            g_object_unref(session);
+        }
+        g_test_dbus_stop(bus_);
+        g_object_unref(bus_);
+        bus_ = nullptr;
+    }
+
+private:
+    GTestDBus* bus_ = nullptr;
+};
+
+PrivateSessionBus& privateBus() {
+    static PrivateSessionBus* bus = new PrivateSessionBus;
+    return *bus;
+}
+
+[[maybe_unused]] ::testing::Environment* const kPrivateBus = ::testing::AddGlobalTestEnvironment(&privateBus());
+
 class PushWindowTest : public readertest::ReaderWindowTest {
 protected:
     void TearDown() override {
@@ -179,48 +223,8 @@ TEST_F(PushWindowTest, WhileTheWindowIsInUseANotificationShowsAsTheBanner) {
 }
 
 TEST_F(PushWindowTest, MinimizedTheDesktopShowsItAndActivatingItOpensIt) {
-    GTestDBus* bus = g_test_dbus_new(G_TEST_DBUS_NONE);
-    g_test_dbus_up(bus);
-    const std::string address = g_test_dbus_get_bus_address(bus);
-    // The process's session bus must be the private one: one opened before it cannot be moved.
-    GDBusConnection* session = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
-    bool privateBus = false;
-    if (session) {
-        GDBusConnection* direct = g_dbus_connection_new_for_address_sync(
-            address.c_str(),
-            GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT | G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-            nullptr, nullptr, nullptr);
-        auto busId = [](GDBusConnection* c) {
-            GVariant* id = g_dbus_connection_call_sync(c, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-                                                       "GetId", nullptr, G_VARIANT_TYPE("(s)"), G_DBUS_CALL_FLAGS_NONE, 5000, nullptr,
-                                                       nullptr);
-            std::string text;
-            if (id) {
-                const gchar* value = nullptr;
-                g_variant_get(id, "(&s)", &value);
-                text = value ? value : "";
-                g_variant_unref(id);
-            }
-            return text;
-        };
-        privateBus = direct && !busId(direct).empty() && busId(direct) == busId(session);
-        if (direct) {
-            g_dbus_connection_close_sync(direct, nullptr, nullptr);
-            g_object_unref(direct);
-        }
-        // The bus goes away at the end: the process must not end with it.
-        g_dbus_connection_set_exit_on_close(session, FALSE);
-    }
-    auto stopBus = [&] {
-        if (session) g_object_unref(session);
-        g_test_dbus_stop(bus);
-        g_object_unref(bus);
-    };
-    if (!privateBus) {
-        stopBus();
-        GTEST_SKIP() << "this process opened its session bus before the private one was up";
-    }
-
+    if (privateBus().address.empty()) GTEST_SKIP() << privateBus().failure;
+    const std::string address = privateBus().address;
     {
         RecordingNotificationService service(address);
         ASSERT_TRUE(service.error().empty()) << service.error();
@@ -264,7 +268,6 @@ TEST_F(PushWindowTest, MinimizedTheDesktopShowsItAndActivatingItOpensIt) {
         notifier.reset();
         viewtest::spinFor(0.2);
     }
-    stopBus();
 }
 
 }  // namespace
