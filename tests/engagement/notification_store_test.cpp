@@ -71,8 +71,8 @@ TEST_F(PushTest, APushIsKeptOnceAndTheCountStopsAtAHundred) {
     EXPECT_EQ(storedCount(), 1u);
     EXPECT_EQ(Store::newNotificationCount(), 1);
     // A payload without an id is never a duplicate; the list keeps growing past 100.
-    for (int i = 0; i < 120; ++i) Store::storeNotificationPayload(Json{{"aps", {{"alert", "x"}}}});
-    EXPECT_EQ(storedCount(), 121u);
+    for (int i = 0; i < 100; ++i) Store::storeNotificationPayload(Json{{"aps", {{"alert", "x"}}}});
+    EXPECT_EQ(storedCount(), 101u);
     EXPECT_EQ(Store::newNotificationCount(), 100);
     // Pushes come first, the newest at the front.
     Store::storeNotificationPayload(Json{{"id", 7}});

@@ -116,7 +116,8 @@ TEST_F(PushTest, WithPushOffNothingRegistersStoresOrAnswers) {
     EXPECT_EQ(storedCount(), 0u);
     EXPECT_FALSE(banner(*window));
     EXPECT_FALSE(shell().openURL(app(), platform::Url("zelvo://article/1"), "other"));
-    EXPECT_EQ(ZLNotificationDataManager::sharedManager(), ZLNotificationDataManager::existingManager());
+    // Nothing starts the store's polling without a service.
+    EXPECT_EQ(ZLNotificationDataManager::existingManager(), nullptr);
 }
 
 TEST_F(PushTest, RegistrationReachesThePushServerWithAndWithoutTheLocation) {
