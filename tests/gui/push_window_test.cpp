@@ -220,6 +220,12 @@ TEST_F(PushWindowTest, WhileTheWindowIsInUseANotificationShowsAsTheBanner) {
     const platform::Rect band(200, 30, 368, 20);
     EXPECT_GT(picture->count(band, 0x000000, 90), 368 * 20 / 3) << "the banner is not drawn at the top";
     toast->dismiss();
+
+    // The icon badge shows in the window's title.
+    platform::Application::shared().setApplicationIconBadgeNumber(2);
+    EXPECT_NE(host_->title().find("(2)"), std::string::npos) << host_->title();
+    platform::Application::shared().setApplicationIconBadgeNumber(0);
+    EXPECT_EQ(host_->title().find("("), std::string::npos) << host_->title();
 }
 
 TEST_F(PushWindowTest, MinimizedTheDesktopShowsItAndActivatingItOpensIt) {
