@@ -141,8 +141,12 @@ public:
             return;
         }
         g_free(daemon);
+        // Bringing the bus up clears the display, which the windows need.
+        const char* display = g_getenv("DISPLAY");
+        const std::string keptDisplay = display ? display : "";
         bus_ = g_test_dbus_new(G_TEST_DBUS_NONE);
         g_test_dbus_up(bus_);
+        if (!keptDisplay.empty()) g_setenv("DISPLAY", keptDisplay.c_str(), TRUE);
         address = g_test_dbus_get_bus_address(bus_) ? g_test_dbus_get_bus_address(bus_) : "";
         if (address.empty()) failure = "the private session bus did not start";
     }
