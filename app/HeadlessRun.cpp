@@ -45,7 +45,7 @@
 #include "networking/ZLAppVersionUpdater.h"
 #include "networking/ZLImageManager.h"
 #include "networking/ZLUserDrivenDesignUpdater.h"
-#include "platform/PushTransport.h"
+#include "platform/ui/PushTransport.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"

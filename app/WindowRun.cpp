@@ -21,7 +21,7 @@
 #include "platform/AudioPlayer.h"
 #include "platform/Bundle.h"
 #include "platform/Log.h"
-#include "platform/PushTransport.h"
+#include "platform/ui/PushTransport.h"
 #include "platform/MainLoop.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/OutsideOpener.h"

@@ -13,7 +13,7 @@
 
 #include "CCallback.h"
 #include "GObjectPtr.h"
-#include "platform/PushTransport.h"
+#include "platform/ui/PushTransport.h"
 
 namespace gui {
 

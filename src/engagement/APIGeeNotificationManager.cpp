@@ -2,7 +2,7 @@
 
 #include "core/ZVAppSettingsManager.h"
 #include "platform/Log.h"
-#include "platform/PushTransport.h"
+#include "platform/ui/PushTransport.h"
 #include "platform/SharedInstances.h"
 #include "platform/ui/AlertView.h"
 

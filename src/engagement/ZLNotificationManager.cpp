@@ -18,7 +18,7 @@
 #include "platform/HttpClient.h"
 #include "platform/Log.h"
 #include "platform/LogSecrets.h"
-#include "platform/PushTransport.h"
+#include "platform/ui/PushTransport.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/NavigationController.h"

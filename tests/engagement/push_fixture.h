@@ -25,7 +25,7 @@
 #include "platform/Log.h"
 #include "platform/MainLoop.h"
 #include "platform/Paths.h"
-#include "platform/PushTransport.h"
+#include "platform/ui/PushTransport.h"
 #include "platform/Reachability.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/Application.h"

@@ -12,7 +12,7 @@
 
 #include "GtkDesktopNotifier.h"
 #include "engagement/ZLNotificationDataManager.h"
-#include "platform/PushTransport.h"
+#include "platform/ui/PushTransport.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/ToastView.h"
 #include "reader_window_support.h"

@@ -1,4 +1,4 @@
-#include "platform/PushTransport.h"
+#include "platform/ui/PushTransport.h"
 
 #include <sys/stat.h>
 #include <dirent.h>
