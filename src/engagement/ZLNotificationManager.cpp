@@ -314,7 +314,7 @@ void ZLNotificationManager::notifyNewNotification() {
         if (auto* screen = dynamic_cast<ZVViewController*>(nav->topViewController()))
             if (platform::WebView* page = screen->currentPageWebView()) pages.push_back(page);
     for (platform::WebView* page : pages) {
-        const std::string html = page->stringByEvaluatingJavaScript("document.documentElement.outerHTML");
+        const std::string html = page->stringByEvaluatingJavaScript(ZVBridgeAnswer::documentHtmlScript());
         const auto settings = delegate.getRegisterSettingInfoFromContent(html);
         if (!settings || !settings->is_object()) continue;
         const Json* callback = platform::objectForKey(*settings, "notificationCallback");
