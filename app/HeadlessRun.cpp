@@ -45,6 +45,7 @@
 #include "networking/ZLAppVersionUpdater.h"
 #include "networking/ZLImageManager.h"
 #include "networking/ZLUserDrivenDesignUpdater.h"
+#include "platform/ui/PushTransport.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
@@ -535,7 +536,13 @@ int runHeadless(const Options& options) {
     // Without a desktop, outside URLs are recorded in the log.
     application.setOutsideOpener(std::make_shared<platform::RecordingOutsideOpener>());
     application.setDelegate(Zelvo_IPadAppDelegate::sharedPointer());
-    application.finishLaunching(platform::Json::object());
+    // Notifications come through the push inbox; without a desktop, their desktop form is recorded.
+    auto& push = platform::PushTransport::shared();
+    push.setDesktopNotifier(std::make_shared<platform::RecordingDesktopNotifier>());
+    push.setWatchesInboxOnRegistration(true);
+    platform::Json launchOptions = platform::Json::object();
+    if (auto opened = push.takeLaunchNotification()) launchOptions["remoteNotification"] = *opened;
+    application.finishLaunching(launchOptions);
 
     LaunchProgress progress(say, output.terminal);
     progress.update(sampleLaunch());

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "CCallback.h"
+#include "GtkDesktopNotifier.h"
 #include "GtkAudioPlayer.h"
 #include "GtkWebView.h"
 #include "GtkWindowHost.h"
@@ -20,6 +21,7 @@
 #include "platform/AudioPlayer.h"
 #include "platform/Bundle.h"
 #include "platform/Log.h"
+#include "platform/ui/PushTransport.h"
 #include "platform/MainLoop.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/OutsideOpener.h"
@@ -81,7 +83,24 @@ int runWindowInModule(const Options&) {
     // Outside URLs (a browser, the mail program) open with the desktop's handlers.
     application.setOutsideOpener(std::make_shared<platform::DesktopOutsideOpener>());
     application.setDelegate(Zelvo_IPadAppDelegate::sharedPointer());
-    application.finishLaunching(platform::Json::object());
+    // Notifications come through the push inbox; while the window is not in use they show on the
+    // desktop, and opening one there brings the window back with it.
+    GtkWindow* shownWindow = nullptr;
+    auto& push = platform::PushTransport::shared();
+    std::string notifierError;
+    auto notifier = gui::GtkDesktopNotifier::create(
+        platform::Bundle::main().bundleIdentifier(),
+        [&shownWindow](const std::string& id) {
+            if (shownWindow) gtk_window_present(shownWindow);
+            platform::PushTransport::shared().activateDesktopNotification(id);
+        },
+        &notifierError);
+    if (!notifier) std::fprintf(stderr, "zelvo-reader: notifications do not show on the desktop: %s\n", notifierError.c_str());
+    push.setDesktopNotifier(notifier);
+    push.setWatchesInboxOnRegistration(true);
+    platform::Json launchOptions = platform::Json::object();
+    if (auto opened = push.takeLaunchNotification()) launchOptions["remoteNotification"] = *opened;
+    application.finishLaunching(launchOptions);
 
     auto& delegate = Zelvo_IPadAppDelegate::sharedInstance();
     loop->runUntil([&] { return delegate.window() != nullptr; }, kWindowWaitSeconds);
@@ -110,12 +129,16 @@ int runWindowInModule(const Options&) {
                 g_unix_signal_add_full(G_PRIORITY_DEFAULT, signal, &Handler::Box::call, box, &Handler::Box::destroy));
         }
         host.show();
+        shownWindow = host.gtkWindow();
         logHomePageDrawn(host);
         loop->run();
         for (guint source : signalSources) g_source_remove(source);
         // What the end of the session sent (its analytics records) gets a few seconds to be answered.
         loop->runUntil([] { return ZVZelvoAnalytics::recordsInFlight() == 0; }, kRecordsWaitSeconds);
+        shownWindow = nullptr;
     }
+    push.stopWatchingInbox();
+    push.setDesktopNotifier(nullptr);
     gui::uninstallWebMachinery();
     return 0;
 }

@@ -167,6 +167,10 @@ GtkWindowHost::GtkWindowHost(std::shared_ptr<platform::Window> window, const std
     activeNotice_ = SignalConnection::connect<void(GObject*, GParamSpec*)>(
         gtkWindow_.get(), "notify::is-active", [this](GObject*, GParamSpec*) { windowActiveChanged(gtk_window_is_active(gtkWindow_.get())); });
     buildChrome(title);
+    baseTitle_ = title;
+    showBadge();
+    badgeObserver_ = platform::NotificationCenter::defaultCenter().addObserver(
+        Application::kBadgeNumberDidChangeNotification, nullptr, [this](const platform::Notification&) { showBadge(); });
 
     input_ = std::make_unique<TouchInput>(content_.get(), window_);
     input_->setStatusBar([] { return statusBarHeight(); },
@@ -202,6 +206,7 @@ GtkWindowHost::GtkWindowHost(std::shared_ptr<platform::Window> window, const std
 }
 
 GtkWindowHost::~GtkWindowHost() {
+    if (badgeObserver_) platform::NotificationCenter::defaultCenter().removeObserver(badgeObserver_);
     auto& hosts = liveHosts();
     const bool presenting = !hosts.empty() && hosts.front() == this;
     hosts.erase(std::remove(hosts.begin(), hosts.end(), this), hosts.end());
@@ -239,6 +244,17 @@ GtkWindowHost::~GtkWindowHost() {
     }
     gtk_window_destroy(gtkWindow_.get());
     nodes_.clear();
+}
+
+void GtkWindowHost::showBadge() {
+    const long badge = Application::shared().applicationIconBadgeNumber();
+    const std::string text = badge > 0 ? baseTitle_ + " (" + std::to_string(badge) + ")" : baseTitle_;
+    gtk_window_set_title(gtkWindow_.get(), text.c_str());
+}
+
+std::string GtkWindowHost::title() const {
+    const char* text = gtk_window_get_title(gtkWindow_.get());
+    return text ? text : "";
 }
 
 void GtkWindowHost::buildChrome(const std::string& title) {

@@ -38,6 +38,7 @@
 #include "GObjectPtr.h"
 #include "GtkAlertPresenter.h"
 #include "GtkImagePickerPresenter.h"
+#include "platform/NotificationCenter.h"
 #include "GtkMailComposerPresenter.h"
 #include "TouchInput.h"
 #include "platform/Error.h"
@@ -101,6 +102,9 @@ public:
     // title bar) to `path` as PNG. Answers nullopt on success.
     std::optional<platform::Error> saveScreenshot(const std::string& path, double timeoutSeconds = 5.0);
 
+    // The window's title: the app's name, followed by the icon badge in brackets while it is not 0.
+    std::string title() const;
+
     // Height of the status-bar strip now (0 while the status bar is hidden).
     static double statusBarHeight();
 
@@ -121,6 +125,7 @@ private:
     void noteNavigationChange(platform::View& content, Node& node);
     void startSlide(Node& node, double from);
     void buildChrome(const std::string& title);
+    void showBadge();
     // A web view coming on screen shows white until its engine has drawn the page: a still
     // picture of what the window showed so far stays in front of the content until every page
     // on screen has been drawn (at most kHoldSeconds); slides begin once it goes. Answers false
@@ -133,6 +138,8 @@ private:
     static void viewChanged(platform::View& view, const char* property);
 
     std::shared_ptr<platform::Window> window_;
+    std::string baseTitle_;
+    platform::ObserverToken badgeObserver_;
     GObjectPtr<GtkWindow> gtkWindow_;
     GObjectPtr<GtkWidget> frame_;      // a view box: the content, scaled to fit the screen
     GObjectPtr<GtkWidget> content_;    // a GtkOverlay: the tree, the strip over it

@@ -6,6 +6,7 @@
 // user-interface change to the main thread.
 
 #include "appshell/Zelvo_IPadAppDelegate.h"
+#include "engagement/NotificationFactory.h"
 
 #include "appshell/ArborNavigationController.h"
 #include "appshell/ZLSplashViewController.h"
@@ -39,6 +40,8 @@ namespace {
 
 constexpr int kOfflineImageTag = 1245;
 constexpr double kImagePreloadDelay = 1.0;
+// The notification store starts a second after the home page is in the window.
+constexpr double kNotificationPollingDelay = 1.0;
 constexpr int kRefreshMessageTag = 5908;
 
 platform::UserDefaults& defaults() { return platform::UserDefaults::standardUserDefaults(); }
@@ -194,8 +197,13 @@ void Zelvo_IPadAppDelegate::pushHomePageToWindow() {
         setLaunchedWithExistingCache(false);
         ZVAppSettingsManager::sharedInstance().setRefreshFailMsg("");
     }
-    if (defaults().boolForKey("isDeeplinkUrlDisplayPending"))
-        ZVLog("[APP_STATE] a deep link waits; the notification service is not part of this build");
+    if (NotificationDelegate* service = NotificationFactory::shared().getNotificationService()) {
+        if (defaults().boolForKey("isDeeplinkUrlDisplayPending")) service->openDeeplinkedItem(std::nullopt);
+        platform::MainLoop::main().postAfter(kNotificationPollingDelay, [] {
+            if (NotificationDelegate* later = NotificationFactory::shared().getNotificationService())
+                later->startPollingForNotification();
+        });
+    }
 }
 
 void Zelvo_IPadAppDelegate::removeRefreshMsgView() {

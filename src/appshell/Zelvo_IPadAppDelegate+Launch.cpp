@@ -265,7 +265,6 @@ void Zelvo_IPadAppDelegate::loadinRemainingForAppLaunch() {
     defaults().synchronize();
 
     const platform::Json options = launchOptions();
-    const platform::Json payload = options.is_object() ? valueAt(options, "remoteNotification") : platform::Json();
     const std::string sourceApplication = options.is_object() ? platform::textForKey(options, "sourceApplication") : "";
     if (!sourceApplication.empty() && defaults().boolForKey(kAppCache)) {
         defaults().setString("Notification", kLaunchSource);
@@ -288,8 +287,7 @@ void Zelvo_IPadAppDelegate::loadinRemainingForAppLaunch() {
     setDeviceOrientaion(static_cast<long long>(app.statusBarOrientation()));
     defaults().removeObjectForKey(kDeepLinkUrl);
     saveSettingsParams();
-    if (payload.is_object()) ZVLog("[APP_STATE] launched by a notification; no notification service in this build: %s",
-                                   platform::toJsonText(payload).c_str());
+    handLaunchNotificationToPushService();
     if (platform::Bundle::main().boolForInfoDictionaryKey("handleCookies")) {
         ZVDataSourceManager::sharedInstance().restoreCookie();
         platform::CookieStore::sharedStore().setCookieAcceptPolicy(platform::HttpCookieAcceptPolicy::Always);
@@ -436,7 +434,8 @@ void Zelvo_IPadAppDelegate::doOneTimeSetUp() {
     setImageViewControllerType(2);
     setIsViewAddedToWindow(false);
     appEnteredForeground.store(false);
-    ZVLog("[APP_STATE] push registration: no notification service in this build");
+    registerForPushNotifications();
+    handLaunchNotificationToPushService();
     setDeviceOrientaion(static_cast<long long>(platform::Application::shared().statusBarOrientation()));
     if (ZVDataSourceManager::sharedInstance().isAppReloading() || isTimeStampFetchFailed()) {
         ZVLog("[APP_STATE] content reloading or cache status failed: the launch stays on the splash");

@@ -9,6 +9,7 @@
 #include "appshell/ZLSplashViewController.h"
 #include "core/ZVDataSourceManager.h"
 #include "core/ZVUtilities.h"
+#include "engagement/ZLNotificationDataManager.h"
 #include "engagement/ZVAnalyticsFactory.h"
 #include "platform/Bundle.h"
 #include "platform/Log.h"
@@ -41,6 +42,8 @@ void Zelvo_IPadAppDelegate::destroyAllTimers() {
         setAppLaunchGlobalTimer(nullptr);
         timer->invalidate();
     }
+    if (ZLNotificationDataManager::isNotificationStoreEnabled())
+        if (auto* store = ZLNotificationDataManager::existingManager()) store->stopPolling();
 
     // The page timer of the screen on top (of the screen behind the splash while it shows).
     auto navigation = navController();

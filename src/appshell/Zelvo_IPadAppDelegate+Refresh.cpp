@@ -282,6 +282,7 @@ void Zelvo_IPadAppDelegate::launchAppFromForeground() {
 
 void Zelvo_IPadAppDelegate::applicationWillEnterForeground(platform::Application& /*app*/) {
     setIsInForeground(true);
+    registerForPushNotifications();
     platform::NotificationCenter::defaultCenter().postNotificationName("EnterForeground_Notification", nullptr);
     launchAppFromForeground();
 }

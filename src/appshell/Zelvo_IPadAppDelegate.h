@@ -621,10 +621,30 @@ public:
     // ---- Lifecycle stop steps (Zelvo_IPadAppDelegate+Lifecycle.cpp) -----------------------------
     // Resigning active and entering the background stop the timers; the background also closes
     // the analytics session (the screen in use, then the session's length) and saves the cookies
-    // when the build's "handleCookies" is on. (The idle timer and the content services' polling
-    // are not part of this build.)
+    // when the build's "handleCookies" is on; the notification store stops polling. (The idle
+    // timer and the other content services' polling are not part of this build.)
     void applicationWillResignActive(platform::Application& app) override;
     void applicationDidEnterBackground(platform::Application& app) override;
+
+    // ---- Push notifications (Zelvo_IPadAppDelegate+Push.cpp) ------------------------------------
+    // The system's push calls go unchanged to the push service (NotificationFactory); without one
+    // (push notifications off) they do nothing and an opened URL is not taken.
+    void didRegisterForRemoteNotificationsWithDeviceToken(platform::Application& app, const std::string& token) override;
+    void didFailToRegisterForRemoteNotificationsWithError(platform::Application& app, const platform::Error& error) override;
+    void didReceiveRemoteNotification(platform::Application& app, const platform::Json& userInfo) override;
+    void didReceiveRemoteNotificationWithFetchHandler(
+        platform::Application& app, const platform::Json& userInfo,
+        std::function<void(platform::BackgroundFetchResult)> completion) override;
+    bool openURL(platform::Application& app, const platform::Url& url, const std::string& sourceApplication) override;
+    // Asks the push service to register (launch set-up and each return to the foreground).
+    void registerForPushNotifications();
+    // The notification the app was started with (launch options "remoteNotification"), handed to
+    // the push service once: at the second launch stage, or at the launch's set-up when the app
+    // settings (and so the service) were not there yet.
+    void handLaunchNotificationToPushService();
+private:
+    bool launchNotificationHandedOver_ = false;
+public:
 
     // ---- Analytics (Zelvo_IPadAppDelegate+Analytics.cpp) -----------------------------------------
     // When the analytics settings hold "flurry": the Flurry client's session with its

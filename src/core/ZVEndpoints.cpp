@@ -59,6 +59,8 @@ ZVEndpoints ZVEndpoints::current() {
     inputs.httpsForTokenCalls = platform::Bundle::main().boolForInfoDictionaryKey("enableHttpsJson");
     inputs.signInBase = ZVSignInBaseURL.value();
     inputs.cmsSite = ZVCMSSiteURL.value();
+    inputs.pnsBase = ZVBasePNSURL.value();
+    inputs.defaultPnsBase = ZVBasePNSURL.buildValue();
     return ZVEndpoints(std::move(inputs));
 }
 
@@ -113,6 +115,21 @@ std::string ZVEndpoints::deviceInformation(const std::string& appVersion, const 
         url += position;
     }
     return url + deviceMarkerQuery();
+}
+
+std::string ZVEndpoints::pushRegistration(const std::string& token, const std::string& deviceId,
+                                          const std::optional<std::pair<double, double>>& location) const {
+    std::string url = withTrailingSlash(in_.pnsBase) + "register/" + in_.netId + "/" + token + "/" + deviceId + "/APNS/0/0";
+    if (location) {
+        char position[128];
+        std::snprintf(position, sizeof position, "%f/%f", location->first, location->second);
+        url += position;
+    }
+    return url;
+}
+
+std::string ZVEndpoints::notificationList() const {
+    return withTrailingSlash(in_.defaultPnsBase) + "getNotifications/" + in_.netId;
 }
 
 std::string ZVEndpoints::login() const { return onDomain("/login/", deviceMarkerQuery()); }

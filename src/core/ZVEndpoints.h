@@ -33,6 +33,10 @@ struct ZVEndpointInputs {
     // Viewer mode: the account service's base and the content-management site's root (both "…/").
     std::string signInBase = {};
     std::string cmsSite = {};
+    // The push-notification service's base in force ("…/pns/"; the viewer mode replaces it) and the
+    // one the run started with, which the notification list always uses.
+    std::string pnsBase = {};
+    std::string defaultPnsBase = {};
 };
 
 class ZVEndpoints {
@@ -167,6 +171,14 @@ public:
     std::string publicationResource(const std::string& relative) const;
     // "<API base><N>": what the generic pages' paths are relative to.
     std::string apiNetworkBase() const;
+
+    // ---- Push notifications ----------------------------------------------------------------------
+    // "<P>register/<N>/<token>/<device id>/APNS/0/0", followed directly by "<lat>/<lon>" ("%f/%f")
+    // when the location is known. P is the push base in force.
+    std::string pushRegistration(const std::string& token, const std::string& deviceId,
+                                 const std::optional<std::pair<double, double>>& location) const;
+    // "<start-up P>getNotifications/<N>".
+    std::string notificationList() const;
 
     // `url` with "https" in place of an "http" scheme when calls that carry the token must go over
     // https; otherwise (or for any other scheme) `url` unchanged.

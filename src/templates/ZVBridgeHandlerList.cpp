@@ -9,6 +9,7 @@
 #include "accounts/AccessTokenBridgeHandlers.h"
 #include "accounts/ReviewBridgeHandlers.h"
 #include "documents/ZLDocumentBridgeHandlers.h"
+#include "engagement/NotificationBridgeHandlers.h"
 #include "media/MediaBridgeHandlers.h"
 #include "templates/ZLRequestBridgeHandlers.h"
 #include "templates/ZVBridgeRouteTable.h"
@@ -34,4 +35,6 @@ void installBridgeHandlers() {
     installMediaBridgeHandlers();
     // Reviews and replies.
     installReviewBridgeHandlers();
+    // The pages' notification list and read marks.
+    installNotificationBridgeHandlers();
 }

@@ -287,3 +287,31 @@ TEST_F(HeadlessRun, TheViewerModeEndsAtItsSignInScreen) {
     const ProgramRun plain = runProgram(launchArgs(home, server->domainURL(), "--no-viewer-mode"), scratch.path());
     EXPECT_EQ(plain.status, 0) << plain.out;
 }
+
+// A notification waiting in the push inbox reaches the store once the run has registered, and the
+// push server hears the registration.
+TEST_F(HeadlessRun, APayloadInThePushInboxEndsInTheNotificationStore) {
+    auto server = startServer();
+    ASSERT_TRUE(server);
+    const std::string home = scratch.path() + "/state";
+    ASSERT_TRUE(platform::createDirectories(home + "/push/inbox"));
+    std::string error;
+    ASSERT_TRUE(platform::writeFileAtomically(
+        home + "/push/inbox/ferry.json", R"({"payload": {"id": "inbox-1", "aps": {"alert": "The ferry is late"}}})", &error))
+        << error;
+
+    ProgramRun run = runProgram(launchArgs(home, server->domainURL()), scratch.path());
+    EXPECT_EQ(run.status, 0) << run.out << run.log;
+    EXPECT_FALSE(std::filesystem::exists(home + "/push/inbox/ferry.json")) << run.log;
+    std::string store;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(home))
+        if (entry.path().filename() == "notif.json") store = platform::readFile(entry.path().string()).value_or("");
+    const auto parsed = platform::parseJson(store);
+    ASSERT_TRUE(parsed && parsed->is_object()) << run.log;
+    ASSERT_TRUE((*parsed)["notifArray"].is_array());
+    EXPECT_EQ((*parsed)["notifArray"][0]["id"], "inbox-1");
+    EXPECT_EQ((*parsed)["newNotifCount"], 1);
+    ASSERT_GE(server->pushRegistrations().size(), 1u) << run.log;
+    EXPECT_EQ(server->pushRegistrations()[0].netId, zvtest::samplePublication().netId);
+    server->stop();
+}

@@ -846,3 +846,38 @@ TEST(SampleServerAnalytics, RecordsArePostsOfTheirOwnLengthAndAppSettingsCanBeOv
     }
     server.stop();
 }
+
+TEST_F(SampleServerTest, ThePushServerTakesRegistrationsAndListsNotificationsWithoutLoggingTheDevice) {
+    server->setLogRequests(true);
+    platform::LogCapture capture;
+    const struct {
+        std::string path;
+        int status;
+    } cases[] = {
+        {"/pns/register/40374/0a1b2c/DEVICE-77/APNS/0/0", 200},
+        {"/pns/register/40374/0a1b2c/DEVICE-77/APNS/0/048.856600/2.352200", 200},
+        {"/pns/register/99999/0a1b2c/DEVICE-77/APNS/0/0", 404},
+        {"/pns/register/40374/0a1b2c/DEVICE-77/GCM/0/0", 400},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        auto result = get(c.path);
+        ASSERT_TRUE(result);
+        EXPECT_EQ(result->status, c.status);
+    }
+    const auto registrations = server->pushRegistrations();
+    ASSERT_EQ(registrations.size(), 2u);
+    EXPECT_FALSE(registrations[0].withLocation);
+    EXPECT_EQ(registrations[1].location, "48.856600/2.352200");
+    EXPECT_TRUE(capture.contains("[SAMPLE_SERVER] push registration for network 40374 at 48.856600/2.352200"));
+    EXPECT_FALSE(capture.contains("0a1b2c"));
+    EXPECT_FALSE(capture.contains("DEVICE-77"));
+
+    auto list = client->Post("/pns/getNotifications/40374", "deviceIds=DEVICE-77", "application/x-www-form-urlencoded");
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->status, 200);
+    const Json notifications = json(list);
+    ASSERT_TRUE(notifications.is_array());
+    EXPECT_FALSE(notifications.empty());
+    EXPECT_EQ(get("/pns/getNotifications/40374")->status, 405);
+}

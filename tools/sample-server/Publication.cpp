@@ -139,6 +139,7 @@ std::optional<Publication> Publication::load(const std::string& folder, std::str
         !readText(folder, "ads.json", true, false, "{}", p.ads, error) ||
         !readText(folder, "favorites.json", true, false, "[]", p.favorites, error) ||
         !readText(folder, "url_mappings.json", true, false, "[]", p.urlMappings, error) ||
+        !readText(folder, "notifications.json", true, false, "[]", p.notifications, error) ||
         !readText(folder, "templates/header.html", false, false, "", p.header, error) ||
         !readText(folder, "templates/footer.html", false, false, "", p.footer, error))
         return std::nullopt;
@@ -192,6 +193,7 @@ bool Publication::save(const std::string& folder, std::string* error) const {
               writeText(folder, "categories.json", toPrettyJsonText(categories) + "\n", error) &&
               writeText(folder, "ads.json", ads, error) && writeText(folder, "favorites.json", favorites, error) &&
               writeText(folder, "url_mappings.json", urlMappings, error) &&
+              writeText(folder, "notifications.json", notifications, error) &&
               writeText(folder, "templates/header.html", header, error) &&
               writeText(folder, "templates/footer.html", footer, error);
     for (auto it = articles.begin(); ok && it != articles.end(); ++it)

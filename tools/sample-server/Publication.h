@@ -59,6 +59,8 @@ public:
     std::string ads;
     std::string favorites = "[]";
     std::string urlMappings = "[]";
+    // The push server's notification list ("pns/getNotifications/N").
+    std::string notifications = "[]";
 
     Json categories = Json::array();            // root categories, with "subcats"
     std::map<std::string, Json> articles;       // category id text -> article array

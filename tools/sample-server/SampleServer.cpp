@@ -424,8 +424,14 @@ void SampleServer::finish(size_t index, const RequestRecord& record) {
     }
     changed_.notify_all();
 
-    // Tokens are secrets: the console and the log file say only whether one came.
-    std::string target = record.path + (record.query.empty() ? "" : "?" + record.query);
+    // Tokens are secrets: the console and the log file say only whether one came. A push
+    // registration carries the device's push token and id in its path.
+    std::string path = record.path;
+    if (const auto parts = segmentsOf(path); parts.size() >= 5 && parts[0] == "pns" && parts[1] == "register") {
+        path = "/pns/register/" + parts[2] + "/(withheld)/(withheld)";
+        for (size_t i = 5; i < parts.size(); ++i) path += "/" + parts[i];
+    }
+    std::string target = path + (record.query.empty() ? "" : "?" + record.query);
     if (log)
         ZVLog("[SAMPLE_SERVER] %s %s -> %s (body %zu bytes%s%s%s)", record.method.c_str(), target.c_str(),
               record.dropped ? "dropped" : std::to_string(record.status).c_str(), record.body.size(),
@@ -438,7 +444,7 @@ void SampleServer::finish(size_t index, const RequestRecord& record) {
             headers[key] = lower(key) == "authorization" ? std::string("(withheld)") : value;
         // The viewer mode's account forms carry passwords.
         const std::string body = isViewerAccountRoute(segmentsOf(record.path)) ? std::string("(withheld)") : record.body;
-        Json line = {{"method", record.method}, {"path", record.path},   {"query", record.query},
+        Json line = {{"method", record.method}, {"path", path},   {"query", record.query},
                      {"headers", headers},      {"body", body},   {"phone", record.phone},
                      {"preview", record.preview}, {"status", record.status}, {"dropped", record.dropped}};
         std::lock_guard lock(logFileMutex_);
@@ -483,6 +489,10 @@ SampleServer::Answer SampleServer::route(const RequestRecord& record) const {
     if (auto account = routeViewerAccounts(method, parts, record.body, publication_))
         return {account->status, std::move(account->body), std::move(account->contentType)};
     if (parts.empty() || parts[0] != kContentBase) {
+        if (!parts.empty() && parts[0] == "pns") {
+            const std::vector<std::string> rest(parts.begin() + 1, parts.end());
+            if (auto push = routePush(rest, method)) return *push;
+        }
         bool platformBase = !parts.empty() && (parts[0] == "pns" || parts[0] == "v1.0");
         if (platformBase) return {404, errorJson("not served by the sample server"), kJson};
         return {404, htmlPage(404, "Not Found"), kHtml};

@@ -140,6 +140,13 @@ public:
 
     // ---- request log ------------------------------------------------------------------------
     std::vector<RequestRecord> requests() const;
+    // The push registrations received, in order (the token and device id are not kept).
+    struct PushRegistration {
+        std::string netId;
+        bool withLocation = false;
+        std::string location;  // "<lat>/<lon>" as sent, "" without
+    };
+    std::vector<PushRegistration> pushRegistrations() const;
     void clearRequests();
     // Waits until at least `count` requests have been answered (or dropped).
     bool waitForRequests(size_t count, std::chrono::milliseconds timeout) const;
@@ -163,6 +170,9 @@ private:
     std::optional<Answer> routeSearch(const std::vector<std::string>& parts, const std::string& method) const;
     // The reviews and replies (SampleServer+Reviews.cpp); nullopt for other paths.
     std::optional<Answer> routeReviews(const std::vector<std::string>& parts, const RequestRecord& record) const;
+    // The push server: device registrations and the notification list (SampleServer+Push.cpp);
+    // `parts` start after "pns". nullopt for other paths.
+    std::optional<Answer> routePush(const std::vector<std::string>& parts, const std::string& method) const;
     std::optional<RouteKnob> takeKnob(const std::string& method, const std::string& path);
     bool guarded(const std::vector<std::string>& parts) const;
     std::string serverRoot(const httplib::Request& req) const;
@@ -194,6 +204,8 @@ private:
     std::mutex logFileMutex_;
     size_t answered_ = 0;
     // Device id -> its favourites (article dictionaries), once the device changed them.
+    mutable std::mutex pushMutex_;
+    mutable std::vector<PushRegistration> pushRegistrations_;
     mutable std::mutex favouritesMutex_;
     mutable std::map<std::string, Json> deviceFavourites_;
     // Every review of the publication with its replies (seeded on first use).

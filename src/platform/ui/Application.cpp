@@ -127,15 +127,57 @@ void Application::deliverRemoteNotification(const Json& userInfo) {
     if (delegate_) delegate_->didReceiveRemoteNotification(*this, userInfo);
 }
 
-void Application::performBackgroundFetch(std::function<void(BackgroundFetchResult)> completion) {
-    // The delegate may call its completion more than once by mistake; the caller hears one.
+namespace {
+
+// The delegate may call its completion more than once by mistake; the caller hears one.
+std::function<void(BackgroundFetchResult)> answeredOnce(std::function<void(BackgroundFetchResult)> completion) {
     auto once = std::make_shared<std::function<void(BackgroundFetchResult)>>(std::move(completion));
-    auto answer = [once](BackgroundFetchResult result) {
+    return [once](BackgroundFetchResult result) {
         if (!*once) return;
         auto call = std::move(*once);
         *once = nullptr;
         call(result);
     };
+}
+
+}  // namespace
+
+void Application::deliverRemoteNotificationWithFetchHandler(const Json& userInfo,
+                                                            std::function<void(BackgroundFetchResult)> completion) {
+    auto answer = answeredOnce(std::move(completion));
+    if (!delegate_) return answer(BackgroundFetchResult::NoData);
+    delegate_->didReceiveRemoteNotificationWithFetchHandler(*this, userInfo, answer);
+}
+
+void Application::deliverOpenedRemoteNotification(const Json& userInfo, bool withFetchHandler) {
+    if (terminated_) return;
+    const ApplicationState before = state_;
+    if (before == ApplicationState::Background) {
+        if (delegate_) delegate_->applicationWillEnterForeground(*this);
+        moveToState(ApplicationState::Inactive);
+    } else if (before == ApplicationState::Active) {
+        // The user answered the desktop's notification: the window is not the one in use meanwhile.
+        moveToState(ApplicationState::Inactive);
+    }
+    if (withFetchHandler)
+        deliverRemoteNotificationWithFetchHandler(userInfo, [](BackgroundFetchResult) {});
+    else
+        deliverRemoteNotification(userInfo);
+    if (before == ApplicationState::Active)
+        moveToState(ApplicationState::Active);
+    else
+        becomeActive();
+}
+
+void Application::setApplicationIconBadgeNumber(long n) {
+    const long value = n < 0 ? 0 : n;
+    if (value == badgeNumber_) return;
+    badgeNumber_ = value;
+    NotificationCenter::defaultCenter().post(kBadgeNumberDidChangeNotification, this);
+}
+
+void Application::performBackgroundFetch(std::function<void(BackgroundFetchResult)> completion) {
+    auto answer = answeredOnce(std::move(completion));
     if (!delegate_) return answer(BackgroundFetchResult::NoData);
     delegate_->performFetchWithCompletionHandler(*this, answer);
 }

@@ -72,6 +72,14 @@ public:
     virtual void didRegisterForRemoteNotificationsWithDeviceToken(Application& /*app*/, const std::string& /*token*/) {}
     virtual void didFailToRegisterForRemoteNotificationsWithError(Application& /*app*/, const Error& /*error*/) {}
     virtual void didReceiveRemoteNotification(Application& /*app*/, const Json& /*userInfo*/) {}
+    // A notification delivered with a fetch handler (one that may ask for a background refresh):
+    // `completion` must be called once. The base hands it to didReceiveRemoteNotification and
+    // answers "no data".
+    virtual void didReceiveRemoteNotificationWithFetchHandler(Application& app, const Json& userInfo,
+                                                              std::function<void(BackgroundFetchResult)> completion) {
+        didReceiveRemoteNotification(app, userInfo);
+        completion(BackgroundFetchResult::NoData);
+    }
     // A background fetch: the delegate must call `completion` once. The base answers "no data".
     virtual void performFetchWithCompletionHandler(Application& /*app*/,
                                                    std::function<void(BackgroundFetchResult)> completion) {
@@ -115,6 +123,16 @@ public:
     void deliverDeviceToken(const std::string& token);
     void deliverRegistrationFailure(const Error& error);
     void deliverRemoteNotification(const Json& userInfo);
+    // The same with a fetch handler; `completion` hears one result, even when the delegate answers
+    // twice. Without a delegate the result is "no data".
+    void deliverRemoteNotificationWithFetchHandler(const Json& userInfo,
+                                                   std::function<void(BackgroundFetchResult)> completion);
+    // The user opened a notification: the application comes to the front as the system brings
+    // it (from the background: willEnterForeground, then inactive), is inactive while the delegate
+    // hears of the notification, and then becomes active.
+    void deliverOpenedRemoteNotification(const Json& userInfo, bool withFetchHandler);
+    // Posted whenever the icon badge number changes (the window shows it).
+    static inline const std::string kBadgeNumberDidChangeNotification = "ZVApplicationBadgeNumberDidChange";
     // Runs a background fetch through the delegate; `completion` hears its result once, even
     // when the delegate answers twice. Without a delegate the result is "no data".
     void performBackgroundFetch(std::function<void(BackgroundFetchResult)> completion);
@@ -135,7 +153,7 @@ public:
     // ---- badge and indicators ----------------------------------------------------------------
     long applicationIconBadgeNumber() const { return badgeNumber_; }
     // Negative numbers clear the badge (0).
-    void setApplicationIconBadgeNumber(long n) { badgeNumber_ = n < 0 ? 0 : n; }
+    void setApplicationIconBadgeNumber(long n);
     bool isNetworkActivityIndicatorVisible() const { return networkActivityVisible_; }
     void setNetworkActivityIndicatorVisible(bool on) { networkActivityVisible_ = on; }
     bool isIdleTimerDisabled() const { return idleTimerDisabled_; }

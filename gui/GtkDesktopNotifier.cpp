@@ -1,0 +1,57 @@
+#include "GtkDesktopNotifier.h"
+
+#include "platform/Log.h"
+
+namespace gui {
+
+namespace {
+
+constexpr const char* kFallbackId = "org.zelvo.Reader";
+constexpr const char* kActionName = "open-notification";
+
+}  // namespace
+
+std::shared_ptr<GtkDesktopNotifier> GtkDesktopNotifier::create(const std::string& applicationId, Activation onActivate,
+                                                               std::string* error) {
+    std::shared_ptr<GtkDesktopNotifier> notifier(new GtkDesktopNotifier());
+    notifier->applicationId_ = g_application_id_is_valid(applicationId.c_str()) ? applicationId : kFallbackId;
+    notifier->onActivate_ = std::move(onActivate);
+    // Not unique: a second reader (a test, a preview) must not hand its work to the first.
+    notifier->application_ = GObjectPtr<GApplication>::adopt(
+        g_application_new(notifier->applicationId_.c_str(), G_APPLICATION_NON_UNIQUE));
+    notifier->action_ = GObjectPtr<GSimpleAction>::adopt(g_simple_action_new(kActionName, G_VARIANT_TYPE_STRING));
+    GtkDesktopNotifier* self = notifier.get();
+    notifier->activated_ = SignalConnection::connect<void(GSimpleAction*, GVariant*)>(
+        notifier->action_.get(), "activate", [self](GSimpleAction*, GVariant* parameter) {
+            if (!parameter || !g_variant_is_of_type(parameter, G_VARIANT_TYPE_STRING)) return;
+            const std::string id = g_variant_get_string(parameter, nullptr);
+            if (self->onActivate_) self->onActivate_(id);
+        });
+    g_action_map_add_action(G_ACTION_MAP(notifier->application_.get()), G_ACTION(notifier->action_.get()));
+    GError* failure = nullptr;
+    if (!g_application_register(notifier->application_.get(), nullptr, &failure)) {
+        if (error) *error = failure ? failure->message : "the application cannot register";
+        if (failure) g_error_free(failure);
+        return nullptr;
+    }
+    return notifier;
+}
+
+GtkDesktopNotifier::~GtkDesktopNotifier() {
+    activated_.disconnect();
+    if (application_) g_action_map_remove_action(G_ACTION_MAP(application_.get()), kActionName);
+}
+
+void GtkDesktopNotifier::show(const std::string& id, const std::string& title, const std::string& body) {
+    GObjectPtr<GNotification> notification = GObjectPtr<GNotification>::adopt(g_notification_new(title.c_str()));
+    g_notification_set_body(notification.get(), body.c_str());
+    g_notification_set_default_action_and_target_value(notification.get(), "app.open-notification",
+                                                       g_variant_new_string(id.c_str()));
+    g_application_send_notification(application_.get(), id.c_str(), notification.get());
+}
+
+void GtkDesktopNotifier::withdraw(const std::string& id) {
+    g_application_withdraw_notification(application_.get(), id.c_str());
+}
+
+}  // namespace gui
