@@ -10,6 +10,12 @@
 #include "platform/Bundle.h"
 #include "platform/Url.h"
 
+// Build settings of the short-link services. The access token is a secret: it is read from the
+// build, sent only to the shortening service and never written to the log.
+ZVBuildSetting ZVShortLinkHostURL("ZVShortLinkHost");
+ZVBuildSetting ZVBitlyAPIBaseURL("ZVBitlyAPIBaseURL");
+ZVBuildSetting ZVBitlyAccessToken("ZVBitlyAccessToken");
+
 namespace {
 
 const std::string kPhoneMarker = "?dev=smartphone";
@@ -59,6 +65,9 @@ ZVEndpoints ZVEndpoints::current() {
     inputs.httpsForTokenCalls = platform::Bundle::main().boolForInfoDictionaryKey("enableHttpsJson");
     inputs.signInBase = ZVSignInBaseURL.value();
     inputs.cmsSite = ZVCMSSiteURL.value();
+    inputs.shortLinkHost = ZVShortLinkHostURL.value();
+    inputs.urlShorteningBase = ZVBitlyAPIBaseURL.value();
+    inputs.urlShorteningToken = ZVBitlyAccessToken.value();
     return ZVEndpoints(std::move(inputs));
 }
 
@@ -241,6 +250,16 @@ std::string ZVEndpoints::viewerAppLaunchRecord(const std::string& userId, const 
 std::string ZVEndpoints::shareRecord(const std::string& netId, const std::string& articleId, const std::string& channel,
                                      const std::string& deviceId, const std::string& deviceType) const {
     return record(in_.analyticsBase, "ajax/recordShare", {netId, articleId, channel, deviceId, deviceType});
+}
+
+// ---- Short links ---------------------------------------------------------------------------------
+
+std::string ZVEndpoints::shortLink() const { return in_.shortLinkHost + "/s"; }
+
+std::string ZVEndpoints::urlShortening(const std::string& longURL) const {
+    return in_.urlShorteningBase + "/v3/shorten?format=txt&access_token=" +
+           ZVUtilities::encodedURLString(in_.urlShorteningToken) +
+           "&longUrl=" + ZVUtilities::encodedURLString(longURL);
 }
 
 // ---- Viewer mode: account sign-in --------------------------------------------------------------

@@ -33,6 +33,11 @@ struct ZVEndpointInputs {
     // Viewer mode: the account service's base and the content-management site's root (both "…/").
     std::string signInBase = {};
     std::string cmsSite = {};
+    // The short-link services: the platform's own host, and the URL-shortening service's API base
+    // with the build's access token.
+    std::string shortLinkHost = {};
+    std::string urlShorteningBase = {};
+    std::string urlShorteningToken = {};
 };
 
 class ZVEndpoints {
@@ -136,6 +141,12 @@ public:
     // "<A>ajax/recordShare/<N>/<article>/<channel number>/<device id>/<device type>".
     std::string shareRecord(const std::string& netId, const std::string& articleId, const std::string& channel,
                             const std::string& deviceId, const std::string& deviceType) const;
+
+    // ---- Short links ---------------------------------------------------------------------------
+    // The platform's short-link service (POST, JSON body): "<host>/s".
+    std::string shortLink() const;
+    // The URL-shortening service: "<base>/v3/shorten?format=txt&access_token=<token>&longUrl=<escaped link>".
+    std::string urlShortening(const std::string& longURL) const;
 
     // ---- Viewer mode: account sign-in ------------------------------------------------------------
     // The device kind the account service knows: "ios_smartphone" on phones, else "ios_tablet".

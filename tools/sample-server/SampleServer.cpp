@@ -473,6 +473,7 @@ SampleServer::Answer SampleServer::route(const RequestRecord& record) const {
     // Viewer mode: the account service's sign-in and the password reset.
     if (auto account = routeViewerAccounts(method, parts, record.body, publication_))
         return {account->status, std::move(account->body), std::move(account->contentType)};
+    if (auto shortLink = routeShortLinks(method, parts, record)) return *shortLink;
     if (parts.empty() || parts[0] != kContentBase) {
         bool platformBase = !parts.empty() && (parts[0] == "pns" || parts[0] == "v1.0");
         if (platformBase) return {404, errorJson("not served by the sample server"), kJson};

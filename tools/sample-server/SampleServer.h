@@ -138,6 +138,8 @@ public:
 
     // ---- request log ------------------------------------------------------------------------
     std::vector<RequestRecord> requests() const;
+    // The long links of the short links handed out so far, in order ("/l/1" is the first).
+    std::vector<std::string> shortenedLinks() const;
     void clearRequests();
     // Waits until at least `count` requests have been answered (or dropped).
     bool waitForRequests(size_t count, std::chrono::milliseconds timeout) const;
@@ -190,6 +192,12 @@ private:
     std::mutex logFileMutex_;
     size_t answered_ = 0;
     // Device id -> its favourites (article dictionaries), once the device changed them.
+    // The short links handed out, by their path ("/l/N"), and the long links they stand for
+    // (SampleServer+ShortLinks.cpp).
+    std::optional<Answer> routeShortLinks(const std::string& method, const std::vector<std::string>& parts,
+                                          const RequestRecord& record) const;
+    mutable std::mutex shortLinksMutex_;
+    mutable std::vector<std::string> shortLinks_;
     mutable std::mutex favouritesMutex_;
     mutable std::map<std::string, Json> deviceFavourites_;
 };
