@@ -60,6 +60,9 @@ std::optional<std::string> hiddenActivityFor(const std::string& name) {
     return std::nullopt;
 }
 
+// Set when a link asked for a short one and was shared long; the share's links log it once.
+thread_local bool tShortLinkMissed = false;
+
 // The share links of the sheet, tracked per network (and shortened where they ask for it).
 struct ShareLinks {
     std::optional<std::string> fb, tw, email, other;
@@ -81,10 +84,12 @@ ShareLinks buildShareLinks(const Json& share) {
         return nonEmpty(own) ? own : shareLink;
     };
     ShareLinks links;
+    tShortLinkMissed = false;
     links.fb = ZVViewController::appendMediuminUrl(pick("fbShareLink"), "Facebook", share);
     links.tw = ZVViewController::appendMediuminUrl(pick("twShareLink"), "Twitter", share);
     links.email = ZVViewController::appendMediuminUrl(pick("emShareLink"), "Email", share);
     if (nonEmpty(shareLink)) links.other = ZVViewController::appendMediuminUrl(shareLink, "Other", share);
+    if (tShortLinkMissed) ZVLog("[SHARE] no short link came back; the long links are shared");
     return links;
 }
 
@@ -271,8 +276,8 @@ std::optional<std::string> ZVViewController::appendMediuminUrl(const std::option
         return tracked;
     }
     if (nonEmpty(shortLink)) return shortLink;
-    // Without a short link the long one is shared: the share keeps its link.
-    ZVLog("[SHARE] no short link came back for the %s link; the long link is shared", medium.c_str());
+    // Without a short link the long one is shared: the share keeps its link (logged by the share).
+    tShortLinkMissed = true;
     return tracked;
 }
 

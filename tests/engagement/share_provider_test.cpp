@@ -33,11 +33,8 @@ using platform::ActivityItem;
 using platform::Json;
 using namespace platform;
 
-// A 1x1 PNG.
-const std::string kPng = std::string(
-    "\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x01\0\0\0\x01\x08\x06\0\0\0\x1f\x15\xc4\x89\0\0\0\rIDATx\x9cc\xf8\xff\xff?"
-    "\0\x05\xfe\x02\xfe\xa7\x35\x81\x84\0\0\0\0IEND\xae\x42\x60\x82",
-    67);
+// A small PNG of the bundle.
+std::string png() { return platform::readFile(std::string(ZV_RESOURCES_DIR) + "/pdf_iphone.png").value_or(""); }
 
 // An item as text: "nil", "text:…", "url:…" or "image:<file name>".
 std::string describe(const ActivityItem& item) {
@@ -59,7 +56,7 @@ protected:
         const std::string pictures = Paths::cachesDirectory() + "/shared";
         ASSERT_TRUE(createDirectories(pictures));
         for (const char* name : {"fb.png", "tw.png", "em.png", "d.png"})
-            ASSERT_TRUE(writeFileAtomically(pictures + "/" + name, kPng));
+            ASSERT_TRUE(writeFileAtomically(pictures + "/" + name, png()));
         picture = [pictures](const std::string& name) { return "file://" + pictures + "/" + name; };
     }
     void TearDown() override {
@@ -280,7 +277,7 @@ TEST_F(ShareProviderTest, PicturesComeFromTheCacheFoldersOrTheWebOnly) {
     EXPECT_EQ(describe(ZVActivityProvider::imageForAddress(inside)), "image:d.png");
     // Files elsewhere are not read; the address is all that is shared.
     const std::string outsideFile = home->path() + "/secret.png";
-    ASSERT_TRUE(writeFileAtomically(outsideFile, kPng));
+    ASSERT_TRUE(writeFileAtomically(outsideFile, png()));
     for (const std::string& address :
          {"file://" + outsideFile, "file://" + Paths::cachesDirectory() + "/shared/../../secret.png",
           std::string("file://other.host") + Paths::cachesDirectory() + "/shared/d.png", std::string("ftp://a.example/p.png"),

@@ -4,10 +4,16 @@
 
 #include "templates/commands/commands_fixture.h"
 
+#include <glib.h>
+
 #include <algorithm>
+#include <set>
+#include <sstream>
+#include <thread>
 
 #include "SampleServer.h"
 #include "core/ZVConstants.h"
+#include "core/ZVLocalizedString.h"
 #include "engagement/ZVActivityProvider.h"
 #include "media/ALThumbsViewController.h"
 #include "networking/ZVDataSource.h"
@@ -34,6 +40,13 @@ std::string sampleArticleShare(const std::string& server) {
            "&shareImage=" +
            server + "6.0%2Fapps%2F40374%2Fimages%2Fa5002.jpg" + "&printLink=https%3A%2F%2Fexample.org%2Fp%3Fprint%3Dtrue";
 }
+
+class ArticleLikeScreen : public TestScreen {
+public:
+    using TestScreen::TestScreen;
+    std::optional<Json> currentArticleItem() const override { return item; }
+    std::optional<Json> item;
+};
 
 class ShareCommandsTest : public CommandsTest {
 protected:
@@ -147,6 +160,11 @@ TEST_F(ShareCommandsTest, SharingTheSampleArticleByMailFilesAMessageWithThePictu
     EXPECT_EQ(emailLink, server->rootURL() + "/l/3");
     EXPECT_EQ(app().airDropShareUrl(), server->rootURL() + "/l/4");
 
+    // The share event reads the article on top of the stack.
+    auto article = std::make_shared<ArticleLikeScreen>("Article", "", ZVScreenKind::Article);
+    article->item = Json{{"item_id", "5002"}};
+    nav->pushViewController(article, false);
+
     ASSERT_TRUE(sheet->choose(kActivityTypeMail));
     EXPECT_FALSE(ShareSheet::topSheet());
     loop->runUntil([] { return MailComposer::topComposer() != nullptr; }, 10);
@@ -192,6 +210,8 @@ TEST_F(ShareCommandsTest, SharingTheSampleArticleByMailFilesAMessageWithThePictu
     EXPECT_NE(parts[1].find("Content-Disposition: attachment; filename=\"picture.jpg\""), std::string::npos);
 
     EXPECT_EQ(shareRecords(), std::vector<std::string>{"5002/1"});
+    nav->popViewControllerAnimated(false);
+    loop->drain();
 }
 
 TEST_F(ShareCommandsTest, CopyAndOpenInBrowserHandOverTheTrackedLinkAndAreRecorded) {
@@ -213,7 +233,8 @@ TEST_F(ShareCommandsTest, CopyAndOpenInBrowserHandOverTheTrackedLinkAndAreRecord
     EXPECT_EQ(opener->opened()[0], app().airDropShareUrl() + "?utm_medium=&utm_source=iPad&ZelvoShareGUID=" +
                                        screen->shareDict()["CustomParamEvents"]["ZelvoShareGUID"].get<std::string>());
     // Copy is channel 8; the browser is one of the "Others" (0).
-    EXPECT_EQ(shareRecords(), (std::vector<std::string>{"5002/8", "5002/0"}));
+    // Shared from a page that is no article: the record names no article.
+    EXPECT_EQ(shareRecords(), (std::vector<std::string>{"(null)/8", "(null)/0"}));
 }
 
 TEST_F(ShareCommandsTest, AFailingShortenerSharesTheLongLink) {
@@ -228,7 +249,10 @@ TEST_F(ShareCommandsTest, AFailingShortenerSharesTheLongLink) {
     EXPECT_EQ(screen->shareDict()["emShareLink"],
               "https://example.org/harbour-gazette/5002?utm_medium=Email&ZelvoShareGUID=" + guid);
     EXPECT_EQ(app().airDropShareUrl(), "https://example.org/harbour-gazette/5002?utm_medium=Other&ZelvoShareGUID=" + guid);
-    EXPECT_TRUE(log.contains("the long link is shared"));
+    const auto lines = log.lines();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& l) { return l.find("the long links are shared") != std::string::npos; }),
+              1);
     sheet->cancel();
 }
 
@@ -239,8 +263,8 @@ TEST_F(ShareCommandsTest, TheAppsOwnTargetsFinishAtOnceAndTheScreenDoesTheWork) 
         std::string browserUrl;  // what the in-app browser opens, "" for none
     };
     const std::vector<Case> cases = {
-        {"com.zelvo.Print", "5002/0", "https://example.org/p?print=true"},
-        {"com.zelvo.LinkedInSharing", "5002/0",
+        {"com.zelvo.Print", "(null)/0", "https://example.org/p?print=true"},
+        {"com.zelvo.LinkedInSharing", "(null)/0",
          "https://www.linkedin.com/shareArticle?mini=true&url=https://example.org/a?x=1&title=Big%20day&summary=hi&source=Zelvo"},
     };
     for (const auto& c : cases) {
@@ -317,7 +341,7 @@ TEST_F(ShareCommandsTest, CompletionPerTypeReportsTheChannelAndTheMissingDetails
         screen->shareSheetDidFinish(c.type, c.completed);
         const auto records = shareRecords();
         if (c.channel.empty()) EXPECT_TRUE(records.empty());
-        else EXPECT_EQ(records, std::vector<std::string>{"-/" + c.channel});
+        else EXPECT_EQ(records, std::vector<std::string>{"(null)/" + c.channel});
         auto alert = AlertView::topAlert();
         EXPECT_EQ(alert ? alert->message() : std::string(), c.alert);
         while (auto shown = AlertView::topAlert()) shown->pressButtonAtIndex(0);
@@ -325,13 +349,6 @@ TEST_F(ShareCommandsTest, CompletionPerTypeReportsTheChannelAndTheMissingDetails
 }
 
 // ---- the share event ------------------------------------------------------------------------------
-
-class ArticleLikeScreen : public TestScreen {
-public:
-    using TestScreen::TestScreen;
-    std::optional<Json> currentArticleItem() const override { return item; }
-    std::optional<Json> item;
-};
 
 TEST_F(ShareCommandsTest, TheShareEventReadsWhatTheTopScreenShows) {
     const Json article = {{"item_id", "5002"}, {"category_id", "101"}, {"category_title", "News"}, {"item_title", "Budget"}};
@@ -409,6 +426,44 @@ TEST_F(ShareCommandsTest, ActionParametersOfTheShareEvent) {
     EXPECT_FALSE(event.contains("ignored"));
     nav->popViewControllerAnimated(false);
     loop->drain();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ShareCommandsTest, TrackingParametersAndTheShorteningMarkers) {
+    const Json share = {{"CustomParamEvents", {{"ZelvoShareGUID", "g"}}}};
+    const std::string p = "http://a.example/p";
+    struct Case {
+        std::string link, medium, expectedLong;
+        bool shortened;
+    };
+    const std::vector<Case> cases = {
+        {p + "?shortenURL=true", "Facebook", p + "?utm_medium=Facebook&ZelvoShareGUID=g", true},
+        {p + "?id=5&shortenURL=true", "Twitter", p + "?id=5&utm_medium=Twitter&ZelvoShareGUID=g", true},
+        {p + "?zlShortenUrl=true&id=5", "Email", p + "?id=5&utm_medium=Email&ZelvoShareGUID=g", true},
+        {p + "?id=5", "Other", p + "?id=5&utm_medium=Other&ZelvoShareGUID=g", false},
+    };
+    size_t shortLinks = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.link);
+        std::optional<std::string> answer;
+        std::thread worker([&] { answer = ZVViewController::appendMediuminUrl(c.link, c.medium, share); });
+        worker.join();
+        if (!c.shortened) {
+            EXPECT_EQ(answer, c.expectedLong);
+            continue;
+        }
+        ++shortLinks;
+        EXPECT_EQ(answer, server->rootURL() + "/l/" + std::to_string(shortLinks));
+        EXPECT_EQ(server->shortenedLinks().back(), c.expectedLong);
+    }
+    EXPECT_EQ(ZVViewController::appendMediuminUrl(std::string(), "Email", share), std::string());
+    EXPECT_EQ(ZVViewController::appendMediuminUrl(std::nullopt, "Email", share), std::nullopt);
+    EXPECT_EQ(ZVViewController::removeShortURLParam(p + "?shortenURL=true"), p);
+    EXPECT_EQ(ZVViewController::removeShortURLParam(p + "?a=1&shortenURL=true"), p + "?a=1");
+    EXPECT_EQ(ZVViewController::removeShortURLParam(p + "?a=1&shortenURL=true&b=2"), p + "?a=1&b=2");
 }
 
 }  // namespace
