@@ -178,8 +178,9 @@ ActivityItem ZVActivityProvider::item() {
                                  &kActivityTypeAddToReadingList})) {
         const std::string link = ZVUtilities::getAppDelegate().airDropShareUrl();
         auto item = linkItem(link.empty() ? std::nullopt : std::optional<std::string>(link), a);
+        // The host only: a share link carries the share's GUID and whatever the page put in it.
         if (const auto* url = std::get_if<Url>(&item))
-            ZVLog("--->> activity received url: %s", url->absoluteString().c_str());
+            ZVLog("--->> activity received url: %s", url->host().value_or("").c_str());
         return item;
     }
     if (a == kActivityTypePostToFacebook || a == kActivityTypePostToTwitter) {
