@@ -73,23 +73,27 @@ void GtkMailComposerPresenter::showComposer(platform::MailComposer& composer) {
     gtk_widget_set_halign(buttons, GTK_ALIGN_END);
     dialog->cancel = gtk_button_new_with_label("Cancel");
     dialog->keep = gtk_button_new_with_label("Keep in Outbox");
+    dialog->open = gtk_button_new_with_label("Open in Mail Program");
     gtk_widget_add_css_class(dialog->keep, "suggested-action");
     gtk_window_set_default_widget(window, dialog->keep);
     gtk_box_append(GTK_BOX(buttons), dialog->cancel);
+    gtk_box_append(GTK_BOX(buttons), dialog->open);
     gtk_box_append(GTK_BOX(buttons), dialog->keep);
     gtk_box_append(GTK_BOX(box), buttons);
     gtk_window_set_child(window, box);
 
     const platform::MailComposer* key = &composer;
     dialog->signals.push_back(SignalConnection::connect<void(GtkButton*)>(
-        dialog->keep, "clicked", [this, key](GtkButton*) { answer(key, true); }));
+        dialog->keep, "clicked", [this, key](GtkButton*) { answer(key, Answer::Keep); }));
     dialog->signals.push_back(SignalConnection::connect<void(GtkButton*)>(
-        dialog->cancel, "clicked", [this, key](GtkButton*) { answer(key, false); }));
+        dialog->open, "clicked", [this, key](GtkButton*) { answer(key, Answer::Open); }));
+    dialog->signals.push_back(SignalConnection::connect<void(GtkButton*)>(
+        dialog->cancel, "clicked", [this, key](GtkButton*) { answer(key, Answer::Cancel); }));
     closeOnEscape(window);
     dialog->signals.push_back(SignalConnection::connect<gboolean(GtkWindow*)>(
         window, "close-request",
         [this, key](GtkWindow*) -> gboolean {
-            answer(key, false);
+            answer(key, Answer::Cancel);
             return TRUE;  // the dialog goes when the composer finishes
         },
         TRUE));
@@ -98,13 +102,16 @@ void GtkMailComposerPresenter::showComposer(platform::MailComposer& composer) {
     gtk_window_present(shown);
 }
 
-void GtkMailComposerPresenter::answer(const platform::MailComposer* key, bool keep) {
+void GtkMailComposerPresenter::answer(const platform::MailComposer* key, Answer answer) {
     auto found = dialogs_.find(key);
     if (found == dialogs_.end()) return;
     auto composer = found->second->composer.lock();
     if (!composer) return;
-    if (keep) composer->keep();
-    else composer->cancel();
+    switch (answer) {
+        case Answer::Keep: composer->keep(); break;
+        case Answer::Open: composer->openInMailProgram(); break;
+        case Answer::Cancel: composer->cancel(); break;
+    }
 }
 
 void GtkMailComposerPresenter::dismissComposer(platform::MailComposer& composer) {
@@ -129,6 +136,11 @@ GtkWindow* GtkMailComposerPresenter::dialogFor(const platform::MailComposer& com
 GtkWidget* GtkMailComposerPresenter::keepButtonOf(const platform::MailComposer& composer) const {
     const Dialog* dialog = find(composer);
     return dialog ? dialog->keep : nullptr;
+}
+
+GtkWidget* GtkMailComposerPresenter::openButtonOf(const platform::MailComposer& composer) const {
+    const Dialog* dialog = find(composer);
+    return dialog ? dialog->open : nullptr;
 }
 
 GtkWidget* GtkMailComposerPresenter::cancelButtonOf(const platform::MailComposer& composer) const {

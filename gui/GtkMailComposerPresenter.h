@@ -1,7 +1,8 @@
 #pragma once
 // Mail composers as modal dialogs over a window: the recipients, the subject and the message's
-// text (HTML shown as its text, never rendered), with Cancel and Keep. Keep files the message in
-// the outbox (the composer's Keep), Cancel drops it; closing the dialog by the window manager or
+// text (HTML shown as its text, never rendered), with Cancel, Open in Mail Program and Keep. Keep
+// files the message in the outbox (the composer's Keep), Open in Mail Program files it and hands
+// the file to the desktop's mail program, Cancel drops it; closing the dialog by the window manager or
 // Escape is Cancel. The dialog goes when the composer finishes, whoever finishes it.
 //
 // Main thread only.
@@ -31,6 +32,7 @@ public:
     // The dialog of a shown composer and its Keep and Cancel buttons (tests); nullptr when none.
     GtkWindow* dialogFor(const platform::MailComposer& composer) const;
     GtkWidget* keepButtonOf(const platform::MailComposer& composer) const;
+    GtkWidget* openButtonOf(const platform::MailComposer& composer) const;
     GtkWidget* cancelButtonOf(const platform::MailComposer& composer) const;
 
 private:
@@ -38,11 +40,13 @@ private:
         std::weak_ptr<platform::MailComposer> composer;
         GObjectPtr<GtkWindow> window;
         GtkWidget* keep = nullptr;
+        GtkWidget* open = nullptr;
         GtkWidget* cancel = nullptr;
         std::vector<SignalConnection> signals;
     };
     const Dialog* find(const platform::MailComposer& composer) const;
-    void answer(const platform::MailComposer* key, bool keep);
+    enum class Answer { Keep, Open, Cancel };
+    void answer(const platform::MailComposer* key, Answer answer);
 
     GtkWindow* parent_;
     std::map<const platform::MailComposer*, std::unique_ptr<Dialog>> dialogs_;

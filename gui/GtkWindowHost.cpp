@@ -190,6 +190,8 @@ GtkWindowHost::GtkWindowHost(std::shared_ptr<platform::Window> window, const std
     alerts_ = std::make_unique<GtkAlertPresenter>(gtkWindow_.get());
     mailComposers_ = std::make_unique<GtkMailComposerPresenter>(gtkWindow_.get());
     imagePickers_ = std::make_unique<GtkImagePickerPresenter>(gtkWindow_.get());
+    shareSheets_ = std::make_unique<GtkShareSheetPresenter>(gtkWindow_.get());
+    pasteboard_ = std::make_unique<GtkPasteboard>(gtk_widget_get_display(GTK_WIDGET(gtkWindow_.get())));
 
     if (liveHosts().empty()) {
         View::setChangeObserver(&GtkWindowHost::viewChanged);
@@ -200,6 +202,9 @@ GtkWindowHost::GtkWindowHost(std::shared_ptr<platform::Window> window, const std
         for (auto& composer : platform::MailComposer::visibleComposers()) mailComposers_->showComposer(*composer);
         platform::ImagePickerController::setPresenter(imagePickers_.get());
         for (auto& picker : platform::ImagePickerController::visiblePickers()) imagePickers_->showPicker(*picker);
+        platform::ShareSheet::setPresenter(shareSheets_.get());
+        for (auto& sheet : platform::ShareSheet::visibleSheets()) shareSheets_->showSheet(*sheet);
+        platform::Pasteboard::setBackend(pasteboard_.get());
     }
     liveHosts().push_back(this);
     sync();
@@ -226,6 +231,11 @@ GtkWindowHost::~GtkWindowHost() {
             for (auto& picker : platform::ImagePickerController::visiblePickers())
                 hosts.front()->imagePickerPresenter().showPicker(*picker);
         }
+        platform::ShareSheet::setPresenter(hosts.empty() ? nullptr : &hosts.front()->shareSheetPresenter());
+        if (!hosts.empty()) {
+            for (auto& sheet : platform::ShareSheet::visibleSheets()) hosts.front()->shareSheetPresenter().showSheet(*sheet);
+        }
+        platform::Pasteboard::setBackend(hosts.empty() ? nullptr : hosts.front()->pasteboard_.get());
     }
     pendingSync_.cancel();
     afterPaint_.disconnect();

@@ -39,6 +39,8 @@
 #include "GtkAlertPresenter.h"
 #include "GtkImagePickerPresenter.h"
 #include "platform/NotificationCenter.h"
+#include "GtkPasteboard.h"
+#include "GtkShareSheetPresenter.h"
 #include "GtkMailComposerPresenter.h"
 #include "TouchInput.h"
 #include "platform/Error.h"
@@ -62,6 +64,7 @@ public:
     GtkAlertPresenter& alertPresenter() { return *alerts_; }
     GtkMailComposerPresenter& mailComposerPresenter() { return *mailComposers_; }
     GtkImagePickerPresenter& imagePickerPresenter() { return *imagePickers_; }
+    GtkShareSheetPresenter& shareSheetPresenter() { return *shareSheets_; }
 
     // Makes the platform window key and visible (its root screen appears) and presents the GTK
     // window.
@@ -149,6 +152,8 @@ private:
     std::unique_ptr<GtkAlertPresenter> alerts_;
     std::unique_ptr<GtkMailComposerPresenter> mailComposers_;
     std::unique_ptr<GtkImagePickerPresenter> imagePickers_;
+    std::unique_ptr<GtkShareSheetPresenter> shareSheets_;
+    std::unique_ptr<GtkPasteboard> pasteboard_;
     SourceHandle pendingSync_;
     GObjectPtr<GtkWidget> cover_;
     SignalConnection afterPaint_;

@@ -10,6 +10,12 @@
 #include "platform/Bundle.h"
 #include "platform/Url.h"
 
+// Build settings of the short-link services. The access token is a secret: it is read from the
+// build, sent only to the shortening service and never written to the log.
+ZVBuildSetting ZVShortLinkHostURL("ZVShortLinkHost");
+ZVBuildSetting ZVBitlyAPIBaseURL("ZVBitlyAPIBaseURL");
+ZVBuildSetting ZVBitlyAccessToken("ZVBitlyAccessToken");
+
 namespace {
 
 const std::string kPhoneMarker = "?dev=smartphone";
@@ -61,6 +67,9 @@ ZVEndpoints ZVEndpoints::current() {
     inputs.cmsSite = ZVCMSSiteURL.value();
     inputs.pnsBase = ZVBasePNSURL.value();
     inputs.defaultPnsBase = ZVBasePNSURL.buildValue();
+    inputs.shortLinkHost = ZVShortLinkHostURL.value();
+    inputs.urlShorteningBase = ZVBitlyAPIBaseURL.value();
+    inputs.urlShorteningToken = ZVBitlyAccessToken.value();
     return ZVEndpoints(std::move(inputs));
 }
 
@@ -275,6 +284,16 @@ std::string ZVEndpoints::reviewReplies(const std::string& reviewId, const std::o
     std::string url = onDomain("reviews/reply/", "/" + recordSegment(reviewId));
     if (replyId) url += "/" + recordSegment(*replyId);
     return tokenCall(std::move(url));
+}
+
+// ---- Short links ---------------------------------------------------------------------------------
+
+std::string ZVEndpoints::shortLink() const { return in_.shortLinkHost + "/s"; }
+
+std::string ZVEndpoints::urlShortening(const std::string& longURL) const {
+    return in_.urlShorteningBase + "/v3/shorten?format=txt&access_token=" +
+           ZVUtilities::encodedURLString(in_.urlShorteningToken) +
+           "&longUrl=" + ZVUtilities::encodedURLString(longURL);
 }
 
 // ---- Viewer mode: account sign-in --------------------------------------------------------------

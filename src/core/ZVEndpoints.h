@@ -37,6 +37,11 @@ struct ZVEndpointInputs {
     // one the run started with, which the notification list always uses.
     std::string pnsBase = {};
     std::string defaultPnsBase = {};
+    // The short-link services: the platform's own host, and the URL-shortening service's API base
+    // with the build's access token.
+    std::string shortLinkHost = {};
+    std::string urlShorteningBase = {};
+    std::string urlShorteningToken = {};
 };
 
 class ZVEndpoints {
@@ -151,6 +156,11 @@ public:
                             const std::optional<std::string>& reviewId = std::nullopt) const;
     // "<D>reviews/reply/<N>/<review>", and with "/<reply>" the reply itself.
     std::string reviewReplies(const std::string& reviewId, const std::optional<std::string>& replyId = std::nullopt) const;
+    // ---- Short links ---------------------------------------------------------------------------
+    // The platform's short-link service (POST, JSON body): "<host>/s".
+    std::string shortLink() const;
+    // The URL-shortening service: "<base>/v3/shorten?format=txt&access_token=<token>&longUrl=<escaped link>".
+    std::string urlShortening(const std::string& longURL) const;
 
     // ---- Viewer mode: account sign-in ------------------------------------------------------------
     // The device kind the account service knows: "ios_smartphone" on phones, else "ios_tablet".

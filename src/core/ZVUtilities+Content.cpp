@@ -7,6 +7,7 @@
 #include "core/ZVCache.h"
 #include "core/ZVConstants.h"
 #include "core/ZVDataSourceManager.h"
+#include "core/ZVEndpoints.h"
 #include "platform/Bundle.h"
 #include "platform/DispatchQueue.h"
 #include "platform/FileUtil.h"
@@ -23,11 +24,6 @@
 
 using platform::Json;
 
-// Build settings of the short-link services. The access token is a secret: it is read from the
-// build, sent only to the shortening service and never written to the log.
-ZVBuildSetting ZVShortLinkHostURL("ZVShortLinkHost");
-ZVBuildSetting ZVBitlyAPIBaseURL("ZVBitlyAPIBaseURL");
-ZVBuildSetting ZVBitlyAccessToken("ZVBitlyAccessToken");
 // Host of the store whose review page appReview opens.
 ZVBuildSetting ZVAppStoreHost("ZVAppStoreHost");
 
@@ -399,7 +395,7 @@ std::optional<std::string> ZVUtilities::genarateZLShortURL(const std::string& lo
     if (refusedOnMainThread("short link")) return std::nullopt;
     auto body = getStringFromObject(Json{{"url", longURL}, {"network_id", getNetId().value_or(std::string())}});
     if (!body) return std::nullopt;
-    platform::UrlRequest request = platform::UrlRequest::withString(ZVShortLinkHostURL.value() + "/s");
+    platform::UrlRequest request = platform::UrlRequest::withString(ZVEndpoints::current().shortLink());
     request.httpMethod = "POST";
     request.setValueForHTTPHeaderField("application/json", "Content-Type");
     request.httpBody = *body;
@@ -423,8 +419,7 @@ std::optional<std::string> ZVUtilities::genarateZLShortURL(const std::string& lo
 std::optional<platform::Url> ZVUtilities::bitlyShortUrlFromLongUrl(const std::optional<std::string>& longURL) {
     if (!longURL) return std::nullopt;
     if (refusedOnMainThread("URL shortening")) return std::nullopt;
-    const std::string url = ZVBitlyAPIBaseURL.value() + "/v3/shorten" + "?format=txt&access_token=" +
-                            ZVBitlyAccessToken.value() + "&longUrl=" + encodedURLString(*longURL);
+    const std::string url = ZVEndpoints::current().urlShortening(*longURL);
     const auto result =
         platform::HttpClient::shared().send(platform::UrlRequest::withString(url).setKind(platform::RequestKind::Settings));
     if (!result.ok() || result.data.empty()) return std::nullopt;

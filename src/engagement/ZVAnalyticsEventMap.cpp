@@ -111,4 +111,30 @@ Json applyActionParameters(Json event, const Json& actionParams, const std::vect
     return event;
 }
 
+Json applyShareActionParameters(Json event, const Json& actionParams, const std::vector<std::string>& defaultKeys) {
+    if (!event.is_object()) event = Json::object();
+    if (!actionParams.is_object()) return event;
+    static const std::string kDefault = "default.";
+    for (const auto& [key, value] : actionParams.items()) {
+        const std::string text = value.is_string() ? value.get<std::string>() : std::string();
+        if (text.find(kDefault) != std::string::npos) {
+            bool matched = false;
+            for (const auto& defaultKey : defaultKeys) {
+                if (text != kDefault + defaultKey) continue;
+                matched = true;
+                if (!event.contains(defaultKey)) continue;
+                Json moved = event[defaultKey];
+                event.erase(defaultKey);
+                event[key] = std::move(moved);
+            }
+            if (matched || text.size() < kDefault.size()) continue;
+            const std::string other = text.substr(kDefault.size());
+            if (event.contains(other)) event[key] = Json(event[other]);
+        } else if (key.find("custom.") != std::string::npos) {
+            event[key] = value;
+        }
+    }
+    return event;
+}
+
 }  // namespace ZVAnalyticsEventMap

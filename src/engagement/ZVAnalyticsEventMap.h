@@ -30,6 +30,11 @@ void applyDefinitions(Json& event, const Json& definitions);
 // G to the parameter's own name; a literal value is set only under a name holding "custom.";
 // anything else is ignored.
 Json applyActionParameters(Json event, const Json& actionParams, const std::vector<std::string>& defaultKeys);
+// The share event's reading of the same parameters: a value "default.<G>" for one of `defaultKeys`
+// moves the event's value under G to the parameter's name; any other "default.<K>" copies the
+// event's value under K (K stays); a literal value is set under a name holding "custom.". Each
+// parameter is resolved by itself.
+Json applyShareActionParameters(Json event, const Json& actionParams, const std::vector<std::string>& defaultKeys);
 // Renames every parameter whose name holds "custom." to the name without that mark.
 void stripCustomPrefixes(Json& event);
 

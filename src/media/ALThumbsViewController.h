@@ -15,13 +15,14 @@
 #include "platform/NotificationCenter.h"
 #include "platform/Values.h"
 #include "platform/ui/Button.h"
+#include "templates/ZVGalleryShareSource.h"
 
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-class ALThumbsViewController : public KMPhotoViewController {
+class ALThumbsViewController : public KMPhotoViewController, public ZVGalleryShareSource {
 public:
     // The marker a custom page's placeholder address holds, and that address's start.
     static constexpr const char* kCustomViewMarker = "-customview-fake-url.jpg-";
@@ -56,6 +57,7 @@ public:
     // Share data and the share popover's position.
     platform::Json shareDict;
     bool isPinterestEnabled = false;
+    platform::Json galleryShareData() const override { return shareDict; }
     // The caption template ("{{@1}}" stands for the caption); nil until one is downloaded.
     std::optional<std::string> captionHtml;
     // Where the caption template comes from, as the page named it.

@@ -108,6 +108,12 @@ std::optional<std::string> ZVArticleViewController::getCurrentArticleItemId() co
     return id ? std::optional<std::string>(platform::textOf(*id)) : std::nullopt;
 }
 
+std::optional<Json> ZVArticleViewController::currentArticleItem() const {
+    const int64_t i = getIndexForItemId(getCurrentArticleItemId());
+    if (i < 0 || static_cast<size_t>(i) >= mArticles.size()) return std::nullopt;
+    return mArticles[static_cast<size_t>(i)];
+}
+
 std::optional<std::string> ZVArticleViewController::getFirstArticleID() const {
     if (mArticles.empty()) return std::nullopt;
     const Json* id = platform::objectForKey(mArticles[0], "item_id");

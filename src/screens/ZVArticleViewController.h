@@ -114,6 +114,8 @@ public:
     std::optional<std::string> getItemId() const { return itemId; }
     std::optional<Json> getArticleJSONForItemId(const std::optional<std::string>& id) const;
     std::optional<std::string> getCurrentArticleItemId() const;
+    // The article shown: the current id's entry of the list (none for an index of -1).
+    std::optional<Json> currentArticleItem() const override;
     std::optional<std::string> getFirstArticleID() const;
     std::optional<std::string> getArticleTemplateNameForIndex(long long index) override;
     std::optional<std::string> getTemplateNameForId(const std::optional<std::string>& id) const;

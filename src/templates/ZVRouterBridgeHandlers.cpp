@@ -296,8 +296,7 @@ Handled nativesharepopup(ZVRouteContext& c) {
     std::string keys;
     for (const auto& [key, value] : share.items()) keys += (keys.empty() ? "" : ", ") + key;
     ZVLog("Article Share dictionary: %s", keys.c_str());
-    const std::string what = "share (target " + std::to_string(shareTarget(c)) + ")";
-    pending(what.c_str(), kSharingIssue);
+    c.screen.share(shareTarget(c));
     return Handled::Taken;
 }
 

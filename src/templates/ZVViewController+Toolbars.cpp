@@ -395,7 +395,7 @@ bool dismissVisibleSharePopover(std::shared_ptr<platform::PopoverController>& po
 void ZVViewController::resetNativePopoverIfVisible() {
     if (!ZVUtilities::isIpadApp()) return;
     if (!dismissVisibleSharePopover(iPadSharePopOver)) return;
-    zvrouter::pending("displayActivityView", zvrouter::kSharingIssue);
+    displayActivityView();
 }
 
 void ZVViewController::resetPDFPopoverIfVisible() {

@@ -62,6 +62,7 @@ class ImageView;
 class Label;
 class PopoverController;
 class ProgressView;
+class ShareSheet;
 class StoreProductPage;
 class Timer;
 class View;
@@ -212,7 +213,7 @@ public:
     std::shared_ptr<platform::View> searchField;
     std::shared_ptr<platform::View> clearButton;
     // The share sheet being shown.
-    std::shared_ptr<platform::ViewController> activityVC;
+    std::shared_ptr<platform::ShareSheet> activityVC;
 
     // ---- Media, sharing and documents ----
     std::shared_ptr<ZVMoviePlayerView> moviePlayerView;
@@ -421,6 +422,30 @@ public:
     bool shouldShowSectionOnPan();
     void receiveShareNotification();
     void addOverLayer();
+
+    // ---- Sharing (ZVViewController+Share.cpp, +ShareEvent.cpp) ----
+    // The share command's target: 0 the share sheet, 1 Facebook, 2 Twitter, 3 e-mail.
+    void share(int64_t target);
+    // The share panel's buttons: 0 Facebook, 1 Twitter, 2 e-mail.
+    void shareDataForType(int64_t type, const std::string& startTime);
+    // The share sheet (or the share panel) for the share data.
+    void displayActivityView();
+    // The link with the tracking parameters of `medium`, shortened when it asks for it. Reaches
+    // the short-link services: not on the main thread when the link carries a shortening marker.
+    static std::optional<std::string> appendMediuminUrl(const std::optional<std::string>& link,
+                                                        const std::string& medium, const platform::Json& shareDict);
+    static std::string removeShortURLParam(std::string link);
+    // Pins the share data's picture through the pin client.
+    void pinIt();
+    // Builds the share event on the main thread and sends it from a worker.
+    void sendShareAnalytics(const std::string& channel, const std::string& source);
+    // The share event's parameters and name, as the navigation stack and the share data stand.
+    std::pair<platform::Json, std::string> shareAnalyticsEvent(const std::string& channel, const std::string& source);
+    void dissmissShareController();
+    // The share sheet's end: the chosen target's work and its event.
+    void shareSheetDidFinish(const std::string& activityType, bool completed);
+    // The article an analytics event of this screen is about (the article screens' current one).
+    virtual std::optional<platform::Json> currentArticleItem() const { return std::nullopt; }
     void popoverControllerDidDismissPopover(platform::PopoverController& popover);
     // Runs "oTmpl.scrollToTop()" in the current page.
     virtual void statusBarTappedAction();

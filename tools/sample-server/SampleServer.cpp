@@ -488,6 +488,7 @@ SampleServer::Answer SampleServer::route(const RequestRecord& record) const {
     // Viewer mode: the account service's sign-in and the password reset.
     if (auto account = routeViewerAccounts(method, parts, record.body, publication_))
         return {account->status, std::move(account->body), std::move(account->contentType)};
+    if (auto shortLink = routeShortLinks(method, parts, record)) return *shortLink;
     if (parts.empty() || parts[0] != kContentBase) {
         if (!parts.empty() && parts[0] == "pns") {
             const std::vector<std::string> rest(parts.begin() + 1, parts.end());

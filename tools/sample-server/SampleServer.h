@@ -147,6 +147,8 @@ public:
         std::string location;  // "<lat>/<lon>" as sent, "" without
     };
     std::vector<PushRegistration> pushRegistrations() const;
+    // The long links of the short links handed out so far, in order ("/l/1" is the first).
+    std::vector<std::string> shortenedLinks() const;
     void clearRequests();
     // Waits until at least `count` requests have been answered (or dropped).
     bool waitForRequests(size_t count, std::chrono::milliseconds timeout) const;
@@ -206,6 +208,12 @@ private:
     // Device id -> its favourites (article dictionaries), once the device changed them.
     mutable std::mutex pushMutex_;
     mutable std::vector<PushRegistration> pushRegistrations_;
+    // The short links handed out, by their path ("/l/N"), and the long links they stand for
+    // (SampleServer+ShortLinks.cpp).
+    std::optional<Answer> routeShortLinks(const std::string& method, const std::vector<std::string>& parts,
+                                          const RequestRecord& record) const;
+    mutable std::mutex shortLinksMutex_;
+    mutable std::vector<std::string> shortLinks_;
     mutable std::mutex favouritesMutex_;
     mutable std::map<std::string, Json> deviceFavourites_;
     // Every review of the publication with its replies (seeded on first use).

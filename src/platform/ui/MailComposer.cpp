@@ -9,6 +9,9 @@
 #include "platform/Log.h"
 #include "platform/Paths.h"
 #include "platform/SharedInstances.h"
+#include "platform/ui/Application.h"
+
+#include <glib.h>
 
 namespace platform {
 
@@ -30,6 +33,37 @@ ComposerState& composerState() {
 std::string headerValue(std::string text) {
     std::replace_if(text.begin(), text.end(), [](char ch) { return ch == '\r' || ch == '\n'; }, ' ');
     return text;
+}
+
+bool isAscii(const std::string& text) {
+    return std::all_of(text.begin(), text.end(), [](unsigned char ch) { return ch < 0x80; });
+}
+
+std::string base64(const std::string& bytes) {
+    gchar* encoded = g_base64_encode(reinterpret_cast<const guchar*>(bytes.data()), bytes.size());
+    std::string text(encoded);
+    g_free(encoded);
+    return text;
+}
+
+// A header text that is not plain ASCII travels as one encoded word.
+std::string encodedHeader(const std::string& text) {
+    const std::string line = headerValue(text);
+    return isAscii(line) ? line : "=?UTF-8?B?" + base64(line) + "?=";
+}
+
+// A MIME parameter value: no quotes, backslashes or line breaks can end it early.
+std::string parameterValue(std::string text) {
+    text = headerValue(std::move(text));
+    std::replace_if(text.begin(), text.end(), [](char ch) { return ch == '"' || ch == '\\' || ch == ';'; }, '_');
+    return text.empty() ? std::string("attachment") : text;
+}
+
+std::string base64Lines(const std::string& bytes) {
+    const std::string encoded = base64(bytes);
+    std::string out;
+    for (size_t at = 0; at < encoded.size(); at += 76) out += encoded.substr(at, 76) + "\r\n";
+    return out;
 }
 
 std::string fileStamp() {
@@ -67,11 +101,30 @@ std::string LocalMailService::messageText(const MailMessage& message) {
     std::string to;
     for (const auto& recipient : message.toRecipients) to += (to.empty() ? "" : ", ") + headerValue(recipient);
     std::string text = "To: " + to + "\r\n";
-    text += "Subject: " + headerValue(message.subject) + "\r\n";
+    text += "Subject: " + encodedHeader(message.subject) + "\r\n";
     text += "MIME-Version: 1.0\r\n";
-    text += std::string("Content-Type: ") + (message.bodyIsHTML ? "text/html" : "text/plain") + "; charset=utf-8\r\n";
+    const std::string bodyType =
+        std::string("Content-Type: ") + (message.bodyIsHTML ? "text/html" : "text/plain") + "; charset=utf-8\r\n";
+    if (message.attachments.empty()) {
+        text += bodyType;
+        text += "X-Unsent: 1\r\n\r\n";
+        text += message.body;
+        return text;
+    }
+    const std::string boundary = "zv-" + newUuidString();
+    text += "Content-Type: multipart/mixed; boundary=\"" + boundary + "\"\r\n";
     text += "X-Unsent: 1\r\n\r\n";
-    text += message.body;
+    text += "--" + boundary + "\r\n" + bodyType + "Content-Transfer-Encoding: base64\r\n\r\n";
+    text += base64Lines(message.body);
+    for (const auto& file : message.attachments) {
+        const std::string name = parameterValue(file.fileName);
+        text += "--" + boundary + "\r\n";
+        text += "Content-Type: " + parameterValue(file.mimeType) + "; name=\"" + name + "\"\r\n";
+        text += "Content-Disposition: attachment; filename=\"" + name + "\"\r\n";
+        text += "Content-Transfer-Encoding: base64\r\n\r\n";
+        text += base64Lines(file.data);
+    }
+    text += "--" + boundary + "--\r\n";
     return text;
 }
 
@@ -130,6 +183,26 @@ bool MailComposer::keep() {
     } else {
         ZVLog("[UI] mail not kept: %s", error ? error->localizedDescription().c_str() : "no reason given");
         finish(MailComposeResult::Failed, error);
+    }
+    return true;
+}
+
+bool MailComposer::openInMailProgram() {
+    if (!visible_) return false;
+    std::optional<Error> error;
+    auto path = MailService::shared().file(message_, error);
+    if (!path) {
+        ZVLog("[UI] mail not kept: %s", error ? error->localizedDescription().c_str() : "no reason given");
+        finish(MailComposeResult::Failed, error);
+        return true;
+    }
+    filedPath_ = *path;
+    if (Application::shared().openURL(Url::fileUrlWithPath(*path))) {
+        ZVLog("[UI] mail handed to the mail program");
+        finish(MailComposeResult::Sent, std::nullopt);
+    } else {
+        ZVLog("[UI] no mail program took the message; it stays in the outbox");
+        finish(MailComposeResult::Saved, std::nullopt);
     }
     return true;
 }

@@ -24,12 +24,20 @@ class MailComposer;
 // What became of a composed message (the numbers are the platform's).
 enum class MailComposeResult { Cancelled = 0, Saved = 1, Sent = 2, Failed = 3 };
 
+// A file sent along with a message (a shared picture).
+struct MailAttachment {
+    std::string data;
+    std::string mimeType;  // "image/png", …
+    std::string fileName;  // named by the reader, never by a page
+};
+
 // The message as the user saw it.
 struct MailMessage {
     std::vector<std::string> toRecipients;
     std::string subject;
     std::string body;
     bool bodyIsHTML = false;
+    std::vector<MailAttachment> attachments;
 };
 
 // Where kept messages go. The local one (the default) writes them into the outbox folder.
@@ -52,7 +60,9 @@ public:
     bool canSendMail() override;
     std::optional<std::string> file(const MailMessage& message, std::optional<Error>& error) override;
     static std::string outboxDirectory();
-    // The message as the file holds it: headers (line breaks taken out of them), a blank line, the body.
+    // The message as the file holds it: headers (line breaks taken out of them), a blank line, the
+    // body; with attachments a "multipart/mixed" message whose parts are the body and each file
+    // (base64, its own type).
     static std::string messageText(const MailMessage& message);
 };
 
@@ -85,6 +95,9 @@ public:
         message_.body = std::move(body);
         message_.bodyIsHTML = isHTML;
     }
+    void addAttachmentData(std::string data, std::string mimeType, std::string fileName) {
+        message_.attachments.push_back({std::move(data), std::move(mimeType), std::move(fileName)});
+    }
     MailComposerDelegate* mailComposeDelegate() const { return delegate_; }
     void setMailComposeDelegate(MailComposerDelegate* delegate) { delegate_ = delegate; }
 
@@ -96,6 +109,10 @@ public:
     // delegate. False when the composer is not shown.
     bool keep();
     bool cancel();
+    // "Open in mail program": files the message as Keep does, then hands the file to the desktop's
+    // opener (Application::openURL). Handed over it is Sent; when no program takes it the message
+    // stays in the outbox and the result is Saved. False when the composer is not shown.
+    bool openInMailProgram();
 
     // The file the kept message went to ("" before).
     const std::string& filedPath() const { return filedPath_; }

@@ -5,9 +5,12 @@
 
 #include "platform/FileUtil.h"
 #include "platform/Paths.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/MailComposer.h"
+#include "platform/ui/OutsideOpener.h"
 
 #include <filesystem>
+#include <set>
 
 namespace {
 
@@ -102,6 +105,50 @@ TEST_F(MailComposerTest, ADelegateThatWentAwayHearsNothing) {
     heard.reset();
     EXPECT_EQ(composer->mailComposeDelegate(), nullptr);
     EXPECT_TRUE(composer->cancel());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MailComposerTest, AttachmentsMakeAMultipartMessageWhoseHeadersStayOurs) {
+    Heard heard;
+    auto composer = MailComposer::create();
+    composer->setSubject("Hafen \xC3\xBC" "ber alles");
+    composer->setMessageBody("<p>Body</p>", true);
+    // A type and a name that try to end their header early.
+    composer->addAttachmentData(std::string("\x89PNG\r\n\x1a\n", 8), "image/png\r\nX-Evil: 1", "a\"b;\r\nc.png");
+    composer->setMailComposeDelegate(&heard);
+    composer->present();
+    ASSERT_TRUE(composer->keep());
+    const std::string text = platform::readFile(composer->filedPath()).value_or("");
+    EXPECT_NE(text.find("Subject: =?UTF-8?B?SGFmZW4gw7xiZXIgYWxsZXM=?=\r\n"), std::string::npos);
+    EXPECT_NE(text.find("Content-Type: multipart/mixed; boundary=\"zv-"), std::string::npos);
+    EXPECT_NE(text.find("X-Unsent: 1\r\n"), std::string::npos);
+    EXPECT_EQ(text.find("\r\nX-Evil"), std::string::npos);
+    EXPECT_NE(text.find("Content-Disposition: attachment; filename=\"a_b_  c.png\"\r\n"), std::string::npos);
+    // The body and the picture travel as base64.
+    EXPECT_NE(text.find("PHA+Qm9keTwvcD4=\r\n"), std::string::npos);
+    EXPECT_NE(text.find("iVBORw0KGgo=\r\n"), std::string::npos);
+}
+
+TEST_F(MailComposerTest, OpenInMailProgramHandsTheFileOverOrKeepsIt) {
+    Heard heard;
+    auto recorder = std::make_shared<platform::RecordingOutsideOpener>(std::set<std::string>{"file"});
+    platform::Application::shared().setOutsideOpener(recorder);
+    auto composer = shown(heard);
+    ASSERT_TRUE(composer->openInMailProgram());
+    ASSERT_EQ(recorder->opened().size(), 1u);
+    EXPECT_EQ(recorder->opened()[0], platform::Url::fileUrlWithPath(composer->filedPath()).absoluteString());
+    // Without a program for files the message stays in the outbox, kept.
+    platform::Application::shared().setOutsideOpener(
+        std::make_shared<platform::RecordingOutsideOpener>(std::set<std::string>{"http"}));
+    auto second = shown(heard);
+    ASSERT_TRUE(second->openInMailProgram());
+    EXPECT_EQ(heard.results, (std::vector<MailComposeResult>{MailComposeResult::Sent, MailComposeResult::Saved}));
+    EXPECT_EQ(outbox().size(), 2u);
+    EXPECT_FALSE(second->openInMailProgram());
+    platform::Application::shared().setOutsideOpener(nullptr);
 }
 
 }  // namespace

@@ -180,6 +180,9 @@ TEST_F(ArticleTest, NextAndPrevFromThePageMoveAndNextOnTheLastArticleDoesNothing
     EXPECT_FALSE(web(screen->currentArticleView()).simulatePageLoad("http://appsurl/next"));
     loop->drain();
     EXPECT_EQ(screen->mCenterIndex, 1) << "the last article: nothing";
+    // What a share event reports: the article shown now.
+    ASSERT_TRUE(screen->currentArticleItem());
+    EXPECT_EQ(*screen->currentArticleItem(), listOf(*screen)[1]);
     EXPECT_FALSE(web(screen->currentArticleView()).simulatePageLoad("http://appsurl/prev"));
     loop->drain();
     expectSlotsAround(*screen, 0);

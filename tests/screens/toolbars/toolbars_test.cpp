@@ -12,6 +12,7 @@
 #include "screens/ZVScreenFactory.h"
 #include "networking/ZVDataSource.h"
 #include "platform/ui/PopoverController.h"
+#include "platform/ui/ShareSheet.h"
 #include "platform/ui/Window.h"
 #include "engagement/InAppBrowserController.h"
 #include "screens/ZVSectionViewController.h"
@@ -423,8 +424,9 @@ TEST_F(ToolbarTest, SharePopoversOpenAgainAfterARotationOnTabletsOnly) {
             EXPECT_EQ(popover->isPopoverVisible(), c.visible && !c.reopened);
             EXPECT_EQ(screen->iPadSharePopOver == nullptr, c.reopened);
             EXPECT_EQ(log.contains(pdf ? "displayPDFActivityView: pending: Native text and PDF output"
-                                       : "displayActivityView: pending: Sharing and push notifications"),
+                                       : "share sheet shown"),
                       c.reopened);
+            platform::ShareSheet::resetForTesting();
             screen->iPadSharePopOver.reset();
         }
     }

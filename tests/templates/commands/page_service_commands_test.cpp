@@ -7,6 +7,7 @@
 #include "core/ZVLocalizedString.h"
 #include "networking/ZVDataSource.h"
 #include "platform/FileUtil.h"
+#include "platform/ui/ShareSheet.h"
 
 #include <filesystem>
 
@@ -126,7 +127,9 @@ TEST_F(CommandsTest, ShareDictionaryDefaultsAndTheShareTarget) {
     ASSERT_TRUE(share.contains("CustomParamEvents"));
     EXPECT_EQ(share["CustomParamEvents"].size(), 1u);
     EXPECT_FALSE(share["CustomParamEvents"].value("ZelvoShareGUID", "").empty());
-    EXPECT_TRUE(log.contains("share (target 0): pending: Sharing and push notifications"));
+    // Target 0 opens the share sheet.
+    ASSERT_TRUE(platform::ShareSheet::topSheet());
+    platform::ShareSheet::topSheet()->cancel();
 
     EXPECT_FALSE(send("http://appsurl/nativesharepopup?target=fb&x=target=email&shareLink=http%3A%2F%2Fa.example%2Fs"
                       "&ZelvoEventName=Big%20story&event=shared"));
@@ -135,7 +138,7 @@ TEST_F(CommandsTest, ShareDictionaryDefaultsAndTheShareTarget) {
     EXPECT_EQ(second["event"], "shared");
     EXPECT_EQ(second["CustomParamEvents"]["ZelvoEventName"], "Big story");
     EXPECT_EQ(app().airDropShareUrl(), "http://a.example/s");
-    EXPECT_TRUE(log.contains("share (target 1): pending: Sharing and push notifications"));
+    EXPECT_TRUE(log.contains("share (target 1): pending: Social and device services and the last page commands"));
 }
 
 TEST_F(CommandsTest, ShareOfflineShowsTheConnectionAlertOnly) {

@@ -254,6 +254,7 @@ var oTmpl = {
     oTmpl.notebook();
     oTmpl.reportDocuments();
     oTmpl.photoLinks();
+    oTmpl.shareButton(item);
     document.getElementById('title').textContent = item.item_title || '';
     document.getElementById('when').textContent = item.item_addDateTime || '';
     var hero = document.getElementById('hero');
@@ -261,6 +262,26 @@ var oTmpl = {
     /* The body is the publisher's own HTML. */
     document.getElementById('body').innerHTML = item.item_description || '';
     oTmpl.finished();
+  },
+
+  /* The share button: the reader's share sheet with the article's title, its link (shortened by
+     the platform's short-link service), its picture and a mail text that carries the link. */
+  shareButton: function (item) {
+    var share = document.querySelector('a.share');
+    if (!share || !item.item_id) return;
+    var title = item.item_title || '';
+    var query = {
+      articleId: item.item_id,
+      shareSubj: title,
+      shareMesg: title,
+      emShareMesg: title + '<br>Read it in the Harbour Gazette: [[sharelink]]<br>',
+      shareLink: item.link ? item.link + (item.link.indexOf('?') < 0 ? '?' : '&') + 'zlShortenUrl=true' : '',
+      shareImage: item.image_url || '',
+      printLink: item.link ? item.link + (item.link.indexOf('?') < 0 ? '?' : '&') + 'print=true' : ''
+    };
+    var parts = [];
+    for (var key in query) if (query[key]) parts.push(key + '=' + encodeURIComponent(query[key]));
+    share.href = 'http://appsurl/nativesharepopup?' + parts.join('&');
   },
 
   /* A star on an article row: adds the article to the favourites ("addFav"); the reader answers

@@ -1,0 +1,56 @@
+#include "engagement/PinterestClient.h"
+
+#include "core/ZVConstants.h"
+#include "platform/Log.h"
+#include "platform/ui/Application.h"
+
+namespace {
+
+// The pin site's create page ("…/pin/create/button/"); empty where the build has none.
+ZVBuildSetting ZVPinPageURL("ZVPinPageURL");
+
+std::string escaped(const std::string& value) {
+    return platform::addingPercentEncoding(value, platform::CharacterSet::alphanumerics());
+}
+
+bool isWebPage(const platform::Url& url) {
+    const std::string scheme = platform::lowercaseScheme(url);
+    return url.isValid() && (scheme == "http" || scheme == "https");
+}
+
+}  // namespace
+
+std::shared_ptr<PinterestClient> PinterestClient::create() {
+    auto client = std::make_shared<PinterestClient>();
+    client->pinPage_ = ZVPinPageURL.value();
+    return client;
+}
+
+bool PinterestClient::canPinWithSDK() const {
+    const platform::Url page(pinPage_);
+    return !pinPage_.empty() && isWebPage(page) && platform::Application::shared().canOpenURL(page);
+}
+
+std::optional<platform::Url> PinterestClient::pinPageURL(const platform::Url& imageURL, const platform::Url& sourceURL,
+                                                         const std::string& description) const {
+    if (pinPage_.empty()) return std::nullopt;
+    const char separator = pinPage_.find('?') == std::string::npos ? '?' : '&';
+    return platform::Url(pinPage_ + separator + "url=" + escaped(sourceURL.absoluteString()) +
+                         "&media=" + escaped(imageURL.absoluteString()) + "&description=" + escaped(description));
+}
+
+bool PinterestClient::createPinWithImageURL(const platform::Url& imageURL, const platform::Url& sourceURL,
+                                            const std::string& description) {
+    // Only web pictures: the pin site fetches the picture itself.
+    if (!isWebPage(imageURL)) {
+        ZVLog("[SHARE] a pin needs a web picture; nothing pinned");
+        return false;
+    }
+    const auto page = pinPageURL(imageURL, sourceURL, description);
+    if (!page || !platform::Application::shared().openURL(*page)) {
+        ZVLog("[SHARE] the pin page did not open");
+        return false;
+    }
+    ZVLog("[SHARE] pin page opened");
+    return true;
+}

@@ -1,0 +1,366 @@
+// The share command of template screens: the share sheet with its texts, tracked links and
+// pictures per target, the app's own targets, what happens when the sheet finishes, and pins.
+
+#include "templates/ZVViewController.h"
+
+#include <sstream>
+
+#include "appshell/Zelvo_IPadAppDelegate.h"
+#include "core/ZVAppSettingsManager.h"
+#include "core/ZVConstants.h"
+#include "core/ZVLocalizedString.h"
+#include "core/ZVUtilities.h"
+#include "documents/ZLDocumentManager.h"
+#include "engagement/PinterestClient.h"
+#include "engagement/ZVActivityProvider.h"
+#include "engagement/ZVShareActivities.h"
+#include "platform/DispatchQueue.h"
+#include "platform/Log.h"
+#include "platform/TextReplace.h"
+#include "platform/Url.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/PopoverController.h"
+#include "platform/ui/ShareSheet.h"
+#include "templates/ZVRouterBridgeHandlers.h"
+
+using platform::Json;
+
+namespace {
+
+// The issue that builds the share panel of the older share style.
+constexpr const char* kGalleryExtrasIssue = "Gallery extras";
+
+std::optional<std::string> text(const Json& share, const std::string& key) {
+    if (!share.is_object()) return std::nullopt;
+    return platform::stringForKey(share, key);
+}
+
+bool nonEmpty(const std::optional<std::string>& value) { return value && !value->empty(); }
+
+bool isTrue(const Json& share, const std::string& key) { return text(share, key).value_or("") == "true"; }
+
+// The system targets a "disableShareOptions" name hides.
+std::optional<std::string> hiddenActivityFor(const std::string& name) {
+    using namespace platform;
+    static const std::pair<const char*, const std::string*> names[] = {
+        {"mail", &kActivityTypeMail},
+        {"fb", &kActivityTypePostToFacebook},
+        {"tw", &kActivityTypePostToTwitter},
+        {"airdrop", &kActivityTypeAirDrop},
+        {"message", &kActivityTypeMessage},
+        {"print", &kActivityTypePrint},
+        {"savetocameraroll", &kActivityTypeSaveToCameraRoll},
+        {"addtoreadinglist", &kActivityTypeAddToReadingList},
+        {"assigntocontact", &kActivityTypeAssignToContact},
+        {"flickr", &kActivityTypePostToFlickr},
+        {"copy", &kActivityTypeCopyToPasteboard},
+    };
+    for (const auto& [word, type] : names)
+        if (name == word) return *type;
+    return std::nullopt;
+}
+
+// Set when a link asked for a short one and was shared long; the share's links log it once.
+thread_local bool tShortLinkMissed = false;
+
+// The share links of the sheet, tracked per network (and shortened where they ask for it).
+struct ShareLinks {
+    std::optional<std::string> fb, tw, email, other;
+};
+
+bool asksForShortLink(const Json& share) {
+    for (const char* key : {"shareLink", "fbShareLink", "twShareLink", "emShareLink"}) {
+        const std::string link = text(share, key).value_or("");
+        if (link.find("shortenURL=true") != std::string::npos || link.find("zlShortenUrl=true") != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
+ShareLinks buildShareLinks(const Json& share) {
+    const auto shareLink = text(share, "shareLink");
+    const auto pick = [&](const char* key) {
+        const auto own = text(share, key);
+        return nonEmpty(own) ? own : shareLink;
+    };
+    ShareLinks links;
+    tShortLinkMissed = false;
+    links.fb = ZVViewController::appendMediuminUrl(pick("fbShareLink"), "Facebook", share);
+    links.tw = ZVViewController::appendMediuminUrl(pick("twShareLink"), "Twitter", share);
+    links.email = ZVViewController::appendMediuminUrl(pick("emShareLink"), "Email", share);
+    if (nonEmpty(shareLink)) links.other = ZVViewController::appendMediuminUrl(shareLink, "Other", share);
+    if (tShortLinkMissed) ZVLog("[SHARE] no short link came back; the long links are shared");
+    return links;
+}
+
+void setIf(Json& dict, const std::string& key, const std::optional<std::string>& value) {
+    if (value) dict[key] = *value;
+}
+
+std::shared_ptr<ZVActivityProvider> provider(const std::string& marker, const std::string& type, Json data) {
+    auto made = ZVActivityProvider::initWithPlaceholderItem(marker);
+    made->setType(type);
+    made->setDataDict(std::move(data));
+    return made;
+}
+
+void showAlert(const std::string& message) {
+    platform::AlertView::create("", message, nullptr, ZVLocalizedString("OK"))->show();
+}
+
+// Builds and shows the sheet once the links are known (main thread).
+void presentShareSheet(ZVViewController& screen, Json share, const ShareLinks& links) {
+    auto& delegate = ZVUtilities::getAppDelegate();
+    setIf(share, "emShareLink", links.email);
+    if (links.other) delegate.setAirDropShareUrl(*links.other);
+
+    const std::string guid = share.value("CustomParamEvents", Json::object()).value("ZelvoShareGUID", "");
+    Json texts = Json::object();
+    setIf(texts, kFacebookData, text(share, "fbShareMesg"));
+    setIf(texts, kTwitterData, text(share, "twShareMesg"));
+    const auto emailLink = text(share, "emShareLink");
+    if (const auto message = text(share, "emShareMesg")) {
+        const std::string link = emailLink.value_or("");
+        texts[kEmailData] = "<html><body>" + platform::replaceAll(*message, "[[sharelink]]", link) + "<a href=" + link +
+                            ">" + link + "</a></body></html>";
+    } else if (emailLink) {
+        texts[kEmailData] = "<html><body><a href=" + *emailLink + ">" + *emailLink + "</a></body></html>";
+    }
+    setIf(texts, kDefaultData, text(share, "shareMesg"));
+    // Every provider carries the share's GUID: a text provider also hands out links (Copy, Message).
+    texts["ZelvoShareGUID"] = guid;
+
+    Json images = Json::object();
+    setIf(images, kFacebookData, text(share, "fbShareImage"));
+    setIf(images, kTwitterData, text(share, "twShareImage"));
+    setIf(images, kEmailData, text(share, "emShareImage"));
+    setIf(images, kDefaultData, text(share, "shareImage"));
+    images["ZelvoShareGUID"] = guid;
+
+    Json linkData = Json::object();
+    setIf(linkData, kFacebookData, links.fb);
+    setIf(linkData, kTwitterData, links.tw);
+    setIf(linkData, kDefaultData, links.other);
+    setIf(linkData, "printLink", text(share, "printLink"));
+    linkData["ZelvoShareGUID"] = guid;
+
+    std::vector<std::shared_ptr<platform::ActivityItemProvider>> items = {
+        provider("", "msg", texts), provider(kImageActivityProviderMarker, "img", images),
+        provider("links", "url", linkData)};
+
+    std::vector<std::string> hidden;
+    std::stringstream names(text(share, "disableShareOptions").value_or(""));
+    for (std::string name; std::getline(names, name, ',');)
+        if (auto type = hiddenActivityFor(name)) hidden.push_back(*type);
+    hidden.push_back(platform::kActivityTypeAddToReadingList);
+    std::vector<std::shared_ptr<platform::Activity>> activities;
+    if (std::find(hidden.begin(), hidden.end(), platform::kActivityTypePrint) == hidden.end()) {
+        hidden.push_back(platform::kActivityTypePrint);
+        activities.push_back(std::make_shared<PrintActivity>());
+    }
+    if (isTrue(share, "enablePinterest")) activities.push_back(std::make_shared<PinterestActivity>());
+    if (isTrue(share, "enablePdf")) activities.push_back(std::make_shared<PdfActivity>());
+    if (isTrue(share, "enableLinkedIn")) activities.push_back(std::make_shared<LinkedInActivity>());
+
+    auto sheet = platform::ShareSheet::create(std::move(items), std::move(activities));
+    sheet->setSubject(text(share, "shareSubj").value_or(""));
+    sheet->setExcludedActivityTypes(hidden);
+    std::weak_ptr<platform::ViewController> weak = screen.weak_from_this();
+    sheet->setCompletionHandler([weak](const std::string& type, bool completed) {
+        if (auto self = std::dynamic_pointer_cast<ZVViewController>(weak.lock())) self->shareSheetDidFinish(type, completed);
+    });
+    screen.setShareDict(std::move(share));
+    screen.activityVC = sheet;
+    sheet->present();
+}
+
+std::string escapedForQuery(const std::string& value) {
+    return platform::addingPercentEncoding(value, platform::CharacterSet::urlQueryAllowed());
+}
+
+}  // namespace
+
+// ---- the share command ----------------------------------------------------------------------------
+
+void ZVViewController::share(int64_t target) {
+    auto& delegate = ZVUtilities::getAppDelegate();
+    delegate.removeActivityView(view());
+    enableUserInteraction();
+    switch (target) {
+        case 0: displayActivityView(); break;
+        case 1:
+        case 2:
+        case 3: {
+            const std::string what = "share (target " + std::to_string(target) + ")";
+            zvrouter::pending(what.c_str(), zvrouter::kDeviceServicesIssue);
+            break;
+        }
+        default: break;
+    }
+}
+
+void ZVViewController::shareDataForType(int64_t type, const std::string& startTime) {
+    setStartUPTime(startTime);
+    if (type < 0 || type > 2) return;
+    const std::string what = "share panel button " + std::to_string(type);
+    zvrouter::pending(what.c_str(), zvrouter::kDeviceServicesIssue);
+}
+
+void ZVViewController::dissmissShareController() {
+    iPhoneShareViewController.reset();
+    if (iPadSharePopOver) {
+        auto popover = std::move(iPadSharePopOver);
+        popover->dismissPopoverAnimated(false);
+    }
+}
+
+void ZVViewController::displayActivityView() {
+    ZVUtilities::getAppDelegate().removeActivityView(view());
+    Json share = shareDict();
+    if (!share.is_object()) share = Json::object();
+    const auto settings = ZVAppSettingsManager::sharedInstance().appSettingsDict();
+    const std::string sheetStyle =
+        settings && settings->is_object() ? platform::stringForKey(*settings, "enableIOS7Share").value_or("true") : "true";
+    if (sheetStyle == "false") {
+        zvrouter::pending("share panel", kGalleryExtrasIssue);
+        return;
+    }
+    if (!share.contains("shareSubj"))
+        if (const auto message = text(share, "shareMesg")) share["shareSubj"] = *message;
+
+    if (!asksForShortLink(share)) {
+        const ShareLinks links = buildShareLinks(share);
+        presentShareSheet(*this, std::move(share), links);
+        return;
+    }
+    // Short links come from a server: they are made on a worker, the sheet opens when they are in.
+    std::weak_ptr<platform::ViewController> weak = weak_from_this();
+    platform::DispatchQueue::global(platform::DispatchQueue::Priority::High).async([weak, share] {
+        ShareLinks links = buildShareLinks(share);
+        platform::runOnMain([weak, share, links] {
+            if (auto self = std::dynamic_pointer_cast<ZVViewController>(weak.lock())) presentShareSheet(*self, share, links);
+        });
+    });
+}
+
+// ---- tracked links --------------------------------------------------------------------------------
+
+std::string ZVViewController::removeShortURLParam(std::string link) {
+    link = platform::replaceAll(link, "shortenURL=true", "");
+    link = platform::replaceAll(link, "&&", "&");
+    if (!link.empty() && link.back() == '?') link.pop_back();
+    if (!link.empty() && link.back() == '&') link.pop_back();
+    return link;
+}
+
+std::optional<std::string> ZVViewController::appendMediuminUrl(const std::optional<std::string>& link,
+                                                               const std::string& medium, const Json& shareDict) {
+    if (!link || link->empty()) return link;
+    const bool shortenByService = link->find("shortenURL=true") != std::string::npos;
+    const bool shortenByPlatform = link->find("zlShortenUrl=true") != std::string::npos;
+    std::string longLink = platform::replaceAll(*link, "shortenURL=true", "");
+    longLink = platform::replaceAll(longLink, "zlShortenUrl=true", "");
+    longLink = platform::replaceAll(longLink, "?&", "?");
+    if (!longLink.empty() && longLink.back() == '?') longLink.pop_back();
+    const Json custom = shareDict.is_object() ? shareDict.value("CustomParamEvents", Json::object()) : Json::object();
+    const std::string guid = custom.is_object() ? custom.value("ZelvoShareGUID", "") : "";
+    std::string tracked = longLink + (longLink.find('?') != std::string::npos ? "&" : "?") + "utm_medium=" + medium +
+                          "&ZelvoShareGUID=" + guid;
+    tracked = platform::replaceAll(tracked, "&&", "&");
+    std::optional<std::string> shortLink;
+    if (shortenByService) {
+        if (auto url = ZVUtilities::bitlyShortUrlFromLongUrl(tracked)) shortLink = url->absoluteString();
+    } else if (shortenByPlatform) {
+        shortLink = ZVUtilities::genarateZLShortURL(tracked);
+    } else {
+        return tracked;
+    }
+    if (nonEmpty(shortLink)) return shortLink;
+    // Without a short link the long one is shared: the share keeps its link (logged by the share).
+    tShortLinkMissed = true;
+    return tracked;
+}
+
+// ---- the sheet's end ------------------------------------------------------------------------------
+
+void ZVViewController::shareSheetDidFinish(const std::string& t, bool completed) {
+    auto& delegate = ZVUtilities::getAppDelegate();
+    delegate.removeOverlayView();
+    if (activityVC) activityVC.reset();
+    const Json share = shareDict();
+    if (t == "com.zelvo.pdfSharing") {
+        sendShareAnalytics("PDF Share", "article");
+        const auto link = text(share, "pdfLink");
+        if (!nonEmpty(link)) {
+            ZVLog("[SHARE] the page names no page to make a PDF of");
+            return;
+        }
+        std::make_shared<ZLDocumentManager>()->generatePdfForRequest(*link);
+        return;
+    }
+    const bool linkedIn = t == "com.zelvo.LinkedInSharing" ||
+                          (t.rfind("com.linkedin", 0) == 0 && !(completed || !ZVUtilities::isIpadApp()));
+    if (linkedIn) {
+        sendShareAnalytics("LinkedIn", "article");
+        const std::string page = "https://" + ZVLinkedInHost.value() + "/shareArticle?mini=true&url=" +
+                                 text(share, "shareLink").value_or("") + "&title=" + text(share, "shareSubj").value_or("") +
+                                 "&summary=" + text(share, "shareMesg").value_or("") + "&source=Zelvo";
+        delegate.loadInAppBrowserWithRequest(escapedForQuery(page));
+        return;
+    }
+    if (t == "com.zelvo.Print") {
+        sendShareAnalytics("Print", "article");
+        const auto printLink = text(share, "printLink");
+        if (!nonEmpty(printLink)) {
+            ZVLog("[SHARE] the page names no page to print");
+            return;
+        }
+        delegate.loadInAppBrowserWithRequest(escapedForQuery(*printLink));
+        return;
+    }
+    if (t == "com.zelvo.pinterestSharing") {
+        pinIt();
+        return;
+    }
+    using namespace platform;
+    if (completed) {
+        std::string channel = "Others";
+        if (t == kActivityTypeMail) channel = "Email";
+        else if (t == kActivityTypePostToFacebook) channel = "FB";
+        else if (t == kActivityTypePostToTwitter) channel = "TW";
+        else if (t == kActivityTypeSaveToCameraRoll) channel = "SaveToCameraRoll";
+        else if (t == kActivityTypeAssignToContact) channel = "AssignToContact";
+        else if (t == kActivityTypeAddToReadingList) channel = "AddToReadingList";
+        else if (t == kActivityTypeCopyToPasteboard) channel = "CopyToPasteboard";
+        else if (t == kActivityTypeAirDrop) channel = "AirDrop";
+        else if (t == kActivityTypeMessage) channel = "Message";
+        else if (t.rfind("com.linkedin", 0) == 0) channel = "LinkedIn";
+        else if (t.rfind("pinterest", 0) == 0) channel = "Pinterest";
+        else if (t.rfind("com.tumblr", 0) == 0) channel = "Tumblr";
+        sendShareAnalytics(channel, "article");
+    }
+    if (delegate.airDropShareUrl().empty()) {
+        if (t == kActivityTypeAddToReadingList) showAlert("Share detail for AddToReadingList is not provided.");
+        if (t == kActivityTypeAirDrop) showAlert("Share detail for AirDrop is not provided.");
+    }
+    if (!nonEmpty(text(share, "shareImage")) && (t == kActivityTypeAssignToContact || t == kActivityTypeSaveToCameraRoll))
+        showAlert("No image");
+}
+
+// ---- pins -----------------------------------------------------------------------------------------
+
+void ZVViewController::pinIt() {
+    if (!pinterest) pinterest = PinterestClient::create();
+    if (!pinterest->canPinWithSDK()) {
+        platform::AlertView::create(ZVLocalizedString("Error"), ZVLocalizedString("NoPinterestMsg"), nullptr,
+                                    ZVLocalizedString("OK"))
+            ->show();
+        return;
+    }
+    const Json share = shareDict();
+    const auto image = text(share, "pinterestShareImage");
+    if (!nonEmpty(image)) return;
+    const platform::Url imageUrl(*image);
+    if (pinterest->createPinWithImageURL(imageUrl, imageUrl, text(share, "pinterestTitle").value_or("")))
+        sendShareAnalytics("Pinterest", "article");
+}
