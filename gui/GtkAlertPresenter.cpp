@@ -1,4 +1,5 @@
 #include "GtkAlertPresenter.h"
+#include "DialogWindow.h"
 
 namespace gui {
 
@@ -28,23 +29,12 @@ void GtkAlertPresenter::showAlert(AlertView& alert) {
     if (dialogs_.count(&alert)) return;
     auto dialog = std::make_unique<Dialog>();
     dialog->alert = alert.weak_from_this();
-    GtkWindow* window = GTK_WINDOW(gtk_window_new());
+    GtkWindow* window = newDialogWindow(parent_, alert.title().empty() ? " " : alert.title().c_str(), "zv-alert");
     dialog->window = GObjectPtr<GtkWindow>::ref(window);
-    gtk_window_set_title(window, alert.title().empty() ? " " : alert.title().c_str());
-    gtk_window_set_modal(window, TRUE);
     gtk_window_set_resizable(window, FALSE);
     gtk_window_set_default_size(window, 300, -1);
-    if (parent_) {
-        gtk_window_set_transient_for(window, parent_);
-        gtk_window_set_destroy_with_parent(window, TRUE);
-    }
-    gtk_widget_add_css_class(GTK_WIDGET(window), "zv-alert");
 
-    GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 12);
-    gtk_widget_set_margin_top(box, 18);
-    gtk_widget_set_margin_bottom(box, 12);
-    gtk_widget_set_margin_start(box, 18);
-    gtk_widget_set_margin_end(box, 18);
+    GtkWidget* box = newDialogBox(12, 18, 12, 18);
     if (!alert.title().empty()) {
         GtkWidget* title = gtk_label_new(alert.title().c_str());
         gtk_widget_add_css_class(title, "title-4");

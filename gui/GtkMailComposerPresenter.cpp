@@ -1,4 +1,5 @@
 #include "GtkMailComposerPresenter.h"
+#include "DialogWindow.h"
 
 #include "GtkAlertPresenter.h"
 
@@ -37,23 +38,12 @@ void GtkMailComposerPresenter::showComposer(platform::MailComposer& composer) {
     if (dialogs_.count(&composer)) return;
     auto dialog = std::make_unique<Dialog>();
     dialog->composer = composer.weak_from_this();
-    GtkWindow* window = GTK_WINDOW(gtk_window_new());
+    GtkWindow* window = newDialogWindow(parent_, "New message", "zv-mail-composer");
     dialog->window = GObjectPtr<GtkWindow>::ref(window);
-    gtk_window_set_title(window, "New message");
-    gtk_window_set_modal(window, TRUE);
     gtk_window_set_default_size(window, 480, 360);
-    if (parent_) {
-        gtk_window_set_transient_for(window, parent_);
-        gtk_window_set_destroy_with_parent(window, TRUE);
-    }
-    gtk_widget_add_css_class(GTK_WIDGET(window), "zv-mail-composer");
 
     const platform::MailMessage& message = composer.message();
-    GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 8);
-    gtk_widget_set_margin_top(box, 12);
-    gtk_widget_set_margin_bottom(box, 12);
-    gtk_widget_set_margin_start(box, 12);
-    gtk_widget_set_margin_end(box, 12);
+    GtkWidget* box = newDialogBox(8, 12, 12, 12);
     std::string to;
     for (const auto& recipient : message.toRecipients) to += (to.empty() ? "" : ", ") + recipient;
     addField(box, "To:", to);

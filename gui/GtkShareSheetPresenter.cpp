@@ -1,4 +1,5 @@
 #include "GtkShareSheetPresenter.h"
+#include "DialogWindow.h"
 
 #include "GtkAlertPresenter.h"
 
@@ -34,22 +35,11 @@ void GtkShareSheetPresenter::showSheet(platform::ShareSheet& sheet) {
     if (dialogs_.count(&sheet)) return;
     auto dialog = std::make_unique<Dialog>();
     dialog->sheet = sheet.weak_from_this();
-    GtkWindow* window = GTK_WINDOW(gtk_window_new());
+    GtkWindow* window = newDialogWindow(parent_, "Share", "zv-share-sheet");
     dialog->window = GObjectPtr<GtkWindow>::ref(window);
-    gtk_window_set_title(window, "Share");
-    gtk_window_set_modal(window, TRUE);
     gtk_window_set_resizable(window, FALSE);
-    if (parent_) {
-        gtk_window_set_transient_for(window, parent_);
-        gtk_window_set_destroy_with_parent(window, TRUE);
-    }
-    gtk_widget_add_css_class(GTK_WIDGET(window), "zv-share-sheet");
 
-    GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 6);
-    gtk_widget_set_margin_top(box, 12);
-    gtk_widget_set_margin_bottom(box, 12);
-    gtk_widget_set_margin_start(box, 12);
-    gtk_widget_set_margin_end(box, 12);
+    GtkWidget* box = newDialogBox(6, 12, 12, 12);
     if (!sheet.subject().empty()) {
         GtkWidget* subject = gtk_label_new(sheet.subject().c_str());
         gtk_label_set_wrap(GTK_LABEL(subject), TRUE);
