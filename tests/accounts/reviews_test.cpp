@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <httplib.h>
 
 #include <mutex>
@@ -419,8 +421,14 @@ TEST_F(ReviewsTest, ReviewEventsCarryTheItemUnderTheirKeysAndTheShownArticlesCat
     reviews().sendAnalytics(item, "Delete");
     ZVDataSource::sharedInstance().actionValueParams = Json::object();
 
-    const auto seen = events(3);
+    // The events are sent from workers: they arrive in any order, each naming its operation.
+    auto seen = events(3);
     ASSERT_EQ(seen.size(), 3u);
+    const auto rank = [](const std::pair<std::string, Json>& event) {
+        const Json operation = event.second.value("ZelvoEventOperation", Json());
+        return operation == "Add" ? 0 : operation == "Update" ? 1 : 2;
+    };
+    std::stable_sort(seen.begin(), seen.end(), [&](const auto& a, const auto& b) { return rank(a) < rank(b); });
     EXPECT_EQ(seen[0].first, "ZelvoReviewComment") << "a null rating is a comment";
     EXPECT_EQ(seen[1].first, "ZelvoReviewRating") << "no rating at all counts as a rating";
     EXPECT_EQ(seen[2].first, "ZelvoReviewRating");

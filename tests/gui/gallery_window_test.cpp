@@ -125,6 +125,12 @@ TEST_F(GalleryWindowTest, ThePhotosLinkOpensTheGalleryThatPagesShowsItsGridAndCl
         return fifth != nullptr;
     }, 10));
     ASSERT_TRUE(picture("gallery-window-grid.png"));
+    // The grid slides in: a click before it has come to rest can miss the thumbnail.
+    ASSERT_TRUE(spinUntil([&] {
+        auto* nav = grid->navigationController();
+        return !nav || !nav->isTransitioning();
+    }, 10));
+    spinUntil([&] { host_->sync(); return false; }, 0.5);
     ASSERT_TRUE(clickView(pointer, *fifth, {fifth->bounds().midX(), fifth->bounds().midY()}));
     ASSERT_TRUE(spinUntil([&] { return gallery() == g && g->centerPhotoIndex() == 4; }, 10)) << "the thumbnail did not return";
     EXPECT_EQ(g->navigationItem().title, "5 of 12");

@@ -42,7 +42,8 @@ TEST_F(OfflineWindowTest, AKeptCategoryShowsItsProgressAndItsArticleOpensWithIts
     // A category kept while the launch still caches the design ends only after that: the launch
     // is let finish first, so the wait below is the keeping's alone.
     spinUntil([] { return platform::UserDefaults::standardUserDefaults().boolForKey("appCache"); }, 60);
-    ASSERT_TRUE(clickElement(pointer, "#keep-101"));
+    // The page lays itself out again as its pictures arrive: the click waits for them.
+    ASSERT_TRUE(clickInArticleWhenSettled(pointer, "#keep-101"));
     std::vector<std::string> seen;
     std::string bannerText;
     ASSERT_TRUE(spinUntil([&] {

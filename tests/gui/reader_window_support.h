@@ -223,8 +223,9 @@ protected:
         return clickElement(pointer, selector);
     }
 
-    // An article page is drawn again as its pictures arrive (and its neighbours load beside it): a
-    // click in the middle of that reaches no page, so this one waits for the pictures first.
+    // A page (an article's above all) is drawn again as its pictures arrive (and its neighbours
+    // load beside it): a click in the middle of that reaches no page, so this one waits for the
+    // pictures first.
     template <class Pointer>
     bool clickInArticleWhenSettled(Pointer& pointer, const std::string& selector) {
         imagesArrived();
