@@ -7,6 +7,7 @@
 
 #include "core/ZVConstants.h"
 #include "core/ZVUtilities.h"
+#include "platform/LogSecrets.h"
 #include "platform/Bundle.h"
 #include "platform/Url.h"
 
@@ -291,6 +292,8 @@ std::string ZVEndpoints::reviewReplies(const std::string& reviewId, const std::o
 std::string ZVEndpoints::shortLink() const { return in_.shortLinkHost + "/s"; }
 
 std::string ZVEndpoints::urlShortening(const std::string& longURL) const {
+    // The build's access token rides in the query: no log line (a failed request's) shows it.
+    if (!in_.urlShorteningToken.empty()) platform::keepOutOfLog(in_.urlShorteningToken);
     return in_.urlShorteningBase + "/v3/shorten?format=txt&access_token=" +
            ZVUtilities::encodedURLString(in_.urlShorteningToken) +
            "&longUrl=" + ZVUtilities::encodedURLString(longURL);

@@ -2,6 +2,7 @@
 // content base given with or without its trailing "/", and the inputs the process supplies.
 
 #include "a_scoped_bundle.h"
+#include "platform/Log.h"
 #include "appshell/Zelvo_IPadAppDelegate.h"
 #include "core/ZVEndpoints.h"
 #include "core/ZVUtilities.h"
@@ -220,4 +221,16 @@ TEST(Endpoints, TheCurrentTableTakesTheBuildSettingsTheDeviceKindAndThePreviewMo
     ZVDomainURL.restoreBuildValue();
 
     zvtest::releaseProcessState();
+}
+
+TEST(Endpoints, TheShorteningServicesTokenNeverReachesALogLine) {
+    ZVEndpointInputs inputs{"http://h/6.0/", kResources, kApi, "2911", false, false, false};
+    inputs.urlShorteningBase = "https://short.example";
+    inputs.urlShorteningToken = "tok-123456789";
+    const std::string url = ZVEndpoints(inputs).urlShortening("http://h/a?b=1");
+    EXPECT_EQ(url, "https://short.example/v3/shorten?format=txt&access_token=tok-123456789&longUrl=http%3A%2F%2Fh%2Fa%3Fb%3D1");
+    platform::LogCapture log;
+    ZVLog("GET %s failed", url.c_str());
+    EXPECT_FALSE(log.contains("tok-123456789"));
+    EXPECT_TRUE(log.contains("<hidden>"));
 }
