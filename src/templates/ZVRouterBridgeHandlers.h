@@ -37,7 +37,6 @@ inline constexpr const char* kSharingIssue = "Sharing and push notifications";
 inline constexpr const char* kDeviceServicesIssue = "Social and device services and the last page commands";
 inline constexpr const char* kVideoIssue = "Ads, video, page turners and deep links";
 inline constexpr const char* kSectionMenuIssue = "Books, custom content, section menu and search index";
-inline constexpr const char* kGalleryIssue = "Photo gallery";
 inline constexpr const char* kPageOutputIssue = "Native text and PDF output";
 inline constexpr const char* kArticleExtrasIssue = "Article extras";
 
