@@ -93,8 +93,9 @@ TEST_F(ArticlesWindowTest, ACategoryClickPushesItsListADragTurnsItsPageAndTheBac
     ASSERT_TRUE(spinUntil([&] { return homeWebView() && !homeWebView()->isLoading(); }, 10));
 
     // The page's back link returns to the home page.
+    // The turned page is drawn again as its pictures arrive: the click waits for the window to settle.
     ASSERT_TRUE(spinUntil([&] { return script("document.querySelectorAll('a.back').length") == "1"; }, 10));
-    ASSERT_TRUE(clickElement(pointer, "a.back"));
+    ASSERT_TRUE(clickInArticleWhenSettled(pointer, "a.back"));
     ASSERT_TRUE(spinUntil([&] { return topScreen() == home; }, 10)) << "back did not return home";
 }
 
