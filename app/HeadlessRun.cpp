@@ -470,6 +470,50 @@ std::string homePageHTML() {
     return web ? web->pageHTML() : std::string();
 }
 
+// --background-fetch: the app goes to the background, runs one fetch to its end, comes back (the
+// activation reports the fetch to the page) and applies what the fetch staged; the content then
+// restarts and the home page is shown again. Each step is printed. False when a step did not end
+// within `seconds`.
+bool runOneBackgroundFetch(platform::MainLoop& loop, const std::function<void(const std::string&)>& say, double seconds) {
+    auto& application = platform::Application::shared();
+    auto& delegate = Zelvo_IPadAppDelegate::sharedInstance();
+    const double deadline = loop.now() + (seconds > 1 ? seconds : 1);
+    const auto left = [&] { return deadline - loop.now() > 0 ? deadline - loop.now() : 0.0; };
+    application.resignActive();
+    application.enterBackground();
+    say("background fetch: started\n");
+    std::optional<platform::BackgroundFetchResult> result;
+    application.performBackgroundFetch([&result](platform::BackgroundFetchResult r) { result = r; });
+    if (!loop.runUntil([&] { return result.has_value(); }, left())) {
+        say("background fetch: did not end within the time limit\n");
+        return false;
+    }
+    // A failed fetch cancels its other parts and drops their staging once they have ended.
+    loop.runUntil([&] { return !delegate.isBackgroundFetchRunning(); }, left());
+    say(std::string("background fetch: ") + platform::backgroundFetchResultName(*result) + "\n");
+    const std::string report = delegate.bgFetchCallBackContent();
+    say("background fetch report: " + (report.empty() ? std::string("(nothing to report)") : report) + "\n");
+    application.enterForeground();
+    if (!report.empty())
+        say(delegate.bgFetchCallBackContent().empty() ? "background fetch report: handed to the page\n"
+                                                      : "background fetch report: the page names no \"bgFetchStatus\" function\n");
+    if (!platform::UserDefaults::standardUserDefaults().boolForKey("bgFetched")) {
+        say("background fetch apply: nothing staged\n");
+        return true;
+    }
+    delegate.applyBgFetch();
+    say("background fetch apply: the staged data is in the live cache; the content restarts\n");
+    const bool shown = loop.runUntil(
+        [&] {
+            platform::ViewController* root = windowRoot();
+            return !delegate.refreshInProgress() && delegate.isViewAddedToWindow() && root &&
+                   root->className() == "ZVContainerViewController";
+        },
+        left());
+    if (!shown) say("background fetch apply: the home page did not come back within the time limit\n");
+    return shown;
+}
+
 }  // namespace
 
 namespace {
@@ -578,6 +622,9 @@ int runHeadless(const Options& options) {
     ticker->invalidate();
 
     int code = static_cast<int>(outcome->code);
+    if (outcome->code == HeadlessExit::HomePagePushed && options.backgroundFetch &&
+        !runOneBackgroundFetch(*loop, say, options.timeLimit - elapsed()))
+        code = static_cast<int>(HeadlessExit::Failed);
     if (outcome->code == HeadlessExit::HomePagePushed) {
         const std::string html = homePageHTML();
         const std::string path = (fs::path(platform::Paths::homeRoot()) / "home.html").string();

@@ -64,7 +64,12 @@ std::string usageText() {
            "  --device KIND     tablet (default) or phone: chooses templates, layouts and server URLs\n"
            "  --server URL      content server base, in place of the bundle's (http:// or https://)\n"
            "  --net-id N        network id of the publication, in place of the bundle's\n"
-           "  --viewer-mode     start in the viewer mode (sign-in and app list); --no-viewer-mode: not\n";
+           "  --viewer-mode     start in the viewer mode (sign-in and app list); --no-viewer-mode: not\n"
+           "  --background-fetch  with --headless: once the home page is shown, the app goes to the\n"
+           "                    background and runs one background fetch to its end (the app settings'\n"
+           "                    \"iOS7backgroundFetch\" must enable it), comes back, reports the fetch to the\n"
+           "                    page and applies what it staged; each step is printed and home.html is\n"
+           "                    written after the home page shown last\n";
 }
 
 ParsedOptions parseOptions(const std::vector<std::string>& arguments) {
@@ -125,6 +130,8 @@ ParsedOptions parseOptions(const std::vector<std::string>& arguments) {
         } else if (arg == "--viewer-mode" || arg == "--no-viewer-mode") {
             if (inlineValue) return refuse(arg + " takes no value");
             options.viewerMode = arg == "--viewer-mode";
+        } else if (arg == "--background-fetch") {
+            options.backgroundFetch = true;
         } else if (arg == "--net-id") {
             if (!value(v)) return refuse("--net-id needs a number");
             if (!isNetId(v)) return refuse("--net-id must be a number, not '" + v + "'");
@@ -133,6 +140,7 @@ ParsedOptions parseOptions(const std::vector<std::string>& arguments) {
             return refuse("unknown option '" + arguments[i] + "'");
         }
     }
+    if (options.backgroundFetch && !options.headless) return refuse("--background-fetch needs --headless");
     return ParsedOptions{options, ""};
 }
 

@@ -20,6 +20,7 @@ struct Options {
     std::optional<bool> viewerMode;      // --viewer-mode / --no-viewer-mode over the bundle's switch
     std::optional<std::string> logFile;  // --log FILE: the launch log there instead of standard error
     double timeLimit = 120;              // --time-limit SECONDS: a headless launch gives up after this
+    bool backgroundFetch = false;        // --background-fetch: after the home page, one background fetch (headless)
 };
 
 struct ParsedOptions {

@@ -16,9 +16,6 @@ ZVBuildSetting kPopoverPassThroughNetId("popoverPassThroughNetId");
 
 namespace {
 
-// Seconds of inactivity after which the session bookkeeping ends an active period.
-constexpr double kIdleTimeout = 60.0;
-
 bool isInside(const platform::View* touched, const platform::View* view) {
     return touched && view && touched->isDescendantOfView(view);
 }
@@ -34,11 +31,12 @@ ZVMainWindow::~ZVMainWindow() {
 void ZVMainWindow::sendEvent(const platform::Event& event) {
     auto& delegate = ZVUtilities::getAppDelegate();
 
+    // Every event keeps the active period going; the first after an idle spell starts a new one.
     if (auto idleTimer = delegate.idleTimer(); idleTimer && idleTimer->isValid()) {
-        idleTimer->setFireDate(platform::MainLoop::main().now() + kIdleTimeout);
+        idleTimer->setFireDate(platform::MainLoop::main().now() + Zelvo_IPadAppDelegate::kIdleTimeout);
     } else {
-        // FIXME: a new active period starts here (startSessionTime, resetIdleTimer) once the
-        // session bookkeeping of the lifecycle is built.
+        delegate.startSessionTime();
+        delegate.resetIdleTimer();
     }
 
     const platform::Touch* touch = event.anyTouch();

@@ -171,8 +171,8 @@ void Zelvo_IPadAppDelegate::installLaunchHooks() {
     calls.displayNetWorkErrorOnCleanRefresh = [this] {
         platform::runOnMain([this] { displayNetWorkErrorOnCleanRefresh(); });
     };
-    calls.bgFetchComplete = [] { ZVLog("[BG_FETCH] a part of the background fetch ended (no background fetch in this build)"); };
-    calls.bgFetchFailed = [] { ZVLog("[BG_FETCH] a part of the background fetch failed (no background fetch in this build)"); };
+    calls.bgFetchComplete = [this] { bgFetchComplete(); };
+    calls.bgFetchFailed = [this] { bgFetchFailed(); };
     // The restricted reset restores its folders right after this returns: the deletions are done.
     calls.resetAndReLaunchApp = [this] { platform::runOnMainAndWait([this] { resetAndReLaunchApp(); }); };
     calls.recievedAllTemplateInfo = [this](const platform::Json& answer, bool needToCache) {
@@ -421,6 +421,7 @@ void Zelvo_IPadAppDelegate::refreshQuitToLaunch() {
         return;
     }
     ZVLog("[APP_STATE] Q2L Refresh starting");
+    applyBgFetch();
     doRefresh(refresh.get<std::string>(), "");
 }
 

@@ -280,18 +280,6 @@ void Zelvo_IPadAppDelegate::launchAppFromForeground() {
     defaults().synchronize();
 }
 
-void Zelvo_IPadAppDelegate::applicationWillEnterForeground(platform::Application& /*app*/) {
-    setIsInForeground(true);
-    registerForPushNotifications();
-    platform::NotificationCenter::defaultCenter().postNotificationName("EnterForeground_Notification", nullptr);
-    launchAppFromForeground();
-}
-
-void Zelvo_IPadAppDelegate::applicationDidBecomeActive(platform::Application& /*app*/) {
-    if (!foregroundRefreshCheck()) return;
-    removeOverlayView();
-}
-
 bool Zelvo_IPadAppDelegate::isB2FRefreshPossible() {
     const Json setting = ZVAppSettingsManager::sharedInstance().getBackgroundToForegroundRefresh();
     if (setting.is_null() || (setting.is_string() && setting.get<std::string>().empty())) return false;
@@ -337,6 +325,14 @@ bool Zelvo_IPadAppDelegate::foregroundRefreshCheck() {
         return false;
     }
     if (!isB2FRefreshPossible() || foregroundCheckRunning_.load()) {
+        finish();
+        return true;
+    }
+    if (defaults().boolForKey("bgFetched") && !isBackgroundFetchRunning()) {
+        // What a background fetch staged is what the server had a moment ago: applying it
+        // restarts the content, and that one restart is this return's refresh.
+        ZVLog("[APP STATE] backgroundToForeground refresh - the background fetch is applied");
+        applyBgFetch();
         finish();
         return true;
     }

@@ -592,8 +592,6 @@ public:
     void overlayIfNeededForB2FRefresh();
     // The foreground refresh check of an activation; false when the activation ends there.
     bool foregroundRefreshCheck();
-    void applicationWillEnterForeground(platform::Application& app) override;
-    void applicationDidBecomeActive(platform::Application& app) override;
     // Refreshes the skeleton and changed categories in place; ends in updateJsonRefreshStates.
     void refreshUponJsonChange();
     void updateJsonRefreshStates();
@@ -618,13 +616,90 @@ private:
     std::atomic<bool> foregroundCheckRunning_{false};
 public:
 
-    // ---- Lifecycle stop steps (Zelvo_IPadAppDelegate+Lifecycle.cpp) -----------------------------
-    // Resigning active and entering the background stop the timers; the background also closes
-    // the analytics session (the screen in use, then the session's length) and saves the cookies
-    // when the build's "handleCookies" is on; the notification store stops polling. (The idle
-    // timer and the other content services' polling are not part of this build.)
+    // ---- Lifecycle (Zelvo_IPadAppDelegate+Lifecycle.cpp) ------------------------------------------
+    // The return to the foreground (the Settings reset, push registration renewed,
+    // "EnterForeground_Notification", the foreground launch check) and the activation (template
+    // caching resumed, a staged background fetch reported, the foreground refresh, the overlay
+    // removed), both held while a client issue download runs online; resigning and the background
+    // stop the timers, close the analytics session, save cookies and ask the desktop's
+    // background-fetch service for fetches when the app settings enable them.
+    void applicationWillEnterForeground(platform::Application& app) override;
+    void applicationDidBecomeActive(platform::Application& app) override;
     void applicationWillResignActive(platform::Application& app) override;
     void applicationDidEnterBackground(platform::Application& app) override;
+    void applicationDidReceiveMemoryWarning(platform::Application& app) override;
+    void handleEventsForBackgroundURLSession(platform::Application& app, const std::string& identifier,
+                                             std::function<void()> completion) override;
+    bool willContinueUserActivityWithType(platform::Application& app, const std::string& type) override;
+    bool continueUserActivity(platform::Application& app, const platform::Json& activity) override;
+    // Resumes template caching interrupted by the background (not on the first launch).
+    void checkAndDownloadRemainingTemplatesAndOtherResources();
+    // The idle timer: 60 s without a touch end the active period. The main window moves it on
+    // every touch and starts a new period when none runs.
+    static constexpr double kIdleTimeout = 60.0;
+    void resetIdleTimer();
+    void idleTimerExceeded();
+    // Session time: a period runs from startSessionTime to the first of the idle timeout and
+    // resigning; each period adds to `sessionLength` once.
+    void startSessionTime();
+    void recordSessionTime();
+    // The viewer menu's reset event and the deep-link event (the campaign keys of the opening
+    // request, the page's "custom." events first, then the deep-link event itself).
+    void sendAppResetEventAnalytics();
+    void sendDeepLinkAnalytics(platform::Json& event, const platform::UrlRequest& request);
+private:
+    std::atomic<bool> sessionPeriodOpen_{false};
+public:
+
+    // ---- Background fetch and staged data (Zelvo_IPadAppDelegate+BackgroundFetch.cpp) ------------
+    // A fetch stages what changed on the server under "bgFetch_<netId>" (the cache writes there
+    // while `bgFetch` is set); its parts report through bgFetchComplete / bgFetchFailed from any
+    // thread. One fetch runs at a time and answers its completion once: new data when staged, no
+    // data when nothing changed, fetch is off or staged data still waits, failed on a failure or
+    // the 30 s expiry in the background. A failed or expired fetch cancels its other parts and
+    // keeps staging on until they have ended; then the staging tree goes, so no part ever writes
+    // into the live cache. The report reaches the page on activation (or after the last part of a
+    // fetch still running then); the staged data is applied by the refresh-on-launch, the page or
+    // the foreground refresh.
+    bool isBackgroundFetchEnabled() const;
+    void performFetchWithCompletionHandler(platform::Application& app,
+                                           std::function<void(platform::BackgroundFetchResult)> completion) override;
+    void doBgFetch(std::function<void(platform::BackgroundFetchResult)> completion = nullptr);
+    void updateApplicationFromBG();
+    // Requests the changed categories (roots with their articles cached, then their subcategories).
+    platform::Json updateCategoriesFromBG();
+    void bgFetchComplete();
+    void bgFetchFailed();
+    void bgFetchExpired();
+    void updateTemplateAboutBgFetch();
+    void applyBgFetch();
+    void applyBgFetchData();
+    void moveTSfromBgToCache();
+    void moveBgFetchToNormalCache();
+    void moveDataAlone();
+    void moveAllFilesFrom(const std::string& source, const std::string& destination);
+    void timeStampUpdateForData();
+    void updateDSFromBG();
+    void updateDataAlone();
+    void deleteBgFetchData();
+    // A fetch's parts are still running (its session is open).
+    bool isBackgroundFetchRunning() const;
+private:
+    platform::Json changedCategoriesFromBG(bool request);
+    void endBackgroundFetch(platform::BackgroundFetchResult result);
+    void dropBackgroundFetch(const char* why);
+    void finishDroppedFetch();
+    struct BackgroundFetchSession {
+        bool running = false;   // parts still to report
+        bool dropped = false;   // failed or expired: the staging goes once the parts have ended
+        int pendingParts = 0;
+        std::function<void(platform::BackgroundFetchResult)> completion;
+        std::shared_ptr<platform::Timer> expiry;
+        std::shared_ptr<platform::Timer> dropLimit;
+    };
+    mutable std::mutex fetchMutex_;
+    BackgroundFetchSession fetch_;
+public:
 
     // ---- Push notifications (Zelvo_IPadAppDelegate+Push.cpp) ------------------------------------
     // The system's push calls go unchanged to the push service (NotificationFactory); without one

@@ -33,7 +33,6 @@ using platform::Json;
 namespace {
 
 constexpr const char* kDeepLinkIssue = "Ads, video, page turners and deep links";
-constexpr const char* kLifecycleIssue = "Lifecycle and background";
 // Pictures past this are not icons.
 constexpr long long kMaximumIconBytes = 4 * 1024 * 1024;
 constexpr double kIconDeadline = 30;
@@ -179,8 +178,8 @@ void ZLNotificationManager::applicationDidReceiveRemoteNotificationFetchCompleti
     ZVLog("Bg Fecth from silent Push");
     auto& delegate = ZVUtilities::getAppDelegate();
     if (delegate.isInForeground()) delegate.setForegroundBGFetch(true);
-    pending("doBgFetch", kLifecycleIssue);
-    complete(platform::BackgroundFetchResult::NoData);
+    // The fetch answers the handler once, when it ends.
+    delegate.doBgFetch(std::move(completionHandler));
 }
 
 void ZLNotificationManager::applicationDidReceiveRemoteNotification(platform::Application& app, const Json& userInfo) {

@@ -87,3 +87,10 @@ const std::vector<std::string>& ZVDataSource::returnDefaultKeys() {
                                                   "ZelvoEventArticleTitle"};
     return keys;
 }
+
+void ZVDataSource::removeAnalyticsDataSet() {
+    auto& source = sharedInstance();
+    source.keysArray = platform::Json::array();
+    source.valuesArray = platform::Json::array();
+    source.valuesDict = platform::Json::object();
+}

@@ -156,6 +156,9 @@ public:
     // The event keys whose value an event definition may take over with "default.<key>", in
     // the order they are tried.
     static const std::vector<std::string>& returnDefaultKeys();
+    // Empties the analytics data set the current page registered (keys, values and their maps).
+    // Main thread.
+    static void removeAnalyticsDataSet();
 
     // ---- Cache status, app settings and localization requests (ZVDataSource+Requests.cpp) ----
     // (the fields refreshURL, messagesDict, templateDrivenRefresh and isServerReachable are above)

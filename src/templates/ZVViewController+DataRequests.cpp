@@ -286,7 +286,7 @@ void ZVViewController::bgfetchArticlesForUrl(const platform::UrlRequest& request
 }
 
 void ZVViewController::sendBgFetchData(const platform::UrlRequest& request, platform::WebView* webView) {
-    ZVLog("[APP_STATE] staged background-fetch data pending: Lifecycle and background");
+    ZVUtilities::getAppDelegate().applyBgFetchData();
     const std::string callback = ZVUtilities::getValueForKey("cb", request).value_or("");
     if (callback.empty()) return;
     const auto page = webRequest();

@@ -537,10 +537,7 @@ void ZVViewController::processRefreshRequest(const platform::UrlRequest& request
     };
     if (type == "1") {
         startWatchdog();
-        const auto settings = ZVAppSettingsManager::sharedInstance().appSettingsDict();
-        const Json* fetch = settings ? platform::objectForKey(*settings, "iOS7backgroundFetch") : nullptr;
-        const Json* enabled = fetch ? platform::objectForKey(*fetch, "enable") : nullptr;
-        if (enabled && platform::textOf(*enabled) == "true") ZVLog("[APP_STATE] applyBgFetch: pending: Lifecycle and background");
+        if (app().isBackgroundFetchEnabled()) app().applyBgFetch();
         refreshWithCacheStatus(request, webView);
         return;
     }

@@ -71,6 +71,13 @@ protected:
         EXPECT_TRUE(server->start(0, &error)) << error;
         return server->running() ? std::move(server) : nullptr;
     }
+    // A first run on `server` into a fresh home folder that reaches the home page; the folder.
+    std::string homeAfterAColdRun(const sampleserver::SampleServer& server) {
+        const std::string home = scratch.path() + "/state";
+        ProgramRun cold = runProgram(launchArgs(home, server.domainURL()), scratch.path());
+        EXPECT_EQ(cold.status, 0) << cold.out << cold.log;
+        return home;
+    }
     platform::TemporaryHome scratch;
 };
 
@@ -152,9 +159,8 @@ TEST_F(HeadlessRun, ARunAfterAChangeRefreshesAndNamesThePromptShown) {
     auto running = startServer();
     ASSERT_TRUE(running);
     sampleserver::SampleServer& server = *running;
-    const std::string home = scratch.path() + "/state";
-    ProgramRun cold = runProgram(launchArgs(home, server.domainURL()), scratch.path());
-    ASSERT_EQ(cold.status, 0) << cold.out << cold.log;
+    const std::string home = homeAfterAColdRun(server);
+    ASSERT_FALSE(HasFailure());
 
     ASSERT_TRUE(server.bumpEdition(5, "101"));
     ASSERT_TRUE(server.bumpEdition(0));
@@ -269,6 +275,37 @@ TEST_F(HeadlessRun, TheRunEndsAsClosingTheWindowDoesWithTheAnalyticsLinesAndTheS
     EXPECT_TRUE(records[0].starts_with("POST /6.0/ajax/recordAppSessionLength/" + publication.netId + "/")) << records[0];
     EXPECT_TRUE(records[0].ends_with("/ipad")) << records[0];
     EXPECT_NE(run.log.find("[ANALYTICS] session length record sent: status 200"), std::string::npos) << run.log;
+    server.stop();
+}
+
+// A change the launch does not see (its cache-status answer is the old one) is what the background
+// fetch finds: it stages it, the page hears of it, and the apply restarts onto the new content.
+TEST_F(HeadlessRun, ABackgroundFetchAfterAChangePrintsItsStepsAndTheHomePageShowsTheNewArticle) {
+    auto running = startServer();
+    ASSERT_TRUE(running);
+    sampleserver::SampleServer& server = *running;
+    const std::string home = homeAfterAColdRun(server);
+    ASSERT_FALSE(HasFailure());
+
+    const std::string oldStatus = server.publication().cacheStatus;
+    ASSERT_TRUE(server.bumpEdition(5, "101"));
+    sampleserver::RouteKnob launchSeesNoChange;
+    launchSeesNoChange.path = "/6.0/cache/*";
+    launchSeesNoChange.body = oldStatus;
+    launchSeesNoChange.times = 1;
+    server.addRouteKnob(launchSeesNoChange);
+    ProgramRun run = runProgram(launchArgs(home, server.domainURL(), "--background-fetch"), scratch.path());
+    EXPECT_EQ(run.status, 0) << run.out << run.log;
+    const auto at = [&](const std::string& text) { return run.out.find(text); };
+    ASSERT_NE(at("background fetch: new data"), std::string::npos) << run.out << run.log;
+    EXPECT_NE(at(R"(background fetch report: {"tab3":"","tab4":"","tab5":"[\"101\"]"})"), std::string::npos) << run.out;
+    EXPECT_NE(at("background fetch report: handed to the page"), std::string::npos) << run.out;
+    EXPECT_NE(at("background fetch apply: the staged data is in the live cache"), std::string::npos) << run.out;
+    EXPECT_LT(at("background fetch apply:"), at("home page written to")) << "home.html is written last";
+    const std::string page = platform::readFile(home + "/home.html").value_or("");
+    EXPECT_NE(page.find("Second edition: 101"), std::string::npos) << "the home page shows the fetched article";
+    const std::string analytics = platform::readFile(home + "/analytics.jsonl").value_or("");
+    EXPECT_NE(analytics.find("ZelvoSessionStatistics"), std::string::npos) << "the sessions closed on leaving";
     server.stop();
 }
 

@@ -211,11 +211,13 @@ TEST_F(PushTest, EveryFetchHandlerPathAnswersOnce) {
         const size_t before = storedCount();
         std::vector<platform::BackgroundFetchResult> results;
         app().deliverRemoteNotificationWithFetchHandler(c.payload, [&](platform::BackgroundFetchResult r) { results.push_back(r); });
+        // A silent refresh runs the background fetch, which answers the handler when it ends.
+        loop->runUntil([&] { return !results.empty() && !shell().isBackgroundFetchRunning(); }, 30);
         ASSERT_EQ(results.size(), 1u);
-        EXPECT_EQ(results[0], platform::BackgroundFetchResult::NoData);
+        if (!c.backgroundRefresh) EXPECT_EQ(results[0], platform::BackgroundFetchResult::NoData);
         EXPECT_EQ(storedCount(), before + (c.stored ? 1 : 0));
-        EXPECT_EQ(log.contains("doBgFetch: pending: Lifecycle and background"), c.backgroundRefresh);
-        EXPECT_EQ(shell().foregroundBGFetch(), c.backgroundRefresh);
+        EXPECT_EQ(log.contains("requestCacheStatusFromBG called"), c.backgroundRefresh);
+        EXPECT_EQ(shell().foregroundBGFetch() || log.contains("Bg Fecth from silent Push"), c.backgroundRefresh);
     }
 }
 

@@ -51,6 +51,30 @@ TEST_F(RefreshWindowTest, AfterACategoryChangedTheReturnShowsItsNewArticleOnTheH
     expectHomePageDrawn("home-window-refreshed.png");
 }
 
+TEST_F(RefreshWindowTest, AFetchWhileMinimizedIsReportedToThePageAndItsArticleShownOnTheReturn) {
+    ASSERT_TRUE(launchSampleToHome());
+    auto& app = platform::Application::shared();
+    app.setBackgroundFetchDelay(0.5);
+    const std::string shown = "document.body.innerText.indexOf('Second edition: 101') >= 0";
+    ASSERT_TRUE(server->bumpEdition(5, "101"));
+    host_->setDrivesApplicationLifecycle(true);
+    host_->windowMinimizedChanged(true);
+    ASSERT_TRUE(spinUntil([&] { return !app.backgroundFetchResults().empty(); }, 30)) << "no fetch while minimized";
+    EXPECT_EQ(app.backgroundFetchResults().front(), platform::BackgroundFetchResult::NewData);
+    EXPECT_EQ(script(shown), "false") << "the page on screen keeps the live content meanwhile";
+    platform::LogCapture log;
+    platform::UserDefaults::standardUserDefaults().removeObjectForKey("ZLLastRefreshDateTime");
+    host_->windowMinimizedChanged(false);
+    host_->setDrivesApplicationLifecycle(false);
+    EXPECT_TRUE(log.contains("the fetch is reported to the page's backgroundFetchStatus"));
+    ASSERT_TRUE(spinUntil(
+        [&] { return delegate().isViewAddedToWindow() && homeWebView() && !homeWebView()->isLoading() && script(shown) == "true"; },
+        60))
+        << "the fetched article did not reach the home page";
+    EXPECT_TRUE(log.contains("the background fetch is applied"));
+    expectHomePageDrawn("home-window-fetched.png");
+}
+
 TEST_F(RefreshWindowTest, TheRefreshLinkBringsANewArticleIntoThePageInPlace) {
     ASSERT_TRUE(launchSampleToHome());
     ZVViewController* home = topScreen();

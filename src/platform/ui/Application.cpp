@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "platform/Bundle.h"
 #include "platform/Log.h"
+#include "platform/MainLoop.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
@@ -37,6 +39,8 @@ ViewController* rotationDecider(Window* window) {
 }  // namespace
 
 Application::Application() = default;
+
+Application::~Application() { cancelScheduledBackgroundFetch(); }
 
 Application& Application::shared() {
     auto& app = instance();
@@ -87,10 +91,12 @@ void Application::enterBackground() {
     resignActive();
     moveToState(ApplicationState::Background);
     if (delegate_) delegate_->applicationDidEnterBackground(*this);
+    scheduleBackgroundFetch();
 }
 
 void Application::enterForeground() {
     if (terminated_ || state_ != ApplicationState::Background) return;
+    cancelScheduledBackgroundFetch();
     if (delegate_) delegate_->applicationWillEnterForeground(*this);
     moveToState(ApplicationState::Inactive);
     becomeActive();
@@ -180,6 +186,86 @@ void Application::performBackgroundFetch(std::function<void(BackgroundFetchResul
     auto answer = answeredOnce(std::move(completion));
     if (!delegate_) return answer(BackgroundFetchResult::NoData);
     delegate_->performFetchWithCompletionHandler(*this, answer);
+}
+
+// ---- the local background-fetch service -----------------------------------------------------------
+
+namespace {
+
+constexpr double kDefaultBackgroundFetchDelay = 900;
+
+}  // namespace
+
+const char* backgroundFetchResultName(BackgroundFetchResult result) {
+    switch (result) {
+        case BackgroundFetchResult::NewData: return "new data";
+        case BackgroundFetchResult::NoData: return "no data";
+        case BackgroundFetchResult::Failed: return "failed";
+    }
+    return "?";
+}
+
+void Application::setMinimumBackgroundFetchInterval(double seconds) {
+    minimumFetchInterval_ = seconds;
+    if (seconds < 0) cancelScheduledBackgroundFetch();
+}
+
+double Application::backgroundFetchDelay() const {
+    if (fetchDelay_) return *fetchDelay_;
+    if (const auto text = Bundle::main().objectForInfoDictionaryKey("backgroundFetchDelay")) {
+        const double seconds = doubleValue(*text);
+        if (seconds > 0) return seconds;
+    }
+    return kDefaultBackgroundFetchDelay;
+}
+
+void Application::scheduleBackgroundFetch() {
+    if (terminated_ || fetchTimer_ || fetchRunning_ || minimumFetchInterval_ < 0 || state_ != ApplicationState::Background)
+        return;
+    const double wait = std::max(minimumFetchInterval_, backgroundFetchDelay());
+    fetchTimer_ = MainLoop::main().scheduleTimer(wait, false, [this](Timer&) {
+        fetchTimer_.reset();
+        if (terminated_ || state_ != ApplicationState::Background || fetchRunning_) return;
+        fetchRunning_ = true;
+        ZVLog("[UI] background fetch started");
+        std::weak_ptr<int> alive = lifetime_;
+        performBackgroundFetch([this, alive](BackgroundFetchResult result) {
+            // The delegate may answer on any thread; the bookkeeping stays on the main loop.
+            runOnMain([this, alive, result] {
+                if (alive.expired()) return;
+                ZVLog("[UI] background fetch ended: %s", backgroundFetchResultName(result));
+                fetchResults_.push_back(result);
+                fetchRunning_ = false;
+                scheduleBackgroundFetch();
+            });
+        });
+    });
+}
+
+void Application::cancelScheduledBackgroundFetch() {
+    if (!fetchTimer_) return;
+    fetchTimer_->invalidate();
+    fetchTimer_.reset();
+}
+
+bool Application::deliverUserActivity(const std::string& activityType, const Json& userInfo) {
+    if (!delegate_ || !delegate_->willContinueUserActivityWithType(*this, activityType)) return false;
+    Json activity = Json::object();
+    activity["activityType"] = activityType;
+    activity["userInfo"] = userInfo;
+    return delegate_->continueUserActivity(*this, activity);
+}
+
+void Application::deliverBackgroundURLSessionEvents(const std::string& identifier, std::function<void()> completion) {
+    auto once = std::make_shared<std::function<void()>>(std::move(completion));
+    auto answer = [once] {
+        if (!*once) return;
+        auto call = std::move(*once);
+        *once = nullptr;
+        call();
+    };
+    if (!delegate_) return answer();
+    delegate_->handleEventsForBackgroundURLSession(*this, identifier, answer);
 }
 
 // ---- outside URLs -------------------------------------------------------------------------------

@@ -24,6 +24,7 @@
 namespace platform {
 
 class Application;
+class Timer;
 class Window;
 
 enum class ApplicationState { Active = 0, Inactive = 1, Background = 2 };
@@ -31,6 +32,8 @@ enum class StatusBarStyle { Default = 0, LightContent = 1, BlackTranslucent = 2,
 // The device kind: its numbers are those of the platform's interface idiom.
 enum class DeviceKind { Phone = 0, Tablet = 1 };
 enum class BackgroundFetchResult { NewData = 0, NoData = 1, Failed = 2 };
+// "new data", "no data" or "failed".
+const char* backgroundFetchResultName(BackgroundFetchResult result);
 
 // Posted as the application resigns active and before it ends (the system's names), after its
 // delegate heard of it.
@@ -85,6 +88,16 @@ public:
                                                    std::function<void(BackgroundFetchResult)> completion) {
         completion(BackgroundFetchResult::NoData);
     }
+    // Events of a background transfer session the system kept for the application; `completion`
+    // must be called once they are handled. The base calls it at once.
+    virtual void handleEventsForBackgroundURLSession(Application& /*app*/, const std::string& /*identifier*/,
+                                                     std::function<void()> completion) {
+        completion();
+    }
+    // A user activity (a picked search result) continues in the application: first asked whether
+    // it will take the type, then handed the activity ({"activityType", "userInfo"}).
+    virtual bool willContinueUserActivityWithType(Application& /*app*/, const std::string& /*type*/) { return false; }
+    virtual bool continueUserActivity(Application& /*app*/, const Json& /*activity*/) { return false; }
     // Touches that no view or screen kept (the end of the responder chain).
     virtual void touchesBegan(const std::vector<Touch>& /*touches*/, const Event& /*event*/) {}
     virtual void touchesEnded(const std::vector<Touch>& /*touches*/, const Event& /*event*/) {}
@@ -93,6 +106,7 @@ public:
 class Application {
 public:
     static Application& shared();
+    ~Application();
     // A fresh application for a test: default device (tablet, portrait), no delegate, no
     // windows, nothing recorded.
     static void resetForTesting();
@@ -136,8 +150,27 @@ public:
     // Runs a background fetch through the delegate; `completion` hears its result once, even
     // when the delegate answers twice. Without a delegate the result is "no data".
     void performBackgroundFetch(std::function<void(BackgroundFetchResult)> completion);
+    // The desktop has no background-fetch service; the application runs one of its own. Once the
+    // delegate asked for a minimum interval (kBackgroundFetchIntervalNever, the default, asks for
+    // none), an application that stays in the background for the longer of that interval and the
+    // fetch delay runs performBackgroundFetch, one fetch at a time, and again after each delay
+    // while it stays there. Returning to the foreground stops the waiting (not a running fetch).
+    static constexpr double kBackgroundFetchIntervalMinimum = 0;
+    static constexpr double kBackgroundFetchIntervalNever = -1;
     double minimumBackgroundFetchInterval() const { return minimumFetchInterval_; }
-    void setMinimumBackgroundFetchInterval(double seconds) { minimumFetchInterval_ = seconds; }
+    void setMinimumBackgroundFetchInterval(double seconds);
+    // Seconds in the background before a fetch: the build's "backgroundFetchDelay" (Info.plist),
+    // else 900. Tests and the demo set it shorter.
+    double backgroundFetchDelay() const;
+    void setBackgroundFetchDelay(double seconds) { fetchDelay_ = seconds; }
+    bool isBackgroundFetchRunning() const { return fetchRunning_; }
+    bool isBackgroundFetchScheduled() const { return fetchTimer_ != nullptr; }
+    // Each fetch's result, once answered, in order.
+    const std::vector<BackgroundFetchResult>& backgroundFetchResults() const { return fetchResults_; }
+    // A user activity handed to the delegate (willContinue…, then continue…): whether it took it.
+    bool deliverUserActivity(const std::string& activityType, const Json& userInfo);
+    // A background transfer session's events handed to the delegate; `completion` is called once.
+    void deliverBackgroundURLSessionEvents(const std::string& identifier, std::function<void()> completion);
 
     // ---- outside URLs ------------------------------------------------------------------------
     // Asks the desktop to open `url` (a browser, the mail program): recorded, then handed to
@@ -259,7 +292,16 @@ private:
     std::string systemVersion_ = "9.0";
     bool keyboardShown_ = false;
     bool controllerBasedStatusBar_ = false;
-    double minimumFetchInterval_ = 0;
+    void scheduleBackgroundFetch();
+    void cancelScheduledBackgroundFetch();
+
+    double minimumFetchInterval_ = kBackgroundFetchIntervalNever;
+    std::optional<double> fetchDelay_;
+    std::shared_ptr<Timer> fetchTimer_;
+    bool fetchRunning_ = false;
+    // Answers that arrive after a test replaced the application find it gone.
+    std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);
+    std::vector<BackgroundFetchResult> fetchResults_;
 };
 
 }  // namespace platform

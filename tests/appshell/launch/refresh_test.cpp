@@ -3,7 +3,7 @@
 // restart that fails and brings the old content back, the alert answers of the restart, the app
 // switch and the reset that keeps favourites and tags.
 
-#include "launch_fixture.h"
+#include "foreground_fixture.h"
 
 #include "appshell/ZLSplashViewController.h"
 #include "appshell/ZVMainWindow.h"
@@ -25,67 +25,9 @@
 
 namespace fs = std::filesystem;
 
-namespace {
+using namespace foregroundtest;
 
-// Later than every stamp of the sample publication.
-constexpr const char* kNewStamp = "2027-01-05 09:00:00";
-
-platform::UserDefaults& defaults() { return platform::UserDefaults::standardUserDefaults(); }
-
-bool modelHolds(const std::string& text) {
-    return ZVDataSourceManager::sharedInstance().dataSource().dump().find(text) != std::string::npos;
-}
-
-}  // namespace
-
-class RefreshTest : public LaunchTest {
-protected:
-    void SetUp() override {
-        LaunchTest::SetUp();
-        ASSERT_NO_FATAL_FAILURE(launchOnceToHomePage());
-    }
-
-    // The server on the same port serves the publication's second edition of `tab`.
-    void bump(int tab, const std::string& categoryId = "") {
-        std::string bundleURL;
-        if (tab == 0) {
-            // A new design comes as the server's bundle.
-            publication.resources["bundle/design-2.zip"] = publication.designBundleZip();
-            ASSERT_FALSE(publication.resources["bundle/design-2.zip"].empty());
-            bundleURL = server->resourceURL() + "/40374/bundle/design-2.zip";
-        }
-        ASSERT_TRUE(publication.bumpEdition(tab, kNewStamp, categoryId, bundleURL));
-        const int port = server->port();
-        startServer(port);
-    }
-
-    // Minimizing and restoring the window, with the refresh interval passed.
-    void backgroundAndForeground() {
-        auto& app = platform::Application::shared();
-        app.enterBackground();
-        loop->drain();
-        defaults().removeObjectForKey("ZLLastRefreshDateTime");
-        app.enterForeground();
-    }
-
-    ZVViewController* top() {
-        auto nav = delegate().navController();
-        return nav ? dynamic_cast<ZVViewController*>(nav->topViewController()) : nullptr;
-    }
-
-    // Scripts the top screen's article page runs from now on.
-    std::shared_ptr<std::vector<std::string>> recordPageScripts() {
-        auto scripts = std::make_shared<std::vector<std::string>>();
-        ZVNewsArticleView* article = top() ? top()->currentArticleView() : nullptr;
-        auto* web = article ? dynamic_cast<platform::HeadlessWebView*>(article->pageWebView()) : nullptr;
-        if (web)
-            web->setScriptHandler([scripts](const std::string& script) -> std::optional<std::string> {
-                scripts->push_back(script);
-                return std::nullopt;
-            });
-        return web ? scripts : nullptr;
-    }
-};
+class RefreshTest : public ForegroundTest {};
 
 // ---- refresh driver ------------------------------------------------------------------------------
 

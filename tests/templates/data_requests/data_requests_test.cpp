@@ -398,9 +398,7 @@ TEST_F(DataRequestsTest, TheRefreshHandsThePageItsListsData) {
         SCOPED_TRACE(c.screenUrl + " " + c.query);
         page->clearHistory();
         root->setWebRequest(platform::UrlRequest(platform::Url(c.screenUrl)));
-        platform::LogCapture log;
         root->sendBgFetchData(platform::UrlRequest(platform::Url("http://appsurl/refresh?" + c.query)), page.get());
-        EXPECT_TRUE(log.contains("pending: Lifecycle and background"));
         ASSERT_EQ(answers().size(), c.answered ? 1u : 0u);
         if (c.answered) {
             EXPECT_EQ(answers()[0].value.size(), *c.answered);

@@ -434,7 +434,7 @@ TEST_F(IssueCommandsTest, RefreshesGoByTheirTypeAndLogWhatIsStillToCome) {
          [this] { setOffline(); }, {"oTmpl.done(\""}, "", ""},
         {"type 3: the staged data, no overlay", "type=3&cb=done", [] {}, {"oTmpl.done("}, "", ""},
         {"type 1: cache status, then the update", "type=1&callback=done&w=&h=80&msg=Updating", [] {}, {},
-         "applyBgFetch: pending: Lifecycle and background", "cache/cacheStatus/"},
+         "", "cache/cacheStatus/"},
         {"type 0: the clean refresh", "type=0", [] {}, {}, "clean refresh: the content restarts from the server",
          "cache/cacheStatus/"},
         {"a tab", "type=5&tab=tab5&w=&h=80&msg=Updating", [] {}, {}, "", "cache/cacheStatus/"},

@@ -454,3 +454,26 @@ function _setHash(value) {
 var oContext = {};
 function _setContext(text) { try { oContext = JSON.parse(text); } catch (e) {} }
 function _getContext() { return JSON.stringify(oContext); }
+
+/* The reader reports a background fetch when the app comes back: {"tab3", "tab4"} are "true" when
+   the sections or the design changed, "tab5" lists the categories fetched again (JSON text). The
+   home page shows one line under its masthead. */
+oTmpl.backgroundFetchStatus = function (report) {
+  if (!report) return;
+  var parts = [];
+  if (report.tab3 === 'true') parts.push('sections');
+  if (report.tab4 === 'true') parts.push('design');
+  var ids = [];
+  try { ids = report.tab5 ? JSON.parse(report.tab5) : []; } catch (e) { ids = []; }
+  if (ids.length) parts.push(ids.length + (ids.length === 1 ? ' category' : ' categories'));
+  var line = document.getElementById('fetch-status');
+  if (!line) {
+    line = document.createElement('p');
+    line.id = 'fetch-status';
+    line.className = 'fetch-status';
+    var masthead = document.querySelector('.masthead');
+    if (masthead && masthead.parentNode) masthead.parentNode.insertBefore(line, masthead.nextSibling);
+    else document.body.insertBefore(line, document.body.firstChild);
+  }
+  line.textContent = parts.length ? 'Fetched while you were away: ' + parts.join(', ') : 'Nothing new while you were away';
+};

@@ -1,0 +1,260 @@
+// Background fetch against the local platform server, in virtual time: what a fetch stages, how the
+// page hears of it, the two ways staged data is applied, and every way a fetch can go wrong without
+// touching the live cache.
+
+#include "foreground_fixture.h"
+
+#include "core/ZVAppSettingsManager.h"
+#include "core/ZVCache.h"
+#include "platform/ui/Application.h"
+
+#include <filesystem>
+#include <map>
+
+namespace fs = std::filesystem;
+using namespace foregroundtest;
+using platform::BackgroundFetchResult;
+using platform::Json;
+
+namespace {
+
+// Every file under `root` with its bytes, but for the picture cache: pictures are kept by their
+// address, and the home page's preloading goes on filling it meanwhile.
+std::map<std::string, std::string> snapshot(const std::string& root) {
+    std::map<std::string, std::string> files;
+    std::error_code error;
+    for (auto it = fs::recursive_directory_iterator(root, error); it != fs::recursive_directory_iterator(); it.increment(error))
+        if (it->is_regular_file(error) && it->path().string().find("/" + ZVCache::kImageCacheFolder + "/") == std::string::npos)
+            files[it->path().string()] = platform::readFile(it->path().string()).value_or("");
+    return files;
+}
+
+// The files that differ between two snapshots (added, removed or changed), for failure messages;
+// empty when they are the same.
+std::string differences(const std::map<std::string, std::string>& before, const std::map<std::string, std::string>& after) {
+    std::string text;
+    for (const auto& [path, bytes] : before) {
+        const auto found = after.find(path);
+        if (found == after.end()) text += "removed " + path + "\n";
+        else if (found->second != bytes) text += "changed " + path + "\n";
+    }
+    for (const auto& [path, bytes] : after)
+        if (!before.count(path)) text += "added " + path + "\n";
+    return text;
+}
+
+}  // namespace
+
+class BackgroundFetchTest : public ForegroundTest {
+protected:
+    std::string liveRoot() const { return ZVCache::sharedCache().cachePath + "/cache_40374"; }
+    std::string stagingRoot() const { return ZVCache::sharedCache().cachePath + "/bgFetch_40374"; }
+
+    // Leaves for the background and runs one fetch as the desktop's service does; its result.
+    std::optional<BackgroundFetchResult> fetchInBackground(double seconds = 60) {
+        auto& app = platform::Application::shared();
+        app.enterBackground();
+        loop->drain();
+        std::optional<BackgroundFetchResult> result;
+        app.performBackgroundFetch([&result](BackgroundFetchResult r) { result = r; });
+        loop->runUntil([&] { return result.has_value() && !delegate().isBackgroundFetchRunning(); }, seconds);
+        return result;
+    }
+
+    void setFetchSettings(const Json& fetch) {
+        Json settings = *ZVAppSettingsManager::sharedInstance().appSettingsDict();
+        settings["iOS7backgroundFetch"] = fetch;
+        ZVAppSettingsManager::sharedInstance().setAppSettingsDict(settings);
+    }
+};
+
+TEST_F(BackgroundFetchTest, WithFetchOffTheSystemHearsNoDataAndNothingIsAsked) {
+    setFetchSettings("false");
+    server->clearRequests();
+    EXPECT_EQ(fetchInBackground(), BackgroundFetchResult::NoData);
+    EXPECT_TRUE(requestPaths().empty());
+    EXPECT_FALSE(delegate().bgFetch());
+    EXPECT_FALSE(fs::exists(stagingRoot()));
+}
+
+TEST_F(BackgroundFetchTest, ACategoryBumpIsStagedReportedOnReturnAndAppliedByTheForegroundRefresh) {
+    ASSERT_NO_FATAL_FAILURE(bump(5, "101"));
+    const auto live = snapshot(liveRoot());
+    ASSERT_EQ(fetchInBackground(), BackgroundFetchResult::NewData);
+    EXPECT_EQ(differences(live, snapshot(liveRoot())), "") << "the fetch writes only into staging";
+    EXPECT_TRUE(fs::exists(stagingRoot()));
+    EXPECT_TRUE(defaults().boolForKey("bgFetched"));
+    EXPECT_EQ(defaults().integerForKey("typesNeedstoUpdatedCount"), 0);
+    EXPECT_EQ(platform::parseJson(delegate().bgFetchCallBackContent()),
+              (Json{{"tab3", ""}, {"tab4", ""}, {"tab5", "[\"101\"]"}}));
+    EXPECT_FALSE(modelHolds("Second edition: 101"));
+
+    // Coming back: the page hears the report, then the foreground refresh applies the staged data.
+    auto scripts = recordPageScripts();
+    ASSERT_TRUE(scripts);
+    defaults().removeObjectForKey("ZLLastRefreshDateTime");
+    platform::LogCapture log;
+    platform::Application::shared().enterForeground();
+    const std::string expected = "oTmpl.backgroundFetchStatus({\"tab3\":\"\",\"tab4\":\"\",\"tab5\":\"[\\\"101\\\"]\"})";
+    EXPECT_NE(std::find(scripts->begin(), scripts->end(), expected), scripts->end());
+    EXPECT_FALSE(delegate().bgFetch());
+    ASSERT_TRUE(runUntil([] { return modelHolds("Second edition: 101"); })) << lastLines(log);
+    ASSERT_TRUE(runToHomePage()) << lastLines(log);
+    settle();
+    EXPECT_TRUE(log.contains("the background fetch is applied"));
+    EXPECT_FALSE(fs::exists(stagingRoot()));
+    EXPECT_FALSE(defaults().objectForKey("bgFetched"));
+}
+
+TEST_F(BackgroundFetchTest, WhatChangedDecidesThePartsAndTheReport) {
+    struct Case {
+        const char* name;
+        int tab;
+        const char* category;
+        Json report;   // null: nothing staged
+        BackgroundFetchResult result;
+    } cases[] = {
+        {"nothing changed", -1, "", Json(), BackgroundFetchResult::NoData},
+        {"the sections", 3, "", Json{{"tab3", "true"}, {"tab4", ""}}, BackgroundFetchResult::NewData},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.tab >= 0) {
+            ASSERT_NO_FATAL_FAILURE(bump(c.tab, c.category));
+        }
+        const auto live = snapshot(liveRoot());
+        EXPECT_EQ(fetchInBackground(), c.result);
+        EXPECT_EQ(differences(live, snapshot(liveRoot())), "");
+        if (c.report.is_null()) {
+            EXPECT_TRUE(delegate().bgFetchCallBackContent().empty());
+            EXPECT_FALSE(defaults().boolForKey("bgFetched"));
+            EXPECT_TRUE(delegate().bgFetch()) << "an empty fetch stays marked until the next activation";
+        } else {
+            EXPECT_EQ(platform::parseJson(delegate().bgFetchCallBackContent()), c.report);
+        }
+        platform::Application::shared().enterForeground();
+        settle();
+        EXPECT_FALSE(delegate().bgFetch());
+    }
+}
+
+TEST_F(BackgroundFetchTest, AFailedPartOrABadStatusLeavesTheLiveCacheByteForByteAndNoStaging) {
+    struct Case {
+        const char* name;
+        const char* path;
+        std::optional<int> status;
+        std::optional<std::string> body;
+    } cases[] = {
+        {"the category request fails", "/6.0/getjson/*", 500, std::nullopt},
+        {"the cache status is a web page", "/6.0/cache/*", 200, std::string("<html><body>Sign in</body></html>")},
+    };
+    ASSERT_NO_FATAL_FAILURE(bump(5, "101"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server->clearRouteKnobs();
+        sampleserver::RouteKnob knob;
+        knob.path = c.path;
+        knob.status = c.status;
+        knob.body = c.body;
+        if (c.body) knob.contentType = "text/html";
+        server->addRouteKnob(knob);
+        const auto live = snapshot(liveRoot());
+        const Json status = ZVDataSourceManager::sharedInstance().cacheStatus();
+        EXPECT_EQ(fetchInBackground(), BackgroundFetchResult::Failed);
+        settle();
+        EXPECT_EQ(differences(live, snapshot(liveRoot())), "");
+        EXPECT_FALSE(fs::exists(stagingRoot()));
+        EXPECT_FALSE(delegate().bgFetch());
+        EXPECT_FALSE(defaults().objectForKey("bgFetched"));
+        EXPECT_FALSE(defaults().objectForKey("typesNeedstoUpdatedCount"));
+        EXPECT_EQ(ZVDataSourceManager::sharedInstance().cacheStatus(), status) << "the live cache status holds again";
+        platform::Application::shared().enterForeground();
+        settle();
+    }
+}
+
+TEST_F(BackgroundFetchTest, TheExpiryDropsAFetchInTheBackgroundButNotInTheForeground) {
+    ASSERT_NO_FATAL_FAILURE(bump(5, "101"));
+    sampleserver::RouteKnob stall;
+    stall.path = "/6.0/getjson/*";
+    stall.bodyBytes = 10;
+    stall.stallBody = true;
+    server->addRouteKnob(stall);
+    auto& app = platform::Application::shared();
+    const auto live = snapshot(liveRoot());
+
+    // In the foreground (a silent push's fetch) the expiry lets the fetch go on.
+    std::optional<BackgroundFetchResult> result;
+    delegate().doBgFetch([&result](BackgroundFetchResult r) { result = r; });
+    ASSERT_TRUE(delegate().isBackgroundFetchRunning());
+    loop->advance(31);
+    EXPECT_FALSE(result.has_value());
+    EXPECT_TRUE(delegate().isBackgroundFetchRunning());
+
+    // In the background it ends the fetch: the system hears the failure, the stalled part is
+    // cancelled and the staging goes once it has ended.
+    app.enterBackground();
+    platform::LogCapture log;
+    std::optional<BackgroundFetchResult> second;
+    delegate().doBgFetch([&second](BackgroundFetchResult r) { second = r; });
+    EXPECT_EQ(second, BackgroundFetchResult::NoData) << "one fetch at a time";
+    loop->advance(31);
+    EXPECT_EQ(result, BackgroundFetchResult::Failed) << lastLines(log);
+    EXPECT_TRUE(log.contains("the background fetch is dropped (it did not end in 30 s)"));
+    // The stalled answer ends with the server.
+    server->stop();
+    ASSERT_TRUE(loop->runUntil([&] { return !delegate().isBackgroundFetchRunning(); }, 70)) << lastLines(log);
+    EXPECT_FALSE(fs::exists(stagingRoot()));
+    EXPECT_EQ(differences(live, snapshot(liveRoot())), "");
+    app.enterForeground();
+}
+
+TEST_F(BackgroundFetchTest, ThePageAppliesOnlyTheStagedCategoriesAndTheirStamps) {
+    ASSERT_NO_FATAL_FAILURE(bump(5, "101"));
+    ASSERT_EQ(fetchInBackground(), BackgroundFetchResult::NewData);
+    platform::Application::shared().enterForeground();
+    settle();
+    Json status = ZVDataSourceManager::sharedInstance().cacheStatus();
+    ASSERT_TRUE(status.is_array());
+    // A live entry of another tab that the staged status does not know stays.
+    status.push_back(Json{{"tab", "2"}, {"timeStamp", "2001-01-01 00:00:00"}});
+    ZVDataSourceManager::sharedInstance().setCacheStatus(status);
+    delegate().applyBgFetchData();
+    EXPECT_TRUE(modelHolds("Second edition: 101"));
+    const Json merged = ZVDataSourceManager::sharedInstance().cacheStatus();
+    EXPECT_NE(merged.dump().find("2001-01-01 00:00:00"), std::string::npos);
+    EXPECT_NE(merged.dump().find(kNewStamp), std::string::npos) << "tab 5 comes from the staged stamp";
+    const auto liveStamp = platform::parseJson(platform::readFile(liveRoot() + "/40374/TimeStamp/new_timeStamp").value_or(""));
+    ASSERT_TRUE(liveStamp);
+    EXPECT_EQ((*liveStamp)["cache"], merged);
+}
+
+TEST_F(BackgroundFetchTest, AReportToAFunctionThatIsNoPlainNameIsNotSent) {
+    ASSERT_NO_FATAL_FAILURE(bump(5, "101"));
+    setFetchSettings(Json{{"enable", "true"}, {"bgFetchStatus", "x);alert(1"}});
+    ASSERT_EQ(fetchInBackground(), BackgroundFetchResult::NewData);
+    auto scripts = recordPageScripts();
+    ASSERT_TRUE(scripts);
+    platform::LogCapture log;
+    platform::Application::shared().enterForeground();
+    for (const auto& script : *scripts) EXPECT_EQ(script.find("alert"), std::string::npos) << script;
+    EXPECT_TRUE(log.contains("is no plain name"));
+    settle();
+}
+
+TEST_F(BackgroundFetchTest, TheDesktopsServiceFetchesAfterTheDelayOnlyInTheBackground) {
+    auto& app = platform::Application::shared();
+    app.setBackgroundFetchDelay(120);
+    app.enterBackground();
+    loop->drain();
+    EXPECT_TRUE(app.isBackgroundFetchScheduled());
+    loop->advance(119);
+    EXPECT_TRUE(app.backgroundFetchResults().empty());
+    loop->advance(2);
+    ASSERT_TRUE(loop->runUntil([&] { return !app.backgroundFetchResults().empty(); }, 30));
+    EXPECT_EQ(app.backgroundFetchResults().front(), BackgroundFetchResult::NoData) << "nothing changed";
+    EXPECT_TRUE(app.isBackgroundFetchScheduled()) << "the next one waits for the delay again";
+    app.enterForeground();
+    EXPECT_FALSE(app.isBackgroundFetchScheduled());
+    settle();
+}
