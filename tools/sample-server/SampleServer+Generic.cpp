@@ -78,13 +78,12 @@ std::optional<SampleServer::Answer> SampleServer::routeGeneric(const std::vector
         return Answer{200, Json{{"success", "1"}, {"data", board_[area]}}.dump(), kJsonType};
     }
     if (method != "PUT" && method != "POST") return Answer{405, failure("method not allowed"), kJsonType};
-    const auto data = body.find("data");
-    const auto message = data != body.end() && data->is_object() ? data->find("message") : body.end();
-    if (message == body.end() || !message->is_string())
-        return Answer{400, failure("a notice needs a message"), kJsonType};
-    if (message->get_ref<const std::string&>().size() > kMaximumNoticeLength)
+    const Json data = body.value("data", Json());
+    const Json message = data.is_object() ? data.value("message", Json()) : Json();
+    if (!message.is_string()) return Answer{400, failure("a notice needs a message"), kJsonType};
+    if (message.get_ref<const std::string&>().size() > kMaximumNoticeLength)
         return Answer{400, failure("the notice is too long"), kJsonType};
-    board_[area] = Json{{"area", area}, {"message", *message}, {"updated", nowStamp()}};
+    board_[area] = Json{{"area", area}, {"message", message}, {"updated", nowStamp()}};
     return Answer{200, Json{{"success", "1"}, {"data", board_[area]}}.dump(), kJsonType};
 }
 

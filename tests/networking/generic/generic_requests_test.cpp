@@ -216,7 +216,7 @@ TEST_F(GenericRequestsTest, UpdateCallsSendTheMethodAndThePageFunctionsData) {
         const Json body = platform::parseJson(requests[0].body).value_or(Json());
         EXPECT_EQ(body["url_mapping"]["mapping"]["httpmethod"], c.method);
         const bool withData = std::string(c.query).find("postDataAPI") != std::string::npos;
-        EXPECT_EQ(body["data"], withData ? Json{{"message", "Gale at noon"}} : Json("{}"));
+        EXPECT_EQ(body["data"], (withData ? Json{{"message", "Gale at noon"}} : Json("{}")));
         EXPECT_EQ(answers[0]["data"]["message"], std::string(c.method) == "DELETE" ? "" : "Gale at noon");
     }
     // Without a callback the update is sent and the page hears nothing.

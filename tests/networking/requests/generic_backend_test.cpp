@@ -77,7 +77,7 @@ TEST_F(GenericBackendTest, ParametersAreStrippedAndTheBridgeFormBecomesTheApiBas
     const std::pair<const char*, std::optional<std::string>> cases[] = {
         {"http://h/p?a=1&refresh=true&b=2", "http://h/p?a=1&b=2"},
         {"http://h/p?refresh=true", "http://h/p"},
-        {"http://h/p?refresh=true&b=2", "http://h/p&b=2"},
+        {"http://h/p?refresh=true&b=2&c=3", "http://h/p?b=2&c=3"},
         {"http://h/p?b=2", std::nullopt},
     };
     for (const auto& [url, expected] : cases) {
