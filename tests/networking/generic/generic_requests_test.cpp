@@ -103,6 +103,11 @@ TEST_F(GenericRequestsTest, BridgeReadsOfFreshAnswersComeFromTheStoreWithoutAReq
     const auto answers = awaitAnswer("boardShown");
     ASSERT_EQ(answers.size(), 1u);
     EXPECT_EQ(answers[0], (Json{{"/board/quay", notice("kept quay")}, {"/board/harbour", notice("kept harbour")}}));
+
+    // A POST without entities is a read too; results are keyed by the path with its query.
+    screen->page->clearHistory();
+    EXPECT_FALSE(send("http://appsurl/v1.0/40374/board/harbour?httpMethod=POST&callback=boardShown"));
+    EXPECT_EQ(awaitAnswer("boardShown"), std::vector<Json>{(Json{{"/board/harbour?httpMethod=POST", notice("kept harbour")}})});
     EXPECT_TRUE(apiRequests().empty());
 }
 
