@@ -81,7 +81,18 @@ bool GenericBackendHandler::storeURLMapping(const std::optional<Json>& table) {
 }
 
 void GenericBackendHandler::setURLMappings() {
-    const auto table = readObject(urlMappingFileName());
+    auto table = readObject(urlMappingFileName());
+    if (!table || table->empty()) {
+        // A missing or damaged archive: the stored all-templates answer carries the same table,
+        // which would otherwise be lost until the design changes.
+        const auto text = ZVCache::sharedCache().getTemplateDataOfName(kAllTemplatesName, kAllTemplatesKind);
+        const auto all = text ? platform::parseJson(*text) : std::nullopt;
+        const Json* stored = all ? platform::objectForKey(*all, "url_mappings") : nullptr;
+        if (stored && stored->is_array() && !stored->empty()) {
+            table = *stored;
+            storeURLMapping(table);
+        }
+    }
     if (table && !table->empty()) ZVDataSourceManager::sharedInstance().setUrlMapping(*table);
 }
 

@@ -27,7 +27,8 @@ public:
 
     // Archives the URL-mapping table under the MD5 name of "urlMapping" (nullopt is ignored).
     static bool storeURLMapping(const std::optional<Json>& table);
-    // Reads that archive, when present and not empty, into the content model's mapping table.
+    // Reads that archive, when present and not empty, into the content model's mapping table; a
+    // missing or unreadable archive is made again from the stored all-templates answer.
     static void setURLMappings();
     // Deletes one file of the store (a name that would leave the folder is refused).
     static void deleleFile(const std::string& fileName);

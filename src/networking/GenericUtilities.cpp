@@ -116,7 +116,8 @@ std::optional<platform::UrlRequest> GenericUtilities::stripParam(const std::stri
     const std::string text = request.url.absoluteString();
     std::string shortened;
     if (const std::string first = "?" + name + "=" + *value; text.find(first) != std::string::npos) {
-        shortened = replaceAll(text, first, "");
+        // The parameters after it keep their "?": without it they would become part of the path.
+        shortened = replaceAll(replaceAll(text, first + "&", "?"), first, "");
     } else if (const std::string later = "&" + name + "=" + *value; text.find(later) != std::string::npos) {
         shortened = replaceAll(text, later, "");
     } else {

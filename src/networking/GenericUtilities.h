@@ -30,7 +30,8 @@ public:
     static Json getMatchedPattern(const std::string& relativePath, const Json& table);
 
     // A new request without the query parameter `name` (its raw value removed together with
-    // "?name=value" or "&name=value"); nullopt when the parameter is absent.
+    // "?name=value" or "&name=value"; the parameters after a first one keep the "?"); nullopt
+    // when the parameter is absent.
     static std::optional<platform::UrlRequest> stripParam(const std::string& name, const platform::UrlRequest& request);
     // The request with every "http://appsurl/v1.0/" of its URL replaced by ZVAPIBaseURL.
     static platform::UrlRequest replaceAppsURLFromRequest(const platform::UrlRequest& request);

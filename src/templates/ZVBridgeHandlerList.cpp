@@ -11,6 +11,7 @@
 #include "documents/ZLDocumentBridgeHandlers.h"
 #include "engagement/NotificationBridgeHandlers.h"
 #include "media/MediaBridgeHandlers.h"
+#include "networking/GenericBridgeHandlers.h"
 #include "templates/ZLRequestBridgeHandlers.h"
 #include "templates/ZVBridgeRouteTable.h"
 #include "templates/ZVLinkBridgeHandlers.h"
@@ -37,4 +38,6 @@ void installBridgeHandlers() {
     installReviewBridgeHandlers();
     // The pages' notification list and read marks.
     installNotificationBridgeHandlers();
+    // Page loads and calls of the generic backend.
+    installGenericBridgeHandlers();
 }

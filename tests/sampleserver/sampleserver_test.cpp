@@ -881,3 +881,46 @@ TEST_F(SampleServerTest, ThePushServerTakesRegistrationsAndListsNotificationsWit
     EXPECT_FALSE(notifications.empty());
     EXPECT_EQ(get("/pns/getNotifications/40374")->status, 405);
 }
+
+// The generic backend's mapped service: the notice board reads, is replaced or cleared as the
+// body's mapping says, and refuses what no service would take.
+TEST_F(SampleServerTest, TheNoticeBoardAnswersReadsAndUpdatesThroughTheGenericBackend) {
+    auto call = [this](const std::string& path, const Json& body) {
+        return client->Post(path.c_str(), platform::toJsonText(body), "application/json");
+    };
+    auto update = [](const char* method, const Json& data) {
+        return Json{{"url_mapping", {{"path", "/board/:area"}, {"mapping", {{"httpmethod", method}}}}}, {"data", data}};
+    };
+    const Json read = {{"url_mapping", {{"path", "/board/:area"}, {"mapping", {{"url", "https://board.test/"}}}}},
+                       {"data", "{}"}};
+    Json answer = json(call("/v1.0/40374/board/harbour", read));
+    EXPECT_EQ(answer["success"], "1");
+    EXPECT_EQ(answer["data"]["message"], "High water 14:20. The ferry keeps to its times.");
+
+    answer = json(call("/v1.0/40374/board/harbour", update("PUT", {{"message", "Gale at noon"}})));
+    EXPECT_EQ(answer["data"]["message"], "Gale at noon");
+    EXPECT_EQ(json(call("/v1.0/40374/board/harbour", read))["data"]["message"], "Gale at noon");
+    EXPECT_EQ(json(call("/v1.0/40374/board/quay", read))["data"]["message"], "");
+    EXPECT_EQ(json(call("/v1.0/40374/board/harbour", update("DELETE", "{}")))["data"]["message"], "");
+
+    struct Case {
+        std::string path;
+        std::string body;
+        int status;
+    } refusals[] = {
+        {"/v1.0/40374/board/harbour", "not json", 400},
+        {"/v1.0/40374/board/harbour", platform::toJsonText(update("PUT", "{}")), 400},
+        {"/v1.0/40374/board/harbour", platform::toJsonText(update("PUT", {{"message", std::string(501, 'x')}})), 400},
+        {"/v1.0/40374/board/harbour", platform::toJsonText(update("PATCH", {{"message", "m"}})), 405},
+        {"/v1.0/40374/board/..", platform::toJsonText(read), 404},
+        {"/v1.0/40374/orders/1", platform::toJsonText(read), 404},
+        {"/v1.0/1/board/harbour", platform::toJsonText(read), 404},
+    };
+    for (const auto& c : refusals) {
+        auto result = client->Post(c.path.c_str(), c.body, "application/json");
+        ASSERT_TRUE(result) << c.path;
+        EXPECT_EQ(result->status, c.status) << c.path << " " << c.body.substr(0, 60);
+        EXPECT_EQ(json(result->body)["success"], "0") << c.path;
+    }
+    EXPECT_EQ(get("/v1.0/40374/board/harbour")->status, 405);
+}

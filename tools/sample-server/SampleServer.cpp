@@ -494,6 +494,7 @@ SampleServer::Answer SampleServer::route(const RequestRecord& record) const {
             const std::vector<std::string> rest(parts.begin() + 1, parts.end());
             if (auto push = routePush(rest, method)) return *push;
         }
+        if (auto generic = routeGeneric(parts, record)) return *generic;
         bool platformBase = !parts.empty() && (parts[0] == "pns" || parts[0] == "v1.0");
         if (platformBase) return {404, errorJson("not served by the sample server"), kJson};
         return {404, htmlPage(404, "Not Found"), kHtml};

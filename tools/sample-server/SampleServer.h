@@ -32,6 +32,8 @@
 //   POST 5.0/secure/index, 6.0/secure/index, forgotpasswordnew.aspx   viewer-mode accounts (ViewerAccounts.h)
 //   POST reviews/N[/TYPE/ITEM[/REVIEW]], DELETE reviews/N/TYPE/ITEM/REVIEW,
 //   POST reviews/reply/N/REVIEW[/REPLY]                     reviews and replies (SampleServer+Reviews.cpp)
+//   POST v1.0/N/board/AREA                                  the generic backend's notice board
+//                                                           (SampleServer+Generic.cpp)
 // Phones are marked by "dev=smartphone" (or the path word "smartphone"), previews by
 // "preview=true"; both are recorded in the request log.
 
@@ -172,6 +174,9 @@ private:
     std::optional<Answer> routeSearch(const std::vector<std::string>& parts, const std::string& method) const;
     // The reviews and replies (SampleServer+Reviews.cpp); nullopt for other paths.
     std::optional<Answer> routeReviews(const std::vector<std::string>& parts, const RequestRecord& record) const;
+    // The generic backend's mapped service (SampleServer+Generic.cpp); `parts` start with "v1.0".
+    // nullopt for other paths.
+    std::optional<Answer> routeGeneric(const std::vector<std::string>& parts, const RequestRecord& record) const;
     // The push server: device registrations and the notification list (SampleServer+Push.cpp);
     // `parts` start after "pns". nullopt for other paths.
     std::optional<Answer> routePush(const std::vector<std::string>& parts, const std::string& method) const;
@@ -219,6 +224,9 @@ private:
     // Every review of the publication with its replies (seeded on first use).
     mutable std::mutex reviewsMutex_;
     mutable std::optional<Json> reviews_;
+    // The notice board of the generic backend, by area, once a page changed it.
+    mutable std::mutex boardMutex_;
+    mutable std::map<std::string, Json> board_;
 };
 
 }  // namespace sampleserver

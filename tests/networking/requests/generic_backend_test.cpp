@@ -11,6 +11,7 @@
 #include <chrono>
 
 #include "RequestsEnvironment.h"
+#include "core/NSString+MD5Addition.h"
 #include "core/UIDevice+IdentifierAddition.h"
 #include "networking/GenericBackendHandler.h"
 #include "networking/GenericNWHandler.h"
@@ -77,7 +78,7 @@ TEST_F(GenericBackendTest, ParametersAreStrippedAndTheBridgeFormBecomesTheApiBas
     const std::pair<const char*, std::optional<std::string>> cases[] = {
         {"http://h/p?a=1&refresh=true&b=2", "http://h/p?a=1&b=2"},
         {"http://h/p?refresh=true", "http://h/p"},
-        {"http://h/p?refresh=true&b=2", "http://h/p&b=2"},
+        {"http://h/p?refresh=true&b=2&c=3", "http://h/p?b=2&c=3"},
         {"http://h/p?b=2", std::nullopt},
     };
     for (const auto& [url, expected] : cases) {
@@ -172,6 +173,17 @@ TEST_F(GenericBackendTest, TheMappingTableIsArchivedAndRestored) {
     ASSERT_TRUE(GenericBackendHandler::storeURLMapping(table));
     GenericBackendHandler::setURLMappings();
     EXPECT_EQ(ZVDataSourceManager::sharedInstance().urlMapping(), table);
+
+    // A damaged archive is made again from the stored all-templates answer.
+    const Json answered = Json::array({{{"path", "/board/:area"}}});
+    ASSERT_TRUE(ZVCache::sharedCache().storeTemplateOfType(
+        13, std::string("All_Template"), platform::toJsonText(Json{{"templates", Json::object()}, {"url_mappings", answered}})));
+    const std::string archive = *GenericUtilities::filePathForRelativeUrl(stringFromMD5("urlMapping").value_or(""));
+    ASSERT_TRUE(platform::writeFileAtomically(archive, "[{\"path\": \"/ne"));
+    ZVDataSourceManager::sharedInstance().setUrlMapping(Json::array());
+    GenericBackendHandler::setURLMappings();
+    EXPECT_EQ(ZVDataSourceManager::sharedInstance().urlMapping(), answered);
+    EXPECT_EQ(platform::parseJson(platform::readFile(archive).value_or("")), answered);
 }
 
 TEST_F(GenericBackendTest, GenericEntityTemplatesAreInstalledWithHeaderAndFooter) {

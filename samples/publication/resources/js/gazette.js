@@ -252,6 +252,7 @@ var oTmpl = {
     oTmpl.related(item);
     oTmpl.documents();
     oTmpl.notebook();
+    oTmpl.noticeBoard();
     oTmpl.reportDocuments();
     oTmpl.photoLinks();
     oTmpl.shareButton(item);
@@ -355,6 +356,44 @@ var oTmpl = {
   },
   noteKept: function (stored) {
     document.getElementById('note-status').textContent = stored ? 'Kept.' : 'Not kept.';
+  },
+  /* The harbour's notice board, a service of the harbour's own that the platform maps under
+     "board/<area>": "Show notice" reads it (the reader keeps the answer for a minute), "Post
+     notice" replaces it with the text of the field (oTmpl.boardData). Answers: a read gets
+     {"/board/harbour": {"success", "data": {"message", "updated"}}}, a post the service's answer. */
+  noticeBoard: function () {
+    var show = document.getElementById('board-show');
+    if (!show) return;
+    show.onclick = function (e) {
+      e.preventDefault();
+      oTmpl.boardStatus('Loading…');
+      oTmpl.bridge('v1.0/40374/board/harbour?callback=boardShown');
+    };
+    document.getElementById('board-post').onclick = function (e) {
+      e.preventDefault();
+      oTmpl.boardStatus('Posting…');
+      oTmpl.bridge('v1.0/40374/board/harbour?httpMethod=PUT&postDataAPI=boardData&callback=boardPosted');
+    };
+  },
+  boardStatus: function (text) {
+    document.getElementById('board-status').textContent = text;
+  },
+  boardData: function () {
+    return JSON.stringify({ data: { message: document.getElementById('board-text').value } });
+  },
+  boardShown: function (results) {
+    var answer = (results || {})['/board/harbour'];
+    if (!answer || !answer.data) { oTmpl.boardStatus('The notice board cannot be reached.'); return; }
+    document.getElementById('board-notice').textContent = answer.data.message || '(no notice)';
+    oTmpl.boardStatus('As of ' + (answer.data.updated || ''));
+  },
+  boardPosted: function (answer) {
+    if (answer && String(answer.success) !== '0' && answer.data) {
+      document.getElementById('board-notice').textContent = answer.data.message || '(no notice)';
+      oTmpl.boardStatus('Posted.');
+    } else {
+      oTmpl.boardStatus('Not posted: ' + ((answer && answer.error) || 'no answer'));
+    }
   },
   photoTaken: function (result) {
     var status = document.getElementById('photo-status');
