@@ -22,7 +22,7 @@ void GtkOpenInPresenter::showOpenInMenu(platform::DocumentInteractionController&
     auto chooser = std::make_unique<Chooser>();
     chooser->controller = controller.weak_from_this();
     GFile* file = g_file_new_for_path(path->c_str());
-    GtkWidget* dialog = gtk_app_chooser_dialog_new(parent_, GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT, file);
+    GtkWidget* dialog = gtk_app_chooser_dialog_new(parent_, GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT), file);
     g_object_unref(file);
     chooser->dialog = GObjectPtr<GtkWidget>::ref(dialog);
     const platform::DocumentInteractionController* key = &controller;

@@ -73,8 +73,9 @@ void GtkPrintPresenter::showPrintPanel(platform::PrintInteractionController& con
     GtkPrintUnixDialog* print = dialog->dialog.get();
     gtk_window_set_modal(GTK_WINDOW(print), TRUE);
     gtk_window_set_destroy_with_parent(GTK_WINDOW(print), TRUE);
-    // The file goes as it is: the printer itself picks pages, copies and sides; no preview.
-    gtk_print_unix_dialog_set_manual_capabilities(print, GtkPrintCapabilities(0));
+    // The file goes as it is: the printer itself picks pages, copies and sides; no preview, and a
+    // file printer writes PDF only (the bytes are the document's).
+    gtk_print_unix_dialog_set_manual_capabilities(print, GTK_PRINT_CAPABILITY_GENERATE_PDF);
     auto settings = settingsFor(controller);
     gtk_print_unix_dialog_set_settings(print, settings.get());
     gtk_print_unix_dialog_set_embed_page_setup(print, FALSE);

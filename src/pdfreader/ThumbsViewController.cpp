@@ -204,8 +204,11 @@ void ThumbsViewController::viewDidLoad() {
     view().insertSubviewBelow(theThumbsView_, mainToolbar_.get());
 
     if (!outlineRows_.empty()) {
-        outlineView_ = std::make_shared<platform::TableView>(gridFrame);
-        if (!tablet) outlineView_->setContentInset({44, 0, 0, 0});
+        // Under the bar on every device: the list's first entry is never covered.
+        Rect listFrame = working;
+        listFrame.origin.y += 44;
+        listFrame.size.height -= 44;
+        outlineView_ = std::make_shared<platform::TableView>(listFrame);
         outlineView_->setAutoresizingMask(platform::ViewAutoresizingFlexibleWidth |
                                           platform::ViewAutoresizingFlexibleHeight);
         outlineView_->setBackgroundColor(Color::whiteColor());

@@ -24,46 +24,25 @@
 #include "ServerOptions.h"
 #include "reader_window_support.h"
 #include "support/PDFFixtures.h"
-#include "view_support.h"
+#include "pdf_viewer_window_support.h"
 
 namespace {
 
 using platform::Rect;
 
-constexpr double kWidth = 320, kHeight = 480;
-
-struct PdfActionsWindow : viewtest::WindowTest {
-    platform::TemporaryHome home;
-    std::shared_ptr<platform::Window> window = std::make_shared<platform::Window>(Rect(0, 0, kWidth, kHeight));
-    std::shared_ptr<platform::ViewController> root = std::make_shared<platform::ViewController>();
-    std::shared_ptr<platform::NavigationController> nav;
-    std::unique_ptr<gui::GtkWindowHost> host;
-    std::shared_ptr<ReaderViewController> viewer;
-    double clock = 1;
+struct PdfActionsWindow : viewtest::PdfViewerWindowTest {
+    PdfActionsWindow() : PdfViewerWindowTest("pdf actions", "pdf-actions-") {}
 
     void SetUp() override {
-        if (!viewtest::displayReady()) FAIL() << "no display: run under xvfb-run (xvfb-run -a test_gui)";
-        auto& app = platform::Application::shared();
-        app.setDeviceKind(platform::DeviceKind::Phone);
-        app.setSystemVersion("7.1");
-        app.setScreenPortraitSize({kWidth, kHeight});
-        app.setStatusBarHidden(true);
-        app.setOutsideOpener(std::make_shared<platform::RecordingOutsideOpener>());
         platform::PrintInteractionController::resetForTesting();
         installReaderScreens();
-        root->view().setBackgroundColor(platform::Color::whiteColor());
-        nav = std::make_shared<platform::NavigationController>(root);
-        window->setRootViewController(nav);
-        host = std::make_unique<gui::GtkWindowHost>(window, "pdf actions");
-        host->show();
+        PdfViewerWindowTest::SetUp();
     }
     void TearDown() override {
         if (auto controller = platform::PrintInteractionController::sharedPrintController(); controller->isPresented())
             controller->dismissAnimated(false);
         if (viewer) nav->popToRootViewControllerAnimated(false);
-        viewer.reset();
-        platform::DispatchQueue::awaitGlobalWork(10);
-        viewtest::spinFor(0.1);
+        PdfViewerWindowTest::TearDown();
         host.reset();
         platform::PrintInteractionController::resetForTesting();
     }
@@ -83,27 +62,12 @@ struct PdfActionsWindow : viewtest::WindowTest {
         viewer = ReaderViewController::initWithReaderDocument(document);
         nav->pushViewController(viewer, false);
     }
-    bool pageShown(int page) {
-        return viewtest::spinUntil(
-            [&] {
-                auto it = viewer->contentViews().find(page);
-                return viewer->currentPage() == page && it != viewer->contentViews().end() &&
-                       it->second->contentPage().tileLayer().tileScale() > 0 &&
-                       it->second->contentPage().tileLayer().pendingCount() == 0;
-            },
-            10);
-    }
-    void click(platform::Point p) {
-        host->input().pointerDown(p, clock);
-        host->input().pointerUp(p, clock + 0.05);
-        clock += 1;
-    }
     void clickView(platform::View& view) { click(view.convertRectToView(view.bounds(), nullptr).center()); }
 };
 
 TEST_F(PdfActionsWindow, TheOutlineListsTheEntriesAndATapJumpsToThePage) {
     open(outlinedDocument());
-    ASSERT_TRUE(pageShown(1));
+    ASSERT_TRUE(pageDrawn(1));
     clickView(viewer->mainToolbar()->thumbsButton());
     ASSERT_TRUE(viewtest::spinUntil([&] { return dynamic_cast<ThumbsViewController*>(nav->presentedViewController()); }, 5));
     auto* screen = dynamic_cast<ThumbsViewController*>(nav->presentedViewController());
@@ -113,37 +77,43 @@ TEST_F(PdfActionsWindow, TheOutlineListsTheEntriesAndATapJumpsToThePage) {
     click(segment.center());
     ASSERT_TRUE(viewtest::spinUntil([&] { return screen->showOutline(); }, 5));
     ASSERT_EQ(screen->outlineView()->numberOfRows(), 4);
+    // The first entry shows below the bar, not under it.
+    auto* first = dynamic_cast<ThumbsOutlineCell*>(screen->outlineView()->cellForRowAtIndexPath({0, 0}).get());
+    ASSERT_NE(first, nullptr);
+    const auto& bar = *screen->mainToolbar();
+    EXPECT_GE(first->convertRectToView(first->bounds(), nullptr).minY(),
+              bar.convertRectToView(bar.bounds(), nullptr).maxY());
     viewtest::spinFor(0.3);
-    const std::string path = picturePath("pdf-actions-outline");
-    ASSERT_FALSE(host->saveScreenshot(path));
-    const auto picture = viewtest::Picture::load(path);
-    ASSERT_TRUE(picture);
+    const viewtest::Picture shown = picture("outline");
+    const viewtest::Picture* outlinePicture = &shown;
     // Dark title text in the rows, the nested entry further right than the one above it.
     auto* nested = dynamic_cast<ThumbsOutlineCell*>(screen->outlineView()->cellForRowAtIndexPath({0, 2}).get());
     ASSERT_NE(nested, nullptr);
     EXPECT_EQ(nested->titleLabel().text(), "Harbour");
     const Rect text = nested->titleLabel().convertRectToView(nested->titleLabel().bounds(), nullptr);
-    EXPECT_GT(picture->count(Rect(text.minX(), text.minY(), 80, text.height()), 0x000000, 90), 10);
-    EXPECT_EQ(picture->count(Rect(0, text.minY() + 4, text.minX() - 2, text.height() - 8), 0x000000, 90), 0);
+    EXPECT_GT(outlinePicture->count(Rect(text.minX(), text.minY(), 80, text.height()), 0x000000, 90), 10);
+    EXPECT_EQ(outlinePicture->count(Rect(0, text.minY() + 4, text.minX() - 2, text.height() - 8), 0x000000, 90), 0);
 
     click(text.center());
     ASSERT_TRUE(viewtest::spinUntil([&] { return nav->presentedViewController() == nullptr; }, 5));
-    ASSERT_TRUE(pageShown(4));
+    ASSERT_TRUE(pageDrawn(4));
 }
 
 TEST_F(PdfActionsWindow, CtrlPPrintsTheDocumentToAFileWithAllItsPages) {
     const std::string path = outlinedDocument();
     open(path);
-    ASSERT_TRUE(pageShown(1));
+    ASSERT_TRUE(pageDrawn(1));
     // Ctrl+P on the viewer shows GTK's print dialog for the document.
     ASSERT_TRUE(host->printTopScreen());
     auto controller = viewer->printInteraction();
     ASSERT_NE(controller, nullptr);
     GtkPrintUnixDialog* dialog = nullptr;
     ASSERT_TRUE(viewtest::spinUntil([&] { return (dialog = host->printPresenter().dialogFor(*controller)) != nullptr; }, 5));
+    // The dialog starts from both sides on the long edge and the document's name as the file's.
+    const auto given = gui::GtkPrintPresenter::settingsFor(*controller);
+    EXPECT_EQ(gtk_print_settings_get_duplex(given.get()), GTK_PRINT_DUPLEX_HORIZONTAL);
+    EXPECT_STREQ(gtk_print_settings_get(given.get(), GTK_PRINT_SETTINGS_OUTPUT_BASENAME), "Outlined report");
     auto settings = gui::GObjectPtr<GtkPrintSettings>::adopt(gtk_print_unix_dialog_get_settings(dialog));
-    EXPECT_EQ(gtk_print_settings_get_duplex(settings.get()), GTK_PRINT_DUPLEX_HORIZONTAL);
-    EXPECT_STREQ(gtk_print_settings_get(settings.get(), GTK_PRINT_SETTINGS_OUTPUT_BASENAME), "Outlined report");
 
     // The person picks "Print to File" with a file of their own and presses Print.
     const std::string out = home.path() + "/printed.pdf";
@@ -168,6 +138,7 @@ TEST_F(PdfActionsWindow, CtrlPPrintsTheDocumentToAFileWithAllItsPages) {
     const auto job = platform::PrintInteractionController::printedJobs().front();
     EXPECT_EQ(job.jobName, "Outlined report.pdf");
     EXPECT_EQ(job.printer, "Print to File");
+    EXPECT_EQ(job.duplex, platform::PrintInfoDuplex::LongEdge);
     EXPECT_EQ(job.outputPath, out);
     EXPECT_FALSE(controller->isPresented());
     EXPECT_EQ(host->printPresenter().dialogFor(*controller), nullptr);
@@ -191,7 +162,7 @@ TEST_F(PdfFavouriteWindowTest, TheBookmarkButtonMakesTheArticleAFavouriteOnTheSe
     viewer->setPdfInfoDict({{"item_id", "5004"}, {"category_id", "201"}, {"item_title", "Northern pass reopens after the snow"}});
     delegate().navController()->pushViewController(viewer, false);
     ASSERT_TRUE(webtest::spinUntil([&] { return viewer->mainToolbar() && viewer->currentPage() == 1; }, 10));
-    webtest::spinFor(0.3);
+    viewtest::spinFor(0.3);
 
     auto& mark = viewer->mainToolbar()->markButton();
     const auto at = mark.convertRectToView(mark.bounds(), nullptr).center();
@@ -218,7 +189,7 @@ TEST_F(PdfFavouriteWindowTest, TheBookmarkButtonMakesTheArticleAFavouriteOnTheSe
     ASSERT_TRUE(answer);
     EXPECT_NE(answer->body.find("\"5004\""), std::string::npos) << answer->body;
     delegate().navController()->popViewControllerAnimated(false);
-    webtest::spinFor(0.2);
+    viewtest::spinFor(0.2);
 }
 
 }  // namespace
