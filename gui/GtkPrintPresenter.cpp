@@ -41,9 +41,13 @@ platform::PrintJobRecord recordFor(const platform::PrintInteractionController& c
 GtkPrintPresenter::GtkPrintPresenter(GtkWindow* parent) : parent_(parent) {}
 
 GtkPrintPresenter::~GtkPrintPresenter() {
-    for (auto& [key, dialog] : dialogs_) {
+    auto dialogs = std::move(dialogs_);
+    dialogs_.clear();
+    for (auto& [key, dialog] : dialogs) {
         dialog->signals.clear();
         gtk_window_destroy(GTK_WINDOW(dialog->dialog.get()));
+        // A panel whose window went is cancelled, so that the next print can show one.
+        if (auto controller = dialog->controller.lock()) controller->finishCancelled();
     }
 }
 

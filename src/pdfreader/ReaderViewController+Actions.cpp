@@ -37,14 +37,14 @@ std::string queryValue(const std::string& text) {
     return platform::addingPercentEncoding(text, platform::CharacterSet::alphanumerics().adding("-._~"));
 }
 
-platform::UrlRequest favouriteRequest(const char* command, const Json& info) {
-    const std::string itemId = platform::textForKey(info, "item_id");
-    return platform::UrlRequest(platform::Url(std::string("http://appsurl/") + command + "?item_id=" + queryValue(itemId)));
-}
-
 }  // namespace
 
 // ---- bookmarks and favourites ---------------------------------------------------------------------------
+
+platform::UrlRequest ReaderViewController::favoriteRequest(const std::string& command) const {
+    const std::string itemId = platform::textForKey(pdfInfo, "item_id");
+    return platform::UrlRequest(platform::Url("http://appsurl/" + command + "?item_id=" + queryValue(itemId)));
+}
 
 void ReaderViewController::dismissPrintPanel() {
     if (printInteraction_ && printInteraction_->isPresented()) printInteraction_->dismissAnimated(true);
@@ -71,9 +71,8 @@ void ReaderViewController::markItFavorite() {
         ZVLog("[READER] no template screen to keep the favourite");
         return;
     }
-    const platform::UrlRequest request = favouriteRequest("addFav", pdfInfo);
-    ZVLog("[READER] favourite request %s", request.url.absoluteString().c_str());
-    top->addToFavoritesWithRequest(request, nullptr);
+    ZVLog("[READER] favourite request addFav for item %s", platform::textForKey(pdfInfo, "item_id").c_str());
+    top->addToFavoritesWithRequest(favoriteRequest("addFav"), nullptr);
 }
 
 void ReaderViewController::markItUnfavorite() {
@@ -82,9 +81,8 @@ void ReaderViewController::markItUnfavorite() {
         ZVLog("[READER] no template screen to remove the favourite");
         return;
     }
-    const platform::UrlRequest request = favouriteRequest("removeFav", pdfInfo);
-    ZVLog("[READER] favourite request %s", request.url.absoluteString().c_str());
-    top->deleteFavoritesWithRequest(request, nullptr);
+    ZVLog("[READER] favourite request removeFav for item %s", platform::textForKey(pdfInfo, "item_id").c_str());
+    top->deleteFavoritesWithRequest(favoriteRequest("removeFav"), nullptr);
 }
 
 // ---- share -------------------------------------------------------------------------------------------------

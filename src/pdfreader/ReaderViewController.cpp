@@ -55,6 +55,8 @@ ReaderViewController::~ReaderViewController() {
     if (mainToolbar_) mainToolbar_->setDelegate(nullptr);
     if (mainPagebar_) mainPagebar_->setDelegate(nullptr);
     for (auto& [page, view] : contentViews_) view->setMessage(nullptr);
+    // An open-in menu still shown must not report to a viewer that is gone.
+    if (documentInteraction_) documentInteraction_->setDelegate(nullptr);
     for (auto* recognizer : {singleTapOne_.get(), doubleTapOne_.get(), doubleTapTwo_.get()})
         if (recognizer) recognizer->setDelegate(nullptr);
 }

@@ -18,6 +18,7 @@
 #include "pdfreader/ReaderMainToolbar.h"
 #include "pdfreader/ThumbsViewController.h"
 #include "platform/NotificationCenter.h"
+#include "platform/UrlRequest.h"
 #include "platform/Values.h"
 #include "platform/ui/DocumentInteractionController.h"
 #include "platform/ui/GestureRecognizer.h"
@@ -133,6 +134,9 @@ public:
     static constexpr std::uint64_t kMaximumMailFileSize = 15728640;
     void markItFavorite();
     void markItUnfavorite();
+    // The favourite request ("addFav" or "removeFav") for the document's item: the item id is one
+    // percent-encoded query value.
+    platform::UrlRequest favoriteRequest(const std::string& command) const;
     // The page event, sent as a swipe comes to rest on another page, before it is taken over.
     void sendAnalyticsForPageChange();
     // The bookmark event; `operation` is "Add" or "Remove".

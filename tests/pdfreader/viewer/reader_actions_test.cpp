@@ -8,6 +8,7 @@
 #include <mutex>
 #include <set>
 
+#include "core/ZVConstants.h"
 #include "engagement/AnalyticsServiceClients.h"
 #include "pdfreader/ReaderViewController.h"
 #include "platform/DispatchQueue.h"
@@ -137,8 +138,7 @@ TEST_F(ReaderActionsTest, TheArticleIsAFavouriteWhileTheDocumentHasBookmarks) {
         EXPECT_EQ(viewer->document()->bookmarks(), t.marks) << t.page;
         EXPECT_EQ(viewer->mainToolbar()->markButton().tag(), t.marks.count(t.page) ? 1 : 0) << t.page;
         if (t.request) {
-            EXPECT_TRUE(log.contains(std::string("favourite request http://appsurl/") + t.request + "?item_id=5001"))
-                << t.page;
+            EXPECT_TRUE(log.contains(std::string("favourite request ") + t.request + " for item 5001")) << t.page;
         } else {
             EXPECT_FALSE(log.contains("favourite request")) << t.page;
         }
@@ -156,11 +156,12 @@ TEST_F(ReaderActionsTest, TheItemIdGoesIntoTheFavouriteRequestAsOneQueryValue) {
     Json info = kArticle;
     info["item_id"] = "50 01&tag=x#y";
     open(pdf(2), info);
-    platform::LogCapture log;
+    for (const char* command : {"addFav", "removeFav"})
+        EXPECT_EQ(viewer->favoriteRequest(command).url.absoluteString(),
+                  std::string("http://appsurl/") + command + "?item_id=50%2001%26tag%3Dx%23y");
+    // An item the content does not hold is no favourite, whatever its id says.
     tapMark();
-    EXPECT_TRUE(log.contains("favourite request http://appsurl/addFav?item_id=50%2001%26tag%3Dx%23y"));
-    tapMark();
-    EXPECT_TRUE(log.contains("favourite request http://appsurl/removeFav?item_id=50%2001%26tag%3Dx%23y"));
+    EXPECT_TRUE(favouriteIds().empty());
 }
 
 TEST_F(ReaderActionsTest, EventsCarryThePageTheDocumentAndTheArticlesTitles) {
@@ -228,6 +229,33 @@ TEST_F(ReaderActionsTest, ShareHandsThePageShareDataWithANewIdToTheShareSheet) {
     viewer->tappedInToolbarShareButton(bar, bar.shareButton());
     EXPECT_EQ(root->shareDict().size(), 1u);
     if (auto sheet = platform::ShareSheet::topSheet()) sheet->cancel();
+}
+
+TEST_F(ReaderActionsTest, ShareDataFromThePagesProviderScript) {
+    Json info = kArticle;
+    info["shareParamsProvider"] = "pdfShareData";
+    open(pdf(2), info);
+    root->page->setScriptAnswer(
+        "oTmpl.pdfShareData()",
+        R"({"title":"Annual Report","emShareMesg":"Read it","fileUrl":"https://example.org/r.pdf?v=2","shortenURL":true})");
+    const auto share = viewer->populateShareInfofmation();
+    ASSERT_TRUE(share.has_value());
+    // The title stands in for the missing subject and text; the link asks to be shortened.
+    for (const std::string* key : {&kFbShareMessage, &kTwShareMessage, &kShareTextMessage, &kShareSubject})
+        EXPECT_EQ(share->value(*key, ""), "Annual Report") << *key;
+    EXPECT_EQ(share->value(kEmailShareMessage, ""), "Read it");
+    for (const std::string* key : {&kEmailShareURLLink, &kTwShareURLLink, &kFbShareURLLink, &kShareURLLink})
+        EXPECT_EQ(share->value(*key, ""), "https://example.org/r.pdf?v=2&shortenURL=true") << *key;
+    EXPECT_EQ(ZVUtilities::getAppDelegate().airDropShareUrl(), "https://example.org/r.pdf?v=2&shortenURL=true");
+    EXPECT_FALSE((*share)["CustomParamEvents"].value("ZelvoShareGUID", "").empty());
+    EXPECT_EQ(share->value("arrowDirection", ""), "bottom");
+
+    // No answer, an answer that is not JSON, or a provider name that is not a plain name: nothing.
+    root->page->setScriptAnswer("oTmpl.pdfShareData()", "<html>");
+    EXPECT_FALSE(viewer->populateShareInfofmation().has_value());
+    info["shareParamsProvider"] = "x();alert(1)//";
+    viewer->setPdfInfoDict(info);
+    EXPECT_FALSE(viewer->populateShareInfofmation().has_value());
 }
 
 TEST_F(ReaderActionsTest, PrintSendsTheFileItselfUnderItsNameOnBothSides) {
