@@ -191,6 +191,8 @@ GtkWindowHost::GtkWindowHost(std::shared_ptr<platform::Window> window, const std
     mailComposers_ = std::make_unique<GtkMailComposerPresenter>(gtkWindow_.get());
     imagePickers_ = std::make_unique<GtkImagePickerPresenter>(gtkWindow_.get());
     shareSheets_ = std::make_unique<GtkShareSheetPresenter>(gtkWindow_.get());
+    prints_ = std::make_unique<GtkPrintPresenter>(gtkWindow_.get());
+    openIns_ = std::make_unique<GtkOpenInPresenter>(gtkWindow_.get());
     pasteboard_ = std::make_unique<GtkPasteboard>(gtk_widget_get_display(GTK_WIDGET(gtkWindow_.get())));
 
     if (liveHosts().empty()) {
@@ -204,6 +206,10 @@ GtkWindowHost::GtkWindowHost(std::shared_ptr<platform::Window> window, const std
         for (auto& picker : platform::ImagePickerController::visiblePickers()) imagePickers_->showPicker(*picker);
         platform::ShareSheet::setPresenter(shareSheets_.get());
         for (auto& sheet : platform::ShareSheet::visibleSheets()) shareSheets_->showSheet(*sheet);
+        platform::PrintInteractionController::setPresenter(prints_.get());
+        platform::DocumentInteractionController::setPresenter(openIns_.get());
+        for (auto& controller : platform::DocumentInteractionController::visibleControllers())
+            openIns_->showOpenInMenu(*controller);
         platform::Pasteboard::setBackend(pasteboard_.get());
     }
     liveHosts().push_back(this);
@@ -235,6 +241,12 @@ GtkWindowHost::~GtkWindowHost() {
         if (!hosts.empty()) {
             for (auto& sheet : platform::ShareSheet::visibleSheets()) hosts.front()->shareSheetPresenter().showSheet(*sheet);
         }
+        platform::PrintInteractionController::setPresenter(hosts.empty() ? nullptr : hosts.front()->prints_.get());
+        platform::DocumentInteractionController::setPresenter(hosts.empty() ? nullptr : hosts.front()->openIns_.get());
+        if (!hosts.empty()) {
+            for (auto& controller : platform::DocumentInteractionController::visibleControllers())
+                hosts.front()->openInPresenter().showOpenInMenu(*controller);
+        }
         platform::Pasteboard::setBackend(hosts.empty() ? nullptr : hosts.front()->pasteboard_.get());
     }
     pendingSync_.cancel();
@@ -247,6 +259,8 @@ GtkWindowHost::~GtkWindowHost() {
     input_.reset();
     alerts_.reset();
     mailComposers_.reset();
+    prints_.reset();
+    openIns_.reset();
     // Engine widgets belong to their web views, which may outlive this window.
     for (auto& [view, node] : nodes_) {
         node->slideTimer.cancel();
@@ -289,6 +303,12 @@ void GtkWindowHost::buildChrome(const std::string& title) {
                           &Activate::Box::template destroyClosure<GClosure*>, GConnectFlags(0));
     g_action_map_add_action(G_ACTION_MAP(actions), G_ACTION(rotateAction));
     g_object_unref(rotateAction);
+    GSimpleAction* printAction = g_simple_action_new("print", nullptr);
+    g_signal_connect_data(printAction, "activate", G_CALLBACK(&Activate::Box::call),
+                          Activate::make([this](GSimpleAction*, GVariant*) { printTopScreen(); }),
+                          &Activate::Box::template destroyClosure<GClosure*>, GConnectFlags(0));
+    g_action_map_add_action(G_ACTION_MAP(actions), G_ACTION(printAction));
+    g_object_unref(printAction);
     gtk_widget_insert_action_group(GTK_WIDGET(gtkWindow_.get()), "win", G_ACTION_GROUP(actions));
     g_object_unref(actions);
 
@@ -297,6 +317,9 @@ void GtkWindowHost::buildChrome(const std::string& title) {
     gtk_shortcut_controller_add_shortcut(
         GTK_SHORTCUT_CONTROLLER(keys),
         gtk_shortcut_new(gtk_keyval_trigger_new(GDK_KEY_r, GDK_CONTROL_MASK), gtk_named_action_new("win.rotate")));
+    gtk_shortcut_controller_add_shortcut(
+        GTK_SHORTCUT_CONTROLLER(keys),
+        gtk_shortcut_new(gtk_keyval_trigger_new(GDK_KEY_p, GDK_CONTROL_MASK), gtk_named_action_new("win.print")));
     gtk_widget_add_controller(GTK_WIDGET(gtkWindow_.get()), keys);
 
     // The view tree under the status-bar strip.
@@ -345,6 +368,21 @@ void GtkWindowHost::windowActiveChanged(bool active) {
     if (!drivesLifecycle_ || minimized_) return;
     if (active) Application::shared().becomeActive();
     else Application::shared().resignActive();
+}
+
+bool GtkWindowHost::printTopScreen() {
+    platform::ViewController* screen = window_->rootViewController();
+    while (screen) {
+        if (auto* presented = screen->presentedViewController()) {
+            screen = presented;
+        } else if (auto* navigation = dynamic_cast<platform::NavigationController*>(screen);
+                   navigation && navigation->topViewController()) {
+            screen = navigation->topViewController();
+        } else {
+            break;
+        }
+    }
+    return screen && platform::PrintCommand::perform(*screen);
 }
 
 bool GtkWindowHost::rotate() {

@@ -42,6 +42,8 @@
 #include "GtkPasteboard.h"
 #include "GtkShareSheetPresenter.h"
 #include "GtkMailComposerPresenter.h"
+#include "GtkOpenInPresenter.h"
+#include "GtkPrintPresenter.h"
 #include "TouchInput.h"
 #include "platform/Error.h"
 #include "platform/ui/Application.h"
@@ -65,6 +67,10 @@ public:
     GtkMailComposerPresenter& mailComposerPresenter() { return *mailComposers_; }
     GtkImagePickerPresenter& imagePickerPresenter() { return *imagePickers_; }
     GtkShareSheetPresenter& shareSheetPresenter() { return *shareSheets_; }
+    GtkPrintPresenter& printPresenter() { return *prints_; }
+    GtkOpenInPresenter& openInPresenter() { return *openIns_; }
+    // Ctrl+P: the print command of the top screen (the screen shown, or the one it presents).
+    bool printTopScreen();
 
     // Makes the platform window key and visible (its root screen appears) and presents the GTK
     // window.
@@ -153,6 +159,8 @@ private:
     std::unique_ptr<GtkMailComposerPresenter> mailComposers_;
     std::unique_ptr<GtkImagePickerPresenter> imagePickers_;
     std::unique_ptr<GtkShareSheetPresenter> shareSheets_;
+    std::unique_ptr<GtkPrintPresenter> prints_;
+    std::unique_ptr<GtkOpenInPresenter> openIns_;
     std::unique_ptr<GtkPasteboard> pasteboard_;
     SourceHandle pendingSync_;
     GObjectPtr<GtkWidget> cover_;

@@ -276,3 +276,13 @@ bool ReaderOpenOutsideLink(const platform::Url& url) {
     }
     return true;
 }
+
+bool ReaderOpenDocumentLink(const platform::Url& link) {
+    platform::Url url = link;
+    const auto scheme = url.scheme();
+    std::string text = url.absoluteString();
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    if ((!scheme || scheme->empty()) && text.rfind("www", 0) == 0) url = platform::Url("http://" + url.absoluteString());
+    // Only web pages and mail go to the desktop: a document must not start programs or open files.
+    return ReaderOpenOutsideLink(url);
+}

@@ -7,6 +7,7 @@
 #include "pdfreader/QLPreviewController.h"
 #include "pdfreader/ReaderDocument.h"
 #include "pdfreader/ReaderViewController.h"
+#include "platform/ui/PrintInteractionController.h"
 #include "platform/Log.h"
 #include "screens/ZVScreenFactory.h"
 
@@ -87,4 +88,13 @@ std::shared_ptr<platform::View> makePreviewPages(const std::string& path, const 
 void installReaderScreens() {
     ZVScreenFactory::setReaderMaker(makeReader);
     QLPreviewController::setPdfViewMaker(makePreviewPages);
+    // The window's Ctrl+P prints the document the viewer shows.
+    static const bool printInstalled = [] {
+        platform::PrintCommand::addHandler([](platform::ViewController& top) {
+            auto* viewer = dynamic_cast<ReaderViewController*>(&top);
+            return viewer && viewer->printCommand();
+        });
+        return true;
+    }();
+    (void)printInstalled;
 }

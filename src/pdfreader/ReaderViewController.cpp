@@ -21,11 +21,6 @@ namespace {
 
 double now() { return platform::MainLoop::main().now(); }
 
-std::string lowercase(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return text;
-}
-
 }  // namespace
 
 // ---- creation ---------------------------------------------------------------------------------------
@@ -60,6 +55,8 @@ ReaderViewController::~ReaderViewController() {
     if (mainToolbar_) mainToolbar_->setDelegate(nullptr);
     if (mainPagebar_) mainPagebar_->setDelegate(nullptr);
     for (auto& [page, view] : contentViews_) view->setMessage(nullptr);
+    // An open-in menu still shown must not report to a viewer that is gone.
+    if (documentInteraction_) documentInteraction_->setDelegate(nullptr);
     for (auto* recognizer : {singleTapOne_.get(), doubleTapOne_.get(), doubleTapTwo_.get()})
         if (recognizer) recognizer->setDelegate(nullptr);
 }
@@ -369,14 +366,7 @@ bool ReaderViewController::shouldReceiveTouch(platform::GestureRecognizer&, cons
     return dynamic_cast<platform::ScrollView*>(touched.get()) != nullptr;
 }
 
-void ReaderViewController::followLink(const platform::Url& link) {
-    platform::Url url = link;
-    const auto scheme = url.scheme();
-    if ((!scheme || scheme->empty()) && lowercase(url.absoluteString()).rfind("www", 0) == 0)
-        url = platform::Url("http://" + url.absoluteString());
-    // Only web pages and mail go to the desktop: a document must not start programs or open files.
-    ReaderOpenOutsideLink(url);
-}
+void ReaderViewController::followLink(const platform::Url& link) { ReaderOpenDocumentLink(link); }
 
 void ReaderViewController::stepAtEdge(platform::Point point) {
     const platform::Rect viewRect = view().bounds();
@@ -457,7 +447,7 @@ void ReaderViewController::scrollViewDidEndDecelerating(platform::ScrollView& sc
     const double width = scrollView.bounds().size.width;
     if (width <= 0) return;
     const int page = static_cast<int>(scrollView.contentOffset().x / width) + 1;
-    if (page != currentPage_) pendingNotesAndComments("sendAnalyticsForPageChange");
+    if (page != currentPage_) sendAnalyticsForPageChange();
     handleScrollViewDidEnd(scrollView);
 }
 
@@ -504,24 +494,9 @@ void ReaderViewController::pendingNotesAndComments(const char* action) {
     ZVLog("pending: PDF notes and comments (%s)", action);
 }
 
-void ReaderViewController::tappedInToolbarMarkButton(ReaderMainToolbar&, platform::Button&) {
-    pendingNotesAndComments("markButton");
-}
-void ReaderViewController::tappedInToolbarShareButton(ReaderMainToolbar&, platform::Button&) {
-    pendingNotesAndComments("shareButton");
-}
 void ReaderViewController::tappedInToolbarCommentButton(ReaderMainToolbar&, platform::Button&) {
     pendingNotesAndComments("commentButton");
 }
 void ReaderViewController::tappedInToolbarNoteButton(ReaderMainToolbar&, platform::Button&) {
     pendingNotesAndComments("noteButton");
-}
-void ReaderViewController::tappedInToolbarExportButton(ReaderMainToolbar&, platform::Button&) {
-    pendingNotesAndComments("exportButton");
-}
-void ReaderViewController::tappedInToolbarPrintButton(ReaderMainToolbar&, platform::Button&) {
-    pendingNotesAndComments("printButton");
-}
-void ReaderViewController::tappedInToolbarEmailButton(ReaderMainToolbar&, platform::Button&) {
-    pendingNotesAndComments("emailButton");
 }

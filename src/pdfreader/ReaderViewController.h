@@ -6,8 +6,10 @@
 //
 // Main thread only.
 
+#include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "pdfreader/ReaderContentView.h"
@@ -16,8 +18,12 @@
 #include "pdfreader/ReaderMainToolbar.h"
 #include "pdfreader/ThumbsViewController.h"
 #include "platform/NotificationCenter.h"
+#include "platform/UrlRequest.h"
 #include "platform/Values.h"
+#include "platform/ui/DocumentInteractionController.h"
 #include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/MailComposer.h"
+#include "platform/ui/PrintInteractionController.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/ViewController.h"
 #include "templates/ZVPDFReaderScreen.h"
@@ -38,6 +44,8 @@ class ReaderViewController : public platform::ViewController,
                              public ReaderMainPagebarDelegate,
                              public ReaderContentViewDelegate,
                              public ThumbsViewControllerDelegate,
+                             public platform::MailComposerDelegate,
+                             public platform::DocumentInteractionControllerDelegate,
                              public ZVPDFReaderScreen {
 public:
     // The side strips that step pages and the band that taps pass through, in points.
@@ -120,6 +128,34 @@ public:
     void thumbsViewControllerGotoPage(ThumbsViewController& controller, int page) override;
     void dismissThumbsViewController(ThumbsViewController& controller) override;
 
+    // ---- actions: bookmarks as favourites, share, export, print, mail, analytics ----
+    // (ReaderViewController+Actions.cpp)
+    // Files of this size or more are not mailed.
+    static constexpr std::uint64_t kMaximumMailFileSize = 15728640;
+    void markItFavorite();
+    void markItUnfavorite();
+    // The favourite request ("addFav" or "removeFav") for the document's item: the item id is one
+    // percent-encoded query value.
+    platform::UrlRequest favoriteRequest(const std::string& command) const;
+    // The page event, sent as a swipe comes to rest on another page, before it is taken over.
+    void sendAnalyticsForPageChange();
+    // The bookmark event; `operation` is "Add" or "Remove".
+    void sendAnalyticsForBookmark(const std::string& operation);
+    // The two events' parameters as they are handed over.
+    platform::Json pageChangeAnalyticsParams() const;
+    platform::Json bookmarkAnalyticsParams(const std::string& operation) const;
+    // Share data from the current article page's provider script; nothing without an answer.
+    std::optional<platform::Json> populateShareInfofmation();
+    void mailComposeControllerDidFinish(platform::MailComposer& composer, platform::MailComposeResult result,
+                                        const std::optional<platform::Error>& error) override;
+    void documentInteractionControllerDidDismissOpenInMenu(platform::DocumentInteractionController& controller) override;
+    // The window's print command (Ctrl+P): the print button's action.
+    bool printCommand();
+    const std::shared_ptr<platform::PrintInteractionController>& printInteraction() const { return printInteraction_; }
+    const std::shared_ptr<platform::DocumentInteractionController>& documentInteraction() const {
+        return documentInteraction_;
+    }
+
     // ---- for the window and tests ----
     const std::shared_ptr<ReaderDocument>& document() const { return document_; }
     int currentPage() const { return currentPage_; }
@@ -148,6 +184,9 @@ private:
     void stepAtEdge(platform::Point point);
     // 7.108's actions: logged until their work lands.
     void pendingNotesAndComments(const char* action);
+    void dismissPrintPanel();
+    platform::Json commonPageAnalyticsParams() const;
+    void sendPdfEvent(const std::string& event, platform::Json params);
 
     std::shared_ptr<ReaderDocument> document_;
     std::shared_ptr<platform::ScrollView> theScrollView_;
@@ -170,6 +209,9 @@ private:
     bool showScheduled_ = false;
     platform::ObserverToken resignObserver_;
     platform::ObserverToken terminateObserver_;
+    std::shared_ptr<platform::PrintInteractionController> printInteraction_;
+    std::shared_ptr<platform::DocumentInteractionController> documentInteraction_;
+    std::shared_ptr<platform::MailComposer> mailComposer_;
 };
 
 // Installs the reader's line in the screen factory (the document viewers open PDFs through it).

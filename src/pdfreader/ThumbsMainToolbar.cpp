@@ -6,15 +6,16 @@
 using platform::Color;
 using platform::Rect;
 
-std::shared_ptr<ThumbsMainToolbar> ThumbsMainToolbar::create(const Rect& frame, const std::string& title) {
+std::shared_ptr<ThumbsMainToolbar> ThumbsMainToolbar::create(const Rect& frame, const std::string& title,
+                                                             bool withOutline) {
     std::shared_ptr<ThumbsMainToolbar> toolbar(new ThumbsMainToolbar(frame));
-    toolbar->build(title);
+    toolbar->build(title, withOutline);
     return toolbar;
 }
 
 ThumbsMainToolbar::ThumbsMainToolbar(const Rect& frame) : UIXToolbarView(frame) {}
 
-void ThumbsMainToolbar::build(const std::string& title) {
+void ThumbsMainToolbar::build(const std::string& title, bool withOutline) {
     const double W = bounds().width();
     const std::string doneText = ReaderLocalizedString("Done");
     const double doneWidth = ReaderTextWidth(doneText, 15) + 24;
@@ -35,8 +36,11 @@ void ThumbsMainToolbar::build(const std::string& title) {
     std::vector<platform::SegmentedControl::Item> items;
     items.emplace_back(platform::Image::named("Reader-Thumbs").value_or(platform::Image()));
     items.emplace_back(platform::Image::named("Reader-Mark-Y").value_or(platform::Image()));
+    if (withOutline) items.emplace_back(platform::Image::named("Reader-Outline").value_or(platform::Image()));
+    // 39 points a segment.
+    const double controlWidth = 39.0 * double(items.size());
     showControl_ = std::make_shared<platform::SegmentedControl>(std::move(items));
-    showControl_->setFrame(Rect(W - 86, 8, 78, 30));
+    showControl_->setFrame(Rect(W - controlWidth - 8, 8, controlWidth, 30));
     showControl_->setAutoresizingMask(platform::ViewAutoresizingFlexibleLeftMargin);
     showControl_->setSelectedSegmentIndex(kAllPagesSegment);
     showControl_->setExclusiveTouch(true);
@@ -47,7 +51,7 @@ void ThumbsMainToolbar::build(const std::string& title) {
     addSubview(showControl_);
 
     if (platform::Application::shared().isTablet()) {
-        titleLabel_ = std::make_shared<platform::Label>(Rect(doneWidth + 16, 8, W - doneWidth - 110, 28));
+        titleLabel_ = std::make_shared<platform::Label>(Rect(doneWidth + 16, 8, W - doneWidth - controlWidth - 32, 28));
         titleLabel_->setTextAlignment(platform::TextAlignment::Center);
         titleLabel_->setFont(platform::Font::systemFont(19));
         titleLabel_->setTextColor(Color::blackColor());

@@ -1,6 +1,7 @@
 #pragma once
-// The thumbnails screen's bar: Done on the left, the all-pages / bookmarked switch on the right,
-// and on tablets the title between them.
+// The thumbnails screen's bar: Done on the left, the all-pages / bookmarked (/ outline) switch on
+// the right, and on tablets the title between them. The outline segment is there only for a
+// document that has an outline.
 
 #include <memory>
 #include <string>
@@ -24,9 +25,11 @@ public:
     // The segment indexes of the switch.
     static constexpr long kAllPagesSegment = 0;
     static constexpr long kBookmarkedSegment = 1;
+    static constexpr long kOutlineSegment = 2;
 
     // Builds its controls inside `frame`; use `create` so the controls can reach the bar.
-    static std::shared_ptr<ThumbsMainToolbar> create(const platform::Rect& frame, const std::string& title = {});
+    static std::shared_ptr<ThumbsMainToolbar> create(const platform::Rect& frame, const std::string& title = {},
+                                                     bool withOutline = false);
     std::string className() const override { return "ThumbsMainToolbar"; }
 
     ThumbsMainToolbarDelegate* delegate() const { return delegate_; }
@@ -43,7 +46,7 @@ public:
 
 private:
     explicit ThumbsMainToolbar(const platform::Rect& frame);
-    void build(const std::string& title);
+    void build(const std::string& title, bool withOutline);
 
     ThumbsMainToolbarDelegate* delegate_ = nullptr;
     std::shared_ptr<platform::Button> doneButton_;

@@ -1,8 +1,10 @@
 #include "pdfreader/ThumbsViewController.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cmath>
 
+#include "pdfreader/ReaderContentView.h"
 #include "pdfreader/ReaderTexts.h"
 #include "pdfreader/ReaderThumbRequests.h"
 #include "platform/Log.h"
@@ -97,6 +99,38 @@ void ThumbsPageThumb::showTouched(bool touched) { tintView_->setHidden(!touched)
 
 void ThumbsPageThumb::showText(const std::string& text) { textLabel_->setText(text); }
 
+// ---- ThumbsOutlineCell -------------------------------------------------------------------------
+
+const std::string ThumbsOutlineCell::kIdentifier = "OutlineEntry";
+
+ThumbsOutlineCell::ThumbsOutlineCell() : platform::TableViewCell(kIdentifier) {
+    auto label = [](double size, const Color& color) {
+        auto made = std::make_shared<platform::Label>(Rect());
+        made->setFont(platform::Font::systemFont(size));
+        made->setTextColor(color);
+        made->setBackgroundColor(Color::clearColor());
+        made->setUserInteractionEnabled(false);
+        return made;
+    };
+    titleLabel_ = label(17, Color::blackColor());
+    pageLabel_ = label(15, Color::withWhite(0.4));
+    pageLabel_->setTextAlignment(platform::TextAlignment::Right);
+    button_ = std::make_shared<platform::Button>(Rect());
+    contentView().addSubview(titleLabel_);
+    contentView().addSubview(pageLabel_);
+    contentView().addSubview(button_);
+}
+
+void ThumbsOutlineCell::show(const std::string& title, const std::string& page, double indent, double width) {
+    const double height = ThumbsViewController::kOutlineRowHeight;
+    titleLabel_->setFrame(Rect(indent, 0, std::max(0.0, width - indent - 72), height));
+    titleLabel_->setText(title);
+    pageLabel_->setFrame(Rect(width - 68, 0, 52, height));
+    pageLabel_->setText(page);
+    // The whole row takes the tap.
+    button_->setFrame(Rect(0, 0, width, height));
+}
+
 // ---- ThumbsViewController ----------------------------------------------------------------------
 
 std::shared_ptr<ThumbsViewController> ThumbsViewController::initWithReaderDocument(
@@ -111,7 +145,23 @@ ThumbsViewController::ThumbsViewController(std::shared_ptr<ReaderDocument> docum
 ThumbsViewController::~ThumbsViewController() {
     if (mainToolbar_) mainToolbar_->setDelegate(nullptr);
     if (theThumbsView_) theThumbsView_->setDelegate(nullptr);
+    if (outlineView_) {
+        outlineView_->setDataSource(nullptr);
+        outlineView_->setTableDelegate(nullptr);
+    }
 }
+
+namespace {
+
+void appendDepthFirst(const DocumentOutline& entries, std::vector<std::shared_ptr<DocumentOutlineEntry>>& rows) {
+    for (const auto& entry : entries) {
+        if (!entry) continue;
+        rows.push_back(entry);
+        if (entry->children) appendDepthFirst(*entry->children, rows);
+    }
+}
+
+}  // namespace
 
 void ThumbsViewController::viewDidLoad() {
     assert(delegate_ != nullptr && "delegate != nil");
@@ -134,7 +184,11 @@ void ThumbsViewController::viewDidLoad() {
     std::string title = displayTitle_;
     if (title.empty()) title = ReaderDisplayTitleForFileName(document_->fileName());
 
-    mainToolbar_ = ThumbsMainToolbar::create(Rect(working.minX(), working.minY(), working.width(), 44), title);
+    outline_ = ReaderDocumentOutline::outlineFromFileURL(document_->fileURL(), document_->password());
+    outlineRows_.clear();
+    if (outline_) appendDepthFirst(*outline_, outlineRows_);
+    mainToolbar_ = ThumbsMainToolbar::create(Rect(working.minX(), working.minY(), working.width(), 44), title,
+                                             !outlineRows_.empty());
     mainToolbar_->setDelegate(this);
     view().addSubview(mainToolbar_);
     view().addSubview(statusView);
@@ -148,6 +202,22 @@ void ThumbsViewController::viewDidLoad() {
     if (!tablet) theThumbsView_->setContentInset({44, 0, 0, 0});
     theThumbsView_->setDelegate(this);
     view().insertSubviewBelow(theThumbsView_, mainToolbar_.get());
+
+    if (!outlineRows_.empty()) {
+        // Under the bar on every device: the list's first entry is never covered.
+        Rect listFrame = working;
+        listFrame.origin.y += 44;
+        listFrame.size.height -= 44;
+        outlineView_ = std::make_shared<platform::TableView>(listFrame);
+        outlineView_->setAutoresizingMask(platform::ViewAutoresizingFlexibleWidth |
+                                          platform::ViewAutoresizingFlexibleHeight);
+        outlineView_->setBackgroundColor(Color::whiteColor());
+        outlineView_->setSeparatorColor(Color::withWhite(0.85));
+        outlineView_->setHidden(true);
+        outlineView_->setDataSource(this);
+        outlineView_->setTableDelegate(this);
+        view().insertSubviewBelow(outlineView_, mainToolbar_.get());
+    }
 
     if (tablet) {
         theThumbsView_->setThumbSize({256, 256});
@@ -166,6 +236,11 @@ void ThumbsViewController::viewWillAppear(bool) {
 void ThumbsViewController::viewDidUnload() {
     mainToolbar_.reset();
     theThumbsView_.reset();
+    if (outlineView_) {
+        outlineView_->setDataSource(nullptr);
+        outlineView_->setTableDelegate(nullptr);
+    }
+    outlineView_.reset();
 }
 
 int ThumbsViewController::pageForIndex(long index) const {
@@ -180,10 +255,19 @@ void ThumbsViewController::tappedInToolbarDoneButton(ThumbsMainToolbar&, platfor
 }
 
 void ThumbsViewController::tappedInToolbarShowControl(ThumbsMainToolbar&, platform::SegmentedControl& control) {
-    switch (control.selectedSegmentIndex()) {
+    const long segment = control.selectedSegmentIndex();
+    if (segment != ThumbsMainToolbar::kAllPagesSegment && segment != ThumbsMainToolbar::kBookmarkedSegment &&
+        !(segment == ThumbsMainToolbar::kOutlineSegment && outlineView_))
+        return;
+    // The grid keeps where each of its modes was scrolled to.
+    if (!showOutline_) {
+        if (showBookmarked_) markedOffset_ = theThumbsView_->insetContentOffset();
+        else thumbsOffset_ = theThumbsView_->insetContentOffset();
+    }
+    switch (segment) {
     case ThumbsMainToolbar::kBookmarkedSegment:
+        showOutline_ = false;
         showBookmarked_ = true;
-        thumbsOffset_ = theThumbsView_->insetContentOffset();
         if (updateBookmarked_) {
             bookmarked_.assign(document_->bookmarks().begin(), document_->bookmarks().end());
             markedOffset_ = {0, 0};
@@ -192,12 +276,56 @@ void ThumbsViewController::tappedInToolbarShowControl(ThumbsMainToolbar&, platfo
         theThumbsView_->reloadThumbsContentOffset(markedOffset_);
         break;
     case ThumbsMainToolbar::kAllPagesSegment:
+        showOutline_ = false;
         showBookmarked_ = false;
-        markedOffset_ = theThumbsView_->insetContentOffset();
         theThumbsView_->reloadThumbsContentOffset(thumbsOffset_);
+        break;
+    case ThumbsMainToolbar::kOutlineSegment:
+        showOutline_ = true;
+        outlineView_->reloadData();
         break;
     default:
         break;
+    }
+    theThumbsView_->setHidden(showOutline_);
+    if (outlineView_) outlineView_->setHidden(!showOutline_);
+}
+
+long ThumbsViewController::tableViewNumberOfRowsInSection(platform::TableView&, long) {
+    return long(outlineRows_.size());
+}
+
+std::shared_ptr<platform::TableViewCell> ThumbsViewController::tableViewCellForRowAtIndexPath(platform::TableView& table,
+                                                                                              platform::IndexPath path) {
+    const double width = table.bounds().width();
+    auto cell = std::dynamic_pointer_cast<ThumbsOutlineCell>(
+        table.dequeueReusableCellWithIdentifier(ThumbsOutlineCell::kIdentifier));
+    if (!cell) {
+        cell = std::make_shared<ThumbsOutlineCell>();
+        std::weak_ptr<ThumbsViewController> weak = std::static_pointer_cast<ThumbsViewController>(shared_from_this());
+        ThumbsOutlineCell* raw = cell.get();
+        cell->button().addAction([weak, raw](platform::Control&) {
+            if (auto self = weak.lock()) self->outlineRowTapped(raw->row);
+        }, platform::ControlEventTouchUpInside);
+    }
+    cell->setFrame(Rect(0, 0, width, kOutlineRowHeight));
+    cell->row = path.row;
+    if (path.row < 0 || size_t(path.row) >= outlineRows_.size()) return cell;
+    const DocumentOutlineEntry& entry = *outlineRows_[size_t(path.row)];
+    const int* page = std::get_if<int>(&entry.target);
+    cell->show(entry.title, page ? std::to_string(*page) : "", 16 + kOutlineIndent * std::min(entry.level, 10), width);
+    return cell;
+}
+
+void ThumbsViewController::outlineRowTapped(long row) {
+    if (row < 0 || size_t(row) >= outlineRows_.size()) return;
+    const DocumentOutlineEntry& entry = *outlineRows_[size_t(row)];
+    if (const int* page = std::get_if<int>(&entry.target)) {
+        if (!delegate_) return;
+        delegate_->thumbsViewControllerGotoPage(*this, *page);
+        delegate_->dismissThumbsViewController(*this);
+    } else if (const auto* url = std::get_if<platform::Url>(&entry.target)) {
+        ReaderOpenDocumentLink(*url);
     }
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 // The thumbnails screen: every page of the open document as a scrolling grid, or only the
-// bookmarked pages. A tap sends the viewer to the page and closes the screen; a long press adds or
-// removes the page's bookmark.
+// bookmarked pages, or (for a document that has one) the outline as a list indented by level. A tap
+// on a thumbnail or an outline entry sends the viewer to the page and closes the screen; an entry
+// that leads to a web or mail address opens it outside as a link on a page does; a long press on
+// a thumbnail adds or removes the page's bookmark.
 //
 // Main thread only.
 
@@ -10,11 +12,13 @@
 #include <vector>
 
 #include "pdfreader/ReaderDocument.h"
+#include "pdfreader/ReaderDocumentOutline.h"
 #include "pdfreader/ReaderThumbView.h"
 #include "pdfreader/ReaderThumbsView.h"
 #include "pdfreader/ThumbsMainToolbar.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/TableView.h"
 #include "platform/ui/ViewController.h"
 
 class ThumbsViewController;
@@ -57,9 +61,30 @@ private:
     std::shared_ptr<platform::View> tintView_;
 };
 
+// A row of the outline list: the entry's title, indented by its level, and its page.
+class ThumbsOutlineCell : public platform::TableViewCell {
+public:
+    static const std::string kIdentifier;
+    ThumbsOutlineCell();
+    std::string className() const override { return "ThumbsOutlineCell"; }
+    void show(const std::string& title, const std::string& page, double indent, double width);
+    platform::Label& titleLabel() const { return *titleLabel_; }
+    platform::Label& pageLabel() const { return *pageLabel_; }
+    platform::Button& button() const { return *button_; }
+    // The row the cell shows now.
+    long row = -1;
+
+private:
+    std::shared_ptr<platform::Label> titleLabel_;
+    std::shared_ptr<platform::Label> pageLabel_;
+    std::shared_ptr<platform::Button> button_;
+};
+
 class ThumbsViewController : public platform::ViewController,
                              public ThumbsMainToolbarDelegate,
-                             public ReaderThumbsViewDelegate {
+                             public ReaderThumbsViewDelegate,
+                             public platform::TableViewDataSource,
+                             public platform::TableViewDelegate {
 public:
     // Nothing without a document.
     static std::shared_ptr<ThumbsViewController> initWithReaderDocument(std::shared_ptr<ReaderDocument> document);
@@ -94,8 +119,26 @@ public:
     bool respondsToDidPressThumb() const override { return true; }
     void thumbsViewDidPressThumbWithIndex(ReaderThumbsView& thumbsView, long index) override;
 
+    // Outline list.
+    static constexpr double kOutlineRowHeight = 44;
+    static constexpr double kOutlineIndent = 20;
+    long tableViewNumberOfRowsInSection(platform::TableView& tableView, long section) override;
+    std::shared_ptr<platform::TableViewCell> tableViewCellForRowAtIndexPath(platform::TableView& tableView,
+                                                                          platform::IndexPath path) override;
+    double tableViewHeightForRowAtIndexPath(platform::TableView&, platform::IndexPath) override {
+        return kOutlineRowHeight;
+    }
+    // A tap on the entry of row `row` of the list.
+    void outlineRowTapped(long row);
+
     // For the window and tests.
     ThumbsMainToolbar* mainToolbar() const { return mainToolbar_.get(); }
+    // Nothing for a document without an outline.
+    const std::optional<DocumentOutline>& outline() const { return outline_; }
+    platform::TableView* outlineView() const { return outlineView_.get(); }
+    bool showOutline() const { return showOutline_; }
+    // The list's entries, depth first.
+    const std::vector<std::shared_ptr<DocumentOutlineEntry>>& outlineRows() const { return outlineRows_; }
     ReaderThumbsView* thumbsView() const { return theThumbsView_.get(); }
     bool showBookmarked() const { return showBookmarked_; }
     const std::vector<int>& bookmarked() const { return bookmarked_; }
@@ -115,4 +158,8 @@ private:
     platform::Point markedOffset_;
     platform::Point thumbsOffset_;
     std::string displayTitle_;
+    std::optional<DocumentOutline> outline_;
+    std::vector<std::shared_ptr<DocumentOutlineEntry>> outlineRows_;
+    std::shared_ptr<platform::TableView> outlineView_;
+    bool showOutline_ = false;
 };

@@ -16,7 +16,7 @@
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 #include "support/PDFFixtures.h"
-#include "view_support.h"
+#include "pdf_viewer_window_support.h"
 
 namespace {
 
@@ -24,71 +24,13 @@ using platform::Color;
 using platform::Rect;
 using viewtest::Picture;
 
-constexpr double kWidth = 320, kHeight = 480;
+constexpr double kWidth = viewtest::PdfViewerWindowTest::kWidth, kHeight = viewtest::PdfViewerWindowTest::kHeight;
 
 bool isDark(unsigned c) { return ((c >> 16) & 0xff) < 80 && ((c >> 8) & 0xff) < 80 && (c & 0xff) < 80; }
 bool isLight(unsigned c) { return ((c >> 16) & 0xff) > 200 && ((c >> 8) & 0xff) > 200 && (c & 0xff) > 200; }
 
-struct PdfViewerWindow : viewtest::WindowTest {
-    platform::TemporaryHome home;
-    std::shared_ptr<platform::Window> window = std::make_shared<platform::Window>(Rect(0, 0, kWidth, kHeight));
-    std::shared_ptr<platform::ViewController> root = std::make_shared<platform::ViewController>();
-    std::shared_ptr<platform::NavigationController> nav;
-    std::unique_ptr<gui::GtkWindowHost> host;
-    std::shared_ptr<ReaderViewController> viewer;
-    double clock = 1;
-
-    void SetUp() override {
-        if (!viewtest::displayReady()) FAIL() << "no display: run under xvfb-run (xvfb-run -a test_gui)";
-        auto& app = platform::Application::shared();
-        app.setDeviceKind(platform::DeviceKind::Phone);
-        // The page views read their width inset once per process: a system without it keeps
-        // the inset 0, as the other reader window tests draw with.
-        app.setSystemVersion("7.1");
-        app.setScreenPortraitSize({kWidth, kHeight});
-        app.setStatusBarHidden(true);
-        app.setOutsideOpener(std::make_shared<platform::RecordingOutsideOpener>());
-        root->view().setBackgroundColor(Color::whiteColor());
-        nav = std::make_shared<platform::NavigationController>(root);
-        window->setRootViewController(nav);
-        host = std::make_unique<gui::GtkWindowHost>(window, "pdf viewer");
-        host->show();
-    }
-    void TearDown() override {
-        viewer.reset();
-        platform::DispatchQueue::awaitGlobalWork(10);
-        viewtest::spinFor(0.1);
-    }
-
-    Picture picture(const std::string& name) {
-        const std::string path = picturePath("pdf-viewer-" + name);
-        auto error = host->saveScreenshot(path);
-        EXPECT_FALSE(error) << (error ? error->localizedDescription() : "");
-        return Picture::load(path).value_or(Picture{});
-    }
-    bool pageDrawn(int page) {
-        return viewtest::spinUntil(
-            [&] {
-                auto it = viewer->contentViews().find(page);
-                return viewer->currentPage() == page && it != viewer->contentViews().end() &&
-                       it->second->contentPage().tileLayer().tileScale() > 0 &&
-                       it->second->contentPage().tileLayer().pendingCount() == 0;
-            },
-            10);
-    }
-    void click(platform::Point p) {
-        host->input().pointerDown(p, clock);
-        host->input().pointerUp(p, clock + 0.05);
-        clock += 1;  // far enough apart to count as single clicks
-    }
-    void drag(platform::Point from, platform::Point to) {
-        host->input().pointerDown(from, clock);
-        for (int i = 1; i <= 4; ++i)
-            host->input().pointerMove({from.x + (to.x - from.x) * i / 4, from.y + (to.y - from.y) * i / 4},
-                                      clock + 0.02 * i);
-        host->input().pointerUp(to, clock + 0.1);
-        clock += 1;
-    }
+struct PdfViewerWindow : viewtest::PdfViewerWindowTest {
+    PdfViewerWindow() : PdfViewerWindowTest("pdf viewer", "pdf-viewer-") {}
 };
 
 TEST_F(PdfViewerWindow, PagesShowTurnByTapAndDragAndThumbnailsBookmarkUntilDone) {

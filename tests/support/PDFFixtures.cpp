@@ -103,8 +103,12 @@ bool writeFixturePDF(const std::string& path, const std::vector<FixturePage>& pa
             std::vector<std::string> items;
             for (size_t k = 0; k < list.size(); ++k) {
                 const auto& item = outline[list[k]];
-                std::string text = "<< /Title (" + escapeText(item.title) + ") /Parent " + std::to_string(parentObject) +
-                                   " 0 R /Dest [" + std::to_string(pageObject[size_t(item.page) - 1]) + " 0 R /Fit]";
+                std::string text = "<<";
+                if (!item.untitled) text += " /Title (" + escapeText(item.title) + ")";
+                text += " /Parent " + std::to_string(parentObject) + " 0 R ";
+                if (!item.target.empty()) text += item.target;
+                else if (item.page >= 1 && size_t(item.page) <= pages.size())
+                    text += "/Dest [" + std::to_string(pageObject[size_t(item.page) - 1]) + " 0 R /Fit]";
                 if (k > 0) text += " /Prev " + std::to_string(objectOf(list[k - 1])) + " 0 R";
                 if (k + 1 < list.size()) text += " /Next " + std::to_string(objectOf(list[k + 1])) + " 0 R";
                 const auto& own = children[list[k] + 1];

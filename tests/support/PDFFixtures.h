@@ -34,6 +34,10 @@ struct FixtureOutlineItem {
     std::string title;
     int page = 0;
     int parent = 0;  // 0: top level; else the 1-based index of an earlier item
+    // In place of the page: the item's target as written in the file ("/A << /S /URI /URI (…) >>",
+    // "/Dest (name)", "/Dest [0 /Fit]"); and an item written without a title.
+    std::string target = {};
+    bool untitled = false;
 };
 
 // Writes the pages (and the outline) to `path`. False when it cannot be written.

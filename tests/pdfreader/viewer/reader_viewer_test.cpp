@@ -10,6 +10,7 @@
 #include <set>
 #include <vector>
 
+#include "engagement/AnalyticsServiceClients.h"
 #include "pdfreader/QLPreviewController.h"
 #include "pdfreader/ReaderDocument.h"
 #include "pdfreader/ReaderThumbCache.h"
@@ -79,6 +80,15 @@ protected:
             ReaderTileQueue::sharedInstance().queue().waitUntilAllOperationsAreFinished();
             settle();
         }
+    }
+
+    // The page events the analytics sender's local client has written.
+    size_t pageEvents() const {
+        platform::DispatchQueue::awaitGlobalWork(10);
+        std::ifstream file(ZVAnalyticsClients::logPath());
+        size_t count = 0;
+        for (std::string line; std::getline(file, line);) count += line.find("ZelvoContentView") != std::string::npos;
+        return count;
     }
 
     std::vector<int> loadedPages() const {
@@ -189,7 +199,7 @@ TEST_F(ReaderViewerTest, SwipesTurnPagesAndOnlyASwipeToAnotherPageReportsTheChan
     loop->drain();
     EXPECT_EQ(viewer->currentPage(), 2);
     EXPECT_EQ(loadedPages(), (std::vector<int>{1, 2, 3}));
-    EXPECT_TRUE(log.contains("pending: PDF notes and comments (sendAnalyticsForPageChange)"));
+    EXPECT_EQ(pageEvents(), 1u);
 
     log.clear();
     // A short drag comes back to the same page: no event.
@@ -200,7 +210,7 @@ TEST_F(ReaderViewerTest, SwipesTurnPagesAndOnlyASwipeToAnotherPageReportsTheChan
     step({760, 500});
     viewer->pagebarGotoPage(*viewer->mainPagebar(), 1);
     EXPECT_EQ(viewer->currentPage(), 1);
-    EXPECT_FALSE(log.contains("sendAnalyticsForPageChange"));
+    EXPECT_EQ(pageEvents(), 1u);
 }
 
 TEST_F(ReaderViewerTest, LeavingAPageResetsItsZoom) {
@@ -359,13 +369,10 @@ TEST_F(ReaderViewerTest, ToolbarActionsOfTheNotesWorkAreLoggedAsPending) {
     open(pdf(2));
     platform::LogCapture log;
     auto& bar = *viewer->mainToolbar();
-    viewer->tappedInToolbarMarkButton(bar, bar.markButton());
-    viewer->tappedInToolbarShareButton(bar, bar.shareButton());
     viewer->tappedInToolbarCommentButton(bar, bar.commentButton());
     viewer->tappedInToolbarNoteButton(bar, bar.noteButton());
-    for (const char* action : {"markButton", "shareButton", "commentButton", "noteButton"})
+    for (const char* action : {"commentButton", "noteButton"})
         EXPECT_TRUE(log.contains(std::string("pending: PDF notes and comments (") + action + ")")) << action;
-    EXPECT_TRUE(viewer->document()->bookmarks().empty());
 }
 
 TEST_F(ReaderViewerTest, ThePageViewsDrawTheirPageInPixels) {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "pdfreader/ThumbsViewController.h"
+#include "platform/ui/OutsideOpener.h"
 #include "viewer_fixture.h"
 
 using platform::Rect;
@@ -118,6 +119,85 @@ TEST_F(ThumbsScreenTest, TheTitleIsTheDisplayTitleOrTheStoredNameAfterTheMarker)
     EXPECT_EQ(screen->mainToolbar()->titleLabel()->text(), "Annual Report");
     EXPECT_TRUE(screen->mainToolbar()->doneButton().simulateTap());
     EXPECT_EQ(dismissed, 1);
+}
+
+}  // namespace
+
+namespace {
+
+class ThumbsOutlineTest : public ThumbsScreenTest {
+protected:
+    // A document of six pages with an outline: two chapters, the first with a section, and a
+    // web address.
+    std::shared_ptr<ReaderDocument> documentWithOutline() {
+        const std::string path = ReaderDocument::documentsPath() + "/0123456789abcdef0123456789abcdef_@$#_Outlined.pdf";
+        EXPECT_TRUE(zvtest::writeFixturePDF(path, std::vector<zvtest::FixturePage>(6),
+                                            {{"Chapter one", 2, 0},
+                                             {"Section", 3, 1},
+                                             {"Chapter two", 5, 0},
+                                             {"Website", 0, 0, "/A << /S /URI /URI (https://example.org/more) >>"}}));
+        return ReaderDocument::withDocumentFilePath(path, std::nullopt);
+    }
+    ThumbsOutlineCell& rowCell(long row) {
+        auto cell = screen->outlineView()->cellForRowAtIndexPath({0, row});
+        if (!cell) throw std::runtime_error("no row");
+        return static_cast<ThumbsOutlineCell&>(*cell);
+    }
+};
+
+TEST_F(ThumbsOutlineTest, TheOutlineSegmentIsThereOnlyForADocumentWithAnOutline) {
+    useDevice(platform::DeviceKind::Tablet);
+    screenFor(documentWithPages(3), {768, 1024});
+    EXPECT_EQ(screen->mainToolbar()->showControl().numberOfSegments(), 2u);
+    EXPECT_FALSE(screen->outline().has_value());
+    EXPECT_EQ(screen->outlineView(), nullptr);
+    // Asking for the third segment of a bar that has none changes nothing.
+    switchTo(ThumbsMainToolbar::kOutlineSegment);
+    EXPECT_FALSE(screen->showOutline());
+    EXPECT_FALSE(screen->thumbsView()->isHidden());
+    screen->setDelegate(nullptr);
+
+    screenFor(documentWithOutline(), {768, 1024});
+    auto& control = screen->mainToolbar()->showControl();
+    EXPECT_EQ(control.numberOfSegments(), 3u);
+    EXPECT_EQ(control.frame(), Rect(768 - 117 - 8, 8, 117, 30));
+    ASSERT_NE(screen->outlineView(), nullptr);
+    EXPECT_TRUE(screen->outlineView()->isHidden());
+}
+
+TEST_F(ThumbsOutlineTest, EntriesAreIndentedByLevelAndATapGoesToThePage) {
+    useDevice(platform::DeviceKind::Tablet);
+    platform::Application::shared().setOutsideOpener(std::make_shared<platform::RecordingOutsideOpener>());
+    screenFor(documentWithOutline(), {768, 1024});
+    switchTo(ThumbsMainToolbar::kOutlineSegment);
+    EXPECT_TRUE(screen->showOutline());
+    EXPECT_TRUE(screen->thumbsView()->isHidden());
+    EXPECT_FALSE(screen->outlineView()->isHidden());
+    ASSERT_EQ(screen->outlineView()->numberOfRows(), 4);
+    const struct {
+        const char* title;
+        const char* page;
+        double x;
+    } rows[] = {{"Chapter one", "2", 16}, {"Section", "3", 36}, {"Chapter two", "5", 16}, {"Website", "", 16}};
+    for (long row = 0; row < 4; ++row) {
+        EXPECT_EQ(rowCell(row).titleLabel().text(), rows[row].title);
+        EXPECT_EQ(rowCell(row).pageLabel().text(), rows[row].page);
+        EXPECT_EQ(rowCell(row).titleLabel().frame().minX(), rows[row].x) << row;
+    }
+
+    // A web entry opens outside and leaves the screen up.
+    EXPECT_TRUE(rowCell(3).button().simulateTap());
+    auto* opener = static_cast<platform::RecordingOutsideOpener*>(platform::Application::shared().outsideOpener());
+    EXPECT_EQ(opener->opened(), std::vector<std::string>{"https://example.org/more"});
+    EXPECT_EQ(dismissed, 0);
+    EXPECT_TRUE(rowCell(1).button().simulateTap());
+    EXPECT_EQ(pages, std::vector<int>{3});
+    EXPECT_EQ(dismissed, 1);
+
+    // Back to the grid: the list goes away.
+    switchTo(ThumbsMainToolbar::kAllPagesSegment);
+    EXPECT_FALSE(screen->thumbsView()->isHidden());
+    EXPECT_TRUE(screen->outlineView()->isHidden());
 }
 
 }  // namespace
