@@ -64,7 +64,12 @@ std::string usageText() {
            "  --device KIND     tablet (default) or phone: chooses templates, layouts and server URLs\n"
            "  --server URL      content server base, in place of the bundle's (http:// or https://)\n"
            "  --net-id N        network id of the publication, in place of the bundle's\n"
-           "  --viewer-mode     start in the viewer mode (sign-in and app list); --no-viewer-mode: not\n";
+           "  --viewer-mode     start in the viewer mode (sign-in and app list); --no-viewer-mode: not\n"
+           "  --search TEXT     print what the on-device search index holds for TEXT (its words), one\n"
+           "                    match a line: title, kind and identifier, separated by tabs; then exit\n"
+           "  --open-search-result ID\n"
+           "                    start as if the search result ID had been picked: it opens once the\n"
+           "                    home page is shown\n";
 }
 
 ParsedOptions parseOptions(const std::vector<std::string>& arguments) {
@@ -125,6 +130,12 @@ ParsedOptions parseOptions(const std::vector<std::string>& arguments) {
         } else if (arg == "--viewer-mode" || arg == "--no-viewer-mode") {
             if (inlineValue) return refuse(arg + " takes no value");
             options.viewerMode = arg == "--viewer-mode";
+        } else if (arg == "--search") {
+            if (!value(v)) return refuse("--search needs a text");
+            options.search = v;
+        } else if (arg == "--open-search-result") {
+            if (!value(v)) return refuse("--open-search-result needs an identifier");
+            options.openSearchResult = v;
         } else if (arg == "--net-id") {
             if (!value(v)) return refuse("--net-id needs a number");
             if (!isNetId(v)) return refuse("--net-id must be a number, not '" + v + "'");

@@ -20,6 +20,8 @@ struct Options {
     std::optional<bool> viewerMode;      // --viewer-mode / --no-viewer-mode over the bundle's switch
     std::optional<std::string> logFile;  // --log FILE: the launch log there instead of standard error
     double timeLimit = 120;              // --time-limit SECONDS: a headless launch gives up after this
+    std::optional<std::string> search;            // --search TEXT: print the index's matches and exit
+    std::optional<std::string> openSearchResult;  // --open-search-result ID: start with that result picked
 };
 
 struct ParsedOptions {

@@ -8,6 +8,7 @@
 // the model and the cached "JsonPath" / "JsonSkeleton" keep the last good copy.
 
 #include "appshell/Zelvo_IPadAppDelegate.h"
+#include "documents/ZLOnDeviceSearchIndexer.h"
 
 #include "core/ZVAppSettingsManager.h"
 #include "core/ZVCache.h"
@@ -147,11 +148,7 @@ std::optional<Json> cachedArray(const std::string& key) {
     return ZVCache::sharedCache().storedJsonForPath(key, ZVCacheDirectoryJSONData, ZVCache::JsonShape::Array);
 }
 
-void generateArticleIndexing() {
-    const auto calls = ZVCategoryDownloaderCalls::installed();
-    if (calls.generateArticleIndexing) calls.generateArticleIndexing();
-    else ZVLog("[APP_STATE] article search index: no indexer installed");
-}
+void generateArticleIndexing() { ZLOnDeviceSearchIndexer::generateArticleIndexing(); }
 
 }  // namespace
 

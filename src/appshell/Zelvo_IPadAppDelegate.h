@@ -636,6 +636,8 @@ public:
         platform::Application& app, const platform::Json& userInfo,
         std::function<void(platform::BackgroundFetchResult)> completion) override;
     bool openURL(platform::Application& app, const platform::Url& url, const std::string& sourceApplication) override;
+    // A picked search result: opened by the search indexer once the home page is in the window.
+    bool continueUserActivity(platform::Application& app, const platform::Json& activity) override;
     // Asks the push service to register (launch set-up and each return to the foreground).
     void registerForPushNotifications();
     // The notification the app was started with (launch options "remoteNotification"), handed to

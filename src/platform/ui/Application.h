@@ -63,6 +63,9 @@ public:
     virtual bool openURL(Application& /*app*/, const Url& /*url*/, const std::string& /*sourceApplication*/) {
         return false;
     }
+    // The system hands the running app an activity to continue (a picked search result:
+    // {"activityType": …, "userInfo": {…}}). Answers whether the app took it.
+    virtual bool continueUserActivity(Application& /*app*/, const Json& /*activity*/) { return false; }
     // The orientations the window may take; nullopt (the default) leaves it to the screens.
     virtual std::optional<unsigned> supportedInterfaceOrientationsForWindow(Application& /*app*/, Window* /*window*/) {
         return std::nullopt;
