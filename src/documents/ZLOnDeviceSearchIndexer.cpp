@@ -189,9 +189,14 @@ std::vector<SearchableItem> ZLOnDeviceSearchIndexer::itemContentList(const Json&
     const std::string base = domainBase();
     for (const Json& article : articles) {
         if (!article.is_object()) continue;
-        const auto url = textValue(article, "article_url");
-        // An article without its page address names no page to open.
-        if (!url || url->empty()) continue;
+        std::optional<std::string> url = textValue(article, "article_url");
+        if (!url || url->empty()) {
+            // Items that carry no page address are reached by their article page's address.
+            const auto category = textValue(article, "category_id");
+            const auto id = textValue(article, "item_id");
+            if (!category || !id || category->empty() || id->empty()) continue;
+            url = "article/" + netId() + "/" + *category + "/" + *id;
+        }
         SearchableItem item;
         item.uniqueIdentifier = base + *url;
         item.domainIdentifier = domain;

@@ -5,7 +5,7 @@
 // Three domains, from the bundle identifier B: B (articles), B + "content" (custom content) and
 // B + "book" (books); re-indexing one kind clears its own domain only. Item identifiers are page
 // addresses of the content server (D, the content base, ending in "/6.0/"; N, the network id):
-//   article          D + the item's "article_url"
+//   article          D + the item's "article_url" (without one: "article/<N>/<category_id>/<item_id>")
 //   book             D + "books/<N>/<owner_id>/<book_name>"
 //   custom content   D + "article/<N>/<parent_id>/<entity_id>?tmpl=<article_tmpl>&customContentId=<bitlyId>"
 // Titles, descriptions and keywords follow the app settings' "spotlightSearch" mappings.

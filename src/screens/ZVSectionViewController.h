@@ -58,7 +58,8 @@ public:
     // The swipe-navigation page URLs, in order; empty when the page declares none.
     const std::vector<std::string>& pages() const;
     bool hasPages() const { return mPages.has_value(); }
-    void setPages(std::optional<std::vector<std::string>> pages) { mPages = std::move(pages); }
+    void setPages(std::vector<std::string> pages) { mPages = std::move(pages); }
+    void setPages(std::nullopt_t) { mPages.reset(); }
 
     std::shared_ptr<platform::ViewController> currentViewController() const { return mCurrentViewController; }
     void setCurrentViewController(std::shared_ptr<platform::ViewController> controller);

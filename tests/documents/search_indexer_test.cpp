@@ -65,11 +65,13 @@ TEST_F(SearchIndexerTest, ArticlesGetTheirPageAddressTitleAndAPlainTextDescripti
              {"item_description", "<p>Boats &amp; <b>ferries</b> &lt;3 caf&#233; & more</p>"}, {"section", "Sea"}},
         Json{{"item_id", 2}, {"article_url", "article/40374/10/2"}, {"item_title", "Empty"}, {"item_description", ""}},
         Json{{"item_id", 3}, {"article_url", "article/40374/10/3"}, {"item_title", "Null"}, {"item_description", nullptr}},
-        Json{{"item_id", 4}, {"item_title", "No page address"}},
+        Json{{"item_id", 4}, {"category_id", 10}, {"item_title", "Its article page"}},
+        Json{{"item_id", 5}, {"item_title", "Nothing to open"}},
     }));
     ZLOnDeviceSearchIndexer::generateArticleIndexing();
 
-    EXPECT_EQ(index().count(B), 3u);
+    EXPECT_EQ(index().count(B), 4u);
+    EXPECT_TRUE(index().itemWithIdentifier(D + "article/" + N + "/10/4"));
     const auto first = index().itemWithIdentifier(D + "article/40374/10/1");
     ASSERT_TRUE(first);
     EXPECT_EQ(first->title, "Harbour lights");

@@ -73,7 +73,8 @@ TEST_F(SectionsWindowTest, TheSectionsOpenInTheirPopoverAndTheAboutPageClosesByI
     auto listed = [&] {
         return sectionsPage()->stringByEvaluatingJavaScript("String(document.querySelectorAll('#sections li a').length)");
     };
-    ASSERT_TRUE(spinUntil([&] { return listed() == "5"; }, 10)) << listed();  // four categories and the refresh link
+    // Four categories, the tags, the mail to the desk and the refresh link.
+    ASSERT_TRUE(spinUntil([&] { return listed() == "7"; }, 10)) << listed();
     EXPECT_EQ(topScreen(), home) << "the sections show over the screen that asked";
     auto sections = picture("sections-window.png");
     ASSERT_TRUE(sections) << "no picture of the window";
