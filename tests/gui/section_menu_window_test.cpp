@@ -17,21 +17,7 @@ namespace {
 
 using webtest::spinUntil;
 
-class SectionMenuWindowTest : public readertest::ReaderWindowTest {
-protected:
-    std::optional<viewtest::Picture> picture(const std::string& name) {
-        const std::string path = std::string(ZV_BINARY_DIR) + "/" + name;
-        if (!spinUntil([&] { host_->sync(); return gui::waitForFrames(host_->contentWidget(), 2, 2) && !host_->saveScreenshot(path); }, 10))
-            return std::nullopt;
-        return viewtest::Picture::load(path);
-    }
-    platform::Point inPicture(const platform::View& view, platform::Point p) {
-        graphene_rect_t bounds;
-        if (!gtk_widget_compute_bounds(host_->widgetForView(&view), host_->contentWidget(), &bounds)) return {-1, -1};
-        const double s = host_->drawingScale();
-        return {bounds.origin.x + p.x * s, bounds.origin.y + p.y * s};
-    }
-};
+class SectionMenuWindowTest : public readertest::ReaderWindowTest {};
 
 TEST_F(SectionMenuWindowTest, TheMenuSlidesOpenShowingItsPage) {
     ZVViewController* home = launchSampleToHome();
