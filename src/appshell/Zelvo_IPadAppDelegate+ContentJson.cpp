@@ -148,7 +148,13 @@ std::optional<Json> cachedArray(const std::string& key) {
     return ZVCache::sharedCache().storedJsonForPath(key, ZVCacheDirectoryJSONData, ZVCache::JsonShape::Array);
 }
 
-void generateArticleIndexing() { ZLOnDeviceSearchIndexer::generateArticleIndexing(); }
+// Through the category downloads' hook when one is installed (the launch installs the indexer
+// there), else the indexer itself.
+void generateArticleIndexing() {
+    const auto calls = ZVCategoryDownloaderCalls::installed();
+    if (calls.generateArticleIndexing) calls.generateArticleIndexing();
+    else ZLOnDeviceSearchIndexer::generateArticleIndexing();
+}
 
 }  // namespace
 

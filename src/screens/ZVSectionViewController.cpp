@@ -65,11 +65,14 @@ std::string requestURLOf(const ZVViewController& screen) {
     return request ? request->url.absoluteString() : std::string();
 }
 
+// Whether two page URLs name one page: the same text, or equal as page URLs of the server.
+bool samePage(const std::string& page, const std::string& url) { return page == url || ZVUtilities::isURL(page, url); }
+
 // The index of the first page equal to `url` as a page URL; the position of its first textual
 // occurrence, so a URL listed twice counts from its first place.
 std::optional<size_t> indexInPages(const std::vector<std::string>& pages, const std::string& url) {
     for (const std::string& page : pages) {
-        if (!ZVUtilities::isURL(page, url)) continue;
+        if (!samePage(page, url)) continue;
         return static_cast<size_t>(std::find(pages.begin(), pages.end(), page) - pages.begin());
     }
     return std::nullopt;
@@ -244,7 +247,7 @@ void ZVSectionViewController::prepareViewControllers() {
 }
 
 bool ZVSectionViewController::isURLPresentInSwapNavURLList(const std::string& url) const {
-    return std::any_of(pages().begin(), pages().end(), [&](const std::string& page) { return ZVUtilities::isURL(page, url); });
+    return std::any_of(pages().begin(), pages().end(), [&](const std::string& page) { return samePage(page, url); });
 }
 
 std::optional<std::string> ZVSectionViewController::getPrevURL(const std::string& url) const {
