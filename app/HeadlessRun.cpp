@@ -42,6 +42,7 @@
 #include "platform/Log.h"
 #include "platform/MainLoop.h"
 #include "platform/Paths.h"
+#include "platform/SearchableIndex.h"
 #include "networking/ZLAppVersionUpdater.h"
 #include "networking/ZLImageManager.h"
 #include "networking/ZLUserDrivenDesignUpdater.h"
@@ -586,6 +587,9 @@ int runHeadless(const Options& options) {
     push.setWatchesInboxOnRegistration(true);
     platform::Json launchOptions = platform::Json::object();
     if (auto opened = push.takeLaunchNotification()) launchOptions["remoteNotification"] = *opened;
+    if (options.openSearchResult)
+        launchOptions[platform::kLaunchOptionsUserActivityKey] =
+            platform::SearchableIndex::userActivityForIdentifier(*options.openSearchResult);
     application.finishLaunching(launchOptions);
 
     LaunchProgress progress(say, output.terminal);

@@ -69,7 +69,12 @@ std::string usageText() {
            "                    background and runs one background fetch to its end (the app settings'\n"
            "                    \"iOS7backgroundFetch\" must enable it), comes back, reports the fetch to the\n"
            "                    page and applies what it staged; each step is printed and home.html is\n"
-           "                    written after the home page shown last\n";
+           "                    written after the home page shown last\n"
+           "  --search TEXT     print what the on-device search index holds for TEXT (its words), one\n"
+           "                    match a line: title, kind and identifier, separated by tabs; then exit\n"
+           "  --open-search-result ID\n"
+           "                    start as if the search result ID had been picked: it opens once the\n"
+           "                    home page is shown\n";
 }
 
 ParsedOptions parseOptions(const std::vector<std::string>& arguments) {
@@ -132,6 +137,12 @@ ParsedOptions parseOptions(const std::vector<std::string>& arguments) {
             options.viewerMode = arg == "--viewer-mode";
         } else if (arg == "--background-fetch") {
             options.backgroundFetch = true;
+        } else if (arg == "--search") {
+            if (!value(v)) return refuse("--search needs a text");
+            options.search = v;
+        } else if (arg == "--open-search-result") {
+            if (!value(v)) return refuse("--open-search-result needs an identifier");
+            options.openSearchResult = v;
         } else if (arg == "--net-id") {
             if (!value(v)) return refuse("--net-id needs a number");
             if (!isNetId(v)) return refuse("--net-id must be a number, not '" + v + "'");

@@ -14,6 +14,7 @@
 #include "GtkWebView.h"
 #include "GtkWindowHost.h"
 #include "Run.h"
+#include "platform/SearchableIndex.h"
 #include "WebMachinery.h"
 #include "appshell/ZVMainWindow.h"
 #include "appshell/Zelvo_IPadAppDelegate.h"
@@ -61,7 +62,7 @@ void logHomePageDrawn(gui::GtkWindowHost& host) {
         &Tick::Box::destroy);
 }
 
-int runWindowInModule(const Options&) {
+int runWindowInModule(const Options& options) {
     if (!gtk_init_check()) {
         std::fprintf(stderr, "zelvo-reader: no display: run with --headless or under xvfb-run\n");
         return 1;
@@ -100,6 +101,9 @@ int runWindowInModule(const Options&) {
     push.setWatchesInboxOnRegistration(true);
     platform::Json launchOptions = platform::Json::object();
     if (auto opened = push.takeLaunchNotification()) launchOptions["remoteNotification"] = *opened;
+    if (options.openSearchResult)
+        launchOptions[platform::kLaunchOptionsUserActivityKey] =
+            platform::SearchableIndex::userActivityForIdentifier(*options.openSearchResult);
     application.finishLaunching(launchOptions);
 
     auto& delegate = Zelvo_IPadAppDelegate::sharedInstance();

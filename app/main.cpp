@@ -9,6 +9,7 @@
 #include "platform/Bundle.h"
 #include "platform/FileUtil.h"
 #include "platform/Paths.h"
+#include "platform/SearchableIndex.h"
 #include "platform/ui/Application.h"
 
 namespace {
@@ -51,6 +52,21 @@ void applyServer(const app::Options& options) {
     ZVBuildSetting::reloadAll();
 }
 
+// --search: the matches the on-device index holds, one a line (title, kind, identifier).
+int printSearchMatches(const std::string& text) {
+    platform::SearchableIndex* index = platform::SearchableIndex::defaultSearchableIndex();
+    if (!index || !index->isIndexingAvailable()) {
+        std::fprintf(stderr, "zelvo-reader: the search index %s cannot be read\n",
+                     platform::SearchableIndex::defaultIndexPath().c_str());
+        return 1;
+    }
+    const auto matches = index->search(text);
+    for (const auto& match : matches)
+        std::printf("%s\t%s\t%s\n", match.title.c_str(), match.contentType.c_str(), match.uniqueIdentifier.c_str());
+    std::fprintf(stderr, "zelvo-reader: %zu match%s\n", matches.size(), matches.size() == 1 ? "" : "es");
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -84,6 +100,7 @@ int main(int argc, char** argv) {
                      bundle.infoDictionaryError()->localizedDescription().c_str());
         return 1;
     }
+    if (options.search) return printSearchMatches(*options.search);
     printIdentity(options, bundle);
     platform::Application::shared().setDeviceKind(options.device == app::DeviceKind::Phone ? platform::DeviceKind::Phone
                                                                                           : platform::DeviceKind::Tablet);

@@ -189,6 +189,7 @@ GtkWindowHost::GtkWindowHost(std::shared_ptr<platform::Window> window, const std
                          });
     alerts_ = std::make_unique<GtkAlertPresenter>(gtkWindow_.get());
     mailComposers_ = std::make_unique<GtkMailComposerPresenter>(gtkWindow_.get());
+    searchPanels_ = std::make_unique<GtkSearchPanelPresenter>(gtkWindow_.get());
     imagePickers_ = std::make_unique<GtkImagePickerPresenter>(gtkWindow_.get());
     shareSheets_ = std::make_unique<GtkShareSheetPresenter>(gtkWindow_.get());
     prints_ = std::make_unique<GtkPrintPresenter>(gtkWindow_.get());
@@ -202,6 +203,7 @@ GtkWindowHost::GtkWindowHost(std::shared_ptr<platform::Window> window, const std
         for (auto& alert : platform::AlertView::visibleAlerts()) alerts_->showAlert(*alert);
         platform::MailComposer::setPresenter(mailComposers_.get());
         for (auto& composer : platform::MailComposer::visibleComposers()) mailComposers_->showComposer(*composer);
+        platform::SearchPanel::setPresenter(searchPanels_.get());
         platform::ImagePickerController::setPresenter(imagePickers_.get());
         for (auto& picker : platform::ImagePickerController::visiblePickers()) imagePickers_->showPicker(*picker);
         platform::ShareSheet::setPresenter(shareSheets_.get());
@@ -232,6 +234,9 @@ GtkWindowHost::~GtkWindowHost() {
             for (auto& composer : platform::MailComposer::visibleComposers())
                 hosts.front()->mailComposerPresenter().showComposer(*composer);
         }
+        // An open search panel closes with the window that drew it.
+        if (auto panel = platform::SearchPanel::visiblePanel()) panel->close();
+        platform::SearchPanel::setPresenter(hosts.empty() ? nullptr : &hosts.front()->searchPanelPresenter());
         platform::ImagePickerController::setPresenter(hosts.empty() ? nullptr : &hosts.front()->imagePickerPresenter());
         if (!hosts.empty()) {
             for (auto& picker : platform::ImagePickerController::visiblePickers())
@@ -287,6 +292,7 @@ void GtkWindowHost::buildChrome(const std::string& title) {
     gtk_window_set_titlebar(gtkWindow_.get(), header);
     gtk_window_set_title(gtkWindow_.get(), title.c_str());
     GMenu* menu = g_menu_new();
+    g_menu_append(menu, "Search…", "win.search");
     g_menu_append(menu, "Rotate", "win.rotate");
     GtkWidget* menuButton = gtk_menu_button_new();
     gtk_menu_button_set_icon_name(GTK_MENU_BUTTON(menuButton), "open-menu-symbolic");
@@ -309,6 +315,12 @@ void GtkWindowHost::buildChrome(const std::string& title) {
                           &Activate::Box::template destroyClosure<GClosure*>, GConnectFlags(0));
     g_action_map_add_action(G_ACTION_MAP(actions), G_ACTION(printAction));
     g_object_unref(printAction);
+    GSimpleAction* searchAction = g_simple_action_new("search", nullptr);
+    g_signal_connect_data(searchAction, "activate", G_CALLBACK(&Activate::Box::call),
+                          Activate::make([](GSimpleAction*, GVariant*) { platform::SearchPanel::create()->present(); }),
+                          &Activate::Box::template destroyClosure<GClosure*>, GConnectFlags(0));
+    g_action_map_add_action(G_ACTION_MAP(actions), G_ACTION(searchAction));
+    g_object_unref(searchAction);
     gtk_widget_insert_action_group(GTK_WIDGET(gtkWindow_.get()), "win", G_ACTION_GROUP(actions));
     g_object_unref(actions);
 
@@ -320,6 +332,7 @@ void GtkWindowHost::buildChrome(const std::string& title) {
     gtk_shortcut_controller_add_shortcut(
         GTK_SHORTCUT_CONTROLLER(keys),
         gtk_shortcut_new(gtk_keyval_trigger_new(GDK_KEY_p, GDK_CONTROL_MASK), gtk_named_action_new("win.print")));
+        gtk_shortcut_new(gtk_keyval_trigger_new(GDK_KEY_f, GDK_CONTROL_MASK), gtk_named_action_new("win.search")));
     gtk_widget_add_controller(GTK_WIDGET(gtkWindow_.get()), keys);
 
     // The view tree under the status-bar strip.

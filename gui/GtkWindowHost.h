@@ -44,6 +44,7 @@
 #include "GtkMailComposerPresenter.h"
 #include "GtkOpenInPresenter.h"
 #include "GtkPrintPresenter.h"
+#include "GtkSearchPanelPresenter.h"
 #include "TouchInput.h"
 #include "platform/Error.h"
 #include "platform/ui/Application.h"
@@ -65,6 +66,7 @@ public:
     TouchInput& input() { return *input_; }
     GtkAlertPresenter& alertPresenter() { return *alerts_; }
     GtkMailComposerPresenter& mailComposerPresenter() { return *mailComposers_; }
+    GtkSearchPanelPresenter& searchPanelPresenter() { return *searchPanels_; }
     GtkImagePickerPresenter& imagePickerPresenter() { return *imagePickers_; }
     GtkShareSheetPresenter& shareSheetPresenter() { return *shareSheets_; }
     GtkPrintPresenter& printPresenter() { return *prints_; }
@@ -157,6 +159,7 @@ private:
     std::unique_ptr<TouchInput> input_;
     std::unique_ptr<GtkAlertPresenter> alerts_;
     std::unique_ptr<GtkMailComposerPresenter> mailComposers_;
+    std::unique_ptr<GtkSearchPanelPresenter> searchPanels_;
     std::unique_ptr<GtkImagePickerPresenter> imagePickers_;
     std::unique_ptr<GtkShareSheetPresenter> shareSheets_;
     std::unique_ptr<GtkPrintPresenter> prints_;

@@ -8,6 +8,7 @@
 // the model and the cached "JsonPath" / "JsonSkeleton" keep the last good copy.
 
 #include "appshell/Zelvo_IPadAppDelegate.h"
+#include "documents/ZLOnDeviceSearchIndexer.h"
 
 #include "core/ZVAppSettingsManager.h"
 #include "core/ZVCache.h"
@@ -147,10 +148,12 @@ std::optional<Json> cachedArray(const std::string& key) {
     return ZVCache::sharedCache().storedJsonForPath(key, ZVCacheDirectoryJSONData, ZVCache::JsonShape::Array);
 }
 
+// Through the category downloads' hook when one is installed (the launch installs the indexer
+// there), else the indexer itself.
 void generateArticleIndexing() {
     const auto calls = ZVCategoryDownloaderCalls::installed();
     if (calls.generateArticleIndexing) calls.generateArticleIndexing();
-    else ZVLog("[APP_STATE] article search index: no indexer installed");
+    else ZLOnDeviceSearchIndexer::generateArticleIndexing();
 }
 
 }  // namespace

@@ -6,6 +6,10 @@
 // user-interface change to the main thread.
 
 #include "appshell/Zelvo_IPadAppDelegate.h"
+
+#include <cstdlib>
+#include "documents/ZLOnDeviceSearchIndexer.h"
+#include "platform/SearchableIndex.h"
 #include "engagement/NotificationFactory.h"
 
 #include "appshell/ArborNavigationController.h"
@@ -133,12 +137,27 @@ void Zelvo_IPadAppDelegate::pushHomePage() {
     destroyAppLaunchTimer();
     zvshell::resetCachedRelaunches();
     pushHomePageToWindow();
+    ZLOnDeviceSearchIndexer::pushSelectedSpotLightItem();
     removeImageViewAsSplashScreen();
     ZLAppVersionUpdater::shared().updateAppIfPending();
     if (defaults().boolForKey("forceDesignPending")) ZLUserDrivenDesignUpdater::shared().showDesignUpdateDialog();
     if (ZVAppSettingsManager::sharedInstance().isAdMobMobBannerAdPresent())
         ZVLog("[APP_STATE] banner ads are not part of this build");
     captureLogs();
+}
+
+bool Zelvo_IPadAppDelegate::continueUserActivity(platform::Application& app, const platform::Json& activity) {
+    if (std::atof(app.systemVersion().c_str()) < 9) return true;
+    if (!isViewAddedToWindow()) {
+        // Before the home page there is nothing to open over: the result waits in the launch
+        // options for the home page's push.
+        platform::Json options = launchOptions();
+        if (!options.is_object()) options = platform::Json::object();
+        options[platform::kLaunchOptionsUserActivityKey] = activity;
+        setLaunchOptions(options);
+        return true;
+    }
+    return ZLOnDeviceSearchIndexer::handleUserActivity(activity);
 }
 
 void Zelvo_IPadAppDelegate::startImagePreloadTimer() {
@@ -169,6 +188,8 @@ void Zelvo_IPadAppDelegate::pushHomePageToWindow() {
             setSectionViewController(sections);
             auto container = ZVContainerViewController::initWithNavigationController(nav, sections);
             setContainerViewController(container);
+            sections->loadSectionMenuForURL(homePageURLString());
+            sections->setSectionFrame();
             if (auto win = window()) win->setRootViewController(container);
             model.setIsAppReloading(false);
         }

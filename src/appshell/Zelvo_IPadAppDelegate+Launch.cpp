@@ -9,6 +9,7 @@
 // thread (the sign-in page).
 
 #include "appshell/Zelvo_IPadAppDelegate.h"
+#include "documents/ZLOnDeviceSearchIndexer.h"
 
 #include <execinfo.h>
 
@@ -196,6 +197,7 @@ void Zelvo_IPadAppDelegate::installLaunchHooks() {
     categories.removeProgresViewFromToolBarForFalse = [this] {
         platform::runOnMain([this] { removeProgresViewFromToolBarForFalse(); });
     };
+    categories.generateArticleIndexing = [] { ZLOnDeviceSearchIndexer::generateArticleIndexing(); };
     ZVCategoryDownloaderCalls::install(categories);
 
     ZLSplashViewController::setLaunchStepsReceiver(nullptr);

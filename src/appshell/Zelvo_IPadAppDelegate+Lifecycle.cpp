@@ -149,12 +149,6 @@ bool Zelvo_IPadAppDelegate::willContinueUserActivityWithType(platform::Applicati
     return true;
 }
 
-bool Zelvo_IPadAppDelegate::continueUserActivity(platform::Application& app, const Json& /*activity*/) {
-    if (std::atof(app.systemVersion().c_str()) >= 9)
-        ZVLog("pending: Books, custom content, section menu and search index (the user activity)");
-    return true;
-}
-
 void Zelvo_IPadAppDelegate::destroyAllTimers() {
     if (auto timer = appLaunchGlobalTimer()) {
         setAppLaunchGlobalTimer(nullptr);

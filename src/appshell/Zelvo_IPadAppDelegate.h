@@ -631,7 +631,6 @@ public:
     void handleEventsForBackgroundURLSession(platform::Application& app, const std::string& identifier,
                                              std::function<void()> completion) override;
     bool willContinueUserActivityWithType(platform::Application& app, const std::string& type) override;
-    bool continueUserActivity(platform::Application& app, const platform::Json& activity) override;
     // Resumes template caching interrupted by the background (not on the first launch).
     void checkAndDownloadRemainingTemplatesAndOtherResources();
     // The idle timer: 60 s without a touch end the active period. The main window moves it on
@@ -711,6 +710,9 @@ public:
         platform::Application& app, const platform::Json& userInfo,
         std::function<void(platform::BackgroundFetchResult)> completion) override;
     bool openURL(platform::Application& app, const platform::Url& url, const std::string& sourceApplication) override;
+    // A picked search result: opened by the search indexer once the home page is in the window
+    // (systems before 9 take it and open nothing).
+    bool continueUserActivity(platform::Application& app, const platform::Json& activity) override;
     // Asks the push service to register (launch set-up and each return to the foreground).
     void registerForPushNotifications();
     // The notification the app was started with (launch options "remoteNotification"), handed to

@@ -1,5 +1,5 @@
 #pragma once
-// Form-style encoding and tag stripping of texts.
+// Form-style encoding, tag stripping and entity decoding of texts.
 
 #include <string>
 
@@ -8,3 +8,7 @@ std::string urlencode(const std::string& text);
 
 // The text with every match of "<[^>]+>" removed, again and again until none is left.
 std::string stringByStrippingHTML(const std::string& text);
+
+// The text with HTML character references replaced: the common named ones ("&amp;", "&lt;",
+// "&nbsp;", …) and numeric ones ("&#38;", "&#x26;"); anything else, a lone "&" too, stays.
+std::string stringByDecodingHTMLEntities(const std::string& text);

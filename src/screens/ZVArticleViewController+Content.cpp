@@ -14,6 +14,7 @@
 #include "core/ZVDataSourceManager.h"
 #include "core/ZVEndpoints.h"
 #include "core/ZVUtilities.h"
+#include "documents/ZLOnDeviceSearchIndexer.h"
 #include "networking/ZVDataSource.h"
 #include "networking/ZVJsonDownloader.h"
 #include "platform/Log.h"
@@ -139,7 +140,7 @@ void ZVArticleViewController::jsonDidFinish(ZVJsonDownloader& operation) {
             ZVLog("[NETWORK_STATE] More articles of list %s: %zu added, %zu held", mArticlesID.c_str(), items.size(),
                   mArticles.size());
         }
-        ZVLog("pending: Books, custom content, section menu and search index (articles not indexed)");
+        if (!items.empty()) ZLOnDeviceSearchIndexer::generateArticleIndexing();
     }
     removeAnimationView(view());
     auto& app = ZVUtilities::getAppDelegate();

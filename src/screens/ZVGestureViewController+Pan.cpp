@@ -5,7 +5,6 @@
 #include "appshell/Zelvo_IPadAppDelegate.h"
 #include "core/ZVUtilities.h"
 #include "platform/Bundle.h"
-#include "platform/Log.h"
 #include "platform/MainLoop.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
@@ -20,8 +19,8 @@ namespace {
 
 constexpr double kReleaseAnimation = 0.2;
 
-// The menu's swipe-navigation state (whether a sibling may be dragged in, whether its page is
-// loading, its page) comes with the section menu's own page. Until then no sibling is offered.
+// The menu's swipe-navigation state: whether a sibling may be dragged in, whether its page is
+// still being built, and its page.
 struct MenuSwipeState {
     bool shouldNavigateBack = false;
     bool shouldNavigateForward = false;
@@ -29,9 +28,8 @@ struct MenuSwipeState {
     platform::WebView* webView = nullptr;
 };
 
-MenuSwipeState menuSwipeState(const ZVSectionViewController&, bool panBegins) {
-    if (panBegins) ZVLog("pending: Books, custom content, section menu and search index (the section menu's swipe state)");
-    return {};
+MenuSwipeState menuSwipeState(const ZVSectionViewController& menu) {
+    return {menu.shouldNavigateBack, menu.shouldNavigateForward, menu.isSectionLoading, menu.webView.get()};
 }
 
 bool sectionsDisabled() {
@@ -85,7 +83,7 @@ void ZVGestureViewController::pan(platform::GestureRecognizer& recognizer) {
     const int A = static_cast<int>(attribute("animationType"));
     const int S = static_cast<int>(attribute("style"));
     const bool hasPages = !menu->pages().empty();
-    const MenuSwipeState swipe = menuSwipeState(*menu, recognizer.state() == platform::GestureRecognizerState::Began);
+    const MenuSwipeState swipe = menuSwipeState(*menu);
     auto previous = screenOf(menu->prevViewController());
     auto next = screenOf(menu->nextViewController());
     platform::View* container = containerView.get();

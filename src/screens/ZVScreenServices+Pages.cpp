@@ -102,9 +102,13 @@ void openSectionMenuAnimated(bool animated) { ZVScreensShellSeam::openSectionMen
 
 void closeSectionMenuAnimated(bool animated) { ZVScreensShellSeam::closeSectionMenuAnimated(animated); }
 
-void handContextToSectionMenu(const std::string& /*context*/) {
-    if (ZVScreensShellSeam::sectionViewController())
-        ZVLog("[APP_STATE] page context for the section menu's page: pending: Books, custom content, section menu and search index");
+void handContextToSectionMenu(const std::string& context) {
+    auto menu = ZVScreensShellSeam::sectionViewController();
+    if (menu && menu->webView) ZVBridgeAnswer::run(*menu->webView, ZVBridgeAnswer::setContextScript(context));
+}
+
+void updateSectionMenuForSectionsURL(const std::string& url) {
+    if (auto menu = ZVScreensShellSeam::sectionViewController()) menu->updateSectionMenuforSectionsURL(url);
 }
 
 bool isSectionMenuOpen() {

@@ -85,10 +85,7 @@ void ZVSectionsViewController::rederContextThroughJS() {
 
 // ---- building -------------------------------------------------------------------------------------
 
-namespace {
-
-// The statements of the sections page's oIP script.
-std::string sectionsStatements() {
+std::string ZVSectionsViewController::sectionsScriptStatements() {
     auto& model = ZVDataSourceManager::sharedInstance();
     const Json settings = model.sectionsTemplateSettings().value_or(Json::object());
     zvpage::SkeletonValues values;
@@ -104,17 +101,20 @@ std::string sectionsStatements() {
     const Json localizationURL = ZVAppSettingsManager::sharedInstance().getLocalizationURL();
     if (localizationURL.is_string() && !localizationURL.get<std::string>().empty()) {
         const auto text = ZVCache::sharedCache().dataForPath(localizationURL.get<std::string>(), 5);
-        if (text && !text->empty()) values.localizationMessages = platform::parseJson(*text);
+        if (text && !text->empty()) {
+            // The messages go into the page as a JSON literal, never as the file's raw text.
+            values.localizationMessages = platform::parseJson(*text);
+            if (!values.localizationMessages)
+                ZVLog("[TEMPLATE_STATE] sections page: the localization file is no JSON; its messages are left out");
+        }
     }
     const Json mapping = model.urlMapping();
     if (!mapping.is_null()) values.urlMappings = mapping;
     return zvpage::sectionsOIPStatements(settings, values);
 }
 
-}  // namespace
-
 std::string ZVSectionsViewController::otherInformations() const {
-    return zvpage::scriptElement(sectionsStatements()) + "</head>";
+    return zvpage::scriptElement(sectionsScriptStatements()) + "</head>";
 }
 
 std::string ZVSectionsViewController::replaceParmeterStringInContent(const std::string& html) const {
@@ -156,7 +156,7 @@ void ZVSectionsViewController::loadWebRequest() {
         fills.jsonStr = platform::toJsonText(*data);
         const auto appSettings = ZVAppSettingsManager::sharedInstance().appSettingsDict();
         fills.appSettings = platform::toJsonText(appSettings ? *appSettings : Json::object());
-        fills.beforeHeadEnd = zvpage::scriptElement(sectionsStatements());
+        fills.beforeHeadEnd = zvpage::scriptElement(sectionsScriptStatements());
         templateString = zvpage::fillPlaces(*html, fills);
     } else if (!templateString.empty()) {
         // A rebuild without template or data keeps the page the user had rather than blanking it.

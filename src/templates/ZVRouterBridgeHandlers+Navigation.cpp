@@ -325,7 +325,7 @@ Handled pageURLArticleVideo(ZVRouteContext& c) {
 Handled sections(ZVRouteContext& c) {
     const int style = zvscreens::sectionAttribute("style");
     if (style == 1 || style == 2) {
-        pending("updateSectionMenuforSectionsURL", kSectionMenuIssue);
+        zvscreens::updateSectionMenuForSectionsURL(c.S);
         zvscreens::openSectionMenuAnimated(true);
         return Handled::Taken;
     }

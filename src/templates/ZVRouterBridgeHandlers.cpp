@@ -402,20 +402,36 @@ Handled trigger(ZVRouteContext& c) {
 
 // ---- mailto ----------------------------------------------------------------------------------------
 
-Handled mailto(ZVRouteContext& c) {
+}  // namespace
+
+namespace zvrouter {
+
+std::shared_ptr<platform::MailComposer> composerForMailtoURL(const std::string& absoluteURL,
+                                                             platform::MailComposerDelegate* delegate) {
     if (!platform::MailComposer::canSendMail()) {
         showMessage(ZVLocalizedString("MailAccountErrorMagTitile"), ZVLocalizedString("MailAccountErrorMagDesc"), "Ok");
-        return Handled::Taken;
+        return nullptr;
     }
-    std::string query = c.S;
+    std::string query = absoluteURL;
     if (const size_t at = query.find("mailto:"); at != std::string::npos) query.replace(at, 7, "to=");
     std::replace(query.begin(), query.end(), '?', '&');
     const platform::UrlRequest placeholder{platform::Url("http://mail.invalid/?" + query)};
     auto composer = platform::MailComposer::create();
-    composer->setMailComposeDelegate(&c.screen);
+    composer->setMailComposeDelegate(delegate);
     if (auto subject = unescaped(ZVUtilities::getValueForKey("subject", placeholder))) composer->setSubject(*subject);
     if (auto body = unescaped(ZVUtilities::getValueForKey("body", placeholder))) composer->setMessageBody(*body, true);
-    if (auto to = ZVUtilities::getValueForKey("to", placeholder)) composer->setToRecipients({*to});
+    // The recipient is unescaped like the rest: "a%40b.org" is no address.
+    if (auto to = unescaped(ZVUtilities::getValueForKey("to", placeholder))) composer->setToRecipients({*to});
+    return composer;
+}
+
+}  // namespace zvrouter
+
+namespace {
+
+Handled mailto(ZVRouteContext& c) {
+    auto composer = composerForMailtoURL(c.S, &c.screen);
+    if (!composer) return Handled::Taken;
     c.screen.mailComposer = composer;
     composer->present();
     return Handled::Taken;

@@ -8,6 +8,7 @@
 
 #include "templates/ZVBridgeCommands.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -24,6 +25,11 @@ void installRouterCommandBridgeHandlers();
 // The navigation commands (ZVRouterBridgeHandlers+Navigation.cpp).
 void installRouterNavigationBridgeHandlers();
 
+namespace platform {
+class MailComposer;
+class MailComposerDelegate;
+}  // namespace platform
+
 namespace zvrouter {
 
 // A call into work that a later part of the system performs: logged by its name and the title
@@ -36,7 +42,6 @@ inline constexpr const char* kRestartIssue = "Restart and refresh";
 inline constexpr const char* kSharingIssue = "Sharing and push notifications";
 inline constexpr const char* kDeviceServicesIssue = "Social and device services and the last page commands";
 inline constexpr const char* kVideoIssue = "Ads, video, page turners and deep links";
-inline constexpr const char* kSectionMenuIssue = "Books, custom content, section menu and search index";
 inline constexpr const char* kPageOutputIssue = "Native text and PDF output";
 inline constexpr const char* kArticleExtrasIssue = "Article extras";
 
@@ -48,6 +53,12 @@ void performOrPending(ZVBridgeHandlerName name, ZVRouteContext& context, const p
 // Opens the outside page of a "target=articles" link in a new URL screen, pushed at once; offline
 // the no-connection alert (tag 104) shows and nothing opens.
 void openURLScreen(ZVViewController& opener, const platform::UrlRequest& request);
+
+// The composer of a "mailto:" link (recipient, subject, body as HTML, each unescaped), not yet
+// shown, or nil after the no-mail-account alert when the device cannot send mail. Its delegate
+// is `delegate`.
+std::shared_ptr<platform::MailComposer> composerForMailtoURL(const std::string& absoluteURL,
+                                                             platform::MailComposerDelegate* delegate);
 
 // A query value with its percent escapes replaced (the value itself when it does not decode).
 std::optional<std::string> unescaped(const std::optional<std::string>& value);

@@ -120,6 +120,9 @@ bool isSectionMenuOpen();
 void resizeSectionMenu(double width, double height);
 // Hands a page context to the section menu's page ("_setContext").
 void handContextToSectionMenu(const std::string& context);
+// A sections link of menu style 1 or 2: the menu is rebuilt for its category, or its page is told
+// it shows again. Nothing without a menu.
+void updateSectionMenuForSectionsURL(const std::string& url);
 
 // Drops the shared custom popover and leaves a fresh empty one (its page is out of date after a
 // design or content refresh).

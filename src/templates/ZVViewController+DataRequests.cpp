@@ -18,6 +18,7 @@
 #include "core/ZVDataSourceManager.h"
 #include "core/ZVEndpoints.h"
 #include "core/ZVUtilities.h"
+#include "documents/ZLOnDeviceSearchIndexer.h"
 #include "networking/ZVCategoryDownloader.h"
 #include "networking/ZVDataSource.h"
 #include "networking/ZVJsonDownloader.h"
@@ -246,7 +247,7 @@ void ZVViewController::jsonDidFinish(ZVJsonDownloader& download) {
                        heldArticlesOf(categoryId));
         }
         removeLoadingViewOnSuccess(true);
-        ZVLog("[APP_STATE] article search index pending: Books, custom content, section menu and search index");
+        ZLOnDeviceSearchIndexer::generateArticleIndexing();
         isGetJSONArticlesReq = false;
         return;
     }

@@ -352,3 +352,42 @@ TEST_F(HeadlessRun, APayloadInThePushInboxEndsInTheNotificationStore) {
     EXPECT_EQ(server->pushRegistrations()[0].netId, zvtest::samplePublication().netId);
     server->stop();
 }
+
+// The launch indexes the articles it brought: "--search" lists them by the words of their titles
+// (also with the server stopped), texts of query syntax find only what their words find, and a
+// run started with "--open-search-result" opens that result once the home page is shown.
+TEST_F(HeadlessRun, TheLaunchsArticlesAreSearchedAndAResultOpensAfterTheHomePage) {
+    auto running = startServer();
+    ASSERT_TRUE(running);
+    sampleserver::SampleServer& server = *running;
+    const std::string home = scratch.path() + "/state";
+    ProgramRun launch = runProgram(launchArgs(home, server.domainURL()), scratch.path());
+    ASSERT_EQ(launch.status, 0) << launch.out << launch.log;
+    server.stop();
+    EXPECT_TRUE(std::filesystem::exists(home + "/support/search-index.sqlite"));
+
+    ProgramRun found = runProgram("--home '" + home + "' --search budget", scratch.path());
+    ASSERT_EQ(found.status, 0) << found.out << found.log;
+    const std::string identifier = server.domainURL() + "article/40374/101/5002";
+    EXPECT_EQ(found.out, "Town budget passes with one vote to spare\tarticle\t" + identifier + "\n");
+    EXPECT_NE(found.log.find("1 match"), std::string::npos) << found.log;
+    for (const char* text : {"'\"budget'", "'budget OR nothing'", "'*'"}) {
+        SCOPED_TRACE(text);
+        ProgramRun hostile = runProgram("--home '" + home + "' --search " + text, scratch.path());
+        EXPECT_EQ(hostile.status, 0) << hostile.log;
+        EXPECT_EQ(hostile.out, std::string(text) == "'\"budget'" ? found.out : "");
+    }
+
+    auto again = startServer();
+    ASSERT_TRUE(again);
+    const std::string logFile = scratch.path() + "/opened.log";
+    ProgramRun opened = runProgram(
+        launchArgs(home, again->domainURL(), "--log '" + logFile + "' --open-search-result '" + identifier + "'"),
+        scratch.path());
+    ASSERT_EQ(opened.status, 0) << opened.out;
+    const std::string log = platform::readFile(logFile).value_or("");
+    const size_t pushed = log.find("[APP_STATE] Home page is pushed");
+    const size_t picked = log.find("SpotLight item opened=" + identifier);
+    ASSERT_NE(picked, std::string::npos) << log;
+    EXPECT_LT(pushed, picked) << "the result opened before the home page";
+}

@@ -128,6 +128,20 @@ protected:
 
     std::string script(const std::string& text) { return homeWebView()->stringByEvaluatingJavaScript(text); }
 
+    // A picture of the window once it has drawn (kept in the build folder as `name`), loaded.
+    std::optional<viewtest::Picture> picture(const std::string& name) {
+        const std::string path = std::string(ZV_BINARY_DIR) + "/" + name;
+        if (!spinUntil([&] { host_->sync(); return gui::waitForFrames(host_->contentWidget(), 2, 2) && !host_->saveScreenshot(path); }, 10))
+            return std::nullopt;
+        return viewtest::Picture::load(path);
+    }
+    // Where a point of `view` lies in the window's pictures (pixels of the content widget).
+    platform::Point inPicture(const platform::View& view, platform::Point p) {
+        graphene_rect_t bounds;
+        if (!gtk_widget_compute_bounds(host_->widgetForView(&view), host_->contentWidget(), &bounds)) return {-1, -1};
+        const double s = host_->drawingScale();
+        return {bounds.origin.x + p.x * s, bounds.origin.y + p.y * s};
+    }
     // The top screen of the application's stack as a template screen, or nil.
     ZVViewController* topScreen() {
         auto nav = delegate().navController();

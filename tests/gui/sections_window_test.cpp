@@ -27,22 +27,6 @@ bool isDarkText(unsigned c) { return ((c >> 16) & 0xff) < 90 && ((c >> 8) & 0xff
 
 class SectionsWindowTest : public readertest::ReaderWindowTest {
 protected:
-    // A picture of the window once it has drawn, loaded.
-    std::optional<viewtest::Picture> picture(const std::string& name) {
-        const std::string path = std::string(ZV_BINARY_DIR) + "/" + name;
-        if (!spinUntil([&] { host_->sync(); return gui::waitForFrames(host_->contentWidget(), 2, 2) && !host_->saveScreenshot(path); }, 10))
-            return std::nullopt;
-        return viewtest::Picture::load(path);
-    }
-
-    // Where a point of `view` lies in the window's pictures (pixels of the content widget).
-    platform::Point inPicture(const platform::View& view, platform::Point p) {
-        graphene_rect_t bounds;
-        if (!gtk_widget_compute_bounds(host_->widgetForView(&view), host_->contentWidget(), &bounds)) return {-1, -1};
-        const double s = host_->drawingScale();
-        return {bounds.origin.x + p.x * s, bounds.origin.y + p.y * s};
-    }
-
     // What the window shows modally over everything else; nullptr when nothing is presented.
     platform::ViewController* presented() {
         platform::ViewController* shown = delegate().window()->rootViewController();
@@ -73,7 +57,8 @@ TEST_F(SectionsWindowTest, TheSectionsOpenInTheirPopoverAndTheAboutPageClosesByI
     auto listed = [&] {
         return sectionsPage()->stringByEvaluatingJavaScript("String(document.querySelectorAll('#sections li a').length)");
     };
-    ASSERT_TRUE(spinUntil([&] { return listed() == "5"; }, 10)) << listed();  // four categories and the refresh link
+    // Four categories, the tags, the mail to the desk and the refresh link.
+    ASSERT_TRUE(spinUntil([&] { return listed() == "7"; }, 10)) << listed();
     EXPECT_EQ(topScreen(), home) << "the sections show over the screen that asked";
     auto sections = picture("sections-window.png");
     ASSERT_TRUE(sections) << "no picture of the window";

@@ -51,6 +51,9 @@ TEST(SharedInstances, ResetsRunOnceEachByStageThenInRegistrationOrder) {
 }
 
 TEST(SharedInstances, ThePlatformsInstancesComeBackNew) {
+    // The alert view registers its reset in its own source: used here, that source is linked in
+    // whatever else this program happens to take from the libraries.
+    EXPECT_TRUE(platform::AlertView::visibleAlerts().empty());
     const auto names = SharedInstances::names();
     for (const char* name : {"UserDefaults", "NotificationCenter", "Application", "AlertView"})
         EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;

@@ -66,6 +66,9 @@ public:
     virtual bool openURL(Application& /*app*/, const Url& /*url*/, const std::string& /*sourceApplication*/) {
         return false;
     }
+    // The system hands the running app an activity to continue (a picked search result:
+    // {"activityType": …, "userInfo": {…}}). Answers whether the app took it.
+    virtual bool continueUserActivity(Application& /*app*/, const Json& /*activity*/) { return false; }
     // The orientations the window may take; nullopt (the default) leaves it to the screens.
     virtual std::optional<unsigned> supportedInterfaceOrientationsForWindow(Application& /*app*/, Window* /*window*/) {
         return std::nullopt;
@@ -94,10 +97,8 @@ public:
                                                      std::function<void()> completion) {
         completion();
     }
-    // A user activity (a picked search result) continues in the application: first asked whether
-    // it will take the type, then handed the activity ({"activityType", "userInfo"}).
+    // Asked before a user activity of `type` is handed to continueUserActivity.
     virtual bool willContinueUserActivityWithType(Application& /*app*/, const std::string& /*type*/) { return false; }
-    virtual bool continueUserActivity(Application& /*app*/, const Json& /*activity*/) { return false; }
     // Touches that no view or screen kept (the end of the responder chain).
     virtual void touchesBegan(const std::vector<Touch>& /*touches*/, const Event& /*event*/) {}
     virtual void touchesEnded(const std::vector<Touch>& /*touches*/, const Event& /*event*/) {}

@@ -199,7 +199,8 @@ TEST_F(LifecycleTest, AContinuedUserActivityIsTakenAndHandedOnFromVersionNine) {
         SCOPED_TRACE(version);
         app.setSystemVersion(version);
         platform::LogCapture log;
-        EXPECT_TRUE(app.deliverUserActivity("com.zelvo.article", Json{{"id", "a-1"}}));
-        EXPECT_EQ(log.contains("(the user activity)"), std::string(version) == "9.0");
+        const bool taken = app.deliverUserActivity("zelvo.searchableitem", Json{{"searchableItemIdentifier", "a-1"}});
+        if (std::string(version) == "8.4") EXPECT_TRUE(taken) << "taken, and nothing opened";
+        EXPECT_EQ(log.contains("SpotLight item opened=a-1"), std::string(version) == "9.0");
     }
 }

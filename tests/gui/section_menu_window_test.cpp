@@ -1,0 +1,77 @@
+// The side section menu and the search dialog in a real window against the local sample server:
+// the menu's page is built at the home page's push, names its swipe pages, and shows beside the
+// content when the menu slides open; the search dialog finds a launched article by a word of its
+// title and hands the pick on to be opened. Pictures are kept in the build folder. Needs a display
+// (run under xvfb-run).
+
+#include <gtest/gtest.h>
+
+#include "GtkSearchPanelPresenter.h"
+#include "platform/Log.h"
+#include "platform/SearchableIndex.h"
+#include "platform/ui/SearchPanel.h"
+#include "reader_window_support.h"
+#include "screens/ZVSectionViewController.h"
+
+namespace {
+
+using webtest::spinUntil;
+
+class SectionMenuWindowTest : public readertest::ReaderWindowTest {};
+
+TEST_F(SectionMenuWindowTest, TheMenuSlidesOpenShowingItsPage) {
+    ZVViewController* home = launchSampleToHome();
+    ASSERT_NE(home, nullptr);
+    auto menu = delegate().sectionViewController();
+    ASSERT_TRUE(menu);
+    auto* page = dynamic_cast<gui::GtkWebView*>(menu->webView.get());
+    ASSERT_NE(page, nullptr);
+    // The page reported it has rendered, and named the sections a swipe moves between.
+    ASSERT_TRUE(spinUntil([&] { return !menu->isSectionLoading && !page->isLoading(); }, 30)) << "the menu page did not finish";
+    EXPECT_EQ(page->stringByEvaluatingJavaScript("String(document.querySelectorAll('#sections li a').length)"), "7");
+    EXPECT_EQ(menu->pages().size(), 4u);
+
+    delegate().openSectionMenuAnimated(true);
+    const double width = menu->view().frame().size.width;
+    ASSERT_GT(width, 0);
+    ASSERT_TRUE(spinUntil([&] { return delegate().navController()->view().frame().origin.x == width; }, 5))
+        << "the content did not slide aside";
+    auto shown = picture("section-menu-window.png");
+    ASSERT_TRUE(shown) << "no picture of the window";
+    const platform::Point masthead = inPicture(*menu->webView, {width / 2, 3});
+    EXPECT_TRUE(readertest::isMastheadBlue(shown->at(static_cast<int>(masthead.x), static_cast<int>(masthead.y))))
+        << "the menu page is not drawn beside the content";
+
+    delegate().closeSectionMenuAnimated(true);
+    ASSERT_TRUE(spinUntil([&] { return delegate().navController()->view().frame().origin.x == 0; }, 5));
+    EXPECT_FALSE(menu->isOpen());
+}
+
+TEST_F(SectionMenuWindowTest, TheSearchDialogFindsAnArticleAndHandsItOn) {
+    ZVViewController* home = launchSampleToHome();
+    ASSERT_NE(home, nullptr);
+    // The launch put its articles into the index.
+    ASSERT_TRUE(spinUntil([] { return platform::SearchableIndex::defaultSearchableIndex()->count() > 0; }, 10));
+
+    auto panel = platform::SearchPanel::create();
+    panel->present();
+    auto& presenter = host_->searchPanelPresenter();
+    GtkWidget* entry = presenter.entryOf(*panel);
+    GtkWidget* list = presenter.listOf(*panel);
+    ASSERT_NE(entry, nullptr);
+    gtk_editable_set_text(GTK_EDITABLE(entry), "budget");
+    ASSERT_TRUE(spinUntil([&] { return gtk_list_box_get_row_at_index(GTK_LIST_BOX(list), 0) != nullptr; }, 5))
+        << "nothing found";
+    ASSERT_FALSE(panel->matches().empty());
+    EXPECT_EQ(panel->matches()[0].title, "Town budget passes with one vote to spare");
+    EXPECT_EQ(panel->matches()[0].contentType, "article");
+    picture("search-dialog-window.png");
+
+    platform::LogCapture log;
+    g_signal_emit_by_name(list, "row-activated", gtk_list_box_get_row_at_index(GTK_LIST_BOX(list), 0));
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_EQ(presenter.dialogFor(*panel), nullptr);
+    EXPECT_TRUE(log.contains("SpotLight item opened=" + panel->matches()[0].uniqueIdentifier));
+}
+
+}  // namespace
