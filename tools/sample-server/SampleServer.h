@@ -32,6 +32,9 @@
 //   POST 5.0/secure/index, 6.0/secure/index, forgotpasswordnew.aspx   viewer-mode accounts (ViewerAccounts.h)
 //   POST reviews/N[/TYPE/ITEM[/REVIEW]], DELETE reviews/N/TYPE/ITEM/REVIEW,
 //   POST reviews/reply/N/REVIEW[/REPLY]                     reviews and replies (SampleServer+Reviews.cpp)
+//   GET|POST|DELETE books/N/OWNER[/NAME[/rename]],
+//   POST customContent/getContent/..., POST|DELETE customContent/TYPE/N/ID
+//                                                           books and custom content per owner (SampleServer+Books.cpp)
 // Phones are marked by "dev=smartphone" (or the path word "smartphone"), previews by
 // "preview=true"; both are recorded in the request log.
 
@@ -172,6 +175,9 @@ private:
     std::optional<Answer> routeSearch(const std::vector<std::string>& parts, const std::string& method) const;
     // The reviews and replies (SampleServer+Reviews.cpp); nullopt for other paths.
     std::optional<Answer> routeReviews(const std::vector<std::string>& parts, const RequestRecord& record) const;
+    // The books and custom content of each owner (SampleServer+Books.cpp); nullopt for other paths.
+    std::optional<Answer> routeBooks(const std::vector<std::string>& parts, const RequestRecord& record) const;
+    std::optional<Answer> routeCustomContent(const std::vector<std::string>& parts, const RequestRecord& record) const;
     // The push server: device registrations and the notification list (SampleServer+Push.cpp);
     // `parts` start after "pns". nullopt for other paths.
     std::optional<Answer> routePush(const std::vector<std::string>& parts, const std::string& method) const;
@@ -219,6 +225,12 @@ private:
     // Every review of the publication with its replies (seeded on first use).
     mutable std::mutex reviewsMutex_;
     mutable std::optional<Json> reviews_;
+    // Owner -> {book name: book record}, and owner -> [entity records]; ids count up from 1.
+    mutable std::mutex booksMutex_;
+    mutable std::map<std::string, Json> ownerBooks_;
+    mutable std::map<std::string, Json> ownerEntities_;
+    mutable long long nextBookId_ = 0;
+    mutable long long nextEntityId_ = 0;
 };
 
 }  // namespace sampleserver
