@@ -27,7 +27,7 @@ std::string unescapedName(const std::string& name) { return platform::removingPe
 
 std::vector<std::string> splitItems(const std::optional<std::string>& items) {
     std::vector<std::string> ids;
-    if (!items) return ids;
+    if (!items || items->empty()) return ids;
     size_t start = 0;
     while (start <= items->size()) {
         size_t comma = items->find(',', start);
