@@ -4,136 +4,41 @@
 // the store and its file as they were; full fetches replace the store only from a list; polling
 // runs in virtual time; every confirmed change is one event of the right name.
 
-#include <gtest/gtest.h>
+#include "user_content_fixture.h"
 
-#include <mutex>
-
-#include "support/ProcessState.h"
-#include "support/SamplePublication.h"
-
-#include "appshell/Zelvo_IPadAppDelegate.h"
 #include "core/UIDevice+IdentifierAddition.h"
 #include "core/ZVAppSettingsManager.h"
-#include "core/ZVCache.h"
 #include "core/ZVConstants.h"
-#include "core/ZVUtilities.h"
 #include "documents/ZLBookManager.h"
-#include "engagement/AnalyticsServiceClients.h"
-#include "platform/Keychain.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ui/AlertView.h"
-#include "platform/ui/HeadlessWebView.h"
-#include "platform/ui/NavigationController.h"
-#include "templates/ZVBridgeRouteTable.h"
-#include "templates/ZVViewController.h"
 
 using platform::Json;
 
 namespace {
-
-class BookScreen : public ZVViewController {
-public:
-    std::string className() const override { return "BookScreen"; }
-};
-
-// The book events the analytics sender hands to the hosted service's client.
-class RecordingOmniture : public OmnitureClient {
-public:
-    void trackAction(const std::string& name, const Json& data) override { record(name, data); }
-    void trackActionFromBackground(const std::string& name, const Json& data) override { record(name, data); }
-    std::vector<std::pair<std::string, Json>> events() const {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return events_;
-    }
-
-private:
-    void record(const std::string& name, const Json& data) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (name.rfind("ZelvoBook", 0) == 0) events_.emplace_back(name, data);
-    }
-    mutable std::mutex mutex_;
-    std::vector<std::pair<std::string, Json>> events_;
-};
 
 const Json kTrue = {{"result", true}};
 const Json kFalse = {{"result", false}};
 
 Json article(const std::string& id) { return Json{{"item_id", id}, {"category_id", "101"}, {"item_title", "t" + id}}; }
 
-class BooksTest : public ::testing::Test {
+class BooksTest : public usercontenttest::UserContentTest {
 protected:
+    BooksTest() : UserContentTest("ZelvoBook", "book", "/books/") {}
+
     void SetUp() override {
-        platform::Keychain::useFileBackend(true);
-        zvtest::resetProcessState(loop, home);
-        ASSERT_NO_FATAL_FAILURE(zvtest::startSampleServer(server));
-        omniture = std::make_shared<RecordingOmniture>();
-        ZVAnalyticsClients::install(omniture, nullptr);
-        ZVUtilities::getAppDelegate().setIsReachable(true);
-        installBridgeHandlers();
-        screen = std::make_shared<BookScreen>();
-        screen->setWebRequest(platform::UrlRequest(platform::Url(server->domainURL() + "articles/40374/101")));
+        UserContentTest::SetUp();
+        ASSERT_FALSE(HasFatalFailure());
         // The list on screen is where added items are looked up first.
         screen->setArticlesDataSource(Json::array({article("5001"), article("5002"), article("5003")}));
-        nav = std::make_shared<platform::NavigationController>(screen);
-        ZVUtilities::getAppDelegate().setNavController(nav);
-        page = std::make_shared<platform::HeadlessWebView>();
-        page->setDelegate(screen.get());
-        page->loadHTMLString("<html><body>article</body></html>", platform::Url());
-        loop->drain();
-        page->clearHistory();
         owner = UIDevice::deviceUniqueIdentifier();
-    }
-    void TearDown() override {
-        page->setDelegate(nullptr);
-        platform::DispatchQueue::awaitGlobalWork(10);
-        loop->drain();
-        ZVUtilities::getAppDelegate().setNavController(nullptr);
-        ZVBridgeRouteTable::resetHandlers();
-        ZVAnalyticsClients::install(nullptr, nullptr);
-        server.reset();
-        zvtest::releaseProcessState();
-        platform::Keychain::useFileBackend(false);
     }
 
     static ZLBookManager& books() { return ZLBookManager::sharedManager(); }
 
-    void send(const std::string& command) {
-        EXPECT_FALSE(page->simulatePageLoad("http://appsurl/books/" + command, platform::NavigationType::Other)) << command;
-    }
-    std::vector<Json> answers(const std::string& callback) const {
-        std::vector<Json> values;
-        const std::string head = "oTmpl." + callback + "(";
-        for (const auto& script : page->scriptHistory()) {
-            if (script.rfind(head, 0) != 0 || script.back() != ')') continue;
-            values.push_back(platform::parseJson(script.substr(head.size(), script.size() - head.size() - 1)).value_or(Json("?")));
-        }
-        return values;
-    }
-    Json answerOf(const std::string& callback) {
-        EXPECT_TRUE(loop->runUntil([&] { return !answers(callback).empty(); }, 15)) << callback;
-        const auto all = answers(callback);
-        return all.empty() ? Json() : all.back();
-    }
-    // Sends a command and waits for its one answer.
-    Json ask(const std::string& command, const std::string& callback = "cb") {
-        page->clearHistory();
-        send(command + (command.find('?') == std::string::npos ? "?" : "&") + "callback=" + callback);
-        return answerOf(callback);
-    }
-    std::vector<sampleserver::RequestRecord> bookRequests() const {
-        std::vector<sampleserver::RequestRecord> found;
-        for (auto& record : server->requests())
-            if (record.path.find("/books/") != std::string::npos) found.push_back(record);
-        return found;
-    }
-    static Json storeFile() {
-        const auto text = ZVCache::sharedCache().dataForPath(std::string("book"), 0);
-        if (!text) return Json();
-        if (text->empty()) return Json("");
-        return platform::parseJson(*text).value_or(Json("?"));
-    }
-    static void writeStore(const Json& store) {
-        ASSERT_TRUE(ZVCache::sharedCache().storeStringOfTypeForPath(store.dump(), 0, std::string("book")));
+    Json ask(const std::string& command) { return UserContentTest::ask("books/" + command); }
+    void writeStore(const Json& store) const {
+        writeStoreFile(store);
         books().initContentDictionary();
     }
     static std::vector<std::string> idsOf(const Json& record) {
@@ -142,10 +47,6 @@ protected:
         return ids;
     }
     std::string listPath() const { return "/6.0/books/40374/" + owner; }
-    std::vector<std::pair<std::string, Json>> events(size_t count) {
-        EXPECT_TRUE(loop->runUntil([&] { return omniture->events().size() >= count; }, 10));
-        return omniture->events();
-    }
     // A book of three items made on the server and in the store.
     void makeBook(const std::string& name = "Reading") {
         ASSERT_EQ(ask("add?name=" + name + "&items=5001,5002,5003"), kTrue);
@@ -153,13 +54,6 @@ protected:
         server->clearRequests();
     }
 
-    std::shared_ptr<platform::ManualMainLoop> loop;
-    std::unique_ptr<platform::TemporaryHome> home;
-    std::unique_ptr<sampleserver::SampleServer> server;
-    std::shared_ptr<RecordingOmniture> omniture;
-    std::shared_ptr<BookScreen> screen;
-    std::shared_ptr<platform::NavigationController> nav;
-    std::shared_ptr<platform::HeadlessWebView> page;
     std::string owner;
 };
 
@@ -189,40 +83,40 @@ TEST_F(BooksTest, ReadsAnswerFromTheStoreOnlineAndOffline) {
         };
         for (const auto& read : reads) EXPECT_EQ(ask(read.command), read.answer) << read.command;
     }
-    EXPECT_TRUE(bookRequests().empty()) << "reads without refresh ask no server";
+    EXPECT_TRUE(requests().empty()) << "reads without refresh ask no server";
 }
 
 TEST_F(BooksTest, AddCreatesABookWithABareListAndAChangeSendsItsContentWithTheBitlyId) {
     ASSERT_EQ(ask("add?name=Reading&items=5002,4242"), kTrue) << "an id that finds no item is skipped";
-    auto requests = bookRequests();
-    ASSERT_EQ(requests.size(), 1u);
-    EXPECT_EQ(requests[0].method, "POST");
-    EXPECT_EQ(requests[0].path, listPath() + "/Reading");
-    EXPECT_EQ(requests[0].query, "modDevid=" + owner + "&ownBy=0");
-    EXPECT_EQ(requests[0].header("Content-Type"), "application/json");
-    EXPECT_EQ(platform::parseJson(requests[0].body), Json::array({article("5002")})) << "a new book: the bare list";
+    auto sent = requests();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].method, "POST");
+    EXPECT_EQ(sent[0].path, listPath() + "/Reading");
+    EXPECT_EQ(sent[0].query, "modDevid=" + owner + "&ownBy=0");
+    EXPECT_EQ(sent[0].header("Content-Type"), "application/json");
+    EXPECT_EQ(platform::parseJson(sent[0].body), Json::array({article("5002")})) << "a new book: the bare list";
     const Json created = books().contentDictionary()["Reading"];
     EXPECT_EQ(idsOf(created), std::vector<std::string>{"5002"});
     EXPECT_EQ(storeFile()["Reading"], created) << "the store's file follows";
 
     server->clearRequests();
     ASSERT_EQ(ask("add?name=Reading&items=5001,5002"), kTrue);
-    requests = bookRequests();
-    ASSERT_EQ(requests.size(), 1u);
-    const auto body = platform::parseJson(requests[0].body);
-    ASSERT_TRUE(body && body->is_object()) << requests[0].body;
+    sent = requests();
+    ASSERT_EQ(sent.size(), 1u);
+    const auto body = platform::parseJson(sent[0].body);
+    ASSERT_TRUE(body && body->is_object()) << sent[0].body;
     EXPECT_EQ((*body)["bitlyId"], created["bitlyId"]);
     EXPECT_EQ((*body)["content"], Json::array({article("5002"), article("5001")})) << "held items are not added twice";
     EXPECT_EQ(idsOf(storeFile()["Reading"]), (std::vector<std::string>{"5002", "5001"}));
 
-    const auto sent = events(2);
-    ASSERT_EQ(sent.size(), 2u);
-    EXPECT_EQ(sent[0].first, "ZelvoBookAdd");
-    EXPECT_FALSE(sent[0].second.contains("ZelvoEventOperation"));
-    EXPECT_EQ(sent[0].second["ZelvoEventItemIds"], "5002,4242");
-    EXPECT_EQ(sent[1].first, "ZelvoBookUpdate");
-    EXPECT_EQ(sent[1].second["ZelvoEventOperation"], "Add");
-    EXPECT_EQ(sent[1].second["ZelvoEventBookID"], created["bookid"]);
+    const auto raised = events(2);
+    ASSERT_EQ(raised.size(), 2u);
+    EXPECT_EQ(raised[0].first, "ZelvoBookAdd");
+    EXPECT_FALSE(raised[0].second.contains("ZelvoEventOperation"));
+    EXPECT_EQ(raised[0].second["ZelvoEventItemIds"], "5002,4242");
+    EXPECT_EQ(raised[1].first, "ZelvoBookUpdate");
+    EXPECT_EQ(raised[1].second["ZelvoEventOperation"], "Add");
+    EXPECT_EQ(raised[1].second["ZelvoEventBookID"], created["bookid"]);
 }
 
 TEST_F(BooksTest, PageFunctionsAddExtendedAttributesAndOneMoreEntry) {
@@ -230,13 +124,13 @@ TEST_F(BooksTest, PageFunctionsAddExtendedAttributesAndOneMoreEntry) {
     page->setScriptAnswer("oTmpl.slide()", R"({"kind":"slide","text":"Opening"})");
     page->setScriptAnswer("oTmpl.nothing()", "no json");
     ASSERT_EQ(ask("add?name=Deck&items=5001&getExtendedParams=extra&dataProvider=slide"), kTrue);
-    const auto body = platform::parseJson(bookRequests().at(0).body);
+    const auto body = platform::parseJson(requests().at(0).body);
     ASSERT_TRUE(body);
     EXPECT_EQ(*body, (Json{{"content", Json::array({article("5001"), Json{{"kind", "slide"}, {"text", "Opening"}}})},
                            {"extended_attributes", {{"colour", "blue"}}}}));
     server->clearRequests();
     ASSERT_EQ(ask("add?name=Deck2&dataProvider=nothing"), kTrue) << "a page answer that is no JSON adds nothing";
-    EXPECT_EQ(platform::parseJson(bookRequests().at(0).body), Json::array());
+    EXPECT_EQ(platform::parseJson(requests().at(0).body), Json::array());
 }
 
 TEST_F(BooksTest, ReorderKeepsUnnamedItemsRemoveDeletesThemAndRenameMovesTheBook) {
@@ -244,7 +138,7 @@ TEST_F(BooksTest, ReorderKeepsUnnamedItemsRemoveDeletesThemAndRenameMovesTheBook
     // A reorder must not delete what it does not name.
     ASSERT_EQ(ask("changeOrder?name=Reading&items=5003,4242"), kTrue);
     EXPECT_EQ(idsOf(books().contentDictionary()["Reading"]), (std::vector<std::string>{"5003", "5001", "5002"}));
-    const auto order = platform::parseJson(bookRequests().at(0).body);
+    const auto order = platform::parseJson(requests().at(0).body);
     ASSERT_TRUE(order);
     EXPECT_TRUE(order->contains("bitlyId"));
 
@@ -253,13 +147,13 @@ TEST_F(BooksTest, ReorderKeepsUnnamedItemsRemoveDeletesThemAndRenameMovesTheBook
 
     server->clearRequests();
     ASSERT_EQ(ask("rename?name=Reading&newName=Later"), kTrue);
-    EXPECT_EQ(bookRequests().at(0).path, listPath() + "/Reading/rename");
-    EXPECT_EQ(platform::parseJson(bookRequests().at(0).body)->at("name"), "Later");
+    EXPECT_EQ(requests().at(0).path, listPath() + "/Reading/rename");
+    EXPECT_EQ(platform::parseJson(requests().at(0).body)->at("name"), "Later");
     EXPECT_FALSE(books().contentDictionary().contains("Reading"));
     EXPECT_EQ(idsOf(storeFile()["Later"]), (std::vector<std::string>{"5003", "5002"}));
 
     ASSERT_EQ(ask("delete?name=Later"), kTrue);
-    EXPECT_EQ(bookRequests().back().method, "DELETE");
+    EXPECT_EQ(requests().back().method, "DELETE");
     EXPECT_EQ(storeFile(), Json::object());
 
     std::vector<std::string> names;
@@ -282,20 +176,20 @@ TEST_F(BooksTest, RefusedChangesSendNothingAndLeaveTheStore) {
         "add?name=a%23b&items=5001", "add?name=a%5Cb&items=5001", "delete?name=%2E%2E", "rename?name=Reading&newName=x%2Fy",
     };
     for (const char* command : refused) EXPECT_EQ(ask(command), kFalse) << command;
-    EXPECT_TRUE(bookRequests().empty());
+    EXPECT_TRUE(requests().empty());
     EXPECT_EQ(storeFile(), before);
 
     // Offline every change is refused at once with the no-connection alert; reads still answer.
     ZVUtilities::getAppDelegate().setIsReachable(false);
     for (const char* command : {"add?name=New&items=5001", "delete?name=Reading", "unknownCommand?x=1"}) {
         page->clearHistory();
-        send(std::string(command) + "&callback=cb");
+        send("books/" + std::string(command) + "&callback=cb");
         EXPECT_EQ(answers("cb"), std::vector<Json>{kFalse}) << command;
     }
     loop->drain();
     EXPECT_NE(platform::AlertView::visibleAlerts().size(), 0u) << "the no-connection alert";
     EXPECT_EQ(ask("getItems?name=Reading").size(), 1u);
-    EXPECT_TRUE(bookRequests().empty());
+    EXPECT_TRUE(requests().empty());
 }
 
 TEST_F(BooksTest, OnlyAConfirmedWriteChangesTheStore) {
@@ -361,11 +255,11 @@ TEST_F(BooksTest, PollingStartsAboveHalfASecondAndStopsWithTheForeground) {
         EXPECT_EQ(books().pollMgr() != nullptr, polls);
         loop->advance(0.59);
         platform::DispatchQueue::awaitGlobalWork(5);
-        EXPECT_TRUE(bookRequests().empty());
+        EXPECT_TRUE(requests().empty());
         loop->advance(0.02);
         if (polls) {
-            ASSERT_TRUE(loop->runUntil([&] { return !bookRequests().empty(); }, 10));
-            EXPECT_EQ(bookRequests()[0].path, listPath());
+            ASSERT_TRUE(loop->runUntil([&] { return !requests().empty(); }, 10));
+            EXPECT_EQ(requests()[0].path, listPath());
         }
     }
     ZVUtilities::getAppDelegate().destroyAllTimers();

@@ -3,76 +3,28 @@
 // one-entity refreshes merge or remove that entity, full fetches replace the store only from a
 // list, ids that would change a server path send nothing, and each write is one event.
 
-#include <gtest/gtest.h>
+#include "user_content_fixture.h"
 
-#include <mutex>
-
-#include "support/ProcessState.h"
-#include "support/SamplePublication.h"
-
-#include "appshell/Zelvo_IPadAppDelegate.h"
 #include "core/UIDevice+IdentifierAddition.h"
 #include "core/ZVAppSettingsManager.h"
-#include "core/ZVCache.h"
-#include "core/ZVUtilities.h"
 #include "documents/ZLCustomContentManager.h"
 #include "documents/ZLUserContentIndex.h"
-#include "engagement/AnalyticsServiceClients.h"
-#include "platform/Keychain.h"
-#include "platform/ui/HeadlessWebView.h"
-#include "platform/ui/NavigationController.h"
 #include "screens/ZVArticleViewController.h"
-#include "templates/ZVBridgeRouteTable.h"
-#include "templates/ZVViewController.h"
 
 using platform::Json;
 
 namespace {
 
-class CustomScreen : public ZVViewController {
-public:
-    std::string className() const override { return "CustomScreen"; }
-};
-
-class RecordingOmniture : public OmnitureClient {
-public:
-    void trackAction(const std::string& name, const Json& data) override { record(name, data); }
-    void trackActionFromBackground(const std::string& name, const Json& data) override { record(name, data); }
-    std::vector<std::pair<std::string, Json>> events() const {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return events_;
-    }
-
-private:
-    void record(const std::string& name, const Json& data) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (name.rfind("ZelvoPresentation", 0) == 0) events_.emplace_back(name, data);
-    }
-    mutable std::mutex mutex_;
-    std::vector<std::pair<std::string, Json>> events_;
-};
-
 const Json kOfflineRefusal = {{"success", false}};
 const Json kTransportFailure = {{"success", "0"}, {"reason", "recived wrong status code or empty response"}};
 
-class CustomContentTest : public ::testing::Test {
+class CustomContentTest : public usercontenttest::UserContentTest {
 protected:
+    CustomContentTest() : UserContentTest("ZelvoPresentation", "customContent", "/customContent/") {}
+
     void SetUp() override {
-        platform::Keychain::useFileBackend(true);
-        zvtest::resetProcessState(loop, home);
-        ASSERT_NO_FATAL_FAILURE(zvtest::startSampleServer(server));
-        omniture = std::make_shared<RecordingOmniture>();
-        ZVAnalyticsClients::install(omniture, nullptr);
-        ZVUtilities::getAppDelegate().setIsReachable(true);
-        installBridgeHandlers();
-        screen = std::make_shared<CustomScreen>();
-        nav = std::make_shared<platform::NavigationController>(screen);
-        ZVUtilities::getAppDelegate().setNavController(nav);
-        page = std::make_shared<platform::HeadlessWebView>();
-        page->setDelegate(screen.get());
-        page->loadHTMLString("<html><body>presentation</body></html>", platform::Url());
-        loop->drain();
-        page->clearHistory();
+        UserContentTest::SetUp();
+        ASSERT_FALSE(HasFatalFailure());
         page->setScriptAnswer("oTmpl.deck()", R"({"name":"Deck","customize_content":{"article_tmpl":"story.html"}})");
         // What reaches the search index.
         ZLUserContentIndexOperations index;
@@ -81,50 +33,10 @@ protected:
         index.generateCustomContentIndexing = [this] { indexed.push_back("all"); };
         ZLUserContentIndex::install(index);
     }
-    void TearDown() override {
-        page->setDelegate(nullptr);
-        platform::DispatchQueue::awaitGlobalWork(10);
-        loop->drain();
-        ZVUtilities::getAppDelegate().setNavController(nullptr);
-        ZVBridgeRouteTable::resetHandlers();
-        ZVAnalyticsClients::install(nullptr, nullptr);
-        server.reset();
-        zvtest::releaseProcessState();
-        platform::Keychain::useFileBackend(false);
-    }
 
     static ZLCustomContentManager& custom() { return ZLCustomContentManager::sharedManager(); }
 
-    std::vector<Json> answers(const std::string& callback) const {
-        std::vector<Json> values;
-        const std::string head = "oTmpl." + callback + "(";
-        for (const auto& script : page->scriptHistory()) {
-            if (script.rfind(head, 0) != 0 || script.back() != ')') continue;
-            values.push_back(platform::parseJson(script.substr(head.size(), script.size() - head.size() - 1)).value_or(Json("?")));
-        }
-        return values;
-    }
-    Json ask(const std::string& command) {
-        page->clearHistory();
-        EXPECT_FALSE(page->simulatePageLoad("http://appsurl/customContent/" + command + "&callback=cb",
-                                            platform::NavigationType::Other));
-        EXPECT_TRUE(loop->runUntil([&] { return !answers("cb").empty(); }, 15)) << command;
-        const auto all = answers("cb");
-        EXPECT_EQ(all.size(), 1u) << command;
-        return all.empty() ? Json() : all.back();
-    }
-    std::vector<sampleserver::RequestRecord> requests() const {
-        std::vector<sampleserver::RequestRecord> found;
-        for (auto& record : server->requests())
-            if (record.path.find("/customContent/") != std::string::npos) found.push_back(record);
-        return found;
-    }
-    static Json storeFile() {
-        const auto text = ZVCache::sharedCache().dataForPath(std::string("customContent"), 0);
-        if (!text) return Json();
-        if (text->empty()) return Json("");
-        return platform::parseJson(*text).value_or(Json("?"));
-    }
+    Json ask(const std::string& command) { return UserContentTest::ask("customContent/" + command); }
     // An entity of article `entityId` created through a page; answers its bitlyId.
     std::string create(const std::string& entityId) {
         const Json answer = ask("create?dataProvider=deck&entityType=article&entityId=" + entityId);
@@ -132,13 +44,6 @@ protected:
         return platform::textForKey(answer["data"][0], "bitlyId");
     }
 
-    std::shared_ptr<platform::ManualMainLoop> loop;
-    std::unique_ptr<platform::TemporaryHome> home;
-    std::unique_ptr<sampleserver::SampleServer> server;
-    std::shared_ptr<RecordingOmniture> omniture;
-    std::shared_ptr<CustomScreen> screen;
-    std::shared_ptr<platform::NavigationController> nav;
-    std::shared_ptr<platform::HeadlessWebView> page;
     std::vector<std::string> indexed;
 };
 
