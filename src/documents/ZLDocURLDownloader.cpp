@@ -63,6 +63,15 @@ bool ZLDocURLDownloader::isRestrictedMimeType(const std::string& mimeType) {
 
 // ---- The download ----------------------------------------------------------------------------------
 
+void ZLDocURLDownloader::cancel() {
+    platform::Operation::cancel();
+    // A download still waiting in the queue never runs: it ends here, so that its list ends.
+    if (!isExecuting() && !isFinished()) {
+        ZVLog("[ZLDocURLDownloader] Operation cancelled");
+        reportCancelled();
+    }
+}
+
 void ZLDocURLDownloader::main() {
     const Json record = downloadResourceInfo();
     if (isCancelled()) {
@@ -89,7 +98,10 @@ void ZLDocURLDownloader::main() {
     platform::SendOptions options;
     options.isCancelled = [this] { return isCancelled(); };
     options.destinationPath = partPath;
-    options.onProgress = [this](long long received, long long expected) {
+    // Bytes of an accepted (2xx) answer have arrived: a failure from here on is a cut transfer.
+    bool accepted = false;
+    options.onProgress = [this, &accepted](long long received, long long expected) {
+        accepted = true;
         mDownloadedFileSize = received;
         mTotalFileSize = expected;
         // Without an announced length there is no share to report.
@@ -121,7 +133,7 @@ void ZLDocURLDownloader::main() {
     }
     const long long announced = response ? response->expectedContentLength : -1;
     mTotalFileSize = announced;
-    if (result.error && !response) {
+    if (result.error && !response && !accepted) {
         removePart();
         // Any failure while the network does not answer is the one the manager knows.
         const platform::Error error = ZVDataSource::sharedInstance().isNetworkReachable()

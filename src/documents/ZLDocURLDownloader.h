@@ -39,6 +39,8 @@ public:
     ~ZLDocURLDownloader() override;
 
     void main() override;
+    // A download cancelled while it waits reports downloadCancelled at once.
+    void cancel() override;
     // Cancels the running download of `address` (compared once encoded for a request): reports
     // downloadCancelled and forgets the delegate.
     void cancelDownloadFor(const std::string& address);
