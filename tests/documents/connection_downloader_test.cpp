@@ -12,6 +12,8 @@
 
 #include "support/ProcessState.h"
 
+#include "download_recorder.h"
+
 #include "documents/ZLDocURLDownloader.h"
 #include "documents/ZLDocumentDownloadManager.h"
 #include "networking/ZVDataSource.h"
@@ -23,22 +25,7 @@ namespace {
 
 using platform::Json;
 
-class Recorder : public ZLDocumentDownloaderDelegate {
-public:
-    void downloadProgress(float progress) override { progress_.push_back(progress); }
-    void downloadSucceeded(const Json& record) override { ended.push_back({"succeeded", record, {}}); }
-    void downloadFailed(const Json& record, const platform::Error& error) override { ended.push_back({"failed", record, error}); }
-    void downloadCancelled(const Json& record) override { ended.push_back({"cancelled", record, {}}); }
-    void allResourceDownloaded() override { ended.push_back({"all", Json(), {}}); }
-
-    struct Ended {
-        std::string how;
-        Json record;
-        platform::Error error;
-    };
-    std::vector<float> progress_;
-    std::vector<Ended> ended;
-};
+using Recorder = DownloadRecorder;
 
 const std::string kPdf = "%PDF-1.4 a whole document";
 
@@ -50,6 +37,7 @@ protected:
         folder = home->path() + "/docs";
         ASSERT_TRUE(platform::createDirectories(folder));
         recorder = std::make_shared<Recorder>();
+        recorder->recordsListEnd = true;
         server = std::make_unique<httplib::Server>();
         server->Get("/doc.pdf", [](const httplib::Request&, httplib::Response& res) { res.set_content(kPdf, "application/pdf"); });
         server->Get("/missing.pdf", [](const httplib::Request&, httplib::Response& res) {
