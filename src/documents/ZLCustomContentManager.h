@@ -16,7 +16,9 @@
 //   /customContent/update  as create (an update when bitlyId is given)
 //   /customContent/delete  callback, bitlyId, entityType
 // Ids and types that go into a server path are refused (no request) when missing, or when once
-// unescaped they hold "/", "\", "?", "#" or are "." or "..".
+// unescaped they hold "/", "\", "?", "#" or are "." or "..". A command without "entityType" is
+// about an entity of the default type "article". A write the server accepts without naming the
+// entity changes neither the store nor the index and raises no event.
 //
 // Threads: commands, store changes and page answers on the main thread; server calls on the
 // high-priority global queue, answering on the main thread.
