@@ -19,6 +19,10 @@ using webtest::spinUntil;
 
 class BookWindowTest : public readertest::ReaderWindowTest {
 protected:
+    // The books section lies below the article's first screen: it is brought into view first.
+    void bringIntoView(const std::string& id) {
+        script("document.getElementById('" + id + "').scrollIntoView({block:'center'})");
+    }
     std::string text(const std::string& id) {
         return script("document.getElementById('" + id + "') ? document.getElementById('" + id + "').textContent : ''");
     }
@@ -32,6 +36,7 @@ TEST_F(BookWindowTest, ABookMadeFromTheSampleArticleOpensInTheBookScreen) {
     const auto itemId = article->getItemId();
     ASSERT_TRUE(itemId);
 
+    bringIntoView("books");
     ASSERT_TRUE(clickInArticleWhenSettled(pointer, "#book-add"));
     ASSERT_TRUE(spinUntil([&] { return text("book-status") == "Added to your reading list."; }, 20)) << text("book-status");
     const auto stored = ZLBookManager::sharedManager().getItemIdsInBook(std::string("Reading%20list"));
@@ -40,10 +45,14 @@ TEST_F(BookWindowTest, ABookMadeFromTheSampleArticleOpensInTheBookScreen) {
 
     ASSERT_TRUE(clickElement(pointer, "#book-show"));
     ASSERT_TRUE(spinUntil([&] { return script("document.querySelectorAll('#book-list .book-link').length") == "1"; }, 20));
-    ASSERT_TRUE(clickElement(pointer, "#book-list .book-link"));
+    bringIntoView("book-list");
+    const std::string href = script("document.querySelector('#book-list .book-link').href");
+    EXPECT_NE(href.find("?tmpl=book.html"), std::string::npos) << href;
+    ASSERT_TRUE(clickWhenSettled(pointer, "#book-list .book-link"));
     ASSERT_TRUE(spinUntil([&] { return dynamic_cast<ZLBookViewController*>(topScreen()) && homeWebView() && !homeWebView()->isLoading(); },
                           30))
-        << "the book screen was not pushed";
+        << "the book screen was not pushed; opening: "
+        << (topScreen() && topScreen()->articlesController ? topScreen()->articlesController->className() : std::string("none"));
     ASSERT_TRUE(spinUntil([&] { return text("book-title") == "Reading list"; }, 10)) << text("book-title");
     EXPECT_EQ(script("document.querySelectorAll('#articles .row').length"), "1");
     imagesArrived();
