@@ -9,7 +9,10 @@
 // thread (the sign-in page).
 
 #include "appshell/Zelvo_IPadAppDelegate.h"
+#include "documents/ZLBookManager.h"
+#include "documents/ZLCustomContentManager.h"
 #include "documents/ZLOnDeviceSearchIndexer.h"
+#include "documents/ZLUserContentIndex.h"
 
 #include <execinfo.h>
 
@@ -199,6 +202,22 @@ void Zelvo_IPadAppDelegate::installLaunchHooks() {
     };
     categories.generateArticleIndexing = [] { ZLOnDeviceSearchIndexer::generateArticleIndexing(); };
     ZVCategoryDownloaderCalls::install(categories);
+
+    // The books' and custom content's changes reach the search index.
+    ZLUserContentIndexOperations index;
+    index.generateBookIndexing = [] {
+        ZLOnDeviceSearchIndexer::generateBookIndexing(ZLBookManager::sharedManager().contentDictionary());
+    };
+    index.indexBook = [](const platform::Json& book) { ZLOnDeviceSearchIndexer::indexBook(book); };
+    index.deleteBookIndex = [](const std::string& name, const std::string& owner) {
+        ZLOnDeviceSearchIndexer::deleteBookIndex(name, owner);
+    };
+    index.generateCustomContentIndexing = [] {
+        ZLOnDeviceSearchIndexer::generateCustomContentIndexing(ZLCustomContentManager::sharedManager().contentDictionary());
+    };
+    index.indexCustomContent = [](const platform::Json& entity) { ZLOnDeviceSearchIndexer::indexCustomContent(entity); };
+    index.deleteCustomContentIndex = [](const platform::Json& entity) { ZLOnDeviceSearchIndexer::deleteCustomContentIndex(entity); };
+    ZLUserContentIndex::install(std::move(index));
 
     ZLSplashViewController::setLaunchStepsReceiver(nullptr);
     installModelHooks();

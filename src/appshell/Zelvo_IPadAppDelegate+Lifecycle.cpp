@@ -13,6 +13,8 @@
 #include "core/ZVConstants.h"
 #include "core/ZVDataSourceManager.h"
 #include "core/ZVUtilities.h"
+#include "documents/ZLBookManager.h"
+#include "documents/ZLCustomContentManager.h"
 #include "documents/ZLDocumentRequestHandler.h"
 #include "engagement/ZLNotificationDataManager.h"
 #include "engagement/ZVAnalyticsEventMap.h"
@@ -166,8 +168,10 @@ void Zelvo_IPadAppDelegate::destroyAllTimers() {
 
     // The content services stop polling until the app is back in the foreground.
     const auto& bundle = platform::Bundle::main();
-    if (bundle.boolForInfoDictionaryKey("booksEnabled") || bundle.boolForInfoDictionaryKey("customContentEnabled"))
-        ZVLog("pending: Books, custom content, section menu and search index (their polling stops)");
+    if (auto* books = bundle.boolForInfoDictionaryKey("booksEnabled") ? ZLBookManager::existingManager() : nullptr)
+        books->stopPolling();
+    if (auto* custom = bundle.boolForInfoDictionaryKey("customContentEnabled") ? ZLCustomContentManager::existingManager() : nullptr)
+        custom->stopPolling();
     if (bundle.boolForInfoDictionaryKey("userFeedbackEnabled")) ZLUserReviewManager::sharedManager().stopPolling();
     if (ZLNotificationDataManager::isNotificationStoreEnabled())
         if (auto* store = ZLNotificationDataManager::existingManager()) store->stopPolling();

@@ -287,6 +287,49 @@ std::string ZVEndpoints::reviewReplies(const std::string& reviewId, const std::o
     return tokenCall(std::move(url));
 }
 
+// ---- Books and custom content ------------------------------------------------------------------
+
+namespace {
+
+// A name that is already escaped as one segment: its escapes stay, anything else a path cannot
+// hold is escaped.
+std::string escapedSegment(const std::string& escaped) {
+    return platform::addingPercentEncoding(escaped, platform::CharacterSet::urlPathAllowed().removing("/").adding("%"));
+}
+
+}  // namespace
+
+std::string ZVEndpoints::bookList(const std::string& ownerId, const std::string& deviceId, const std::string& ownBy) const {
+    return tokenCallOnDomain("books/", "/" + recordSegment(ownerId) + "?modDevid=" +
+                                           ZVUtilities::encodedURLString(deviceId) + "&ownBy=" + ownBy);
+}
+
+std::string ZVEndpoints::book(const std::string& ownerId, const std::string& escapedName, const std::string& deviceId,
+                              const std::string& ownBy) const {
+    return tokenCallOnDomain("books/", "/" + recordSegment(ownerId) + "/" + escapedSegment(escapedName) +
+                                           "?modDevid=" + ZVUtilities::encodedURLString(deviceId) + "&ownBy=" + ownBy);
+}
+
+std::string ZVEndpoints::bookRename(const std::string& ownerId, const std::string& escapedName,
+                                    const std::string& deviceId) const {
+    return tokenCallOnDomain("books/", "/" + recordSegment(ownerId) + "/" + escapedSegment(escapedName) +
+                                           "/rename?modDevid=" + ZVUtilities::encodedURLString(deviceId));
+}
+
+std::string ZVEndpoints::customContentAll() const { return tokenCallOnDomain("customContent/getContent/"); }
+
+std::string ZVEndpoints::customContentOfEntity(const std::string& entityType, const std::string& entityId) const {
+    return tokenCallOnDomain("customContent/getContent/", "/" + recordSegment(entityType) + "/" + recordSegment(entityId));
+}
+
+std::string ZVEndpoints::customContentAllForOpening() const {
+    return tokenCallOnDomain("customContent/getContent/article/");
+}
+
+std::string ZVEndpoints::customContentEntity(const std::string& entityType, const std::string& id) const {
+    return tokenCall(in_.domain + "customContent/" + recordSegment(entityType) + "/" + in_.netId + "/" + recordSegment(id));
+}
+
 // ---- Short links ---------------------------------------------------------------------------------
 
 std::string ZVEndpoints::shortLink() const { return in_.shortLinkHost + "/s"; }

@@ -156,6 +156,27 @@ public:
                             const std::optional<std::string>& reviewId = std::nullopt) const;
     // "<D>reviews/reply/<N>/<review>", and with "/<reply>" the reply itself.
     std::string reviewReplies(const std::string& reviewId, const std::optional<std::string>& replyId = std::nullopt) const;
+    // ---- Books and custom content ---------------------------------------------------------------
+    // The owner and every id go in as one path segment (escaped like the ids above). A book name
+    // goes in as the page sent it, still escaped: only characters a path cannot hold are escaped
+    // and its own escapes are kept. The callers refuse names and ids that would name another route.
+    // The device id goes into the query escaped.
+    // "<D>books/<N>/<owner>?modDevid=<device>&ownBy=<0|1>": every book of the owner.
+    std::string bookList(const std::string& ownerId, const std::string& deviceId, const std::string& ownBy) const;
+    // "<D>books/<N>/<owner>/<name>?modDevid=<device>&ownBy=<0|1>": one book (create, change, delete).
+    std::string book(const std::string& ownerId, const std::string& escapedName, const std::string& deviceId,
+                     const std::string& ownBy) const;
+    // "<D>books/<N>/<owner>/<name>/rename?modDevid=<device>".
+    std::string bookRename(const std::string& ownerId, const std::string& escapedName, const std::string& deviceId) const;
+    // "<D>customContent/getContent/<N>": every entity of the owner (the body names the owner).
+    std::string customContentAll() const;
+    // "<D>customContent/getContent/<N>/<type>/<entity>": the entities of one entity id.
+    std::string customContentOfEntity(const std::string& entityType, const std::string& entityId) const;
+    // "<D>customContent/getContent/article/<N>": every entity, as the synchronous read asks for it.
+    std::string customContentAllForOpening() const;
+    // "<D>customContent/<type>/<N>/<id>": create or update (POST) and delete (DELETE) one entity.
+    std::string customContentEntity(const std::string& entityType, const std::string& id) const;
+
     // ---- Short links ---------------------------------------------------------------------------
     // The platform's short-link service (POST, JSON body): "<host>/s".
     std::string shortLink() const;

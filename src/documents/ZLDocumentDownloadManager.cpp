@@ -1,6 +1,8 @@
 #include "documents/ZLDocumentDownloadManager.h"
 
 #include "documents/ZLDocSessionDownloader.h"
+#include "documents/ZLDocURLDownloader.h"
+#include "platform/OperationQueue.h"
 #include "platform/Log.h"
 #include "platform/MainLoop.h"
 #include "platform/TextReplace.h"
@@ -36,6 +38,8 @@ std::shared_ptr<ZLDocumentDownloadManager> ZLDocumentDownloadManager::initWithDe
 }
 
 ZLDocumentDownloadManager::~ZLDocumentDownloadManager() {
+    // Connection downloads still running stop at once; the queue waits for their threads.
+    if (mConnectionQueue) mConnectionQueue->cancelAllOperations();
     if (mForegroundWatch) mForegroundWatch->invalidate();
     if (docDownloader) {
         docDownloader->setDelegate({});
@@ -49,17 +53,16 @@ void ZLDocumentDownloadManager::downloadResources(const Json& records) {
     numberOfFilesDownloaded = 0;
     timeIntervalSinceReferenceDate = now();
     if (systemVersionNumber() < 7.0) {
-        // FIXME: the connection downloader of older systems is not part of this build: every
-        // file of the list fails, so the list still ends.
-        ZVLog("pending: Books, custom content, section menu and search index (connection downloader)");
-        const platform::Error error(kZLNetworkErrorDomain, 0,
-                                    Json{{"NSLocalizedDescription", "No downloader for this system version."}});
-        for (const auto& record : records) {
-            Json failed = record;
-            failed[kZLFileDownloadStatusKey] = 5;
-            failed[kZLFileSizeKey] = 0;
-            platform::runOnMain([self = shared_from_this(), failed, error] { self->downloadFailed(failed, error); });
+        if (!mConnectionQueue) {
+            mConnectionQueue = std::make_unique<platform::OperationQueue>("ZLDocURLDownloader");
+            mConnectionQueue->setMaxConcurrentOperationCount(5);
         }
+        for (const auto& record : records) {
+            auto download = std::make_shared<ZLDocURLDownloader>(record);
+            download->setDelegate(weak_from_this());
+            mConnectionQueue->addOperation(download);
+        }
+        ZVLog("count %lld", numberOfFilesToDownload);
         return;
     }
     if (!docDownloader) {

@@ -1,6 +1,7 @@
 #pragma once
 // Every offline download is a list of resource records handed to one download manager. It hands
-// the list to the downloader of the system version, counts the files as they end (succeeded,
+// the list to the downloader of the system version (connection downloads below 7.0, else the
+// session downloader), counts the files as they end (succeeded,
 // failed or cancelled), folds the progress of each file into one percentage for the list, passes
 // that on at most when its whole part is a multiple of 4 or a second has passed (a list of one
 // file passes every value), never lets it go down, and tells its delegate (a document manager)
@@ -20,6 +21,7 @@
 
 class ZLDocSessionDownloader;
 namespace platform {
+class OperationQueue;
 class Timer;
 }
 
@@ -67,4 +69,6 @@ private:
     bool mListEnded = false;
     bool mTornDown = false;
     std::shared_ptr<platform::Timer> mForegroundWatch;
+    // Systems older than 7.0: one connection download per file, at most 5 at once.
+    std::unique_ptr<platform::OperationQueue> mConnectionQueue;
 };

@@ -6,6 +6,7 @@
 #include "core/ZVUtilities.h"
 #include "platform/HttpClient.h"
 #include "platform/Log.h"
+#include "platform/ui/WebView.h"
 
 using platform::Json;
 
@@ -90,6 +91,20 @@ std::string ZLContentDowloader::baseURL() { return ZVDomainURL.value(); }
 void ZLContentDowloader::stopPolling() {
     if (pollMgr_) pollMgr_->invalidate();
     pollMgr_.reset();
+}
+
+// ---- Page answers ----------------------------------------------------------------------------------
+
+ZLPageAnswer ZLPageAnswer::of(platform::WebView* webView, const std::optional<std::string>& callback) {
+    ZLPageAnswer target;
+    if (webView) target.page = webView->weak_from_this();
+    target.callback = callback;
+    return target;
+}
+
+platform::WebView* ZLPageAnswer::webView() const {
+    auto view = page.lock();
+    return view ? dynamic_cast<platform::WebView*>(view.get()) : nullptr;
 }
 
 // ---- Polling ---------------------------------------------------------------------------------------

@@ -9,7 +9,9 @@
 // MD5 of the store name; an empty file is erased content. The content dictionary is not locked:
 // a service reads and writes it on the thread it chooses.
 
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -19,6 +21,58 @@
 #include "platform/Values.h"
 
 class ZLPollingManager;
+namespace platform {
+class View;
+class WebView;
+}  // namespace platform
+
+// Where a service's answer goes once the server has answered: the page, held weakly (it may have
+// closed meanwhile), and the callback name it gave.
+struct ZLPageAnswer {
+    std::weak_ptr<platform::View> page;
+    std::optional<std::string> callback;
+
+    static ZLPageAnswer of(platform::WebView* webView, const std::optional<std::string>& callback);
+    // The page when it is still there.
+    platform::WebView* webView() const;
+};
+
+// The one instance of a content service: made on first use (the service then starts its polling
+// outside the lock, since the first tick and the foreground observer call back in), and dropped
+// by tests, which makes the next use a new instance. The service befriends this class.
+template <class Service>
+class ZLSharedService {
+public:
+    static Service& shared() {
+        std::shared_ptr<Service> made;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (instance_) return *instance_;
+            made = std::shared_ptr<Service>(new Service());
+            instance_ = made;
+        }
+        made->start();
+        return *made;
+    }
+    // The instance when one was made, else nullptr.
+    static Service* existing() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return instance_.get();
+    }
+    // Answers still in flight for the old instance are dropped.
+    static void reset() {
+        std::shared_ptr<Service> old;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            old.swap(instance_);
+        }
+        if (old) old->stopPolling();
+    }
+
+private:
+    static inline std::mutex mutex_;
+    static inline std::shared_ptr<Service> instance_;
+};
 
 // What a polling manager calls on its owner at each tick while the device is online.
 class PollingDelegate {

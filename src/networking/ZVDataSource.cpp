@@ -6,6 +6,8 @@
 #include "core/ZVEndpoints.h"
 #include "core/ZVUtilities.h"
 #include "core/UIDevice+IdentifierAddition.h"
+#include "documents/ZLBookManager.h"
+#include "documents/ZLCustomContentManager.h"
 #include "networking/ZVAdJsonDownloader.h"
 #include "networking/ZVAppDelegateCalls.h"
 #include "networking/ZVDataDownloader.h"
@@ -405,10 +407,9 @@ void ZVDataSource::jsonDidFinish(ZVJsonDownloader& operation) {
 
 void ZVDataSource::downloadOtherContent() {
     const auto& bundle = platform::Bundle::main();
-    if (bundle.boolForInfoDictionaryKey("booksEnabled"))
-        ZVLog("pending: Books, custom content, section menu and search index (the books' first fetch)");
+    if (bundle.boolForInfoDictionaryKey("booksEnabled")) ZLBookManager::sharedManager().getAllBooksFromServer();
     if (bundle.boolForInfoDictionaryKey("customContentEnabled"))
-        ZVLog("pending: Books, custom content, section menu and search index (the custom content's first fetch)");
+        ZLCustomContentManager::sharedManager().getAllCustomContentFromServer();
     if (bundle.boolForInfoDictionaryKey("userFeedbackEnabled")) ZLUserReviewManager::sharedManager().getAllReviewsFromServer();
 }
 

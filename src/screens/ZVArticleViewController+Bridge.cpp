@@ -381,8 +381,11 @@ void ZVArticleViewController::webpageDidFinishLoadWithController(ZVViewControlle
     stillLoading = false;
     ZVScreensShellSeam::removeActivityView(view());
     if (articleController) navigateTo(articleController, appNavigationController().get());
+    // A list or a book that a link of the article opened is pushed the same way.
+    if (articlesController && articlesController.get() == screen) navigateTo(articlesController, appNavigationController().get());
     view().setUserInteractionEnabled(true);
     articleController.reset();
+    if (articlesController.get() == screen) articlesController.reset();
 }
 
 void ZVArticleViewController::loadingFailedWithController(ZVViewController* screen) {

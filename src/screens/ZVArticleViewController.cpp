@@ -9,7 +9,9 @@
 #include "core/ZVDataSourceManager+BackupPages.h"
 #include "core/ZVDataSourceManager.h"
 #include "core/ZVUtilities.h"
+#include "documents/ZLCustomContentManager.h"
 #include "networking/ZVDataSource.h"
+#include "platform/Url.h"
 #include "platform/Log.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/Application.h"
@@ -184,9 +186,14 @@ Json ZVArticleViewController::getUpadtedArrayOfIndex(long long n, const Json& ar
 
 std::optional<std::string> ZVArticleViewController::getCustomContent() {
     const auto request = webRequest();
-    if (!request || !valueForKey(*request, "customContentId")) return std::nullopt;
-    ZVLog("pending: Books, custom content, section menu and search index (custom content of the article)");
-    return std::nullopt;
+    const auto id = request ? valueForKey(*request, "customContentId") : std::nullopt;
+    if (!id) return std::nullopt;
+    const Json& store = ZLCustomContentManager::sharedManager().contentDictionary();
+    const Json* entity = platform::objectForKey(store, *id);
+    if (!entity)
+        if (const auto plain = platform::removingPercentEncoding(*id)) entity = platform::objectForKey(store, *plain);
+    if (!entity) return std::nullopt;
+    return ZVUtilities::getStringFromObject(*entity);
 }
 
 bool ZVArticleViewController::setJsonLoadedOrientation(bool portrait) {

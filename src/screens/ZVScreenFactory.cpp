@@ -11,6 +11,7 @@
 #include "platform/SharedInstances.h"
 #include "screens/ZVArticleViewController.h"
 #include "screens/ZVArticlesViewController.h"
+#include "screens/ZLBookViewController.h"
 #include "screens/ZVFavoriteViewController.h"
 #include "screens/ZVGeneralViewController.h"
 #include "screens/ZVHomeViewController.h"
@@ -29,6 +30,11 @@ using LineMaker = std::shared_ptr<ZVViewController> (*)(const std::string& nibNa
 template <class Screen>
 std::shared_ptr<ZVViewController> make(const std::string& nibName) {
     return std::make_shared<Screen>(nibName);
+}
+
+// The book screen is an article-list screen and takes the list's interface file.
+std::shared_ptr<ZVViewController> makeBook(const std::string&) {
+    return std::make_shared<ZLBookViewController>(ZVUtilities::getNibNameForKey("ZVArticlesViewController"));
 }
 
 struct Line {
@@ -50,6 +56,7 @@ const Line kLines[] = {
     {ZVScreenKind::Url, "ZLURLViewController", make<ZLURLViewController>},
     {ZVScreenKind::Sections, "ZVSectionsViewController", make<ZVSectionsViewController>},
     {ZVScreenKind::Settings, "ZVSettingsViewController", make<ZVSettingsViewController>},
+    {ZVScreenKind::Book, "ZLBookViewController", makeBook},
 };
 
 // One line per viewer-mode screen of this build.
@@ -129,6 +136,7 @@ const char* ZVScreenFactory::kindName(ZVScreenKind kind) {
         case ZVScreenKind::Popover: return "popover";
         case ZVScreenKind::Splash: return "splash";
         case ZVScreenKind::Url: return "outside page";
+        case ZVScreenKind::Book: return "book";
     }
     return "unknown";
 }

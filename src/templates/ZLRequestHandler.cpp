@@ -9,6 +9,7 @@
 #include "core/ZVDataSourceManager.h"
 #include "core/ZVPageKeyValueStore.h"
 #include "core/ZVUtilities.h"
+#include "documents/ZLBookManager.h"
 #include "documents/ZLDocumentManager.h"
 #include "engagement/ZVAnalyticsFactory.h"
 #include "networking/GenericUtilities.h"
@@ -41,7 +42,6 @@ using platform::Json;
 namespace {
 
 const char* const kCloudStoreIssue = "Viewer menu and other sign-ins";
-const char* const kBooksIssue = "Books, custom content, section menu and search index";
 const std::string kDefaultProviderName = "DefaultProvider";
 const std::string kDefaultProviderKey = "defaultProvider";
 
@@ -140,35 +140,40 @@ void ZLRequestHandler::processJsonRequest(const platform::UrlRequest& request, p
 
 bool ZLRequestHandler::processBooksRequest(const platform::UrlRequest& request, platform::WebView& webView) {
     const auto& url = request.url;
+    ZLBookManager& books = ZLBookManager::sharedManager();
+    const auto callback = R(request, "callback");
+    // The three reads answer from the store, also offline.
     if (containsString(url, "/books/getBooks")) {
         ZVLog("request=%s", ZVBridgeRouteTable::commandWordOf(url).c_str());
-        zvrouter::pending("getBooks:callback:refresh:", kBooksIssue);
+        books.getBooks(&webView, callback, boolForKey(request, "refresh"));
         return false;
     }
     if (containsString(url, "/books/getItems")) {
-        zvrouter::pending("getItemsInBook:", kBooksIssue);
+        if (callback) ZVBridgeAnswer::answer(webView, *callback, books.getItemsInBook(R(request, "name")));
         return false;
     }
     if (containsString(url, "/books/getBookNames")) {
-        zvrouter::pending("getBooksNamesForItemId:", kBooksIssue);
+        if (callback) ZVBridgeAnswer::answer(webView, *callback, books.getBooksNamesForItemId(R(request, "itemId")));
         return false;
     }
     if (!isReachable()) {
-        if (const auto callback = R(request, "callback")) ZVBridgeAnswer::answer(webView, *callback, Json{{"result", false}});
+        if (callback) ZVBridgeAnswer::answer(webView, *callback, Json{{"result", false}});
         ZVUtilities::displayInternetAlertMessageWithTag(0, nullptr, std::string("Ok"), std::nullopt);
         return false;
     }
-    static const std::pair<const char*, const char*> kChanges[] = {
-        {"/books/add", "addBook:webView:"},
-        {"/books/delete", "deleteBook:callback:webView:"},
-        {"/books/rename", "renameBook:bookNewName:callback:webView:"},
-        {"/books/removeItems", "removeItems:fromBook:callback:webView:"},
-        {"/books/changeOrder", "changeOrderOfItems:fromBook:callback:webView:"},
-    };
-    for (const auto& [word, operation] : kChanges) {
-        if (!containsString(url, word)) continue;
-        zvrouter::pending(operation, kBooksIssue);
-        break;
+    const auto name = R(request, "name");
+    if (containsString(url, "/books/add")) {
+        books.addBook(request, &webView);
+    } else if (containsString(url, "/books/delete")) {
+        books.deleteBook(name, callback, &webView);
+    } else if (containsString(url, "/books/rename")) {
+        books.renameBook(name, R(request, "newName"), callback, &webView);
+    } else if (containsString(url, "/books/removeItems")) {
+        books.removeItems(ZLBookManager::splitItemIds(R(request, "items")), name, callback, &webView);
+    } else if (containsString(url, "/books/changeOrder")) {
+        books.changeOrderOfItems(ZLBookManager::splitItemIds(R(request, "items")), name, callback, &webView);
+    } else {
+        ZVLog("[BOOKS] unknown books command %s; nothing done", ZVBridgeRouteTable::commandWordOf(url).c_str());
     }
     return false;
 }

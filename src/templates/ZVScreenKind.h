@@ -29,6 +29,7 @@ enum class ZVScreenKind {
     Popover,    // a screen's own popover page
     Splash,     // the launch splash
     Url,        // an outside page between the toolbars (a "target=articles" link)
+    Book,       // a user book (template type 14); made as such, it answers the article-list kind
 };
 
 // A new screen of `kind` with its interface file; nil, and a log line, for a kind that no

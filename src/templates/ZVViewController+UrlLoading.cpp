@@ -270,8 +270,22 @@ void ZVViewController::loadArticlesPageWithTemplateName(const std::optional<std:
 }
 
 void ZVViewController::loadBooksPage(const platform::UrlRequest& request) {
-    ZVLog("pending: Books, custom content, section menu and search index (book page %s)",
-          getCategoryIdForRequest(request).value_or("(null)").c_str());
+    auto screen = makeScreenOfKind(ZVScreenKind::Book);
+    if (!screen) {
+        giveUpOpening(*this);
+        return;
+    }
+    screen->setWebRequest(request);
+    screen->setDelegate(this);
+    screen->setListedCategory(getCategoryIdForRequest(request).value_or(""), urlText(request));
+    screen->setParameterForWebRequest(request);
+    screen->currentOrientation = statusBarOrientation();
+    screen->isDelayLoadingEnabled = true;
+    articlesController = screen;
+    view().setUserInteractionEnabled(false);
+    ZVUtilities::getAppDelegate().setActivityViewForView(view());
+    watchOpening(screen);
+    screen->view();
 }
 
 void ZVViewController::loadFavoritesPage(const platform::UrlRequest& request) {

@@ -156,12 +156,14 @@ TEST_F(DownloadManagerTest, BackgroundEventsFinishTheTeardown) {
     EXPECT_EQ(count("complete"), 1);
 }
 
-TEST_F(DownloadManagerTest, OlderSystemsFailEveryFileUntilTheirDownloaderIsBuilt) {
+TEST_F(DownloadManagerTest, OlderSystemsFailFilesWithoutAnAddressAndStillEndTheList) {
     platform::Application::shared().setSystemVersion("6.1");
     manager->downloadResources(Json::array({record("a"), record("b")}));
-    loop->drain();
+    ASSERT_TRUE(loop->runUntil([&] { return count("complete") == 1; }, 10));
     EXPECT_FALSE(manager->docDownloader);
-    EXPECT_EQ(recorder->events, (std::vector<std::string>{"failed a", "failed b", "all", "complete"}));
+    EXPECT_EQ(count("failed a") + count("failed b"), 2);
+    EXPECT_EQ(recorder->events.back(), "complete");
+    EXPECT_EQ(count("all"), 1);
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <httplib.h>
 
 #include "support/ProcessState.h"
+
+#include "download_recorder.h"
 #include "support/SamplePublication.h"
 
 #include "documents/ZLDocSessionDownloader.h"
@@ -17,28 +19,7 @@ namespace {
 
 using platform::Json;
 
-class Recorder : public ZLDocumentDownloaderDelegate {
-public:
-    void downloadProgress(float progress) override {
-        progress_.push_back(progress);
-        onMain = onMain && platform::MainLoop::main().isMainThread();
-    }
-    void downloadSucceeded(const Json& record) override { ended.push_back({"succeeded", record, {}}); }
-    void downloadFailed(const Json& record, const platform::Error& error) override {
-        ended.push_back({"failed", record, error});
-    }
-    void downloadCancelled(const Json& record) override { ended.push_back({"cancelled", record, {}}); }
-    void allResourceDownloaded() override {}
-
-    struct Ended {
-        std::string how;
-        Json record;
-        platform::Error error;
-    };
-    std::vector<float> progress_;
-    std::vector<Ended> ended;
-    bool onMain = true;
-};
+using Recorder = DownloadRecorder;
 
 class SessionDownloaderTest : public ::testing::Test {
 protected:

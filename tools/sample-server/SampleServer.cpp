@@ -510,6 +510,8 @@ SampleServer::Answer SampleServer::route(const RequestRecord& record) const {
     }
     // Reviews name the network id in their own places.
     if (auto reviews = routeReviews(s, record)) return *reviews;
+    if (auto books = routeBooks(s, record)) return *books;
+    if (auto custom = routeCustomContent(s, record)) return *custom;
     // The network id sits third in settings, cache and getjson paths, second elsewhere.
     bool thirdIsNet = s[0] == "settings" || s[0] == "cache" || s[0] == "getjson" || s[0] == "ajax";
     const std::string& pathNet = thirdIsNet ? (s.size() > 2 ? s[2] : std::string()) : s[1];

@@ -34,6 +34,9 @@
 //   POST reviews/reply/N/REVIEW[/REPLY]                     reviews and replies (SampleServer+Reviews.cpp)
 //   POST v1.0/N/board/AREA                                  the generic backend's notice board
 //                                                           (SampleServer+Generic.cpp)
+//   GET|POST|DELETE books/N/OWNER[/NAME[/rename]],
+//   POST customContent/getContent/..., POST|DELETE customContent/TYPE/N/ID
+//                                                           books and custom content per owner (SampleServer+Books.cpp)
 // Phones are marked by "dev=smartphone" (or the path word "smartphone"), previews by
 // "preview=true"; both are recorded in the request log.
 
@@ -177,6 +180,9 @@ private:
     // The generic backend's mapped service (SampleServer+Generic.cpp); `parts` start with "v1.0".
     // nullopt for other paths.
     std::optional<Answer> routeGeneric(const std::vector<std::string>& parts, const RequestRecord& record) const;
+    // The books and custom content of each owner (SampleServer+Books.cpp); nullopt for other paths.
+    std::optional<Answer> routeBooks(const std::vector<std::string>& parts, const RequestRecord& record) const;
+    std::optional<Answer> routeCustomContent(const std::vector<std::string>& parts, const RequestRecord& record) const;
     // The push server: device registrations and the notification list (SampleServer+Push.cpp);
     // `parts` start after "pns". nullopt for other paths.
     std::optional<Answer> routePush(const std::vector<std::string>& parts, const std::string& method) const;
@@ -227,6 +233,12 @@ private:
     // The notice board of the generic backend, by area, once a page changed it.
     mutable std::mutex boardMutex_;
     mutable std::map<std::string, Json> board_;
+    // Owner -> {book name: book record}, and owner -> [entity records]; ids count up from 1.
+    mutable std::mutex booksMutex_;
+    mutable std::map<std::string, Json> ownerBooks_;
+    mutable std::map<std::string, Json> ownerEntities_;
+    mutable long long nextBookId_ = 0;
+    mutable long long nextEntityId_ = 0;
 };
 
 }  // namespace sampleserver

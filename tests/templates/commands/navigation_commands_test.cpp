@@ -89,7 +89,7 @@ TEST_F(NavigationCommandsTest, SubCategoryLinksOpenTheirScreenKind) {
     }
 }
 
-TEST_F(NavigationCommandsTest, ALoadNotBuiltYetGivesThePageItsTouchesBack) {
+TEST_F(NavigationCommandsTest, ABookScreenThatNeverGetsReadyGivesThePageItsTouchesBack) {
     ZVBridgeRouteTable::installUrlTest(ZVBridgeUrlTest::isCustomCategoryTemplateURLRequest,
                                        [](const ZVRouteContext&) { return true; });
     auto plain = std::make_shared<TestScreen>("Plain", "http://127.0.0.1:8089/6.0/categories/9");
@@ -98,10 +98,13 @@ TEST_F(NavigationCommandsTest, ALoadNotBuiltYetGivesThePageItsTouchesBack) {
     plain->page->setDelegate(plain.get());
     plain->page->loadHTMLString("<html></html>", platform::Url());
     loop->drain();
-    platform::LogCapture log;
-    // A book list's page comes with the books.
-    EXPECT_FALSE(plain->page->simulatePageLoad("http://127.0.0.1:8089/6.0/books/4?tmpl=a"));
-    EXPECT_TRUE(log.contains("pending: Books, custom content, section menu and search index"));
+    // The book screen opens off screen; without content to show it never reports, and the page
+    // takes touches again once the opening's time is up.
+    EXPECT_FALSE(plain->page->simulatePageLoad("http://127.0.0.1:8089/6.0/books/4/owner/Missing?tmpl=a"));
+    ASSERT_NE(plain->articlesController, nullptr);
+    EXPECT_EQ(plain->articlesController->className(), "ZLBookViewController");
+    EXPECT_FALSE(plain->view().isUserInteractionEnabled());
+    loop->advance(ZVViewController::openingTimeLimit() + 1);
     EXPECT_TRUE(plain->view().isUserInteractionEnabled());
     plain->page->setDelegate(nullptr);
 }

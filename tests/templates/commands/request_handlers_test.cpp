@@ -335,8 +335,8 @@ TEST_F(RequestHandlersTest, BookChangesOfflineAnswerFalseAndShowTheConnectionAle
               std::vector<std::string>{R"(oTmpl.b({"result":false}))"});
     loop->drain();
     EXPECT_EQ(platform::AlertView::visibleAlerts().size(), 1u);
-    // Reading commands do not wait for the network.
-    EXPECT_TRUE(answersTo("http://appsurl/books/getItems?name=Trips&callback=b").empty());
+    // Reading commands do not wait for the network: they answer from the device's books.
+    EXPECT_EQ(answersTo("http://appsurl/books/getItems?name=Trips&callback=b"), std::vector<std::string>{"oTmpl.b([])"});
 }
 
 // ---- custom analytics events ---------------------------------------------------------------------

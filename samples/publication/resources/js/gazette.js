@@ -110,18 +110,23 @@ var oTmpl = {
         keeps[i].textContent = 'Not kept (' + ((answer.data || {}).failureReason || 'error') + ')';
   },
 
+  /* One article of a list: its picture, title and date, a link to the article. */
+  articleRow: function (item) {
+    var row = document.createElement('a');
+    row.className = 'row';
+    row.href = oTmpl.articleURL(item);
+    row.appendChild(oTmpl.image(item.image_url, 'thumb'));
+    var words = document.createElement('div');
+    words.appendChild(oTmpl.text('h3', '', item.item_title));
+    words.appendChild(oTmpl.text('span', 'when', item.item_addDateTime));
+    row.appendChild(words);
+    return row;
+  },
   renderList: function (items) {
     var box = document.getElementById('articles');
     box.textContent = '';
     (items || []).forEach(function (item) {
-      var row = document.createElement('a');
-      row.className = 'row';
-      row.href = oTmpl.articleURL(item);
-      row.appendChild(oTmpl.image(item.image_url, 'thumb'));
-      var words = document.createElement('div');
-      words.appendChild(oTmpl.text('h3', '', item.item_title));
-      words.appendChild(oTmpl.text('span', 'when', item.item_addDateTime));
-      row.appendChild(words);
+      var row = oTmpl.articleRow(item);
       row.appendChild(oTmpl.star(item));
       box.appendChild(row);
     });
@@ -248,6 +253,7 @@ var oTmpl = {
 
   renderArticle: function (items) {
     var item = (items && items[0]) || {};
+    oTmpl.books(item);
     oTmpl.reviews(item);
     oTmpl.related(item);
     oTmpl.documents();
@@ -467,6 +473,63 @@ var oTmpl = {
     } else {
       oTmpl.reviewStatus('Not sent: ' + ((answer && answer.reason) || 'the reader is offline or the server refused it'));
     }
+  },
+  /* Books: "Add to my reading list" puts the article into the reader's book "Reading list" (the
+     server keeps it; offline the reader refuses), "My books" lists the books with links that open
+     each in the book screen. Names travel escaped, as the book store keeps them. */
+  readingList: 'Reading%20list',
+  books: function (item) {
+    var add = document.getElementById('book-add');
+    if (!add) return;
+    add.onclick = function (e) {
+      e.preventDefault();
+      oTmpl.bookStatus('Adding…');
+      oTmpl.bridge('books/add?callback=bookAdded&name=' + oTmpl.readingList + '&items=' +
+        encodeURIComponent(item.item_id || ''));
+    };
+    document.getElementById('book-show').onclick = function (e) {
+      e.preventDefault();
+      oTmpl.bridge('books/getBooks?callback=booksListed&refresh=true');
+    };
+  },
+  bookStatus: function (text) {
+    var node = document.getElementById('book-status');
+    if (node) node.textContent = text;
+  },
+  bookAdded: function (answer) {
+    oTmpl.bookStatus(answer && answer.result ? 'Added to your reading list.' : 'Not added: offline or refused.');
+  },
+  bookURL: function (book) {
+    return oIP.base + 'books/' + oIP.netId + '/' + encodeURIComponent(book.owner_id || '') + '/' +
+      book.book_name + '?tmpl=book.html';
+  },
+  booksListed: function (books) {
+    var list = document.getElementById('book-list');
+    if (!list) return;
+    list.textContent = '';
+    (books || []).forEach(function (book) {
+      var row = document.createElement('li');
+      var link = oTmpl.text('a', 'book-link', decodeURIComponent(book.book_name || ''));
+      link.href = oTmpl.bookURL(book);
+      row.appendChild(link);
+      row.appendChild(oTmpl.text('span', 'when', ' ' + (book.book_content || []).length + ' articles'));
+      list.appendChild(row);
+    });
+    if (!books || !books.length) list.appendChild(oTmpl.text('li', 'empty', 'No books yet.'));
+  },
+  /* The book page: the book's name and its articles, each opening in the article screen. */
+  renderBook: function (books) {
+    var book = (books && books[0]) || {};
+    var name = book.book_name || '';
+    try { name = decodeURIComponent(name); } catch (e) {}
+    document.getElementById('book-title').textContent = name;
+    var box = document.getElementById('articles');
+    box.textContent = '';
+    (book.book_content || []).forEach(function (item) {
+      if (item && item.item_id) box.appendChild(oTmpl.articleRow(item));
+    });
+    if (!box.childNodes.length) box.appendChild(oTmpl.text('p', 'empty', 'This book holds no articles.'));
+    oTmpl.finished();
   },
   back: function () { oTmpl.bridge('back'); },
   resetView: function () {},

@@ -1,0 +1,150 @@
+#pragma once
+// The world of the services that keep the user's content on the server (books, custom content):
+// a clean process, the sample server in process, a template screen on the navigation stack with a
+// headless page that sends commands and records the answers, and the analytics events of the
+// service recorded as the hosted service's client gets them.
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "support/ProcessState.h"
+#include "support/SamplePublication.h"
+
+#include "appshell/Zelvo_IPadAppDelegate.h"
+#include "core/ZVCache.h"
+#include "core/ZVUtilities.h"
+#include "engagement/AnalyticsServiceClients.h"
+#include "platform/Keychain.h"
+#include "platform/ui/HeadlessWebView.h"
+#include "platform/ui/NavigationController.h"
+#include "templates/ZVBridgeRouteTable.h"
+#include "templates/ZVViewController.h"
+
+namespace usercontenttest {
+
+using platform::Json;
+
+class PageScreen : public ZVViewController {
+public:
+    std::string className() const override { return "PageScreen"; }
+};
+
+// The events whose name starts with `prefix`, as the analytics sender hands them on.
+class RecordingOmniture : public OmnitureClient {
+public:
+    explicit RecordingOmniture(std::string prefix) : prefix_(std::move(prefix)) {}
+    void trackAction(const std::string& name, const Json& data) override { record(name, data); }
+    void trackActionFromBackground(const std::string& name, const Json& data) override { record(name, data); }
+    std::vector<std::pair<std::string, Json>> events() const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return events_;
+    }
+
+private:
+    void record(const std::string& name, const Json& data) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (name.rfind(prefix_, 0) == 0) events_.emplace_back(name, data);
+    }
+    std::string prefix_;
+    mutable std::mutex mutex_;
+    std::vector<std::pair<std::string, Json>> events_;
+};
+
+class UserContentTest : public ::testing::Test {
+protected:
+    UserContentTest(std::string eventPrefix, std::string storeName, std::string routeWord)
+        : eventPrefix_(std::move(eventPrefix)), storeName_(std::move(storeName)), routeWord_(std::move(routeWord)) {}
+
+    void SetUp() override {
+        platform::Keychain::useFileBackend(true);
+        zvtest::resetProcessState(loop, home);
+        ASSERT_NO_FATAL_FAILURE(zvtest::startSampleServer(server));
+        omniture = std::make_shared<RecordingOmniture>(eventPrefix_);
+        ZVAnalyticsClients::install(omniture, nullptr);
+        ZVUtilities::getAppDelegate().setIsReachable(true);
+        installBridgeHandlers();
+        screen = std::make_shared<PageScreen>();
+        nav = std::make_shared<platform::NavigationController>(screen);
+        ZVUtilities::getAppDelegate().setNavController(nav);
+        page = std::make_shared<platform::HeadlessWebView>();
+        page->setDelegate(screen.get());
+        page->loadHTMLString("<html><body>page</body></html>", platform::Url());
+        loop->drain();
+        page->clearHistory();
+    }
+    void TearDown() override {
+        page->setDelegate(nullptr);
+        platform::DispatchQueue::awaitGlobalWork(10);
+        loop->drain();
+        ZVUtilities::getAppDelegate().setNavController(nullptr);
+        ZVBridgeRouteTable::resetHandlers();
+        ZVAnalyticsClients::install(nullptr, nullptr);
+        server.reset();
+        zvtest::releaseProcessState();
+        platform::Keychain::useFileBackend(false);
+    }
+
+    // The values the page's callback got, in order.
+    std::vector<Json> answers(const std::string& callback) const {
+        std::vector<Json> values;
+        const std::string head = "oTmpl." + callback + "(";
+        for (const auto& script : page->scriptHistory()) {
+            if (script.rfind(head, 0) != 0 || script.back() != ')') continue;
+            values.push_back(platform::parseJson(script.substr(head.size(), script.size() - head.size() - 1)).value_or(Json("?")));
+        }
+        return values;
+    }
+    // The page loads "http://appsurl/<command>" (which never loads).
+    void send(const std::string& command) {
+        EXPECT_FALSE(page->simulatePageLoad("http://appsurl/" + command, platform::NavigationType::Other)) << command;
+    }
+    // Sends the command with the callback "cb" and waits for its one answer.
+    Json ask(const std::string& command) {
+        page->clearHistory();
+        send(command + (command.find('?') == std::string::npos ? "?" : "&") + "callback=cb");
+        EXPECT_TRUE(loop->runUntil([&] { return !answers("cb").empty(); }, 15)) << command;
+        const auto all = answers("cb");
+        EXPECT_EQ(all.size(), 1u) << command;
+        return all.empty() ? Json() : all.back();
+    }
+    // The requests of the service's routes.
+    std::vector<sampleserver::RequestRecord> requests() const {
+        std::vector<sampleserver::RequestRecord> found;
+        for (auto& record : server->requests())
+            if (record.path.find(routeWord_) != std::string::npos) found.push_back(record);
+        return found;
+    }
+    // The store as its file holds it: null without a file, "" when erased.
+    Json storeFile() const {
+        const auto text = ZVCache::sharedCache().dataForPath(storeName_, 0);
+        if (!text) return Json();
+        if (text->empty()) return Json("");
+        return platform::parseJson(*text).value_or(Json("?"));
+    }
+    void writeStoreFile(const Json& store) const {
+        ASSERT_TRUE(ZVCache::sharedCache().storeStringOfTypeForPath(store.dump(), 0, storeName_));
+    }
+    // Waits until `count` events were sent.
+    std::vector<std::pair<std::string, Json>> events(size_t count) {
+        EXPECT_TRUE(loop->runUntil([&] { return omniture->events().size() >= count; }, 10));
+        return omniture->events();
+    }
+
+    std::shared_ptr<platform::ManualMainLoop> loop;
+    std::unique_ptr<platform::TemporaryHome> home;
+    std::unique_ptr<sampleserver::SampleServer> server;
+    std::shared_ptr<RecordingOmniture> omniture;
+    std::shared_ptr<PageScreen> screen;
+    std::shared_ptr<platform::NavigationController> nav;
+    std::shared_ptr<platform::HeadlessWebView> page;
+
+private:
+    std::string eventPrefix_;
+    std::string storeName_;
+    std::string routeWord_;
+};
+
+}  // namespace usercontenttest
