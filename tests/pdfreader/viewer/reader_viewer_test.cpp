@@ -22,6 +22,7 @@
 #include "screens/ZVScreenFactory.h"
 #include "support/PDFFixtures.h"
 #include "templates/screen/screen_fixture.h"
+#include "viewer_fixture.h"
 
 namespace {
 
@@ -32,13 +33,8 @@ class ReaderViewerTest : public ScreenTest {
 protected:
     void SetUp() override {
         ScreenTest::SetUp();
-        platform::Application::shared().setDeviceKind(platform::DeviceKind::Tablet);
-        platform::Application::shared().setStatusBarHidden(true);
         platform::Application::shared().setOutsideOpener(std::make_shared<platform::RecordingOutsideOpener>());
-        window = std::make_shared<platform::Window>(Rect(0, 0, 768, 1024));
-        window->setRootViewController(nav);
-        window->makeKeyAndVisible();
-        loop->drain();
+        window = readertest::tabletWindow(*nav, *loop);
     }
     void TearDown() override {
         viewer.reset();
@@ -57,14 +53,7 @@ protected:
     // The viewer pushed on the stack, its first page shown.
     std::shared_ptr<ReaderViewController> open(const std::string& path, int storedPage = 1,
                                                platform::Json info = platform::Json::object()) {
-        auto document = ReaderDocument::withDocumentFilePath(path, std::nullopt);
-        EXPECT_NE(document, nullptr);
-        if (!document) return nullptr;
-        document->setPageNumber(storedPage);
-        viewer = ReaderViewController::initWithReaderDocument(document);
-        viewer->setPdfInfoDict(std::move(info));
-        nav->pushViewController(viewer, false);
-        loop->drain();
+        viewer = readertest::pushViewer(*nav, *loop, path, storedPage, std::move(info));
         return viewer;
     }
 
@@ -361,9 +350,7 @@ TEST_F(ReaderViewerTest, ToolbarActionsOfTheNotesWorkAreLoggedAsPending) {
     auto& bar = *viewer->mainToolbar();
     viewer->tappedInToolbarMarkButton(bar, bar.markButton());
     viewer->tappedInToolbarShareButton(bar, bar.shareButton());
-    viewer->tappedInToolbarCommentButton(bar, bar.commentButton());
-    viewer->tappedInToolbarNoteButton(bar, bar.noteButton());
-    for (const char* action : {"markButton", "shareButton", "commentButton", "noteButton"})
+    for (const char* action : {"markButton", "shareButton"})
         EXPECT_TRUE(log.contains(std::string("pending: PDF notes and comments (") + action + ")")) << action;
     EXPECT_TRUE(viewer->document()->bookmarks().empty());
 }

@@ -172,9 +172,9 @@ var oTmpl = {
     var list = document.getElementById('doc-list');
     if (list) list.href = 'http://appsurl/listFileInfo?callback=docList';
   },
-  /* The report opens in the PDF reader through the pdf command; the map and the tide notes are
-     downloaded and shown in the previewer. */
-  reportDocuments: function () {
+  /* The report opens in the PDF reader through the pdf command, for this article (its notes and
+     comments are kept on it); the map and the tide notes are downloaded and shown in the previewer. */
+  reportDocuments: function (item) {
     var url = function (name) { return oIP.base + 'documents/' + oIP.netId + '/' + name; };
     var preview = function (name) {
       return 'http://appsurl/document/download?url=' + encodeURIComponent(url(name)) + '&name=' + encodeURIComponent(name) +
@@ -182,7 +182,8 @@ var oTmpl = {
     };
     var links = {
       'report-link': 'http://appsurl/pdf?pdfLink=' + encodeURIComponent(url('harbour-report.pdf')) +
-        '&name=' + encodeURIComponent('Harbour report') + '&viewer=pdfviewer',
+        '&name=' + encodeURIComponent('Harbour report') + '&viewer=pdfviewer' +
+        (item && item.item_id ? '&artId=' + encodeURIComponent(item.item_id) + '&catId=' + encodeURIComponent(item.category_id || '') : ''),
       'map-link': preview('harbour-map.jpg'),
       'notes-link': preview('tide-notes.txt')
     };
@@ -252,7 +253,7 @@ var oTmpl = {
     oTmpl.related(item);
     oTmpl.documents();
     oTmpl.notebook();
-    oTmpl.reportDocuments();
+    oTmpl.reportDocuments(item);
     oTmpl.photoLinks();
     oTmpl.shareButton(item);
     document.getElementById('title').textContent = item.item_title || '';
