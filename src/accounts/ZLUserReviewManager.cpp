@@ -233,6 +233,8 @@ void ZLUserReviewManager::processServerResp(const Json& answer, platform::WebVie
 
 Json ZLUserReviewManager::contentDictionary() const { return ZLReviewStore::sharedStore().snapshot(); }
 
+void ZLUserReviewManager::initContentDictionary() { ZLReviewStore::sharedStore().reload(); }
+
 bool ZLUserReviewManager::saveContentInDevice(const Json& item) { return ZLReviewStore::sharedStore().upsertItem(item); }
 
 void ZLUserReviewManager::saveReplyInDevice(const Json& replies, const std::string& reviewId, const std::string& itemId) {

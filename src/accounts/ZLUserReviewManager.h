@@ -82,6 +82,8 @@ public:
     // ---- the store ----------------------------------------------------------------------------
     // The review store as it is now (ZLReviewStore, shared with the PDF reader's comments).
     Json contentDictionary() const;
+    // Reads the store again from its file.
+    void initContentDictionary();
     // Files the item under its "entity_id": it takes the place of the (last) item with the same
     // "id", or is appended; the store is saved. An item without "entity_id" cannot be filed and
     // is left out (logged). Answers whether the item was filed and saved.

@@ -45,7 +45,9 @@ void placePin(ZLAnotation& pin, ReaderContentView& pdfPage) {
     pin.setFrame({center.x - size.width / 2, center.y - size.height / 2, size.width, size.height});
 }
 
-std::shared_ptr<ZLAnotation> makePin(ReaderContentView& pdfPage, const Json& note, int tag) {
+// A pin whose touch up inside tells `handler` (which need not be the pin's `target` yet).
+std::shared_ptr<ZLAnotation> makePin(ReaderContentView& pdfPage, const Json& note, int tag,
+                                     const std::weak_ptr<ZLNotesTarget>& handler) {
     auto pin = std::make_shared<ZLAnotation>();
     pin->anotationInfo = note;
     pin->setTag(tag);
@@ -53,10 +55,10 @@ std::shared_ptr<ZLAnotation> makePin(ReaderContentView& pdfPage, const Json& not
     placePin(*pin, pdfPage);
     std::weak_ptr<ZLAnotation> weakPin = pin;
     pin->addAction(
-        [weakPin](platform::Control&) {
+        [weakPin, handler](platform::Control&) {
             auto tapped = weakPin.lock();
-            if (!tapped) return;
-            if (auto target = tapped->target.lock()) target->notePinTapped(*tapped);
+            auto target = handler.lock();
+            if (tapped && target) target->notePinTapped(*tapped);
         },
         platform::ControlEventTouchUpInside);
     return pin;
@@ -179,7 +181,7 @@ void ZLNotesView::enableNotesView(ReaderContentView& pdfPage, const std::weak_pt
         const Json* attributes = extendedAttributes(notes[i]);
         const Json* page = attributes ? platform::objectForKey(*attributes, "page") : nullptr;
         if (!page || platform::integerValue(*page) != pdfPage.tag()) continue;
-        makePin(pdfPage, notes[i], kPinBaseTag + static_cast<int>(i));
+        makePin(pdfPage, notes[i], kPinBaseTag + static_cast<int>(i), target);
     }
 }
 
@@ -197,7 +199,7 @@ std::shared_ptr<ZLAnotation> ZLNotesView::addNoteOnPdfPageView(ReaderContentView
     int count = 0;
     for (const auto& pin : pinsOf(pdfPage))
         if (pin->tag() >= kPinBaseTag) ++count;
-    auto pin = makePin(pdfPage, note, kPinBaseTag + count);
+    auto pin = makePin(pdfPage, note, kPinBaseTag + count, target);
     pin->target = target;
     openAddNoteView(pin);
     return pin;

@@ -88,13 +88,14 @@ TEST_F(NotesTest, NotesOfTheItemAreListedNewestFirstAndComeOnlyToTheirPage) {
         {"5006", Json::array({storedItem(1, "notes", "old, page 2", "2026-03-01 08:00:00", 2, 50, 60),
                               storedItem(2, "comments", "a comment", "2026-03-05 08:00:00"),
                               storedItem(3, "notes", "new, page 2", "2026-03-04 08:00:00", 2, 200, 300),
-                              storedItem(4, "notes", "page 3", "2026-03-03 08:00:00", 3)})},
+                              storedItem(4, "notes", "page 3", "2026-03-03 08:00:00", 3),
+                              storedItem(6, "notes", "a page the document lost", "2026-02-01 08:00:00", 9)})},
         {"5005", Json::array({storedItem(5, "notes", "another item", "2026-03-06 08:00:00", 2, 10, 10, "5005")})}}));
     const Json notes = ZLNotesView::allNotes("5006");
     std::vector<std::string> texts;
     for (const Json& n : notes) texts.push_back(n["description"]);
-    EXPECT_EQ(texts, (std::vector<std::string>{"new, page 2", "page 3", "old, page 2"}));
-    EXPECT_EQ(ZLNotesView::allNotesAndComments("5006").size(), 4u);
+    EXPECT_EQ(texts, (std::vector<std::string>{"new, page 2", "page 3", "old, page 2", "a page the document lost"}));
+    EXPECT_EQ(ZLNotesView::allNotesAndComments("5006").size(), 5u);
     EXPECT_EQ(ZLNotesView::allNotesAndComments("5006")[0]["description"], "a comment");
 
     open(3, 2);
@@ -105,7 +106,8 @@ TEST_F(NotesTest, NotesOfTheItemAreListedNewestFirstAndComeOnlyToTheirPage) {
     EXPECT_EQ(pins[0]->tag(), 1000);
     EXPECT_EQ(pins[0]->anotationInfo["description"], "new, page 2");
     EXPECT_EQ(pins[1]->tag(), 1002);
-    EXPECT_EQ(pinCentre(*pins[0]), onScreen(2, {200, 300})) << "saved pins are centred on their point";
+    EXPECT_NEAR(pinCentre(*pins[0]).x, onScreen(2, {200, 300}).x, 0.001) << "saved pins are centred on their point";
+    EXPECT_NEAR(pinCentre(*pins[0]).y, onScreen(2, {200, 300}).y, 0.001);
     EXPECT_EQ(pinsOn(3).size(), 1u) << "the next page's note is there when the user turns to it";
     EXPECT_TRUE(pinsOn(1).empty());
 
@@ -175,7 +177,10 @@ TEST_F(NotesTest, APinStaysOnItsPointOfThePageAtEveryZoomAndInANewRun) {
     ASSERT_NE(pin, nullptr);
     ASSERT_TRUE(waitFor([&] { return isSaved(*pin); }));
     const Point onPage = ZLNotesView::pointFromNotesInfo(pin->anotationInfo);
-    EXPECT_EQ(onPage, pageView(1).contentPage().convertPointFromView(tapped, &viewer->view()));
+    // Kept as single-precision numbers.
+    const Point exact = pageView(1).contentPage().convertPointFromView(tapped, &viewer->view());
+    EXPECT_NEAR(onPage.x, exact.x, 0.001);
+    EXPECT_NEAR(onPage.y, exact.y, 0.001);
     EXPECT_NEAR(pinCentre(*pin).x, tapped.x, 0.01);
     EXPECT_NEAR(pinCentre(*pin).y, tapped.y, 0.01);
 
@@ -246,7 +251,8 @@ TEST_F(NotesTest, DeletingASavedNoteRemovesItsPinOnlyWhenTheServerTookIt) {
     const Json saved = storeFile();
     ASSERT_EQ(saved["5006"].size(), 1u);
 
-    server->addRouteKnob({.method = "DELETE", .path = "/6.0/reviews/*", .status = 500});
+    // The connection drops before the server deletes anything.
+    server->addRouteKnob({.method = "DELETE", .path = "/6.0/reviews/*", .drop = true});
     ASSERT_TRUE(pin->simulateTap());
     alertWithTag(ZLNotesView::kNoteAlertTag)->pressButtonWithTitle("Delete");
     ASSERT_TRUE(waitFor(errorShown));
