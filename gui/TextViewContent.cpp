@@ -44,6 +44,10 @@ public:
             if (auto view = view_.lock(); view && view->isEditing()) view->endEditing();
         }));
         gtk_widget_add_controller(text_, focus);
+        // A view that began editing before its widget was on screen takes the focus once it is.
+        signals_.push_back(SignalConnection::connect<void(GtkWidget*)>(text_, "map", [this](GtkWidget* widget) {
+            if (auto view = view_.lock(); view && view->isEditing() && !gtk_widget_has_focus(widget)) gtk_widget_grab_focus(widget);
+        }));
     }
 
     void update(platform::View& view, int width, int height) override {
