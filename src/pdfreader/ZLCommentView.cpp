@@ -158,6 +158,8 @@ void ZLCommentView::showCommentsList() {
     }
     const double w = innerFrame.size.width, h = innerFrame.size.height;
     commentsTableView = std::make_shared<platform::TableView>(Rect{15, 214, w - 30, h - 224});
+    // Opaque: it covers the "no older comments" label that stays underneath.
+    commentsTableView->setBackgroundColor(Color::whiteColor());
     commentsTableView->setDataSource(this);
     commentsTableView->setTableDelegate(this);
     // Added above the "no older comments" label, which stays underneath.
