@@ -92,18 +92,8 @@ private:
     void typed(GtkEditable* editable) {
         auto field = field_.lock();
         if (syncing_ || !field) return;
-        const std::string now = gtk_editable_get_text(editable);
-        const std::string& before = field->text();
-        size_t start = 0;
-        while (start < before.size() && start < now.size() && before[start] == now[start]) ++start;
-        size_t tail = 0;
-        while (tail < before.size() - start && tail < now.size() - start &&
-               before[before.size() - 1 - tail] == now[now.size() - 1 - tail])
-            ++tail;
-        // Keep the range on whole characters: never split a UTF-8 sequence.
-        while (start > 0 && (static_cast<unsigned char>(before[start]) & 0xC0) == 0x80) --start;
-        while (tail > 0 && (static_cast<unsigned char>(before[before.size() - tail]) & 0xC0) == 0x80) --tail;
-        if (!field->replaceCharactersInRange(start, before.size() - start - tail, now.substr(start, now.size() - start - tail)))
+        const EditRange edit = editBetween(field->text(), gtk_editable_get_text(editable));
+        if (!field->replaceCharactersInRange(edit.location, edit.length, edit.replacement))
             showText(GTK_WIDGET(editable), field->text());
     }
 
@@ -117,5 +107,18 @@ private:
 }  // namespace
 
 std::unique_ptr<ViewContent> makeTextFieldContent() { return std::make_unique<TextFieldContent>(); }
+
+EditRange editBetween(const std::string& before, const std::string& now) {
+    size_t start = 0;
+    while (start < before.size() && start < now.size() && before[start] == now[start]) ++start;
+    size_t tail = 0;
+    while (tail < before.size() - start && tail < now.size() - start &&
+           before[before.size() - 1 - tail] == now[now.size() - 1 - tail])
+        ++tail;
+    // Keep the range on whole characters: never split a UTF-8 sequence.
+    while (start > 0 && (static_cast<unsigned char>(before[start]) & 0xC0) == 0x80) --start;
+    while (tail > 0 && (static_cast<unsigned char>(before[before.size() - tail]) & 0xC0) == 0x80) --tail;
+    return {start, before.size() - start - tail, now.substr(start, now.size() - start - tail)};
+}
 
 }  // namespace gui

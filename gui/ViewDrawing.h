@@ -91,6 +91,15 @@ private:
     std::vector<GtkWidget*> widgets_;
 };
 
+// One edit that turns `before` into `now`: the bytes between their common start and common end,
+// kept on whole UTF-8 characters (gui/TextFieldContent.cpp).
+struct EditRange {
+    size_t location = 0;
+    size_t length = 0;
+    std::string replacement;
+};
+EditRange editBetween(const std::string& before, const std::string& now);
+
 // The content of a text field (gui/TextFieldContent.cpp): a GtkEntry, or a GtkPasswordEntry while
 // the field takes secure text, kept in step with the field both ways.
 std::unique_ptr<ViewContent> makeTextFieldContent();

@@ -3,6 +3,7 @@
 
 #include "accounts/ZLUserReviewManager.h"
 
+#include "accounts/ZLReviewStore.h"
 #include "appshell/Zelvo_IPadAppDelegate.h"
 #include "core/UIDevice+IdentifierAddition.h"
 #include "core/ZVEndpoints.h"
@@ -103,10 +104,10 @@ void ZLUserReviewManager::getReply(const platform::UrlRequest& request, platform
     const std::string itemId = storeKey(valueForKey(request, "itemId"));
     if (!boolForKey(request, "refresh")) {
         // From the store in memory, as it stands.
-        const Json* reviews = platform::arrayForKey(contentDictionary(), itemId);
+        const Json reviews = ZLReviewStore::sharedStore().itemsOfEntity(itemId);
         const std::string reviewId = storeKey(reviewIdValue);
-        if (reviews && reviewIdValue) {
-            for (const Json& review : *reviews) {
+        if (reviewIdValue) {
+            for (const Json& review : reviews) {
                 if (!review.is_object() || platform::textForKey(review, "id") != reviewId) continue;
                 const Json* replies = platform::objectForKey(review, "replies");
                 answerList(webView, callback, replies && !replies->is_null() ? *replies : Json::array());
@@ -254,18 +255,7 @@ void ZLUserReviewManager::deleteFeedBack(const platform::UrlRequest& request, pl
                          const Json* item = succeeded(answer) ? firstDataItem(answer) : nullptr;
                          if (item && item->is_object()) {
                              // The item names its own entity, which may differ from the page's.
-                             const std::string entity = platform::textForKey(*item, "entity_id");
-                             const Json* id = platform::objectForKey(*item, "id");
-                             Json* reviews = platform::objectForKey(self.contentDictionary(), entity);
-                             if (id && reviews && reviews->is_array()) {
-                                 Json kept = Json::array();
-                                 for (const Json& review : *reviews)
-                                     if (!review.is_object() || !platform::objectForKey(review, "id") ||
-                                         *platform::objectForKey(review, "id") != *id)
-                                         kept.push_back(review);
-                                 *reviews = std::move(kept);
-                             }
-                             self.saveStore();
+                             ZLReviewStore::sharedStore().removeItem(*item);
                              self.sendAnalytics(*item, "Delete");
                          }
                          answerServer(target.webView(), target.callback, answer);

@@ -3,6 +3,7 @@
 
 #include "accounts/ZLUserReviewManager.h"
 
+#include "accounts/ZLReviewStore.h"
 #include <mutex>
 
 #include "appshell/Zelvo_IPadAppDelegate.h"
@@ -28,7 +29,6 @@ using platform::Json;
 
 namespace {
 
-const char* const kStoreName = "reviewContent";
 // Polling intervals at or below this many seconds mean no polling.
 constexpr double kShortestPollingInterval = 0.5;
 
@@ -38,20 +38,11 @@ std::shared_ptr<ZLUserReviewManager> gInstance;
 // The answer's "data" array, or null when it has none.
 const Json* dataOf(const Json& answer) { return answer.is_object() ? platform::arrayForKey(answer, "data") : nullptr; }
 
-// The item's "entity_id" as the store's key; nullopt when the item has none.
-std::optional<std::string> entityIdOf(const Json& item) {
-    const Json* id = item.is_object() ? platform::objectForKey(item, "entity_id") : nullptr;
-    if (!id || id->is_null() || id->is_structured()) return std::nullopt;
-    const std::string text = platform::textOf(*id);
-    if (text.empty()) return std::nullopt;
-    return text;
-}
-
 }  // namespace
 
 // ---- Instance ------------------------------------------------------------------------------------
 
-ZLUserReviewManager::ZLUserReviewManager() : ZLContentDowloader(kStoreName) {}
+ZLUserReviewManager::ZLUserReviewManager() : ZLContentDowloader(ZLReviewStore::kFileName) {}
 
 ZLUserReviewManager::~ZLUserReviewManager() { stopPolling(); }
 
@@ -113,9 +104,9 @@ void ZLUserReviewManager::answerServer(platform::WebView* webView, const std::op
 }
 
 void ZLUserReviewManager::sendAllReviewsToWebView(platform::WebView* webView, const std::optional<std::string>& callback) {
-    initContentDictionary();
+    const Json store = ZLReviewStore::sharedStore().reload();
     Json all = Json::array();
-    for (const auto& [entity, reviews] : contentDictionary().items()) {
+    for (const auto& [entity, reviews] : store.items()) {
         (void)entity;
         if (!reviews.is_array()) continue;
         for (const Json& review : reviews) all.push_back(review);
@@ -125,9 +116,8 @@ void ZLUserReviewManager::sendAllReviewsToWebView(platform::WebView* webView, co
 
 void ZLUserReviewManager::sendReviewsForEntity(const std::string& entityId, platform::WebView* webView,
                                                const std::optional<std::string>& callback) {
-    initContentDictionary();
-    const Json* reviews = platform::arrayForKey(contentDictionary(), entityId);
-    answerList(webView, callback, reviews ? *reviews : Json::array());
+    ZLReviewStore::sharedStore().reload();
+    answerList(webView, callback, ZLReviewStore::sharedStore().itemsOfEntity(entityId));
 }
 
 // ---- Requests --------------------------------------------------------------------------------------
@@ -214,88 +204,61 @@ void ZLUserReviewManager::processServerResp(const Json& answer, platform::WebVie
         return;
     }
     if (entityId) {
-        contentDictionary()[*entityId] = *data;
-        saveStore();
+        ZLReviewStore::sharedStore().update([&](Json& store) {
+            store[*entityId] = *data;
+            return true;
+        });
         if (webView) sendReviewsForEntity(*entityId, webView, callback);
         return;
     }
     Json store = Json::object();
     size_t unfiled = 0;
     for (const Json& item : *data) {
-        const auto entity = entityIdOf(item);
-        if (!entity) {
+        const std::string entity = ZLReviewStore::entityIdOf(item);
+        if (entity.empty()) {
             ++unfiled;
             continue;
         }
-        Json& reviews = store[*entity];
+        Json& reviews = store[entity];
         if (!reviews.is_array()) reviews = Json::array();
         reviews.push_back(item);
     }
     if (unfiled) ZVLog("[REVIEWS] %zu listed items name no entity and are not kept", unfiled);
-    if (!saveContent(store)) ZVLog("[REVIEWS] the review list could not be stored; the store stays as it was");
-    initContentDictionary();
+    if (!ZLReviewStore::sharedStore().replace(std::move(store)))
+        ZVLog("[REVIEWS] the review list could not be stored; the store stays as it was");
     if (webView) sendAllReviewsToWebView(webView, callback);
 }
 
 // ---- Store -----------------------------------------------------------------------------------------
 
-bool ZLUserReviewManager::saveStore() {
-    const bool saved = saveContent(contentDictionary());
-    if (!saved) ZVLog("[REVIEWS] the review store could not be saved");
-    return saved;
-}
+Json ZLUserReviewManager::contentDictionary() const { return ZLReviewStore::sharedStore().snapshot(); }
 
-bool ZLUserReviewManager::saveContentInDevice(const Json& item) {
-    const auto entity = entityIdOf(item);
-    if (!entity) {
-        ZVLog("[REVIEWS] a review without an entity id cannot be kept");
-        return false;
-    }
-    Json& store = contentDictionary();
-    Json* reviews = platform::objectForKey(store, *entity);
-    if (!reviews || !reviews->is_array()) {
-        store[*entity] = Json::array({item});
-    } else {
-        const Json* id = platform::objectForKey(item, "id");
-        Json* same = nullptr;
-        for (Json& review : *reviews)
-            if (id && review.is_object() && platform::objectForKey(review, "id") &&
-                *platform::objectForKey(review, "id") == *id)
-                same = &review;
-        if (same) {
-            *same = item;
-        } else {
-            reviews->push_back(item);
-        }
-    }
-    saveStore();
-    return true;
-}
+void ZLUserReviewManager::initContentDictionary() { ZLReviewStore::sharedStore().reload(); }
+
+bool ZLUserReviewManager::saveContentInDevice(const Json& item) { return ZLReviewStore::sharedStore().upsertItem(item); }
 
 void ZLUserReviewManager::saveReplyInDevice(const Json& replies, const std::string& reviewId, const std::string& itemId) {
-    Json* reviews = platform::objectForKey(contentDictionary(), itemId);
-    if (!reviews || !reviews->is_array()) return;
-    bool changed = false;
-    for (Json& review : *reviews) {
-        if (!review.is_object() || platform::textForKey(review, "id") != reviewId) continue;
-        review["replies"] = replies;
-        changed = true;
-    }
-    if (changed) saveStore();
+    ZLReviewStore::sharedStore().update([&](Json& store) {
+        Json* reviews = platform::objectForKey(store, itemId);
+        if (!reviews || !reviews->is_array()) return false;
+        bool changed = false;
+        for (Json& review : *reviews) {
+            if (!review.is_object() || platform::textForKey(review, "id") != reviewId) continue;
+            review["replies"] = replies;
+            changed = true;
+        }
+        return changed;
+    });
 }
 
 // ---- Analytics -------------------------------------------------------------------------------------
 
-void ZLUserReviewManager::sendAnalytics(const Json& item, const std::string& action) {
-    Json event = ZVDataSource::getAnalyticsDataDict();
-    const auto nav = ZVUtilities::getAppDelegate().navController();
-    const auto* top = nav ? dynamic_cast<const ZVViewController*>(nav->topViewController()) : nullptr;
-    if (top && !top->startTimeString().empty()) event[kStartTime] = top->startTimeString();
-    event["ZelvoEventOperation"] = action;
-
+std::string ZLUserReviewManager::analyticsEventName(const Json& item) {
     const Json* rating = item.is_object() ? platform::objectForKey(item, "rating") : nullptr;
-    const std::string name = rating && rating->is_null() ? "ZelvoReviewComment" : "ZelvoReviewRating";
+    return rating && rating->is_null() ? "ZelvoReviewComment" : "ZelvoReviewRating";
+}
 
+void ZLUserReviewManager::addItemAnalyticsValues(const Json& item, Json& event) {
     static const std::pair<const char*, std::vector<const char*>> kEventKeys[] = {
         {"entity_id", {"ZelvoEventArticleId", "ZelvoEventEntityID"}},
         {"parent_id", {"ZelvoEventCategoryId", "ZelvoEventParentID"}},
@@ -306,21 +269,15 @@ void ZLUserReviewManager::sendAnalytics(const Json& item, const std::string& act
         {"rating", {"ZelvoEventRating"}},
         {"last_modified_device_id", {"ZelvoEventUserId"}},
     };
-    if (item.is_object()) {
-        for (const auto& [field, keys] : kEventKeys) {
-            const Json* value = platform::objectForKey(item, field);
-            if (!value || value->is_null()) continue;
-            for (const char* key : keys) event[key] = *value;
-        }
+    if (!item.is_object()) return;
+    for (const auto& [field, keys] : kEventKeys) {
+        const Json* value = platform::objectForKey(item, field);
+        if (!value || value->is_null()) continue;
+        for (const char* key : keys) event[key] = *value;
     }
+}
 
-    // On an article screen, the shown article's category title.
-    const auto* articleScreen = dynamic_cast<const ZVArticleViewController*>(top);
-    if (const auto article = articleScreen ? articleScreen->getArticleJSONForItemId(articleScreen->getItemId()) : std::nullopt;
-        article && article->is_object())
-        if (const Json* title = platform::objectForKey(*article, "category_title"); title && !title->is_null())
-            event["ZelvoEventCategoryTitle"] = *title;
-
+void ZLUserReviewManager::sendReviewEvent(Json event, const std::string& name) {
     const Json params = ZVDataSource::sharedInstance().actionValueParams;
     if (params.is_object() && !params.empty())
         event = ZVAnalyticsEventMap::applyActionParameters(std::move(event), params, ZVDataSource::returnDefaultKeys());
@@ -330,6 +287,24 @@ void ZLUserReviewManager::sendAnalytics(const Json& item, const std::string& act
     platform::DispatchQueue::global(platform::DispatchQueue::Priority::High).async([sender, event, name]() mutable {
         sender->sendCustomEvent(event, name);
     });
+}
+
+void ZLUserReviewManager::sendAnalytics(const Json& item, const std::string& action) {
+    Json event = ZVDataSource::getAnalyticsDataDict();
+    const auto nav = ZVUtilities::getAppDelegate().navController();
+    const auto* top = nav ? dynamic_cast<const ZVViewController*>(nav->topViewController()) : nullptr;
+    if (top && !top->startTimeString().empty()) event[kStartTime] = top->startTimeString();
+    event["ZelvoEventOperation"] = action;
+    addItemAnalyticsValues(item, event);
+
+    // On an article screen, the shown article's category title.
+    const auto* articleScreen = dynamic_cast<const ZVArticleViewController*>(top);
+    if (const auto article = articleScreen ? articleScreen->getArticleJSONForItemId(articleScreen->getItemId()) : std::nullopt;
+        article && article->is_object())
+        if (const Json* title = platform::objectForKey(*article, "category_title"); title && !title->is_null())
+            event["ZelvoEventCategoryTitle"] = *title;
+
+    sendReviewEvent(std::move(event), analyticsEventName(item));
 }
 
 // ---- Polling ---------------------------------------------------------------------------------------

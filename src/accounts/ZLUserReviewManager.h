@@ -6,7 +6,8 @@
 //
 // The review store ("reviewContent", kept by the content-service base) is one JSON object: entity
 // id (the reviewed item's "entity_id", as text) → array of review items in the server's order,
-// later additions appended. The PDF reader's comments live in the same store.
+// later additions appended. The PDF reader's comments live in the same store: both services
+// change it through the one ZLReviewStore.
 //
 // Commands (query values as the page sends them, still escaped):
 //   /getReviews  callback, itemId, itemType, refresh   the store's list, or the server's with refresh=true
@@ -79,9 +80,13 @@ public:
                            const std::optional<std::string>& entityId);
 
     // ---- the store ----------------------------------------------------------------------------
+    // The review store as it is now (ZLReviewStore, shared with the PDF reader's comments).
+    Json contentDictionary() const;
+    // Reads the store again from its file.
+    void initContentDictionary();
     // Files the item under its "entity_id": it takes the place of the (last) item with the same
     // "id", or is appended; the store is saved. An item without "entity_id" cannot be filed and
-    // is left out (logged). Answers whether the item was filed.
+    // is left out (logged). Answers whether the item was filed and saved.
     bool saveContentInDevice(const Json& item);
     // Sets "replies" of the item's review `reviewId` and saves the store; nothing when the store
     // holds no such review.
@@ -89,6 +94,12 @@ public:
 
     // Raises the review event of a write ("Add", "Update" or "Delete") through the analytics sender.
     void sendAnalytics(const Json& item, const std::string& action);
+    // The parts of a review event that the comments service shares: the event's name by the
+    // item's "rating", the item's values under their event keys, and the hand-over (with the
+    // page's action parameters applied) to the sender on the high-priority global queue.
+    static std::string analyticsEventName(const Json& item);
+    static void addItemAnalyticsValues(const Json& item, Json& event);
+    static void sendReviewEvent(Json event, const std::string& name);
 
     // ---- polling ------------------------------------------------------------------------------
     // Polls at the app settings' review interval when it is above half a second (once).
@@ -133,5 +144,4 @@ private:
     static bool succeeded(const Json& answer);
     // The first element of the answer's "data", or null.
     static const Json* firstDataItem(const Json& answer);
-    bool saveStore();
 };

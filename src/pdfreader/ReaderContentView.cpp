@@ -1,5 +1,7 @@
 #include "pdfreader/ReaderContentView.h"
 
+#include "pdfreader/ZLNotesView.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -237,7 +239,11 @@ platform::View* ReaderContentView::viewForZoomingInScrollView(platform::ScrollVi
     return theContainerView_.get();
 }
 
-void ReaderContentView::scrollViewDidZoom(platform::ScrollView&) { centerScrollViewContent(); }
+void ReaderContentView::scrollViewDidZoom(platform::ScrollView&) {
+    centerScrollViewContent();
+    // Note pins sit on their points of the page, whatever the zoom.
+    ZLNotesView::layoutPins(*this);
+}
 
 void ReaderContentView::scrollViewDidEndZooming(platform::ScrollView&, platform::View*, double) {
     if (zoomScale() > realMaximumZoom_) {

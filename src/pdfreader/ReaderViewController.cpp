@@ -89,6 +89,11 @@ void ReaderViewController::viewDidLoad() {
     mainToolbar_->setDelegate(this);
     if (auto title = platform::stringForKey(pdfInfo, "item_title"); title && !title->empty())
         mainToolbar_->setFileDisplayTitle(*title);
+    if (!canTakeNotesAndComments()) {
+        ZVLog("[READER] the document names no article and category: notes and comments are off");
+        mainToolbar_->noteButton().setEnabled(false);
+        mainToolbar_->commentButton().setEnabled(false);
+    }
     root.addSubview(mainToolbar_);
 
     mainPagebar_ = ReaderMainPagebar::create(
@@ -173,7 +178,7 @@ void ReaderViewController::willAnimateRotationToInterfaceOrientation(platform::I
         updateContentViews(*theScrollView_);
         lastAppearSize_ = {};
     }
-    if (notesViewEnabled_) pendingNotesAndComments("updateNotesViewsForInterfaceOrientation");
+    if (notesViewEnabled_) updateNotesViewsForInterfaceOrientation(orientation);
 }
 
 void ReaderViewController::didRotateFromInterfaceOrientation(platform::InterfaceOrientation fromOrientation) {
@@ -261,7 +266,7 @@ void ReaderViewController::addContentView(platform::ScrollView& scrollView, int 
     addedPages_.push_back(page);
     scrollView.addSubview(contentView);
     contentView->showPageThumb(fileURL, page, document_->password(), document_->guid());
-    if (notesViewEnabled_) pendingNotesAndComments("enableNotesView");
+    if (notesViewEnabled_) enableNotesView(*contentView);
 }
 
 void ReaderViewController::showDocumentPage(int page) {
@@ -393,7 +398,7 @@ void ReaderViewController::handleSingleTap(platform::GestureRecognizer& recogniz
         } else if (auto* page = std::get_if<int>(&target)) {
             showDocumentPage(*page);
         } else if (notesViewEnabled_) {
-            pendingNotesAndComments("addNoteAtPoint");
+            if (it != contentViews_.end()) addNoteAtPoint(point, *it->second);
         } else if (now() - lastHideTime_ > kBarsShowDelay) {
             const bool barsHidden = (mainToolbar_ && (mainToolbar_->isHidden() || mainToolbar_->alpha() < 1)) ||
                                     (mainPagebar_ && (mainPagebar_->isHidden() || mainPagebar_->alpha() < 1));
@@ -488,15 +493,3 @@ void ReaderViewController::dismissThumbsViewController(ThumbsViewController& con
     if (mainToolbar_ && currentPage_ > 0) mainToolbar_->setBookmarkState(documentHasBookmark(currentPage_));
 }
 
-// ---- actions of the notes and comments work ---------------------------------------------------------
-
-void ReaderViewController::pendingNotesAndComments(const char* action) {
-    ZVLog("pending: PDF notes and comments (%s)", action);
-}
-
-void ReaderViewController::tappedInToolbarCommentButton(ReaderMainToolbar&, platform::Button&) {
-    pendingNotesAndComments("commentButton");
-}
-void ReaderViewController::tappedInToolbarNoteButton(ReaderMainToolbar&, platform::Button&) {
-    pendingNotesAndComments("noteButton");
-}

@@ -17,6 +17,7 @@
 #include "pdfreader/ReaderMainPagebar.h"
 #include "pdfreader/ReaderMainToolbar.h"
 #include "pdfreader/ThumbsViewController.h"
+#include "pdfreader/ZLNotesView.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UrlRequest.h"
 #include "platform/Values.h"
@@ -46,6 +47,7 @@ class ReaderViewController : public platform::ViewController,
                              public ThumbsViewControllerDelegate,
                              public platform::MailComposerDelegate,
                              public platform::DocumentInteractionControllerDelegate,
+                             public ZLNotesTarget,
                              public ZVPDFReaderScreen {
 public:
     // The side strips that step pages and the band that taps pass through, in points.
@@ -155,6 +157,19 @@ public:
     const std::shared_ptr<platform::DocumentInteractionController>& documentInteraction() const {
         return documentInteraction_;
     }
+    // ---- notes and comments (ReaderViewController+Notes.cpp) ----
+    // Whether the opener named the document's article ("item_id" and "category_id"): notes and
+    // comments need both, and their buttons are off without them.
+    bool canTakeNotesAndComments() const;
+    bool notesViewEnabled() const { return notesViewEnabled_; }
+    // A tap at `point` (the viewer view's coordinates) on the page view in notes mode: a new note
+    // there, unless the tap missed the page.
+    void addNoteAtPoint(platform::Point point, ReaderContentView& pdfPage);
+    void notePinTapped(ZLAnotation& pin) override;
+    void clickedButtonAtIndex(platform::AlertView& alert, long buttonIndex) override;
+    void saveNote(const std::shared_ptr<ZLAnotation>& pin, const std::string& text);
+    void deleteNote(const std::shared_ptr<ZLAnotation>& pin);
+    void updateNotesViewsForInterfaceOrientation(platform::InterfaceOrientation orientation);
 
     // ---- for the window and tests ----
     const std::shared_ptr<ReaderDocument>& document() const { return document_; }
@@ -182,11 +197,12 @@ private:
     void followLink(const platform::Url& url);
     // A tap in the strip at the right or left edge turns to the next or previous page.
     void stepAtEdge(platform::Point point);
-    // 7.108's actions: logged until their work lands.
-    void pendingNotesAndComments(const char* action);
     void dismissPrintPanel();
     platform::Json commonPageAnalyticsParams() const;
     void sendPdfEvent(const std::string& event, platform::Json params);
+    // Shows the page view's notes (and, for the page shown, starts the item's first note).
+    void enableNotesView(ReaderContentView& pdfPage);
+    std::weak_ptr<ZLNotesTarget> notesTarget();
 
     std::shared_ptr<ReaderDocument> document_;
     std::shared_ptr<platform::ScrollView> theScrollView_;

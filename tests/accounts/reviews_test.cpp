@@ -12,6 +12,7 @@
 #include <mutex>
 
 #include "support/ProcessState.h"
+#include "support/ReviewSupport.h"
 #include "support/SamplePublication.h"
 
 #include "accounts/ZLUserReviewManager.h"
@@ -42,24 +43,7 @@ public:
     std::string className() const override { return "ReviewScreen"; }
 };
 
-// Every event the analytics sender hands to the hosted service's client.
-class RecordingOmniture : public OmnitureClient {
-public:
-    void trackAction(const std::string& name, const Json& data) override { record(name, data); }
-    void trackActionFromBackground(const std::string& name, const Json& data) override { record(name, data); }
-    std::vector<std::pair<std::string, Json>> events() const {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return events_;
-    }
-
-private:
-    void record(const std::string& name, const Json& data) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (name.rfind("ZelvoReview", 0) == 0) events_.emplace_back(name, data);
-    }
-    mutable std::mutex mutex_;
-    std::vector<std::pair<std::string, Json>> events_;
-};
+using RecordingOmniture = zvtest::RecordingReviewEvents;
 
 const Json kFailure = {{"success", false}};
 const Json kTransportFailure = {{"success", "0"}, {"reason", "recived wrong status code or empty response"}};
@@ -120,17 +104,9 @@ protected:
         const auto all = answers(callback);
         return all.size() >= count ? all[count - 1] : Json();
     }
-    std::vector<sampleserver::RequestRecord> reviewRequests() const {
-        std::vector<sampleserver::RequestRecord> found;
-        for (auto& record : server->requests())
-            if (record.path.find("/reviews") != std::string::npos) found.push_back(record);
-        return found;
-    }
+    std::vector<sampleserver::RequestRecord> reviewRequests() const { return zvtest::reviewRequests(*server); }
     // The store as its file holds it.
-    static Json storeFile() {
-        const auto text = ZVCache::sharedCache().dataForPath(std::string("reviewContent"), 0);
-        return platform::parseJson(text.value_or("")).value_or(Json());
-    }
+    static Json storeFile() { return zvtest::reviewStoreFile(); }
     static void writeStore(const Json& store) {
         ASSERT_TRUE(ZVCache::sharedCache().storeStringOfTypeForPath(store.dump(), 0, std::string("reviewContent")));
     }

@@ -102,18 +102,8 @@ TEST_F(DocumentPreviewWindowTest, TheArticlesReportLinkOpensTheWholeReportInTheR
     ASSERT_NE(article, nullptr);
     ASSERT_TRUE(clickInArticleWhenSettled(pointer, "#report-link"));
     // Fetched whole, then opened at once: no article screen is completing a redirect.
-    auto reader = [&]() -> ReaderViewController* {
-        auto nav = delegate().navController();
-        return nav ? dynamic_cast<ReaderViewController*>(nav->topViewController()) : nullptr;
-    };
-    auto drawn = [&](int page) {
-        auto* viewer = reader();
-        if (!viewer || viewer->currentPage() != page) return false;
-        auto it = viewer->contentViews().find(page);
-        if (it == viewer->contentViews().end()) return false;
-        const ReaderContentTile& tiles = it->second->contentPage().tileLayer();
-        return tiles.tileScale() > 0 && tiles.pendingCount() == 0;
-    };
+    auto reader = [&] { return readerOnTop(); };
+    auto drawn = [&](int page) { return readerPageDrawn(page); };
     ASSERT_TRUE(spinUntil([&] { return drawn(1); }, 30)) << "the report did not open in the reader";
     EXPECT_FALSE(platform::UserDefaults::standardUserDefaults().boolForKey("openPDF")) << "a later article would open it again";
     const std::string stored = reader()->document()->filePath();

@@ -19,6 +19,7 @@
 #include "appshell/launch/launch_fixture.h"
 #include "platform/CookieStore.h"
 #include "platform/URLCache.h"
+#include "pdfreader/ReaderViewController.h"
 #include "platform/ui/NavigationController.h"
 #include "screens/ZVArticleViewController.h"
 #include "screens/ZVArticlesViewController.h"
@@ -142,6 +143,21 @@ protected:
         const double s = host_->drawingScale();
         return {bounds.origin.x + p.x * s, bounds.origin.y + p.y * s};
     }
+    // The PDF viewer on top of the application's stack, or nil.
+    ReaderViewController* readerOnTop() {
+        auto nav = delegate().navController();
+        return nav ? dynamic_cast<ReaderViewController*>(nav->topViewController()) : nullptr;
+    }
+    // Whether the viewer on top shows `page` with all its tiles drawn.
+    bool readerPageDrawn(int page) {
+        auto* viewer = readerOnTop();
+        if (!viewer || viewer->currentPage() != page) return false;
+        auto it = viewer->contentViews().find(page);
+        if (it == viewer->contentViews().end()) return false;
+        const ReaderContentTile& tiles = it->second->contentPage().tileLayer();
+        return tiles.tileScale() > 0 && tiles.pendingCount() == 0;
+    }
+
     // The top screen of the application's stack as a template screen, or nil.
     ZVViewController* topScreen() {
         auto nav = delegate().navController();

@@ -416,3 +416,48 @@ TEST_F(Screen, TextFieldsTakeTypingThroughTheirDelegateAndHideSecureText) {
     platform::NotificationCenter::defaultCenter().removeObserver(token);
     name->setDelegate(nullptr);
 }
+
+// Keeps at most five characters: a longer edit is cut to what fits.
+struct FiveAtMost : platform::TextViewDelegate {
+    int changes = 0;
+    bool textViewShouldChangeTextInRange(platform::TextView& view, size_t location, size_t length,
+                                         const std::string& text) override {
+        const size_t kept = view.text().size() - length;
+        if (kept + text.size() <= 5) return true;
+        std::string cut = view.text();
+        cut.replace(location, length, text.substr(0, 5 - std::min<size_t>(kept, 5)));
+        view.setText(cut);
+        return false;
+    }
+    void textViewDidChange(platform::TextView&) override { ++changes; }
+};
+
+TEST_F(Screen, EditableTextViewsTakeTypingThroughTheirDelegate) {
+    auto text = add(std::make_shared<platform::TextView>(Rect(20, 20, 280, 100)));
+    text->setEditable(true);
+    text->setTextColor(Color::rgba(0, 0, 1));
+    FiveAtMost delegate;
+    text->setDelegate(&delegate);
+
+    // A click begins editing and gives the text widget the keyboard.
+    host->input().pointerDown({100, 60}, 1.0);
+    host->input().pointerUp({100, 60}, 1.1);
+    EXPECT_TRUE(text->isEditing());
+    ASSERT_TRUE(viewtest::spinUntil([] { return focusedWidget() && GTK_IS_TEXT_VIEW(focusedWidget()); }));
+    GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(focusedWidget()));
+    gtk_text_buffer_insert_at_cursor(buffer, "MMM", -1);
+    EXPECT_EQ(text->text(), "MMM");
+    EXPECT_EQ(delegate.changes, 1);
+    // Past the delegate's limit the widget shows what the view kept.
+    gtk_text_buffer_insert_at_cursor(buffer, "WWWW", -1);
+    EXPECT_EQ(text->text(), "MMMWW");
+    GtkTextIter start, end;
+    gtk_text_buffer_get_bounds(buffer, &start, &end);
+    char* shown = gtk_text_buffer_get_text(buffer, &start, &end, FALSE);
+    EXPECT_STREQ(shown, "MMMWW");
+    g_free(shown);
+    ASSERT_TRUE(viewtest::spinUntil([&] { return picture("text-view-typing").count(Rect(20, 20, 280, 100), kBlue, 80) > 30; }));
+    text->endEditing();
+    EXPECT_FALSE(text->isEditing());
+    text->setDelegate(nullptr);
+}

@@ -7,6 +7,10 @@
 //   POST   reviews/reply/N/REVIEW             "GET": the review's replies; "POST": adds a reply
 //   POST   reviews/reply/N/REVIEW/REPLY       updates the reply (only its owner may)
 //
+// A review keeps what its writer sent besides the server's own fields, so the PDF reader's notes
+// and comments (reviews whose "extended_attributes" say which, with a note's page and spot) come
+// back as they went. A DELETE carries its JSON body like the other writes.
+//
 // Answers are {"success": 1, "data": [...]}: the listed reviews, the review written or deleted,
 // or for replies the review's whole reply list as the one element of "data". Refusals answer
 // {"success": "0", "reason": ...} with 400, 403 or 404. Two reviews of the first articles, written

@@ -2,6 +2,8 @@
 // A message with buttons shown over everything, whose delegate is told which button was
 // pressed.
 //
+// A kind of alert may carry more (a subclass); alerts are always held by shared pointers.
+//
 // Button indexes: with a cancel button it is index 0 and the other buttons follow in order;
 // without one the other buttons start at 0. A shown alert stays alive in the list of visible
 // alerts until a button dismisses it; tests read that list and press buttons. The GUI installs
@@ -49,7 +51,7 @@ public:
                                              AlertViewDelegate* delegate = nullptr,
                                              std::optional<std::string> cancelButtonTitle = std::nullopt,
                                              std::vector<std::string> otherButtonTitles = {});
-    ~AlertView();
+    virtual ~AlertView();
 
     const std::string& title() const { return title_; }
     void setTitle(std::string t) { title_ = std::move(t); }

@@ -54,6 +54,9 @@ public:
     // An estimate without a text engine: about 0.55 of the point size per character, one line
     // 1.2 point sizes high.
     Size sizeThatFits(Size size) const override;
+    // The height of `text` wrapped at words to `width`, by the same estimate; line breaks in the
+    // text start new lines.
+    static double heightForText(const std::string& text, const Font& font, double width);
 
 private:
     std::string text_;

@@ -1,5 +1,7 @@
 #include "platform/ui/TextField.h"
 
+#include "platform/ui/TextView.h"
+
 #include <algorithm>
 
 #include "platform/ui/Application.h"
@@ -11,14 +13,6 @@ namespace {
 TextField* gFirstResponder = nullptr;
 // Set while editing moves from one field to another: the keyboard stays.
 bool gMovingBetweenFields = false;
-
-// The byte length of the last UTF-8 character of `text` (0 for an empty text).
-size_t lastCharacterLength(const std::string& text) {
-    if (text.empty()) return 0;
-    size_t start = text.size() - 1;
-    while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
-    return text.size() - start;
-}
 
 }  // namespace
 

@@ -1,13 +1,35 @@
 #pragma once
 // A view showing a body of text that may run past its height: it scrolls, wraps at words, and
 // is read-only unless made editable. The text is shown as text, never read as markup.
+//
+// An editable text view edits after a touch (or beginEditing) until endEditing. Typing goes
+// through replaceCharactersInRange, which asks the delegate first (so a GUI's typing and a
+// test's are filtered alike) and tells it of each change made. The GUI keeps its own text
+// widget in step with the view. Main thread only.
 
 #include <string>
+#include <vector>
 
 #include "platform/ui/Label.h"
 #include "platform/ui/View.h"
 
 namespace platform {
+
+class TextView;
+
+class TextViewDelegate {
+public:
+    virtual ~TextViewDelegate() = default;
+    virtual bool textViewShouldBeginEditing(TextView& /*textView*/) { return true; }
+    virtual void textViewDidBeginEditing(TextView& /*textView*/) {}
+    // The edit replaces `length` bytes at `location` of the text by `replacement`.
+    virtual bool textViewShouldChangeTextInRange(TextView& /*textView*/, size_t /*location*/, size_t /*length*/,
+                                                 const std::string& /*replacement*/) {
+        return true;
+    }
+    virtual void textViewDidChange(TextView& /*textView*/) {}
+    virtual void textViewDidEndEditing(TextView& /*textView*/) {}
+};
 
 class TextView : public View {
 public:
@@ -27,12 +49,38 @@ public:
     bool isSelectable() const { return selectable_; }
     void setSelectable(bool on);
 
+    // Not retained; the owner clears it before it goes.
+    TextViewDelegate* delegate() const { return delegate_; }
+    void setDelegate(TextViewDelegate* delegate) { delegate_ = delegate; }
+
+    // ---- editing (editable views only) -----------------------------------------------------
+    bool isEditing() const { return editing_; }
+    // Begins editing unless the view is hidden, not editable or the delegate refuses.
+    bool beginEditing();
+    void endEditing();
+    // What typing does: asks the delegate, then replaces the bytes (clamped to the text and to
+    // whole characters) and tells the delegate. Answers whether the edit was made.
+    bool replaceCharactersInRange(size_t location, size_t length, const std::string& replacement);
+    bool insertText(const std::string& text);
+    bool deleteBackward();
+
+    void touchesEnded(const std::vector<Touch>& touches, const Event& event) override;
+
 private:
     std::string text_;
     Font font_ = Font::systemFont(14);
     Color textColor_ = Color::blackColor();
     bool editable_ = false;
     bool selectable_ = true;
+    TextViewDelegate* delegate_ = nullptr;
+    bool editing_ = false;
 };
+
+// The byte length of the last UTF-8 character of `text` (0 for an empty text).
+size_t lastCharacterLength(const std::string& text);
+// The number of characters (not bytes) of UTF-8 text.
+size_t characterCount(const std::string& text);
+// The longest start of UTF-8 text that holds at most `characters` characters.
+std::string prefixOfCharacters(const std::string& text, size_t characters);
 
 }  // namespace platform

@@ -23,6 +23,7 @@
 #include "screens/ZVScreenFactory.h"
 #include "support/PDFFixtures.h"
 #include "templates/screen/screen_fixture.h"
+#include "viewer_fixture.h"
 
 namespace {
 
@@ -33,13 +34,8 @@ class ReaderViewerTest : public ScreenTest {
 protected:
     void SetUp() override {
         ScreenTest::SetUp();
-        platform::Application::shared().setDeviceKind(platform::DeviceKind::Tablet);
-        platform::Application::shared().setStatusBarHidden(true);
         platform::Application::shared().setOutsideOpener(std::make_shared<platform::RecordingOutsideOpener>());
-        window = std::make_shared<platform::Window>(Rect(0, 0, 768, 1024));
-        window->setRootViewController(nav);
-        window->makeKeyAndVisible();
-        loop->drain();
+        window = readertest::tabletWindow(*nav, *loop);
     }
     void TearDown() override {
         viewer.reset();
@@ -58,14 +54,7 @@ protected:
     // The viewer pushed on the stack, its first page shown.
     std::shared_ptr<ReaderViewController> open(const std::string& path, int storedPage = 1,
                                                platform::Json info = platform::Json::object()) {
-        auto document = ReaderDocument::withDocumentFilePath(path, std::nullopt);
-        EXPECT_NE(document, nullptr);
-        if (!document) return nullptr;
-        document->setPageNumber(storedPage);
-        viewer = ReaderViewController::initWithReaderDocument(document);
-        viewer->setPdfInfoDict(std::move(info));
-        nav->pushViewController(viewer, false);
-        loop->drain();
+        viewer = readertest::pushViewer(*nav, *loop, path, storedPage, std::move(info));
         return viewer;
     }
 
@@ -363,16 +352,6 @@ TEST_F(ReaderViewerTest, ANewRunOpensAtTheKeptPageWithItsBookmark) {
     loop->drain();
     EXPECT_EQ(viewer->currentPage(), 4);
     EXPECT_EQ(viewer->mainToolbar()->markButton().tag(), 1);
-}
-
-TEST_F(ReaderViewerTest, ToolbarActionsOfTheNotesWorkAreLoggedAsPending) {
-    open(pdf(2));
-    platform::LogCapture log;
-    auto& bar = *viewer->mainToolbar();
-    viewer->tappedInToolbarCommentButton(bar, bar.commentButton());
-    viewer->tappedInToolbarNoteButton(bar, bar.noteButton());
-    for (const char* action : {"commentButton", "noteButton"})
-        EXPECT_TRUE(log.contains(std::string("pending: PDF notes and comments (") + action + ")")) << action;
 }
 
 TEST_F(ReaderViewerTest, ThePageViewsDrawTheirPageInPixels) {

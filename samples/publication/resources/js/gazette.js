@@ -177,9 +177,9 @@ var oTmpl = {
     var list = document.getElementById('doc-list');
     if (list) list.href = 'http://appsurl/listFileInfo?callback=docList';
   },
-  /* The report opens in the PDF reader through the pdf command; the map and the tide notes are
-     downloaded and shown in the previewer. */
-  reportDocuments: function () {
+  /* The report opens in the PDF reader through the pdf command, for this article (its notes and
+     comments are kept on it); the map and the tide notes are downloaded and shown in the previewer. */
+  reportDocuments: function (item) {
     var url = function (name) { return oIP.base + 'documents/' + oIP.netId + '/' + name; };
     var preview = function (name) {
       return 'http://appsurl/document/download?url=' + encodeURIComponent(url(name)) + '&name=' + encodeURIComponent(name) +
@@ -187,7 +187,8 @@ var oTmpl = {
     };
     var links = {
       'report-link': 'http://appsurl/pdf?pdfLink=' + encodeURIComponent(url('harbour-report.pdf')) +
-        '&name=' + encodeURIComponent('Harbour report') + '&viewer=pdfviewer',
+        '&name=' + encodeURIComponent('Harbour report') + '&viewer=pdfviewer' +
+        (item && item.item_id ? '&artId=' + encodeURIComponent(item.item_id) + '&catId=' + encodeURIComponent(item.category_id || '') : ''),
       'map-link': preview('harbour-map.jpg'),
       'notes-link': preview('tide-notes.txt')
     };
@@ -259,7 +260,7 @@ var oTmpl = {
     oTmpl.documents();
     oTmpl.notebook();
     oTmpl.noticeBoard();
-    oTmpl.reportDocuments();
+    oTmpl.reportDocuments(item);
     oTmpl.photoLinks();
     oTmpl.shareButton(item);
     document.getElementById('title').textContent = item.item_title || '';
