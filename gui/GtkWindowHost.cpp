@@ -332,6 +332,8 @@ void GtkWindowHost::buildChrome(const std::string& title) {
     gtk_shortcut_controller_add_shortcut(
         GTK_SHORTCUT_CONTROLLER(keys),
         gtk_shortcut_new(gtk_keyval_trigger_new(GDK_KEY_p, GDK_CONTROL_MASK), gtk_named_action_new("win.print")));
+    gtk_shortcut_controller_add_shortcut(
+        GTK_SHORTCUT_CONTROLLER(keys),
         gtk_shortcut_new(gtk_keyval_trigger_new(GDK_KEY_f, GDK_CONTROL_MASK), gtk_named_action_new("win.search")));
     gtk_widget_add_controller(GTK_WIDGET(gtkWindow_.get()), keys);
 

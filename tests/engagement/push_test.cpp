@@ -214,7 +214,9 @@ TEST_F(PushTest, EveryFetchHandlerPathAnswersOnce) {
         // A silent refresh runs the background fetch, which answers the handler when it ends.
         loop->runUntil([&] { return !results.empty() && !shell().isBackgroundFetchRunning(); }, 30);
         ASSERT_EQ(results.size(), 1u);
-        if (!c.backgroundRefresh) EXPECT_EQ(results[0], platform::BackgroundFetchResult::NoData);
+        if (!c.backgroundRefresh) {
+            EXPECT_EQ(results[0], platform::BackgroundFetchResult::NoData);
+        }
         EXPECT_EQ(storedCount(), before + (c.stored ? 1 : 0));
         EXPECT_EQ(log.contains("requestCacheStatusFromBG called"), c.backgroundRefresh);
         EXPECT_EQ(shell().foregroundBGFetch() || log.contains("Bg Fecth from silent Push"), c.backgroundRefresh);

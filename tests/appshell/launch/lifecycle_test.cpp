@@ -200,7 +200,9 @@ TEST_F(LifecycleTest, AContinuedUserActivityIsTakenAndHandedOnFromVersionNine) {
         app.setSystemVersion(version);
         platform::LogCapture log;
         const bool taken = app.deliverUserActivity("zelvo.searchableitem", Json{{"searchableItemIdentifier", "a-1"}});
-        if (std::string(version) == "8.4") EXPECT_TRUE(taken) << "taken, and nothing opened";
+        if (std::string(version) == "8.4") {
+            EXPECT_TRUE(taken) << "taken, and nothing opened";
+        }
         EXPECT_EQ(log.contains("SpotLight item opened=a-1"), std::string(version) == "9.0");
     }
 }
