@@ -156,7 +156,10 @@ void Zelvo_IPadAppDelegate::updateApplicationFromBG() {
     ZVLog("[BG_FETCH] parts to fetch: %d (templates %s, skeleton %s, categories %zu)", parts, templates ? "yes" : "no",
           skeleton ? "yes" : "no", categories.size());
     if (parts == 0) {
-        // Nothing is staged; the fetch stays marked until the next activation reports it.
+        // Nothing is staged and nothing is to report: the cache goes back to the live copy at once
+        // (while marked, every read and write of the cache, the user's stores too, would go to
+        // the empty staging tree).
+        setBgFetch(false);
         endBackgroundFetch(BackgroundFetchResult::NoData);
         return;
     }

@@ -22,6 +22,7 @@ protected:
     // ("Culture") take two pages.
     void useThreeArticlesAPage() {
         for (auto& entry : publication.templates["articles"]) {
+            if (entry.name == "book.html") continue;  // a book lists its own articles
             for (const auto& [from, to] : {std::pair<std::string, std::string>{"objCnt/10", "objCnt/3"},
                                            {"pObjCnt/10", "pObjCnt/3"},
                                            {"lObjCnt/12", "lObjCnt/3"}}) {

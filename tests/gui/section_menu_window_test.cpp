@@ -26,10 +26,11 @@ TEST_F(SectionMenuWindowTest, TheMenuSlidesOpenShowingItsPage) {
     ASSERT_TRUE(menu);
     auto* page = dynamic_cast<gui::GtkWebView*>(menu->webView.get());
     ASSERT_NE(page, nullptr);
-    // The page reported it has rendered, and named the sections a swipe moves between.
+    // The page reported it has rendered (the sample names no sections to swipe between: drags turn
+    // the articles).
     ASSERT_TRUE(spinUntil([&] { return !menu->isSectionLoading && !page->isLoading(); }, 30)) << "the menu page did not finish";
     EXPECT_EQ(page->stringByEvaluatingJavaScript("String(document.querySelectorAll('#sections li a').length)"), "7");
-    EXPECT_EQ(menu->pages().size(), 4u);
+    EXPECT_TRUE(menu->pages().empty());
 
     delegate().openSectionMenuAnimated(true);
     const double width = menu->view().frame().size.width;

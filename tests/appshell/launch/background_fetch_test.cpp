@@ -128,7 +128,7 @@ TEST_F(BackgroundFetchTest, WhatChangedDecidesThePartsAndTheReport) {
         if (c.report.is_null()) {
             EXPECT_TRUE(delegate().bgFetchCallBackContent().empty());
             EXPECT_FALSE(defaults().boolForKey("bgFetched"));
-            EXPECT_TRUE(delegate().bgFetch()) << "an empty fetch stays marked until the next activation";
+            EXPECT_FALSE(delegate().bgFetch()) << "nothing staged: the cache works on the live copy at once";
         } else {
             EXPECT_EQ(platform::parseJson(delegate().bgFetchCallBackContent()), c.report);
         }
