@@ -193,10 +193,11 @@ TEST_F(RefreshTest, TheWipingRestartOfANewVersionKeepsNoBackup) {
     server->stop();
     platform::LogCapture log;
     delegate().requestPageFromStartingWipingCache();
+    // Checked before the loop runs: with the server stopped the failure can come back within the drain.
+    EXPECT_TRUE(delegate().refreshInProgress());
     loop->drain();
     EXPECT_TRUE(cachedFiles("/_JSON Data/").empty()) << "nothing is kept aside";
     EXPECT_TRUE(cachedFiles("/JSON Data/").empty());
-    EXPECT_TRUE(delegate().refreshInProgress());
     settle();
 }
 
