@@ -138,18 +138,6 @@ Json ZLUserReviewManager::checkedAnswer(Json answer) {
     return failureAnswer();
 }
 
-platform::UrlRequest ZLUserReviewManager::serverRequest(const std::string& url, const std::string& method,
-                                                        const Json& body, bool jsonContentType) const {
-    platform::UrlRequest request{platform::Url(url)};
-    request.setKind(platform::RequestKind::ContentJson);
-    request.timeoutInterval = requestTimeout;
-    request.httpMethod = method;
-    request.httpBody = platform::toPrettyJsonText(body);
-    if (jsonContentType) request.setValueForHTTPHeaderField("application/json", "Content-Type");
-    setAccessToken(request);
-    return request;
-}
-
 platform::UrlRequest ZLUserReviewManager::formGetAllRequest(const std::string& url) const {
     ZVLog("Download Comments and ratings URL =%s", url.c_str());
     const Json body = {{"owner_id", getOwnerID()}, {"action", "GET"}, {"get_replies", "yes"}};

@@ -106,9 +106,6 @@ public:
     void startPolling() override;
     void updateContent() override;
 
-    // Longest wait for progress of one review request, in seconds.
-    double requestTimeout = 60;
-
 private:
     ZLUserReviewManager();
 
@@ -132,9 +129,6 @@ private:
     // none or no object); nullopt when the page may not be asked (a name that is no plain name)
     // or its answer is too large.
     static std::optional<Json> pageData(const platform::UrlRequest& request, platform::WebView* webView);
-    // A POST or DELETE to `url` with the token and the pretty-printed body.
-    platform::UrlRequest serverRequest(const std::string& url, const std::string& method, const Json& body,
-                                       bool jsonContentType) const;
     // Sends off the main thread; `then` runs on the main thread with the answer, unless this
     // instance has gone meanwhile.
     void sendInBackground(platform::UrlRequest request, std::function<void(ZLUserReviewManager&, const Json&)> then);

@@ -174,7 +174,7 @@ void ZLBookManager::updateBookInServer(const Json& list, const std::string& name
     }
     const std::string owner = getOwnerID();
     platform::UrlRequest request = serverRequest(
-        ZVEndpoints::current().book(owner, name, UIDevice::deviceUniqueIdentifier(), getOwnByFor(owner)), "POST");
+        ZVEndpoints::current().book(owner, name, UIDevice::deviceUniqueIdentifier(), getOwnByFor(owner)), "POST", std::nullopt, true);
     const std::string operation = platform::textForKey(analytics, "ZelvoEventOperation");
     if (operation == "Add" && !extendedAttributes) {
         request.httpBody = platform::toJsonText(list);
@@ -217,7 +217,7 @@ void ZLBookManager::deleteBook(const std::optional<std::string>& name, const std
     }
     const std::string owner = getOwnerID();
     platform::UrlRequest request = serverRequest(
-        ZVEndpoints::current().book(owner, *name, UIDevice::deviceUniqueIdentifier(), getOwnByFor(owner)), "DELETE");
+        ZVEndpoints::current().book(owner, *name, UIDevice::deviceUniqueIdentifier(), getOwnByFor(owner)), "DELETE", std::nullopt, true);
     setAppContext(request);
     const ZLPageAnswer target = ZLPageAnswer::of(webView, callback);
     sendWrite(std::move(request), [target, name = *name](ZLBookManager& self, const std::optional<Json>& answer) {
@@ -252,7 +252,7 @@ void ZLBookManager::renameBook(const std::optional<std::string>& name, const std
     }
     const std::string owner = getOwnerID();
     platform::UrlRequest request =
-        serverRequest(ZVEndpoints::current().bookRename(owner, *name, UIDevice::deviceUniqueIdentifier()), "POST");
+        serverRequest(ZVEndpoints::current().bookRename(owner, *name, UIDevice::deviceUniqueIdentifier()), "POST", std::nullopt, true);
     request.httpBody = platform::toJsonText(Json{{"name", *newName}, {"content", storedContent(*name)}});
     const ZLPageAnswer target = ZLPageAnswer::of(webView, callback);
     sendWrite(std::move(request), [target, name = *name, newName = *newName](ZLBookManager& self,

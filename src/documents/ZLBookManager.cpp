@@ -160,16 +160,6 @@ bool ZLBookManager::saveBookContentInDevice(const Json& record) {
 
 // ---- Server ----------------------------------------------------------------------------------------
 
-platform::UrlRequest ZLBookManager::serverRequest(const std::string& url, const std::string& method) const {
-    platform::UrlRequest request{platform::Url(url)};
-    request.setKind(platform::RequestKind::ContentJson);
-    request.timeoutInterval = requestTimeout;
-    request.httpMethod = method;
-    setAccessToken(request);
-    request.setValueForHTTPHeaderField("application/json", "Content-Type");
-    return request;
-}
-
 std::optional<Json> ZLBookManager::getSyncServerResp(const platform::UrlRequest& request) {
     // The base answers the parsed body of a 200 answer, else its failure object ("success" "0").
     Json answer = ZLContentDowloader::getSyncServerResp(request);
@@ -198,7 +188,7 @@ void ZLBookManager::getAllBooksFromServer(platform::WebView* webView, const std:
         ZVEndpoints::current().bookList(owner, UIDevice::deviceUniqueIdentifier(), getOwnByFor(owner));
     // The path names the owner: only the route is logged.
     ZVLog("Download Books URL =%s", platform::Url(url).path().c_str());
-    const platform::UrlRequest request = serverRequest(url, "GET");
+    const platform::UrlRequest request = serverRequest(url, "GET", std::nullopt, true);
     const ZLPageAnswer target = ZLPageAnswer::of(webView, callback);
     std::weak_ptr<ZLBookManager> weakSelf = weak_from_this();
     platform::DispatchQueue::global(platform::DispatchQueue::Priority::High).async([weakSelf, request, target] {

@@ -113,9 +113,6 @@ public:
     void startPolling() override;
     void updateContent() override;
 
-    // Longest wait for a books request, in seconds.
-    double requestTimeout = 60;
-
 private:
     ZLBookManager();
 
@@ -123,8 +120,6 @@ private:
     static void answerResult(platform::WebView* webView, const std::optional<std::string>& callback, bool result);
     static void answerValue(platform::WebView* webView, const std::optional<std::string>& callback, const Json& value);
 
-    // A request to `url` with the token and "Content-Type: application/json".
-    platform::UrlRequest serverRequest(const std::string& url, const std::string& method) const;
     // Sends a write off the main thread; `then` runs on the main thread with the confirmed answer
     // (nullopt when not confirmed), unless this instance has gone meanwhile.
     void sendWrite(platform::UrlRequest request, std::function<void(ZLBookManager&, const std::optional<Json>&)> then);

@@ -198,18 +198,6 @@ void ZLCustomContentManager::deleteCustomContent(const platform::UrlRequest& req
 
 // ---- Server ----------------------------------------------------------------------------------------
 
-platform::UrlRequest ZLCustomContentManager::serverRequest(const std::string& url, const std::string& method,
-                                                           const Json& body, bool jsonContentType) const {
-    platform::UrlRequest request{platform::Url(url)};
-    request.setKind(platform::RequestKind::ContentJson);
-    request.timeoutInterval = requestTimeout;
-    request.httpMethod = method;
-    request.httpBody = platform::toPrettyJsonText(body);
-    if (jsonContentType) request.setValueForHTTPHeaderField("application/json", "Content-Type");
-    setAccessToken(request);
-    return request;
-}
-
 bool ZLCustomContentManager::succeeded(const Json& answer) {
     const Json* success = answer.is_object() ? platform::objectForKey(answer, "success") : nullptr;
     return success && platform::integerValue(*success) != 0;

@@ -84,16 +84,12 @@ public:
     void startPolling() override;
     void updateContent() override;
 
-    double requestTimeout = 60;
-
 private:
     ZLCustomContentManager();
 
     friend class ZLSharedService<ZLCustomContentManager>;
     static void answer(platform::WebView* webView, const std::optional<std::string>& callback, const Json& value);
 
-    platform::UrlRequest serverRequest(const std::string& url, const std::string& method, const Json& body,
-                                       bool jsonContentType) const;
     // Sends off the main thread; `then` runs on the main thread with the answer (an object: the
     // server's, or the failure object).
     void send(platform::UrlRequest request, std::function<void(ZLCustomContentManager&, const Json&)> then);

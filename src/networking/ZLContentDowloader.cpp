@@ -4,6 +4,7 @@
 #include "core/ZVCache.h"
 #include "core/ZVConstants.h"
 #include "core/ZVUtilities.h"
+#include "networking/NSMutableURLRequest+Additions.h"
 #include "platform/HttpClient.h"
 #include "platform/Log.h"
 #include "platform/ui/WebView.h"
@@ -128,4 +129,16 @@ void ZLPollingManager::updateContent() {
 void ZLPollingManager::invalidate() {
     if (timer_) timer_->invalidate();
     timer_.reset();
+}
+
+platform::UrlRequest ZLContentDowloader::serverRequest(const std::string& url, const std::string& method,
+                                                       const std::optional<Json>& body, bool jsonContentType) const {
+    platform::UrlRequest request{platform::Url(url)};
+    request.setKind(platform::RequestKind::ContentJson);
+    request.timeoutInterval = requestTimeout;
+    request.httpMethod = method;
+    if (body) request.httpBody = platform::toPrettyJsonText(*body);
+    if (jsonContentType) request.setValueForHTTPHeaderField("application/json", "Content-Type");
+    setAccessToken(request);
+    return request;
 }

@@ -129,6 +129,14 @@ public:
     // The content server's base.
     static std::string baseURL();
 
+    // Longest wait for progress of one request of the service, in seconds.
+    double requestTimeout = 60;
+    // A request of the service to `url`: content JSON, the time-out above, the method, the body's
+    // pretty-printed JSON when there is one, "Content-Type: application/json" when asked, and the
+    // signed-in provider's token.
+    platform::UrlRequest serverRequest(const std::string& url, const std::string& method,
+                                       const std::optional<Json>& body, bool jsonContentType) const;
+
     // Hooks: nothing in the base.
     virtual void startPolling() {}
     void updateContent() override {}

@@ -13,6 +13,7 @@
 
 #include "support/ProcessState.h"
 #include "support/ReviewSupport.h"
+#include "support/UserContentFixture.h"
 #include "support/SamplePublication.h"
 
 #include "accounts/ZLUserReviewManager.h"
@@ -38,66 +39,24 @@ using platform::Json;
 
 namespace {
 
-class ReviewScreen : public ZVViewController {
-public:
-    std::string className() const override { return "ReviewScreen"; }
-};
-
 using RecordingOmniture = zvtest::RecordingReviewEvents;
 
 const Json kFailure = {{"success", false}};
 const Json kTransportFailure = {{"success", "0"}, {"reason", "recived wrong status code or empty response"}};
 
-class ReviewsTest : public ::testing::Test {
+// The page is an article's page (its screen's request names the article the reviews are of).
+class ReviewsTest : public usercontenttest::UserContentTest {
 protected:
+    ReviewsTest() : UserContentTest("ZelvoReview", "reviewContent", "/reviews") {}
     void SetUp() override {
-        platform::Keychain::useFileBackend(true);
-        zvtest::resetProcessState(loop, home);
-        ASSERT_NO_FATAL_FAILURE(zvtest::startSampleServer(server));
-        omniture = std::make_shared<RecordingOmniture>();
-        ZVAnalyticsClients::install(omniture, nullptr);
-        ZVUtilities::getAppDelegate().setIsReachable(true);
-        installBridgeHandlers();
-        screen = std::make_shared<ReviewScreen>();
+        ASSERT_NO_FATAL_FAILURE(UserContentTest::SetUp());
         screen->setWebRequest(platform::UrlRequest(platform::Url(server->domainURL() + "article/40374/101/5001")));
-        nav = std::make_shared<platform::NavigationController>(screen);
-        ZVUtilities::getAppDelegate().setNavController(nav);
-        page = std::make_shared<platform::HeadlessWebView>();
-        page->setDelegate(screen.get());
-        page->loadHTMLString("<html><body>article</body></html>", platform::Url());
-        loop->drain();
-        page->clearHistory();
-    }
-    void TearDown() override {
-        page->setDelegate(nullptr);
-        platform::DispatchQueue::awaitGlobalWork(10);
-        loop->drain();
-        ZVUtilities::getAppDelegate().setNavController(nullptr);
-        ZVBridgeRouteTable::resetHandlers();
-        ZVAnalyticsClients::install(nullptr, nullptr);
-        server.reset();
-        zvtest::releaseProcessState();
-        platform::Keychain::useFileBackend(false);
     }
 
     static ZLUserReviewManager& reviews() { return ZLUserReviewManager::sharedManager(); }
 
     // The page loads a feedback command (which never loads).
-    void send(const std::string& command) {
-        EXPECT_FALSE(page->simulatePageLoad("http://appsurl/feedback/" + command, platform::NavigationType::Other))
-            << command;
-    }
-    // The values the page's callback got, in order.
-    std::vector<Json> answers(const std::string& callback) const {
-        std::vector<Json> values;
-        const std::string head = "oTmpl." + callback + "(";
-        for (const auto& script : page->scriptHistory()) {
-            if (script.rfind(head, 0) != 0 || script.back() != ')') continue;
-            const auto value = platform::parseJson(script.substr(head.size(), script.size() - head.size() - 1));
-            values.push_back(value.value_or(Json("unparsable")));
-        }
-        return values;
-    }
+    void sendFeedback(const std::string& command) { send("feedback/" + command); }
     // Waits for the callback's `count`th answer and answers the last.
     Json answerOf(const std::string& callback, size_t count = 1) {
         EXPECT_TRUE(loop->runUntil([&] { return answers(callback).size() >= count; }, 15)) << callback;
@@ -105,45 +64,29 @@ protected:
         return all.size() >= count ? all[count - 1] : Json();
     }
     std::vector<sampleserver::RequestRecord> reviewRequests() const { return zvtest::reviewRequests(*server); }
-    // The store as its file holds it.
-    static Json storeFile() { return zvtest::reviewStoreFile(); }
-    static void writeStore(const Json& store) {
-        ASSERT_TRUE(ZVCache::sharedCache().storeStringOfTypeForPath(store.dump(), 0, std::string("reviewContent")));
-    }
+    // The store as its file holds it (null when erased or unreadable).
+    static Json storedReviews() { return zvtest::reviewStoreFile(); }
     // The server's list in the store, as the launch fetches it.
     void fetchAll() {
         reviews().getAllReviewsFromServerSyncronously();
-        ASSERT_TRUE(storeFile().contains("5001"));
+        ASSERT_TRUE(storedReviews().contains("5001"));
     }
     static std::vector<std::string> idsOf(const Json& list) {
         std::vector<std::string> ids;
         for (const Json& item : list) ids.push_back(platform::textForKey(item, "id"));
         return ids;
     }
-    // Waits until the analytics sender has `count` review events.
-    std::vector<std::pair<std::string, Json>> events(size_t count) {
-        EXPECT_TRUE(loop->runUntil([&] { return omniture->events().size() >= count; }, 10));
-        return omniture->events();
-    }
-
-    std::shared_ptr<platform::ManualMainLoop> loop;
-    std::unique_ptr<platform::TemporaryHome> home;
-    std::unique_ptr<sampleserver::SampleServer> server;
-    std::shared_ptr<RecordingOmniture> omniture;
-    std::shared_ptr<ReviewScreen> screen;
-    std::shared_ptr<platform::NavigationController> nav;
-    std::shared_ptr<platform::HeadlessWebView> page;
 };
 
 }  // namespace
 
 TEST_F(ReviewsTest, ReadsFromTheStoreAlsoOfflineAndRefusesWritesOffline) {
-    writeStore(Json{{"5001", Json::array({{{"id", 2}, {"entity_id", "5001"}, {"replies", nullptr}},
+    writeStoreFile(Json{{"5001", Json::array({{{"id", 2}, {"entity_id", "5001"}, {"replies", nullptr}},
                                           {{"id", 3}, {"entity_id", "5001"}, {"replies", Json::array({{{"id", 9}}})}}})},
                     {"5002", Json::array({{{"id", 1}, {"entity_id", "5002"}}})}});
     ZVUtilities::getAppDelegate().setIsReachable(false);
 
-    send("getReviews?callback=all");
+    sendFeedback("getReviews?callback=all");
     Json all = answerOf("all");
     ASSERT_EQ(all["success"], true);
     auto ids = idsOf(all["data"]);
@@ -163,7 +106,7 @@ TEST_F(ReviewsTest, ReadsFromTheStoreAlsoOfflineAndRefusesWritesOffline) {
     };
     for (const auto& read : reads) {
         page->clearHistory();
-        send(read.command);
+        sendFeedback(read.command);
         EXPECT_EQ(answers("cb"), std::vector<Json>{read.answer}) << read.command << ": one answer, at once";
     }
 
@@ -171,7 +114,7 @@ TEST_F(ReviewsTest, ReadsFromTheStoreAlsoOfflineAndRefusesWritesOffline) {
                               "addReview?callback=cb&itemId=5001&itemType=article&dataProvider=reviewData",
                               "deleteReview?callback=cb&itemId=5001&itemType=article&reviewId=2"}) {
         page->clearHistory();
-        send(write);
+        sendFeedback(write);
         EXPECT_EQ(answers("cb"), std::vector<Json>{kFailure}) << write;
     }
     loop->drain();
@@ -179,23 +122,23 @@ TEST_F(ReviewsTest, ReadsFromTheStoreAlsoOfflineAndRefusesWritesOffline) {
 }
 
 TEST_F(ReviewsTest, AFullFetchReplacesTheStoreAndAnItemFetchOnlyThatItem) {
-    writeStore(Json{{"999", Json::array({{{"id", 50}, {"entity_id", "999"}}})},
+    writeStoreFile(Json{{"999", Json::array({{{"id", 50}, {"entity_id", "999"}}})},
                     {"5001", Json::array({{{"id", 51}, {"entity_id", "5001"}}})}});
 
-    send("getReviews?callback=mine&itemId=5001&itemType=article&refresh=true");
+    sendFeedback("getReviews?callback=mine&itemId=5001&itemType=article&refresh=true");
     Json answer = answerOf("mine");
     EXPECT_EQ(answer["success"], true);
     EXPECT_EQ(idsOf(answer["data"]), std::vector<std::string>{"2"}) << "the server's list, read back from the file";
-    EXPECT_EQ(idsOf(storeFile()["5001"]), std::vector<std::string>{"2"});
-    EXPECT_EQ(idsOf(storeFile()["999"]), std::vector<std::string>{"50"}) << "other items stay";
+    EXPECT_EQ(idsOf(storedReviews()["5001"]), std::vector<std::string>{"2"});
+    EXPECT_EQ(idsOf(storedReviews()["999"]), std::vector<std::string>{"50"}) << "other items stay";
 
-    send("getReviews?callback=everything&refresh=true");
+    sendFeedback("getReviews?callback=everything&refresh=true");
     answer = answerOf("everything");
     auto ids = idsOf(answer["data"]);
     std::sort(ids.begin(), ids.end());
     EXPECT_EQ(ids, (std::vector<std::string>{"1", "2"}));
-    EXPECT_FALSE(storeFile().contains("999")) << "an item the server no longer lists is gone";
-    EXPECT_EQ(storeFile()["5002"][0]["replies"][0]["description"], "Thank you for reading.");
+    EXPECT_FALSE(storedReviews().contains("999")) << "an item the server no longer lists is gone";
+    EXPECT_EQ(storedReviews()["5002"][0]["replies"][0]["description"], "Thank you for reading.");
 
     // Both requests as the server expects them.
     const auto requests = reviewRequests();
@@ -221,7 +164,7 @@ TEST_F(ReviewsTest, WritesSendTheServersBodiesAndTheStoreFollowsEachOne) {
 
     // Add: the page's data with the reader's keys, which win over the page's.
     page->setScriptAnswer("oTmpl.reviewData()", R"({"description":"Well told","rating":5,"owner_id":"forged"})");
-    send("addReview?callback=added&itemId=5001&itemType=article&dataProvider=reviewData");
+    sendFeedback("addReview?callback=added&itemId=5001&itemType=article&dataProvider=reviewData");
     Json added = answerOf("added");
     ASSERT_EQ(platform::intValue(added["success"]), 1) << added.dump();
     const Json review = added["data"][0];
@@ -235,40 +178,40 @@ TEST_F(ReviewsTest, WritesSendTheServersBodiesAndTheStoreFollowsEachOne) {
     EXPECT_EQ(requests[1].body.find('\n') != std::string::npos, true) << "pretty-printed";
     EXPECT_EQ(bodyOf(requests[1]), (Json{{"description", "Well told"}, {"rating", 5}, {"owner_id", "reader-7"},
                                          {"device_id", device}, {"ownBy", "1"}, {"action", "POST"}}));
-    EXPECT_EQ(idsOf(storeFile()["5001"]), (std::vector<std::string>{"2", id})) << "an added review is appended";
+    EXPECT_EQ(idsOf(storedReviews()["5001"]), (std::vector<std::string>{"2", id})) << "an added review is appended";
 
     // Update: same place in the list.
     page->setScriptAnswer("oTmpl.reviewData()", R"({"description":"Well told, twice","rating":null})");
-    writeStore([&] {
-        Json store = storeFile();
+    writeStoreFile([&] {
+        Json store = storedReviews();
         store["5001"].insert(store["5001"].begin(), Json{{"id", 88}, {"entity_id", "5001"}});
         return store;
     }());
     reviews().initContentDictionary();
-    send("addReview?callback=updated&itemId=5001&itemType=article&dataProvider=reviewData&reviewId=" + id);
+    sendFeedback("addReview?callback=updated&itemId=5001&itemType=article&dataProvider=reviewData&reviewId=" + id);
     ASSERT_EQ(platform::intValue(answerOf("updated")["success"]), 1);
     requests = reviewRequests();
     EXPECT_EQ(requests.back().path, "/6.0/reviews/40374/article/5001/" + id);
-    EXPECT_EQ(idsOf(storeFile()["5001"]), (std::vector<std::string>{"88", "2", id})) << "an update keeps its place";
-    EXPECT_EQ(storeFile()["5001"][2]["description"], "Well told, twice");
+    EXPECT_EQ(idsOf(storedReviews()["5001"]), (std::vector<std::string>{"88", "2", id})) << "an update keeps its place";
+    EXPECT_EQ(storedReviews()["5001"][2]["description"], "Well told, twice");
 
     // A reply: the whole reply list becomes the review's replies.
     page->setScriptAnswer("oTmpl.replyData()", R"({"description":"Agreed"})");
-    send("addReply?callback=replied&itemId=5001&reviewId=" + id + "&dataProvider=replyData");
+    sendFeedback("addReply?callback=replied&itemId=5001&reviewId=" + id + "&dataProvider=replyData");
     const Json replied = answerOf("replied");
     ASSERT_EQ(platform::intValue(replied["success"]), 1);
     EXPECT_EQ(reviewRequests().back().path, "/6.0/reviews/reply/40374/" + id);
-    EXPECT_EQ(storeFile()["5001"][2]["replies"], replied["data"][0]);
-    EXPECT_EQ(storeFile()["5001"][2]["replies"][0]["description"], "Agreed");
+    EXPECT_EQ(storedReviews()["5001"][2]["replies"], replied["data"][0]);
+    EXPECT_EQ(storedReviews()["5001"][2]["replies"][0]["description"], "Agreed");
     page->clearHistory();
-    send("getReply?callback=replies&itemId=5001&reviewId=" + id);
+    sendFeedback("getReply?callback=replies&itemId=5001&reviewId=" + id);
     EXPECT_EQ(answers("replies"), std::vector<Json>{(Json{{"success", true}, {"data", replied["data"][0]}})});
-    send("getReply?callback=fresh&itemId=5001&refresh=true&reviewId=" + id);
+    sendFeedback("getReply?callback=fresh&itemId=5001&refresh=true&reviewId=" + id);
     EXPECT_EQ(answerOf("fresh"), replied) << "a fetched reply list answers as the server sent it";
     EXPECT_EQ(bodyOf(reviewRequests().back()), (Json{{"owner_id", "reader-7"}, {"action", "GET"}}));
 
     // Delete: the six keys, no page data.
-    send("deleteReview?callback=deleted&itemId=5001&itemType=article&reviewId=" + id);
+    sendFeedback("deleteReview?callback=deleted&itemId=5001&itemType=article&reviewId=" + id);
     ASSERT_EQ(platform::intValue(answerOf("deleted")["success"]), 1);
     const auto deletion = reviewRequests().back();
     EXPECT_EQ(deletion.method, "DELETE");
@@ -276,7 +219,7 @@ TEST_F(ReviewsTest, WritesSendTheServersBodiesAndTheStoreFollowsEachOne) {
     EXPECT_EQ(deletion.bearerToken, "tok-3a9f1c");
     EXPECT_EQ(bodyOf(deletion), (Json{{"owner_id", "reader-7"}, {"ownBy", "1"}, {"device_id", device},
                                       {"parent_id", "5001"}, {"entity_id", "5001"}, {"review_id", id}}));
-    EXPECT_EQ(idsOf(storeFile()["5001"]), (std::vector<std::string>{"88", "2"}));
+    EXPECT_EQ(idsOf(storedReviews()["5001"]), (std::vector<std::string>{"88", "2"}));
 
     // One event per write, named by the item's rating.
     const auto seen = events(4);
@@ -295,14 +238,14 @@ TEST_F(ReviewsTest, WritesSendTheServersBodiesAndTheStoreFollowsEachOne) {
 }
 
 TEST_F(ReviewsTest, ADeleteRemovesTheItemFromTheEntityTheAnswerNames) {
-    writeStore(Json{{"other", Json::array({{{"id", 7}, {"entity_id", "other"}}, {{"id", 8}, {"entity_id", "other"}}})},
+    writeStoreFile(Json{{"other", Json::array({{{"id", 7}, {"entity_id", "other"}}, {{"id", 8}, {"entity_id", "other"}}})},
                     {"5001", Json::array({{{"id", 7}, {"entity_id", "5001"}}})}});
     server->addRouteKnob({.method = "DELETE", .path = "/6.0/reviews/*",
                           .body = R"({"success":"1","data":[{"id":7,"entity_id":"other","rating":null}]})"});
-    send("deleteReview?callback=gone&itemId=5001&itemType=article&reviewId=7");
+    sendFeedback("deleteReview?callback=gone&itemId=5001&itemType=article&reviewId=7");
     EXPECT_EQ(platform::intValue(answerOf("gone")["success"]), 1);
-    EXPECT_EQ(idsOf(storeFile()["other"]), std::vector<std::string>{"8"});
-    EXPECT_EQ(idsOf(storeFile()["5001"]), std::vector<std::string>{"7"});
+    EXPECT_EQ(idsOf(storedReviews()["other"]), std::vector<std::string>{"8"});
+    EXPECT_EQ(idsOf(storedReviews()["5001"]), std::vector<std::string>{"7"});
     EXPECT_EQ(events(1).front().first, "ZelvoReviewComment");
 }
 
@@ -326,7 +269,7 @@ TEST_F(ReviewsTest, IdsThatWouldChangeAServerPathGetTheFailureAnswerAndSendNothi
     };
     for (const char* command : refused) {
         page->clearHistory();
-        send(command);
+        sendFeedback(command);
         EXPECT_EQ(answers("cb"), std::vector<Json>{kFailure}) << command;
     }
     platform::DispatchQueue::awaitGlobalWork(10);
@@ -334,20 +277,20 @@ TEST_F(ReviewsTest, IdsThatWouldChangeAServerPathGetTheFailureAnswerAndSendNothi
     EXPECT_TRUE(reviewRequests().empty());
 
     // An escaped "/" is part of the id: it travels as one segment.
-    send("getReviews?callback=one&itemId=50%2F01&itemType=article&refresh=true");
+    sendFeedback("getReviews?callback=one&itemId=50%2F01&itemType=article&refresh=true");
     EXPECT_EQ(answerOf("one"), (Json{{"success", true}, {"data", Json::array()}}));
     ASSERT_EQ(reviewRequests().size(), 1u);
     EXPECT_EQ(reviewRequests()[0].path, "/6.0/reviews/40374/article/50%2F01");
 
     // A callback that is no plain name gets nothing, and the page's data provider is not asked.
     page->clearHistory();
-    send("getReviews?callback=alert(1)//");
+    sendFeedback("getReviews?callback=alert(1)//");
     EXPECT_TRUE(page->scriptHistory().empty());
 }
 
 TEST_F(ReviewsTest, AnswersThatAreNoGoodAnswersLeaveTheStoreAndRaiseNoEvent) {
     ASSERT_NO_FATAL_FAILURE(fetchAll());
-    const Json before = storeFile();
+    const Json before = storedReviews();
     reviews().requestTimeout = 0.5;
     page->setScriptAnswer("oTmpl.reviewData()", R"({"description":"Lost?"})");
     const struct {
@@ -369,16 +312,16 @@ TEST_F(ReviewsTest, AnswersThatAreNoGoodAnswersLeaveTheStoreAndRaiseNoEvent) {
         server->clearRouteKnobs();
         server->addRouteKnob(c.knob);
         page->clearHistory();
-        send("getReviews?callback=list&refresh=true");
+        sendFeedback("getReviews?callback=list&refresh=true");
         EXPECT_EQ(answerOf("list"), kFailure);
-        send("addReview?callback=write&itemId=5001&itemType=article&dataProvider=reviewData");
+        sendFeedback("addReview?callback=write&itemId=5001&itemType=article&dataProvider=reviewData");
         const Json written = answerOf("write");
         if (std::string(c.what) == "a refusal" || std::string(c.what) == "a success without a list") {
             EXPECT_EQ(written, platform::parseJson(*c.knob.body).value()) << "the server's own answer";
         } else {
             EXPECT_EQ(written, kTransportFailure);
         }
-        EXPECT_EQ(storeFile(), before);
+        EXPECT_EQ(storedReviews(), before);
     }
     server->clearRouteKnobs();
     loop->drain();
@@ -440,7 +383,7 @@ TEST_F(ReviewsTest, PollsAboveHalfASecondWhileOnline) {
         EXPECT_TRUE(reviewRequests().empty());
         loop->advance(0.02);
         if (c.polls) {
-            ASSERT_TRUE(loop->runUntil([&] { return storeFile().contains("5002"); }, 10));
+            ASSERT_TRUE(loop->runUntil([&] { return storedReviews().contains("5002"); }, 10));
             EXPECT_EQ(reviewRequests().size(), 1u);
             EXPECT_EQ(reviewRequests()[0].path, "/6.0/reviews/40374");
         }
@@ -457,10 +400,10 @@ TEST_F(ReviewsTest, TheLaunchFetchesEveryReviewWhenFeedbackIsOn) {
     // The build's Info.plist turns reviews, books and custom content on.
     ASSERT_TRUE(platform::Bundle::main().boolForInfoDictionaryKey("userFeedbackEnabled"));
     ZVDataSource::sharedInstance().downloadOtherContent();
-    ASSERT_TRUE(loop->runUntil([&] { return storeFile().contains("5002"); }, 10));
+    ASSERT_TRUE(loop->runUntil([&] { return storedReviews().contains("5002"); }, 10));
     EXPECT_EQ(reviewRequests().size(), 1u);
     // Offline, the page still reads what the launch brought.
     ZVUtilities::getAppDelegate().setIsReachable(false);
-    send("getReviews?callback=offline&itemId=5002");
+    sendFeedback("getReviews?callback=offline&itemId=5002");
     EXPECT_EQ(idsOf(answerOf("offline")["data"]), std::vector<std::string>{"1"});
 }

@@ -4,7 +4,7 @@
 // the store and its file as they were; full fetches replace the store only from a list; polling
 // runs in virtual time; every confirmed change is one event of the right name.
 
-#include "user_content_fixture.h"
+#include "support/UserContentFixture.h"
 
 #include "core/UIDevice+IdentifierAddition.h"
 #include "core/ZVAppSettingsManager.h"

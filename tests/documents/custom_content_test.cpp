@@ -3,7 +3,7 @@
 // one-entity refreshes merge or remove that entity, full fetches replace the store only from a
 // list, ids that would change a server path send nothing, and each write is one event.
 
-#include "user_content_fixture.h"
+#include "support/UserContentFixture.h"
 
 #include "core/UIDevice+IdentifierAddition.h"
 #include "core/ZVAppSettingsManager.h"

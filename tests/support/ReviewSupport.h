@@ -10,28 +10,15 @@
 
 #include "SampleServer.h"
 #include "core/ZVCache.h"
-#include "engagement/AnalyticsServiceClients.h"
+#include "support/RecordingEvents.h"
 #include "platform/Values.h"
 
 namespace zvtest {
 
 // Every review event ("ZelvoReview…") the analytics sender hands to the hosted service's client.
-class RecordingReviewEvents : public OmnitureClient {
+class RecordingReviewEvents : public RecordingEvents {
 public:
-    void trackAction(const std::string& name, const platform::Json& data) override { record(name, data); }
-    void trackActionFromBackground(const std::string& name, const platform::Json& data) override { record(name, data); }
-    std::vector<std::pair<std::string, platform::Json>> events() const {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return events_;
-    }
-
-private:
-    void record(const std::string& name, const platform::Json& data) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (name.rfind("ZelvoReview", 0) == 0) events_.emplace_back(name, data);
-    }
-    mutable std::mutex mutex_;
-    std::vector<std::pair<std::string, platform::Json>> events_;
+    RecordingReviewEvents() : RecordingEvents("ZelvoReview") {}
 };
 
 // The requests to the reviews paths, in order.

@@ -1,5 +1,6 @@
 #pragma once
-// The world of the services that keep the user's content on the server (books, custom content):
+// The world of the services that keep the user's content on the server (books, custom content,
+// reviews):
 // a clean process, the sample server in process, a template screen on the navigation stack with a
 // headless page that sends commands and records the answers, and the analytics events of the
 // service recorded as the hosted service's client gets them.
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "support/ProcessState.h"
+#include "support/RecordingEvents.h"
 #include "support/SamplePublication.h"
 
 #include "appshell/Zelvo_IPadAppDelegate.h"
@@ -32,26 +34,7 @@ public:
     std::string className() const override { return "PageScreen"; }
 };
 
-// The events whose name starts with `prefix`, as the analytics sender hands them on.
-class RecordingOmniture : public OmnitureClient {
-public:
-    explicit RecordingOmniture(std::string prefix) : prefix_(std::move(prefix)) {}
-    void trackAction(const std::string& name, const Json& data) override { record(name, data); }
-    void trackActionFromBackground(const std::string& name, const Json& data) override { record(name, data); }
-    std::vector<std::pair<std::string, Json>> events() const {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return events_;
-    }
-
-private:
-    void record(const std::string& name, const Json& data) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (name.rfind(prefix_, 0) == 0) events_.emplace_back(name, data);
-    }
-    std::string prefix_;
-    mutable std::mutex mutex_;
-    std::vector<std::pair<std::string, Json>> events_;
-};
+using RecordingOmniture = zvtest::RecordingEvents;
 
 class UserContentTest : public ::testing::Test {
 protected:
