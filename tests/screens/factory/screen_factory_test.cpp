@@ -80,7 +80,7 @@ TEST_F(ScreenFactoryTest, AKindOrClassNameWithoutALineMakesNoScreenAndSaysSo) {
         const char* line;
     } missing[] = {
         {ZVScreenKind::Template, "[APP_STATE] the template screen is not part of this build"},
-        {ZVScreenKind::Generic, "[APP_STATE] the generic home page screen is not part of this build"},
+        {ZVScreenKind::Popover, "[APP_STATE] the popover screen is not part of this build"},
     };
     for (const auto& m : missing) {
         log.clear();
