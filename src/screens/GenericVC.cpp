@@ -199,6 +199,12 @@ std::optional<Json> GenericVC::chooseTemplate() const {
     return getTemplateForName(layout, fallback);
 }
 
+std::optional<std::string> GenericVC::templateHTMLForIndex(int64_t /*index*/) {
+    const auto chosen = chooseTemplate();
+    if (!chosen || chosen->empty() || !chosen->begin().value().is_string()) return std::nullopt;
+    return chosen->begin().value().get<std::string>();
+}
+
 // ---- the page -----------------------------------------------------------------------------------------
 
 Json GenericVC::addOIPParams() {
@@ -248,7 +254,7 @@ std::string GenericVC::pageHTMLForTemplate(const std::string& html) {
 void GenericVC::updateContentSize() {
     std::shared_ptr<platform::ViewController> keepAlive = shared_from_this();
     mWaitingForData = false;
-    if (mFetching) return;  // built when the record is in
+    if (mFetching || mGaveUp) return;  // built when the record is in; never after giving up
     const platform::Rect main = ZVUtilities::getMainViewFrame();
     if (main.size.width != 0 || main.size.height != 0 || main.origin.x != 0 || main.origin.y != 0)
         view().setFrame(platform::Rect(0, 0, main.size.width, main.size.height));
@@ -274,6 +280,7 @@ void GenericVC::updateContentSize() {
 }
 
 void GenericVC::failToShow(const char* reason) {
+    mGaveUp = true;
     ZVLog("[GENERIC] the %s page cannot be shown: %s", entityType().c_str(), reason);
     releaseOpener();
     if (isViewLoaded()) ZVScreensShellSeam::removeActivityView(view());

@@ -57,6 +57,8 @@ public:
     // The template for this page: by `templateName` and the entity type, else by the fallback
     // layout and type.
     std::optional<platform::Json> chooseTemplate() const;
+    // The chosen template's HTML (what the pager reads its settings from).
+    std::optional<std::string> templateHTMLForIndex(int64_t index) override;
     // The dictionary the page gets as oIP.params; sets `entityURL`.
     platform::Json addOIPParams();
     // The data "{jsonStr}" takes: {} without records, the first record for a multi-entity page,
@@ -87,5 +89,6 @@ private:
 
     bool mFetching = false;
     bool mWaitingForData = false;
+    bool mGaveUp = false;
     std::weak_ptr<platform::ViewController> mOpener;
 };

@@ -99,7 +99,8 @@ void ZVPopoverController::presentPopoverFromRect(const platform::Rect& rect, boo
     mBGView.reset();
 
     auto nav = ZVUtilities::getAppDelegate().navController();
-    const platform::Rect targetBounds = nav && nav->isViewLoaded() ? nav->view().bounds() : platform::Rect();
+    platform::View* target = nav ? &nav->view() : nullptr;
+    const platform::Rect targetBounds = target ? target->bounds() : platform::Rect();
     const Layout layout = layoutForRect(rect, arrowDirection, targetBounds);
 
     mBGView = std::make_shared<platform::View>(platform::Rect(0, 0, layout.panel.size.width, layout.panel.size.height));
@@ -117,15 +118,15 @@ void ZVPopoverController::presentPopoverFromRect(const platform::Rect& rect, boo
         mHolderView->addSubview(content.shared_from_this());
     }
 
-    if (!nav || !nav->isViewLoaded()) return;
+    if (!target) return;
     mBGView->setFrame(layout.panel);
     mArrowView = std::make_shared<platform::ImageView>(arrowDirection != NoArrow ? mArrowImage : std::nullopt);
     mArrowView->setFrame(layout.arrow);
     mBGView->addSubview(mArrowView);
 
     if (auto window = mWindow.lock()) window->setPopOverController(shared_from_this());
-    nav->view().addSubview(mBGView);
-    nav->view().bringSubviewToFront(mBGView.get());
+    target->addSubview(mBGView);
+    target->bringSubviewToFront(mBGView.get());
 }
 
 void ZVPopoverController::presentPopoverFromView(platform::View* view, bool animated) {

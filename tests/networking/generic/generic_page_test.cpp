@@ -119,7 +119,9 @@ TEST_F(GenericPageTest, TheTemplateComesByNameOrDefaultThenFromTheFallbackType) 
         page.templateName = c.templateName;
         const auto chosen = page.chooseTemplate();
         ASSERT_EQ(chosen.has_value(), c.chosen.has_value());
-        if (chosen) EXPECT_TRUE(chosen->contains(*c.chosen)) << chosen->dump();
+        if (chosen) {
+            EXPECT_TRUE(chosen->contains(*c.chosen)) << chosen->dump();
+        }
     }
 }
 
@@ -134,11 +136,11 @@ TEST_F(GenericPageTest, ThePageGetsItsParametersAndItsRecordInTheRightForm) {
         std::string scriptPart;   // in the inserted scripts
     } cases[] = {
         {"no record: an empty object", "", Json::array(), false, "<body>{}|", ""},
-        {"keyed by the page's relative path", "", Json::array({record}), false, "<body>{\"/event/regatta\":{\"data\"", ""},
+        {"keyed by the page's relative path", "", Json::array({record}), false, "<body>{\"/event/regatta\":{\"success\"", ""},
         {"a multi-entity page gets the record itself", "?entities=%2Fevent%2Fmarket", Json::array({record}), false,
-         "<body>{\"data\"", ""},
+         "<body>{\"success\"", ""},
         {"a data-URL page reads the whole list", "", Json::array({record, Json{{"n", 2}}}), true, "<body>{jsonStr}|",
-         "oIP.oDataURLJson =[{\"data\""},
+         "oIP.oDataURLJson =[{\"success\""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -152,12 +154,16 @@ TEST_F(GenericPageTest, ThePageGetsItsParametersAndItsRecordInTheRightForm) {
         page->updateContentSize();
         const std::string html = pageHTML(*page);
         EXPECT_NE(html.find(c.jsonPart), std::string::npos) << html;
-        if (!c.scriptPart.empty()) EXPECT_NE(html.find(c.scriptPart), std::string::npos) << html;
+        if (!c.scriptPart.empty()) {
+            EXPECT_NE(html.find(c.scriptPart), std::string::npos) << html;
+        }
         // The ad place with its semicolon is an empty list; without it, it stays.
         EXPECT_NE(html.find("|[];|{adStr}</body>"), std::string::npos) << html;
         // Record text stays text: it never closes the script, and its own places are not filled.
         EXPECT_EQ(html.find("</script><script>alert"), std::string::npos) << html;
-        if (!c.records.empty()) EXPECT_NE(html.find("{adStr};\"}"), std::string::npos) << html;
+        if (!c.records.empty()) {
+            EXPECT_NE(html.find("{adStr};\"}"), std::string::npos) << html;
+        }
         // The parameters: the URL, the path parameters, the relative page URL.
         EXPECT_NE(html.find("oIP.params ={\"url\":\"" + url + "\""), std::string::npos) << html;
         EXPECT_NE(html.find("\"pathParams\":\"\",\"entityUrl\":\"/event/regatta"), std::string::npos) << html;

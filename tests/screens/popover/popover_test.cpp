@@ -15,6 +15,7 @@
 #include "screens/ZVCustomPopover+Shared.h"
 #include "screens/ZVPopoverController.h"
 #include "templates/ZVBridgeAnswer.h"
+#include "templates/ZVToolbarBridgeHandlers.h"
 
 #include <map>
 #include <memory>
@@ -108,6 +109,7 @@ protected:
         bundle = std::make_unique<TemporaryBundle>(std::map<std::string, std::string>{
             {"netId", "40374"}, {"ZVDomainURL", "http://127.0.0.1:8089/6.0/"}});
         platform::Reachability::setForcedStatus(platform::ReachableViaWiFiNetwork);
+        installToolbarBridgeHandlers();
         window = std::make_shared<ZVMainWindow>();
         window->setFrame(Rect(0, 0, 768, 1024));
         app().setWindow(window);
@@ -116,6 +118,8 @@ protected:
         opener = push("Opener", "http://127.0.0.1:8089/6.0/articles/40374/7");
         opener->view();
         opener->page->setDelegate(opener.get());
+        // The opener's own page: HTML the program loads itself.
+        opener->page->loadHTMLString("<html><body>article</body></html>", platform::Url());
         ZVDataSourceManager::sharedInstance().setDataSource(
             Json::array({Json{{"cid", "7"}, {"7", Json::array({Json{{"item_id", "71"}}, Json{{"item_id", "72"}}})}}}));
     }
@@ -251,7 +255,6 @@ TEST_F(PopoverTest, ThePanelsRouterKeepsItsPageAndHandsOtherLinksBack) {
         std::vector<std::string> stack;
     } cases[] = {
         {"its own page", kPage, platform::NavigationType::Other, true, true, {"ZVHomeRoot", "Below", "Opener"}},
-        {"a blank page", "about:blank", platform::NavigationType::LinkClicked, true, true, {"ZVHomeRoot", "Below", "Opener"}},
         {"close", "http://appsurl/close", platform::NavigationType::LinkClicked, false, false, {"ZVHomeRoot", "Below", "Opener"}},
         {"the top screen's page", "http://127.0.0.1:8089/6.0/articles/40374/7", platform::NavigationType::LinkClicked, false,
          false, {"ZVHomeRoot", "Below", "Opener"}},
@@ -260,6 +263,8 @@ TEST_F(PopoverTest, ThePanelsRouterKeepsItsPageAndHandsOtherLinksBack) {
         // What the opener's router then does with it is its own affair.
         {"another page goes to the opener", "http://127.0.0.1:8089/6.0/about/40374",
          platform::NavigationType::LinkClicked, false, false, {}},
+        // Last: the panel's page is blank from here on.
+        {"a blank page", "about:blank", platform::NavigationType::LinkClicked, true, true, {"ZVHomeRoot", "Below", "Opener"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -272,15 +277,20 @@ TEST_F(PopoverTest, ThePanelsRouterKeepsItsPageAndHandsOtherLinksBack) {
         EXPECT_EQ(panelPage().simulatePageLoad(c.url, c.type), c.loads);
         loop->drain();
         EXPECT_EQ(shown(p), c.panelStays);
-        if (!c.stack.empty()) EXPECT_EQ(stackNames(), c.stack);
+        if (!c.stack.empty()) {
+            EXPECT_EQ(stackNames(), c.stack);
+        }
     }
 
     // A link that opens a panel replaces this one at once, without a fade.
     nav->setViewControllers({root, opener}, false);
+    opener->removeCustomPopOverWithAnimated(false);
+    SharedCustomPopoverForUrlString("");
     open("x=0&y=0&w=300&h=200&url=" + kEscapedPage);
     auto p = panel();
     panelPage().simulatePageLoad("http://appsurl/popover/?x=5&y=5&w=100&h=100&url=http%3A%2F%2F127.0.0.1%3A8089%2F6.0%2Fabout%2F40374",
                                  platform::NavigationType::LinkClicked);
+    ASSERT_NE(panel(), nullptr);
     EXPECT_NE(panel(), p) << "the opener opened the next panel";
     EXPECT_EQ(p->view().superview(), nullptr);
     EXPECT_EQ(panel()->popOverURL, "http://127.0.0.1:8089/6.0/about/40374");
@@ -307,14 +317,19 @@ TEST_F(PopoverTest, StoredValuesAndDeviceFactsGoOnlyToPagesOfOurOwn) {
     ASSERT_EQ(page.scriptHistory().size(), 1u);
     EXPECT_EQ(page.scriptHistory()[0].find("_callback("), 0u);
 
-    // The panel may show any site: from an outside page none of these are answered.
-    platform::LogCapture log;
-    EXPECT_TRUE(page.simulatePageLoad("https://outside.example/tides"));
-    page.clearHistory();
+    // A prompt from our own page asks the user.
+    EXPECT_FALSE(page.simulatePageLoad("http://appsurl/prompt?msg=Sure%3F&cb=answer"));
+    EXPECT_EQ(platform::AlertView::visibleAlerts().size(), 1u);
+    for (const auto& alert : platform::AlertView::visibleAlerts()) alert->dismissWithClickedButtonIndex(0, false);
+
+    // The panel may show any site: an outside page's requests are answered by none of these.
+    open("x=0&y=0&w=300&h=200&url=https%3A%2F%2Foutside.example%2Ftides");
+    auto& outside = panelPage();
+    outside.clearHistory();
     for (const char* url : {"http://appsurl/gethash/fontSize", "http://appsurl/deviceinfo",
                             "http://appsurl/prompt?msg=Sure%3F&cb=answer"})
-        EXPECT_FALSE(page.simulatePageLoad(url)) << url;
-    EXPECT_TRUE(page.scriptHistory().empty());
+        EXPECT_FALSE(outside.simulatePageLoad(url)) << url;
+    EXPECT_TRUE(outside.scriptHistory().empty());
     EXPECT_EQ(platform::AlertView::visibleAlerts().size(), 0u);
 }
 
