@@ -61,14 +61,17 @@ TEST_F(PopoverWindowTest, ThePanelTheArrowedBoxAndAnEventPageAreDrawn) {
         return p.count(platform::Rect(middle.x - 10, middle.y - 10, 20, 20), 0xc03030, 12) > 300;
     });
     ASSERT_TRUE(withBox) << "the box's content was not drawn";
-    // The arrow sits above the frame, centred under the anchor, drawn in the arrow image's colours.
+    // The arrow takes its room above the frame, centred under the anchor: the content starts below it.
     const auto arrowView = box->arrowImageView();
     ASSERT_NE(arrowView, nullptr);
     EXPECT_EQ(arrowView->frame().origin.y, 0);
-    const auto arrowMiddle = inPicture(*arrowView, {arrowView->frame().size.width / 2, arrowView->frame().size.height - 2});
-    const auto behind = inPicture(*box->popoverBGView(), {4, 4});
-    EXPECT_NE(withBox->at(int(arrowMiddle.x), int(arrowMiddle.y)), withBox->at(int(behind.x), int(behind.y)))
-        << "the arrow's tip differs from the screen beside it";
+    // Content with the default borders (20 at the sides and the bottom) and the arrow's room.
+    EXPECT_EQ(box->popoverBGView()->frame(), platform::Rect(80, 100, 280, 192));
+    EXPECT_EQ(box->popoverBGView()->frame().origin.x + arrowView->frame().midX(), 220) << "the arrow points at the anchor";
+    const auto inArrowRoom = inPicture(*box->popoverBGView(), {150, 5});
+    const auto belowIt = inPicture(*box->popoverBGView(), {150, 16});
+    EXPECT_EQ(withBox->count(platform::Rect(inArrowRoom.x - 1, inArrowRoom.y - 1, 3, 3), 0xc03030, 12), 0);
+    EXPECT_EQ(withBox->count(platform::Rect(belowIt.x - 1, belowIt.y - 1, 3, 3), 0xc03030, 12), 9);
     box->dismissPopoverView();
 
     // The event page: fetched from the platform's generic API and shown on top once rendered.
