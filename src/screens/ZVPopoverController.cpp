@@ -21,7 +21,11 @@ ZVPopoverController::~ZVPopoverController() {
 }
 
 std::shared_ptr<platform::View> ZVPopoverController::popoverBGView() {
-    if (!mBGView) mBGView = std::make_shared<platform::View>();
+    if (!mBGView) {
+        // Not presented yet: a plain backdrop holding the content, which presenting replaces.
+        mBGView = std::make_shared<platform::View>();
+        if (mContent) mBGView->addSubview(mContent->view().shared_from_this());
+    }
     return mBGView;
 }
 

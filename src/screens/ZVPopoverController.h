@@ -65,8 +65,8 @@ public:
     double leftBorderOffset = 20;
     double rightBorderOffset = 20;
     double arrowAndViewGap = 0;
-    // The backdrop that holds frame and arrow (made on first use when the popover was never
-    // presented, so the window always has something to test touches against).
+    // The backdrop that holds frame and arrow (before the first presentation, a plain backdrop
+    // holding the content, so the window always has something to test touches against).
     std::shared_ptr<platform::View> popoverBGView();
     const std::shared_ptr<platform::View>& popoverHolderView() const { return mHolderView; }
     // The frame image view and the arrow image view of the last presentation.
