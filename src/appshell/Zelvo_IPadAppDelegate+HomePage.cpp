@@ -23,6 +23,7 @@
 #include "core/ZVDataSourceManager.h"
 #include "core/ZVUtilities.h"
 #include "networking/GenericBackendHandler.h"
+#include "networking/GenericUtilities.h"
 #include "networking/ZVDataSource.h"
 #include "platform/Dates.h"
 #include "platform/DispatchQueue.h"
@@ -37,6 +38,7 @@
 #include "platform/ui/Window.h"
 #include "networking/ZLAppVersionUpdater.h"
 #include "networking/ZLUserDrivenDesignUpdater.h"
+#include "screens/GenericVC.h"
 #include "screens/ZVSectionViewController.h"
 #include "templates/ZVViewController.h"
 
@@ -116,9 +118,14 @@ void Zelvo_IPadAppDelegate::addHomePage() {
     prepareViewContollerAttribute(*screen);
     setTempViewController(screen);
     screen->setWebRequest(platform::UrlRequest::withString(homePageURLString()));
-    // No generic entity pages exist in this build, so the home screen always loads now.
-    genericHomePageLoadingPending.store(false);
-    screen->view();
+    // A generic home page whose mapping is not known yet waits for the templates and content.
+    auto* generic = dynamic_cast<GenericVC*>(screen.get());
+    if (generic && (!generic->entity.is_object() || generic->entity.empty())) {
+        genericHomePageLoadingPending.store(true);
+    } else {
+        genericHomePageLoadingPending.store(false);
+        screen->view();
+    }
     screen->isDelayLoadingEnabled = true;
 }
 
@@ -127,6 +134,9 @@ void Zelvo_IPadAppDelegate::loadGenericHomePageIfNotLoaded() {
     auto flags = requestType();
     auto screen = tempViewController();
     if (!flags || !flags->templatesReady || !flags->contentJsonReady || !screen) return;
+    if (auto* generic = dynamic_cast<GenericVC*>(screen.get()))
+        generic->entity =
+            GenericUtilities::getpageInfo(platform::UrlRequest::withString(homePageURLString())).value_or(platform::Json::object());
     screen->view();
     genericHomePageLoadingPending.store(false);
 }

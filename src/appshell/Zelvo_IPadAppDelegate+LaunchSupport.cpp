@@ -26,7 +26,9 @@
 #include "platform/SharedInstances.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/AlertView.h"
+#include "networking/GenericUtilities.h"
 #include "screens/ZVArticlesViewController.h"
+#include "screens/GenericVC.h"
 #include "screens/ZVHomeViewController.h"
 #include "screens/ZVScreenFactory.h"
 #include "templates/ZVViewController.h"
@@ -177,6 +179,15 @@ void Zelvo_IPadAppDelegate::prepareViewContollerAttribute(ZVViewController& scre
         } else {
             home->setCategoryTemplateName(getDefaultTemplateForType(1).value_or(""));
         }
+        return;
+    }
+    if (auto* generic = dynamic_cast<GenericVC*>(&screen)) {
+        setHomePageType(15);
+        generic->entity = GenericUtilities::getpageInfo(request).value_or(platform::Json::object());
+        generic->isFirstPage = true;
+        generic->templateName = templateName.value_or("");
+        generic->setParameterForWebRequest(request);
+        generic->dataSource = platform::Json::array();
         return;
     }
     if (auto* list = dynamic_cast<ZVArticlesViewController*>(&screen)) {

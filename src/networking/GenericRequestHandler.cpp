@@ -18,6 +18,7 @@
 #include "templates/NSURLRequest+Additions.h"
 #include "templates/ZVBridgeAnswer.h"
 #include "templates/ZVScreenServices.h"
+#include "templates/ZVScreenServices+Popovers.h"
 
 using platform::Json;
 
@@ -149,11 +150,7 @@ void GenericRequestHandler::handleMultiEntityRequest(const platform::UrlRequest&
 
 void GenericRequestHandler::loadPage(const Json& pageInfo, const platform::UrlRequest& request,
                                      const std::optional<Json>& response, bool isDataURL) {
-    // The page's data is fetched and stored already, so the entity page finds it once it exists.
-    ZVLog("pending: Article extras (the generic entity page) for %s (template %s, %s data%s)",
-          withoutQuery(urlText(request)).c_str(), valueForKey(request, "tmpl").value_or("none").c_str(),
-          response ? "with" : "without", isDataURL ? ", from a data URL" : "");
-    (void)pageInfo;
+    zvscreens::openGenericEntityPage(pageInfo, request, response, isDataURL);
 }
 
 // ---- bridge calls -------------------------------------------------------------------------------

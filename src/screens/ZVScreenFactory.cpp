@@ -9,6 +9,7 @@
 #include "media/KMThumbsViewController.h"
 #include "platform/Log.h"
 #include "platform/SharedInstances.h"
+#include "screens/GenericVC.h"
 #include "screens/ZVArticleViewController.h"
 #include "screens/ZVArticlesViewController.h"
 #include "screens/ZLBookViewController.h"
@@ -57,6 +58,8 @@ const Line kLines[] = {
     {ZVScreenKind::Sections, "ZVSectionsViewController", make<ZVSectionsViewController>},
     {ZVScreenKind::Settings, "ZVSettingsViewController", make<ZVSettingsViewController>},
     {ZVScreenKind::Book, "ZLBookViewController", makeBook},
+    // Pages of generic entities.
+    {ZVScreenKind::Generic, "GenericVC", make<GenericVC>},
 };
 
 // One line per viewer-mode screen of this build.
@@ -132,7 +135,7 @@ const char* ZVScreenFactory::kindName(ZVScreenKind kind) {
         case ZVScreenKind::General: return "general page";
         case ZVScreenKind::Settings: return "settings";
         case ZVScreenKind::Social: return "social page";
-        case ZVScreenKind::Generic: return "generic home page";
+        case ZVScreenKind::Generic: return "generic entity page";
         case ZVScreenKind::Popover: return "popover";
         case ZVScreenKind::Splash: return "splash";
         case ZVScreenKind::Url: return "outside page";

@@ -3,12 +3,15 @@
 // popovers. They live here, with those views, so that the template screens never name them.
 
 #include "templates/ZVScreenServices.h"
+#include "templates/ZVScreenServices+Popovers.h"
 
 #include "screens/ZVScreensShellSeam.h"
+#include "appshell/Zelvo_IPadAppDelegate.h"
 #include "core/ZVDataSourceManager.h"
 #include "core/ZVUtilities.h"
 #include "platform/Log.h"
 #include "screens/ZVCustomPopover.h"
+#include "screens/ZVCustomPopover+Shared.h"
 #include "screens/ZVCustomWebPage.h"
 #include "screens/ZVNewsArticleView.h"
 #include "screens/ZVPopoverController.h"
@@ -92,6 +95,17 @@ platform::View* viewOfScreenPopover(ZVCustomPopover& popover) { return &popover.
 
 std::string urlOfScreenPopover(const ZVCustomPopover& popover) { return popover.popOverURL; }
 
+std::shared_ptr<ZVCustomPopover> openScreenPopover(const std::string& url, bool autoclose, const platform::Rect& frame,
+                                                   ZVViewController& opener) {
+    auto popover = SharedCustomPopoverForUrlString(url);
+    popover->popOverURL = url;
+    popover->autoclose = autoclose;
+    popover->view().setFrame(frame);
+    popover->setDelegate(&opener);
+    popover->isPopOverPresented = true;
+    return popover;
+}
+
 // ---- section menu -------------------------------------------------------------------------------
 
 bool isSectionMenu(const platform::ViewController* screen) {
@@ -127,6 +141,28 @@ void resizeSectionMenu(double width, double height) {
 // ---- popovers -----------------------------------------------------------------------------------
 
 void dismissWindowPopover(ZVPopoverController& popover) { popover.dismissPopoverView(); }
+
+std::shared_ptr<ZVPopoverController> makeWindowPopover(std::shared_ptr<ZVViewController> content, platform::Size size,
+                                                       int arrowDirection) {
+    auto popover = ZVPopoverController::initWithPopoverContentViewController(std::move(content));
+    popover->setPopoverWindow(ZVUtilities::getAppDelegate().window());
+    auto frame = platform::Image::named("Settings_Bg.png");
+    auto arrow = platform::Image::named("SettingsArrow.png");
+    if (arrowDirection == ZVPopoverController::ArrowDown) {
+        if (frame) frame = ZVUtilities::rotateImage(*frame, 1);
+        if (arrow) arrow = ZVUtilities::rotateImage(*arrow, 1);
+    }
+    popover->setBackgroundImage(frame);
+    popover->setArrowImage(arrow);
+    popover->setContentViewControllerSize(size);
+    popover->topBorderOffset = popover->bottomBorderOffset = 0;
+    popover->leftBorderOffset = popover->rightBorderOffset = 0;
+    return popover;
+}
+
+void presentWindowPopover(ZVPopoverController& popover, const platform::Rect& anchor, int arrowDirection) {
+    popover.presentPopoverFromRect(anchor, false, arrowDirection);
+}
 
 void removeScreenPopover(ZVCustomPopover& popover, bool markClosed) {
     if (popover.isViewLoaded()) popover.view().removeFromSuperview();

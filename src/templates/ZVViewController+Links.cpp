@@ -10,9 +10,9 @@
 #include "platform/ui/AlertView.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/StoreProductPage.h"
-#include "templates/ZVRouterBridgeHandlers.h"
 #include "templates/ZVScreenKind.h"
 #include "templates/ZVScreenServices.h"
+#include "templates/ZVScreenServices+Popovers.h"
 #include "templates/ZVSectionsPage.h"
 
 #include <cerrno>
@@ -200,6 +200,8 @@ void ZVViewController::showSocialPostPopoverInRect(const platform::Rect& rect, i
         kept = sections;
     }
     sectionViewController = kept;
+    popOverController = zvscreens::makeWindowPopover(
+        kept, platform::Size(zvscreens::sectionAttribute("width"), zvscreens::sectionAttribute("height")), arrowDirection);
     if (!showNow) {
         // Shown when the page reports it has loaded (sectionsControllerDidLoad).
         ZVUtilities::getAppDelegate().setActivityViewForView(view());
@@ -207,5 +209,5 @@ void ZVViewController::showSocialPostPopoverInRect(const platform::Rect& rect, i
     }
     if (reRender) page->rederContextThroughJS();
     zvscreens::setRootViewControllerUserInteraction(true);
-    zvrouter::pending("the sections page's own popover box", zvrouter::kArticleExtrasIssue);
+    zvscreens::presentWindowPopover(*popOverController, mPoPOverRect, mArrowDirection);
 }

@@ -24,6 +24,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/PopoverController.h"
 #include "templates/ZVScreenServices.h"
+#include "templates/ZVScreenServices+Popovers.h"
 #include "templates/ZVSearchScreen.h"
 #include "templates/ZVSectionsPage.h"
 
@@ -575,8 +576,7 @@ void ZVViewController::sectionsControllerDidLoad(ZVViewController* sections) {
     ZVUtilities::getAppDelegate().removeActivityView(view());
     zvscreens::setRootViewControllerUserInteraction(true);
     if (ZVAppSettingsManager::sharedInstance().getCustomPopoverInfo()) {
-        // The app's own popover box comes with the article extras.
-        ZVLog("[BRIDGE] custom popover box: pending: Article extras");
+        if (popOverController) zvscreens::presentWindowPopover(*popOverController, mPoPOverRect, mArrowDirection);
         return;
     }
     auto nav = appNavigationController();

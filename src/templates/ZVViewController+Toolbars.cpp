@@ -21,6 +21,7 @@
 #include "templates/ZVBridgeRouteTable.h"
 #include "templates/ZVRouterBridgeHandlers.h"
 #include "templates/ZVScreenServices.h"
+#include "templates/ZVScreenServices+Popovers.h"
 
 #include <cstdlib>
 
@@ -228,10 +229,10 @@ void ZVViewController::loadPopOverForRequest(const platform::UrlRequest& request
     if (url.empty()) return;
     removeCustomPopOverWithAnimated(false);
     mPoPOverRect = frame;
-    // The popover's own page and its box come with the article extras; until then no empty
-    // panel is shown.
-    ZVLog("[BRIDGE] custom popover at {{%g, %g}, {%g, %g}}: pending: Article extras", frame.origin.x,
-          frame.origin.y, frame.size.width, frame.size.height);
+    const bool autoclose = valueForKey(request, "autoclose") == "true";
+    auto popover = zvscreens::openScreenPopover(url, autoclose, frame, *this);
+    customPopOverController = popover;
+    showCustomPopOver(popover, true);
 }
 
 void ZVViewController::showCustomPopOver(const std::shared_ptr<ZVCustomPopover>& popover, bool animated) {
@@ -340,6 +341,7 @@ void ZVViewController::showControllerPopoverInRect(const platform::Rect& rect, i
         screen->setOpenedArticle(getArticleIdForRequest(request), getArticlesIDFromRequest(request).value_or(""));
     }
     popoverScreen = screen;
+    popOverController = zvscreens::makeWindowPopover(screen, rect.size, arrowDirection);
     stillLoading = true;
     screen->view().setFrame(platform::Rect(0, 0, rect.size.width, rect.size.height));
     if (isViewLoaded()) ZVUtilities::getAppDelegate().setActivityViewForView(view());
@@ -351,7 +353,7 @@ void ZVViewController::settingsPageDidFinishLoadWithController(ZVViewController*
     zvscreens::setRootViewControllerUserInteraction(true);
     if (!screen || screen != popoverScreen.get()) return;
     if (ZVAppSettingsManager::sharedInstance().getCustomPopoverInfo()) {
-        ZVLog("[BRIDGE] the app's own popover box: pending: Article extras");
+        if (popOverController) zvscreens::presentWindowPopover(*popOverController, mPoPOverRect, mArrowDirection);
         return;
     }
     auto nav = appNavigationController();

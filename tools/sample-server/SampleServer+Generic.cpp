@@ -3,6 +3,8 @@
 // updates), the data and the headers. The sample server plays the one outside service the sample
 // publication maps, the harbour's notice board, itself and keeps it in memory:
 //
+//   POST v1.0/N/event/ID                         read:   {"success": "1", "data": {"id", "title", "date", "place", "text"}}
+//                                                (the harbour's events, a fixed list; an unknown id answers 404)
 //   POST v1.0/N/board/AREA                       read:   {"success": "1", "data": {"area", "message", "updated"}}
 //        (url_mapping.mapping.httpmethod PUT|POST)  update: data {"message": text} replaces the notice
 //        (url_mapping.mapping.httpmethod DELETE)    clears the notice
@@ -41,6 +43,17 @@ bool validArea(const std::string& area) {
     return true;
 }
 
+// The events the harbour's calendar lists, by id.
+std::optional<Json> eventRecord(const std::string& id) {
+    if (id == "regatta")
+        return Json{{"id", id}, {"title", "Summer regatta"}, {"date", "2026-07-18 10:00"}, {"place", "Outer harbour"},
+                    {"text", "Thirty boats race round the lighthouse and back. The quay opens to walkers at nine."}};
+    if (id == "fish-market")
+        return Json{{"id", id}, {"title", "Night fish market"}, {"date", "2026-08-01 19:00"}, {"place", "North quay"},
+                    {"text", "The boats sell their catch by lantern light until midnight."}};
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<SampleServer::Answer> SampleServer::routeGeneric(const std::vector<std::string>& parts,
@@ -49,6 +62,11 @@ std::optional<SampleServer::Answer> SampleServer::routeGeneric(const std::vector
     if (parts.size() < 2 || parts[1] != publication().netId)
         return Answer{404, failure("unknown network id"), kJsonType};
     if (record.method != "POST") return Answer{405, failure("method not allowed"), kJsonType};
+    if (parts.size() == 4 && parts[2] == "event") {
+        const auto event = validArea(parts[3]) ? eventRecord(parts[3]) : std::nullopt;
+        if (!event) return Answer{404, failure("no such event"), kJsonType};
+        return Answer{200, Json{{"success", "1"}, {"data", *event}}.dump(), kJsonType};
+    }
     if (parts.size() != 4 || parts[2] != "board" || !validArea(parts[3]))
         return Answer{404, failure("no mapped service for this path"), kJsonType};
     Json body;

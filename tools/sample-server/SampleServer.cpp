@@ -145,6 +145,22 @@ std::string aboutPage(const std::string& name) {
            " is a made-up publication served by the sample server.</p></body></html>\n";
 }
 
+// The page the article page opens in a floating panel: the week's tides, a link to the events
+// and the panel's own close link.
+std::string popoverPage(const std::string& serverRoot) {
+    return "<!DOCTYPE html><html><head><meta charset=\"utf-8\">"
+           "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1.0\"><title>Tide table</title>"
+           "<style>body{margin:0;font-family:sans-serif;background:#fdfcf8;color:#222}"
+           "h1{margin:0;padding:10px 14px;background:#1f3d5c;color:#fff;font-size:18px}"
+           "table{margin:10px 14px;border-collapse:collapse}td{padding:3px 10px;border-bottom:1px solid #ddd}"
+           "p{margin:8px 14px}</style></head><body><h1 id=\"tides\">Tide table</h1>"
+           "<table><tr><td>Monday</td><td>High 06:12</td><td>Low 12:30</td></tr>"
+           "<tr><td>Tuesday</td><td>High 06:58</td><td>Low 13:15</td></tr>"
+           "<tr><td>Wednesday</td><td>High 07:41</td><td>Low 13:59</td></tr></table>"
+           "<p><a id=\"tide-event\" href=\"" + serverRoot + "/v1.0/40374/event/regatta?tmpl=card.html\">Summer regatta</a>"
+           " &middot; <a id=\"tide-close\" href=\"http://appsurl/close\">Close</a></p></body></html>\n";
+}
+
 // Ends the connection that carries `req` without an answer: its socket is found among the
 // process's descriptors by its two ports and shut down, so the client sees the connection close.
 void dropConnection(const httplib::Request& req) {
@@ -612,6 +628,8 @@ SampleServer::Answer SampleServer::routeContent(const std::vector<std::string>& 
     if (a == "toolbar" && s.size() == 3) return page("toolbars", s[2]);
     if ((a == "search" || a == "favorites" || a == "sections") && s.size() == 2) return page(a, "");
     if (a == "about" && s.size() == 2) return allow({"GET"}) ? Answer{200, aboutPage(p.name), kHtml} : notAllowed;
+    if (a == "popover" && s.size() == 2 && s[1] == p.netId)
+        return allow({"GET"}) ? Answer{200, popoverPage(rootURL()), kHtml} : notAllowed;
 
     if (a == "device") return allow({"POST", "GET"}) ? Answer{200, toJsonText(Json{{"success", "1"}}), kJson} : notAllowed;
     if (a == "ajax" && analyticsRecordSegments(b) > 0) {

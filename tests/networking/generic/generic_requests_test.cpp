@@ -138,7 +138,7 @@ TEST_F(GenericRequestsTest, PageLoadsFetchTheirDataAndWaitForTheEntityPage) {
     platform::LogCapture log;
     // Two entities and the page itself, each asked once; the page is opened once.
     EXPECT_FALSE(send(api("/board/harbour?entities=%2Fboard%2Fquay,%2Fboard%2Fpier&tmpl=notice")));
-    loop->runUntil([&] { return log.contains("pending: Article extras (the generic entity page)"); }, 10);
+    loop->runUntil([&] { return log.contains("[GENERIC] opening the entity page"); }, 10);
     std::vector<std::string> paths;
     for (const auto& record : apiRequests()) paths.push_back(record.path);
     EXPECT_EQ(paths, (std::vector<std::string>{"/v1.0/40374/board/quay", "/v1.0/40374/board/pier",
@@ -146,7 +146,7 @@ TEST_F(GenericRequestsTest, PageLoadsFetchTheirDataAndWaitForTheEntityPage) {
     for (const char* path : {"/board/quay", "/board/pier", "/board/harbour"})
         EXPECT_TRUE(GenericBackendHandler::getData(api(path))) << path;
     int opened = 0;
-    for (const auto& line : log.lines()) opened += line.find("pending: Article extras") != std::string::npos;
+    for (const auto& line : log.lines()) opened += line.find("[GENERIC] opening the entity page") != std::string::npos;
     EXPECT_EQ(opened, 1);
 
     // A data URL naming a kept answer opens the page with it, without a request; one naming
@@ -273,7 +273,7 @@ TEST_F(GenericRequestsTest, FailedAnswersAreNeverKeptAndReadsGetNoEntryForThem) 
         // A page load shows the failure but keeps nothing as the page's content.
         platform::LogCapture log;
         EXPECT_FALSE(send(api("/board/quay")));
-        EXPECT_TRUE(log.contains("pending: Article extras"));
+        EXPECT_TRUE(log.contains("[GENERIC] opening the entity page"));
         EXPECT_FALSE(GenericBackendHandler::getData(api("/board/quay")));
         EXPECT_FALSE(GenericBackendHandler::getData(api("/board/harbour")));
 

@@ -45,6 +45,7 @@ TEST_F(ScreenFactoryTest, EachKindMakesItsScreenWithItsCapabilities) {
         {ZVScreenKind::Social, "ZVSocialViewController", false, {}, "http://appsurl/next"},
         {ZVScreenKind::Sections, "ZVSectionsViewController", false, {}, "http://appsurl/next"},
         {ZVScreenKind::Settings, "ZVSettingsViewController", false, {}, "http://appsurl/finished"},
+        {ZVScreenKind::Generic, "GenericVC", false, {}, "http://appsurl/next"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.className);
@@ -80,7 +81,7 @@ TEST_F(ScreenFactoryTest, AKindOrClassNameWithoutALineMakesNoScreenAndSaysSo) {
         const char* line;
     } missing[] = {
         {ZVScreenKind::Template, "[APP_STATE] the template screen is not part of this build"},
-        {ZVScreenKind::Generic, "[APP_STATE] the generic home page screen is not part of this build"},
+        {ZVScreenKind::Popover, "[APP_STATE] the popover screen is not part of this build"},
     };
     for (const auto& m : missing) {
         log.clear();
@@ -110,13 +111,13 @@ TEST_F(ScreenFactoryTest, TheBuildSaysWhichKindsItMakesWithoutMakingOne) {
         EXPECT_EQ(can, makeScreenOfKind(kind) != nullptr);
     }
     // A maker set for a kind (as a later screen's line does) lifts the answer.
-    EXPECT_FALSE(canMakeScreenOfKind(ZVScreenKind::Generic));
-    ZVScreenFactory::setMakerForTesting(ZVScreenKind::Generic,
+    EXPECT_FALSE(canMakeScreenOfKind(ZVScreenKind::Splash));
+    ZVScreenFactory::setMakerForTesting(ZVScreenKind::Splash,
                                         [] { return ZVScreenFactory::screenOfKind(ZVScreenKind::General); });
-    EXPECT_TRUE(canMakeScreenOfKind(ZVScreenKind::Generic));
-    ASSERT_NE(makeScreenOfKind(ZVScreenKind::Generic), nullptr);
-    ZVScreenFactory::setMakerForTesting(ZVScreenKind::Generic, nullptr);
-    EXPECT_FALSE(canMakeScreenOfKind(ZVScreenKind::Generic));
+    EXPECT_TRUE(canMakeScreenOfKind(ZVScreenKind::Splash));
+    ASSERT_NE(makeScreenOfKind(ZVScreenKind::Splash), nullptr);
+    ZVScreenFactory::setMakerForTesting(ZVScreenKind::Splash, nullptr);
+    EXPECT_FALSE(canMakeScreenOfKind(ZVScreenKind::Splash));
 }
 
 }  // namespace

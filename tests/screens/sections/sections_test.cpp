@@ -7,6 +7,7 @@
 #include "platform/Log.h"
 #include "platform/ui/PopoverController.h"
 #include "screens/ZVGeneralViewController.h"
+#include "screens/ZVPopoverController.h"
 #include "screens/ZVScreenFactory.h"
 #include "screens/ZVSectionsViewController.h"
 #include "screens/ZVSettingsViewController.h"
@@ -211,24 +212,27 @@ TEST_F(SectionsTest, TheAppsOwnPopoverStyleKeepsOnePageAndReloadsItOnlyForAnothe
     auto kept = model.sectionViewController();
     ASSERT_NE(kept, nullptr);
     EXPECT_EQ(opener->mPoPOverRect, platform::Rect(1, 2, 100, 0));
-    EXPECT_FALSE(log.contains("popover box: pending")) << "shown only once the page has loaded";
+    auto shown = [&] { return opener->popOverController && opener->popOverController->isPopoverVisible(); };
+    EXPECT_FALSE(shown()) << "shown only once the page has loaded";
     auto& web = headless(kept->webView.get());
     web.simulatePageLoad("http://appsurl/finished", platform::NavigationType::Other);
-    EXPECT_TRUE(log.contains("custom popover box: pending: Article extras"));
+    ASSERT_TRUE(shown());
+    EXPECT_EQ(opener->popOverController->contentViewController(), kept.get());
+    EXPECT_EQ(nav->view().subviews().back(), opener->popOverController->popoverBGView()) << "over the screens";
 
     // The same request again: shown at once, not loaded again.
     const size_t loads = web.loadHistory().size();
     log.clear();
     opener->showSocialPostPopoverInRect(platform::Rect(1, 2, 100, 0), 0, news);
     EXPECT_EQ(web.loadHistory().size(), loads);
-    EXPECT_TRUE(log.contains("the sections page's own popover box: pending: Article extras"));
+    EXPECT_TRUE(shown());
     EXPECT_EQ(model.sectionViewController(), kept) << "one page for the run";
 
     // Another category: loaded first, shown when it reports.
     log.clear();
     opener->showSocialPostPopoverInRect(platform::Rect(1, 2, 100, 0), 0, sport);
     EXPECT_GT(web.loadHistory().size(), loads);
-    EXPECT_FALSE(log.contains("popover box: pending"));
+    EXPECT_FALSE(shown());
     EXPECT_EQ(kept->webRequest()->url.absoluteString(), sport.url.absoluteString());
 }
 
