@@ -1,11 +1,14 @@
 #include "screens/ZLNativeUIView.h"
 
+#include "core/NSString+HTMLAdditions.h"
 #include "core/ZVConstants.h"
 #include "platform/Log.h"
 #include "platform/MainLoop.h"
+#include "platform/TextReplace.h"
 #include "platform/ui/Application.h"
 
 #include <algorithm>
+#include <cctype>
 #include <initializer_list>
 
 namespace {
@@ -58,10 +61,17 @@ namespace {
 constexpr double kMargin = 20;
 constexpr double kTitleHeight = 60;
 
+// The first of `keys` the data holds, as plain text: article texts are HTML, and a label shows
+// their words, a paragraph's end as a blank line.
 std::string firstText(const platform::Json& data, std::initializer_list<const char*> keys) {
-    for (const char* key : keys)
-        if (const platform::Json* value = platform::objectForKey(data, key); value && !value->is_null())
-            return platform::textOf(*value);
+    for (const char* key : keys) {
+        const platform::Json* value = platform::objectForKey(data, key);
+        if (!value || value->is_null()) continue;
+        std::string text = platform::replaceAll(platform::textOf(*value), "</p>", "</p>\n\n");
+        text = stringByDecodingHTMLEntities(stringByStrippingHTML(text));
+        while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.pop_back();
+        return text;
+    }
     return std::string();
 }
 

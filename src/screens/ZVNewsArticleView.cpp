@@ -255,6 +255,18 @@ void ZVNewsArticleView::didFinishLoad(platform::WebView& webView) {
     if (imageView) imageView->setHidden(true);
     mIsRendered = true;
     if (mDelegate) mDelegate->webViewDidFinishLoad(webView);
+    // An ad page is no template: it never reports "finished" itself. Once its ad (not the blank
+    // page before it) has loaded it counts as finished, so that a move onto it does not wait for
+    // the page time-out.
+    const std::string loaded = webView.request().url.absoluteString();
+    if (isAdPage && ZVAppSettingsManager::sharedInstance().shouldShowZelvoAdsInlineWithArticle() && !loaded.empty() &&
+        loaded != "about:blank") {
+        ZVCustomWebPage* page = ZVCustomWebPage::pageOf(&webView);
+        if (page && !page->isAppsURLFinishCalled) {
+            page->markFinished();
+            if (mDelegate) mDelegate->webviewFinishLoadThroughCallback(&webView);
+        }
+    }
     if (mIsBackUpPage) {
         std::weak_ptr<platform::View> weakSelf = weak_from_this();
         platform::MainLoop::main().postAfter(0.2, [weakSelf] {

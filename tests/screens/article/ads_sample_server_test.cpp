@@ -34,7 +34,7 @@ TEST_F(ArticleTest, WithInlineAdsAndAnalyticsOnDragsMeetTheAdPageAndLeftArticles
     ASSERT_TRUE(publication) << error;
     auto options = sampleserver::parseCommandLine(
         {"--app-setting",
-         R"(interstitialAd={"enableInline":"true","adPage":"@@SERVER@@/resources_6.0.x/40374/ads/inline.html","firstDisplayCounterArticle":"2","displayCounter":"3"})",
+         R"(interstitialAd={"enableInline":"true","adPage":"@@SERVER@@/6.0/ads/40374/inline.html","firstDisplayCounterArticle":"2","displayCounter":"3"})",
          "--app-setting", R"(analytics={"events":{}})", "--app-setting", R"(Article_AnimationType="3")"},
         &error);
     ASSERT_TRUE(options) << error;
@@ -57,6 +57,7 @@ TEST_F(ArticleTest, WithInlineAdsAndAnalyticsOnDragsMeetTheAdPageAndLeftArticles
     auto& model = ZVDataSourceManager::sharedInstance();
     model.setDataSource((*content)["json"]);
     model.setTemplateToDataSource(post(server.domainURL() + "article/" + net + "/0/story.html"), 3, std::string("story.html"));
+    fillListTemplates();
     platform::UserDefaults::standardUserDefaults().setBool(true, ZVJsonDataAvailable);
     const Json news = modelList("201");
     ASSERT_EQ(news.size(), 4u);
@@ -75,7 +76,7 @@ TEST_F(ArticleTest, WithInlineAdsAndAnalyticsOnDragsMeetTheAdPageAndLeftArticles
     const Json list = listOf(*screen);
     ASSERT_EQ(list.size(), 5u);
     EXPECT_TRUE(screen->isAdIndex(3));
-    const std::string adPage = server.rootURL() + "/resources_6.0.x/40374/ads/inline.html";
+    const std::string adPage = server.domainURL() + "ads/" + net + "/inline.html";
     EXPECT_EQ(list[3]["adURL"], adPage);
 
     for (int step = 0; step < 3; ++step) {
@@ -89,7 +90,8 @@ TEST_F(ArticleTest, WithInlineAdsAndAnalyticsOnDragsMeetTheAdPageAndLeftArticles
     ASSERT_NE(ad, nullptr);
     EXPECT_TRUE(ad->isAdPage);
     EXPECT_EQ(web(ad).request().url.absoluteString(), adPage) << "the ad page loads after a blank page";
-    EXPECT_NE(post(adPage).find("Advertisement"), std::string::npos) << "the sample serves the inline ad page";
+    const platform::HttpResult served = platform::HttpClient::shared().send(platform::UrlRequest::withString(adPage));
+    EXPECT_NE(served.data.find("Advertisement"), std::string::npos) << "the sample serves the inline ad page";
     settleNeighbours(*screen);
     drag(*screen, 1);
     EXPECT_EQ(screen->mCenterIndex, 4);

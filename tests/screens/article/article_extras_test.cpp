@@ -195,7 +195,8 @@ TEST_F(ArticleExtrasTest, AnArticleChosenAsAdIsCopiedAndEveryCopyOfItIsAnAd) {
 
 TEST_F(ArticleExtrasTest, TheLayoutInterleavesOnlyWithAConnectionAndSwipesMeetTheAdPage) {
     fillArticles(5, 5);
-    inlineAds(Json{{"adPage", "http://ads.example.org/inline.html"}, {"firstDisplayCounterArticle", 1}, {"displayCounter", 2}});
+    const std::string adPage = kBase + "ads/inline.html";
+    inlineAds(Json{{"adPage", adPage}, {"firstDisplayCounterArticle", 1}, {"displayCounter", 2}});
     platform::Reachability::setForcedStatus(platform::NotReachable);
     auto offline = makeScreen("2", modelList(), false);
     offline->view();
@@ -206,14 +207,18 @@ TEST_F(ArticleExtrasTest, TheLayoutInterleavesOnlyWithAConnectionAndSwipesMeetTh
     ASSERT_NE(screen, nullptr);
     EXPECT_EQ(layout(listOf(*screen)), "1,ad,2,ad,3,4,ad,5");
     EXPECT_EQ(screen->mCenterIndex, 2) << "the opened article's place in the new list";
-    // A swipe on: the ad page, which loads its URL after a blank page.
+    // A move on: the ad page, which loads its URL after a blank page and then counts as
+    // finished (it reports nothing itself), so the move does not wait for it.
+    loop->advance(1);
+    loop->drain();
     screen->moveToNextArticle();
     loop->advance(1);
     loop->drain();
     EXPECT_EQ(screen->mCenterIndex, 3);
     ASSERT_NE(screen->currentArticleView(), nullptr);
     EXPECT_TRUE(screen->currentArticleView()->isAdPage);
-    EXPECT_EQ(web(screen->currentArticleView()).request().url.absoluteString(), "http://ads.example.org/inline.html");
+    EXPECT_EQ(web(screen->currentArticleView()).request().url.absoluteString(), adPage);
+    EXPECT_TRUE(screen->currentArticleView()->webPage()->isAppsURLFinishCalled);
 }
 
 // ---- article analytics ----------------------------------------------------------------------------
@@ -377,10 +382,10 @@ TEST_F(ArticleExtrasTest, ANativePageAnswersLikeAWebPageAndReportsFinishedAgainA
     auto shared = std::make_shared<ZLPlainNativePageView>(platform::Rect(0, 0, 400, 600));
     Delegate delegate;
     shared->setPageDelegate(&delegate);
-    shared->setJsonDict(Json{{"item_title", "Tides"}, {"item_description", "High water at noon."}});
+    shared->setJsonDict(Json{{"item_title", "Tides &amp; <b>times</b>"}, {"item_description", "<p>High water at noon.</p><p>Low at six.</p>"}});
     shared->refreshView();
-    EXPECT_EQ(shared->titleLabel()->text(), "Tides");
-    EXPECT_EQ(shared->textLabel()->text(), "High water at noon.");
+    EXPECT_EQ(shared->titleLabel()->text(), "Tides & times");
+    EXPECT_EQ(shared->textLabel()->text(), "High water at noon.\n\nLow at six.") << "HTML shows as its words";
     EXPECT_EQ(delegate.loads, std::vector<std::string>{"http://appsurl/finished 5"});
     EXPECT_EQ(delegate.finished, 1);
 
@@ -410,7 +415,9 @@ TEST_F(ArticleExtrasTest, AnArticleTemplateNamingANativeClassOpensTheArticleAsAN
         "</script></head><body>{jsonStr}</body></html>";
     auto& model = ZVDataSourceManager::sharedInstance();
     model.setTemplateToDataSource(native, 3, std::string("story.html"));
-    auto screen = openArticle("2");
+    openArticle("2");
+    // Its page reported at once: the opener has pushed it already.
+    auto* screen = dynamic_cast<ZVArticleViewController*>(nav->topViewController());
     ASSERT_NE(screen, nullptr);
     ZVNewsArticleView* page = screen->currentArticleView();
     ASSERT_NE(page, nullptr);
@@ -419,8 +426,6 @@ TEST_F(ArticleExtrasTest, AnArticleTemplateNamingANativeClassOpensTheArticleAsAN
     ASSERT_NE(plain, nullptr);
     EXPECT_EQ(plain->titleLabel()->text(), "t2");
     EXPECT_TRUE(plain->isAppsURLFinishCalled);
-    loop->drain();
-    EXPECT_EQ(nav->topViewController(), screen.get()) << "its finished report pushed it like a template page's";
 
     // An unregistered class: the web page, and nothing breaks.
     const std::string unknown =

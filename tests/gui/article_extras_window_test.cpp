@@ -1,12 +1,14 @@
-// Inline ads and the page counter in a real window against the local sample server, with the app
+// The article screen's extras in a real window against the local sample server, with the app
 // settings its knob sets: a drag on from an article shows the sample's ad page between the
-// articles, and the home screen shows its page counter. Pictures of both are kept in the build
-// folder. Needs Xvfb with the XTEST extension (run under xvfb-run).
+// articles, the home screen shows its page counter, and the sample's native-page article is drawn
+// by the plain native page view. Pictures of each are kept in the build folder. Needs Xvfb with
+// the XTEST extension (run under xvfb-run).
 
 #include <gtest/gtest.h>
 
 #include "ServerOptions.h"
 #include "reader_window_support.h"
+#include "screens/ZLNativeUIView.h"
 #include "screens/ZVPageCountView.h"
 
 // Last: Xlib defines names (None, Bool, …) that the headers above use.
@@ -31,14 +33,14 @@ protected:
         ASSERT_TRUE(sampleserver::applyAppSettings(*options, publication, &error)) << error;
     }
 
-    static inline const std::string kAdPage = "/resources_6.0.x/40374/ads/inline.html";
+    static inline const std::string kAdPage = "/6.0/ads/40374/inline.html";
 };
 
 TEST_F(InlineAdsWindowTest, ADragFromTheFirstArticleShowsTheAdPageBeforeTheSecond) {
     viewtest::FakePointer pointer;
     if (!pointer.usable()) GTEST_SKIP() << "no X server with the XTEST extension";
     ASSERT_NO_FATAL_FAILURE(serveWithSettings(
-        {R"(interstitialAd={"enableInline":"true","adPage":"@@SERVER@@/resources_6.0.x/40374/ads/inline.html","firstDisplayCounterArticle":"1","displayCounter":"3"})"}));
+        {R"(interstitialAd={"enableInline":"true","adPage":"@@SERVER@@/6.0/ads/40374/inline.html","firstDisplayCounterArticle":"1","displayCounter":"3"})"}));
     auto* article = openFirstArticle(pointer);
     ASSERT_NE(article, nullptr);
     ASSERT_TRUE(article->isAdIndex(1)) << "an ad stands next to the opened article";
@@ -71,6 +73,26 @@ TEST_F(InlineAdsWindowTest, TheHomeScreenShowsThePageCounter) {
     EXPECT_EQ(paged->pageCounter->text().rfind("Page 1 of ", 0), 0u) << paged->pageCounter->text();
     EXPECT_EQ(paged->pageCounter->frame(), platform::Rect(20, 70, 120, 30));
     const auto shot = pictureOfWindow("page-counter-window.png");
+    ASSERT_TRUE(shot);
+}
+
+TEST_F(InlineAdsWindowTest, TheNativePageArticleShowsItsTitleAndTextInLabels) {
+    auto* home = launchSampleToHome();
+    ASSERT_NE(home, nullptr);
+    // As a link on the home page opens an article of the Film list.
+    home->loadArticlePageForRequestHavingArticleAndArticlesId(
+        platform::UrlRequest::withString(server->domainURL() + "article/40374/207/5028"));
+    ASSERT_TRUE(spinUntil([&] { return dynamic_cast<ZVArticleViewController*>(topScreen()) != nullptr; }, 30))
+        << "the native page's finished report did not push the article";
+    auto* article = dynamic_cast<ZVArticleViewController*>(topScreen());
+    ZVNewsArticleView* page = article->currentArticleView();
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(page->isViewNative());
+    auto* plain = dynamic_cast<ZLPlainNativePageView*>(page->nativeUIView());
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(plain->titleLabel()->text(), "Restored silent film screened with live piano");
+    EXPECT_NE(plain->textLabel()->text().find("This article is part of the sample publication"), std::string::npos);
+    const auto shot = pictureOfWindow("native-page-window.png");
     ASSERT_TRUE(shot);
 }
 
