@@ -1,6 +1,6 @@
 // The article screen's extras in a real window against the local sample server, with the app
 // settings its knob sets: a drag on from an article shows the sample's ad page between the
-// articles, the home screen shows its page counter, and the sample's native-page article is drawn
+// articles, a paged list shows its page counter, and the sample's native-page article is drawn
 // by the plain native page view. Pictures of each are kept in the build folder. Needs Xvfb with
 // the XTEST extension (run under xvfb-run).
 
@@ -48,6 +48,14 @@ TEST_F(InlineAdsWindowTest, ADragFromTheFirstArticleShowsTheAdPageBeforeTheSecon
     EXPECT_FALSE(article->isAdIndex(2));
     ASSERT_TRUE(spinUntil([&] { return script("document.getElementById('title') ? 'yes' : ''") == "yes"; }, 10));
 
+    // The ad page beside it has loaded its ad (and so counts as finished): the drag may turn.
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            auto* next = article->nextArticleView();
+            return next && next->isAdPage && next->webPage() && next->webPage()->isAppsURLFinishCalled;
+        },
+        20))
+        << "the ad page did not load its ad";
     ASSERT_TRUE(dragPageLeft(pointer)) << "no place without a link on the page";
     ASSERT_TRUE(spinUntil([&] { return article->mCenterIndex == 1; }, 10)) << "the drag did not turn the page";
     ASSERT_TRUE(spinUntil(
@@ -62,14 +70,17 @@ TEST_F(InlineAdsWindowTest, ADragFromTheFirstArticleShowsTheAdPageBeforeTheSecon
     ASSERT_TRUE(shot);
 }
 
-TEST_F(InlineAdsWindowTest, TheHomeScreenShowsThePageCounter) {
+TEST_F(InlineAdsWindowTest, TheArchiveListShowsThePageCounter) {
     ASSERT_NO_FATAL_FAILURE(serveWithSettings(
         {R"(pageCountInfo={"countType":2,"xOffset":20,"yOffset":70,"width":120,"height":30,"customSettings":{"color":"#1f3d5c","size":"18","font":"DejaVu Sans","startStyle":"Page ","endStyle":""}})"}));
     auto* home = launchSampleToHome();
     ASSERT_NE(home, nullptr);
-    auto* paged = dynamic_cast<ZVGestureViewController*>(home);
-    ASSERT_NE(paged, nullptr);
-    ASSERT_TRUE(spinUntil([&] { return paged->pageCounter != nullptr; }, 10)) << "no counter on the home screen";
+    // The Archive's list pages (the sample's home page shows all on one page, without a counter).
+    home->loadArticlesPageWithTemplateName(std::string("list.html"), "208",
+                                           platform::UrlRequest::withString(server->domainURL() + "articles/40374/208?tmpl=list.html"));
+    ASSERT_TRUE(spinUntil([&] { return dynamic_cast<ZVArticlesViewController*>(topScreen()) != nullptr; }, 30)) << "the list was not pushed";
+    auto* paged = dynamic_cast<ZVGestureViewController*>(topScreen());
+    ASSERT_TRUE(spinUntil([&] { return paged->pageCounter != nullptr; }, 10)) << "no counter on the list screen";
     EXPECT_EQ(paged->pageCounter->text().rfind("Page 1 of ", 0), 0u) << paged->pageCounter->text();
     EXPECT_EQ(paged->pageCounter->frame(), platform::Rect(20, 70, 120, 30));
     const auto shot = pictureOfWindow("page-counter-window.png");
