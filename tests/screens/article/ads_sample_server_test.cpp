@@ -14,6 +14,8 @@
 #include "platform/HttpClient.h"
 #include "platform/Reachability.h"
 
+#include <algorithm>
+
 namespace {
 
 using Json = platform::Json;
@@ -113,5 +115,10 @@ TEST_F(ArticleTest, WithInlineAdsAndAnalyticsOnDragsMeetTheAdPageAndLeftArticles
     for (const auto& request : server.requests())
         if (request.path.find("/ajax/recordArticleView/") != std::string::npos) views.push_back(request.path);
     ASSERT_EQ(views.size(), 3u);
-    for (size_t i = 0; i < 3; ++i) EXPECT_NE(views[i].find("/" + net + "/" + id(i) + "/"), std::string::npos) << views[i];
+    // The records go out side by side, in any order.
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(std::count_if(views.begin(), views.end(),
+                                [&](const std::string& path) { return path.find("/" + net + "/" + id(i) + "/") != std::string::npos; }),
+                  1)
+            << id(i);
 }
