@@ -40,6 +40,11 @@ bool ZVArticleViewController::isWebViewOf(const ZVNewsArticleView* page, const p
     return page && webView && page->pageWebView() == webView;
 }
 
+bool ZVArticleViewController::isPageViewOf(const ZVNewsArticleView* page, const platform::View* view) {
+    if (!page || !view) return false;
+    return page->pageWebView() == view || page->nativeUIView() == view;
+}
+
 ZVNewsArticleView* ZVArticleViewController::pageOfWebView(const platform::WebView* webView) const {
     for (ZVNewsArticleView* page : {mCurrentArticleView.get(), mNextArticleView.get(), mPreviousArticleView.get()})
         if (isWebViewOf(page, webView)) return page;
@@ -323,9 +328,10 @@ void ZVArticleViewController::loadTimeOutForPage(platform::WebView* webView) {
     pageDidFinish(webView, false);
 }
 
-void ZVArticleViewController::pageDidFinish(platform::WebView* webView, bool throughCallback) {
-    if (!webView) return;
-    const bool current = isWebViewOf(mCurrentArticleView.get(), webView);
+// `finished` is the web view of a page, or the native page of a page that has none.
+void ZVArticleViewController::pageDidFinish(platform::View* finished, bool throughCallback) {
+    if (!finished) return;
+    const bool current = isPageViewOf(mCurrentArticleView.get(), finished);
     const bool scroll = animationType() == 3;
     auto prepareNeighbours = [this, scroll](double delay) {
         if (mCurrentArticlePageLoaded) return;
@@ -357,7 +363,7 @@ void ZVArticleViewController::pageDidFinish(platform::WebView* webView, bool thr
             prepareNeighbours(0);
         }
     }
-    ZVScreensShellSeam::removeActivityView(*webView);
+    ZVScreensShellSeam::removeActivityView(*finished);
     if (isPreviousPageLoading && current) {
         isPreviousPageLoading = false;
         postPreviousPageRenderedNotification();
@@ -371,12 +377,12 @@ void ZVArticleViewController::pageDidFinish(platform::WebView* webView, bool thr
         if (!popover) prepareNeighbours(0);
     }
     auto& center = platform::NotificationCenter::defaultCenter();
-    if (isWebViewOf(mNextArticleView.get(), webView) && indexOf(mNextArticleView.get()) == int64_t(mCenterIndex) + 1)
+    if (isPageViewOf(mNextArticleView.get(), finished) && indexOf(mNextArticleView.get()) == int64_t(mCenterIndex) + 1)
         center.postNotificationName(kNextArticleLoaded);
-    else if (isWebViewOf(mPreviousArticleView.get(), webView) &&
+    else if (isPageViewOf(mPreviousArticleView.get(), finished) &&
              int64_t(mCenterIndex) == indexOf(mPreviousArticleView.get()) + 1)
         center.postNotificationName(kPreviousArticleLoaded);
-    if (mIsRandomPageSelected && isWebViewOf(mNextArticleView.get(), webView)) {
+    if (mIsRandomPageSelected && isPageViewOf(mNextArticleView.get(), finished)) {
         mIsRandomPageSelected = false;
         performPageTransition();
     }

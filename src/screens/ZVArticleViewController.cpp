@@ -429,33 +429,10 @@ void ZVArticleViewController::viewDidDisappear(bool animated) {
     auto& app = ZVUtilities::getAppDelegate();
     if (app.isAppsUrlFinishRedirect()) app.setIsAppsUrlFinishRedirect(false);
     ZVScreensShellSeam::removeActivityView(view());
-    sendArticleAnalytics(startTimeString());
+    sendArticleAnalytics(std::nullopt, std::nullopt);
     auto& defaults = platform::UserDefaults::standardUserDefaults();
     if (defaults.stringForKey("deepLinkUrl") && !app.remDeepLink()) {
         defaults.removeObjectForKey("deepLinkUrl");
         defaults.synchronize();
     }
-}
-
-// ---- what the article extras bring ----------------------------------------------------------------
-
-void ZVArticleViewController::sendArticleAnalyticsWithTime(const Json& article, const std::optional<std::string>&) {
-    ZVLog("pending: Article extras (article analytics of %s)", platform::textForKey(article, "item_id").c_str());
-}
-
-void ZVArticleViewController::sendArticleAnalytics(const std::string&) {
-    ZVLog("pending: Article extras (article analytics of %s)", getCurrentArticleItemId().value_or("(null)").c_str());
-}
-
-void ZVArticleViewController::createArticleEventDict(const std::string&, bool) {
-    ZVLog("pending: Article extras (article event of %s)", getCurrentArticleItemId().value_or("(null)").c_str());
-}
-
-void ZVArticleViewController::addZelvoAdsToDataSource() {
-    ZVLog("pending: Article extras (in-list ads of list %s)", mArticlesID.c_str());
-}
-
-bool ZVArticleViewController::isAdIndex(int32_t) const {
-    // Nothing is interleaved into the list in this build.
-    return false;
 }

@@ -19,6 +19,7 @@
 //   ZVArticleViewController+Paging.cpp     moves, jumps, waits for loading pages, finished pages
 //   ZVArticleViewController+Content.cpp    scripts into pages, refresh, the list growing near its end
 //   ZVArticleViewController+Bridge.cpp     the screen's own bridge commands, redirects, other lists
+//   ZVArticleViewController+Extras.cpp     in-list ads, article analytics, native pages' reports
 //
 // Main thread only.
 
@@ -46,7 +47,8 @@ class ZVArticleViewController : public ZVGestureViewController,
                                 public ESHorizontalBrowserViewDatasource,
                                 public ESHorizontalBrowserViewDelegate,
                                 public ESHorizontalBrowserArticleScreen,
-                                public ZVRefreshConsistencyCheck {
+                                public ZVRefreshConsistencyCheck,
+                                public ZVNativePageScreen {
 public:
     using Json = platform::Json;
 
@@ -222,14 +224,30 @@ public:
     // The page views of this screen whose web view is `webView` (nil for none).
     ZVNewsArticleView* pageOfWebView(const platform::WebView* webView) const;
 
-    // ---- declared for the article extras (logged until they come) ----
-    void sendArticleAnalytics(const std::string& startTime);
-    // The article-view event of `article`, which the horizontal pager sends for the page left.
+    // ---- in-list ads and article analytics (+Extras) ----
+    // The article-view event of `article` (the current page's entry when none) timed from
+    // `startTime` (the screen's start when none). Built here, on the main thread; the sender gets
+    // the finished event on the high-priority global queue.
+    void sendArticleAnalytics(const std::optional<Json>& article, const std::optional<std::string>& startTime);
+    // The same for the article the horizontal pager left.
     void sendArticleAnalyticsWithTime(const Json& article, const std::optional<std::string>& startTime) override;
-    void createArticleEventDict(const std::string& startTime, bool customEvent);
+    // The event's parameters; `customEvent` gets the custom event name the page's event set asks
+    // for (nothing for a plain article view). Main thread: it reads the list, the pages and the
+    // network facade's event set, and clears that set once it has served an article view.
+    Json createArticleEventDict(const std::optional<Json>& article, const std::optional<std::string>& startTime,
+                                std::optional<std::string>* customEvent);
+    // Rebuilds the list with ad entries at the settings' counts (see the source).
     void addZelvoAdsToDataSource();
+    // The ad page shown where the ad settings name none; none in this build.
+    std::optional<std::string> getDefaultAdPageForZelvoInterstitial() const;
+    // Whether the list entry at `index` is an ad: a copy of the article chosen as ad, or an ad-page
+    // entry. NO outside the list.
     bool isAdIndex(int32_t index) const override;
     bool isAdIndex(int32_t index) override { return std::as_const(*this).isAdIndex(index); }
+    // A native page of this screen sent a bridge URL: "finished" ends its loading as a template
+    // page's report does; anything else has no page to answer into and is refused.
+    bool nativePageShouldStartLoad(ZVNewsArticleView& page, const platform::UrlRequest& request,
+                                   platform::NavigationType navigationType) override;
 
 private:
     friend class ZVArticleRouter;
@@ -240,7 +258,9 @@ private:
     void rebuildPagesAroundIndex(int64_t index);
     // A waiting move holds the view under the overlay; its end gives touches back.
     void holdForPage(const std::string& notification, void (ZVArticleViewController::*completion)());
-    void pageDidFinish(platform::WebView* webView, bool throughCallback);
+    // `finished`: the web view of one of the three pages, or its native page.
+    void pageDidFinish(platform::View* finished, bool throughCallback);
+    static bool isPageViewOf(const ZVNewsArticleView* page, const platform::View* view);
     // Posts the screen to its opener's push (or its popover) on a later turn.
     void tellOpenerFinished(bool popover = false);
     static bool isWebViewOf(const ZVNewsArticleView* page, const platform::WebView* webView);

@@ -466,11 +466,9 @@ void ZVGestureViewController::addPageIndicator(const Json& info, long count, lon
         if (containerView) containerView->bringSubviewToFront(pageCounter.get());
         return;
     }
-    auto counter = std::make_shared<ZVPageCountView>(platform::Rect());
-    counter->setFrame(platform::Rect(intEntry(info, "xOffset"), intEntry(info, "yOffset"), intEntry(info, "width"),
-                                     intEntry(info, "height")));
+    auto counter = std::make_shared<ZVPageCountView>(platform::Rect(intEntry(info, "xOffset"), intEntry(info, "yOffset"),
+                                                                     intEntry(info, "width"), intEntry(info, "height")));
     counter->updatePageCount(selected, count);
-    counter->setAutoresizingMask(kAutoresizeFlexibleSideMargins);
     if (containerView) {
         containerView->addSubview(counter);
         containerView->bringSubviewToFront(counter.get());

@@ -22,7 +22,11 @@ namespace {
 constexpr int kWebPageTag = 32;
 
 std::map<std::string, ZVNewsArticleView::NativeViewFactory>& nativeViewRegistry() {
-    static std::map<std::string, ZVNewsArticleView::NativeViewFactory> registry;
+    // The reader's own native pages; tests may add theirs.
+    static std::map<std::string, ZVNewsArticleView::NativeViewFactory> registry{
+        {ZLPlainNativePageView::kClassName,
+         [](const platform::Rect& bounds) { return std::make_shared<ZLPlainNativePageView>(bounds); }},
+    };
     return registry;
 }
 
@@ -60,7 +64,10 @@ ZVNewsArticleView::~ZVNewsArticleView() {
             mWebPage->webView()->scrollView().setDelegate(nullptr);
         }
     }
-    if (mNativeUIView) mNativeUIView->setDelegate(nullptr);
+    if (mNativeUIView) {
+        mNativeUIView->setDelegate(nullptr);
+        mNativeUIView->setPageDelegate(nullptr);
+    }
 }
 
 void ZVNewsArticleView::registerNativeViewClass(const std::string& name, NativeViewFactory factory) {
@@ -72,6 +79,7 @@ void ZVNewsArticleView::unregisterNativeViewClass(const std::string& name) { nat
 void ZVNewsArticleView::setTemplateName(std::string name) {
     mTemplateName = std::move(name);
     if (mWebPage) mWebPage->templateName = mTemplateName;
+    if (mNativeUIView) mNativeUIView->templateName = mTemplateName;
 }
 
 void ZVNewsArticleView::initWebView() {
@@ -104,6 +112,8 @@ bool ZVNewsArticleView::initNativeViewWithClassName(const std::string& className
     addSubview(view);
     mNativeUIView = view;
     view->setDelegate(this);
+    view->setPageDelegate(this);
+    view->templateName = mTemplateName;
     return true;
 }
 
@@ -245,6 +255,18 @@ void ZVNewsArticleView::didFinishLoad(platform::WebView& webView) {
     if (imageView) imageView->setHidden(true);
     mIsRendered = true;
     if (mDelegate) mDelegate->webViewDidFinishLoad(webView);
+    // An ad page is no template: it never reports "finished" itself. Once its ad (not the blank
+    // page before it) has loaded it counts as finished, so that a move onto it does not wait for
+    // the page time-out.
+    const std::string loaded = webView.request().url.absoluteString();
+    if (isAdPage && ZVAppSettingsManager::sharedInstance().shouldShowZelvoAdsInlineWithArticle() && !loaded.empty() &&
+        loaded != "about:blank") {
+        ZVCustomWebPage* page = ZVCustomWebPage::pageOf(&webView);
+        if (page && !page->isAppsURLFinishCalled) {
+            page->markFinished();
+            if (mDelegate) mDelegate->webviewFinishLoadThroughCallback(&webView);
+        }
+    }
     if (mIsBackUpPage) {
         std::weak_ptr<platform::View> weakSelf = weak_from_this();
         platform::MainLoop::main().postAfter(0.2, [weakSelf] {
@@ -259,6 +281,28 @@ void ZVNewsArticleView::didFailLoad(platform::WebView& webView, const platform::
         if (ZVCustomWebPage* page = ZVCustomWebPage::pageOf(&webView)) page->markFinished();
     }
     if (mDelegate) mDelegate->webViewDidFailLoadWithError(webView, error);
+}
+
+// ---- native-page delegate -----------------------------------------------------------------------
+
+bool ZVNewsArticleView::shouldStartLoad(ZLNativeUIView& page, const platform::UrlRequest& request,
+                                        platform::NavigationType navigationType) {
+    const ZVScreenCommand* command = ZVBridgeRouteTable::screenCommandFor(
+        ZVBridgeScreen::PageView, ZVBridgeStep::BeforeRouter, request.url.absoluteString());
+    if (command && command->word == ZVBridgeScreenCommand::finished) {
+        ZVLog("[TEMPLATE_STATE] appsurl/finished called for native page %s", mTemplateName.c_str());
+        page.loadingIsProgress = false;
+        page.isAppsURLFinishCalled = true;
+    }
+    auto* screen = dynamic_cast<ZVNativePageScreen*>(mDelegate);
+    if (!screen) return true;
+    return screen->nativePageShouldStartLoad(*this, request, navigationType);
+}
+
+void ZVNewsArticleView::didFinishLoad(ZLNativeUIView&) {
+    if (imageView) imageView->setHidden(true);
+    mIsRendered = true;
+    if (mOnRendered) mOnRendered(*this);
 }
 
 bool ZVNewsArticleView::needToCreateLoadTimerForWebView(platform::WebView& webView) {

@@ -18,6 +18,7 @@
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/WebView.h"
 #include "screens/ZVCustomWebPage.h"
+#include "screens/ZLNativeUIView.h"
 
 #include <functional>
 #include <map>
@@ -26,6 +27,7 @@
 #include <string>
 
 class ZVViewController;
+class ZVNewsArticleView;
 
 // What the owning screen answers about the page's data. Every question is optional: nil means
 // "the screen does not answer it", and each building step then falls back to its own default.
@@ -68,22 +70,22 @@ public:
     virtual void performIncrementalFetch(const std::string& callbackName) = 0;
 };
 
-// A native page view (a view of the system's own that renders page data without a web page).
-class ZLNativeUIView : public platform::ScrollView {
+// A screen whose pages may be native (ZLNativeUIView): hears what a native page sends, as its
+// router hears a web page's loads. A native page has no web page to answer into, so the screen
+// answers nothing back to it.
+class ZVNativePageScreen {
 public:
-    using platform::ScrollView::ScrollView;
-    std::string className() const override { return "ZLNativeUIView"; }
-    virtual void setJsonDict(const platform::Json& data) = 0;
-    virtual void refreshView() = 0;
-    virtual platform::Json getContextForNativeView() { return nullptr; }
-    bool loadingIsProgress = false;
-    bool isAppsURLFinishCalled = false;
+    virtual ~ZVNativePageScreen() = default;
+    // "http://appsurl/finished" or another bridge URL from the native page of `page`.
+    virtual bool nativePageShouldStartLoad(ZVNewsArticleView& page, const platform::UrlRequest& request,
+                                           platform::NavigationType navigationType) = 0;
 };
 
 class ZVNewsArticleView : public ZVCustomWebPage,
                           private platform::WebViewDelegate,
                           private ZVCustomWebPageDelegate,
-                          private platform::ScrollViewDelegate {
+                          private platform::ScrollViewDelegate,
+                          private ZLNativeUIViewDelegate {
 public:
     using Json = platform::Json;
     explicit ZVNewsArticleView(const platform::Rect& frame);
@@ -200,6 +202,11 @@ private:
     // platform::ScrollViewDelegate
     void scrollViewDidScroll(platform::ScrollView& scrollView) override;
     void scrollViewDidEndDragging(platform::ScrollView& scrollView, bool willDecelerate) override;
+    // ZLNativeUIViewDelegate (the native page)
+    bool handlesWebViewRequests() const override { return true; }
+    bool shouldStartLoad(ZLNativeUIView& page, const platform::UrlRequest& request,
+                         platform::NavigationType navigationType) override;
+    void didFinishLoad(ZLNativeUIView& page) override;
 
     bool needToCreateLoadTimerForWebView(platform::WebView& webView);
     ZVNewsArticleViewDataSource* dataSource() const;

@@ -524,6 +524,14 @@ SampleServer::Answer SampleServer::route(const RequestRecord& record) const {
         if (s.size() != 6) return {404, errorJson("a launch record has four values"), kJson};
         return {200, toJsonText(Json{{"status", "ok"}}), kJson};
     }
+    // The advertisement page app settings may name as the inline ad page ("adPage"): on the
+    // content base, so that it loads in place in an article's page.
+    if (s[0] == "ads" && s.size() == 3 && s[2] == "inline.html") {
+        if (method != "GET") return {405, errorJson("method not allowed"), kJson};
+        auto found = publication_.resources.find("ads/inline.html");
+        if (s[1] != net || found == publication_.resources.end()) return {404, htmlPage(404, "Not Found"), kHtml};
+        return {200, found->second, kHtml};
+    }
     // Reviews name the network id in their own places.
     if (auto reviews = routeReviews(s, record)) return *reviews;
     if (auto books = routeBooks(s, record)) return *books;

@@ -111,6 +111,10 @@ OFFLINE_FILES = {
 }
 
 
+# Articles shown by the reader's own plain page view instead of a web page.
+NATIVE_PAGES = {"5028": "plain.html"}
+
+
 def stamp(day, hour, minute):
     return "2026-11-%02d %02d:%02d:00" % (day, hour, minute)
 
@@ -167,6 +171,8 @@ def main():
                 "article_tmpl": "story.html",
                 "item_addDateTime": stamp(day, (7 + n) % 24, (5 * n) % 60),
             }
+            if iid in NATIVE_PAGES:
+                item["article_tmpl"] = NATIVE_PAGES[iid]
             item.update(OFFLINE_FILES.get(iid, {}))
             if n == 0:
                 # A rich-text field of its own that the app setting "imageDownload" names.

@@ -5,6 +5,8 @@
 
 #include "article_fixture.h"
 
+#include "engagement/AnalyticsServiceClients.h"
+#include "platform/FileUtil.h"
 #include "platform/Log.h"
 #include "screens/ZVGestureRecognizerView.h"
 
@@ -59,7 +61,11 @@ TEST_F(ArticlePagerTest, TheArticleOpensInThePagerAndDragsShowTheNextAndPrevious
     drag(*screen, 1);
     expectSlotsAround(*screen, 3);
     EXPECT_TRUE(shows(screen->currentArticleView(), "t4"));
-    EXPECT_TRUE(log.contains("pending: Article extras (article analytics of 3)")) << "the page left's event";
+    // The page left's event reaches the local analytics client (off the main thread).
+    const std::string record = ZVAnalyticsClients::logPath();
+    EXPECT_TRUE(loop->runUntil(
+        [&] { return platform::readFile(record).value_or("").find("\"ZelvoEventArticleId\":\"3\"") != std::string::npos; }, 5))
+        << "the page left's event";
     settleNeighbours(*screen);
     drag(*screen, -1);
     settleNeighbours(*screen);

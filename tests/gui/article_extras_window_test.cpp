@@ -1,0 +1,110 @@
+// The article screen's extras in a real window against the local sample server, with the app
+// settings its knob sets: a drag on from an article shows the sample's ad page between the
+// articles, a paged list shows its page counter, and the sample's native-page article is drawn
+// by the plain native page view. Pictures of each are kept in the build folder. Needs Xvfb with
+// the XTEST extension (run under xvfb-run).
+
+#include <gtest/gtest.h>
+
+#include "ServerOptions.h"
+#include "reader_window_support.h"
+#include "screens/ZLNativeUIView.h"
+#include "screens/ZVPageCountView.h"
+
+// Last: Xlib defines names (None, Bool, …) that the headers above use.
+#include "fake_pointer.h"
+
+namespace {
+
+using webtest::spinUntil;
+
+class InlineAdsWindowTest : public readertest::ReaderWindowTest {
+protected:
+    // The sample publication served with these app settings (KEY=JSON, as the server's knob).
+    void serveWithSettings(const std::vector<std::string>& settings) {
+        std::vector<std::string> args;
+        for (const auto& setting : settings) {
+            args.push_back("--app-setting");
+            args.push_back(setting);
+        }
+        std::string error;
+        auto options = sampleserver::parseCommandLine(args, &error);
+        ASSERT_TRUE(options) << error;
+        ASSERT_TRUE(sampleserver::applyAppSettings(*options, publication, &error)) << error;
+    }
+
+    static inline const std::string kAdPage = "/6.0/ads/40374/inline.html";
+};
+
+TEST_F(InlineAdsWindowTest, ADragFromTheFirstArticleShowsTheAdPageBeforeTheSecond) {
+    viewtest::FakePointer pointer;
+    if (!pointer.usable()) GTEST_SKIP() << "no X server with the XTEST extension";
+    ASSERT_NO_FATAL_FAILURE(serveWithSettings(
+        {R"(interstitialAd={"enableInline":"true","adPage":"@@SERVER@@/6.0/ads/40374/inline.html","firstDisplayCounterArticle":"1","displayCounter":"3"})"}));
+    auto* article = openFirstArticle(pointer);
+    ASSERT_NE(article, nullptr);
+    ASSERT_TRUE(article->isAdIndex(1)) << "an ad stands next to the opened article";
+    EXPECT_FALSE(article->isAdIndex(0));
+    EXPECT_FALSE(article->isAdIndex(2));
+    ASSERT_TRUE(spinUntil([&] { return script("document.getElementById('title') ? 'yes' : ''") == "yes"; }, 10));
+
+    // The ad page beside it has loaded its ad (and so counts as finished): the drag may turn.
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            auto* next = article->nextArticleView();
+            return next && next->isAdPage && next->webPage() && next->webPage()->isAppsURLFinishCalled;
+        },
+        20))
+        << "the ad page did not load its ad";
+    ASSERT_TRUE(dragPageLeft(pointer)) << "no place without a link on the page";
+    ASSERT_TRUE(spinUntil([&] { return article->mCenterIndex == 1; }, 10)) << "the drag did not turn the page";
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            auto* web = homeWebView();
+            return web && web->request().url.absoluteString() == server->rootURL() + kAdPage && !web->isLoading() &&
+                   script("document.getElementById('inline-ad') ? 'yes' : ''") == "yes";
+        },
+        20))
+        << "the ad page is on screen";
+    const auto shot = pictureOfWindow("inline-ad-window.png");
+    ASSERT_TRUE(shot);
+}
+
+TEST_F(InlineAdsWindowTest, TheArchiveListShowsThePageCounter) {
+    ASSERT_NO_FATAL_FAILURE(serveWithSettings(
+        {R"(pageCountInfo={"countType":2,"xOffset":20,"yOffset":70,"width":120,"height":30,"customSettings":{"color":"#1f3d5c","size":"18","font":"DejaVu Sans","startStyle":"Page ","endStyle":""}})"}));
+    auto* home = launchSampleToHome();
+    ASSERT_NE(home, nullptr);
+    // The Archive's list pages (the sample's home page shows all on one page, without a counter).
+    home->loadArticlesPageWithTemplateName(std::string("list.html"), "208",
+                                           platform::UrlRequest::withString(server->domainURL() + "articles/40374/208?tmpl=list.html"));
+    ASSERT_TRUE(spinUntil([&] { return dynamic_cast<ZVArticlesViewController*>(topScreen()) != nullptr; }, 30)) << "the list was not pushed";
+    auto* paged = dynamic_cast<ZVGestureViewController*>(topScreen());
+    ASSERT_TRUE(spinUntil([&] { return paged->pageCounter != nullptr; }, 10)) << "no counter on the list screen";
+    EXPECT_EQ(paged->pageCounter->text().rfind("Page 1 of ", 0), 0u) << paged->pageCounter->text();
+    EXPECT_EQ(paged->pageCounter->frame(), platform::Rect(20, 70, 120, 30));
+    const auto shot = pictureOfWindow("page-counter-window.png");
+    ASSERT_TRUE(shot);
+}
+
+TEST_F(InlineAdsWindowTest, TheNativePageArticleShowsItsTitleAndTextInLabels) {
+    auto* home = launchSampleToHome();
+    ASSERT_NE(home, nullptr);
+    // As a link on the home page opens an article of the Film list.
+    home->loadArticlePageForRequestHavingArticleAndArticlesId(
+        platform::UrlRequest::withString(server->domainURL() + "article/40374/207/5028"));
+    ASSERT_TRUE(spinUntil([&] { return dynamic_cast<ZVArticleViewController*>(topScreen()) != nullptr; }, 30))
+        << "the native page's finished report did not push the article";
+    auto* article = dynamic_cast<ZVArticleViewController*>(topScreen());
+    ZVNewsArticleView* page = article->currentArticleView();
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(page->isViewNative());
+    auto* plain = dynamic_cast<ZLPlainNativePageView*>(page->nativeUIView());
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(plain->titleLabel()->text(), "Restored silent film screened with live piano");
+    EXPECT_NE(plain->textLabel()->text().find("This article is part of the sample publication"), std::string::npos);
+    const auto shot = pictureOfWindow("native-page-window.png");
+    ASSERT_TRUE(shot);
+}
+
+}  // namespace
