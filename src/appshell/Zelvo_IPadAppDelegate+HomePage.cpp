@@ -202,6 +202,7 @@ void Zelvo_IPadAppDelegate::pushHomePageToWindow() {
                 if (auto* top = dynamic_cast<ZVViewController*>(nav->topViewController())) top->displayDownloadProgress();
         }
         setIsViewAddedToWindow(true);
+        addViewerMenuIfViewerMode();
         startImagePreloadTimer();
         if (!isTemplateAttributesGetDownloaded()) {
             ZVLog("[RESOURCE_BG_CACHE] About to begin downloading in background");

@@ -4,6 +4,8 @@
 
 #include "accounts/ZVAppListScreen.h"
 #include "accounts/ZVDynamicNetID_Controller_Native.h"
+#include "accounts/ZVDynamicNetID_Controller_Webview.h"
+#include "accounts/ZLZelvoViewerMenuController.h"
 #include "accounts/ZVViewerAccount.h"
 #include "appshell/ArborNavigationController.h"
 #include "appshell/ZVMainWindow.h"
@@ -18,8 +20,9 @@ bool Zelvo_IPadAppDelegate::isViewerMode() { return platform::Bundle::main().boo
 
 std::shared_ptr<ZVDynamicNetID_Controller_Webview> Zelvo_IPadAppDelegate::getDynamicController() {
     if (auto controller = dynController()) return controller;
-    ZVLog("pending: Viewer menu and other sign-ins (the web sign-in page)");
-    return nullptr;
+    auto controller = std::make_shared<ZVDynamicNetID_Controller_Webview>();
+    setDynController(controller);
+    return controller;
 }
 
 std::shared_ptr<platform::ViewController> Zelvo_IPadAppDelegate::getLoginController_Native() {
@@ -66,4 +69,9 @@ void Zelvo_IPadAppDelegate::displayUITogetNet() {
     navigation->setNavigationBarHidden(true, false);
     setNavController(navigation);
     if (auto win = window()) win->setRootViewController(navigation);
+}
+
+void Zelvo_IPadAppDelegate::addViewerMenuIfViewerMode() {
+    // In the viewer mode an app launched from the list gets the menu once its home page is in.
+    if (isViewerMode()) ZLZelvoViewerMenuController::sharedController().addMenuView_iPhone();
 }

@@ -52,6 +52,9 @@ ZVEndpoints::ZVEndpoints(ZVEndpointInputs inputs) : in_(std::move(inputs)) {
     in_.analyticsBase = in_.analyticsBase.empty() ? in_.domain : withTrailingSlash(std::move(in_.analyticsBase));
     in_.signInBase = withTrailingSlash(std::move(in_.signInBase));
     in_.cmsSite = withTrailingSlash(std::move(in_.cmsSite));
+    in_.workspaceServer = withTrailingSlash(std::move(in_.workspaceServer));
+    in_.termsSite = withTrailingSlash(std::move(in_.termsSite));
+    in_.supportSite = withTrailingSlash(std::move(in_.supportSite));
 }
 
 ZVEndpoints ZVEndpoints::current() {
@@ -66,6 +69,10 @@ ZVEndpoints ZVEndpoints::current() {
     inputs.httpsForTokenCalls = platform::Bundle::main().boolForInfoDictionaryKey("enableHttpsJson");
     inputs.signInBase = ZVSignInBaseURL.value();
     inputs.cmsSite = ZVCMSSiteURL.value();
+    inputs.workspaceServer = ZVWorkspaceServerURL.value();
+    inputs.workspaceNetId = ZVWorkspaceNetId.value();
+    inputs.termsSite = ZVTermsSiteURL.value();
+    inputs.supportSite = ZVSupportSiteURL.value();
     inputs.pnsBase = ZVBasePNSURL.value();
     inputs.defaultPnsBase = ZVBasePNSURL.buildValue();
     inputs.shortLinkHost = ZVShortLinkHostURL.value();
@@ -355,3 +362,15 @@ std::string ZVEndpoints::accountSignInOnDomain() const {
 }
 
 std::string ZVEndpoints::forgotPassword() const { return in_.cmsSite + "forgotpasswordnew.aspx"; }
+
+// ---- Viewer mode: workspace, terms and support pages -----------------------------------------------
+
+std::string ZVEndpoints::workspaceStatusObject() const {
+    return in_.workspaceServer + "4.0/cache/statusObject/" + in_.workspaceNetId;
+}
+
+std::string ZVEndpoints::webSignIn() const { return in_.domain + "secure"; }
+
+std::string ZVEndpoints::termsOfService() const { return in_.termsSite + "terms-of-service/"; }
+
+std::string ZVEndpoints::supportRequest() const { return in_.supportSite + "anonymous_requests/new"; }
