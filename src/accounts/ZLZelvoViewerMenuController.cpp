@@ -274,7 +274,8 @@ Rect ZLZelvoViewerMenuController::popupMenuFrame(size_t itemCount, const platfor
     platform::Point p{a, 0};
     if (toolbar) p = toolbar->convertPointFromView(p, nullptr);
     if (!before8()) return Rect(more ? a - 310 : 10, -(h + p.y), kPopupWidth, h);
-    const double W = platform::Application::shared().screenBounds().size.width;
+    // Before system 8 the main screen's bounds do not turn: W is the portrait width.
+    const double W = platform::Application::shared().screenPortraitSize().width;
     const double T = toolbar ? toolbar->frame().size.height : kToolbarHeight;
     switch (platform::Application::shared().statusBarOrientation()) {
         case platform::InterfaceOrientation::Portrait: return Rect(more ? a - 310 : 10, -(h + p.y), kPopupWidth, h);

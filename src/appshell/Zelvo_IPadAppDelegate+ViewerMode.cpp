@@ -5,7 +5,6 @@
 #include "accounts/ZVAppListScreen.h"
 #include "accounts/ZVDynamicNetID_Controller_Native.h"
 #include "accounts/ZVDynamicNetID_Controller_Webview.h"
-#include "accounts/ZLZelvoViewerMenuController.h"
 #include "accounts/ZVViewerAccount.h"
 #include "appshell/ArborNavigationController.h"
 #include "appshell/ZVMainWindow.h"
@@ -69,9 +68,4 @@ void Zelvo_IPadAppDelegate::displayUITogetNet() {
     navigation->setNavigationBarHidden(true, false);
     setNavController(navigation);
     if (auto win = window()) win->setRootViewController(navigation);
-}
-
-void Zelvo_IPadAppDelegate::addViewerMenuIfViewerMode() {
-    // In the viewer mode an app launched from the list gets the menu once its home page is in.
-    if (isViewerMode()) ZLZelvoViewerMenuController::sharedController().addMenuView_iPhone();
 }

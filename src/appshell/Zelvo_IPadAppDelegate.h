@@ -307,8 +307,6 @@ public:
     std::shared_ptr<platform::ViewController> getLoginController_Native();
     // The viewer mode's web entry, made on first use (nothing asks for it yet).
     std::shared_ptr<ZVDynamicNetID_Controller_Webview> getDynamicController();
-    // The viewer menu's button over a launched app's home page (viewer mode only).
-    void addViewerMenuIfViewerMode();
     // The sign-in URL when the sign-in gate applies.
     std::optional<std::string> isLoginRequired();
     void showLoginPage(const std::string& url);

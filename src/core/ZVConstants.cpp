@@ -20,10 +20,6 @@ constexpr const char* kInfoKeySignInBaseURL = "ZVSignInBaseURL";
 constexpr const char* kInfoKeyCMSSiteURL = "ZVCMSSiteURL";
 constexpr const char* kInfoKeyShowcaseUserName = "ZVShowcaseUserName";
 constexpr const char* kInfoKeyShowcasePassword = "ZVShowcasePassword";
-constexpr const char* kInfoKeyWorkspaceServerURL = "ZVWorkspaceServerURL";
-constexpr const char* kInfoKeyWorkspaceNetId = "ZVWorkspaceNetId";
-constexpr const char* kInfoKeyTermsSiteURL = "ZVTermsSiteURL";
-constexpr const char* kInfoKeySupportSiteURL = "ZVSupportSiteURL";
 
 std::atomic<unsigned> gSettingsGeneration{1};
 
@@ -96,10 +92,6 @@ ZV_EARLY const ZVBuildSetting ZVSignInBaseURL(kInfoKeySignInBaseURL);
 ZV_EARLY const ZVBuildSetting ZVCMSSiteURL(kInfoKeyCMSSiteURL);
 ZV_EARLY const ZVBuildSetting ZVShowcaseUserName(kInfoKeyShowcaseUserName);
 ZV_EARLY const ZVBuildSetting ZVShowcasePassword(kInfoKeyShowcasePassword);
-ZV_EARLY const ZVBuildSetting ZVWorkspaceServerURL(kInfoKeyWorkspaceServerURL);
-ZV_EARLY const ZVBuildSetting ZVWorkspaceNetId(kInfoKeyWorkspaceNetId);
-ZV_EARLY const ZVBuildSetting ZVTermsSiteURL(kInfoKeyTermsSiteURL);
-ZV_EARLY const ZVBuildSetting ZVSupportSiteURL(kInfoKeySupportSiteURL);
 
 // ---- Fixed texts -------------------------------------------------------------------------------
 

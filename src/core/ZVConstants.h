@@ -92,16 +92,6 @@ extern const ZVBuildSetting ZVCMSSiteURL;
 extern const ZVBuildSetting ZVShowcaseUserName;
 extern const ZVBuildSetting ZVShowcasePassword;
 
-// ---- Viewer mode: workspace, terms and support pages (build settings) ----
-// The platform's server holding the workspace status object ("…/"; "4.0/cache/statusObject/<id>"
-// follows it) and the status object's network id.
-extern const ZVBuildSetting ZVWorkspaceServerURL;
-extern const ZVBuildSetting ZVWorkspaceNetId;
-// The sites of the terms-of-service page ("terms-of-service/" follows) and of the support-request
-// form ("anonymous_requests/new" follows), both "…/".
-extern const ZVBuildSetting ZVTermsSiteURL;
-extern const ZVBuildSetting ZVSupportSiteURL;
-
 
 // ---- Other URL and path formats ----
 extern const std::string ZVStatisticsURL;

@@ -57,6 +57,18 @@ ZVEndpoints::ZVEndpoints(ZVEndpointInputs inputs) : in_(std::move(inputs)) {
     in_.supportSite = withTrailingSlash(std::move(in_.supportSite));
 }
 
+namespace {
+
+// The viewer mode's pages of the platform's site (build settings, each "…/"): the server holding
+// the workspace status object ("4.0/cache/statusObject/<id>" follows it) and that object's id, the
+// site of the terms of service and that of the support-request form.
+const ZVBuildSetting ZVWorkspaceServerURL("ZVWorkspaceServerURL");
+const ZVBuildSetting ZVWorkspaceNetId("ZVWorkspaceNetId");
+const ZVBuildSetting ZVTermsSiteURL("ZVTermsSiteURL");
+const ZVBuildSetting ZVSupportSiteURL("ZVSupportSiteURL");
+
+}  // namespace
+
 ZVEndpoints ZVEndpoints::current() {
     ZVEndpointInputs inputs;
     inputs.domain = ZVDomainURL.value();
