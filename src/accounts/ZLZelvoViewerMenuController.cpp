@@ -124,7 +124,7 @@ void ZLZelvoViewerMenuController::resetSharedControllerForTesting() {
     if (!controller) return;
     if (controller->menuButton) controller->menuButton->removeFromSuperview();
     if (controller->toolbar) controller->toolbar->removeFromSuperview();
-    controller->dismissPopover();
+    // The popup and its overlay go with the delegate's window, which has its own reset.
     controller.reset();
 }
 

@@ -308,7 +308,8 @@ void ZVSpringBoardViewController::iconArrived(int operationIndex, const std::str
 }
 
 void ZVSpringBoardViewController::appsJsonDataDidFinish(const std::string& url, const std::string& data) {
-    if (url.empty()) return;
+    // Only an answer that is JSON is kept.
+    if (url.empty() || data.empty() || !platform::parseJson(data)) return;
     platform::DispatchQueue::global().async([url, data] {
         ZVCache::sharedCache().storeDataOfTypeForPath(data, kIconCacheType, url);
     });

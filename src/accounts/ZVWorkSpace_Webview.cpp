@@ -55,9 +55,6 @@ void ZVWorkSpace_Webview::loadView() {
     } else {
         setView(std::make_shared<platform::View>(pageFrame(0)));
     }
-    platform::Rect frame = view().frame();
-    frame.size.height = 0;
-    view().setFrame(frame);
     const platform::Rect webFrame = area ? area->frame() : view().bounds();
     webview = platform::WebView::create(webFrame);
     if (area) {

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "support/ProcessState.h"
+#include "support/SamplePublication.h"
 
 #include "accounts/ZVAppIconView.h"
+#include "accounts/ZVSBAppDataDownloader.h"
 #include "accounts/ZVSpringBoardViewController.h"
 #include "core/ZVCache.h"
 #include "platform/Bundle.h"
@@ -171,6 +173,36 @@ TEST_F(SpringBoard, TheSignOutButtonSitsTopRight) {
     ASSERT_TRUE(button);
     EXPECT_EQ(button->frame(), Rect(768 - 80, 15, 60, 30));
     EXPECT_EQ(static_cast<platform::Button*>(button)->titleLabel().text(), "logout");
+}
+
+TEST_F(SpringBoard, AppDataIsKeptOnlyWhenItArrivesAsJson) {
+    std::unique_ptr<sampleserver::SampleServer> server;
+    ASSERT_NO_FATAL_FAILURE(zvtest::startSampleServer(server));
+    server->addRouteKnob({.method = "POST", .path = "/apps.json", .body = R"({"apps":[]})"});
+    auto board = open(1);
+    struct Case {
+        const char* path;
+        bool kept;
+    };
+    for (const Case& c : {Case{"/apps.json", true}, Case{"/missing.json", false}}) {
+        SCOPED_TRACE(c.path);
+        const std::string url = server->rootURL() + c.path;
+        auto operation = std::make_shared<ZVSBAppDataDownloader>();
+        operation->setDataURL(url);
+        operation->setDelegate(board);
+        operation->main();
+        EXPECT_TRUE(operation->isFinishedOperation());
+        if (c.kept) {
+            EXPECT_TRUE(loop->runUntil([&] { return ZVCache::sharedCache().hasDataForPath(url, 4); }, 10));
+        } else {
+            loop->drain();
+            EXPECT_FALSE(ZVCache::sharedCache().hasDataForPath(url, 4));
+        }
+    }
+    // Without an address nothing is asked.
+    const size_t asked = server->requests().size();
+    ZVSBAppDataDownloader().main();
+    EXPECT_EQ(server->requests().size(), asked);
 }
 
 TEST_F(SpringBoard, TheFactoryMakesIt) {
