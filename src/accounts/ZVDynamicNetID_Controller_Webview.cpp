@@ -298,6 +298,14 @@ void ZVDynamicNetID_Controller_Webview::loginWithUname(const std::string& userNa
                                              });
 }
 
+void ZVDynamicNetID_Controller_Webview::showFailure(bool noAnswer) {
+    // Without an answer while offline, the no-connection alert; otherwise the server failed.
+    if (noAnswer && !app().isReachable())
+        ZVUtilities::displayInternetAlertMessageWithTag(0, this, std::nullopt, "cancel");
+    else
+        showAlert("Error", "Sign_in_failed_try_again", "OK");
+}
+
 void ZVDynamicNetID_Controller_Webview::becomeIdle() {
     requesting_ = false;
     if (!isViewLoaded()) return;
@@ -309,7 +317,7 @@ void ZVDynamicNetID_Controller_Webview::connectionDidFail(const platform::Error&
     ZVLog("[SIGNIN] workspace sign-in failed: %s (%ld)", error.domain.c_str(), error.code);
     becomeIdle();
     responseData.clear();
-    ZVUtilities::displayInternetAlertMessageWithTag(0, this, std::nullopt, "cancel");
+    showFailure(true);
     ZVViewerAccount::clearCredentials();
 }
 
@@ -325,7 +333,7 @@ void ZVDynamicNetID_Controller_Webview::showSpringBoardUI(int statusCode) {
     // An answer that is no app list (a server error, a page) is never kept as the account's list.
     if (statusCode < 200 || statusCode >= 300 || (!text.empty() && !ZVDataSource::isAppListAnswer(text))) {
         ZVLog("[SIGNIN] the workspace sign-in answered %d without an app list (%zu bytes)", statusCode, text.size());
-        ZVUtilities::displayInternetAlertMessageWithTag(0, this, std::nullopt, "cancel");
+        showFailure(false);
         return;
     }
     if (text.empty()) {

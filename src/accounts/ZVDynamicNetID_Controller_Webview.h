@@ -71,6 +71,7 @@ private:
     void statusObjectArrived(const platform::HttpResult& result);
     void connectionDidFail(const platform::Error& error);
     void becomeIdle();
+    void showFailure(bool noAnswer);
     static void showAlert(const std::string& title, const std::string& message, const std::string& button,
                           platform::AlertViewDelegate* delegate = nullptr, int tag = 0);
 

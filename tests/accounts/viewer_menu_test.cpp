@@ -420,6 +420,7 @@ TEST_F(ViewerMenu, ItemsRunTheirActionsAndEveryActionClosesThePopup) {
 TEST_F(ViewerMenu, RefreshContentOfflineShowsTheNoConnectionAlertOnly) {
     delegate().setIsReachable(false);
     menu().refreshContent();
+    loop->drain();
     ASSERT_TRUE(alert());
     EXPECT_EQ(alert()->tag(), 0);
     EXPECT_FALSE(menu().refreshRequestMade);
@@ -466,6 +467,7 @@ TEST_F(ViewerMenu, ResetReportsForgetsTheKeptCategoriesAndRelaunches) {
     EXPECT_TRUE(delegate().toggle());
     EXPECT_FALSE(defaults().objectForKey("CatDownloaded"));
     // Offline the relaunch answers with its alert, after everything else was done.
+    loop->drain();
     ASSERT_TRUE(alert());
 }
 

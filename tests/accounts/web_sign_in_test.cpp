@@ -20,6 +20,7 @@
 #include "platform/UserDefaults.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/HeadlessWebView.h"
+#include "platform/ui/Window.h"
 #include "screens/ZVScreenFactory.h"
 
 namespace {
@@ -55,6 +56,10 @@ protected:
         screen = Zelvo_IPadAppDelegate::sharedInstance().getDynamicController();
         ASSERT_TRUE(screen);
         screen->launchRequested = [this] { ++launches; };
+        // Nothing opens the screen: the test shows it as a window's content.
+        window = std::make_shared<platform::Window>();
+        window->setRootViewController(screen);
+        window->makeKeyAndVisible();
         log = std::make_unique<platform::LogCapture>();
     }
     void TearDown() override {
@@ -62,6 +67,7 @@ protected:
         platform::WebView::setOwnPagePolicy(nullptr);
         platform::Bundle::main().setInfoValue("ZVWorkspaceServerURL", "http://127.0.0.1:8089/");
         ZVBuildSetting::reloadAll();
+        window.reset();
         screen.reset();
         server.reset();
         zvtest::releaseProcessState();
@@ -93,6 +99,7 @@ protected:
         shown->setTextFieldTextAtIndex(1, password);
         shown->pressButtonAtIndex(1);
         ASSERT_TRUE(loop->runUntil([&] { return !screen->isRequesting(); }, 20));
+        loop->drain();
     }
     std::vector<sampleserver::RequestRecord> requestsTo(const std::string& path) const {
         std::vector<sampleserver::RequestRecord> found;
@@ -105,6 +112,7 @@ protected:
     std::unique_ptr<platform::TemporaryHome> home;
     std::unique_ptr<sampleserver::SampleServer> server;
     std::shared_ptr<Controller> screen;
+    std::shared_ptr<platform::Window> window;
     std::shared_ptr<FakeAppList> list;
     std::unique_ptr<platform::LogCapture> log;
     int launches = 0;
@@ -296,7 +304,8 @@ TEST_F(WebSignIn, AServerErrorPageIsNeverKeptAsTheList) {
     signInWith(sampleserver::kSamplePublisherUser, sampleserver::kSamplePublisherPassword);
     EXPECT_FALSE(defaults().objectForKey("applistStr"));
     EXPECT_FALSE(list);
-    EXPECT_TRUE(alert());
+    ASSERT_TRUE(alert());
+    EXPECT_EQ(alert()->message(), ZVLocalizedString("Sign_in_failed_try_again"));
 }
 
 TEST_F(WebSignIn, SigningOutRemovesEverySplashKey) {
