@@ -16,7 +16,10 @@
 #include "accounts/ZVViewerAccount.h"
 #include "accounts/ZVWorkSpace_Webview.h"
 #include "appshell/ZVContainerViewController.h"
+#include "core/ZVConstants.h"
+#include "core/ZVUtilities.h"
 #include "platform/Bundle.h"
+#include "platform/Keychain.h"
 #include "platform/TextReplace.h"
 #include "platform/UserDefaults.h"
 
@@ -34,6 +37,7 @@ protected:
     }
     // The publisher's account stored as a sign-in leaves it, so that the viewer mode opens on its list.
     void storeAccount() {
+        platform::Keychain::useFileBackend(true);
         auto answer = sampleserver::routeViewerAccounts(
             "POST", {"5.0", "secure", "index"},
             std::string("username=") + "publisher%40zelvo.test" + "&password=harbour%26read%2B1", publication);
@@ -41,7 +45,11 @@ protected:
         auto& defaults = platform::UserDefaults::standardUserDefaults();
         defaults.setString(platform::replaceAll(answer->body, sampleserver::kServerPlaceholder, server->rootURL()), "applistStr");
         defaults.setBool(true, "hintShown");
+        platform::Keychain::resetShared();
+        // This version has run before: its first launch does not start from empty defaults.
+        if (auto version = ZVUtilities::bundleVersionString()) defaults.setString(*version, kBundleVersion);
         ZVViewerAccount::storeCredentials(sampleserver::kSamplePublisherUser, sampleserver::kSamplePublisherPassword);
+        ASSERT_TRUE(ZVViewerAccount::hasStoredAccount());
     }
     ZVListViewController* shownList() {
         auto nav = delegate().navController();
@@ -67,8 +75,11 @@ TEST_F(ViewerMenuWindow, TheMenuOverALaunchedAppOpensItsPagesAndGoesBackToTheLis
     makeBundle();
     newWindowedProcess();
     platform::Bundle::main().setInfoValue("viewerMode", true);
-    ASSERT_NO_FATAL_FAILURE(storeAccount());
     launchInWindow();
+    // The viewer mode opens on its sign-in; once an account is stored it shows that account's list.
+    ASSERT_TRUE(spinUntil([this] { return delegate().navController() != nullptr; }, 20));
+    ASSERT_NO_FATAL_FAILURE(storeAccount());
+    delegate().displayUITogetNet();
     ASSERT_TRUE(spinUntil([this] { return shownList() != nullptr; }, 20)) << "the account's list did not show";
 
     // The sample app from the list, as a tap on its tile launches it.
@@ -131,11 +142,13 @@ TEST_F(ViewerMenuWindow, TheMenuOverALaunchedAppOpensItsPagesAndGoesBackToTheLis
     spinUntil([] { return false; }, 1);
     EXPECT_EQ(menu.menuButton->superview(), &container->view());
 
-    // "Go To App List" flips back to the list.
+    // "Go To App List" goes back to the list: the sample app is the build's own, so the way back
+    // is the viewer mode's entry, the stored account's list.
     menu.showAlertSheet(group("More"));
     ASSERT_TRUE(popupButton("Go To App List"));
     popupButton("Go To App List")->sendActionsForControlEvents(platform::ControlEventTouchUpInside);
     ASSERT_TRUE(spinUntil([this] { return shownList() != nullptr; }, 10));
+    EXPECT_EQ(shownList()->numberOfAppsArray().size(), 3u);
     EXPECT_FALSE(menu.menuButton);
     EXPECT_EQ(delegate().window()->rootViewController(), delegate().navController().get());
 }
