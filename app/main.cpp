@@ -47,6 +47,10 @@ void applyServer(const app::Options& options) {
             // The viewer mode's account service and password-reset site answer on the same root.
             bundle.setInfoValue("ZVSignInBaseURL", root + "/");
             bundle.setInfoValue("ZVCMSSiteURL", root + "/");
+            // So do the viewer mode's workspace status object and the menu's terms and support pages.
+            bundle.setInfoValue("ZVWorkspaceServerURL", root + "/");
+            bundle.setInfoValue("ZVTermsSiteURL", root + "/");
+            bundle.setInfoValue("ZVSupportSiteURL", root + "/");
         }
     }
     ZVBuildSetting::reloadAll();

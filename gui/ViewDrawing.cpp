@@ -17,6 +17,7 @@
 #include "platform/ui/ProgressView.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/SegmentedControl.h"
+#include "platform/ui/ShapeView.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
 #include "platform/ui/Toolbar.h"
@@ -504,6 +505,7 @@ std::unique_ptr<ViewContent> ViewContent::create(platform::View& view) {
     if (dynamic_cast<platform::TextView*>(&view)) return makeTextViewContent();
     if (dynamic_cast<platform::BarView*>(&view)) return makeBarContent();
     if (dynamic_cast<platform::SegmentedControl*>(&view)) return makeSegmentedControlContent();
+    if (dynamic_cast<platform::ShapeView*>(&view)) return makeShapeContent();
     return nullptr;
 }
 

@@ -113,4 +113,7 @@ std::unique_ptr<ViewContent> makeBarContent();
 // cairo, the selected one filled with the tint.
 std::unique_ptr<ViewContent> makeSegmentedControlContent();
 
+// The content of a shape view (gui/ShapeContent.cpp): its outline filled with cairo.
+std::unique_ptr<ViewContent> makeShapeContent();
+
 }  // namespace gui

@@ -80,6 +80,7 @@ public:
     std::optional<std::map<std::string, int>> downLoadProgressDict;
     std::shared_ptr<platform::Timer> timer;
     bool fromMenu = false;
+    void setFromMenu(bool value) override { fromMenu = value; }
     int count = 0;
     bool rotationFlag = false;
     double xMFirstAppOffset = 10;

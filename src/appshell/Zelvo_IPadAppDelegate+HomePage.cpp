@@ -7,6 +7,8 @@
 
 #include "appshell/Zelvo_IPadAppDelegate.h"
 
+#include "accounts/ZLZelvoViewerMenuController.h"
+
 #include <cstdlib>
 #include "documents/ZLOnDeviceSearchIndexer.h"
 #include "platform/SearchableIndex.h"
@@ -212,6 +214,8 @@ void Zelvo_IPadAppDelegate::pushHomePageToWindow() {
                 if (auto* top = dynamic_cast<ZVViewController*>(nav->topViewController())) top->displayDownloadProgress();
         }
         setIsViewAddedToWindow(true);
+        // In the viewer mode an app launched from the list gets the menu once its home page is in.
+        if (isViewerMode()) ZLZelvoViewerMenuController::sharedController().addMenuView_iPhone();
         startImagePreloadTimer();
         if (!isTemplateAttributesGetDownloaded()) {
             ZVLog("[RESOURCE_BG_CACHE] About to begin downloading in background");

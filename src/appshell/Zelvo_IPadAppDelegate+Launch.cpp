@@ -123,6 +123,8 @@ bool isOwnPage(const platform::Url& page) {
     for (const std::string& base : {ZVDomainURL.value(), ZVBaseResourceURL.value()}) {
         if (originOf(platform::Url(base)) == origin) return true;
     }
+    // The viewer mode's workspace page lies on the platform's server of the status object.
+    if (originOf(platform::Url(ZVEndpoints::current().workspaceStatusObject())) == origin) return true;
     return false;
 }
 

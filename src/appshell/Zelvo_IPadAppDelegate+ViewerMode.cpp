@@ -4,6 +4,7 @@
 
 #include "accounts/ZVAppListScreen.h"
 #include "accounts/ZVDynamicNetID_Controller_Native.h"
+#include "accounts/ZVDynamicNetID_Controller_Webview.h"
 #include "accounts/ZVViewerAccount.h"
 #include "appshell/ArborNavigationController.h"
 #include "appshell/ZVMainWindow.h"
@@ -18,8 +19,9 @@ bool Zelvo_IPadAppDelegate::isViewerMode() { return platform::Bundle::main().boo
 
 std::shared_ptr<ZVDynamicNetID_Controller_Webview> Zelvo_IPadAppDelegate::getDynamicController() {
     if (auto controller = dynController()) return controller;
-    ZVLog("pending: Viewer menu and other sign-ins (the web sign-in page)");
-    return nullptr;
+    auto controller = std::make_shared<ZVDynamicNetID_Controller_Webview>();
+    setDynController(controller);
+    return controller;
 }
 
 std::shared_ptr<platform::ViewController> Zelvo_IPadAppDelegate::getLoginController_Native() {

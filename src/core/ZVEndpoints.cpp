@@ -52,7 +52,22 @@ ZVEndpoints::ZVEndpoints(ZVEndpointInputs inputs) : in_(std::move(inputs)) {
     in_.analyticsBase = in_.analyticsBase.empty() ? in_.domain : withTrailingSlash(std::move(in_.analyticsBase));
     in_.signInBase = withTrailingSlash(std::move(in_.signInBase));
     in_.cmsSite = withTrailingSlash(std::move(in_.cmsSite));
+    in_.workspaceServer = withTrailingSlash(std::move(in_.workspaceServer));
+    in_.termsSite = withTrailingSlash(std::move(in_.termsSite));
+    in_.supportSite = withTrailingSlash(std::move(in_.supportSite));
 }
+
+namespace {
+
+// The viewer mode's pages of the platform's site (build settings, each "…/"): the server holding
+// the workspace status object ("4.0/cache/statusObject/<id>" follows it) and that object's id, the
+// site of the terms of service and that of the support-request form.
+const ZVBuildSetting ZVWorkspaceServerURL("ZVWorkspaceServerURL");
+const ZVBuildSetting ZVWorkspaceNetId("ZVWorkspaceNetId");
+const ZVBuildSetting ZVTermsSiteURL("ZVTermsSiteURL");
+const ZVBuildSetting ZVSupportSiteURL("ZVSupportSiteURL");
+
+}  // namespace
 
 ZVEndpoints ZVEndpoints::current() {
     ZVEndpointInputs inputs;
@@ -66,6 +81,10 @@ ZVEndpoints ZVEndpoints::current() {
     inputs.httpsForTokenCalls = platform::Bundle::main().boolForInfoDictionaryKey("enableHttpsJson");
     inputs.signInBase = ZVSignInBaseURL.value();
     inputs.cmsSite = ZVCMSSiteURL.value();
+    inputs.workspaceServer = ZVWorkspaceServerURL.value();
+    inputs.workspaceNetId = ZVWorkspaceNetId.value();
+    inputs.termsSite = ZVTermsSiteURL.value();
+    inputs.supportSite = ZVSupportSiteURL.value();
     inputs.pnsBase = ZVBasePNSURL.value();
     inputs.defaultPnsBase = ZVBasePNSURL.buildValue();
     inputs.shortLinkHost = ZVShortLinkHostURL.value();
@@ -355,3 +374,15 @@ std::string ZVEndpoints::accountSignInOnDomain() const {
 }
 
 std::string ZVEndpoints::forgotPassword() const { return in_.cmsSite + "forgotpasswordnew.aspx"; }
+
+// ---- Viewer mode: workspace, terms and support pages -----------------------------------------------
+
+std::string ZVEndpoints::workspaceStatusObject() const {
+    return in_.workspaceServer + "4.0/cache/statusObject/" + in_.workspaceNetId;
+}
+
+std::string ZVEndpoints::webSignIn() const { return in_.domain + "secure"; }
+
+std::string ZVEndpoints::termsOfService() const { return in_.termsSite + "terms-of-service/"; }
+
+std::string ZVEndpoints::supportRequest() const { return in_.supportSite + "anonymous_requests/new"; }

@@ -33,6 +33,11 @@ struct ZVEndpointInputs {
     // Viewer mode: the account service's base and the content-management site's root (both "…/").
     std::string signInBase = {};
     std::string cmsSite = {};
+    // Viewer mode: the workspace's server and status-object id, the terms and support sites ("…/").
+    std::string workspaceServer = {};
+    std::string workspaceNetId = {};
+    std::string termsSite = {};
+    std::string supportSite = {};
     // The push-notification service's base in force ("…/pns/"; the viewer mode replaces it) and the
     // one the run started with, which the notification list always uses.
     std::string pnsBase = {};
@@ -192,6 +197,13 @@ public:
     std::string accountSignInOnDomain() const;
     // The password-reset page: "<content-management site>forgotpasswordnew.aspx".
     std::string forgotPassword() const;
+    // The web sign-in's status object: "<workspace server>4.0/cache/statusObject/<workspace id>".
+    std::string workspaceStatusObject() const;
+    // The web sign-in's form: "<D>secure".
+    std::string webSignIn() const;
+    // The viewer menu's pages: "<terms site>terms-of-service/", "<support site>anonymous_requests/new".
+    std::string termsOfService() const;
+    std::string supportRequest() const;
     // The viewer mode's launch record, on the content base in force (the launched app's):
     // "<D>records/recordViewerApplaunch/<user>/<user account>/<account>/<app N>?device=<device type>".
     std::string viewerAppLaunchRecord(const std::string& userId, const std::string& userAccountId,

@@ -3,7 +3,10 @@
 #include "core/ZVUtilities.h"
 #include "accounts/ZVDynamicNetID_Controller_Native.h"
 #include "accounts/ZVForgotPassword_Controller_Native.h"
+#include "accounts/ZVDynamicNetID_Controller_Webview.h"
 #include "accounts/ZVListViewController.h"
+#include "accounts/ZVSpringBoardViewController.h"
+#include "accounts/ZVWorkSpace_Webview.h"
 #include "engagement/ZVSocialViewController.h"
 #include "media/ALThumbsViewController.h"
 #include "media/KMThumbsViewController.h"
@@ -79,6 +82,9 @@ const ViewerLine kViewerLines[] = {
     {ZVViewerScreenKind::ForgotPassword, "ZVForgotPassword_Controller_Native",
      makeViewer<ZVForgotPassword_Controller_Native>},
     {ZVViewerScreenKind::AppList, "ZVListViewController", makeViewer<ZVListViewController>},
+    {ZVViewerScreenKind::WorkSpace, "ZVWorkSpace_Webview", makeViewer<ZVWorkSpace_Webview>},
+    {ZVViewerScreenKind::WebSignIn, "ZVDynamicNetID_Controller_Webview", makeViewer<ZVDynamicNetID_Controller_Webview>},
+    {ZVViewerScreenKind::SpringBoard, "ZVSpringBoardViewController", makeViewer<ZVSpringBoardViewController>},
 };
 
 std::map<ZVViewerScreenKind, ZVScreenFactory::ViewerMaker>& viewerTestMakers() {

@@ -31,6 +31,9 @@ enum class ZVViewerScreenKind {
     SignIn,          // the native sign-in screen
     ForgotPassword,  // its password-reset screen
     AppList,         // the account's app list
+    WorkSpace,       // a page of the platform's site (the viewer menu's terms and feedback)
+    WebSignIn,       // the web sign-in on the platform's workspace page
+    SpringBoard,     // the paged grid of the account's apps
 };
 
 class ZVScreenFactory {

@@ -504,6 +504,9 @@ SampleServer::Answer SampleServer::route(const RequestRecord& record) const {
     // Viewer mode: the account service's sign-in and the password reset.
     if (auto account = routeViewerAccounts(method, parts, record.body, publication_))
         return {account->status, std::move(account->body), std::move(account->contentType)};
+    // Viewer mode: the workspace status object and page, the terms and the support form.
+    if (auto page = routeViewerPages(method, parts, publication_))
+        return {page->status, std::move(page->body), std::move(page->contentType)};
     if (auto shortLink = routeShortLinks(method, parts, record)) return *shortLink;
     if (parts.empty() || parts[0] != kContentBase) {
         if (!parts.empty() && parts[0] == "pns") {

@@ -111,6 +111,7 @@ std::optional<std::string> formValue(const std::string& body, const std::string&
 
 bool isViewerAccountRoute(const std::vector<std::string>& parts) {
     if (parts.size() == 1 && parts[0] == "forgotpasswordnew.aspx") return true;
+    if (parts.size() == 2 && parts[0] == "6.0" && parts[1] == "secure") return true;
     return parts.size() == 3 && (parts[0] == "5.0" || parts[0] == "6.0") && parts[1] == "secure" && parts[2] == "index";
 }
 
@@ -120,6 +121,40 @@ std::optional<AccountAnswer> routeViewerAccounts(const std::string& method, cons
     if (method != "POST") return AccountAnswer{405, R"({"success":"0","reason":"method not allowed"})", kJsonType};
     if (parts.size() == 1) return forgotPassword(body);
     return signIn(body, publication);
+}
+
+std::optional<AccountAnswer> routeViewerPages(const std::string& method, const std::vector<std::string>& parts,
+                                              const Publication& publication) {
+    const bool statusObject = parts.size() == 4 && parts[0] == "4.0" && parts[1] == "cache" && parts[2] == "statusObject";
+    const bool workspace = parts.size() == 1 && parts[0] == "workspace";
+    const bool terms = parts.size() == 1 && parts[0] == "terms-of-service";
+    const bool support = parts.size() == 2 && parts[0] == "anonymous_requests" && parts[1] == "new";
+    if (!statusObject && !workspace && !terms && !support) return std::nullopt;
+    if (method != "GET" && !(support && method == "POST")) return AccountAnswer{405, R"({"success":"0","reason":"method not allowed"})", kJsonType};
+    if (statusObject)
+        return AccountAnswer{200, platform::toJsonText(Json{{"home", std::string(kServerPlaceholder) + "/workspace/"}}), kJsonType};
+    auto page = [](const std::string& title, const std::string& body) {
+        return AccountAnswer{200,
+                             "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>" + title +
+                                 "</title><style>body{font-family:sans-serif;margin:24px;color:#1d2b3a}"
+                                 "a{display:block;margin:14px 0;font-size:20px;color:#007aff}</style></head><body><h1>" +
+                                 title + "</h1>" + body + "</body></html>\n",
+                             kHtmlType};
+    };
+    if (workspace)
+        return page("Workspace", "<a href=\"http://appsurl/workspace/quickAccess\">Open an app by its network id</a>"
+                                 "<a href=\"http://appsurl/workspace/login?\">Sign in</a>"
+                                 "<a href=\"http://appsurl/workspace/listOfApps\">My apps</a>"
+                                 "<a href=\"http://appsurl/workspace/navigate?netid=" +
+                                     publication.netId + "\">" + publication.name +
+                                     "</a>"
+                                     "<a href=\"http://appsurl/workspace/logout?\">Sign out</a>");
+    if (terms)
+        return page("Terms of service", "<p>Using the sample reader means accepting that its content is a sample.</p>");
+    if (method == "POST") return page("Support request", "<p>Thank you: your request has been received.</p>");
+    return page("Support request", "<form method=\"post\" action=\"new\"><p><label>E-mail <input name=\"email\"></label></p>"
+                                   "<p><textarea name=\"description\" rows=\"6\" cols=\"40\"></textarea></p>"
+                                   "<p><button type=\"submit\">Send</button></p></form>");
 }
 
 }  // namespace sampleserver

@@ -3,6 +3,12 @@
 //   POST 5.0/secure/index?device=KIND    account sign-in: the accounts' apps as JSON, or an "error" text
 //   POST 6.0/secure/index?device=KIND    the same sign-in on the content base (the app list's refresh)
 //   POST forgotpasswordnew.aspx          password reset: a page with one of the site's two phrases
+//   POST 6.0/secure                      the web sign-in of the workspace page (same accounts)
+// and the viewer mode's pages of the platform's site:
+//   GET  4.0/cache/statusObject/<id>     the workspace status object: {"home": "<server>/workspace/"}
+//   GET  workspace/                      the workspace page, whose links send the workspace commands
+//   GET  terms-of-service/               the terms of service
+//   GET  anonymous_requests/new          the support-request form
 // The form bodies ("username=…&password=…", "pageTextBoxEmailForgotPass=…") are form-decoded.
 //
 // Accounts (build settings of the sample build name the showcase pair):
@@ -33,7 +39,11 @@ struct AccountAnswer {
     std::string contentType;
 };
 
-// True for the paths above (their bodies carry passwords: logs withhold them).
+// The viewer mode's pages above; nullopt for any other path.
+std::optional<AccountAnswer> routeViewerPages(const std::string& method, const std::vector<std::string>& parts,
+                                              const Publication& publication);
+
+// True for the sign-in and reset paths above (their bodies carry passwords: logs withhold them).
 bool isViewerAccountRoute(const std::vector<std::string>& parts);
 
 // The answer of an account route; nullopt for any other path.

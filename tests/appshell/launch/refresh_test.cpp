@@ -411,7 +411,7 @@ TEST_F(RefreshTest, TheSplashRefreshRenewsTheChangedCategoriesAndEndsOnTheNewHom
     EXPECT_TRUE(modelHolds("Second edition: 101"));
 }
 
-TEST_F(RefreshTest, ATransitionReplacesTheWindowsRootAndTheWebSignInIsNotBuiltYet) {
+TEST_F(RefreshTest, ATransitionReplacesTheWindowsRootAndTheWebSignInIsMadeOnce) {
     platform::Animations::clearRecords();
     auto next = std::make_shared<platform::NavigationController>(std::make_shared<platform::ViewController>());
     delegate().transitionToViewController(next, platform::AnimationOptionTransitionFlipFromLeft);
@@ -424,7 +424,7 @@ TEST_F(RefreshTest, ATransitionReplacesTheWindowsRootAndTheWebSignInIsNotBuiltYe
     EXPECT_TRUE(recorded);
     settle();
 
-    platform::LogCapture log;
-    EXPECT_EQ(delegate().getDynamicController(), nullptr);
-    EXPECT_TRUE(log.contains("pending: Viewer menu and other sign-ins"));
+    auto web = delegate().getDynamicController();
+    ASSERT_TRUE(web);
+    EXPECT_EQ(delegate().getDynamicController(), web);
 }

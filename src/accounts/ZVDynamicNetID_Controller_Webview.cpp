@@ -1,0 +1,389 @@
+#include "accounts/ZVDynamicNetID_Controller_Webview.h"
+
+#include <algorithm>
+
+#include "accounts/ZVAppListScreen.h"
+#include "accounts/ZVSignInRequest.h"
+#include "accounts/ZVViewerAccount.h"
+#include "appshell/Zelvo_IPadAppDelegate.h"
+#include "core/ZVEndpoints.h"
+#include "core/ZVLocalizedString.h"
+#include "core/ZVUtilities.h"
+#include "networking/ZVDataSource.h"
+#include "networking/ZVURLConnection.h"
+#include "platform/Log.h"
+#include "platform/UserDefaults.h"
+#include "platform/Values.h"
+#include "platform/ui/Application.h"
+#include "screens/ZVScreenFactory.h"
+
+using platform::Json;
+
+namespace {
+
+constexpr const char* kWorkspace = "http://appsurl/workspace/";
+// A status object is a small record; anything larger is not one.
+constexpr long long kStatusObjectBytes = 256 * 1024;
+constexpr size_t kMaximumListBytes = 8 * 1024 * 1024;
+constexpr int kFirstPosition = 500;
+
+platform::UserDefaults& defaults() { return platform::UserDefaults::standardUserDefaults(); }
+
+bool isDigits(const std::string& text) {
+    return !text.empty() && text.size() <= 18 &&
+           std::all_of(text.begin(), text.end(), [](unsigned char c) { return c >= '0' && c <= '9'; });
+}
+
+bool contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
+
+std::string lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+// A member is copied only when it is a text or a number that is not empty.
+void setIfPresent(std::string& field, const Json& dict, const char* key) {
+    const Json* value = platform::objectForKey(dict, key);
+    if (!value || !(value->is_string() || value->is_number())) return;
+    if (std::string text = platform::textOf(*value); !text.empty()) field = std::move(text);
+}
+
+void setPictures(ZVAppInfo& app, const Json& assets) {
+    struct Row {
+        const char* set;
+        const char* resolution;
+        std::string ZVAppInfo::*icon;
+        std::string ZVAppInfo::*portrait;
+        std::string ZVAppInfo::*landscape;
+    };
+    static const Row rows[] = {
+        {"ipad", "standard", &ZVAppInfo::iconURL, &ZVAppInfo::portraiteSplashImageURL, &ZVAppInfo::landscapeSplashImageURL},
+        {"ipad", "retina", &ZVAppInfo::iconURL_ipad_retina, &ZVAppInfo::portraiteSplashImageURL_ipad_retina,
+         &ZVAppInfo::landscapeSplashImageURL_ipad_retina},
+        {"iphone", "standard", &ZVAppInfo::iconURL_iphone_std, &ZVAppInfo::portraiteSplashImageURL_iphone_std,
+         &ZVAppInfo::landscapeSplashImageURL_iphone_std},
+        {"iphone", "retina", &ZVAppInfo::iconURL_iphone_retina, &ZVAppInfo::portraiteSplashImageURL_iphone_retina,
+         &ZVAppInfo::landscapeSplashImageURL_iphone_retina},
+        {"iphone5", "retina", &ZVAppInfo::iconURL_iphone_5, &ZVAppInfo::portraiteSplashImageURL_iphone_5,
+         &ZVAppInfo::landscapeSplashImageURL_iphone_5},
+    };
+    for (const Row& row : rows) {
+        const Json* group = platform::dictionaryForKey(assets, row.set);
+        const Json* sized = group ? platform::dictionaryForKey(*group, row.resolution) : nullptr;
+        if (!sized) continue;
+        auto take = [&](const char* picture, std::string ZVAppInfo::*field) {
+            if (const Json* image = platform::dictionaryForKey(*sized, picture)) setIfPresent(app.*field, *image, "url");
+        };
+        take("appicon", row.icon);
+        take("portrait", row.portrait);
+        take("landscape", row.landscape);
+    }
+}
+
+Zelvo_IPadAppDelegate& app() { return Zelvo_IPadAppDelegate::sharedInstance(); }
+
+}  // namespace
+
+ZVDynamicNetID_Controller_Webview::ZVDynamicNetID_Controller_Webview(std::string nibName)
+    : platform::ViewController(std::move(nibName)) {}
+
+ZVDynamicNetID_Controller_Webview::~ZVDynamicNetID_Controller_Webview() {
+    *alive_ = false;
+    if (webview && webview->delegate() == this) {
+        webview->setDelegate(nullptr);
+        webview->stopLoading();
+    }
+}
+
+void ZVDynamicNetID_Controller_Webview::loadView() {
+    auto root = std::make_shared<platform::View>(platform::Rect({0, 0}, ZVUtilities::screenSize()));
+    root->setBackgroundColor(platform::Color::whiteColor());
+    webview = platform::WebView::create(root->bounds());
+    webview->setAutoresizingMask(platform::ViewAutoresizingFlexibleWidth | platform::ViewAutoresizingFlexibleHeight);
+    webview->setDelegate(this);
+    root->addSubview(webview);
+    setView(root);
+}
+
+void ZVDynamicNetID_Controller_Webview::showAlert(const std::string& title, const std::string& message,
+                                                  const std::string& button, platform::AlertViewDelegate* alertDelegate,
+                                                  int tag) {
+    auto alert = platform::AlertView::create(title.empty() ? "" : ZVLocalizedString(title),
+                                             message.empty() ? "" : ZVLocalizedString(message), alertDelegate,
+                                             ZVLocalizedString(button));
+    alert->setTag(tag);
+    alert->show();
+}
+
+// ---- the workspace page ------------------------------------------------------------------------------
+
+void ZVDynamicNetID_Controller_Webview::loadRequest() {
+    if (requesting_) return;
+    view();
+    requesting_ = true;
+    // The status object is fetched off the main thread; its page is loaded back on it.
+    platform::UrlRequest request{platform::Url(ZVEndpoints::current().workspaceStatusObject())};
+    request.maximumBodyBytes = kStatusObjectBytes;
+    std::weak_ptr<bool> alive = alive_;
+    ZVURLConnection::sendAsynchronousRequest(std::move(request), [this, alive](const platform::HttpResult& result) {
+        if (alive.expired()) return;
+        requesting_ = false;
+        statusObjectArrived(result);
+    });
+}
+
+void ZVDynamicNetID_Controller_Webview::statusObjectArrived(const platform::HttpResult& result) {
+    if (!result.ok() || result.statusCode() < 200 || result.statusCode() >= 300) {
+        ZVLog("---> connection error...");
+        return;
+    }
+    const auto status = platform::parseJson(result.data);
+    std::string home;
+    if (status && status->is_object()) setIfPresent(home, *status, "home");
+    const platform::Url url(home);
+    const std::string scheme = lower(url.scheme().value_or(""));
+    if (home.empty() || !url.isValid() || (scheme != "http" && scheme != "https") || url.host().value_or("").empty()) {
+        ZVLog("---> the status object names no workspace page (%zu bytes)", result.data.size());
+        return;
+    }
+    homeURL_ = home;
+    ZVLog("---> workspace home url: %s", platform::WebView::commandWordOf(url).c_str());
+    if (webview) webview->loadRequest(platform::UrlRequest(url));
+}
+
+bool ZVDynamicNetID_Controller_Webview::fromWorkspaceHost(const platform::WebView& webView) const {
+    if (homeURL_.empty()) return false;
+    const platform::Url home(homeURL_);
+    const platform::Url& page = webView.request().url;
+    return lower(page.host().value_or("")) == lower(home.host().value_or("")) && page.port() == home.port();
+}
+
+bool ZVDynamicNetID_Controller_Webview::shouldStartLoad(platform::WebView& webView, const platform::UrlRequest& request,
+                                                        platform::NavigationType) {
+    const std::string address = request.url.absoluteString();
+    ZVLog("rreq = %s", platform::WebView::commandWordOf(request.url).c_str());
+    if (!contains(address, kWorkspace)) return true;
+    if (!fromWorkspaceHost(webView)) {
+        ZVLog("[SIGNIN] workspace command refused: the page is not the workspace page");
+        return false;
+    }
+    if (contains(address, "http://appsurl/workspace/quickAccess")) {
+        auto alert = platform::AlertView::create(ZVLocalizedString("EnternetID"), "", this, ZVLocalizedString("Cancel"),
+                                                 {ZVLocalizedString("OK")});
+        alert->setAlertViewStyle(platform::AlertViewStyle::PlainTextInput);
+        alert->setTag(kNetIdAlertTag);
+        alert->show();
+    } else if (contains(address, "http://appsurl/workspace/login?")) {
+        if (ZVViewerAccount::hasStoredAccount()) {
+            showAlert("", "You_are_already_logged_in", "Ok");
+        } else {
+            auto alert = platform::AlertView::create(ZVLocalizedString("Username_and_Password"), "", this,
+                                                     ZVLocalizedString("Cancel"), {ZVLocalizedString("OK")});
+            alert->setAlertViewStyle(platform::AlertViewStyle::LoginAndPasswordInput);
+            alert->setTag(kSignInAlertTag);
+            alert->show();
+        }
+    } else if (contains(address, "http://appsurl/workspace/logout?")) {
+        if (ZVViewerAccount::hasStoredAccount()) logout();
+    } else if (contains(address, "http://appsurl/workspace/navigate?netid=")) {
+        launchApplicationWithNetID(ZVUtilities::getValueForKey("netid", request));
+    } else if (contains(address, "http://appsurl/workspace/listOfApps")) {
+        if (ZVViewerAccount::hasStoredAccount())
+            loginWithUname(ZVViewerAccount::storedUserName(), ZVViewerAccount::storedPassword());
+        else
+            showAlert("", "Please_Login_first", "Ok", this, kSignOutAlertTag);
+    } else {
+        ZVLog("[SIGNIN] unknown workspace command %s", platform::WebView::commandWordOf(request.url).c_str());
+    }
+    return false;
+}
+
+void ZVDynamicNetID_Controller_Webview::didStartLoad(platform::WebView&) { ZVLog("Started loading"); }
+
+void ZVDynamicNetID_Controller_Webview::didFinishLoad(platform::WebView&) { ZVLog("Finish loading"); }
+
+void ZVDynamicNetID_Controller_Webview::didFailLoad(platform::WebView&, const platform::Error& error) {
+    ZVLog("[SIGNIN] the workspace page failed to load: %s (%ld)", error.domain.c_str(), error.code);
+}
+
+// ---- alerts ---------------------------------------------------------------------------------------------
+
+void ZVDynamicNetID_Controller_Webview::clickedButtonAtIndex(platform::AlertView& alert, long buttonIndex) {
+    ZVLog("---> alert tag: %i", alert.tag());
+    if (buttonIndex == 0) return;  // the cancel button
+    switch (alert.tag()) {
+        case kNetIdAlertTag:
+            launchApplicationWithNetID(alert.textFieldTextAtIndex(0));
+            break;
+        case kSignInAlertTag: {
+            const std::string user = alert.textFieldTextAtIndex(0).value_or("");
+            const std::string password = alert.textFieldTextAtIndex(1).value_or("");
+            ZVViewerAccount::storeCredentials(user, password);
+            defaults().synchronize();
+            loginWithUname(user, password);
+            break;
+        }
+        case kSignOutAlertTag:
+            ZVViewerAccount::clearCredentials();
+            resetSplashDefaults();
+            showAlert("", "LoggedOut", "Ok");
+            break;
+        default:
+            break;
+    }
+}
+
+void ZVDynamicNetID_Controller_Webview::logout() {
+    auto alert = platform::AlertView::create("", "Do you want to log out ?", this, "No", {"Yes"});
+    alert->setTag(kSignOutAlertTag);
+    alert->show();
+}
+
+void ZVDynamicNetID_Controller_Webview::resetSplashDefaults() {
+    auto& store = defaults();
+    store.synchronize();
+    const Json all = store.dictionaryRepresentation();
+    std::vector<std::string> keys;
+    if (all.is_object())
+        for (const auto& [key, value] : all.items())
+            if (key.find("splash_") != std::string::npos) keys.push_back(key);
+    for (const std::string& key : keys) store.removeObjectForKey(key);
+    store.synchronize();
+}
+
+// ---- running an app ---------------------------------------------------------------------------------------
+
+void ZVDynamicNetID_Controller_Webview::launchApplicationWithNetID(const std::optional<std::string>& netId) {
+    ZVLog("dynamic net id : Launch from here");
+    // The id names the app's folders and server paths: digits only.
+    if (!netId || !isDigits(*netId)) {
+        showAlert("", "Please_enter_proper_network_ID", "Ok");
+        return;
+    }
+    auto& store = defaults();
+    store.setString("", "threetap");
+    store.synchronize();
+    app().resetAllAppData();
+    store.setString(*netId, ZVViewerAccount::kDynamicNetIdKey);
+    store.removeObjectForKey("CatDownloaded");
+    store.synchronize();
+    if (launchRequested)
+        launchRequested();
+    else
+        app().requestDataForAppLaunch();
+}
+
+// ---- signing in ---------------------------------------------------------------------------------------------
+
+void ZVDynamicNetID_Controller_Webview::loginWithUname(const std::string& userName, const std::string& password) {
+    if (requesting_) return;
+    if (userName.empty() || password.empty()) {
+        showAlert("InvalidCredentials", "Please_check_your_login_information_and_try_again", "OK");
+        return;
+    }
+    requesting_ = true;
+    app().setActivityViewForView(view());
+    view().setUserInteractionEnabled(false);
+    ZVLog("[SIGNIN] signing in on the workspace");
+    std::weak_ptr<bool> alive = alive_;
+    ZVURLConnection::sendAsynchronousRequest(ZVSignInRequest(ZVEndpoints::current().webSignIn(), {userName, password}),
+                                             [this, alive](const platform::HttpResult& result) {
+                                                 if (alive.expired()) return;
+                                                 if (!result.ok()) {
+                                                     connectionDidFail(*result.error);
+                                                     return;
+                                                 }
+                                                 responseData = result.data;
+                                                 showSpringBoardUI(result.statusCode());
+                                             });
+}
+
+void ZVDynamicNetID_Controller_Webview::showFailure(bool noAnswer) {
+    // Without an answer while offline, the no-connection alert; otherwise the server failed.
+    if (noAnswer && !app().isReachable())
+        ZVUtilities::displayInternetAlertMessageWithTag(0, this, std::nullopt, "cancel");
+    else
+        showAlert("Error", "Sign_in_failed_try_again", "OK");
+}
+
+void ZVDynamicNetID_Controller_Webview::becomeIdle() {
+    requesting_ = false;
+    if (!isViewLoaded()) return;
+    view().setUserInteractionEnabled(true);
+    app().removeActivityView(view());
+}
+
+void ZVDynamicNetID_Controller_Webview::connectionDidFail(const platform::Error& error) {
+    ZVLog("[SIGNIN] workspace sign-in failed: %s (%ld)", error.domain.c_str(), error.code);
+    becomeIdle();
+    responseData.clear();
+    showFailure(true);
+    ZVViewerAccount::clearCredentials();
+}
+
+void ZVDynamicNetID_Controller_Webview::showSpringBoardUI(int statusCode) {
+    becomeIdle();
+    const std::string text = std::move(responseData);
+    responseData.clear();
+    if (text.find("error") != std::string::npos) {
+        ZVViewerAccount::clearCredentials();
+        showAlert("InvalidCredentials", "Please_check_your_login_information_and_try_again", "Ok");
+        return;
+    }
+    // An answer that is no app list (a server error, a page) is never kept as the account's list.
+    if (statusCode < 200 || statusCode >= 300 || (!text.empty() && !ZVDataSource::isAppListAnswer(text))) {
+        ZVLog("[SIGNIN] the workspace sign-in answered %d without an app list (%zu bytes)", statusCode, text.size());
+        showFailure(false);
+        return;
+    }
+    if (text.empty()) {
+        showAlert("Error", "The_response_string_is_empty", "OK");
+        return;
+    }
+    defaults().setString(text, ZVViewerAccount::kAppListKey);
+    defaults().synchronize();
+    const std::vector<ZVAppInfo> apps = createDataSourceFromJsonString(text);
+    if (apps.empty()) {
+        ZVViewerAccount::clearCredentials();
+        showAlert("Info", "No_Apps_found_for_this_credential", "Cancel");
+        return;
+    }
+    ZVDataSource::recordSplashAddresses(apps);
+    auto screen = ZVAppListScreenForApps(apps);
+    if (!screen) {
+        ZVLog("[SIGNIN] app list screen not registered");
+        return;
+    }
+    platform::ViewController* presenter = delegate ? delegate : this;
+    presenter->presentViewController(screen, true);
+}
+
+std::vector<ZVAppInfo> ZVDynamicNetID_Controller_Webview::createDataSourceFromJsonString(const std::string& text) {
+    std::vector<ZVAppInfo> apps;
+    if (text.size() > kMaximumListBytes) return apps;
+    std::string stripped = text;
+    stripped.erase(std::remove(stripped.begin(), stripped.end(), '\\'), stripped.end());
+    const auto answer = platform::parseJson(stripped);
+    if (!answer || !(answer->is_array() || answer->is_object())) {
+        ZVLog("outArray:(no list)");
+        return apps;
+    }
+    // Only the applications of accounts that have some make records; an account adds nothing else.
+    std::vector<const Json*> applications;
+    for (const Json& account : *answer) {
+        const Json* listed = account.is_object() ? platform::arrayForKey(account, "applications") : nullptr;
+        if (listed)
+            for (const Json& application : *listed)
+                if (application.is_object()) applications.push_back(&application);
+    }
+    for (const Json* application : applications) {
+        ZVAppInfo record;
+        record.index = kFirstPosition + static_cast<int>(apps.size());
+        setIfPresent(record.appNetID, *application, "network_id");
+        setIfPresent(record.appTitle, *application, "network_title");
+        if (const Json* assets = platform::dictionaryForKey(*application, "assets")) setPictures(record, *assets);
+        apps.push_back(std::move(record));
+    }
+    ZVLog("outArray:%zu apps", apps.size());
+    return apps;
+}
