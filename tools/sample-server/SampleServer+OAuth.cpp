@@ -37,7 +37,10 @@ std::string signInForm() {
 // The commands, one after the other: a page that loads a bridge URL stays where it is, so the
 // second goes a moment after the first.
 std::string signedInPage(const std::string& token) {
-    const std::string encoded = platform::addingPercentEncoding(token, platform::CharacterSet::alphanumerics());
+    // The reader takes query values as they stand: a token of unreserved characters goes as it
+    // is, anything else escaped.
+    const std::string encoded =
+        platform::addingPercentEncoding(token, platform::CharacterSet::alphanumerics().adding("-._~"));
     return page("Signed in",
                 "<h1>Signed in</h1><p>The reader starts again.</p><script>"
                 "var steps=[\"http://appsurl/setOAuthProvider?name=platform&defaultProvider=true&token=" +
