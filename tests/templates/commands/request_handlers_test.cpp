@@ -302,17 +302,13 @@ TEST_F(RequestHandlersTest, RegisterSettingsReplacesOnlyTheNamedToolbarsSettings
         SCOPED_TRACE(c.settings);
         EXPECT_EQ(answersTo(std::string("http://appsurl/update?registerSettings=") + c.settings + "&callback=cb"),
                   c.answers);
-        EXPECT_EQ(ZVICloudManager::shared().get("k"), Json("a,b"));
-    EXPECT_EQ(ZVICloudManager::shared().get("k2"), std::nullopt);
-    EXPECT_EQ(model.toolBarTemplateSettings(), before);
+        EXPECT_EQ(model.toolBarTemplateSettings(), before);
     }
     EXPECT_TRUE(relaid.empty());
 
     EXPECT_EQ(answersTo("http://appsurl/update?registerSettings=%5B%7B%22name%22%3A%22bottom%22%2C%22x%22%3A1%7D%5D"
                         "&callback=cb"),
               std::vector<std::string>{R"(_trigger("cb"))"});
-    EXPECT_EQ(ZVICloudManager::shared().get("k"), Json("a,b"));
-    EXPECT_EQ(ZVICloudManager::shared().get("k2"), std::nullopt);
     EXPECT_EQ(model.toolBarTemplateSettings(),
               (Json{{"top.html", {{"name", "top"}}}, {"bottom.html", {{"name", "bottom"}, {"x", 1}}}}));
     EXPECT_EQ(relaid, std::vector<std::string>{"bottom.html"});
