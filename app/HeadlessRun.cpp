@@ -400,12 +400,13 @@ public:
         if (auto entry = viewerModeEntry(root)) return entry;
         // The delegate installs full-window screens as the window's root: during the launch the
         // splash (inside its navigation controller), then either the root container or, when the
-        // server asks for a sign-in, the sign-in page.
+        // server asks for a sign-in, the sign-in page. Its address is said without the device id
+        // the page's request carries.
         if (auto* screen = dynamic_cast<ZVViewController*>(root)) {
-            std::string page;
-            if (const auto request = screen->webRequest()) page = request->url.absoluteString();
-            return LaunchOutcome{HeadlessExit::SignInRequired,
-                                 "sign-in required: the server asks the user to sign in" + (page.empty() ? "" : " at " + page)};
+            const std::string page = screen->screenKind() == ZVScreenKind::OAuthSignIn ? delegate.signInOAuthURL() : "";
+            return LaunchOutcome{HeadlessExit::SignInRequired, "sign-in required: the server asks the user to sign in" +
+                                                                   (page.empty() ? "" : " at " + page) + " (" +
+                                                                   screen->className() + ")"};
         }
         for (const auto& alert : platform::AlertView::visibleAlerts()) {
             if (alert->tag() == kUpdateOfferAlertTag) continue;  // an offer; the launch goes on

@@ -163,6 +163,16 @@ GObjectPtr<WebKitWebView> makeEngineView() {
 
 }  // namespace
 
+void GtkWebView::applyBackgroundColor() {
+    std::optional<platform::Color> wanted = backgroundColor();
+    if (wanted && wanted->alpha < 1) wanted.reset();
+    if (wanted == engineBackground_) return;
+    engineBackground_ = wanted;
+    const platform::Color c = wanted.value_or(platform::Color::whiteColor());
+    const GdkRGBA rgba{static_cast<float>(c.red), static_cast<float>(c.green), static_cast<float>(c.blue), 1.0f};
+    webkit_web_view_set_background_color(webView_.get(), &rgba);
+}
+
 GtkWebView::GtkWebView(const platform::Rect& frame)
     : platform::WebView(frame),
       webView_(makeEngineView()),

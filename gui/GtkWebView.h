@@ -71,6 +71,11 @@ public:
     // Whether the page now shown sends its bridge commands through our script (see above).
     bool usesScriptRoute() const { return scriptRoute_; }
 
+    // What the engine paints behind a page that paints no background of its own: the view's
+    // background colour when it is fully opaque, else the engine's white. The window calls it
+    // when it lays the view out.
+    void applyBackgroundColor();
+
 protected:
     void loadRequestImpl(const platform::UrlRequest& request) override;
     void loadHTMLStringImpl(const std::string& html, const platform::Url& baseURL) override;
@@ -129,6 +134,7 @@ private:
 
     GObjectPtr<WebKitWebView> webView_;
     GObjectPtr<GCancellable> cancellable_;
+    std::optional<platform::Color> engineBackground_;  // as last given to the engine
     std::vector<SignalConnection> connections_;
     // The program's own load whose policy question is still to come: the request as the program
     // made it, the content it shows (text or bytes handed over), whether it is a reload.

@@ -581,6 +581,7 @@ void GtkWindowHost::syncView(View& view, Node& node) {
         // The engine draws the page and its scrolling itself, and takes clicks without asking the
         // view tree: it is told when the view or one of its superviews refuses touches.
         gtk_widget_set_can_target(widget, receivesTouches(view));
+        if (auto* webView = dynamic_cast<GtkWebView*>(&view)) webView->applyBackgroundColor();
         return;
     }
 

@@ -55,7 +55,9 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/WebView.h"
 #include "core/ZVCacheSupport.h"
+#include "engagement/InAppBrowserController.h"
 #include "templates/ZVBridgeRouteTable.h"
+#include "templates/ZVScreenKind.h"
 #include "templates/ZVScreenServices.h"
 #include "templates/ZVViewController.h"
 
@@ -106,22 +108,14 @@ void uncaughtExceptionHandler() {
     std::abort();
 }
 
-// scheme://host:port of a URL text, "" when it has no host.
-std::string originOf(const platform::Url& url) {
-    if (!url.isValid() || !url.host() || url.host()->empty()) return {};
-    std::string origin = url.scheme().value_or("") + "://" + *url.host();
-    if (url.port()) origin += ":" + std::to_string(*url.port());
-    return origin;
-}
-
 // Pages the bridge answers: files of our own (the seed design, the cache) and pages of the
 // configured server bases as they stand now (an app switch moves them).
 bool isOwnPage(const platform::Url& page) {
     if (page.scheme() == std::optional<std::string>("file")) return true;
-    const std::string origin = originOf(page);
+    const std::string origin = platform::originOf(page);
     if (origin.empty()) return false;
     for (const std::string& base : {ZVDomainURL.value(), ZVBaseResourceURL.value()}) {
-        if (originOf(platform::Url(base)) == origin) return true;
+        if (platform::originOf(platform::Url(base)) == origin) return true;
     }
     // The viewer mode's workspace page lies on the platform's server of the status object.
     if (originOf(platform::Url(ZVEndpoints::current().workspaceStatusObject())) == origin) return true;
@@ -402,17 +396,17 @@ void Zelvo_IPadAppDelegate::showLoginPage(const std::string& url) {
         if (oAuth.is_object() && oAuth.contains("landingUrl") && oAuth["landingUrl"].is_string())
             landing = oAuth["landingUrl"].get<std::string>();
     }
-    auto page = std::make_shared<ZVViewController>(ZVUtilities::getNibNameForKey("InAppBrowserController"));
+    auto page = std::dynamic_pointer_cast<InAppBrowserController>(makeScreenOfKind(ZVScreenKind::OAuthSignIn));
+    if (!page) return;
+    page->hideTopToolbar = true;
+    page->hideBottomToolbar = true;
     page->setWebRequest(platform::UrlRequest::withString(pageURL));
-    page->templateName = landing;
+    page->oAuthUrlStr = url;
+    page->oAuthLandingUrlStr = landing;
     setSignInPage(page, url, landing);
     ZVLog("[APP_STATE] sign-in required: %s", url.c_str());
-    if (auto win = window()) {
-        win->setRootViewController(page);
-        page->webView = platform::WebView::create(page->view().bounds());
-        page->view().addSubview(page->webView);
-        page->loadWebRequest();
-    }
+    // The page loads its request when its view loads, as the window takes it.
+    if (auto win = window()) win->setRootViewController(page);
 }
 
 void Zelvo_IPadAppDelegate::setSignInPage(const std::shared_ptr<ZVViewController>& page, const std::string& oAuthURL,

@@ -7,6 +7,7 @@
 #include "appshell/Zelvo_IPadAppDelegate.h"
 
 #include "accounts/ZLUserReviewManager.h"
+#include "accounts/ZVICloudManager.h"
 
 #include "appshell/ZLSplashViewController.h"
 #include "core/ZVAppSettingsManager.h"
@@ -91,7 +92,7 @@ void Zelvo_IPadAppDelegate::applicationDidBecomeActive(platform::Application& /*
     if (bgFetch()) updateTemplateAboutBgFetch();
     if (!foregroundRefreshCheck()) return;
     if (ZVAppSettingsManager::sharedInstance().isFavICloudStorageEnabled())
-        ZVLog("pending: Viewer menu and other sign-ins (the cloud favourites observer)");
+        ZVICloudManager::shared().startiCloudFavObserver();
     removeOverlayView();
 }
 

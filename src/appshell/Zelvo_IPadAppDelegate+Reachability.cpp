@@ -19,18 +19,6 @@
 
 namespace {
 
-// "scheme://host:port" of a URL, the port spelled out; "" for a URL without a host.
-std::string originOf(const platform::Url& url) {
-    auto scheme = url.scheme();
-    auto host = url.host();
-    if (!scheme || !host || host->empty()) return {};
-    std::string lowerScheme = *scheme, lowerHost = *host;
-    for (auto& c : lowerScheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    for (auto& c : lowerHost) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    const int port = url.port().value_or(lowerScheme == "https" ? 443 : 80);
-    return lowerScheme + "://" + lowerHost + ":" + std::to_string(port);
-}
-
 std::string formatted(const char* format, double a, double b) {
     char buffer[128];
     std::snprintf(buffer, sizeof buffer, format, a, b);
@@ -62,11 +50,11 @@ bool Zelvo_IPadAppDelegate::isInternetAvailable() { return ZVUtilities::isIntern
 // ---- Device information ---------------------------------------------------------------------------
 
 bool Zelvo_IPadAppDelegate::isPlatformHost(const platform::Url& url) {
-    const std::string origin = originOf(url);
+    const std::string origin = platform::originOf(url);
     if (origin.empty()) return false;
     for (const ZVBuildSetting* base : {static_cast<const ZVBuildSetting*>(&ZVDomainURL), static_cast<const ZVBuildSetting*>(&ZVBasePNSURL),
                                        static_cast<const ZVBuildSetting*>(&ZVBaseResourceURL), &ZVAPIBaseURL}) {
-        if (originOf(platform::Url(base->buildValue())) == origin) return true;
+        if (platform::originOf(platform::Url(base->buildValue())) == origin) return true;
     }
     return false;
 }
@@ -88,7 +76,7 @@ void Zelvo_IPadAppDelegate::updateLocationInBackground() {
     // The post carries the device id and the position: it goes to the platform's own servers only.
     if (!isPlatformHost(request.url)) {
         ZVLog("[APP_STATE] device information not sent: %s is not a platform server",
-              originOf(request.url).empty() ? "the URL" : originOf(request.url).c_str());
+              platform::originOf(request.url).empty() ? "the URL" : platform::originOf(request.url).c_str());
         return;
     }
     platform::DispatchQueue::global().async([request] {

@@ -1,6 +1,6 @@
 #include "core/ZVDataManager.h"
 
-void ZVDataManager::set(const platform::Json&, const std::string&) {}
+bool ZVDataManager::set(const platform::Json&, const std::string&) { return false; }
 
 std::optional<platform::Json> ZVDataManager::get(const std::string&) { return std::nullopt; }
 

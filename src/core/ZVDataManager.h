@@ -10,8 +10,8 @@ class ZVDataManager {
 public:
     virtual ~ZVDataManager() = default;
 
-    // Stores an object under a key. The base stores nothing.
-    virtual void set(const platform::Json& object, const std::string& key);
+    // Stores an object under a key; answers whether it was kept. The base keeps nothing.
+    virtual bool set(const platform::Json& object, const std::string& key);
     // The object under a key. The base holds nothing and answers nothing.
     virtual std::optional<platform::Json> get(const std::string& key);
     // Removes a key. The base has nothing to remove.

@@ -94,7 +94,7 @@ public:
     void updateActivityView();
 
     // ---- bars ----
-    void hideToolBars();
+    virtual void hideToolBars();
     void hideTopToolBarAlone();
     void hideBottomToolBarAlone();
     void showToolBars();

@@ -1,5 +1,6 @@
 #include "platform/Url.h"
 
+#include <cctype>
 #include <filesystem>
 
 namespace platform {
@@ -459,6 +460,17 @@ std::optional<std::string> Url::fileSystemPath() const {
     if (!decoded) return std::nullopt;
     while (decoded->size() > 1 && decoded->back() == '/') decoded->pop_back();
     return decoded;
+}
+
+std::string originOf(const Url& url) {
+    auto scheme = url.scheme();
+    auto host = url.host();
+    if (!scheme || !host || host->empty()) return {};
+    std::string lowerScheme = *scheme, lowerHost = *host;
+    for (auto& c : lowerScheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (auto& c : lowerHost) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const int port = url.port().value_or(lowerScheme == "https" ? 443 : 80);
+    return lowerScheme + "://" + lowerHost + ":" + std::to_string(port);
 }
 
 }  // namespace platform

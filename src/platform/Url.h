@@ -145,4 +145,9 @@ private:
     bool valid_ = false;
 };
 
+// "scheme://host:port" with scheme and host in lower case and the scheme's default port filled in
+// (80, or 443 for https); "" for a URL without a scheme or host. Two pages share an origin when
+// these are equal.
+std::string originOf(const Url& url);
+
 }  // namespace platform

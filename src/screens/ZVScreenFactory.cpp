@@ -1,6 +1,7 @@
 #include "screens/ZVScreenFactory.h"
 
 #include "core/ZVUtilities.h"
+#include "accounts/LoginWebViewController.h"
 #include "accounts/ZVDynamicNetID_Controller_Native.h"
 #include "accounts/ZVForgotPassword_Controller_Native.h"
 #include "accounts/ZVDynamicNetID_Controller_Webview.h"
@@ -41,6 +42,11 @@ std::shared_ptr<ZVViewController> makeBook(const std::string&) {
     return std::make_shared<ZLBookViewController>(ZVUtilities::getNibNameForKey("ZVArticlesViewController"));
 }
 
+// The sign-in page is the in-app browser and takes the browser's interface file.
+std::shared_ptr<ZVViewController> makeSignInPage(const std::string&) {
+    return std::make_shared<LoginWebViewController>(ZVUtilities::getNibNameForKey("InAppBrowserController"));
+}
+
 struct Line {
     ZVScreenKind kind;
     const char* className;
@@ -63,6 +69,7 @@ const Line kLines[] = {
     {ZVScreenKind::Book, "ZLBookViewController", makeBook},
     // Pages of generic entities.
     {ZVScreenKind::Generic, "GenericVC", make<GenericVC>},
+    {ZVScreenKind::OAuthSignIn, "LoginWebViewController", makeSignInPage},
 };
 
 // One line per viewer-mode screen of this build.
@@ -146,6 +153,7 @@ const char* ZVScreenFactory::kindName(ZVScreenKind kind) {
         case ZVScreenKind::Splash: return "splash";
         case ZVScreenKind::Url: return "outside page";
         case ZVScreenKind::Book: return "book";
+        case ZVScreenKind::OAuthSignIn: return "sign-in page";
     }
     return "unknown";
 }

@@ -1,5 +1,6 @@
 #include "templates/ZLRequestHandler.h"
 
+#include "accounts/ZVICloudManager.h"
 #include "appshell/Zelvo_IPadAppDelegate.h"
 #include "core/NSString+MD5Addition.h"
 #include "core/NSURL+Addtions.h"
@@ -41,7 +42,6 @@ using platform::Json;
 
 namespace {
 
-const char* const kCloudStoreIssue = "Viewer menu and other sign-ins";
 const std::string kDefaultProviderName = "DefaultProvider";
 const std::string kDefaultProviderKey = "defaultProvider";
 
@@ -281,24 +281,40 @@ bool ZLRequestHandler::hashRequest(const platform::UrlRequest& request, platform
 bool ZLRequestHandler::iCloudRequest(const platform::UrlRequest& request, platform::WebView& webView) {
     const bool set = sContains(request, "http://appsurl/setICloud");
     const bool append = !set && sContains(request, "http://appsurl/appendICloud");
+    auto& cloud = ZVICloudManager::shared();
     if (set || append) {
         const auto key = Q(request, "key");
+        const auto value = Q(request, "value");
         const auto callback = Q(request, "callback");
-        // Until the cloud store is there nothing is stored: the page hears 0.
-        if (key) zvrouter::pending(set ? "set:forKey:" : "set:forKey: (append)", kCloudStoreIssue);
-        if (present(callback)) ZVBridgeAnswer::answer(webView, *callback, 0);
+        bool stored = false;
+        if (key && value) {
+            std::string text = *value;
+            if (append) {
+                if (const auto before = cloud.get(*key); before && !before->is_null())
+                    text = (before->is_string() ? before->get<std::string>() : platform::textOf(*before)) + "," + *value;
+            }
+            stored = cloud.set(Json(text), *key);
+        }
+        if (present(callback)) ZVBridgeAnswer::answer(webView, *callback, stored ? 1 : 0);
         return false;
     }
     if (sContains(request, "http://appsurl/getICloud")) {
         const auto key = Q(request, "key");
         const auto callback = Q(request, "callback");
         if (!key) return false;
-        zvrouter::pending("get:", kCloudStoreIssue);
-        // Nothing is stored: the page hears null.
-        if (present(callback)) ZVBridgeAnswer::answer(webView, *callback, Json());
+        if (present(callback)) ZVBridgeAnswer::answer(webView, *callback, cloudValueForPage(cloud.get(*key)));
         return false;
     }
     return true;
+}
+
+Json ZLRequestHandler::cloudValueForPage(const std::optional<Json>& stored) {
+    if (!stored) return Json();
+    if (!stored->is_string()) return *stored;
+    // A stored text that is JSON (a number, a list, a dictionary) reaches the page as that value;
+    // any other text as a string. Either way it is encoded, never run.
+    if (auto parsed = platform::parseJson(stored->get<std::string>())) return *parsed;
+    return *stored;
 }
 
 // ---- custom analytics events ---------------------------------------------------------------------

@@ -67,6 +67,9 @@ public:
     static bool appContextRequest(const platform::UrlRequest& request, platform::WebView& webView);
     static bool hashRequest(const platform::UrlRequest& request, platform::WebView& webView);
     static bool iCloudRequest(const platform::UrlRequest& request, platform::WebView& webView);
+    // The answer getICloud gives for a stored value: JSON text as its value, other text as a string,
+    // nothing stored as null.
+    static platform::Json cloudValueForPage(const std::optional<platform::Json>& stored);
     static bool customEventRequest(const platform::UrlRequest& request, platform::WebView& webView);
     static bool handleUdateRegisterSettings(platform::WebView& webView, const platform::UrlRequest& request);
     static bool handleNativeQuery(platform::WebView& webView, const platform::UrlRequest& request);

@@ -4,6 +4,7 @@
 // Both files are read afresh by every operation and written whole; a file that does not parse
 // counts as missing and is replaced by the next write (nothing else is lost: the write is atomic).
 
+#include "accounts/ZVICloudManager.h"
 #include "appshell/Zelvo_IPadAppDelegate.h"
 #include "core/UIDevice+IdentifierAddition.h"
 #include "core/ZVAppSettingsManager.h"
@@ -38,9 +39,10 @@ std::optional<Json> readJsonFile(const std::string& path) {
     return parsed;
 }
 
-// The cloud store's mirror of a file just written (device mode).
-void mirrorToCloud(const std::string& documentName) {
-    ZVLog("pending: Viewer menu and other sign-ins (cloud copy of \"%s\")", documentName.c_str());
+// The cloud store's mirror of a file just written (device mode): the same text as the document
+// of that name. Without a cloud container nothing is mirrored.
+void mirrorToCloud(const std::string& documentName, const std::string& text) {
+    ZVICloudManager::shared().saveDocument(text, documentName);
 }
 
 std::string lowercase(std::string text) {
@@ -111,17 +113,18 @@ std::optional<Json> ZVViewController::getTagsInfo() {
 }
 
 bool ZVViewController::writeFavItemsList(const Json& list, bool cloud) {
-    const bool stored = ZVCache::sharedCache().storeDataOfTypeForPath(list.dump(), ZVCacheDirectoryJSONData, kFavoritePath);
+    const std::string text = list.dump();
+    const bool stored = ZVCache::sharedCache().storeDataOfTypeForPath(text, ZVCacheDirectoryJSONData, kFavoritePath);
     if (!stored) ZVLog("[CACHE_STATE] The favourites could not be stored");
-    if (stored && cloud) mirrorToCloud(iCloudAddFav);
+    if (stored && cloud) mirrorToCloud(iCloudAddFav, text);
     return stored;
 }
 
 bool ZVViewController::writeTagsInfo(const Json& table) {
-    const bool stored =
-        ZVCache::sharedCache().storeDataOfTypeForPath(table.dump(), ZVCacheDirectoryJSONData, kAppTagsJsonDataPath);
+    const std::string text = table.dump();
+    const bool stored = ZVCache::sharedCache().storeDataOfTypeForPath(text, ZVCacheDirectoryJSONData, kAppTagsJsonDataPath);
     if (!stored) ZVLog("[CACHE_STATE] The tags could not be stored");
-    if (stored && ZVAppSettingsManager::sharedInstance().isFavICloudStorageEnabled()) mirrorToCloud(iCloudTags);
+    if (stored && ZVAppSettingsManager::sharedInstance().isFavICloudStorageEnabled()) mirrorToCloud(iCloudTags, text);
     return stored;
 }
 

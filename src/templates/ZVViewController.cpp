@@ -1,6 +1,7 @@
 #include "templates/ZVBridgeAnswer.h"
 #include "templates/ZVViewController.h"
 
+#include "accounts/ZVICloudManager.h"
 #include "appshell/Zelvo_IPadAppDelegate.h"
 #include "core/ZVAppSettingsManager.h"
 #include "core/ZVConstants.h"
@@ -176,8 +177,8 @@ void ZVViewController::viewDidLoad() {
     platform::ViewController::viewDidLoad();
     repeatCount = 0;
     isOrientationLockedTemporarily = false;
-    // FIXME: the favourites' cloud observer starts here (startiCloudFavObserver) when the app
-    // setting isFavICloudStorageEnabled is on, once the cloud store exists.
+    // With the favourites kept on the device, the cloud's copies of them and of the tags come in.
+    if (ZVAppSettingsManager::sharedInstance().isFavICloudStorageEnabled()) ZVICloudManager::shared().startiCloudFavObserver();
     lastInterfaceOrientation = static_cast<int64_t>(platform::Application::shared().statusBarOrientation());
     setStartTimeString(ZVUtilities::getCurrentTimeString());
     pDFDictionary = platform::Json::object();

@@ -778,8 +778,9 @@ public:
     // ==== Favourites and tags (ZVViewController+Favorites.cpp, +FavoritesCommands.cpp) ===========
     // The favourites list ("FavoriteJson") and the tag table ("tags") are two JSON files of the
     // cache's JSON-data directory; every operation reads the file it needs afresh and writes it
-    // whole. In device mode (app setting isFavICloudStorageEnabled) the favourites live only on the
-    // device; otherwise the server keeps them and the file is its cached copy. Answers go to the
+    // whole. In device mode (app setting isFavICloudStorageEnabled) the favourites live on the
+    // device, mirrored to the cloud store's documents after each change and copied back when a
+    // screen loads; otherwise the server keeps them and the file is its cached copy. Answers go to the
     // page that sent the command, through ZVBridgeAnswer; a nil web view gets no answer.
     // Main thread, except the server calls, which run on backgroundOperationQueue.
 

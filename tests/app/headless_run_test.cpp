@@ -211,6 +211,11 @@ TEST_F(HeadlessRun, ALaunchThatCannotEndSaysWhyInItsExitCode) {
             << r.out;
         EXPECT_FALSE(std::filesystem::exists(home + "/home.html"));
         EXPECT_EQ(r.out.find("summary: "), std::string::npos);
+        if (c.code == app::HeadlessExit::SignInRequired) {
+            // The platform's sign-in page, named without the device id its request carries.
+            EXPECT_NE(r.out.find("/oauth/sign-in (LoginWebViewController)"), std::string::npos) << r.out;
+            EXPECT_EQ((r.out + r.log).find("device_id"), std::string::npos) << r.out << r.log;
+        }
     }
 }
 

@@ -559,6 +559,31 @@ TEST_F(SampleServerTest, SignInKnobGuardsTheContentCalls) {
     EXPECT_EQ(post("/6.0/cache/cacheStatus/40374")->status, 200);
 }
 
+TEST_F(SampleServerTest, TheSignInFormsAnswerHandsOverTheAcceptedTokenAndAsksForAReset) {
+    server->requireSignIn("@@SERVER@@/oauth/sign-in", "tok-1.a_b~c");
+    // The 401 names the server's own page.
+    EXPECT_EQ(json(post("/6.0/cache/cacheStatus/40374"))["conf"]["oAuth"]["url"], server->rootURL() + "/oauth/sign-in");
+    auto form = get("/oauth/sign-in?device_id=D-123");
+    ASSERT_TRUE(form);
+    EXPECT_EQ(form->status, 200);
+    EXPECT_NE(form->body.find("<form id=\"sign-in\" method=\"post\" action=\"/oauth/sign-in\">"), std::string::npos);
+    EXPECT_NE(form->body.find("type=\"password\""), std::string::npos);
+    auto answer = client->Post("/oauth/sign-in", "user=ann&password=pw", "application/x-www-form-urlencoded");
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->status, 200);
+    const size_t provider =
+        answer->body.find("http://appsurl/setOAuthProvider?name=platform&defaultProvider=true&token=tok-1.a_b~c\"");
+    const size_t reset = answer->body.find("\"http://appsurl/reset\"");
+    EXPECT_NE(provider, std::string::npos) << answer->body;
+    EXPECT_LT(provider, reset) << "the token first, then the reset";
+    // A server that accepts no token cannot sign anyone in.
+    server->requireSignIn("@@SERVER@@/oauth/sign-in");
+    auto refused = client->Post("/oauth/sign-in", "user=ann&password=pw", "application/x-www-form-urlencoded");
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, 403);
+    EXPECT_EQ(refused->body.find("appsurl"), std::string::npos);
+}
+
 TEST_F(SampleServerTest, RequestLogHoldsWhatWasSentAndNeverPrintsTokens) {
     std::string logFile = tempFolder() + "/requests.jsonl";
     server->setRequestLogFile(logFile);

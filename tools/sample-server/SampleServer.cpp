@@ -447,7 +447,9 @@ void SampleServer::finish(size_t index, const RequestRecord& record) {
         path = "/pns/register/" + parts[2] + "/(withheld)/(withheld)";
         for (size_t i = 5; i < parts.size(); ++i) path += "/" + parts[i];
     }
-    std::string target = path + (record.query.empty() ? "" : "?" + record.query);
+    // The sign-in page's address carries the device id.
+    const bool signInPage = path.rfind("/oauth/", 0) == 0;
+    std::string target = path + (record.query.empty() ? "" : signInPage ? "?(withheld)" : "?" + record.query);
     if (log)
         ZVLog("[SAMPLE_SERVER] %s %s -> %s (body %zu bytes%s%s%s)", record.method.c_str(), target.c_str(),
               record.dropped ? "dropped" : std::to_string(record.status).c_str(), record.body.size(),
@@ -460,7 +462,7 @@ void SampleServer::finish(size_t index, const RequestRecord& record) {
             headers[key] = lower(key) == "authorization" ? std::string("(withheld)") : value;
         // The viewer mode's account forms carry passwords.
         const std::string body = isViewerAccountRoute(segmentsOf(record.path)) ? std::string("(withheld)") : record.body;
-        Json line = {{"method", record.method}, {"path", path},   {"query", record.query},
+        Json line = {{"method", record.method}, {"path", path},   {"query", signInPage ? std::string("(withheld)") : record.query},
                      {"headers", headers},      {"body", body},   {"phone", record.phone},
                      {"preview", record.preview}, {"status", record.status}, {"dropped", record.dropped}};
         std::lock_guard lock(logFileMutex_);
@@ -508,6 +510,7 @@ SampleServer::Answer SampleServer::route(const RequestRecord& record) const {
     if (auto page = routeViewerPages(method, parts, publication_))
         return {page->status, std::move(page->body), std::move(page->contentType)};
     if (auto shortLink = routeShortLinks(method, parts, record)) return *shortLink;
+    if (auto signIn = routeOAuthSignIn(parts, method)) return *signIn;
     if (parts.empty() || parts[0] != kContentBase) {
         if (!parts.empty() && parts[0] == "pns") {
             const std::vector<std::string> rest(parts.begin() + 1, parts.end());

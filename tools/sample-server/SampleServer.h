@@ -186,6 +186,8 @@ private:
     // The push server: device registrations and the notification list (SampleServer+Push.cpp);
     // `parts` start after "pns". nullopt for other paths.
     std::optional<Answer> routePush(const std::vector<std::string>& parts, const std::string& method) const;
+    // The OAuth sign-in page and its form's answer (SampleServer+OAuth.cpp); nullopt for other paths.
+    std::optional<Answer> routeOAuthSignIn(const std::vector<std::string>& parts, const std::string& method) const;
     std::optional<RouteKnob> takeKnob(const std::string& method, const std::string& path);
     bool guarded(const std::vector<std::string>& parts) const;
     std::string serverRoot(const httplib::Request& req) const;

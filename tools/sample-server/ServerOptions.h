@@ -22,7 +22,9 @@
 // --stall-body "[METHOD ]PATH=BYTES"  announce the whole body, send BYTES of it, then hang until
 //                                 the server stops
 // --sign-in-required URL          guarded content calls answer 401 with URL in conf.oAuth.url
-//                                 ("" for a 401 without a sign-in URL)
+//                                 ("" for a 401 without a sign-in URL; "@@SERVER@@/oauth/sign-in"
+//                                 is this server's own sign-in form, whose answer hands the
+//                                 reader the --accept-token token)
 // --accept-token TOKEN            with --sign-in-required: the bearer token that passes
 // --app-setting KEY=JSON          serve the app settings (both device kinds) with KEY set to the
 //                                 JSON value (repeatable; e.g. 'analytics={"flurry":{}}')

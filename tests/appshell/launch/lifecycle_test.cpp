@@ -5,11 +5,13 @@
 #include "foreground_fixture.h"
 
 #include "accounts/ZLUserReviewManager.h"
+#include "accounts/ZVDocument.h"
 #include "appshell/ZVMainWindow.h"
 #include "core/ZVAppSettingsManager.h"
 #include "core/ZVConstants.h"
 #include "engagement/AnalyticsServiceClients.h"
 #include "networking/ZVDataSource.h"
+#include "platform/CloudDocuments.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Reachability.h"
 #include "platform/ui/Window.h"
@@ -204,5 +206,27 @@ TEST_F(LifecycleTest, AContinuedUserActivityIsTakenAndHandedOnFromVersionNine) {
             EXPECT_TRUE(taken) << "taken, and nothing opened";
         }
         EXPECT_EQ(log.contains("SpotLight item opened=a-1"), std::string(version) == "9.0");
+    }
+}
+
+TEST_F(LifecycleTest, WithFavouritesOnTheDeviceEachReturnCopiesTheCloudsFavouritesBack) {
+    auto& settings = ZVAppSettingsManager::sharedInstance();
+    Json served = settings.appSettingsDict() ? *settings.appSettingsDict() : Json::object();
+    served["enableFavICloudStorage"] = "true";
+    settings.setAppSettingsDict(served);
+    auto& documents = platform::CloudDocuments::shared();
+    const auto container = documents.containerURLForIdentifier(std::nullopt);
+    ASSERT_TRUE(container);
+    auto& app = platform::Application::shared();
+    for (const std::string id : {"7", "8"}) {
+        SCOPED_TRACE(id);
+        // Another device's list arrives while the reader is away.
+        app.enterBackground();
+        loop->drain();
+        const std::string list = Json::array({Json{{"item_id", id}}}).dump();
+        ASSERT_TRUE(documents.save(*container, iCloudAddFav, ZVDocument(list).contentsForType("")));
+        app.enterForeground();
+        loop->drain();
+        EXPECT_EQ(ZVCache::sharedCache().dataForPath(kFavoritePath, ZVCacheDirectoryJSONData), list);
     }
 }

@@ -4,6 +4,7 @@
 
 #include "commands_fixture.h"
 
+#include "accounts/ZVICloudManager.h"
 #include "core/NSString+MD5Addition.h"
 #include "core/ZVCache.h"
 #include "core/ZVPageKeyValueStore.h"
@@ -93,11 +94,23 @@ TEST_F(RequestHandlersTest, CommandsAnswerThePageAndKeepTheirValues) {
         {"http://appsurl/gethash/neverStored", {"_setHash('')"}},
         {"http://appsurl/deletekey/lineHeight", {}},
         {"http://appsurl/gethash/lineHeight", {"_setHash('')"}},
-        // Cloud values: nothing can be stored yet, so the page hears 0 and reads null.
-        {"http://appsurl/setICloud?key=k&value=a&callback=c", {"oTmpl.c(0)"}},
-        {"http://appsurl/appendICloud?key=k&value=b&callback=c", {"oTmpl.c(0)"}},
+        // Cloud values: stored (1), appended after a comma, read back as text; nothing stored
+        // reads null; no key or no value stores nothing (0).
         {"http://appsurl/getICloud?key=k&callback=c", {"oTmpl.c(null)"}},
+        {"http://appsurl/setICloud?key=k&value=a&callback=c", {"oTmpl.c(1)"}},
+        {"http://appsurl/appendICloud?key=k&value=b&callback=c", {"oTmpl.c(1)"}},
+        {"http://appsurl/getICloud?key=k&callback=c", {R"(oTmpl.c("a,b"))"}},
+        {"http://appsurl/appendICloud?key=fresh&value=b&callback=c", {"oTmpl.c(1)"}},
+        {"http://appsurl/getICloud?key=fresh&callback=c", {R"(oTmpl.c("b"))"}},
+        {"http://appsurl/setICloud?value=a&callback=c", {"oTmpl.c(0)"}},
+        {"http://appsurl/setICloud?key=k2&callback=c", {"oTmpl.c(0)"}},
         {"http://appsurl/getICloud?callback=c", {}},
+        // A stored JSON text (a number here) reaches the page as its value; any other text stays a
+        // string, never code.
+        {"http://appsurl/setICloud?key=j&value=42", {}},
+        {"http://appsurl/getICloud?key=j&callback=c", {"oTmpl.c(42)"}},
+        {"http://appsurl/setICloud?key=x&value=1);alert(document.cookie", {}},
+        {"http://appsurl/getICloud?key=x&callback=c", {R"(oTmpl.c("1);alert(document.cookie"))"}},
         // The network status.
         {"http://appsurl/networkStatus?callback=net", {"oTmpl.net({'isOnline':true})"}},
         {"http://appsurl/execute?type=digimarc", {}},
@@ -119,6 +132,8 @@ TEST_F(RequestHandlersTest, CommandsAnswerThePageAndKeepTheirValues) {
     // What the commands kept.
     EXPECT_EQ(ZVPageKeyValueStore::valueForKey("fontSize"), "14%20px");
     EXPECT_FALSE(ZVPageKeyValueStore::valueForKey("lineHeight"));
+    EXPECT_EQ(ZVICloudManager::shared().get("k"), Json("a,b"));
+    EXPECT_EQ(ZVICloudManager::shared().get("k2"), std::nullopt);
     EXPECT_EQ(model.toolBarTemplateSettings(), (Json{{"top.html", {{"name", "top"}, {"display", "none"}}}}));
     const auto providers = ZVUtilities::getOAuthProviderStore();
     ASSERT_TRUE(providers);
