@@ -50,8 +50,7 @@ void ZVSlideshowPage::pageDidCleanUP() {
     if (!mController) return;
     cancelPending();
     std::weak_ptr<ZVSplashController> weak = mController;
-    mRestart = platform::MainLoop::main().scheduleTimer(kRestartDelay, false, [this, weak](platform::Timer&) {
-        mRestart.reset();
+    mRestart = platform::MainLoop::main().scheduleTimer(kRestartDelay, false, [weak](platform::Timer&) {
         if (auto controller = weak.lock()) controller->restartAnimation();
     });
 }
@@ -60,8 +59,8 @@ void ZVSlideshowPage::didTapOnView() {
     if (!mController) return;
     cancelPending();
     std::weak_ptr<ZVSplashController> weak = mController;
-    mStop = platform::MainLoop::main().scheduleTimer(0, false, [this, weak](platform::Timer&) {
-        mStop.reset();
+    if (mStop) mStop->invalidate();
+    mStop = platform::MainLoop::main().scheduleTimer(0, false, [weak](platform::Timer&) {
         if (auto controller = weak.lock()) controller->splashView->stopAnimation();
     });
 }

@@ -46,7 +46,7 @@ public:
     void didTapOnView();
     // The screen's view went: the slides drop their pictures.
     void releaseAllImages();
-    bool isRestartPending() const { return mRestart != nullptr; }
+    bool isRestartPending() const { return mRestart && mRestart->isValid(); }
 
 private:
     void cancelPending();

@@ -190,6 +190,7 @@ void ZVSplashController::applyStyleJson(const std::optional<Json>& style) {
         view.articlesNamesLabel->setFont(platform::Font{});
     }
     view.timesLabel->setFont(platform::Font::systemFont(kTimeFontSize));
+    if (style) ZVLog("Slideshow page: style applied");
     if (logoURL.size() < kShortestLogoText) return;
     const std::string address = unquoted(logoURL);
     // The logo is a picture on the web; any other address (a file, a script) is not loaded.
@@ -221,6 +222,7 @@ void ZVSplashController::logoDidLoad(const std::optional<platform::Image>& logo)
     view.setImage(logo);
     const platform::Size size = logo ? logo->size() : platform::Size{};
     view.setFrame(platform::Rect(kLogoOrigin, kLogoOrigin, size.width, size.height));
+    ZVLog("Slideshow page: logo in place (%.0f x %.0f)", size.width, size.height);
 }
 
 // ---- showing ------------------------------------------------------------------------------------
@@ -277,6 +279,7 @@ void ZVSplashController::performAnimation() {
     if (!picture || !splashView) return;
     splashView->setImageViewFrame(platform::Rect(0, 0, picture->size().width, picture->size().height));
     if (missing) {
+        if (mZoomStart) mZoomStart->invalidate();
         if (isSplashImagesPresent()) setViewAttributeForIndex(0);
         splashView->imageView->setImage(picture);
         return;
@@ -325,7 +328,8 @@ void ZVSplashController::scheduleTimer(bool fireNow) {
     animationTimer = platform::MainLoop::main().scheduleTimer(kSlideInterval, true, [weak](platform::Timer&) {
         if (auto self = weak.lock()) self->performRecursiveAnimation();
     });
-    if (fireNow) animationTimer->fire();
+    // The slide it shows may stop the timer: held here while it fires.
+    if (fireNow) std::shared_ptr<platform::Timer>(animationTimer)->fire();
 }
 
 void ZVSplashController::startCustomTimer() {

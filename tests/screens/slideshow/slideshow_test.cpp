@@ -10,6 +10,7 @@
 #include "core/ZVConstants.h"
 #include "core/ZVDataSourceManager.h"
 #include "platform/FileUtil.h"
+#include "platform/Log.h"
 #include "platform/MainLoop.h"
 #include "platform/NotificationCenter.h"
 #include "platform/net/LocalServers.h"
@@ -30,9 +31,7 @@ using platform::Json;
 using platform::Rect;
 
 std::string fixture(const std::string& name) {
-    std::string bytes;
-    platform::readFile(std::string(ZV_TEST_FIXTURES) + "/" + name, bytes);
-    return bytes;
+    return platform::readFile(std::string(ZV_TEST_FIXTURES) + "/" + name).value_or("");
 }
 
 class SlideshowTest : public ::testing::Test {
@@ -42,7 +41,6 @@ protected:
         server = std::make_unique<nettest::HttpServer>([this](httplib::Server& s, nettest::HttpServer&) {
             s.Get(R"(/6\.0/getjson/settings//(\d+))", [this](const httplib::Request&, httplib::Response& res) {
                 std::lock_guard<std::mutex> lock(mutex);
-                ++styleRequests;
                 res.status = styleStatus;
                 res.set_content(styleBody, styleType);
             });
@@ -66,16 +64,8 @@ protected:
         styleBody = std::move(body);
         styleType = std::move(type);
     }
-    // Runs the loop until the style answer (and a logo) has been applied.
-    void waitForStyle(int requests = 1) {
-        loop->runUntil([&] {
-            std::lock_guard<std::mutex> lock(mutex);
-            return styleRequests >= requests;
-        }, 10);
-        // The answer is posted back to the main loop; a logo takes one more round trip.
-        for (int i = 0; i < 3; ++i) loop->runUntil([] { return platform::BackgroundWork::inFlight() == 0; }, 10);
-        loop->drain();
-    }
+    // Runs the loop until the slideshow has logged `line` (its style or logo applied).
+    bool waitForLog(const std::string& line) { return loop->runUntil([&] { return log.contains(line); }, 10); }
 
     static Json article(const std::string& id, Json width, Json height) {
         Json item = {{"item_id", id}, {"item_title", "Title " + id}, {"network_title", "Gazette"},
@@ -107,11 +97,11 @@ protected:
     std::unique_ptr<platform::TemporaryHome> home;
     std::unique_ptr<nettest::HttpServer> server;
     std::mutex mutex;
-    int styleRequests = 0;
     int styleStatus = 404;
     std::string styleBody = "no such page";
     std::string styleType = "text/html";
     std::shared_ptr<ZVSplashController> controller;
+    platform::LogCapture log{false};
 };
 
 // ---- the slides ---------------------------------------------------------------------------------
@@ -433,11 +423,11 @@ TEST_F(SlideshowTest, TheStyleGivesTheFontsAndALongEnoughWebLogo) {
          Json{{"color_settings", {{"lrglogo", "file:///etc/hostname/of-a-long-enough-name-to-count.png"}}}}.dump(),
          {"", 72, false}, {"", 32, false}, false, {}},
     };
-    int requests = 0;
     for (const auto& c : cases) {
         answerStyle(c.status, c.body, c.status == 200 && c.body[0] != '<' ? "application/json" : "text/html");
+        log.clear();
         controller = ZVSplashController::create(Rect(0, 0, 768, 1004));
-        waitForStyle(++requests);
+        ASSERT_TRUE(waitForLog(c.logoShown ? "logo in place" : c.header == none ? "default fonts" : "style applied")) << c.name;
         ZVSplashView& view = *controller->splashView;
         EXPECT_EQ(view.titleNamesLabel->font(), c.header) << c.name;
         EXPECT_EQ(view.articlesNamesLabel->font(), c.title) << c.name;
