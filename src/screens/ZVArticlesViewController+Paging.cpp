@@ -58,6 +58,8 @@ void ZVArticlesViewController::updateContentSize() {
         // Page 0 is the slideshow: no page view stands in the current slot.
         mCurrentArticleView.reset();
         if (containerView) mSlideshow.showIn(*containerView);
+        // The first template page waits beside it (the screen's first render is that page's).
+        prepareNextAndPrevPage();
     } else {
         if (!mCurrentArticleView || !containerHolds(mCurrentArticleView.get())) {
             mCurrentArticleView = getNewsArticleViewForIndex(mCenterIndex);
