@@ -14,7 +14,9 @@
 #include "platform/DispatchQueue.h"
 #include "platform/HttpClient.h"
 #include "platform/Log.h"
+#include "platform/FileUtil.h"
 #include "platform/SharedInstances.h"
+#include "platform/Url.h"
 
 #include <algorithm>
 #include <cctype>
@@ -235,15 +237,30 @@ std::optional<std::string> ZVSplashController::slideText(long long index, const 
     return platform::textOf(*value);
 }
 
-bool ZVSplashController::isImageOnDevice(long long index) const {
+std::optional<std::string> ZVSplashController::pictureFileForIndex(long long index) const {
     const auto url = slideText(index, "image_url");
-    return url && ZVCache::sharedCache().hasSplashImageForPath(url, ZVCacheImageSplash);
+    if (!url) return std::nullopt;
+    auto& cache = ZVCache::sharedCache();
+    // The slideshow's own pictures, then the article pictures the content preload keeps in the
+    // image cache (or the local file a preloaded item names).
+    for (int type : {ZVCacheImageSplash, ZVCacheImageURLCache}) {
+        if (!cache.hasSplashImageForPath(url, type)) continue;
+        if (auto path = cache.getLocalPathOfImage(url, type); path && platform::isRegularFile(*path)) return path;
+        std::string local = *url;
+        const std::string prefix = "file://localhost";
+        if (local.rfind(prefix, 0) == 0) local.erase(0, prefix.size());
+        if (auto decoded = platform::removingPercentEncoding(local); decoded && platform::isRegularFile(*decoded)) return decoded;
+        if (platform::isRegularFile(*url)) return url;
+    }
+    return std::nullopt;
 }
+
+bool ZVSplashController::isImageOnDevice(long long index) const { return pictureFileForIndex(index).has_value(); }
 
 std::optional<platform::Image> ZVSplashController::getImageForIndex(long long index) const {
     if (index < 0 || index >= static_cast<long long>(splashDataSource.size())) return std::nullopt;
-    if (isImageOnDevice(index))
-        if (auto picture = ZVCache::sharedCache().splashImageForURL(slideText(index, "image_url"))) return picture;
+    if (const auto file = pictureFileForIndex(index))
+        if (auto picture = platform::Image::withContentsOfFile(*file)) return picture;
     return defaultImage;
 }
 

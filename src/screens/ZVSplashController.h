@@ -77,6 +77,8 @@ public:
     // Nil past the end; the slide's picture on the device; else the default picture.
     std::optional<platform::Image> getImageForIndex(long long index) const;
     bool isImageOnDevice(long long index) const;
+    // The file of the slide's picture on the device, nullopt when there is none.
+    std::optional<std::string> pictureFileForIndex(long long index) const;
     void setViewAttributeForIndex(long long index);
     void setImageForImageView(const std::optional<platform::Image>& image);
     void resetTheViewAttribute();

@@ -8,6 +8,7 @@
 
 #include "reader_window_support.h"
 #include "platform/Bundle.h"
+#include "platform/FileUtil.h"
 #include "platform/ui/ViewMotion.h"
 #include "screens/ZVHomeViewController.h"
 #include "screens/ZVSplashController.h"
@@ -32,10 +33,18 @@ protected:
 TEST_F(SlideshowWindowTest, TheSlideshowZoomsAndChangesInTheWindow) {
     startServer();
     makeBundle();
+    // The build's setting, as `--slideshow home` gives it for a run.
+    const std::string plist = platform::Bundle::main().bundlePath() + "/Info.plist";
+    std::string info = platform::readFile(plist).value_or("");
+    const std::string built = "<key>imageViewControllerType</key>\n\t<integer>2</integer>";
+    ASSERT_NE(info.find(built), std::string::npos);
+    info.replace(info.find(built), built.size(), "<key>imageViewControllerType</key>\n\t<integer>0</integer>");
+    ASSERT_TRUE(platform::writeFileAtomically(plist, info));
+    platform::Bundle::setMainBundlePath(platform::Bundle::main().bundlePath());
     newWindowedProcess();
-    platform::Bundle::main().setInfoValue("imageViewControllerType", 0);
     launchInWindow();
     ASSERT_TRUE(spinUntil([this] { return delegate().isViewAddedToWindow(); }, 60)) << "the home screen was not shown";
+    ASSERT_EQ(delegate().imageViewControllerType(), 0) << "the bundle's setting";
     auto* home = dynamic_cast<ZVHomeViewController*>(topScreen());
     ASSERT_NE(home, nullptr);
     ASSERT_TRUE(home->isSlideshowShown());
