@@ -29,8 +29,8 @@ ARCHIVE = [
 ]
 
 # cid, title, colour, articles_tmpl, subcategories, own articles
-# The articles of the root categories carry the publication's name and the size of their large
-# picture, so that the home screen's slideshow can show them: every fourth is too wide for it.
+# Every article carries the publication's name and the size of its large picture, so that the home
+# screen's slideshow can show those of the root categories: every fourth is too wide for it.
 SLIDE_SIZES = [(800, 600), (1200, 900), (640, 480), (1600, 900)]
 
 
@@ -151,7 +151,7 @@ def main():
     day = 1
     order = 1
 
-    def articles_for(cid, colour, entries, root=False):
+    def articles_for(cid, colour, entries):
         nonlocal item_id, day
         items = []
         for n, (title, summary) in enumerate(entries):
@@ -181,25 +181,24 @@ def main():
             if n == 0:
                 # A rich-text field of its own that the app setting "imageDownload" names.
                 item["sidebar"] = '<p><img src="%s" alt="%s"/></p>' % (IMAGES + "c%d.jpg" % cid, title)
-            if root:
-                item.update(slide_fields(n))
+            item.update(slide_fields(n))
             items.append(item)
         # Newest first, as the platform lists them.
         items.sort(key=lambda a: a["item_addDateTime"], reverse=True)
         return items
 
-    def node(cid, title, colour, tmpl, entries, root=False):
+    def node(cid, title, colour, tmpl, entries):
         nonlocal order
         image = "c%d.jpg" % cid
         content_image(os.path.join(out, "images", image), colour, title)
         n = {"cid": cid, "category_title": title, "category_order": order,
              "category_image_url": IMAGES + image, "articles_tmpl": tmpl, "subcats": []}
         order += 1
-        lists[cid] = articles_for(cid, colour, entries, root)
+        lists[cid] = articles_for(cid, colour, entries)
         return n
 
     for cid, title, colour, tmpl, subs, own in TREE:
-        root = node(cid, title, colour, tmpl, own, True)
+        root = node(cid, title, colour, tmpl, own)
         for scid, stitle, scolour, entries in subs:
             root["subcats"].append(node(scid, stitle, scolour, tmpl, entries))
         categories.append(root)
