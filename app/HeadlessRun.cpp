@@ -54,6 +54,7 @@
 #include "platform/ui/HeadlessWebView.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/NavigationController.h"
+#include "templates/ZVScreenServices.h"
 #include "templates/ZVViewController.h"
 
 namespace app {
@@ -469,6 +470,9 @@ std::string homePageHTML() {
     if (!nav || nav->viewControllers().empty()) return {};
     auto* home = dynamic_cast<ZVViewController*>(nav->viewControllers().front().get());
     platform::WebView* web = home ? home->currentPageWebView() : nullptr;
+    // A slideshow before the home screen's pages shows no web view: the page beside it is the
+    // home page.
+    if (!web && home) web = zvscreens::webViewOfPageView(home->nextArticleView());
     return web ? web->pageHTML() : std::string();
 }
 

@@ -72,6 +72,9 @@ std::string usageText() {
            "                    written after the home page shown last\n"
            "  --search TEXT     print what the on-device search index holds for TEXT (its words), one\n"
            "                    match a line: title, kind and identifier, separated by tabs; then exit\n"
+           "  --slideshow WHERE home: a slideshow of the article pictures before the home screen's\n"
+           "                    category pages; list: before the home article list's pages; off: none\n"
+           "                    (in place of the bundle's \"imageViewControllerType\")\n"
            "  --open-search-result ID\n"
            "                    start as if the search result ID had been picked: it opens once the\n"
            "                    home page is shown\n";
@@ -143,6 +146,12 @@ ParsedOptions parseOptions(const std::vector<std::string>& arguments) {
         } else if (arg == "--open-search-result") {
             if (!value(v)) return refuse("--open-search-result needs an identifier");
             options.openSearchResult = v;
+        } else if (arg == "--slideshow") {
+            if (!value(v)) return refuse("--slideshow needs home, list or off");
+            if (v == "home") options.imageViewer = 0;
+            else if (v == "list") options.imageViewer = 1;
+            else if (v == "off") options.imageViewer = 2;
+            else return refuse("--slideshow must be home, list or off, not '" + v + "'");
         } else if (arg == "--net-id") {
             if (!value(v)) return refuse("--net-id needs a number");
             if (!isNetId(v)) return refuse("--net-id must be a number, not '" + v + "'");

@@ -23,6 +23,8 @@ struct Options {
     bool backgroundFetch = false;        // --background-fetch: after the home page, one background fetch (headless)
     std::optional<std::string> search;            // --search TEXT: print the index's matches and exit
     std::optional<std::string> openSearchResult;  // --open-search-result ID: start with that result picked
+    // --slideshow home|list|off: the image-viewer type over the bundle's (0, 1 or 2)
+    std::optional<int> imageViewer;
 };
 
 struct ParsedOptions {

@@ -35,6 +35,7 @@ void applyServer(const app::Options& options) {
     platform::Bundle& bundle = platform::Bundle::main();
     if (options.netId) bundle.setInfoValue(ZVNetId, *options.netId);
     if (options.viewerMode) bundle.setInfoValue("viewerMode", *options.viewerMode);
+    if (options.imageViewer) bundle.setInfoValue("imageViewControllerType", *options.imageViewer);
     if (options.server) {
         const std::string& base = *options.server;
         bundle.setInfoValue("ZVDomainURL", base);

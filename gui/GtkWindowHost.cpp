@@ -14,6 +14,7 @@
 #include "platform/Log.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/ViewMotion.h"
 
 // Last: Xlib defines names (None, Bool, …) that the headers above use.
 #ifdef GDK_WINDOWING_X11
@@ -490,7 +491,7 @@ void GtkWindowHost::placeChild(GtkWidget* box, View& child, Node& node, const Re
     node.parent = box;
     node.center = {child.center().x - parentBounds.origin.x, child.center().y - parentBounds.origin.y};
     node.size = child.bounds().size;
-    node.transform = child.transform();
+    node.transform = platform::ViewMotion::presentationTransform(child);
     node.applyPlacement();
 }
 
@@ -570,7 +571,7 @@ void GtkWindowHost::syncView(View& view, Node& node) {
     if (node.isWebView) gtk_widget_set_size_request(widget, width, height);
     else viewBoxSetSize(widget, width, height);
     gtk_widget_set_visible(widget, !view.isHidden());
-    gtk_widget_set_opacity(widget, std::clamp(view.alpha(), 0.0, 1.0));
+    gtk_widget_set_opacity(widget, std::clamp(platform::ViewMotion::presentationAlpha(view), 0.0, 1.0));
     gtk_widget_set_overflow(widget, view.clipsToBounds() ? GTK_OVERFLOW_HIDDEN : GTK_OVERFLOW_VISIBLE);
     if (std::string layer = layerStyleClass(view); layer != node.layerClass) {
         if (!node.layerClass.empty()) gtk_widget_remove_css_class(widget, node.layerClass.c_str());
@@ -661,6 +662,27 @@ void GtkWindowHost::sync() {
         if (GtkWidget* old = it->second->widget.get(); old && gtk_widget_get_parent(old)) gtk_widget_unparent(old);
         it = nodes_.erase(it);
     }
+    followMovingViews();
+}
+
+void GtkWindowHost::followMovingViews() {
+    if (motion_.isActive() || !platform::ViewMotion::anyViewMoving()) return;
+    // Transforms and alphas that move over time are drawn at their present value every frame
+    // until they stand; then the tree is drawn once more at the end values.
+    motion_ = SourceHandle::timeout(1.0 / 60, [this] {
+        const auto moving = platform::ViewMotion::movingViews();
+        for (const auto& view : moving) {
+            auto found = nodes_.find(view.get());
+            if (found == nodes_.end() || !found->second->seen) continue;
+            Node& node = *found->second;
+            node.transform = platform::ViewMotion::presentationTransform(*view);
+            node.applyPlacement();
+            gtk_widget_set_opacity(node.widget.get(), std::clamp(platform::ViewMotion::presentationAlpha(*view), 0.0, 1.0));
+        }
+        if (!moving.empty()) return true;
+        scheduleSync();
+        return false;
+    });
 }
 
 double GtkWindowHost::fittingScale(platform::Size size) const {

@@ -130,6 +130,8 @@ public:
 private:
     struct Node;
     void scheduleSync();
+    // Keeps drawing moving transforms and alphas until they stand.
+    void followMovingViews();
     Node& nodeFor(platform::View& view);
     void syncView(platform::View& view, Node& node);
     void placeChild(GtkWidget* box, platform::View& child, Node& node, const platform::Rect& parentBounds);
@@ -166,6 +168,7 @@ private:
     std::unique_ptr<GtkOpenInPresenter> openIns_;
     std::unique_ptr<GtkPasteboard> pasteboard_;
     SourceHandle pendingSync_;
+    SourceHandle motion_;  // redraws views whose transform or alpha is moving
     GObjectPtr<GtkWidget> cover_;
     SignalConnection afterPaint_;
     guint coverTick_ = 0;

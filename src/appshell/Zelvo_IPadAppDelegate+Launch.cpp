@@ -449,7 +449,10 @@ void Zelvo_IPadAppDelegate::doOneTimeSetUp() {
     setRequestType(std::make_shared<RequestType>());
     setIsFirstLaunch(true);
     if (auto win = window()) win->setBackgroundColor(std::nullopt);
-    setImageViewControllerType(2);
+    // 0: a slideshow page before the home screen's category pages, 1: before the home article
+    // list's pages, 2: none (the build's setting).
+    const platform::Json* viewer = platform::Bundle::main().objectForInfoDictionaryKey("imageViewControllerType");
+    setImageViewControllerType(viewer && viewer->is_number_integer() ? platform::intValue(*viewer) : 2);
     setIsViewAddedToWindow(false);
     appEnteredForeground.store(false);
     registerForPushNotifications();

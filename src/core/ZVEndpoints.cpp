@@ -267,6 +267,10 @@ std::string ZVEndpoints::publicationResource(const std::string& relative) const 
 
 std::string ZVEndpoints::apiNetworkBase() const { return tokenCall(in_.apiBase + in_.netId); }
 
+// ---- Slideshow page ------------------------------------------------------------------------------
+
+std::string ZVEndpoints::styleSettings() const { return onDomain("getjson/settings//"); }
+
 std::string ZVEndpoints::sessionLengthRecord(const std::string& netId, const std::string& timeSpent,
                                              const std::string& deviceId, const std::string& deviceKind) const {
     return record(in_.analyticsBase, "ajax/recordAppSessionLength", {netId, timeSpent, deviceId, deviceKind});

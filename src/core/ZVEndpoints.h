@@ -215,6 +215,10 @@ public:
     // "<API base><N>": what the generic pages' paths are relative to.
     std::string apiNetworkBase() const;
 
+    // ---- Slideshow page ---------------------------------------------------------------------------
+    // The publication's style (fonts, colours, logo): "<D>getjson/settings//<N>", two slashes.
+    std::string styleSettings() const;
+
     // ---- Push notifications ----------------------------------------------------------------------
     // "<P>register/<N>/<token>/<device id>/APNS/0/0", followed directly by "<lat>/<lon>" ("%f/%f")
     // when the location is known. P is the push base in force.

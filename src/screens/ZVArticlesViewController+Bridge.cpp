@@ -106,7 +106,9 @@ void ZVArticlesViewController::loadTimeOutForPage(platform::WebView* webView) {
 
 void ZVArticlesViewController::pageDidFinish(platform::WebView* webView) {
     if (!webView) return;
-    const bool current = isWebViewOf(mCurrentArticleView.get(), webView);
+    // With the slideshow on screen, the page beside it stands for the screen's page.
+    const bool current = isWebViewOf(mCurrentArticleView.get(), webView) ||
+                         (isSlideshowShown() && isWebViewOf(mNextArticleView.get(), webView));
     if (current && mNeedCall_callbackAfterFetchAll) {
         const auto attributes = currentTemplateAttributes();
         if (attributes && platform::textForKey(*attributes, "fetchAll") == "true") {

@@ -46,7 +46,6 @@ void ZVArticlesViewController::updateContentSize() {
     totalNoOfArticles = ZVDataSourceManager::sharedInstance().getArticlesCountForCategoryid(articleId);
     prepareArticlesTemplateForString(urlString);
     const unsigned type = animationType();
-    if (isSlideshowOn()) ZVLog("pending: Article extras (the slideshow page of the list)");
     if (type == 3) {
         // The pager holds the pages and fills the current one now; the slots follow it.
         detachHorizontalBrowser();
@@ -55,6 +54,12 @@ void ZVArticlesViewController::updateContentSize() {
         mHorizontalBrowserView->setAutoresizingMask(platform::ViewAutoresizingFlexibleWidth |
                                                     platform::ViewAutoresizingFlexibleHeight);
         if (containerView) containerView->addSubview(mHorizontalBrowserView);
+    } else if (isSlideshowOn() && mCenterIndex == 0) {
+        // Page 0 is the slideshow: no page view stands in the current slot.
+        mCurrentArticleView.reset();
+        if (containerView) mSlideshow.showIn(*containerView);
+        // The first template page waits beside it (the screen's first render is that page's).
+        prepareNextAndPrevPage();
     } else {
         if (!mCurrentArticleView || !containerHolds(mCurrentArticleView.get())) {
             mCurrentArticleView = getNewsArticleViewForIndex(mCenterIndex);
@@ -100,6 +105,8 @@ std::shared_ptr<ZVNewsArticleView> ZVArticlesViewController::getNextNewsArticle(
 
 std::shared_ptr<ZVNewsArticleView> ZVArticlesViewController::getPreviousNewsArticle() {
     if (mCenterIndex <= 0) return nullptr;
+    // Before the first template page stands the slideshow, which is no page view.
+    if (mCenterIndex == 1 && isSlideshowOn()) return nullptr;
     return getNewsArticleViewForIndex(int64_t(mCenterIndex) - 1);
 }
 
@@ -158,6 +165,14 @@ void ZVArticlesViewController::moveToNextArticles() {
 
 void ZVArticlesViewController::moveToPrevArticles() {
     if (zvscreens::getTopViewController().get() != this) return;
+    // Back from the first template page to the slideshow, which comes in over the pages.
+    if (isSlideshowOn() && mCenterIndex == 1 && mSlideshow.bringBack(containerView.get())) {
+        mCenterIndex = 0;
+        animateArticles(nullptr, 2, KZVPrevious);
+        validatePageControlInSplashPage();
+        pageDidCleanUP();
+        return;
+    }
     if (!mPreviousArticleView) {
         if (!isPreviousArticlesAvailable()) return;
         mPreviousArticleView = getPreviousNewsArticle();
@@ -214,11 +229,13 @@ void ZVArticlesViewController::animatNewsArticleViewForView(std::shared_ptr<ZVNe
 void ZVArticlesViewController::animationDidStop(const std::string& animationID, bool finished, void* context) {
     ZVGestureViewController::animationDidStop(animationID, finished, context);
     setPageControlIndex();
+    pageDidCleanUP();
 }
 
 void ZVArticlesViewController::animationDidFinishInOneShot() {
     ZVGestureViewController::animationDidFinishInOneShot();
     setPageControlIndex();
+    pageDidCleanUP();
 }
 
 void ZVArticlesViewController::controllerDidSelectedAtIndex(ZVPageController& controller, int32_t index) {
@@ -240,8 +257,12 @@ long ZVArticlesViewController::numberOfItemsInBrowserView(ESHorizontalBrowserVie
 }
 
 std::shared_ptr<platform::View> ZVArticlesViewController::browserViewItemForIndex(ESHorizontalBrowserView&, long index) {
-    if (index == 0 && ZVUtilities::isImageViewerEnableForArticlesPage() && isSlideshowOn())
-        ZVLog("pending: Article extras (the slideshow page of the list)");
+    if (index == 0 && isSlideshowOn()) {
+        auto controller = getSplashController();
+        // The page comes again: its slides are built anew.
+        controller->setSplashControllerAttributes();
+        return controller->splashView;
+    }
     return getNewsArticleViewForIndex(index);
 }
 
@@ -259,6 +280,8 @@ void ZVArticlesViewController::updateDataForViewAtIndex(platform::View& pageView
 
 void ZVArticlesViewController::selectionStopedToIndex(long index, platform::View* pageView) {
     followPager(index, pageView, true);
+    // Settled on the slideshow (not a template page view): it restarts 2 s later.
+    if (index == 0 && isSlideshowOn() && pageView && !dynamic_cast<ZVNewsArticleView*>(pageView)) mSlideshow.pageDidCleanUP();
     // The dots follow the page.
     setPageControlIndex();
     if (!isScrollTemplate()) requestArticlesIfNeeded();
@@ -288,10 +311,21 @@ void ZVArticlesViewController::setPageControlIndex() {
     }
 }
 
+std::shared_ptr<ZVSplashController> ZVArticlesViewController::getSplashController() {
+    return mSlideshow.controllerFilling(containerView ? *containerView : view());
+}
+
+bool ZVArticlesViewController::isSlideshowShown() const { return mSlideshow.isShown(isSlideshowOn(), mCenterIndex, mCurrentArticleView.get()); }
+
+void ZVArticlesViewController::pageDidCleanUP() {
+    if (isSlideshowShown()) mSlideshow.pageDidCleanUP();
+}
+
 void ZVArticlesViewController::validatePageControlInSplashPage() {
-    // Without the slideshow page no page hides the controls.
-    if (pageCounter) pageCounter->setHidden(false);
-    if (pageController) pageController->hidePageView(false);
+    // On the slideshow page the page controls step aside.
+    const bool onSlideshow = isSlideshowShown();
+    if (pageCounter) pageCounter->setHidden(onSlideshow);
+    if (pageController) pageController->hidePageView(onSlideshow);
 }
 
 void ZVArticlesViewController::updatePageControls() {

@@ -262,3 +262,8 @@ void ZVArticlesViewController::sendArticlesAnalytics() {
         ZVAnalyticsFactory::sharedInstance().getAnalyticSender()->sendCustomEvent(event, name);
     });
 }
+
+void ZVArticlesViewController::viewDidUnload() {
+    mSlideshow.releaseAllImages();
+    ZVGestureViewController::viewDidUnload();
+}

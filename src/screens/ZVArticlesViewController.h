@@ -26,6 +26,7 @@
 #include "platform/Values.h"
 #include "screens/ZVGestureViewController.h"
 #include "screens/ZVNewsArticleView.h"
+#include "screens/ZVSlideshowPage.h"
 
 #include <cstdint>
 #include <optional>
@@ -104,6 +105,15 @@ public:
     static unsigned animationType();
     // The slideshow page stands before the template pages (the app's home list only).
     bool isSlideshowOn() const;
+    // The slideshow page's controller, made on first use; nil before (splashViewController).
+    std::shared_ptr<ZVSplashController> getSplashController();
+    const std::shared_ptr<ZVSplashController>& splashViewController() const { return mSlideshow.splashController(); }
+    // Whether the slideshow is the page on screen (page 0, no page view in the current slot).
+    bool isSlideshowShown() const;
+    // The pager settled: on the slideshow it restarts 2 s later.
+    void pageDidCleanUP();
+    void didTapOnView() { mSlideshow.didTapOnView(); }
+    ZVSlideshowPage& slideshowPage() { return mSlideshow; }
     void configurePageForIndex(ZVNewsArticleView& page, int64_t index) override;
     std::shared_ptr<ZVNewsArticleView> getNextNewsArticle() override;
     std::shared_ptr<ZVNewsArticleView> getPreviousNewsArticle() override;
@@ -196,6 +206,8 @@ public:
     void viewDidAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
     void viewDidDisappear(bool animated) override;
+    // The slides drop their pictures with the view.
+    void viewDidUnload() override;
 
 private:
     // Whether `webView` is the web view of the page view `page`.
@@ -216,4 +228,5 @@ private:
     ListRequest mListRequest = ListRequest::None;
     platform::ObserverToken mImageViewerToken{};
     bool mFirstRequestLogged = false;
+    ZVSlideshowPage mSlideshow;
 };

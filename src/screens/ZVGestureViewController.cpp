@@ -96,6 +96,8 @@ void ZVGestureViewController::followPager(long index, platform::View* current, b
     mCenterIndex = static_cast<int32_t>(index);
     if (auto* page = dynamic_cast<ZVNewsArticleView*>(current))
         mCurrentArticleView = std::static_pointer_cast<ZVNewsArticleView>(page->shared_from_this());
+    else if (current)
+        mCurrentArticleView.reset();  // the slideshow page: no page view is current
     auto slot = [this](long at) {
         auto found = mHorizontalBrowserView ? mHorizontalBrowserView->viewAtIndexShared(at) : nullptr;
         return std::dynamic_pointer_cast<ZVNewsArticleView>(found);

@@ -145,12 +145,14 @@ void ZVHomeViewController::animationDidFinishInOneShot() {
     ZVGestureViewController::animationDidFinishInOneShot();
     if (isSlideshowOn()) validatePageControlInSplashPage();
     setPageControlIndex();
+    pageDidCleanUP();
 }
 
 void ZVHomeViewController::animationDidStop(const std::string& animationID, bool finished, void* context) {
     ZVGestureViewController::animationDidStop(animationID, finished, context);
     if (isSlideshowOn()) validatePageControlInSplashPage();
     setPageControlIndex();
+    pageDidCleanUP();
     // FIXME: an ad is requested after a flip (requestForAds) once ads on template screens exist.
 }
 
@@ -178,7 +180,7 @@ void ZVHomeViewController::setPageControlIndex() {
     int64_t index = indexOf(mCurrentArticleView.get());
     if (isSlideshowOn()) {
         // The slideshow page has no dot; without a slideshow controller nothing is shown.
-        if (!getSplashController()) return;
+        if (!splashViewController()) return;
         index -= 1;
     }
     if (pageController && containerHolds(&pageController->view())) {
@@ -192,6 +194,11 @@ void ZVHomeViewController::setPageControlIndex() {
 }
 
 void ZVHomeViewController::swipeLeft(const platform::Notification&) {
+    // From the slideshow a swipe always reaches the first category page.
+    if (isSlideshowShown() && animationType() == 2) {
+        later(0, [](ZVGestureViewController& self) { static_cast<ZVHomeViewController&>(self).moveToNextArticles(); });
+        return;
+    }
     if (currentPageTemplatePages() && animationType() == 2 && int64_t(mCenterIndex) + 1 != int64_t(categoriesCount()))
         later(0, [](ZVGestureViewController& self) { static_cast<ZVHomeViewController&>(self).moveToNextArticles(); });
 }
@@ -270,7 +277,9 @@ void ZVHomeViewController::pageDidRender(platform::WebView* webView) {
         postPreviousPageRenderedNotification();
         return;
     }
-    if (ZVHomePageCalls::hasPushHomePage() && !isFirstPage && webView && webView == currentPageWebView()) pushPage();
+    // With the slideshow on screen, the page beside it is the one the launch waits for.
+    platform::WebView* shown = isSlideshowShown() ? zvscreens::webViewOfPageView(mNextArticleView.get()) : currentPageWebView();
+    if (ZVHomePageCalls::hasPushHomePage() && !isFirstPage && webView && webView == shown) pushPage();
     if (isFirstPage) {
         isFirstPage = false;
         platform::MainLoop::main().postAfter(0, [] {
@@ -340,9 +349,9 @@ void ZVHomeViewController::updateContentSize() {
         configurePageForIndex(*mCurrentArticleView, mCenterIndex);
         mCurrentArticleView->setAlpha(1.0);
     } else {
-        // FIXME: index 0 with the slideshow on is the slideshow page of ZVSplashController, which
-        // does not exist yet; the screen waits on that page without a page view.
-        ZVLog("Home page: the slideshow page is not available");
+        // Page 0 is the slideshow: no page view stands in the current slot.
+        mCurrentArticleView.reset();
+        if (containerView) mSlideshow.showIn(*containerView);
     }
     // The neighbours are built anew on later turns of the loop, so that the window answers between
     // the pages (each is a web view and a filled template); a page turn meanwhile builds its page.
@@ -438,7 +447,7 @@ void ZVHomeViewController::updatePageIndexWithCenterIndex(int64_t centerIndex) {
     if (isSlideshowOn() && centerIndex == 0 && mCurrentArticleView) centerIndex = 1;
     mCenterIndex = static_cast<int32_t>(centerIndex);
     if (mCurrentArticleView) updatePageForIndex(*mCurrentArticleView, centerIndex);
-    if (isSlideshowOn() && getSplashController()) {
+    if (isSlideshowOn() && splashViewController()) {
         if (mPreviousArticleView || centerIndex == 1) refillPreviousForCenter(centerIndex);
     } else if (mPreviousArticleView) {
         updatePageForIndex(*mPreviousArticleView, centerIndex - 1);
@@ -507,6 +516,14 @@ void ZVHomeViewController::moveToPrevArticles() {
     if (mPreviousArticleView && int64_t(mCenterIndex) == indexOf(mPreviousArticleView.get()) + 1) {
         mCenterIndex = static_cast<int32_t>(indexOf(mPreviousArticleView.get()));
         animateArticles(mPreviousArticleView, 2, KZVPrevious);
+        return;
+    }
+    // Back from the first category page to the slideshow, which comes in over the pages.
+    if (isSlideshowOn() && mCenterIndex == 1 && mSlideshow.bringBack(containerView.get())) {
+        mCenterIndex = 0;
+        animateArticles(nullptr, 2, KZVPrevious);
+        validatePageControlInSplashPage();
+        pageDidCleanUP();
     }
 }
 
@@ -524,9 +541,10 @@ long ZVHomeViewController::numberOfItemsInBrowserView(ESHorizontalBrowserView&) 
 
 std::shared_ptr<platform::View> ZVHomeViewController::browserViewItemForIndex(ESHorizontalBrowserView&, long index) {
     if (index == 0 && isSlideshowOn()) {
-        // FIXME: the slideshow page of ZVSplashController stands at index 0 once it exists.
-        ZVLog("Home page: the slideshow page is not available");
-        return nullptr;
+        auto controller = getSplashController();
+        // The page comes again: its slides are built anew.
+        controller->setSplashControllerAttributes();
+        return controller->splashView;
     }
     return getNewsArticleViewForIndex(index);
 }
@@ -546,6 +564,8 @@ void ZVHomeViewController::updateDataForViewAtIndex(platform::View& pageView, lo
 
 void ZVHomeViewController::selectionStopedToIndex(long index, platform::View* pageView) {
     followPager(index, pageView, false);
+    // Settled on the slideshow (not a template page view): it restarts 2 s later.
+    if (index == 0 && isSlideshowOn() && pageView && !dynamic_cast<ZVNewsArticleView*>(pageView)) mSlideshow.pageDidCleanUP();
     if (animationType() == 3 && index == int64_t(categoriesCount()) - 1 && !mIsLazyLoadingTheNextPage)
         scrollViewDidReachOuterBound();
     // The dots follow the page.
@@ -561,8 +581,18 @@ void ZVHomeViewController::updateNextControllerPage() {
 
 // ---- slideshow ------------------------------------------------------------------------------------
 
+std::shared_ptr<ZVSplashController> ZVHomeViewController::getSplashController() {
+    return mSlideshow.controllerFilling(containerView ? *containerView : view());
+}
+
+bool ZVHomeViewController::isSlideshowShown() const { return mSlideshow.isShown(isSlideshowOn(), mCenterIndex, mCurrentArticleView.get()); }
+
+void ZVHomeViewController::pageDidCleanUP() {
+    if (isSlideshowShown()) mSlideshow.pageDidCleanUP();
+}
+
 void ZVHomeViewController::validatePageControlInSplashPage() {
-    const bool onSlideshow = getSplashController() && indexOf(mCurrentArticleView.get()) == 0;
+    const bool onSlideshow = splashViewController() && indexOf(mCurrentArticleView.get()) == 0;
     if (pageCounter) pageCounter->setHidden(onSlideshow);
     if (pageController) pageController->hidePageView(onSlideshow);
     if (onSlideshow) hideSearchField();
@@ -715,5 +745,6 @@ void ZVHomeViewController::viewWillDisappear(bool animated) {
 
 void ZVHomeViewController::viewDidUnload() {
     unRegisterNotification();
+    mSlideshow.releaseAllImages();
     ZVGestureViewController::viewDidUnload();
 }

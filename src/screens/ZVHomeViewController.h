@@ -19,6 +19,7 @@
 #include "media/ESHorizontalBrowserView.h"
 #include "screens/ZVGestureViewController.h"
 #include "screens/ZVNewsArticleView.h"
+#include "screens/ZVSlideshowPage.h"
 
 #include <cstdint>
 #include <memory>
@@ -165,10 +166,18 @@ public:
     void updateNextControllerPage();
 
     // ---- slideshow ----
-    // The slideshow page's controller; none can be made yet (see the report of this screen).
-    std::shared_ptr<platform::ViewController> getSplashController() { return nullptr; }
+    // The slideshow page's controller, made on first use.
+    std::shared_ptr<ZVSplashController> getSplashController();
+    // The controller when one has been made (nil before).
+    const std::shared_ptr<ZVSplashController>& splashViewController() const { return mSlideshow.splashController(); }
+    // Whether the slideshow is the page on screen (page 0, no page view in the current slot).
+    bool isSlideshowShown() const;
     void validatePageControlInSplashPage();
     void animateImageView();
+    // The pager settled: on the slideshow it restarts 2 s later.
+    void pageDidCleanUP();
+    void didTapOnView() { mSlideshow.didTapOnView(); }
+    ZVSlideshowPage& slideshowPage() { return mSlideshow; }
 
     // ---- screens opened from the page ----
     void webpageDidFinishLoadWithController(ZVViewController* screen) override;
@@ -227,6 +236,7 @@ private:
     std::optional<std::string> mCategoryId;
     std::string mReqStr;
     std::weak_ptr<platform::ViewController> mDelegate;
+    ZVSlideshowPage mSlideshow;
     platform::ObserverToken mImageViewerToken{};
     bool mCategoryDownloadFailed = false;
     platform::ObserverToken mImagesPreloadedToken{};

@@ -34,6 +34,18 @@ TEST(Options, AcceptedCommandLines) {
     EXPECT_TRUE(parseOptions({"--version"}).options->version);
 }
 
+TEST(Options, TheSlideshowPlaceIsOneOfThree) {
+    const std::pair<const char*, int> cases[] = {{"home", 0}, {"list", 1}, {"off", 2}};
+    for (const auto& [given, type] : cases) {
+        auto p = parseOptions({std::string("--slideshow=") + given});
+        ASSERT_TRUE(p.options) << p.error;
+        EXPECT_EQ(p.options->imageViewer, type) << given;
+    }
+    EXPECT_EQ(parseOptions({}).options->imageViewer, std::nullopt);
+    EXPECT_NE(parseOptions({"--slideshow", "0"}).error.find("home, list or off"), std::string::npos);
+    EXPECT_NE(parseOptions({"--slideshow"}).error.find("needs"), std::string::npos);
+}
+
 TEST(Options, AServerBaseWithoutItsTrailingSlashGetsOne) {
     const std::pair<const char*, const char*> cases[] = {
         {"http://127.0.0.1:8089/6.0", "http://127.0.0.1:8089/6.0/"},

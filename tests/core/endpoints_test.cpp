@@ -127,6 +127,9 @@ const std::vector<Row>& rows() {
         {"publication resource", [](E e) { return e.publicationResource("css/site.css"); },
          kResources + "/2911/css/site.css", kResources + "/2911/css/site.css", false},
         {"API network base", [](E e) { return e.apiNetworkBase(); }, kApi + "2911", kApi + "2911"},
+        // The slideshow page's fonts and logo.
+        {"style settings", [](E e) { return e.styleSettings(); },
+         D + "getjson/settings//2911", D + "getjson/settings//2911", false},
     };
     return table;
 }

@@ -137,6 +137,7 @@ std::optional<Publication> Publication::load(const std::string& folder, std::str
         !readText(folder, "categories.json", true, true, "", categoriesText, error) ||
         !readText(folder, "cacheStatus.json", true, false, "", p.cacheStatus, error) ||
         !readText(folder, "ads.json", true, false, "{}", p.ads, error) ||
+        !readText(folder, "style.json", true, false, "{}", p.style, error) ||
         !readText(folder, "favorites.json", true, false, "[]", p.favorites, error) ||
         !readText(folder, "url_mappings.json", true, false, "[]", p.urlMappings, error) ||
         !readText(folder, "notifications.json", true, false, "[]", p.notifications, error) ||
@@ -192,6 +193,7 @@ bool Publication::save(const std::string& folder, std::string* error) const {
               writeText(folder, "cacheStatus.json", cacheStatus, error) &&
               writeText(folder, "categories.json", toPrettyJsonText(categories) + "\n", error) &&
               writeText(folder, "ads.json", ads, error) && writeText(folder, "favorites.json", favorites, error) &&
+              writeText(folder, "style.json", style, error) &&
               writeText(folder, "url_mappings.json", urlMappings, error) &&
               writeText(folder, "notifications.json", notifications, error) &&
               writeText(folder, "templates/header.html", header, error) &&

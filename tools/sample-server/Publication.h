@@ -57,6 +57,8 @@ public:
     std::string messages;
     std::string cacheStatus;
     std::string ads;
+    // The style of the slideshow page: fonts, colours and the large logo ("getjson/settings//N").
+    std::string style = "{}";
     std::string favorites = "[]";
     std::string urlMappings = "[]";
     // The push server's notification list ("pns/getNotifications/N").

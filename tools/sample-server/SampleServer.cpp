@@ -629,6 +629,8 @@ SampleServer::Answer SampleServer::routeContent(const std::vector<std::string>& 
             return item ? json(*item) : Answer{404, errorJson("no such article"), kJson};
         }
         if (b == "ads" && rest.empty()) return allow({"GET"}) ? Answer{200, p.ads, kJson} : notAllowed;
+        // The slideshow page's style (the route has two slashes before the network id).
+        if (b == "settings" && rest.empty()) return allow({"GET"}) ? Answer{200, p.style, kJson} : notAllowed;
         if (b == "getTmplNames" && rest.size() == 1)
             return allow({"GET", "POST"}) ? json(p.templateNames(rest[0], record.phone)) : notAllowed;
         if (b == "getAllActiveTmpl" && (rest.empty() || (rest.size() == 1 && rest[0] == "smartphone")))

@@ -29,6 +29,16 @@ ARCHIVE = [
 ]
 
 # cid, title, colour, articles_tmpl, subcategories, own articles
+# Every article carries the publication's name and the size of its large picture, so that the home
+# screen's slideshow can show those of the root categories: every fourth is too wide for it.
+SLIDE_SIZES = [(800, 600), (1200, 900), (640, 480), (1600, 900)]
+
+
+def slide_fields(n):
+    width, height = SLIDE_SIZES[n % len(SLIDE_SIZES)]
+    return {"network_title": "Harbour Gazette", "image_width": width, "image_height": height}
+
+
 TREE = [
     (101, "News", "#2f5d8a", "list.html", [
         (201, "World", "#3b6f9e", [
@@ -177,6 +187,7 @@ def main():
             if n == 0:
                 # A rich-text field of its own that the app setting "imageDownload" names.
                 item["sidebar"] = '<p><img src="%s" alt="%s"/></p>' % (IMAGES + "c%d.jpg" % cid, title)
+            item.update(slide_fields(n))
             items.append(item)
         # Newest first, as the platform lists them.
         items.sort(key=lambda a: a["item_addDateTime"], reverse=True)

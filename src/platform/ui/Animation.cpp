@@ -2,6 +2,7 @@
 
 #include "platform/MainLoop.h"
 #include "platform/ui/View.h"
+#include "platform/ui/ViewMotion.h"
 #include "platform/SharedInstances.h"
 
 namespace platform {
@@ -86,7 +87,12 @@ void View::animate(double duration, double delay, unsigned options, const std::f
     r.delay = delay;
     r.options = options;
     Animations::record(r);
-    if (animations) animations();
+    if (animations) {
+        // Transforms and alphas changed here move over the duration (ViewMotion.h).
+        ViewMotion::beginCapture();
+        animations();
+        ViewMotion::endCapture(duration, delay, options);
+    }
     if (completion) Animations::finishLater([completion = std::move(completion)] { completion(true); });
 }
 
@@ -112,6 +118,7 @@ void View::beginAnimations(const std::string& animationID, void* context) {
     open.record.duration = 0.2;  // the platform's default
     open.context = context;
     openAnimations().push_back(open);
+    ViewMotion::beginCapture();
 }
 
 void View::setAnimationDuration(double seconds) {
@@ -148,6 +155,7 @@ void View::commitAnimations() {
     if (openAnimations().empty()) return;
     OpenAnimation open = openAnimations().back();
     openAnimations().pop_back();
+    ViewMotion::endCapture(open.record.duration, open.record.delay, open.record.options);
     Animations::record(open.record);
     if (!open.delegate) return;
     // The delegate is held weakly: when it is gone by the later turn, the stop call is dropped.

@@ -8,6 +8,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/ViewController.h"
+#include "platform/ui/ViewMotion.h"
 #include "platform/ui/Window.h"
 
 namespace platform {
@@ -43,6 +44,7 @@ View::View() = default;
 View::View(const Rect& frame) { setFrame(frame); }
 
 View::~View() {
+    ViewMotion::forget(this);
     for (auto& recognizer : gestureRecognizers_) recognizer->view_ = nullptr;
     for (auto& sub : subviews_) sub->superview_ = nullptr;
 }
@@ -107,6 +109,7 @@ void View::setCenter(Point center) {
 }
 
 void View::setTransform(const AffineTransform& transform) {
+    ViewMotion::willChange(*this, ViewMotion::Transform);
     transform_ = transform;
     changed("transform");
 }
@@ -142,6 +145,7 @@ void View::setUserInteractionEnabled(bool enabled) {
 }
 
 void View::setAlpha(double alpha) {
+    ViewMotion::willChange(*this, ViewMotion::Alpha);
     alpha_ = std::clamp(alpha, 0.0, 1.0);
     changed("alpha");
 }
@@ -507,7 +511,11 @@ void View::removeAnimationForKey(const std::string& key) {
                            layerAnimations_.end());
 }
 
-void View::removeAllAnimations() { layerAnimations_.clear(); }
+// Moving transforms and alphas stop too, at their model values.
+void View::removeAllAnimations() {
+    layerAnimations_.clear();
+    ViewMotion::stop(*this);
+}
 
 std::vector<std::string> View::animationKeys() const {
     std::vector<std::string> keys;

@@ -466,3 +466,39 @@ TEST_F(ArticlesTest, TheHorizontalPagerPagesTheListAsItsTemplatesBecomeKnown) {
     loop->drain();
     EXPECT_EQ(list->mCenterIndex, 1);
 }
+
+TEST_F(ArticlesTest, TheHomeListOpensOnItsSlideshowAndSwipesToItsPagesAndBack) {
+    fillCategory(4, 4);
+    auto& app = ZVUtilities::getAppDelegate();
+    app.setImageViewControllerType(1);
+    auto list = std::make_shared<ZVArticlesViewController>();
+    list->isHomeViewController = true;
+    list->urlString = kListUrl;
+    list->setWebRequest(platform::UrlRequest::withString(kListUrl));
+    list->articlesTemplateName = "first.html";
+    list->articleId = "7";
+    nav->pushViewController(list, false);
+    list->view();
+    loop->drain();
+    ASSERT_TRUE(list->isSlideshowShown());
+    EXPECT_EQ(list->splashViewController()->splashView->superview(), list->containerView.get());
+    ASSERT_NE(list->nextArticleView(), nullptr) << "the first template page waits beside the slideshow";
+    EXPECT_EQ(indexOf(list->nextArticleView()), 1);
+    EXPECT_EQ(list->previousArticleView(), nullptr);
+
+    auto& center = platform::NotificationCenter::defaultCenter();
+    list->viewWillAppear(false);
+    center.postNotificationName(ZVLeftSwipNotification);
+    loop->advance(1);
+    expectSlotsAround(*list, 1);
+    EXPECT_EQ(list->previousArticleView(), nullptr) << "the slideshow is no page view";
+    center.postNotificationName(ZVRightSwipNotification);
+    loop->advance(1);
+    EXPECT_TRUE(list->isSlideshowShown());
+    EXPECT_EQ(indexOf(list->nextArticleView()), 1);
+    // Off the home list there is no slideshow.
+    app.setImageViewControllerType(2);
+    auto plain = openList();
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(plain->splashViewController(), nullptr);
+}
