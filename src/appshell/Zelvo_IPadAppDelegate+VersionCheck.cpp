@@ -3,6 +3,11 @@
 
 #include "appshell/Zelvo_IPadAppDelegate.h"
 
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "accounts/ZVViewerAccount.h"
 #include "appshell/SettingsBundle.h"
 #include "core/UIDevice+IdentifierAddition.h"
 #include "core/ZVAppSettingsManager.h"
@@ -123,8 +128,18 @@ void Zelvo_IPadAppDelegate::resetUserDefaults() {
 void Zelvo_IPadAppDelegate::checkVersionUpdate() {
     if (!isNewVersion()) return;
     setNeedToShowCancelButtonOnNetworkError(false);
+    // A new build resets the defaults as the Settings switch does. In viewer mode the first app
+    // launched from the list is such a first run, after the sign-in: the account (its user name and
+    // app list) and the app being launched are not the build's data and stay.
+    auto& store = defaults();
+    std::vector<std::pair<const char*, std::optional<platform::Json>>> account;
+    for (const char* key : {ZVViewerAccount::kUserNameKey, ZVViewerAccount::kAppListKey, ZVViewerAccount::kDynamicNetIdKey})
+        account.emplace_back(key, store.objectForKey(key));
     resetUserDefaults();
     checkAndValidateAppSetting();
+    for (const auto& [key, value] : account) {
+        if (value) store.setObject(*value, key);
+    }
     setCurrentVersionToUserDefault();
     resetDownloadedFlag();
 }

@@ -4,6 +4,7 @@
 #include "core/ZVAppSettingsManager.h"
 #include "core/ZVCache.h"
 #include "core/ZVConstants.h"
+#include "core/ZVDataSourceManager+BackupPages.h"
 #include "core/ZVDataSourceManager.h"
 #include "core/ZVEndpoints.h"
 #include "core/ZVUtilities.h"
@@ -316,8 +317,9 @@ void ZVFavoriteViewController::firstPageRendered(platform::WebView* webView) {
         auto screen = std::dynamic_pointer_cast<ZVFavoriteViewController>(weak.lock());
         if (screen && screen->delegate()) screen->delegate()->favoritesPageDidFinishLoadWithController(screen.get());
     });
+    // An article page rendered in advance for the article the reader may open from the list.
     if (ZVAppSettingsManager::sharedInstance().shouldBackupArticlePage())
-        ZVLog("pending: Article extras (a backup article page prepared from the favourites)");
+        prepareBackupPageForType(ZVDataSourceManager::sharedInstance(), 3);
 }
 
 // ---- articles -------------------------------------------------------------------------------------------

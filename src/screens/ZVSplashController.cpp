@@ -135,7 +135,7 @@ void ZVSplashController::prepareStyleAttributes() {
     platform::UrlRequest request = platform::UrlRequest::withString(ZVEndpoints::current().styleSettings());
     request.setKind(platform::RequestKind::Settings);
     request.timeoutInterval = ZVAppSettingsManager::sharedInstance().getRequestTimeOutTime();
-    ZVLog("Slideshow page: style requested from %s", request.url.absoluteString().c_str());
+    ZVLog("Slideshow page: style requested");
     std::weak_ptr<ZVSplashController> weak = weak_from_this();
     platform::DispatchQueue::global().async([weak, request, generation] {
         const platform::HttpResult result = platform::HttpClient::shared().send(request);

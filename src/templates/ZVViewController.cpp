@@ -1,7 +1,10 @@
 #include "templates/ZVBridgeAnswer.h"
 #include "templates/ZVViewController.h"
 
+#include "accounts/ZVAppListScreen.h"
+#include "accounts/ZVDynamicNetID_Controller_Native.h"
 #include "accounts/ZVICloudManager.h"
+#include "accounts/ZVViewerAccount.h"
 #include "appshell/Zelvo_IPadAppDelegate.h"
 #include "core/ZVAppSettingsManager.h"
 #include "core/ZVConstants.h"
@@ -523,7 +526,18 @@ void ZVViewController::handleTapFrom() {
     if (buildNetId && dynamicNetId && platform::textOf(*buildNetId) == platform::textOf(*dynamicNetId)) return;
     defaults.setObject("tapDone", "tapDone");
     defaults.synchronize();
-    // FIXME: the viewer mode's app list is presented here (from "applistStr") once the viewer
-    // mode's screens exist.
-    ZVLog("[APP_STATE] app list pending");
+    // The viewer mode's app list, built from the account's stored list, over the window's screen.
+    auto& app = ZVUtilities::getAppDelegate();
+    if (auto* native = dynamic_cast<ZVDynamicNetID_Controller_Native*>(app.getLoginController_Native().get()))
+        native->delegate = this;
+    const std::vector<ZVAppInfo> apps = ZVDynamicNetID_Controller_Native::createDataSourceFromJsonString(
+        defaults.stringForKey(ZVViewerAccount::kAppListKey).value_or(""));
+    auto list = ZVAppListScreenForApps(apps);
+    auto window = platform::Application::shared().keyWindow();
+    auto root = window ? window->rootViewController() : nullptr;
+    if (!list || !root) {
+        ZVLog("[APP_STATE] the app list cannot be shown now");
+        return;
+    }
+    root->presentViewController(list, true);
 }

@@ -540,6 +540,28 @@ TEST_F(ViewerMenu, GoToAppListFromTheBuildsOwnAppShowsTheViewerEntry) {
     EXPECT_FALSE(defaults().objectForKey("tapDone"));
 }
 
+// The "home" tap of a running app presents the stored list over the window's screen; in the
+// build's own app it does nothing.
+TEST_F(ViewerMenu, TheHomeTapPresentsTheStoredListOverTheRunningApp) {
+    defaults().setString(R"([{"account_title":"Sample","applications":[{"network_id":"40374","network_title":"Sample News"}]}])",
+                         "applistStr");
+    auto screen = std::make_shared<ZVViewController>();
+    platform::Bundle::main().setInfoValue("netId", "40374");
+    defaults().setString("40374", "Dynamic_netId");
+    screen->handleTapFrom();
+    EXPECT_FALSE(list) << "the build's own app";
+    EXPECT_FALSE(defaults().objectForKey("tapDone"));
+
+    platform::Bundle::main().setInfoValue("netId", "99999");
+    screen->handleTapFrom();
+    EXPECT_EQ(defaults().stringForKey("tapDone").value_or(""), "tapDone");
+    ASSERT_TRUE(list);
+    ASSERT_EQ(list->apps.size(), 1u);
+    EXPECT_EQ(list->apps[0].appTitle, "Sample News");
+    EXPECT_EQ(window->rootViewController()->presentedViewController(), list.get());
+    platform::Bundle::main().setInfoValue("netId", "40374");
+}
+
 TEST_F(ViewerMenu, TermsAndFeedbackOpenTheirPagesInTheWorkspaceScreen) {
     struct Case {
         const char* selector;

@@ -94,6 +94,21 @@ TEST_F(VersionCheckTest, AFirstRunCountsAsANewVersionAndResetsEverythingButTheIn
     EXPECT_FALSE(platform::CookieStore::sharedStore().cookies().empty());
 }
 
+// In viewer mode the first app launched from the list is a new build's first run: the reset keeps
+// the signed-in account and the app being launched.
+TEST_F(VersionCheckTest, ANewVersionKeepsTheViewersAccountAndTheAppBeingLaunched) {
+    defaults().setString("publisher@zelvo.test", "uname");
+    defaults().setString(R"([{"netId":"40374"}])", "applistStr");
+    defaults().setString("40374", "Dynamic_netId");
+    defaults().setString("http://server.test/home", "HomePageURL");
+    ASSERT_TRUE(delegate().isNewVersion());
+    delegate().checkVersionUpdate();
+    EXPECT_EQ(defaults().stringForKey("uname"), "publisher@zelvo.test");
+    EXPECT_EQ(defaults().stringForKey("applistStr"), R"([{"netId":"40374"}])");
+    EXPECT_EQ(defaults().stringForKey("Dynamic_netId"), "40374");
+    EXPECT_FALSE(defaults().objectForKey("HomePageURL")) << "the rest is reset";
+}
+
 TEST_F(VersionCheckTest, AnotherStoredVersionIsANewVersion) {
     defaults().setString("60", "BundleVersion");
     EXPECT_TRUE(delegate().isNewVersion());

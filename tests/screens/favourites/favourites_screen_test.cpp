@@ -6,9 +6,11 @@
 
 #include "core/ZVCache.h"
 #include "core/ZVConstants.h"
+#include "core/ZVDataSourceManager+BackupPages.h"
 #include "core/ZVDataSourceManager.h"
 #include "platform/Values.h"
 #include "screens/ZVFavoriteViewController.h"
+#include "screens/ZVNewsArticleView.h"
 #include "support/SamplePublication.h"
 
 #include <deque>
@@ -200,6 +202,32 @@ TEST_F(FavouritesLoadingTest, TheStoredListIsTakenAndPagedWithoutAskingTheServer
     EXPECT_EQ(screen->getItemForIndex(1)->size(), 2u);
     EXPECT_TRUE(server->requests().empty());
     ASSERT_NE(screen->currentArticleView(), nullptr);
+}
+
+// The first render reaches the opener once; with "backupArticlePage" it also renders an article
+// page in advance for the article the reader may open from the list.
+TEST_F(FavouritesLoadingTest, TheFirstRenderReachesTheOpenerOnceAndPreparesAnArticlePageWhenAsked) {
+    for (const bool backup : {false, true}) {
+        SCOPED_TRACE(backup ? "backup pages on" : "backup pages off");
+        removeBackupPageOfType(ZVDataSourceManager::sharedInstance(), 3, "story.html");
+        opener->rendered = 0;
+        setSettings(backup ? Json{{"enableFavICloudStorage", "true"}, {"backupArticlePage", "true"}}
+                           : Json{{"enableFavICloudStorage", "true"}});
+        templateInModel();
+        ZVDataSourceManager::sharedInstance().setTemplateDictionaryValue(
+            Json::array({Json{{"story.html", "<html>story</html>"}}}), "ZVArticle");
+        auto screen = open();
+        ASSERT_NE(screen->currentPageWebView(), nullptr);
+        screen->loadTimeOutForPage(screen->currentPageWebView());
+        screen->loadTimeOutForPage(screen->currentPageWebView());
+        loop->drain();
+        EXPECT_EQ(opener->rendered, 1);
+        auto page = getNewsArticleForType(ZVDataSourceManager::sharedInstance(), 3, "story.html");
+        EXPECT_EQ(page != nullptr, backup);
+        if (page) {
+            EXPECT_TRUE(page->isBackUpPage());
+        }
+    }
 }
 
 TEST_F(FavouritesLoadingTest, ServerModeBuildsFromTheServersListAndStoresIt) {
