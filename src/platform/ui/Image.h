@@ -27,8 +27,9 @@ public:
     // Bytes of a PNG, JPEG or GIF; nullopt when they are none of those.
     static std::optional<Image> withData(std::string bytes, double scale = 1.0);
 
-    // Decoded pixels: rows of 32-bit words in native byte order, 0xffRRGGBB (opaque; the layout of
-    // cairo's RGB24 and of GDK's B8G8R8A8 premultiplied on little-endian machines).
+    // Decoded pixels: rows of 32-bit words in native byte order, 0xAARRGGBB with the colour
+    // premultiplied by alpha (0xff: opaque); the layout of cairo's ARGB32 and RGB24 and of GDK's
+    // B8G8R8A8 premultiplied on little-endian machines.
     struct Pixels {
         int width = 0;
         int height = 0;
