@@ -99,6 +99,9 @@ struct ZLSidebarRecord {
     std::string text;           // the key of the box's text in the article ("Sidebar1", "Callout2", …)
     platform::Color strokeColor = platform::Color::blackColor();
     std::size_t location = 0;
+    // The box's styled text, filled by the page that owns the body from the article's field named
+    // by `text` (empty: the box shows `text` itself in the default style).
+    ZLAttributedString content;
 
     bool operator==(const ZLSidebarRecord&) const = default;
 };
