@@ -31,6 +31,7 @@
 #include "PublicationGenerator.h"
 #include "SampleServer.h"
 #include "ServerOptions.h"
+#include "ZVBuildPaths.h"
 
 using namespace bench;
 

@@ -8,6 +8,7 @@
 
 #include "platform/FileUtil.h"
 #include "platform/Log.h"
+#include "ZVBuildPaths.h"
 
 namespace platform {
 

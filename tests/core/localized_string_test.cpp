@@ -13,6 +13,7 @@
 
 #include "core/ZVLocalizedString.h"
 #include "platform/Bundle.h"
+#include "ZVBuildPaths.h"
 
 using platform::Json;
 

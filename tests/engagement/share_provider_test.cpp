@@ -26,6 +26,7 @@
 #include "platform/ui/Application.h"
 #include "support/ProcessState.h"
 #include "support/SamplePublication.h"
+#include "ZVBuildPaths.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "layers/include_graph.h"
+#include "ZVBuildPaths.h"
 
 namespace fs = std::filesystem;
 

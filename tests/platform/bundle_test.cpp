@@ -6,6 +6,7 @@
 #include "platform/FileUtil.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
+#include "ZVBuildPaths.h"
 
 using namespace platform;
 

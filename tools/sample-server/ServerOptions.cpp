@@ -5,6 +5,7 @@
 #include <set>
 
 #include "platform/FileUtil.h"
+#include "ZVBuildPaths.h"
 
 #ifndef ZV_SAMPLE_PUBLICATION_DIR
 #define ZV_SAMPLE_PUBLICATION_DIR ZV_SOURCE_DIR "/samples/publication"

@@ -43,6 +43,7 @@
 #include <optional>
 #include <string>
 #include <vector>
+#include "ZVBuildPaths.h"
 
 // The last `n` lines of the launch log, for failure messages.
 inline std::string lastLines(const platform::LogCapture& log, size_t n = 40) {

@@ -9,6 +9,7 @@
 
 #include "platform/ui/NavigationController.h"
 #include "templates/ZVViewController.h"
+#include "ZVBuildPaths.h"
 
 namespace fs = std::filesystem;
 

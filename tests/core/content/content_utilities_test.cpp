@@ -7,6 +7,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/View.h"
 #include "support/SamplePublication.h"
+#include "ZVBuildPaths.h"
 
 using platform::Json;
 
