@@ -428,6 +428,7 @@ void ZVNewsArticleView::prepareWebPageBasedOnStyle() {
         }
         const std::string page = getCategoriesTemplateForData(newsItems, 1).value_or(std::string());
         if (mWebPage) mWebPage->templateString = page;
+        if (mNativeUIView) mNativeUIView->templateString = page;
         if (isNativeUI) refreshNativeUIView();
         else loadPageHTML(page);
         return;
@@ -460,6 +461,7 @@ void ZVNewsArticleView::prepareWebPageBasedOnStyle() {
         const std::string portrait = getCategoriesTemplateForData(newsItems, 1).value_or(std::string());
         if (mWebPage) mWebPage->templateString = portrait;
         if (isNativeUI) {
+            if (mNativeUIView) mNativeUIView->templateString = portrait;
             refreshNativeUIView();
             return;
         }
@@ -477,6 +479,8 @@ void ZVNewsArticleView::prepareWebPageBasedOnStyle() {
     }
     const std::string page = getCategoriesTemplateForData(newsItems, 1).value_or(std::string());
     if (isNativeUI && type != 4) {
+        // The native page reads its settings (styles, columns) from the template it stands for.
+        if (mNativeUIView) mNativeUIView->templateString = page;
         refreshNativeUIView();
         return;
     }

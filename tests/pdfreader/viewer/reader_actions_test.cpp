@@ -173,8 +173,12 @@ TEST_F(ReaderActionsTest, EventsCarryThePageTheDocumentAndTheArticlesTitles) {
     tapMark();
     const auto sent = events(2);
     ASSERT_EQ(sent.size(), 2u);
-    const Json& page = sent[0].second;
-    EXPECT_EQ(sent[0].first, "ZelvoContentView");
+    // The two events leave on a concurrent queue: they may arrive in either order.
+    const bool pageFirst = sent[0].first == "ZelvoContentView";
+    const Json& page = sent[pageFirst ? 0 : 1].second;
+    const Json& bookmark = sent[pageFirst ? 1 : 0].second;
+    EXPECT_EQ(sent[pageFirst ? 0 : 1].first, "ZelvoContentView");
+    EXPECT_EQ(sent[pageFirst ? 1 : 0].first, "ZelvoPDFBookmark");
     EXPECT_EQ(page.value("ZelvoEventCurrentPage", 0), 4);
     EXPECT_EQ(page.value("ZelvoEventTotalPages", 0), 6);
     const struct {
@@ -189,8 +193,8 @@ TEST_F(ReaderActionsTest, EventsCarryThePageTheDocumentAndTheArticlesTitles) {
         for (const auto& e : expected) EXPECT_EQ(data.value(e.key, ""), e.value) << name << " " << e.key;
     EXPECT_FALSE(page.value("ZelvoEventStartTime", "").empty());
     EXPECT_FALSE(page.contains("ZelvoEventOperation"));
-    EXPECT_FALSE(sent[1].second.contains("ZelvoEventTotalPages"));
-    EXPECT_EQ(sent[1].second.value("ZelvoEventCurrentPage", 0), 5);
+    EXPECT_FALSE(bookmark.contains("ZelvoEventTotalPages"));
+    EXPECT_EQ(bookmark.value("ZelvoEventCurrentPage", 0), 5);
 }
 
 TEST_F(ReaderActionsTest, MissingDocumentValuesAndAnUnknownArticleLeaveTheirKeysOut) {
