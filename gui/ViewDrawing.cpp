@@ -13,6 +13,7 @@
 #include "platform/Log.h"
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/DrawnView.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/ProgressView.h"
 #include "platform/ui/TableView.h"
@@ -506,6 +507,7 @@ std::unique_ptr<ViewContent> ViewContent::create(platform::View& view) {
     if (dynamic_cast<platform::BarView*>(&view)) return makeBarContent();
     if (dynamic_cast<platform::SegmentedControl*>(&view)) return makeSegmentedControlContent();
     if (dynamic_cast<platform::ShapeView*>(&view)) return makeShapeContent();
+    if (dynamic_cast<platform::DrawnView*>(&view)) return makeDrawnContent();
     return nullptr;
 }
 

@@ -116,4 +116,7 @@ std::unique_ptr<ViewContent> makeSegmentedControlContent();
 // The content of a shape view (gui/ShapeContent.cpp): its outline filled with cairo.
 std::unique_ptr<ViewContent> makeShapeContent();
 
+// The content of a drawn view (gui/DrawnContent.cpp): the picture it paints, over its bounds.
+std::unique_ptr<ViewContent> makeDrawnContent();
+
 }  // namespace gui

@@ -1,7 +1,6 @@
 #include "accounts/ZLZelvoViewerMenuController.h"
 
 #include <cmath>
-#include <cstdio>
 #include <numbers>
 
 #include "accounts/Triangle.h"
@@ -82,13 +81,6 @@ void moveTo(platform::View& view, double x, double y) {
     Rect frame = view.frame();
     frame.origin = {x, y};
     view.setFrame(frame);
-}
-
-// "{{x, y}, {w, h}}" read back; a zero rectangle for any other text.
-Rect rectFromString(const std::string& text) {
-    double x = 0, y = 0, w = 0, h = 0;
-    if (std::sscanf(text.c_str(), "{{%lf, %lf}, {%lf, %lf}}", &x, &y, &w, &h) != 4) return {};
-    return Rect(x, y, w, h);
 }
 
 platform::ViewController* visibleScreen() {
@@ -300,7 +292,7 @@ void ZLZelvoViewerMenuController::addOverlay() {
 }
 
 std::shared_ptr<platform::Button> ZLZelvoViewerMenuController::menuItemButton(const Json& item) {
-    auto button = std::make_shared<platform::Button>(rectFromString(platform::textForKey(item, "frame")),
+    auto button = std::make_shared<platform::Button>(platform::rectFromString(platform::textForKey(item, "frame")),
                                                      platform::ButtonType::Custom);
     button->setTitle(platform::textForKey(item, "menuTitle"));
     button->titleLabel().setFont(platform::Font::systemFont(20));

@@ -98,6 +98,12 @@ std::string toString(const Point& p) { return "{" + number(p.x) + ", " + number(
 std::string toString(const Size& s) { return "{" + number(s.width) + ", " + number(s.height) + "}"; }
 std::string toString(const Rect& r) { return "{" + toString(r.origin) + ", " + toString(r.size) + "}"; }
 
+Rect rectFromString(const std::string& text) {
+    double x = 0, y = 0, w = 0, h = 0;
+    if (std::sscanf(text.c_str(), "{{%lf, %lf}, {%lf, %lf}}", &x, &y, &w, &h) != 4) return {};
+    return Rect(x, y, w, h);
+}
+
 std::string Color::hexString() const {
     auto byte = [](double v) { return static_cast<int>(std::lround(std::clamp(v, 0.0, 1.0) * 255)); };
     char buf[16];

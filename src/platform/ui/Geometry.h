@@ -69,6 +69,8 @@ struct Rect {
 std::string toString(const Rect& r);
 std::string toString(const Point& p);
 std::string toString(const Size& s);
+// A rectangle read back from "{{x, y}, {w, h}}"; the zero rectangle for any other text.
+Rect rectFromString(const std::string& text);
 
 // Rounds half away from zero (the C library's round()).
 inline double roundHalfAway(double v) { return std::round(v); }
