@@ -9,6 +9,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/Values.h"
 #include "platform/ui/ImageView.h"
+#include "screens/richtext/ZLNativeArticleView.h"
 #include "templates/ZVBridgeRouteTable.h"
 #include "templates/ZVScreenServices.h"
 #include "templates/ZVViewController.h"
@@ -26,6 +27,8 @@ std::map<std::string, ZVNewsArticleView::NativeViewFactory>& nativeViewRegistry(
     static std::map<std::string, ZVNewsArticleView::NativeViewFactory> registry{
         {ZLPlainNativePageView::kClassName,
          [](const platform::Rect& bounds) { return std::make_shared<ZLPlainNativePageView>(bounds); }},
+        {ZLNativeArticleView::kClassName,
+         [](const platform::Rect& bounds) { return std::make_shared<ZLNativeArticleView>(bounds); }},
     };
     return registry;
 }
