@@ -219,7 +219,12 @@ void ZelvoTextView::addCategoryTitleView() {
 
 void ZelvoTextView::addArticleTitleView() {
     const double width = double(isPortrait() ? 2 * columnWidth : columnWidth);
-    const double height = std::min(ZLTextFrame::suggestedSize(articleTitle, width).height, kTitleMaximumHeight);
+    // The label draws the title's text in the bold title face, so its height is measured in that face.
+    ZLTextStyle drawn;
+    drawn.font = "Sans-Bold";
+    drawn.fontSize = kTitleFontSize;
+    const double height =
+        std::min(ZLTextFrame::suggestedSize(ZLAttributedString(articleTitle.string(), drawn), width).height, kTitleMaximumHeight);
     const platform::Rect frame(frameXOffset, double(originY) + frameYOffset, width, height);
     auto label = std::make_shared<platform::Label>(frame);
     label->setFont(platform::Font::boldSystemFont(kTitleFontSize));
