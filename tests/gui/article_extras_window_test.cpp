@@ -1,7 +1,7 @@
 // The article screen's extras in a real window against the local sample server, with the app
 // settings its knob sets: a drag on from an article shows the sample's ad page between the
-// articles, a paged list shows its page counter, and the sample's native-page article is drawn
-// by the plain native page view. Pictures of each are kept in the build folder. Needs Xvfb with
+// articles, a paged list shows its page counter, the sample's native-page article is drawn by the
+// plain native page view and its native-text article in columns over two pages. Pictures of each are kept in the build folder. Needs Xvfb with
 // the XTEST extension (run under xvfb-run).
 
 #include <gtest/gtest.h>
@@ -10,6 +10,7 @@
 #include "reader_window_support.h"
 #include "screens/ZLNativeUIView.h"
 #include "screens/ZVPageCountView.h"
+#include "screens/richtext/ZLNativeArticleView.h"
 
 // Last: Xlib defines names (None, Bool, …) that the headers above use.
 #include "fake_pointer.h"
@@ -105,6 +106,41 @@ TEST_F(InlineAdsWindowTest, TheNativePageArticleShowsItsTitleAndTextInLabels) {
     EXPECT_NE(plain->textLabel()->text().find("This article is part of the sample publication"), std::string::npos);
     const auto shot = pictureOfWindow("native-page-window.png");
     ASSERT_TRUE(shot);
+}
+
+TEST_F(InlineAdsWindowTest, TheNativeTextArticleShowsItsColumnsAndADragReachesPageTwo) {
+    auto* home = launchSampleToHome();
+    ASSERT_NE(home, nullptr);
+    home->loadArticlePageForRequestHavingArticleAndArticlesId(
+        platform::UrlRequest::withString(server->domainURL() + "article/40374/207/5080"));
+    ASSERT_TRUE(spinUntil([&] { return dynamic_cast<ZVArticleViewController*>(topScreen()) != nullptr; }, 30))
+        << "the native page's finished report did not push the article";
+    ZVNewsArticleView* page = dynamic_cast<ZVArticleViewController*>(topScreen())->currentArticleView();
+    ASSERT_NE(page, nullptr);
+    auto* native = dynamic_cast<ZLNativeArticleView*>(page->nativeUIView());
+    ASSERT_NE(native, nullptr);
+    ZelvoTextView& text = *native->textView();
+    ASSERT_GE(native->totalPages(), 2) << "the sample's body fills two pages";
+    ASSERT_GE(text.columnViews().size(), 3u);
+    // The first column holds the deck, drawn; the body's picture and both boxes have their views.
+    const auto& drawing = text.columnViews()[0]->drawing();
+    ASSERT_TRUE(drawing && drawing->pixels());
+    size_t pictures = 0, boxes = 0;
+    for (const auto& column : text.columnViews()) {
+        pictures += column->imageViews().size();
+        boxes += column->sidebarViews().size();
+    }
+    EXPECT_EQ(pictures, 1u);
+    EXPECT_EQ(boxes, 2u);
+    ASSERT_TRUE(spinUntil([&] { return text.featuredImageView() && text.featuredImageView()->image().has_value(); }, 10))
+        << "the featured picture did not load";
+    ASSERT_TRUE(pictureOfWindow("native-article-window.png"));
+
+    text.simulateDrag({0, text.bounds().size.height * 0.6});
+    ASSERT_TRUE(spinUntil([&] { return text.contentOffset().y == text.bounds().size.height; }, 10))
+        << "the drag did not reach the second page";
+    EXPECT_EQ(native->currentPage(), 1);
+    ASSERT_TRUE(pictureOfWindow("native-article-window-page2.png"));
 }
 
 }  // namespace
