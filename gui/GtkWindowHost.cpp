@@ -387,13 +387,22 @@ void GtkWindowHost::windowActiveChanged(bool active) {
 }
 
 bool GtkWindowHost::printTopScreen() {
+    // The screen on top: down the presented screens, the navigation stacks and a container's
+    // navigation stack (the app's root holds its stack beside the section menu).
+    auto navigationChild = [](platform::ViewController& container) -> platform::ViewController* {
+        for (const auto& child : container.childViewControllers())
+            if (dynamic_cast<platform::NavigationController*>(child.get())) return child.get();
+        return nullptr;
+    };
     platform::ViewController* screen = window_->rootViewController();
     while (screen) {
         if (auto* presented = screen->presentedViewController()) {
             screen = presented;
-        } else if (auto* navigation = dynamic_cast<platform::NavigationController*>(screen);
-                   navigation && navigation->topViewController()) {
+        } else if (auto* navigation = dynamic_cast<platform::NavigationController*>(screen)) {
+            if (!navigation->topViewController()) break;
             screen = navigation->topViewController();
+        } else if (auto* stack = navigationChild(*screen)) {
+            screen = stack;
         } else {
             break;
         }

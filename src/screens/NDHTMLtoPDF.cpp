@@ -60,6 +60,10 @@ platform::Rect NDHTMLtoPDF::printableRect() const {
 
 double NDHTMLtoPDF::finishTimeLimit() { return ZVViewController::openingTimeLimit(); }
 
+std::string convertedPDFPath(const NDHTMLtoPDF& converter) { return converter.PDFpath; }
+
+std::optional<platform::Error> conversionFailure(const NDHTMLtoPDF& converter) { return converter.failure; }
+
 void NDHTMLtoPDF::loadView() {
     // A full-screen view whose web view lays the page out at that size.
     platform::ViewController::loadView();

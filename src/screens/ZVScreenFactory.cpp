@@ -13,6 +13,7 @@
 #include "media/KMThumbsViewController.h"
 #include "platform/Log.h"
 #include "platform/SharedInstances.h"
+#include "platform/ui/PrintInteractionController.h"
 #include "screens/GenericVC.h"
 #include "screens/ZVArticleViewController.h"
 #include "screens/ZVArticlesViewController.h"
@@ -20,6 +21,7 @@
 #include "screens/ZVFavoriteViewController.h"
 #include "screens/ZVGeneralViewController.h"
 #include "screens/ZVHomeViewController.h"
+#include "screens/ZVPDFViewController.h"
 #include "screens/ZVSearchViewController.h"
 #include "screens/ZLURLViewController.h"
 #include "screens/ZVSectionsViewController.h"
@@ -206,6 +208,31 @@ std::shared_ptr<platform::ViewController> ZVScreenFactory::readerScreen(const Re
 bool ZVScreenFactory::canMakeReaderScreen() { return static_cast<bool>(readerMaker()); }
 
 void ZVScreenFactory::setReaderMaker(ReaderMaker maker) { readerMaker() = std::move(maker); }
+
+// ---- The generated PDF screen ------------------------------------------------------------------
+
+std::shared_ptr<ZVPDFViewController> ZVScreenFactory::pdfScreen(const std::string& nibName, const std::string& pdfPath,
+                                                                std::weak_ptr<ZVPDFViewControllerDelegate> delegate) {
+    // The window's Ctrl+P over the screen prints its file as the share panel's print button does.
+    static const bool printInstalled = [] {
+        platform::PrintCommand::addHandler([](platform::ViewController& top) {
+            auto* screen = dynamic_cast<ZVPDFViewController*>(&top);
+            if (!screen) return false;
+            if (auto listener = screen->delegate.lock()) listener->previewPressed();
+            return platform::PrintInteractionController::sharedPrintController()->isPresented();
+        });
+        return true;
+    }();
+    (void)printInstalled;
+    auto screen = ZVPDFViewController::initWithNibName(nibName, pdfPath);
+    screen->delegate = std::move(delegate);
+    return screen;
+}
+
+std::shared_ptr<platform::ViewController> makePDFScreen(const std::string& nibName, const std::string& pdfPath,
+                                                        std::weak_ptr<ZVPDFViewControllerDelegate> delegate) {
+    return ZVScreenFactory::pdfScreen(nibName, pdfPath, std::move(delegate));
+}
 
 // ---- Photo screens ------------------------------------------------------------------------------
 

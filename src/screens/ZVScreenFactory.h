@@ -20,6 +20,8 @@ class ALThumbsViewController;
 class KMPhotoSource;
 class KMThumbsViewController;
 class KMThumbsViewControllerDelegate;
+class ZVPDFViewController;
+class ZVPDFViewControllerDelegate;
 class ZVViewController;
 namespace platform {
 class ViewController;
@@ -77,6 +79,13 @@ public:
     static bool canMakeReaderScreen();
     // The reader's line; tests put one of theirs (cleared when the process state is reset).
     static void setReaderMaker(ReaderMaker maker);
+
+    // ---- The generated PDF screen ------------------------------------------------------------
+    // A new screen showing the PDF file at `pdfPath` with the interface file `nibName`, telling
+    // `delegate` (not kept alive) of its buttons. The window's print command, over it, asks the
+    // delegate to print.
+    static std::shared_ptr<ZVPDFViewController> pdfScreen(const std::string& nibName, const std::string& pdfPath,
+                                                          std::weak_ptr<ZVPDFViewControllerDelegate> delegate);
 
     // ---- Photo screens ------------------------------------------------------------------------
     // The thumbnail grid of a photo source, telling `delegate` (not owned) which photo is picked.

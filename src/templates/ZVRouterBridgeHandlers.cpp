@@ -255,6 +255,8 @@ platform::Json shareDictionary(ZVRouteContext& c) {
     asSentOr("enablePdf", "enablePdf", "false");
     asSentOr("enablePinterest", "enablePinterest", "false");
     unescapedOrLeftOut({"printLink", "pdfLink", "pdfOrientation", "pdfFileName"});
+    // What the PDF made of the page allows: printing ("print": "true", the default) and its mail.
+    unescapedOrLeftOut({"print", "emailSubj", "emailBody"});
     asSentOr("pinterestShareImage", "pinterestShareImage", "");
     share["pinterestTitle"] = unescaped(c.Q("pinterestTitle")).value_or("");
 
@@ -406,12 +408,15 @@ Handled trigger(ZVRouteContext& c) {
 
 namespace zvrouter {
 
+bool mailAccountAvailable() {
+    if (platform::MailComposer::canSendMail()) return true;
+    showMessage(ZVLocalizedString("MailAccountErrorMagTitile"), ZVLocalizedString("MailAccountErrorMagDesc"), "Ok");
+    return false;
+}
+
 std::shared_ptr<platform::MailComposer> composerForMailtoURL(const std::string& absoluteURL,
                                                              platform::MailComposerDelegate* delegate) {
-    if (!platform::MailComposer::canSendMail()) {
-        showMessage(ZVLocalizedString("MailAccountErrorMagTitile"), ZVLocalizedString("MailAccountErrorMagDesc"), "Ok");
-        return nullptr;
-    }
+    if (!mailAccountAvailable()) return nullptr;
     std::string query = absoluteURL;
     if (const size_t at = query.find("mailto:"); at != std::string::npos) query.replace(at, 7, "to=");
     std::replace(query.begin(), query.end(), '?', '&');

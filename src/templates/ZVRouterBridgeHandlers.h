@@ -40,7 +40,7 @@ void pending(const char* operation, const char* issue);
 inline constexpr const char* kLinksIssue = "Links, in-app browser and favourites";
 inline constexpr const char* kDeviceServicesIssue = "Social and device services and the last page commands";
 inline constexpr const char* kVideoIssue = "Ads, video, page turners and deep links";
-inline constexpr const char* kPageOutputIssue = "Native text and PDF output";
+inline constexpr const char* kGalleryExtrasIssue = "Gallery extras";
 
 // Runs another part's handler with `request` from the same page; logs the hand-over to `issue`
 // when that part is not built yet.
@@ -50,6 +50,9 @@ void performOrPending(ZVBridgeHandlerName name, ZVRouteContext& context, const p
 // Opens the outside page of a "target=articles" link in a new URL screen, pushed at once; offline
 // the no-connection alert (tag 104) shows and nothing opens.
 void openURLScreen(ZVViewController& opener, const platform::UrlRequest& request);
+
+// Whether the device can keep mail; when it cannot, the no-mail-account alert shows.
+bool mailAccountAvailable();
 
 // The composer of a "mailto:" link (recipient, subject, body as HTML, each unescaped), not yet
 // shown, or nil after the no-mail-account alert when the device cannot send mail. Its delegate

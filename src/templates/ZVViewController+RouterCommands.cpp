@@ -92,6 +92,7 @@ void ZVViewController::mailComposeControllerDidFinish(platform::MailComposer& co
         alert->show();
     }
     if (mailComposer.get() == &composer) mailComposer.reset();
+    pdfMailDidFinish(composer);
 }
 
 // ---- store links ------------------------------------------------------------------------------------

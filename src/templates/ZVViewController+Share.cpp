@@ -27,9 +27,6 @@ using platform::Json;
 
 namespace {
 
-// The issue that builds the share panel of the older share style.
-constexpr const char* kGalleryExtrasIssue = "Gallery extras";
-
 std::optional<std::string> text(const Json& share, const std::string& key) {
     if (!share.is_object()) return std::nullopt;
     return platform::stringForKey(share, key);
@@ -222,7 +219,7 @@ void ZVViewController::displayActivityView() {
     const std::string sheetStyle =
         settings && settings->is_object() ? platform::stringForKey(*settings, "enableIOS7Share").value_or("true") : "true";
     if (sheetStyle == "false") {
-        zvrouter::pending("share panel", kGalleryExtrasIssue);
+        zvrouter::pending("share panel", zvrouter::kGalleryExtrasIssue);
         return;
     }
     if (!share.contains("shareSubj"))

@@ -15,11 +15,11 @@
 #include "platform/Url.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/PopoverController.h"
+#include "platform/ui/PrintInteractionController.h"
 #include "templates/NSURLRequest+Additions.h"
 #include "templates/ZVAlertTags.h"
 #include "templates/ZVBridgeAnswer.h"
 #include "templates/ZVBridgeRouteTable.h"
-#include "templates/ZVRouterBridgeHandlers.h"
 #include "templates/ZVScreenServices.h"
 #include "templates/ZVScreenServices+Popovers.h"
 
@@ -381,28 +381,22 @@ void ZVViewController::orientaionDidChange() {
     }
 }
 
-namespace {
-
-// Closes a share popover that shows; answers whether one did.
-bool dismissVisibleSharePopover(std::shared_ptr<platform::PopoverController>& popover) {
-    if (!popover || !popover->isPopoverVisible()) return false;
-    auto closing = popover;
-    popover.reset();
+bool ZVViewController::dismissSharePopoverIfVisible() {
+    if (!iPadSharePopOver || !iPadSharePopOver->isPopoverVisible()) return false;
+    auto closing = std::move(iPadSharePopOver);
     closing->dismissPopoverAnimated(true);
     return true;
 }
 
-}  // namespace
-
 void ZVViewController::resetNativePopoverIfVisible() {
     if (!ZVUtilities::isIpadApp()) return;
-    if (!dismissVisibleSharePopover(iPadSharePopOver)) return;
+    if (!dismissSharePopoverIfVisible()) return;
     displayActivityView();
 }
 
 void ZVViewController::resetPDFPopoverIfVisible() {
     if (!ZVUtilities::isIpadApp()) return;
-    if (printInteraction && printInteraction->presentingViewController()) printInteraction->dismissViewController(true);
-    if (!dismissVisibleSharePopover(iPadSharePopOver)) return;
-    zvrouter::pending("displayPDFActivityView", zvrouter::kPageOutputIssue);
+    if (printInteraction && printInteraction->isPresented()) printInteraction->dismissAnimated(true);
+    if (!dismissSharePopoverIfVisible()) return;
+    displayPDFActivityView();
 }

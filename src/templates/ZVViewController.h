@@ -45,6 +45,7 @@
 #include "platform/ui/ViewController.h"
 #include "templates/NDHTMLtoPDFDelegate.h"
 #include "platform/ui/WebView.h"
+#include "templates/ZVPDFScreen.h"
 #include "templates/ZVScreenKind.h"
 
 #include <atomic>
@@ -61,6 +62,7 @@ class Image;
 class ImageView;
 class Label;
 class PopoverController;
+class PrintInteractionController;
 class ProgressView;
 class ShareSheet;
 class StoreProductPage;
@@ -80,7 +82,6 @@ class ZVCustomWebPage;
 class ZVEventEditViewController;
 class ZVMoviePlayerView;
 class ZVNewsArticleView;
-class ZVPDFViewController;
 class ZVPopoverController;
 class ZVSectionsPage;
 class ZVVideoPlayer;
@@ -108,6 +109,7 @@ class ZVViewController : public platform::ViewController,
                          public platform::MailComposerDelegate,
                          public platform::ImagePickerControllerDelegate,
                          public NDHTMLtoPDFDelegate,
+                         public ZVPDFViewControllerDelegate,
                          public ZVSettingsPageLoadDelegate {
 public:
     ZVViewController();
@@ -239,11 +241,25 @@ public:
     // The page-to-PDF converter this screen keeps until it has reported.
     std::shared_ptr<NDHTMLtoPDF> PDFCreator;
     void setPDFCreator(std::shared_ptr<NDHTMLtoPDF> creator) { PDFCreator = std::move(creator); }
-    // The converter's reports: the loading overlay goes, the converter is let go.
+    // The converter's reports: the loading overlay goes and the converter is let go; a written
+    // PDF opens in the PDF screen, pushed over this one, with the PDF dictionary filled for it.
     void HTMLtoPDFDidSucceed(NDHTMLtoPDF& converter) override;
     void HTMLtoPDFDidFail(NDHTMLtoPDF& converter) override;
-    std::shared_ptr<ZVPDFViewController> pdfViewController;
-    std::shared_ptr<platform::ViewController> printInteraction;
+    // Removes the loading overlay (tag 988) from the navigation controller's view.
+    void removeLoading();
+    // The PDF screen this screen opened (its view anchors the print panel), while it shows.
+    std::shared_ptr<platform::ViewController> pdfViewController;
+    // The print controller of the PDF's print panel, once one was shown.
+    std::shared_ptr<platform::PrintInteractionController> printInteraction;
+    // The PDF file the PDF screen shows ("" before one opened).
+    const std::string& pdfFilePath() const { return mPDFFilePath; }
+    // The PDF screen's buttons (ZVPDFViewControllerDelegate) and the PDF share panel's.
+    void displayPDFActivityView() override;
+    void closePDF() override;
+    // Prints the PDF when "print" is "true": the print panel, anchored in the PDF screen on tablets.
+    void previewPressed() override;
+    // Mails the PDF: attached as "<name>.pdf", subject "emailSubj", HTML body "emailBody".
+    void emailPressed();
     std::string startDocumentViewerTime() const;
     void setStartDocumentViewerTime(std::string value);
     std::string cameraCaptureCallBack;
@@ -1048,7 +1064,7 @@ public:
     // After a rotation on tablets: a share popover that shows is closed and the share sheet opened
     // again for the new orientation; for the PDF view the print panel is closed first.
     void resetNativePopoverIfVisible();
-    void resetPDFPopoverIfVisible();
+    void resetPDFPopoverIfVisible() override;
 
     // The page settings the current page's template registers ("oIP.registerSettings"), or nil.
     std::optional<platform::Json> currentPageRegisterSettings() const;
@@ -1058,6 +1074,8 @@ public:
 protected:
     // The application's navigation controller, or nil.
     static std::shared_ptr<platform::NavigationController> appNavigationController();
+    // Closes the tablet's share popover when it shows; answers whether it did.
+    bool dismissSharePopoverIfVisible();
     // Runs a script in the current page; nothing without one.
     void runScriptInCurrentPage(const std::string& script);
 
@@ -1090,6 +1108,10 @@ private:
     std::string mStartVideoTime;
     std::string mStartTimeString;
     std::string mStartDocumentViewerTime;
+    std::string mPDFFilePath;
+    // The composer of the PDF's mail while it shows, and the end of it.
+    std::shared_ptr<platform::MailComposer> mPDFMailComposer;
+    void pdfMailDidFinish(platform::MailComposer& composer);
     // Notification registrations of this screen, by name.
     std::vector<std::pair<std::string, platform::ObserverToken>> mObservers;
     // A request for more articles of a page's data request is on its way.

@@ -497,8 +497,8 @@ TEST_F(PageToPdfTest, ScreenKeepsItsConverterUntilItReportsAndTheSpinnerGoes) {
     loop->drain();
     EXPECT_FALSE(top->PDFCreator);
     EXPECT_FALSE(nav->view().viewWithTag(988));
-    EXPECT_TRUE(log.contains("cannot lay out pages"));
-    EXPECT_TRUE(log.contains("pending: Native text and PDF output"));
+    // The screen logs the failure with the converter's reason.
+    EXPECT_TRUE(log.contains("HTMLtoPDF did fail (this web view cannot lay out pages to print)"));
 
     top->setShareDict(Json{{"pdfFileName", "Harbour report"}});
     converter = manager->generatePdfForRequest(address);

@@ -441,6 +441,22 @@ TEST_F(SampleServerTest, TheArticlesDocumentsAreServedWithTheirTypes) {
     EXPECT_EQ(kept.documents[kReportDocumentName], "%PDF-1.4 kept");
 }
 
+// An article's page to print (the share sheet's PDF target makes a PDF of it): the title as text,
+// the body, and the "finished" report once loaded; unknown articles and other network ids are not
+// found.
+TEST_F(SampleServerTest, AnArticlesPageToPrintCarriesItsTitleBodyAndFinishedReport) {
+    auto answer = get("/6.0/print/40374/101/5002");
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->status, 200);
+    EXPECT_EQ(answer->get_header_value("Content-Type"), "text/html; charset=utf-8");
+    EXPECT_NE(answer->body.find("<h1 id=\"title\">Town budget passes with one vote to spare</h1>"), std::string::npos);
+    EXPECT_NE(answer->body.find("<p>Roads and the harbour wall get the largest share.</p>"), std::string::npos);
+    EXPECT_NE(answer->body.find("location='http://appsurl/finished'"), std::string::npos);
+    for (const char* path : {"/6.0/print/40374/101/9999", "/6.0/print/1/101/5002",
+                             "/6.0/print/40374/5002"})
+        EXPECT_EQ(get(path)->status, 404) << path;
+}
+
 // The gallery's photos are drawn when first asked for: PNG pictures of 1600 × 1200, reusable.
 TEST_F(SampleServerTest, TheGalleryPhotosAreLargePicturesOfTheirOwnFolder) {
     for (int number = 1; number <= kGalleryPhotoCount; number += kGalleryPhotoCount - 1) {

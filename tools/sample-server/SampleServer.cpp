@@ -132,17 +132,43 @@ std::string htmlPage(int status, const std::string& title) {
            "</title></head><body><h1>" + title + "</h1></body></html>\n";
 }
 
+// Text put into a page as text: '<' and '&' escaped.
+std::string escapedText(const std::string& text) {
+    std::string safe;
+    for (char c : text) safe += c == '<' ? std::string("&lt;") : c == '&' ? std::string("&amp;") : std::string(1, c);
+    return safe;
+}
+
 // The publication's about page (a plain web page, no template): its name, and a line on what
 // it is. Names of generated publications are plain words; '<' and '&' are escaped all the same.
 std::string aboutPage(const std::string& name) {
-    std::string safe;
-    for (char c : name) safe += c == '<' ? std::string("&lt;") : c == '&' ? std::string("&amp;") : std::string(1, c);
+    const std::string safe = escapedText(name);
     return "<!DOCTYPE html><html><head><meta charset=\"utf-8\">"
            "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1.0\"><title>About " + safe +
            "</title><style>body{margin:0;font-family:sans-serif;background:#f1efe8;color:#222}"
            "h1{margin:0;padding:16px;background:#1f3d5c;color:#fff;font-size:22px}p{padding:0 16px}</style></head>"
            "<body><h1 id=\"about\">About " + safe + "</h1><p>" + safe +
            " is a made-up publication served by the sample server.</p></body></html>\n";
+}
+
+// An article as a page to print or keep as a PDF: its title and its body (the publisher's own
+// HTML), with no template. Once loaded it tells the reader that it has rendered, as template
+// pages do, so that the reader may lay it out.
+std::string printPage(const Json& item, const std::string& publicationName) {
+    auto field = [&item](const char* key) {
+        const auto found = item.find(key);
+        return found != item.end() && found->is_string() ? found->get<std::string>() : std::string();
+    };
+    const std::string title = escapedText(field("item_title"));
+    return "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>" + title + "</title>"
+           "<style>body{margin:24px;font-family:serif;color:#111;background:#fff}"
+           "h1{font-size:28px;margin:0 0 6px}.source{font-family:sans-serif;font-size:13px;color:#555}"
+           "p{font-size:17px;line-height:1.5}</style></head><body>"
+           "<p class=\"source\">" + escapedText(publicationName) + " &middot; " +
+           escapedText(field("item_addDateTime")) + "</p><h1 id=\"title\">" + title + "</h1>" +
+           "<div id=\"body\">" + field("item_description") + "</div>"
+           "<script>addEventListener('load',function(){setTimeout(function(){location='http://appsurl/finished';},0);});"
+           "</script></body></html>\n";
 }
 
 // The page the article page opens in a floating panel: the week's tides, a link to the events
@@ -644,6 +670,12 @@ SampleServer::Answer SampleServer::routeContent(const std::vector<std::string>& 
     if (a == "toolbar" && s.size() == 3) return page("toolbars", s[2]);
     if ((a == "search" || a == "favorites" || a == "sections") && s.size() == 2) return page(a, "");
     if (a == "about" && s.size() == 2) return allow({"GET"}) ? Answer{200, aboutPage(p.name), kHtml} : notAllowed;
+    // An article's page to print: print/<net>/<category>/<item>.
+    if (a == "print" && s.size() == 4) {
+        if (!allow({"GET"})) return notAllowed;
+        const Json* item = p.findArticle(s[2], s[3]);
+        return item ? Answer{200, printPage(*item, p.name), kHtml} : notFound;
+    }
     if (a == "popover" && s.size() == 2 && s[1] == p.netId)
         return allow({"GET"}) ? Answer{200, popoverPage(rootURL()), kHtml} : notAllowed;
 

@@ -12,6 +12,8 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TextField.h"
+#include "platform/ui/Toolbar.h"
+#include "platform/ui/WebView.h"
 
 namespace platform {
 
@@ -119,7 +121,57 @@ ReturnKeyType returnKey(const Json& node) {
     refuse("unknown return key " + value);
 }
 
-std::shared_ptr<View> makeView(const std::string& className, const Json& node) {
+constexpr size_t kMaximumBarItems = 32;
+
+BarButtonSystemItem systemItem(const std::string& word) {
+    static const std::map<std::string, BarButtonSystemItem> words = {
+        {"done", BarButtonSystemItem::Done},       {"cancel", BarButtonSystemItem::Cancel},
+        {"edit", BarButtonSystemItem::Edit},       {"save", BarButtonSystemItem::Save},
+        {"add", BarButtonSystemItem::Add},         {"flexibleSpace", BarButtonSystemItem::FlexibleSpace},
+        {"fixedSpace", BarButtonSystemItem::FixedSpace}, {"compose", BarButtonSystemItem::Compose},
+        {"reply", BarButtonSystemItem::Reply},     {"action", BarButtonSystemItem::Action},
+        {"bookmarks", BarButtonSystemItem::Bookmarks}, {"search", BarButtonSystemItem::Search},
+        {"refresh", BarButtonSystemItem::Refresh}, {"stop", BarButtonSystemItem::Stop},
+        {"trash", BarButtonSystemItem::Trash},
+    };
+    auto found = words.find(word);
+    if (found == words.end()) refuse("unknown system item " + word);
+    return found->second;
+}
+
+// A toolbar's items, their outlets and actions kept in the file.
+std::vector<std::shared_ptr<BarButtonItem>> barItems(const Json& node, InterfaceFile& file) {
+    const Json* list = objectForKey(node, "items");
+    if (!list) return {};
+    if (!list->is_array()) refuse("\"items\" is not a list");
+    if (list->size() > kMaximumBarItems) refuse("more than " + std::to_string(kMaximumBarItems) + " bar items");
+    std::vector<std::shared_ptr<BarButtonItem>> items;
+    for (const Json& entry : *list) {
+        if (!entry.is_object()) refuse("a bar item is not an object");
+        std::shared_ptr<BarButtonItem> item;
+        if (const std::string system = text(entry, "system"); !system.empty()) {
+            item = std::make_shared<BarButtonItem>(systemItem(system));
+        } else if (auto picture = image(entry, "image")) {
+            item = std::make_shared<BarButtonItem>(*picture, BarButtonItemStyle::Plain);
+        } else {
+            item = std::make_shared<BarButtonItem>(text(entry, "title"), BarButtonItemStyle::Bordered);
+        }
+        item->setWidth(number(entry, "width", 0));
+        item->setTag(static_cast<int>(number(entry, "tag", 0)));
+        if (const std::string outlet = text(entry, "outlet"); !outlet.empty()) {
+            if (file.outlets.count(outlet) || !file.barItems.emplace(outlet, item).second)
+                refuse("outlet " + outlet + " named twice");
+        }
+        if (const std::string action = text(entry, "action"); !action.empty()) {
+            if (item->isSpace()) refuse("action " + action + " on a space");
+            file.barActions.emplace_back(item, action);
+        }
+        items.push_back(std::move(item));
+    }
+    return items;
+}
+
+std::shared_ptr<View> makeView(const std::string& className, const Json& node, InterfaceFile& file) {
     if (className.empty() || className == "View") return std::make_shared<View>();
     if (className == "Label") {
         auto label = std::make_shared<Label>();
@@ -164,13 +216,19 @@ std::shared_ptr<View> makeView(const std::string& className, const Json& node) {
     }
     if (className == "ScrollView") return std::make_shared<ScrollView>();
     if (className == "ProgressView") return std::make_shared<ProgressView>(ProgressViewStyle::Default);
+    if (className == "WebView") return WebView::create();
+    if (className == "Toolbar") {
+        auto toolbar = std::make_shared<Toolbar>();
+        toolbar->setItems(barItems(node, file));
+        return toolbar;
+    }
     refuse("unknown class " + className);
 }
 
 std::shared_ptr<View> build(const Json& node, int depth, InterfaceFile& file) {
     if (depth > kMaximumDepth) refuse("views nest deeper than " + std::to_string(kMaximumDepth));
     if (!node.is_object()) refuse("a view is not an object");
-    auto view = makeView(text(node, "class"), node);
+    auto view = makeView(text(node, "class"), node, file);
     if (auto frame = numbers(node, "frame", 4); !frame.empty())
         view->setFrame(Rect{{frame[0], frame[1]}, {frame[2], frame[3]}});
     view->setTag(static_cast<int>(number(node, "tag", 0)));
@@ -187,7 +245,8 @@ std::shared_ptr<View> build(const Json& node, int depth, InterfaceFile& file) {
     view->setUserInteractionEnabled(flag(node, "userInteraction", view->isUserInteractionEnabled()));
 
     if (const std::string outlet = text(node, "outlet"); !outlet.empty()) {
-        if (!file.outlets.emplace(outlet, view).second) refuse("outlet " + outlet + " named twice");
+        if (file.barItems.count(outlet) || !file.outlets.emplace(outlet, view).second)
+            refuse("outlet " + outlet + " named twice");
     }
     if (const std::string action = text(node, "action"); !action.empty()) {
         auto control = std::dynamic_pointer_cast<Control>(view);

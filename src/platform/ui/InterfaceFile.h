@@ -9,13 +9,16 @@
 //                          {"class": "Button", "outlet": "loginButton", "title": "Sign in",
 //                           "action": "login:"}]}}
 //
-// Classes: View, Label, Button, TextField, ImageView, ActivityIndicatorView, ScrollView, ProgressView. Common
+// Classes: View, Label, Button, TextField, ImageView, ActivityIndicatorView, ScrollView, ProgressView,
+// WebView (made by WebView::create, so the backend's kind), Toolbar. Common
 // keys: outlet, frame [x, y, w, h], tag, hidden, alpha, background, cornerRadius, borderWidth,
 // borderColor, shadowColor, shadowOpacity, shadowOffset [w, h], autoresizing (list of "width",
 // "height", "left", "right", "top", "bottom"), userInteraction, subviews. Labels and fields: text,
 // textColor, fontSize, bold, alignment ("left", "center", "right"), lines; fields: placeholder,
 // secure, returnKey ("default", "go", "next", "done", "send"); buttons: title, titleColor, image,
-// backgroundImage, action; image views: image; indicators: style ("white", "whiteLarge", "gray").
+// backgroundImage, action; image views: image; indicators: style ("white", "whiteLarge", "gray");
+// toolbars: items, a list of bar items, each {"system": "done" | "cancel" | "action" |
+// "flexibleSpace" | "fixedSpace" | …, or "title", or "image"; "width", "tag", "outlet", "action"}.
 // Colours are "#rrggbb" or "#rrggbbaa". Images are bundle images by name.
 //
 // A file that cannot be read, is no JSON object, nests deeper than 32 views or names an unknown
@@ -28,6 +31,7 @@
 
 #include "platform/Error.h"
 #include "platform/Values.h"
+#include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/View.h"
 
@@ -38,12 +42,20 @@ struct InterfaceFile {
     std::shared_ptr<View> view;                                   // the root view
     std::map<std::string, std::shared_ptr<View>> outlets;         // by outlet name
     std::vector<std::pair<std::shared_ptr<Control>, std::string>> actions;  // control, action name
+    std::map<std::string, std::shared_ptr<BarButtonItem>> barItems;        // toolbar items by outlet name
+    std::vector<std::pair<std::shared_ptr<BarButtonItem>, std::string>> barActions;  // item, action name
 
     // The outlet `name` as a `T`; nullptr when missing or of another class.
     template <class T>
     std::shared_ptr<T> outlet(const std::string& outletName) const {
         auto found = outlets.find(outletName);
         return found == outlets.end() ? nullptr : std::dynamic_pointer_cast<T>(found->second);
+    }
+
+    // The toolbar item with the outlet `name`; nullptr when none.
+    std::shared_ptr<BarButtonItem> barItem(const std::string& outletName) const {
+        auto found = barItems.find(outletName);
+        return found == barItems.end() ? nullptr : found->second;
     }
 
     // The interface file `name` of the main bundle.

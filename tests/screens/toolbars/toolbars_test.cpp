@@ -423,7 +423,7 @@ TEST_F(ToolbarTest, SharePopoversOpenAgainAfterARotationOnTabletsOnly) {
             else screen->resetNativePopoverIfVisible();
             EXPECT_EQ(popover->isPopoverVisible(), c.visible && !c.reopened);
             EXPECT_EQ(screen->iPadSharePopOver == nullptr, c.reopened);
-            EXPECT_EQ(log.contains(pdf ? "displayPDFActivityView: pending: Native text and PDF output"
+            EXPECT_EQ(log.contains(pdf ? "displayPDFActivityView: pending: Gallery extras (the PDF share panel)"
                                        : "share sheet shown"),
                       c.reopened);
             platform::ShareSheet::resetForTesting();

@@ -273,7 +273,9 @@ var oTmpl = {
   },
 
   /* The share button: the reader's share sheet with the article's title, its link (shortened by
-     the platform's short-link service), its picture and a mail text that carries the link. */
+     the platform's short-link service), its picture and a mail text that carries the link. Its
+     PDF target makes a PDF of the article's page to print, named after the title, which the
+     reader may print and mail with the subject and body given here. */
   shareButton: function (item) {
     var share = document.querySelector('a.share');
     if (!share || !item.item_id) return;
@@ -285,7 +287,14 @@ var oTmpl = {
       emShareMesg: title + '<br>Read it in the Harbour Gazette: [[sharelink]]<br>',
       shareLink: item.link ? item.link + (item.link.indexOf('?') < 0 ? '?' : '&') + 'zlShortenUrl=true' : '',
       shareImage: item.image_url || '',
-      printLink: item.link ? item.link + (item.link.indexOf('?') < 0 ? '?' : '&') + 'print=true' : ''
+      printLink: item.link ? item.link + (item.link.indexOf('?') < 0 ? '?' : '&') + 'print=true' : '',
+      enablePdf: 'true',
+      pdfLink: oIP.base + 'print/' + oIP.netId + '/' + encodeURIComponent(item.category_id || '') + '/' +
+        encodeURIComponent(item.item_id),
+      pdfFileName: title,
+      print: 'true',
+      emailSubj: title,
+      emailBody: '<p>The article from the Harbour Gazette, attached as a PDF.</p>'
     };
     var parts = [];
     for (var key in query) if (query[key]) parts.push(key + '=' + encodeURIComponent(query[key]));

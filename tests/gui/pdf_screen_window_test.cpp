@@ -1,0 +1,145 @@
+// A sample article shared as a PDF in a real window against the local sample server: the share
+// sheet's PDF target makes a PDF of the article's page to print, which opens in the generated PDF
+// screen (the engine's PDF viewer draws it; pictured in the build folder); Ctrl+P there prints it
+// through GTK's print dialog to a file that the document interface reads, and Done goes back to
+// the article. Needs Xvfb (run under xvfb-run).
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "pdfreader/PDFDocument.h"
+#include "platform/ui/PrintInteractionController.h"
+#include "platform/ui/ShareSheet.h"
+#include "platform/ui/Toolbar.h"
+#include "reader_window_support.h"
+#include "screens/ZVPDFViewController.h"
+
+// Last: Xlib defines names (None, Bool, …) that the headers above use.
+#include "fake_pointer.h"
+
+namespace {
+
+using webtest::spinUntil;
+
+bool isDark(unsigned c) { return ((c >> 16) & 0xff) < 90 && ((c >> 8) & 0xff) < 90 && (c & 0xff) < 90; }
+
+class PdfScreenWindowTest : public readertest::ReaderWindowTest {
+protected:
+    void SetUp() override {
+        ReaderWindowTest::SetUp();
+        platform::PrintInteractionController::resetForTesting();
+    }
+    void TearDown() override {
+        if (auto controller = platform::PrintInteractionController::sharedPrintController(); controller->isPresented())
+            controller->dismissAnimated(false);
+        platform::PrintInteractionController::resetForTesting();
+        ReaderWindowTest::TearDown();
+    }
+    ZVPDFViewController* pdfScreenOnTop() {
+        auto nav = delegate().navController();
+        return nav ? dynamic_cast<ZVPDFViewController*>(nav->topViewController()) : nullptr;
+    }
+    // Where a rectangle of `view` lies on the X screen's pointer, its centre.
+    template <class Pointer>
+    void click(Pointer& pointer, const platform::View& view, const platform::Rect& rect) {
+        int x = 0, y = 0;
+        ASSERT_TRUE(pointer.screenPoint(host_->contentWidget(), view.convertRectToView(rect, nullptr).center(), x, y));
+        pointer.moveTo(x, y);
+        pointer.press(true);
+        pointer.press(false);
+    }
+    // Dark pixels of the picture inside `view` below its top `skip` points.
+    int darkPixelsIn(const viewtest::Picture& picture, const platform::View& view, double skip) {
+        const platform::Point origin = inPicture(view, {0, skip});
+        const platform::Point end = inPicture(view, {view.bounds().width(), view.bounds().height()});
+        int dark = 0;
+        for (int y = int(origin.y); y < int(end.y) && y < picture.height; ++y)
+            for (int x = int(origin.x); x < int(end.x) && x < picture.width; ++x) dark += isDark(picture.at(x, y)) ? 1 : 0;
+        return dark;
+    }
+};
+
+TEST_F(PdfScreenWindowTest, ASharedArticleOpensAsAPdfThatPrintsToAFileAndDoneGoesBack) {
+    viewtest::FakePointer pointer;
+    if (!pointer.usable()) GTEST_SKIP() << "no X server with the XTEST extension";
+    auto* article = openFirstArticle(pointer);
+    ASSERT_NE(article, nullptr);
+    const std::string title = script("document.getElementById('title') ? document.getElementById('title').textContent : ''");
+
+    // The share link opens the share sheet; its PDF target makes a PDF of the article's page.
+    ASSERT_TRUE(clickInArticleWhenSettled(pointer, "a.share"));
+    std::shared_ptr<platform::ShareSheet> sheet;
+    ASSERT_TRUE(spinUntil([&] { return (sheet = platform::ShareSheet::topSheet()) && host_->shareSheetPresenter().dialogFor(*sheet); }, 20))
+        << "no share sheet";
+    GtkWidget* pdfTarget = host_->shareSheetPresenter().buttonFor(*sheet, "com.zelvo.pdfSharing");
+    ASSERT_NE(pdfTarget, nullptr) << "the sheet offers no PDF";
+    g_signal_emit_by_name(pdfTarget, "clicked");
+
+    ASSERT_TRUE(spinUntil([&] { return pdfScreenOnTop() && pdfScreenOnTop()->pdfWebView && !pdfScreenOnTop()->pdfWebView->isLoading(); }, 60))
+        << "the PDF screen did not open";
+    ZVPDFViewController* screen = pdfScreenOnTop();
+    EXPECT_EQ(article->pdfViewController.get(), screen);
+    EXPECT_FALSE(delegate().navController()->view().viewWithTag(988)) << "the loading overlay stays over the PDF";
+    const std::filesystem::path file(screen->mPath);
+    EXPECT_EQ(file.extension(), ".pdf");
+    EXPECT_EQ(file.stem(), title) << "the file takes the page's PDF name";
+    platform::Error error;
+    auto made = CGPDFDocumentCreateUsingUrl(screen->mPath, std::nullopt, &error);
+    ASSERT_TRUE(made) << error.localizedDescription();
+    EXPECT_NEAR(made->pageSize(1).width, 595, 1);
+    EXPECT_EQ(article->pDFDictionary.value("name", ""), file.stem().string());
+    EXPECT_EQ(article->pDFDictionary.value("print", ""), "true");
+
+    // The window shows the PDF's text under the screen's bar.
+    const auto shown = pictureOfWindow("pdf-screen.png", [&](const viewtest::Picture& picture) {
+        return darkPixelsIn(picture, *screen->pdfWebView, 60) > 400;
+    });
+    ASSERT_TRUE(shown);
+    EXPECT_GT(darkPixelsIn(*shown, *screen->pdfWebView, 60), 400) << "the PDF's text is not drawn";
+
+    // Ctrl+P shows GTK's print dialog for the PDF; printed to a file it gives the same document.
+    ASSERT_TRUE(host_->printTopScreen());
+    auto controller = article->printInteraction;
+    ASSERT_NE(controller, nullptr);
+    GtkPrintUnixDialog* dialog = nullptr;
+    ASSERT_TRUE(spinUntil([&] { return (dialog = host_->printPresenter().dialogFor(*controller)) != nullptr; }, 5));
+    auto settings = gui::GObjectPtr<GtkPrintSettings>::adopt(gtk_print_unix_dialog_get_settings(dialog));
+    const std::string out = std::string(ZV_BINARY_DIR) + "/pdf-screen-printed.pdf";
+    std::filesystem::remove(out);
+    gtk_print_settings_set_printer(settings.get(), "Print to File");
+    gchar* uri = g_filename_to_uri(out.c_str(), nullptr, nullptr);
+    gtk_print_settings_set(settings.get(), GTK_PRINT_SETTINGS_OUTPUT_URI, uri);
+    g_free(uri);
+    gtk_print_unix_dialog_set_settings(dialog, settings.get());
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            GtkPrinter* printer = gtk_print_unix_dialog_get_selected_printer(dialog);
+            return printer && std::string(gtk_printer_get_name(printer)) == "Print to File";
+        },
+        20))
+        << "the file printer is not offered";
+    gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
+    ASSERT_TRUE(spinUntil([&] { return !platform::PrintInteractionController::printedJobs().empty(); }, 20));
+    const auto job = platform::PrintInteractionController::printedJobs().front();
+    EXPECT_EQ(job.jobName, file.stem().string());
+    EXPECT_EQ(job.duplex, platform::PrintInfoDuplex::LongEdge);
+    EXPECT_EQ(job.filePath, screen->mPath);
+    ASSERT_TRUE(spinUntil([&] { return std::filesystem::exists(out) && std::filesystem::file_size(out) > 0; }, 10));
+    auto printed = CGPDFDocumentCreateUsingUrl(out, std::nullopt, &error);
+    ASSERT_TRUE(printed) << error.localizedDescription();
+    EXPECT_EQ(printed->pageCount(), made->pageCount());
+
+    // Done, at the bar's left, goes back to the article.
+    auto* bar = dynamic_cast<platform::Toolbar*>(screen->pdfWebView->superview()->subviews().front().get());
+    ASSERT_NE(bar, nullptr);
+    const auto slots = bar->slots();
+    ASSERT_FALSE(slots.empty());
+    click(pointer, *bar, slots.front().frame);
+    ASSERT_TRUE(spinUntil([&] { return topScreen() == article; }, 10)) << "Done did not go back";
+    EXPECT_FALSE(article->pdfViewController);
+}
+
+}  // namespace
