@@ -1,6 +1,6 @@
 #pragma once
-// The sample publication, read once per test program (header only: the sample server library is
-// linked into the test programs, not into the support library).
+// The sample publication, read once per test program, and sample servers that serve it (header
+// only: the sample server library is linked into the test programs, not into the support library).
 
 #include <gtest/gtest.h>
 
@@ -11,6 +11,7 @@
 #include "SampleServer.h"
 #include "ServerOptions.h"
 #include "core/ZVConstants.h"
+#include "platform/HttpClient.h"
 #include "platform/Values.h"
 
 namespace zvtest {
@@ -59,6 +60,26 @@ inline void startSampleServer(std::unique_ptr<sampleserver::SampleServer>& serve
     ZVDomainURL = server->domainURL();
     ZVBasePNSURL = server->pnsURL();
     ZVBaseResourceURL = server->resourceURL();
+}
+
+// Starts a sample server for `publication` (as it is on disk unless given) on a free port and
+// leaves the reader's server bases to the test. Call through ASSERT_NO_FATAL_FAILURE.
+inline void serveSamplePublication(std::unique_ptr<sampleserver::SampleServer>& server,
+                                   const sampleserver::Publication& publication = samplePublicationWithToolbars()) {
+    server = std::make_unique<sampleserver::SampleServer>(publication);
+    std::string error;
+    ASSERT_TRUE(server->start(0, &error)) << error;
+}
+
+// A POST of `url`, as the launch asks the server for its pages: the body of a 200 answer; "" and a
+// failure naming the URL for any other.
+inline std::string post(const std::string& url) {
+    platform::UrlRequest request = platform::UrlRequest::withString(url);
+    request.httpMethod = "POST";
+    const platform::HttpResult result = platform::HttpClient::shared().send(request);
+    EXPECT_TRUE(result.ok()) << url;
+    EXPECT_EQ(result.statusCode(), 200) << url;
+    return result.ok() && result.statusCode() == 200 ? result.data : std::string();
 }
 
 }  // namespace zvtest
