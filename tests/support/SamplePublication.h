@@ -49,6 +49,13 @@ inline const sampleserver::Publication& samplePublication() {
     return publication;
 }
 
+// Points the reader's server bases in force (content, resources, push) at `server`.
+inline void useSampleServerBases(const sampleserver::SampleServer& server) {
+    ZVDomainURL = server.domainURL();
+    ZVBasePNSURL = server.pnsURL();
+    ZVBaseResourceURL = server.resourceURL();
+}
+
 // Starts a quiet sample server for `publication` on a free port and points the reader's server
 // bases (content, resources, push) at it. Call through ASSERT_NO_FATAL_FAILURE.
 inline void startSampleServer(std::unique_ptr<sampleserver::SampleServer>& server,
@@ -57,9 +64,15 @@ inline void startSampleServer(std::unique_ptr<sampleserver::SampleServer>& serve
     server->setLogRequests(false);
     std::string error;
     ASSERT_TRUE(server->start(0, &error)) << error;
-    ZVDomainURL = server->domainURL();
-    ZVBasePNSURL = server->pnsURL();
-    ZVBaseResourceURL = server->resourceURL();
+    useSampleServerBases(*server);
+}
+
+// Stops the server startSampleServer started and gives the server bases their build values back.
+inline void stopSampleServer(std::unique_ptr<sampleserver::SampleServer>& server) {
+    server.reset();
+    ZVDomainURL.restoreBuildValue();
+    ZVBaseResourceURL.restoreBuildValue();
+    ZVBasePNSURL.restoreBuildValue();
 }
 
 // Starts a sample server for `publication` (as it is on disk unless given) on a free port and
