@@ -3,18 +3,13 @@
 
 #include <gtest/gtest.h>
 
-#include "support/ProcessState.h"
+#include "support/PageCommandFixture.h"
 
 #include "accounts/AccessTokenBridgeHandlers.h"
-#include "appshell/Zelvo_IPadAppDelegate.h"
 #include "core/ZVUtilities.h"
-#include "platform/Keychain.h"
 #include "platform/Log.h"
 #include "platform/UserDefaults.h"
-#include "platform/ui/HeadlessWebView.h"
-#include "platform/ui/NavigationController.h"
 #include "templates/ZVBridgeRouteTable.h"
-#include "templates/ZVViewController.h"
 
 #include <memory>
 #include <optional>
@@ -22,36 +17,13 @@
 
 namespace {
 
-class TokenScreen : public ZVViewController {
-public:
-    std::string className() const override { return "TokenScreen"; }
-};
-
 const std::string kToken = "tok-0b7c1f2e9d";
 
-class AccessTokenCommand : public ::testing::Test {
+class AccessTokenCommand : public zvtest::PageCommandTest {
 protected:
     void SetUp() override {
-        platform::Keychain::useFileBackend(true);
-        zvtest::resetProcessState(loop, home);
-        installBridgeHandlers();
-        screen = std::make_shared<TokenScreen>();
-        screen->setWebRequest(platform::UrlRequest(platform::Url("http://127.0.0.1:8089/6.0/categories/40374")));
-        nav = std::make_shared<platform::NavigationController>(screen);
-        ZVUtilities::getAppDelegate().setNavController(nav);
-        page = std::make_shared<platform::HeadlessWebView>();
-        page->setDelegate(screen.get());
-        page->loadHTMLString("<html><body>page</body></html>", platform::Url());
-        loop->drain();
-        page->clearHistory();
-    }
-    void TearDown() override {
-        page->setDelegate(nullptr);
-        loop->drain();
-        ZVUtilities::getAppDelegate().setNavController(nullptr);
-        ZVBridgeRouteTable::resetHandlers();
-        zvtest::releaseProcessState();
-        platform::Keychain::useFileBackend(false);
+        startProcess();
+        showPage("http://127.0.0.1:8089/6.0/categories/40374");
     }
 
     void signIn(const std::optional<std::string>& token) {
@@ -67,12 +39,6 @@ protected:
         EXPECT_FALSE(page->simulatePageLoad(url, platform::NavigationType::Other)) << url;
         return page->scriptHistory();
     }
-
-    std::shared_ptr<platform::ManualMainLoop> loop;
-    std::unique_ptr<platform::TemporaryHome> home;
-    std::shared_ptr<TokenScreen> screen;
-    std::shared_ptr<platform::NavigationController> nav;
-    std::shared_ptr<platform::HeadlessWebView> page;
 };
 
 }  // namespace

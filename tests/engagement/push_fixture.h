@@ -29,8 +29,7 @@
 #include "platform/Reachability.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/Application.h"
-#include "support/ProcessState.h"
-#include "support/SamplePublication.h"
+#include "support/ServedReaderFixture.h"
 
 namespace pushtest {
 
@@ -65,21 +64,15 @@ inline Json pushSettings(const Json& extra = Json::object()) {
     return settings;
 }
 
-class PushTest : public ::testing::Test {
+class PushTest : public zvtest::ServedReaderTest {
 protected:
     void SetUp() override {
-        platform::Keychain::useFileBackend(true);
-        zvtest::resetProcessState(loop, home);
-        server = std::make_unique<sampleserver::SampleServer>(zvtest::samplePublication());
-        server->setLogRequests(false);
-        std::string error;
-        ASSERT_TRUE(server->start(0, &error)) << error;
+        ASSERT_NO_FATAL_FAILURE(ServedReaderTest::SetUp());
         platform::Bundle::main().setInfoValue("ZVBasePNSURL", server->pnsURL());
         platform::Bundle::main().setInfoValue("EnableInAppNotificationForAPN", true);
+        // The reload drops the bases in force: they point at the server again.
         ZVBuildSetting::reloadAll();
-        ZVDomainURL = server->domainURL();
-        ZVBasePNSURL = server->pnsURL();
-        ZVBaseResourceURL = server->resourceURL();
+        zvtest::useSampleServerBases(*server);
         setSettings(pushSettings());
         forwarding = std::make_shared<ForwardingDelegate>();
         app().setDelegate(forwarding);
@@ -92,12 +85,7 @@ protected:
     void TearDown() override {
         platform::Reachability::setForcedStatus(std::nullopt);
         shell().setWindow(nullptr);
-        server.reset();
-        ZVDomainURL.restoreBuildValue();
-        ZVBaseResourceURL.restoreBuildValue();
-        ZVBasePNSURL.restoreBuildValue();
-        zvtest::releaseProcessState();
-        home.reset();
+        ServedReaderTest::TearDown();
         ZVBuildSetting::reloadAll();
     }
 
@@ -117,9 +105,6 @@ protected:
     // Waits (turning the loop) until the condition holds; false after `seconds`.
     bool waitFor(const std::function<bool()>& condition, double seconds = 10) { return loop->runUntil(condition, seconds); }
 
-    std::shared_ptr<platform::ManualMainLoop> loop;
-    std::unique_ptr<platform::TemporaryHome> home;
-    std::unique_ptr<sampleserver::SampleServer> server;
     std::shared_ptr<ForwardingDelegate> forwarding;
     std::shared_ptr<ZVMainWindow> window;
     platform::LogCapture log;

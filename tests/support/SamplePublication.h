@@ -1,6 +1,6 @@
 #pragma once
-// The sample publication, read once per test program (header only: the sample server library is
-// linked into the test programs, not into the support library).
+// The sample publication, read once per test program, and sample servers that serve it (header
+// only: the sample server library is linked into the test programs, not into the support library).
 
 #include <gtest/gtest.h>
 
@@ -11,6 +11,7 @@
 #include "SampleServer.h"
 #include "ServerOptions.h"
 #include "core/ZVConstants.h"
+#include "platform/HttpClient.h"
 #include "platform/Values.h"
 
 namespace zvtest {
@@ -48,6 +49,13 @@ inline const sampleserver::Publication& samplePublication() {
     return publication;
 }
 
+// Points the reader's server bases in force (content, resources, push) at `server`.
+inline void useSampleServerBases(const sampleserver::SampleServer& server) {
+    ZVDomainURL = server.domainURL();
+    ZVBasePNSURL = server.pnsURL();
+    ZVBaseResourceURL = server.resourceURL();
+}
+
 // Starts a quiet sample server for `publication` on a free port and points the reader's server
 // bases (content, resources, push) at it. Call through ASSERT_NO_FATAL_FAILURE.
 inline void startSampleServer(std::unique_ptr<sampleserver::SampleServer>& server,
@@ -56,9 +64,35 @@ inline void startSampleServer(std::unique_ptr<sampleserver::SampleServer>& serve
     server->setLogRequests(false);
     std::string error;
     ASSERT_TRUE(server->start(0, &error)) << error;
-    ZVDomainURL = server->domainURL();
-    ZVBasePNSURL = server->pnsURL();
-    ZVBaseResourceURL = server->resourceURL();
+    useSampleServerBases(*server);
+}
+
+// Stops the server startSampleServer started and gives the server bases their build values back.
+inline void stopSampleServer(std::unique_ptr<sampleserver::SampleServer>& server) {
+    server.reset();
+    ZVDomainURL.restoreBuildValue();
+    ZVBaseResourceURL.restoreBuildValue();
+    ZVBasePNSURL.restoreBuildValue();
+}
+
+// Starts a sample server for `publication` (as it is on disk unless given) on a free port and
+// leaves the reader's server bases to the test. Call through ASSERT_NO_FATAL_FAILURE.
+inline void serveSamplePublication(std::unique_ptr<sampleserver::SampleServer>& server,
+                                   const sampleserver::Publication& publication = samplePublicationWithToolbars()) {
+    server = std::make_unique<sampleserver::SampleServer>(publication);
+    std::string error;
+    ASSERT_TRUE(server->start(0, &error)) << error;
+}
+
+// A POST of `url`, as the launch asks the server for its pages: the body of a 200 answer; "" and a
+// failure naming the URL for any other.
+inline std::string post(const std::string& url) {
+    platform::UrlRequest request = platform::UrlRequest::withString(url);
+    request.httpMethod = "POST";
+    const platform::HttpResult result = platform::HttpClient::shared().send(request);
+    EXPECT_TRUE(result.ok()) << url;
+    EXPECT_EQ(result.statusCode(), 200) << url;
+    return result.ok() && result.statusCode() == 200 ? result.data : std::string();
 }
 
 }  // namespace zvtest

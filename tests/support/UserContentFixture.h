@@ -1,9 +1,8 @@
 #pragma once
 // The world of the services that keep the user's content on the server (books, custom content,
-// reviews):
-// a clean process, the sample server in process, a template screen on the navigation stack with a
-// headless page that sends commands and records the answers, and the analytics events of the
-// service recorded as the hosted service's client gets them.
+// reviews): a page that sends commands and records the answers (PageCommandFixture.h), the sample
+// server in process, and the analytics events of the service recorded as the hosted service's
+// client gets them.
 
 #include <gtest/gtest.h>
 
@@ -11,63 +10,37 @@
 #include <string>
 #include <vector>
 
-#include "support/ProcessState.h"
+#include "support/PageCommandFixture.h"
 #include "support/RecordingEvents.h"
 #include "support/SamplePublication.h"
 
-#include "appshell/Zelvo_IPadAppDelegate.h"
 #include "core/ZVCache.h"
-#include "core/ZVUtilities.h"
 #include "engagement/AnalyticsServiceClients.h"
-#include "platform/Keychain.h"
-#include "platform/ui/HeadlessWebView.h"
-#include "platform/ui/NavigationController.h"
-#include "templates/ZVBridgeRouteTable.h"
-#include "templates/ZVViewController.h"
 
 namespace usercontenttest {
 
 using platform::Json;
 
-class PageScreen : public ZVViewController {
-public:
-    std::string className() const override { return "PageScreen"; }
-};
-
 using RecordingOmniture = zvtest::RecordingEvents;
 
-class UserContentTest : public ::testing::Test {
+class UserContentTest : public zvtest::PageCommandTest {
 protected:
     UserContentTest(std::string eventPrefix, std::string storeName, std::string routeWord)
         : eventPrefix_(std::move(eventPrefix)), storeName_(std::move(storeName)), routeWord_(std::move(routeWord)) {}
 
     void SetUp() override {
-        platform::Keychain::useFileBackend(true);
-        zvtest::resetProcessState(loop, home);
+        startProcess();
         ASSERT_NO_FATAL_FAILURE(zvtest::startSampleServer(server));
         omniture = std::make_shared<RecordingOmniture>(eventPrefix_);
         ZVAnalyticsClients::install(omniture, nullptr);
         ZVUtilities::getAppDelegate().setIsReachable(true);
-        installBridgeHandlers();
-        screen = std::make_shared<PageScreen>();
-        nav = std::make_shared<platform::NavigationController>(screen);
-        ZVUtilities::getAppDelegate().setNavController(nav);
-        page = std::make_shared<platform::HeadlessWebView>();
-        page->setDelegate(screen.get());
-        page->loadHTMLString("<html><body>page</body></html>", platform::Url());
-        loop->drain();
-        page->clearHistory();
+        showPage();
     }
     void TearDown() override {
-        page->setDelegate(nullptr);
-        platform::DispatchQueue::awaitGlobalWork(10);
-        loop->drain();
-        ZVUtilities::getAppDelegate().setNavController(nullptr);
-        ZVBridgeRouteTable::resetHandlers();
+        closePage();
         ZVAnalyticsClients::install(nullptr, nullptr);
         server.reset();
-        zvtest::releaseProcessState();
-        platform::Keychain::useFileBackend(false);
+        endProcess();
     }
 
     // The values the page's callback got, in order.
@@ -116,13 +89,8 @@ protected:
         return omniture->events();
     }
 
-    std::shared_ptr<platform::ManualMainLoop> loop;
-    std::unique_ptr<platform::TemporaryHome> home;
     std::unique_ptr<sampleserver::SampleServer> server;
     std::shared_ptr<RecordingOmniture> omniture;
-    std::shared_ptr<PageScreen> screen;
-    std::shared_ptr<platform::NavigationController> nav;
-    std::shared_ptr<platform::HeadlessWebView> page;
 
 private:
     std::string eventPrefix_;

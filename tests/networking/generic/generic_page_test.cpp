@@ -3,10 +3,7 @@
 // does without a template or with a failed answer, its view event, and a first page that fetches
 // its record from the sample server without holding up the window.
 
-#include "templates/screen/screen_fixture.h"
-
-#include "core/content/temporary_bundle.h"
-#include "support/SamplePublication.h"
+#include "generic_fixture.h"
 
 #include "core/ZVConstants.h"
 #include "networking/GenericBackendHandler.h"
@@ -29,16 +26,11 @@ using platform::Json;
 
 const std::string kCard = "<html><head></head><body>{jsonStr}|{adStr};|{adStr}</body></html>";
 
-class GenericPageTest : public ScreenTest {
+class GenericPageTest : public GenericServerScreenTest {
 protected:
     void SetUp() override {
-        ScreenTest::SetUp();
-        ASSERT_NO_FATAL_FAILURE(zvtest::startSampleServer(server));
-        bundle = std::make_unique<TemporaryBundle>(std::map<std::string, std::string>{
-            {"netId", "40374"},
-            {"ZVDomainURL", server->domainURL()},
-            {"ZVBaseResourceURL", server->resourceURL()},
-            {"ZVAPIBaseURL", server->apiURL()}});
+        GenericServerScreenTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(startBackend());
         setSettings(Json{{"zelvoNativeParametersList", {"tmpl", "entities", "dataURL", "clearStack"}}});
         auto& model = ZVDataSourceManager::sharedInstance();
         model.setUrlMapping(Json::array({{{"path", "/event/:id"},
@@ -61,12 +53,9 @@ protected:
     }
     void TearDown() override {
         made.clear();
-        server.reset();
-        bundle.reset();
-        ScreenTest::TearDown();
+        GenericServerScreenTest::TearDown();
     }
 
-    std::string api(const std::string& path) const { return server->apiURL() + "40374" + path; }
     Json entityFor(const std::string& url) const {
         return GenericUtilities::getpageInfo(platform::UrlRequest::withString(url)).value_or(Json::object());
     }
@@ -82,8 +71,6 @@ protected:
         return dynamic_cast<platform::HeadlessWebView&>(page.currentArticleView()->webView());
     }
 
-    std::unique_ptr<sampleserver::SampleServer> server;
-    std::unique_ptr<TemporaryBundle> bundle;
     std::shared_ptr<TestScreen> opener;
     std::vector<std::shared_ptr<GenericVC>> made;
     int homePushes = 0;

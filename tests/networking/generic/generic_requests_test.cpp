@@ -3,10 +3,7 @@
 // data URLs, the home page URL, update calls with the page's data, failures that are never kept,
 // and the names and pages that are refused.
 
-#include "templates/screen/screen_fixture.h"
-
-#include "core/content/temporary_bundle.h"
-#include "support/SamplePublication.h"
+#include "generic_fixture.h"
 
 #include "networking/GenericBackendHandler.h"
 #include "networking/GenericBridgeHandlers.h"
@@ -29,17 +26,11 @@ const Json kMappings = Json::array({
     {{"path", "/plain"}, {"mapping", Json::object()}},
 });
 
-class GenericRequestsTest : public ScreenTest {
+class GenericRequestsTest : public GenericServerScreenTest {
 protected:
     void SetUp() override {
-        ScreenTest::SetUp();
-        ASSERT_NO_FATAL_FAILURE(zvtest::startSampleServer(server));
-        bundle = std::make_unique<TemporaryBundle>(std::map<std::string, std::string>{
-            {"netId", "40374"},
-            {"ZVDomainURL", server->domainURL()},
-            {"ZVBaseResourceURL", server->resourceURL()},
-            {"ZVBasePNSURL", server->pnsURL()},
-            {"ZVAPIBaseURL", server->apiURL()}});
+        GenericServerScreenTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(startBackend(/*withPushBase=*/true));
         setSettings(Json{{"zelvoNativeParametersList", {"callback", "httpMethod", "postDataAPI", "refresh", "tmpl", "entities", "dataURL"}}});
         ZVDataSourceManager::sharedInstance().setUrlMapping(kMappings);
         installGenericBridgeHandlers();
@@ -55,12 +46,9 @@ protected:
     }
     void TearDown() override {
         screen->page->setDelegate(nullptr);
-        server.reset();
-        bundle.reset();
-        ScreenTest::TearDown();
+        GenericServerScreenTest::TearDown();
     }
 
-    std::string api(const std::string& path) const { return server->apiURL() + "40374" + path; }
     // Whether the web view may load the URL (false: taken).
     bool send(const std::string& url) { return screen->page->simulatePageLoad(url, platform::NavigationType::LinkClicked); }
     // The values the page's callback got, in order.
@@ -88,8 +76,6 @@ protected:
         return Json{{"success", "1"}, {"data", {{"message", message}}}};
     }
 
-    std::unique_ptr<sampleserver::SampleServer> server;
-    std::unique_ptr<TemporaryBundle> bundle;
     std::shared_ptr<TestScreen> screen;
 };
 

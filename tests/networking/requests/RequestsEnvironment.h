@@ -1,12 +1,11 @@
 #pragma once
-// A fresh reader for each request test: a throwaway home (cache, defaults, keychain file), fresh
-// shared objects, a manual main loop owned by the test thread, and the local platform server
-// serving the sample publication, with the server bases pointed at it.
+// A fresh reader for each request test, served by the sample server (ServedReaderFixture.h), on a
+// tablet, with the shell's calls recorded.
 
 #include <gtest/gtest.h>
 
 #include "support/SamplePublication.h"
-#include "support/ProcessState.h"
+#include "support/ServedReaderFixture.h"
 
 #include <memory>
 #include <string>
@@ -45,11 +44,10 @@ struct ShellRecord {
     }
 };
 
-class RequestsEnvironment : public ::testing::Test {
+class RequestsEnvironment : public zvtest::ServedReaderTest {
 protected:
     void SetUp() override {
-        platform::Keychain::useFileBackend(true);
-        zvtest::resetProcessState(loop, home);
+        ASSERT_NO_FATAL_FAILURE(ServedReaderTest::SetUp());
         platform::Application::shared().setDeviceKind(platform::DeviceKind::Tablet);
         ZVAppDelegateCalls calls;
         calls.showLoginPage = [this](const std::string& url) { shell.calls.push_back("showLoginPage " + url); };
@@ -63,18 +61,7 @@ protected:
             shell.calls.push_back("versionUpdate " + platform::toJsonText(info));
         };
         ZVRequestShellCalls::install(shellCalls);
-
-        ASSERT_NO_FATAL_FAILURE(zvtest::startSampleServer(server));
         delegate().setIsReachable(true);
-    }
-
-    void TearDown() override {
-        server.reset();
-        ZVDomainURL.restoreBuildValue();
-        ZVBaseResourceURL.restoreBuildValue();
-        ZVBasePNSURL.restoreBuildValue();
-        zvtest::releaseProcessState();
-        home.reset();
     }
 
     static Zelvo_IPadAppDelegate& delegate() { return ZVUtilities::getAppDelegate(); }
@@ -94,9 +81,6 @@ protected:
         return found;
     }
 
-    std::unique_ptr<platform::TemporaryHome> home;
-    std::shared_ptr<platform::ManualMainLoop> loop;
-    std::unique_ptr<sampleserver::SampleServer> server;
     ShellRecord shell;
 };
 

@@ -20,53 +20,39 @@ namespace {
 
 using Json = platform::Json;
 
-std::string post(const std::string& url) {
-    platform::UrlRequest request = platform::UrlRequest::withString(url);
-    request.httpMethod = "POST";
-    const platform::HttpResult result = platform::HttpClient::shared().send(request);
-    return result.ok() && result.statusCode() == 200 ? result.data : std::string();
-}
-
 }  // namespace
 
 TEST_F(ArticleTest, WithInlineAdsAndAnalyticsOnDragsMeetTheAdPageAndLeftArticlesAreReported) {
     platform::Reachability::setForcedStatus(platform::ReachableViaWiFiNetwork);
     std::string error;
-    auto publication = sampleserver::Publication::load(sampleserver::defaultPublicationDir(), &error);
-    ASSERT_TRUE(publication) << error;
+    sampleserver::Publication publication = zvtest::samplePublicationWithToolbars();
     auto options = sampleserver::parseCommandLine(
         {"--app-setting",
          R"(interstitialAd={"enableInline":"true","adPage":"@@SERVER@@/6.0/ads/40374/inline.html","firstDisplayCounterArticle":"2","displayCounter":"3"})",
          "--app-setting", R"(analytics={"events":{}})", "--app-setting", R"(Article_AnimationType="3")"},
         &error);
     ASSERT_TRUE(options) << error;
-    ASSERT_TRUE(sampleserver::applyAppSettings(*options, *publication, &error)) << error;
-    sampleserver::SampleServer server(*publication);
-    ASSERT_TRUE(server.start(0, &error)) << error;
+    ASSERT_TRUE(sampleserver::applyAppSettings(*options, publication, &error)) << error;
+    std::unique_ptr<sampleserver::SampleServer> server;
+    ASSERT_NO_FATAL_FAILURE(zvtest::serveSamplePublication(server, publication));
     // The platform's records go to the build's content base.
-    platform::Bundle::main().setInfoValue("ZVDomainURL", server.domainURL());
+    platform::Bundle::main().setInfoValue("ZVDomainURL", server->domainURL());
     ZVBuildSetting::reloadAll();
-    useBase(server.domainURL());
-    const std::string net = publication->netId;
+    useBase(server->domainURL());
+    const std::string net = publication.netId;
 
     // The app settings and the content as the launch brings them.
-    const auto settings = platform::parseJson(post(server.domainURL() + "settings/getSettings/" + net + "/tablet"));
+    const auto settings = platform::parseJson(zvtest::post(server->domainURL() + "settings/getSettings/" + net + "/tablet"));
     ASSERT_TRUE(settings && settings->is_object());
     ZVAppSettingsManager::sharedInstance().setAppSettingsDict(*settings);
     ASSERT_TRUE(ZVAppSettingsManager::sharedInstance().shouldShowZelvoAdsInlineWithArticle());
-    const auto content = platform::parseJson(post(server.domainURL() + "getjson/jsonObject/" + net + "/-1/0/20"));
-    ASSERT_TRUE(content && content->is_object());
-    auto& model = ZVDataSourceManager::sharedInstance();
-    model.setDataSource((*content)["json"]);
-    model.setTemplateToDataSource(post(server.domainURL() + "article/" + net + "/0/story.html"), 3, std::string("story.html"));
-    fillListTemplates();
-    platform::UserDefaults::standardUserDefaults().setBool(true, ZVJsonDataAvailable);
+    ASSERT_FALSE(loadSampleContent(server->domainURL(), net).empty());
     const Json news = modelList("201");
     ASSERT_EQ(news.size(), 4u);
     auto id = [&](size_t i) { return platform::textForKey(news[i], "item_id"); };
 
     opener->loadArticlePageForRequestHavingArticleAndArticlesId(
-        platform::UrlRequest::withString(server.domainURL() + "article/" + net + "/201/" + id(0)));
+        platform::UrlRequest::withString(server->domainURL() + "article/" + net + "/201/" + id(0)));
     loop->drain();
     auto screen = std::dynamic_pointer_cast<ZVArticleViewController>(opener->articleController);
     ASSERT_NE(screen, nullptr);
@@ -78,7 +64,7 @@ TEST_F(ArticleTest, WithInlineAdsAndAnalyticsOnDragsMeetTheAdPageAndLeftArticles
     const Json list = listOf(*screen);
     ASSERT_EQ(list.size(), 5u);
     EXPECT_TRUE(screen->isAdIndex(3));
-    const std::string adPage = server.domainURL() + "ads/" + net + "/inline.html";
+    const std::string adPage = server->domainURL() + "ads/" + net + "/inline.html";
     EXPECT_EQ(list[3]["adURL"], adPage);
 
     for (int step = 0; step < 3; ++step) {
@@ -112,7 +98,7 @@ TEST_F(ArticleTest, WithInlineAdsAndAnalyticsOnDragsMeetTheAdPageAndLeftArticles
     for (size_t i = 0; i < 3; ++i) EXPECT_NE(lines.find("\"ZelvoEventArticleId\":\"" + id(i) + "\""), std::string::npos) << id(i);
     EXPECT_NE(lines.find("\"ZelvoEventTimeSpent\""), std::string::npos);
     std::vector<std::string> views;
-    for (const auto& request : server.requests())
+    for (const auto& request : server->requests())
         if (request.path.find("/ajax/recordArticleView/") != std::string::npos) views.push_back(request.path);
     ASSERT_EQ(views.size(), 3u);
     // The records go out side by side, in any order.

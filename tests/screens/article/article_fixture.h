@@ -7,6 +7,7 @@
 #include "../articles/articles_fixture.h"
 
 #include "core/content/temporary_bundle.h"
+#include "support/SamplePublication.h"
 #include "screens/ZVArticleViewController.h"
 #include "screens/ZVScreenFactory.h"
 #include "templates/ZVBridgeRouteTable.h"
@@ -65,6 +66,21 @@ protected:
         const Json attributes{{"objCnt", "1"}, {"pObjCnt", "1"}, {"lObjCnt", "1"}, {"paging", "true"}, {"fetchAll", "false"}};
         ZVDataSourceManager::sharedInstance().setTemplateSettings(
             Json{{*ZVUtilities::getTemplateStringForType(ZVTemplateType(2)), Json::array({Json{{"list.html", attributes}}})}});
+    }
+
+    // A sample server's content as the launch brings it (20 articles a category) and its article
+    // template put into the model, with list templates that page and the content marked as there;
+    // answers the template's text ("" when the server did not answer).
+    static std::string loadSampleContent(const std::string& domainURL, const std::string& net) {
+        const auto content = platform::parseJson(zvtest::post(domainURL + "getjson/jsonObject/" + net + "/-1/0/20"));
+        if (!content || !content->is_object()) return "";
+        auto& model = ZVDataSourceManager::sharedInstance();
+        model.setDataSource((*content)["json"]);
+        const std::string story = zvtest::post(domainURL + "article/" + net + "/0/story.html");
+        model.setTemplateToDataSource(story, 3, std::string("story.html"));
+        fillListTemplates();
+        platform::UserDefaults::standardUserDefaults().setBool(true, ZVJsonDataAvailable);
+        return story;
     }
 
     // An article's page URL on the server base in use.

@@ -12,7 +12,6 @@
 #include "core/ZVCache.h"
 #include "screens/ZVScreenFactory.h"
 #include "platform/FileUtil.h"
-#include "platform/HttpClient.h"
 #include "platform/Paths.h"
 #include "platform/ui/ImagePicker.h"
 #include "templates/ZLRequestHandler.h"
@@ -21,40 +20,17 @@ namespace {
 
 using Json = platform::Json;
 
-std::string post(const std::string& url) {
-    platform::UrlRequest request = platform::UrlRequest::withString(url);
-    request.httpMethod = "POST";
-    const platform::HttpResult result = platform::HttpClient::shared().send(request);
-    return result.ok() && result.statusCode() == 200 ? result.data : std::string();
-}
-
-// The content as the launch brings it (20 articles a category) put into the model; answers the
-// article template's text ("" when the server did not answer).
-std::string loadSampleContent(const std::string& domainURL, const std::string& net) {
-    const auto content = platform::parseJson(post(domainURL + "getjson/jsonObject/" + net + "/-1/0/20"));
-    if (!content || !content->is_object()) return "";
-    ZVDataSourceManager::sharedInstance().setDataSource((*content)["json"]);
-    return post(domainURL + "article/" + net + "/0/story.html");
-}
-
 }  // namespace
 
 TEST_F(ArticleTest, TheSamplePublicationsArticlesOpenPageRelateAndGrow) {
-    std::string error;
-    auto publication = sampleserver::Publication::load(sampleserver::defaultPublicationDir(), &error);
-    ASSERT_TRUE(publication) << error;
-    sampleserver::SampleServer server(*publication);
-    ASSERT_TRUE(server.start(0, &error)) << error;
-    useBase(server.domainURL());
-    const std::string net = publication->netId;
+    std::unique_ptr<sampleserver::SampleServer> server;
+    ASSERT_NO_FATAL_FAILURE(zvtest::serveSamplePublication(server));
+    useBase(server->domainURL());
+    const std::string net = server->publication().netId;
 
     // The content as the launch brings it (20 articles a category) and the article template.
-    const std::string story = loadSampleContent(server.domainURL(), net);
-    auto& model = ZVDataSourceManager::sharedInstance();
+    const std::string story = loadSampleContent(server->domainURL(), net);
     ASSERT_NE(story.find("http://appsurl/next"), std::string::npos) << "the article page links to the next article";
-    model.setTemplateToDataSource(story, 3, std::string("story.html"));
-    fillListTemplates();
-    platform::UserDefaults::standardUserDefaults().setBool(true, ZVJsonDataAvailable);
     const Json archive = modelList("208");
     ASSERT_EQ(archive.size(), 20u) << "the launch holds 20 of the Archive's 45";
     const std::string first = platform::textForKey(archive[0], "item_id");
@@ -62,7 +38,7 @@ TEST_F(ArticleTest, TheSamplePublicationsArticlesOpenPageRelateAndGrow) {
 
     // A tap on the list's first article.
     opener->loadArticlePageForRequestHavingArticleAndArticlesId(
-        platform::UrlRequest::withString(server.domainURL() + "article/" + net + "/208/" + first));
+        platform::UrlRequest::withString(server->domainURL() + "article/" + net + "/208/" + first));
     loop->drain();
     auto screen = std::dynamic_pointer_cast<ZVArticleViewController>(opener->articleController);
     ASSERT_NE(screen, nullptr);
@@ -83,12 +59,12 @@ TEST_F(ArticleTest, TheSamplePublicationsArticlesOpenPageRelateAndGrow) {
 
     // The related link of the same list jumps (the page names the list's second head); the other
     // opens a new article screen on its own list.
-    EXPECT_FALSE(web(screen->currentArticleView()).simulatePageLoad(server.domainURL() + "article/" + net + "/208/" + second));
+    EXPECT_FALSE(web(screen->currentArticleView()).simulatePageLoad(server->domainURL() + "article/" + net + "/208/" + second));
     loop->drain();
     EXPECT_EQ(screen->getCurrentArticleItemId(), second);
     EXPECT_EQ(nav->topViewController(), screen.get());
     const std::string other = platform::textForKey(modelList("201")[0], "item_id");
-    EXPECT_FALSE(web(screen->currentArticleView()).simulatePageLoad(server.domainURL() + "article/" + net + "/201/" + other));
+    EXPECT_FALSE(web(screen->currentArticleView()).simulatePageLoad(server->domainURL() + "article/" + net + "/201/" + other));
     loop->drain();
     auto related = std::dynamic_pointer_cast<ZVArticleViewController>(screen->articleController);
     ASSERT_NE(related, nullptr);
@@ -118,7 +94,7 @@ TEST_F(ArticleTest, TheSamplePublicationsArticlesOpenPageRelateAndGrow) {
     const std::string seventeenth = platform::textForKey(twenty[16], "item_id");
     auto scroll = std::dynamic_pointer_cast<ZVArticleViewController>(ZVScreenFactory::screenOfKind(ZVScreenKind::Article));
     ASSERT_NE(scroll, nullptr);
-    scroll->setWebRequest(platform::UrlRequest::withString(server.domainURL() + "article/" + net + "/208/" + seventeenth));
+    scroll->setWebRequest(platform::UrlRequest::withString(server->domainURL() + "article/" + net + "/208/" + seventeenth));
     scroll->setOpenedArticle(seventeenth, "208");
     scroll->setArticlesDataSource(twenty);
     scroll->view();
@@ -132,28 +108,21 @@ TEST_F(ArticleTest, TheSamplePublicationsArticlesOpenPageRelateAndGrow) {
     ASSERT_EQ(listOf(*scroll).size(), 35u);
     EXPECT_EQ(platform::textForKey(listOf(*scroll)[34], "item_id"), platform::textForKey(modelList("208")[34], "item_id"));
     EXPECT_EQ(pagerOf(*scroll).numberOfItems(), 35);
-    server.stop();
+    server->stop();
 }
 
 // The sample article's notebook: the page keeps a note, reads it back, and takes a photo that
 // lands in a photo slot; a chosen file that is no picture keeps nothing.
 TEST_F(ArticleTest, TheSampleArticlesNotebookKeepsANoteAndAPhoto) {
-    std::string error;
-    auto publication = sampleserver::Publication::load(sampleserver::defaultPublicationDir(), &error);
-    ASSERT_TRUE(publication) << error;
-    sampleserver::SampleServer server(*publication);
-    ASSERT_TRUE(server.start(0, &error)) << error;
-    useBase(server.domainURL());
-    const std::string net = publication->netId;
-    const std::string story = loadSampleContent(server.domainURL(), net);
-    auto& model = ZVDataSourceManager::sharedInstance();
+    std::unique_ptr<sampleserver::SampleServer> server;
+    ASSERT_NO_FATAL_FAILURE(zvtest::serveSamplePublication(server));
+    useBase(server->domainURL());
+    const std::string net = server->publication().netId;
+    const std::string story = loadSampleContent(server->domainURL(), net);
     ASSERT_NE(story.find("http://appsurl/capture?callback=photoTaken"), std::string::npos);
-    model.setTemplateToDataSource(story, 3, std::string("story.html"));
-    fillListTemplates();
-    platform::UserDefaults::standardUserDefaults().setBool(true, ZVJsonDataAvailable);
     const std::string first = platform::textForKey(modelList("208")[0], "item_id");
     opener->loadArticlePageForRequestHavingArticleAndArticlesId(
-        platform::UrlRequest::withString(server.domainURL() + "article/" + net + "/208/" + first));
+        platform::UrlRequest::withString(server->domainURL() + "article/" + net + "/208/" + first));
     loop->drain();
     auto screen = std::dynamic_pointer_cast<ZVArticleViewController>(opener->articleController);
     ASSERT_NE(screen, nullptr);

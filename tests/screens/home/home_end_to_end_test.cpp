@@ -5,52 +5,38 @@
 
 #include "home_fixture.h"
 
-#include "SampleServer.h"
-#include "ServerOptions.h"
 #include "core/ZVCache.h"
 #include "core/ZVConstants.h"
-#include "platform/HttpClient.h"
 #include "screens/ZVTemplatePageFormat.h"
+#include "support/SamplePublication.h"
 
 namespace {
 
 using Json = platform::Json;
 
-std::string post(const std::string& url) {
-    platform::UrlRequest request = platform::UrlRequest::withString(url);
-    request.httpMethod = "POST";
-    const platform::HttpResult result = platform::HttpClient::shared().send(request);
-    EXPECT_TRUE(result.ok()) << url;
-    EXPECT_EQ(result.statusCode(), 200) << url;
-    return result.ok() && result.statusCode() == 200 ? result.data : std::string();
-}
-
 }  // namespace
 
 TEST_F(HomeTest, TheSamplePublicationsHomePageRendersFromTheCache) {
-    std::string error;
-    auto publication = sampleserver::Publication::load(sampleserver::defaultPublicationDir(), &error);
-    ASSERT_TRUE(publication) << error;
-    sampleserver::SampleServer server(*publication);
-    ASSERT_TRUE(server.start(0, &error)) << error;
-    TemporaryBundle bundle(std::map<std::string, std::string>{{"netId", publication->netId},
-                                                              {"ZVDomainURL", server.domainURL()},
-                                                              {"ZVBaseResourceURL", server.resourceURL()},
-                                                              {"ZVBasePNSURL", server.pnsURL()},
-                                                              {"ZVAPIBaseURL", server.apiURL()}});
+    std::unique_ptr<sampleserver::SampleServer> server;
+    ASSERT_NO_FATAL_FAILURE(zvtest::serveSamplePublication(server));
+    const std::string net = server->publication().netId;
+    TemporaryBundle bundle(std::map<std::string, std::string>{{"netId", net},
+                                                              {"ZVDomainURL", server->domainURL()},
+                                                              {"ZVBaseResourceURL", server->resourceURL()},
+                                                              {"ZVBasePNSURL", server->pnsURL()},
+                                                              {"ZVAPIBaseURL", server->apiURL()}});
     ZVCache::resetSharedCacheForTesting();
-    const std::string net = publication->netId;
 
     // The design and the content, as the launch keeps them.
-    const std::string homeTemplate = post(server.domainURL() + "categories/" + net + "/?tmpl=home.html");
+    const std::string homeTemplate = zvtest::post(server->domainURL() + "categories/" + net + "/?tmpl=home.html");
     ASSERT_NE(homeTemplate.find("{jsonStr}"), std::string::npos);
-    const std::string content = post(server.domainURL() + "getjson/jsonObject/" + net);
+    const std::string content = zvtest::post(server->domainURL() + "getjson/jsonObject/" + net);
     ASSERT_FALSE(content.empty());
     auto& cache = ZVCache::sharedCache();
     ASSERT_TRUE(cache.storeTemplateContent(homeTemplate, std::string("home.html"), 1));
     ASSERT_TRUE(cache.storeArray(Json::array({"home.html"}), JSCategoryNameURL));
     ASSERT_TRUE(cache.storeDataOfTypeForPath(content, 0, std::string("JsonPath")));
-    server.stop();
+    server->stop();
 
     // A fresh model from the cache alone (no longer the first launch, which reads the seed).
     ZVUtilities::setFirstLaunchOfApp(true);
@@ -71,7 +57,7 @@ TEST_F(HomeTest, TheSamplePublicationsHomePageRendersFromTheCache) {
     // The launch's home screen.
     auto screen = std::make_shared<ZVHomeViewController>();
     screen->setCategoryTemplateName("home.html");
-    screen->setWebRequest(platform::UrlRequest::withString(server.domainURL() + "categories/" + net));
+    screen->setWebRequest(platform::UrlRequest::withString(server->domainURL() + "categories/" + net));
     screen->isDelayLoadingEnabled = true;
     ZVUtilities::getAppDelegate().setTempViewController(screen);
     screen->view();
