@@ -197,7 +197,9 @@ struct BridgeCommands : webtest::LoadCounter {
 TEST_F(WebPagesTest, PageViewsShareOneWebProcessAndKeepTheirOwnBridge) {
     // Page views of the machinery share one web process: a new one spawns none of its own (a
     // spawn holds the main thread hundreds of milliseconds). The engine may start one spare
-    // process of its own for later navigations to other sites once a page has loaded.
+    // process of its own for later navigations to other sites once a page has loaded, and may
+    // start another in place of one that an earlier window's end let go; three new page views
+    // with a process each would still add more than those two.
     auto page = [](const std::string& name) {
         return "<html><body><script>window.onload=function(){location.href='http://appsurl/said?by=" + name +
                "';};</script></body></html>";
@@ -208,14 +210,16 @@ TEST_F(WebPagesTest, PageViewsShareOneWebProcessAndKeepTheirOwnBridge) {
     const int before = ownWebProcesses();
     ASSERT_GT(before, 0) << "no web process of ours was found";
 
-    webtest::WebWindow second, third;
-    BridgeCommands secondPage, thirdPage;
+    webtest::WebWindow second, third, fourth;
+    BridgeCommands secondPage, thirdPage, fourthPage;
     second.webView->setDelegate(&secondPage);
     third.webView->setDelegate(&thirdPage);
+    fourth.webView->setDelegate(&fourthPage);
     second.webView->loadHTMLString(page("second"), Url("http://127.0.0.1/"));
     third.webView->loadHTMLString(page("third"), Url("http://127.0.0.1/"));
-    ASSERT_TRUE(spinUntil([&] { return secondPage.finished > 0 && thirdPage.finished > 0; }));
-    EXPECT_LE(ownWebProcesses(), before + 1);
+    fourth.webView->loadHTMLString(page("fourth"), Url("http://127.0.0.1/"));
+    ASSERT_TRUE(spinUntil([&] { return secondPage.finished > 0 && thirdPage.finished > 0 && fourthPage.finished > 0; }));
+    EXPECT_LE(ownWebProcesses(), before + 2);
     // Each page's commands reach its own view only.
     ASSERT_TRUE(spinUntil([&] { return !secondPage.commands.empty() && !thirdPage.commands.empty(); }));
     EXPECT_EQ(secondPage.commands, std::vector<std::string>{"http://appsurl/said?by=second"});
@@ -223,6 +227,7 @@ TEST_F(WebPagesTest, PageViewsShareOneWebProcessAndKeepTheirOwnBridge) {
     EXPECT_TRUE(second.webView->usesScriptRoute() && third.webView->usesScriptRoute());
     second.webView->setDelegate(nullptr);
     third.webView->setDelegate(nullptr);
+    fourth.webView->setDelegate(nullptr);
 }
 
 TEST(CookieBridgeConversion, KeepsDomainExpiryAndFlags) {
