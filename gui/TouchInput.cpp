@@ -139,25 +139,41 @@ TouchInput::TouchInput(GtkWidget* widget, std::weak_ptr<platform::Window> window
     signals_.push_back(SignalConnection::connect<void(GtkGesture*, GdkEventSequence*)>(
         zoomObject, "end", [this](GtkGesture*, GdkEventSequence*) { pinchEnd(); }));
 
+    // Wheel events carry no position here: the pointer's last place over the widget stands in.
+    GtkEventController* motion = gtk_event_controller_motion_new();
+    GObject* motionObject = add(motion);
+    signals_.push_back(SignalConnection::connect<void(GtkEventControllerMotion*, double, double)>(
+        motionObject, "motion", [this](GtkEventControllerMotion*, double x, double y) { pointer_ = Point{x, y}; }));
+    signals_.push_back(SignalConnection::connect<void(GtkEventControllerMotion*, double, double)>(
+        motionObject, "enter", [this](GtkEventControllerMotion*, double x, double y) { pointer_ = Point{x, y}; }));
+
     GtkEventController* wheel = gtk_event_controller_scroll_new(GTK_EVENT_CONTROLLER_SCROLL_BOTH_AXES);
     GObject* wheelObject = add(wheel);
     signals_.push_back(SignalConnection::connect<gboolean(GtkEventControllerScroll*, double, double)>(
         wheelObject, "scroll", [this](GtkEventControllerScroll* c, double dx, double dy) -> gboolean {
             GdkEvent* event = gtk_event_controller_get_current_event(GTK_EVENT_CONTROLLER(c));
+            if (!event) return FALSE;
+            Point at;
             double x = 0, y = 0;
-            if (!event || !gdk_event_get_position(event, &x, &y)) return FALSE;
-            // The event's position is the surface's; the widget may sit below a title bar.
-            graphene_point_t in = GRAPHENE_POINT_INIT(float(x), float(y)), out;
-            GtkWidget* native = GTK_WIDGET(gtk_widget_get_native(widget_));
-            double nx = 0, ny = 0;
-            gtk_native_get_surface_transform(GTK_NATIVE(native), &nx, &ny);
-            in.x -= float(nx);
-            in.y -= float(ny);
-            if (!gtk_widget_compute_point(native, widget_, &in, &out)) return FALSE;
+            if (gdk_event_get_position(event, &x, &y)) {
+                // The event's position is the surface's; the widget may sit below a title bar.
+                graphene_point_t in = GRAPHENE_POINT_INIT(float(x), float(y)), out;
+                GtkWidget* native = GTK_WIDGET(gtk_widget_get_native(widget_));
+                double nx = 0, ny = 0;
+                gtk_native_get_surface_transform(GTK_NATIVE(native), &nx, &ny);
+                in.x -= float(nx);
+                in.y -= float(ny);
+                if (!gtk_widget_compute_point(native, widget_, &in, &out)) return FALSE;
+                at = {out.x, out.y};
+            } else if (pointer_) {
+                at = *pointer_;
+            } else {
+                return FALSE;
+            }
             const bool wheelUnits = gtk_event_controller_scroll_get_unit(c) == GDK_SCROLL_UNIT_WHEEL;
             const double step = wheelUnits ? kWheelStep : 1;
             const bool zoom = (gdk_event_get_modifier_state(event) & GDK_CONTROL_MASK) != 0;
-            return scroll({out.x, out.y}, dx * step, dy * step, zoom);
+            return scroll(at, dx * step, dy * step, zoom);
         },
         FALSE));
 }
@@ -402,6 +418,10 @@ bool TouchInput::scroll(Point p, double dx, double dy, bool zoom) {
     for (View* v = hit; v; v = v->superview()) {
         auto* scrollView = dynamic_cast<platform::ScrollView*>(v);
         if (!scrollView || !scrollView->isScrollEnabled()) continue;
+        if (scrollView->isPagingEnabled()) {
+            if (wheelTurnsPage(*scrollView, dx, dy)) return true;
+            continue;
+        }
         const Point from = scrollView->contentOffset();
         const Point lowest = scrollView->minimumContentOffset();
         const Point highest = scrollView->maximumContentOffset();
@@ -416,6 +436,27 @@ bool TouchInput::scroll(Point p, double dx, double dy, bool zoom) {
         return true;
     }
     return false;
+}
+
+bool TouchInput::wheelTurnsPage(platform::ScrollView& view, double dx, double dy) {
+    const bool vertical = std::fabs(dy) >= std::fabs(dx);
+    const double page = vertical ? view.bounds().size.height : view.bounds().size.width;
+    const Point from = view.contentOffset();
+    const double at = vertical ? from.y : from.x;
+    const double lowest = vertical ? view.minimumContentOffset().y : view.minimumContentOffset().x;
+    const double highest = std::max(lowest, vertical ? view.maximumContentOffset().y : view.maximumContentOffset().x);
+    const double delta = vertical ? dy : dx;
+    if (page <= 0 || delta == 0 || (delta > 0 ? at >= highest : at <= lowest)) return false;
+    // One notch turns one page; a touchpad's small steps add up to a notch first.
+    if (wheelPageView_ != &view) wheelTravel_ = 0;
+    wheelPageView_ = &view;
+    wheelTravel_ += delta;
+    if (std::fabs(wheelTravel_) < kWheelStep) return true;
+    const double next = std::clamp((std::round(at / page) + (wheelTravel_ > 0 ? 1 : -1)) * page, lowest, highest);
+    wheelTravel_ = 0;
+    view.setContentOffset(vertical ? Point{from.x, next} : Point{next, from.y});
+    if (auto* delegate = view.delegate()) delegate->scrollViewDidEndDecelerating(view);
+    return true;
 }
 
 void TouchInput::pinchBegin(Point p) {

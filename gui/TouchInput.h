@@ -31,6 +31,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "CCallback.h"
@@ -61,7 +62,8 @@ public:
     // The press at `p` has been held still long enough.
     void longPress(platform::Point p);
     // Wheel or touchpad scrolling at `p` by (dx, dy) points; with `zoom`, a pinch step instead.
-    // Answers whether a view took it.
+    // A paging scroll view turns one page per notch (kWheelStep points). Answers whether a view
+    // took it.
     bool scroll(platform::Point p, double dx, double dy, bool zoom);
     // Two fingers pinching around `p`; `scale` since the pinch began.
     void pinchBegin(platform::Point p);
@@ -69,6 +71,12 @@ public:
     void pinchEnd();
 
 private:
+    // Where the pointer last was over the widget (wheel events here carry no position).
+    std::optional<platform::Point> pointer_;
+    // A paging scroll view turns a page per wheel notch; the travel toward the next notch.
+    bool wheelTurnsPage(platform::ScrollView& view, double dx, double dy);
+    const platform::ScrollView* wheelPageView_ = nullptr;
+    double wheelTravel_ = 0;
     platform::Point toWindow(platform::Point p) const;
     void send(platform::TouchPhase phase, platform::Point windowPoint);
     bool onStatusBar(platform::Point p) const;

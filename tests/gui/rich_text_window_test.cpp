@@ -124,6 +124,16 @@ TEST_F(RichTextWindow, ColumnsWithAPictureAndASidebarShowAndADragTurnsToPageTwo)
     EXPECT_EQ(third.origin.y, 20) << "the second page's first column at the top margin";
     EXPECT_GT(second.count(Rect(third.origin.x, third.origin.y, third.size.width, 200), kBlack, 80), 200);
     EXPECT_EQ(second.count(Rect(10, 20, 12, 12), 0xcc1a1a, 30), 0) << "the header scrolled away";
+
+    // A wheel notch turns a whole page back; a touchpad's small steps turn it once they add up to one.
+    EXPECT_TRUE(host->input().scroll({300, 300}, 0, -40, false));
+    EXPECT_EQ(view->contentOffset().y, 0);
+    EXPECT_EQ(delegate.pages, (std::vector<int64_t>{1, 0}));
+    EXPECT_TRUE(host->input().scroll({300, 300}, 0, 25, false));
+    EXPECT_EQ(view->contentOffset().y, 0);
+    EXPECT_TRUE(host->input().scroll({300, 300}, 0, 25, false));
+    EXPECT_EQ(view->contentOffset().y, 480);
+    EXPECT_EQ(delegate.pages, (std::vector<int64_t>{1, 0, 1}));
 }
 
 }  // namespace
