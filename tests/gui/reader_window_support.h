@@ -212,8 +212,12 @@ protected:
         launchInWindow();
         // A page lays itself out again as its pictures arrive: each click waits for them.
         if (!waitForHomePage() || !imagesArrived() || !clickElement(pointer, "#categories .card:nth-of-type(4)")) return nullptr;
-        if (!spinUntil([&] { return dynamic_cast<ZVArticlesViewController*>(topScreen()) && homeWebView() && !homeWebView()->isLoading(); },
-                       30)) {
+        auto listShown = [&] { return dynamic_cast<ZVArticlesViewController*>(topScreen()) && homeWebView() && !homeWebView()->isLoading(); };
+        // A click the loaded machine lost is given once more, while the home screen is still on top.
+        if (!spinUntil(listShown, 10) && dynamic_cast<ZVArticlesViewController*>(topScreen()) == nullptr &&
+            !clickElement(pointer, "#categories .card:nth-of-type(4)"))
+            return nullptr;
+        if (!spinUntil(listShown, 30)) {
             ADD_FAILURE() << "the category's list was not pushed";
             return nullptr;
         }

@@ -72,7 +72,12 @@ TEST_F(BackgroundFetchTest, WithFetchOffTheSystemHearsNoDataAndNothingIsAsked) {
     setFetchSettings("false");
     server->clearRequests();
     EXPECT_EQ(fetchInBackground(), BackgroundFetchResult::NoData);
-    EXPECT_TRUE(requestPaths().empty());
+    // Going to the background may report the session's length to the analytics records;
+    // the fetch itself asks nothing.
+    std::vector<std::string> asked;
+    for (const auto& path : requestPaths())
+        if (path.find("ajax/recordAppSessionLength") == std::string::npos) asked.push_back(path);
+    EXPECT_EQ(asked, std::vector<std::string>{});
     EXPECT_FALSE(delegate().bgFetch());
     EXPECT_FALSE(fs::exists(stagingRoot()));
 }
