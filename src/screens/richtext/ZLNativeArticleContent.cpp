@@ -1,6 +1,7 @@
 #include "screens/richtext/ZLNativeArticleContent.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "core/UIColor+Additions.h"
 #include "screens/richtext/ZLJsonToHTMLConverter.h"
@@ -30,6 +31,14 @@ long columns(const Json& settings, const char* key, long fallback) {
     return count >= 1 && count <= keys::kMostColumns ? count : fallback;
 }
 
+double inset(const Json& settings, const char* key) {
+    const Json* value = platform::objectForKey(settings, key);
+    double points = 0;
+    if (value && value->is_number()) points = value->get<double>();
+    else if (value && value->is_string()) points = std::atof(value->get<std::string>().c_str());
+    return points >= 0 && points <= keys::kLargestInset ? points : 0;
+}
+
 // A box's styled text: its HTML through the converter's sidebar rules and the markup reader.
 ZLAttributedString boxText(const Json& article, const std::string& key, const Json& style) {
     const std::string html = text(article, key.c_str());
@@ -47,6 +56,8 @@ ZLNativeArticleContent makeNativeArticleContent(const Json& article, const Json&
     const Json settings = nativeSettings.is_object() ? nativeSettings : Json::object();
     page.numberOfColumnsInPortrait = columns(settings, keys::kColumnsInPortrait, keys::kDefaultColumnsInPortrait);
     page.numberOfColumnsInLandscape = columns(settings, keys::kColumnsInLandscape, keys::kDefaultColumnsInLandscape);
+    page.insetTop = inset(settings, keys::kInsetTop);
+    page.insetBottom = inset(settings, keys::kInsetBottom);
     std::string theme = text(settings, keys::kColorTheme);
     if (!article.is_object()) {
         page.themeColor = colorWithHexString(theme).value_or(platform::Color::blackColor());

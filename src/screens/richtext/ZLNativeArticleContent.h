@@ -12,7 +12,9 @@
 //                    dictionary, "tablet" / "smartphone" → "body", "title", "sub-title",
 //                    "callout", "sidebar" → "color", "font-family", "font-size", "font-weight"),
 //                    "ColorTheme" (the header box, first letter and box frames; "#rrggbb"),
-//                    "columnsInPortrait", "columnsInLandscape" (columns a page, 1 to 4).
+//                    "columnsInPortrait", "columnsInLandscape" (columns a page, 1 to 4),
+//                    "insetTop", "insetBottom" (points of the page that the screen's toolbars
+//                    cover, 0 to 400: the columns' pages lie between them).
 // The texts go through the converter and the markup reader; they stay text, never markup for the
 // layout.
 
@@ -41,6 +43,9 @@ inline constexpr const char* kColumnsInLandscape = "columnsInLandscape";
 inline constexpr long kDefaultColumnsInPortrait = 2;
 inline constexpr long kDefaultColumnsInLandscape = 3;
 inline constexpr long kMostColumns = 4;
+inline constexpr const char* kInsetTop = "insetTop";
+inline constexpr const char* kInsetBottom = "insetBottom";
+inline constexpr double kLargestInset = 400;
 inline constexpr const char* kDefaultColorTheme = "#000000";
 }  // namespace zlnativearticle
 
@@ -54,6 +59,8 @@ struct ZLNativeArticleContent {
     platform::Color themeColor = platform::Color::blackColor();
     long numberOfColumnsInPortrait = zlnativearticle::kDefaultColumnsInPortrait;
     long numberOfColumnsInLandscape = zlnativearticle::kDefaultColumnsInLandscape;
+    double insetTop = 0;
+    double insetBottom = 0;
     // The deck and the body, one text; pictures and boxes name their places in it.
     ZLAttributedString bodyText;
     std::vector<ZLImageRecord> images;

@@ -7,6 +7,8 @@ ZLNativeArticleView::ZLNativeArticleView(const platform::Rect& frame) : ZLNative
     mTextView = std::make_shared<ZelvoTextView>(platform::Rect(0, 0, frame.size.width, frame.size.height));
     mTextView->setAutoresizingMask(platform::ViewAutoresizingFlexibleWidth | platform::ViewAutoresizingFlexibleHeight);
     mTextView->setBackgroundColor(platform::Color::whiteColor());
+    // Pages scrolled past its edges stay inside it, not under the toolbars and the status bar.
+    mTextView->setClipsToBounds(true);
     mTextView->textViewDelegate = this;
     addSubview(mTextView);
 }
@@ -20,7 +22,11 @@ void ZLNativeArticleView::draw() {
     photoViewerUrl.reset();
     if (!page.photoViewerUrl.empty()) photoViewerUrl = platform::Url(page.photoViewerUrl);
     ZelvoTextView& view = *mTextView;
-    view.setFrame(platform::Rect(0, 0, bounds().size.width, bounds().size.height));
+    // The pages lie between the toolbars; a page too short for both insets keeps the whole height.
+    const double height = bounds().size.height;
+    const bool insetsFit = page.insetTop + page.insetBottom < height / 2;
+    const double top = insetsFit ? page.insetTop : 0;
+    view.setFrame(platform::Rect(0, top, bounds().size.width, height - (insetsFit ? page.insetTop + page.insetBottom : 0)));
     view.categoryTitle = page.categoryTitle;
     view.articleTitle = page.articleTitle;
     view.authorName = page.authorName.empty() ? std::nullopt : std::optional<std::string>(page.authorName);

@@ -40,6 +40,8 @@ Json settings() {
                 {"ColorTheme", "#b3261e"},
                 {"columnsInPortrait", 2},
                 {"columnsInLandscape", "3"},
+                {"insetTop", 52},
+                {"insetBottom", "50"},
                 {"nativeStyle",
                  {{"tablet", {{"body", {{"color", "#222222"}, {"font-family", "DejaVu Serif"}, {"font-size", "15px"}}}}},
                   {"smartphone", {{"body", {{"color", "#222222"}, {"font-family", "DejaVu Serif"}, {"font-size", "15px"}}}}}}}};
@@ -54,6 +56,8 @@ TEST(NativeArticleContent, ReadsTheArticlesFieldsThroughTheConverterAndTheMarkup
     EXPECT_EQ(page.themeColor, platform::Color::rgba(0xb3 / 255.0, 0x26 / 255.0, 0x1e / 255.0));
     EXPECT_EQ(page.numberOfColumnsInPortrait, 2);
     EXPECT_EQ(page.numberOfColumnsInLandscape, 3);
+    EXPECT_EQ(page.insetTop, 52);
+    EXPECT_EQ(page.insetBottom, 50);
     // The title is data: its tags and "&" stay characters.
     EXPECT_EQ(plain(page.articleTitle), "Ferry <b>returns</b> & sails");
 
@@ -98,7 +102,8 @@ TEST(NativeArticleContent, MissingOrBadFieldsAndSettingsFallBack) {
         bool body;
     } cases[] = {
         {"no settings", article(), nullptr, 2, 3, platform::Color::blackColor(), true},
-        {"columns out of range", article(), Json{{"columnsInPortrait", 0}, {"columnsInLandscape", 9}}, 2, 3,
+        {"columns and insets out of range", article(),
+         Json{{"columnsInPortrait", 0}, {"columnsInLandscape", 9}, {"insetTop", -5}, {"insetBottom", 900}}, 2, 3,
          platform::Color::blackColor(), true},
         {"bad theme", article(), Json{{"ColorTheme", "#GGG\"><x>"}}, 2, 3, platform::Color::blackColor(), true},
         {"the article's own theme", [] {
@@ -119,6 +124,9 @@ TEST(NativeArticleContent, MissingOrBadFieldsAndSettingsFallBack) {
         EXPECT_EQ(page.numberOfColumnsInLandscape, c.landscape) << c.name;
         EXPECT_EQ(page.themeColor, c.theme) << c.name;
         EXPECT_EQ(page.bodyText.string().find_first_not_of("\n") != std::string::npos, c.body) << c.name;
+        if (!c.settings.is_object() || !c.settings.contains("insetTop")) continue;
+        EXPECT_EQ(page.insetTop, c.settings == settings() ? 52 : 0) << c.name;
+        EXPECT_EQ(page.insetBottom, c.settings == settings() ? 50 : 0) << c.name;
     }
 }
 
@@ -157,8 +165,10 @@ TEST_F(NativeArticleViewTest, TheTemplateNamesItAndItDrawsTheArticleInColumnsThe
     native->setJsonDict(long_article);
     native->refreshView();
 
-    // Two columns a page in portrait (the template's setting), several pages, the delegate told.
+    // The pages lie between the toolbars the template names; two columns a page in portrait (its
+    // setting), several pages, the delegate told.
     ZelvoTextView& text = *native->textView();
+    EXPECT_EQ(text.frame(), platform::Rect(0, 52, 768, 1024 - 52 - 50));
     EXPECT_EQ(text.numberOfColumns, 2);
     EXPECT_GT(native->totalPages(), 1);
     EXPECT_EQ(native->totalPages(), (int64_t(text.columnViews().size()) + 1) / 2);
