@@ -251,14 +251,16 @@ TEST_F(ArticleExtrasTest, TheEventIsTimedFromTheStartGivenOrTheScreensAndCarries
     screen->viewDidDisappear(false);
     const auto sent = waitForEvents(2);
     ASSERT_EQ(sent.size(), 2u);
-    const Json& left = sent[0].params;
+    // Both events leave on a concurrent queue: they may arrive in either order.
+    const bool leftFirst = sent[0].params["ZelvoEventArticleId"] == "1";
+    const Json& left = sent[leftFirst ? 0 : 1].params;
     EXPECT_EQ(left["ZelvoEventArticleId"], "1");
     EXPECT_EQ(left["ZelvoEventArticleTitle"], "t1");
     EXPECT_EQ(left["ZelvoEventStartTime"], screenStart) << "always the screen's start";
     EXPECT_GE(spent(left), 100);
     EXPECT_LT(spent(left), 103);
     EXPECT_EQ(left["ZelvoEventTemplateName"], "story.html");
-    const Json& gone = sent[1].params;
+    const Json& gone = sent[leftFirst ? 1 : 0].params;
     EXPECT_EQ(gone["ZelvoEventArticleId"], "2");
     EXPECT_GE(spent(gone), 50);
     EXPECT_LT(spent(gone), 53);
