@@ -740,7 +740,11 @@ std::optional<platform::Error> GtkWindowHost::saveScreenshot(const std::string& 
     // Pages coming on screen first.
     while (cover_ && g_get_monotonic_time() < end && waitForFrames(widget, 1, timeoutSeconds)) {
     }
-    return gui::saveScreenshot(widget, path);
+    auto error = gui::saveScreenshot(widget, path);
+    // A frame caught between two layouts may have drawn nothing yet: the next one is taken.
+    while (error && g_get_monotonic_time() < end && waitForFrames(widget, 1, timeoutSeconds))
+        error = gui::saveScreenshot(widget, path);
+    return error;
 }
 
 }  // namespace gui

@@ -44,7 +44,8 @@ TEST_F(ToolbarsWindowTest, TheHomePageShowsBetweenItsToolbars) {
     const std::string path = std::string(ZV_BINARY_DIR) + "/toolbars-window.png";
     host_->sync();
     ASSERT_TRUE(gui::waitForFrames(host_->contentWidget(), 2, 2));
-    ASSERT_FALSE(host_->saveScreenshot(path));
+    const auto failed = host_->saveScreenshot(path);
+    ASSERT_FALSE(failed) << failed->localizedDescription();
     auto picture = viewtest::Picture::load(path);
     ASSERT_TRUE(picture);
 }
