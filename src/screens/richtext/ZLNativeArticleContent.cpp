@@ -1,7 +1,6 @@
 #include "screens/richtext/ZLNativeArticleContent.h"
 
 #include <algorithm>
-#include <cstdlib>
 
 #include "core/UIColor+Additions.h"
 #include "screens/richtext/ZLJsonToHTMLConverter.h"
@@ -12,30 +11,23 @@ namespace {
 using platform::Json;
 namespace keys = zlnativearticle;
 
-std::string text(const Json& object, const char* key) {
-    const Json* value = platform::objectForKey(object, key);
-    return value && value->is_string() ? value->get<std::string>() : std::string();
-}
+std::string text(const Json& object, const char* key) { return platform::stringForKey(object, key).value_or(""); }
 
-std::optional<std::string> optionalText(const Json& object, const char* key) {
-    const Json* value = platform::objectForKey(object, key);
-    if (!value || !value->is_string()) return std::nullopt;
-    return value->get<std::string>();
+// A setting given as a number or as text; nothing when it is neither.
+std::optional<double> numberSetting(const Json& settings, const char* key) {
+    const Json* value = platform::objectForKey(settings, key);
+    if (value && value->is_number()) return value->get<double>();
+    if (value && value->is_string()) return platform::doubleValue(value->get<std::string>());
+    return std::nullopt;
 }
 
 long columns(const Json& settings, const char* key, long fallback) {
-    const Json* value = platform::objectForKey(settings, key);
-    long count = fallback;
-    if (value && value->is_number_integer()) count = value->get<long>();
-    else if (value && value->is_string()) count = std::atol(value->get<std::string>().c_str());
+    const long count = long(numberSetting(settings, key).value_or(double(fallback)));
     return count >= 1 && count <= keys::kMostColumns ? count : fallback;
 }
 
 double inset(const Json& settings, const char* key) {
-    const Json* value = platform::objectForKey(settings, key);
-    double points = 0;
-    if (value && value->is_number()) points = value->get<double>();
-    else if (value && value->is_string()) points = std::atof(value->get<std::string>().c_str());
+    const double points = numberSetting(settings, key).value_or(0);
     return points >= 0 && points <= keys::kLargestInset ? points : 0;
 }
 
@@ -63,7 +55,7 @@ ZLNativeArticleContent makeNativeArticleContent(const Json& article, const Json&
         page.themeColor = colorWithHexString(theme).value_or(platform::Color::blackColor());
         return page;
     }
-    if (const auto own = optionalText(article, keys::kColorTheme); own && colorWithHexString(*own)) theme = *own;
+    if (const auto own = platform::stringForKey(article, keys::kColorTheme); own && colorWithHexString(*own)) theme = *own;
     if (!colorWithHexString(theme)) theme = keys::kDefaultColorTheme;
     page.themeColor = *colorWithHexString(theme);
     const Json* styleValue = platform::objectForKey(settings, keys::kNativeStyle);
@@ -91,9 +83,9 @@ ZLNativeArticleContent makeNativeArticleContent(const Json& article, const Json&
 
     // Deck and body read as one markup, so that the boxes' and pictures' places count in one text.
     std::string markup;
-    if (const auto deck = ZLJsonToHTMLConverter::formatDeckString(optionalText(article, keys::kDeck), style))
+    if (const auto deck = ZLJsonToHTMLConverter::formatDeckString(platform::stringForKey(article, keys::kDeck), style))
         markup += *deck + "\n\n";
-    if (auto body = ZLJsonToHTMLConverter::formatBodyString(optionalText(article, keys::kBody), style, theme)) {
+    if (auto body = ZLJsonToHTMLConverter::formatBodyString(platform::stringForKey(article, keys::kBody), style, theme)) {
         markup += ZLJsonToHTMLConverter::formatSidebarAndCalloutTagsAndAttachToBodyText(*body, Json{{keys::kColorTheme, theme}});
     }
     ZLMarkupParser parser;
