@@ -225,8 +225,10 @@ TEST_F(AppListScreen, APullSignsInAgainAndOnlyAListReplacesTheStoredOne) {
         ASSERT_TRUE(table);
         table->simulateDrag({0, -80});
         EXPECT_TRUE(screen->refreshControl()->isRefreshing()) << c.name;
-        ASSERT_TRUE(runUntil([&] { return screen->view().isUserInteractionEnabled() && firstRequest("secure/index") >= 0; }, 10))
-            << c.name;
+        ASSERT_TRUE(runUntil([&] { return screen->view().isUserInteractionEnabled(); }, 10)) << c.name;
+        // The server notes a request once it has answered it, which may be after the screen heard.
+        ASSERT_TRUE(server->waitForRequests(1, std::chrono::seconds(10))) << c.name;
+        ASSERT_GE(firstRequest("secure/index"), 0) << c.name;
         loop->advance(ZVListViewController::kStopRefreshSeconds);
         EXPECT_FALSE(screen->refreshControl()->isRefreshing()) << c.name;
         EXPECT_EQ(screen->refreshView->alpha(), 0) << c.name;
