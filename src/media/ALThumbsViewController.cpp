@@ -197,6 +197,8 @@ double ALThumbsViewController::getToolBarHeight() {
     return _toolbar ? _toolbar->frame().height() : 0;
 }
 
+void ALThumbsViewController::share() { ZVLog("pending: %s (sharing the photo)", kExtrasIssue); }
+
 // ---- the caption area and its template --------------------------------------------------------
 
 void ALThumbsViewController::downloadCaptionHTML(const std::string& url) {

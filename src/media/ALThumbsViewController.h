@@ -88,6 +88,8 @@ public:
     void unhideNavBar();
     double getToolBarHeight();
     void alignPreviousControllerWebContent();
+    // Shares the photo on screen (the share button, the customizer's share button).
+    void share();
     // The gallery shows no web page.
     std::optional<platform::UrlRequest> webRequest() const { return std::nullopt; }
     // The built-in caption area.
