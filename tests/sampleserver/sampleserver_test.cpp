@@ -457,6 +457,20 @@ TEST_F(SampleServerTest, AnArticlesPageToPrintCarriesItsTitleBodyAndFinishedRepo
         EXPECT_EQ(get(path)->status, 404) << path;
 }
 
+// The gallery's caption template: HTML with the caption's place, for this network id only; the
+// knobs reach it like any path (a 404 in place of the template).
+TEST_F(SampleServerTest, TheCaptionTemplateHoldsTheCaptionsPlace) {
+    auto answer = get("/6.0/photoCaption/40374");
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->status, 200);
+    EXPECT_EQ(answer->get_header_value("Content-Type"), "text/html; charset=utf-8");
+    EXPECT_NE(answer->body.find("<p>{{@1}}</p>"), std::string::npos);
+    EXPECT_EQ(get("/6.0/photoCaption/1")->status, 404);
+    EXPECT_EQ(get("/6.0/photoCaption/40374/x")->status, 404);
+    server->addRouteKnob({.path = "/6.0/photoCaption/40374", .status = 404});
+    EXPECT_EQ(get("/6.0/photoCaption/40374")->status, 404);
+}
+
 // The gallery's photos are drawn when first asked for: PNG pictures of 1600 × 1200, reusable.
 TEST_F(SampleServerTest, TheGalleryPhotosAreLargePicturesOfTheirOwnFolder) {
     for (int number = 1; number <= kGalleryPhotoCount; number += kGalleryPhotoCount - 1) {

@@ -676,6 +676,12 @@ SampleServer::Answer SampleServer::routeContent(const std::vector<std::string>& 
         const Json* item = p.findArticle(s[2], s[3]);
         return item ? Answer{200, printPage(*item, p.name), kHtml} : notFound;
     }
+    // The photo gallery's caption template ("{{@1}}" stands for a photo's caption).
+    if (a == "photoCaption" && s.size() == 2) {
+        if (!allow({"GET"})) return notAllowed;
+        auto found = p.resources.find("captions/photo-caption.html");
+        return found == p.resources.end() ? notFound : Answer{200, found->second, kHtml};
+    }
     if (a == "popover" && s.size() == 2 && s[1] == p.netId)
         return allow({"GET"}) ? Answer{200, popoverPage(rootURL()), kHtml} : notAllowed;
 

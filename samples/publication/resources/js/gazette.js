@@ -204,21 +204,53 @@ var oTmpl = {
     'Fog on the breakwater', 'Sailing school in the bay', 'Sunset behind the lighthouse',
     'Market day on the harbour front', 'Storm clouds, seen from the pier', 'Children crabbing at low tide',
     'The old customs house', 'Night lights along the marina', 'Boats hauled out for winter'],
-  galleryURL: function (numbers, title) {
+  galleryURL: function (numbers, title, extra) {
     var pictures = [], captions = [];
     numbers.forEach(function (n) {
       pictures.push(oIP.base + 'apps/' + oIP.netId + '/images/gallery/photo-' + (n < 10 ? '0' : '') + n + '.png', '1600*1200');
       captions.push(encodeURIComponent(oTmpl.photoCaptions[n - 1]));
     });
-    return 'http://appsurl/imageviewer?list=' + encodeURIComponent(pictures.join('##')) +
+    var url = 'http://appsurl/imageviewer?list=' + encodeURIComponent(pictures.join('##')) +
       '&captions=' + encodeURIComponent(captions.join(',')) + '&title=' + encodeURIComponent(title) + '&index=0';
+    Object.keys(extra || {}).forEach(function (key) { url += '&' + key + '=' + encodeURIComponent(extra[key]); });
+    return url;
+  },
+  /* What the harbour gallery shares: messages and tracked links per network (the Facebook link
+     asks for a short one), Pinterest, the caption template the server keeps, and the context
+     whose "related" list names the Film articles shown on the "more galleries" page after the
+     last photo; its "share" object gives the texts and the link the gallery's share uses. */
+  galleryShare: function () {
+    var site = 'https://harbour-gazette.example/photos';
+    return {
+      enableShare: 'true', enablePinterest: 'true', defaultShowCaption: 'true',
+      captionHtmlUrl: oIP.base + 'photoCaption/' + oIP.netId,
+      shareMesg: 'Photos of the harbour from the Harbour Gazette',
+      twShareMesg: 'The harbour in twelve photos', fbShareMesg: 'Our photographers spent a year on the harbour',
+      emShareMesg: 'Twelve photos of the harbour, from dawn to the night lights.',
+      shareLink: site, fbShareLink: site + '?shortenURL=true',
+      contextJson: JSON.stringify({
+        related: [{item_id: '5026', category_id: '207'}, {item_id: '5027'}, {item_id: '5080'}],
+        share: {
+          fbShareMsg: encodeURIComponent('Our photographers spent a year on the harbour'),
+          twShareMsg: encodeURIComponent('The harbour in twelve photos'),
+          emailBody: encodeURIComponent('Twelve photos of the harbour, from dawn to the night lights.'),
+          emailSubject: encodeURIComponent('Harbour photos'),
+          shareLinks: encodeURIComponent(site)
+        }
+      })
+    };
   },
   photoLinks: function () {
     var all = [];
     for (var n = 1; n <= oTmpl.photoCaptions.length; n++) all.push(n);
     var links = {
-      'photos-link': oTmpl.galleryURL(all, 'Harbour photos'),
-      'one-photo-link': oTmpl.galleryURL([6], 'The lighthouse'),
+      'photos-link': oTmpl.galleryURL(all, 'Harbour photos', oTmpl.galleryShare()),
+      /* The lighthouse opens without the top bar: the gallery's own close button serves. */
+      'one-photo-link': oTmpl.galleryURL([6], 'The lighthouse', {displayTopToolbar: 'false'}),
+      'market-photos-link': oTmpl.galleryURL([7, 9, 10], 'Market day', {
+        enableShare: 'true', shareMesg: 'Market day on the harbour front',
+        shareLink: 'https://harbour-gazette.example/market?shortenURL=true'
+      }),
       'map-photo-link': 'http://appsurl/document/download?url=' +
         encodeURIComponent(oIP.base + 'documents/' + oIP.netId + '/harbour-map.jpg') +
         '&name=harbour-map.jpg&viewer=photo&callback=docProgress&failureCallback=docFailed'
