@@ -1,15 +1,9 @@
 #include "engagement/AnalyticsServiceClients.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <mutex>
 
 #include "core/ZVUtilities.h"
+#include "platform/FileUtil.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
 #include "platform/SharedInstances.h"
@@ -31,25 +25,8 @@ public:
         const std::string text = line.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n";
         std::lock_guard lock(mutex_);
         const std::string path = ZVAnalyticsClients::logPath();
-        const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-        if (fd < 0) {
-            complainOnce("cannot open " + path + ": " + std::strerror(errno));
-            return;
-        }
-        ::fchmod(fd, 0600);
-        ::flock(fd, LOCK_EX);
-        size_t written = 0;
-        while (written < text.size()) {
-            const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) {
-                complainOnce("cannot write " + path + ": " + std::strerror(errno));
-                break;
-            }
-            written += static_cast<size_t>(n);
-        }
-        ::flock(fd, LOCK_UN);
-        ::close(fd);
+        std::string reason;
+        if (!platform::appendToFile(path, text, &reason, 0600)) complainOnce(reason);
     }
 
 private:

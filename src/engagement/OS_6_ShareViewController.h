@@ -46,9 +46,14 @@ public:
     static constexpr int kPDFMailTag = 104;
     static constexpr int kPDFPreviewTag = 105;
     static constexpr int kPinterestTag = 106;
+    // The phone sheet's Cancel: a tag the panel does not know, so it only dismisses.
+    static constexpr int kCancelTag = 103;
 
     static std::shared_ptr<OS_6_ShareViewController> initWithNibName(const std::string& interfaceFile);
     std::string className() const override { return "OS_6_ShareViewController"; }
+    // The interface file it was made with; the PDF files make the PDF variant.
+    const std::string& interfaceFile() const { return interfaceFile_; }
+    bool isPDFVariant() const;
 
     // Held weakly: the screen that tells it holds the panel.
     void setDelegate(std::weak_ptr<OS_6_ShareViewDelegate> delegate) { delegate_ = std::move(delegate); }
@@ -74,4 +79,6 @@ public:
 private:
     std::string interfaceFile_;
     std::weak_ptr<OS_6_ShareViewDelegate> delegate_;
+    // A panel answers one tap: a second finger while it slides away tells nobody.
+    bool answered_ = false;
 };

@@ -8,6 +8,8 @@ namespace {
 
 // The pin site's create page ("…/pin/create/button/"); empty where the build has none.
 ZVBuildSetting ZVPinPageURL("ZVPinPageURL");
+// The app's registration number with the pin site.
+ZVBuildSetting ZVPinterestClientId("ZVPinterestClientId");
 
 std::string escaped(const std::string& value) {
     return platform::addingPercentEncoding(value, platform::CharacterSet::alphanumerics());
@@ -20,15 +22,24 @@ bool isWebPage(const platform::Url& url) {
 
 }  // namespace
 
+std::string PinterestClient::buildClientId() { return ZVPinterestClientId.value(); }
+
 std::shared_ptr<PinterestClient> PinterestClient::create() {
+    const std::string clientId = buildClientId();
+    return create(clientId, "pin" + clientId);
+}
+
+std::shared_ptr<PinterestClient> PinterestClient::create(const std::string& clientId, const std::string& urlSchemeSuffix) {
     auto client = std::make_shared<PinterestClient>();
+    client->clientId_ = clientId;
+    client->urlSchemeSuffix_ = urlSchemeSuffix;
     client->pinPage_ = ZVPinPageURL.value();
     return client;
 }
 
 bool PinterestClient::canPinWithSDK() const {
     const platform::Url page(pinPage_);
-    return !pinPage_.empty() && isWebPage(page) && platform::Application::shared().canOpenURL(page);
+    return !clientId_.empty() && !pinPage_.empty() && isWebPage(page) && platform::Application::shared().canOpenURL(page);
 }
 
 std::optional<platform::Url> PinterestClient::pinPageURL(const platform::Url& imageURL, const platform::Url& sourceURL,

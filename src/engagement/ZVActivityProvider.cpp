@@ -56,6 +56,14 @@ std::shared_ptr<ZVActivityProvider> ZVActivityProvider::initWithPlaceholderItem(
     return std::make_shared<ZVActivityProvider>(placeholderItem);
 }
 
+std::shared_ptr<ZVActivityProvider> ZVActivityProvider::create(const std::string& placeholderItem, std::string type,
+                                                               Json dataDict) {
+    auto made = initWithPlaceholderItem(placeholderItem);
+    made->setType(std::move(type));
+    made->setDataDict(std::move(dataDict));
+    return made;
+}
+
 ActivityItem ZVActivityProvider::activityViewControllerPlaceholderItem() const {
     if (type_ == "img" || type_ == "photo") return platform::Image();
     if (type_ == "url") return platform::Url(kPlaceholderLink);

@@ -25,6 +25,9 @@ public:
     // `placeholderItem`: "" for texts, "" or "links" for links, "imageActivityProvider" for pictures.
     explicit ZVActivityProvider(const std::string& placeholderItem);
     static std::shared_ptr<ZVActivityProvider> initWithPlaceholderItem(const std::string& placeholderItem);
+    // A provider of `type` with its share data, as the screens make theirs.
+    static std::shared_ptr<ZVActivityProvider> create(const std::string& placeholderItem, std::string type,
+                                                      platform::Json dataDict);
 
     // "msg", "url", "img" (an article's picture) or "photo" (a gallery photo).
     const std::string& type() const { return type_; }

@@ -3,6 +3,8 @@
 #include "core/ZVUtilities.h"
 #include "platform/Log.h"
 
+#include <sstream>
+
 ZVShareActivity::ZVShareActivity(std::string title, std::string type, std::string tabletIcon, std::string phoneIcon)
     : title_(std::move(title)), type_(std::move(type)), tabletIcon_(std::move(tabletIcon)), phoneIcon_(std::move(phoneIcon)) {}
 
@@ -34,3 +36,26 @@ LinkedInActivity::LinkedInActivity()
     : ZVShareActivity("LinkedIn", "com.zelvo.LinkedInSharing", "ipad_linkedin_share.png", "iphone_linkedin_share.png") {}
 
 PrintActivity::PrintActivity() : ZVShareActivity("Print", "com.zelvo.Print", "print_ipad.png", "print_iphone.png") {}
+
+std::vector<std::string> excludedActivityTypesForShareOptions(const std::string& names) {
+    using namespace platform;
+    static const std::pair<const char*, const std::string*> types[] = {
+        {"mail", &kActivityTypeMail},
+        {"fb", &kActivityTypePostToFacebook},
+        {"tw", &kActivityTypePostToTwitter},
+        {"airdrop", &kActivityTypeAirDrop},
+        {"message", &kActivityTypeMessage},
+        {"print", &kActivityTypePrint},
+        {"savetocameraroll", &kActivityTypeSaveToCameraRoll},
+        {"addtoreadinglist", &kActivityTypeAddToReadingList},
+        {"assigntocontact", &kActivityTypeAssignToContact},
+        {"flickr", &kActivityTypePostToFlickr},
+        {"copy", &kActivityTypeCopyToPasteboard},
+    };
+    std::vector<std::string> excluded;
+    std::stringstream list(names);
+    for (std::string name; std::getline(list, name, ',');)
+        for (const auto& [word, type] : types)
+            if (name == word) excluded.push_back(*type);
+    return excluded;
+}

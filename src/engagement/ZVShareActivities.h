@@ -59,3 +59,8 @@ class PrintActivity : public ZVShareActivity {
 public:
     PrintActivity();
 };
+
+// The system targets that a page's "disableShareOptions" ("mail,copy", …) leaves out of the sheet:
+// "mail", "fb", "tw", "airdrop", "message", "print", "savetocameraroll", "addtoreadinglist",
+// "assigntocontact", "flickr", "copy"; other names are ignored.
+std::vector<std::string> excludedActivityTypesForShareOptions(const std::string& names);

@@ -6,6 +6,7 @@
 #include "core/ZVAppSettingsManager.h"
 #include "core/ZVConstants.h"
 #include "core/ZVUtilities.h"
+#include "engagement/PinterestClient.h"
 #include "media/ALPhotoSource.h"
 #include "platform/Log.h"
 #include "platform/MainLoop.h"
@@ -57,6 +58,8 @@ long customPageNumber(const std::string& url) {
 ALThumbsViewController::ALThumbsViewController() = default;
 
 ALThumbsViewController::~ALThumbsViewController() {
+    stopObservingSharePop();
+    if (iPadSharePopOver) iPadSharePopOver->setDelegate(nullptr);
     if (previousPageToken_) platform::NotificationCenter::defaultCenter().removeObserver(*previousPageToken_);
     if (previousPageWait_) previousPageWait_->invalidate();
 }
@@ -74,7 +77,9 @@ Json ALThumbsViewController::entryAt(long index) const {
 
 void ALThumbsViewController::viewDidLoad() {
     KMPhotoViewController::viewDidLoad();
-    ZVLog("pending: %s (the gallery's Pinterest client, interstitial and gallery ads)", kExtrasIssue);
+    const std::string pinterestClientId = PinterestClient::buildClientId();
+    pinterest = PinterestClient::create(pinterestClientId, "pin" + pinterestClientId);
+    ZVLog("pending: %s (the gallery's interstitial and gallery ads)", kExtrasIssue);
     mSwipeCount = 0;
 
     view().setTag(0);
@@ -136,6 +141,8 @@ void ALThumbsViewController::viewDidLoad() {
     navigationItem().setLeftBarButtonItem(back);
 
     if (!needToShowTopToolbar) createCustomCloseButton();
+    // The caption area's making puts the share button in place.
+    createShareButton();
     createCaptionView();
     resetCaptionViewAttributesForIndex(0);
     unhideNavBar();
@@ -197,8 +204,6 @@ double ALThumbsViewController::getToolBarHeight() {
     return _toolbar ? _toolbar->frame().height() : 0;
 }
 
-void ALThumbsViewController::share() { ZVLog("pending: %s (sharing the photo)", kExtrasIssue); }
-
 // ---- the caption area and its template --------------------------------------------------------
 
 void ALThumbsViewController::downloadCaptionHTML(const std::string& url) {
@@ -220,6 +225,7 @@ void ALThumbsViewController::hideBottomCaptionView(bool) {}
 void ALThumbsViewController::viewWillAppear(bool animated) {
     KMPhotoViewController::viewWillAppear(animated);
     if (disableZoom && _scrollView) _scrollView->setZoomEnabled(false);
+    startObservingSharePop();
     if (auto placeholder = ZVUtilities::getAppDelegate().getBannerAdPlaceHolderView(); placeholder && !placeholder->isHidden())
         placeholder->setHidden(true);
     if (answers(Op::GetCustomTopToolbar) && needToShowTopToolbar) {
@@ -239,6 +245,7 @@ void ALThumbsViewController::viewDidAppear(bool animated) {
 
 void ALThumbsViewController::viewWillDisappear(bool animated) {
     KMPhotoViewController::viewWillDisappear(animated);
+    stopObservingSharePop();
     if (auto placeholder = ZVUtilities::getAppDelegate().getBannerAdPlaceHolderView(); placeholder && placeholder->isHidden())
         placeholder->setHidden(false);
 }
@@ -258,6 +265,8 @@ void ALThumbsViewController::viewDidDisappear(bool animated) {
 
 void ALThumbsViewController::updateChrome() {
     KMPhotoViewController::updateChrome();
+    // The browser's item ("See All") gives way to the share button.
+    if (needToShowShare) createShareButton();
     if (answers(Op::SetIndex)) customClassInstance_->setIndex(std::to_string(centerPhotoIndex() + 1));
     const Json entry = entryAt(centerPhotoIndex());
     if (answers(Op::SetCurrentViewData)) {
@@ -392,6 +401,7 @@ void ALThumbsViewController::willRotateToInterfaceOrientation(platform::Interfac
 
 void ALThumbsViewController::didRotateFromInterfaceOrientation(platform::InterfaceOrientation fromOrientation) {
     KMPhotoViewController::didRotateFromInterfaceOrientation(fromOrientation);
+    if (ZVUtilities::isIpadApp()) dismissSharePopoverIfVisible();
     resetCaptionViewAttributesForIndex(mCurrentIndex);
     if (answers(Op::DidOrientationChanged))
         customClassInstance_->didOrientationChanged(static_cast<int>(platform::Application::shared().statusBarOrientation()));

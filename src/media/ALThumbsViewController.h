@@ -15,12 +15,23 @@
 #include "platform/NotificationCenter.h"
 #include "platform/Values.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/MailComposer.h"
+#include "platform/ui/PopoverController.h"
 #include "templates/ZVGalleryShareSource.h"
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+class OS_6_ShareViewController;
+class PinterestClient;
+namespace platform {
+class ComposeSheet;
+class ShareSheet;
+enum class ComposeSheetResult;
+}  // namespace platform
 
 class ALThumbsViewController : public KMPhotoViewController, public ZVGalleryShareSource {
 public:
@@ -118,6 +129,77 @@ public:
     bool shouldAutorotate() const override { return true; }
     unsigned supportedInterfaceOrientations() const override;
     bool shouldAutomaticallyForwardRotationMethods() const override { return true; }
+
+    // ---- sharing ----
+    // The photo on screen goes out through the share sheet, or through the app's own share panel
+    // (mail, Twitter, Facebook, Pinterest) when the app setting "enableIOS7Share" is "false". Its
+    // texts come from the page's values (`queryString`) or from `contextJson`'s "share" object;
+    // links carry the channel word and a GUID made for each share, and are shortened on a worker
+    // when they ask for it. Each finished share is reported through the screen below.
+    //
+    // The share button (tag 34343), when sharing is on: the navigation item's right item.
+    void createShareButton();
+    // The share data from the context JSON.
+    void shareCustom();
+    // The page's share values of a bridge URL (or of a bare query) into `valuesDict`.
+    void getValuesForKeysFromRequest(const std::string& url);
+    // The tracked link of this share (the GUID in `valuesDict`); shortened only off the main thread.
+    std::string appendMediumInUrl(const std::string& link, const std::string& medium);
+    // The same for a GUID: the channel word ("unknown" when empty) and the GUID appended; a link
+    // with "shortenURL=true" is shortened (a worker's call; the long link when no short one comes).
+    static std::string appendMediumInUrl(const std::string& link, const std::string& medium, const std::string& guid);
+    // The share panel or the share sheet.
+    void displayActivityView();
+    // The share panel's buttons: 0 Facebook, 1 Twitter, 2 mail (the start time is not used).
+    void shareDataForType(int64_t type, const std::string& startTime);
+    void pinIt();
+    void dissmissShareController();
+    // The compose sheet of Facebook (0) or Twitter (any other type).
+    void shareContentOfType(int64_t type);
+    void displayMailComposerInIos6();
+    void presentMailComposerControllerAnimated(std::shared_ptr<platform::MailComposer> composer, bool animated);
+    void presentControllerAnimated(std::shared_ptr<platform::ComposeSheet> sheet, bool animated);
+    void mailComposeController(platform::MailComposer& composer, platform::MailComposeResult result,
+                               const std::optional<platform::Error>& error);
+    // The share sheet's end: the chosen target's event and the details it misses.
+    void shareSheetDidFinish(const std::string& activityType, bool completed);
+    // "sharePopNotification": a provider is at work (any thread).
+    void receiveShareNotification();
+    void addOverLayer();
+    void popoverControllerDidDismissPopover(platform::PopoverController& popover);
+    // After a caption re-layout: a share popover that shows opens again where it belongs.
+    void resetShareButtonFrame();
+    // The channel word of a share-sheet target ("Others" for any target not named).
+    static std::string channelForActivityType(const std::string& activityType);
+    // The twelve page keys that share values may come in.
+    static const std::vector<std::string> keysArray;
+
+    std::shared_ptr<PinterestClient> pinterest;
+    std::shared_ptr<OS_6_ShareViewController> iPhoneShareViewController;
+    std::shared_ptr<platform::PopoverController> iPadSharePopOver;
+    std::shared_ptr<platform::ShareSheet> activityVC;
+    std::shared_ptr<platform::MailComposer> mailComposer;
+    std::shared_ptr<platform::ComposeSheet> composeSheet;
+    // The page's share values of the last share, with its "ZelvoShareGUID".
+    platform::Json valuesDict = platform::Json::object();
+
+private:
+    class ShareDelegate;
+    void composeSheetDidFinish(int64_t type, platform::ComposeSheetResult result);
+    // The tracked links of a share are in (on the main thread): the targets show.
+    void shareLinksDidArrive(uint64_t share, const std::vector<std::pair<std::string, std::string>>& links);
+    void sendShareEvent(const std::string& channel);
+    // Closes the tablet's share popover when it shows; answers whether it did.
+    bool dismissSharePopoverIfVisible();
+    void startObservingSharePop();
+    void stopObservingSharePop();
+    platform::Rect shareAnchorRect(unsigned& arrow) const;
+    std::shared_ptr<ShareDelegate> shareDelegate_;
+    std::optional<platform::ObserverToken> sharePopToken_;
+    std::shared_ptr<platform::View> shareOverlay_;
+    // Counts the shares begun; the links of an earlier share that come in late are dropped.
+    uint64_t shareCount_ = 0;
+    // ---- end of sharing ----
 
 private:
     bool answers(PhotoViewerCustomizationInterface::Operation operation) const;

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <mutex>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -173,6 +174,29 @@ bool writeFileAtomically(const std::string& path, std::string_view bytes, std::s
 
 bool writeCacheFileAtomically(const std::string& path, std::string_view bytes, std::string* error, mode_t mode) {
     return replaceFile(path, bytes, error, mode, Durability::Replaced);
+}
+
+bool appendToFile(const std::string& path, std::string_view bytes, std::string* error, mode_t mode) {
+    if (writeFailsForTesting(path)) {
+        setError(error, errnoText("cannot write", path, ENOSPC));
+        return false;
+    }
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, mode);
+    if (fd < 0) {
+        setError(error, errnoText("cannot open", path, errno));
+        return false;
+    }
+    ::fchmod(fd, mode);
+    ::flock(fd, LOCK_EX);
+    const bool written = writeAll(fd, bytes);
+    const int err = errno;
+    ::flock(fd, LOCK_UN);
+    const bool closed = ::close(fd) == 0;
+    if (!written || !closed) {
+        setError(error, errnoText("cannot write", path, written ? errno : err));
+        return false;
+    }
+    return true;
 }
 
 bool createDirectories(const std::string& path, std::string* error) {

@@ -28,6 +28,13 @@ bool writeFileAtomically(const std::string& path, std::string_view bytes, std::s
 bool writeCacheFileAtomically(const std::string& path, std::string_view bytes, std::string* error = nullptr,
                               mode_t mode = 0644);
 
+// Appends `bytes` to the end of `path` (created with `mode` when missing; an existing file gets
+// `mode` too) in one write made under the file's own lock, so that lines appended by several
+// writers, other processes on the same home folder included, never interleave. False with the
+// reason in *error when the file cannot be opened or written. For records kept line by line.
+bool appendToFile(const std::string& path, std::string_view bytes, std::string* error = nullptr,
+                  mode_t mode = 0600);
+
 // Creates `path` and any missing parents (like mkdir -p). True when the folder exists afterwards.
 bool createDirectories(const std::string& path, std::string* error = nullptr);
 

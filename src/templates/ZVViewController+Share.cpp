@@ -3,8 +3,6 @@
 
 #include "templates/ZVViewController.h"
 
-#include <sstream>
-
 #include "appshell/Zelvo_IPadAppDelegate.h"
 #include "core/ZVAppSettingsManager.h"
 #include "core/ZVConstants.h"
@@ -35,27 +33,6 @@ std::optional<std::string> text(const Json& share, const std::string& key) {
 bool nonEmpty(const std::optional<std::string>& value) { return value && !value->empty(); }
 
 bool isTrue(const Json& share, const std::string& key) { return text(share, key).value_or("") == "true"; }
-
-// The system targets a "disableShareOptions" name hides.
-std::optional<std::string> hiddenActivityFor(const std::string& name) {
-    using namespace platform;
-    static const std::pair<const char*, const std::string*> names[] = {
-        {"mail", &kActivityTypeMail},
-        {"fb", &kActivityTypePostToFacebook},
-        {"tw", &kActivityTypePostToTwitter},
-        {"airdrop", &kActivityTypeAirDrop},
-        {"message", &kActivityTypeMessage},
-        {"print", &kActivityTypePrint},
-        {"savetocameraroll", &kActivityTypeSaveToCameraRoll},
-        {"addtoreadinglist", &kActivityTypeAddToReadingList},
-        {"assigntocontact", &kActivityTypeAssignToContact},
-        {"flickr", &kActivityTypePostToFlickr},
-        {"copy", &kActivityTypeCopyToPasteboard},
-    };
-    for (const auto& [word, type] : names)
-        if (name == word) return *type;
-    return std::nullopt;
-}
 
 // Set when a link asked for a short one and was shared long; the share's links log it once.
 thread_local bool tShortLinkMissed = false;
@@ -92,13 +69,6 @@ ShareLinks buildShareLinks(const Json& share) {
 
 void setIf(Json& dict, const std::string& key, const std::optional<std::string>& value) {
     if (value) dict[key] = *value;
-}
-
-std::shared_ptr<ZVActivityProvider> provider(const std::string& marker, const std::string& type, Json data) {
-    auto made = ZVActivityProvider::initWithPlaceholderItem(marker);
-    made->setType(type);
-    made->setDataDict(std::move(data));
-    return made;
 }
 
 void showAlert(const std::string& message) {
@@ -142,13 +112,11 @@ void presentShareSheet(ZVViewController& screen, Json share, const ShareLinks& l
     linkData["ZelvoShareGUID"] = guid;
 
     std::vector<std::shared_ptr<platform::ActivityItemProvider>> items = {
-        provider("", "msg", texts), provider(kImageActivityProviderMarker, "img", images),
-        provider("links", "url", linkData)};
+        ZVActivityProvider::create("", "msg", texts),
+        ZVActivityProvider::create(kImageActivityProviderMarker, "img", images),
+        ZVActivityProvider::create("links", "url", linkData)};
 
-    std::vector<std::string> hidden;
-    std::stringstream names(text(share, "disableShareOptions").value_or(""));
-    for (std::string name; std::getline(names, name, ',');)
-        if (auto type = hiddenActivityFor(name)) hidden.push_back(*type);
+    std::vector<std::string> hidden = excludedActivityTypesForShareOptions(text(share, "disableShareOptions").value_or(""));
     hidden.push_back(platform::kActivityTypeAddToReadingList);
     std::vector<std::shared_ptr<platform::Activity>> activities;
     if (std::find(hidden.begin(), hidden.end(), platform::kActivityTypePrint) == hidden.end()) {

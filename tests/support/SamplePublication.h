@@ -5,12 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "Publication.h"
 #include "SampleServer.h"
 #include "ServerOptions.h"
 #include "core/ZVConstants.h"
+#include "platform/Bundle.h"
 #include "platform/HttpClient.h"
 #include "platform/Values.h"
 
@@ -82,6 +85,36 @@ inline void serveSamplePublication(std::unique_ptr<sampleserver::SampleServer>& 
     server = std::make_unique<sampleserver::SampleServer>(publication);
     std::string error;
     ASSERT_TRUE(server->start(0, &error)) << error;
+}
+
+// Starts a quiet sample server that takes shares: the build's content base (where the share records
+// go) and both short-link services point at it, as the bundle's values. Call through
+// ASSERT_NO_FATAL_FAILURE; the test gives the bundle back (Bundle::setMainBundlePath("") and
+// ZVBuildSetting::reloadAll()).
+inline void startShareServer(std::unique_ptr<sampleserver::SampleServer>& server) {
+    server = std::make_unique<sampleserver::SampleServer>(samplePublication());
+    server->setLogRequests(false);
+    std::string error;
+    ASSERT_TRUE(server->start(0, &error)) << error;
+    platform::Bundle::main().setInfoValue("ZVDomainURL", server->domainURL());
+    platform::Bundle::main().setInfoValue("ZVShortLinkHost", server->rootURL());
+    platform::Bundle::main().setInfoValue("ZVBitlyAPIBaseURL", server->rootURL());
+    ZVBuildSetting::reloadAll();
+}
+
+// The share records the server received, in order: "<article>/<channel number>".
+inline std::vector<std::string> shareRecords(const sampleserver::SampleServer& server) {
+    std::vector<std::string> out;
+    for (const auto& r : server.requests()) {
+        const std::string marker = "/ajax/recordShare/";
+        const size_t at = r.path.find(marker);
+        if (at == std::string::npos) continue;
+        std::vector<std::string> parts;
+        std::stringstream rest(r.path.substr(at + marker.size()));
+        for (std::string part; std::getline(rest, part, '/');) parts.push_back(part);
+        if (parts.size() >= 3) out.push_back(parts[1] + "/" + parts[2]);
+    }
+    return out;
 }
 
 // A POST of `url`, as the launch asks the server for its pages: the body of a 200 answer; "" and a

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -66,5 +67,14 @@ private:
 };
 
 using Journal = std::vector<std::string>;
+
+// The first bytes of a PNG of the given pixel size: enough for an image that knows its size.
+inline std::string pngHeader(uint32_t width, uint32_t height) {
+    std::string bytes("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16);
+    for (uint32_t v : {width, height})
+        for (int shift = 24; shift >= 0; shift -= 8) bytes += static_cast<char>((v >> shift) & 0xff);
+    bytes += std::string("\x08\x02\0\0\0", 5);
+    return bytes;
+}
 
 }  // namespace uitest

@@ -16,15 +16,6 @@ namespace {
 using platform::ImagePickerController;
 namespace fs = std::filesystem;
 
-// The first bytes of a PNG of the size: enough for a picture's header.
-std::string pngHeader(uint32_t width, uint32_t height) {
-    std::string bytes("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16);
-    for (uint32_t v : {width, height})
-        for (int shift = 24; shift >= 0; shift -= 8) bytes += static_cast<char>((v >> shift) & 0xff);
-    bytes += std::string("\x08\x02\0\0\0", 5);
-    return bytes;
-}
-
 struct Heard : platform::ImagePickerControllerDelegate {
     std::vector<std::string> events;
     void imagePickerControllerDidFinishPickingImage(ImagePickerController&, const platform::Image& image,
@@ -55,8 +46,8 @@ TEST_F(ImagePickerTest, ChosenFilesArePicturesOnlyByTheirBytes) {
         std::string bytes;
         std::string heard;
     } cases[] = {
-        {"a.png", pngHeader(5, 2), "picked image/png 5 "},
-        {"b.jpg", pngHeader(7, 2), "picked image/png 7 "},  // the bytes decide, not the name
+        {"a.png", uitest::pngHeader(5, 2), "picked image/png 5 "},
+        {"b.jpg", uitest::pngHeader(7, 2), "picked image/png 7 "},  // the bytes decide, not the name
         {"c.png", "plain text", "failed 3"},
         {"d.png", "", "failed 3"},
     };
@@ -76,15 +67,15 @@ TEST_F(ImagePickerTest, ChosenFilesArePicturesOnlyByTheirBytes) {
     auto picker = ImagePickerController::create();
     picker->setDelegate(&heard);
     // Not shown: nothing is chosen; a missing file fails.
-    EXPECT_FALSE(picker->chooseFile(file("e.png", pngHeader(1, 1))));
+    EXPECT_FALSE(picker->chooseFile(file("e.png", uitest::pngHeader(1, 1))));
     picker->present(true);
     picker->chooseFile(platform::Paths::tmpDirectory() + "/missing.png");
     EXPECT_EQ(heard.events, std::vector<std::string>{"failed 1"});
 }
 
 TEST_F(ImagePickerTest, HeadlessPickersTakeQueuedFilesInOrderOnTheNextTurn) {
-    const std::string first = file("1.png", pngHeader(1, 1));
-    const std::string second = file("2.png", pngHeader(2, 1));
+    const std::string first = file("1.png", uitest::pngHeader(1, 1));
+    const std::string second = file("2.png", uitest::pngHeader(2, 1));
     ImagePickerController::queuePickedFile(first);
     ImagePickerController::queuePickedFile(second);
     Heard heard;
@@ -109,7 +100,7 @@ TEST_F(ImagePickerTest, HeadlessPickersTakeQueuedFilesInOrderOnTheNextTurn) {
 }
 
 TEST_F(ImagePickerTest, TheAlbumKeepsEveryPictureAsANewFile) {
-    const auto picture = platform::Image::withData(pngHeader(3, 3));
+    const auto picture = platform::Image::withData(uitest::pngHeader(3, 3));
     ASSERT_TRUE(picture);
     const auto a = platform::PhotoAlbum::saveImage(*picture);
     const auto b = platform::PhotoAlbum::saveImage(*picture);
@@ -117,7 +108,7 @@ TEST_F(ImagePickerTest, TheAlbumKeepsEveryPictureAsANewFile) {
     EXPECT_NE(*a, *b);
     EXPECT_EQ(fs::path(*a).parent_path(), fs::path(platform::Paths::homeDirectory()) / "Pictures");
     EXPECT_EQ(fs::path(*a).extension(), ".png");
-    EXPECT_EQ(platform::readFile(*a), pngHeader(3, 3));
+    EXPECT_EQ(platform::readFile(*a), uitest::pngHeader(3, 3));
 
     platform::Error error;
     EXPECT_FALSE(platform::PhotoAlbum::saveImage(platform::Image(), &error));

@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <set>
-#include <sstream>
 #include <thread>
 
 #include "SampleServer.h"
@@ -52,14 +51,7 @@ class ShareCommandsTest : public CommandsTest {
 protected:
     void SetUp() override {
         CommandsTest::SetUp();
-        server = std::make_unique<sampleserver::SampleServer>(zvtest::samplePublication());
-        server->setLogRequests(false);
-        std::string error;
-        ASSERT_TRUE(server->start(0, &error)) << error;
-        Bundle::main().setInfoValue("ZVDomainURL", server->domainURL());
-        Bundle::main().setInfoValue("ZVShortLinkHost", server->rootURL());
-        Bundle::main().setInfoValue("ZVBitlyAPIBaseURL", server->rootURL());
-        ZVBuildSetting::reloadAll();
+        ASSERT_NO_FATAL_FAILURE(zvtest::startShareServer(server));
         opener = std::make_shared<RecordingOutsideOpener>(std::set<std::string>{"http", "https", "mailto", "file"});
         Application::shared().setOutsideOpener(opener);
         Application::shared().setDeviceKind(DeviceKind::Tablet);
@@ -89,17 +81,7 @@ protected:
     // The share records the server received: "<article>/<channel number>".
     std::vector<std::string> shareRecords() {
         settle();
-        std::vector<std::string> out;
-        for (const auto& r : server->requests()) {
-            const std::string marker = "/ajax/recordShare/";
-            const size_t at = r.path.find(marker);
-            if (at == std::string::npos) continue;
-            std::vector<std::string> parts;
-            std::stringstream rest(r.path.substr(at + marker.size()));
-            for (std::string part; std::getline(rest, part, '/');) parts.push_back(part);
-            if (parts.size() >= 3) out.push_back(parts[1] + "/" + parts[2]);
-        }
-        return out;
+        return zvtest::shareRecords(*server);
     }
 
     std::unique_ptr<sampleserver::SampleServer> server;
