@@ -165,11 +165,15 @@ GObjectPtr<WebKitWebView> makeEngineView() {
 
 void GtkWebView::applyBackgroundColor() {
     std::optional<platform::Color> wanted = backgroundColor();
-    if (wanted && wanted->alpha < 1) wanted.reset();
+    // A clear view that is not opaque shows what lies behind it; other colours that are not opaque
+    // give the engine's white.
+    const bool seeThrough = wanted && wanted->alpha == 0 && !isOpaque();
+    if (wanted && wanted->alpha < 1 && !seeThrough) wanted.reset();
     if (wanted == engineBackground_) return;
     engineBackground_ = wanted;
     const platform::Color c = wanted.value_or(platform::Color::whiteColor());
-    const GdkRGBA rgba{static_cast<float>(c.red), static_cast<float>(c.green), static_cast<float>(c.blue), 1.0f};
+    const GdkRGBA rgba{static_cast<float>(c.red), static_cast<float>(c.green), static_cast<float>(c.blue),
+                       seeThrough ? 0.0f : 1.0f};
     webkit_web_view_set_background_color(webView_.get(), &rgba);
 }
 

@@ -72,8 +72,8 @@ public:
     bool usesScriptRoute() const { return scriptRoute_; }
 
     // What the engine paints behind a page that paints no background of its own: the view's
-    // background colour when it is fully opaque, else the engine's white. The window calls it
-    // when it lays the view out.
+    // background colour when it is fully opaque, nothing for a clear view that is not opaque, else
+    // the engine's white. The window calls it when it lays the view out.
     void applyBackgroundColor();
 
 protected:

@@ -32,6 +32,7 @@
 #include "core/ZVEndpoints.h"
 #include "core/ZVLocalizedString.h"
 #include "core/ZVUtilities.h"
+#include "media/DefaultPhotoViewerCustomizationController.h"
 #include "networking/LocalSubstitutionCache.h"
 #include "networking/ZLNSURLProtocol.h"
 #include "networking/ZVAppDelegateCalls.h"
@@ -226,6 +227,8 @@ bool Zelvo_IPadAppDelegate::didFinishLaunchingWithOptions(platform::Application&
     installBridgeHandlers();
     // The document viewers open PDFs in the reader through the screen factory.
     installReaderScreens();
+    // The photo gallery wears the publication's look.
+    installPhotoViewerCustomizer();
     auto window = std::make_shared<ZVMainWindow>();
     setWindow(window);
     window->makeKeyAndVisible();

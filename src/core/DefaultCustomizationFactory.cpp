@@ -3,12 +3,22 @@
 #include "core/DefaultInAppBrowserCustomizationController.h"
 #include "core/DefaultStatusBarCustomizationController.h"
 
+#include "platform/SharedInstances.h"
+
 #include <mutex>
 
 namespace {
 std::mutex gMakersMutex;
 std::function<std::shared_ptr<BrowserCustomizationInterface>()> gInAppBrowserMaker;
 std::function<std::shared_ptr<PhotoViewerCustomizationInterface>()> gPhotoViewerMaker;
+// The launch registers the makers: a new process has none.
+[[maybe_unused]] const bool kResetRegistered =
+    platform::SharedInstances::registerReset("DefaultCustomizationFactory makers", platform::ResetStage::Shell, [] {
+        std::lock_guard<std::mutex> lock(gMakersMutex);
+        gInAppBrowserMaker = nullptr;
+        gPhotoViewerMaker = nullptr;
+    });
+
 }  // namespace
 
 std::shared_ptr<CustomizationFactoryInterface> DefaultCustomizationFactory::createByClassName(const std::string& className) {

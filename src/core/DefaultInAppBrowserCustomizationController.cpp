@@ -3,7 +3,6 @@
 #include "core/DefaultStatusBarCustomizationController.h"
 #include "core/UIColor+Additions.h"
 #include "core/ZVUtilities.h"
-#include "platform/Bundle.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/View.h"
@@ -58,11 +57,8 @@ platform::Color bottomBarColor(const Json& colorDict) {
 }  // namespace
 
 DefaultInAppBrowserCustomizationController::DefaultInAppBrowserCustomizationController() {
-    const std::string name = DefaultStatusBarCustomizationController::customizationPlistName();
-    const auto path = platform::Bundle::main().pathForResource(name, "plist");
-    if (!path) return;
-    const auto list = platform::Bundle::propertyListWithContentsOfFile(*path);
-    const Json* browser = list && list->is_object() ? platform::dictionaryForKey(*list, "InAppBrowser") : nullptr;
+    const auto list = DefaultStatusBarCustomizationController::customizationPlist();
+    const Json* browser = list ? platform::dictionaryForKey(*list, "InAppBrowser") : nullptr;
     if (!browser) return;
     if (const Json* top = platform::dictionaryForKey(*browser, "TopToolbarColor")) topToolbarColorDict = *top;
     if (const Json* bottom = platform::dictionaryForKey(*browser, "BottomToolbarColor")) bottomToolbarColorDict = *bottom;

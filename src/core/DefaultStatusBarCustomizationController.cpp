@@ -53,13 +53,17 @@ std::string DefaultStatusBarCustomizationController::customizationPlistName() {
     return "newsfeed";
 }
 
+std::optional<platform::Json> DefaultStatusBarCustomizationController::customizationPlist() {
+    const auto path = platform::Bundle::main().pathForResource(customizationPlistName(), "plist");
+    if (!path) return std::nullopt;
+    auto list = platform::Bundle::propertyListWithContentsOfFile(*path);
+    if (!list || !list->is_object()) return std::nullopt;
+    return list;
+}
+
 void DefaultStatusBarCustomizationController::initValues() {
     isPhotoViewerInvoked = false;
-    dictionary.reset();
-    if (auto path = platform::Bundle::main().pathForResource(customizationPlistName(), "plist")) {
-        auto list = platform::Bundle::propertyListWithContentsOfFile(*path);
-        if (list && list->is_object()) dictionary = std::move(*list);
-    }
+    dictionary = customizationPlist();
     const Json* statusBar = dictionary ? platform::dictionaryForKey(*dictionary, "StatusBar") : nullptr;
     if (!statusBar) {
         statusBarColorDict.reset();

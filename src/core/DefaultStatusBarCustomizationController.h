@@ -48,6 +48,9 @@ public:
 
     // The name of the customization property list now in force.
     static std::string customizationPlistName();
+    // Its dictionary, read afresh; nullopt when the bundle has no such list or it holds no
+    // dictionary.
+    static std::optional<Json> customizationPlist();
 
 private:
     std::optional<platform::Color> colorForEntry(const std::optional<Json>& entry) const;

@@ -1,6 +1,7 @@
 #include "core/UIColor+Additions.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cctype>
 #include <string_view>
 #include <vector>
@@ -34,6 +35,35 @@ std::string trimmed(const std::string& text) {
     return text.substr(first, last - first + 1);
 }
 
+std::vector<std::string> commaSeparatedParts(const std::string& text) {
+    std::vector<std::string> parts;
+    size_t start = 0;
+    while (true) {
+        size_t comma = text.find(',', start);
+        parts.push_back(text.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+    }
+    return parts;
+}
+
+// Digits with an optional fraction ("255", "0.5", ".5"), blanks around allowed; nothing else.
+std::optional<double> plainNumber(const std::string& text) {
+    const std::string number = trimmed(text);
+    if (number.empty() || number.size() > 32) return std::nullopt;
+    bool digits = false, point = false;
+    for (char c : number) {
+        if (c == '.' && !point) point = true;
+        else if (std::isdigit(static_cast<unsigned char>(c))) digits = true;
+        else return std::nullopt;
+    }
+    if (!digits) return std::nullopt;
+    double value = 0;
+    const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
+    if (error != std::errc() || end != number.data() + number.size()) return std::nullopt;
+    return value;
+}
+
 }  // namespace
 
 platform::Color colorForHex(const std::string& text) {
@@ -48,18 +78,23 @@ platform::Color colorForHex(const std::string& text) {
 }
 
 std::optional<platform::Color> colorFromRGBA(const std::string& text) {
-    std::vector<std::string> parts;
-    size_t start = 0;
-    while (true) {
-        size_t comma = text.find(',', start);
-        parts.push_back(text.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
-        if (comma == std::string::npos) break;
-        start = comma + 1;
-    }
+    const std::vector<std::string> parts = commaSeparatedParts(text);
     if (parts.size() != 4) return std::nullopt;
     // Alpha is already 0...1; only the channels are scaled.
     return platform::Color::rgba(platform::floatValue(parts[0]) / 255.0, platform::floatValue(parts[1]) / 255.0,
                                  platform::floatValue(parts[2]) / 255.0, platform::floatValue(parts[3]));
+}
+
+std::optional<platform::Color> checkedColorFromRGBA(const std::string& text) {
+    const std::vector<std::string> parts = commaSeparatedParts(text);
+    if (parts.size() != 4) return std::nullopt;
+    double values[4];
+    for (size_t i = 0; i < 4; ++i) {
+        const std::optional<double> value = plainNumber(parts[i]);
+        if (!value || *value < 0 || *value > (i < 3 ? 255.0 : 1.0)) return std::nullopt;
+        values[i] = *value;
+    }
+    return platform::Color::rgba(values[0] / 255.0, values[1] / 255.0, values[2] / 255.0, values[3]);
 }
 
 std::optional<platform::Color> colorWithHexString(const std::optional<std::string>& text) {

@@ -13,6 +13,9 @@ platform::Color colorForHex(const std::string& text);
 // "red,green,blue,alpha" with red, green and blue from 0 to 255 and alpha from 0 to 1
 // ("66,65,67,1"); nothing unless the text has exactly four comma-separated parts.
 std::optional<platform::Color> colorFromRGBA(const std::string& text);
+// The same text read strictly: four plain decimal numbers (blanks around them allowed), red, green
+// and blue from 0 to 255, alpha from 0 to 1; nothing for any other text.
+std::optional<platform::Color> checkedColorFromRGBA(const std::string& text);
 
 // "#rrggbb", or "#rgb" where each single digit is the channel's value over 255; nothing for
 // texts of other lengths.

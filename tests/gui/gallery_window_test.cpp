@@ -9,7 +9,10 @@
 #include <string>
 
 #include "media/ALThumbsViewController.h"
+#include "media/DefaultPhotoViewerCustomizationController.h"
 #include "media/KMThumbsViewController.h"
+#include "core/ZVUtilities.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/NavigationBar.h"
 #include "reader_window_support.h"
 
@@ -140,6 +143,59 @@ TEST_F(GalleryWindowTest, ThePhotosLinkOpensTheGalleryThatPagesShowsItsGridAndCl
     // The back item closes the gallery over the article.
     ASSERT_TRUE(clickBarItem(pointer, "", g->navigationItem().leftBarButtonItem().get()));
     ASSERT_TRUE(spinUntil([&] { return top() == article; }, 15)) << "the gallery did not close";
+}
+
+// The publication's look: the photo's caption in a panel of the customization file's navy at the
+// bottom, which the toggle collapses to a strip; the customizer's bar with the position at the top.
+TEST_F(GalleryWindowTest, TheCaptionPanelWearsTheFilesColoursAndCollapsesToItsStrip) {
+    viewtest::FakePointer pointer;
+    if (!pointer.usable()) GTEST_SKIP() << "no X server with the XTEST extension";
+    auto* article = openFirstArticle(pointer);
+    ASSERT_NE(article, nullptr);
+    // The link as a page with the gallery's extras writes it: sharing on, captions shown at first.
+    script("document.getElementById('photos-link').href = oTmpl.galleryURL([1, 2, 3], 'Harbour photos') +"
+           " '&enableShare=true&defaultShowCaption=true'");
+    ASSERT_TRUE(clickInArticleWhenSettled(pointer, "#photos-link"));
+    ASSERT_TRUE(spinUntil([&] { return gallery() != nullptr; }, 30)) << "the gallery did not open";
+    ALThumbsViewController* g = gallery();
+    auto* viewer = dynamic_cast<DefaultPhotoViewerCustomizationController*>(g->customClassInstance().get());
+    ASSERT_NE(viewer, nullptr) << "the launch registers the customizer";
+    ASSERT_NE(g->topToolbarView(), nullptr);
+    auto* position = dynamic_cast<platform::Label*>(g->topToolbarView()->viewWithTag(DefaultPhotoViewerCustomizationController::kPositionLabelTag));
+    ASSERT_NE(position, nullptr);
+    EXPECT_EQ(position->text(), "1 of 3");
+    ASSERT_NE(g->customCaptionView(), nullptr);
+    ASSERT_TRUE(viewer->isCaptionBeingDisplayed);
+    ASSERT_TRUE(spinUntil([&] { return g->centerPhotoView() && g->centerPhotoView()->isLoaded(); }, 30)) << "photo 1 never showed";
+
+    // Navy (34, 52, 71) at 0.75 over the black page: dark, with blue above green above red.
+    auto navy = [](unsigned c) {
+        const int r = int(c >> 16 & 0xff), gr = int(c >> 8 & 0xff), b = int(c & 0xff);
+        return r >= 15 && r <= 50 && gr >= 28 && gr <= 66 && b >= 45 && b <= 90 && b > gr && gr > r;
+    };
+    // Low in the panel's body, below the photo; the caption's page lets the panel show through.
+    // (Where they lie is read from each picture's layout: the window places the panel as it draws.)
+    platform::View& holder = *viewer->holderView;
+    platform::Point body, page;
+    auto open = pictureOfWindow("gallery-window-caption-open.png", [&](const viewtest::Picture& p) {
+        body = inPicture(holder, {4, holder.bounds().height() - 60});
+        page = inPicture(*viewer->captionWebView, {viewer->captionWebView->bounds().width() - 20, 40});
+        return navy(p.at(int(body.x), int(body.y))) && navy(p.at(int(page.x), int(page.y)));
+    });
+    ASSERT_TRUE(open);
+    EXPECT_TRUE(navy(open->at(int(body.x), int(body.y)))) << std::hex << open->at(int(body.x), int(body.y));
+    EXPECT_TRUE(navy(open->at(int(page.x), int(page.y)))) << std::hex << open->at(int(page.x), int(page.y));
+
+    // The toggle collapses the panel to its strip: the page shows where its body was.
+    ASSERT_TRUE(clickView(pointer, *viewer->showHideButton, {20, 20}));
+    ASSERT_TRUE(spinUntil([&] { return !viewer->isCaptionBeingDisplayed; }, 5)) << "the toggle did not collapse the panel";
+    auto collapsed = pictureOfWindow("gallery-window-caption-collapsed.png", [&](const viewtest::Picture& p) {
+        return !navy(p.at(int(body.x), int(body.y)));
+    });
+    ASSERT_TRUE(collapsed);
+    EXPECT_FALSE(navy(collapsed->at(int(body.x), int(body.y))));
+    EXPECT_EQ(g->customCaptionView()->frame().origin.y,
+              ZVUtilities::screenSizeWithoutStatusBar().height - DefaultPhotoViewerCustomizationController::kCaptionStripHeight);
 }
 
 }  // namespace

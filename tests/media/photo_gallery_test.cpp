@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "bad_pictures.h"
+#include "gallery_fixture.h"
 #include "support/ProcessState.h"
 
 #include "core/ZVConstants.h"
@@ -89,14 +90,10 @@ platform::Touch touchOn(KMScrollView& sv, Point p, platform::TouchPhase phase) {
     return t;
 }
 
-class PhotoGalleryTest : public ::testing::Test {
+class PhotoGalleryTest : public mediatest::GalleryFixture<PageScreen> {
 protected:
     void SetUp() override {
-        zvtest::resetProcessState(loop, home);
-        auto& app = platform::Application::shared();
-        app.setDeviceKind(platform::DeviceKind::Phone);
-        app.setScreenPortraitSize({320, 480});
-        app.setStatusBarOrientation(platform::InterfaceOrientation::Portrait);
+        GalleryFixture::SetUp();
         picture = mediatest::pngOfSize(64, 48, 0x3366ccff);
         server = std::make_unique<nettest::HttpServer>([this](httplib::Server& s, nettest::HttpServer&) {
             s.Get(R"(/[pt]/(\d+)\.png)", [this](const httplib::Request&, httplib::Response& res) {
@@ -104,21 +101,11 @@ protected:
             });
         });
         KMURLRequestQueue::mainQueue().timeout = 2;
-        below = std::make_shared<PageScreen>();
-        nav = std::make_shared<platform::NavigationController>(below);
-        window = std::make_shared<platform::Window>(app.screenBounds());
-        window->setRootViewController(nav);
-        window->makeKeyAndVisible();
-        loop->drain();
     }
     void TearDown() override {
         gallery.reset();
-        window.reset();
-        nav.reset();
-        below.reset();
         server.reset();
-        DefaultCustomizationFactory::setPhotoViewerCustomizerMaker(nullptr);
-        zvtest::releaseProcessState();
+        GalleryFixture::TearDown();
     }
     std::string photoURL(int n) const { return server->url("/p/" + std::to_string(n) + ".png"); }
     // A gallery of `count` photos opened at `centre` as the photo command does, pushed.
@@ -133,51 +120,17 @@ protected:
         nav->pushViewController(gallery, false);
         settle();
     }
-    void settle() {
-        loop->drain();
-        if (gallery && gallery->isViewLoaded()) gallery->view().layoutIfNeeded();
-        loop->drain();
-    }
     std::string title() const { return gallery->navigationItem().title; }
     bool seeAll() const { return gallery->navigationItem().rightBarButtonItem() != nullptr; }
-    KMScrollView& pager() { return *gallery->scrollView(); }
-    platform::Touch touch(Point p, platform::TouchPhase phase) {
-        platform::Touch t;
-        t.phase = phase;
-        t.locationInWindow = p;
-        t.previousLocationInWindow = p;
-        t.view = gallery->scrollView()->shared_from_this();
-        t.tapCount = 1;
-        return t;
-    }
-    void send(Point p, platform::TouchPhase phase) {
-        std::vector<platform::Touch> touches{touch(p, phase)};
-        platform::Event event;
-        event.touches = touches;
-        if (phase == platform::TouchPhase::Began) pager().touchesBegan(touches, event);
-        else if (phase == platform::TouchPhase::Moved) pager().touchesMoved(touches, event);
-        else pager().touchesEnded(touches, event);
-        pager().layoutIfNeeded();
-    }
     // One finger from the middle by `dx` points, let go.
     void drag(double dx) {
         send({160, 240}, platform::TouchPhase::Began);
         for (int i = 1; i <= 10; ++i) send({160 + dx * i / 10, 240}, platform::TouchPhase::Moved);
         send({160 + dx, 240}, platform::TouchPhase::Ended);
     }
-    void advance(double seconds) {
-        loop->advance(seconds);
-        settle();
-    }
 
-    std::shared_ptr<platform::ManualMainLoop> loop;
-    std::unique_ptr<platform::TemporaryHome> home;
     std::unique_ptr<nettest::HttpServer> server;
     std::string picture;
-    std::shared_ptr<PageScreen> below;
-    std::shared_ptr<platform::NavigationController> nav;
-    std::shared_ptr<platform::Window> window;
-    std::shared_ptr<ALThumbsViewController> gallery;
 };
 
 // ---- the browser --------------------------------------------------------------------------------
