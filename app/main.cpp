@@ -52,6 +52,8 @@ void applyServer(const app::Options& options) {
             bundle.setInfoValue("ZVWorkspaceServerURL", root + "/");
             bundle.setInfoValue("ZVTermsSiteURL", root + "/");
             bundle.setInfoValue("ZVSupportSiteURL", root + "/");
+            // And the public pages of its articles.
+            bundle.setInfoValue("ZVPublicPageSiteURL", root);
         }
     }
     ZVBuildSetting::reloadAll();

@@ -43,7 +43,14 @@ void route(ZVViewController& screen, platform::WebView* webView, const platform:
 
 void Zelvo_IPadAppDelegate::navigateToRequest(const std::string& urlString) {
     auto nav = navController();
-    auto* top = nav ? dynamic_cast<ZVViewController*>(nav->topViewController()) : nullptr;
+    // The topmost template screen routes. Screens over it without a router of their own (the photo
+    // gallery, whose related page asks for an article) give way to it first: while they show, its
+    // router would take the request for a load of its own page.
+    ZVViewController* top = nullptr;
+    if (nav)
+        for (auto it = nav->viewControllers().rbegin(); it != nav->viewControllers().rend() && !top; ++it)
+            top = dynamic_cast<ZVViewController*>(it->get());
+    if (top && nav->topViewController() != top) nav->popToViewController(top, false);
     ZVLog("--->>> %s", urlString.c_str());
     if (!top) {
         ZVLog("[APP_STATE] navigateTo: the top screen has no router");

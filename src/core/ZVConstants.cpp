@@ -81,6 +81,7 @@ std::string operator+(const ZVBuildSetting& setting, const char* text) { return 
 std::string operator+(const char* text, const ZVBuildSetting& setting) { return text + setting.value(); }
 
 ZV_EARLY const ZVBuildSetting ZVLinkedInHost("ZVLinkedInHost");
+ZV_EARLY const ZVBuildSetting ZVPublicPageSiteURL("ZVPublicPageSiteURL");
 ZV_EARLY const ZVBuildSetting ZVTwitterHost("ZVTwitterHost");
 ZV_EARLY ZVServerBaseURL ZVDomainURL(kInfoKeyDomainURL);
 ZV_EARLY ZVServerBaseURL ZVBasePNSURL(kInfoKeyBasePNSURL);

@@ -77,6 +77,8 @@ extern ZVBuildSetting ZVAppStoreHost;
 // The address prefix of the LinkedIn web site and Twitter's domain, which the in-app browser
 // treats apart.
 extern const ZVBuildSetting ZVLinkedInHost;
+// The platform's public page site: an article's public page is "<site>/4.0/<article_url>".
+extern const ZVBuildSetting ZVPublicPageSiteURL;
 extern const ZVBuildSetting ZVTwitterHost;
 
 // ---- Credentials of the social-network sign-in package (build settings, never logged) ----

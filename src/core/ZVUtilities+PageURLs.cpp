@@ -227,6 +227,18 @@ ZVTemplateType ZVUtilities::getTemplateTypeForKeyString(const std::string& text)
 
 // ---- Page URL parsing --------------------------------------------------------------------------
 
+namespace {
+
+// An article's public page on the platform's site, "<site>/4.0/<type>/<net>/<category>/<item>",
+// names the same page as the content server's address does.
+std::string publicPagesBase() {
+    std::string site = ZVPublicPageSiteURL.value();
+    while (!site.empty() && site.back() == '/') site.pop_back();
+    return site.empty() ? std::string() : site + "/4.0/";
+}
+
+}  // namespace
+
 std::optional<Json> ZVUtilities::getURLAttributes(const std::optional<std::string>& urlString) {
     if (!urlString) return std::nullopt;
     const std::string& text = *urlString;
@@ -238,6 +250,8 @@ std::optional<Json> ZVUtilities::getURLAttributes(const std::optional<std::strin
         base = apiBase;
     else if (!domain.empty() && contains(text, domain))
         base = domain;
+    else if (const std::string pages = publicPagesBase(); !pages.empty() && contains(text, pages))
+        base = pages;
     else
         return std::nullopt;
 

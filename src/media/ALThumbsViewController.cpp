@@ -192,7 +192,9 @@ void ALThumbsViewController::unhideNavBar() {
     nav->navigationBar().setBarStyle(platform::BarStyle::BlackTranslucent);
     nav->navigationBar().setTranslucent(true);
     platform::Application::shared().setStatusBarHidden(false);
-    nav->setNavigationBarHidden(false);
+    // The customizer's top bar takes the navigation bar's place: shown over it, the navigation bar
+    // would cover its close and share buttons.
+    nav->setNavigationBarHidden(topToolbarView_ != nullptr);
 }
 
 double ALThumbsViewController::getToolBarHeight() {
@@ -491,5 +493,11 @@ void ALThumbsViewController::previousPageDidRender() {
 
 void ALThumbsViewController::popGallery() {
     platform::NavigationController* nav = navigationController();
-    if (nav && nav->topViewController() == this) nav->popViewControllerAnimated(true);
+    if (!nav) return;
+    if (nav->topViewController() == this) {
+        nav->popViewControllerAnimated(true);
+        return;
+    }
+    // Closed from a screen over it (the thumbnail grid's bar): that screen goes with the gallery.
+    if (auto below = screenBelow()) nav->popToViewController(below.get(), true);
 }

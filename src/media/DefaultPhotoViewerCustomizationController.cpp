@@ -27,9 +27,6 @@ using platform::Label;
 using platform::Rect;
 using platform::View;
 
-// The site of the platform's public article pages ("http(s)://host[:port]", no trailing path).
-ZVBuildSetting ZVPublicPageSiteURL("ZVPublicPageSiteURL");
-
 namespace {
 
 constexpr const char* kCellIdentifier = "Cell";

@@ -457,6 +457,18 @@ TEST_F(SampleServerTest, AnArticlesPageToPrintCarriesItsTitleBodyAndFinishedRepo
         EXPECT_EQ(get(path)->status, 404) << path;
 }
 
+// The public site's page of an article (a gallery's related article opens it): the same text,
+// without the rendering report a bridge would take.
+TEST_F(SampleServerTest, AnArticlesPublicPageCarriesItsTitleAndBody) {
+    auto answer = get("/4.0/article/40374/207/5026");
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->status, 200);
+    EXPECT_NE(answer->body.find("<h1 id=\"title\">Open-air cinema on the beach</h1>"), std::string::npos);
+    EXPECT_EQ(answer->body.find("appsurl"), std::string::npos);
+    for (const char* path : {"/4.0/article/40374/207/9999", "/4.0/article/1/207/5026", "/4.0/article/40374/5026"})
+        EXPECT_EQ(get(path)->status, 404) << path;
+}
+
 // The gallery's caption template: HTML with the caption's place, for this network id only; the
 // knobs reach it like any path (a 404 in place of the template).
 TEST_F(SampleServerTest, TheCaptionTemplateHoldsTheCaptionsPlace) {

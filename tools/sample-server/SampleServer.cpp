@@ -154,7 +154,9 @@ std::string aboutPage(const std::string& name) {
 // An article as a page to print or keep as a PDF: its title and its body (the publisher's own
 // HTML), with no template. Once loaded it tells the reader that it has rendered, as template
 // pages do, so that the reader may lay it out.
-std::string printPage(const Json& item, const std::string& publicationName) {
+// An article's page as it reads on paper (the print version, which says when it has rendered) or
+// on the publication's public site.
+std::string articlePage(const Json& item, const std::string& publicationName, bool reportsRendered) {
     auto field = [&item](const char* key) {
         const auto found = item.find(key);
         return found != item.end() && found->is_string() ? found->get<std::string>() : std::string();
@@ -166,10 +168,14 @@ std::string printPage(const Json& item, const std::string& publicationName) {
            "p{font-size:17px;line-height:1.5}</style></head><body>"
            "<p class=\"source\">" + escapedText(publicationName) + " &middot; " +
            escapedText(field("item_addDateTime")) + "</p><h1 id=\"title\">" + title + "</h1>" +
-           "<div id=\"body\">" + field("item_description") + "</div>"
-           "<script>addEventListener('load',function(){setTimeout(function(){location='http://appsurl/finished';},0);});"
-           "</script></body></html>\n";
+           "<div id=\"body\">" + field("item_description") + "</div>" +
+           (reportsRendered ? "<script>addEventListener('load',function(){setTimeout(function(){location='http://appsurl/finished';},0);});"
+                              "</script>"
+                            : "") +
+           "</body></html>\n";
 }
+
+std::string printPage(const Json& item, const std::string& publicationName) { return articlePage(item, publicationName, true); }
 
 // The page the article page opens in a floating panel: the week's tides, a link to the events
 // and the panel's own close link.
@@ -537,6 +543,13 @@ SampleServer::Answer SampleServer::route(const RequestRecord& record) const {
         return {page->status, std::move(page->body), std::move(page->contentType)};
     if (auto shortLink = routeShortLinks(method, parts, record)) return *shortLink;
     if (auto signIn = routeOAuthSignIn(parts, method)) return *signIn;
+    // The publication's public site: "4.0/article/<net>/<category>/<item>" is an article's page.
+    if (parts.size() == 5 && parts[0] == "4.0" && parts[1] == "article") {
+        if (method != "GET") return {405, errorJson("method not allowed"), kJson};
+        const Json* item = parts[2] == net ? publication_.findArticle(parts[3], parts[4]) : nullptr;
+        if (!item) return {404, htmlPage(404, "Not Found"), kHtml};
+        return {200, articlePage(*item, publication_.name, false), kHtml};
+    }
     if (parts.empty() || parts[0] != kContentBase) {
         if (!parts.empty() && parts[0] == "pns") {
             const std::vector<std::string> rest(parts.begin() + 1, parts.end());

@@ -217,7 +217,7 @@ var oTmpl = {
   },
   /* What the harbour gallery shares: messages and tracked links per network (the Facebook link
      asks for a short one), Pinterest, the caption template the server keeps, and the context
-     whose "related" list names the Film articles shown on the "more galleries" page after the
+     whose "related" list names Film articles (of Culture) shown on the "more galleries" page after the
      last photo; its "share" object gives the texts and the link the gallery's share uses. */
   galleryShare: function () {
     var site = 'https://harbour-gazette.example/photos';
@@ -229,7 +229,7 @@ var oTmpl = {
       emShareMesg: 'Twelve photos of the harbour, from dawn to the night lights.',
       shareLink: site, fbShareLink: site + '?shortenURL=true',
       contextJson: JSON.stringify({
-        related: [{item_id: '5026', category_id: '207'}, {item_id: '5027'}, {item_id: '5080'}],
+        related: [{item_id: '5026', category_id: '103'}, {item_id: '5027'}, {item_id: '5080'}],
         share: {
           fbShareMsg: encodeURIComponent('Our photographers spent a year on the harbour'),
           twShareMsg: encodeURIComponent('The harbour in twelve photos'),
