@@ -26,7 +26,7 @@ namespace {
 using Op = PhotoViewerCustomizationInterface::Operation;
 using platform::Json;
 
-// The work that brings the customizer's caption area, sharing, ads and photo analytics.
+// The work that brings the customizer's caption area and sharing.
 constexpr const char* kExtrasIssue = "Gallery extras";
 
 bool isCustomPage(const std::string& url) { return url.find(ALThumbsViewController::kCustomViewMarker) != std::string::npos; }
@@ -74,7 +74,9 @@ Json ALThumbsViewController::entryAt(long index) const {
 
 void ALThumbsViewController::viewDidLoad() {
     KMPhotoViewController::viewDidLoad();
-    ZVLog("pending: %s (the gallery's Pinterest client, interstitial and gallery ads)", kExtrasIssue);
+    ZVLog("pending: %s (the gallery's Pinterest client)", kExtrasIssue);
+    requestForAds();
+    refreshGalleryAds();
     mSwipeCount = 0;
 
     view().setTag(0);
@@ -120,8 +122,10 @@ void ALThumbsViewController::viewDidLoad() {
 
     auto source = std::make_shared<ALPhotoSource>(imagePathArray);
     source->setTitle(albumbTitle.value_or(""));
+    settingUpPhotos_ = true;
     setPhotoSource(source);
     setCenterPhoto(source->photoAtIndex(centerIndex));
+    settingUpPhotos_ = false;
     mCurrentIndex = centerIndex;
 
     // The back item: the 30-point back picture, closing the gallery. (An item with a picture of its
@@ -234,6 +238,10 @@ void ALThumbsViewController::viewWillAppear(bool animated) {
 
 void ALThumbsViewController::viewDidAppear(bool animated) {
     KMPhotoViewController::viewDidAppear(animated);
+    // A visit starts.
+    albumSessionStartTime = ZVUtilities::getCurrentTimeString();
+    isCloseButtonTapped = false;
+    maxImageIndexViewed = 0;
     unhideNavBar();
 }
 
@@ -308,14 +316,6 @@ void ALThumbsViewController::showThumbnails() {
 
 // ---- pages --------------------------------------------------------------------------------------
 
-void ALThumbsViewController::didMoveToPhoto(const std::shared_ptr<KMPhoto>& photo, const std::shared_ptr<KMPhoto>& fromPhoto) {
-    // Every change counts towards an interstitial and reports the photo left.
-    if (photo && fromPhoto && photo != fromPhoto) {
-        ++mSwipeCount;
-        ZVLog("pending: %s (photo analytics and interstitials, change %d)", kExtrasIssue, mSwipeCount);
-    }
-}
-
 std::shared_ptr<platform::View> ALThumbsViewController::scrollViewPageAtIndex(KMScrollView& scrollView, long index) {
     auto page = KMPhotoViewController::scrollViewPageAtIndex(scrollView, index);
     if (platform::View* old = page->viewWithTag(kCustomPageTag)) old->removeFromSuperview();
@@ -332,7 +332,7 @@ std::shared_ptr<platform::View> ALThumbsViewController::scrollViewPageAtIndex(KM
 }
 
 void ALThumbsViewController::scrollViewDidMoveToPageAtIndex(KMScrollView& scrollView, long index) {
-    maxImageIndexViewed_ = std::max(maxImageIndexViewed_, static_cast<int>(index));
+    maxImageIndexViewed = std::max<int64_t>(maxImageIndexViewed, index);
     mCurrentIndex = static_cast<int>(index);
     resetCaptionViewAttributesForIndex(mCurrentIndex);
     KMPhotoViewController::scrollViewDidMoveToPageAtIndex(scrollView, index);
@@ -457,7 +457,8 @@ void ALThumbsViewController::backButton() {
             });
     }
     isCloseButtonTapped = true;
-    ZVLog("pending: %s (the gallery's closing analytics)", kExtrasIssue);
+    // The photo on screen and the visit are reported only after a photo change.
+    if (mSwipeCount != 0 && photoChanges_ > 0) sendPhotoAnalytics(getPhotoInfo());
 }
 
 void ALThumbsViewController::endPreviousPageWait() {

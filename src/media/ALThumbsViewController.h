@@ -4,6 +4,10 @@
 // look (toolbars, caption panels, pages of its own among the photos), a close button, and the
 // closing that waits for the screen below to have drawn its page again.
 //
+// Sources by topic:
+//   ALThumbsViewController.cpp             loading, chrome, pages, taps, rotation, closing
+//   ALThumbsViewController+Analytics.cpp   interstitial ads, photo events, the active-screen event
+//
 // The opener sets the configuration below, then pushes the gallery (or parks it while an article's
 // redirect completes). The window's orientation answer tests for this class (every orientation
 // while it shows).
@@ -15,14 +19,20 @@
 #include "platform/NotificationCenter.h"
 #include "platform/Values.h"
 #include "platform/ui/Button.h"
+#include "templates/ZVActiveScreenEventSource.h"
 #include "templates/ZVGalleryShareSource.h"
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-class ALThumbsViewController : public KMPhotoViewController, public ZVGalleryShareSource {
+class ALPhoto;
+
+class ALThumbsViewController : public KMPhotoViewController,
+                               public ZVGalleryShareSource,
+                               public ZVActiveScreenEventSource {
 public:
     // The marker a custom page's placeholder address holds, and that address's start.
     static constexpr const char* kCustomViewMarker = "-customview-fake-url.jpg-";
@@ -76,7 +86,6 @@ public:
     int currentIndex() const { return mCurrentIndex; }
     bool isTapDisabled() const { return disableTap; }
     bool animationInProgress = false;
-    int maxImageIndexViewed() const { return maxImageIndexViewed_; }
     // Closing waits for the screen below to draw its page again.
     bool isWaitingForPreviousPage() const { return previousPageWait_ != nullptr; }
 
@@ -92,10 +101,38 @@ public:
     void share();
     // The gallery shows no web page.
     std::optional<platform::UrlRequest> webRequest() const { return std::nullopt; }
+
     // The built-in caption area.
     void createCaptionView();
     void resetCaptionViewAttributesForIndex(int index);
     void hideBottomCaptionView(bool hide);
+
+    // ---- ads and analytics ----
+    // Photo changes counted since the gallery loaded or since the last ad decision.
+    int mSwipeCount = 0;
+    // An ad has been presented from this gallery: the regular interval applies from then on.
+    bool didDisplayAdFirstTime = false;
+    // Start stamp of the photo on screen, and of the current visit (nil after the close event).
+    std::optional<std::string> startTimeString;
+    std::optional<std::string> albumSessionStartTime;
+    bool isCloseButtonTapped = false;
+    // The highest page index reached during the visit.
+    int64_t maxImageIndexViewed = 0;
+    // Asks for an interstitial when the photo changes have reached the interval.
+    void requestForAds();
+    void refreshGalleryAds();
+    // Told by the interstitial when it closes.
+    void willDismissTheAds();
+    // The photo event of a photo: the common analytics parameters with its times, titles and the
+    // article the gallery was opened from. Main thread.
+    platform::Json createPhotoEventDict(const std::shared_ptr<ALPhoto>& photo);
+    // Sends the photo event of a photo (and, while closing, the close event): gathered here, on
+    // the main thread, and handed to the analytics sender on a worker.
+    void sendPhotoAnalytics(const std::shared_ptr<ALPhoto>& photo);
+    // The photo on screen, or nil.
+    std::shared_ptr<ALPhoto> getPhotoInfo() const;
+    // "ZelvoPhotoDisplay" with the photo event of the photo on screen.
+    std::optional<ZVScreenAnalyticsEvent> activeScreenEvent() override;
 
     // ---- overrides of the browser ----
     void viewDidLoad() override;
@@ -128,6 +165,10 @@ private:
     std::shared_ptr<platform::ViewController> screenBelow() const;
     // The entry at the photo position, or null.
     platform::Json entryAt(long index) const;
+    // The interval of photo changes between two interstitials; nil without interstitial settings.
+    std::optional<long long> adInterval() const;
+    // The close event built from the photo event of the photo on screen.
+    platform::Json createCloseEventDict(const platform::Json& photoEvent, const std::shared_ptr<ALPhoto>& photo) const;
 
     std::shared_ptr<PhotoViewerCustomizationInterface> customClassInstance_;
     std::vector<PhotoViewerCustomizationInterface::CustomView> customViewsArray_;
@@ -137,9 +178,11 @@ private:
     std::shared_ptr<platform::Button> closeButton_;
     int mCurrentIndex = 0;
     bool disableTap = false;
-    int mSwipeCount = 0;
-    bool isCloseButtonTapped = false;
-    int maxImageIndexViewed_ = 0;
+    // While viewDidLoad sets the photo source and the opening photo: those moves are the first
+    // display, not changes.
+    bool settingUpPhotos_ = false;
+    // Photo changes since the gallery loaded; the opening photo is none.
+    int photoChanges_ = 0;
     // The wait for the screen below: its page's render, or the time limit.
     std::shared_ptr<platform::Timer> previousPageWait_;
     std::optional<platform::ObserverToken> previousPageToken_;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "bad_pictures.h"
+#include "gallery_window.h"
 #include "support/ProcessState.h"
 
 #include "core/ZVConstants.h"
@@ -92,11 +93,7 @@ platform::Touch touchOn(KMScrollView& sv, Point p, platform::TouchPhase phase) {
 class PhotoGalleryTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        zvtest::resetProcessState(loop, home);
-        auto& app = platform::Application::shared();
-        app.setDeviceKind(platform::DeviceKind::Phone);
-        app.setScreenPortraitSize({320, 480});
-        app.setStatusBarOrientation(platform::InterfaceOrientation::Portrait);
+        mediatest::startPhoneProcess(loop, home);
         picture = mediatest::pngOfSize(64, 48, 0x3366ccff);
         server = std::make_unique<nettest::HttpServer>([this](httplib::Server& s, nettest::HttpServer&) {
             s.Get(R"(/[pt]/(\d+)\.png)", [this](const httplib::Request&, httplib::Response& res) {
@@ -106,10 +103,7 @@ protected:
         KMURLRequestQueue::mainQueue().timeout = 2;
         below = std::make_shared<PageScreen>();
         nav = std::make_shared<platform::NavigationController>(below);
-        window = std::make_shared<platform::Window>(app.screenBounds());
-        window->setRootViewController(nav);
-        window->makeKeyAndVisible();
-        loop->drain();
+        window = mediatest::showInWindow(nav, *loop);
     }
     void TearDown() override {
         gallery.reset();
@@ -126,18 +120,9 @@ protected:
         Json entries = Json::array();
         for (int n = 0; n < count; ++n) entries.push_back({{"FilePath", photoURL(n)}, {"HttpUrl", photoURL(n)}, {"FileSize", "64*48"}});
         gallery = ZVScreenFactory::galleryScreen(count ? entries : Json());
-        gallery->centerIndex = centre;
-        gallery->albumbTitle = "Harbour";
-        gallery->needToShowTopToolbar = topToolbar;
-        gallery->needToShowBottomToolbar = true;
-        nav->pushViewController(gallery, false);
-        settle();
+        mediatest::pushGallery(*nav, *loop, gallery, centre, topToolbar);
     }
-    void settle() {
-        loop->drain();
-        if (gallery && gallery->isViewLoaded()) gallery->view().layoutIfNeeded();
-        loop->drain();
-    }
+    void settle() { mediatest::settleGallery(*loop, gallery.get()); }
     std::string title() const { return gallery->navigationItem().title; }
     bool seeAll() const { return gallery->navigationItem().rightBarButtonItem() != nullptr; }
     KMScrollView& pager() { return *gallery->scrollView(); }
