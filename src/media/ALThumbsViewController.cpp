@@ -13,8 +13,6 @@
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
-#include "platform/Url.h"
-#include "platform/ui/WebView.h"
 #include "templates/ZVViewController.h"
 
 #include <algorithm>
@@ -26,7 +24,7 @@ namespace {
 using Op = PhotoViewerCustomizationInterface::Operation;
 using platform::Json;
 
-// The work that brings the customizer's caption area and sharing.
+// The work that brings the gallery's sharing.
 constexpr const char* kExtrasIssue = "Gallery extras";
 
 bool isCustomPage(const std::string& url) { return url.find(ALThumbsViewController::kCustomViewMarker) != std::string::npos; }
@@ -202,22 +200,6 @@ double ALThumbsViewController::getToolBarHeight() {
 }
 
 void ALThumbsViewController::share() { ZVLog("pending: %s (sharing the photo)", kExtrasIssue); }
-
-// ---- the caption area and its template --------------------------------------------------------
-
-void ALThumbsViewController::downloadCaptionHTML(const std::string& url) {
-    captionHtmlUrl = url;
-    ZVLog("pending: %s (the caption template of %s)", kExtrasIssue, platform::WebView::commandWordOf(platform::Url(url)).c_str());
-}
-
-void ALThumbsViewController::createCaptionView() {
-    if (answers(Op::GetCaptionView)) return;
-    ZVLog("pending: %s (the caption area)", kExtrasIssue);
-}
-
-void ALThumbsViewController::resetCaptionViewAttributesForIndex(int) {}
-
-void ALThumbsViewController::hideBottomCaptionView(bool) {}
 
 // ---- appearing and leaving --------------------------------------------------------------------
 

@@ -6,6 +6,7 @@
 //
 // Sources by topic:
 //   ALThumbsViewController.cpp             loading, chrome, pages, taps, rotation, closing
+//   ALThumbsViewController+Caption.cpp     the caption template and the built-in caption area
 //   ALThumbsViewController+Analytics.cpp   interstitial ads, photo events, the active-screen event
 //
 // The opener sets the configuration below, then pushes the gallery (or parks it while an article's
@@ -19,6 +20,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/Values.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
 #include "templates/ZVActiveScreenEventSource.h"
 #include "templates/ZVGalleryShareSource.h"
 
@@ -68,11 +70,6 @@ public:
     platform::Json shareDict;
     bool isPinterestEnabled = false;
     platform::Json galleryShareData() const override { return shareDict; }
-    // The caption template ("{{@1}}" stands for the caption); nil until one is downloaded.
-    std::optional<std::string> captionHtml;
-    // Where the caption template comes from, as the page named it.
-    std::optional<std::string> captionHtmlUrl;
-    void downloadCaptionHTML(const std::string& url);
 
     // ---- customizer and its views ----
     const std::shared_ptr<PhotoViewerCustomizationInterface>& customClassInstance() const { return customClassInstance_; }
@@ -102,10 +99,45 @@ public:
     // The gallery shows no web page.
     std::optional<platform::UrlRequest> webRequest() const { return std::nullopt; }
 
-    // The built-in caption area.
+    // ---- caption ----
+    // The caption template ("{{@1}}" stands for the caption); nil until one is stored or fetched.
+    std::optional<std::string> captionHtml;
+    // Where the caption template comes from, as the page named it.
+    std::optional<std::string> captionHtmlUrl;
+    // The stored template's file in the cache's templates folder (one for all galleries).
+    static constexpr const char* kCaptionTemplateFileName = "photoCaptionName";
+    // The longest the template's fetch may wait, and the most bytes it may take.
+    static constexpr double kCaptionTemplateTimeout = 3.0;
+    static constexpr long long kCaptionTemplateMaximumBytes = 256 * 1024;
+    // Takes the stored template as `captionHtml`. Without one, and online, fetches `url` (http or
+    // https) on a worker: a 200 answer with a UTF-8 body is stored and becomes `captionHtml` on
+    // the main thread, where the next chrome update uses it; anything else changes nothing. Called
+    // by the opener right after it makes the gallery. `timeout` is for tests.
+    void downloadCaptionHTML(const std::string& url, double timeout = kCaptionTemplateTimeout);
+    // The stored template, or nil (an empty file counts as none).
+    std::optional<std::string> getStoredCaptionHtml() const;
+    // The built-in caption area, used when the customizer makes no caption panels: a translucent
+    // strip above the bottom toolbar holding the album title, the photo's image title and its
+    // caption. Made on first need, removed when a photo has none of the three texts.
+    std::shared_ptr<platform::View> descriptionView;
+    std::shared_ptr<platform::Label> titleCaptionLabel;
+    std::shared_ptr<platform::Label> imageTitleLabel;
+    std::shared_ptr<platform::Label> descriptionCaptionLabel;
+    // Never made; kept for customizers that look for them.
+    std::shared_ptr<platform::View> headerView;
+    std::shared_ptr<platform::Label> indexLabel;
+    std::shared_ptr<platform::Label> authorLabel;
     void createCaptionView();
+    // The strip and its labels back at the frames createCaptionView gives them.
+    void resetDescriptionViewFrames();
+    // Fills the strip with the texts of the photo at `index` and stacks the labels that have text.
     void resetCaptionViewAttributesForIndex(int index);
+    // Height of `text` in the caption's font wrapped at words within `width`: at most 1200, at
+    // least 60 points.
+    double getHeightForString(const std::string& text, double width) const;
     void hideBottomCaptionView(bool hide);
+    // Whether the photo on screen has neither caption nor title.
+    bool isDesciptionEmpty() const;
 
     // ---- ads and analytics ----
     // Photo changes counted since the gallery loaded or since the last ad decision.
@@ -169,6 +201,8 @@ private:
     std::optional<long long> adInterval() const;
     // The close event built from the photo event of the photo on screen.
     platform::Json createCloseEventDict(const platform::Json& photoEvent, const std::shared_ptr<ALPhoto>& photo) const;
+    // The photo on screen's caption-area texts: album title, image title, caption.
+    void captionTextsForIndex(int index, std::string& title, std::string& imageTitle, std::string& caption) const;
 
     std::shared_ptr<PhotoViewerCustomizationInterface> customClassInstance_;
     std::vector<PhotoViewerCustomizationInterface::CustomView> customViewsArray_;

@@ -243,19 +243,21 @@ TEST_F(GalleryAnalyticsTest, APagesGalleryWritesItsPhotoAndCloseEventsToTheAnaly
     sample.setLogRequests(false);
     std::string error;
     ASSERT_TRUE(sample.start(0, &error)) << error;
+    sample.addRouteKnob({.path = "/caption/photo.html", .body = "<p class=\"caption\">{{@1}}</p>", .contentType = "text/html"});
     const std::string photos = sample.domainURL() + "apps/" + sample.publication().netId + "/images/gallery/";
     const auto escaped = [](const std::string& text) { return platform::addingPercentEncoding(text, platform::CharacterSet::alphanumerics()); };
     const std::string command = "http://appsurl/imageviewer?list=" +
                                 escaped(photos + "photo-01.png##1600*1200##" + photos + "photo-02.png##1600*1200##" + photos +
                                         "photo-03.png##1600*1200") +
                                 "&captions=" + escaped("Dawn,Ferry,Nets") + "&title=" + escaped("Harbour photos") +
-                                "&index=0";
+                                "&captionHtmlUrl=" + escaped(sample.rootURL() + "/caption/photo.html") + "&index=0";
 
     article->loadPhotoGallery(platform::UrlRequest::withString(command));
     loop->advance(1);
     gallery = article->galleryController.lock();
     ASSERT_NE(gallery, nullptr);
     ASSERT_EQ(nav->topViewController(), gallery.get());
+    ASSERT_TRUE(loop->runUntil([&] { return gallery->captionHtml.has_value(); }, 10));
     next();
     next();
     close();
@@ -280,6 +282,11 @@ TEST_F(GalleryAnalyticsTest, APagesGalleryWritesItsPhotoAndCloseEventsToTheAnaly
                                                "omniture ZelvoPhotoDisplay " + photos + "photo-02.png",
                                                "omniture ZelvoPhotoDisplay " + photos + "photo-03.png"}))
         << text;
+    // The template was asked for once and kept for the next gallery.
+    int asked = 0;
+    for (const auto& request : sample.requests()) asked += request.path == "/caption/photo.html";
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(gallery->getStoredCaptionHtml(), "<p class=\"caption\">{{@1}}</p>");
     sample.stop();
 }
 

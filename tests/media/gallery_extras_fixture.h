@@ -1,12 +1,13 @@
 #pragma once
 // The photo gallery on a phone window in virtual time, over an article screen that names the
-// article it shows, with its photos as local pictures, and the analytics events recorded as the
-// hosted service's client receives them.
+// article it shows, with its photos as local pictures, the analytics events recorded as the hosted
+// service's client receives them, and a local server for the caption template.
 
 #include <gtest/gtest.h>
 
 #include "gallery_window.h"
 #include "media_images.h"
+#include "platform/net/LocalServers.h"
 #include "support/RecordingEvents.h"
 
 #include "appshell/Zelvo_IPadAppDelegate.h"
@@ -25,7 +26,10 @@
 #include "screens/ZVScreenFactory.h"
 #include "templates/ZVViewController.h"
 
+#include <atomic>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -70,6 +74,17 @@ protected:
         ZVAnalyticsClients::install(events, nullptr);
         picture = ZVCache::cachesFolder() + "/photo.png";
         ASSERT_TRUE(platform::writeFileAtomically(picture, mediatest::pngOfSize(64, 48)));
+        server = std::make_unique<nettest::HttpServer>([this](httplib::Server& s, nettest::HttpServer& self) {
+            s.Get("/caption.html", [this, &self](const httplib::Request&, httplib::Response& res) {
+                ++templateRequests;
+                std::function<void(httplib::Response&, nettest::HttpServer&)> answer;
+                {
+                    std::lock_guard lock(mutex);
+                    answer = templateAnswer;
+                }
+                if (answer) answer(res, self);
+            });
+        });
         article = std::make_shared<ArticleScreen>();
         nav = std::make_shared<platform::NavigationController>(article);
         ZVUtilities::getAppDelegate().setNavController(nav);
@@ -81,10 +96,18 @@ protected:
         ZVUtilities::getAppDelegate().setNavController(nullptr);
         nav.reset();
         article.reset();
+        server.reset();
         ZVAnalyticsClients::install(nullptr, nullptr);
         DefaultCustomizationFactory::setPhotoViewerCustomizerMaker(nullptr);
         zvtest::releaseProcessState();
     }
+
+    // How the template's address answers.
+    void answerTemplate(std::function<void(httplib::Response&, nettest::HttpServer&)> answer) {
+        std::lock_guard lock(mutex);
+        templateAnswer = std::move(answer);
+    }
+    std::string templateURL() const { return server->url("/caption.html"); }
 
     // The entry of photo n (one local picture for all; its web address names it), titles and
     // caption as given ("" leaves one out).
@@ -144,6 +167,10 @@ protected:
     std::unique_ptr<platform::TemporaryHome> home;
     std::shared_ptr<zvtest::RecordingEvents> events;
     std::string picture;
+    std::unique_ptr<nettest::HttpServer> server;
+    std::atomic<int> templateRequests{0};
+    std::mutex mutex;
+    std::function<void(httplib::Response&, nettest::HttpServer&)> templateAnswer;
     std::shared_ptr<ArticleScreen> article;
     std::shared_ptr<platform::NavigationController> nav;
     std::shared_ptr<platform::Window> window;
