@@ -16,7 +16,7 @@
 #include "platform/Log.h"
 #include "platform/ui/NavigationController.h"
 #include "screens/ZVSectionViewController.h"
-#include "templates/ZVViewController.h"
+#include "templates/ZVActiveScreenEventSource.h"
 
 namespace {
 
@@ -167,7 +167,7 @@ void ZVZelvoAnalytics::sendActiveEventFromLastSession() {
     if (auto menu = delegate.sectionViewController(); menu && menu->isOpen()) {
         active = ZVScreenAnalyticsEvent{delegate.createSectionEventDict(), "ZelvoCategoryMenuDisplay"};
     } else if (auto nav = delegate.navController()) {
-        if (auto* top = dynamic_cast<ZVViewController*>(nav->topViewController())) active = top->activeScreenEvent();
+        if (auto* top = dynamic_cast<ZVActiveScreenEventSource*>(nav->topViewController())) active = top->activeScreenEvent();
     }
     AnalyticDelegate* sender = ZVAnalyticsFactory::sharedInstance().getAnalyticSender();
     if (!active || !sender) return;

@@ -47,7 +47,7 @@ public:
 
     // The screen in use when the app leaves the foreground reports itself as a custom event:
     // the section menu when it is open, else whatever the top screen offers
-    // (ZVViewController::activeScreenEvent). Main thread.
+    // (ZVActiveScreenEventSource: template screens and the photo gallery). Main thread.
     void sendActiveEventFromLastSession() override;
     // The session's end and the viewer app's reset: a new common dictionary with the start stamp
     // and the length, the settings' "sessionEvent" group evaluated on it, then the session

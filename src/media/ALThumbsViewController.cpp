@@ -14,8 +14,6 @@
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
-#include "platform/Url.h"
-#include "platform/ui/WebView.h"
 #include "templates/ZVViewController.h"
 
 #include <algorithm>
@@ -27,7 +25,7 @@ namespace {
 using Op = PhotoViewerCustomizationInterface::Operation;
 using platform::Json;
 
-// The work that brings the customizer's caption area, sharing, ads and photo analytics.
+// The work that brings the gallery's sharing.
 constexpr const char* kExtrasIssue = "Gallery extras";
 
 bool isCustomPage(const std::string& url) { return url.find(ALThumbsViewController::kCustomViewMarker) != std::string::npos; }
@@ -79,7 +77,8 @@ void ALThumbsViewController::viewDidLoad() {
     KMPhotoViewController::viewDidLoad();
     const std::string pinterestClientId = PinterestClient::buildClientId();
     pinterest = PinterestClient::create(pinterestClientId, "pin" + pinterestClientId);
-    ZVLog("pending: %s (the gallery's interstitial and gallery ads)", kExtrasIssue);
+    requestForAds();
+    refreshGalleryAds();
     mSwipeCount = 0;
 
     view().setTag(0);
@@ -125,8 +124,10 @@ void ALThumbsViewController::viewDidLoad() {
 
     auto source = std::make_shared<ALPhotoSource>(imagePathArray);
     source->setTitle(albumbTitle.value_or(""));
+    settingUpPhotos_ = true;
     setPhotoSource(source);
     setCenterPhoto(source->photoAtIndex(centerIndex));
+    settingUpPhotos_ = false;
     mCurrentIndex = centerIndex;
 
     // The back item: the 30-point back picture, closing the gallery. (An item with a picture of its
@@ -206,21 +207,6 @@ double ALThumbsViewController::getToolBarHeight() {
     return _toolbar ? _toolbar->frame().height() : 0;
 }
 
-// ---- the caption area and its template --------------------------------------------------------
-
-void ALThumbsViewController::downloadCaptionHTML(const std::string& url) {
-    captionHtmlUrl = url;
-    ZVLog("pending: %s (the caption template of %s)", kExtrasIssue, platform::WebView::commandWordOf(platform::Url(url)).c_str());
-}
-
-void ALThumbsViewController::createCaptionView() {
-    if (answers(Op::GetCaptionView)) return;
-    ZVLog("pending: %s (the caption area)", kExtrasIssue);
-}
-
-void ALThumbsViewController::resetCaptionViewAttributesForIndex(int) {}
-
-void ALThumbsViewController::hideBottomCaptionView(bool) {}
 
 // ---- appearing and leaving --------------------------------------------------------------------
 
@@ -242,6 +228,10 @@ void ALThumbsViewController::viewWillAppear(bool animated) {
 
 void ALThumbsViewController::viewDidAppear(bool animated) {
     KMPhotoViewController::viewDidAppear(animated);
+    // A visit starts.
+    albumSessionStartTime = ZVUtilities::getCurrentTimeString();
+    isCloseButtonTapped = false;
+    maxImageIndexViewed = 0;
     unhideNavBar();
 }
 
@@ -319,14 +309,6 @@ void ALThumbsViewController::showThumbnails() {
 
 // ---- pages --------------------------------------------------------------------------------------
 
-void ALThumbsViewController::didMoveToPhoto(const std::shared_ptr<KMPhoto>& photo, const std::shared_ptr<KMPhoto>& fromPhoto) {
-    // Every change counts towards an interstitial and reports the photo left.
-    if (photo && fromPhoto && photo != fromPhoto) {
-        ++mSwipeCount;
-        ZVLog("pending: %s (photo analytics and interstitials, change %d)", kExtrasIssue, mSwipeCount);
-    }
-}
-
 std::shared_ptr<platform::View> ALThumbsViewController::scrollViewPageAtIndex(KMScrollView& scrollView, long index) {
     auto page = KMPhotoViewController::scrollViewPageAtIndex(scrollView, index);
     if (platform::View* old = page->viewWithTag(kCustomPageTag)) old->removeFromSuperview();
@@ -343,7 +325,7 @@ std::shared_ptr<platform::View> ALThumbsViewController::scrollViewPageAtIndex(KM
 }
 
 void ALThumbsViewController::scrollViewDidMoveToPageAtIndex(KMScrollView& scrollView, long index) {
-    maxImageIndexViewed_ = std::max(maxImageIndexViewed_, static_cast<int>(index));
+    maxImageIndexViewed = std::max<int64_t>(maxImageIndexViewed, index);
     mCurrentIndex = static_cast<int>(index);
     resetCaptionViewAttributesForIndex(mCurrentIndex);
     KMPhotoViewController::scrollViewDidMoveToPageAtIndex(scrollView, index);
@@ -469,7 +451,8 @@ void ALThumbsViewController::backButton() {
             });
     }
     isCloseButtonTapped = true;
-    ZVLog("pending: %s (the gallery's closing analytics)", kExtrasIssue);
+    // The photo on screen and the visit are reported only after a photo change.
+    if (mSwipeCount != 0 && photoChanges_ > 0) sendPhotoAnalytics(getPhotoInfo());
 }
 
 void ALThumbsViewController::endPreviousPageWait() {

@@ -4,6 +4,11 @@
 // look (toolbars, caption panels, pages of its own among the photos), a close button, and the
 // closing that waits for the screen below to have drawn its page again.
 //
+// Sources by topic:
+//   ALThumbsViewController.cpp             loading, chrome, pages, taps, rotation, closing
+//   ALThumbsViewController+Caption.cpp     the caption template and the built-in caption area
+//   ALThumbsViewController+Analytics.cpp   interstitial ads, photo events, the active-screen event
+//
 // The opener sets the configuration below, then pushes the gallery (or parks it while an article's
 // redirect completes). The window's orientation answer tests for this class (every orientation
 // while it shows).
@@ -15,8 +20,10 @@
 #include "platform/NotificationCenter.h"
 #include "platform/Values.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/MailComposer.h"
 #include "platform/ui/PopoverController.h"
+#include "templates/ZVActiveScreenEventSource.h"
 #include "templates/ZVGalleryShareSource.h"
 
 #include <cstdint>
@@ -25,6 +32,7 @@
 #include <string>
 #include <vector>
 
+class ALPhoto;
 class OS_6_ShareViewController;
 class PinterestClient;
 namespace platform {
@@ -33,7 +41,9 @@ class ShareSheet;
 enum class ComposeSheetResult;
 }  // namespace platform
 
-class ALThumbsViewController : public KMPhotoViewController, public ZVGalleryShareSource {
+class ALThumbsViewController : public KMPhotoViewController,
+                               public ZVGalleryShareSource,
+                               public ZVActiveScreenEventSource {
 public:
     // The marker a custom page's placeholder address holds, and that address's start.
     static constexpr const char* kCustomViewMarker = "-customview-fake-url.jpg-";
@@ -69,11 +79,6 @@ public:
     platform::Json shareDict;
     bool isPinterestEnabled = false;
     platform::Json galleryShareData() const override { return shareDict; }
-    // The caption template ("{{@1}}" stands for the caption); nil until one is downloaded.
-    std::optional<std::string> captionHtml;
-    // Where the caption template comes from, as the page named it.
-    std::optional<std::string> captionHtmlUrl;
-    void downloadCaptionHTML(const std::string& url);
 
     // ---- customizer and its views ----
     const std::shared_ptr<PhotoViewerCustomizationInterface>& customClassInstance() const { return customClassInstance_; }
@@ -87,7 +92,6 @@ public:
     int currentIndex() const { return mCurrentIndex; }
     bool isTapDisabled() const { return disableTap; }
     bool animationInProgress = false;
-    int maxImageIndexViewed() const { return maxImageIndexViewed_; }
     // Closing waits for the screen below to draw its page again.
     bool isWaitingForPreviousPage() const { return previousPageWait_ != nullptr; }
 
@@ -103,10 +107,73 @@ public:
     void share();
     // The gallery shows no web page.
     std::optional<platform::UrlRequest> webRequest() const { return std::nullopt; }
-    // The built-in caption area.
+
+    // ---- caption ----
+    // The caption template ("{{@1}}" stands for the caption); nil until one is stored or fetched.
+    std::optional<std::string> captionHtml;
+    // Where the caption template comes from, as the page named it.
+    std::optional<std::string> captionHtmlUrl;
+    // The stored template's file in the cache's templates folder (one for all galleries).
+    static constexpr const char* kCaptionTemplateFileName = "photoCaptionName";
+    // The longest the template's fetch may wait, and the most bytes it may take.
+    static constexpr double kCaptionTemplateTimeout = 3.0;
+    static constexpr long long kCaptionTemplateMaximumBytes = 256 * 1024;
+    // Takes the stored template as `captionHtml`. Without one, and online, fetches `url` (http or
+    // https) on a worker: a 200 answer with a UTF-8 body is stored and becomes `captionHtml` on
+    // the main thread, where the next chrome update uses it; anything else changes nothing. Called
+    // by the opener right after it makes the gallery. `timeout` is for tests.
+    void downloadCaptionHTML(const std::string& url, double timeout = kCaptionTemplateTimeout);
+    // The stored template, or nil (an empty file counts as none).
+    std::optional<std::string> getStoredCaptionHtml() const;
+    // The built-in caption area, used when the customizer makes no caption panels: a translucent
+    // strip above the bottom toolbar holding the album title, the photo's image title and its
+    // caption. Made on first need, removed when a photo has none of the three texts.
+    std::shared_ptr<platform::View> descriptionView;
+    std::shared_ptr<platform::Label> titleCaptionLabel;
+    std::shared_ptr<platform::Label> imageTitleLabel;
+    std::shared_ptr<platform::Label> descriptionCaptionLabel;
+    // Never made; kept for customizers that look for them.
+    std::shared_ptr<platform::View> headerView;
+    std::shared_ptr<platform::Label> indexLabel;
+    std::shared_ptr<platform::Label> authorLabel;
     void createCaptionView();
+    // The strip and its labels back at the frames createCaptionView gives them.
+    void resetDescriptionViewFrames();
+    // Fills the strip with the texts of the photo at `index` and stacks the labels that have text.
     void resetCaptionViewAttributesForIndex(int index);
+    // Height of `text` in the caption's font wrapped at words within `width`: at most 1200, at
+    // least 60 points.
+    double getHeightForString(const std::string& text, double width) const;
     void hideBottomCaptionView(bool hide);
+    // Whether the photo on screen has neither caption nor title.
+    bool isDesciptionEmpty() const;
+
+    // ---- ads and analytics ----
+    // Photo changes counted since the gallery loaded or since the last ad decision.
+    int mSwipeCount = 0;
+    // An ad has been presented from this gallery: the regular interval applies from then on.
+    bool didDisplayAdFirstTime = false;
+    // Start stamp of the photo on screen, and of the current visit (nil after the close event).
+    std::optional<std::string> startTimeString;
+    std::optional<std::string> albumSessionStartTime;
+    bool isCloseButtonTapped = false;
+    // The highest page index reached during the visit.
+    int64_t maxImageIndexViewed = 0;
+    // Asks for an interstitial when the photo changes have reached the interval.
+    void requestForAds();
+    void refreshGalleryAds();
+    // Told by the interstitial when it closes.
+    void willDismissTheAds();
+    // The photo event of a photo: the common analytics parameters with its times, titles and the
+    // article the gallery was opened from. Main thread.
+    platform::Json createPhotoEventDict(const std::shared_ptr<ALPhoto>& photo);
+    // Sends the photo event of a photo (and, while closing, the close event): gathered here, on
+    // the main thread, and handed to the analytics sender on a worker.
+    void sendPhotoAnalytics(const std::shared_ptr<ALPhoto>& photo);
+    // The photo on screen, or nil.
+    std::shared_ptr<ALPhoto> getPhotoInfo() const;
+    // "ZelvoPhotoDisplay" with the photo event of the photo on screen.
+    std::optional<ZVScreenAnalyticsEvent> activeScreenEvent() override;
 
     // ---- overrides of the browser ----
     void viewDidLoad() override;
@@ -210,6 +277,12 @@ private:
     std::shared_ptr<platform::ViewController> screenBelow() const;
     // The entry at the photo position, or null.
     platform::Json entryAt(long index) const;
+    // The interval of photo changes between two interstitials; nil without interstitial settings.
+    std::optional<long long> adInterval() const;
+    // The close event built from the photo event of the photo on screen.
+    platform::Json createCloseEventDict(const platform::Json& photoEvent, const std::shared_ptr<ALPhoto>& photo) const;
+    // The photo on screen's caption-area texts: album title, image title, caption.
+    void captionTextsForIndex(int index, std::string& title, std::string& imageTitle, std::string& caption) const;
 
     std::shared_ptr<PhotoViewerCustomizationInterface> customClassInstance_;
     std::vector<PhotoViewerCustomizationInterface::CustomView> customViewsArray_;
@@ -219,9 +292,11 @@ private:
     std::shared_ptr<platform::Button> closeButton_;
     int mCurrentIndex = 0;
     bool disableTap = false;
-    int mSwipeCount = 0;
-    bool isCloseButtonTapped = false;
-    int maxImageIndexViewed_ = 0;
+    // While viewDidLoad sets the photo source and the opening photo: those moves are the first
+    // display, not changes.
+    bool settingUpPhotos_ = false;
+    // Photo changes since the gallery loaded; the opening photo is none.
+    int photoChanges_ = 0;
     // The wait for the screen below: its page's render, or the time limit.
     std::shared_ptr<platform::Timer> previousPageWait_;
     std::optional<platform::ObserverToken> previousPageToken_;

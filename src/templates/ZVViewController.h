@@ -44,6 +44,7 @@
 #include "platform/ui/MailComposer.h"
 #include "platform/ui/ViewController.h"
 #include "templates/NDHTMLtoPDFDelegate.h"
+#include "templates/ZVActiveScreenEventSource.h"
 #include "platform/ui/WebView.h"
 #include "templates/ZVPDFScreen.h"
 #include "templates/ZVScreenKind.h"
@@ -95,13 +96,6 @@ public:
     virtual void settingsPageDidFinishLoadWithController(ZVViewController* screen) = 0;
 };
 
-// An analytics event a screen reports about itself: its parameters and its name ("" when it has
-// none).
-struct ZVScreenAnalyticsEvent {
-    platform::Json params;
-    std::string name;
-};
-
 class ZVViewController : public platform::ViewController,
                          public platform::WebViewDelegate,
                          public platform::AlertViewDelegate,
@@ -110,7 +104,8 @@ class ZVViewController : public platform::ViewController,
                          public platform::ImagePickerControllerDelegate,
                          public NDHTMLtoPDFDelegate,
                          public ZVPDFViewControllerDelegate,
-                         public ZVSettingsPageLoadDelegate {
+                         public ZVSettingsPageLoadDelegate,
+                         public ZVActiveScreenEventSource {
 public:
     ZVViewController();
     explicit ZVViewController(std::string nibName);
@@ -357,10 +352,9 @@ public:
     // Links of the screen's page open in a new screen (kept by the general screen, which shows
     // one page modally; others ignore it).
     virtual void setOpenLinkInNewVC(bool /*open*/) {}
-    // The event of the screen when it is the one in use as the app leaves the foreground: its
-    // parameters with its custom event name, else its kind's usual name. Nothing when the screen
-    // has no such event (the default) or has just reported itself. Main thread.
-    virtual std::optional<ZVScreenAnalyticsEvent> activeScreenEvent() { return std::nullopt; }
+    // The screen's event as the app leaves the foreground (ZVActiveScreenEventSource); a plain
+    // template screen has none.
+    std::optional<ZVScreenAnalyticsEvent> activeScreenEvent() override { return std::nullopt; }
 
     // ==== Hooks of subclasses ====================================================================
     // The position of the page now shown in the screen's list; 0 in the base (the paged screens
