@@ -133,7 +133,6 @@ void ALThumbsViewController::createCaptionView() {
         view().addSubview(descriptionView);
         resetDescriptionViewFrames();
     }
-    // createShareButton() (the gallery's sharing) comes here.
 }
 
 void ALThumbsViewController::resetDescriptionViewFrames() {
@@ -199,7 +198,7 @@ void ALThumbsViewController::resetCaptionViewAttributesForIndex(int index) {
             descriptionView->setFrame({0, bounds.height() - getToolBarHeight() - height, bounds.width(), height});
         }
     }
-    // resetShareButtonFrame() (the gallery's sharing) comes here.
+    resetShareButtonFrame();
 }
 
 double ALThumbsViewController::getHeightForString(const std::string& text, double width) const {

@@ -142,7 +142,7 @@ void ALThumbsViewController::viewDidLoad() {
     navigationItem().setLeftBarButtonItem(back);
 
     if (!needToShowTopToolbar) createCustomCloseButton();
-    // The caption area's making puts the share button in place.
+    // The share button comes with the caption area (also when a customizer's panel stands in for it).
     createShareButton();
     createCaptionView();
     resetCaptionViewAttributesForIndex(0);
