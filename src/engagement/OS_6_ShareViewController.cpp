@@ -106,7 +106,7 @@ void OS_6_ShareViewController::loadView() {
         Rect{0, root->bounds().size.height - sheetHeight, root->bounds().size.width, sheetHeight});
     // Before iOS 7 the sheet was dark with white captions.
     const bool lightSheet = Zelvo_IPadAppDelegate::isIOS7();
-    actionSheetView->setBackgroundColor(lightSheet ? platform::Color::withWhite(0.96) : platform::Color::withWhite(0.16));
+    actionSheetView->setBackgroundColor(platform::Color::withWhite(lightSheet ? 0.96 : 0.16));
     root->addSubview(actionSheetView);
 
     const bool pdf = isPDFVariant();
@@ -177,9 +177,10 @@ void OS_6_ShareViewController::resetIcons() {
         for (auto& [button, label] : {std::pair{mailBtn, mailLabel}, std::pair{twitterBtn, twitterLabel}}) {
             place(button.get(), x, rows.buttonY, kButtonSide, kButtonSide);
             place(label.get(), x, rows.labelY, kLabelWidth, kLabelHeight);
-            for (platform::View* view : {static_cast<platform::View*>(button.get()), static_cast<platform::View*>(label.get())})
-                if (view) view->setAutoresizingMask(platform::ViewAutoresizingFlexibleLeftMargin |
-                                                    platform::ViewAutoresizingFlexibleRightMargin);
+            const unsigned centred =
+                platform::ViewAutoresizingFlexibleLeftMargin | platform::ViewAutoresizingFlexibleRightMargin;
+            if (button) button->setAutoresizingMask(centred);
+            if (label) label->setAutoresizingMask(centred);
             x += step;
         }
         return;

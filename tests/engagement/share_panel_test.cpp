@@ -73,9 +73,9 @@ TEST_F(SharePanelTest, ButtonsAndLabelsStandWhereTheDeviceAndPinterestPutThem) {
             EXPECT_EQ(p.pinterestBtn->frame(), Rect(c.pinterestX, c.buttonY, 55, 55));
             EXPECT_EQ(p.pinterestLabel->frame(), Rect(c.pinterestX, c.labelY, 55, 20));
             // Its picture is the background; no picture in front of it.
-            ASSERT_TRUE(p.pinterestBtn->backgroundImageForState(platform::ControlStateNormal));
-            EXPECT_NE(p.pinterestBtn->backgroundImageForState(platform::ControlStateNormal)->path().find("pinterest.png"),
-                      std::string::npos);
+            const auto background = p.pinterestBtn->backgroundImageForState(platform::ControlStateNormal);
+            ASSERT_TRUE(background);
+            EXPECT_NE(background->path().find("pinterest.png"), std::string::npos);
             EXPECT_FALSE(p.pinterestBtn->imageForState(platform::ControlStateNormal));
         }
         // Tags, texts and pictures of the buttons.

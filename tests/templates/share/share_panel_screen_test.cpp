@@ -136,7 +136,8 @@ TEST_F(SharePanelScreenTest, TheSharedDataPlacesThePopover) {
          true, {730, 30, 0, 0}, platform::PopoverArrowDirectionDown},
         {{{"x", "730"}, {"y", "30"}, {"xLand", "985"}, {"yLand", "31"}, {"arrowDirection", "right"}},
          false, {985, 31, 0, 0}, platform::PopoverArrowDirectionRight},
-        {{{"x", "12px"}, {"y", "junk"}, {"arrowDirection", "left"}}, true, {12, 0, 0, 0}, platform::PopoverArrowDirectionLeft},
+        {{{"x", "12px"}, {"y", "junk"}, {"arrowDirection", "left"}},
+         true, {12, 0, 0, 0}, platform::PopoverArrowDirectionLeft},
         {{{"arrowDirection", "top"}}, false, {0, 0, 0, 0}, platform::PopoverArrowDirectionUp},
         {Json::object(), true, {0, 0, 0, 0}, platform::PopoverArrowDirectionUp},
     };
