@@ -82,6 +82,11 @@ std::shared_ptr<OS_6_ShareViewController> OS_6_ShareViewController::initWithNibN
     return panel;
 }
 
+OS_6_ShareViewController::~OS_6_ShareViewController() {
+    if (actionSheetView) actionSheetView->removeFromSuperview();
+    if (isViewLoaded()) view().removeFromSuperview();
+}
+
 bool OS_6_ShareViewController::isPDFVariant() const {
     return interfaceFile_ == kPDFPhoneInterface || interfaceFile_ == kPDFTabletInterface;
 }
@@ -146,11 +151,15 @@ void OS_6_ShareViewController::loadView() {
         actionSheetView->addSubview(cancel);
         actions.push_back(cancel);
     }
+    // The buttons may outlive the panel on the view they were shown over: they hold it weakly.
+    std::weak_ptr<platform::ViewController> weakPanel = weak_from_this();
     for (auto& button : actions) {
         std::weak_ptr<platform::Button> weakButton = button;
         button->addAction(
-            [this, weakButton](platform::Control&) {
-                if (auto tapped = weakButton.lock()) tappedButton(*tapped);
+            [weakPanel, weakButton](platform::Control&) {
+                auto panel = std::static_pointer_cast<OS_6_ShareViewController>(weakPanel.lock());
+                auto tapped = weakButton.lock();
+                if (panel && tapped) panel->tappedButton(*tapped);
             },
             platform::ControlEventTouchUpInside);
     }

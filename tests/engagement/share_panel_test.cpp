@@ -219,6 +219,20 @@ TEST_F(SharePanelTest, ThePhoneSheetsCancelOnlyDismisses) {
     EXPECT_FALSE(button(*panel(DeviceKind::Tablet, true), OS_6_ShareViewController::kCancelTag));
 }
 
+TEST_F(SharePanelTest, APanelThatEndsLeavesNothingOverTheView) {
+    auto p = panel(DeviceKind::Phone, false);
+    auto host = std::make_shared<platform::View>(Rect{0, 0, 320, 460});
+    p->presentControllerOnTheView(host.get(), true);
+    loop->drain();
+    std::shared_ptr<platform::Button> mail = p->mailBtn;
+    p.reset();
+    EXPECT_TRUE(host->subviews().empty());
+    // A button kept elsewhere reaches no panel.
+    EXPECT_TRUE(mail->simulateTap());
+    loop->drain();
+    EXPECT_TRUE(delegate->heard.empty());
+}
+
 TEST_F(SharePanelTest, APanelWhoseDelegateWentAwayTellsNobody) {
     auto p = panel(DeviceKind::Tablet, false);
     delegate.reset();
