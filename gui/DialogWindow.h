@@ -1,7 +1,12 @@
 #pragma once
-// The set-up the window's own dialogs share (alerts, the mail composer, the share sheet).
+// The set-up the window's own dialogs share (alerts, the mail composer, the share sheet, the compose
+// sheet).
 
 #include <gtk/gtk.h>
+
+#include <map>
+#include <memory>
+#include <string>
 
 namespace gui {
 
@@ -28,5 +33,59 @@ inline GtkWidget* newDialogBox(int spacing, int top, int bottom, int sides) {
     gtk_widget_set_margin_end(box, sides);
     return box;
 }
+
+// A row of `box`: a dimmed caption and its text, selectable, wrapped, as plain text (never markup).
+inline void addDialogField(GtkWidget* box, const char* caption, const std::string& text) {
+    GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
+    GtkWidget* name = gtk_label_new(caption);
+    gtk_widget_add_css_class(name, "dim-label");
+    gtk_box_append(GTK_BOX(row), name);
+    GtkWidget* value = gtk_label_new(text.c_str());
+    gtk_label_set_selectable(GTK_LABEL(value), TRUE);
+    gtk_label_set_wrap(GTK_LABEL(value), TRUE);
+    gtk_label_set_xalign(GTK_LABEL(value), 0);
+    gtk_box_append(GTK_BOX(row), value);
+    gtk_box_append(GTK_BOX(box), row);
+}
+
+// The dialogs a presenter shows, one per object it draws (a sheet, a composer). A `Dialog` holds
+// its `window` and the `signals` that reach the presenter; taking one away (or ending the table)
+// disconnects those before the window goes, so a closing window calls back into nothing.
+template <typename Key, typename Dialog>
+class DialogTable {
+public:
+    DialogTable() = default;
+    DialogTable(const DialogTable&) = delete;
+    DialogTable& operator=(const DialogTable&) = delete;
+    ~DialogTable() {
+        for (auto& [key, dialog] : dialogs_) close(*dialog);
+    }
+
+    bool contains(const Key* key) const { return dialogs_.count(key) != 0; }
+    Dialog* find(const Key* key) const {
+        auto found = dialogs_.find(key);
+        return found == dialogs_.end() ? nullptr : found->second.get();
+    }
+    // Keeps the dialog and shows its window.
+    void present(const Key* key, std::unique_ptr<Dialog> dialog) {
+        GtkWindow* shown = dialog->window.get();
+        dialogs_[key] = std::move(dialog);
+        gtk_window_present(shown);
+    }
+    void remove(const Key* key) {
+        auto found = dialogs_.find(key);
+        if (found == dialogs_.end()) return;
+        std::unique_ptr<Dialog> dialog = std::move(found->second);
+        dialogs_.erase(found);
+        close(*dialog);
+    }
+
+private:
+    static void close(Dialog& dialog) {
+        dialog.signals.clear();
+        gtk_window_destroy(dialog.window.get());
+    }
+    std::map<const Key*, std::unique_ptr<Dialog>> dialogs_;
+};
 
 }  // namespace gui

@@ -7,35 +7,12 @@
 
 namespace gui {
 
-namespace {
-
-// A caption and its text, selectable, as plain text.
-void addField(GtkWidget* box, const char* caption, const std::string& text) {
-    GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
-    GtkWidget* name = gtk_label_new(caption);
-    gtk_widget_add_css_class(name, "dim-label");
-    gtk_box_append(GTK_BOX(row), name);
-    GtkWidget* value = gtk_label_new(text.c_str());
-    gtk_label_set_selectable(GTK_LABEL(value), TRUE);
-    gtk_label_set_wrap(GTK_LABEL(value), TRUE);
-    gtk_label_set_xalign(GTK_LABEL(value), 0);
-    gtk_box_append(GTK_BOX(row), value);
-    gtk_box_append(GTK_BOX(box), row);
-}
-
-}  // namespace
-
 GtkMailComposerPresenter::GtkMailComposerPresenter(GtkWindow* parent) : parent_(parent) {}
 
-GtkMailComposerPresenter::~GtkMailComposerPresenter() {
-    for (auto& [key, dialog] : dialogs_) {
-        dialog->signals.clear();
-        gtk_window_destroy(dialog->window.get());
-    }
-}
+GtkMailComposerPresenter::~GtkMailComposerPresenter() = default;
 
 void GtkMailComposerPresenter::showComposer(platform::MailComposer& composer) {
-    if (dialogs_.count(&composer)) return;
+    if (dialogs_.contains(&composer)) return;
     auto dialog = std::make_unique<Dialog>();
     dialog->composer = composer.weak_from_this();
     GtkWindow* window = newDialogWindow(parent_, "New message", "zv-mail-composer");
@@ -46,8 +23,8 @@ void GtkMailComposerPresenter::showComposer(platform::MailComposer& composer) {
     GtkWidget* box = newDialogBox(8, 12, 12, 12);
     std::string to;
     for (const auto& recipient : message.toRecipients) to += (to.empty() ? "" : ", ") + recipient;
-    addField(box, "To:", to);
-    addField(box, "Subject:", message.subject);
+    addDialogField(box, "To:", to);
+    addDialogField(box, "Subject:", message.subject);
 
     GtkWidget* body = gtk_text_view_new();
     gtk_text_view_set_editable(GTK_TEXT_VIEW(body), FALSE);
@@ -87,15 +64,13 @@ void GtkMailComposerPresenter::showComposer(platform::MailComposer& composer) {
             return TRUE;  // the dialog goes when the composer finishes
         },
         TRUE));
-    GtkWindow* shown = dialog->window.get();
-    dialogs_[key] = std::move(dialog);
-    gtk_window_present(shown);
+    dialogs_.present(key, std::move(dialog));
 }
 
 void GtkMailComposerPresenter::answer(const platform::MailComposer* key, Answer answer) {
-    auto found = dialogs_.find(key);
-    if (found == dialogs_.end()) return;
-    auto composer = found->second->composer.lock();
+    const Dialog* dialog = dialogs_.find(key);
+    if (!dialog) return;
+    auto composer = dialog->composer.lock();
     if (!composer) return;
     switch (answer) {
         case Answer::Keep: composer->keep(); break;
@@ -104,18 +79,10 @@ void GtkMailComposerPresenter::answer(const platform::MailComposer* key, Answer 
     }
 }
 
-void GtkMailComposerPresenter::dismissComposer(platform::MailComposer& composer) {
-    auto found = dialogs_.find(&composer);
-    if (found == dialogs_.end()) return;
-    std::unique_ptr<Dialog> dialog = std::move(found->second);
-    dialogs_.erase(found);
-    dialog->signals.clear();
-    gtk_window_destroy(dialog->window.get());
-}
+void GtkMailComposerPresenter::dismissComposer(platform::MailComposer& composer) { dialogs_.remove(&composer); }
 
 const GtkMailComposerPresenter::Dialog* GtkMailComposerPresenter::find(const platform::MailComposer& composer) const {
-    auto found = dialogs_.find(&composer);
-    return found == dialogs_.end() ? nullptr : found->second.get();
+    return dialogs_.find(&composer);
 }
 
 GtkWindow* GtkMailComposerPresenter::dialogFor(const platform::MailComposer& composer) const {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "CCallback.h"
+#include "DialogWindow.h"
 #include "GObjectPtr.h"
 #include "platform/ui/MailComposer.h"
 
@@ -49,7 +50,7 @@ private:
     void answer(const platform::MailComposer* key, Answer answer);
 
     GtkWindow* parent_;
-    std::map<const platform::MailComposer*, std::unique_ptr<Dialog>> dialogs_;
+    DialogTable<platform::MailComposer, Dialog> dialogs_;
 };
 
 }  // namespace gui

@@ -24,15 +24,10 @@ GtkWidget* iconFor(const platform::ShareSheet::Target& target) {
 
 GtkShareSheetPresenter::GtkShareSheetPresenter(GtkWindow* parent) : parent_(parent) {}
 
-GtkShareSheetPresenter::~GtkShareSheetPresenter() {
-    for (auto& [key, dialog] : dialogs_) {
-        dialog->signals.clear();
-        gtk_window_destroy(dialog->window.get());
-    }
-}
+GtkShareSheetPresenter::~GtkShareSheetPresenter() = default;
 
 void GtkShareSheetPresenter::showSheet(platform::ShareSheet& sheet) {
-    if (dialogs_.count(&sheet)) return;
+    if (dialogs_.contains(&sheet)) return;
     auto dialog = std::make_unique<Dialog>();
     dialog->sheet = sheet.weak_from_this();
     GtkWindow* window = newDialogWindow(parent_, "Share", "zv-share-sheet");
@@ -78,32 +73,22 @@ void GtkShareSheetPresenter::showSheet(platform::ShareSheet& sheet) {
             return TRUE;  // the dialog goes when the sheet goes
         },
         TRUE));
-    GtkWindow* shown = dialog->window.get();
-    dialogs_[key] = std::move(dialog);
-    gtk_window_present(shown);
+    dialogs_.present(key, std::move(dialog));
 }
 
 void GtkShareSheetPresenter::choose(const platform::ShareSheet* key, const std::string& type) {
-    auto found = dialogs_.find(key);
-    if (found == dialogs_.end()) return;
-    auto sheet = found->second->sheet.lock();
+    const Dialog* dialog = dialogs_.find(key);
+    if (!dialog) return;
+    auto sheet = dialog->sheet.lock();
     if (!sheet) return;
     if (type.empty()) sheet->cancel();
     else sheet->choose(type);
 }
 
-void GtkShareSheetPresenter::dismissSheet(platform::ShareSheet& sheet) {
-    auto found = dialogs_.find(&sheet);
-    if (found == dialogs_.end()) return;
-    std::unique_ptr<Dialog> dialog = std::move(found->second);
-    dialogs_.erase(found);
-    dialog->signals.clear();
-    gtk_window_destroy(dialog->window.get());
-}
+void GtkShareSheetPresenter::dismissSheet(platform::ShareSheet& sheet) { dialogs_.remove(&sheet); }
 
 const GtkShareSheetPresenter::Dialog* GtkShareSheetPresenter::find(const platform::ShareSheet& sheet) const {
-    auto found = dialogs_.find(&sheet);
-    return found == dialogs_.end() ? nullptr : found->second.get();
+    return dialogs_.find(&sheet);
 }
 
 GtkWindow* GtkShareSheetPresenter::dialogFor(const platform::ShareSheet& sheet) const {

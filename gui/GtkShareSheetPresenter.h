@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "CCallback.h"
+#include "DialogWindow.h"
 #include "GObjectPtr.h"
 #include "platform/ui/ShareSheet.h"
 
@@ -45,7 +46,7 @@ private:
     void choose(const platform::ShareSheet* key, const std::string& type);
 
     GtkWindow* parent_;
-    std::map<const platform::ShareSheet*, std::unique_ptr<Dialog>> dialogs_;
+    DialogTable<platform::ShareSheet, Dialog> dialogs_;
 };
 
 }  // namespace gui

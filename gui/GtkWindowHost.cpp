@@ -190,6 +190,7 @@ GtkWindowHost::GtkWindowHost(std::shared_ptr<platform::Window> window, const std
                          });
     alerts_ = std::make_unique<GtkAlertPresenter>(gtkWindow_.get());
     mailComposers_ = std::make_unique<GtkMailComposerPresenter>(gtkWindow_.get());
+    composeSheets_ = std::make_unique<GtkComposeSheetPresenter>(gtkWindow_.get());
     searchPanels_ = std::make_unique<GtkSearchPanelPresenter>(gtkWindow_.get());
     imagePickers_ = std::make_unique<GtkImagePickerPresenter>(gtkWindow_.get());
     shareSheets_ = std::make_unique<GtkShareSheetPresenter>(gtkWindow_.get());
@@ -204,6 +205,8 @@ GtkWindowHost::GtkWindowHost(std::shared_ptr<platform::Window> window, const std
         for (auto& alert : platform::AlertView::visibleAlerts()) alerts_->showAlert(*alert);
         platform::MailComposer::setPresenter(mailComposers_.get());
         for (auto& composer : platform::MailComposer::visibleComposers()) mailComposers_->showComposer(*composer);
+        platform::ComposeSheet::setPresenter(composeSheets_.get());
+        for (auto& sheet : platform::ComposeSheet::visibleSheets()) composeSheets_->showSheet(*sheet);
         platform::SearchPanel::setPresenter(searchPanels_.get());
         platform::ImagePickerController::setPresenter(imagePickers_.get());
         for (auto& picker : platform::ImagePickerController::visiblePickers()) imagePickers_->showPicker(*picker);
@@ -235,6 +238,11 @@ GtkWindowHost::~GtkWindowHost() {
             for (auto& composer : platform::MailComposer::visibleComposers())
                 hosts.front()->mailComposerPresenter().showComposer(*composer);
         }
+        platform::ComposeSheet::setPresenter(hosts.empty() ? nullptr : &hosts.front()->composeSheetPresenter());
+        if (!hosts.empty()) {
+            for (auto& sheet : platform::ComposeSheet::visibleSheets())
+                hosts.front()->composeSheetPresenter().showSheet(*sheet);
+        }
         // An open search panel closes with the window that drew it.
         if (auto panel = platform::SearchPanel::visiblePanel()) panel->close();
         platform::SearchPanel::setPresenter(hosts.empty() ? nullptr : &hosts.front()->searchPanelPresenter());
@@ -265,6 +273,7 @@ GtkWindowHost::~GtkWindowHost() {
     input_.reset();
     alerts_.reset();
     mailComposers_.reset();
+    composeSheets_.reset();
     prints_.reset();
     openIns_.reset();
     // Engine widgets belong to their web views, which may outlive this window.

@@ -41,6 +41,7 @@
 #include "platform/NotificationCenter.h"
 #include "GtkPasteboard.h"
 #include "GtkShareSheetPresenter.h"
+#include "GtkComposeSheetPresenter.h"
 #include "GtkMailComposerPresenter.h"
 #include "GtkOpenInPresenter.h"
 #include "GtkPrintPresenter.h"
@@ -66,6 +67,7 @@ public:
     TouchInput& input() { return *input_; }
     GtkAlertPresenter& alertPresenter() { return *alerts_; }
     GtkMailComposerPresenter& mailComposerPresenter() { return *mailComposers_; }
+    GtkComposeSheetPresenter& composeSheetPresenter() { return *composeSheets_; }
     GtkSearchPanelPresenter& searchPanelPresenter() { return *searchPanels_; }
     GtkImagePickerPresenter& imagePickerPresenter() { return *imagePickers_; }
     GtkShareSheetPresenter& shareSheetPresenter() { return *shareSheets_; }
@@ -161,6 +163,7 @@ private:
     std::unique_ptr<TouchInput> input_;
     std::unique_ptr<GtkAlertPresenter> alerts_;
     std::unique_ptr<GtkMailComposerPresenter> mailComposers_;
+    std::unique_ptr<GtkComposeSheetPresenter> composeSheets_;
     std::unique_ptr<GtkSearchPanelPresenter> searchPanels_;
     std::unique_ptr<GtkImagePickerPresenter> imagePickers_;
     std::unique_ptr<GtkShareSheetPresenter> shareSheets_;

@@ -82,6 +82,11 @@ std::shared_ptr<OS_6_ShareViewController> OS_6_ShareViewController::initWithNibN
     return panel;
 }
 
+OS_6_ShareViewController::~OS_6_ShareViewController() {
+    if (actionSheetView) actionSheetView->removeFromSuperview();
+    if (isViewLoaded()) view().removeFromSuperview();
+}
+
 bool OS_6_ShareViewController::isPDFVariant() const {
     return interfaceFile_ == kPDFPhoneInterface || interfaceFile_ == kPDFTabletInterface;
 }
@@ -106,7 +111,7 @@ void OS_6_ShareViewController::loadView() {
         Rect{0, root->bounds().size.height - sheetHeight, root->bounds().size.width, sheetHeight});
     // Before iOS 7 the sheet was dark with white captions.
     const bool lightSheet = Zelvo_IPadAppDelegate::isIOS7();
-    actionSheetView->setBackgroundColor(lightSheet ? platform::Color::withWhite(0.96) : platform::Color::withWhite(0.16));
+    actionSheetView->setBackgroundColor(platform::Color::withWhite(lightSheet ? 0.96 : 0.16));
     root->addSubview(actionSheetView);
 
     const bool pdf = isPDFVariant();
@@ -146,11 +151,15 @@ void OS_6_ShareViewController::loadView() {
         actionSheetView->addSubview(cancel);
         actions.push_back(cancel);
     }
+    // The buttons may outlive the panel on the view they were shown over: they hold it weakly.
+    std::weak_ptr<platform::ViewController> weakPanel = weak_from_this();
     for (auto& button : actions) {
         std::weak_ptr<platform::Button> weakButton = button;
         button->addAction(
-            [this, weakButton](platform::Control&) {
-                if (auto tapped = weakButton.lock()) tappedButton(*tapped);
+            [weakPanel, weakButton](platform::Control&) {
+                auto panel = std::static_pointer_cast<OS_6_ShareViewController>(weakPanel.lock());
+                auto tapped = weakButton.lock();
+                if (panel && tapped) panel->tappedButton(*tapped);
             },
             platform::ControlEventTouchUpInside);
     }
@@ -177,9 +186,10 @@ void OS_6_ShareViewController::resetIcons() {
         for (auto& [button, label] : {std::pair{mailBtn, mailLabel}, std::pair{twitterBtn, twitterLabel}}) {
             place(button.get(), x, rows.buttonY, kButtonSide, kButtonSide);
             place(label.get(), x, rows.labelY, kLabelWidth, kLabelHeight);
-            for (platform::View* view : {static_cast<platform::View*>(button.get()), static_cast<platform::View*>(label.get())})
-                if (view) view->setAutoresizingMask(platform::ViewAutoresizingFlexibleLeftMargin |
-                                                    platform::ViewAutoresizingFlexibleRightMargin);
+            const unsigned centred =
+                platform::ViewAutoresizingFlexibleLeftMargin | platform::ViewAutoresizingFlexibleRightMargin;
+            if (button) button->setAutoresizingMask(centred);
+            if (label) label->setAutoresizingMask(centred);
             x += step;
         }
         return;

@@ -50,6 +50,8 @@ public:
     static constexpr int kCancelTag = 103;
 
     static std::shared_ptr<OS_6_ShareViewController> initWithNibName(const std::string& interfaceFile);
+    // A panel that ends takes its dimming and its sheet off the view it was shown over.
+    ~OS_6_ShareViewController() override;
     std::string className() const override { return "OS_6_ShareViewController"; }
     // The interface file it was made with; the PDF files make the PDF variant.
     const std::string& interfaceFile() const { return interfaceFile_; }

@@ -13,6 +13,7 @@
 #include "platform/MainLoop.h"
 #include "platform/Url.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/Orientation.h"
 #include "platform/ui/PrintInteractionController.h"
 #include "templates/ZVRouterBridgeHandlers.h"
 
@@ -71,10 +72,12 @@ void ZVViewController::HTMLtoPDFDidFail(NDHTMLtoPDF& converter) {
 
 void ZVViewController::displayPDFActivityView() {
     ZVUtilities::getAppDelegate().removeActivityView(view());
-    // A second tap on a tablet closes the panel that shows.
-    if (ZVUtilities::isIpadApp() && dismissSharePopoverIfVisible()) return;
-    const std::string issue = std::string(zvrouter::kGalleryExtrasIssue) + " (the PDF share panel)";
-    zvrouter::pending("displayPDFActivityView", issue.c_str());
+    // The panel stands over the PDF screen (a tablet's popover points at its share button).
+    platform::View* pdfView = pdfViewController ? &pdfViewController->view() : nullptr;
+    const bool portrait = platform::isPortrait(platform::Application::shared().statusBarOrientation());
+    presentSharePanel(OS_6_ShareViewController::kPDFPhoneInterface, OS_6_ShareViewController::kPDFTabletInterface,
+                      false, pdfView, pdfView, platform::Rect(portrait ? 748 : 1004, 30, 0, 0),
+                      platform::PopoverArrowDirectionUp);
 }
 
 void ZVViewController::closePDF() {

@@ -17,6 +17,8 @@
 #include "platform/TextReplace.h"
 #include "platform/Url.h"
 #include "platform/ui/AlertView.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Orientation.h"
 #include "platform/ui/PopoverController.h"
 #include "platform/ui/ShareSheet.h"
 #include "templates/ZVRouterBridgeHandlers.h"
@@ -172,11 +174,63 @@ void ZVViewController::shareDataForType(int64_t type, const std::string& startTi
 }
 
 void ZVViewController::dissmissShareController() {
-    iPhoneShareViewController.reset();
-    if (iPadSharePopOver) {
-        auto popover = std::move(iPadSharePopOver);
+    if (auto panel = std::move(iPhoneShareViewController)) {
+        if (panel->isViewLoaded()) panel->view().removeFromSuperview();
+        if (panel->actionSheetView) panel->actionSheetView->removeFromSuperview();
+    }
+    if (auto popover = std::move(iPadSharePopOver)) {
+        popover->setDelegate(nullptr);
         popover->dismissPopoverAnimated(false);
     }
+}
+
+platform::Rect ZVViewController::sharePopoverAnchor(const Json& share, bool portrait) {
+    const auto coordinate = [&](const char* key) {
+        return static_cast<double>(platform::intValue(text(share, key).value_or("")));
+    };
+    return portrait ? platform::Rect(coordinate("x"), coordinate("y"), 0, 0)
+                    : platform::Rect(coordinate("xLand"), coordinate("yLand"), 0, 0);
+}
+
+unsigned ZVViewController::sharePopoverArrowDirection(const Json& share) {
+    const std::string arrow = text(share, "arrowDirection").value_or("");
+    if (arrow == "bottom") return platform::PopoverArrowDirectionDown;
+    if (arrow == "right") return platform::PopoverArrowDirectionRight;
+    if (arrow == "left") return platform::PopoverArrowDirectionLeft;
+    return platform::PopoverArrowDirectionUp;
+}
+
+void ZVViewController::presentSharePanel(const char* phoneInterface, const char* tabletInterface, bool pinterest,
+                                         platform::View* phoneView, platform::View* tabletView,
+                                         const platform::Rect& anchor, unsigned arrowDirection) {
+    const bool tablet = ZVUtilities::isIpadApp();
+    if (tablet) {
+        // A second request while the panel shows closes it.
+        if (dismissSharePopoverIfVisible()) return;
+    } else if (iPhoneShareViewController) {
+        // One panel at a time: one still shown goes first.
+        dissmissShareController();
+    }
+    platform::View* view = tablet ? tabletView : phoneView;
+    if (!view) {
+        ZVLog("[SHARE] share panel not shown: no view to show it over");
+        return;
+    }
+    const char* interfaceFile = tablet ? tabletInterface : phoneInterface;
+    auto panel = OS_6_ShareViewController::initWithNibName(interfaceFile);
+    panel->setIsPinterestEnabled(pinterest);
+    panel->setDelegate(sharedScreen());
+    if (tablet) {
+        auto popover = std::make_shared<platform::PopoverController>(panel);
+        popover->setDelegate(this);
+        popover->setPopoverContentSize(panel->view().frame().size);
+        popover->presentPopoverFromRect(anchor, view, arrowDirection, true);
+        iPadSharePopOver = std::move(popover);
+    } else {
+        panel->presentControllerOnTheView(view, true);
+        iPhoneShareViewController = std::move(panel);
+    }
+    ZVLog("[SHARE] share panel shown (%s)", interfaceFile);
 }
 
 void ZVViewController::displayActivityView() {
@@ -186,8 +240,12 @@ void ZVViewController::displayActivityView() {
     const auto settings = ZVAppSettingsManager::sharedInstance().appSettingsDict();
     const std::string sheetStyle =
         settings && settings->is_object() ? platform::stringForKey(*settings, "enableIOS7Share").value_or("true") : "true";
-    if (sheetStyle == "false") {
-        zvrouter::pending("share panel", zvrouter::kGalleryExtrasIssue);
+    if (sheetStyle == "false" || !Zelvo_IPadAppDelegate::isIOS7()) {
+        auto nav = appNavigationController();
+        const bool portrait = platform::isPortrait(platform::Application::shared().statusBarOrientation());
+        presentSharePanel(OS_6_ShareViewController::kPhoneInterface, OS_6_ShareViewController::kTabletInterface,
+                          isTrue(share, "enablePinterest"), nav ? &nav->view() : nullptr, &view(),
+                          sharePopoverAnchor(share, portrait), sharePopoverArrowDirection(share));
         return;
     }
     if (!share.contains("shareSubj"))

@@ -50,6 +50,8 @@ ZVViewController::~ZVViewController() {
     destroyLoadTimer();
     endOpeningWatch();
     handBackToolbarPages();
+    // A share popover still showing must not tell a screen that is gone.
+    if (iPadSharePopOver) iPadSharePopOver->setDelegate(nullptr);
     // Child screens still loading must not call back into a screen that is gone.
     for (auto* child : {&articleController, &articlesController, &homeController}) {
         if (*child && (*child)->delegate() == this) (*child)->setDelegate(nullptr);

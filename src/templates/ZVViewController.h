@@ -33,6 +33,7 @@
 //
 // Main thread only, except where an operation says otherwise.
 
+#include "engagement/OS_6_ShareViewController.h"
 #include "networking/ZVOperation.h"
 #include "platform/Error.h"
 #include "platform/NotificationCenter.h"
@@ -42,6 +43,7 @@
 #include "platform/ui/Geometry.h"
 #include "platform/ui/ImagePicker.h"
 #include "platform/ui/MailComposer.h"
+#include "platform/ui/PopoverController.h"
 #include "platform/ui/ViewController.h"
 #include "templates/NDHTMLtoPDFDelegate.h"
 #include "templates/ZVActiveScreenEventSource.h"
@@ -62,7 +64,6 @@ namespace platform {
 class Image;
 class ImageView;
 class Label;
-class PopoverController;
 class PrintInteractionController;
 class ProgressView;
 class ShareSheet;
@@ -73,7 +74,6 @@ class View;
 
 class ESHorizontalBrowserView;
 class NDHTMLtoPDF;
-class OS_6_ShareViewController;
 class PinterestClient;
 class ALThumbsViewController;
 class YouTubeTestController;
@@ -105,7 +105,9 @@ class ZVViewController : public platform::ViewController,
                          public NDHTMLtoPDFDelegate,
                          public ZVPDFViewControllerDelegate,
                          public ZVSettingsPageLoadDelegate,
-                         public ZVActiveScreenEventSource {
+                         public ZVActiveScreenEventSource,
+                         public OS_6_ShareViewDelegate,
+                         public platform::PopoverControllerDelegate {
 public:
     ZVViewController();
     explicit ZVViewController(std::string nibName);
@@ -254,7 +256,7 @@ public:
     // Prints the PDF when "print" is "true": the print panel, anchored in the PDF screen on tablets.
     void previewPressed() override;
     // Mails the PDF: attached as "<name>.pdf", subject "emailSubj", HTML body "emailBody".
-    void emailPressed();
+    void emailPressed() override;
     std::string startDocumentViewerTime() const;
     void setStartDocumentViewerTime(std::string value);
     std::string cameraCaptureCallBack;
@@ -437,7 +439,7 @@ public:
     // The share command's target: 0 the share sheet, 1 Facebook, 2 Twitter, 3 e-mail.
     void share(int64_t target);
     // The share panel's buttons: 0 Facebook, 1 Twitter, 2 e-mail.
-    void shareDataForType(int64_t type, const std::string& startTime);
+    void shareDataForType(int64_t type, const std::string& startTime) override;
     // The share sheet (or the share panel) for the share data.
     void displayActivityView();
     // The link with the tracking parameters of `medium`, shortened when it asks for it. Reaches
@@ -446,17 +448,28 @@ public:
                                                         const std::string& medium, const platform::Json& shareDict);
     static std::string removeShortURLParam(std::string link);
     // Pins the share data's picture through the pin client.
-    void pinIt();
+    void pinIt() override;
     // Builds the share event on the main thread and sends it from a worker.
     void sendShareAnalytics(const std::string& channel, const std::string& source);
     // The share event's parameters and name, as the navigation stack and the share data stand.
     std::pair<platform::Json, std::string> shareAnalyticsEvent(const std::string& channel, const std::string& source);
-    void dissmissShareController();
-    // The share sheet's end: the chosen target's work and its event.
+    // Takes the share panel away: the phone's panel off its view, the tablet's popover closed.
+    void dissmissShareController() override;
+    // Shows the app's own share panel made from the phone's or the tablet's interface file: on a
+    // phone over `phoneView` (kept in `iPhoneShareViewController`), on a tablet in a popover of
+    // the panel's size anchored at `anchor` in `tabletView` (kept in `iPadSharePopOver`).
+    void presentSharePanel(const char* phoneInterface, const char* tabletInterface, bool pinterest,
+                           platform::View* phoneView, platform::View* tabletView, const platform::Rect& anchor,
+                           unsigned arrowDirection);
+    // Where a tablet's share popover points: a zero-size rectangle at the share data's "x" and "y"
+    // (upright) or "xLand" and "yLand" (lying), each text read as an integer.
+    static platform::Rect sharePopoverAnchor(const platform::Json& share, bool portrait);
+    // The share data's "arrowDirection": "bottom" down, "right" right, "left" left, else up.
+    static unsigned sharePopoverArrowDirection(const platform::Json& share);    // The share sheet's end: the chosen target's work and its event.
     void shareSheetDidFinish(const std::string& activityType, bool completed);
     // The article an analytics event of this screen is about (the article screens' current one).
     virtual std::optional<platform::Json> currentArticleItem() const { return std::nullopt; }
-    void popoverControllerDidDismissPopover(platform::PopoverController& popover);
+    void popoverControllerDidDismissPopover(platform::PopoverController& popover) override;
     // Runs "oTmpl.scrollToTop()" in the current page.
     virtual void statusBarTappedAction();
     void initStartUpTime();

@@ -73,9 +73,9 @@ TEST_F(SharePanelTest, ButtonsAndLabelsStandWhereTheDeviceAndPinterestPutThem) {
             EXPECT_EQ(p.pinterestBtn->frame(), Rect(c.pinterestX, c.buttonY, 55, 55));
             EXPECT_EQ(p.pinterestLabel->frame(), Rect(c.pinterestX, c.labelY, 55, 20));
             // Its picture is the background; no picture in front of it.
-            ASSERT_TRUE(p.pinterestBtn->backgroundImageForState(platform::ControlStateNormal));
-            EXPECT_NE(p.pinterestBtn->backgroundImageForState(platform::ControlStateNormal)->path().find("pinterest.png"),
-                      std::string::npos);
+            const auto background = p.pinterestBtn->backgroundImageForState(platform::ControlStateNormal);
+            ASSERT_TRUE(background);
+            EXPECT_NE(background->path().find("pinterest.png"), std::string::npos);
             EXPECT_FALSE(p.pinterestBtn->imageForState(platform::ControlStateNormal));
         }
         // Tags, texts and pictures of the buttons.
@@ -217,6 +217,20 @@ TEST_F(SharePanelTest, ThePhoneSheetsCancelOnlyDismisses) {
     EXPECT_EQ(delegate->heard, std::vector<std::string>{"dissmissShareController"});
     // A tablet closes its popover by a touch outside: no Cancel there.
     EXPECT_FALSE(button(*panel(DeviceKind::Tablet, true), OS_6_ShareViewController::kCancelTag));
+}
+
+TEST_F(SharePanelTest, APanelThatEndsLeavesNothingOverTheView) {
+    auto p = panel(DeviceKind::Phone, false);
+    auto host = std::make_shared<platform::View>(Rect{0, 0, 320, 460});
+    p->presentControllerOnTheView(host.get(), true);
+    loop->drain();
+    std::shared_ptr<platform::Button> mail = p->mailBtn;
+    p.reset();
+    EXPECT_TRUE(host->subviews().empty());
+    // A button kept elsewhere reaches no panel.
+    EXPECT_TRUE(mail->simulateTap());
+    loop->drain();
+    EXPECT_TRUE(delegate->heard.empty());
 }
 
 TEST_F(SharePanelTest, APanelWhoseDelegateWentAwayTellsNobody) {

@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include "ServerOptions.h"
 #include "reader_window_support.h"
 #include "screens/ZLNativeUIView.h"
 #include "screens/ZVPageCountView.h"
@@ -21,19 +20,6 @@ using webtest::spinUntil;
 
 class InlineAdsWindowTest : public readertest::ReaderWindowTest {
 protected:
-    // The sample publication served with these app settings (KEY=JSON, as the server's knob).
-    void serveWithSettings(const std::vector<std::string>& settings) {
-        std::vector<std::string> args;
-        for (const auto& setting : settings) {
-            args.push_back("--app-setting");
-            args.push_back(setting);
-        }
-        std::string error;
-        auto options = sampleserver::parseCommandLine(args, &error);
-        ASSERT_TRUE(options) << error;
-        ASSERT_TRUE(sampleserver::applyAppSettings(*options, publication, &error)) << error;
-    }
-
     static inline const std::string kAdPage = "/6.0/ads/40374/inline.html";
 };
 

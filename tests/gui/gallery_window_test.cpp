@@ -31,17 +31,6 @@ protected:
     }
     ALThumbsViewController* gallery() { return dynamic_cast<ALThumbsViewController*>(top()); }
 
-    // Clicks `p` of `view` with the X server's pointer.
-    bool clickView(viewtest::FakePointer& pointer, const platform::View& view, platform::Point p) {
-        host_->sync();
-        GtkWidget* widget = host_->widgetForView(&view);
-        int x = 0, y = 0;
-        if (!widget || !pointer.screenPoint(widget, p, x, y)) return false;
-        pointer.moveTo(x, y);
-        pointer.press(true);
-        pointer.press(false);
-        return true;
-    }
     // Clicks the navigation bar's item whose words are `text` (or, with "", the one showing `item`).
     bool clickBarItem(viewtest::FakePointer& pointer, const std::string& text, const platform::BarButtonItem* item = nullptr) {
         auto& bar = delegate().navController()->navigationBar();

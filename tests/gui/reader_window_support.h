@@ -10,8 +10,10 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "GtkWebView.h"
+#include "ServerOptions.h"
 #include "GtkWindowHost.h"
 #include "Screenshot.h"
 #include "WebMachinery.h"
@@ -128,6 +130,32 @@ protected:
     }
 
     std::string script(const std::string& text) { return homeWebView()->stringByEvaluatingJavaScript(text); }
+
+    // The sample publication served with these app settings (KEY=JSON, as the server's knob).
+    void serveWithSettings(const std::vector<std::string>& settings) {
+        std::vector<std::string> args;
+        for (const auto& setting : settings) {
+            args.push_back("--app-setting");
+            args.push_back(setting);
+        }
+        std::string error;
+        auto options = sampleserver::parseCommandLine(args, &error);
+        ASSERT_TRUE(options) << error;
+        ASSERT_TRUE(sampleserver::applyAppSettings(*options, publication, &error)) << error;
+    }
+
+    // Clicks `p` of `view` with the X server's pointer.
+    template <class Pointer>
+    bool clickView(Pointer& pointer, const platform::View& view, platform::Point p) {
+        host_->sync();
+        GtkWidget* widget = host_->widgetForView(&view);
+        int x = 0, y = 0;
+        if (!widget || !pointer.screenPoint(widget, p, x, y)) return false;
+        pointer.moveTo(x, y);
+        pointer.press(true);
+        pointer.press(false);
+        return true;
+    }
 
     // A picture of the window once it has drawn (kept in the build folder as `name`), loaded.
     std::optional<viewtest::Picture> picture(const std::string& name) {

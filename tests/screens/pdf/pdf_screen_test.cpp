@@ -9,6 +9,7 @@
 
 #include "appshell/ZVMainWindow.h"
 #include "documents/ZLDocumentManager.h"
+#include "engagement/OS_6_ShareViewController.h"
 #include "pdfreader/PDFDocument.h"
 #include "platform/FileUtil.h"
 #include "platform/Log.h"
@@ -286,7 +287,7 @@ TEST_F(PDFPreviewTest, TheScreensButtonsReachTheDelegateThatAnswersAndNoOtherOne
     EXPECT_EQ(nav->topViewController(), screen.get());
 }
 
-TEST_F(PDFPreviewTest, TheShareButtonClosesAShownTabletPanelAndElseWaitsForTheSharePanel) {
+TEST_F(PDFPreviewTest, TheShareButtonShowsThePDFPanelOrClosesAShownTabletPanel) {
     auto* screen = openConvertedPage();
     ASSERT_NE(screen, nullptr);
     struct Case {
@@ -306,13 +307,44 @@ TEST_F(PDFPreviewTest, TheShareButtonClosesAShownTabletPanelAndElseWaitsForTheSh
         if (c.popoverShown)
             popover->presentPopoverFromRect(platform::Rect(740, 30, 1, 1), &screen->view(), platform::PopoverArrowDirectionUp, false);
         top->iPadSharePopOver = popover;
-        log.clear();
         screen->shareButton->press();
-        EXPECT_EQ(top->iPadSharePopOver == nullptr, c.closes);
-        EXPECT_EQ(popover->isPopoverVisible(), c.popoverShown && !c.closes);
-        EXPECT_EQ(log.contains("displayPDFActivityView: pending: Gallery extras (the PDF share panel)"), !c.closes);
-        top->iPadSharePopOver.reset();
+        EXPECT_EQ(popover->isPopoverVisible(), c.popoverShown && c.device == platform::DeviceKind::Phone);
+        if (c.closes) {
+            EXPECT_EQ(top->iPadSharePopOver, nullptr);
+        } else if (c.device == platform::DeviceKind::Tablet) {
+            // A popover pointing up at the PDF screen's share button.
+            ASSERT_TRUE(top->iPadSharePopOver);
+            EXPECT_TRUE(top->iPadSharePopOver->isPopoverVisible());
+            auto* panel = dynamic_cast<OS_6_ShareViewController*>(top->iPadSharePopOver->contentViewController());
+            ASSERT_TRUE(panel);
+            EXPECT_EQ(panel->interfaceFile(), OS_6_ShareViewController::kPDFTabletInterface);
+            EXPECT_EQ(top->iPadSharePopOver->popoverArrowDirection(), platform::PopoverArrowDirectionUp);
+        } else {
+            ASSERT_TRUE(top->iPhoneShareViewController);
+            EXPECT_EQ(top->iPhoneShareViewController->interfaceFile(), OS_6_ShareViewController::kPDFPhoneInterface);
+            EXPECT_EQ(top->iPhoneShareViewController->view().superview(), &screen->view());
+        }
+        top->dissmissShareController();
+        popover->dismissPopoverAnimated(false);
+        loop->drain();
     }
+}
+
+TEST_F(PDFPreviewTest, ThePDFPanelsMailButtonMailsThePDF) {
+    auto* screen = openConvertedPage();
+    ASSERT_NE(screen, nullptr);
+    platform::Application::shared().setDeviceKind(platform::DeviceKind::Phone);
+    screen->shareButton->press();
+    auto panel = top->iPhoneShareViewController;
+    ASSERT_TRUE(panel);
+    ASSERT_TRUE(panel->mailBtn->simulateTap());
+    loop->drain();
+    EXPECT_FALSE(top->iPhoneShareViewController);
+    EXPECT_EQ(panel->view().superview(), nullptr);
+    auto composer = platform::MailComposer::topComposer();
+    ASSERT_TRUE(composer);
+    ASSERT_EQ(composer->message().attachments.size(), 1u);
+    EXPECT_EQ(composer->message().attachments[0].fileName, "Harbour works.pdf");
 }
 
 TEST_F(PDFPreviewTest, AnUnloadedViewLetsItsOutletsGoAndLoadsTheFileAgain) {

@@ -408,6 +408,9 @@ TEST_F(ToolbarTest, SharePopoversOpenAgainAfterARotationOnTabletsOnly) {
     auto window = std::make_shared<platform::Window>(platform::Rect(0, 0, 768, 1024));
     window->setRootViewController(nav);
     window->makeKeyAndVisible();
+    // The PDF screen the PDF panel points into.
+    screen->pdfViewController = std::make_shared<PageScreen>();
+    nav->view().addSubview(screen->pdfViewController->viewShared());
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.device == platform::DeviceKind::Phone ? "phone" : "tablet") +
                      (c.visible ? " visible" : " hidden"));
@@ -422,12 +425,15 @@ TEST_F(ToolbarTest, SharePopoversOpenAgainAfterARotationOnTabletsOnly) {
             if (pdf) screen->resetPDFPopoverIfVisible();
             else screen->resetNativePopoverIfVisible();
             EXPECT_EQ(popover->isPopoverVisible(), c.visible && !c.reopened);
-            EXPECT_EQ(screen->iPadSharePopOver == nullptr, c.reopened);
-            EXPECT_EQ(log.contains(pdf ? "displayPDFActivityView: pending: Gallery extras (the PDF share panel)"
-                                       : "share sheet shown"),
-                      c.reopened);
+            // Reopened, the PDF panel is a new popover; the share sheet shows without one.
+            EXPECT_EQ(screen->iPadSharePopOver != popover, c.reopened);
+            if (c.reopened && pdf) {
+                ASSERT_TRUE(screen->iPadSharePopOver);
+                EXPECT_TRUE(screen->iPadSharePopOver->isPopoverVisible());
+            }
+            EXPECT_EQ(log.contains(pdf ? "share panel shown (pdfShare_iPad)" : "share sheet shown"), c.reopened);
             platform::ShareSheet::resetForTesting();
-            screen->iPadSharePopOver.reset();
+            screen->dissmissShareController();
         }
     }
 }

@@ -120,13 +120,15 @@ TEST_F(ShareCommandsTest, TheSheetOffersTheDesktopsTargetsAndThePagesOwn) {
     EXPECT_TRUE(shareRecords().empty());
 }
 
-TEST_F(ShareCommandsTest, TheOlderShareStyleAndTheNetworkTargetsAreHandedOn) {
+TEST_F(ShareCommandsTest, TheOlderShareStyleShowsThePanelAndTheNetworkTargetsAreHandedOn) {
     LogCapture log;
     EXPECT_FALSE(send("http://appsurl/nativesharepopup?shareMesg=hi&target=fb"));
     EXPECT_TRUE(log.contains("share (target 1): pending: Social and device services and the last page commands"));
     setSettings({{"enableIOS7Share", "false"}});
+    Application::shared().setDeviceKind(DeviceKind::Phone);
     EXPECT_FALSE(send("http://appsurl/nativesharepopup?shareMesg=hi"));
-    EXPECT_TRUE(log.contains("share panel: pending: Gallery extras"));
+    EXPECT_TRUE(log.contains("share panel shown (OS_6_ShareViewController_iPhone)"));
+    EXPECT_TRUE(screen->iPhoneShareViewController);
     EXPECT_FALSE(ShareSheet::topSheet());
 }
 
