@@ -107,7 +107,7 @@ TEST_F(PageURLs, ClassifierAnswersTheFirstPatternThatMatches) {
 
 // ---- parsing -----------------------------------------------------------------------------------
 
-TEST_F(PageURLs, URLAttributesSplitPathAndQueryBehindEitherBase) {
+TEST_F(PageURLs, URLAttributesSplitPathAndQueryBehindAnyBase) {
     EXPECT_EQ(ZVUtilities::getURLAttributes(B + "articles/100/7?tmpl=a&x"),
               (Json{{"type", "articles"}, {"netID", "100"}, {"categoryID", "7"}, {"params", {{"tmpl", "a"}}}}));
     EXPECT_EQ(ZVUtilities::getURLAttributes(B),
@@ -116,6 +116,10 @@ TEST_F(PageURLs, URLAttributesSplitPathAndQueryBehindEitherBase) {
               (Json{{"type", "article"}, {"netID", "1"}, {"categoryID", "2"}, {"itemID", "3"},
                     {"params", {{"a", "%20b"}}}}));
     EXPECT_EQ(ZVUtilities::getURLAttributes("http://other.test/6.0/articles/1"), std::nullopt);
+    // An article's public page on the platform's site names the same page.
+    EXPECT_EQ(ZVUtilities::getURLAttributes("https://pages.example.test/4.0/article/1/2/3"),
+              (Json{{"type", "article"}, {"netID", "1"}, {"categoryID", "2"}, {"itemID", "3"}, {"params", Json::object()}}));
+    EXPECT_EQ(ZVUtilities::getURLAttributes("https://pages.example.test/article/1/2/3"), std::nullopt);
     EXPECT_EQ(ZVUtilities::getURLAttributes(std::nullopt), std::nullopt);
     EXPECT_EQ(ZVUtilities::getURLAttributes(std::string("")), std::nullopt);
 }

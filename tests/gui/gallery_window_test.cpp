@@ -1,5 +1,5 @@
 // The photo gallery in a real window against the local sample server: the sample article's
-// "Photos" link opens it on the first photo, a real pointer drag flicks to the second, "See All"
+// "Photos" link opens it (in the browser's own bars, without the publication's look) on the first photo, a real pointer drag flicks to the second, "See All"
 // opens the thumbnail grid, a picked thumbnail returns to its photo, and the back item closes the
 // gallery over the article (pictures in the build folder). Needs Xvfb (run under xvfb-run).
 
@@ -9,6 +9,7 @@
 #include <string>
 
 #include "media/ALThumbsViewController.h"
+#include "core/DefaultCustomizationFactory.h"
 #include "media/DefaultPhotoViewerCustomizationController.h"
 #include "media/KMThumbsViewController.h"
 #include "core/ZVUtilities.h"
@@ -51,6 +52,11 @@ TEST_F(GalleryWindowTest, ThePhotosLinkOpensTheGalleryThatPagesShowsItsGridAndCl
     if (!pointer.usable()) GTEST_SKIP() << "no X server with the XTEST extension";
     auto* article = openFirstArticle(pointer);
     ASSERT_NE(article, nullptr);
+    // The plain browser's bars: a build without the photo viewer's customizer, and a link without
+    // sharing (whose button would stand in the place of "See All").
+    DefaultCustomizationFactory::setPhotoViewerCustomizerMaker(nullptr);
+    ASSERT_TRUE(imagesArrived());
+    script("var l=document.getElementById('photos-link');l.href=l.href.replace('&enableShare=true','');");
 
     ASSERT_TRUE(clickInArticleWhenSettled(pointer, "#photos-link"));
     ASSERT_TRUE(spinUntil([&] { return gallery() != nullptr; }, 30)) << "the gallery did not open";
@@ -175,8 +181,12 @@ TEST_F(GalleryWindowTest, TheCaptionPanelWearsTheFilesColoursAndCollapsesToItsSt
     EXPECT_TRUE(navy(open->at(int(body.x), int(body.y)))) << std::hex << open->at(int(body.x), int(body.y));
     EXPECT_TRUE(navy(open->at(int(page.x), int(page.y)))) << std::hex << open->at(int(page.x), int(page.y));
 
-    // The toggle collapses the panel to its strip: the page shows where its body was.
+    // The toggle collapses the panel to its strip: the page shows where its body was. (A click
+    // that lands while the window still lays the panel out reaches nothing: it is given again.)
     ASSERT_TRUE(clickView(pointer, *viewer->showHideButton, {20, 20}));
+    if (!spinUntil([&] { return !viewer->isCaptionBeingDisplayed; }, 3)) {
+        ASSERT_TRUE(clickView(pointer, *viewer->showHideButton, {20, 20}));
+    }
     ASSERT_TRUE(spinUntil([&] { return !viewer->isCaptionBeingDisplayed; }, 5)) << "the toggle did not collapse the panel";
     auto collapsed = pictureOfWindow("gallery-window-caption-collapsed.png", [&](const viewtest::Picture& p) {
         return !navy(p.at(int(body.x), int(body.y)));

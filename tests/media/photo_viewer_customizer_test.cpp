@@ -273,6 +273,20 @@ TEST_F(PhotoViewerCustomizerTest, TheThumbnailGridGetsTheCustomizersBarAndNoBott
     EXPECT_EQ(customizer().getTopToolbarForThumbsView(), bar) << "made once";
     EXPECT_EQ(customizer().getBottomToolbarForThumbsView(), nullptr);
     EXPECT_EQ(customizer().getCustomBottomToolbar(), nullptr);
+    // Its Close closes the gallery under it too.
+    close->sendActionsForControlEvents(platform::ControlEventTouchDown);
+    settle();
+    EXPECT_EQ(nav->topViewController(), below.get());
+}
+
+// The customizer's bar stands where the navigation bar would: the navigation bar stays hidden,
+// as it appears and after it.
+TEST_F(PhotoViewerCustomizerTest, TheNavigationBarStaysHiddenUnderTheCustomizersBar) {
+    open(photos(2, true));
+    ASSERT_NE(gallery->topToolbarView(), nullptr);
+    EXPECT_TRUE(nav->isNavigationBarHidden());
+    gallery->unhideNavBar();
+    EXPECT_TRUE(nav->isNavigationBarHidden());
 }
 
 // ---- the caption panel ------------------------------------------------------------------------------

@@ -83,6 +83,16 @@ TEST_F(DelegateServicesTest, AURLIsRoutedByItsKindThroughTheTopScreenOrTheListBe
         }
     }
 
+    // A screen without a router over them (the photo gallery's related page asks for an article)
+    // gives way first: while it shows, the list would take the request for a load of its page.
+    auto gallery = std::make_shared<platform::ViewController>();
+    nav->pushViewController(gallery, false);
+    loop->drain();
+    list->routed.clear();
+    app().navigateToRequest(page("article/40374/7/13"));
+    EXPECT_EQ(nav->topViewController(), top.get());
+    EXPECT_EQ(list->routed, std::vector<std::string>{page("article/40374/7/13")});
+
     // Without a list on the stack an article goes nowhere.
     nav->setViewControllers({opener, top}, false);
     loop->drain();
