@@ -25,9 +25,6 @@ namespace {
 using Op = PhotoViewerCustomizationInterface::Operation;
 using platform::Json;
 
-// The work that brings the gallery's sharing.
-constexpr const char* kExtrasIssue = "Gallery extras";
-
 bool isCustomPage(const std::string& url) { return url.find(ALThumbsViewController::kCustomViewMarker) != std::string::npos; }
 
 std::string textOf(const Json& entry, const char* key) {

@@ -40,7 +40,6 @@ void pending(const char* operation, const char* issue);
 inline constexpr const char* kLinksIssue = "Links, in-app browser and favourites";
 inline constexpr const char* kDeviceServicesIssue = "Social and device services and the last page commands";
 inline constexpr const char* kVideoIssue = "Ads, video, page turners and deep links";
-inline constexpr const char* kGalleryExtrasIssue = "Gallery extras";
 
 // Runs another part's handler with `request` from the same page; logs the hand-over to `issue`
 // when that part is not built yet.
