@@ -284,7 +284,8 @@ void ALThumbsViewController::updateChrome() {
         customCaptionView_ = customClassInstance_->getCaptionViewForIndex(0, showCaption, html);
         if (customCaptionView_) {
             innerView()->addSubview(customCaptionView_);
-            customCaptionView_->setHidden(!topToolbarView_ || topToolbarView_->isHidden());
+            // Hidden with a hidden top bar; without a top bar it shows.
+            customCaptionView_->setHidden(topToolbarView_ && topToolbarView_->isHidden());
         }
         if (bottomToolbarView_ && bottomToolbarView_->superview()) bottomToolbarView_->superview()->bringSubviewToFront(bottomToolbarView_.get());
     }

@@ -96,11 +96,12 @@ protected:
         }
         return entries;
     }
-    void open(Json entries, int centre = 0, std::optional<std::string> context = std::nullopt, bool share = true) {
+    void open(Json entries, int centre = 0, std::optional<std::string> context = std::nullopt, bool share = true,
+              bool topToolbar = true) {
         gallery = ZVScreenFactory::galleryScreen(std::move(entries));
         gallery->centerIndex = centre;
         gallery->albumbTitle = "Harbour";
-        gallery->needToShowTopToolbar = true;
+        gallery->needToShowTopToolbar = topToolbar;
         gallery->needToShowShare = share;
         gallery->contextJson = std::move(context);
         nav->pushViewController(gallery, false);
@@ -277,6 +278,14 @@ TEST_F(PhotoViewerCustomizerTest, TheThumbnailGridGetsTheCustomizersBarAndNoBott
     close->sendActionsForControlEvents(platform::ControlEventTouchDown);
     settle();
     EXPECT_EQ(nav->topViewController(), below.get());
+}
+
+// Without the top bar the caption panel still shows (it hides only with a bar that is hidden).
+TEST_F(PhotoViewerCustomizerTest, WithoutTheTopBarTheCaptionPanelShows) {
+    open(photos(2, true), 0, std::nullopt, false, false);
+    EXPECT_EQ(gallery->topToolbarView(), nullptr);
+    ASSERT_NE(gallery->customCaptionView(), nullptr);
+    EXPECT_FALSE(gallery->customCaptionView()->isHidden());
 }
 
 // The customizer's bar stands where the navigation bar would: the navigation bar stays hidden,
