@@ -321,19 +321,6 @@ std::string ALThumbsViewController::appendMediumInUrl(const std::string& link, c
 
 // ---- showing the targets ------------------------------------------------------------------------
 
-platform::Rect ALThumbsViewController::shareAnchorRect(unsigned& arrow) const {
-    const bool portrait = ZVUtilities::getDeviceCurrentOrientaion() == 1;
-    const auto number = [&](const char* key) {
-        return static_cast<double>(platform::integerValue(text(shareDict, key).value_or("")));
-    };
-    const std::string direction = text(shareDict, "arrowDirection").value_or("");
-    if (direction == "bottom") arrow = platform::PopoverArrowDirectionDown;
-    else if (direction == "right") arrow = platform::PopoverArrowDirectionRight;
-    else if (direction == "left") arrow = platform::PopoverArrowDirectionLeft;
-    else arrow = platform::PopoverArrowDirectionUp;
-    return platform::Rect(number(portrait ? "x" : "xLand"), number(portrait ? "y" : "yLand"), 0, 0);
-}
-
 void ALThumbsViewController::displayActivityView() {
     auto& app = ZVUtilities::getAppDelegate();
     if (isViewLoaded()) app.removeActivityView(view());
@@ -367,10 +354,11 @@ void ALThumbsViewController::displayActivityView() {
         auto popover = std::make_shared<platform::PopoverController>(panel);
         popover->setDelegate(shareDelegate_.get());
         popover->setPopoverContentSize(panel->view().frame().size);
-        unsigned arrow = platform::PopoverArrowDirectionUp;
-        const platform::Rect anchor = shareAnchorRect(arrow);
+        // The anchor point and arrow as the template screens read them from the share data.
+        const bool portrait = ZVUtilities::getDeviceCurrentOrientaion() == 1;
         iPadSharePopOver = popover;
-        popover->presentPopoverFromRect(anchor, &view(), arrow, true);
+        popover->presentPopoverFromRect(ZVViewController::sharePopoverAnchor(shareDict, portrait), &view(),
+                                        ZVViewController::sharePopoverArrowDirection(shareDict), true);
         return;
     }
 

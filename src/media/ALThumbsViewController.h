@@ -260,7 +260,6 @@ private:
     bool dismissSharePopoverIfVisible();
     void startObservingSharePop();
     void stopObservingSharePop();
-    platform::Rect shareAnchorRect(unsigned& arrow) const;
     std::shared_ptr<ShareDelegate> shareDelegate_;
     std::optional<platform::ObserverToken> sharePopToken_;
     std::shared_ptr<platform::View> shareOverlay_;
