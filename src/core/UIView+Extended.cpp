@@ -2,21 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <mutex>
 
 #include "core/ZVPixbuf.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/ViewRendering.h"
 
 namespace {
-
-std::mutex& rendererLock() {
-    static std::mutex lock;
-    return lock;
-}
-ZVViewRenderer& installedRenderer() {
-    static ZVViewRenderer renderer;
-    return renderer;
-}
 
 // A rectangle of whole canvas pixels: x0 ≤ x < x1, y0 ≤ y < y1.
 struct PixelRect {
@@ -102,16 +93,8 @@ std::optional<platform::Image> renderHeadless(const platform::View& view) {
 
 }  // namespace
 
-void setImageByRenderingViewRenderer(ZVViewRenderer renderer) {
-    std::lock_guard<std::mutex> guard(rendererLock());
-    installedRenderer() = std::move(renderer);
-}
-
 std::optional<platform::Image> imageByRenderingView(const platform::View& view) {
-    ZVViewRenderer renderer;
-    {
-        std::lock_guard<std::mutex> guard(rendererLock());
-        renderer = installedRenderer();
-    }
-    return renderer ? renderer(view) : renderHeadless(view);
+    if (platform::ViewRenderer renderer = platform::viewRenderer())
+        if (std::optional<platform::Image> drawn = renderer(view)) return drawn;
+    return renderHeadless(view);
 }

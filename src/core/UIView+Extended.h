@@ -2,7 +2,6 @@
 // Snapshots of views: a view's layer rendered into an image of its bounds size (scale 1), used for
 // the pictures of screens that slide away during page transitions.
 
-#include <functional>
 #include <optional>
 
 #include "platform/ui/Image.h"
@@ -14,9 +13,5 @@
 // the images of image views (stretched over their frames), with alpha, hidden views, frames,
 // transforms (as bounding boxes) and clipping to bounds taken into account. Texts and web
 // content are not drawn headless; a front end that draws views for real installs its renderer
-// with setImageByRenderingViewRenderer.
+// (platform/ui/ViewRendering.h), which draws the views it shows.
 std::optional<platform::Image> imageByRenderingView(const platform::View& view);
-
-// Replaces the headless drawing (nullptr restores it).
-using ZVViewRenderer = std::function<std::optional<platform::Image>(const platform::View&)>;
-void setImageByRenderingViewRenderer(ZVViewRenderer renderer);

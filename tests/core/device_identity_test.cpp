@@ -27,6 +27,7 @@
 #include "core/UIDevice+UIDevice_Hardware.h"
 #include "core/UIImage+Scaling.h"
 #include "core/UIView+Extended.h"
+#include "platform/ui/ViewRendering.h"
 #include "platform/FileUtil.h"
 #include "platform/Bundle.h"
 #include "platform/Keychain.h"
@@ -451,9 +452,14 @@ TEST(ViewSnapshot, DrawsBackgroundsAndImagesWithAlphaHiddenViewsAndClipping) {
 
     EXPECT_EQ(imageByRenderingView(platform::View(platform::Rect(0, 0, 0, 10))), std::nullopt);
 
-    // A front end that draws for real replaces the headless drawing.
-    setImageByRenderingViewRenderer([](const platform::View&) { return platform::Image::withData(std::string()); });
-    EXPECT_EQ(imageByRenderingView(*root), std::nullopt);
-    setImageByRenderingViewRenderer(nullptr);
-    EXPECT_TRUE(imageByRenderingView(*root).has_value());
+    // A front end that draws for real replaces the headless drawing for the views it draws.
+    const auto drawn = platform::Image::withPixels({1, 1, 4, {1, 2, 3, 255}});
+    platform::setViewRenderer([&](const platform::View& view) {
+        return &view == root.get() ? drawn : std::optional<platform::Image>();
+    });
+    EXPECT_EQ(imageByRenderingView(*root), drawn);
+    EXPECT_EQ(imageByRenderingView(*half), imageByRenderingView(*half)) << "the others as before";
+    EXPECT_EQ(imageByRenderingView(*half)->pixelSize(), half->bounds().size);
+    platform::setViewRenderer(nullptr);
+    EXPECT_EQ(imageByRenderingView(*root)->pixelSize(), (platform::Size{40, 20}));
 }
