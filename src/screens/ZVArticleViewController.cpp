@@ -263,7 +263,9 @@ void ZVArticleViewController::updateContentSize() {
     std::shared_ptr<ZVNewsArticleView> backup =
         backupMode && isBackUPView && mode != 3 ? getNewsArticleForType(model, 3, articleTemplateName) : nullptr;
     if (mode == 3) {
-        // The pager makes the pages (the backup page among them) and fills them.
+        // The pager makes the pages (the backup page among them) and fills them; the flipper
+        // leaves the drags to it.
+        if (AFKPageFlipper* flipper = pageFlipper()) flipper->setIsAnimatingThroughManually();
         makeHorizontalBrowser();
     } else if (backup && containerView) {
         const platform::Size size = containerView->bounds().size;

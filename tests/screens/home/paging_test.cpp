@@ -3,6 +3,7 @@
 #include "core/ZVConstants.h"
 #include "platform/ui/Animation.h"
 #include "media/AFKPageFlipper.h"
+#include "support/FlipDrag.h"
 #include "media/ESHorizontalBrowserView.h"
 #include "screens/ZVGestureRecognizerView.h"
 #include "screens/ZVPageCountView.h"
@@ -75,13 +76,13 @@ TEST_F(HomeTest, ThePageFlipperTurnsThroughTheSlots) {
     ASSERT_NE(flipper, nullptr);
     EXPECT_EQ(flipper->dataSource(), screen.get());
     EXPECT_EQ(flipper->numberOfPages(), 3);
-    ASSERT_TRUE(flipper->turn(AFKPageFlipper::kForward));
+    ASSERT_TRUE(zvtest::flipByDrag(*loop, *flipper, AFKPageFlipper::kForward));
     expectSlotsAround(*screen, 1);
     EXPECT_EQ(screen->currentArticleView()->superview(), flipper);
-    ASSERT_TRUE(flipper->turn(AFKPageFlipper::kForward));
+    ASSERT_TRUE(zvtest::flipByDrag(*loop, *flipper, AFKPageFlipper::kForward));
     expectSlotsAround(*screen, 2);
-    EXPECT_FALSE(flipper->turn(AFKPageFlipper::kForward)) << "no turn past the last page";
-    ASSERT_TRUE(flipper->turn(AFKPageFlipper::kBackward));
+    EXPECT_FALSE(zvtest::flipByDrag(*loop, *flipper, AFKPageFlipper::kForward)) << "no turn past the last page";
+    ASSERT_TRUE(zvtest::flipByDrag(*loop, *flipper, AFKPageFlipper::kBackward));
     expectSlotsAround(*screen, 1);
 }
 
@@ -92,7 +93,7 @@ TEST_F(HomeTest, AFlipEndingOnAViewOfTheWrongIndexChangesNothing) {
     ZVNewsArticleView* current = screen->currentArticleView();
     ZVNewsArticleView* next = screen->nextArticleView();
     next->index = 5;
-    screen->animationDidStop(AFKPageFlipper::kFlipAnimationID, true, nullptr);
+    screen->animationDidStop("", false, nullptr);
     EXPECT_EQ(screen->mCenterIndex, 0);
     EXPECT_EQ(screen->currentArticleView(), current);
     EXPECT_EQ(screen->nextArticleView(), next);
@@ -108,9 +109,11 @@ TEST_F(HomeTest, PageDotsJumpToTheirPageButNotToThePageShown) {
     EXPECT_EQ(screen->currentArticleView(), current) << "direction 2: no animation";
     EXPECT_FALSE(screen->pageFlipper()->isPageControlSet());
     screen->controllerDidSelectedAtIndex(*screen->pageController, 3);
+    loop->advance(AFKPageFlipper::kOneShotDelay + AFKPageFlipper::kOneShotDuration + AFKPageFlipper::kCleanupDelay);
     expectSlotsAround(*screen, 3);
     EXPECT_EQ(screen->pageController->selectedPageIndex, 3);
     screen->controllerDidSelectedAtIndex(*screen->pageController, 1);
+    loop->advance(AFKPageFlipper::kOneShotDelay + AFKPageFlipper::kOneShotDuration + AFKPageFlipper::kCleanupDelay);
     expectSlotsAround(*screen, 1);
 }
 
@@ -123,7 +126,7 @@ TEST_F(HomeTest, ACounterFollowsEveryPageChange) {
     EXPECT_EQ(screen->pageController, nullptr);
     EXPECT_EQ(screen->pageCounter->frame(), platform::Rect(10, 20, 80, 30));
     EXPECT_EQ(screen->pageCounter->text(), "1 of 3");
-    screen->pageFlipper()->turn(AFKPageFlipper::kForward);
+    zvtest::flipByDrag(*loop, *screen->pageFlipper(), AFKPageFlipper::kForward);
     EXPECT_EQ(screen->pageCounter->text(), "2 of 3");
 }
 
@@ -157,11 +160,11 @@ TEST_F(HomeTest, BackOnTheFirstPageGoesBackUnlessTheNetworkIdKeepsIt) {
     loop->drain();
     {
         TemporaryBundle bundle(std::map<std::string, std::string>{{"netId", "40343"}});
-        EXPECT_FALSE(screen->pageFlipper()->turn(AFKPageFlipper::kBackward));
+        EXPECT_FALSE(zvtest::flipByDrag(*loop, *screen->pageFlipper(), AFKPageFlipper::kBackward));
         loop->drain();
         EXPECT_EQ(nav->viewControllers().size(), 2u);
     }
-    EXPECT_FALSE(screen->pageFlipper()->turn(AFKPageFlipper::kBackward));
+    EXPECT_FALSE(zvtest::flipByDrag(*loop, *screen->pageFlipper(), AFKPageFlipper::kBackward));
     loop->drain();
     EXPECT_EQ(nav->viewControllers().size(), 1u);
 }
