@@ -26,6 +26,7 @@
 #include "screens/ZVHomeViewController.h"
 #include "screens/ZVNewsArticleView.h"
 #include "screens/ZVPageCountView.h"
+#include "screens/ZVPageIndicator.h"
 #include "templates/ZVBridgeAnswer.h"
 #include "screens/ZVScreensShellSeam.h"
 #include "templates/ZVScreenServices.h"
@@ -48,10 +49,7 @@ std::string lowered(std::string text) {
     return text;
 }
 
-int intEntry(const Json& dict, const char* key) {
-    const Json* value = platform::objectForKey(dict, key);
-    return value ? static_cast<int>(platform::intValue(*value)) : 0;
-}
+int intEntry(const Json& dict, const char* key) { return ZVIntEntry(dict, key); }
 
 }  // namespace
 
@@ -444,38 +442,8 @@ void ZVGestureViewController::addPageControlForArticlePage(long count, long sele
 }
 
 void ZVGestureViewController::addPageIndicator(const Json& info, long count, long selected, double dotsY) {
-    if (intEntry(info, "countType") == 1) {
-        if (pageController) {
-            if (containerView) containerView->bringSubviewToFront(&pageController->view());
-            return;
-        }
-        auto dots = std::make_shared<ZVPageController>();
-        dots->delegate = this;
-        dots->prepareControllerWithNoOfControls(static_cast<int32_t>(count), static_cast<int32_t>(selected));
-        platform::View& dotView = dots->view();
-        const platform::Rect own = dotView.frame();
-        dotView.setFrame(platform::Rect((view().bounds().size.width - own.size.width) * 0.5, dotsY, own.size.width,
-                                        own.size.height));
-        dotView.setAutoresizingMask(kAutoresizeFlexibleSideMargins);
-        if (containerView) {
-            containerView->addSubview(dots->viewShared());
-            containerView->bringSubviewToFront(&dotView);
-        }
-        pageController = dots;
-        return;
-    }
-    if (pageCounter) {
-        if (containerView) containerView->bringSubviewToFront(pageCounter.get());
-        return;
-    }
-    auto counter = std::make_shared<ZVPageCountView>(platform::Rect(intEntry(info, "xOffset"), intEntry(info, "yOffset"),
-                                                                     intEntry(info, "width"), intEntry(info, "height")));
-    counter->updatePageCount(selected, count);
-    if (containerView) {
-        containerView->addSubview(counter);
-        containerView->bringSubviewToFront(counter.get());
-    }
-    pageCounter = counter;
+    ZVPlacePageIndicator({pageController, pageCounter}, info, count, selected, dotsY, view().bounds().size.width,
+                         containerView.get(), this);
 }
 
 void ZVGestureViewController::setPageControlIndex() {
@@ -642,14 +610,7 @@ void ZVGestureViewController::reloadCurrentPage() {
         mCurrentArticleView->webPage()->loadRequest(*request);
 }
 
-bool ZVGestureViewController::isScrollTemplate() {
-    if (!mCurrentArticleView) return true;
-    auto& model = ZVDataSourceManager::sharedInstance();
-    const int type = mCurrentArticleView->templateType();
-    const auto attributes = type == 3 ? model.getRandomArticlesAttributes()
-                                      : model.getTemplateArrtibutesForType(type, mCurrentArticleView->templateName());
-    return !(attributes && platform::textForKey(*attributes, "paging") == "true");
-}
+bool ZVGestureViewController::isScrollTemplate() { return ZVIsScrollTemplatePage(mCurrentArticleView.get()); }
 
 void ZVGestureViewController::showNoFavoritesAlert() {
     ZVScreensShellSeam::removeActivityView(view());
