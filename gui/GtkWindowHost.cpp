@@ -9,6 +9,8 @@
 
 #include "GtkWebView.h"
 #include "Screenshot.h"
+#include "WidgetPicture.h"
+#include "platform/ui/ViewRendering.h"
 #include "ViewBox.h"
 #include "ViewDrawing.h"
 #include "platform/Log.h"
@@ -200,6 +202,7 @@ GtkWindowHost::GtkWindowHost(std::shared_ptr<platform::Window> window, const std
 
     if (liveHosts().empty()) {
         View::setChangeObserver(&GtkWindowHost::viewChanged);
+        platform::setViewRenderer(&GtkWindowHost::renderView);
         platform::AlertView::setPresenter(alerts_.get());
         // Alerts shown before there was a window to show them over.
         for (auto& alert : platform::AlertView::visibleAlerts()) alerts_->showAlert(*alert);
@@ -222,12 +225,24 @@ GtkWindowHost::GtkWindowHost(std::shared_ptr<platform::Window> window, const std
     sync();
 }
 
+std::optional<platform::Image> GtkWindowHost::renderView(const platform::View& view) {
+    if (!platform::MainLoop::main().isMainThread()) return std::nullopt;
+    for (GtkWindowHost* host : liveHosts()) {
+        auto it = host->nodes_.find(&view);
+        if (it != host->nodes_.end() && it->second->widget) return pictureOfWidget(it->second->widget.get());
+    }
+    return std::nullopt;
+}
+
 GtkWindowHost::~GtkWindowHost() {
     if (badgeObserver_) platform::NotificationCenter::defaultCenter().removeObserver(badgeObserver_);
     auto& hosts = liveHosts();
     const bool presenting = !hosts.empty() && hosts.front() == this;
     hosts.erase(std::remove(hosts.begin(), hosts.end(), this), hosts.end());
-    if (hosts.empty()) View::setChangeObserver(nullptr);
+    if (hosts.empty()) {
+        View::setChangeObserver(nullptr);
+        platform::setViewRenderer(nullptr);
+    }
     if (presenting) {
         platform::AlertView::setPresenter(hosts.empty() ? nullptr : &hosts.front()->alertPresenter());
         if (!hosts.empty()) {
@@ -616,7 +631,7 @@ void GtkWindowHost::syncView(View& view, Node& node) {
     GtkWidget* previous = background;
     if (node.content) {
         node.content->update(view, width, height);
-        if (!node.content->widgets().empty()) previous = node.content->widgets().back();
+        if (!node.content->overSubviews() && !node.content->widgets().empty()) previous = node.content->widgets().back();
     }
 
     noteNavigationChange(view, node);
@@ -626,6 +641,12 @@ void GtkWindowHost::syncView(View& view, Node& node) {
         placeChild(widget, *subview, child, bounds);
         gtk_widget_insert_after(child.widget.get(), widget, previous);  // back to front, as the subviews
         previous = child.widget.get();
+    }
+    if (node.content && node.content->overSubviews()) {
+        for (GtkWidget* over : node.content->widgets()) {
+            gtk_widget_insert_after(over, widget, previous);
+            previous = over;
+        }
     }
     // Whatever follows the last subview left this view.
     for (GtkWidget* stale = gtk_widget_get_next_sibling(previous); stale;) {

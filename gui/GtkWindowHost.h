@@ -47,6 +47,7 @@
 #include "GtkPrintPresenter.h"
 #include "GtkSearchPanelPresenter.h"
 #include "TouchInput.h"
+#include "platform/ui/Image.h"
 #include "platform/Error.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Window.h"
@@ -151,6 +152,8 @@ private:
     // Gives the window the platform window's size, scaled to fit the screen.
     void fitToScreen(platform::Size size);
     static void viewChanged(platform::View& view, const char* property);
+    // The picture of a view a live host shows (web pages included); nothing for others.
+    static std::optional<platform::Image> renderView(const platform::View& view);
 
     std::shared_ptr<platform::Window> window_;
     std::string baseTitle_;

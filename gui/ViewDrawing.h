@@ -82,6 +82,8 @@ public:
     const std::vector<GtkWidget*>& widgets() const { return widgets_; }
     // Brings the widgets in line with `view`.
     virtual void update(platform::View& view, int width, int height) = 0;
+    // Whether the widgets go over the view's subviews instead of under them.
+    virtual bool overSubviews() const { return false; }
 
 protected:
     GtkWidget* adopt(GtkWidget* widget);
@@ -118,5 +120,8 @@ std::unique_ptr<ViewContent> makeShapeContent();
 
 // The content of a drawn view (gui/DrawnContent.cpp): the picture it paints, over its bounds.
 std::unique_ptr<ViewContent> makeDrawnContent();
+
+// The content of a layer host view (gui/LayerContent.cpp): its layers in 3-D, over its subviews.
+std::unique_ptr<ViewContent> makeLayerContent();
 
 }  // namespace gui
