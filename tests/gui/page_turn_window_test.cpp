@@ -10,7 +10,9 @@
 
 #include "fake_pointer.h"
 #include "media/AFKPageFlipper.h"
+#include "core/UIView+Extended.h"
 #include "media/LeavesView.h"
+#include "platform/ui/Label.h"
 #include "view_support.h"
 
 namespace {
@@ -139,6 +141,33 @@ TEST_F(PageTurnWindowTest, TheCurlTurnsTwoPages) {
     }
     curl->setDataSource(nullptr);
     curl->setDelegate(nullptr);
+}
+
+// The pages' pictures come from what the window draws: a label's text, which the headless
+// drawing leaves out, is in the snapshot of a shown view.
+TEST_F(PageTurnWindowTest, SnapshotsOfShownViewsAreDrawnByTheWindow) {
+    auto page = add(std::make_shared<platform::View>(platform::Rect(0, 0, 200, 100)));
+    page->setBackgroundColor(platform::Color::whiteColor());
+    auto label = std::make_shared<platform::Label>(platform::Rect(10, 10, 180, 80));
+    label->setText("WWWW");
+    label->setFont(platform::Font::boldSystemFont(48));
+    label->setTextColor(platform::Color::blackColor());
+    page->addSubview(label);
+    ASSERT_TRUE(viewtest::spinUntil([&] { return picture("snapshot").count(platform::Rect(10, 10, 180, 80), 0x000000) > 200; }));
+    auto dark = [](const platform::Image& image) {
+        int n = 0;
+        const auto& pixels = image.pixels();
+        if (!pixels) return -1;
+        for (size_t i = 0; i + 3 < pixels->bytes.size(); i += 4) n += pixels->bytes[i] < 64 && pixels->bytes[i + 3] > 200;
+        return n;
+    };
+    const std::optional<platform::Image> shown = imageByRenderingView(*page);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->pixelSize(), platform::Size(200, 100));
+    EXPECT_GT(dark(*shown), 200) << "the text is in the picture";
+    auto unshown = std::make_shared<platform::View>(platform::Rect(0, 0, 50, 50));
+    unshown->setBackgroundColor(platform::Color::blackColor());
+    EXPECT_TRUE(imageByRenderingView(*unshown)) << "a view the window has not shown is drawn headless";
 }
 
 }  // namespace
