@@ -408,26 +408,22 @@ void LeavesView::cleanUpAnimation() {
     }
 }
 
-void LeavesView::swipeRightAction() {
-    mIsOneShotAnimation = true;
-    mSwipeDirection = kBackward;
-    if (!isValidGesture()) return;
-    preparePageControlPages();
-    setUpLayers();
-    setLeafEdge(0);
-    getPageControllerSelectedImages();
-    later(kOneShotDelay, [](LeavesView& v) { v.animateToRight(); });
-}
+void LeavesView::swipeRightAction() { startOneShot(kBackward); }
 
-void LeavesView::swipeLeftAction() {
+void LeavesView::swipeLeftAction() { startOneShot(kForward); }
+
+// A page-control turn: back, the chosen page curls in from the left edge; forward, the page shown
+// curls away from the right edge. It moves half a second later.
+void LeavesView::startOneShot(int direction) {
     mIsOneShotAnimation = true;
-    mSwipeDirection = kForward;
+    mSwipeDirection = direction;
     if (!isValidGesture()) return;
+    const bool back = direction == kBackward;
     preparePageControlPages();
     setUpLayers();
-    setLeafEdge(1);
+    setLeafEdge(back ? 0 : 1);
     getPageControllerSelectedImages();
-    later(kOneShotDelay, [](LeavesView& v) { v.animateToLeft(); });
+    later(kOneShotDelay, [back](LeavesView& v) { back ? v.animateToRight() : v.animateToLeft(); });
 }
 
 // The edge moves by √n hundredths at the n-th step, each step its own transaction, then lands.

@@ -185,6 +185,7 @@ private:
     void showPages(std::shared_ptr<platform::View> current, std::shared_ptr<platform::View> updated);
     void showImages(const std::shared_ptr<platform::View>& top, const std::shared_ptr<platform::View>& bottom);
     void stepEdge(double target, int step);
+    void startOneShot(int direction);
     void removeLayers();
 
     LeavesViewDataSource* mDataSource = nullptr;
