@@ -2,6 +2,7 @@
 // opened with the app's scheme go to the push service unchanged.
 
 #include "appshell/Zelvo_IPadAppDelegate.h"
+#include "core/ZVAppSettingsManager.h"
 #include "engagement/NotificationFactory.h"
 #include "platform/Log.h"
 
@@ -60,7 +61,8 @@ bool Zelvo_IPadAppDelegate::openURL(platform::Application& app, const platform::
                                     const std::string& sourceApplication) {
     if (NotificationDelegate* push = service())
         return push->applicationOpenURLSourceApplicationAnnotation(app, url, sourceApplication, platform::Json());
-    if (!isAppLaunched()) {
+    const auto settings = ZVAppSettingsManager::sharedInstance().appSettingsDict();
+    if (!isAppLaunched() && (!settings || !settings->is_object() || settings->empty())) {
         // Before the app settings are read nobody knows yet whether push (and so deep links) is on.
         earlyOpenedURL_ = std::make_pair(url, sourceApplication);
         return true;

@@ -273,7 +273,10 @@ TEST_F(PushTest, AnOpenedNotificationLeavesItsMarks) {
         auto& defaults = platform::UserDefaults::standardUserDefaults();
         EXPECT_EQ(defaults.stringForKey(kLaunchSource).value_or(""), "Notification");
         EXPECT_EQ(defaults.boolForKey("B2FDeeplinkRefreshPending"), launched);
-        EXPECT_TRUE(log.contains("processDeeplinkingPushNotification: pending: Ads, video, page turners and deep links"));
+        // The link opens at once after the launch; during it, it waits for the home page.
+        EXPECT_EQ(log.contains("Deep linked article request : http://example.test/article/5"), launched);
+        EXPECT_EQ(defaults.boolForKey("isDeeplinkUrlDisplayPending"), !launched);
+        defaults.removeObjectForKey("isDeeplinkUrlDisplayPending");
         EXPECT_TRUE(log.contains("[APN_STATE] App is inactive : background/lanching"));
         // Opened, it shows no banner: the user is already looking at it.
         EXPECT_FALSE(banner(*window));
