@@ -5,6 +5,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -80,10 +81,13 @@ int runWindowInModule(const Options& options) {
         return 1;
     }
     // One reader per home folder: a second one hands its links to the first and ends.
+    // The same folder named another way ("./state", a link to it) is the same home.
+    std::error_code pathError;
+    std::string homeFolder = std::filesystem::weakly_canonical(platform::Paths::homeRoot(), pathError).string();
+    if (pathError || homeFolder.empty()) homeFolder = platform::Paths::homeRoot();
     std::string registration;
     auto reader = gui::GtkReaderApplication::create(
-        gui::GtkReaderApplication::applicationIdFor(platform::Bundle::main().bundleIdentifier(),
-                                                    platform::Paths::homeRoot()),
+        gui::GtkReaderApplication::applicationIdFor(platform::Bundle::main().bundleIdentifier(), homeFolder),
         &registration);
     if (!reader)
         std::fprintf(stderr, "zelvo-reader: runs alone (no other reader can hand it links): %s\n", registration.c_str());
@@ -96,6 +100,9 @@ int runWindowInModule(const Options& options) {
         }
         std::fprintf(stderr, "zelvo-reader: %s the reader already running on this home folder\n",
                      options.urls.empty() ? "brought to the front" : "links handed to");
+        // The process ends now: the application goes with it (GLib warns about a registered one
+        // destroyed before).
+        (void)reader.release();
         return 0;
     }
     removeLeftoverFilesOfEarlierRuns();
