@@ -167,6 +167,8 @@ TEST_F(SingleInstance, ASecondReaderHandsItsLinkToTheFirstAndExits) {
     EXPECT_EQ(second.out.find("[WINDOW] home page drawn"), std::string::npos) << "the second reader ran a window";
 
     EXPECT_TRUE(first.readUntil("Deep linked article request : " + link, 30)) << first.text();
+    // The article's page has rendered: the home screen pushes it then.
+    EXPECT_TRUE(first.readUntil("appsurl/finished called for story.html", 30)) << first.text();
     // Without a link, the second reader only brings the first to the front.
     const apptest::ProgramRun third = apptest::runCommand("timeout 60 sh -c \"" + reader("") + "\"");
     EXPECT_EQ(third.status, 0) << third.out;

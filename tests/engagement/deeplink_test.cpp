@@ -191,21 +191,37 @@ TEST_F(DeepLinkTest, ABookLinkOpensTheBookScreen) {
     EXPECT_EQ(home().view().viewWithTag(kWheelTag), nullptr);
 }
 
-// An article the reader does not have: fetched off the main thread, the alert when the server has
-// none too or when offline; nothing opens and the home page stays usable.
+// An article (or the custom content of its link) the reader does not have: fetched off the main
+// thread, the alert when the server has none either or when offline; nothing opens and the home
+// page stays usable.
 TEST_F(DeepLinkTest, AnArticleNobodyHasShowsTheAlertAndLeavesHomeUsable) {
     ASSERT_NO_FATAL_FAILURE(launchToHome());
-    for (const bool online : {true, false}) {
-        SCOPED_TRACE(online ? "online" : "offline");
+    struct Case {
+        const char* what;
+        bool online;
+        std::string url;
+        const char* logged;
+    };
+    const std::vector<Case> cases = {
+        {"online", true, articleUrl("101", "999999"), "PUSH: Article: Not Found in server"},
+        {"offline", false, articleUrl("101", "999999"), "PUSH:NO Internet:to download article"},
+        {"custom content nobody has", true, articleUrl() + "?customContentId=nothing-here",
+         "PUSH: Custom Content: Not Found in server"},
+        {"custom content offline", false, articleUrl() + "?customContentId=nothing-here",
+         "PUSH:NO Internet:to download custom content"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool online = c.online;
         platform::Reachability::setForcedStatus(online ? platform::ReachableViaWiFiNetwork : platform::NotReachable);
         log.clear();
-        EXPECT_TRUE(open(articleUrl("101", "999999")));
+        EXPECT_TRUE(open(c.url));
         runUntil([] { return !platform::AlertView::visibleAlerts().empty(); }, 20);
         settle();
         const auto alerts = platform::AlertView::visibleAlerts();
         ASSERT_EQ(alerts.size(), 1u) << lastLines(log);
         EXPECT_EQ(alerts[0]->message(), ZVLocalizedString("Unable_to_download"));
-        EXPECT_TRUE(log.contains(online ? "PUSH: Article: Not Found in server" : "PUSH:NO Internet:to download article"));
+        EXPECT_TRUE(log.contains(c.logged)) << lastLines(log);
         expectHomeUsable();
         alerts[0]->dismissWithClickedButtonIndex(0, false);
         settle();
@@ -239,6 +255,32 @@ TEST_F(DeepLinkTest, EarlyLinksWaitForTheHomePageAndTheLastOneOpens) {
     ASSERT_NE(article, nullptr) << lastLines(log);
     EXPECT_EQ(article->itemId.value_or(""), "5001");
     EXPECT_EQ(defaultText("deepLinkUrl"), base() + "article/40374/101/5001");
+}
+
+// The service's own keeping: while the launch has not finished, each request replaces the kept one;
+// the home page takes the last.
+TEST_F(DeepLinkTest, TheServiceKeepsTheLastRequestUntilTheLaunchHasFinished) {
+    ASSERT_NO_FATAL_FAILURE(launchToHome());
+    auto& defaults = platform::UserDefaults::standardUserDefaults();
+    delegate().setIsViewAddedToWindow(false);
+    for (const std::string& url : {base() + "articles/103", articleUrl()})
+        manager()->applicationOpenURLSourceApplicationAnnotation(platform::Application::shared(), platform::Url(url),
+                                                                 "org.example.Mail", Json());
+    // Without a request nothing kept is lost.
+    manager()->openDeeplinkedItem(std::nullopt);
+    settle();
+    EXPECT_EQ(nav()->viewControllers().size(), 1u);
+    EXPECT_TRUE(defaults.boolForKey("isDeeplinkUrlDisplayPending"));
+    EXPECT_EQ(defaults.dictionaryForKey("deeplinkParams").value_or(Json()),
+              (Json{{"openUrl", articleUrl()}, {"requestType", 2}, {"sourceApplication", "org.example.Mail"}}));
+
+    delegate().setIsViewAddedToWindow(true);
+    manager()->openDeeplinkedItem(std::nullopt);
+    auto* article = waitForTop<ZVArticleViewController>();
+    ASSERT_NE(article, nullptr) << lastLines(log);
+    EXPECT_EQ(article->itemId.value_or(""), "5002");
+    EXPECT_FALSE(defaults.boolForKey("isDeeplinkUrlDisplayPending"));
+    EXPECT_EQ(sentEvents().size(), 1u) << "only the last request opened";
 }
 
 // Links that make no URL, and requests of other types, open nothing.
