@@ -137,11 +137,14 @@ TEST_F(DeepLinkTest, ALinkOpensTheScreenOfItsRoute) {
     EXPECT_EQ(platform::textForKey(sent, "ZelvoEventDeepLinkSource"), "org.example.Mail");
     EXPECT_EQ(platform::textForKey(sent, "ZelvoEventDeepLinkCampaign"), "spring");
 
-    // A list: the article screen goes, the list of the last segment comes.
-    EXPECT_TRUE(open(base() + "articles/102"));
+    // A list: the article screen goes, the list of the last segment comes; once it shows, the
+    // link's mark goes (also for a link in the app's own scheme).
+    EXPECT_TRUE(open(kScheme + base().substr(4) + "articles/102"));
     auto* list = waitForTop<ZVArticlesViewController>();
     ASSERT_NE(list, nullptr) << lastLines(log);
     EXPECT_EQ(list->articleId, "102");
+    EXPECT_EQ(list->webRequest()->url.absoluteString(), base() + "articles/102");
+    EXPECT_EQ(defaultText("deepLinkUrl"), "");
     EXPECT_EQ(nav()->viewControllers().size(), 2u);
     EXPECT_EQ(platform::textForKey(sentEvents().back(), "ZelvoEventDeepLinkType"), "Articles");
 
