@@ -100,9 +100,6 @@ int runWindowInModule(const Options& options) {
         }
         std::fprintf(stderr, "zelvo-reader: %s the reader already running on this home folder\n",
                      options.urls.empty() ? "brought to the front" : "links handed to");
-        // The process ends now: the application goes with it (GLib warns about a registered one
-        // destroyed before).
-        (void)reader.release();
         return 0;
     }
     removeLeftoverFilesOfEarlierRuns();

@@ -22,7 +22,7 @@ std::unique_ptr<GtkReaderApplication> GtkReaderApplication::create(const std::st
     std::unique_ptr<GtkReaderApplication> reader(new GtkReaderApplication());
     reader->applicationId_ = g_application_id_is_valid(applicationId.c_str()) ? applicationId : kFallbackId;
     reader->application_ =
-        GObjectPtr<GtkApplication>::adopt(gtk_application_new(reader->applicationId_.c_str(), G_APPLICATION_HANDLES_OPEN));
+        GObjectPtr<GApplication>::adopt(g_application_new(reader->applicationId_.c_str(), G_APPLICATION_HANDLES_OPEN));
     GtkReaderApplication* self = reader.get();
     reader->opened_ = SignalConnection::connect<void(GApplication*, GFile**, gint, gchar*)>(
         reader->application_.get(), "open", [self](GApplication*, GFile** files, gint count, gchar*) {

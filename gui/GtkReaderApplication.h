@@ -1,5 +1,6 @@
 #pragma once
-// The window run's GtkApplication: one reader per home folder on the desktop. Its id is the
+// The window run's application (a GApplication handling "open"): one reader per home folder on
+// the desktop. Its id is the
 // bundle identifier followed by a digest of the home folder, so that readers on two homes are two
 // applications. The first reader to register on the session bus is the one that runs; a later
 // one (`isRemote`) hands its links over the bus to the first one's "open" signal, or, without
@@ -7,8 +8,11 @@
 // runs alone and nothing fails.
 //
 // Main thread: the signals come from the default main context, which the platform's loop runs.
+// A plain GApplication, not a GtkApplication: the loop is the platform's, never
+// g_application_run, and a GtkApplication registered outside it keeps its start-up's hold on the
+// session bus and warns when it goes; the window needs none of what GtkApplication adds.
 
-#include <gtk/gtk.h>
+#include <gio/gio.h>
 
 #include <functional>
 #include <memory>
@@ -29,7 +33,7 @@ public:
     // that is no valid application id gives way to "org.zelvo.Reader".
     static std::string applicationIdFor(const std::string& bundleIdentifier, const std::string& homeFolder);
 
-    // Makes and registers the application (after gtk_init). nullptr, with the reason, only when the
+    // Makes and registers the application. nullptr, with the reason, only when the
     // registration itself fails; a missing session bus is no failure.
     static std::unique_ptr<GtkReaderApplication> create(const std::string& applicationId, std::string* error = nullptr);
     ~GtkReaderApplication();
@@ -44,14 +48,14 @@ public:
     // In the first reader: what the others' hand-overs do here.
     void setHandlers(OpenHandler onOpen, ActivateHandler onActivate);
 
-    GApplication* application() const { return G_APPLICATION(application_.get()); }
+    GApplication* application() const { return application_.get(); }
     const std::string& applicationId() const { return applicationId_; }
 
 private:
     GtkReaderApplication() = default;
 
     std::string applicationId_;
-    GObjectPtr<GtkApplication> application_;
+    GObjectPtr<GApplication> application_;
     SignalConnection opened_;
     SignalConnection activated_;
     OpenHandler onOpen_;
