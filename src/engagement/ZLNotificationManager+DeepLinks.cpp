@@ -83,10 +83,11 @@ bool rememberDeepLinkUrl(const std::string& text) {
     return true;
 }
 
-// The main navigation controller unless the launch splash is still on top.
+// The main navigation controller, holding screens, unless the launch splash is still on top.
 std::shared_ptr<platform::NavigationController> navigationPastSplash() {
     auto nav = shell().navController();
-    if (!nav || dynamic_cast<ZLSplashViewController*>(nav->topViewController())) return nullptr;
+    if (!nav || nav->viewControllers().empty() || dynamic_cast<ZLSplashViewController*>(nav->topViewController()))
+        return nullptr;
     return nav;
 }
 
