@@ -126,6 +126,24 @@ private:
     unsigned generation_ = 0;
 };
 
+// After the home page, what a link of the command line (or a picked search result) opened:
+// "opened: <screen>" once a screen is over the home page, "opened: nothing (<alert>)" when an
+// alert came instead, "opened: nothing" when neither came in time.
+std::string openedScreenLine(platform::MainLoop& loop, double timeLeft) {
+    constexpr double kOpeningLimit = 20;
+    auto& delegate = Zelvo_IPadAppDelegate::sharedInstance();
+    auto overHome = [&delegate]() -> platform::ViewController* {
+        auto nav = delegate.navController();
+        return nav && nav->viewControllers().size() >= 2 ? nav->topViewController() : nullptr;
+    };
+    loop.runUntil([&] { return overHome() || !platform::AlertView::visibleAlerts().empty(); },
+                  timeLeft < kOpeningLimit ? timeLeft : kOpeningLimit);
+    if (auto* screen = overHome()) return "opened: " + screen->className();
+    const auto alerts = platform::AlertView::visibleAlerts();
+    if (!alerts.empty()) return "opened: nothing (" + alerts.front()->message() + ")";
+    return "opened: nothing";
+}
+
 // Where our own lines go and where the launch log goes.
 struct Output {
     std::FILE* out = nullptr;  // the original standard output
@@ -596,6 +614,9 @@ int runHeadless(const Options& options) {
         launchOptions[platform::kLaunchOptionsUserActivityKey] =
             platform::SearchableIndex::userActivityForIdentifier(*options.openSearchResult);
     application.finishLaunching(launchOptions);
+    // Links of the command line arrive as links opened from outside do: after the launch began.
+    for (const std::string& url : options.urls)
+        if (!application.deliverOpenURL(platform::Url(url))) say("zelvo-reader: the link " + url + " is not taken\n");
 
     LaunchProgress progress(say, output.terminal);
     progress.update(sampleLaunch());
@@ -629,6 +650,8 @@ int runHeadless(const Options& options) {
     progress.update(sampleLaunch());
     progress.finish();
     ticker->invalidate();
+    if (outcome->code == HeadlessExit::HomePagePushed && (!options.urls.empty() || options.openSearchResult))
+        say(openedScreenLine(*loop, options.timeLimit - elapsed()) + "\n");
 
     int code = static_cast<int>(outcome->code);
     if (outcome->code == HeadlessExit::HomePagePushed && options.backgroundFetch &&

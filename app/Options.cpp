@@ -43,10 +43,23 @@ std::optional<double> positiveSeconds(const std::string& text) {
 
 }  // namespace
 
+// ---- opened links -------------------------------------------------------------------------------
+
+bool isOpenableUrl(const std::string& text) {
+    constexpr size_t kLongestUrl = 8 * 1024;
+    if (text.empty() || text.size() > kLongestUrl || !std::isalpha(static_cast<unsigned char>(text[0]))) return false;
+    const size_t colon = text.find(':');
+    if (colon == std::string::npos || colon + 1 >= text.size()) return false;
+    const bool schemeOk = std::all_of(text.begin(), text.begin() + static_cast<long>(colon), [](unsigned char c) {
+        return std::isalnum(c) || c == '+' || c == '-' || c == '.';
+    });
+    return schemeOk && std::none_of(text.begin(), text.end(), [](unsigned char c) { return c <= 0x20 || c == 0x7f; });
+}
+
 std::string deviceKindName(DeviceKind kind) { return kind == DeviceKind::Phone ? "phone" : "tablet"; }
 
 std::string usageText() {
-    return "usage: zelvo-reader [options]\n"
+    return "usage: zelvo-reader [options] [URL...]\n"
            "\n"
            "  --help            show these options and exit\n"
            "  --version         show the program's version and exit\n"
@@ -77,7 +90,11 @@ std::string usageText() {
            "                    (in place of the bundle's \"imageViewControllerType\")\n"
            "  --open-search-result ID\n"
            "                    start as if the search result ID had been picked: it opens once the\n"
-           "                    home page is shown\n";
+           "                    home page is shown\n"
+           "  URL               a link to open once the home page is shown (an article, a list, a book\n"
+           "                    or a web page, for example zelvo40374://…/article/…). In the window, a\n"
+           "                    reader already running on the same home folder opens it instead, and\n"
+           "                    this one exits at once\n";
 }
 
 ParsedOptions parseOptions(const std::vector<std::string>& arguments) {
@@ -156,6 +173,9 @@ ParsedOptions parseOptions(const std::vector<std::string>& arguments) {
             if (!value(v)) return refuse("--net-id needs a number");
             if (!isNetId(v)) return refuse("--net-id must be a number, not '" + v + "'");
             options.netId = v;
+        } else if (arg.rfind("-", 0) != 0) {
+            if (!isOpenableUrl(arg)) return refuse("'" + arg + "' is neither an option nor a URL");
+            options.urls.push_back(arg);
         } else {
             return refuse("unknown option '" + arguments[i] + "'");
         }

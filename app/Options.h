@@ -25,7 +25,15 @@ struct Options {
     std::optional<std::string> openSearchResult;  // --open-search-result ID: start with that result picked
     // --slideshow home|list|off: the image-viewer type over the bundle's (0, 1 or 2)
     std::optional<int> imageViewer;
+    // Links to open (the arguments that are no options), in their order: each is handed to the
+    // app as a URL opened from outside, and opens once the home page is shown. In the window,
+    // a reader already running on the same home folder takes them instead.
+    std::vector<std::string> urls;
 };
+
+// Whether `text` can be an opened link: a scheme ("name:" of letters, digits, "+", "-", ".",
+// starting with a letter), something after it, no blanks or control characters, at most 8 KiB.
+bool isOpenableUrl(const std::string& text);
 
 struct ParsedOptions {
     std::optional<Options> options;  // nullopt when the command line is refused

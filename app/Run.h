@@ -6,6 +6,9 @@
 
 namespace app {
 
+// Removes the temporary files that writes of a killed earlier run left in the home folder (a
+// windowed run does it only once it knows no other reader uses the folder).
+void removeLeftoverFilesOfEarlierRuns();
 // Runs the whole launch without a window; answers the process's exit code.
 int runHeadless(const Options& options);
 // Opens the reader's window and runs until it is closed; answers the process's exit code. The

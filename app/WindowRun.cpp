@@ -5,12 +5,14 @@
 
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <vector>
 
 #include "CCallback.h"
 #include "GtkDesktopNotifier.h"
 #include "GtkAudioPlayer.h"
+#include "GtkReaderApplication.h"
 #include "GtkWebView.h"
 #include "GtkWindowHost.h"
 #include "Run.h"
@@ -24,6 +26,7 @@
 #include "platform/Log.h"
 #include "platform/ui/PushTransport.h"
 #include "platform/MainLoop.h"
+#include "platform/Paths.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/OutsideOpener.h"
 #include "platform/ui/WebView.h"
@@ -62,11 +65,44 @@ void logHomePageDrawn(gui::GtkWindowHost& host) {
         &Tick::Box::destroy);
 }
 
+// Hands a link from outside to the application, as the desktop does when it opens one.
+void openLink(const std::string& uri) {
+    if (!isOpenableUrl(uri)) {
+        ZVLog("[WINDOW] a link handed over is refused: it is no URL");
+        return;
+    }
+    if (!platform::Application::shared().deliverOpenURL(platform::Url(uri)))
+        ZVLog("[WINDOW] the link %s is not taken", uri.c_str());
+}
+
 int runWindowInModule(const Options& options) {
     if (!gtk_init_check()) {
         std::fprintf(stderr, "zelvo-reader: no display: run with --headless or under xvfb-run\n");
         return 1;
     }
+    // One reader per home folder: a second one hands its links to the first and ends.
+    // The same folder named another way ("./state", a link to it) is the same home.
+    std::error_code pathError;
+    std::string homeFolder = std::filesystem::weakly_canonical(platform::Paths::homeRoot(), pathError).string();
+    if (pathError || homeFolder.empty()) homeFolder = platform::Paths::homeRoot();
+    std::string registration;
+    auto reader = gui::GtkReaderApplication::create(
+        gui::GtkReaderApplication::applicationIdFor(platform::Bundle::main().bundleIdentifier(), homeFolder),
+        &registration);
+    if (!reader)
+        std::fprintf(stderr, "zelvo-reader: runs alone (no other reader can hand it links): %s\n", registration.c_str());
+    if (reader && reader->isRemote()) {
+        std::string error;
+        if (!reader->handOver(options.urls, &error)) {
+            std::fprintf(stderr, "zelvo-reader: the reader running on this home folder did not get the links: %s\n",
+                         error.c_str());
+            return 1;
+        }
+        std::fprintf(stderr, "zelvo-reader: %s the reader already running on this home folder\n",
+                     options.urls.empty() ? "brought to the front" : "links handed to");
+        return 0;
+    }
+    removeLeftoverFilesOfEarlierRuns();
     auto loop = std::make_shared<platform::GLibMainLoop>();
     platform::MainLoop::setMain(loop);
     if (auto error = gui::installWebMachinery()) {
@@ -88,15 +124,26 @@ int runWindowInModule(const Options& options) {
     // desktop, and opening one there brings the window back with it.
     GtkWindow* shownWindow = nullptr;
     auto& push = platform::PushTransport::shared();
+    auto onNotification = [&shownWindow](const std::string& id) {
+        if (shownWindow) gtk_window_present(shownWindow);
+        platform::PushTransport::shared().activateDesktopNotification(id);
+    };
+    // The reader's application sends the notifications too; without it, one of their own.
     std::string notifierError;
-    auto notifier = gui::GtkDesktopNotifier::create(
-        platform::Bundle::main().bundleIdentifier(),
-        [&shownWindow](const std::string& id) {
-            if (shownWindow) gtk_window_present(shownWindow);
-            platform::PushTransport::shared().activateDesktopNotification(id);
-        },
-        &notifierError);
+    std::shared_ptr<gui::GtkDesktopNotifier> notifier =
+        reader ? gui::GtkDesktopNotifier::createFor(reader->application(), onNotification)
+               : gui::GtkDesktopNotifier::create(platform::Bundle::main().bundleIdentifier(), onNotification, &notifierError);
     if (!notifier) std::fprintf(stderr, "zelvo-reader: notifications do not show on the desktop: %s\n", notifierError.c_str());
+    // Links handed over by later readers open here, the window coming to the front.
+    if (reader)
+        reader->setHandlers(
+            [&shownWindow](const std::vector<std::string>& uris) {
+                if (shownWindow) gtk_window_present(shownWindow);
+                for (const std::string& uri : uris) openLink(uri);
+            },
+            [&shownWindow] {
+                if (shownWindow) gtk_window_present(shownWindow);
+            });
     push.setDesktopNotifier(notifier);
     push.setWatchesInboxOnRegistration(true);
     platform::Json launchOptions = platform::Json::object();
@@ -105,6 +152,7 @@ int runWindowInModule(const Options& options) {
         launchOptions[platform::kLaunchOptionsUserActivityKey] =
             platform::SearchableIndex::userActivityForIdentifier(*options.openSearchResult);
     application.finishLaunching(launchOptions);
+    for (const std::string& url : options.urls) openLink(url);
 
     auto& delegate = Zelvo_IPadAppDelegate::sharedInstance();
     loop->runUntil([&] { return delegate.window() != nullptr; }, kWindowWaitSeconds);
@@ -143,6 +191,7 @@ int runWindowInModule(const Options& options) {
     }
     push.stopWatchingInbox();
     push.setDesktopNotifier(nullptr);
+    if (reader) reader->setHandlers(nullptr, nullptr);
     gui::uninstallWebMachinery();
     return 0;
 }

@@ -76,6 +76,16 @@ int printSearchMatches(const std::string& text) {
 
 }  // namespace
 
+namespace app {
+
+void removeLeftoverFilesOfEarlierRuns() {
+    // Writes cut short by a killed earlier run leave their temporary files behind.
+    if (const size_t removed = platform::removeLeftoverTemporaryFiles(platform::Paths::homeRoot()))
+        std::fprintf(stderr, "zelvo-reader: removed %zu temporary files left by an earlier run\n", removed);
+}
+
+}  // namespace app
+
 int main(int argc, char** argv) {
     std::vector<std::string> arguments(argv + 1, argv + argc);
     app::ParsedOptions parsed = app::parseOptions(arguments);
@@ -97,9 +107,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "zelvo-reader: cannot use the home folder %s\n", platform::Paths::homeRoot().c_str());
         return 1;
     }
-    // Writes cut short by a killed earlier run leave their temporary files behind.
-    if (const size_t removed = platform::removeLeftoverTemporaryFiles(platform::Paths::homeRoot()))
-        std::fprintf(stderr, "zelvo-reader: removed %zu temporary files left by an earlier run\n", removed);
+    if (options.headless) app::removeLeftoverFilesOfEarlierRuns();
 
     const platform::Bundle& bundle = platform::Bundle::main();
     if (bundle.infoDictionaryError()) {

@@ -19,15 +19,7 @@ std::shared_ptr<GtkDesktopNotifier> GtkDesktopNotifier::create(const std::string
     // Not unique: a second reader (a test, a preview) must not hand its work to the first.
     notifier->application_ = GObjectPtr<GApplication>::adopt(
         g_application_new(notifier->applicationId_.c_str(), G_APPLICATION_NON_UNIQUE));
-    notifier->action_ = GObjectPtr<GSimpleAction>::adopt(g_simple_action_new(kActionName, G_VARIANT_TYPE_STRING));
-    GtkDesktopNotifier* self = notifier.get();
-    notifier->activated_ = SignalConnection::connect<void(GSimpleAction*, GVariant*)>(
-        notifier->action_.get(), "activate", [self](GSimpleAction*, GVariant* parameter) {
-            if (!parameter || !g_variant_is_of_type(parameter, G_VARIANT_TYPE_STRING)) return;
-            const std::string id = g_variant_get_string(parameter, nullptr);
-            if (self->onActivate_) self->onActivate_(id);
-        });
-    g_action_map_add_action(G_ACTION_MAP(notifier->application_.get()), G_ACTION(notifier->action_.get()));
+    notifier->addAction();
     GError* failure = nullptr;
     if (!g_application_register(notifier->application_.get(), nullptr, &failure)) {
         if (error) *error = failure ? failure->message : "the application cannot register";
@@ -35,6 +27,29 @@ std::shared_ptr<GtkDesktopNotifier> GtkDesktopNotifier::create(const std::string
         return nullptr;
     }
     return notifier;
+}
+
+std::shared_ptr<GtkDesktopNotifier> GtkDesktopNotifier::createFor(GApplication* application, Activation onActivate) {
+    if (!application) return nullptr;
+    std::shared_ptr<GtkDesktopNotifier> notifier(new GtkDesktopNotifier());
+    const char* id = g_application_get_application_id(application);
+    notifier->applicationId_ = id ? id : kFallbackId;
+    notifier->onActivate_ = std::move(onActivate);
+    notifier->application_ = GObjectPtr<GApplication>::ref(application);
+    notifier->addAction();
+    return notifier;
+}
+
+void GtkDesktopNotifier::addAction() {
+    action_ = GObjectPtr<GSimpleAction>::adopt(g_simple_action_new(kActionName, G_VARIANT_TYPE_STRING));
+    GtkDesktopNotifier* self = this;
+    activated_ = SignalConnection::connect<void(GSimpleAction*, GVariant*)>(
+        action_.get(), "activate", [self](GSimpleAction*, GVariant* parameter) {
+            if (!parameter || !g_variant_is_of_type(parameter, G_VARIANT_TYPE_STRING)) return;
+            const std::string id = g_variant_get_string(parameter, nullptr);
+            if (self->onActivate_) self->onActivate_(id);
+        });
+    g_action_map_add_action(G_ACTION_MAP(application_.get()), G_ACTION(action_.get()));
 }
 
 GtkDesktopNotifier::~GtkDesktopNotifier() {

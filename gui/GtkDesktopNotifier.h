@@ -1,5 +1,6 @@
 #pragma once
-// Notifications on the desktop: a GApplication named by the bundle identifier sends each one as a
+// Notifications on the desktop: a GApplication (its own, named by the bundle identifier, or the
+// window run's application) sends each one as a
 // GNotification whose default action ("app.open-notification" with the notification's id) comes
 // back here when the user activates it. The desktop's notification service (on the session bus)
 // decides how it shows; without one nothing shows and nothing fails.
@@ -25,6 +26,9 @@ public:
     // id (else "org.zelvo.Reader" is used). nullptr, with the reason, when there is no session bus.
     static std::shared_ptr<GtkDesktopNotifier> create(const std::string& applicationId, Activation onActivate,
                                                       std::string* error = nullptr);
+    // Sends through `application`, already registered (the window run's own), whose action map
+    // takes the notifications' action.
+    static std::shared_ptr<GtkDesktopNotifier> createFor(GApplication* application, Activation onActivate);
     ~GtkDesktopNotifier() override;
     GtkDesktopNotifier(const GtkDesktopNotifier&) = delete;
     GtkDesktopNotifier& operator=(const GtkDesktopNotifier&) = delete;
@@ -37,6 +41,7 @@ public:
 
 private:
     GtkDesktopNotifier() = default;
+    void addAction();
 
     std::string applicationId_;
     GObjectPtr<GApplication> application_;

@@ -233,6 +233,8 @@ void Zelvo_IPadAppDelegate::pushHomePageToWindow() {
         ZVAppSettingsManager::sharedInstance().setRefreshFailMsg("");
     }
     if (NotificationDelegate* service = NotificationFactory::shared().getNotificationService()) {
+        // What came before the service existed reaches it now at the latest.
+        handLaunchNotificationToPushService();
         if (defaults().boolForKey("isDeeplinkUrlDisplayPending")) service->openDeeplinkedItem(std::nullopt);
         platform::MainLoop::main().postAfter(kNotificationPollingDelay, [] {
             if (NotificationDelegate* later = NotificationFactory::shared().getNotificationService())

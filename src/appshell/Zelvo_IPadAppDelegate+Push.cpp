@@ -2,7 +2,9 @@
 // opened with the app's scheme go to the push service unchanged.
 
 #include "appshell/Zelvo_IPadAppDelegate.h"
+#include "core/ZVAppSettingsManager.h"
 #include "engagement/NotificationFactory.h"
+#include "platform/Log.h"
 
 namespace {
 
@@ -15,6 +17,14 @@ void Zelvo_IPadAppDelegate::registerForPushNotifications() {
 }
 
 void Zelvo_IPadAppDelegate::handLaunchNotificationToPushService() {
+    if (earlyOpenedURL_) {
+        if (NotificationDelegate* push = service()) {
+            const auto [url, source] = *earlyOpenedURL_;
+            earlyOpenedURL_.reset();
+            push->applicationOpenURLSourceApplicationAnnotation(platform::Application::shared(), url, source,
+                                                               platform::Json());
+        }
+    }
     if (launchNotificationHandedOver_) return;
     const platform::Json options = launchOptions();
     const platform::Json* payload = options.is_object() ? platform::dictionaryForKey(options, "remoteNotification") : nullptr;
@@ -49,6 +59,14 @@ void Zelvo_IPadAppDelegate::didReceiveRemoteNotificationWithFetchHandler(
 
 bool Zelvo_IPadAppDelegate::openURL(platform::Application& app, const platform::Url& url,
                                     const std::string& sourceApplication) {
-    NotificationDelegate* push = service();
-    return push && push->applicationOpenURLSourceApplicationAnnotation(app, url, sourceApplication, platform::Json());
+    if (NotificationDelegate* push = service())
+        return push->applicationOpenURLSourceApplicationAnnotation(app, url, sourceApplication, platform::Json());
+    const auto settings = ZVAppSettingsManager::sharedInstance().appSettingsDict();
+    if (!isAppLaunched() && (!settings || !settings->is_object() || settings->empty())) {
+        // Before the app settings are read nobody knows yet whether push (and so deep links) is on.
+        earlyOpenedURL_ = std::make_pair(url, sourceApplication);
+        return true;
+    }
+    ZVLog("[APP_STATE] the opened URL is not taken: push notifications are off");
+    return false;
 }

@@ -718,9 +718,12 @@ public:
     // The notification the app was started with (launch options "remoteNotification"), handed to
     // the push service once: at the second launch stage, or at the launch's set-up when the app
     // settings (and so the service) were not there yet.
+    // A URL opened before the app settings (and so the service) are in waits here, the last one
+    // only, and goes to the service with the launch notification.
     void handLaunchNotificationToPushService();
 private:
     bool launchNotificationHandedOver_ = false;
+    std::optional<std::pair<platform::Url, std::string>> earlyOpenedURL_;
 public:
 
     // ---- Analytics (Zelvo_IPadAppDelegate+Analytics.cpp) -----------------------------------------

@@ -7,6 +7,7 @@
 #include "appshell/Zelvo_IPadAppDelegate.h"
 #include "core/ZVAppSettingsManager.h"
 #include "core/ZVUtilities.h"
+#include "engagement/NotificationFactory.h"
 #include "platform/Log.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/WebView.h"
@@ -71,7 +72,8 @@ void ZLDocumentManager::processDeeplink(const std::optional<platform::Url>& url)
         return;
     }
     if (address.find("/article/") != std::string::npos) {
-        ZVLog("pending: Ads, video, page turners and deep links (the banner's article link)");
+        if (NotificationDelegate* service = NotificationFactory::shared().getNotificationService())
+            service->openArticleForDeepLinkURL(*url, "pushNotification");
         return;
     }
     auto screen = zvscreens::topMostZVViewController();

@@ -32,7 +32,6 @@ using platform::Json;
 
 namespace {
 
-constexpr const char* kDeepLinkIssue = "Ads, video, page turners and deep links";
 // Pictures past this are not icons.
 constexpr long long kMaximumIconBytes = 4 * 1024 * 1024;
 constexpr double kIconDeadline = 30;
@@ -66,8 +65,6 @@ std::optional<std::pair<double, double>> knownLocation() {
     if (std::sscanf(info.c_str(), "%lf,%lf", &latitude, &longitude) != 2) return std::nullopt;
     return std::make_pair(latitude, longitude);
 }
-
-void pending(const char* what, const char* issue) { ZVLog("%s: pending: %s", what, issue); }
 
 }  // namespace
 
@@ -258,42 +255,12 @@ void ZLNotificationManager::processNotificationInForeground(const Json& payload)
     const auto alert = alertText(payload);
     if (!alert) return;
     std::string query = "msg=" + ZVUtilities::encodedURLString(*alert);
-    if (remoteNotificationTypeFromNotificationPayload(payload) == DeepLink)
-        pending("the in-app banner's deep link", kDeepLinkIssue);
+    if (const auto link = deeplinkUrlFromPushNotificationPayload(payload)) {
+        query += "&url=" + ZVUtilities::encodedURLString(link->absoluteString());
+        saveRefreshForDeeplinkRequiredInPref();
+    }
     const platform::UrlRequest request = platform::UrlRequest::withString("http://appsurl/notifPopup?" + query);
     ZLDocumentRequestHandler::sharedHandler().documentRequest(request, nullptr);
-}
-
-// ---- deep links ---------------------------------------------------------------------------------------
-
-bool ZLNotificationManager::applicationOpenURLSourceApplicationAnnotation(platform::Application& /*app*/,
-                                                                          const platform::Url& /*url*/,
-                                                                          const std::string& /*sourceApplication*/,
-                                                                          const Json& /*annotation*/) {
-    pending("openURL", kDeepLinkIssue);
-    return false;
-}
-
-void ZLNotificationManager::processDeeplinkingPushNotification(const Json& payload) {
-    if (remoteNotificationTypeFromNotificationPayload(payload) != DeepLink) return;
-    pending("processDeeplinkingPushNotification", kDeepLinkIssue);
-}
-
-bool ZLNotificationManager::openDeeplinkedItemForUrl(const platform::Url& /*url*/, const std::string& /*source*/) {
-    pending("openDeeplinkedItemForUrl", kDeepLinkIssue);
-    return false;
-}
-
-void ZLNotificationManager::openDeeplinkedItem(const std::optional<Json>& /*request*/) {
-    pending("openDeeplinkedItem", kDeepLinkIssue);
-}
-
-void ZLNotificationManager::openArticleForDeepLinkURL(const platform::Url& /*url*/, const std::string& /*source*/) {
-    pending("openArticleForDeepLinkURL", kDeepLinkIssue);
-}
-
-void ZLNotificationManager::openArticlesForDeepLinkURL(const platform::Url& /*url*/, const std::string& /*source*/) {
-    pending("openArticlesForDeepLinkURL", kDeepLinkIssue);
 }
 
 // ---- the store and pages ------------------------------------------------------------------------------

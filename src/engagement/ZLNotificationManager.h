@@ -17,6 +17,10 @@
 #include <string>
 
 #include "engagement/NotificationDelegate.h"
+#include "platform/UrlRequest.h"
+
+class ZVArticlesViewController;
+class ZVViewController;
 
 class ZLNotificationManager : public NotificationDelegate {
 public:
@@ -55,12 +59,35 @@ public:
     // The in-app banner for a notification that arrives while the app is in use.
     void processNotificationInForeground(const Json& payload);
 
+    // ---- deep links (ZLNotificationManager+DeepLinks.cpp) ----
+    // The URL a push payload's "params"."deeplink" stands for: a web address or a link in the
+    // app's own scheme as it is; "books…", "articles…" and "article…" after the build's content
+    // base; anything else is an article id ("<base>article/<net id>/<id>"). nullopt without a
+    // deep link or when the text makes no URL.
+    std::optional<platform::Url> deeplinkUrlFromPushNotificationPayload(const Json& payload);
+    // An outside web page (http or https only) in the in-app browser.
+    void openExternalURL(const platform::Url& url, const std::string& sourceApplication);
+    // Owes the home page a content refresh for when the user is back on it.
+    void saveRefreshForDeeplinkRequiredInPref();
+
     // The token's text: the description of its bytes ("<0a1b2c3d 4e5f…>") without the brackets
     // and blanks, i.e. lowercase hexadecimal.
     static std::string tokenDescription(const std::string& tokenBytes);
     static std::string tokenText(const std::string& description);
 
 protected:
+    // An article opening waiting for its item (or its custom content) to arrive.
+    struct PendingArticle {
+        std::weak_ptr<ZVViewController> home;
+        std::shared_ptr<ZVViewController> article;
+        platform::UrlRequest request;
+        std::string urlText;  // as received
+        bool refreshWasPending = false;
+    };
+    void continueWithArticleItem(PendingArticle pending, const Json& item);
+    void presentDeepLinkedArticle(const PendingArticle& pending, const Json& item);
+    void pushDeepLinkedList(const std::shared_ptr<ZVArticlesViewController>& screen, const platform::UrlRequest& request);
+
     // Lives as long as the service: work coming back from a worker finds it gone.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -195,7 +195,9 @@ void ZVArticlesViewController::viewWillAppear(bool animated) {
     }
     auto& defaults = platform::UserDefaults::standardUserDefaults();
     const auto request = webRequest();
-    if (request && defaults.stringForKey("deepLinkUrl") == request->url.absoluteString()) {
+    // A deep-linked list: its request is the link in http form, its URL text the link as received.
+    const auto deepLink = defaults.stringForKey("deepLinkUrl");
+    if (request && deepLink && (*deepLink == request->url.absoluteString() || (!urlString.empty() && *deepLink == urlString))) {
         defaults.removeObjectForKey("deepLinkUrl");
         defaults.synchronize();
     }

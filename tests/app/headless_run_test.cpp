@@ -395,4 +395,50 @@ TEST_F(HeadlessRun, TheLaunchsArticlesAreSearchedAndAResultOpensAfterTheHomePage
     const size_t picked = log.find("SpotLight item opened=" + identifier);
     ASSERT_NE(picked, std::string::npos) << log;
     EXPECT_LT(pushed, picked) << "the result opened before the home page";
+    EXPECT_NE(opened.out.find("opened: ZVArticleViewController\n"), std::string::npos) << opened.out;
+}
+
+// Links of the command line open once the home page is shown, each on its screen, and are counted
+// as deep links; an article nobody has ends in the alert.
+TEST_F(HeadlessRun, ACommandLineLinkOpensAfterTheHomePageAndIsCounted) {
+    auto server = startServer();
+    ASSERT_TRUE(server);
+    const std::string home = scratch.path() + "/state";
+    const std::string http = server->domainURL() + "article/40374/101/5002?utm_campaign=cli";
+    const std::string own = "zelvo40374" + http.substr(4);
+    const std::string logFile = scratch.path() + "/link.log";
+    ProgramRun run = runProgram(launchArgs(home, server->domainURL(), "--log '" + logFile + "' '" + own + "'"), scratch.path());
+    ASSERT_EQ(run.status, 0) << run.out;
+    EXPECT_NE(run.out.find("opened: ZVArticleViewController\n"), std::string::npos) << run.out;
+    const std::string log = platform::readFile(logFile).value_or("");
+    const size_t pushed = log.find("[APP_STATE] Home page is pushed");
+    const size_t opened = log.find("Deep linked article request : " + own);
+    ASSERT_NE(opened, std::string::npos) << log;
+    EXPECT_LT(pushed, opened) << "the link opened before the home page";
+
+    const std::string analytics = platform::readFile(home + "/analytics.jsonl").value_or("");
+    std::optional<platform::Json> event;
+    for (size_t start = 0; start < analytics.size();) {
+        const size_t end = std::min(analytics.find('\n', start), analytics.size());
+        auto line = platform::parseJson(analytics.substr(start, end - start));
+        if (line && platform::textForKey(*line, "event") == "ZelvoDeepLinkDisplay") event = line;
+        start = end + 1;
+    }
+    ASSERT_TRUE(event) << analytics;
+    const platform::Json& parameters = (*event)["parameters"];
+    EXPECT_EQ(platform::textForKey(parameters, "ZelvoEventDeepLinkURL"), http);
+    EXPECT_EQ(platform::textForKey(parameters, "ZelvoEventDeepLinkType"), "Article");
+    EXPECT_EQ(platform::textForKey(parameters, "ZelvoEventDeepLinkCampaign"), "cli");
+
+    struct Case { std::string link; const char* says; };
+    const std::vector<Case> cases = {
+        {own.substr(0, own.find("article/")) + "articles/102", "opened: ZVArticlesViewController\n"},
+        {http.substr(0, http.find("article/")) + "article/40374/101/999999", "opened: nothing (The file could not be downloaded.)\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.link);
+        ProgramRun again = runProgram(launchArgs(home, server->domainURL(), "'" + c.link + "'"), scratch.path());
+        EXPECT_EQ(again.status, 0) << again.out;
+        EXPECT_NE(again.out.find(c.says), std::string::npos) << again.out;
+    }
 }

@@ -46,6 +46,17 @@ TEST(Options, TheSlideshowPlaceIsOneOfThree) {
     EXPECT_NE(parseOptions({"--slideshow"}).error.find("needs"), std::string::npos);
 }
 
+// Arguments that are no options are links to open, kept in their order among the options.
+TEST(Options, LinksAreTheArgumentsThatAreNoOptions) {
+    auto p = parseOptions({"zelvo40374://host/6.0/article/40374/101/5002", "--headless",
+                           "https://example.test/page?a=1&b=%20", "--home", "/tmp/h"});
+    ASSERT_TRUE(p.options) << p.error;
+    EXPECT_EQ(p.options->urls, (std::vector<std::string>{"zelvo40374://host/6.0/article/40374/101/5002",
+                                                         "https://example.test/page?a=1&b=%20"}));
+    EXPECT_EQ(p.options->home, "/tmp/h");
+    EXPECT_TRUE(parseOptions({}).options->urls.empty());
+}
+
 TEST(Options, AServerBaseWithoutItsTrailingSlashGetsOne) {
     const std::pair<const char*, const char*> cases[] = {
         {"http://127.0.0.1:8089/6.0", "http://127.0.0.1:8089/6.0/"},
@@ -65,7 +76,12 @@ TEST(Options, RefusedCommandLinesSayWhy) {
     struct Case { std::vector<std::string> args; const char* says; };
     const Case cases[] = {
         {{"--frobnicate"}, "unknown option '--frobnicate'"},
-        {{"stray"}, "unknown option 'stray'"},
+        {{"stray"}, "'stray' is neither an option nor a URL"},
+        {{"1http://x"}, "neither an option nor a URL"},
+        {{"zelvo40374:"}, "neither an option nor a URL"},
+        {{"http://host/a b"}, "neither an option nor a URL"},
+        {{"http://host/\x01"}, "neither an option nor a URL"},
+        {{"http://host/" + std::string(9000, 'a')}, "neither an option nor a URL"},
         {{"--home"}, "--home needs a folder"},
         {{"--home="}, "--home needs a folder"},
         {{"--device", "watch"}, "tablet or phone"},

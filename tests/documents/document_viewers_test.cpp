@@ -508,6 +508,8 @@ TEST_F(PageToPdfTest, ScreenKeepsItsConverterUntilItReportsAndTheSpinnerGoes) {
 // ---- in-app banner -------------------------------------------------------------------------------------
 
 TEST_F(PageToPdfTest, BannerTapsOpenOnlyWithOneTapOfOneFingerAndRefuseCommands) {
+    // Article links go to the push service, which push notifications being on makes.
+    ZVAppSettingsManager::sharedInstance().setAppSettingsDict(Json{{"isPushNotificationEnabled", "true"}});
     struct Case {
         const char* url;
         platform::ToastInteraction interaction;
@@ -515,7 +517,7 @@ TEST_F(PageToPdfTest, BannerTapsOpenOnlyWithOneTapOfOneFingerAndRefuseCommands) 
     };
     const Case cases[] = {
         {"http://appsurl/document/archive", {platform::ToastInteraction::Kind::Tap, 1, 1}, "refused: it is a bridge command"},
-        {"https://example.test/article/12", {platform::ToastInteraction::Kind::Tap, 1, 1}, "pending: Ads, video, page turners and deep links"},
+        {"https://example.test/article/12", {platform::ToastInteraction::Kind::Tap, 1, 1}, "Deep linked article request : https://example.test/article/12"},
         {"https://example.test/article/12", {platform::ToastInteraction::Kind::Tap, 2, 1}, ""},
         {"https://example.test/article/12", {platform::ToastInteraction::Kind::Tap, 1, 2}, ""},
         {"https://example.test/article/12", {platform::ToastInteraction::Kind::SwipeUp, 0, 1}, ""},
@@ -533,7 +535,7 @@ TEST_F(PageToPdfTest, BannerTapsOpenOnlyWithOneTapOfOneFingerAndRefuseCommands) 
         loop->drain();
         EXPECT_FALSE(window->viewWithTag(platform::ToastView::kTag));
         if (*c.logged) EXPECT_TRUE(log.contains(c.logged));
-        else EXPECT_FALSE(log.contains("bridge command") || log.contains("pending: Ads"));
+        else EXPECT_FALSE(log.contains("bridge command") || log.contains("Deep linked"));
     }
     // Left alone, it goes after the display time.
     ZLDocumentRequestHandler::sharedHandler().showInAppNotificationPopup("Later", "");

@@ -234,6 +234,21 @@ TEST_F(PushTest, ANotificationWhileInUseShowsTheBannerAndIsStored) {
     toast->dismiss();
     loop->drain();
 
+    // A deep link rides with the banner (a refresh is owed for it) and a tap opens it.
+    auto& defaults = platform::UserDefaults::standardUserDefaults();
+    defaults.removeObjectForKey("B2FDeeplinkRefreshPending");
+    shell().setIsViewAddedToWindow(true);
+    app().deliverRemoteNotification(alertPayload("n2", "Read this", {{"deeplink", "http://example.test/article/7/8"}}));
+    toast = banner(*window);
+    ASSERT_TRUE(toast);
+    EXPECT_TRUE(defaults.boolForKey("B2FDeeplinkRefreshPending"));
+    log.clear();
+    toast->interact({platform::ToastInteraction::Kind::Tap, 1, 1});
+    loop->drain();
+    EXPECT_TRUE(log.contains("Deep linked article request : http://example.test/article/7/8"));
+    EXPECT_EQ(defaults.stringForKey("deepLinkUrl").value_or(""), "http://example.test/article/7/8");
+    shell().setIsViewAddedToWindow(false);
+
     const struct {
         const char* what;
         bool switchOn;
@@ -273,7 +288,10 @@ TEST_F(PushTest, AnOpenedNotificationLeavesItsMarks) {
         auto& defaults = platform::UserDefaults::standardUserDefaults();
         EXPECT_EQ(defaults.stringForKey(kLaunchSource).value_or(""), "Notification");
         EXPECT_EQ(defaults.boolForKey("B2FDeeplinkRefreshPending"), launched);
-        EXPECT_TRUE(log.contains("processDeeplinkingPushNotification: pending: Ads, video, page turners and deep links"));
+        // The link opens at once after the launch; during it, it waits for the home page.
+        EXPECT_EQ(log.contains("Deep linked article request : http://example.test/article/5"), launched);
+        EXPECT_EQ(defaults.boolForKey("isDeeplinkUrlDisplayPending"), !launched);
+        defaults.removeObjectForKey("isDeeplinkUrlDisplayPending");
         EXPECT_TRUE(log.contains("[APN_STATE] App is inactive : background/lanching"));
         // Opened, it shows no banner: the user is already looking at it.
         EXPECT_FALSE(banner(*window));
