@@ -7,6 +7,7 @@
 #include <ctime>
 #include <vector>
 
+#include "GtkMoviePlayer.h"
 #include "GtkWebView.h"
 #include "Screenshot.h"
 #include "ViewBox.h"
@@ -217,6 +218,8 @@ GtkWindowHost::GtkWindowHost(std::shared_ptr<platform::Window> window, const std
         for (auto& controller : platform::DocumentInteractionController::visibleControllers())
             openIns_->showOpenInMenu(*controller);
         platform::Pasteboard::setBackend(pasteboard_.get());
+        // Movies play on screen while a window shows them.
+        platform::MoviePlayer::setFactory(makeGtkMovieBackend);
     }
     liveHosts().push_back(this);
     sync();
@@ -228,6 +231,7 @@ GtkWindowHost::~GtkWindowHost() {
     const bool presenting = !hosts.empty() && hosts.front() == this;
     hosts.erase(std::remove(hosts.begin(), hosts.end(), this), hosts.end());
     if (hosts.empty()) View::setChangeObserver(nullptr);
+    if (hosts.empty()) platform::MoviePlayer::setFactory(nullptr);
     if (presenting) {
         platform::AlertView::setPresenter(hosts.empty() ? nullptr : &hosts.front()->alertPresenter());
         if (!hosts.empty()) {

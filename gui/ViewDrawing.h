@@ -119,4 +119,7 @@ std::unique_ptr<ViewContent> makeShapeContent();
 // The content of a drawn view (gui/DrawnContent.cpp): the picture it paints, over its bounds.
 std::unique_ptr<ViewContent> makeDrawnContent();
 
+// The content of a movie view (gui/GtkMoviePlayer.cpp): its player's stream in a GtkVideo.
+std::unique_ptr<ViewContent> makeMovieContent();
+
 }  // namespace gui

@@ -70,6 +70,7 @@ void MoviePlayer::play() {
     // Kept alive through the call: a backend may end the movie at once.
     auto self = shared_from_this();
     backend_->start(*this);
+    if (auto observer = stateObserver_) observer();
 }
 
 void MoviePlayer::stop() {
@@ -109,6 +110,7 @@ void MoviePlayer::finish(MovieFinishReason reason, const std::optional<Error>& e
     ++progressGeneration_;
     if (error) ZVLog("[VIDEO] %s did not play: %s", contentURL_.c_str(), error->localizedDescription().c_str());
     auto self = shared_from_this();
+    if (auto observer = stateObserver_) observer();
     if (auto finished = finished_) finished(reason, error);
 }
 

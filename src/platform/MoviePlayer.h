@@ -54,6 +54,8 @@ public:
 
     const std::string& contentURL() const { return contentURL_; }
     void setFinished(Finished finished) { finished_ = std::move(finished); }
+    // Told when playback starts or ends (the view showing the player draws it anew).
+    void setStateObserver(std::function<void()> observer) { stateObserver_ = std::move(observer); }
 
     MovieScalingMode scalingMode = MovieScalingMode::AspectFit;
     MovieControlStyle controlStyle = MovieControlStyle::Default;
@@ -80,6 +82,7 @@ private:
     std::string contentURL_;
     std::unique_ptr<Backend> backend_;
     Finished finished_;
+    std::function<void()> stateObserver_;
     bool playing_ = false;
     bool ended_ = false;
     unsigned progressGeneration_ = 0;

@@ -10,13 +10,20 @@ namespace platform {
 
 class MovieView : public View {
 public:
-    explicit MovieView(const Rect& frame, std::shared_ptr<MoviePlayer> player = nullptr)
-        : View(frame), player_(std::move(player)) {}
+    explicit MovieView(const Rect& frame, std::shared_ptr<MoviePlayer> player = nullptr) : View(frame) {
+        setPlayer(std::move(player));
+    }
+    ~MovieView() override {
+        if (player_) player_->setStateObserver(nullptr);
+    }
     std::string className() const override { return "MovieView"; }
 
     const std::shared_ptr<MoviePlayer>& player() const { return player_; }
+    // Shows `player`; the view is drawn anew when the player starts or ends.
     void setPlayer(std::shared_ptr<MoviePlayer> player) {
+        if (player_) player_->setStateObserver(nullptr);
         player_ = std::move(player);
+        if (player_) player_->setStateObserver([this] { changed("player"); });
         changed("player");
     }
 
