@@ -77,7 +77,9 @@ std::string usageText() {
            "                    (in place of the bundle's \"imageViewControllerType\")\n"
            "  --open-search-result ID\n"
            "                    start as if the search result ID had been picked: it opens once the\n"
-           "                    home page is shown\n";
+           "                    home page is shown\n"
+           "  --video-splash    the launch plays the splash video full screen; the home page follows\n"
+           "                    when it has ended\n";
 }
 
 ParsedOptions parseOptions(const std::vector<std::string>& arguments) {
@@ -152,6 +154,8 @@ ParsedOptions parseOptions(const std::vector<std::string>& arguments) {
             else if (v == "list") options.imageViewer = 1;
             else if (v == "off") options.imageViewer = 2;
             else return refuse("--slideshow must be home, list or off, not '" + v + "'");
+        } else if (arg == "--video-splash") {
+            if (!flag(options.videoSplash)) return refuse(arg + " takes no value");
         } else if (arg == "--net-id") {
             if (!value(v)) return refuse("--net-id needs a number");
             if (!isNetId(v)) return refuse("--net-id must be a number, not '" + v + "'");

@@ -25,6 +25,8 @@ struct Options {
     std::optional<std::string> openSearchResult;  // --open-search-result ID: start with that result picked
     // --slideshow home|list|off: the image-viewer type over the bundle's (0, 1 or 2)
     std::optional<int> imageViewer;
+    // --video-splash: the launch plays the splash video before the home page (Info.plist "ZVVideoSplash")
+    bool videoSplash = false;
 };
 
 struct ParsedOptions {
