@@ -253,12 +253,25 @@ TEST_F(MediaCommandsTest, TheLocalParserReadsOnlyPlainIdsAndAddressesCarryThemAs
     EXPECT_EQ(parser.videoIdForURL("https://www.youtube.com/embed/dQw4w9WgXcQ"), "dQw4w9WgXcQ");
     EXPECT_EQ(parser.videoIdForURL("https://www.youtube.com/watch?v=a%2F..%2Fb"), std::nullopt);
     EXPECT_EQ(parser.videoIdForURL("https://www.youtube.com/channel/news"), std::nullopt);
+    platform::Bundle::main().setInfoValue("videoSiteHost", nullptr);
     EXPECT_EQ(ZVVideoEmbedAddress("a/../b?c#d"), "http://www.youtube.com/embed/a%2F..%2Fb%3Fc%23d");
     EXPECT_EQ(ZVVideoWatchAddress("id 1"), "http://www.youtube.com/watch?v=id%201");
-    platform::Bundle::main().setInfoValue("videoSiteHost", "video.example.org");
-    EXPECT_EQ(ZVVideoWatchAddress("x"), "http://video.example.org/watch?v=x");
-    platform::Bundle::main().setInfoValue("videoSiteHost", "evil.example/path?");
-    EXPECT_EQ(ZVVideoWatchAddress("x"), "http://www.youtube.com/watch?v=x");
+    const struct {
+        const char* setting;
+        const char* watch;
+    } hosts[] = {
+        {"video.example.org", "http://video.example.org/watch?v=x"},
+        {"127.0.0.1:8089", "http://127.0.0.1:8089/watch?v=x"},
+        {"evil.example/path?", "http://www.youtube.com/watch?v=x"},
+        {"evil.example:80/x", "http://www.youtube.com/watch?v=x"},
+        {"evil.example:", "http://www.youtube.com/watch?v=x"},
+        {"evil.example:123456", "http://www.youtube.com/watch?v=x"},
+        {":80", "http://www.youtube.com/watch?v=x"},
+    };
+    for (const auto& h : hosts) {
+        platform::Bundle::main().setInfoValue("videoSiteHost", h.setting);
+        EXPECT_EQ(ZVVideoWatchAddress("x"), h.watch) << h.setting;
+    }
 }
 
 TEST_F(MediaCommandsTest, EachVideoSiteDecisionEndsInItsAlertOrItsPlayer) {
