@@ -91,6 +91,8 @@ std::string usageText() {
            "  --open-search-result ID\n"
            "                    start as if the search result ID had been picked: it opens once the\n"
            "                    home page is shown\n"
+           "  --video-splash    the launch plays the splash video full screen; the home page follows\n"
+           "                    when it has ended\n"
            "  URL               a link to open once the home page is shown (an article, a list, a book\n"
            "                    or a web page, for example zelvo40374://…/article/…). In the window, a\n"
            "                    reader already running on the same home folder opens it instead, and\n"
@@ -169,6 +171,8 @@ ParsedOptions parseOptions(const std::vector<std::string>& arguments) {
             else if (v == "list") options.imageViewer = 1;
             else if (v == "off") options.imageViewer = 2;
             else return refuse("--slideshow must be home, list or off, not '" + v + "'");
+        } else if (arg == "--video-splash") {
+            if (!flag(options.videoSplash)) return refuse(arg + " takes no value");
         } else if (arg == "--net-id") {
             if (!value(v)) return refuse("--net-id needs a number");
             if (!isNetId(v)) return refuse("--net-id must be a number, not '" + v + "'");

@@ -29,6 +29,8 @@ struct Options {
     // app as a URL opened from outside, and opens once the home page is shown. In the window,
     // a reader already running on the same home folder takes them instead.
     std::vector<std::string> urls;
+    // --video-splash: the launch plays the splash video before the home page (Info.plist "ZVVideoSplash")
+    bool videoSplash = false;
 };
 
 // Whether `text` can be an opened link: a scheme ("name:" of letters, digits, "+", "-", ".",

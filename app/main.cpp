@@ -36,6 +36,7 @@ void applyServer(const app::Options& options) {
     if (options.netId) bundle.setInfoValue(ZVNetId, *options.netId);
     if (options.viewerMode) bundle.setInfoValue("viewerMode", *options.viewerMode);
     if (options.imageViewer) bundle.setInfoValue("imageViewControllerType", *options.imageViewer);
+    if (options.videoSplash) bundle.setInfoValue("ZVVideoSplash", true);
     if (options.server) {
         const std::string& base = *options.server;
         bundle.setInfoValue("ZVDomainURL", base);

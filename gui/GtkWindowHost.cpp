@@ -7,6 +7,7 @@
 #include <ctime>
 #include <vector>
 
+#include "GtkMoviePlayer.h"
 #include "GtkWebView.h"
 #include "Screenshot.h"
 #include "WidgetPicture.h"
@@ -220,6 +221,8 @@ GtkWindowHost::GtkWindowHost(std::shared_ptr<platform::Window> window, const std
         for (auto& controller : platform::DocumentInteractionController::visibleControllers())
             openIns_->showOpenInMenu(*controller);
         platform::Pasteboard::setBackend(pasteboard_.get());
+        // Movies play on screen while a window shows them.
+        platform::MoviePlayer::setFactory(makeGtkMovieBackend);
     }
     liveHosts().push_back(this);
     sync();
@@ -242,6 +245,7 @@ GtkWindowHost::~GtkWindowHost() {
     if (hosts.empty()) {
         View::setChangeObserver(nullptr);
         platform::setViewRenderer(nullptr);
+        platform::MoviePlayer::setFactory(nullptr);
     }
     if (presenting) {
         platform::AlertView::setPresenter(hosts.empty() ? nullptr : &hosts.front()->alertPresenter());

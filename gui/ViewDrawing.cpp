@@ -16,6 +16,7 @@
 #include "platform/ui/DrawnView.h"
 #include "platform/ui/Layer.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/MovieView.h"
 #include "platform/ui/ProgressView.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/SegmentedControl.h"
@@ -510,6 +511,7 @@ std::unique_ptr<ViewContent> ViewContent::create(platform::View& view) {
     if (dynamic_cast<platform::ShapeView*>(&view)) return makeShapeContent();
     if (dynamic_cast<platform::DrawnView*>(&view)) return makeDrawnContent();
     if (dynamic_cast<platform::LayerHostView*>(&view)) return makeLayerContent();
+    if (dynamic_cast<platform::MovieView*>(&view)) return makeMovieContent();
     return nullptr;
 }
 

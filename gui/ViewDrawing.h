@@ -123,5 +123,7 @@ std::unique_ptr<ViewContent> makeDrawnContent();
 
 // The content of a layer host view (gui/LayerContent.cpp): its layers in 3-D, over its subviews.
 std::unique_ptr<ViewContent> makeLayerContent();
+// The content of a movie view (gui/GtkMoviePlayer.cpp): its player's stream in a GtkVideo.
+std::unique_ptr<ViewContent> makeMovieContent();
 
 }  // namespace gui

@@ -244,6 +244,11 @@ void ZLSplashViewController::getAdLogoImageForURL(const std::string& url) {
 
 void ZLSplashViewController::adLogoDownloaded(const std::optional<platform::Image>& image) {
     view();
+    if (!mDefaultImageView) {
+        // A splash without the launch image (the video splash) shows no logo; the launch goes on.
+        addLogoDisplayed();
+        return;
+    }
     const platform::Size logo = image ? image->size() : platform::Size{};
     auto logoView = std::make_shared<platform::ImageView>(
         platform::Rect{(mDefaultImageView->frame().size.width - logo.width) / 2, kLogoTop, logo.width, logo.height});

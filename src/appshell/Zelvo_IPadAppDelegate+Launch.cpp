@@ -238,9 +238,11 @@ bool Zelvo_IPadAppDelegate::didFinishLaunchingWithOptions(platform::Application&
     return true;
 }
 
-void Zelvo_IPadAppDelegate::addCustomSplashScreen() {
+void Zelvo_IPadAppDelegate::addCustomSplashScreen() { installSplashScreen([] { return std::make_shared<ZLSplashViewController>(); }); }
+
+void Zelvo_IPadAppDelegate::installSplashScreen(const std::function<std::shared_ptr<ZLSplashViewController>()>& make) {
     if (auto nav = navController(); nav && dynamic_cast<ZLSplashViewController*>(nav->topViewController())) return;
-    auto splash = std::make_shared<ZLSplashViewController>();
+    auto splash = make();
     auto nav = std::make_shared<ArborNavigationController>(splash);
     nav->setNavigationBarHidden(true);
     setNavController(nav);

@@ -2,9 +2,18 @@
 
 #include "appshell/Zelvo_IPadAppDelegate.h"
 
+#include "appshell/Video_IPadAppDelegate.h"
+#include "platform/Bundle.h"
 #include "platform/SharedInstances.h"
 
 namespace {
+
+// The delegate this build runs: the video variant when the Info.plist switch "ZVVideoSplash" is on.
+std::shared_ptr<Zelvo_IPadAppDelegate> makeDelegate() {
+    const platform::Json* video = platform::Bundle::main().objectForInfoDictionaryKey("ZVVideoSplash");
+    if (video && platform::boolValue(*video)) return std::make_shared<Video_IPadAppDelegate>();
+    return std::make_shared<Zelvo_IPadAppDelegate>();
+}
 
 // The current delegate. Replacing it lets go of the old one, which then lives as long as someone
 // holds it: the application it was handed to, work of its launch queue, a caller of
@@ -58,7 +67,7 @@ std::shared_ptr<Zelvo_IPadAppDelegate> Zelvo_IPadAppDelegate::sharedPointer() {
     Instance& shared = instance();
     std::lock_guard<std::mutex> lock(shared.mutex);
     if (!shared.current) {
-        shared.current = std::make_shared<Zelvo_IPadAppDelegate>();
+        shared.current = makeDelegate();
         shared.fast.store(shared.current.get(), std::memory_order_release);
     }
     return shared.current;
@@ -70,7 +79,7 @@ void Zelvo_IPadAppDelegate::resetSharedInstance() {
         Instance& shared = instance();
         std::lock_guard<std::mutex> lock(shared.mutex);
         old = std::move(shared.current);
-        shared.current = std::make_shared<Zelvo_IPadAppDelegate>();
+        shared.current = makeDelegate();
         shared.fast.store(shared.current.get(), std::memory_order_release);
     }
     // `old` goes here, outside the lock: its destructor may wait for its queue's work, which may

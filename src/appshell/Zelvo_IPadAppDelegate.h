@@ -287,7 +287,10 @@ public:
     bool willFinishLaunchingWithOptions(platform::Application& app, const platform::Json& options) override;
     // Window, splash, second-stage flag; answers YES.
     bool didFinishLaunchingWithOptions(platform::Application& app, const platform::Json& options) override;
-    void addCustomSplashScreen();
+    virtual void addCustomSplashScreen();
+    // Shows the splash that `make` makes as the root of a new main navigation (bar hidden), unless
+    // a splash is on top already.
+    void installSplashScreen(const std::function<std::shared_ptr<ZLSplashViewController>()>& make);
     // The second launch stage (the splash asks 0.1 s after it appeared); once per process.
     void loadinRemainingForAppLaunch() override;
     void adLogoDisplayFinished() override;
@@ -357,7 +360,7 @@ public:
     void launchApp();
     void addHomePage();
     void loadGenericHomePageIfNotLoaded();
-    void pushHomePage();
+    virtual void pushHomePage();
     // Image preloading starts 1.0 s after the home page is in the window.
     void startImagePreloadTimer();
     // The ad-view analytics event (banner ads), when a sender is chosen.

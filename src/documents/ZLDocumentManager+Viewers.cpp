@@ -13,6 +13,7 @@
 #include "documents/ZLDocumentRequestHandler.h"
 #include "engagement/InAppBrowserController.h"
 #include "media/ALThumbsViewController.h"
+#include "media/ZVVideoPlayer.h"
 #include "pdfreader/QLViewController.h"
 #include "platform/AudioPlayer.h"
 #include "platform/DispatchQueue.h"
@@ -231,6 +232,26 @@ void ZLDocumentManager::downloadDocument() {
 
 // ---- opening -----------------------------------------------------------------------------------------
 
+namespace {
+
+// A downloaded video, full screen over the navigation; its end goes to the top screen.
+void playVideoFile(const std::string& path) {
+    const auto nav = ZVUtilities::getAppDelegate().navController();
+    if (!nav) return;
+    auto player = std::make_shared<ZVVideoPlayer>();
+    player->setWebRequest(platform::UrlRequest{platform::Url::fileUrlWithPath(path)});
+    player->finishedHandler = [] {
+        const auto navigation = ZVUtilities::getAppDelegate().navController();
+        if (auto* top = navigation ? dynamic_cast<ZVViewController*>(navigation->topViewController()) : nullptr)
+            top->dismissMoviePlayer();
+    };
+    if (auto* top = dynamic_cast<ZVViewController*>(nav->topViewController()))
+        top->setStartVideoTime(ZVUtilities::getCurrentTimeString());
+    nav->presentViewController(player, true);
+}
+
+}  // namespace
+
 void ZLDocumentManager::openDocument() {
     if (!docInfo) return;
     const auto document = docInfo;
@@ -248,8 +269,7 @@ void ZLDocumentManager::openDocument() {
             playAudio(document->filePath);
             break;
         case ZLViewerTypeVideo:
-            ZVLog("pending: Ads, video, page turners and deep links (the movie player of %s)",
-                  fs::path(document->filePath).filename().c_str());
+            playVideoFile(document->filePath);
             break;
         case ZLViewerTypeBrowser:
             if (ZVUtilities::getAppDelegate().isReachable()) {

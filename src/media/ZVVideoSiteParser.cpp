@@ -20,7 +20,16 @@ std::shared_ptr<ZVVideoSiteParser>& current() {
 [[maybe_unused]] const bool kRegistered =
     platform::SharedInstances::registerReset("ZVVideoSiteParser", platform::ResetStage::Model, [] { current().reset(); });
 
-bool isPlainHost(const std::string& host) {
+// A host name, optionally with a port ("127.0.0.1:8089"): nothing that would add a path or a query.
+bool isPlainHost(const std::string& setting) {
+    const size_t colon = setting.find(':');
+    const std::string host = setting.substr(0, colon);
+    if (colon != std::string::npos) {
+        const std::string port = setting.substr(colon + 1);
+        if (port.empty() || port.size() > 5 ||
+            !std::all_of(port.begin(), port.end(), [](unsigned char ch) { return std::isdigit(ch); }))
+            return false;
+    }
     if (host.empty() || host.size() > 253) return false;
     return std::all_of(host.begin(), host.end(),
                        [](unsigned char ch) { return std::isalnum(ch) || ch == '.' || ch == '-'; });

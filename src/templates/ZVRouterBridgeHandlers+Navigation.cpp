@@ -315,7 +315,7 @@ Handled pageURLArticleVideo(ZVRouteContext& c) {
     if (c.sContains("youtube")) {
         performOrPending(Cmd::loadInAppBrowserWithRequest, c, c.request, kLinksIssue);
     } else {
-        performOrPending(Cmd::loadVideoInMoviePlayer, c, c.request, kVideoIssue);
+        c.screen.loadVideoInMoviePlayer(c.request);
     }
     return Handled::Taken;
 }

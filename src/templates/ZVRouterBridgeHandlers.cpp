@@ -336,7 +336,11 @@ Handled videoViewer(ZVRouteContext& c) {
     text.erase(std::find_if_not(text.rbegin(), text.rend(), blank).base(), text.end());
     const platform::UrlRequest video{platform::Url(text)};
     const bool youtube = text.find("youtube") != std::string::npos;
-    performOrPending(youtube ? Cmd::loadVideoInYoutubePlayer : Cmd::loadVideoInMoviePlayer, c, video, kVideoIssue);
+    if (youtube) {
+        c.screen.loadVideoInYoutubePlayer(video);
+    } else {
+        c.screen.loadVideoInMoviePlayer(video);
+    }
     return Handled::Taken;
 }
 

@@ -2,8 +2,7 @@
 // (the video site natively or as a page, video files, players embedded in the page), closing the
 // players, going back after a video, and the video and document events.
 //
-// Every decision is taken here; the players themselves are not part of this build, so where one
-// would be shown a line says so and nothing is presented.
+// Every decision is taken here; the players themselves are the media subsystem's.
 
 #include "templates/ZVViewController.h"
 
@@ -17,7 +16,12 @@
 #include "engagement/ZVAnalyticsEventMap.h"
 #include "engagement/ZVAnalyticsFactory.h"
 #include "media/ALThumbsViewController.h"
+#include "media/YouTubeTestController.h"
+#include "media/ZVMoviePlayerView.h"
+#include "media/ZVVideoAnalytics.h"
+#include "media/ZVVideoPlayer.h"
 #include "media/ZVVideoSiteParser.h"
+#include "media/ZVYoutubePlayerView.h"
 #include "networking/ZVDataSource.h"
 #include "platform/Bundle.h"
 #include "platform/DispatchQueue.h"
@@ -35,9 +39,6 @@
 namespace {
 
 using platform::Json;
-
-// The work that brings the players.
-constexpr const char* kPlayersIssue = "Ads, video, page turners and deep links";
 
 bool contains(const std::string& text, std::string_view part) { return text.find(part) != std::string::npos; }
 
@@ -77,8 +78,6 @@ void showAlert(const std::string& titleKey, const std::string& messageKey) {
     platform::AlertView::create(ZVLocalizedString(titleKey), ZVLocalizedString(messageKey), nullptr, ZVLocalizedString("OK"))
         ->show();
 }
-
-void playerPending(const std::string& what) { ZVLog("pending: %s (%s)", kPlayersIssue, what.c_str()); }
 
 // The parking rule: while an article's redirect waits, what would be shown is handed to the
 // application delegate instead. Answers whether it parks.
@@ -235,9 +234,22 @@ void ZVViewController::loadVideoInYoutubePlayer(const platform::UrlRequest& requ
         if (youTubeController) return;
         const auto id = getYoutubeIDForRequest(request);
         const std::string address = !id || id->empty() ? request.url.absoluteString() : ZVVideoEmbedAddress(*id);
+        const bool parked = parks();
         ZVLog("[BRIDGE] video page %s%s", platform::WebView::commandWordOf(platform::Url(address)).c_str(),
-              parks() ? ", parked for the redirect" : "");
-        playerPending("the video page screen");
+              parked ? ", parked for the redirect" : "");
+        auto page = std::make_shared<YouTubeTestController>();
+        std::weak_ptr<platform::ViewController> weakSelf = weak_from_this();
+        page->didDismissYouTubePlayer = [weakSelf](YouTubeTestController&) {
+            if (auto self = std::dynamic_pointer_cast<ZVViewController>(weakSelf.lock())) self->didDismissYouTubePlayer();
+        };
+        page->loadViewWithURL(platform::Url(address));
+        youTubeController = page;
+        if (parked) {
+            ZVUtilities::getAppDelegate().setRedirectController(page);
+        } else {
+            page->setModalTransitionStyle(platform::ModalTransitionStyle::CrossDissolve);
+            if (auto nav = appNavigationController()) nav->presentViewController(page, true);
+        }
         return;
     }
     if (!ZVUtilities::getAppDelegate().isReachable()) {
@@ -283,12 +295,18 @@ void ZVViewController::playVideo(const std::string& watchURL) {
                 return;
             }
             self->setStartVideoTime(ZVUtilities::getCurrentTimeString());
+            auto player = std::make_shared<ZVVideoPlayer>();
+            player->setWebRequest(platform::UrlRequest::withString(*stream));
+            std::weak_ptr<platform::ViewController> weakScreen = self;
+            player->finishedHandler = [weakScreen] {
+                if (auto screen = std::dynamic_pointer_cast<ZVViewController>(weakScreen.lock())) screen->dismissMoviePlayer();
+            };
             if (parks()) {
-                playerPending("the movie player, parked for the redirect");
+                ZVUtilities::getAppDelegate().setRedirectController(player);
                 self->videoLoaded();
                 return;
             }
-            playerPending("the movie player");
+            self->presentViewController(player, true);
         });
     });
 }
@@ -318,11 +336,22 @@ void ZVViewController::loadVideoInMoviePlayer(const platform::UrlRequest& reques
     if (videoPlayer) return;
     hideBannerAd();
     const std::string file = platform::WebView::commandWordOf(request.url);
-    ZVLog("[BRIDGE] video file %s%s", file.c_str(), parks() ? ", parked for the redirect" : "");
-    playerPending("the video player");
+    const bool parked = parks();
+    ZVLog("[BRIDGE] video file %s%s", file.c_str(), parked ? ", parked for the redirect" : "");
+    videoPlayer = std::make_shared<ZVVideoPlayer>();
+    videoPlayer->setModalTransitionStyle(platform::ModalTransitionStyle::CrossDissolve);
+    videoPlayer->setWebRequest(request);
+    if (parked) {
+        ZVUtilities::getAppDelegate().setRedirectController(videoPlayer);
+    } else if (auto nav = appNavigationController()) {
+        nav->presentViewController(videoPlayer, false);
+        if (videoPlayer->presentingViewController()) videoPlayer->playVideo();
+    }
+    videoPlayer.reset();
 }
 
-void ZVViewController::putYoutubePlayerViewInView(platform::View&, const platform::UrlRequest& request, bool animated) {
+void ZVViewController::putYoutubePlayerViewInView(platform::View& container, const platform::UrlRequest& request,
+                                                  bool animated) {
     const auto link = unescape(Q(request, "videoURL"));
     const Frame frame = frameOf(request, "videoLeft", "videoTop", "videoWidth", "videoHeight");
     const auto id = link ? getYouTubeVideoIdFromYoutubeURLString(*link) : std::nullopt;
@@ -332,22 +361,61 @@ void ZVViewController::putYoutubePlayerViewInView(platform::View&, const platfor
     }
     ZVLog("[BRIDGE] embedded video %s at %s%s", ZVVideoEmbedAddress(*id).c_str(), describe(frame).c_str(),
           animated ? ", animated" : "");
-    playerPending("the embedded video player");
+    auto player = std::make_shared<ZVYoutubePlayerView>(platform::Rect{frame.left, frame.top, frame.width, frame.height});
+    player->setShouldEnableWebViewBounce(false);
+    player->setYoutubeURL(ZVVideoEmbedAddress(*id));
+    std::weak_ptr<platform::ViewController> weakSelf = weak_from_this();
+    player->closeHandler = [weakSelf](ZVYoutubePlayerView& closed) {
+        if (auto self = std::dynamic_pointer_cast<ZVViewController>(weakSelf.lock())) self->closeYouTubePlayer(&closed);
+    };
+    if (animated) {
+        player->playYoutubeVideoInView(container);
+    } else {
+        player->playYoutubeVideoInViewWithoutAnimation(container);
+    }
+    youTubePlayers.push_back(player);
 }
 
-void ZVViewController::putPDFPlayerViewInView(platform::View&, const platform::UrlRequest& request, bool) {
+void ZVViewController::putPDFPlayerViewInView(platform::View& container, const platform::UrlRequest& request,
+                                              bool animated) {
     const Frame frame = frameOf(request, "pdfleft", "pdftop", "pdfwidth", "pdfheight");
-    if (!frame.usable() || !Q(request, "url")) return;
+    const auto url = unescape(Q(request, "url"));
+    if (!frame.usable() || !url) return;
     const bool closeButton = platform::boolValue(Q(request, "enableCloseButton").value_or(""));
     ZVLog("[BRIDGE] overlay video at %s%s", describe(frame).c_str(), closeButton ? " with its close button" : "");
-    playerPending("the overlay video player");
+    auto player = std::make_shared<ZVYoutubePlayerView>(platform::Rect{frame.left, frame.top, frame.width, frame.height});
+    player->setShouldEnableWebViewBounce(true);
+    player->hideYouTubeButton(!closeButton);
+    player->setYoutubeURL(*url);
+    std::weak_ptr<platform::ViewController> weakSelf = weak_from_this();
+    player->closeHandler = [weakSelf](ZVYoutubePlayerView&) {
+        if (auto self = std::dynamic_pointer_cast<ZVViewController>(weakSelf.lock())) self->youTubeVideoClosed();
+    };
+    if (youTubeOverlayView) youTubeOverlayView->removeFromSuperview();
+    if (animated) {
+        player->playYoutubeVideoInView(container);
+    } else {
+        player->playYoutubeVideoInViewWithoutAnimation(container);
+    }
+    youTubeOverlayView = player;
 }
 
-void ZVViewController::addMoviePlayerInView(platform::View&, const platform::UrlRequest& request) {
+void ZVViewController::addMoviePlayerInView(platform::View& container, const platform::UrlRequest& request) {
     const Frame frame = frameOf(request, "videoLeft", "videoTop", "videoWidth", "videoHeight");
-    if (!frame.usable() || !Q(request, "liveTVURL")) return;
+    const auto url = unescape(Q(request, "liveTVURL"));
+    if (!frame.usable() || !url) return;
     ZVLog("[BRIDGE] inline movie at %s", describe(frame).c_str());
-    playerPending("the inline movie player");
+    if (moviePlayerView) removeMoviePlayer();
+    auto player = ZVMoviePlayerView::create(platform::Rect{frame.left, frame.top, frame.width, frame.height}, *url);
+    std::weak_ptr<platform::ViewController> weakSelf = weak_from_this();
+    std::weak_ptr<platform::View> weakPlayer = player;
+    player->removeHandler = [weakSelf, weakPlayer] {
+        auto self = std::dynamic_pointer_cast<ZVViewController>(weakSelf.lock());
+        // Only the screen's current player is removed by its end.
+        if (self && self->moviePlayerView && self->moviePlayerView == weakPlayer.lock()) self->removeMoviePlayer();
+    };
+    moviePlayerView = player;
+    container.addSubview(player);
 }
 
 void ZVViewController::youTubeVideoClosed() {
@@ -355,63 +423,42 @@ void ZVViewController::youTubeVideoClosed() {
     youTubeOverlayView.reset();
 }
 
-void ZVViewController::removeMoviePlayer() { moviePlayerView.reset(); }
-
-void ZVViewController::clsoseAllYoutubeVideoPlayer() {
-    for (const auto& player : youTubePlayers)
-        if (player && player->isViewLoaded()) player->view().removeFromSuperview();
-    youTubePlayers.clear();
+void ZVViewController::removeMoviePlayer() {
+    if (!moviePlayerView) return;
+    auto player = std::move(moviePlayerView);
+    moviePlayerView.reset();
+    player->removeHandler = nullptr;
+    player->removeMoviePlayer();
+    player->removeFromSuperview();
 }
 
-void ZVViewController::closeYouTubePlayer(const std::shared_ptr<platform::ViewController>& player) {
+void ZVViewController::clsoseAllYoutubeVideoPlayer() {
+    const auto players = std::move(youTubePlayers);
+    youTubePlayers.clear();
+    for (const auto& player : players)
+        if (player) player->removeFromSuperview();
+}
+
+void ZVViewController::closeYouTubePlayer(platform::View* player) {
     if (!player) return;
-    if (player->isViewLoaded()) player->view().removeFromSuperview();
-    youTubePlayers.erase(std::remove(youTubePlayers.begin(), youTubePlayers.end(), player), youTubePlayers.end());
+    const auto it = std::find_if(youTubePlayers.begin(), youTubePlayers.end(),
+                                 [player](const std::shared_ptr<platform::View>& held) { return held.get() == player; });
+    if (it == youTubePlayers.end()) return;
+    const auto held = *it;
+    youTubePlayers.erase(it);
+    held->removeFromSuperview();
 }
 
 // ---- events -----------------------------------------------------------------------------------------
 
 void ZVViewController::sendVideoAnalytics() {
-    AnalyticDelegate* sender = ZVAnalyticsFactory::sharedInstance().getAnalyticSender();
-    if (!sender) return;
     // The navigation stack is read here, on the main thread; only the sending leaves it.
-    Json event = createVideoEventDict();
-    platform::DispatchQueue::global(platform::DispatchQueue::Priority::High).async([sender, event]() mutable {
-        sender->sendVideoViewEvent(event);
-    });
+    ZVVideoAnalytics::send(createVideoEventDict());
 }
 
 Json ZVViewController::createVideoEventDict() const {
-    const std::string start = startVideoTime();
-    Json event = ZVDataSource::getAnalyticsDataDict();
-    if (!event.is_object()) event = Json::object();
-    if (!start.empty()) event[kZelvoEventStartTime] = start;
-    event[kZelvoEventTimeSpent] = ZVUtilities::timeSpentOnEvent(start);
-    if (!videoUrl.empty()) event["ZelvoEventVideoURL"] = videoUrl;
     const auto nav = ZVUtilities::getAppDelegate().navController();
-    const auto* top = nav ? dynamic_cast<const ZVViewController*>(nav->topViewController()) : nullptr;
-    if (top && top->screenKind() == ZVScreenKind::Article) {
-        const auto itemId = top->shownArticleItemId();
-        const Json articles = top->articlesDataSource();
-        if (itemId && articles.is_array()) {
-            for (const Json& article : articles) {
-                if (!article.is_object() || platform::textForKey(article, "item_id") != *itemId) continue;
-                const std::pair<const char*, const std::string*> fields[] = {
-                    {"item_id", &kZelvoEventArticleId},
-                    {"category_id", &kZelvoEventCategoryId},
-                    {"category_title", &kZelvoEventCategoryTitle},
-                    {"item_title", &kZelvoEventArticleTitle}};
-                for (const auto& [field, key] : fields)
-                    if (const Json* value = platform::objectForKey(article, field); value && !value->is_null())
-                        event[*key] = *value;
-                break;
-            }
-        }
-    }
-    const Json params = ZVDataSource::sharedInstance().actionValueParams;
-    if (params.is_object() && !params.empty())
-        event = ZVAnalyticsEventMap::applyActionParameters(std::move(event), params, ZVDataSource::returnDefaultKeys());
-    return event;
+    return ZVVideoAnalytics::eventDict(startVideoTime(), videoUrl, nav ? nav->topViewController() : nullptr);
 }
 
 Json ZVViewController::createDocumentEventDict() const {

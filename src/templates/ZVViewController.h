@@ -216,7 +216,8 @@ public:
 
     // ---- Media, sharing and documents ----
     std::shared_ptr<ZVMoviePlayerView> moviePlayerView;
-    std::vector<std::shared_ptr<platform::ViewController>> youTubePlayers;
+    // The embedded video-site players over the page.
+    std::vector<std::shared_ptr<platform::View>> youTubePlayers;
     std::shared_ptr<platform::View> youTubeOverlayView;
     std::shared_ptr<YouTubeTestController> youTubeController;
     std::shared_ptr<ZVVideoPlayer> videoPlayer;
@@ -962,7 +963,7 @@ public:
     void youTubeVideoClosed();
     void removeMoviePlayer();
     void clsoseAllYoutubeVideoPlayer();
-    void closeYouTubePlayer(const std::shared_ptr<platform::ViewController>& player);
+    void closeYouTubePlayer(platform::View* player);
     // The video event goes to the analytics sender: gathered here (main thread), sent from the
     // high-priority global queue.
     void sendVideoAnalytics();

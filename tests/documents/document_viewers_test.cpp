@@ -12,10 +12,13 @@
 #include "appshell/ZVMainWindow.h"
 #include "engagement/InAppBrowserController.h"
 #include "media/ALThumbsViewController.h"
+#include "media/ZVVideoPlayer.h"
 #include "pdfreader/QLViewController.h"
 #include "platform/AudioPlayer.h"
 #include "platform/FileUtil.h"
+#include "platform/MoviePlayer.h"
 #include "platform/Log.h"
+#include "platform/Url.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/ImageView.h"
@@ -236,7 +239,11 @@ TEST_F(DocumentViewersTest, EachViewerKindOpensItsViewer) {
     EXPECT_FALSE(gallery->needToShowTopToolbar) << "no configuration: the close button serves";
     nav->popViewControllerAnimated(false);
     managerFor(pdf, ZLViewerTypeVideo)->openDocument();
-    EXPECT_TRUE(log.contains("pending: Ads, video, page turners and deep links"));
+    auto* player = dynamic_cast<ZVVideoPlayer*>(nav->presentedViewController());
+    ASSERT_NE(player, nullptr) << "a video plays full screen";
+    EXPECT_EQ(player->moviePlayer()->contentURL(), platform::Url::fileUrlWithPath(pdf).absoluteString());
+    loop->drain();
+    EXPECT_EQ(nav->presentedViewController(), nullptr) << "closed at the movie's end";
 
     auto browsing = managerFor(pdf, ZLViewerTypeBrowser);
     browsing->docInfo->urlString = "https://example.test/page";

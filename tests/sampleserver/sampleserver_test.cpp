@@ -991,3 +991,41 @@ TEST_F(SampleServerTest, TheNoticeBoardAnswersReadsAndUpdatesThroughTheGenericBa
     }
     EXPECT_EQ(get("/v1.0/40374/board/harbour")->status, 405);
 }
+
+// ---- video files and the video site's pages ----------------------------------------------------
+
+namespace {
+
+TEST_F(SampleServerTest, TheClipIsServedWholeOrByRangeAndTheVideoPagesPlayIt) {
+    const std::string& clip = server->publication().media.at("clip.mp4");
+    ASSERT_GT(clip.size(), 1000u);
+    auto whole = get("/media/clip.mp4");
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(whole->status, 200);
+    EXPECT_EQ(whole->get_header_value("Content-Type"), "video/mp4");
+    EXPECT_EQ(whole->body, clip);
+    auto part = get("/media/clip.mp4", {{"Range", "bytes=100-199"}});
+    ASSERT_TRUE(part);
+    EXPECT_EQ(part->status, 206);
+    EXPECT_EQ(part->body, clip.substr(100, 100));
+
+    const struct {
+        const char* path;
+        int status;
+    } cases[] = {
+        {"/embed/regatta", 200}, {"/watch?v=regatta", 200}, {"/embed/a%2Fb", 404},
+        {"/watch", 404},         {"/media/none.mp4", 404},  {"/media/../publication.json", 404},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        auto answer = get(c.path);
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->status, c.status);
+        if (c.status == 200) {
+            EXPECT_NE(answer->body.find("<video id=\"clip\" src=\"/media/clip.mp4\""), std::string::npos);
+        }
+    }
+    EXPECT_EQ(post("/media/clip.mp4")->status, 405);
+}
+
+}  // namespace

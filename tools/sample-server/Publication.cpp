@@ -175,6 +175,7 @@ std::optional<Publication> Publication::load(const std::string& folder, std::str
     p.images = readTree(folder + "/images");
     p.documents = readTree(folder + "/documents");
     addGeneratedDocuments(p.documents);
+    p.media = readTree(folder + "/media");
     return p;
 }
 
@@ -210,6 +211,8 @@ bool Publication::save(const std::string& folder, std::string* error) const {
         ok = writeText(folder, "images/" + it->first, it->second, error);
     for (auto it = documents.begin(); ok && it != documents.end(); ++it)
         ok = writeText(folder, "documents/" + it->first, it->second, error);
+    for (auto it = media.begin(); ok && it != media.end(); ++it)
+        ok = writeText(folder, "media/" + it->first, it->second, error);
     return ok;
 }
 

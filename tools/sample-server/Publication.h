@@ -22,6 +22,7 @@
 //   resources/...               style sheets, scripts, fonts and icons of the templates
 //   images/...                  content images (articles, categories, ads, sponsor)
 //   documents/...               documents pages download (a PDF, a JPEG, a file without extension)
+//   media/...                   video files, served at "/media/<name>" (with byte ranges)
 //
 // Texts may hold "@@SERVER@@", which the server replaces by its own root URL when it answers.
 
@@ -76,6 +77,7 @@ public:
     std::map<std::string, std::string> resources;  // path below the resource folder -> bytes
     std::map<std::string, std::string> images;     // file name -> bytes
     std::map<std::string, std::string> documents;  // file name -> bytes (documents pages download)
+    std::map<std::string, std::string> media;      // file name -> bytes (video files)
 
     // Reads a folder in the layout above. Every JSON file must parse; nullopt with the reason
     // (naming the file) in *error otherwise.

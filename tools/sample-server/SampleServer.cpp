@@ -450,7 +450,10 @@ void SampleServer::handle(const httplib::Request& req, httplib::Response& res) {
             answer.body = platform::replaceAll(answer.body, kOutsidePlaceholder, outside);
     }
 
-    res.status = answer.status;
+    // A whole answer to a request for byte ranges (a player seeking in a video) is left to the
+    // HTTP layer, which answers 206 with the ranges asked for.
+    const bool ranged = answer.status == 200 && req.has_header("Range") && !(knob && knob->bodyBytes);
+    if (!ranged) res.status = answer.status;
     if (answer.status == 200 && !(knob && knob->body) && isReusable(parts)) res.set_header("Cache-Control", "public, max-age=3600");
     if (knob && knob->bodyBytes)
         sendCutBody(*knob, answer, res);
@@ -542,6 +545,7 @@ SampleServer::Answer SampleServer::route(const RequestRecord& record) const {
     if (auto page = routeViewerPages(method, parts, publication_))
         return {page->status, std::move(page->body), std::move(page->contentType)};
     if (auto shortLink = routeShortLinks(method, parts, record)) return *shortLink;
+    if (auto video = routeVideo(parts, record)) return *video;
     if (auto signIn = routeOAuthSignIn(parts, method)) return *signIn;
     // The publication's public site: "4.0/article/<net>/<category>/<item>" is an article's page.
     if (parts.size() == 5 && parts[0] == "4.0" && parts[1] == "article") {

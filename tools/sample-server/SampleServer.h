@@ -186,6 +186,10 @@ private:
     // The push server: device registrations and the notification list (SampleServer+Push.cpp);
     // `parts` start after "pns". nullopt for other paths.
     std::optional<Answer> routePush(const std::vector<std::string>& parts, const std::string& method) const;
+    // The video files ("media/<name>", byte ranges served by the HTTP layer) and the video site's
+    // pages on the same host ("embed/<id>", "watch?v=<id>": the clip in an HTML5 player)
+    // (SampleServer+Video.cpp); nullopt for other paths.
+    std::optional<Answer> routeVideo(const std::vector<std::string>& parts, const RequestRecord& record) const;
     // The OAuth sign-in page and its form's answer (SampleServer+OAuth.cpp); nullopt for other paths.
     std::optional<Answer> routeOAuthSignIn(const std::vector<std::string>& parts, const std::string& method) const;
     std::optional<RouteKnob> takeKnob(const std::string& method, const std::string& path);

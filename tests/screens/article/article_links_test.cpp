@@ -41,7 +41,7 @@ TEST_F(ArticleLinksTest, PictureAndVideoLinksOpenAnArticleScreenOnTheirItem) {
         EXPECT_EQ(opened->itemId, std::optional<std::string>("2"));
         ASSERT_EQ(listOf(*opened).size(), 1u);
         EXPECT_EQ(platform::textForKey(listOf(*opened)[0], "item_id"), "2");
-        EXPECT_TRUE(log.contains("pending: Ads, video, page turners and deep links"));
+        EXPECT_TRUE(log.contains("[BRIDGE] video file")) << "the full-screen player is asked for";
         nav->popToViewController(screen.get(), false);
     }
     {

@@ -10,6 +10,7 @@
 #include "media/AFKPageFlipper.h"
 #include "core/ZVEndpoints.h"
 #include "networking/ZVDataSource.h"
+#include "media/ZVVideoPlayer.h"
 #include "platform/Log.h"
 #include "platform/Reachability.h"
 #include "platform/ui/AlertView.h"
@@ -295,14 +296,30 @@ TEST_F(ArticleTest, TheFinishedReportRedirectsOnceAndOnlyAfterATap) {
     EXPECT_TRUE(screen->isAppsURLFinishCalled);
 }
 
-TEST_F(ArticleTest, RedirectKindsParkNothingInThisBuildAndUnsafeTargetsAreDropped) {
+TEST_F(ArticleTest, AVideoRedirectParksItsPlayerOtherKindsParkNothingAndUnsafeTargetsAreDropped) {
     fillArticles(2, 2);
     auto& app = ZVUtilities::getAppDelegate();
+    {
+        // A video parks its full-screen player until the article is shown.
+        auto screen = openArticle("1");
+        ASSERT_NE(screen, nullptr);
+        app.setViewTapped(true);
+        web(screen->currentArticleView())
+            .simulatePageLoad("http://appsurl/finished?redirect=http%3A%2F%2Fappsurl%2Fvideoviewer%3Flink%3Dhttp%253A%252F%252Fv.example%252Fa.mp4",
+                              platform::NavigationType::Other);
+        auto* player = dynamic_cast<ZVVideoPlayer*>(app.redirectController().get());
+        ASSERT_NE(player, nullptr);
+        EXPECT_EQ(player->moviePlayer()->contentURL(), "http://v.example/a.mp4");
+        EXPECT_TRUE(screen->canPushRedirectController);
+        app.setRedirectController(nullptr);
+        app.setIsAppsUrlFinishRedirect(false);
+        loop->drain();
+        nav->popToViewController(opener.get(), false);
+    }
     const struct {
         const char* target;  // percent-escaped as the page sends it
         const char* logged;
     } cases[] = {
-        {"http%3A%2F%2Fappsurl%2Fvideoviewer%3Flink%3Dhttp%253A%252F%252Fv.example%252Fa.mp4", "video player"},
         {"http%3A%2F%2Fappsurl%2Fdocument%2Fdownload%3Furl%3Dx", "redirect to the document parks nothing"},
         {"http%3A%2F%2Fappsurl%2Fpdf%3Furl%3Dx", "---> no pdfLink url..."},
         {"javascript%3Aalert(1)", "neither a web page nor a bridge command"},

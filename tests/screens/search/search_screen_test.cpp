@@ -169,7 +169,7 @@ TEST_F(SearchTest, ResultLinksOpenTheirArticleTheBrowserForAnOutsideArticleAndNo
     platform::LogCapture log;
     search->loadArticlePageForRequest(platform::UrlRequest::withString(articleURL("7", "3") + "?articleid=3"));
     EXPECT_EQ(search->articleController, nullptr) << "a video result plays, it opens no article";
-    EXPECT_TRUE(log.contains("pending: Ads, video, page turners and deep links (the video player)"));
+    EXPECT_TRUE(log.contains("[BRIDGE] video file")) << "the full-screen player is asked for";
 
     search->loadArticlePageForRequest(platform::UrlRequest::withString(articleURL("7", "3")));
     auto article = std::dynamic_pointer_cast<ZVArticleViewController>(search->articleController);

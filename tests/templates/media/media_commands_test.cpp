@@ -11,6 +11,12 @@
 #include "engagement/InAppBrowserController.h"
 #include "media/ALThumbsViewController.h"
 #include "media/MediaBridgeHandlers.h"
+#include "media/YouTubeTestController.h"
+#include "media/ZVMoviePlayerView.h"
+#include "media/ZVVideoPlayer.h"
+#include "media/ZVYoutubePlayerView.h"
+#include "platform/MoviePlayer.h"
+#include "platform/ui/Window.h"
 #include "media/ZVVideoSiteParser.h"
 #include "networking/ZVDataSource.h"
 #include "platform/Bundle.h"
@@ -58,6 +64,10 @@ protected:
     void SetUp() override {
         CommandsTest::SetUp();
         installMediaBridgeHandlers();
+        // Players are presented over the window's navigation.
+        window = std::make_shared<platform::Window>(platform::Rect(0, 0, 768, 1024));
+        window->setRootViewController(nav);
+        window->makeKeyAndVisible();
         media = std::make_shared<MediaScreen>("MediaScreen", "http://127.0.0.1:8089/6.0/categories/777");
         nav->pushViewController(media, false);
         media->view();
@@ -68,6 +78,7 @@ protected:
     void TearDown() override {
         media->page->setDelegate(nullptr);
         stopServer();
+        window.reset();
         CommandsTest::TearDown();
     }
     bool sendMedia(const std::string& url) {
@@ -97,6 +108,7 @@ protected:
     std::shared_ptr<ALThumbsViewController> gallery() const { return media->galleryController.lock(); }
     const Json& records() const { return gallery()->imagePathArray; }
 
+    std::shared_ptr<platform::Window> window;
     std::shared_ptr<MediaScreen> media;
     std::unique_ptr<httplib::Server> server;
     std::thread serving;
@@ -241,15 +253,28 @@ TEST_F(MediaCommandsTest, TheLocalParserReadsOnlyPlainIdsAndAddressesCarryThemAs
     EXPECT_EQ(parser.videoIdForURL("https://www.youtube.com/embed/dQw4w9WgXcQ"), "dQw4w9WgXcQ");
     EXPECT_EQ(parser.videoIdForURL("https://www.youtube.com/watch?v=a%2F..%2Fb"), std::nullopt);
     EXPECT_EQ(parser.videoIdForURL("https://www.youtube.com/channel/news"), std::nullopt);
+    platform::Bundle::main().setInfoValue("videoSiteHost", nullptr);
     EXPECT_EQ(ZVVideoEmbedAddress("a/../b?c#d"), "http://www.youtube.com/embed/a%2F..%2Fb%3Fc%23d");
     EXPECT_EQ(ZVVideoWatchAddress("id 1"), "http://www.youtube.com/watch?v=id%201");
-    platform::Bundle::main().setInfoValue("videoSiteHost", "video.example.org");
-    EXPECT_EQ(ZVVideoWatchAddress("x"), "http://video.example.org/watch?v=x");
-    platform::Bundle::main().setInfoValue("videoSiteHost", "evil.example/path?");
-    EXPECT_EQ(ZVVideoWatchAddress("x"), "http://www.youtube.com/watch?v=x");
+    const struct {
+        const char* setting;
+        const char* watch;
+    } hosts[] = {
+        {"video.example.org", "http://video.example.org/watch?v=x"},
+        {"127.0.0.1:8089", "http://127.0.0.1:8089/watch?v=x"},
+        {"evil.example/path?", "http://www.youtube.com/watch?v=x"},
+        {"evil.example:80/x", "http://www.youtube.com/watch?v=x"},
+        {"evil.example:", "http://www.youtube.com/watch?v=x"},
+        {"evil.example:123456", "http://www.youtube.com/watch?v=x"},
+        {":80", "http://www.youtube.com/watch?v=x"},
+    };
+    for (const auto& h : hosts) {
+        platform::Bundle::main().setInfoValue("videoSiteHost", h.setting);
+        EXPECT_EQ(ZVVideoWatchAddress("x"), h.watch) << h.setting;
+    }
 }
 
-TEST_F(MediaCommandsTest, EachVideoSiteDecisionEndsInItsAlertOrItsPendingPlayer) {
+TEST_F(MediaCommandsTest, EachVideoSiteDecisionEndsInItsAlertOrItsPlayer) {
     serveProbe();
     auto parser = std::make_shared<ScriptedParser>();
     ZVVideoSiteParser::setSharedForTesting(parser);
@@ -259,7 +284,8 @@ TEST_F(MediaCommandsTest, EachVideoSiteDecisionEndsInItsAlertOrItsPendingPlayer)
         bool webView, appReachable, parks;
         Json streams;
         std::optional<platform::Error> thumbnailError;
-        std::string expected;  // a log fragment, or "alert:<title> / <message>"
+        std::string expected;  // a log fragment, "alert:<title> / <message>", or the player's URL shown
+                               // ("player:") or parked ("parked:")
     } cases[] = {
         {"in a web view: the embed page", true, true, false, Json::object(), std::nullopt,
          "video page http://www.youtube.com/embed/abc123"},
@@ -268,9 +294,9 @@ TEST_F(MediaCommandsTest, EachVideoSiteDecisionEndsInItsAlertOrItsPendingPlayer)
         {"native without a known quality", false, true, false, Json{{"hd1080", "x"}}, std::nullopt,
          "alert:" + ZVLocalizedString("Error") + " / " + ZVLocalizedString("VideoCantDisplayFormatUnsupported")},
         {"native with a stream", false, true, false, Json{{"small", "http://s/1"}, {"medium", "http://s/2"}}, std::nullopt,
-         "pending: Ads, video, page turners and deep links (the movie player)"},
+         "player:http://s/2"},
         {"native while a redirect parks", false, true, true, Json{{"live", "http://s/3"}}, std::nullopt,
-         "pending: Ads, video, page turners and deep links (the movie player, parked for the redirect)"},
+         "parked:http://s/3"},
         {"a thumbnail error stops it quietly", false, true, false, Json{{"hd720", "http://s/4"}},
          platform::Error("video", 1), ""},
     };
@@ -287,16 +313,35 @@ TEST_F(MediaCommandsTest, EachVideoSiteDecisionEndsInItsAlertOrItsPendingPlayer)
         platform::LogCapture log;
         EXPECT_FALSE(sendMedia(link));
         loop->drain();
+        const auto shownPlayer = [&] { return dynamic_cast<ZVVideoPlayer*>(app().redirectController().get()); };
         if (c.expected.rfind("alert:", 0) == 0) {
             EXPECT_EQ(alertTexts(), std::vector<std::string>{c.expected.substr(6)});
+        } else if (c.expected.rfind("player:", 0) == 0) {
+            // Presented and played; the movie has ended by now and closed it.
+            ASSERT_FALSE(platform::MoviePlayer::recordedURLs().empty());
+            EXPECT_EQ(platform::MoviePlayer::recordedURLs().back(), c.expected.substr(7));
+            EXPECT_FALSE(nav->presentedViewController());
+        } else if (c.expected.rfind("parked:", 0) == 0) {
+            ZVVideoPlayer* player = shownPlayer();
+            ASSERT_TRUE(player);
+            EXPECT_EQ(player->moviePlayer()->contentURL(), c.expected.substr(7));
+            app().setRedirectController(nullptr);
+            if (nav->presentedViewController()) nav->dismissViewController(false);
+            loop->drain();
         } else {
             EXPECT_TRUE(alertTexts().empty());
             if (!c.expected.empty()) {
                 EXPECT_TRUE(log.contains(c.expected)) << c.expected;
             }
         }
-        if (c.expected.empty()) {
-            EXPECT_FALSE(log.contains("pending: Ads, video"));
+        if (c.webView) {
+            auto* page = dynamic_cast<YouTubeTestController*>(nav->presentedViewController());
+            ASSERT_TRUE(page);
+            EXPECT_EQ(page->videoUrl(), "http://www.youtube.com/embed/abc123");
+            EXPECT_EQ(page->modalTransitionStyle(), platform::ModalTransitionStyle::CrossDissolve);
+            page->cancel();
+            loop->drain();
+            EXPECT_FALSE(media->youTubeController) << "Done tells the screen";
         }
         EXPECT_EQ(media->videoLoadedCalls, c.parks ? 1 : 0);
         if (!c.webView && c.appReachable) {
@@ -336,16 +381,38 @@ TEST_F(MediaCommandsTest, ASiteLinkWithoutAVideoOpensInTheInAppBrowser) {
     EXPECT_EQ(browser->webRequest()->url.absoluteString(), "http://www.youtube.com/channel/news");
 }
 
-TEST_F(MediaCommandsTest, VideoFilesAndEmbeddedPlayersAreDecidedThenPending) {
+TEST_F(MediaCommandsTest, AVideoFileLinkPresentsTheFullScreenPlayerOrParksIt) {
+    for (const bool parked : {false, true}) {
+        SCOPED_TRACE(parked ? "parked" : "presented");
+        app().setIsAppsUrlFinishRedirect(parked);
+        EXPECT_FALSE(sendMedia("http://cdn.example.org/clip.mp4"));
+        auto* player = parked ? dynamic_cast<ZVVideoPlayer*>(app().redirectController().get())
+                              : dynamic_cast<ZVVideoPlayer*>(nav->presentedViewController());
+        ASSERT_TRUE(player);
+        EXPECT_EQ(player->moviePlayer()->contentURL(), "http://cdn.example.org/clip.mp4");
+        EXPECT_EQ(player->modalTransitionStyle(), platform::ModalTransitionStyle::CrossDissolve);
+        EXPECT_EQ(player->moviePlayer()->isPlaying(), !parked) << "a parked player plays when it is shown";
+        EXPECT_FALSE(media->videoPlayer) << "the screen lets go of it";
+        if (!parked) {
+            // The movie's end closes the player.
+            loop->drain();
+            EXPECT_FALSE(nav->presentedViewController());
+        }
+        app().setRedirectController(nullptr);
+    }
+    app().setIsAppsUrlFinishRedirect(false);
+    EXPECT_EQ(platform::MoviePlayer::recordedURLs(), std::vector<std::string>{"http://cdn.example.org/clip.mp4"});
+}
+
+TEST_F(MediaCommandsTest, EmbeddedPlayersSitAtThePagesFrameUntilClosed) {
     const struct {
         const char* url;
-        const char* expected;  // nullptr: nothing embedded
+        const char* embedded;  // nullptr: nothing embedded
     } cases[] = {
-        {"http://cdn.example.org/clip.mp4", "pending: Ads, video, page turners and deep links (the video player)"},
         {"http://appsurl/video?videoURL=http%3A%2F%2Fwww.youtube.com%2Fembed%2Fxyz9&videoLeft=10&videoTop=20&videoWidth=300&videoHeight=200",
-         "embedded video http://www.youtube.com/embed/xyz9 at 10,20 300x200"},
+         "http://www.youtube.com/embed/xyz9"},
         {"http://appsurl/video?videoURL=http%3A%2F%2Fwww.youtube.com%2Fwatch%3Fv%3Dq1&videoLeft=0&videoTop=0&videoWidth=1&videoHeight=1",
-         "embedded video http://www.youtube.com/embed/q1 at 0,0 1x1"},
+         "http://www.youtube.com/embed/q1"},
         {"http://appsurl/video?videoURL=http%3A%2F%2Fwww.youtube.com%2Fembed%2Fxyz9&videoLeft=10&videoTop=20&videoWidth=0&videoHeight=200",
          nullptr},
         {"http://appsurl/video?videoURL=http%3A%2F%2Fwww.youtube.com%2Fembed%2Fxyz9&videoLeft=-1&videoTop=20&videoWidth=5&videoHeight=5",
@@ -356,13 +423,57 @@ TEST_F(MediaCommandsTest, VideoFilesAndEmbeddedPlayersAreDecidedThenPending) {
         SCOPED_TRACE(c.url);
         platform::LogCapture log;
         EXPECT_FALSE(sendMedia(c.url));
-        if (c.expected) {
-            EXPECT_TRUE(log.contains(c.expected));
-        } else {
+        if (!c.embedded) {
             EXPECT_TRUE(log.contains("nothing is embedded"));
-            EXPECT_FALSE(log.contains("pending: Ads, video"));
+            EXPECT_TRUE(media->youTubePlayers.empty());
+            continue;
         }
+        ASSERT_EQ(media->youTubePlayers.size(), 1u);
+        auto player = std::dynamic_pointer_cast<ZVYoutubePlayerView>(media->youTubePlayers.front());
+        ASSERT_TRUE(player);
+        EXPECT_EQ(player->youtubeURL(), c.embedded);
+        EXPECT_EQ(player->superview(), media->page.get());
+        EXPECT_FALSE(player->shouldEnableWebViewBounce());
+        // Closing fades it out, then the screen forgets it.
+        player->closeVideo();
+        EXPECT_EQ(media->youTubePlayers.size(), 1u) << "still fading";
+        loop->drain();
+        EXPECT_TRUE(media->youTubePlayers.empty());
+        EXPECT_FALSE(player->superview());
     }
+}
+
+TEST_F(MediaCommandsTest, AnInlineMovieEndsOnlyWithItsOwnMovie) {
+    platform::MoviePlayer::Factory never = [](const std::string&) {
+        struct Silent : platform::MoviePlayer::Backend {
+            void start(platform::MoviePlayer&) override {}
+        };
+        return std::make_unique<Silent>();
+    };
+    platform::MoviePlayer::setFactory(never);
+    platform::MoviePlayer::setStallLimit(1000);
+    media->addMoviePlayerInView(*media->page, UrlRequest::withString(
+        "http://appsurl/x?liveTVURL=http%3A%2F%2Ftv.example.org%2Flive.m3u8&videoLeft=5&videoTop=6&videoWidth=320&videoHeight=180"));
+    ASSERT_TRUE(media->moviePlayerView);
+    auto inlinePlayer = media->moviePlayerView;
+    EXPECT_EQ(inlinePlayer->superview(), media->page.get());
+    EXPECT_EQ(inlinePlayer->frame(), (platform::Rect{5, 6, 320, 180}));
+    EXPECT_TRUE(inlinePlayer->moviePlayerController()->isPlaying());
+
+    // A full-screen movie comes and ends: the inline one plays on.
+    EXPECT_FALSE(sendMedia("http://cdn.example.org/clip.mp4"));
+    auto* full = dynamic_cast<ZVVideoPlayer*>(nav->presentedViewController());
+    ASSERT_TRUE(full);
+    full->moviePlayer()->backendEnded();
+    loop->drain();
+    EXPECT_FALSE(nav->presentedViewController());
+    EXPECT_EQ(media->moviePlayerView, inlinePlayer);
+    EXPECT_TRUE(inlinePlayer->moviePlayerController()->isPlaying());
+
+    // Its own end removes it.
+    inlinePlayer->moviePlayerController()->backendEnded();
+    EXPECT_FALSE(media->moviePlayerView);
+    EXPECT_FALSE(inlinePlayer->superview());
 }
 
 TEST_F(MediaCommandsTest, AfterAVideoTheScreenGoesBackIndexMinusOneScreens) {
@@ -438,11 +549,11 @@ TEST_F(MediaCommandsTest, TheVideoEventIsGatheredOnTheMainThreadBeforeTheScreenG
 TEST_F(MediaCommandsTest, ClosingCommandsClearThePlayersAndTheVideoViewerTestIsItsOwn) {
     EXPECT_TRUE(ZVViewController::shouldLoadVideoForRequest(UrlRequest(platform::Url("http://appsurl/videoviewer?link=x"))));
     EXPECT_FALSE(ZVViewController::shouldLoadVideoForRequest(UrlRequest(platform::Url("http://appsurl/videoviewer"))));
-    media->youTubePlayers.push_back(std::make_shared<platform::ViewController>());
+    media->youTubePlayers.push_back(std::make_shared<platform::View>());
     media->youTubeOverlayView = std::make_shared<platform::View>();
     EXPECT_FALSE(sendMedia("http://appsurl/closeall"));
     EXPECT_TRUE(media->youTubePlayers.empty());
-    media->youTubePlayers.push_back(std::make_shared<platform::ViewController>());
+    media->youTubePlayers.push_back(std::make_shared<platform::View>());
     // Any later command closes every player before the page URLs are looked at.
     sendMedia("http://appsurl/something-else");
     EXPECT_TRUE(media->youTubePlayers.empty());
