@@ -9,6 +9,7 @@
 #include "accounts/ZVSpringBoardViewController.h"
 #include "accounts/ZVWorkSpace_Webview.h"
 #include "engagement/ZVSocialViewController.h"
+#include "engagement/ZVSponserImageController.h"
 #include "media/ALThumbsViewController.h"
 #include "media/KMThumbsViewController.h"
 #include "platform/Log.h"
@@ -72,6 +73,7 @@ const Line kLines[] = {
     // Pages of generic entities.
     {ZVScreenKind::Generic, "GenericVC", make<GenericVC>},
     {ZVScreenKind::OAuthSignIn, "LoginWebViewController", makeSignInPage},
+    {ZVScreenKind::Sponsor, "ZVSponserImageController", make<ZVSponserImageController>},
 };
 
 // One line per viewer-mode screen of this build.
@@ -156,6 +158,7 @@ const char* ZVScreenFactory::kindName(ZVScreenKind kind) {
         case ZVScreenKind::Url: return "outside page";
         case ZVScreenKind::Book: return "book";
         case ZVScreenKind::OAuthSignIn: return "sign-in page";
+        case ZVScreenKind::Sponsor: return "sponsor page";
     }
     return "unknown";
 }
