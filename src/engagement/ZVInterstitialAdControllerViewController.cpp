@@ -95,7 +95,7 @@ void ZVInterstitialAdControllerViewController::viewDidLoad() {
     std::weak_ptr<platform::ViewController> weak = weak_from_this();
     auto closer = [weak](platform::GestureRecognizer& g) {
         if (g.state() != platform::GestureRecognizerState::Ended) return;
-        if (auto self = std::static_pointer_cast<ZVInterstitialAdControllerViewController>(weak.lock())) self->close();
+        if (auto self = std::dynamic_pointer_cast<ZVInterstitialAdControllerViewController>(weak.lock())) self->close();
     };
     rightGesture = std::make_shared<platform::SwipeGestureRecognizer>(closer);
     rightGesture->setDirection(platform::SwipeDirectionRight);
@@ -111,7 +111,7 @@ void ZVInterstitialAdControllerViewController::viewDidLoad() {
     closeButton->setHidden(true);
     closeButton->addAction(
         [weak](platform::Control&) {
-            if (auto self = std::static_pointer_cast<ZVInterstitialAdControllerViewController>(weak.lock())) self->close();
+            if (auto self = std::dynamic_pointer_cast<ZVInterstitialAdControllerViewController>(weak.lock())) self->close();
         },
         platform::ControlEventTouchUpInside);
     view().addSubview(closeButton);
@@ -175,7 +175,7 @@ void ZVInterstitialAdControllerViewController::close() {
     if (delegate) delegate->willDismissController(this);
     std::weak_ptr<platform::ViewController> weak = weak_from_this();
     auto dismissed = [weak, delegate] {
-        if (auto self = std::static_pointer_cast<ZVInterstitialAdControllerViewController>(weak.lock()); self && delegate)
+        if (auto self = std::dynamic_pointer_cast<ZVInterstitialAdControllerViewController>(weak.lock()); self && delegate)
             delegate->didDismissController(self.get());
     };
     if (presentingViewController()) dismissViewController(true, dismissed);

@@ -36,7 +36,7 @@ void ZVSponserImageController::loadView() {
     std::weak_ptr<platform::ViewController> weak = weak_from_this();
     closeButton->addAction(
         [weak](platform::Control&) {
-            if (auto self = std::static_pointer_cast<ZVSponserImageController>(weak.lock())) self->close();
+            if (auto self = std::dynamic_pointer_cast<ZVSponserImageController>(weak.lock())) self->close();
         },
         platform::ControlEventTouchUpInside);
 }
@@ -68,11 +68,14 @@ void ZVSponserImageController::loadSponserPageLink() {
         ZVUtilities::displayInternetAlertMessageWithTag(0, nullptr, std::string("OK"), std::nullopt);
         return;
     }
-    if (browserController) return;
+    // While the browser is on the stack the touch opens nothing; once the user came back from it,
+    // the link opens again.
+    if (browserController && browserController->navigationController()) return;
     browserController = zvads::openInBrowser(urlString);
 }
 
 void ZVSponserImageController::close() {
+    std::shared_ptr<platform::ViewController> keepAlive = shared_from_this();
     if (auto nav = ZVUtilities::getAppDelegate().navController()) nav->popViewControllerAnimated(true);
     browserController.reset();
 }

@@ -50,6 +50,11 @@ std::shared_ptr<ZVViewController> makeSignInPage(const std::string&) {
     return std::make_shared<LoginWebViewController>(ZVUtilities::getNibNameForKey("InAppBrowserController"));
 }
 
+// The sponsor screen's interface file is one for every device.
+std::shared_ptr<ZVViewController> makeSponsor(const std::string&) {
+    return std::make_shared<ZVSponserImageController>("ZVSponserImageController");
+}
+
 struct Line {
     ZVScreenKind kind;
     const char* className;
@@ -73,7 +78,7 @@ const Line kLines[] = {
     // Pages of generic entities.
     {ZVScreenKind::Generic, "GenericVC", make<GenericVC>},
     {ZVScreenKind::OAuthSignIn, "LoginWebViewController", makeSignInPage},
-    {ZVScreenKind::Sponsor, "ZVSponserImageController", make<ZVSponserImageController>},
+    {ZVScreenKind::Sponsor, "ZVSponserImageController", makeSponsor},
 };
 
 // One line per viewer-mode screen of this build.
