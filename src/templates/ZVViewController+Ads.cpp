@@ -123,6 +123,7 @@ void ZVViewController::requestForAds() {
     if (hasOwnAdPage(ads)) {
         if (!interstitialsOn(ads) || n > clicks() + 1) return;
         model().resetClickCount();
+        ZVLog("[ADS] interstitial of type %d asked for", kOwnInterstitialPage);
         controller.presentAdOfType(kOwnInterstitialPage, this);
         didInterstitialAdPresented = true;
         return;
@@ -135,6 +136,7 @@ void ZVViewController::requestForAds() {
     if (controller.isAdsPresentForType(kNetworkInterstitial) &&
         (contextAsksForInterstitial(toolBarContext) || (n >= 1 && clicks() >= n))) {
         model().resetClickCount();
+        ZVLog("[ADS] interstitial of type %d asked for", kNetworkInterstitial);
         controller.presentAdOfType(kNetworkInterstitial, this);
         setDidDisplayAdFirstTime(true);
         didInterstitialAdPresented = true;
@@ -147,7 +149,9 @@ void ZVViewController::loadAdWithRequestType(int32_t type) {
     requestType = type;
     requestForAds();
     // The move that asked goes on when the ad closes; without an ad on screen, at once.
-    if (!ZVAdsController::sharedInstance().isAdPresent) willDismissTheAds();
+    if (ZVAdsController::sharedInstance().isAdPresent) return;
+    ZVLog("[ADS] no ad shown; the navigation goes on");
+    willDismissTheAds();
 }
 
 void ZVViewController::willDismissTheAds() {
