@@ -11,6 +11,8 @@
 #include "platform/ui/InterfaceFile.h"
 #include "platform/ui/NavigationController.h"
 
+#include <algorithm>
+
 ZVSponserImageController::ZVSponserImageController(std::string nibName) : ZVViewController(std::move(nibName)) {}
 
 void ZVSponserImageController::loadView() {
@@ -81,7 +83,14 @@ void ZVSponserImageController::close() {
 }
 
 void ZVSponserImageController::touchesBegan(const std::vector<platform::Touch>& touches, const platform::Event& event) {
-    loadSponserPageLink();
+    // A touch on the close button closes the screen; it opens no link on the way.
+    const bool onCloseButton = std::any_of(touches.begin(), touches.end(), [this](const platform::Touch& touch) {
+        if (!closeButton || closeButton->isHidden()) return false;
+        const platform::View* view = touch.viewPtr();
+        return (view && view->isDescendantOfView(closeButton.get())) ||
+               closeButton->bounds().contains(touch.locationInView(closeButton.get()));
+    });
+    if (!onCloseButton) loadSponserPageLink();
     ZVViewController::touchesBegan(touches, event);
 }
 
