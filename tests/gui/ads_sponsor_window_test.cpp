@@ -39,15 +39,9 @@ TEST_F(SponsorWindowTest, TheSponsorCardShowsThePictureAndAClickOpensTheSponsors
     if (!pointer.usable()) GTEST_SKIP() << "no X server with the XTEST extension";
     sampleserver::OutsideSite outside;
     ASSERT_TRUE(outside.start(0));
-    startServer();
-    server->setOutsideRoot(outside.rootURL());
-    makeBundle();
-    newWindowedProcess();
-    launchInWindow();
-    ASSERT_TRUE(waitForHomePage());
-    ASSERT_TRUE(spinUntil([] { return ZVCache::sharedCache().isSponserImagePresent(); }, 20)) << "the launch keeps the picture";
-    auto* home = topScreen();
+    auto* home = launchSampleToHome(outside.rootURL());
     ASSERT_NE(home, nullptr);
+    ASSERT_TRUE(spinUntil([] { return ZVCache::sharedCache().isSponserImagePresent(); }, 20)) << "the launch keeps the picture";
 
     ASSERT_TRUE(clickWhenSettled(pointer, "#sponsor-card"));
     ASSERT_TRUE(spinUntil([&] { return onTop<ZVSponserImageController>() != nullptr; }, 20)) << "no sponsor screen";
