@@ -5,6 +5,7 @@
 #include "templates/commands/commands_fixture.h"
 
 #include "engagement/ZVAdsController.h"
+#include "screens/ZVScreenFactory.h"
 #include "templates/ZVScreenKind.h"
 
 #include <memory>
@@ -344,6 +345,59 @@ TEST_F(AdsTest, TheSponsorLinkIsTheWholeLinkValueUnescapedOnce) {
         EXPECT_EQ(ZVViewController::getSponserPageURLFromRequest(request), c.link);
     }
     EXPECT_FALSE(ZVViewController::isSponserPageURLRequest(UrlRequest::withString(kArticle)));
+}
+
+// A sponsor screen standing in for the engagement one: it notes its hooks.
+class SponsorStandIn : public TestScreen {
+public:
+    SponsorStandIn() : TestScreen("SponsorStandIn", "", ZVScreenKind::Sponsor) {}
+    void loadSponserImageViewWithURLString(const std::optional<std::string>& link) override {
+        calls.push_back("image:" + link.value_or("-"));
+    }
+    void showSponserCloseButton() override { calls.push_back("closeButton"); }
+    std::vector<std::string> calls;
+};
+
+TEST_F(AdsTest, TheSponsorScreenIsHeldWhileItIsSetUpAndOnlyOneAtATime) {
+    std::shared_ptr<SponsorStandIn> made;
+    ZVScreenFactory::setMakerForTesting(ZVScreenKind::Sponsor, [&] {
+        made = std::make_shared<SponsorStandIn>();
+        EXPECT_FALSE(ZVDataSourceManager::sharedInstance().sponserPageController());
+        return made;
+    });
+    const auto request = UrlRequest::withString("http://127.0.0.1:8089/6.0//apps/40374/images/sponsor_large.png?link=https://sponsor.example.org/");
+    // One is being set up already: nothing happens.
+    auto busy = std::make_shared<SponsorStandIn>();
+    ZVDataSourceManager::sharedInstance().setSponserPageController(busy);
+    screen->loadSponserImagePageForRequest(request);
+    EXPECT_FALSE(made);
+    ZVDataSourceManager::sharedInstance().setSponserPageController(nullptr);
+
+    screen->loadSponserImagePageForRequest(request);
+    ASSERT_TRUE(made);
+    EXPECT_EQ(made->calls, std::vector<std::string>{"image:https://sponsor.example.org/"});
+    EXPECT_EQ(nav->topViewController(), made.get());
+    EXPECT_FALSE(ZVDataSourceManager::sharedInstance().sponserPageController());
+}
+
+TEST_F(AdsTest, TheSponsorViewExpandsToTheScreenAndCollapsesToItsCentre) {
+    screen->view().setFrame(platform::Rect(0, 0, 768, 1024));
+    auto sponsor = std::make_shared<SponsorStandIn>();
+    ZVDataSourceManager::sharedInstance().setSponserPageController(sponsor);
+    auto shown = std::make_shared<platform::View>(platform::Rect(10, 10, 20, 20));
+    screen->view().addSubview(shown);
+    screen->expandViewWithAnimation(shown);
+    loop->advance(0.5);
+    loop->drain();
+    EXPECT_EQ(shown->frame(), platform::Rect(0, 0, 768, 1024));
+    EXPECT_EQ(sponsor->calls, std::vector<std::string>{"closeButton"});
+
+    screen->collapseViewWithAnimation(shown);
+    loop->advance(0.5);
+    loop->drain();
+    EXPECT_EQ(shown->frame(), platform::Rect(384, 512, 0, 0));
+    EXPECT_FALSE(shown->superview());
+    EXPECT_FALSE(ZVDataSourceManager::sharedInstance().sponserPageController());
 }
 
 }  // namespace
