@@ -39,7 +39,7 @@ public:
     bool isAdPresent = false;
     int adsType = 0;
     // The screen that asked for ads last; not owned.
-    platform::ViewController* delegate = nullptr;
+    std::weak_ptr<platform::ViewController> delegate;
     std::shared_ptr<platform::View> bannerView;
     bool isBannerViewPresent = false;
     std::shared_ptr<ZVInterstitialAdControllerViewController> zelvoInterstitalAds;

@@ -119,7 +119,7 @@ void ZVViewController::requestForAds() {
     const Json ads = interstitialSettings();
     const long long n = threshold(ads, didDisplayAdFirstTime());
     ZVAdsController& controller = ZVAdsController::sharedInstance();
-    controller.delegate = this;
+    controller.delegate = weak_from_this();
     if (hasOwnAdPage(ads)) {
         if (!interstitialsOn(ads) || n > clicks() + 1) return;
         model().resetClickCount();
