@@ -233,9 +233,11 @@ bool isDesignStored(const Json& answer) {
 
 bool isNonEmpty(const std::optional<Json>& value) { return value && !value->is_null() && !value->empty(); }
 
-// The launch's ads step: the ads JSON is fetched when the cache status marks ads updated or none
-// is cached; otherwise the ad logo is handled at once (by the splash when one is shown).
+// The launch's ads step: the sponsor picture is fetched; the ads JSON is fetched when the cache
+// status marks ads updated or none is cached; otherwise the ad logo is handled at once (by the
+// splash when one is shown).
 void startAdsStep(Zelvo_IPadAppDelegate& app) {
+    app.requestSponserPageImageURL();
     const bool adsUpdated = model().isAdUpdated();
     const bool adsCached = cache().stringForPath(kAdJsonDataPath, ZVCacheDirectoryAds).has_value();
     if (adsUpdated || !adsCached) {

@@ -533,6 +533,9 @@ public:
     // The least of the ads, alert-answer, relaunch and screen-choice steps that the launch calls.
     void requestAdsJsonData();
     void adJsonDidFinish(ZVAdJsonDownloader& download) override;
+    // Fetches the sponsor picture off the main thread and keeps it when the server answers a
+    // picture (Zelvo_IPadAppDelegate+Sponsor.cpp).
+    void requestSponserPageImageURL();
     // The page kind of the home page URL (1 when none is known).
     int getTemplateType();
     // A new screen for a page kind (home, article list, article, …).

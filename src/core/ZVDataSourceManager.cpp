@@ -449,9 +449,9 @@ std::shared_ptr<ZVCustomWebPage> ZVDataSourceManager::getBottomToolBarPage() con
 
 std::shared_ptr<platform::WebView> ZVDataSourceManager::settigsWebView() const { return lockedGet(mSettigsWebView); }
 
-std::shared_ptr<ZVSponserImageController> ZVDataSourceManager::sponserPageController() const { return lockedGet(mSponserPageController); }
+std::shared_ptr<ZVViewController> ZVDataSourceManager::sponserPageController() const { return lockedGet(mSponserPageController); }
 
-void ZVDataSourceManager::setSponserPageController(std::shared_ptr<ZVSponserImageController> controller) { lockedSet(mSponserPageController, std::move(controller)); }
+void ZVDataSourceManager::setSponserPageController(std::shared_ptr<ZVViewController> controller) { lockedSet(mSponserPageController, std::move(controller)); }
 
 std::shared_ptr<ZVSectionsViewController> ZVDataSourceManager::sectionViewController() const { return lockedGet(mSectionViewController); }
 

@@ -27,7 +27,7 @@
 
 class ZVCustomWebPage;
 class ZVSectionsViewController;
-class ZVSponserImageController;
+class ZVViewController;
 namespace platform {
 class WebView;
 }
@@ -121,8 +121,8 @@ public:
     std::shared_ptr<ZVCustomWebPage> getToolBarPage() const;
     std::shared_ptr<ZVCustomWebPage> getBottomToolBarPage() const;
     std::shared_ptr<platform::WebView> settigsWebView() const;
-    std::shared_ptr<ZVSponserImageController> sponserPageController() const;
-    void setSponserPageController(std::shared_ptr<ZVSponserImageController> controller);
+    std::shared_ptr<ZVViewController> sponserPageController() const;
+    void setSponserPageController(std::shared_ptr<ZVViewController> controller);
     std::shared_ptr<ZVSectionsViewController> sectionViewController() const;
     void setSectionViewController(std::shared_ptr<ZVSectionsViewController> controller);
 
@@ -261,7 +261,7 @@ private:
     std::shared_ptr<ZVSectionsViewController> mSectionViewController;
     std::shared_ptr<platform::WebView> mSettigsWebView;
     Json mUrlMapping = Json::array();
-    std::shared_ptr<ZVSponserImageController> mSponserPageController;
+    std::shared_ptr<ZVViewController> mSponserPageController;
     long long mNumberOfCategoryUpdated = 0;
     std::function<void(int)> mSingleTemplateLoader;
 };

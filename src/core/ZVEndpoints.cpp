@@ -135,6 +135,8 @@ std::string ZVEndpoints::templateStatusStamp() const { return onDomain("cache/st
 
 std::string ZVEndpoints::ads() const { return tokenCallOnDomain("getjson/ads/", deviceMarkerQuery()); }
 
+std::string ZVEndpoints::sponsorImage() const { return onDomain("/apps/", "/images/" + ZVSponserImageName); }
+
 std::string ZVEndpoints::deviceInformation(const std::string& appVersion, const std::string& deviceId,
                                            const std::optional<std::pair<double, double>>& location) const {
     std::string url = onDomain("device/", "/" + appVersion + "/" + (in_.phone ? "iPhone" : "iPad") + "/" + deviceId);

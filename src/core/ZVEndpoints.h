@@ -78,6 +78,8 @@ public:
     std::string templateStatusStamp() const;
     // "<D>getjson/ads/<N>" + device marker.
     std::string ads() const;
+    // The sponsor picture: "<D>/apps/<N>/images/sponsor_large.png" (a resource: no token call).
+    std::string sponsorImage() const;
     // "<D>device/<N>/<version>/<iPad|iPhone>/<device id>[/<lat>/<lon>]" + device marker.
     std::string deviceInformation(const std::string& appVersion, const std::string& deviceId,
                                   const std::optional<std::pair<double, double>>& location) const;

@@ -1,6 +1,5 @@
 #include "engagement/ZVAdsController.h"
 
-#include "platform/Log.h"
 #include "platform/SharedInstances.h"
 
 namespace {
@@ -22,14 +21,35 @@ ZVAdsController& ZVAdsController::sharedInstance() {
 
 void ZVAdsController::setSharedInstance(std::shared_ptr<ZVAdsController> controller) { current() = std::move(controller); }
 
-bool ZVAdsController::isAdsGetCreatedForType(int) { return false; }
+// Every operation below is inert: there is no ad network in this build.
 
 void ZVAdsController::createAdOfType(int) {}
-
+void ZVAdsController::removeAdOfType(int) {}
+bool ZVAdsController::isAdsGetCreatedForType(int) { return false; }
 bool ZVAdsController::isAdsPresentForType(int) { return false; }
+void ZVAdsController::presentAdOfType(int, platform::ViewController*) {}
 
-void ZVAdsController::presentAdOfType(int type, platform::ViewController*) {
-    ZVLog("pending: Ads, video, page turners and deep links (presenting an ad of type %d)", type);
-}
-
+void ZVAdsController::loadAdmobBannerAdWithSection(const std::string&, const std::string&) {}
+void ZVAdsController::loadAdmobInterstitialAdWithSection(const std::string&, const std::string&) {}
 void ZVAdsController::loadAdmobGalleryInterstitialAdWithSection(const std::string&, const std::string&) {}
+void ZVAdsController::createDoubleClickBannerAd(platform::ViewController*) {}
+void ZVAdsController::removeAndCreateDoDoubleClickBannerAd(platform::ViewController*) {}
+
+void ZVAdsController::hideBannerAd() {}
+void ZVAdsController::refreshAdmobBannerAd(platform::ViewController*) {}
+void ZVAdsController::makeAdRefreshCallWithTimer(platform::Timer*) {}
+void ZVAdsController::requestAdMobAdsOnOrientationChange() {}
+bool ZVAdsController::isBannerAdPresent() { return false; }
+float ZVAdsController::getBannerAdHeight() { return 0; }
+
+void ZVAdsController::displayNativeInterstitialAd(platform::ViewController*) {}
+void ZVAdsController::sendAdMobAnalytics(const std::string&, const std::string&) {}
+void ZVAdsController::hideStatusBar() {}
+
+void ZVAdsController::adViewDidReceiveAd(platform::View*) {}
+void ZVAdsController::adViewDidFailToReceiveAd(platform::View*, const std::string&) {}
+void ZVAdsController::interstitialDidReceiveAd(platform::View*) {}
+void ZVAdsController::interstitialDidFailToReceiveAd(platform::View*, const std::string&) {}
+void ZVAdsController::interstitialWillPresentScreen(platform::View*) {}
+void ZVAdsController::interstitialWillDismissScreen(platform::View*) {}
+void ZVAdsController::interstitialDidDismissScreen(platform::View*) {}

@@ -107,11 +107,6 @@ void ZVArticleViewController::addZelvoAdsToDataSource() {
     mArticles = std::move(rebuilt);
 }
 
-std::optional<std::string> ZVArticleViewController::getDefaultAdPageForZelvoInterstitial() const {
-    ZVLog("pending: Ads, video, page turners and deep links (the default ad page)");
-    return std::nullopt;
-}
-
 bool ZVArticleViewController::isAdIndex(int32_t index) const {
     if (index < 0 || static_cast<size_t>(index) >= mArticles.size()) return false;
     const Json& entry = mArticles[static_cast<size_t>(index)];

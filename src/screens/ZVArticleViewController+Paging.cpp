@@ -275,18 +275,6 @@ void ZVArticleViewController::reloadWebviews() {
 
 // ---- interstitial ads -----------------------------------------------------------------------------
 
-bool ZVArticleViewController::isAdsGetLoaded() const {
-    // The ad controller of this build creates and presents no interstitial.
-    return false;
-}
-
-void ZVArticleViewController::loadAdWithRequestType(int32_t type) {
-    requestType = type;
-    ZVLog("pending: Ads, video, page turners and deep links (interstitial ad of type %d not shown)", type);
-    // No ad screen appears, so nothing would ever dismiss it: the move it held goes on at once.
-    willDismissTheAds();
-}
-
 void ZVArticleViewController::willDismissTheAds() {
     isAdNowGetDismissed = true;
     const int32_t type = requestType;
@@ -309,6 +297,8 @@ void ZVArticleViewController::willDismissTheAds() {
     if (type == kAdThenStay) return;
     if (backUpWebRequest && mCurrentArticleView && mCurrentArticleView->webPage()) {
         ZVScreensShellSeam::setActivityViewForView(view());
+        // The kept request is asked about ads no more.
+        mResumedAdRequest = *backUpWebRequest;
         mCurrentArticleView->loadWebRequest(*backUpWebRequest);
         backUpWebRequest.reset();
     }

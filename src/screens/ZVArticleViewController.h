@@ -179,10 +179,8 @@ public:
     void setPageControlIndex() override;
     void reloadWebviews();
     void reloadPage() { reloadWebviews(); }
-    // Interstitial ads: whether one is due before a move, asking for one, and its dismissal.
-    bool isAdsGetLoaded() const;
-    void loadAdWithRequestType(int32_t type);
-    void willDismissTheAds();
+    // The interstitial's dismissal (or no interstitial shown): the move that asked goes on.
+    void willDismissTheAds() override;
     void webviewFinishLoadThroughCallback(platform::WebView* webView) override;
     void loadTimeOutForPage(platform::WebView* webView) override;
     void webViewDidStartLoad(platform::WebView& webView) override;
@@ -238,8 +236,6 @@ public:
                                 std::optional<std::string>* customEvent);
     // Rebuilds the list with ad entries at the settings' counts (see the source).
     void addZelvoAdsToDataSource();
-    // The ad page shown where the ad settings name none; none in this build.
-    std::optional<std::string> getDefaultAdPageForZelvoInterstitial() const;
     // Whether the list entry at `index` is an ad: a copy of the article chosen as ad, or an ad-page
     // entry. NO outside the list.
     bool isAdIndex(int32_t index) const override;

@@ -9,6 +9,7 @@
 #include "accounts/ZVSpringBoardViewController.h"
 #include "accounts/ZVWorkSpace_Webview.h"
 #include "engagement/ZVSocialViewController.h"
+#include "engagement/ZVSponserImageController.h"
 #include "media/ALThumbsViewController.h"
 #include "media/KMThumbsViewController.h"
 #include "platform/Log.h"
@@ -49,6 +50,11 @@ std::shared_ptr<ZVViewController> makeSignInPage(const std::string&) {
     return std::make_shared<LoginWebViewController>(ZVUtilities::getNibNameForKey("InAppBrowserController"));
 }
 
+// The sponsor screen's interface file is one for every device.
+std::shared_ptr<ZVViewController> makeSponsor(const std::string&) {
+    return std::make_shared<ZVSponserImageController>("ZVSponserImageController");
+}
+
 struct Line {
     ZVScreenKind kind;
     const char* className;
@@ -72,6 +78,7 @@ const Line kLines[] = {
     // Pages of generic entities.
     {ZVScreenKind::Generic, "GenericVC", make<GenericVC>},
     {ZVScreenKind::OAuthSignIn, "LoginWebViewController", makeSignInPage},
+    {ZVScreenKind::Sponsor, "ZVSponserImageController", makeSponsor},
 };
 
 // One line per viewer-mode screen of this build.
@@ -156,6 +163,7 @@ const char* ZVScreenFactory::kindName(ZVScreenKind kind) {
         case ZVScreenKind::Url: return "outside page";
         case ZVScreenKind::Book: return "book";
         case ZVScreenKind::OAuthSignIn: return "sign-in page";
+        case ZVScreenKind::Sponsor: return "sponsor page";
     }
     return "unknown";
 }

@@ -94,6 +94,7 @@ struct ZVBridgeUrlTestName {
 
 // X(constant, name): the URL tests.
 #define ZV_BRIDGE_URL_TESTS(X)                                                              \
+    X(isAdsGetLoaded, "isAdsGetLoaded")                                                     \
     X(shouldLoadAdWithBackUpRequest, "shouldLoadAdWithBackUpRequest")                       \
     X(isAdsPresentForType0, "isAdsPresentForType0")                                         \
     X(shouldLoadVideoForRequest, "shouldLoadVideoForRequest")                               \

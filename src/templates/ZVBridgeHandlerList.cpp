@@ -19,6 +19,7 @@
 #include "templates/ZVIssueBridgeHandlers.h"
 #include "templates/ZVRouterBridgeHandlers.h"
 #include "templates/ZVToolbarBridgeHandlers.h"
+#include "templates/ZVViewController.h"
 
 void installBridgeHandlers() {
     // The router's own commands: page services and navigation.
@@ -32,6 +33,8 @@ void installBridgeHandlers() {
     // Pages' values, sign-in context, events, pictures and the other request handlers.
     installRequestBridgeHandlers();
     installToolbarBridgeHandlers();
+    // Interstitials, the banner's refresh and the sponsor page.
+    ZVViewController::installAdsBridgeHandlers();
     // The photo gallery and the video commands.
     installMediaBridgeHandlers();
     // Reviews and replies.

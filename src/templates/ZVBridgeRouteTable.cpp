@@ -116,11 +116,11 @@ bool probe(const Ctx& c, ZVBridgeUrlTestName name) {
 const std::vector<ZVBridgeHandlerName> kTailHandlers = {Cmd::processNotificationRequest, Cmd::handleImageSaveRequest,
                                                         Cmd::randomAppsUrlRequest, Cmd::handleGenericAppsURLRequest};
 
-// ADS: when an interstitial ad is loaded and takes the request (kept and replayed when the ad
-// closes), the request is consumed at once and nothing else runs.
+// ADS: when an interstitial is due for the link and takes the request (kept and replayed when the
+// ad closes), the request is consumed at once and nothing else runs.
 template <typename Action>
 Answer withAds(Ctx& c, Action action) {
-    if (probe(c, Test::shouldLoadAdWithBackUpRequest)) return Answer::Consume;
+    if (ZVBridgeRouteTable::interstitialTakesRequest(c)) return Answer::Consume;
     return action();
 }
 
@@ -398,7 +398,7 @@ std::vector<ZVBridgeRoute> makeRows() {
          },
          [](Ctx& c) { return withAds(c, [&] { return command(c, Cmd::loadVideoInMoviePlayer); }); },
          {Cmd::loadVideoInMoviePlayer},
-         {Test::shouldLoadAdWithBackUpRequest}},
+         {Test::isAdsGetLoaded, Test::shouldLoadAdWithBackUpRequest}},
         {43,
          "loadVideoInYoutubePlayer",
          [](const Ctx& c) {
@@ -407,19 +407,19 @@ std::vector<ZVBridgeRoute> makeRows() {
          },
          [](Ctx& c) { return withAds(c, [&] { return command(c, Cmd::loadVideoInYoutubePlayer); }); },
          {Cmd::loadVideoInYoutubePlayer},
-         {Test::shouldLoadAdWithBackUpRequest, Test::shouldLoadVideoForRequest}},
+         {Test::isAdsGetLoaded, Test::shouldLoadAdWithBackUpRequest, Test::shouldLoadVideoForRequest}},
         {44,
          "loadVideoInYoutubePlayer(embed)",
          [](const Ctx& c) { return c.sContains(kYoutubeEmbedAddress) && !probe(c, Test::shouldLoadVideoForRequest); },
          [](Ctx& c) { return withAds(c, [&] { return command(c, Cmd::loadVideoInYoutubePlayer); }); },
          {Cmd::loadVideoInYoutubePlayer},
-         {Test::shouldLoadAdWithBackUpRequest, Test::shouldLoadVideoForRequest}},
+         {Test::isAdsGetLoaded, Test::shouldLoadAdWithBackUpRequest, Test::shouldLoadVideoForRequest}},
         {45,
          "videoViewer",
          [](const Ctx& c) { return probe(c, Test::shouldLoadVideoForRequest); },
          [](Ctx& c) { return withAds(c, [&] { return command(c, Cmd::videoViewer); }); },
          {Cmd::videoViewer, Cmd::loadVideoInYoutubePlayer, Cmd::loadVideoInMoviePlayer},
-         {Test::shouldLoadAdWithBackUpRequest, Test::shouldLoadVideoForRequest}},
+         {Test::isAdsGetLoaded, Test::shouldLoadAdWithBackUpRequest, Test::shouldLoadVideoForRequest}},
         {46,
          "tail(navigation)",
          [](const Ctx& c) {
@@ -455,7 +455,7 @@ std::vector<ZVBridgeRoute> makeRows() {
          [](const Ctx& c) { return probe(c, Test::isExternalLink); },
          [](Ctx& c) { return handlerAnswer(c, Cmd::externalLinks); },
          {Cmd::externalLinks, Cmd::loadInAppBrowserWithRequest},
-         {Test::isExternalLink, Test::isOtherAppUrl, Test::shouldLoadAdWithBackUpRequest}},
+         {Test::isExternalLink, Test::isOtherAppUrl, Test::isAdsGetLoaded, Test::shouldLoadAdWithBackUpRequest}},
         commandRow(
             51, "addToCal", [](const Ctx& c) { return c.sContains("http://appsurl/addToCal"); }, Cmd::addToCal),
         commandRow(
@@ -489,7 +489,7 @@ std::vector<ZVBridgeRoute> makeRows() {
          [](const Ctx& c) { return c.sContains("http://appsurl/video?videoURL="); },
          [](Ctx& c) { return withAds(c, [&] { return command(c, Cmd::putYoutubePlayerViewInView); }); },
          {Cmd::putYoutubePlayerViewInView},
-         {Test::shouldLoadAdWithBackUpRequest}},
+         {Test::isAdsGetLoaded, Test::shouldLoadAdWithBackUpRequest}},
         {59,
          "back",
          [](const Ctx& c) { return ZVUtilities::isNavigateBackURL(c.request); },
@@ -504,7 +504,7 @@ std::vector<ZVBridgeRoute> makeRows() {
          },
          [](Ctx& c) { return command(c, Cmd::pageURLArticle); },
          {Cmd::pageURLArticle},
-         {Test::isArticleURL, Test::isVideoURLForRequest, Test::isImageORPhotoURL, Test::shouldLoadAdWithBackUpRequest}},
+         {Test::isArticleURL, Test::isVideoURLForRequest, Test::isImageORPhotoURL, Test::isAdsGetLoaded, Test::shouldLoadAdWithBackUpRequest}},
         {61,
          "pageURL(subCategoryWithTemplate)",
          [](const Ctx& c) { return probe(c, Test::isSubCategoryAndCustomTemplateURLRequest); },
@@ -516,13 +516,13 @@ std::vector<ZVBridgeRoute> makeRows() {
          [](const Ctx& c) { return probe(c, Test::isCustomCategoryTemplateURLRequest); },
          [](Ctx& c) { return command(c, Cmd::pageURLCategoryWithTemplate); },
          {Cmd::pageURLCategoryWithTemplate},
-         {Test::isCustomCategoryTemplateURLRequest, Test::shouldLoadAdWithBackUpRequest}},
+         {Test::isCustomCategoryTemplateURLRequest, Test::isAdsGetLoaded, Test::shouldLoadAdWithBackUpRequest}},
         {63,
          "pageURL(subCategory)",
          [](const Ctx& c) { return probe(c, Test::isSubCategoryURLRequest); },
          [](Ctx& c) { return command(c, Cmd::pageURLSubCategory); },
          {Cmd::pageURLSubCategory},
-         {Test::isSubCategoryURLRequest, Test::shouldLoadAdWithBackUpRequest}},
+         {Test::isSubCategoryURLRequest, Test::isAdsGetLoaded, Test::shouldLoadAdWithBackUpRequest}},
         {64,
          "pageURL(articleImage)",
          [](const Ctx& c) {
@@ -531,7 +531,7 @@ std::vector<ZVBridgeRoute> makeRows() {
          },
          [](Ctx& c) { return command(c, Cmd::pageURLArticleImage); },
          {Cmd::pageURLArticleImage, Cmd::loadPhotoGallery},
-         {Test::isImageORPhotoURL, Test::isVideoURLForRequest, Test::shouldLoadAdWithBackUpRequest}},
+         {Test::isImageORPhotoURL, Test::isVideoURLForRequest, Test::isAdsGetLoaded, Test::shouldLoadAdWithBackUpRequest}},
         {65,
          "pageURL(articleVideo)",
          [](const Ctx& c) {
@@ -540,7 +540,7 @@ std::vector<ZVBridgeRoute> makeRows() {
          },
          [](Ctx& c) { return command(c, Cmd::pageURLArticleVideo); },
          {Cmd::pageURLArticleVideo, Cmd::loadInAppBrowserWithRequest, Cmd::loadVideoInMoviePlayer},
-         {Test::isImageORPhotoURL, Test::isVideoURLForRequest, Test::shouldLoadAdWithBackUpRequest}},
+         {Test::isImageORPhotoURL, Test::isVideoURLForRequest, Test::isAdsGetLoaded, Test::shouldLoadAdWithBackUpRequest}},
         {66,
          "imageviewer",
          [](const Ctx& c) { return c.sContains("http://appsurl/imageviewer"); },
@@ -551,13 +551,13 @@ std::vector<ZVBridgeRoute> makeRows() {
              });
          },
          {Cmd::loadPhotoGallery},
-         {Test::shouldLoadAdWithBackUpRequest}},
+         {Test::isAdsGetLoaded, Test::shouldLoadAdWithBackUpRequest}},
         {67,
          "pageURL(articleList)",
          [](const Ctx& c) { return ZVUtilities::isArticlesBackButtonURL(c.request) && !isArticlesScreen(c.screen); },
          [](Ctx& c) { return withAds(c, [&] { return openArticleList(c); }); },
          {},
-         {Test::shouldLoadAdWithBackUpRequest}},
+         {Test::isAdsGetLoaded, Test::shouldLoadAdWithBackUpRequest}},
         commandRow(
             68, "sections", [](const Ctx& c) { return ZVUtilities::isSectionsURL(c.request); }, Cmd::sections),
         {69,
@@ -568,7 +568,7 @@ std::vector<ZVBridgeRoute> makeRows() {
          },
          [](Ctx& c) { return withAds(c, [&] { return loadHomeScreen(c); }); },
          {},
-         {Test::shouldLoadAdWithBackUpRequest}},
+         {Test::isAdsGetLoaded, Test::shouldLoadAdWithBackUpRequest}},
         {70,
          "categoryBack",
          [](const Ctx& c) { return ZVUtilities::isBackButtonURL(c.request); },
@@ -583,7 +583,7 @@ std::vector<ZVBridgeRoute> makeRows() {
          [](const Ctx& c) { return ZVUtilities::isFavoriteLoginURL(c.request); },
          [](Ctx& c) { return command(c, Cmd::favoritesPage); },
          {Cmd::favoritesPage},
-         {Test::shouldLoadAdWithBackUpRequest}},
+         {Test::isAdsGetLoaded, Test::shouldLoadAdWithBackUpRequest}},
         {72,
          "refresh",
          [](const Ctx& c) { return ZVUtilities::isPageRefreshURL(c.request); },
@@ -607,7 +607,7 @@ std::vector<ZVBridgeRoute> makeRows() {
              });
          },
          {},
-         {Test::shouldLoadAdWithBackUpRequest}},
+         {Test::isAdsGetLoaded, Test::shouldLoadAdWithBackUpRequest}},
         {76,
          "search",
          [](const Ctx& c) { return ZVUtilities::isSearchURL(c.request); },
@@ -627,7 +627,7 @@ std::vector<ZVBridgeRoute> makeRows() {
              });
          },
          {},
-         {Test::shouldLoadAdWithBackUpRequest}},
+         {Test::isAdsGetLoaded, Test::shouldLoadAdWithBackUpRequest}},
         commandRow(
             78, "fb", [](const Ctx& c) { return c.sContains(kPostToFBString); }, Cmd::postToFaceBook),
         commandRow(
@@ -794,7 +794,7 @@ std::string ZVBridgeRouteTable::commandWordOf(const platform::Url& url) {
 // ---- for handlers --------------------------------------------------------------------------------
 
 bool ZVBridgeRouteTable::interstitialTakesRequest(ZVRouteContext& context) {
-    return probe(context, Test::shouldLoadAdWithBackUpRequest);
+    return probe(context, Test::isAdsGetLoaded) && probe(context, Test::shouldLoadAdWithBackUpRequest);
 }
 
 std::optional<ZVBridgeHandled> ZVBridgeRouteTable::perform(ZVBridgeHandlerName name, ZVRouteContext& context) {

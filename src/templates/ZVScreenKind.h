@@ -31,6 +31,7 @@ enum class ZVScreenKind {
     Url,        // an outside page between the toolbars (a "target=articles" link)
     Book,       // a user book (template type 14); made as such, it answers the article-list kind
     OAuthSignIn,  // the platform's sign-in page, shown by the shell in place of everything else
+    Sponsor,      // the full-screen sponsor image with its link
 };
 
 // A new screen of `kind` with its interface file; nil, and a log line, for a kind that no

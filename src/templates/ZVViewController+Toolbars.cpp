@@ -9,6 +9,7 @@
 #include "core/ZVDataSourceManager+Toolbars.h"
 #include "core/ZVDataSourceManager.h"
 #include "core/ZVUtilities.h"
+#include "engagement/ZVAdsController.h"
 #include "networking/ZVDataSource.h"
 #include "platform/Log.h"
 #include "platform/MainLoop.h"
@@ -126,8 +127,7 @@ void ZVViewController::updateToolbarContent() {
 
 void ZVViewController::updateToolbarContentAfterDelay() {
     auto& settings = ZVAppSettingsManager::sharedInstance();
-    if (settings.isAdMobMobBannerAdPresent())
-        ZVLog("[APP_STATE] banner ad for the new page: pending: Ads, video, page turners and deep links");
+    if (settings.isAdMobMobBannerAdPresent()) ZVAdsController::sharedInstance().loadAdmobBannerAdWithSection("", "");
     // Galleries, players, previews and the PDF reader show no page whose context could be read.
     auto top = std::dynamic_pointer_cast<ZVViewController>(zvscreens::getTopViewController());
     if (!top) return;

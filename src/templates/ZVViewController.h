@@ -664,6 +664,54 @@ public:
     // (ZVViewController+IssueCommands.cpp).
     virtual void processRefreshRequest(const platform::UrlRequest& request, platform::WebView* webView);
 
+    // ---- ads ----
+    // Interstitials between pages, the banner's and interstitial's refresh per page, and the
+    // sponsor page (ZVViewController+Ads.cpp). The ad controller of this build shows no ad: when a
+    // presented interstitial shows nothing (`ZVAdsController::isAdPresent` still NO) the navigation
+    // it interrupted goes on at once.
+    // Whether an interstitial is due for the link being followed; counts the link.
+    virtual bool isAdsGetLoaded();
+    // For an article URL: keeps the request as `backUpWebRequest`, asks for the interstitial and
+    // answers YES (the navigation is cancelled); otherwise restarts the link count and answers NO.
+    bool shouldLoadAdWithBackUpRequest(const platform::UrlRequest& request);
+    // Presents the interstitial when due, else counts the link.
+    void requestForAds();
+    // The paged screens' moves: `requestType` = type, then requestForAds.
+    virtual void loadAdWithRequestType(int32_t type);
+    // The interstitial was closed (or nothing was shown): the kept navigation goes on.
+    virtual void willDismissTheAds();
+    void refreshFooterAndInterstitialAdsFor(const platform::UrlRequest& request);
+    // "index", "video", "gallery", "article" or nil.
+    std::optional<std::string> getAdTypeForRequest(const platform::UrlRequest& request) const;
+    // The "category_title" of the category (or sub-category) with the id; nil when none.
+    std::optional<std::string> getAdSectionForCategoryId(const std::optional<std::string>& categoryId) const;
+    // The path piece after the network id; nil when the URL has none.
+    static std::optional<std::string> getCategoryIdForAllRequest(const platform::UrlRequest& request);
+    // The default interstitial page on the content server.
+    std::optional<std::string> getDefaultAdPageForZelvoInterstitial() const;
+    bool isHrefCountEqualToIntertitialCount();
+    void incrementTheHrefCount();
+    void presentIntertialAds();
+    static bool isSponserPageURLRequest(const platform::UrlRequest& request);
+    // The sponsor's link: the whole "link" value of the query, unescaped once; nil when none.
+    static std::optional<std::string> getSponserPageURLFromRequest(const platform::UrlRequest& request);
+    // Opens the sponsor screen for a page URL naming the sponsor image (the opener checks that
+    // the image is cached).
+    void loadSponserImagePageForRequest(const platform::UrlRequest& request);
+    void expandViewWithAnimation(const std::shared_ptr<platform::View>& view);
+    void collapseViewWithAnimation(const std::shared_ptr<platform::View>& view);
+    void animationDidStop(const std::string& animationID, bool finished, const std::shared_ptr<platform::View>& view);
+    // The sponsor screen's hooks (answered by the sponsor screen): show the link's image and its
+    // close button.
+    virtual void loadSponserImageViewWithURLString(const std::optional<std::string>& /*link*/) {}
+    virtual void showSponserCloseButton() {}
+    // Set while the kept request is loaded again after the interstitial: that load is not asked
+    // about ads a second time.
+    std::optional<platform::UrlRequest> mResumedAdRequest;
+    // The router's ads questions and commands, installed with the other bridge handlers.
+    static void installAdsBridgeHandlers();
+    // ---- end of ads ----
+
     // ==== Link handling (ZVViewController+Links.cpp) =============================================
     // Case-sensitive substring tests on the URL's absolute text, asked by the router in its order.
     // Not external: our content server, bridge commands, mail, video sites and files, articles,

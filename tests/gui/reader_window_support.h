@@ -93,10 +93,12 @@ protected:
         launchInWindow();
     }
 
-    // The sample publication launched in the window as far as its home page: the home screen, or
-    // nullptr when the launch did not get there.
-    ZVViewController* launchSampleToHome() {
+    // The sample publication launched in the window as far as its home page (its outside links
+    // pointing at `outsideRoot` when given): the home screen, or nullptr when the launch did not
+    // get there.
+    ZVViewController* launchSampleToHome(const std::string& outsideRoot = "") {
         startServer();
+        if (!outsideRoot.empty()) server->setOutsideRoot(outsideRoot);
         makeBundle();
         newWindowedProcess();
         launchInWindow();

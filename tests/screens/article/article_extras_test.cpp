@@ -150,22 +150,31 @@ TEST_F(ArticleExtrasTest, AdsStandBetweenTheArticlesAtTheCountersSeenFromTheOpen
     }
 }
 
-TEST_F(ArticleExtrasTest, NoAdsWhenInlineAdsAreOffOrNoAdPageIsNamed) {
+TEST_F(ArticleExtrasTest, NoAdsWhenInlineAdsAreOffOrAnEmptyAdPageIsNamed) {
     setSettings(Json{{"interstitialAd", {{"enableInline", "false"}, {"adPage", "http://ads.example.org/"}, {"displayCounter", 1}}}});
     auto off = makeScreen("1", articles(4));
     off->addZelvoAdsToDataSource();
     EXPECT_EQ(layout(listOf(*off)), "1,2,3,4");
 
-    // Without "adPage" the default ad page is asked for, and there is none in this build.
-    inlineAds(Json{{"displayCounter", 1}});
-    platform::LogCapture log;
-    auto unnamed = makeScreen("1", articles(4));
-    unnamed->addZelvoAdsToDataSource();
-    EXPECT_EQ(layout(listOf(*unnamed)), "1,2,3,4");
-    EXPECT_TRUE(log.contains("pending: Ads, video, page turners and deep links (the default ad page)"));
     inlineAds(Json{{"displayCounter", 1}, {"adPage", ""}});
+    auto emptyPage = makeScreen("1", articles(4));
+    emptyPage->addZelvoAdsToDataSource();
+    EXPECT_EQ(layout(listOf(*emptyPage)), "1,2,3,4");
+}
+
+TEST_F(ArticleExtrasTest, WithoutAdPageTheDefaultInterstitialPageOfTheContentServerIsTheAd) {
+    inlineAds(Json{{"displayCounter", 2}});
+    auto unnamed = makeScreen("1", articles(4));
+    const std::optional<std::string> page = unnamed->getDefaultAdPageForZelvoInterstitial();
+    ASSERT_TRUE(page);
+    EXPECT_NE(page->find("/4.0/article/"), std::string::npos) << *page;
     unnamed->addZelvoAdsToDataSource();
-    EXPECT_EQ(layout(listOf(*unnamed)), "1,2,3,4");
+    const Json list = listOf(*unnamed);
+    EXPECT_NE(layout(list).find("ad"), std::string::npos) << layout(list);
+    for (const Json& entry : list) {
+        if (!entry.contains("isAdPage")) continue;
+        EXPECT_EQ(platform::textForKey(entry, "adURL"), *page);
+    }
 }
 
 TEST_F(ArticleExtrasTest, AnArticleChosenAsAdIsCopiedAndEveryCopyOfItIsAnAd) {

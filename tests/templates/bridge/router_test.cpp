@@ -265,10 +265,16 @@ TEST_F(RouterTest, VideoViewerTakesMoviesWhenTheScreenClaimsThem) {
     EXPECT_EQ(commandsRan(), std::vector<std::string>{"videoViewer"});
 }
 
-TEST_F(RouterTest, InterstitialAdTakesTheRequestBeforeTheCommand) {
-    installStandIns({{"shouldLoadAdWithBackUpRequest", true}});
+TEST_F(RouterTest, InterstitialAdTakesTheRequestBeforeTheCommandOnlyWhenOneIsDue) {
+    // Due and taken: the navigation is cancelled and no command runs.
+    installStandIns({{"isAdsGetLoaded", true}, {"shouldLoadAdWithBackUpRequest", true}});
     EXPECT_FALSE(pageLoads("http://appsurl/imageviewer?index=2"));
     EXPECT_EQ(commandsRan(), std::vector<std::string>{});
+    // Not due: the interstitial is not even asked to take the request, and the command runs.
+    installStandIns({{"isAdsGetLoaded", false}, {"shouldLoadAdWithBackUpRequest", true}});
+    EXPECT_FALSE(pageLoads("http://appsurl/imageviewer?index=2"));
+    EXPECT_FALSE(asked("shouldLoadAdWithBackUpRequest"));
+    EXPECT_EQ(commandsRan(), std::vector<std::string>{"loadPhotoGallery"});
 }
 
 TEST_F(RouterTest, GenericBackendCallsGoToTheirHandlerAtTheTail) {
@@ -489,7 +495,7 @@ TEST(BridgeRouteTable, RowsWithoutHandlersNameWhatIsMissing) {
     };
     EXPECT_EQ(lineOf(36), "36 alert: alert");
     EXPECT_EQ(lineOf(45), "45 videoViewer: videoViewer, loadVideoInYoutubePlayer, loadVideoInMoviePlayer, "
-                          "shouldLoadAdWithBackUpRequest, shouldLoadVideoForRequest");
+                          "isAdsGetLoaded, shouldLoadAdWithBackUpRequest, shouldLoadVideoForRequest");
     // Rows that act themselves need nothing.
     EXPECT_EQ(lineOf(59), "");
     ZVBridgeRouteTable::installHandler(Cmd::alert, [](ZVRouteContext&) { return ZVBridgeHandled::Taken; });
@@ -497,7 +503,7 @@ TEST(BridgeRouteTable, RowsWithoutHandlersNameWhatIsMissing) {
                                        [](const ZVRouteContext&) { return false; });
     EXPECT_EQ(lineOf(36), "");
     EXPECT_EQ(lineOf(45), "45 videoViewer: videoViewer, loadVideoInYoutubePlayer, loadVideoInMoviePlayer, "
-                          "shouldLoadAdWithBackUpRequest");
+                          "isAdsGetLoaded, shouldLoadAdWithBackUpRequest");
     ZVBridgeRouteTable::resetHandlers();
 }
 

@@ -1,0 +1,46 @@
+#include "engagement/ZVAdsLinks.h"
+
+#include "appshell/Zelvo_IPadAppDelegate.h"
+#include "core/ZVUtilities.h"
+#include "engagement/InAppBrowserController.h"
+#include "platform/Log.h"
+#include "platform/Url.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/WebView.h"
+#include "templates/ZVViewController.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace zvads {
+
+bool isWebLink(const std::optional<std::string>& link) {
+    if (!link) return false;
+    const platform::Url url(*link);
+    std::string scheme = url.scheme().value_or("");
+    std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](unsigned char c) { return std::tolower(c); });
+    return (scheme == "http" || scheme == "https") && !url.host().value_or("").empty();
+}
+
+std::shared_ptr<InAppBrowserController> openInBrowser(const std::optional<std::string>& link) {
+    if (!isWebLink(link)) {
+        ZVLog("[ADS] a link that is no web address is not opened");
+        return nullptr;
+    }
+    auto nav = ZVUtilities::getAppDelegate().navController();
+    if (!nav) return nullptr;
+    auto browser = std::make_shared<InAppBrowserController>(ZVUtilities::getNibNameForKey("InAppBrowserController"));
+    browser->setWebRequest(platform::UrlRequest::withString(*link));
+    nav->pushViewController(browser, true);
+    return browser;
+}
+
+std::shared_ptr<platform::WebView> addPageWebView(ZVViewController& screen) {
+    auto page = platform::WebView::create(screen.view().bounds());
+    page->setAutoresizingMask(platform::ViewAutoresizingFlexibleWidth | platform::ViewAutoresizingFlexibleHeight);
+    page->setDelegate(&screen);
+    screen.view().addSubview(page);
+    return page;
+}
+
+}  // namespace zvads

@@ -1,0 +1,42 @@
+#include "engagement/ZVMoreOfferViewer.h"
+
+#include "core/ZVLocalizedString.h"
+#include "engagement/ZVAdsLinks.h"
+#include "engagement/ZVInterstitialAdControllerViewController.h"
+#include "platform/Log.h"
+#include "platform/ui/NavigationBar.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Toolbar.h"
+#include "platform/ui/WebView.h"
+
+void ZVMoreOfferViewer::viewDidLoad() {
+    if (!webView) webView = zvads::addPageWebView(*this);
+    ZVViewController::viewDidLoad();
+    setTitle(ZVLocalizedString("MoreOffersTitle"));
+    mIsAdsNeedTODisplayed = true;
+    loadWebRequest();
+}
+
+void ZVMoreOfferViewer::viewWillAppear(bool animated) {
+    ZVViewController::viewWillAppear(animated);
+    if (auto* nav = navigationController()) nav->navigationBar().setBarStyle(platform::BarStyle::Black);
+}
+
+bool ZVMoreOfferViewer::shouldStartLoad(platform::WebView&, const platform::UrlRequest& request, platform::NavigationType) {
+    if (request.url.absoluteString().find("http://appsurl/close") != std::string::npos) {
+        dismissViewController(true);
+        return false;
+    }
+    // The offers' page is not ours: it runs no other command.
+    if (platform::WebView::isBridgeUrl(request.url)) {
+        ZVLog("[ADS] command %s from the offers page refused", platform::WebView::commandWordOf(request.url).c_str());
+        return false;
+    }
+    return true;
+}
+
+bool ZVMoreOfferViewer::shouldAutorotateToInterfaceOrientation(platform::InterfaceOrientation orientation) const {
+    return (zvAdScreenOrientations() & platform::maskForOrientation(orientation)) != 0;
+}
+
+unsigned ZVMoreOfferViewer::supportedInterfaceOrientations() const { return zvAdScreenOrientations(); }
