@@ -64,6 +64,9 @@ protected:
     void SetUp() override {
         CommandsTest::SetUp();
         installMediaBridgeHandlers();
+        // The video site's addresses below are those of its default host, whatever the bundle's
+        // Info.plist names (it points at the sample server).
+        platform::Bundle::main().setInfoValue("videoSiteHost", nullptr);
         // Players are presented over the window's navigation.
         window = std::make_shared<platform::Window>(platform::Rect(0, 0, 768, 1024));
         window->setRootViewController(nav);
