@@ -14,13 +14,16 @@
 
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/View.h"
+#include "templates/ZVGestureHost.h"
 
 #include <memory>
 #include <string>
 
 class ZVViewController;
 
-class ZVGestureRecognizerView : public platform::View, public platform::GestureRecognizerDelegate {
+class ZVGestureRecognizerView : public platform::View,
+                                public platform::GestureRecognizerDelegate,
+                                public ZVGestureHost {
 public:
     using platform::View::View;
     ~ZVGestureRecognizerView() override;
@@ -32,8 +35,8 @@ public:
 
     // Removes the recognisers there are, then adds the six anew (registering twice leaves one
     // set). The pan's recogniser delegate is the view's delegate at this moment.
-    void registerGesture();
-    void removeGesture();
+    void registerGesture() override;
+    void removeGesture() override;
     // Removes the two swipe recognisers only (screens that page by other means).
     void disableGesture();
 

@@ -31,6 +31,7 @@
 #include "platform/ui/AlertView.h"
 #include "platform/ui/NavigationController.h"
 #include "templates/NSURLRequest+Additions.h"
+#include "templates/ZVGestureHost.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -110,6 +111,18 @@ Frame frameOf(const platform::UrlRequest& request, const char* left, const char*
               const char* height) {
     const auto number = [&](const char* key) { return platform::doubleValue(Q(request, key).value_or("")); };
     return Frame{number(left), number(top), number(width), number(height)};
+}
+
+// The screen's own swipes and taps, off while a player is embedded in its page.
+void setScreenGestures(platform::ViewController& screen, bool on) {
+    if (!screen.isViewLoaded()) return;
+    auto* host = dynamic_cast<ZVGestureHost*>(&screen.view());
+    if (!host) return;
+    if (on) {
+        host->registerGesture();
+    } else {
+        host->removeGesture();
+    }
 }
 
 std::string describe(const Frame& f) {
@@ -361,6 +374,7 @@ void ZVViewController::putYoutubePlayerViewInView(platform::View& container, con
     }
     ZVLog("[BRIDGE] embedded video %s at %s%s", ZVVideoEmbedAddress(*id).c_str(), describe(frame).c_str(),
           animated ? ", animated" : "");
+    setScreenGestures(*this, false);
     auto player = std::make_shared<ZVYoutubePlayerView>(platform::Rect{frame.left, frame.top, frame.width, frame.height});
     player->setShouldEnableWebViewBounce(false);
     player->setYoutubeURL(ZVVideoEmbedAddress(*id));
@@ -406,6 +420,7 @@ void ZVViewController::addMoviePlayerInView(platform::View& container, const pla
     if (!frame.usable() || !url) return;
     ZVLog("[BRIDGE] inline movie at %s", describe(frame).c_str());
     if (moviePlayerView) removeMoviePlayer();
+    setScreenGestures(*this, false);
     auto player = ZVMoviePlayerView::create(platform::Rect{frame.left, frame.top, frame.width, frame.height}, *url);
     std::weak_ptr<platform::ViewController> weakSelf = weak_from_this();
     std::weak_ptr<platform::View> weakPlayer = player;
@@ -425,6 +440,7 @@ void ZVViewController::youTubeVideoClosed() {
 
 void ZVViewController::removeMoviePlayer() {
     if (!moviePlayerView) return;
+    setScreenGestures(*this, true);
     auto player = std::move(moviePlayerView);
     moviePlayerView.reset();
     player->removeHandler = nullptr;
@@ -441,6 +457,7 @@ void ZVViewController::clsoseAllYoutubeVideoPlayer() {
 
 void ZVViewController::closeYouTubePlayer(platform::View* player) {
     if (!player) return;
+    setScreenGestures(*this, true);
     const auto it = std::find_if(youTubePlayers.begin(), youTubePlayers.end(),
                                  [player](const std::shared_ptr<platform::View>& held) { return held.get() == player; });
     if (it == youTubePlayers.end()) return;

@@ -20,6 +20,7 @@
 #include "media/ZVVideoSiteParser.h"
 #include "networking/ZVDataSource.h"
 #include "platform/Bundle.h"
+#include "templates/ZVGestureHost.h"
 #include "platform/DispatchQueue.h"
 #include "platform/FileUtil.h"
 
@@ -444,6 +445,45 @@ TEST_F(MediaCommandsTest, EmbeddedPlayersSitAtThePagesFrameUntilClosed) {
         EXPECT_TRUE(media->youTubePlayers.empty());
         EXPECT_FALSE(player->superview());
     }
+}
+
+// A paged screen's root view: its own recognisers stay off while a player is embedded.
+class GestureRoot : public platform::View, public ZVGestureHost {
+public:
+    using platform::View::View;
+    void registerGesture() override { calls.push_back("register"); }
+    void removeGesture() override { calls.push_back("remove"); }
+    std::vector<std::string> calls;
+};
+
+TEST_F(MediaCommandsTest, EmbeddedPlayersTurnTheScreensOwnGesturesOffUntilOneCloses) {
+    auto root = std::make_shared<GestureRoot>(platform::Rect(0, 0, 768, 1024));
+    root->addSubview(media->page);
+    media->setView(root);
+    platform::MoviePlayer::setFactory([](const std::string&) {
+        struct Silent : platform::MoviePlayer::Backend {
+            void start(platform::MoviePlayer&) override {}
+        };
+        return std::make_unique<Silent>();
+    });
+
+    // A frame that cannot be used embeds nothing and leaves the gestures alone.
+    EXPECT_FALSE(sendMedia("http://appsurl/video?videoURL=http%3A%2F%2Fwww.youtube.com%2Fembed%2Fxyz9&videoLeft=1&videoTop=1&videoWidth=0&videoHeight=5"));
+    EXPECT_TRUE(root->calls.empty());
+
+    EXPECT_FALSE(sendMedia("http://appsurl/video?videoURL=http%3A%2F%2Fwww.youtube.com%2Fembed%2Fxyz9&videoLeft=10&videoTop=20&videoWidth=300&videoHeight=200"));
+    media->addMoviePlayerInView(*media->page, UrlRequest::withString(
+        "http://appsurl/x?liveTVURL=http%3A%2F%2Ftv.example.org%2Flive.m3u8&videoLeft=5&videoTop=6&videoWidth=320&videoHeight=180"));
+    EXPECT_EQ(root->calls, (std::vector<std::string>{"remove", "remove"}));
+
+    root->calls.clear();
+    auto player = std::dynamic_pointer_cast<ZVYoutubePlayerView>(media->youTubePlayers.front());
+    ASSERT_TRUE(player);
+    player->closeVideo();
+    loop->drain();
+    media->removeMoviePlayer();
+    media->removeMoviePlayer();  // nothing left: no second registration
+    EXPECT_EQ(root->calls, (std::vector<std::string>{"register", "register"}));
 }
 
 TEST_F(MediaCommandsTest, AnInlineMovieEndsOnlyWithItsOwnMovie) {
