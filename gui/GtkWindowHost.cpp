@@ -645,6 +645,21 @@ void GtkWindowHost::syncView(View& view, Node& node) {
         placeChild(widget, *subview, child, bounds);
         gtk_widget_insert_after(child.widget.get(), widget, previous);  // back to front, as the subviews
         previous = child.widget.get();
+        if (!child.isWebView) continue;
+        // The engine's widget holds no children: views put over a page (an embedded player) are
+        // placed beside it, above it, where the page shows them.
+        const Rect frame = subview->frame();
+        const Rect& pageBounds = subview->bounds();
+        const Rect overPage{{bounds.origin.x + pageBounds.origin.x - frame.origin.x,
+                             bounds.origin.y + pageBounds.origin.y - frame.origin.y},
+                            bounds.size};
+        for (const auto& over : subview->subviews()) {
+            Node& overNode = nodeFor(*over);
+            syncView(*over, overNode);
+            placeChild(widget, *over, overNode, overPage);
+            gtk_widget_insert_after(overNode.widget.get(), widget, previous);
+            previous = overNode.widget.get();
+        }
     }
     if (node.content && node.content->overSubviews()) {
         for (GtkWidget* over : node.content->widgets()) {
