@@ -653,7 +653,10 @@ void GtkWindowHost::syncView(View& view, Node& node) {
         const Rect overPage{{bounds.origin.x + pageBounds.origin.x - frame.origin.x,
                              bounds.origin.y + pageBounds.origin.y - frame.origin.y},
                             bounds.size};
+        const auto* page = dynamic_cast<const platform::WebView*>(subview.get());
         for (const auto& over : subview->subviews()) {
+            // The page's own scroll view stands for the engine's scrolling: nothing to draw.
+            if (page && over.get() == &page->scrollView()) continue;
             Node& overNode = nodeFor(*over);
             syncView(*over, overNode);
             placeChild(widget, *over, overNode, overPage);
