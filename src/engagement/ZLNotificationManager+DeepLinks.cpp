@@ -408,10 +408,8 @@ void ZLNotificationManager::pushDeepLinkedList(const std::shared_ptr<ZVArticlesV
 
 void ZLNotificationManager::openExternalURL(const platform::Url& url, const std::string& sourceApplication) {
     const std::string text = url.absoluteString();
-    std::string scheme = url.scheme().value_or("");
-    for (char& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     // A link from outside opens a web page and nothing else: no file, no other program's scheme.
-    if (!url.isValid() || !url.host() || (scheme != "http" && scheme != "https")) {
+    if (!url.isWebUrl()) {
         ZVLog("[DEEPLINK] %s is not a web page; nothing opens", text.c_str());
         return;
     }

@@ -15,11 +15,7 @@
 namespace zvads {
 
 bool isWebLink(const std::optional<std::string>& link) {
-    if (!link) return false;
-    const platform::Url url(*link);
-    std::string scheme = url.scheme().value_or("");
-    std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](unsigned char c) { return std::tolower(c); });
-    return (scheme == "http" || scheme == "https") && !url.host().value_or("").empty();
+    return link && platform::Url(*link).isWebUrl();
 }
 
 std::shared_ptr<InAppBrowserController> openInBrowser(const std::optional<std::string>& link) {

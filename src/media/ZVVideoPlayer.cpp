@@ -30,9 +30,7 @@ bool isInside(const fs::path& path, const std::string& folder) {
 }  // namespace
 
 bool ZVIsWebPageURL(const std::string& text) {
-    const platform::Url url(text);
-    const std::string scheme = platform::lowercaseScheme(url);
-    return url.isValid() && (scheme == "http" || scheme == "https") && url.host() && !url.host()->empty();
+    return platform::Url(text).isWebUrl();
 }
 
 bool ZVIsPlayableVideoURL(const std::string& text) {

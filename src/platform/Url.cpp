@@ -446,6 +446,13 @@ Url Url::deletingLastPathComponent() const {
     return Url(text_.substr(0, parts_.path.start) + newPath);
 }
 
+bool Url::isWebUrl() const {
+    if (!valid_ || host().value_or("").empty()) return false;
+    std::string lower = scheme().value_or("");
+    for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    return lower == "http" || lower == "https";
+}
+
 bool Url::isFileUrl() const {
     auto s = scheme();
     if (!s || s->size() != 4) return false;

@@ -116,6 +116,8 @@ public:
     Url deletingLastPathComponent() const;
 
     bool isFileUrl() const;
+    // A valid http or https URL (the scheme in any case) with a host: an address on the web.
+    bool isWebUrl() const;
     // The percent-decoded path of a file URL; nullopt for other URLs or undecodable paths.
     std::optional<std::string> fileSystemPath() const;
 

@@ -230,3 +230,15 @@ TEST(UrlResponse, ContentTypeGivesMimeTypeAndEncoding) {
 }
 
 }  // namespace
+
+TEST(Url, WebUrlsAreHttpOrHttpsWithAHost) {
+    const struct {
+        const char* text;
+        bool web;
+    } cases[] = {
+        {"http://example.org/a", true},   {"HTTPS://example.org", true},  {"https:///no-host", false},
+        {"file:///tmp/a.mp4", false},     {"javascript:alert(1)", false}, {"ftp://example.org/a", false},
+        {"zelvo40374://host/article", false}, {"example.org/a", false},   {"", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(platform::Url(c.text).isWebUrl(), c.web) << c.text;
+}
