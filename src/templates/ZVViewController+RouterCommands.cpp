@@ -46,21 +46,27 @@ void ZVViewController::triggerPromptJS(const platform::AlertView& alert, const s
 
 void ZVViewController::clickedButtonAtIndex(platform::AlertView& alert, long buttonIndex) {
     switch (alert.tag()) {
-        case zvalert::kPromptAlertTag:
-            triggerPromptJS(alert, buttonIndex == 1 ? "true" : "false");
-            return;
         case zvalert::kTwitterSignInAlertTag:
             if (buttonIndex == 1) ZVLog("[BRIDGE] showTwitterController: pending: %s", zvrouter::kDeviceServicesIssue);
             return;
         case zvalert::kTweetAlertTag:
-        case zvalert::kMailAlertTag:
+            if (buttonIndex == 1) {
+                ZVLog("[BRIDGE] twitterThis: pending: %s", zvrouter::kDeviceServicesIssue);
+                return;
+            }
+            break;
         case zvalert::kFacebookAlertTag:
             if (buttonIndex == 1) {
-                ZVLog("[BRIDGE] %s: pending: %s",
-                      alert.tag() == zvalert::kTweetAlertTag  ? "twitterThis"
-                      : alert.tag() == zvalert::kMailAlertTag ? "sendEmail"
-                                                              : "postToFaceBook",
-                      zvrouter::kDeviceServicesIssue);
+                ZVLog("[BRIDGE] postToFaceBook: pending: %s", zvrouter::kDeviceServicesIssue);
+                return;
+            }
+            break;
+        case zvalert::kPromptAlertTag:
+            triggerPromptJS(alert, buttonIndex == 1 ? "true" : "false");
+            return;
+        case zvalert::kMailAlertTag:
+            if (buttonIndex == 1) {
+                ZVLog("[BRIDGE] sendEmail: pending: %s", zvrouter::kDeviceServicesIssue);
                 return;
             }
             break;
