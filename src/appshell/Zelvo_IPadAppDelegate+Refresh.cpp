@@ -246,8 +246,9 @@ void Zelvo_IPadAppDelegate::launchAppFromForeground() {
         launchApp();
         return;
     }
-    // Nothing in this build asks for a mail composer to come back ("send_mail" is never set).
-    if (defaults().boolForKey("send_mail")) ZVLog("[APP_STATE] a mail composer was to be shown again; none is kept");
+    // A pending support mail is offered again by the screen on top.
+    if (defaults().boolForKey("send_mail"))
+        if (auto* top = topTemplateScreen(*this)) top->displayMailComposerSheet();
     if (reachable && isNewVersion()) {
         setCurrentVersionToUserDefault();
         clearCachedData(true, true);

@@ -18,6 +18,7 @@
 #include "engagement/ZVActivityProvider.h"
 #include "engagement/ZVShareActivities.h"
 #include "media/ALPhotoSource.h"
+#include "platform/Characters.h"
 #include "platform/DispatchQueue.h"
 #include "platform/Log.h"
 #include "platform/MainLoop.h"
@@ -93,16 +94,6 @@ bool isWebAddress(const std::string& address) {
 
 void showAlert(const std::string& title, const std::string& message, const std::string& button) {
     platform::AlertView::create(title, message, nullptr, button)->show();
-}
-
-// The first `count` characters of a UTF-8 text (never half a character).
-std::string firstCharacters(const std::string& text, size_t count) {
-    size_t at = 0;
-    for (size_t seen = 0; at < text.size() && seen < count; ++seen) {
-        ++at;
-        while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) ++at;
-    }
-    return text.substr(0, at);
 }
 
 // A shared picture: only from the web (the cache's copy first), bounded as every picture download
@@ -482,7 +473,7 @@ void ALThumbsViewController::shareContentOfType(int64_t type) {
     std::string message = either(shareDict, facebook ? "fbShareMesg" : "twShareMesg", "shareMesg").value_or("");
     const auto link = either(shareDict, facebook ? "fbShareLink" : "twShareLink", "shareLink");
     const auto image = either(shareDict, facebook ? "fbShareImage" : "twShareImage", "shareImage");
-    if (!facebook) message = firstCharacters(message, kTwitterTextLength);
+    if (!facebook) message = platform::firstCharacters(message, kTwitterTextLength);
     sheet->setInitialText(message);
     std::weak_ptr<platform::ViewController> weakSelf = weak_from_this();
     sheet->setCompletionHandler([weakSelf, type](platform::ComposeSheetResult result) {

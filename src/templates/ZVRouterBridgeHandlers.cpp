@@ -438,6 +438,11 @@ std::shared_ptr<platform::MailComposer> composerForMailtoURL(const std::string& 
 
 namespace {
 
+Handled sendEmail(ZVRouteContext& c) {
+    c.screen.sendEmail();
+    return Handled::Taken;
+}
+
 Handled mailto(ZVRouteContext& c) {
     auto composer = composerForMailtoURL(c.S, &c.screen);
     if (!composer) return Handled::Taken;
@@ -467,6 +472,7 @@ void installRouterCommandBridgeHandlers() {
         {Cmd::addToCal, addToCal},
         {Cmd::trigger, trigger},
         {Cmd::mailto, mailto},
+        {Cmd::sendEmail, sendEmail},
     };
     for (const auto& [name, handler] : handlers) ZVBridgeRouteTable::installHandler(name, handler);
 }

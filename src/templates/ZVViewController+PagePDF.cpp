@@ -157,7 +157,6 @@ void ZVViewController::emailPressed() {
 }
 
 void ZVViewController::pdfMailDidFinish(platform::MailComposer& composer) {
-    if (mPDFMailComposer.get() != &composer) return;
-    ZVLog("[PDF] emailPressed: pending: %s (the mail result)", zvrouter::kDeviceServicesIssue);
-    mPDFMailComposer.reset();
+    // Its result was handled as every composer's of the screen.
+    if (mPDFMailComposer.get() == &composer) mPDFMailComposer.reset();
 }

@@ -66,7 +66,7 @@ void ZVViewController::clickedButtonAtIndex(platform::AlertView& alert, long but
             return;
         case zvalert::kMailAlertTag:
             if (buttonIndex == 1) {
-                ZVLog("[BRIDGE] sendEmail: pending: %s", zvrouter::kDeviceServicesIssue);
+                sendEmail();
                 return;
             }
             break;
@@ -90,15 +90,7 @@ void ZVViewController::clickedButtonAtIndex(platform::AlertView& alert, long but
 void ZVViewController::mailComposeControllerDidFinish(platform::MailComposer& composer,
                                                       platform::MailComposeResult result,
                                                       const std::optional<platform::Error>& error) {
-    if (result == platform::MailComposeResult::Failed) {
-        // Nothing is lost silently: the user hears that the message could not be kept.
-        auto alert = platform::AlertView::create(ZVLocalizedString("MailAccountErrorMagTitile"),
-                                                 error ? error->localizedDescription() : std::string(), nullptr,
-                                                 ZVLocalizedString("Ok"));
-        alert->show();
-    }
-    if (mailComposer.get() == &composer) mailComposer.reset();
-    pdfMailDidFinish(composer);
+    mailComposeController(composer, result, error);
 }
 
 // ---- store links ------------------------------------------------------------------------------------

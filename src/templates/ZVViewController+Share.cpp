@@ -155,22 +155,17 @@ void ZVViewController::share(int64_t target) {
     enableUserInteraction();
     switch (target) {
         case 0: displayActivityView(); break;
-        case 1:
-        case 2:
-        case 3: {
-            const std::string what = "share (target " + std::to_string(target) + ")";
-            zvrouter::pending(what.c_str(), zvrouter::kDeviceServicesIssue);
-            break;
-        }
+        case 1: shareContentOfType(0); break;
+        case 2: shareContentOfType(1); break;
+        case 3: displayMailComposerInIos6(); break;
         default: break;
     }
 }
 
 void ZVViewController::shareDataForType(int64_t type, const std::string& startTime) {
     setStartUPTime(startTime);
-    if (type < 0 || type > 2) return;
-    const std::string what = "share panel button " + std::to_string(type);
-    zvrouter::pending(what.c_str(), zvrouter::kDeviceServicesIssue);
+    if (type == 0 || type == 1) shareContentOfType(type);
+    else if (type == 2) displayMailComposerInIos6();
 }
 
 void ZVViewController::dissmissShareController() {

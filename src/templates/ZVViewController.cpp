@@ -227,7 +227,9 @@ void ZVViewController::viewWillAppear(bool animated) {
 
 void ZVViewController::viewDidAppear(bool animated) {
     platform::ViewController::viewDidAppear(animated);
-    // FIXME: the pending mail sheet ("send_mail") opens here once mail posting exists.
+    // The support mail is offered while it is pending (not by the splash screens).
+    if (screenKind() != ZVScreenKind::Splash && platform::UserDefaults::standardUserDefaults().boolForKey("send_mail"))
+        displayMailComposerSheet();
     enableUserInteraction();
     refreshApp();
     // The home page is on screen again: the only screen of its stack.

@@ -61,6 +61,7 @@
 #include <vector>
 
 namespace platform {
+class ComposeSheet;
 class Image;
 class ImageView;
 class Label;
@@ -258,6 +259,45 @@ public:
     void previewPressed() override;
     // Mails the PDF: attached as "<name>.pdf", subject "emailSubj", HTML body "emailBody".
     void emailPressed() override;
+    // ---- mail ----
+    // The article e-mail ("http://appsurl/email", the no-connection alert's retry): the composer
+    // when the internet is available, else the no-connection alert (tag 3).
+    void sendEmail();
+    // The article e-mail: subject, source link and body as the current page answers them, to
+    // `mailRecipient` when one is set (then cleared); the no-mail-account alert when no mail can be
+    // kept.
+    void displayMailComposer();
+    // The support mail: "logs.txt" attached, offered while "send_mail" is set (one at a time
+    // however many screens appear).
+    void displayMailComposerSheet();
+    // The e-mail of the share data: its message, its link (shortened when it asks for it) and its
+    // picture, fetched behind the loading veil.
+    void displayMailComposerInIos6();
+    // Removes the loading veil and shows the composer.
+    void presentMailComposerControllerAnimated(std::shared_ptr<platform::MailComposer> composer, bool animated);
+    // The Facebook (0) or Twitter (1) compose sheet for the share data.
+    void shareContentOfType(int64_t type);
+    // Removes the loading veil and shows the sheet.
+    void presentControllerAnimated(std::shared_ptr<platform::ComposeSheet> sheet, bool animated);
+    // What becomes of every composer whose delegate is this screen: a cancel clears "send_mail"; a
+    // sent support mail clears it, any other sent mail is an "Email" share of the article; a
+    // message that could not be kept is told to the user.
+    void mailComposeController(platform::MailComposer& composer, platform::MailComposeResult result,
+                               const std::optional<platform::Error>& error);
+    // The body of the share-data e-mail: the message and a new line, then the link; a link that asks
+    // for a short one ("shortenURL=true") is `shortLink` (the link without the marker when no short
+    // one came) and also takes the place of every "[[sharelink]]".
+    static std::string shareMailBody(const std::optional<std::string>& message, const std::optional<std::string>& link,
+                                     const std::optional<std::string>& shortLink);
+    // The text of a compose sheet: Twitter's is cut to 117 characters, then to one less than the
+    // room that 160 leaves beside the picture address and the link, when that room is at least 1.
+    static std::string composeSheetText(int64_t type, std::string text, const std::string& link,
+                                        const std::optional<std::string>& imageAddress);
+    // The compose sheet the screen shows, until it finishes.
+    std::shared_ptr<platform::ComposeSheet> composeSheet;
+    // The loading veil (tag 19911) over the navigation controller's view while a picture is fetched.
+    void showLoadingVeil();
+    void removeLoadingVeil();
     std::string startDocumentViewerTime() const;
     void setStartDocumentViewerTime(std::string value);
     std::string cameraCaptureCallBack;
@@ -947,7 +987,8 @@ public:
     void triggerPromptJS(const platform::AlertView& alert, const std::string& value);
     // The prompt's buttons: the second (index 1) answers "true", any other "false".
     void clickedButtonAtIndex(platform::AlertView& alert, long buttonIndex) override;
-    // The mail composer the screen presented (mailto), until the user keeps or cancels it.
+    // The mail composer the screen presented (mailto, the article, share-data and support mails),
+    // until the user keeps or cancels it.
     std::shared_ptr<platform::MailComposer> mailComposer;
     void mailComposeControllerDidFinish(platform::MailComposer& composer, platform::MailComposeResult result,
                                         const std::optional<platform::Error>& error) override;

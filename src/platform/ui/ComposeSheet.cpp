@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "platform/Bundle.h"
 #include "platform/Dates.h"
 #include "platform/FileUtil.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
 #include "platform/SharedInstances.h"
 #include "platform/Values.h"
+#include "platform/ui/Application.h"
 
 namespace platform {
 
@@ -46,6 +48,14 @@ std::string postLine(const ComposeSheet& sheet) {
                        {"time", formatDate(currentTime(), "yyyy-MM-dd'T'HH:mm:ssZZZZZ")}};
     // A page's broken UTF-8 is replaced, never a reason to lose the post.
     return line.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n";
+}
+
+// A value of a form-encoded pair: unreserved characters stay, a blank is "+", the rest escaped.
+std::string formEncoded(const std::string& value) {
+    static const CharacterSet kKept = CharacterSet::alphanumerics().adding("-._~ ");
+    std::string escaped = addingPercentEncoding(value, kKept);
+    std::replace(escaped.begin(), escaped.end(), ' ', '+');
+    return escaped;
 }
 
 }  // namespace
@@ -102,12 +112,29 @@ void ComposeSheet::present() {
     if (sheetState().presenter) sheetState().presenter->showSheet(*this);
 }
 
+std::optional<Url> ComposeSheet::sharePageURL() const {
+    const bool facebook = serviceType_ == kServiceTypeFacebook;
+    const Json* setting =
+        Bundle::main().objectForInfoDictionaryKey(facebook ? "ZVFacebookSharePageURL" : "ZVTwitterSharePageURL");
+    const std::string page = setting && setting->is_string() ? setting->get<std::string>() : std::string();
+    if (page.empty() || !Url(page).isWebUrl()) return std::nullopt;
+    const std::string link = urls_.empty() ? std::string() : urls_.front().absoluteString();
+    const std::string pairs = facebook ? "u=" + formEncoded(link) + "&quote=" + formEncoded(text_)
+                                       : "text=" + formEncoded(text_) + "&url=" + formEncoded(link);
+    return Url(page + (page.find('?') == std::string::npos ? "?" : "&") + pairs);
+}
+
 bool ComposeSheet::post() {
     if (!visible_) return false;
     const std::string path = postsFilePath();
     std::string reason = "the home folder cannot be made";
     if (!path.empty() && appendToFile(path, postLine(*this), &reason, 0600)) {
         ZVLog("[UI] %s post kept in %s", serviceTitle().c_str(), path.c_str());
+        // The network's page sends it: the person finishes the post there.
+        const auto page = sharePageURL();
+        if (!page) ZVLog("[UI] the build names no %s share page; the post stays kept", serviceTitle().c_str());
+        else if (Application::shared().openURL(*page)) ZVLog("[UI] %s share page handed to the desktop", serviceTitle().c_str());
+        else ZVLog("[UI] no program took the %s share page; the post stays kept", serviceTitle().c_str());
         finish(ComposeSheetResult::Done);
     } else {
         ZVLog("[UI] %s post not kept: %s", serviceTitle().c_str(), reason.c_str());

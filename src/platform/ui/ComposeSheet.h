@@ -4,7 +4,9 @@
 //
 // A desktop has no system account for the networks, so a posted message is kept: "Post" appends
 // one JSON line to `<home>/social-posts.jsonl` (mode 0600) with the network, the text, the links
-// and the pictures' sizes; nothing goes out behind the user's back. While a sheet is shown it
+// and the pictures' sizes, then hands the network's own share page, filled with the text and the
+// first link, to the desktop's opener, where the person sends it; nothing goes out behind the
+// user's back. While a sheet is shown it
 // stays in the list of visible sheets; the GUI installs a presenter that draws it as a dialog
 // showing what goes out, and tests press Post or Cancel themselves.
 //
@@ -62,14 +64,21 @@ public:
     // Shows the sheet (once).
     void present();
     bool isVisible() const { return visible_; }
-    // The user's choices. Post keeps the post (Done; when it cannot be written the error is
-    // logged and the result is Cancelled, nothing reported as posted); Cancel drops it. Either
-    // takes the sheet away, then the completion handler runs. False when the sheet is not shown.
+    // The user's choices. Post keeps the post and hands the share page to the opener (Done; when
+    // the post cannot be written the error is logged and the result is Cancelled, nothing
+    // reported as posted or handed over; a page that no program takes is logged, the post stays
+    // kept); Cancel drops it. Either takes the sheet away, then the completion handler runs.
+    // False when the sheet is not shown.
     bool post();
     bool cancel();
     // The owner takes a sheet away without a choice (no completion).
     void dismiss();
     std::optional<ComposeSheetResult> result() const { return result_; }
+    // The network's share page: the build setting "ZVFacebookSharePageURL" or
+    // "ZVTwitterSharePageURL" (an http or https address) with the text and the first link as
+    // form-encoded pairs ("u" and "quote" for Facebook, "text" and "url" for Twitter); nullopt when
+    // the build names no web page for the network.
+    std::optional<Url> sharePageURL() const;
 
     // Where kept posts go.
     static std::string postsFilePath();

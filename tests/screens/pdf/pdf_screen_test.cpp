@@ -228,8 +228,11 @@ TEST_F(PDFPreviewTest, ThePdfIsMailedAsAnAttachmentWithTheSubjectAndBodyOfThePag
     EXPECT_EQ(message.attachments[0].mimeType, "application/pdf");
     EXPECT_EQ(message.attachments[0].fileName, "Harbour works.pdf");
     EXPECT_EQ(message.attachments[0].data, *platform::readFile(screen->mPath));
+    // Kept in the outbox: no share and no alert; handed to the mail program it is one "Email" share.
     ASSERT_TRUE(composer->keep());
-    EXPECT_TRUE(log.contains("emailPressed: pending: Social and device services and the last page commands (the mail result)"));
+    EXPECT_EQ(composer->result(), platform::MailComposeResult::Saved);
+    EXPECT_FALSE(platform::AlertView::topAlert());
+    EXPECT_FALSE(platform::MailComposer::topComposer());
 
     // A file gone meanwhile: no mail, a log line.
     ASSERT_TRUE(platform::removePath(screen->mPath));

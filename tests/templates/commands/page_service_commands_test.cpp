@@ -7,6 +7,7 @@
 #include "core/ZVLocalizedString.h"
 #include "networking/ZVDataSource.h"
 #include "platform/FileUtil.h"
+#include "platform/ui/ComposeSheet.h"
 #include "platform/ui/ShareSheet.h"
 
 #include <filesystem>
@@ -138,7 +139,10 @@ TEST_F(CommandsTest, ShareDictionaryDefaultsAndTheShareTarget) {
     EXPECT_EQ(second["event"], "shared");
     EXPECT_EQ(second["CustomParamEvents"]["ZelvoEventName"], "Big story");
     EXPECT_EQ(app().airDropShareUrl(), "http://a.example/s");
-    EXPECT_TRUE(log.contains("share (target 1): pending: Social and device services and the last page commands"));
+    // Target 1 opens the Facebook compose sheet.
+    ASSERT_TRUE(platform::ComposeSheet::topSheet());
+    EXPECT_EQ(platform::ComposeSheet::topSheet()->serviceType(), platform::kServiceTypeFacebook);
+    platform::ComposeSheet::topSheet()->cancel();
 }
 
 TEST_F(CommandsTest, ShareOfflineShowsTheConnectionAlertOnly) {

@@ -2,7 +2,7 @@
 // each target's work and the share record it leaves, the tracked and shortened links, and the share
 // event's reading of the screens.
 
-#include "templates/commands/commands_fixture.h"
+#include "templates/share/share_fixture.h"
 
 #include <glib.h>
 
@@ -19,6 +19,7 @@
 #include "platform/Bundle.h"
 #include "platform/FileUtil.h"
 #include "platform/OperationQueue.h"
+#include "platform/ui/ComposeSheet.h"
 #include "platform/ui/MailComposer.h"
 #include "platform/ui/OutsideOpener.h"
 #include "platform/ui/Pasteboard.h"
@@ -47,26 +48,8 @@ public:
     std::optional<Json> item;
 };
 
-class ShareCommandsTest : public CommandsTest {
+class ShareCommandsTest : public ShareServerTest {
 protected:
-    void SetUp() override {
-        CommandsTest::SetUp();
-        ASSERT_NO_FATAL_FAILURE(zvtest::startShareServer(server));
-        opener = std::make_shared<RecordingOutsideOpener>(std::set<std::string>{"http", "https", "mailto", "file"});
-        Application::shared().setOutsideOpener(opener);
-        Application::shared().setDeviceKind(DeviceKind::Tablet);
-    }
-    void TearDown() override {
-        settle();
-        if (server) server->stop();
-        Bundle::setMainBundlePath("");
-        ZVBuildSetting::reloadAll();
-        CommandsTest::TearDown();
-    }
-    void settle() {
-        loop->runUntil([] { return BackgroundWork::inFlight() == 0; }, 10);
-        loop->drain();
-    }
     // Sends the share command and waits for its sheet.
     std::shared_ptr<ShareSheet> openSheet(const std::string& url) {
         EXPECT_FALSE(send(url));
@@ -78,14 +61,6 @@ protected:
         for (const auto& target : sheet.offeredTargets()) out.push_back(target.type);
         return out;
     }
-    // The share records the server received: "<article>/<channel number>".
-    std::vector<std::string> shareRecords() {
-        settle();
-        return zvtest::shareRecords(*server);
-    }
-
-    std::unique_ptr<sampleserver::SampleServer> server;
-    std::shared_ptr<RecordingOutsideOpener> opener;
 };
 
 TEST_F(ShareCommandsTest, TheSheetOffersTheDesktopsTargetsAndThePagesOwn) {
@@ -123,7 +98,10 @@ TEST_F(ShareCommandsTest, TheSheetOffersTheDesktopsTargetsAndThePagesOwn) {
 TEST_F(ShareCommandsTest, TheOlderShareStyleShowsThePanelAndTheNetworkTargetsAreHandedOn) {
     LogCapture log;
     EXPECT_FALSE(send("http://appsurl/nativesharepopup?shareMesg=hi&target=fb"));
-    EXPECT_TRUE(log.contains("share (target 1): pending: Social and device services and the last page commands"));
+    // The Facebook target opens its compose sheet.
+    ASSERT_TRUE(ComposeSheet::topSheet());
+    EXPECT_EQ(ComposeSheet::topSheet()->serviceType(), kServiceTypeFacebook);
+    ComposeSheet::topSheet()->cancel();
     setSettings({{"enableIOS7Share", "false"}});
     Application::shared().setDeviceKind(DeviceKind::Phone);
     EXPECT_FALSE(send("http://appsurl/nativesharepopup?shareMesg=hi"));

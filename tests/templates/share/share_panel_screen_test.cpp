@@ -7,6 +7,7 @@
 #include "core/ZVLocalizedString.h"
 #include "engagement/OS_6_ShareViewController.h"
 #include "platform/Log.h"
+#include "platform/ui/ComposeSheet.h"
 #include "platform/ui/PopoverController.h"
 #include "platform/ui/ShareSheet.h"
 #include "platform/ui/Window.h"
@@ -31,6 +32,7 @@ protected:
     }
     void TearDown() override {
         platform::ShareSheet::resetForTesting();
+        platform::ComposeSheet::resetForTesting();
         window.reset();
         CommandsTest::TearDown();
     }
@@ -56,10 +58,11 @@ TEST_F(SharePanelScreenTest, APhoneShowsThePanelOverTheNavigationViewAndItsButto
     loop->drain();
 
     // Twitter: the sheet slides away, then the screen takes the share and the panel goes.
-    platform::LogCapture log;
     ASSERT_TRUE(panel->twitterBtn->simulateTap());
     loop->drain();
-    EXPECT_TRUE(log.contains("share panel button 1: pending: Social and device services and the last page commands"));
+    ASSERT_TRUE(platform::ComposeSheet::topSheet());
+    EXPECT_EQ(platform::ComposeSheet::topSheet()->serviceType(), platform::kServiceTypeTwitter);
+    EXPECT_EQ(platform::ComposeSheet::topSheet()->initialText(), "hi");
     EXPECT_FALSE(screen->iPhoneShareViewController);
     EXPECT_EQ(panel->view().superview(), nullptr);
     EXPECT_EQ(panel->actionSheetView->superview(), nullptr);
