@@ -10,9 +10,12 @@
 #include "GtkWindowHost.h"
 #include "Screenshot.h"
 #include "view_support.h"
+#include "platform/Bundle.h"
 #include "platform/FileUtil.h"
 #include "platform/Paths.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/ComposeSheet.h"
+#include "platform/ui/OutsideOpener.h"
 #include "platform/ui/Window.h"
 
 namespace {
@@ -90,6 +93,33 @@ TEST_F(ComposeSheetWindowTest, TheDialogShowsThePostAndPostKeepsIt) {
     EXPECT_EQ(heard.back(), ComposeSheetResult::Cancelled);
     EXPECT_EQ(presenter.dialogFor(*dropped), nullptr);
     EXPECT_EQ(platform::readFile(ComposeSheet::postsFilePath()).value_or(""), kept);
+}
+
+TEST_F(ComposeSheetWindowTest, PostHandsTheNetworksSharePageWithTheTextAndLinkToTheDesktop) {
+    auto opener = std::make_shared<platform::RecordingOutsideOpener>();
+    platform::Application::shared().setOutsideOpener(opener);
+    platform::Bundle::main().setInfoValue("ZVTwitterSharePageURL", "https://share.example/intent?via=gazette");
+    auto window = std::make_shared<platform::Window>(platform::Rect(0, 0, 300, 200));
+    gui::GtkWindowHost host(window, "compose");
+    host.show();
+
+    auto posted = sheet();
+    posted->present();
+    g_signal_emit_by_name(host.composeSheetPresenter().postButtonOf(*posted), "clicked");
+    ASSERT_EQ(opener->opened().size(), 1u);
+    // One argument for the opener: the text and the link form-encoded, markup and all.
+    EXPECT_EQ(opener->opened()[0], "https://share.example/intent?via=gazette&text=Harbour+%3Cb%3Eopens%3C%2Fb%3E+soon"
+                                   "&url=https%3A%2F%2Fexample.org%2F5002%3Futm_medium%3DTW");
+
+    // A build without a web page for the network keeps the post and opens nothing.
+    platform::Bundle::main().setInfoValue("ZVTwitterSharePageURL", "file:///etc/passwd");
+    auto kept = sheet();
+    kept->present();
+    g_signal_emit_by_name(host.composeSheetPresenter().postButtonOf(*kept), "clicked");
+    EXPECT_EQ(heard.back(), ComposeSheetResult::Done);
+    EXPECT_EQ(opener->opened().size(), 1u);
+    platform::Bundle::main().setInfoValue("ZVTwitterSharePageURL", nullptr);
+    platform::Application::shared().setOutsideOpener(nullptr);
 }
 
 }  // namespace
