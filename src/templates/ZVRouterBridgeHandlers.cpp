@@ -372,9 +372,14 @@ Handled externalLinks(ZVRouteContext& c) {
 
 // ---- calendar, trigger -----------------------------------------------------------------------------
 
-// The dates of "addToCal": two blanks between the day and the time, the machine's time zone.
+// The dates of "addToCal": two blanks between the day and the time, the machine's time zone. The
+// date parser takes any run of blanks for the pattern's two, so the two are checked first.
 std::optional<double> calendarDate(const std::optional<std::string>& text) {
     if (!text) return std::nullopt;
+    const size_t blank = text->find(' ');
+    if (blank == std::string::npos || text->compare(blank, 2, "  ") != 0 ||
+        text->find(' ', blank + 2) != std::string::npos)
+        return std::nullopt;
     return platform::parseDate(*text, "yyyy-MM-dd  HH:mm", platform::kTimeZoneLocal);
 }
 
