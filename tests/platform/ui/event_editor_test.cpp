@@ -3,6 +3,8 @@
 
 #include "UiTest.h"
 
+#include "support/EventEditorSupport.h"
+
 #include "platform/Dates.h"
 #include "platform/EventStore.h"
 #include "platform/FileUtil.h"
@@ -17,13 +19,7 @@ namespace {
 using platform::EventEditViewAction;
 using platform::EventEditViewController;
 
-struct Heard : platform::EventEditViewDelegate {
-    std::vector<EventEditViewAction> actions;
-    void eventEditViewControllerDidCompleteWithAction(EventEditViewController& editor, EventEditViewAction action) override {
-        actions.push_back(action);
-        editor.dismiss();
-    }
-};
+using Heard = zvtest::HeardEditor;
 
 struct EventEditorTest : uitest::UiTest {
     platform::TemporaryHome home;
@@ -39,15 +35,8 @@ struct EventEditorTest : uitest::UiTest {
         platform::EventStore::setShared(nullptr);
         platform::setWriteFailureForTesting(nullptr);
     }
-    std::shared_ptr<EventEditViewController> shown(Heard* heard) {
-        auto editor = EventEditViewController::create();
-        editor->setEventStore(platform::EventStore::sharedStore());
-        platform::CalendarEvent event = platform::EventStore::shared().newEvent();
-        event.title = "Regatta";
-        event.startDate = *platform::parseDate("2024-05-20 14:00", "yyyy-MM-dd HH:mm", platform::kTimeZoneLocal);
-        event.endDate = event.startDate + 3600;
-        editor->setEvent(event);
-        editor->setEditViewDelegate(heard);
+    static std::shared_ptr<EventEditViewController> shown(Heard* heard) {
+        auto editor = zvtest::sampleEditor(heard, "Regatta", "2024-05-20 14:00", 60);
         editor->present();
         return editor;
     }
