@@ -199,6 +199,7 @@ GtkWindowHost::GtkWindowHost(std::shared_ptr<platform::Window> window, const std
     shareSheets_ = std::make_unique<GtkShareSheetPresenter>(gtkWindow_.get());
     prints_ = std::make_unique<GtkPrintPresenter>(gtkWindow_.get());
     openIns_ = std::make_unique<GtkOpenInPresenter>(gtkWindow_.get());
+    eventEditors_ = std::make_unique<GtkEventEditorPresenter>(gtkWindow_.get());
     pasteboard_ = std::make_unique<GtkPasteboard>(gtk_widget_get_display(GTK_WIDGET(gtkWindow_.get())));
 
     if (liveHosts().empty()) {
@@ -220,6 +221,8 @@ GtkWindowHost::GtkWindowHost(std::shared_ptr<platform::Window> window, const std
         platform::DocumentInteractionController::setPresenter(openIns_.get());
         for (auto& controller : platform::DocumentInteractionController::visibleControllers())
             openIns_->showOpenInMenu(*controller);
+        platform::EventEditViewController::setPresenter(eventEditors_.get());
+        for (auto& editor : platform::EventEditViewController::visibleEditors()) eventEditors_->showEditor(*editor);
         platform::Pasteboard::setBackend(pasteboard_.get());
         // Movies play on screen while a window shows them.
         platform::MoviePlayer::setFactory(makeGtkMovieBackend);
@@ -280,6 +283,11 @@ GtkWindowHost::~GtkWindowHost() {
             for (auto& controller : platform::DocumentInteractionController::visibleControllers())
                 hosts.front()->openInPresenter().showOpenInMenu(*controller);
         }
+        platform::EventEditViewController::setPresenter(hosts.empty() ? nullptr : hosts.front()->eventEditors_.get());
+        if (!hosts.empty()) {
+            for (auto& editor : platform::EventEditViewController::visibleEditors())
+                hosts.front()->eventEditors_->showEditor(*editor);
+        }
         platform::Pasteboard::setBackend(hosts.empty() ? nullptr : hosts.front()->pasteboard_.get());
     }
     pendingSync_.cancel();
@@ -295,6 +303,7 @@ GtkWindowHost::~GtkWindowHost() {
     composeSheets_.reset();
     prints_.reset();
     openIns_.reset();
+    eventEditors_.reset();
     // Engine widgets belong to their web views, which may outlive this window.
     for (auto& [view, node] : nodes_) {
         node->slideTimer.cancel();

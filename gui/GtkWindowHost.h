@@ -42,6 +42,7 @@
 #include "GtkPasteboard.h"
 #include "GtkShareSheetPresenter.h"
 #include "GtkComposeSheetPresenter.h"
+#include "GtkEventEditorPresenter.h"
 #include "GtkMailComposerPresenter.h"
 #include "GtkOpenInPresenter.h"
 #include "GtkPrintPresenter.h"
@@ -74,6 +75,7 @@ public:
     GtkShareSheetPresenter& shareSheetPresenter() { return *shareSheets_; }
     GtkPrintPresenter& printPresenter() { return *prints_; }
     GtkOpenInPresenter& openInPresenter() { return *openIns_; }
+    GtkEventEditorPresenter& eventEditorPresenter() { return *eventEditors_; }
     // Ctrl+P: the print command of the top screen (the screen shown, or the one it presents).
     bool printTopScreen();
 
@@ -172,6 +174,7 @@ private:
     std::unique_ptr<GtkShareSheetPresenter> shareSheets_;
     std::unique_ptr<GtkPrintPresenter> prints_;
     std::unique_ptr<GtkOpenInPresenter> openIns_;
+    std::unique_ptr<GtkEventEditorPresenter> eventEditors_;
     std::unique_ptr<GtkPasteboard> pasteboard_;
     SourceHandle pendingSync_;
     SourceHandle motion_;  // redraws views whose transform or alpha is moving

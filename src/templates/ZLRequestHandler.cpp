@@ -17,6 +17,7 @@
 #include "networking/ZVDataSource.h"
 #include "platform/Dates.h"
 #include "platform/DispatchQueue.h"
+#include "platform/EventStore.h"
 #include "platform/FileUtil.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
@@ -442,17 +443,15 @@ bool ZLRequestHandler::handleNativeQuery(platform::WebView& webView, const platf
         ZVLog("[BRIDGE] nativeQuery: the calendar query needs a startDate and an endDate as yyyy-MM-dd");
         return false;
     }
-    const auto store = ZLCalendarStoreCalls::installed().eventsBetween;
-    if (!store) {
-        zvrouter::pending("the calendar store", zvrouter::kDeviceServicesIssue);
-        return false;
-    }
+    std::optional<platform::Error> error;
+    const auto found = platform::EventStore::shared().eventsBetween(*start, *end, error);
+    if (error) ZVLog("[BRIDGE] nativeQuery: the calendar cannot be read (%s)", error->localizedDescription().c_str());
     Json events = Json::array();
-    for (const ZLCalendarEvent& event : store(*start, *end)) {
+    for (const platform::CalendarEvent& event : found) {
         events.push_back(Json{{"title", event.title},
-                              {"date", platform::formatDate(event.start, "yyyy-MM-dd", platform::kTimeZoneLocal)},
-                              {"startTime", platform::formatDate(event.start, "HH:mm:ss", platform::kTimeZoneLocal)},
-                              {"endTime", platform::formatDate(event.end, "HH:mm:ss", platform::kTimeZoneLocal)}});
+                              {"date", platform::formatDate(event.startDate, "yyyy-MM-dd", platform::kTimeZoneLocal)},
+                              {"startTime", platform::formatDate(event.startDate, "HH:mm:ss", platform::kTimeZoneLocal)},
+                              {"endTime", platform::formatDate(event.endDate, "HH:mm:ss", platform::kTimeZoneLocal)}});
     }
     if (callback)
         ZVBridgeAnswer::run(webView,

@@ -39,19 +39,6 @@ struct ZLToolbarSettingsCalls : platform::HookTable<ZLToolbarSettingsCalls> {
     std::function<void(const std::string& toolbarKey)> toolbarSettingsChanged;
 };
 
-// One event of the device's calendars, as the calendar query reads it (times in seconds since 1970).
-struct ZLCalendarEvent {
-    std::string title;
-    double start = 0;
-    double end = 0;
-};
-
-// The device's calendar store, installed by the part that reaches it: every event of all calendars
-// between two times, in the store's order.
-struct ZLCalendarStoreCalls : platform::HookTable<ZLCalendarStoreCalls> {
-    std::function<std::vector<ZLCalendarEvent>(double start, double end)> eventsBetween;
-};
-
 class ZLRequestHandler {
 public:
     ZLRequestHandler() = delete;

@@ -6,6 +6,7 @@
 #include "core/ZVLocalizedString.h"
 #include "core/ZVUtilities.h"
 #include "core/UIDevice+IdentifierAddition.h"
+#include "platform/Dates.h"
 #include "platform/Log.h"
 #include "platform/Reachability.h"
 #include "platform/Url.h"
@@ -371,8 +372,22 @@ Handled externalLinks(ZVRouteContext& c) {
 
 // ---- calendar, trigger -----------------------------------------------------------------------------
 
-Handled addToCal(ZVRouteContext&) {
-    pending("createEvent", kDeviceServicesIssue);
+// The dates of "addToCal": two blanks between the day and the time, the machine's time zone. The
+// date parser takes any run of blanks for the pattern's two, so the two are checked first.
+std::optional<double> calendarDate(const std::optional<std::string>& text) {
+    if (!text) return std::nullopt;
+    const size_t blank = text->find(' ');
+    if (blank == std::string::npos || text->compare(blank, 2, "  ") != 0 ||
+        text->find(' ', blank + 2) != std::string::npos)
+        return std::nullopt;
+    return platform::parseDate(*text, "yyyy-MM-dd  HH:mm", platform::kTimeZoneLocal);
+}
+
+Handled addToCal(ZVRouteContext& c) {
+    const auto start = calendarDate(unescaped(c.Q("startDate")));
+    const auto end = calendarDate(unescaped(c.Q("endDate")));
+    c.screen.createEvent(unescaped(c.Q("title")).value_or(""), start, end, unescaped(c.Q("callback")),
+                         unescaped(c.Q("msg")));
     return Handled::Taken;
 }
 

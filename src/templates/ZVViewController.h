@@ -40,6 +40,7 @@
 #include "platform/UrlRequest.h"
 #include "platform/Values.h"
 #include "platform/ui/AlertView.h"
+#include "platform/ui/EventEditViewController.h"
 #include "platform/ui/Geometry.h"
 #include "platform/ui/ImagePicker.h"
 #include "platform/ui/MailComposer.h"
@@ -236,6 +237,24 @@ public:
     std::string mailRecipient;
     bool mPostToFBAlert = false;
     std::shared_ptr<ZVEventEditViewController> eventEditor;
+    // ---- calendar ----
+    // Events a page adds to the calendar (ZVViewController+Calendar.cpp): the dates are checked,
+    // the shared event store is asked for access (its answer comes off the main thread) and the
+    // editor is shown; when it completes the page hears whether the event was saved. A page whose
+    // dates are missing or whose calendar refuses access is answered false, as a cancel is.
+    void createEvent(const std::string& title, std::optional<double> start, std::optional<double> end,
+                     const std::optional<std::string>& callBack, const std::optional<std::string>& msg);
+    // Shows the editor over the screen.
+    void loadEventAdderController(const std::shared_ptr<ZVEventEditViewController>& editor);
+    // An alert with info's "title" and "msg" and one localized "Ok" button, told to no one.
+    void showAlertWithInfo(const platform::Json& info);
+    // The editor's delegate call (the screen hears it through `calendarEditDelegate`).
+    void eventEditViewController(platform::EventEditViewController& editor, platform::EventEditViewAction action);
+    // Appends a saved event's identifier to the user default "calendarEntries".
+    static void saveCalendarEventIdentifier(const std::string& identifier);
+    class CalendarEditDelegate;
+    std::shared_ptr<CalendarEditDelegate> calendarEditDelegate;
+    // ---- end of calendar ----
     platform::Json pDFDictionary;
     // The page-to-PDF converter this screen keeps until it has reported.
     std::shared_ptr<NDHTMLtoPDF> PDFCreator;

@@ -13,6 +13,7 @@
 #include "engagement/AnalyticsServiceClients.h"
 #include "platform/Dates.h"
 #include "platform/DispatchQueue.h"
+#include "platform/EventStore.h"
 #include "platform/FileUtil.h"
 #include "platform/Keychain.h"
 #include "platform/ui/PhotoAlbum.h"
@@ -61,7 +62,6 @@ protected:
     }
     void TearDown() override {
         ZLToolbarSettingsCalls::reset();
-        ZLCalendarStoreCalls::reset();
         platform::ImagePickerController::resetForTesting();
         CommandsTest::TearDown();
     }
@@ -317,29 +317,34 @@ TEST_F(RequestHandlersTest, RegisterSettingsReplacesOnlyTheNamedToolbarsSettings
 // ---- calendar query ------------------------------------------------------------------------------
 
 TEST_F(RequestHandlersTest, CalendarQueryAnswersTheStoresEventsAsQuotedJson) {
-    const std::string where = "%7B%22startDate%22%3A%222024-05-01%22%2C%22endDate%22%3A%222024-05-31%22%7D";
-    platform::LogCapture log;
-    // Without a calendar store the query waits for it and nothing is answered.
-    EXPECT_TRUE(answersTo("http://appsurl/nativeQuery?from=calendar&callback=cal&where=" + where).empty());
-    EXPECT_TRUE(log.contains("pending: Social and device services and the last page commands"));
+    const std::string query = "http://appsurl/nativeQuery?from=calendar&callback=cal&where="
+                              "%7B%22startDate%22%3A%222024-05-01%22%2C%22endDate%22%3A%222024-05-31%22%7D";
+    // An empty calendar answers an empty list.
+    EXPECT_EQ(answersTo(query), std::vector<std::string>{"oTmpl.cal('[]')"});
 
-    std::vector<std::pair<double, double>> asked;
-    ZLCalendarStoreCalls calls;
-    calls.eventsBetween = [&](double start, double end) {
-        asked.emplace_back(start, end);
-        const double start1 = *platform::parseDate("2024-05-02 09:30:00", "yyyy-MM-dd HH:mm:ss", platform::kTimeZoneLocal);
-        return std::vector<ZLCalendarEvent>{{"Harbour's festival", start1, start1 + 5400}};
+    auto& store = platform::EventStore::shared();
+    const auto at = [](const char* text) {
+        return *platform::parseDate(text, "yyyy-MM-dd HH:mm:ss", platform::kTimeZoneLocal);
     };
-    ZLCalendarStoreCalls::install(calls);
-    EXPECT_EQ(answersTo("http://appsurl/nativeQuery?from=calendar&callback=cal&where=" + where),
+    const auto save = [&](const char* title, const char* start, double minutes) {
+        platform::CalendarEvent event = store.newEvent();
+        event.title = title;
+        event.startDate = at(start);
+        event.endDate = event.startDate + minutes * 60;
+        std::optional<platform::Error> error;
+        ASSERT_TRUE(store.saveEvent(event, error)) << error->localizedDescription();
+    };
+    save("Regatta", "2024-05-20 14:00:00", 60);
+    save("Summer fair", "2024-06-02 10:00:00", 60);
+    save("Harbour's festival", "2024-05-02 09:30:00", 90);
+    // The events of the span by their start, the page's quotes kept out of the script.
+    EXPECT_EQ(answersTo(query),
               std::vector<std::string>{
-                  R"(oTmpl.cal('[{"title":"Harbour\'s festival","date":"2024-05-02","startTime":"09:30:00","endTime":"11:00:00"}]'))"});
-    ASSERT_EQ(asked.size(), 1u);
-    EXPECT_EQ(asked[0].first, *platform::parseDate("2024-05-01", "yyyy-MM-dd", platform::kTimeZoneLocal));
+                  R"(oTmpl.cal('[{"title":"Harbour\'s festival","date":"2024-05-02","startTime":"09:30:00","endTime":"11:00:00"},)"
+                  R"({"title":"Regatta","date":"2024-05-20","startTime":"14:00:00","endTime":"15:00:00"}]'))"});
     // Another source, or dates that do not read, answer nothing.
-    EXPECT_TRUE(answersTo("http://appsurl/nativeQuery?from=contacts&callback=cal&where=" + where).empty());
+    EXPECT_TRUE(answersTo("http://appsurl/nativeQuery?from=contacts&callback=cal&where=%7B%7D").empty());
     EXPECT_TRUE(answersTo("http://appsurl/nativeQuery?from=calendar&callback=cal&where=%7B%7D").empty());
-    EXPECT_EQ(asked.size(), 1u);
 }
 
 // ---- books ---------------------------------------------------------------------------------------
