@@ -69,7 +69,8 @@ std::string withoutQuery(const std::string& url) { return url.substr(0, url.find
 
 // The origins of the platform's servers: the bases in force and the ones the run started with.
 std::vector<std::string> platformOrigins() {
-    const ZVEndpointInputs& in = ZVEndpoints::current().inputs();
+    const ZVEndpoints endpoints = ZVEndpoints::current();
+    const ZVEndpointInputs& in = endpoints.inputs();
     std::vector<std::string> origins;
     for (const std::string& base : {in.domain, in.resourceBase, in.apiBase, in.pnsBase, in.defaultPnsBase,
                                     in.analyticsBase, ZVDomainURL.buildValue(), ZVBasePNSURL.buildValue(),

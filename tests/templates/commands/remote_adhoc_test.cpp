@@ -185,10 +185,15 @@ TEST_F(RemoteAdhocTest, OnlyA2xxAnswerIsASuccessAndABodyThatIsNoJsonGoesOnAsText
             const std::string reason = got["reason"].get<std::string>();
             EXPECT_FALSE(reason.empty());
             EXPECT_TRUE(reason.starts_with(c.reason)) << reason;
-            if (c.httpStatus) EXPECT_EQ(got["httpStatus"], c.httpStatus);
-            else EXPECT_FALSE(got.contains("httpStatus"));
+            if (c.httpStatus) {
+                EXPECT_EQ(got["httpStatus"], c.httpStatus);
+            } else {
+                EXPECT_FALSE(got.contains("httpStatus"));
+            }
             ASSERT_EQ(alerts.size(), ignoreAlert ? 0u : 1u);
-            if (!ignoreAlert) EXPECT_EQ(alerts[0]->message(), reason);
+            if (!ignoreAlert) {
+                EXPECT_EQ(alerts[0]->message(), reason);
+            }
         }
     }
 }
@@ -207,7 +212,9 @@ TEST_F(RemoteAdhocTest, OfflineTheCallAnswersFalseAtOnceAndAlertsUnlessThePageAs
         loop->drain();
         const auto alerts = platform::AlertView::visibleAlerts();
         ASSERT_EQ(alerts.size(), ignoreAlert ? 0u : 1u);
-        if (!ignoreAlert) EXPECT_EQ(alerts[0]->tag(), 104);
+        if (!ignoreAlert) {
+            EXPECT_EQ(alerts[0]->tag(), 104);
+        }
     }
     EXPECT_TRUE(echoRequests().empty());
 }
