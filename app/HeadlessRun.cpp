@@ -31,6 +31,7 @@
 #include "accounts/ZVAppListScreen.h"
 #include "accounts/ZVViewerAccount.h"
 #include "appshell/Zelvo_IPadAppDelegate.h"
+#include "core/ZVUtilities.h"
 #include "appshell/ZVMainWindow.h"
 #include "core/ZVCache.h"
 #include "core/ZVConstants.h"
@@ -639,11 +640,14 @@ int runHeadless(const Options& options) {
     if (outcome->code == HeadlessExit::HomePagePushed) {
         // Let what still downloads for the cache end, within the time left.
         const double left = options.timeLimit - toHomePage;
-        // The picture preloading that follows the home page is part of what the next start needs.
+        // The picture preloading that follows the home page is part of what the next start needs;
+        // the home page's launch callback, which sends the launch or install event, comes shortly
+        // after the page finished.
         loop->runUntil(
             [] {
                 return platform::BackgroundWork::inFlight() == 0 && ZLImageManager::backgroundRunQueued() &&
-                       ZVDataSource::sharedInstance().getPreloadedImageCount() <= 0;
+                       ZVDataSource::sharedInstance().getPreloadedImageCount() <= 0 &&
+                       ZVUtilities::getAppDelegate().quitToLanchString().empty();
             },
             left < kSettleLimit ? left : kSettleLimit);
     }

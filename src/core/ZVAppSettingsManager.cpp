@@ -1,5 +1,7 @@
 #include "core/ZVAppSettingsManager.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <initializer_list>
 #include <limits>
@@ -448,6 +450,26 @@ Json ZVAppSettingsManager::documentDownloadRestrictions() const {
         }
     }
     return Json{{"documentDownloadRestrictions", std::move(restrictions)}};
+}
+
+std::vector<std::string> ZVAppSettingsManager::remoteAdhocHosts() const {
+    std::vector<std::string> hosts;
+    const Json* list = valueAt(snapshot().get(), {"remoteAdhocHosts"});
+    if (list == nullptr || !list->is_array()) return hosts;
+    for (const Json& entry : *list) {
+        if (!entry.is_string()) continue;
+        std::string host = entry.get<std::string>();
+        const bool plain = !host.empty() && host.size() <= 253 && std::all_of(host.begin(), host.end(), [](unsigned char c) {
+            return std::isalnum(c) || c == '-' || c == '.';
+        });
+        if (!plain) {
+            ZVLog("[SETTINGS] \"remoteAdhocHosts\" holds an entry that is no host name; it is left out");
+            continue;
+        }
+        std::transform(host.begin(), host.end(), host.begin(), [](unsigned char c) { return std::tolower(c); });
+        hosts.push_back(std::move(host));
+    }
+    return hosts;
 }
 
 // A new process's ZVAppSettingsManager (tests).

@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "platform/Values.h"
 
@@ -119,6 +120,13 @@ public:
     int yuMeAdSwipeCount() const;
     // {"documentDownloadRestrictions": {"allowedMimeTypes", "keysToDownload", "catKeysToDownload"}}
     Json documentDownloadRestrictions() const;
+
+    // ---- remote ad-hoc calls ----
+    // "remoteAdhocHosts": the outside hosts pages may call through the remote ad-hoc command (the
+    // platform's own servers are allowed without it). Host names, lower-cased; entries that are no
+    // text, empty or hold anything but a host name (letters, digits, "-", ".") are left out. Empty
+    // when absent.
+    std::vector<std::string> remoteAdhocHosts() const;
 
 private:
     ZVAppSettingsManager();

@@ -94,3 +94,7 @@ void ZVDataSource::removeAnalyticsDataSet() {
     source.valuesArray = platform::Json::array();
     source.valuesDict = platform::Json::object();
 }
+
+void ZVDataSource::saveActionParamsDict(const platform::Json& params) {
+    sharedInstance().actionValueParams = params.is_object() ? params : platform::Json();
+}

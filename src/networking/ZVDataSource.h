@@ -159,6 +159,9 @@ public:
     // Empties the analytics data set the current page registered (keys, values and their maps).
     // Main thread.
     static void removeAnalyticsDataSet();
+    // Keeps the analytics action parameters a page sent with its command (a dictionary; anything
+    // else clears them). Main thread.
+    static void saveActionParamsDict(const platform::Json& params);
 
     // ---- Cache status, app settings and localization requests (ZVDataSource+Requests.cpp) ----
     // (the fields refreshURL, messagesDict, templateDrivenRefresh and isServerReachable are above)

@@ -409,9 +409,10 @@ void ZVSectionViewController::handToTopScreen(const platform::UrlRequest& reques
 void ZVSectionViewController::pageDidFinish(platform::WebView& page) {
     isSectionLoading = false;
     auto& app = ZVUtilities::getAppDelegate();
-    const std::string launchedFor = app.quitToLanchString();
-    if (!launchedFor.empty()) app.setQuitToLanchString("");
-    ZVBridgeAnswer::run(page, ZVBridgeAnswer::launchCallbackScript(launchedFor));
+    // The menu's page hears how the app was launched too, but the launch stays the home page's to
+    // take: its callback sends the launch or install event, which would be lost if the menu, when it
+    // finishes first, took it.
+    ZVBridgeAnswer::run(page, ZVBridgeAnswer::launchCallbackScript(app.quitToLanchString()));
 
     std::optional<std::vector<std::string>> pages;
     const auto context = ZVBridgeAnswer::run(page, ZVBridgeAnswer::getContextScript());

@@ -43,4 +43,5 @@ void installRequestBridgeHandlers() {
                                                                                    : ZVBridgeHandled::NotTaken;
     });
     ZVBridgeRouteTable::installHandler(Cmd::randomAppsUrlRequest, requestFirst<&ZLRequestHandler::randomAppsUrlRequest>);
+    ZVBridgeRouteTable::installHandler(Cmd::handleRemoteAdhocCall, webViewFirst<&ZLRequestHandler::handleRemoteAdhocCall>);
 }

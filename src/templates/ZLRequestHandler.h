@@ -68,6 +68,34 @@ public:
     // No command reaches it: always true.
     static bool workSpaceAppsUrlRequest(const platform::UrlRequest& request, platform::WebView& webView);
 
+    // ---- remote ad-hoc calls (ZLRequestHandler+RemoteAdhoc.cpp) -------------------------------
+    // "remoteAdhocURL": the page has a web service called for it and gets the answer as
+    // {"status":true,"response":…,"requestUrl":…} (a 2xx answer; a body that is no JSON goes on as
+    // a JSON string) or {"status":false,"reason":…,"requestUrl":…} (offline, refused, a transport
+    // failure, or another status, given as "httpStatus" too). Only the platform's servers and the
+    // hosts of the app settings' "remoteAdhocHosts" are called; those outside hosts over https only
+    // and without the user's profile and location. Without "urlScheme" the call is a GET. Always
+    // consumes the command.
+    static bool handleRemoteAdhocCall(platform::WebView& webView, const platform::UrlRequest& request);
+    // Who a call goes to: the platform's own servers get everything a POST body may carry; an
+    // outside host gets neither the signed-in user's profile nor the location.
+    enum class RemoteAudience { Platform, OutsideHost };
+    // The body of a POST call: the page data's entries (`pageData`, JSON text of a dictionary; may
+    // be absent or empty), "analytics" (the app's and device's fields, the current article's, and the
+    // page data's own "analytics" entries merged in) and, for the platform, "ZelvoUserProfile".
+    static platform::Json fromPostBodyDict(const std::optional<std::string>& pageData,
+                                           RemoteAudience audience = RemoteAudience::OutsideHost);
+    // The URL of a GET call: the page data's pairs form-encoded after "?" (or "&" when the URL has a
+    // query already); the URL unchanged when the data hold no pairs.
+    static std::string remoteAdhocGetURL(const std::string& url, const platform::Json& pageData);
+    // Who may be called: the platform's servers (any scheme), the listed hosts (https only); nullopt
+    // for a URL that may not be called, with the reason.
+    static std::optional<RemoteAudience> remoteAdhocAudience(const std::string& url, std::string* reason = nullptr);
+    // The longest wait without progress of a call (seconds) and the most bytes of its answer.
+    static inline double remoteAdhocTimeOut = 20.0;
+    static constexpr long long kMaxRemoteAdhocAnswerBytes = 4 * 1024 * 1024;
+    static constexpr size_t kMaxRemoteAdhocPageData = 256 * 1024;
+
     // ---- helpers --------------------------------------------------------------------------------
     // The key of a gethash or deletekey URL: the text after the last "/" (a query stays part of it).
     static std::string getHashKeyFromRequest(const platform::UrlRequest& request);

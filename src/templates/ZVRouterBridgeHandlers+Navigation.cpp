@@ -377,4 +377,11 @@ void installRouterNavigationBridgeHandlers() {
                                        [](const ZVRouteContext& c) { return ZVViewController::isVideoURLForRequest(c.request); });
     ZVBridgeRouteTable::installUrlTest(ZVBridgeUrlTest::isImageORPhotoURL,
                                        [](const ZVRouteContext& c) { return ZVViewController::isImageORPhotoURL(c.request); });
+    // A sub-category's page URL ("category" in its query, with "tmpl" for its own template).
+    ZVBridgeRouteTable::installUrlTest(ZVBridgeUrlTest::isSubCategoryAndCustomTemplateURLRequest, [](const ZVRouteContext& c) {
+        return ZVViewController::isSubCategoryAndCustomTemplateURLRequest(c.request);
+    });
+    ZVBridgeRouteTable::installUrlTest(ZVBridgeUrlTest::isSubCategoryURLRequest, [](const ZVRouteContext& c) {
+        return ZVViewController::isSubCategoryURLRequest(c.request);
+    });
 }

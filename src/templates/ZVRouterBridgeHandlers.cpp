@@ -290,7 +290,7 @@ Handled nativesharepopup(ZVRouteContext& c) {
     }
     c.screen.initStartUpTime();
     c.screen.shouldSendArticleAnalytics = false;
-    pending("saveURLParamsForAnalytics", kDeviceServicesIssue);
+    ZVViewController::saveURLParamsForAnalytics(unescaped(c.Q("analytics")));
     platform::Json share = shareDictionary(c);
     if (const auto link = share.find("shareLink"); link != share.end())
         ZVUtilities::getAppDelegate().setAirDropShareUrl(link->get<std::string>());
@@ -328,7 +328,7 @@ Handled videoViewer(ZVRouteContext& c) {
         openRedirectedVideoArticle(c);
     }
     if (!c.sContains("link")) return Handled::Taken;
-    pending("saveURLParamsForAnalytics", kDeviceServicesIssue);
+    ZVViewController::saveURLParamsForAnalytics(unescaped(c.Q("analytics")));
     const auto link = unescaped(c.Q("link"));
     if (!link) return Handled::Taken;
     std::string text = *link;

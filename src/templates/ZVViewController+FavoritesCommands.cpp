@@ -73,9 +73,7 @@ bool allInList(const std::string& ids) {
 
 // Analytics parameters a command carries: "analytics", percent-decoded.
 void saveAnalyticsParameters(const platform::UrlRequest& request) {
-    const auto value = query("analytics", request);
-    if (!value) return;
-    ZVLog("[BRIDGE] saveURLParamsForAnalytics: pending: %s", zvrouter::kDeviceServicesIssue);
+    ZVViewController::saveURLParamsForAnalytics(zvrouter::unescaped(query("analytics", request)));
 }
 
 }  // namespace

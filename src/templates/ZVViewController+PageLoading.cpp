@@ -53,9 +53,11 @@ void prepareArticleBackupPagesLater() {
 // "_callback(-1)". Answers the launch text used (empty when none).
 std::string runLaunchCallback(platform::WebView& webView) {
     Zelvo_IPadAppDelegate& app = ZVUtilities::getAppDelegate();
+    // Taken before the script runs: a page's script may let the window's loop turn, and another
+    // page's callback that runs meanwhile must not take the same launch again.
     const std::string quitToLaunch = app.quitToLanchString();
-    ZVBridgeAnswer::run(webView, ZVBridgeAnswer::launchCallbackScript(quitToLaunch));
     if (!quitToLaunch.empty()) app.setQuitToLanchString("");
+    ZVBridgeAnswer::run(webView, ZVBridgeAnswer::launchCallbackScript(quitToLaunch));
     return quitToLaunch;
 }
 

@@ -445,14 +445,6 @@ void ZVViewController::setParameterForWebRequest(const std::optional<platform::U
     parameterDict = params && params->is_object() ? *params : platform::Json::object();
 }
 
-void ZVViewController::sendLaunchAnalytics(const std::string& launchType) {
-    ZVLog("pending: Social and device services and the last page commands (launch event %s)", launchType.c_str());
-}
-
-void ZVViewController::sendInstallAnalytics() {
-    ZVLog("pending: Social and device services and the last page commands (install event)");
-}
-
 // ---- three-finger exit hint ---------------------------------------------------------------------
 
 namespace {

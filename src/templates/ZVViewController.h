@@ -884,6 +884,15 @@ public:
     // launch analytics.
     virtual void sendLaunchAnalytics(const std::string& launchType);
     virtual void sendInstallAnalytics();
+    // ---- launch analytics ----
+    // (ZVViewController+LaunchAnalytics.cpp) The launch event carries the launch type and, once,
+    // the source a notification left ("ZelvoLaunchSource", removed when sent); the install event
+    // carries what the analytics settings' "installEvent" group adds, whose "custom." events go out
+    // first. Both start from the common analytics fields and the start time.
+    // The analytics parameters a command carries ("analytics", percent-decoded once by the caller):
+    // decoded once more, read as JSON and kept as the action parameters of the network facade for
+    // the events that follow; text that is no JSON dictionary (or none) clears them.
+    static void saveURLParamsForAnalytics(const std::optional<std::string>& text);
 
     // ---- Bridge router (ZVViewController+Router.cpp) ----
     // The router overrides platform::WebViewDelegate::shouldStartLoad (the web-view delegate's

@@ -442,3 +442,57 @@ TEST_F(HeadlessRun, ACommandLineLinkOpensAfterTheHomePageAndIsCounted) {
         EXPECT_NE(again.out.find(c.says), std::string::npos) << again.out;
     }
 }
+
+// The install event is the first run's alone; every later start sends the launch event instead.
+TEST_F(HeadlessRun, TheFirstRunSendsTheInstallEventAndTheSecondTheLaunchEvent) {
+    using platform::Json;
+    auto running = startServer();
+    ASSERT_TRUE(running);
+    const std::string home = scratch.path() + "/state";
+    const std::string file = home + "/analytics.jsonl";
+    // The events a run added to the file: name -> parameters of each line.
+    size_t seen = 0;
+    auto eventsOfRun = [&] {
+        const std::string text = platform::readFile(file).value_or("");
+        std::vector<std::pair<std::string, Json>> events;
+        for (size_t start = seen; start < text.size();) {
+            size_t end = text.find('\n', start);
+            if (end == std::string::npos) end = text.size();
+            if (const auto line = platform::parseJson(text.substr(start, end - start)); line && line->is_object())
+                events.emplace_back(platform::textForKey(*line, "event"), (*line)["parameters"]);
+            start = end + 1;
+        }
+        seen = text.size();
+        return events;
+    };
+    auto named = [](const std::vector<std::pair<std::string, Json>>& events, const std::string& name) {
+        std::vector<Json> found;
+        for (const auto& [event, parameters] : events)
+            if (event == name) found.push_back(parameters);
+        return found;
+    };
+
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        const ProgramRun r = runProgram(launchArgs(home, running->domainURL()), scratch.path());
+        ASSERT_EQ(r.status, 0) << r.out << r.log;
+        const auto events = eventsOfRun();
+        const auto installs = named(events, "ZelvoInstall");
+        const auto launches = named(events, "ZelvoLaunchEvent");
+        if (run == 1) {
+            ASSERT_FALSE(installs.empty()) << r.log;
+            EXPECT_TRUE(launches.empty());
+            // The sample's install settings: a start-time default and a plain value.
+            const Json& install = installs.front();
+            EXPECT_FALSE(platform::textForKey(install, "ZelvoEventStartTime").empty()) << install.dump();
+            EXPECT_EQ(install["ZelvoInstallTime"], install["ZelvoEventStartTime"]);
+            EXPECT_EQ(install["ZelvoInstallChannel"], "sample");
+        } else {
+            EXPECT_TRUE(installs.empty());
+            ASSERT_FALSE(launches.empty()) << r.log;
+            EXPECT_EQ(launches.front()["ZelvoLaunchType"], "QuitToLaunch");
+            EXPECT_FALSE(launches.front().contains("ZelvoLaunchSource"));
+        }
+    }
+    running->stop();
+}

@@ -374,6 +374,29 @@ TEST_F(AppSettingsTest, DocumentDownloadRestrictionsReplaceWholeEntries) {
     }
 }
 
+TEST_F(AppSettingsTest, RemoteAdhocHostsAreHostNamesOnly) {
+    const struct {
+        const char* name;
+        Json value;
+        std::vector<std::string> hosts;
+    } cases[] = {
+        {"absent", Json(), {}},
+        {"not a list", "api.example.org", {}},
+        {"host names, lower-cased in order", Json::array({"API.Example.org", "feeds-2.example.net"}),
+         {"api.example.org", "feeds-2.example.net"}},
+        {"entries that are no host name are left out",
+         Json::array({"", 7, "https://api.example.org", "a.example.org/path", "user@b.example.org", "c.example.org:8443",
+                      "d.example.org"}),
+         {"d.example.org"}},
+    };
+    for (const auto& c : cases) {
+        Json dict = Json::object();
+        if (!c.value.is_null()) dict["remoteAdhocHosts"] = c.value;
+        settings().setAppSettingsDict(dict);
+        EXPECT_EQ(settings().remoteAdhocHosts(), c.hosts) << c.name;
+    }
+}
+
 TEST_F(AppSettingsTest, ANonObjectSettingsValueAnswersDefaults) {
     settings().setAppSettingsDict(Json::parse(R"(["not", "a", "dictionary"])"));
     expectAllDefaults(settings(), "an array as settings");

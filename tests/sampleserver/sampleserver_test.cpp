@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <regex>
 #include <set>
+#include <thread>
 
 #include "Publication.h"
 #include "SampleDocuments.h"
@@ -1029,3 +1030,42 @@ TEST_F(SampleServerTest, TheClipIsServedWholeOrByRangeAndTheVideoPagesPlayIt) {
 }
 
 }  // namespace
+
+// ---- the echo ----------------------------------------------------------------------------------
+
+TEST_F(SampleServerTest, TheEchoSendsBackWhatItReceivedAndAnswersAsItsQueryAsks) {
+    const auto posted = client->Post("/6.0/ajax/echo?a=1&q=fish", R"({"x":[1,2]})", "application/json");
+    ASSERT_TRUE(posted);
+    EXPECT_EQ(posted->status, 200);
+    EXPECT_EQ(json(posted), (Json{{"method", "POST"}, {"query", {{"a", "1"}, {"q", "fish"}}}, {"body", {{"x", {1, 2}}}}}));
+    const auto text = client->Post("/6.0/ajax/echo", "plain words", "text/plain");
+    ASSERT_TRUE(text);
+    EXPECT_EQ(json(text)["body"], "plain words");
+    EXPECT_EQ(json(get("/6.0/ajax/echo"))["body"], Json());
+
+    const auto failed = get("/6.0/ajax/echo?status=500");
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(failed->status, 500);
+    EXPECT_EQ(json(failed)["method"], "GET");
+    const auto page = get("/6.0/ajax/echo?html=1");
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->status, 200);
+    EXPECT_TRUE(page->get_header_value("Content-Type").starts_with("text/html"));
+    EXPECT_NE(page->body.find("<h1>Service page</h1>"), std::string::npos);
+    const auto large = client->Post("/6.0/ajax/echo", std::string(65 * 1024, 'x'), "text/plain");
+    ASSERT_TRUE(large);
+    EXPECT_EQ(large->status, 413);
+}
+
+TEST_F(SampleServerTest, AStalledEchoLetsGoWhenTheServerStops) {
+    client->set_read_timeout(30, 0);
+    std::thread stopper([&] {
+        // Once the request has arrived (and is held by the stall) the server stops.
+        while (server->requests().empty()) std::this_thread::yield();
+        server->stop();
+    });
+    const auto started = std::chrono::steady_clock::now();
+    get("/6.0/ajax/echo?stall=60");
+    stopper.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+}

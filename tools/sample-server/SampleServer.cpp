@@ -437,6 +437,8 @@ void SampleServer::handle(const httplib::Request& req, httplib::Response& res) {
         return;
     }
 
+    // ---- the echo's stall ----
+    if (const int stall = echoStallMilliseconds(parts, record.query); stall > 0) waitUnlessStopping(stall);
     Answer answer = route(record);
     if (knob && knob->body) {
         answer.body = *knob->body;
@@ -547,6 +549,7 @@ SampleServer::Answer SampleServer::route(const RequestRecord& record) const {
     if (auto shortLink = routeShortLinks(method, parts, record)) return *shortLink;
     if (auto video = routeVideo(parts, record)) return *video;
     if (auto signIn = routeOAuthSignIn(parts, method)) return *signIn;
+    if (auto echo = routeEcho(parts, record)) return *echo;
     // The publication's public site: "4.0/article/<net>/<category>/<item>" is an article's page.
     if (parts.size() == 5 && parts[0] == "4.0" && parts[1] == "article") {
         if (method != "GET") return {405, errorJson("method not allowed"), kJson};

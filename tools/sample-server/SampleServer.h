@@ -32,6 +32,8 @@
 //   POST 5.0/secure/index, 6.0/secure/index, forgotpasswordnew.aspx   viewer-mode accounts (ViewerAccounts.h)
 //   POST reviews/N[/TYPE/ITEM[/REVIEW]], DELETE reviews/N/TYPE/ITEM/REVIEW,
 //   POST reviews/reply/N/REVIEW[/REPLY]                     reviews and replies (SampleServer+Reviews.cpp)
+//   ANY  ajax/echo[?status=N|html=1|stall=S]                the request's method, query and body as
+//                                                           JSON (SampleServer+Echo.cpp)
 //   POST v1.0/N/board/AREA                                  the generic backend's notice board
 //                                                           (SampleServer+Generic.cpp)
 //   GET|POST|DELETE books/N/OWNER[/NAME[/rename]],
@@ -192,6 +194,11 @@ private:
     std::optional<Answer> routeVideo(const std::vector<std::string>& parts, const RequestRecord& record) const;
     // The OAuth sign-in page and its form's answer (SampleServer+OAuth.cpp); nullopt for other paths.
     std::optional<Answer> routeOAuthSignIn(const std::vector<std::string>& parts, const std::string& method) const;
+    // ---- the echo ----
+    // "ajax/echo": the request's method, query and body as JSON, with its knobs
+    // (SampleServer+Echo.cpp); nullopt for other paths. How long an echo request asks to be held.
+    std::optional<Answer> routeEcho(const std::vector<std::string>& parts, const RequestRecord& record) const;
+    static int echoStallMilliseconds(const std::vector<std::string>& parts, const std::string& query);
     std::optional<RouteKnob> takeKnob(const std::string& method, const std::string& path);
     bool guarded(const std::vector<std::string>& parts) const;
     std::string serverRoot(const httplib::Request& req) const;

@@ -483,6 +483,15 @@ TEST(BridgeRouteTable, TableTestEveryRowNamesItsHandlersByTheirConstants) {
     std::string listing;
     for (const auto& line : missing) listing += "  " + line + "\n";
     std::cout << "Rows still without a handler at launch (" << missing.size() << "):\n" << listing;
+    // EXPECTED WHILE OTHER WORK IS OPEN: the rows of the contacts, mail and posting commands, whose
+    // handlers are built elsewhere. Empty this list as they arrive: every row then has its handler.
+    const std::vector<std::string> stillOpen = {
+        "20 processContactsRequest: processContactsRequest",
+        "73 email: sendEmail",
+        "78 fb: postToFaceBook",
+        "79 tw: twitterThis",
+    };
+    EXPECT_EQ(missing, stillOpen) << listing;
     ZVBridgeRouteTable::resetHandlers();
 }
 

@@ -292,6 +292,7 @@ var oTmpl = {
     oTmpl.documents();
     oTmpl.notebook();
     oTmpl.noticeBoard();
+    oTmpl.echoCall();
     oTmpl.reportDocuments(item);
     oTmpl.photoLinks();
     oTmpl.shareButton(item);
@@ -441,6 +442,32 @@ var oTmpl = {
       oTmpl.boardStatus('Posted.');
     } else {
       oTmpl.boardStatus('Not posted: ' + ((answer && answer.error) || 'no answer'));
+    }
+  },
+  /* "Ask the harbour office": the reader posts the question, with its own analytics fields, to
+     the server's echo through the remote ad-hoc command (oTmpl.echoData) and hands back
+     {"status": true, "response": the echo} or {"status": false, "reason": …}. */
+  echoCall: function () {
+    var box = document.getElementById('echo');
+    if (!box) return;
+    document.getElementById('echo-send').onclick = function (e) {
+      e.preventDefault();
+      document.getElementById('echo-status').textContent = 'Sending…';
+      oTmpl.bridge('remoteAdhocURL?urlScheme=POST&dataProvider=echoData&callback=echoAnswered&url=' +
+                   encodeURIComponent(box.getAttribute('data-url')));
+    };
+  },
+  echoData: function () {
+    return JSON.stringify({ question: document.getElementById('echo-text').value });
+  },
+  echoAnswered: function (answer) {
+    var status = document.getElementById('echo-status');
+    if (answer && answer.status && answer.response && answer.response.body) {
+      var body = answer.response.body;
+      status.textContent = 'The office heard: "' + (body.question || '') + '" (device ' +
+        ((body.analytics || {}).ZelvoEventDeviceType || '?') + ')';
+    } else {
+      status.textContent = 'Not sent: ' + ((answer && answer.reason) || 'no answer');
     }
   },
   photoTaken: function (result) {
