@@ -487,7 +487,6 @@ TEST(BridgeRouteTable, TableTestEveryRowNamesItsHandlersByTheirConstants) {
     // handlers are built elsewhere. Empty this list as they arrive: every row then has its handler.
     const std::vector<std::string> stillOpen = {
         "20 processContactsRequest: processContactsRequest",
-        "73 email: sendEmail",
         "78 fb: postToFaceBook",
         "79 tw: twitterThis",
     };
