@@ -3,10 +3,12 @@
 //
 // Typing in an editable view goes to the view as an edit of the changed range, so the view's
 // delegate may refuse or shorten it; the widget then shows the view's text again. Focus follows
-// editing: taking the focus begins it, losing it ends it.
+// editing: taking the focus begins it, losing it ends it. Where the person puts the caret or a
+// selection goes to the view as its selected range.
 
 #include <gtk/gtk.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -32,6 +34,9 @@ public:
         GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(text_));
         signals_.push_back(SignalConnection::connect<void(GtkTextBuffer*)>(
             G_OBJECT(buffer), "changed", [this](GtkTextBuffer* changed) { typed(changed); }));
+        signals_.push_back(SignalConnection::connect<void(GtkTextBuffer*, const GtkTextIter*, GtkTextMark*)>(
+            G_OBJECT(buffer), "mark-set",
+            [this](GtkTextBuffer* changed, const GtkTextIter*, GtkTextMark* mark) { selectionMoved(changed, mark); }));
         GtkEventController* focus = gtk_event_controller_focus_new();
         signals_.push_back(SignalConnection::connect<void(GtkEventController*)>(focus, "enter", [this](GtkEventController*) {
             if (auto view = view_.lock(); view && view->isEditable() && !view->isEditing()) {
@@ -92,6 +97,26 @@ private:
         // Refused, cut or changed by the delegate: the widget shows what the view holds.
         shown_ = now;
         show(view->text());
+    }
+
+    // The caret or the selection as bytes of the view's text (the buffer holds the same text
+    // unless an edit is being handed over, which sets the selection itself).
+    void selectionMoved(GtkTextBuffer* buffer, GtkTextMark* mark) {
+        auto view = view_.lock();
+        if (syncing_ || !view) return;
+        if (mark != gtk_text_buffer_get_insert(buffer) && mark != gtk_text_buffer_get_selection_bound(buffer)) return;
+        GtkTextIter start, end;
+        gtk_text_buffer_get_selection_bounds(buffer, &start, &end);
+        const auto offset = [buffer](const GtkTextIter& at) {
+            GtkTextIter begin;
+            gtk_text_buffer_get_start_iter(buffer, &begin);
+            char* raw = gtk_text_buffer_get_text(buffer, &begin, &at, FALSE);
+            const size_t bytes = raw ? std::strlen(raw) : 0;
+            g_free(raw);
+            return bytes;
+        };
+        const size_t from = offset(start);
+        view->setSelectedRange(from, offset(end) - from);
     }
 
     void setColorClass(const platform::Color& color) {

@@ -83,6 +83,8 @@ std::string operator+(const char* text, const ZVBuildSetting& setting) { return 
 ZV_EARLY const ZVBuildSetting ZVLinkedInHost("ZVLinkedInHost");
 ZV_EARLY const ZVBuildSetting ZVPublicPageSiteURL("ZVPublicPageSiteURL");
 ZV_EARLY const ZVBuildSetting ZVTwitterHost("ZVTwitterHost");
+ZV_EARLY const ZVBuildSetting ZVTwitterOAuthHost("ZVTwitterOAuthHost");
+ZV_EARLY const ZVBuildSetting ZVSocialLogoutHost("ZVSocialLogoutHost");
 ZV_EARLY ZVServerBaseURL ZVDomainURL(kInfoKeyDomainURL);
 ZV_EARLY ZVServerBaseURL ZVBasePNSURL(kInfoKeyBasePNSURL);
 ZV_EARLY ZVServerBaseURL ZVBaseResourceURL(kInfoKeyBaseResourceURL);

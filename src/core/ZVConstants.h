@@ -81,6 +81,13 @@ extern const ZVBuildSetting ZVLinkedInHost;
 extern const ZVBuildSetting ZVPublicPageSiteURL;
 extern const ZVBuildSetting ZVTwitterHost;
 
+// ---- Page posting: the networks' sign-in addresses (build settings) ----
+// The host (with its port, if any) of Twitter's OAuth pages: a post answered with
+// "<host>/oauth…" opens that sign-in page, only as an http(s) URL on this host.
+extern const ZVBuildSetting ZVTwitterOAuthHost;
+// The host of the social network's logout page: "<host>/logout.php" ends the web sign-in.
+extern const ZVBuildSetting ZVSocialLogoutHost;
+
 // ---- Credentials of the social-network sign-in package (build settings, never logged) ----
 extern const ZVBuildSetting FBSessionForApplication;
 extern const ZVBuildSetting FBSecretKey;

@@ -1,6 +1,25 @@
 #include "engagement/ZVSocialViewController.h"
 
+#include "appshell/ArborNavigationController.h"
+#include "appshell/Zelvo_IPadAppDelegate.h"
+#include "core/ZVLocalizedString.h"
+#include "core/ZVUtilities.h"
+#include "platform/Log.h"
+#include "platform/MainLoop.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/BarButtonItem.h"
+#include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/WebView.h"
+#include "templates/ZVBridgeAnswer.h"
+
+namespace {
+
+// Seconds before the posting screen or the sign-in page opens after what asked for it.
+constexpr double kShoutDetourDelay = 2.0;
+
+}  // namespace
 
 void ZVSocialViewController::viewDidLoad() {
     if (!webView) {
@@ -10,12 +29,61 @@ void ZVSocialViewController::viewDidLoad() {
         view().addSubview(webView);
     }
     ZVViewController::viewDidLoad();
+    setTitle("Social");
+    if (const platform::Rect frame = ZVUtilities::getMainViewFrame(); !frame.isEmpty()) view().setFrame(frame);
+    std::weak_ptr<platform::ViewController> weak = weak_from_this();
+    navigationItem().setRightBarButtonItem(std::make_shared<platform::BarButtonItem>(
+        platform::BarButtonSystemItem::Done, [weak](platform::BarButtonItem&) {
+            if (auto self = std::dynamic_pointer_cast<ZVSocialViewController>(weak.lock())) self->cancel();
+        }));
+    auto swipe = std::make_shared<platform::SwipeGestureRecognizer>([weak](platform::GestureRecognizer&) {
+        if (auto self = std::dynamic_pointer_cast<ZVSocialViewController>(weak.lock())) self->swipeRight();
+    });
+    view().addGestureRecognizer(swipe);
     loadWebRequest();
+}
+
+bool ZVSocialViewController::shouldAutorotateToInterfaceOrientation(platform::InterfaceOrientation orientation) const {
+    return zvPostingScreenAllowsOrientation(orientation);
+}
+
+bool ZVSocialViewController::shouldStartLoad(platform::WebView& page, const platform::UrlRequest& request,
+                                             platform::NavigationType navigationType) {
+    bool answer = true;
+    if (navigationType == platform::NavigationType::LinkClicked) {
+        answer = ZVViewController::shouldStartLoad(page, request, navigationType);
+    } else if (navigationType != platform::NavigationType::Other) {
+        return true;
+    }
+    const std::string& url = request.url.absoluteString();
+    if (url.find("about:blank") != std::string::npos) return true;
+    // A page that is not ours starts nothing here either (the router refused its commands).
+    const bool ours = page.showsOwnPage();
+    if (url.find("http://appsurl/shout") != std::string::npos) {
+        if (ours) postShouts();
+        return false;
+    }
+    if (url.find("php_json/location") != std::string::npos && ours) {
+        appendLocationToRequest(request);
+        return false;
+    }
+    return answer;
+}
+
+void ZVSocialViewController::webViewDidStartLoad(platform::WebView& page) {
+    ZVViewController::webViewDidStartLoad(page);
+    ZVUtilities::getAppDelegate().setActivityViewForView(page);
 }
 
 void ZVSocialViewController::webViewDidFinishLoad(platform::WebView& page) {
     ZVViewController::webViewDidFinishLoad(page);
-    // The opener hears of the first page only; later loads are the user's own browsing.
+    ZVUtilities::getAppDelegate().removeActivityView(page);
+    if (mPostShout) {
+        mPostShout = false;
+        offerShoutAgainLater();
+    }
+    // The opener hears of the first page only (it pushes this screen then); later loads are the
+    // user's own browsing.
     if (mReported || !mDelegate) return;
     mReported = true;
     mDelegate->communityPageDidFinishLoadWithController(this);
@@ -27,3 +95,87 @@ void ZVSocialViewController::webViewDidFailLoadWithError(platform::WebView& page
     mReported = true;
     mDelegate->loadingFailedWithController(this);
 }
+
+void ZVSocialViewController::offerShoutAgainLater() {
+    std::weak_ptr<platform::ViewController> weak = weak_from_this();
+    platform::MainLoop::main().postAfter(kShoutDetourDelay, [weak] {
+        if (auto self = std::dynamic_pointer_cast<ZVSocialViewController>(weak.lock())) self->postShouts();
+    });
+}
+
+// ---- shouts ----------------------------------------------------------------------------------------
+
+void ZVSocialViewController::postShouts() {
+    const bool signedIn = isUserLoggedIn();
+    mPostShout = true;
+    if (!signedIn) {
+        if (auto navigation = std::dynamic_pointer_cast<ArborNavigationController>(appNavigationController()))
+            navigation->showLoginAlertView(ZVLocalizedString("LoginDialogueMsgForShout"));
+        return;
+    }
+    auto posting = makePostingScreen("", std::weak_ptr<ZVPostingDelegate>(sharedScreen()));
+    if (!posting) return;
+    auto wrapper = presentPostingScreen(posting, false);
+    if (!wrapper->presentingViewController() || !platform::Application::shared().isTablet()) return;
+    // The sheet is 600 × 400 in the middle of this page.
+    platform::View& sheet = wrapper->view();
+    const platform::Point centre = view().convertPointToView(view().bounds().center(), sheet.superview());
+    sheet.setFrame(platform::Rect{centre.x - kPostingSheetWidth / 2, centre.y - kPostingSheetHeight / 2,
+                                  kPostingSheetWidth, kPostingSheetHeight});
+}
+
+void ZVSocialViewController::postComment(const std::string& text) {
+    mPostShout = false;
+    if (!webView) return;
+    const long long netId = std::atoll(ZVUtilities::getNetId().value_or("0").c_str());
+    const std::string answer = webView->stringByEvaluatingJavaScript(ZVBridgeAnswer::shoutScript(netId, text));
+    if (answer.find("success") != std::string::npos) {
+        auto alert = platform::AlertView::create(ZVLocalizedString("ShoutsTitle"), ZVLocalizedString("ShoutsMsg"),
+                                                 nullptr, ZVLocalizedString("Ok"));
+        alert->show();
+        return;
+    }
+    std::optional<platform::UrlRequest> signIn;
+    if (!twitterSignInURLInAnswer(answer, &signIn) || !signIn) return;
+    mPostShout = true;
+    std::weak_ptr<platform::ViewController> weak = weak_from_this();
+    platform::MainLoop::main().postAfter(kShoutDetourDelay, [weak, request = *signIn] {
+        if (auto self = std::dynamic_pointer_cast<ZVSocialViewController>(weak.lock())) self->showTwitterController(request);
+    });
+}
+
+void ZVSocialViewController::refreshPage() {
+    if (mPostShout) offerShoutAgainLater();
+}
+
+// ---- location page ---------------------------------------------------------------------------------
+
+void ZVSocialViewController::appendLocationToRequest(const platform::UrlRequest& request) {
+    std::string address = request.url.absoluteString();
+    const std::string location = ZVUtilities::getAppDelegate().locationInfo();
+    if (!location.empty()) address += "/" + location;
+    loadLocationViewControllerWithURLString(address, "I read it here");
+}
+
+void ZVSocialViewController::loadLocationViewControllerWithURLString(const std::string& urlString,
+                                                                     const std::string& title) {
+    auto general = makeScreenOfKind(ZVScreenKind::General);
+    if (!general) return;
+    general->setWebRequest(platform::UrlRequest(platform::Url(urlString)));
+    general->setTitle(title);
+    auto wrapper = std::make_shared<platform::NavigationController>(general);
+    wrapper->navigationBar().setBarStyle(platform::BarStyle::Default);
+    wrapper->view().setFrame(view().bounds());
+    general->loadWebRequest();
+    presentViewController(wrapper, true);
+}
+
+// ---- navigation ------------------------------------------------------------------------------------
+
+void ZVSocialViewController::back() {
+    if (auto* navigation = navigationController()) navigation->popViewControllerAnimated(true);
+}
+
+void ZVSocialViewController::swipeRight() { back(); }
+
+void ZVSocialViewController::cancel() { dismissViewController(true); }

@@ -9,6 +9,9 @@
 #include "accounts/ZVSpringBoardViewController.h"
 #include "accounts/ZVWorkSpace_Webview.h"
 #include "engagement/ZVSocialViewController.h"
+#include "engagement/TwitterController.h"
+#include "engagement/ZVFacebookFeedController.h"
+#include "engagement/ZVPostingViewController.h"
 #include "engagement/ZVSponserImageController.h"
 #include "media/ALThumbsViewController.h"
 #include "media/KMThumbsViewController.h"
@@ -240,6 +243,33 @@ std::shared_ptr<ZVPDFViewController> ZVScreenFactory::pdfScreen(const std::strin
 std::shared_ptr<platform::ViewController> makePDFScreen(const std::string& nibName, const std::string& pdfPath,
                                                         std::weak_ptr<ZVPDFViewControllerDelegate> delegate) {
     return ZVScreenFactory::pdfScreen(nibName, pdfPath, std::move(delegate));
+}
+
+// ---- Page posting ------------------------------------------------------------------------------
+
+std::shared_ptr<platform::ViewController> makePostingScreen(const std::string& text,
+                                                            std::weak_ptr<ZVPostingDelegate> delegate) {
+    return std::make_shared<ZVPostingViewController>(kPostingScreenInterfaceFile, text, std::move(delegate));
+}
+
+std::shared_ptr<platform::ViewController> makeFeedScreen(const std::string& text,
+                                                         std::weak_ptr<ZVPostingDelegate> delegate) {
+    return std::make_shared<ZVFacebookFeedController>(kFeedScreenInterfaceFile, text, std::move(delegate));
+}
+
+std::shared_ptr<platform::ViewController> makeTwitterPage(const platform::UrlRequest& request,
+                                                          std::weak_ptr<ZVPostingDelegate> delegate) {
+    auto page = std::make_shared<TwitterController>(ZVUtilities::getNibNameForKey(kTwitterPageInterfaceKey));
+    page->setWebRequest(request);
+    page->controllerDelegate = std::move(delegate);
+    return page;
+}
+
+void loadTwitterPage(platform::ViewController& page) {
+    if (auto* twitter = dynamic_cast<TwitterController*>(&page)) {
+        twitter->view();
+        twitter->loadWebRequest();
+    }
 }
 
 // ---- Photo screens ------------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include "templates/ZVScreenServices.h"
 
 #include <cstdio>
+#include <initializer_list>
 
 bool ZVBridgeAnswer::isAcceptableCallbackName(std::string_view callback) {
     if (platform::isPlainJavaScriptName(callback)) return true;
@@ -90,6 +91,43 @@ std::string ZVBridgeAnswer::articleContentScript(const platform::Json& article) 
 
 std::string ZVBridgeAnswer::setArtDevIDScript(std::string_view deviceId) {
     return "_setArtDevID('" + zvscreens::singleQuotedContent(std::string(deviceId)) + "');";
+}
+
+// ---- page posting ----------------------------------------------------------------------------
+
+namespace {
+
+std::string postingCall(const char* function, std::initializer_list<std::string_view> texts) {
+    std::string script = std::string(function) + "(";
+    bool first = true;
+    for (std::string_view text : texts) {
+        if (!first) script += ", ";
+        first = false;
+        script += platform::javaScriptLiteral(platform::Json(std::string(text)));
+    }
+    return script + ")";
+}
+
+}  // namespace
+
+std::string ZVBridgeAnswer::twitterTextScript() { return "getTwitterText()"; }
+
+std::string ZVBridgeAnswer::facebookTextScript() { return "getFacebookText()"; }
+
+std::string ZVBridgeAnswer::postToTwitterScript(std::string_view text, std::string_view deviceId) {
+    return postingCall("postToTwitter", {text, deviceId});
+}
+
+std::string ZVBridgeAnswer::postToFacebookScript(std::string_view text, std::string_view deviceId) {
+    return postingCall("postToFacebook", {text, deviceId});
+}
+
+std::string ZVBridgeAnswer::isUserLoggedInScript(std::string_view deviceId) {
+    return postingCall("isUserLoggedIn", {deviceId});
+}
+
+std::string ZVBridgeAnswer::shoutScript(long long netId, std::string_view text) {
+    return postingCall("_shout", {std::to_string(netId), text});
 }
 
 std::string ZVBridgeAnswer::addFavoriteScript(std::string_view deviceId) {

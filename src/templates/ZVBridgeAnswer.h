@@ -88,6 +88,20 @@ public:
     // the text the app was launched for: "setTimeout(function(){ _callback(-1,'<text>'); }, 10)".
     static std::string launchCallbackScript(std::string_view launchedFor);
 
+    // ---- page posting ------------------------------------------------------------------------
+    // The posting functions of the article and community pages. Typed text and the device id go
+    // in as JSON string literals, so the function receives exactly the text that was typed.
+    // "getTwitterText()" and "getFacebookText()": the text the page offers for a post.
+    static std::string twitterTextScript();
+    static std::string facebookTextScript();
+    // "postToTwitter(<text>, <device id>)" and "postToFacebook(<text>, <device id>)".
+    static std::string postToTwitterScript(std::string_view text, std::string_view deviceId);
+    static std::string postToFacebookScript(std::string_view text, std::string_view deviceId);
+    // "isUserLoggedIn(<device id>)".
+    static std::string isUserLoggedInScript(std::string_view deviceId);
+    // "_shout(<network id>,<text>)": the network id as the text of its digits.
+    static std::string shoutScript(long long netId, std::string_view text);
+
     // ---- questions and commands that carry nothing from outside ---------------------------------
     // "_getContext()": the page's context, handed to the toolbar pages.
     static std::string getContextScript();

@@ -10,6 +10,7 @@
 #include "accounts/ReviewBridgeHandlers.h"
 #include "documents/ZLDocumentBridgeHandlers.h"
 #include "engagement/NotificationBridgeHandlers.h"
+#include "engagement/SocialBridgeHandlers.h"
 #include "media/MediaBridgeHandlers.h"
 #include "networking/GenericBridgeHandlers.h"
 #include "templates/ZLRequestBridgeHandlers.h"
@@ -43,4 +44,6 @@ void installBridgeHandlers() {
     installNotificationBridgeHandlers();
     // Page loads and calls of the generic backend.
     installGenericBridgeHandlers();
+    // Posting through the page: Facebook feeds and tweets.
+    installSocialBridgeHandlers();
 }

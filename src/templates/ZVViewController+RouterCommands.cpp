@@ -47,17 +47,17 @@ void ZVViewController::triggerPromptJS(const platform::AlertView& alert, const s
 void ZVViewController::clickedButtonAtIndex(platform::AlertView& alert, long buttonIndex) {
     switch (alert.tag()) {
         case zvalert::kTwitterSignInAlertTag:
-            if (buttonIndex == 1) ZVLog("[BRIDGE] showTwitterController: pending: %s", zvrouter::kDeviceServicesIssue);
+            if (buttonIndex == 1) showTwitterSignInHeldByNavigation();
             return;
         case zvalert::kTweetAlertTag:
             if (buttonIndex == 1) {
-                ZVLog("[BRIDGE] twitterThis: pending: %s", zvrouter::kDeviceServicesIssue);
+                twitterThis();
                 return;
             }
             break;
         case zvalert::kFacebookAlertTag:
             if (buttonIndex == 1) {
-                ZVLog("[BRIDGE] postToFaceBook: pending: %s", zvrouter::kDeviceServicesIssue);
+                postToFaceBook();
                 return;
             }
             break;

@@ -50,6 +50,7 @@
 #include "templates/ZVActiveScreenEventSource.h"
 #include "platform/ui/WebView.h"
 #include "templates/ZVPDFScreen.h"
+#include "templates/ZVPostingScreens.h"
 #include "templates/ZVScreenKind.h"
 
 #include <atomic>
@@ -107,6 +108,7 @@ class ZVViewController : public platform::ViewController,
                          public NDHTMLtoPDFDelegate,
                          public ZVPDFViewControllerDelegate,
                          public ZVSettingsPageLoadDelegate,
+                         public ZVPostingDelegate,
                          public ZVActiveScreenEventSource,
                          public OS_6_ShareViewDelegate,
                          public platform::PopoverControllerDelegate {
@@ -642,6 +644,52 @@ public:
     virtual void webpageDidFinishLoadWithController(ZVViewController* screen);
     void loadSocialPage(const std::optional<platform::UrlRequest>& request);
     virtual void communityPageDidFinishLoadWithController(ZVViewController* screen);
+    // ---- page posting ----
+    // Posting through the page (ZVViewController+Posting.cpp): the page's own functions post,
+    // after the native text entry and, when the network asks for it, its sign-in page. The page
+    // asked is the current page (`currentPageWebView`), else the screen's own web view; typed
+    // text and the device id reach its functions as JSON string literals.
+    // "http://appsurl/tw" and the retry of alert tag 2: the posting screen when online, else the
+    // no-connection alert (tag 2).
+    void twitterThis();
+    // The posting screen, showing the page's "getTwitterText()" unescaped.
+    void showPostingUI();
+    // Posts a tweet through the page ("postToTwitter"): "success" shows the "TwitterTitle" alert;
+    // an answer holding the Twitter OAuth address opens that page 2.0 s later, only as an http(s)
+    // URL on the configured host; anything else ends the post silently. The social page posts a
+    // shout instead.
+    void postComment(const std::string& text) override;
+    void setTwitterText(const std::string& text) override { twitterText = text; }
+    // The Twitter sign-in page for `request`, presented as a form sheet in its own navigation.
+    virtual void showTwitterController(const platform::UrlRequest& request);
+    // The Twitter page completed the sign-in: `twitterText` is posted again.
+    void controllerDidTweetSucessfully(platform::ViewController* page) override;
+    // "http://appsurl/fb" and the retry of alert tag 4: the feed screen when signed in, else the
+    // navigation controller's sign-in prompt ("FacebookLoginMessage"); offline, the alert (tag 4).
+    void postToFaceBook();
+    // Whether the page's "isUserLoggedIn(<device id>)" answer lacks "login".
+    virtual bool isUserLoggedIn();
+    // The feed screen, showing the page's "getFacebookText()" unescaped.
+    void showFeedEditingUI();
+    // Posts the feed through the page ("postToFacebook"): "success" shows the "FaceBookTitle" alert.
+    void postFeed(const std::string& text) override;
+    // The web sign-in page closed after a sign-in: a pending feed post opens its editor 2.0 s later.
+    void refreshPage() override;
+    // A sign-in page was cancelled: the pending feed post is dropped.
+    void modelWillCancel() override;
+    // Whether `answer` holds the Twitter OAuth address (the build setting "ZVTwitterOAuthHost"
+    // followed by "/oauth"); `url` gets the answer, trimmed, when it is an http(s) URL on that host.
+    static bool twitterSignInURLInAnswer(const std::string& answer, std::optional<platform::UrlRequest>* url);
+    // Alert tag 101's retry: the Twitter sign-in page for the navigation controller's
+    // `twitterLoginUrlString` (a web address); nothing when there is none.
+    void showTwitterSignInHeldByNavigation();
+    // The web view the posting scripts run in; nil when the screen has none.
+    platform::WebView* postingPageWebView() const;
+    // Presents a posting screen or sign-in page the page-posting way: in a navigation controller
+    // (its bar hidden unless `withBar`), form sheet, cross-dissolve, animated; answers the wrapper.
+    std::shared_ptr<platform::NavigationController> presentPostingScreen(
+        const std::shared_ptr<platform::ViewController>& screen, bool withBar);
+    // ---- end of page posting ----
     // Loads `webRequest` into `webView`.
     virtual void loadWebRequest();
     virtual void reloadWebPage() {}

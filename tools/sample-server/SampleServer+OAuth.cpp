@@ -52,6 +52,8 @@ std::string signedInPage(const std::string& token) {
 
 }  // namespace
 
+std::string signInStylePage(const std::string& title, const std::string& body) { return page(title, body); }
+
 std::optional<SampleServer::Answer> SampleServer::routeOAuthSignIn(const std::vector<std::string>& parts,
                                                                   const std::string& method) const {
     if (parts.size() != 2 || parts[0] != "oauth" || parts[1] != "sign-in") return std::nullopt;

@@ -461,6 +461,7 @@ void SampleServer::handle(const httplib::Request& req, httplib::Response& res) {
         sendCutBody(*knob, answer, res);
     else
         res.set_content(answer.body, answer.contentType.c_str());
+    if (!answer.location.empty()) res.set_header("Location", answer.location);
     record.status = answer.status;
     finish(index, record);
 }
@@ -550,6 +551,7 @@ SampleServer::Answer SampleServer::route(const RequestRecord& record) const {
     if (auto video = routeVideo(parts, record)) return *video;
     if (auto signIn = routeOAuthSignIn(parts, method)) return *signIn;
     if (auto echo = routeEcho(parts, record)) return *echo;
+    if (auto social = routeSocialPages(parts, record)) return *social;
     // The publication's public site: "4.0/article/<net>/<category>/<item>" is an article's page.
     if (parts.size() == 5 && parts[0] == "4.0" && parts[1] == "article") {
         if (method != "GET") return {405, errorJson("method not allowed"), kJson};
@@ -588,6 +590,7 @@ SampleServer::Answer SampleServer::route(const RequestRecord& record) const {
     if (auto reviews = routeReviews(s, record)) return *reviews;
     if (auto books = routeBooks(s, record)) return *books;
     if (auto custom = routeCustomContent(s, record)) return *custom;
+    if (auto social = routeSocial(s, record)) return *social;
     // The network id sits third in settings, cache and getjson paths, second elsewhere.
     bool thirdIsNet = s[0] == "settings" || s[0] == "cache" || s[0] == "getjson" || s[0] == "ajax";
     const std::string& pathNet = thirdIsNet ? (s.size() > 2 ? s[2] : std::string()) : s[1];

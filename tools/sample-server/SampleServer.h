@@ -167,6 +167,7 @@ private:
         int status = 200;
         std::string body;
         std::string contentType = "application/json";
+        std::string location{};  // a redirect's target ("Location"), "" for none
     };
 
     void handle(const httplib::Request& req, httplib::Response& res);
@@ -199,6 +200,27 @@ private:
     // (SampleServer+Echo.cpp); nullopt for other paths. How long an echo request asks to be held.
     std::optional<Answer> routeEcho(const std::vector<std::string>& parts, const RequestRecord& record) const;
     static int echoStallMilliseconds(const std::vector<std::string>& parts, const std::string& query);
+    // ---- page posting (SampleServer+Social.cpp) ----
+    // The community page's server calls under the content base: "ajax/shout/N" (a shout: success
+    // JSON once the Twitter sign-in is done, else the Twitter OAuth page's address), "ajax/tweet/N",
+    // "ajax/facebook/N" and "ajax/isUserLoggedIn/N" for the article page's functions, and the web
+    // sign-in "login/N" (its form redirects with "code=", its "address" page carries "zipcode=").
+    std::optional<Answer> routeSocial(const std::vector<std::string>& parts, const RequestRecord& record) const;
+    // The network's pages at the root: "oauth/authorize" (redirects to "oauth/callback" with
+    // "oauth_token" and "oauth_verifier", or without the verifier for "?denied=1"), the callback
+    // page, which signs the reader in to Twitter, and "logout.php".
+    std::optional<Answer> routeSocialPages(const std::vector<std::string>& parts, const RequestRecord& record) const;
+    mutable std::mutex socialMutex_;
+    mutable bool twitterSignedIn_ = false;
+    mutable bool webSignedIn_ = false;
+    mutable std::vector<std::string> shouts_;
+
+public:
+    // The shouts, tweets and feed posts taken so far, in order ("shout: <text>", "tweet: …", "feed: …").
+    std::vector<std::string> socialPosts() const;
+
+private:
+    // ---- end of page posting ----
     std::optional<RouteKnob> takeKnob(const std::string& method, const std::string& path);
     bool guarded(const std::vector<std::string>& parts) const;
     std::string serverRoot(const httplib::Request& req) const;
@@ -253,5 +275,8 @@ private:
     mutable long long nextBookId_ = 0;
     mutable long long nextEntityId_ = 0;
 };
+
+// A small page in the look of the server's sign-in pages (SampleServer+OAuth.cpp).
+std::string signInStylePage(const std::string& title, const std::string& body);
 
 }  // namespace sampleserver

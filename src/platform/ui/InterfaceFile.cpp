@@ -12,6 +12,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TextField.h"
+#include "platform/ui/TextView.h"
 #include "platform/ui/Toolbar.h"
 #include "platform/ui/WebView.h"
 
@@ -192,6 +193,14 @@ std::shared_ptr<View> makeView(const std::string& className, const Json& node, I
         field->setTextAlignment(alignment(node));
         field->setReturnKeyType(returnKey(node));
         return field;
+    }
+    if (className == "TextView") {
+        auto textView = std::make_shared<TextView>();
+        textView->setText(text(node, "text"));
+        textView->setFont(font(node));
+        if (auto c = color(node, "textColor")) textView->setTextColor(*c);
+        textView->setEditable(flag(node, "editable", false));
+        return textView;
     }
     if (className == "Button") {
         auto button = std::make_shared<Button>();

@@ -9,13 +9,14 @@
 //                          {"class": "Button", "outlet": "loginButton", "title": "Sign in",
 //                           "action": "login:"}]}}
 //
-// Classes: View, Label, Button, TextField, ImageView, ActivityIndicatorView, ScrollView, ProgressView,
+// Classes: View, Label, Button, TextField, TextView, ImageView, ActivityIndicatorView, ScrollView, ProgressView,
 // WebView (made by WebView::create, so the backend's kind), Toolbar. Common
 // keys: outlet, frame [x, y, w, h], tag, hidden, alpha, background, cornerRadius, borderWidth,
 // borderColor, shadowColor, shadowOpacity, shadowOffset [w, h], autoresizing (list of "width",
 // "height", "left", "right", "top", "bottom"), userInteraction, subviews. Labels and fields: text,
 // textColor, fontSize, bold, alignment ("left", "center", "right"), lines; fields: placeholder,
-// secure, returnKey ("default", "go", "next", "done", "send"); buttons: title, titleColor, image,
+// secure, returnKey ("default", "go", "next", "done", "send"); text views: text, textColor,
+// fontSize, bold, editable; buttons: title, titleColor, image,
 // backgroundImage, action; image views: image; indicators: style ("white", "whiteLarge", "gray");
 // toolbars: items, a list of bar items, each {"system": "done" | "cancel" | "action" |
 // "flexibleSpace" | "fixedSpace" | …, or "title", or "image"; "width", "tag", "outlet", "action"}.

@@ -40,6 +40,7 @@ TextView::TextView(const Rect& frame) : View(frame) { setBackgroundColor(Color::
 void TextView::setText(std::string text) {
     if (text == text_) return;
     text_ = std::move(text);
+    selection_ = Range{text_.size(), 0};
     changed("text");
 }
 
@@ -92,9 +93,20 @@ bool TextView::replaceCharactersInRange(size_t location, size_t length, const st
     while (location + length < text_.size() && isContinuationByte(text_[location + length])) ++length;
     if (delegate_ && !delegate_->textViewShouldChangeTextInRange(*this, location, length, replacement)) return false;
     text_.replace(location, length, replacement);
+    selection_ = Range{location + replacement.size(), 0};
     changed("text");
     if (delegate_) delegate_->textViewDidChange(*this);
+    if (delegate_) delegate_->textViewDidChangeSelection(*this);
     return true;
+}
+
+void TextView::setSelectedRange(size_t location, size_t length) {
+    location = std::min(location, text_.size());
+    length = std::min(length, text_.size() - location);
+    const Range range{location, length};
+    if (range == selection_) return;
+    selection_ = range;
+    if (delegate_) delegate_->textViewDidChangeSelection(*this);
 }
 
 bool TextView::insertText(const std::string& text) { return replaceCharactersInRange(text_.size(), 0, text); }

@@ -28,6 +28,9 @@ public:
         return true;
     }
     virtual void textViewDidChange(TextView& /*textView*/) {}
+    // The caret or the selection moved: after every edit (the caret follows the new text) and
+    // when the person places it.
+    virtual void textViewDidChangeSelection(TextView& /*textView*/) {}
     virtual void textViewDidEndEditing(TextView& /*textView*/) {}
 };
 
@@ -64,6 +67,16 @@ public:
     bool insertText(const std::string& text);
     bool deleteBackward();
 
+    // The selection in bytes of the text (length 0: the caret). A new text puts the caret at its
+    // end without a notice; setSelectedRange (clamped to the text) tells the delegate when it moved.
+    struct Range {
+        size_t location = 0;
+        size_t length = 0;
+        bool operator==(const Range&) const = default;
+    };
+    Range selectedRange() const { return selection_; }
+    void setSelectedRange(size_t location, size_t length);
+
     void touchesEnded(const std::vector<Touch>& touches, const Event& event) override;
 
 private:
@@ -74,6 +87,7 @@ private:
     bool selectable_ = true;
     TextViewDelegate* delegate_ = nullptr;
     bool editing_ = false;
+    Range selection_;
 };
 
 // The byte length of the last UTF-8 character of `text` (0 for an empty text).

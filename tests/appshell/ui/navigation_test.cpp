@@ -169,7 +169,7 @@ TEST_F(NavigationTest, OfflineSignInShowsTheNetworkAlertWhoseRetryOpensThePlatfo
     EXPECT_EQ(wrapper->modalTransitionStyle(), ModalTransitionStyle::CrossDissolve);
     auto* login = dynamic_cast<LoginController*>(wrapper->topViewController());
     ASSERT_NE(login, nullptr);
-    EXPECT_TRUE(login->isNeedToDismiss);
+    EXPECT_FALSE(login->isNeedToDismiss) << "set by the opener, cleared when the page's view loaded";
     EXPECT_EQ(login->mDelegate, root.get());
     EXPECT_EQ(login->tempWebView()->request().url.absoluteString(), "http://127.0.0.1:8089/6.0//login/12345");
 }

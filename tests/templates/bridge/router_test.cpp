@@ -487,8 +487,6 @@ TEST(BridgeRouteTable, TableTestEveryRowNamesItsHandlersByTheirConstants) {
     // handlers are built elsewhere. Empty this list as they arrive: every row then has its handler.
     const std::vector<std::string> stillOpen = {
         "20 processContactsRequest: processContactsRequest",
-        "78 fb: postToFaceBook",
-        "79 tw: twitterThis",
     };
     EXPECT_EQ(missing, stillOpen) << listing;
     ZVBridgeRouteTable::resetHandlers();

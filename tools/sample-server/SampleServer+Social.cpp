@@ -1,0 +1,142 @@
+// Page posting on the sample server: the community page's shouts, the article page's tweets and
+// feed posts, the web sign-in page and the Twitter OAuth pages they detour through. The sign-in
+// states are the server's own (one reader at a time), so a test or the demo sees the whole round:
+// a shout answered with the OAuth address, the OAuth page redirecting to its callback, the shout
+// taken once it is posted again.
+
+#include "SampleServer.h"
+
+#include "platform/Url.h"
+
+namespace sampleserver {
+
+namespace {
+
+const char* const kJsonType = "application/json";
+const char* const kHtmlType = "text/html; charset=utf-8";
+const char* const kTextType = "text/plain; charset=utf-8";
+const char* const kRequestToken = "sample-request-token";
+// The largest text a post may carry.
+constexpr size_t kLargestPost = 4096;
+
+// The value of `key` in a form-encoded text ("" when missing or not decodable).
+std::string formValue(const std::string& form, const std::string& key) {
+    size_t start = 0;
+    while (start <= form.size()) {
+        const size_t end = std::min(form.find('&', start), form.size());
+        const std::string pair = form.substr(start, end - start);
+        const size_t equals = pair.find('=');
+        if (pair.substr(0, equals) == key) {
+            std::string value = equals == std::string::npos ? std::string() : pair.substr(equals + 1);
+            for (char& c : value)
+                if (c == '+') c = ' ';
+            return platform::removingPercentEncoding(value).value_or("");
+        }
+        start = end + 1;
+    }
+    return {};
+}
+
+// A post's text: from the form body, else from the query.
+std::string postedText(const RequestRecord& record) {
+    std::string text = formValue(record.body, "text");
+    if (text.empty()) text = formValue(record.query, "text");
+    return text;
+}
+
+std::string escapedHtml(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+            case '&': out += "&amp;"; break;
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            case '"': out += "&quot;"; break;
+            default: out += c;
+        }
+    }
+    return out;
+}
+
+std::string successJson(const std::string& kind) { return "{\"status\":\"success\",\"posted\":\"" + kind + "\"}"; }
+
+}  // namespace
+
+std::vector<std::string> SampleServer::socialPosts() const {
+    std::lock_guard lock(socialMutex_);
+    return shouts_;
+}
+
+std::optional<SampleServer::Answer> SampleServer::routeSocial(const std::vector<std::string>& s,
+                                                              const RequestRecord& record) const {
+    const std::string& net = publication().netId;
+    // The web sign-in: "login/N", its form's answer and the pages it leads to.
+    if (s.size() >= 2 && s[0] == "login") {
+        if (s[1] != net) return Answer{404, signInStylePage("Not found", "<h1>Unknown app</h1>"), kHtmlType};
+        const std::string base = "/6.0/login/" + net;
+        if (s.size() == 2 && record.method == "POST")
+            return Answer{302, "", kHtmlType, base + "/done?state=signed-in&code=sample-code"};
+        if (s.size() == 2)
+            return Answer{200,
+                          signInStylePage("Login", "<h1>Login</h1><form id=\"login\" method=\"post\" action=\"" + base +
+                                                       "\"><label>E-mail <input name=\"user\" required></label>"
+                                                       "<button type=\"submit\">Login</button></form>"
+                                                       "<p><a id=\"address\" href=\"" + base +
+                                                       "/address?zipcode=10115\">Delivery address</a></p>"),
+                          kHtmlType};
+        if (s.size() == 3 && s[2] == "address")
+            return Answer{200, signInStylePage("Address", "<h1>Your address</h1><p>Postcode " +
+                                                              escapedHtml(formValue(record.query, "zipcode")) + "</p>"),
+                          kHtmlType};
+        if (s.size() == 3 && s[2] == "done") {
+            {
+                std::lock_guard lock(socialMutex_);
+                webSignedIn_ = true;
+            }
+            return Answer{200, signInStylePage("Signed in", "<h1>Signed in</h1>"), kHtmlType};
+        }
+        return Answer{404, signInStylePage("Not found", "<h1>Not found</h1>"), kHtmlType};
+    }
+    if (s.size() != 3 || s[0] != "ajax") return std::nullopt;
+    const std::string& call = s[1];
+    if (call != "shout" && call != "tweet" && call != "facebook" && call != "isUserLoggedIn") return std::nullopt;
+    if (s[2] != net) return Answer{404, "{\"status\":\"error\",\"reason\":\"unknown network id\"}", kJsonType};
+    std::lock_guard lock(socialMutex_);
+    if (call == "isUserLoggedIn") return Answer{200, webSignedIn_ ? "signed-in" : "login", kTextType};
+    const std::string text = postedText(record);
+    if (text.empty() || text.size() > kLargestPost)
+        return Answer{400, "{\"status\":\"error\",\"reason\":\"a post needs a text of at most 4096 bytes\"}", kJsonType};
+    if (call == "facebook") {
+        if (!webSignedIn_) return Answer{200, "login", kTextType};
+        shouts_.push_back("feed: " + text);
+        return Answer{200, successJson("feed"), kJsonType};
+    }
+    // Shouts and tweets go to Twitter: before its sign-in, the answer is its OAuth page's address.
+    if (!twitterSignedIn_)
+        return Answer{200, "\n " + std::string(kServerPlaceholder) + "/oauth/authorize?oauth_token=" + kRequestToken + "\n",
+                      kTextType};
+    shouts_.push_back(call + ": " + text);
+    return Answer{200, successJson(call), kJsonType};
+}
+
+std::optional<SampleServer::Answer> SampleServer::routeSocialPages(const std::vector<std::string>& parts,
+                                                                   const RequestRecord& record) const {
+    if (parts.size() == 1 && parts[0] == "logout.php")
+        return Answer{200, signInStylePage("Signed out", "<h1>Signed out</h1>"), kHtmlType};
+    if (parts.size() != 2 || parts[0] != "oauth") return std::nullopt;
+    if (parts[1] == "authorize") {
+        std::string callback = "/oauth/callback?oauth_token=" + std::string(kRequestToken);
+        if (formValue(record.query, "denied") != "1") callback += "&oauth_verifier=sample-verifier";
+        return Answer{302, "", kHtmlType, callback};
+    }
+    if (parts[1] != "callback") return std::nullopt;
+    if (formValue(record.query, "oauth_verifier").empty())
+        return Answer{200, signInStylePage("Access denied", "<h1>Access denied</h1><p>Nothing was shared.</p>"), kHtmlType};
+    {
+        std::lock_guard lock(socialMutex_);
+        twitterSignedIn_ = true;
+    }
+    return Answer{200, signInStylePage("Signed in to Twitter", "<h1>Signed in to Twitter</h1>"), kHtmlType};
+}
+
+}  // namespace sampleserver
