@@ -9,6 +9,7 @@
 #include "accounts/AccessTokenBridgeHandlers.h"
 #include "accounts/ReviewBridgeHandlers.h"
 #include "documents/ZLDocumentBridgeHandlers.h"
+#include "engagement/DeviceServicesBridgeHandlers.h"
 #include "engagement/NotificationBridgeHandlers.h"
 #include "media/MediaBridgeHandlers.h"
 #include "networking/GenericBridgeHandlers.h"
@@ -43,4 +44,6 @@ void installBridgeHandlers() {
     installNotificationBridgeHandlers();
     // Page loads and calls of the generic backend.
     installGenericBridgeHandlers();
+    // Contacts and the barcode scanner.
+    installDeviceServicesBridgeHandlers();
 }
