@@ -39,6 +39,8 @@ struct Heard : platform::PeoplePickerDelegate, platform::NewPersonViewDelegate {
 
 struct ContactsWindowTest : viewtest::WindowTest {
     platform::TemporaryHome home;
+    std::shared_ptr<platform::Window> window;
+    std::unique_ptr<gui::GtkWindowHost> host;
     void SetUp() override {
         if (!viewtest::displayReady()) FAIL() << "no display: run under xvfb-run (xvfb-run -a test_gui)";
         platform::PeoplePickerController::resetForTesting();
@@ -58,8 +60,16 @@ struct ContactsWindowTest : viewtest::WindowTest {
         ASSERT_TRUE(book->save(error));
     }
     void TearDown() override {
+        host.reset();
         platform::PeoplePickerController::resetForTesting();
         platform::NewPersonViewController::resetForTesting();
+    }
+    // A window whose presenter draws the dialogs.
+    gui::GtkContactPresenter& showWindow() {
+        window = std::make_shared<platform::Window>(platform::Rect(0, 0, 400, 300));
+        host = std::make_unique<gui::GtkWindowHost>(window, "contacts");
+        host->show();
+        return host->contactPresenter();
     }
     static void activateRow(GtkListBox* list, int index) {
         g_signal_emit_by_name(list, "row-activated", gtk_list_box_get_row_at_index(list, index));
@@ -67,10 +77,7 @@ struct ContactsWindowTest : viewtest::WindowTest {
 };
 
 TEST_F(ContactsWindowTest, ThePickerListsContactsGoesOnToValuesAndCancelsWhenClosed) {
-    auto window = std::make_shared<platform::Window>(platform::Rect(0, 0, 400, 300));
-    gui::GtkWindowHost host(window, "contacts");
-    host.show();
-    gui::GtkContactPresenter& presenter = host.contactPresenter();
+    gui::GtkContactPresenter& presenter = showWindow();
 
     Heard heard;
     auto picker = platform::PeoplePickerController::create();
@@ -80,7 +87,7 @@ TEST_F(ContactsWindowTest, ThePickerListsContactsGoesOnToValuesAndCancelsWhenClo
     picker->present(true);
     GtkWindow* dialog = presenter.pickerDialogFor(*picker);
     ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(gtk_window_get_transient_for(dialog), host.gtkWindow());
+    EXPECT_EQ(gtk_window_get_transient_for(dialog), host->gtkWindow());
     GtkListBox* list = presenter.pickerListOf(*picker);
     // Carl Adler comes first and is greyed out; Ann Berg can be chosen.
     ASSERT_NE(gtk_list_box_get_row_at_index(list, 1), nullptr);
@@ -106,10 +113,7 @@ TEST_F(ContactsWindowTest, ThePickerListsContactsGoesOnToValuesAndCancelsWhenClo
 }
 
 TEST_F(ContactsWindowTest, TheFormKeepsWhatTheUserTypedOrNothing) {
-    auto window = std::make_shared<platform::Window>(platform::Rect(0, 0, 400, 300));
-    gui::GtkWindowHost host(window, "contacts");
-    host.show();
-    gui::GtkContactPresenter& presenter = host.contactPresenter();
+    gui::GtkContactPresenter& presenter = showWindow();
     Heard heard;
 
     for (bool save : {false, true}) {
