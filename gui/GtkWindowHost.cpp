@@ -196,6 +196,7 @@ GtkWindowHost::GtkWindowHost(std::shared_ptr<platform::Window> window, const std
     composeSheets_ = std::make_unique<GtkComposeSheetPresenter>(gtkWindow_.get());
     searchPanels_ = std::make_unique<GtkSearchPanelPresenter>(gtkWindow_.get());
     imagePickers_ = std::make_unique<GtkImagePickerPresenter>(gtkWindow_.get());
+    contacts_ = std::make_unique<GtkContactPresenter>(gtkWindow_.get());
     shareSheets_ = std::make_unique<GtkShareSheetPresenter>(gtkWindow_.get());
     prints_ = std::make_unique<GtkPrintPresenter>(gtkWindow_.get());
     openIns_ = std::make_unique<GtkOpenInPresenter>(gtkWindow_.get());
@@ -215,6 +216,7 @@ GtkWindowHost::GtkWindowHost(std::shared_ptr<platform::Window> window, const std
         platform::SearchPanel::setPresenter(searchPanels_.get());
         platform::ImagePickerController::setPresenter(imagePickers_.get());
         for (auto& picker : platform::ImagePickerController::visiblePickers()) imagePickers_->showPicker(*picker);
+        GtkContactPresenter::install(contacts_.get());
         platform::ShareSheet::setPresenter(shareSheets_.get());
         for (auto& sheet : platform::ShareSheet::visibleSheets()) shareSheets_->showSheet(*sheet);
         platform::PrintInteractionController::setPresenter(prints_.get());
@@ -273,6 +275,7 @@ GtkWindowHost::~GtkWindowHost() {
             for (auto& picker : platform::ImagePickerController::visiblePickers())
                 hosts.front()->imagePickerPresenter().showPicker(*picker);
         }
+        GtkContactPresenter::install(hosts.empty() ? nullptr : hosts.front()->contacts_.get());
         platform::ShareSheet::setPresenter(hosts.empty() ? nullptr : &hosts.front()->shareSheetPresenter());
         if (!hosts.empty()) {
             for (auto& sheet : platform::ShareSheet::visibleSheets()) hosts.front()->shareSheetPresenter().showSheet(*sheet);

@@ -37,6 +37,7 @@
 #include "CCallback.h"
 #include "GObjectPtr.h"
 #include "GtkAlertPresenter.h"
+#include "GtkContactPresenter.h"
 #include "GtkImagePickerPresenter.h"
 #include "platform/NotificationCenter.h"
 #include "GtkPasteboard.h"
@@ -72,6 +73,7 @@ public:
     GtkComposeSheetPresenter& composeSheetPresenter() { return *composeSheets_; }
     GtkSearchPanelPresenter& searchPanelPresenter() { return *searchPanels_; }
     GtkImagePickerPresenter& imagePickerPresenter() { return *imagePickers_; }
+    GtkContactPresenter& contactPresenter() { return *contacts_; }
     GtkShareSheetPresenter& shareSheetPresenter() { return *shareSheets_; }
     GtkPrintPresenter& printPresenter() { return *prints_; }
     GtkOpenInPresenter& openInPresenter() { return *openIns_; }
@@ -171,6 +173,7 @@ private:
     std::unique_ptr<GtkComposeSheetPresenter> composeSheets_;
     std::unique_ptr<GtkSearchPanelPresenter> searchPanels_;
     std::unique_ptr<GtkImagePickerPresenter> imagePickers_;
+    std::unique_ptr<GtkContactPresenter> contacts_;
     std::unique_ptr<GtkShareSheetPresenter> shareSheets_;
     std::unique_ptr<GtkPrintPresenter> prints_;
     std::unique_ptr<GtkOpenInPresenter> openIns_;

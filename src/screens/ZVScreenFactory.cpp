@@ -8,6 +8,7 @@
 #include "accounts/ZVListViewController.h"
 #include "accounts/ZVSpringBoardViewController.h"
 #include "accounts/ZVWorkSpace_Webview.h"
+#include "engagement/BarcodeView.h"
 #include "engagement/ZVSocialViewController.h"
 #include "engagement/TwitterController.h"
 #include "engagement/ZVFacebookFeedController.h"
@@ -58,6 +59,11 @@ std::shared_ptr<ZVViewController> makeSponsor(const std::string&) {
     return std::make_shared<ZVSponserImageController>("ZVSponserImageController");
 }
 
+// The scanner's interface file is one for every device.
+std::shared_ptr<ZVViewController> makeBarcodeView(const std::string&) {
+    return std::make_shared<BarcodeView>("BarcodeView");
+}
+
 struct Line {
     ZVScreenKind kind;
     const char* className;
@@ -82,6 +88,7 @@ const Line kLines[] = {
     {ZVScreenKind::Generic, "GenericVC", make<GenericVC>},
     {ZVScreenKind::OAuthSignIn, "LoginWebViewController", makeSignInPage},
     {ZVScreenKind::Sponsor, "ZVSponserImageController", makeSponsor},
+    {ZVScreenKind::Barcode, "BarcodeView", makeBarcodeView},
 };
 
 // One line per viewer-mode screen of this build.
@@ -167,6 +174,7 @@ const char* ZVScreenFactory::kindName(ZVScreenKind kind) {
         case ZVScreenKind::Book: return "book";
         case ZVScreenKind::OAuthSignIn: return "sign-in page";
         case ZVScreenKind::Sponsor: return "sponsor page";
+        case ZVScreenKind::Barcode: return "barcode scanner";
     }
     return "unknown";
 }

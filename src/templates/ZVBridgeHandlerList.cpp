@@ -9,6 +9,7 @@
 #include "accounts/AccessTokenBridgeHandlers.h"
 #include "accounts/ReviewBridgeHandlers.h"
 #include "documents/ZLDocumentBridgeHandlers.h"
+#include "engagement/DeviceServicesBridgeHandlers.h"
 #include "engagement/NotificationBridgeHandlers.h"
 #include "engagement/SocialBridgeHandlers.h"
 #include "media/MediaBridgeHandlers.h"
@@ -46,4 +47,6 @@ void installBridgeHandlers() {
     installGenericBridgeHandlers();
     // Posting through the page: Facebook feeds and tweets.
     installSocialBridgeHandlers();
+    // Contacts and the barcode scanner.
+    installDeviceServicesBridgeHandlers();
 }

@@ -116,18 +116,6 @@ Handled getjsonArticles(ZVRouteContext& c) {
     return Handled::Taken;
 }
 
-Handled qrReader(ZVRouteContext&) {
-    if (Zelvo_IPadAppDelegate::isIOS7()) {
-        pending("BarcodeView", kDeviceServicesIssue);
-        return Handled::Taken;
-    }
-    auto alert = platform::AlertView::create(ZVLocalizedString("Info"), ZVLocalizedString("iOS7Feature"), nullptr,
-                                             ZVLocalizedString("Cancel"));
-    alert->setTag(zvalert::kScannerAlertTag);
-    alert->show();
-    return Handled::Taken;
-}
-
 Handled iosLog(ZVRouteContext& c) {
     static const std::string kMarker = ":#iOS#";
     const size_t at = c.U.find(kMarker);
@@ -473,7 +461,6 @@ void installRouterCommandBridgeHandlers() {
         {Cmd::appLaunch, appLaunch},
         {Cmd::ratingAndReview, ratingAndReview},
         {Cmd::getjsonArticles, getjsonArticles},
-        {Cmd::QRReader, qrReader},
         {Cmd::iosLog, iosLog},
         {Cmd::openSafari, openSafari},
         {Cmd::toggleBottomToolbar, toggleBottomToolbar},

@@ -32,6 +32,7 @@ enum class ZVScreenKind {
     Book,       // a user book (template type 14); made as such, it answers the article-list kind
     OAuthSignIn,  // the platform's sign-in page, shown by the shell in place of everything else
     Sponsor,      // the full-screen sponsor image with its link
+    Barcode,      // the barcode scanner (a picture in place of the camera)
 };
 
 // A new screen of `kind` with its interface file; nil, and a log line, for a kind that no

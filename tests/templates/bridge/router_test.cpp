@@ -482,13 +482,8 @@ TEST(BridgeRouteTable, TableTestEveryRowNamesItsHandlersByTheirConstants) {
     const auto missing = ZVBridgeRouteTable::rowsWithoutHandlers();
     std::string listing;
     for (const auto& line : missing) listing += "  " + line + "\n";
-    std::cout << "Rows still without a handler at launch (" << missing.size() << "):\n" << listing;
-    // EXPECTED WHILE OTHER WORK IS OPEN: the rows of the contacts, mail and posting commands, whose
-    // handlers are built elsewhere. Empty this list as they arrive: every row then has its handler.
-    const std::vector<std::string> stillOpen = {
-        "20 processContactsRequest: processContactsRequest",
-    };
-    EXPECT_EQ(missing, stillOpen) << listing;
+    // Every row has its handlers and URL tests at launch.
+    EXPECT_TRUE(missing.empty()) << "Rows without a handler at launch (" << missing.size() << "):\n" << listing;
     ZVBridgeRouteTable::resetHandlers();
 }
 
