@@ -458,7 +458,7 @@ TEST_F(RouterTest, PagesThatAreNotOursGetNoCommand) {
 }
 
 // Table test: a row may name a handler or URL test only by a constant of ZVBridgeCommands.h, and
-// the rows whose handlers no part installs at launch are listed (the commands still to come).
+// every row has its handlers and URL tests at launch.
 TEST(BridgeRouteTable, TableTestEveryRowNamesItsHandlersByTheirConstants) {
     for (const ZVBridgeRoute& row : ZVBridgeRouteTable::rows()) {
         for (const ZVBridgeHandlerName name : row.handlers)
