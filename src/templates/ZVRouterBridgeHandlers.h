@@ -38,7 +38,6 @@ void pending(const char* operation, const char* issue);
 
 // The work that brings what the commands hand over.
 inline constexpr const char* kLinksIssue = "Links, in-app browser and favourites";
-inline constexpr const char* kDeviceServicesIssue = "Social and device services and the last page commands";
 
 // Runs another part's handler with `request` from the same page; logs the hand-over to `issue`
 // when that part is not built yet.

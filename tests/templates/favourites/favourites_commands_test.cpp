@@ -136,10 +136,11 @@ TEST_F(FavouritesTest, TableTestTheDispatcherTellsCommandsApartByTheirLongerWord
 }
 
 TEST_F(FavouritesTest, EventsReportWhatChangedWithTheItemsKeysAndThePagesActionParameters) {
-    ZVDataSource::sharedInstance().actionValueParams =
-        Json{{"custom.section", "fav"}, {"section", "ignored"}, {"title", "default.ZelvoEventArticleTitle"},
-             {"id", "default.ZelvoEventArticleId"}};
-    send("http://appsurl/addFav?item_id=12&tag=Work&callback=cb");
+    // The page's action parameters come with the command ("analytics", percent-encoded JSON).
+    const Json parameters = Json{{"custom.section", "fav"}, {"section", "ignored"},
+                                 {"title", "default.ZelvoEventArticleTitle"}, {"id", "default.ZelvoEventArticleId"}};
+    send("http://appsurl/addFav?item_id=12&tag=Work&callback=cb&analytics=" +
+         platform::addingPercentEncoding(parameters.dump(), platform::CharacterSet::alphanumerics()));
     send("http://appsurl/fav/addTag?tag=Home&item_id=12");
     send("http://appsurl/delFav?item_id=12&callback=cb");
     const auto sent = waitForEvents(3);
