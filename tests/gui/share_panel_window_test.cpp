@@ -8,6 +8,7 @@
 
 #include "engagement/OS_6_ShareViewController.h"
 #include "platform/Log.h"
+#include "platform/ui/ComposeSheet.h"
 #include "platform/ui/PopoverController.h"
 #include "reader_window_support.h"
 
@@ -44,10 +45,15 @@ TEST_F(SharePanelWindowTest, TheArticlesShareLinkShowsThePanelAndAButtonReachesT
     EXPECT_GT(shot->count(platform::Rect(mail.x - 15, mail.y - 15, 30, 30), 0x3c8dde, 16), 200)
         << "the panel's mail button was not drawn";
 
-    platform::LogCapture log;
+    // The Facebook button closes the panel and composes the share data in the network's sheet.
     ASSERT_TRUE(clickView(pointer, *panel->facebookBtn, {27, 27}));
     ASSERT_TRUE(spinUntil([&] { return article->iPadSharePopOver == nullptr; }, 10)) << "the panel did not close";
-    EXPECT_TRUE(log.contains("share panel button 0: pending"));
+    ASSERT_TRUE(spinUntil([&] { return platform::ComposeSheet::topSheet() != nullptr; }, 10))
+        << "the Facebook button composed nothing";
+    const auto sheet = platform::ComposeSheet::topSheet();
+    EXPECT_EQ(sheet->serviceTitle(), "Facebook");
+    EXPECT_FALSE(sheet->urls().empty()) << "the article's link is in the sheet";
+    EXPECT_TRUE(sheet->cancel());
 }
 
 }  // namespace
