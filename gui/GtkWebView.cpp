@@ -508,8 +508,14 @@ void GtkWebView::onLoadChanged(WebKitLoadEvent event) {
             watchForDrawing();
             currentLoadFailed_ = false;
             break;
-        case WEBKIT_LOAD_REDIRECTED:
+        case WEBKIT_LOAD_REDIRECTED: {
+            // The engine follows a server's redirect without asking: the delegate is asked about
+            // the new address as about any load (sign-in pages watch for the address a redirect
+            // lands on), and a refusal stops the load there.
+            const std::string uri = takeText(g_strdup(webkit_web_view_get_uri(webView_.get())));
+            if (!decidePolicy(UrlRequest::withString(uri), NavigationType::Other, true)) stopLoading();
             break;
+        }
     }
 }
 

@@ -427,10 +427,12 @@ LocalProxy::Answer LocalProxy::answerFromNetwork(const UrlRequest& request, cons
     answer.source = "network";
     const std::string finalUrl = response.url.absoluteString();
     const bool readOnly = request.httpMethod == "GET" || request.httpMethod == "HEAD";
-    if (readOnly && !finalUrl.empty() && finalUrl != request.url.absoluteString()) {
+    if (!finalUrl.empty() && finalUrl != request.url.absoluteString()) {
         // The client followed a redirect: the engine must see it too, so that the page's URL
-        // and its relative links are those of where it ended.
-        answer.status = 302;
+        // and its relative links are those of where it ended (and the page's delegate sees the
+        // address a sign-in form lands on). After a form's post the engine asks for that address
+        // with a GET ("see other").
+        answer.status = readOnly ? 302 : 303;
         answer.headers.emplace_back("Location", finalUrl);
         answer.source = "redirect";
         return answer;

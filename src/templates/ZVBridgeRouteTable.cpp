@@ -665,7 +665,20 @@ std::vector<ZVBridgeRoute> makeRows() {
          [](Ctx& c) { return deviceInfoCommand(c); },
          {},
          {}},
-        {84, "tail", always, [](Ctx& c) { return ZVBridgeRouteTable::tail(c); }, kTailHandlers, {}},
+        // A link to the content server's community page opens it as the community screen, pushed
+        // once its page has loaded (the page kind 7 of the server's "/<version>/community" pages).
+        {84,
+         "communityPage",
+         [](const Ctx& c) {
+             return c.navigationType == platform::NavigationType::LinkClicked && sContainsVersioned(c, "/community");
+         },
+         [](Ctx& c) {
+             c.screen.loadSocialPage(c.request);
+             return Answer::Consume;
+         },
+         {},
+         {}},
+        {85, "tail", always, [](Ctx& c) { return ZVBridgeRouteTable::tail(c); }, kTailHandlers, {}},
     };
 }
 

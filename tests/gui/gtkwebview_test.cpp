@@ -241,6 +241,9 @@ public:
         server_.Get(R"(/page(\d*))", [](const httplib::Request& request, httplib::Response& response) {
             response.set_content("<html><body>page" + request.matches[1].str() + "</body></html>", "text/html");
         });
+        server_.Get(R"(/moved(\d*))", [](const httplib::Request& request, httplib::Response& response) {
+            response.set_redirect("/page" + request.matches[1].str() + "?code=c", 302);
+        });
         server_.Get("/slow", [this](const httplib::Request&, httplib::Response& response) {
             std::unique_lock<std::mutex> lock(mutex_);
             released_.wait_for(lock, std::chrono::seconds(5), [this] { return release_; });
@@ -587,6 +590,32 @@ TEST(GtkWebView, StoppedLoadIsReportedCancelledOnce) {
     EXPECT_EQ(screen.delegate.failures[0].code, platform::URLErrorCancelled);
     EXPECT_EQ(screen.delegate.finished, 0);
     EXPECT_FALSE(screen.webView->isLoading());
+}
+
+TEST(GtkWebView, AServersRedirectIsPutToTheDelegateWhichMayStopIt) {
+    REQUIRE_DISPLAY();
+    PageServer server;
+    Screen screen;
+    ASSERT_TRUE(screen.open(server.url("/moved1")));
+    const auto* redirect = screen.delegate.askFor(server.url("/page1?code=c"));
+    ASSERT_NE(redirect, nullptr);
+    EXPECT_EQ(redirect->type, NavigationType::Other);
+    EXPECT_EQ(screen.webView->request().url.absoluteString(), server.url("/page1?code=c"));
+    EXPECT_EQ(screen.webView->stringByEvaluatingJavaScript("document.body.textContent"), "page1");
+
+    // Refused: the load ends there, reported once as cancelled, and the page shown stays.
+    screen.delegate.onAsk = [&](WebView&, const UrlRequest& request, NavigationType) -> std::optional<bool> {
+        if (request.url.absoluteString() == server.url("/page2?code=c")) return false;
+        return std::nullopt;
+    };
+    const int finished = screen.delegate.finished;
+    screen.webView->loadRequest(UrlRequest::withString(server.url("/moved2")));
+    ASSERT_TRUE(spinUntil([&] { return screen.delegate.askFor(server.url("/page2?code=c")) != nullptr; }));
+    spinUntil([] { return false; }, 0.5);
+    EXPECT_EQ(screen.delegate.finished, finished);
+    ASSERT_EQ(screen.delegate.failures.size(), 1u);
+    EXPECT_EQ(screen.delegate.failures[0].code, platform::URLErrorCancelled);
+    EXPECT_EQ(screen.webView->stringByEvaluatingJavaScript("document.body.textContent"), "page1");
 }
 
 // ---- bridge guard ----------------------------------------------------------------------------

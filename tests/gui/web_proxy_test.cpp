@@ -308,4 +308,21 @@ TEST_F(ProxyTest, ShowsARedirectToTheEngine) {
     EXPECT_EQ(moved->headers["location"], server.url("/new"));
 }
 
+TEST_F(ProxyTest, AFormPostAnsweredWithARedirectSendsTheEngineToWhereItEnded) {
+    nettest::HttpServer server([](httplib::Server& s, nettest::HttpServer&) {
+        s.Post("/form", [](const httplib::Request&, httplib::Response& response) { response.set_redirect("/done?code=c"); });
+        s.Get("/done", [](const httplib::Request&, httplib::Response& response) { response.set_content("done", "text/plain"); });
+    });
+    const std::string post = "POST " + server.url("/form") + " HTTP/1.1\r\nHost: proxied\r\nProxy-Authorization: " +
+                             credential +
+                             "\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: 3\r\n"
+                             "Connection: close\r\n\r\na=1";
+    auto moved = exchange(proxy->port(), post);
+    ASSERT_TRUE(moved);
+    // "See other": the engine asks for the address with a GET, so the page's address is that one.
+    EXPECT_EQ(moved->status, 303);
+    EXPECT_EQ(moved->headers["location"], server.url("/done?code=c"));
+    EXPECT_EQ(moved->body, "");
+}
+
 }  // namespace

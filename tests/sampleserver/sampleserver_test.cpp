@@ -1069,3 +1069,95 @@ TEST_F(SampleServerTest, AStalledEchoLetsGoWhenTheServerStops) {
     stopper.join();
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
 }
+
+// ---- the community page and page posting ------------------------------------------------------
+
+TEST_F(SampleServerTest, TheCommunityPageIsATemplateOfItsKindWithTheShoutFunctions) {
+    EXPECT_EQ(json(get("/6.0//getjson/getTmplNames/40374/community")), Json::parse(R"(["shouts.html"])"));
+    for (const char* path : {"/6.0/community/40374", "/6.0/community/40374?dev=smartphone"}) {
+        auto page = get(path);
+        ASSERT_TRUE(page) << path;
+        ASSERT_EQ(page->status, 200) << path;
+        const std::string& html = page->body;
+        EXPECT_TRUE(html.starts_with(sample().header) && html.ends_with(sample().footer)) << path;
+        for (const std::string& part : std::vector<std::string>{"function isUserLoggedIn(id)", "function _shout(net, text)",
+                                       "href=\"http://appsurl/shout\"",
+                                       "href=\"" + server->domainURL() + "php_json/location/40374\"",
+                                       "'" + server->domainURL() + "ajax/'"})
+            EXPECT_NE(html.find(part), std::string::npos) << path << ": " << part;
+    }
+    EXPECT_EQ(get("/6.0/community/40374?tmpl=missing.html")->status, 404);
+}
+
+TEST_F(SampleServerTest, TheSamplePagesLinkTheCommunityPageAndDefineThePostingFunctions) {
+    for (const char* path : {"/6.0/categories/40374/?tmpl=home.html", "/6.0/categories/40374/?tmpl=home.html&dev=smartphone"}) {
+        const std::string html = post(path)->body;
+        EXPECT_NE(html.find("href=\"" + server->domainURL() + "community/40374"), std::string::npos) << path;
+    }
+    const std::string article = post("/6.0/article/40374/16781/story.html")->body;
+    for (const char* part : {"function getTwitterText()", "function postToTwitter(text, id)", "function getFacebookText()",
+                             "function postToFacebook(text, id)", "function isUserLoggedIn(id)",
+                             "href=\"http://appsurl/tw\">Tweet</a>", "href=\"http://appsurl/fb\">Facebook</a>",
+                             "href=\"http://appsurl/email\">Email</a>", "id=\"echo\"", "id=\"calendar\""})
+        EXPECT_NE(article.find(part), std::string::npos) << part;
+}
+
+TEST_F(SampleServerTest, PagePostingAnswersAreReadableByEveryOriginAndNeverCached) {
+    const httplib::Headers fromAPage = {{"Origin", "null"}};
+    const struct {
+        const char* method;
+        const char* path;
+        const char* form;
+        int status;
+    } cases[] = {
+        {"GET", "/6.0/ajax/isUserLoggedIn/40374?device=d", nullptr, 200},
+        {"POST", "/6.0/ajax/tweet/40374", "text=fog", 200},
+        {"POST", "/6.0/ajax/shout/40374", "", 400},
+        {"GET", "/6.0/ajax/shouts/40374", nullptr, 200},
+        {"GET", "/6.0/ajax/shouts/1", nullptr, 404},
+    };
+    for (const auto& c : cases) {
+        auto answer = c.form ? client->Post(c.path, fromAPage, c.form, "application/x-www-form-urlencoded")
+                             : client->Get(c.path, fromAPage);
+        ASSERT_TRUE(answer) << c.path;
+        EXPECT_EQ(answer->status, c.status) << c.path;
+        EXPECT_EQ(answer->get_header_value("Access-Control-Allow-Origin"), "*") << c.path;
+        EXPECT_EQ(answer->get_header_value("Cache-Control"), "no-store") << c.path;
+    }
+}
+
+TEST_F(SampleServerTest, TheShoutListHoldsTheLatestShoutsOnly) {
+    auto postAs = [&](const char* call, const std::string& text) {
+        return client->Post(("/6.0/ajax/" + std::string(call) + "/40374").c_str(), "text=" + text,
+                            "application/x-www-form-urlencoded");
+    };
+    // Before the Twitter sign-in a shout is answered with the sign-in address and not kept.
+    EXPECT_NE(postAs("shout", "early")->body.find("/oauth/authorize?oauth_token="), std::string::npos);
+    EXPECT_EQ(json(get("/6.0/ajax/shouts/40374")), Json::parse(R"({"shouts":[]})"));
+    ASSERT_EQ(get("/oauth/callback?oauth_token=t&oauth_verifier=v")->status, 200);
+    for (int i = 1; i <= 22; ++i) EXPECT_EQ(postAs("shout", "shout+" + std::to_string(i))->status, 200);
+    ASSERT_EQ(postAs("tweet", "a+tweet")->status, 200);
+    const Json shouts = json(get("/6.0/ajax/shouts/40374"))["shouts"];
+    ASSERT_EQ(shouts.size(), 20u);
+    EXPECT_EQ(shouts.front(), "shout 22");
+    EXPECT_EQ(shouts.back(), "shout 3");
+}
+
+TEST_F(SampleServerTest, TheLocationPageShowsWhereTheReaderSaysItIs) {
+    const struct {
+        const char* path;
+        int status;
+        const char* text;
+    } cases[] = {
+        {"/6.0/php_json/location/40374", 200, "did not say where you are"},
+        {"/6.0/php_json/location/40374/53.55,9.99", 200, "You read it at 53.55,9.99."},
+        {"/6.0/php_json/location/40374/%3Cb%3E", 200, "You read it at &lt;b&gt;."},
+        {"/6.0/php_json/location/1", 404, "Unknown app"},
+    };
+    for (const auto& c : cases) {
+        auto answer = get(c.path);
+        ASSERT_TRUE(answer) << c.path;
+        EXPECT_EQ(answer->status, c.status) << c.path;
+        EXPECT_NE(answer->body.find(c.text), std::string::npos) << c.path << ": " << answer->body;
+    }
+}

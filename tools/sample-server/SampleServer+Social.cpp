@@ -18,6 +18,9 @@ const char* const kTextType = "text/plain; charset=utf-8";
 const char* const kRequestToken = "sample-request-token";
 // The largest text a post may carry.
 constexpr size_t kLargestPost = 4096;
+// The community page lists this many of the latest shouts.
+constexpr size_t kShoutsListed = 20;
+const char* const kShoutPrefix = "shout: ";
 
 // The value of `key` in a form-encoded text ("" when missing or not decodable).
 std::string formValue(const std::string& form, const std::string& key) {
@@ -97,26 +100,47 @@ std::optional<SampleServer::Answer> SampleServer::routeSocial(const std::vector<
         }
         return Answer{404, signInStylePage("Not found", "<h1>Not found</h1>"), kHtmlType};
     }
+    // The community page's location link: "php_json/location/N", with the reader's "<lat>,<long>"
+    // after it when it knows where it is.
+    if (s.size() >= 3 && s.size() <= 4 && s[0] == "php_json" && s[1] == "location") {
+        if (s[2] != net) return Answer{404, signInStylePage("Not found", "<h1>Unknown app</h1>"), kHtmlType};
+        const std::string where = s.size() == 4 ? "<p>You read it at " + escapedHtml(s[3]) + ".</p>"
+                                                : std::string("<p>The reader did not say where you are.</p>");
+        return Answer{200, signInStylePage("I read it here", "<h1>I read it here</h1>" + where), kHtmlType};
+    }
     if (s.size() != 3 || s[0] != "ajax") return std::nullopt;
     const std::string& call = s[1];
-    if (call != "shout" && call != "tweet" && call != "facebook" && call != "isUserLoggedIn") return std::nullopt;
-    if (s[2] != net) return Answer{404, "{\"status\":\"error\",\"reason\":\"unknown network id\"}", kJsonType};
+    if (call != "shout" && call != "tweet" && call != "facebook" && call != "isUserLoggedIn" && call != "shouts")
+        return std::nullopt;
+    // The pages call these with scripts: the article page has no origin of its own, so every
+    // origin may read the answers, and none is kept in a cache.
+    const auto pageAnswer = [](int status, std::string body, const char* type) {
+        return Answer{status, std::move(body), type, "", {{"Access-Control-Allow-Origin", "*"}, {"Cache-Control", "no-store"}}};
+    };
+    if (s[2] != net) return pageAnswer(404, "{\"status\":\"error\",\"reason\":\"unknown network id\"}", kJsonType);
     std::lock_guard lock(socialMutex_);
-    if (call == "isUserLoggedIn") return Answer{200, webSignedIn_ ? "signed-in" : "login", kTextType};
+    if (call == "isUserLoggedIn") return pageAnswer(200, webSignedIn_ ? "signed-in" : "login", kTextType);
+    if (call == "shouts") {
+        // The community page's list: the latest shouts, newest first.
+        Json shouts = Json::array();
+        for (auto it = shouts_.rbegin(); it != shouts_.rend() && shouts.size() < kShoutsListed; ++it)
+            if (it->starts_with(kShoutPrefix)) shouts.push_back(it->substr(std::string_view(kShoutPrefix).size()));
+        return pageAnswer(200, platform::toJsonText(Json{{"shouts", std::move(shouts)}}), kJsonType);
+    }
     const std::string text = postedText(record);
     if (text.empty() || text.size() > kLargestPost)
-        return Answer{400, "{\"status\":\"error\",\"reason\":\"a post needs a text of at most 4096 bytes\"}", kJsonType};
+        return pageAnswer(400, "{\"status\":\"error\",\"reason\":\"a post needs a text of at most 4096 bytes\"}", kJsonType);
     if (call == "facebook") {
-        if (!webSignedIn_) return Answer{200, "login", kTextType};
+        if (!webSignedIn_) return pageAnswer(200, "login", kTextType);
         shouts_.push_back("feed: " + text);
-        return Answer{200, successJson("feed"), kJsonType};
+        return pageAnswer(200, successJson("feed"), kJsonType);
     }
     // Shouts and tweets go to Twitter: before its sign-in, the answer is its OAuth page's address.
     if (!twitterSignedIn_)
-        return Answer{200, "\n " + std::string(kServerPlaceholder) + "/oauth/authorize?oauth_token=" + kRequestToken + "\n",
-                      kTextType};
+        return pageAnswer(200, "\n " + std::string(kServerPlaceholder) + "/oauth/authorize?oauth_token=" + kRequestToken + "\n",
+                          kTextType);
     shouts_.push_back(call + ": " + text);
-    return Answer{200, successJson(call), kJsonType};
+    return pageAnswer(200, successJson(call), kJsonType);
 }
 
 std::optional<SampleServer::Answer> SampleServer::routeSocialPages(const std::vector<std::string>& parts,

@@ -462,6 +462,7 @@ void SampleServer::handle(const httplib::Request& req, httplib::Response& res) {
     else
         res.set_content(answer.body, answer.contentType.c_str());
     if (!answer.location.empty()) res.set_header("Location", answer.location);
+    for (const auto& [name, value] : answer.headers) res.set_header(name, value);
     record.status = answer.status;
     finish(index, record);
 }
@@ -692,6 +693,8 @@ SampleServer::Answer SampleServer::routeContent(const std::vector<std::string>& 
     if (a == "article") return page("article", s.size() >= 4 ? s[3] : "");
     if (a == "toolbar" && s.size() == 3) return page("toolbars", s[2]);
     if ((a == "search" || a == "favorites" || a == "sections") && s.size() == 2) return page(a, "");
+    // ---- the community page ----
+    if (a == "community" && s.size() == 2) return page(a, templateName);
     if (a == "about" && s.size() == 2) return allow({"GET"}) ? Answer{200, aboutPage(p.name), kHtml} : notAllowed;
     // An article's page to print: print/<net>/<category>/<item>.
     if (a == "print" && s.size() == 4) {

@@ -168,6 +168,7 @@ private:
         std::string body;
         std::string contentType = "application/json";
         std::string location{};  // a redirect's target ("Location"), "" for none
+        std::vector<std::pair<std::string, std::string>> headers{};  // further header fields
     };
 
     void handle(const httplib::Request& req, httplib::Response& res);

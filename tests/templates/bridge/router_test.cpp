@@ -299,6 +299,26 @@ TEST_F(RouterTest, ScreenOperationsRunForTheirUrls) {
               }));
 }
 
+TEST_F(RouterTest, ACommunityLinkOpensTheCommunityScreenOnceItsPageHasLoaded) {
+    installStandIns();
+    const std::string community = "http://127.0.0.1:8089/6.0/community/40374";
+    // Loaded by the page itself (not a click), the address is no way to the community screen.
+    EXPECT_TRUE(pageLoads(community, NavigationType::Other));
+    loop->drain();
+    EXPECT_EQ(nav->viewControllers().size(), 1u);
+
+    EXPECT_FALSE(pageLoads(community));
+    EXPECT_EQ(commandsRan(), std::vector<std::string>{});
+    loop->drain();
+    ASSERT_EQ(nav->viewControllers().size(), 2u);
+    auto* social = dynamic_cast<ZVViewController*>(nav->topViewController());
+    ASSERT_NE(social, nullptr);
+    EXPECT_EQ(social->className(), "ZVSocialViewController");
+    ASSERT_NE(social->webView, nullptr);
+    EXPECT_EQ(social->webView->request().url.absoluteString(), community);
+    EXPECT_TRUE(screen->view().isUserInteractionEnabled());
+}
+
 TEST_F(RouterTest, CategoryAndListLinksDependOnTheScreenKind) {
     installStandIns();
     ZVUtilities::getAppDelegate().setHomePageType(0);
@@ -553,7 +573,7 @@ TEST(BridgeRouteTable, TableTestScreenCommandsAreNamedAndFoundByScreenAndStep) {
 
 TEST(BridgeRouteTable, RowsAreNumberedInOrderAndEndWithTheTail) {
     const auto& rows = ZVBridgeRouteTable::rows();
-    ASSERT_EQ(rows.size(), 84u);
+    ASSERT_EQ(rows.size(), 85u);
     for (size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(rows[i].row, static_cast<int>(i) + 1);
     EXPECT_EQ(rows.back().name, "tail");
 }
