@@ -30,6 +30,8 @@ std::string queryParameter(const std::string& query, const std::string& key) {
 
 bool isWebLink(const std::string& link) { return link.rfind("http://", 0) == 0 || link.rfind("https://", 0) == 0; }
 
+}  // namespace
+
 std::string escapedHtml(const std::string& text) {
     std::string out;
     for (char ch : text) {
@@ -41,8 +43,6 @@ std::string escapedHtml(const std::string& text) {
     }
     return out;
 }
-
-}  // namespace
 
 std::vector<std::string> SampleServer::shortenedLinks() const {
     std::lock_guard lock(shortLinksMutex_);

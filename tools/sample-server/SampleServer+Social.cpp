@@ -47,20 +47,6 @@ std::string postedText(const RequestRecord& record) {
     return text;
 }
 
-std::string escapedHtml(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            default: out += c;
-        }
-    }
-    return out;
-}
-
 std::string successJson(const std::string& kind) { return "{\"status\":\"success\",\"posted\":\"" + kind + "\"}"; }
 
 }  // namespace

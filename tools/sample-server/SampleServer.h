@@ -279,5 +279,8 @@ private:
 
 // A small page in the look of the server's sign-in pages (SampleServer+OAuth.cpp).
 std::string signInStylePage(const std::string& title, const std::string& body);
+// Text put into the server's HTML pages: "&", "<", ">" and '"' as character references
+// (SampleServer+ShortLinks.cpp).
+std::string escapedHtml(const std::string& text);
 
 }  // namespace sampleserver
