@@ -8,6 +8,7 @@
 #include "core/ZVConstants.h"
 #include "platform/Bundle.h"
 #include "platform/FileUtil.h"
+#include "platform/MainLoop.h"
 #include "platform/Paths.h"
 #include "platform/SearchableIndex.h"
 #include "platform/ui/Application.h"
@@ -121,5 +122,8 @@ int main(int argc, char** argv) {
     platform::Application::shared().setDeviceKind(options.device == app::DeviceKind::Phone ? platform::DeviceKind::Phone
                                                                                           : platform::DeviceKind::Tablet);
     applyServer(options);
-    return options.headless ? app::runHeadless(options) : app::runWindowed(options);
+    const int status = options.headless ? app::runHeadless(options) : app::runWindowed(options);
+    // The process-wide objects go next; their queues may turn the loop while they wait.
+    platform::markProgramEnding();
+    return status;
 }

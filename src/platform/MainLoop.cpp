@@ -30,6 +30,8 @@ namespace {
 // interval is a tenth of a millisecond.
 constexpr double kMinimumRepeatInterval = 0.0001;
 
+std::atomic<bool> gProgramEnding{false};
+
 void runGuarded(const Task& task) {
     try {
         task();
@@ -106,7 +108,7 @@ public:
 
 protected:
     void runCallback() {
-        if (!callback_) return;
+        if (!callback_ || isProgramEnding()) return;
         runGuarded([this] { callback_(*this); });
     }
 
@@ -564,8 +566,9 @@ void attachTask(GMainContext* context, guint delayMs, Task task) {
     // Posted work runs at default priority, ahead of idle-priority housekeeping, as a perform on
     // the main thread does.
     g_source_set_priority(source, G_PRIORITY_DEFAULT);
-    attachSource(source, context, [task = std::move(task)] {
-        runGuarded(task);
+    const bool delayed = delayMs != 0;
+    attachSource(source, context, [task = std::move(task), delayed] {
+        if (!(delayed && isProgramEnding())) runGuarded(task);
         return false;
     });
     g_source_unref(source);
@@ -730,5 +733,9 @@ bool GLibMainLoop::runUntil(const std::function<bool()>& condition, double timeo
 }
 
 bool GLibMainLoop::runOnce() { return g_main_context_iteration(impl_->context, FALSE); }
+
+void markProgramEnding() { gProgramEnding.store(true); }
+
+bool isProgramEnding() { return gProgramEnding.load(); }
 
 }  // namespace platform
