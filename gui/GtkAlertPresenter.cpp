@@ -11,6 +11,17 @@ void closeOnEscape(GtkWindow* window) {
     gtk_widget_add_controller(GTK_WIDGET(window), keys);
 }
 
+SignalConnection cancelOnClose(GtkWindow* window, std::function<void()> cancel) {
+    closeOnEscape(window);
+    return SignalConnection::connect<gboolean(GtkWindow*)>(
+        window, "close-request",
+        [cancel = std::move(cancel)](GtkWindow*) -> gboolean {
+            cancel();
+            return TRUE;
+        },
+        TRUE);
+}
+
 using platform::AlertView;
 using platform::AlertViewStyle;
 

@@ -10,6 +10,7 @@
 
 #include <gtk/gtk.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -22,6 +23,10 @@ namespace gui {
 
 // Escape asks the dialog window to close, as its close button does ("close-request").
 void closeOnEscape(GtkWindow* window);
+
+// Escape and the window's close button answer as the dialog's cancel does: `cancel` runs and the
+// window stays until its owner takes the dialog away. Keep the connection with the dialog.
+SignalConnection cancelOnClose(GtkWindow* window, std::function<void()> cancel);
 
 class GtkAlertPresenter : public platform::AlertPresenter {
 public:

@@ -87,14 +87,8 @@ void GtkComposeSheetPresenter::showSheet(platform::ComposeSheet& sheet) {
         dialog->post, "clicked", [this, key](GtkButton*) { answer(key, true); }));
     dialog->signals.push_back(SignalConnection::connect<void(GtkButton*)>(
         dialog->cancel, "clicked", [this, key](GtkButton*) { answer(key, false); }));
-    closeOnEscape(window);
-    dialog->signals.push_back(SignalConnection::connect<gboolean(GtkWindow*)>(
-        window, "close-request",
-        [this, key](GtkWindow*) -> gboolean {
-            answer(key, false);
-            return TRUE;  // the dialog goes when the sheet goes
-        },
-        TRUE));
+    // Escape and the close button cancel; the dialog goes when the sheet goes.
+    dialog->signals.push_back(cancelOnClose(window, [this, key] { answer(key, false); }));
     // The choice has the focus, not the text (a selectable caption would show itself selected).
     gtk_window_set_focus(window, dialog->post);
     dialogs_.present(key, std::move(dialog));

@@ -100,14 +100,8 @@ void GtkContactPresenter::showPicker(platform::PeoplePickerController& picker) {
         [this, key](GtkListBox*, GtkListBoxRow* row) { choose(key, gtk_list_box_row_get_index(row)); }));
     dialog->signals.push_back(SignalConnection::connect<void(GtkButton*)>(
         dialog->cancel, "clicked", [this, key](GtkButton*) { cancelPicker(key); }));
-    closeOnEscape(window);
-    dialog->signals.push_back(SignalConnection::connect<gboolean(GtkWindow*)>(
-        window, "close-request",
-        [this, key](GtkWindow*) -> gboolean {
-            cancelPicker(key);
-            return TRUE;  // the dialog goes when the picker is dismissed
-        },
-        TRUE));
+    // Escape and the close button cancel; the dialog goes when the picker is dismissed.
+    dialog->signals.push_back(cancelOnClose(window, [this, key] { cancelPicker(key); }));
     fillPeople(*dialog, picker);
     pickers_.present(key, std::move(dialog));
 }
@@ -222,14 +216,8 @@ void GtkContactPresenter::showForm(platform::NewPersonViewController& form) {
         dialog->save, "clicked", [this, key](GtkButton*) { answerForm(key, true); }));
     dialog->signals.push_back(SignalConnection::connect<void(GtkButton*)>(
         dialog->cancel, "clicked", [this, key](GtkButton*) { answerForm(key, false); }));
-    closeOnEscape(window);
-    dialog->signals.push_back(SignalConnection::connect<gboolean(GtkWindow*)>(
-        window, "close-request",
-        [this, key](GtkWindow*) -> gboolean {
-            answerForm(key, false);
-            return TRUE;  // the dialog goes when the form is dismissed
-        },
-        TRUE));
+    // Escape and the close button cancel; the dialog goes when the form is dismissed.
+    dialog->signals.push_back(cancelOnClose(window, [this, key] { answerForm(key, false); }));
     forms_.present(key, std::move(dialog));
 }
 

@@ -87,14 +87,8 @@ void GtkEventEditorPresenter::showEditor(platform::EventEditViewController& edit
         fields.save, "clicked", [this, key](GtkButton*) { save(key); }));
     dialog->signals.push_back(SignalConnection::connect<void(GtkButton*)>(
         fields.cancel, "clicked", [this, key](GtkButton*) { cancel(key); }));
-    closeOnEscape(window);
-    dialog->signals.push_back(SignalConnection::connect<gboolean(GtkWindow*)>(
-        window, "close-request",
-        [this, key](GtkWindow*) -> gboolean {
-            cancel(key);
-            return TRUE;  // the dialog goes when the editor is dismissed
-        },
-        TRUE));
+    // Escape and the close button cancel; the dialog goes when the editor is dismissed.
+    dialog->signals.push_back(cancelOnClose(window, [this, key] { cancel(key); }));
     dialogs_.present(key, std::move(dialog));
 }
 

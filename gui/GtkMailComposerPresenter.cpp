@@ -56,14 +56,8 @@ void GtkMailComposerPresenter::showComposer(platform::MailComposer& composer) {
         dialog->open, "clicked", [this, key](GtkButton*) { answer(key, Answer::Open); }));
     dialog->signals.push_back(SignalConnection::connect<void(GtkButton*)>(
         dialog->cancel, "clicked", [this, key](GtkButton*) { answer(key, Answer::Cancel); }));
-    closeOnEscape(window);
-    dialog->signals.push_back(SignalConnection::connect<gboolean(GtkWindow*)>(
-        window, "close-request",
-        [this, key](GtkWindow*) -> gboolean {
-            answer(key, Answer::Cancel);
-            return TRUE;  // the dialog goes when the composer finishes
-        },
-        TRUE));
+    // Escape and the close button cancel; the dialog goes when the composer finishes.
+    dialog->signals.push_back(cancelOnClose(window, [this, key] { answer(key, Answer::Cancel); }));
     dialogs_.present(key, std::move(dialog));
 }
 

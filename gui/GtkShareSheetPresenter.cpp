@@ -65,14 +65,8 @@ void GtkShareSheetPresenter::showSheet(platform::ShareSheet& sheet) {
     gtk_window_set_child(window, box);
     dialog->signals.push_back(SignalConnection::connect<void(GtkButton*)>(
         dialog->cancel, "clicked", [this, key](GtkButton*) { choose(key, ""); }));
-    closeOnEscape(window);
-    dialog->signals.push_back(SignalConnection::connect<gboolean(GtkWindow*)>(
-        window, "close-request",
-        [this, key](GtkWindow*) -> gboolean {
-            choose(key, "");
-            return TRUE;  // the dialog goes when the sheet goes
-        },
-        TRUE));
+    // Escape and the close button cancel; the dialog goes when the sheet goes.
+    dialog->signals.push_back(cancelOnClose(window, [this, key] { choose(key, ""); }));
     dialogs_.present(key, std::move(dialog));
 }
 
