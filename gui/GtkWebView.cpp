@@ -523,8 +523,12 @@ void GtkWebView::onLoadFailed(const char* failingUri, GError* error) {
     if (!loadInProgress_) return;  // the engine fails only loads it has started
     currentLoadFailed_ = true;
     Error failure = errorFromGError(error);
-    if (failure.domain == platform::kURLErrorDomain && failure.code == platform::URLErrorCancelled &&
-        ignoreNextCancellation_) {
+    // The engine reports a load the program stopped as cancelled or, when the stop came while a
+    // redirect was being followed, as interrupted by a policy change: either is that stop.
+    const bool cancelled = failure.domain == platform::kURLErrorDomain && failure.code == platform::URLErrorCancelled;
+    const bool interrupted =
+        error && error->domain == WEBKIT_POLICY_ERROR && error->code == WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE;
+    if ((cancelled || interrupted) && ignoreNextCancellation_) {
         ignoreNextCancellation_ = false;
         return;
     }

@@ -613,7 +613,10 @@ TEST(GtkWebView, AServersRedirectIsPutToTheDelegateWhichMayStopIt) {
     ASSERT_TRUE(spinUntil([&] { return screen.delegate.askFor(server.url("/page2?code=c")) != nullptr; }));
     spinUntil([] { return false; }, 0.5);
     EXPECT_EQ(screen.delegate.finished, finished);
-    ASSERT_EQ(screen.delegate.failures.size(), 1u);
+    std::string reported;
+    for (const auto& failure : screen.delegate.failures)
+        reported += failure.domain + " " + std::to_string(failure.code) + " " + failure.localizedDescription() + "; ";
+    ASSERT_EQ(screen.delegate.failures.size(), 1u) << reported;
     EXPECT_EQ(screen.delegate.failures[0].code, platform::URLErrorCancelled);
     EXPECT_EQ(screen.webView->stringByEvaluatingJavaScript("document.body.textContent"), "page1");
 }
