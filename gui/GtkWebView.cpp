@@ -346,7 +346,8 @@ void GtkWebView::loadDataImpl(const std::string& data, const std::string& mimeTy
 
 void GtkWebView::showContent(Content content, bool reload) {
     const std::string base = content.baseURL.absoluteString();
-    GBytes* bytes = g_bytes_new(content.data.data(), content.data.size());
+    // The engine refuses empty bytes (a CRITICAL line, no load): an empty page is one blank.
+    GBytes* bytes = content.data.empty() ? g_bytes_new_static(" ", 1) : g_bytes_new(content.data.data(), content.data.size());
     std::string mimeType = content.mimeType;
     std::string encoding = content.encoding;
     UrlRequest request(Url(contentUrlText(content.baseURL)));

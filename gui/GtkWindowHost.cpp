@@ -9,6 +9,7 @@
 
 #include "GtkMoviePlayer.h"
 #include "GtkWebView.h"
+#include "KeyInput.h"
 #include "Screenshot.h"
 #include "WidgetPicture.h"
 #include "platform/ui/ViewRendering.h"
@@ -191,7 +192,7 @@ GtkWindowHost::GtkWindowHost(std::shared_ptr<platform::Window> window, const std
                              Application::shared().touchesReachedApplication(event.touches, event,
                                                                              platform::TouchPhase::Ended);
                          });
-    alerts_ = std::make_unique<GtkAlertPresenter>(gtkWindow_.get());
+    alerts_ = std::make_unique<GtkAlertPresenter>(gtkWindow_.get(), title);
     mailComposers_ = std::make_unique<GtkMailComposerPresenter>(gtkWindow_.get());
     composeSheets_ = std::make_unique<GtkComposeSheetPresenter>(gtkWindow_.get());
     searchPanels_ = std::make_unique<GtkSearchPanelPresenter>(gtkWindow_.get());
@@ -318,7 +319,10 @@ GtkWindowHost::~GtkWindowHost() {
 
 void GtkWindowHost::showBadge() {
     const long badge = Application::shared().applicationIconBadgeNumber();
-    const std::string text = badge > 0 ? baseTitle_ + " (" + std::to_string(badge) + ")" : baseTitle_;
+    std::string text = badge > 0 ? baseTitle_ + " (" + std::to_string(badge) + ")" : baseTitle_;
+    const std::string shown = shownTitle();
+    if (!shown.empty() && shown != baseTitle_) text += " \u2014 " + shown;
+    if (text == title()) return;
     gtk_window_set_title(gtkWindow_.get(), text.c_str());
 }
 
@@ -378,6 +382,25 @@ void GtkWindowHost::buildChrome(const std::string& title) {
         gtk_shortcut_new(gtk_keyval_trigger_new(GDK_KEY_f, GDK_CONTROL_MASK), gtk_named_action_new("win.search")));
     gtk_widget_add_controller(GTK_WIDGET(gtkWindow_.get()), keys);
 
+    // The keys that stand for touches (KeyInput.h): before the focused widget unless it needs the
+    // key itself (a text field, a page), and after it for what it lets through.
+    for (const GtkPropagationPhase phase : {GTK_PHASE_CAPTURE, GTK_PHASE_BUBBLE}) {
+        GtkEventController* commands = gtk_event_controller_key_new();
+        gtk_event_controller_set_propagation_phase(commands, phase);
+        using KeyPressed = BoxFor<gboolean(GtkEventControllerKey*, guint, guint, GdkModifierType)>;
+        g_signal_connect_data(commands, "key-pressed", G_CALLBACK(&KeyPressed::Box::call),
+                              KeyPressed::make([this, phase](GtkEventControllerKey*, guint keyval, guint, GdkModifierType state) -> gboolean {
+                                  const auto command = keyCommandFor(keyval, state);
+                                  if (!command) return FALSE;
+                                  if (phase == GTK_PHASE_CAPTURE &&
+                                      focusTakesKeyFirst(keyval, state, gtk_root_get_focus(GTK_ROOT(gtkWindow_.get()))))
+                                      return FALSE;
+                                  return performKeyCommand(*command) ? TRUE : FALSE;
+                              }),
+                              &KeyPressed::Box::template destroyClosure<GClosure*>, GConnectFlags(0));
+        gtk_widget_add_controller(GTK_WIDGET(gtkWindow_.get()), commands);
+    }
+
     // The view tree under the status-bar strip.
     content_ = GObjectPtr<GtkWidget>::sink(gtk_overlay_new());
     // Exactly the platform window's size, even while the GTK window is still larger.
@@ -404,6 +427,8 @@ void GtkWindowHost::buildChrome(const std::string& title) {
         const Application& app = Application::shared();
         if (app.isStatusBarHidden() != statusBarHidden_ || app.statusBarStyle() != statusBarStyle_) scheduleSync();
         gtk_widget_queue_draw(statusBar_.get());
+        // Pages name themselves as they load: the title follows within a second.
+        showBadge();
         return true;
     });
 }
@@ -427,29 +452,42 @@ void GtkWindowHost::windowActiveChanged(bool active) {
 }
 
 bool GtkWindowHost::printTopScreen() {
-    // The screen on top: down the presented screens, the navigation stacks and a container's
-    // navigation stack (the app's root holds its stack beside the section menu).
-    auto navigationChild = [](platform::ViewController& container) -> platform::ViewController* {
-        for (const auto& child : container.childViewControllers())
-            if (dynamic_cast<platform::NavigationController*>(child.get())) return child.get();
-        return nullptr;
-    };
-    platform::ViewController* screen = window_->rootViewController();
-    while (screen) {
-        if (auto* presented = screen->presentedViewController()) {
-            screen = presented;
-        } else if (auto* navigation = dynamic_cast<platform::NavigationController*>(screen)) {
-            if (!navigation->topViewController()) break;
-            screen = navigation->topViewController();
-        } else if (auto* stack = navigationChild(*screen)) {
-            screen = stack;
-        } else {
-            break;
-        }
-    }
+    platform::ViewController* screen = platform::topScreen(*window_);
     return screen && platform::PrintCommand::perform(*screen);
 }
 
+bool GtkWindowHost::performKeyCommand(platform::KeyCommand command) {
+    const bool taken = platform::KeyCommands::perform(*window_, command);
+    if (taken) scheduleSync();
+    return taken;
+}
+
+std::string GtkWindowHost::shownTitle() const {
+    platform::ViewController* screen = platform::topScreen(*window_);
+    if (!screen) return "";
+    if (!screen->title().empty()) return screen->title();
+    if (!screen->navigationItem().title.empty()) return screen->navigationItem().title;
+    if (!screen->isViewLoaded()) return "";
+    // A template screen is named by the page it shows: the largest page on screen with a title
+    // (its bars are pages too).
+    std::string shown;
+    double largest = 0;
+    std::vector<platform::View*> views{&screen->view()};
+    for (size_t i = 0; i < views.size(); ++i) {
+        platform::View* view = views[i];
+        if (view->isHidden()) continue;
+        if (auto* page = dynamic_cast<GtkWebView*>(view)) {
+            const char* title = webkit_web_view_get_title(page->webKitView());
+            const double area = view->bounds().width() * view->bounds().height();
+            if (title && *title && area > largest) {
+                largest = area;
+                shown = title;
+            }
+        }
+        for (const auto& child : view->subviews()) views.push_back(child.get());
+    }
+    return shown;
+}
 bool GtkWindowHost::rotate() {
     Application& app = Application::shared();
     const bool turned = app.setDeviceOrientation(nextOrientation(app.deviceOrientation()));
@@ -735,6 +773,7 @@ void GtkWindowHost::sync() {
         if (GtkWidget* old = it->second->widget.get(); old && gtk_widget_get_parent(old)) gtk_widget_unparent(old);
         it = nodes_.erase(it);
     }
+    showBadge();
     followMovingViews();
 }
 

@@ -8,6 +8,7 @@
 // serial queue. The main thread never waits for that queue; only the queue waits for the main
 // thread (the sign-in page).
 
+#include "appshell/ZVKeyCommands.h"
 #include "appshell/Zelvo_IPadAppDelegate.h"
 #include "documents/ZLBookManager.h"
 #include "documents/ZLCustomContentManager.h"
@@ -229,6 +230,8 @@ bool Zelvo_IPadAppDelegate::didFinishLaunchingWithOptions(platform::Application&
     installReaderScreens();
     // The photo gallery wears the publication's look.
     installPhotoViewerCustomizer();
+    // The window's keys press the screens' own controls.
+    installKeyCommands();
     auto window = std::make_shared<ZVMainWindow>();
     setWindow(window);
     window->makeKeyAndVisible();

@@ -90,6 +90,21 @@ void ReaderViewController::markItUnfavorite() {
 void ReaderViewController::tappedInToolbarShareButton(ReaderMainToolbar&, platform::Button&) {
     const Json* given = platform::objectForKey(pdfInfo, "shareParams");
     Json share = given && given->is_object() ? *given : Json::object();
+    // A page that gives no share texts or link still shares the document: its title (else its
+    // file's name) and its web address, so that Copy, Open in Browser and Mail have something.
+    const auto missing = [&share](const char* key) {
+        const Json* value = platform::objectForKey(share, key);
+        return !value || !value->is_string() || value->get<std::string>().empty();
+    };
+    if (missing("shareMesg")) {
+        std::string title = platform::textForKey(pdfInfo, "item_title");
+        if (title.empty() && document_) title = document_->fileName();
+        if (!title.empty()) share["shareMesg"] = title;
+    }
+    if (missing("shareLink")) {
+        const std::string link = platform::textForKey(pdfInfo, "pdfUrl");
+        if (!link.empty()) share["shareLink"] = link;
+    }
     share["CustomParamEvents"] = Json{{"ZelvoShareGUID", UIDevice::GUID()}};
     auto top = zvscreens::topMostZVViewController();
     if (!top) {

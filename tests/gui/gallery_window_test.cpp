@@ -197,4 +197,42 @@ TEST_F(GalleryWindowTest, TheCaptionPanelWearsTheFilesColoursAndCollapsesToItsSt
               ZVUtilities::screenSizeWithoutStatusBar().height - DefaultPhotoViewerCustomizationController::kCaptionStripHeight);
 }
 
+// A gallery opened without sharing: the publication's bar is see-through, so the gallery's own
+// close button shows at the top right and closes it; the arrow keys and End turn its photos and
+// Escape closes it too.
+TEST_F(GalleryWindowTest, AGalleryWithoutSharingClosesByItsButtonAndByEscape) {
+    viewtest::FakePointer pointer;
+    if (!pointer.usable()) GTEST_SKIP() << "no X server with the XTEST extension";
+    auto* article = openFirstArticle(pointer);
+    ASSERT_NE(article, nullptr);
+    ASSERT_TRUE(imagesArrived());
+    script("var l=document.getElementById('photos-link');l.href=l.href.replace('&enableShare=true','');");
+    ASSERT_TRUE(clickInArticleWhenSettled(pointer, "#photos-link"));
+    ASSERT_TRUE(spinUntil([&] { return gallery() != nullptr; }, 30)) << "the gallery did not open";
+    ALThumbsViewController* g = gallery();
+    ASSERT_NE(g->topToolbarView(), nullptr);
+    ASSERT_NE(g->closeButton(), nullptr) << "no way back";
+    ASSERT_TRUE(spinUntil([&] { return g->centerPhotoView() && g->centerPhotoView()->isLoaded(); }, 30)) << "photo 1 never showed";
+
+    ASSERT_TRUE(pointer.key("Right"));
+    ASSERT_TRUE(spinUntil([&] { return g->centerPhotoIndex() == 1 && !g->scrollView()->isAnimating(); }, 10))
+        << "the arrow did not turn the photo";
+    ASSERT_TRUE(pointer.key("End"));
+    const long last = g->photoSource()->maxPhotoIndex();
+    ASSERT_TRUE(spinUntil([&] { return g->centerPhotoIndex() == last && !g->scrollView()->isAnimating(); }, 10));
+    if (!g->isShowingChrome()) {
+        const platform::Rect bounds = g->view().bounds();
+        ASSERT_TRUE(clickView(pointer, g->view(), {bounds.width() / 2, bounds.height() / 2}));
+        ASSERT_TRUE(spinUntil([&] { return g->isShowingChrome() && !g->closeButton()->isHidden(); }, 5));
+    }
+    ASSERT_TRUE(picture("gallery-window-without-sharing.png"));
+    ASSERT_TRUE(clickView(pointer, *g->closeButton(), {g->closeButton()->bounds().midX(), g->closeButton()->bounds().midY()}));
+    ASSERT_TRUE(spinUntil([&] { return top() == article; }, 15)) << "the close button did not close the gallery";
+
+    ASSERT_TRUE(clickInArticleWhenSettled(pointer, "#photos-link"));
+    ASSERT_TRUE(spinUntil([&] { return gallery() != nullptr; }, 30)) << "the gallery did not open again";
+    ASSERT_TRUE(pointer.key("Escape"));
+    ASSERT_TRUE(spinUntil([&] { return top() == article; }, 15)) << "Escape did not close the gallery";
+}
+
 }  // namespace

@@ -228,11 +228,29 @@ TEST_F(ReaderActionsTest, ShareHandsThePageShareDataWithANewIdToTheShareSheet) {
     EXPECT_EQ(ids.size(), 2u);
     EXPECT_EQ(ids.count(""), 0u);
 
-    // Without share parameters the data holds the id alone.
-    viewer->setPdfInfoDict(kArticle);
-    viewer->tappedInToolbarShareButton(bar, bar.shareButton());
-    EXPECT_EQ(root->shareDict().size(), 1u);
-    if (auto sheet = platform::ShareSheet::topSheet()) sheet->cancel();
+    // Without share parameters the document is shared: its article's title (else its file's
+    // name) and its web address when the page gave one; the page's own values are kept.
+    const struct {
+        const char* name;
+        Json info;
+        Json expected;
+    } cases[] = {
+        {"title and address", Json{{"item_title", "Harbour report"}, {"pdfUrl", "https://example.org/report.pdf"}},
+         Json{{"shareMesg", "Harbour report"}, {"shareLink", "https://example.org/report.pdf"}}},
+        {"the file alone", Json::object(), Json{{"shareMesg", viewer->document()->fileName()}}},
+        {"the page's own text", Json{{"item_title", "T"}, {"shareParams", {{"shareMesg", "Read this"}}}},
+         Json{{"shareMesg", "Read this"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        viewer->setPdfInfoDict(c.info);
+        viewer->tappedInToolbarShareButton(bar, bar.shareButton());
+        Json share = root->shareDict();
+        share.erase("CustomParamEvents");
+        EXPECT_EQ(share, c.expected);
+        if (auto sheet = platform::ShareSheet::topSheet()) sheet->cancel();
+        loop->drain();
+    }
 }
 
 TEST_F(ReaderActionsTest, ShareDataFromThePagesProviderScript) {

@@ -132,15 +132,32 @@ var oTmpl = {
     });
     if (!items || !items.length) box.appendChild(oTmpl.text('p', 'empty', 'No articles yet.'));
     /* The server counts a category's articles on its first item; the reader brings the rest on
-       request ("fetch" answers the whole list to _callback). */
+       request ("fetch" answers the whole list to _callback), up to the app setting "maxArticles". */
     var first = (items && items[0]) || {};
     if (first.category_id) oTmpl.listCategory = String(first.category_id);
-    if (Number(first.total_records) > items.length) {
+    oTmpl.nameList(oTmpl.listCategory);
+    var total = Number(first.total_records);
+    if (total > items.length && items.length < oTmpl.maxArticles) {
       var more = oTmpl.text('a', 'more', 'More articles');
       more.href = 'http://appsurl/fetch';
       box.appendChild(more);
+    } else if (total > items.length) {
+      box.appendChild(oTmpl.text('p', 'empty', 'The latest ' + items.length + ' of ' + total + ' articles are shown.'));
     }
     oTmpl.finished();
+  },
+
+  /* The most articles a list holds (the app setting "maxArticles"). */
+  maxArticles: 100,
+  /* The categories' names, for the list's heading and the window's title. */
+  categoryNames: {"101": "News", "201": "World", "202": "Local", "102": "Science", "203": "Space", "204": "Nature",
+                  "103": "Culture", "205": "Books", "206": "Music", "207": "Film", "208": "Archive", "104": "Sport"},
+  nameList: function (cid) {
+    var name = oTmpl.categoryNames[String(cid || '')];
+    var heading = document.getElementById('list-title');
+    if (!name || !heading) return;
+    heading.textContent = name;
+    document.title = name;
   },
 
   /* The first two articles of each list, for the related links of an article page. */
@@ -188,6 +205,12 @@ var oTmpl = {
     var links = {
       'report-link': 'http://appsurl/pdf?pdfLink=' + encodeURIComponent(url('harbour-report.pdf')) +
         '&name=' + encodeURIComponent('Harbour report') + '&viewer=pdfviewer' +
+        '&url=' + encodeURIComponent(url('harbour-report.pdf')) +
+        '&shareParams=' + encodeURIComponent(JSON.stringify({
+          shareMesg: 'Harbour report', shareSubj: 'Harbour report from the Harbour Gazette',
+          shareLink: url('harbour-report.pdf'),
+          emShareMesg: 'The harbour\'s report of the year, four pages: '
+        })) +
         (item && item.item_id ? '&artId=' + encodeURIComponent(item.item_id) + '&catId=' + encodeURIComponent(item.category_id || '') : ''),
       'map-link': preview('harbour-map.jpg'),
       'notes-link': preview('tide-notes.txt')
@@ -286,6 +309,7 @@ var oTmpl = {
 
   renderArticle: function (items) {
     var item = (items && items[0]) || {};
+    if (item.item_title) document.title = item.item_title;
     oTmpl.books(item);
     oTmpl.reviews(item);
     oTmpl.related(item);
