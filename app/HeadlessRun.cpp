@@ -36,6 +36,7 @@
 #include "core/ZVCache.h"
 #include "core/ZVConstants.h"
 #include "core/ZVDataSourceManager.h"
+#include "documents/ZLOnDeviceSearchIndexer.h"
 #include "engagement/ZVZelvoAnalytics.h"
 #include "networking/ZVDataSource.h"
 #include "platform/FileUtil.h"
@@ -483,11 +484,22 @@ private:
     std::optional<LaunchOutcome> failure_;
 };
 
+ZVViewController* homeScreen() {
+    auto nav = Zelvo_IPadAppDelegate::sharedInstance().navController();
+    if (!nav || nav->viewControllers().empty()) return nullptr;
+    return dynamic_cast<ZVViewController*>(nav->viewControllers().front().get());
+}
+
+// Whether the home screen shows its page in a web view of its own, whose launch callback then
+// sends the launch event (a slideshow before the home screen's pages shows none).
+bool homeShowsItsPage() {
+    ZVViewController* home = homeScreen();
+    return home && home->currentPageWebView();
+}
+
 // The HTML the home screen's web view was given.
 std::string homePageHTML() {
-    auto nav = Zelvo_IPadAppDelegate::sharedInstance().navController();
-    if (!nav || nav->viewControllers().empty()) return {};
-    auto* home = dynamic_cast<ZVViewController*>(nav->viewControllers().front().get());
+    auto* home = homeScreen();
     platform::WebView* web = home ? home->currentPageWebView() : nullptr;
     // A slideshow before the home screen's pages shows no web view: the page beside it is the
     // home page.
@@ -631,6 +643,8 @@ int runHeadless(const Options& options) {
         },
         options.timeLimit);
     const double toHomePage = elapsed();
+    // The progress shows the home page at once, not at the next sample.
+    progress.update(sampleLaunch());
     if (!ended || !outcome) {
         char limit[32];
         std::snprintf(limit, sizeof limit, "%g", options.timeLimit);
@@ -642,12 +656,12 @@ int runHeadless(const Options& options) {
         const double left = options.timeLimit - toHomePage;
         // The picture preloading that follows the home page is part of what the next start needs;
         // the home page's launch callback, which sends the launch or install event, comes shortly
-        // after the page finished.
+        // after the page finished (a home screen that shows no page of its own runs none).
         loop->runUntil(
             [] {
                 return platform::BackgroundWork::inFlight() == 0 && ZLImageManager::backgroundRunQueued() &&
                        ZVDataSource::sharedInstance().getPreloadedImageCount() <= 0 &&
-                       ZVUtilities::getAppDelegate().quitToLanchString().empty();
+                       (ZVUtilities::getAppDelegate().quitToLanchString().empty() || !homeShowsItsPage());
             },
             left < kSettleLimit ? left : kSettleLimit);
     }
@@ -692,6 +706,8 @@ int runHeadless(const Options& options) {
     if (timeLeft > 0)
         loop->runUntil([] { return ZVZelvoAnalytics::recordsInFlight() == 0; }, timeLeft < kRecordsLimit ? timeLeft : kRecordsLimit);
     platform::UserDefaults::standardUserDefaults().synchronize();
+    // The search index written after the home page is complete before the run leaves.
+    ZLOnDeviceSearchIndexer::finishPendingIndexing();
     std::fflush(stdout);
     std::fflush(out);
     std::_Exit(code);

@@ -20,6 +20,7 @@
 #include "WebMachinery.h"
 #include "appshell/ZVMainWindow.h"
 #include "appshell/Zelvo_IPadAppDelegate.h"
+#include "documents/ZLOnDeviceSearchIndexer.h"
 #include "engagement/ZVZelvoAnalytics.h"
 #include "platform/AudioPlayer.h"
 #include "platform/Bundle.h"
@@ -187,6 +188,7 @@ int runWindowInModule(const Options& options) {
         for (guint source : signalSources) g_source_remove(source);
         // What the end of the session sent (its analytics records) gets a few seconds to be answered.
         loop->runUntil([] { return ZVZelvoAnalytics::recordsInFlight() == 0; }, kRecordsWaitSeconds);
+        ZLOnDeviceSearchIndexer::finishPendingIndexing();
         shownWindow = nullptr;
     }
     push.stopWatchingInbox();

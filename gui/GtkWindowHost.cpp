@@ -61,6 +61,15 @@ bool receivesTouches(const View& view) {
     return true;
 }
 
+// The time the strip shows: hours and minutes of the local clock.
+std::string clockText() {
+    char clock[16] = "";
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    if (localtime_r(&now, &local)) std::strftime(clock, sizeof clock, "%H:%M", &local);
+    return clock;
+}
+
 void drawStatusBar(cairo_t* cr, int width, int height) {
     const Application& app = Application::shared();
     const auto style = app.statusBarStyle();
@@ -69,16 +78,13 @@ void drawStatusBar(cairo_t* cr, int width, int height) {
         cairo_paint(cr);
     }
     const double shade = style == platform::StatusBarStyle::Default ? 0 : 1;
-    char clock[16] = "";
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    if (localtime_r(&now, &local)) std::strftime(clock, sizeof clock, "%H:%M", &local);
+    const std::string clock = clockText();
     PangoLayout* layout = pango_cairo_create_layout(cr);
     PangoFontDescription* font = pango_font_description_from_string("Sans Bold");
     pango_font_description_set_absolute_size(font, 12 * PANGO_SCALE);
     pango_layout_set_font_description(layout, font);
     pango_font_description_free(font);
-    pango_layout_set_text(layout, clock, -1);
+    pango_layout_set_text(layout, clock.c_str(), -1);
     int textWidth = 0, textHeight = 0;
     pango_layout_get_pixel_size(layout, &textWidth, &textHeight);
     cairo_set_source_rgb(cr, shade, shade, shade);
@@ -426,9 +432,13 @@ void GtkWindowHost::buildChrome(const std::string& title) {
     clock_ = SourceHandle::timeout(1, [this] {
         const Application& app = Application::shared();
         if (app.isStatusBarHidden() != statusBarHidden_ || app.statusBarStyle() != statusBarStyle_) scheduleSync();
-        gtk_widget_queue_draw(statusBar_.get());
         // Pages name themselves as they load: the title follows within a second.
         showBadge();
+        // Drawn again only when the minute changes: a window where nothing changes is not redrawn.
+        if (std::string now = clockText(); now != shownClock_) {
+            shownClock_ = std::move(now);
+            gtk_widget_queue_draw(statusBar_.get());
+        }
         return true;
     });
 }

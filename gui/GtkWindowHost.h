@@ -193,6 +193,7 @@ private:
     guint coverTick_ = 0;
     gint64 coveredSince_ = 0;
     SourceHandle clock_;
+    std::string shownClock_;  // the time the clock strip was last asked to show
     SignalConnection closeRequest_;
     SignalConnection activeNotice_;
     SignalConnection surfaceNotice_;

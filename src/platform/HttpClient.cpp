@@ -142,8 +142,11 @@ public:
         }
         return true;
     }
+    // Renamed over the destination without waiting for the disk: a download can be fetched
+    // again, so readers need only see the old file or the whole new one (see
+    // writeCacheFileAtomically).
     bool commit() {
-        bool ok = fchmod(fd_, 0644) == 0 && fsync(fd_) == 0;
+        bool ok = fchmod(fd_, 0644) == 0;
         ok = (::close(fd_) == 0) && ok;
         fd_ = -1;
         ok = ok && std::rename(temp_.c_str(), destination_.c_str()) == 0;
