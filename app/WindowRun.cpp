@@ -12,6 +12,7 @@
 #include "CCallback.h"
 #include "GtkDesktopNotifier.h"
 #include "GtkAudioPlayer.h"
+#include "GtkMoviePlayer.h"
 #include "GtkReaderApplication.h"
 #include "GtkWebView.h"
 #include "GtkWindowHost.h"
@@ -115,8 +116,10 @@ int runWindowInModule(const Options& options) {
             return std::make_shared<gui::GtkWebView>(frame);
         });
 
-    // Sounds play through GTK's media stream.
+    // Sounds and movies play through GTK's media stream, from the start: the launch's splash
+    // video begins before the window is shown.
     platform::AudioPlayer::setFactory(gui::makeGtkAudioPlayer);
+    platform::MoviePlayer::setFactory(gui::makeGtkMovieBackend);
     auto& application = platform::Application::shared();
     // Outside URLs (a browser, the mail program) open with the desktop's handlers.
     application.setOutsideOpener(std::make_shared<platform::DesktopOutsideOpener>());

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "TouchInput.h"
+#include "PagePrint.h"
 #include "WebMachinery.h"
 #include "platform/Log.h"
 #include "platform/MainLoop.h"
@@ -724,11 +725,7 @@ void GtkWebView::printImpl(const PrintJob& job, std::function<void(bool printed)
     webkit_print_operation_set_page_setup(operation.get(), setup.get());
     GtkRoot* root = gtk_widget_get_root(widget());
     GtkWindow* parent = root && GTK_IS_WINDOW(root) ? GTK_WINDOW(root) : nullptr;
-    const WebKitPrintOperationResponse response = webkit_print_operation_run_dialog(operation.get(), parent);
-    const bool printed = response == WEBKIT_PRINT_OPERATION_RESPONSE_PRINT;
-    platform::MainLoop::main().post([completion = std::move(completion), printed] {
-        if (completion) completion(printed);
-    });
+    runPrintDialog(operation.get(), parent, job.jobName, std::move(completion));
 }
 
 void GtkWebView::printToPDFImpl(const PdfPageSetup& setup, const std::string& path,

@@ -161,23 +161,41 @@ bool ZLBookManager::saveBookContentInDevice(const Json& record) {
 // ---- Server ----------------------------------------------------------------------------------------
 
 std::optional<Json> ZLBookManager::getSyncServerResp(const platform::UrlRequest& request) {
+    return confirmedAnswer(ZLContentDowloader::getSyncServerResp(request));
+}
+
+std::optional<Json> ZLBookManager::confirmedAnswer(Json answer) {
     // The base answers the parsed body of a 200 answer, else its failure object ("success" "0").
-    Json answer = ZLContentDowloader::getSyncServerResp(request);
     const Json* success = answer.is_object() ? platform::objectForKey(answer, "success") : nullptr;
     if (!success || platform::integerValue(*success) == 0) return std::nullopt;
     return answer;
 }
 
-void ZLBookManager::sendWrite(platform::UrlRequest request,
+void ZLBookManager::sendWrite(platform::UrlRequest request, const ZLPageAnswer& target,
                               std::function<void(ZLBookManager&, const std::optional<Json>&)> then) {
     std::weak_ptr<ZLBookManager> weakSelf = weak_from_this();
     platform::DispatchQueue::global(platform::DispatchQueue::Priority::High)
-        .async([weakSelf, request = std::move(request), then = std::move(then)]() mutable {
-            auto answer = getSyncServerResp(request);
-            platform::DispatchQueue::main().async([weakSelf, answer = std::move(answer), then = std::move(then)] {
-                if (auto self = weakSelf.lock()) then(*self, answer);
+        .async([weakSelf, target, request = std::move(request), then = std::move(then)]() mutable {
+            ServerAnswer sent = sendSyncServerRequest(request);
+            const bool unreachable = sent.unreachable;
+            auto answer = unreachable ? std::nullopt : confirmedAnswer(std::move(sent.answer));
+            platform::DispatchQueue::main().async([weakSelf, target, unreachable, answer = std::move(answer),
+                                                   then = std::move(then)] {
+                auto self = weakSelf.lock();
+                if (!self) return;
+                if (unreachable) {
+                    ZVLog("[BOOKS] the server cannot be reached: the change is refused as offline");
+                    refuseOffline(target.webView(), target.callback);
+                    return;
+                }
+                then(*self, answer);
             });
         });
+}
+
+void ZLBookManager::refuseOffline(platform::WebView* webView, const std::optional<std::string>& callback) {
+    answerResult(webView, callback, false);
+    ZVUtilities::displayInternetAlertMessageWithTag(0, nullptr, std::string("Ok"), std::nullopt);
 }
 
 void ZLBookManager::getAllBooksFromServer() { getAllBooksFromServer(nullptr, std::nullopt); }

@@ -13,10 +13,12 @@
 #include "documents/ZLDocumentAnalyticsManager.h"
 #include "engagement/ZVAnalyticsFactory.h"
 #include "networking/ZVDataSource.h"
+#include "pdfreader/ReaderTexts.h"
 #include "pdfreader/ReaderViewController.h"
 #include "platform/DispatchQueue.h"
 #include "platform/Log.h"
 #include "platform/UrlRequest.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/WebView.h"
 #include "templates/ZVBridgeAnswer.h"
@@ -183,11 +185,17 @@ void ReaderViewController::tappedInToolbarPrintButton(ReaderMainToolbar&, platfo
     platform::PrintInfo info;
     info.duplex = platform::PrintInfoDuplex::LongEdge;
     info.outputType = platform::PrintInfoOutputType::General;
-    info.jobName = document_->fileName();
+    // The document's own name, not the name it is kept under.
+    info.jobName = ReaderDocumentNameForFileName(document_->fileName());
     printInteraction_->printInfo = info;
     printInteraction_->printingItem = fileURL;
     printInteraction_->showsPageRange = true;
-    auto done = [](platform::PrintInteractionController&, bool, const std::optional<platform::Error>&) {};
+    auto done = [](platform::PrintInteractionController&, bool, const std::optional<platform::Error>& error) {
+        if (!error) return;
+        platform::AlertView::create(ReaderLocalizedString("PrintFailedTitle"), error->localizedDescription(), nullptr,
+                                    ReaderLocalizedString("OK"))
+            ->show();
+    };
     if (isTablet_) printInteraction_->presentFromRect(button.bounds(), button, true, done);
     else printInteraction_->presentAnimated(true, done);
 }

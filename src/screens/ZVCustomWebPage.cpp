@@ -69,6 +69,7 @@ bool ZVCustomWebPage::addToolBar() {
 
 void ZVCustomWebPage::prepareForLoad() {
     isAppsURLFinishCalled = false;
+    isPageLoadedWithTimerExpire = false;
     needToExecuteCallBack = true;
 }
 

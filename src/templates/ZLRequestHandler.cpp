@@ -158,8 +158,7 @@ bool ZLRequestHandler::processBooksRequest(const platform::UrlRequest& request, 
         return false;
     }
     if (!isReachable()) {
-        if (callback) ZVBridgeAnswer::answer(webView, *callback, Json{{"result", false}});
-        ZVUtilities::displayInternetAlertMessageWithTag(0, nullptr, std::string("Ok"), std::nullopt);
+        ZLBookManager::refuseOffline(&webView, callback);
         return false;
     }
     const auto name = R(request, "name");

@@ -7,6 +7,7 @@
 #include "platform/MainLoop.h"
 #include "platform/ui/HeadlessWebView.h"
 #include "platform/ui/JavaScript.h"
+#include "platform/ui/PrintInteractionController.h"
 
 namespace platform {
 
@@ -211,8 +212,11 @@ void WebView::setScalesPageToFit(bool on) {
 // ---- printing ------------------------------------------------------------------------------------
 
 void WebView::print(const PrintJob& job, std::function<void(bool printed)> completion) {
-    printJobs_.push_back(job);
-    printImpl(job, std::move(completion));
+    // The job's name is the one a file printer proposes for its file: it must be a file name.
+    PrintJob named = job;
+    named.jobName = printJobFileName(job.jobName);
+    printJobs_.push_back(named);
+    printImpl(named, std::move(completion));
 }
 
 void WebView::printImpl(const PrintJob&, std::function<void(bool printed)> completion) {

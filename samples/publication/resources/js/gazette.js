@@ -330,13 +330,17 @@ var oTmpl = {
   },
 
   /* The share button: the reader's share sheet with the article's title, its link (shortened by
-     the platform's short-link service), its picture and a mail text that carries the link. Its
-     PDF target makes a PDF of the article's page to print, named after the title, which the
+     the platform's short-link service), its picture and a mail text that carries the link. Print
+     opens the article's printable page, which the reader prints once it has loaded; the
+     PDF target makes a PDF of the same page, named after the title, which the
      reader may print and mail with the subject and body given here. */
   shareButton: function (item) {
     var share = document.querySelector('a.share');
     if (!share || !item.item_id) return;
     var title = item.item_title || '';
+    /* The article's printable page on the platform's server. */
+    var printPage = oIP.base + 'print/' + oIP.netId + '/' + encodeURIComponent(item.category_id || '') + '/' +
+      encodeURIComponent(item.item_id);
     var query = {
       articleId: item.item_id,
       shareSubj: title,
@@ -344,10 +348,9 @@ var oTmpl = {
       emShareMesg: title + '<br>Read it in the Harbour Gazette: [[sharelink]]<br>',
       shareLink: item.link ? item.link + (item.link.indexOf('?') < 0 ? '?' : '&') + 'zlShortenUrl=true' : '',
       shareImage: item.image_url || '',
-      printLink: item.link ? item.link + (item.link.indexOf('?') < 0 ? '?' : '&') + 'print=true' : '',
+      printLink: printPage + '?print=true',
       enablePdf: 'true',
-      pdfLink: oIP.base + 'print/' + oIP.netId + '/' + encodeURIComponent(item.category_id || '') + '/' +
-        encodeURIComponent(item.item_id),
+      pdfLink: printPage,
       pdfFileName: title,
       print: 'true',
       emailSubj: title,
