@@ -342,7 +342,8 @@ void Zelvo_IPadAppDelegate::requestDataForAppLaunch() {
 void Zelvo_IPadAppDelegate::runLaunchRequests() {
     setAppLaunchData(std::make_shared<AppLaunchData>());
     setIsReachable(true);
-    ZVDataSource::sharedInstance().requestAppSettings();
+    // Runs on the launch queue: the data source is held while it works.
+    ZVDataSource::sharedPointer()->requestAppSettings();
     // Without settings, from the server or cached, the launch cannot go on: the network-error alert
     // has been shown and its "Try Again" starts the launch anew.
     if (!bgFetch() && (!appLaunchData() || appLaunchData()->settingsReceived != 1)) {

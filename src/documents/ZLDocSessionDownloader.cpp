@@ -257,7 +257,10 @@ void ZLDocSessionDownloader::URLSessionDidFinishEventsForBackgroundURLSession() 
     if (!mBackgroundSessionCompletionHandler) return;
     auto handler = std::move(mBackgroundSessionCompletionHandler);
     mBackgroundSessionCompletionHandler = nullptr;
+    // The handler may tear this downloader down: what follows uses its own copies.
+    const auto core = mCore;
+    const std::string sessionId = mSessionId;
     handler();
-    if (auto delegate = mCore->currentDelegate()) delegate->downloadFinishedInBackground();
-    ZVLog("URLSessionDidFinishEventsForBackgroundURLSession:: completionHandler called \n%s", mSessionId.c_str());
+    if (auto delegate = core->currentDelegate()) delegate->downloadFinishedInBackground();
+    ZVLog("URLSessionDidFinishEventsForBackgroundURLSession:: completionHandler called \n%s", sessionId.c_str());
 }

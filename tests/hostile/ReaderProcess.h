@@ -16,8 +16,8 @@ struct ReaderRun {
     std::string log;  // the launch log (standard error)
 };
 
-// Runs `zelvo-reader args…` with an address-space bound of `memoryBytes` and kills it after
-// `wallSeconds`. Standard output and error are kept in files under `scratchDir`.
+// Runs `zelvo-reader args…` with an address-space bound of `memoryBytes` (a bound on its resident
+// memory when it is built with AddressSanitizer) and kills it after `wallSeconds`. Standard output and error are kept in files under `scratchDir`.
 ReaderRun runReader(const std::vector<std::string>& args, const std::string& scratchDir, double wallSeconds,
                     unsigned long long memoryBytes = 2ULL << 30);
 

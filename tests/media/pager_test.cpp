@@ -201,7 +201,8 @@ TEST_F(PagerTest, AJumpBringsAFreshPageAndRetagsTheNeighbours) {
         SCOPED_TRACE(testing::Message() << c.from << " to " << c.to);
         owner = PagerOwner{};
         makeFilled(8, c.from);
-        platform::View* oldCurrent = pager->viewAtIndex(c.from);
+        // Held here: the pager lets the old page view go, and the test still asks it below.
+        const std::shared_ptr<platform::View> oldCurrent = pager->viewAtIndexShared(c.from);
         pager->moveToIndex(c.to, true);
         loop->advance(ESHorizontalBrowserView::kJumpDelay);
         loop->drain();

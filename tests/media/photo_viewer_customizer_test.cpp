@@ -438,7 +438,9 @@ TEST_F(PhotoViewerCustomizerTest, TheCaptionShowsAsHTMLAndItsWebViewLoadsNothing
     auto viewer = std::make_shared<Customizer>();
     viewer->setCurrentViewData(Json{{"FileCaption", "<b>Fog</b> on the <a href=\"http://example.org/\">breakwater</a>"}});
     viewer->getCaptionViewForIndex(0, true, std::nullopt);
-    auto* web = dynamic_cast<platform::HeadlessWebView*>(viewer->captionWebView.get());
+    // Held here: the panel drops it below, and the test still looks at it then.
+    const std::shared_ptr<platform::WebView> first = viewer->captionWebView;
+    auto* web = dynamic_cast<platform::HeadlessWebView*>(first.get());
     ASSERT_NE(web, nullptr);
     EXPECT_NE(web->pageHTML().find(">Fog</b> on the <a href"), std::string::npos) << "the caption's markup is kept";
     EXPECT_EQ(web->delegate(), viewer.get());

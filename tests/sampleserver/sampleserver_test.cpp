@@ -199,7 +199,8 @@ TEST_F(SampleServerTest, TheControlPathServesTheSecondEditionOfOneTab) {
 
     // A design announcement carries its prompt; a tab or category that does not exist changes nothing.
     ASSERT_EQ(post("/control/bump?tab=0")->status, 200);
-    for (const auto& entry : json(post("/6.0/cache/cacheStatus/40374"))["cache"]) {
+    const Json announced = json(post("/6.0/cache/cacheStatus/40374"));
+    for (const auto& entry : announced["cache"]) {
         if (entry["tab"] == "0") {
             EXPECT_EQ(entry["upgradeInfo"]["title"], "A new look");
         }
