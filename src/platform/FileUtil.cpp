@@ -2,6 +2,8 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -27,6 +29,23 @@ std::function<bool(const std::string&)>& writeFailureHook() {
 
 void setError(std::string* error, const std::string& text) {
     if (error) *error = text;
+}
+
+// The process's file-creation mask, read without changing it (umask() would, for a moment, for
+// every thread). A file is never given a mode wider than the process allows, as open() does: the
+// reader's own files are its user's alone.
+mode_t creationMask() {
+    std::FILE* status = std::fopen("/proc/self/status", "re");
+    if (!status) return 022;
+    mode_t mask = 022;
+    char line[256];
+    while (std::fgets(line, sizeof line, status))
+        if (std::strncmp(line, "Umask:", 6) == 0) {
+            mask = static_cast<mode_t>(std::strtoul(line + 6, nullptr, 8)) & 0777;
+            break;
+        }
+    std::fclose(status);
+    return mask;
 }
 
 std::string errnoText(const std::string& what, const std::string& path, int err) {
@@ -142,7 +161,7 @@ bool replaceFile(const std::string& path, std::string_view bytes, std::string* e
     };
     if (!writeAll(fd, bytes)) return fail("cannot write");
     // The mode is set before the rename, so a private file is never visible with wider access.
-    if (::fchmod(fd, mode) != 0) return fail("cannot set the mode of");
+    if (::fchmod(fd, mode & ~creationMask()) != 0) return fail("cannot set the mode of");
     if (durability == Durability::Flushed && ::fsync(fd) != 0) return fail("cannot flush");
     if (::close(fd) != 0) {
         int err = errno;
@@ -186,7 +205,7 @@ bool appendToFile(const std::string& path, std::string_view bytes, std::string* 
         setError(error, errnoText("cannot open", path, errno));
         return false;
     }
-    ::fchmod(fd, mode);
+    ::fchmod(fd, mode & ~creationMask());
     ::flock(fd, LOCK_EX);
     const bool written = writeAll(fd, bytes);
     const int err = errno;

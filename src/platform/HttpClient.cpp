@@ -146,7 +146,8 @@ public:
     // again, so readers need only see the old file or the whole new one (see
     // writeCacheFileAtomically).
     bool commit() {
-        bool ok = fchmod(fd_, 0644) == 0;
+        // A kept download is its user's alone, as everything in the home folder.
+        bool ok = fchmod(fd_, 0600) == 0;
         ok = (::close(fd_) == 0) && ok;
         fd_ = -1;
         ok = ok && std::rename(temp_.c_str(), destination_.c_str()) == 0;
