@@ -109,24 +109,35 @@ KMImageResult loadFromDisk(const std::string& url, platform::Size bound) {
 }  // namespace
 
 namespace {
-std::unique_ptr<KMURLRequestQueue> gMainQueue;
 bool gMainQueueGone = false;  // after the process's statics ended
-struct MainQueueEnd {
-    ~MainQueueEnd() {
-        gMainQueue.reset();
+// Made on first use, so that it ends (waiting for its transfers, which may turn the main loop)
+// before the statics made before main began: the main loop's among them.
+struct MainQueueSlot {
+    std::unique_ptr<KMURLRequestQueue> queue;
+    ~MainQueueSlot() {
+        queue.reset();
         gMainQueueGone = true;
     }
-} gMainQueueEnd;
+};
+MainQueueSlot& mainQueueSlot() {
+    static MainQueueSlot slot;
+    return slot;
+}
 [[maybe_unused]] const bool kMainQueueReset = platform::SharedInstances::registerReset(
-    "KMURLRequestQueue", platform::ResetStage::Network, [] { gMainQueue.reset(); });
+    "KMURLRequestQueue", platform::ResetStage::Network, [] {
+        if (!gMainQueueGone) mainQueueSlot().queue.reset();
+    });
 }  // namespace
 
 KMURLRequestQueue& KMURLRequestQueue::mainQueue() {
-    if (!gMainQueue) gMainQueue = std::make_unique<KMURLRequestQueue>();
-    return *gMainQueue;
+    auto& slot = mainQueueSlot();
+    if (!slot.queue) slot.queue = std::make_unique<KMURLRequestQueue>();
+    return *slot.queue;
 }
 
-KMURLRequestQueue* KMURLRequestQueue::existingMainQueue() { return gMainQueueGone ? nullptr : gMainQueue.get(); }
+KMURLRequestQueue* KMURLRequestQueue::existingMainQueue() {
+    return gMainQueueGone ? nullptr : mainQueueSlot().queue.get();
+}
 
 KMURLRequestQueue::KMURLRequestQueue()
     : queue_(std::make_unique<platform::OperationQueue>("KMURLRequestQueue")), alive_(std::make_shared<bool>(true)) {

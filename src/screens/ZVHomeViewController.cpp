@@ -605,6 +605,7 @@ void ZVHomeViewController::animateImageView() {
 // ---- screens opened from the page -----------------------------------------------------------------
 
 void ZVHomeViewController::webpageDidFinishLoadWithController(ZVViewController* screen) {
+    const auto keepAlive = weak_from_this().lock();  // navigating may take this screen off the stack
     if (animationType() == 3 && mIsLazyLoadingTheNextPage && !mISNeedToPushNextPageForTransition) {
         mISNextPageGetRendered = true;
         return;

@@ -95,6 +95,7 @@ void ZVViewController::loadCategoryPage(const platform::UrlRequest& request) {
 }
 
 void ZVViewController::popToCategoryController() {
+    const auto keepAlive = weak_from_this().lock();  // navigating may take this screen off the stack
     stopObserving(KPreviousPageDidCompleteRendering);
     endOpeningWatch();
     stillLoading = false;
@@ -115,6 +116,7 @@ std::shared_ptr<ZVViewController> ZVViewController::getFirstOccuranceOfCategoryC
 }
 
 void ZVViewController::categoryPageDidFinishRender(ZVViewController* home) {
+    const auto keepAlive = weak_from_this().lock();  // navigating may take this screen off the stack
     endOpeningWatch();
     stillLoading = false;
     ZVUtilities::getAppDelegate().removeActivityView(view());
@@ -213,6 +215,7 @@ void ZVViewController::loadArticlesPageForRequest(const std::optional<platform::
 // ---- other screens ------------------------------------------------------------------------------
 
 void ZVViewController::webpageDidFinishLoadWithController(ZVViewController* screen) {
+    const auto keepAlive = weak_from_this().lock();  // navigating may take this screen off the stack
     endOpeningWatch();
     stillLoading = false;
     ZVUtilities::getAppDelegate().removeActivityView(view());
