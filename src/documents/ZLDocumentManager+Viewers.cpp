@@ -115,6 +115,9 @@ void ZLDocumentManager::processPDFRequest(const platform::UrlRequest& bridgeRequ
             defaults.setObject(Json(document->filePath), "PDFFilePath");
             defaults.setBool(true, "openPDF");
             defaults.synchronize();
+            // Left for the article screen whose redirect ran the command; with none waiting, a
+            // document already held opens now, as a freshly fetched one does, online or not.
+            if (!ZVUtilities::getAppDelegate().isAppsUrlFinishRedirect()) documentStored(document);
         } else {
             openDocInPreviewer(document->filePath);
         }

@@ -109,11 +109,14 @@ KMImageResult loadFromDisk(const std::string& url, platform::Size bound) {
 }  // namespace
 
 namespace {
+bool gMainQueueSlotMade = false;
 bool gMainQueueGone = false;  // after the process's statics ended
-// Made on first use, so that it ends (waiting for its transfers, which may turn the main loop)
-// before the statics made before main began: the main loop's among them.
+// Made when the first picture is asked for, so that it ends (waiting for its transfers, which
+// may turn the main loop) before what those transfers use, made earlier: the main loop, the
+// HTTP client, the picture cache.
 struct MainQueueSlot {
     std::unique_ptr<KMURLRequestQueue> queue;
+    MainQueueSlot() { gMainQueueSlotMade = true; }
     ~MainQueueSlot() {
         queue.reset();
         gMainQueueGone = true;
@@ -123,9 +126,10 @@ MainQueueSlot& mainQueueSlot() {
     static MainQueueSlot slot;
     return slot;
 }
+// Not making the slot: a reset before the first picture must not move its end.
 [[maybe_unused]] const bool kMainQueueReset = platform::SharedInstances::registerReset(
     "KMURLRequestQueue", platform::ResetStage::Network, [] {
-        if (!gMainQueueGone) mainQueueSlot().queue.reset();
+        if (gMainQueueSlotMade && !gMainQueueGone) mainQueueSlot().queue.reset();
     });
 }  // namespace
 
@@ -136,7 +140,8 @@ KMURLRequestQueue& KMURLRequestQueue::mainQueue() {
 }
 
 KMURLRequestQueue* KMURLRequestQueue::existingMainQueue() {
-    return gMainQueueGone ? nullptr : mainQueueSlot().queue.get();
+    if (!gMainQueueSlotMade || gMainQueueGone) return nullptr;
+    return mainQueueSlot().queue.get();
 }
 
 KMURLRequestQueue::KMURLRequestQueue()

@@ -310,6 +310,8 @@ void ZVSectionsViewController::loadArticlePageForRequest(const std::optional<pla
 void ZVSectionsViewController::webpageDidFinishLoadWithController(ZVViewController* screen) {
     std::shared_ptr<platform::ViewController> keepAlive = shared_from_this();
     endOpeningWatch();
+    // The opening has ended: its delayed wheel, still to come, shows nowhere.
+    stillLoading = false;
     zvscreens::setRootViewControllerUserInteraction(true);
     if (!webView) return;
     ZVUtilities::getAppDelegate().removeActivityView(*webView);

@@ -39,6 +39,13 @@ constexpr double kDefaultPageFinishTimeout = 20;
 constexpr double kOpeningMargin = 10;
 constexpr const char* kDelayedBackNavigation = "delayedBackNavigation";
 
+// The view of another screen that the sections page's opening put its wheel on (after a delay;
+// one sections page serves the whole run): the wheel goes with the watch over that opening.
+std::weak_ptr<platform::View>& sectionsOpeningWheelHost() {
+    static std::weak_ptr<platform::View> host;
+    return host;
+}
+
 void prepareArticleBackupPagesIfAsked() {
     if (ZVAppSettingsManager::sharedInstance().shouldBackupArticlePage())
         prepareBackupPageForType(ZVDataSourceManager::sharedInstance(), 3);
@@ -146,7 +153,13 @@ bool ZVViewController::showSectionsOpeningWheel() {
     platform::MainLoop::main().postAfter(0.75, [weakSelf] {
         auto self = std::dynamic_pointer_cast<ZVViewController>(weakSelf.lock());
         auto nav = appNavigationController();
-        if (self && nav && nav->topViewController()) self->displayActivityWheelOnView(&nav->topViewController()->view());
+        // An opening that ended meanwhile (the list shown, or given up) shows no wheel.
+        if (!self || !self->stillLoading || !nav || !nav->topViewController()) return;
+        platform::View& host = nav->topViewController()->view();
+        const bool hadWheel = host.viewWithTag(kLoadingIndicatorTag) != nullptr;
+        self->displayActivityWheelOnView(&host);
+        // Only a wheel of this opening is taken away with it.
+        if (!hadWheel && host.viewWithTag(kLoadingIndicatorTag)) sectionsOpeningWheelHost() = host.weak_from_this();
     });
     if (!mIsLazyLoadingTheNextPage) zvscreens::setRootViewControllerUserInteraction(false);
     return true;
@@ -384,6 +397,9 @@ void ZVViewController::endOpeningWatch() {
     if (mOpeningTimer) mOpeningTimer->invalidate();
     mOpeningTimer.reset();
     mOpeningScreen.reset();
+    if (screenKind() != ZVScreenKind::Sections) return;
+    if (auto host = sectionsOpeningWheelHost().lock()) ZVUtilities::getAppDelegate().removeActivityView(*host);
+    sectionsOpeningWheelHost().reset();
 }
 
 bool ZVViewController::isWatchingOpening() const { return mOpeningTimer && mOpeningTimer->isValid(); }

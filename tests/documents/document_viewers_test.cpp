@@ -17,6 +17,7 @@
 #include "platform/AudioPlayer.h"
 #include "platform/FileUtil.h"
 #include "platform/MoviePlayer.h"
+#include "platform/Reachability.h"
 #include "platform/Log.h"
 #include "platform/Url.h"
 #include "platform/ui/Button.h"
@@ -158,6 +159,62 @@ TEST_F(DocumentViewersTest, AFetchedPdfOpensInItsViewerWhenNoArticleScreenWaitsF
     }
 }
 
+TEST_F(DocumentViewersTest, AHeldPdfOpensAgainOnlineAndOfflineUnlessAnArticleScreenWaitsForIt) {
+    auto& defaults = platform::UserDefaults::standardUserDefaults();
+    std::vector<std::string> readerOpened;
+    ZVScreenFactory::setReaderMaker([&](const ZVScreenFactory::ReaderRequest& request, platform::Error*) {
+        readerOpened.push_back(request.filePath);
+        return std::make_shared<platform::ViewController>();
+    });
+    const std::string url = documentURL("annual-report.pdf");
+    const std::string held = store(url, "annual-report.pdf", "%PDF-1.4\n%%EOF\n");
+    const std::string command = "http://appsurl/pdf?viewer=pdfviewer&pdfLink=" + url;
+    struct Case {
+        bool online;
+        bool articleWaits;
+    };
+    for (const Case& c : {Case{true, false}, Case{false, false}, Case{true, true}, Case{false, true}}) {
+        SCOPED_TRACE(std::string(c.online ? "online" : "offline") + (c.articleWaits ? ", article screen waits" : ""));
+        readerOpened.clear();
+        if (c.online) {
+            platform::Reachability::setForcedStatus(platform::ReachableViaWiFiNetwork);
+            app().setIsReachable(true);
+        } else {
+            setOffline();
+        }
+        app().setIsAppsUrlFinishRedirect(c.articleWaits);
+        // Opened twice in a row: the second tap finds the same document held.
+        for (int tap = 0; tap < 2; ++tap) {
+            auto manager = std::make_shared<ZLDocumentManager>();
+            manager->processPDFRequest(platform::UrlRequest::withString(command));
+            loop->advance(1);
+            loop->drain();
+            if (c.articleWaits) {
+                EXPECT_TRUE(readerOpened.empty());
+                EXPECT_EQ(topScreen(), top.get());
+                EXPECT_TRUE(defaults.boolForKey("openPDF"));
+                EXPECT_EQ(defaults.stringForKey("PDFFilePath").value_or(""), held);
+            } else {
+                ASSERT_EQ(readerOpened.size(), 1u) << "tap " << tap;
+                EXPECT_EQ(readerOpened[0], held);
+                EXPECT_NE(topScreen(), top.get());
+                // Shown now, so no later article screen shows it again.
+                EXPECT_FALSE(defaults.boolForKey("openPDF"));
+                EXPECT_FALSE(defaults.stringForKey("PDFFilePath"));
+                nav->popViewControllerAnimated(false);
+                loop->drain();
+                readerOpened.clear();
+            }
+        }
+        EXPECT_FALSE(std::any_of(server->requests().begin(), server->requests().end(),
+                                 [](const auto& r) { return r.path.find("annual-report") != std::string::npos; }))
+            << "a held document is not fetched again";
+        defaults.removeObjectForKey("openPDF");
+        defaults.removeObjectForKey("PDFFilePath");
+    }
+    app().setIsAppsUrlFinishRedirect(false);
+}
+
 TEST_F(DocumentViewersTest, PdfCommandNamesTheFileAfterAPlainLastComponentAndSkipsWhatItCannotName) {
     struct Case {
         std::string link;       // escaped as a page sends it
@@ -171,10 +228,11 @@ TEST_F(DocumentViewersTest, PdfCommandNamesTheFileAfterAPlainLastComponentAndSki
         {base + "..", base + "..", md5(base + "..")},
         {base + "a%255Cb.pdf", base + "a\\b.pdf", md5(base + "a\\b.pdf")},
     };
+    // An article screen is completing its redirect, so a document stored already is only recorded.
+    app().setIsAppsUrlFinishRedirect(true);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.link);
         auto manager = std::make_shared<ZLDocumentManager>();
-        // Stored already, so the deferred mode only records it.
         const std::string path = store(c.address, c.storedName, "%PDF-1.4 x");
         manager->processPDFRequest(platform::UrlRequest::withString("http://appsurl/pdf?pdfLink=" + c.link));
         ASSERT_TRUE(manager->docInfo);
@@ -185,6 +243,7 @@ TEST_F(DocumentViewersTest, PdfCommandNamesTheFileAfterAPlainLastComponentAndSki
         EXPECT_EQ(manager->docInfo->viewerType, ZLViewerTypeDocument);
         EXPECT_EQ(manager->docInfo->name, md5(c.address));
     }
+    app().setIsAppsUrlFinishRedirect(false);
     auto manager = std::make_shared<ZLDocumentManager>();
     manager->processPDFRequest(platform::UrlRequest::withString("http://appsurl/pdf?name=x"));
     EXPECT_FALSE(manager->docInfo);
