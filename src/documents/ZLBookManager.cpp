@@ -9,6 +9,7 @@
 #include "core/ZVConstants.h"
 #include "core/ZVDataSourceManager.h"
 #include "core/ZVEndpoints.h"
+#include "core/ZVLocalizedString.h"
 #include "core/ZVUtilities.h"
 #include "documents/ZLUserContentIndex.h"
 #include "engagement/ZVAnalyticsEventMap.h"
@@ -20,6 +21,7 @@
 #include "platform/Log.h"
 #include "platform/SharedInstances.h"
 #include "platform/Url.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/WebView.h"
 #include "templates/ZVBridgeAnswer.h"
@@ -195,7 +197,15 @@ void ZLBookManager::sendWrite(platform::UrlRequest request, const ZLPageAnswer& 
 
 void ZLBookManager::refuseOffline(platform::WebView* webView, const std::optional<std::string>& callback) {
     answerResult(webView, callback, false);
-    ZVUtilities::displayInternetAlertMessageWithTag(0, nullptr, std::string("Ok"), std::nullopt);
+    if (!ZVUtilities::getAppDelegate().isReachable()) {
+        ZVUtilities::displayInternetAlertMessageWithTag(0, nullptr, std::string("Ok"), std::nullopt);
+        return;
+    }
+    // The network is there but the server is not: the same alert, which the call above keeps for
+    // an offline device.
+    platform::AlertView::create(ZVLocalizedString("ConnectionErrorTitle"), ZVLocalizedString("ConnectionErrorMsg"), nullptr,
+                                ZVLocalizedString("Ok"))
+        ->show();
 }
 
 void ZLBookManager::getAllBooksFromServer() { getAllBooksFromServer(nullptr, std::nullopt); }
