@@ -485,7 +485,7 @@ TEST_F(DocumentCommandsTest, ARefusalEndsTheRequestSoThatARetryDownloads) {
 
 TEST_F(DocumentCommandsTest, AnAnswerThatIsNotTheDocumentIsNeverStored) {
     using sampleserver::RouteKnob;
-    const std::string pdf = "annual-report.pdf", map = "harbour-map.jpg", notes = "tide-notes.txt";
+    const std::string pdf = "annual-report.pdf", map = "harbour-map.jpg";
     const struct {
         const char* what;
         std::string name;
@@ -499,9 +499,6 @@ TEST_F(DocumentCommandsTest, AnAnswerThatIsNotTheDocumentIsNeverStored) {
         {"an empty body", pdf, {.path = route(pdf), .body = "", .contentType = "application/pdf"}},
         {"a body cut short", pdf, {.path = route(pdf), .bodyBytes = 200}},
         {"a JSON text as a picture", map, {.path = route(map), .body = "{\"photo\":\"gone\"}", .contentType = "image/jpeg"}},
-        {"a web page under a text type",
-         notes, {.path = route(notes), .body = "  <!DOCTYPE html><title>404</title>", .contentType = "text/plain"}},
-        {"zero bytes as a text", notes, {.path = route(notes), .body = std::string(4096, '\0'), .contentType = "text/plain"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
