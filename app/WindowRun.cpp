@@ -25,6 +25,7 @@
 #include "engagement/ZVZelvoAnalytics.h"
 #include "platform/AudioPlayer.h"
 #include "platform/Bundle.h"
+#include "platform/RunEnd.h"
 #include "platform/Log.h"
 #include "platform/ui/PushTransport.h"
 #include "platform/MainLoop.h"
@@ -171,7 +172,11 @@ int runWindowInModule(const Options& options) {
     {
         gui::GtkWindowHost host(window, platform::Bundle::main().displayName());
         host.setDrivesApplicationLifecycle(true);  // closing: background, then the end of the run
-        host.setCloseHandler([&] { loop->quit(); });
+        host.setCloseHandler([&] {
+            // A wait of the main thread for a transfer does not hold the window's end.
+            platform::abandonMainThreadWaits();
+            loop->quit();
+        });
         // Ctrl+C or a termination request ends the run as closing the window does (the
         // application goes to the background and ends, so that nothing is lost).
         std::vector<guint> signalSources;
@@ -192,6 +197,9 @@ int runWindowInModule(const Options& options) {
         // What the end of the session sent (its analytics records) gets a few seconds to be answered.
         loop->runUntil([] { return ZVZelvoAnalytics::recordsInFlight() == 0; }, kRecordsWaitSeconds);
         ZLOnDeviceSearchIndexer::finishPendingIndexing();
+        // What still downloads ends now: the queues that wait for their work at exit wait for
+        // nothing slow.
+        platform::stopAllTransfers();
         shownWindow = nullptr;
     }
     push.stopWatchingInbox();

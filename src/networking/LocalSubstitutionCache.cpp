@@ -257,8 +257,10 @@ void LocalSubstitutionCache::downloadOriginalImageFromUrl(const Json& imageInfo)
                                      kOriginalImageTimeout);
         request.setKind(platform::RequestKind::Image);
         const platform::HttpResult result = platform::HttpClient::shared().send(request);
-        // A failed download is dropped; the next page load tries again.
-        if (!result.ok() || result.data.empty() || result.statusCode() < 200 || result.statusCode() > 299) {
+        // A failed download, or an answer that is no picture, is dropped; the next page load
+        // tries again.
+        if (!result.ok() || result.statusCode() < 200 || result.statusCode() > 299 ||
+            !platform::Image::readHeader(result.data)) {
             ZVLog("[LOCAL_CACHE_STATE] unscaled image not downloaded: %s", withoutQuery(url).c_str());
             return;
         }

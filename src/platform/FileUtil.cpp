@@ -111,15 +111,19 @@ std::optional<std::string> readFile(const std::string& path, std::string* error)
 }
 
 namespace {
-// "<name>.tmp.XXXXXX": the name mkostemp gave a temporary file of writeFileAtomically.
+// "<name><marker>XXXXXX": the names mkstemp gives the temporary files of writeFileAtomically
+// (".tmp."), of a download to a file (".part-") and of an unpacked zip entry (".unzip.").
 bool isLeftoverTemporaryName(const std::string& name) {
-    constexpr std::string_view marker = ".tmp.";
-    if (name.size() <= marker.size() + 6) return false;
-    const size_t at = name.size() - 6 - marker.size();
-    if (name.compare(at, marker.size(), marker) != 0) return false;
-    for (size_t i = name.size() - 6; i < name.size(); ++i)
-        if (!std::isalnum(static_cast<unsigned char>(name[i]))) return false;
-    return true;
+    for (std::string_view marker : {".tmp.", ".part-", ".unzip."}) {
+        if (name.size() <= marker.size() + 6) continue;
+        const size_t at = name.size() - 6 - marker.size();
+        if (name.compare(at, marker.size(), marker) != 0) continue;
+        bool random = true;
+        for (size_t i = name.size() - 6; i < name.size(); ++i)
+            random = random && std::isalnum(static_cast<unsigned char>(name[i]));
+        if (random) return true;
+    }
+    return false;
 }
 }  // namespace
 

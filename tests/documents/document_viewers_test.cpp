@@ -93,15 +93,30 @@ TEST_F(DocumentViewersTest, PdfCommandFetchesOnlyACompleteAnswerAndLeavesItForTh
         const char* name;
         std::optional<int> status;
         bool stored;
+        std::optional<std::string> body{};  // answered with status 200 (or `status`)
+        std::string contentType = "text/html";
+        bool keepFolder = false;            // a second request after the previous case
     };
-    const Case cases[] = {{"annual-report.pdf", std::nullopt, true}, {"missing.pdf", std::nullopt, false},
-                          {"annual-report.pdf", 500, false}};
+    const Case cases[] = {{"annual-report.pdf", std::nullopt, true},
+                          {"missing.pdf", std::nullopt, false},
+                          {"annual-report.pdf", 500, false, "<html>oops</html>"},
+                          // Answers of status 200 that are not the document, each followed by a
+                          // request the server answers well: that one fetches and keeps it.
+                          {"annual-report.pdf", std::nullopt, false, "", "application/pdf"},
+                          {"annual-report.pdf", std::nullopt, true, std::nullopt, "", true},
+                          {"annual-report.pdf", std::nullopt, false, "<!DOCTYPE html><p>Sign in</p>", "application/pdf"},
+                          {"annual-report.pdf", std::nullopt, true, std::nullopt, "", true},
+                          {"harbour-map.jpg", std::nullopt, false, "{\"error\":\"not found\"}", "image/jpeg"},
+                          {"harbour-map.jpg", std::nullopt, true, std::nullopt, "", true}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.name) + (c.status ? " status " + std::to_string(*c.status) : ""));
+        SCOPED_TRACE(std::string(c.name) + (c.status ? " status " + std::to_string(*c.status) : "") +
+                     (c.body ? " body '" + *c.body + "'" : "") + (c.keepFolder ? " again" : ""));
         defaults.removeObjectForKey("openPDF");
         defaults.removeObjectForKey("PDFFilePath");
-        platform::removePath(folder);
-        if (c.status) server->addRouteKnob({.method = "GET", .path = "/6.0/documents/40374/" + std::string(c.name), .status = c.status, .body = "<html>oops</html>", .contentType = "text/html", .times = 1});
+        if (!c.keepFolder) platform::removePath(folder);
+        if (c.status || c.body)
+            server->addRouteKnob({.method = "GET", .path = "/6.0/documents/40374/" + std::string(c.name), .status = c.status,
+                                  .body = c.body, .contentType = c.contentType, .times = 1});
         const std::string url = documentURL(c.name);
         auto manager = std::make_shared<ZLDocumentManager>();
         manager->processPDFRequest(platform::UrlRequest::withString("http://appsurl/pdf?pdfLink=" + url));

@@ -55,8 +55,9 @@ std::vector<std::string> childEnvironment(unsigned long long memoryBytes) {
     return environment;
 }
 
-// Waits for the child to end, at most `ms`; true when it ended (it is then reaped into *status).
-bool waitForChild(pid_t pid, int ms, int* status) {
+// Waits for the child to end, at most `ms`; true when it ended (it is then reaped into *status,
+// with what it used into *usage).
+bool waitForChild(pid_t pid, int ms, int* status, rusage* usage) {
     const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
     if (pidfd >= 0) {
         pollfd ready{pidfd, POLLIN, 0};
@@ -64,7 +65,7 @@ bool waitForChild(pid_t pid, int ms, int* status) {
         ::close(pidfd);
         if (n <= 0) return false;
     }
-    return ::waitpid(pid, status, 0) == pid;
+    return ::wait4(pid, status, 0, usage) == pid;
 }
 
 }  // namespace
@@ -105,11 +106,13 @@ ReaderRun runReader(const std::vector<std::string>& args, const std::string& scr
     if (pid < 0) return run;
 
     int status = 0;
-    if (!waitForChild(pid, static_cast<int>(wallSeconds * 1000), &status)) {
+    rusage usage{};
+    if (!waitForChild(pid, static_cast<int>(wallSeconds * 1000), &status, &usage)) {
         run.killedByUs = true;
         ::kill(pid, SIGKILL);
-        ::waitpid(pid, &status, 0);
+        ::wait4(pid, &status, 0, &usage);
     }
+    run.peakResidentBytes = static_cast<long long>(usage.ru_maxrss) * 1024;
     run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
     if (WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
     if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);

@@ -12,6 +12,7 @@ struct ReaderRun {
     int signal = 0;           // the signal that ended it (a crash, or our kill)
     bool killedByUs = false;  // it outlived its wall-clock bound
     double seconds = 0;
+    long long peakResidentBytes = 0;  // the most memory it held at once
     std::string out;  // standard output
     std::string log;  // the launch log (standard error)
 };

@@ -94,7 +94,7 @@ protected:
     std::optional<platform::ObserverToken> token, progress;
 };
 
-TEST_F(ImageDownloadsTest, OnlyNonEmptySuccessfulAnswersArePictures) {
+TEST_F(ImageDownloadsTest, OnlySuccessfulAnswersThatArePicturesAreStored) {
     struct Case {
         const char* what;
         sampleserver::RouteKnob knob;
@@ -105,6 +105,9 @@ TEST_F(ImageDownloadsTest, OnlyNonEmptySuccessfulAnswersArePictures) {
         {"404 HTML", {.path = "/6.0/" + kPicture, .status = 404, .body = "<html>Not found</html>", .contentType = "text/html"}, false},
         {"500", {.path = "/6.0/" + kPicture, .status = 500}, false},
         {"empty", {.path = "/6.0/" + kPicture, .body = ""}, false},
+        // Status 200, the picture's type, and no picture: an error page, a JSON answer.
+        {"200 HTML", {.path = "/6.0/" + kPicture, .body = "<html><body>Sign in</body></html>", .contentType = "image/jpeg"}, false},
+        {"200 JSON", {.path = "/6.0/" + kPicture, .body = "{\"error\":\"gone\"}", .contentType = "image/jpeg"}, false},
     };
     for (const Case& c : cases) {
         server->clearRouteKnobs();
