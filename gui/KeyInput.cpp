@@ -43,8 +43,10 @@ bool focusTakesKeyFirst(guint keyval, GdkModifierType state, GtkWidget* focus) {
     const auto command = keyCommandFor(keyval, state);
     if (!command || !focus) return false;
     if (*command == KeyCommand::Close || (*command == KeyCommand::Back && (state & GDK_ALT_MASK))) return false;
-    for (GtkWidget* w = focus; w; w = gtk_widget_get_parent(w))
-        if (GTK_IS_EDITABLE(w) || GTK_IS_TEXT_VIEW(w) || WEBKIT_IS_WEB_VIEW(w)) return true;
+    for (GtkWidget* w = focus; w; w = gtk_widget_get_parent(w)) {
+        if (GTK_IS_EDITABLE(w) || GTK_IS_TEXT_VIEW(w)) return true;
+        if (WEBKIT_IS_WEB_VIEW(w)) return keyval == GDK_KEY_BackSpace;
+    }
     return false;
 }
 

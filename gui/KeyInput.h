@@ -19,7 +19,9 @@ namespace gui {
 std::optional<platform::KeyCommand> keyCommandFor(guint keyval, GdkModifierType state);
 
 // Whether the key goes to the focused widget first: every command but Close and Alt+Left when the
-// focus is in a text field or a web page.
+// focus is in a text field, and BackSpace when it is in a web page (its fields take it; the page
+// lets it through when it does not need it). Arrows and the page keys go to the screens first: a
+// screen that does not turn by them leaves them to the page, which scrolls.
 bool focusTakesKeyFirst(guint keyval, GdkModifierType state, GtkWidget* focus);
 
 }  // namespace gui

@@ -65,8 +65,6 @@ ReaderViewController::~ReaderViewController() {
 
 void ReaderViewController::viewDidLoad() {
     assert(document_ && "the viewer shows a document");
-    // The screen is named by its document (the window's title shows it).
-    if (title().empty()) setTitle(document_->fileName());
     platform::View& root = view();
     root.setBackgroundColor(platform::Color::grayColor());
     const platform::Rect bounds = root.bounds();

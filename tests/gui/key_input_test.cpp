@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <webkit/webkit.h>
+
 #include "KeyInput.h"
 #include "web_support.h"
 
@@ -58,6 +60,12 @@ TEST(KeyInputTest, TextFieldsKeepTheirKeysButNotEscapeOrAltLeft) {
     EXPECT_FALSE(gui::focusTakesKeyFirst(GDK_KEY_a, none, entry)) << "no command at all";
     EXPECT_FALSE(gui::focusTakesKeyFirst(GDK_KEY_BackSpace, none, label));
     EXPECT_FALSE(gui::focusTakesKeyFirst(GDK_KEY_BackSpace, none, nullptr));
+    // A page keeps BackSpace for its fields; the arrows and page keys go to the screens first.
+    GtkWidget* page = g_object_ref_sink(webkit_web_view_new());
+    EXPECT_TRUE(gui::focusTakesKeyFirst(GDK_KEY_BackSpace, none, page));
+    EXPECT_FALSE(gui::focusTakesKeyFirst(GDK_KEY_Right, none, page));
+    EXPECT_FALSE(gui::focusTakesKeyFirst(GDK_KEY_End, none, page));
+    g_object_unref(page);
     g_object_unref(label);
     g_object_unref(entry);
 }

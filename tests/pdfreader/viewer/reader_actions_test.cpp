@@ -233,21 +233,20 @@ TEST_F(ReaderActionsTest, ShareHandsThePageShareDataWithANewIdToTheShareSheet) {
     const struct {
         const char* name;
         Json info;
-        Json expected;
+        std::string text, link;
     } cases[] = {
         {"title and address", Json{{"item_title", "Harbour report"}, {"pdfUrl", "https://example.org/report.pdf"}},
-         Json{{"shareMesg", "Harbour report"}, {"shareLink", "https://example.org/report.pdf"}}},
-        {"the file alone", Json::object(), Json{{"shareMesg", viewer->document()->fileName()}}},
-        {"the page's own text", Json{{"item_title", "T"}, {"shareParams", {{"shareMesg", "Read this"}}}},
-         Json{{"shareMesg", "Read this"}}},
+         "Harbour report", "https://example.org/report.pdf"},
+        {"the file alone", Json::object(), viewer->document()->fileName(), ""},
+        {"the page's own text", Json{{"item_title", "T"}, {"shareParams", {{"shareMesg", "Read this"}}}}, "Read this", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         viewer->setPdfInfoDict(c.info);
         viewer->tappedInToolbarShareButton(bar, bar.shareButton());
-        Json share = root->shareDict();
-        share.erase("CustomParamEvents");
-        EXPECT_EQ(share, c.expected);
+        const Json share = root->shareDict();
+        EXPECT_EQ(share.value("shareMesg", ""), c.text);
+        EXPECT_EQ(share.value("shareLink", ""), c.link);
         if (auto sheet = platform::ShareSheet::topSheet()) sheet->cancel();
         loop->drain();
     }

@@ -55,7 +55,8 @@ TEST_F(KeyCommandTest, TheScreenOnTopIsAskedFirstThenTheScreensHoldingIt) {
 
     journal.clear();
     EXPECT_TRUE(KeyCommands::perform(*window, KeyCommand::Back));
-    EXPECT_EQ(journal, (Journal{"JournalScreen: back", "NavigationController: back"}));
+    EXPECT_EQ(journal, (Journal{"JournalScreen: back", "NavigationController: back", "Article.willDisappear", "Home.willAppear",
+                                "Article.didDisappear", "Home.didAppear"}));
     EXPECT_EQ(nav->topViewController(), home.get());
 
     // Nothing takes it: the key goes on to the window's widgets.
