@@ -123,36 +123,35 @@ TEST_F(CategoryDownloadTest, TheOfflineTopUpFetchesTheKeptCategoriesThatLackArti
         const Json* list = category ? platform::objectForKey(*category, id) : nullptr;
         return list && list->is_array() ? list->size() : size_t{0};
     };
-    const size_t archive = publication.articles.at("208").size();
-    ASSERT_GT(archive, 20u);
+    const size_t all = publication.articles.at("104").size();
+    ASSERT_GT(all, 2u);
     struct Case {
         const char* what;
-        std::optional<int> status;  // of the archive's request
+        std::optional<int> status;  // of the incomplete category's request
         size_t held;                // its articles afterwards
     };
-    const Case cases[] = {{"the server answers", std::nullopt, archive}, {"the server fails", 500, 20}};
+    const Case cases[] = {{"the server answers", std::nullopt, all}, {"the server fails", 500, 2}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         server->clearRouteKnobs();
-        if (c.status) server->addRouteKnob({.path = path("getjson/jsonObject/" + netId() + "/208*"), .status = *c.status});
-        // As the launch brings them: 20 articles a category; the archive (208) holds more, and 101
-        // is complete.
-        model().setDataSource(publication.contentObject(0, 20));
-        ASSERT_EQ(articlesOf("208"), 20u);
-        platform::UserDefaults::standardUserDefaults().setObject(Json::array({"208", "101"}), "CatDownloaded");
+        if (c.status) server->addRouteKnob({.path = path("getjson/jsonObject/" + netId() + "/104*"), .status = *c.status});
+        // As a launch that brings 2 articles a category has them: 104 holds more, 101 no more.
+        model().setDataSource(publication.contentObject(0, 2));
+        ASSERT_EQ(articlesOf("104"), 2u);
+        platform::UserDefaults::standardUserDefaults().setObject(Json::array({"104", "101"}), "CatDownloaded");
         server->clearRequests();
         platform::LogCapture log;
         app().startDownloadedIssueDownload();
         ASSERT_TRUE(app().catDwnldMgrArray());
         EXPECT_EQ(app().catDwnldMgrArray()->size(), 1u);
-        ASSERT_TRUE(runUntil([&] { return app().catDwnldMgrArray() == nullptr; }, 30)) << "the manager goes once it has answered";
+        ASSERT_TRUE(runUntil([&] { return app().catDwnldMgrArray()->empty(); }, 30)) << "the manager goes once it has answered";
         loop->drain();
         EXPECT_EQ(contentRequests().size(), 1u) << "only the incomplete category is asked for";
-        EXPECT_EQ(articlesOf("208"), c.held);
+        EXPECT_EQ(articlesOf("104"), c.held);
         EXPECT_EQ(articlesOf("101"), publication.articles.at("101").size());
         EXPECT_FALSE(app().isRefreshAlertDisplayed());
         EXPECT_FALSE(log.contains("the server gave no usable answer"));
-        EXPECT_EQ(log.contains("category 208 kept offline could not be completed"), c.status.has_value());
+        EXPECT_EQ(log.contains("category 104 kept offline could not be completed"), c.status.has_value());
     }
 }
 
