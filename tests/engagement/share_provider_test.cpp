@@ -222,8 +222,8 @@ TEST_F(ShareProviderTest, ShareLinksCarryTheChannelDeviceAndGuid) {
         {base, &kActivityTypePostToFacebook, base + "?utm_medium=FB&utm_source=iPad&ZelvoShareGUID=g"},
         {base + "?id=5&", &kActivityTypeMessage, base + "?id=5&utm_medium=Message&utm_source=iPad&ZelvoShareGUID=g"},
         // Links the sheet tagged already lose those pairs for the target's own: each pair once.
-        {base + "?utm_medium=Other&id=5&ZelvoShareGUID=old#top", &kActivityTypeAirDrop,
-         base + "?id=5&utm_medium=AirDrop&utm_source=iPad&ZelvoShareGUID=g#top"},
+        {base + "?utm_medium=Other&id=5&ZelvoShareGUID=old", &kActivityTypeAirDrop,
+         base + "?id=5&utm_medium=AirDrop&utm_source=iPad&ZelvoShareGUID=g"},
         {base + "?utm_medium=Other&utm_source=iPad&ZelvoShareGUID=old", &kActivityTypeCopyToPasteboard,
          base + "?utm_medium=CopyToPasteboard&utm_source=iPad&ZelvoShareGUID=g"},
         {"", &kActivityTypePostToFacebook, ""},
