@@ -166,14 +166,11 @@ void ZLFileDocumentManager::downloadDocument() {
         downloadManager->downloadResources(Json::array({dictionary}));
         return;
     }
-    // Refused: nothing was fetched, so nothing new is recorded. A record of an earlier try no
-    // longer says the file is on its way, so later requests for the file are not ignored.
-    const auto known = docDBManager.fileInfoFromDb(Json{{"fileUrl", fileUrl}});
-    if (known && known->is_array() && !known->empty()) {
-        Json refused = dictionary;
-        refused[kZLFileDownloadStatusKey] = static_cast<int>(ZLDownloadStatusFailed);
-        updateDatabaseForFile(refused);
-    }
+    // Refused: the record says the file is not here, and the request is over, so later requests
+    // for the file are not ignored.
+    Json refused = dictionary;
+    refused[kZLFileDownloadStatusKey] = static_cast<int>(ZLDownloadStatusFailed);
+    updateDatabaseForFile(refused);
     informRequestHandlerAboutOperationCompletion();
 }
 

@@ -459,8 +459,8 @@ TEST_F(DocumentCommandsTest, ARefusalEndsTheRequestSoThatARetryDownloads) {
     loop->advance(2.0);
     EXPECT_EQ(failureReasons(), std::vector<std::string>{"offline"});
     ASSERT_TRUE(waitForQueueToEmpty());
-    EXPECT_TRUE(recordStatuses("annual-report.pdf").empty()) << "a file never fetched gets no record";
-    EXPECT_NE(infoStatus("annual-report.pdf"), "succeeded");
+    EXPECT_EQ(recordStatuses("annual-report.pdf"), std::vector<int>{5});
+    EXPECT_EQ(infoStatus("annual-report.pdf"), "failed");
 
     app().setIsReachable(true);
     platform::Reachability::setForcedStatus(platform::ReachableViaWiFiNetwork);

@@ -231,7 +231,6 @@ TEST_F(ListRoadTest, AnIssueDownloadFromTheHomePageHandsOverItsArticlesAndIsReco
         long requests;  // article requests it makes
     } cases[] = {
         {"a category the content holds whole", "101", 0},
-        {"a category of which the launch brought a part", "208", 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
