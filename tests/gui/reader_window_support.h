@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -377,14 +378,17 @@ protected:
         ASSERT_GT(width, 200);
         ASSERT_GT(height, 200);
         ASSERT_TRUE(picture) << "no picture of the window";
-        // The masthead (48 px, by the style sheet) in its picture's blues, darker at the top.
-        const unsigned top = picture->at(left + width - 30, top0 + 3);
-        const unsigned bottom = picture->at(left + width - 30, top0 + 44);
+        // The masthead (48 px, by the style sheet) in its picture's blues, darker at the top. It
+        // begins below the band the page keeps under a top toolbar.
+        const int masthead = top0 + std::atoi(script(
+            "String(Math.round(document.querySelector('header.masthead').getBoundingClientRect().top))").c_str());
+        const unsigned top = picture->at(left + width - 30, masthead + 3);
+        const unsigned bottom = picture->at(left + width - 30, masthead + 44);
         EXPECT_TRUE(isMastheadBlue(top)) << std::hex << top;
         EXPECT_TRUE(isMastheadBlue(bottom)) << std::hex << bottom;
         EXPECT_GT(bottom & 0xff, (top & 0xff) + 20) << "no masthead picture: " << std::hex << top << " " << bottom;
         // The page's background colour between the cards, and white cards on it.
-        const platform::Rect below(left, top0 + 60, width, height - 60);
+        const platform::Rect below(left, masthead + 60, width, height - (masthead - top0) - 60);
         EXPECT_GT(picture->count(below, 0xf1efe8, 6), 500) << "the style sheet's page colour is missing";
         EXPECT_GT(picture->count(below, 0xffffff, 2), 500) << "no cards";
         EXPECT_EQ(script("document.querySelectorAll('#categories .card').length"), "4");
