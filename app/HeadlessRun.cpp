@@ -36,12 +36,14 @@
 #include "core/ZVCache.h"
 #include "core/ZVConstants.h"
 #include "core/ZVDataSourceManager.h"
+#include "documents/ZLOnDeviceSearchIndexer.h"
 #include "engagement/ZVZelvoAnalytics.h"
 #include "networking/ZVDataSource.h"
 #include "platform/FileUtil.h"
 #include "platform/HttpClient.h"
 #include "platform/Log.h"
 #include "platform/MainLoop.h"
+#include "platform/RunEnd.h"
 #include "platform/Paths.h"
 #include "platform/SearchableIndex.h"
 #include "networking/ZLAppVersionUpdater.h"
@@ -67,6 +69,8 @@ namespace fs = std::filesystem;
 const std::string kFinishedCommand = "http://appsurl/finished";
 // Alert tags of the application delegate (see the alert handler).
 constexpr int kSlowNetworkAlertTag = 1;
+// The launch says why it cannot go on (a wrong address, a refused sign-in, no connection).
+constexpr int kLaunchFailureAlertTag = 1535;
 constexpr int kUpdateOfferAlertTag = 200;
 // With nothing cached, launch requests that have not ended after this long make the runner ask
 // whether the server answers at all.
@@ -254,46 +258,54 @@ void countStoredContent(CacheCounts& counts) {
 
 enum class PictureNames { FileName, Md5, AnyByContent };
 
+// Whether the file begins as a picture does (the header the picture decoder reads; a JPEG whose
+// size comes after the first bytes still starts with its marker).
+bool isPictureFile(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::string head(64 * 1024, '\0');
+    file.read(head.data(), static_cast<std::streamsize>(head.size()));
+    head.resize(static_cast<size_t>(std::max<std::streamsize>(file.gcount(), 0)));
+    if (platform::Image::readHeader(head)) return true;
+    return head.size() >= 3 && static_cast<unsigned char>(head[0]) == 0xFF && static_cast<unsigned char>(head[1]) == 0xD8 &&
+           static_cast<unsigned char>(head[2]) == 0xFF;
+}
+
 // Pictures in one image folder of the cache: article pictures are named by the MD5 of their URL
 // (no extension), category pictures keep the URL's file name, and the ads folder holds the ads
-// JSON beside pictures of both kinds of names (told apart by their first bytes).
-size_t countPictures(const fs::path& folder, PictureNames names) {
+// JSON beside pictures of both kinds of names (told apart by their first bytes). With `byContent`
+// every file is also read: only what is a picture counts (the progress line, sampled five times a
+// second, goes by the names alone).
+size_t countPictures(const fs::path& folder, PictureNames names, bool byContent) {
     std::error_code ec;
     if (!fs::is_directory(folder, ec)) return 0;
     size_t count = 0;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         if (!it->is_regular_file(ec)) continue;
         const std::string name = it->path().filename().string();
-        if (names == PictureNames::AnyByContent) {
-            std::ifstream file(it->path(), std::ios::binary);
-            char head[32] = {};
-            file.read(head, sizeof head);
-            if (platform::Image::readHeader(std::string(head, static_cast<size_t>(file.gcount())))) ++count;
-            continue;
+        bool named = names == PictureNames::AnyByContent;
+        if (names == PictureNames::Md5) named = name.size() == 32 && name.find_first_not_of("0123456789abcdef") == std::string::npos;
+        if (names == PictureNames::FileName) {
+            std::string ext = it->path().extension().string();
+            for (auto& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            named = name != "DefaultSplashImage.png" &&
+                    (ext == ".png" || ext == ".jpg" || ext == ".jpeg" || ext == ".gif" || ext == ".webp");
         }
-        if (names == PictureNames::Md5) {
-            if (name.size() == 32 && name.find_first_not_of("0123456789abcdef") == std::string::npos) ++count;
-            continue;
-        }
-        std::string ext = it->path().extension().string();
-        for (auto& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        if (name != "DefaultSplashImage.png" &&
-            (ext == ".png" || ext == ".jpg" || ext == ".jpeg" || ext == ".gif" || ext == ".webp"))
-            ++count;
+        const bool readContent = byContent || names == PictureNames::AnyByContent;
+        if (named && (!readContent || isPictureFile(it->path()))) ++count;
     }
     return count;
 }
 
 // The template files and the pictures of the cache. Templates sit in one folder per page kind;
 // the name lists beside those folders. Pictures: category, article and ad pictures.
-void countTemplateAndImageFiles(CacheCounts& counts) {
+void countTemplateAndImageFiles(CacheCounts& counts, bool picturesByContent = false) {
     auto& cache = ZVCache::sharedCache();
     if (const auto templates = cache.cachePathForType(ZVCacheDirectoryTemplates))
         counts.templates = countFiles(*templates, 1, false);
     const fs::path server = cache.getServerPath();
-    counts.images = countPictures(server / ZVCache::kSplashImageFolder, PictureNames::FileName) +
-                    countPictures(server / ZVCache::kImageCacheFolder, PictureNames::Md5) +
-                    countPictures(server / ZVCache::kAdsFolder, PictureNames::AnyByContent);
+    counts.images = countPictures(server / ZVCache::kSplashImageFolder, PictureNames::FileName, picturesByContent) +
+                    countPictures(server / ZVCache::kImageCacheFolder, PictureNames::Md5, picturesByContent) +
+                    countPictures(server / ZVCache::kAdsFolder, PictureNames::AnyByContent, picturesByContent);
 }
 
 // The categories and articles the content model holds.
@@ -433,6 +445,8 @@ public:
             if (isUpdatePrompt(*alert)) continue;                  // the same: named in the summary
             std::string text = alert->title();
             if (!alert->message().empty()) text += (text.empty() ? "" : ": ") + alert->message();
+            std::replace(text.begin(), text.end(), '\n', ' ');
+            if (alert->tag() == kLaunchFailureAlertTag) return failure(HeadlessExit::NetworkError, "launch failed: " + text);
             if (alert->tag() == kSlowNetworkAlertTag)
                 return failure(HeadlessExit::SlowNetwork, "slow network: the launch did not end in 40 s (" + text + ")");
             return failure(HeadlessExit::NetworkError, "network error (alert " + std::to_string(alert->tag()) + "): " + text);
@@ -483,11 +497,22 @@ private:
     std::optional<LaunchOutcome> failure_;
 };
 
+ZVViewController* homeScreen() {
+    auto nav = Zelvo_IPadAppDelegate::sharedInstance().navController();
+    if (!nav || nav->viewControllers().empty()) return nullptr;
+    return dynamic_cast<ZVViewController*>(nav->viewControllers().front().get());
+}
+
+// Whether the home screen shows its page in a web view of its own, whose launch callback then
+// sends the launch event (a slideshow before the home screen's pages shows none).
+bool homeShowsItsPage() {
+    ZVViewController* home = homeScreen();
+    return home && home->currentPageWebView();
+}
+
 // The HTML the home screen's web view was given.
 std::string homePageHTML() {
-    auto nav = Zelvo_IPadAppDelegate::sharedInstance().navController();
-    if (!nav || nav->viewControllers().empty()) return {};
-    auto* home = dynamic_cast<ZVViewController*>(nav->viewControllers().front().get());
+    auto* home = homeScreen();
     platform::WebView* web = home ? home->currentPageWebView() : nullptr;
     // A slideshow before the home screen's pages shows no web view: the page beside it is the
     // home page.
@@ -558,7 +583,7 @@ std::string notStoredText(const CacheCounts& counts) {
 
 CacheCounts countCache() {
     CacheCounts counts;
-    countTemplateAndImageFiles(counts);
+    countTemplateAndImageFiles(counts, true);
     countStoredContent(counts);
     const CacheCounts held = countHeld();
     const auto missing = [](size_t inLaunch, size_t onDisk) { return inLaunch > onDisk ? inLaunch - onDisk : 0; };
@@ -623,7 +648,19 @@ int runHeadless(const Options& options) {
     progress.update(sampleLaunch());
     LaunchJudge judge(cacheWasEmpty, server);
     std::optional<LaunchOutcome> outcome;
-    auto ticker = loop->scheduleTimer(kSampleInterval, true, [&](platform::Timer&) { progress.update(sampleLaunch()); });
+    auto ticker = loop->scheduleTimer(kSampleInterval, true, [&](platform::Timer&) {
+        progress.update(sampleLaunch());
+        // The ticker also runs while the main thread waits for a transfer: a launch that has
+        // failed (an alert, the sign-in page) leaves such a wait at once instead of after it.
+        if (!outcome) outcome = judge.judge();
+        if (outcome && outcome->code != HeadlessExit::HomePagePushed) platform::abandonMainThreadWaits();
+    });
+    // The time limit holds also over a wait of the main thread for a transfer: at the limit every
+    // such wait is left and every transfer stops.
+    auto limit = loop->scheduleTimer(options.timeLimit, false, [](platform::Timer&) {
+        platform::abandonMainThreadWaits();
+        platform::stopAllTransfers();
+    });
     const bool ended = loop->runUntil(
         [&] {
             if (!outcome) outcome = judge.judge();
@@ -631,6 +668,8 @@ int runHeadless(const Options& options) {
         },
         options.timeLimit);
     const double toHomePage = elapsed();
+    // The progress shows the home page at once, not at the next sample.
+    progress.update(sampleLaunch());
     if (!ended || !outcome) {
         char limit[32];
         std::snprintf(limit, sizeof limit, "%g", options.timeLimit);
@@ -642,12 +681,12 @@ int runHeadless(const Options& options) {
         const double left = options.timeLimit - toHomePage;
         // The picture preloading that follows the home page is part of what the next start needs;
         // the home page's launch callback, which sends the launch or install event, comes shortly
-        // after the page finished.
+        // after the page finished (a home screen that shows no page of its own runs none).
         loop->runUntil(
             [] {
                 return platform::BackgroundWork::inFlight() == 0 && ZLImageManager::backgroundRunQueued() &&
                        ZVDataSource::sharedInstance().getPreloadedImageCount() <= 0 &&
-                       ZVUtilities::getAppDelegate().quitToLanchString().empty();
+                       (ZVUtilities::getAppDelegate().quitToLanchString().empty() || !homeShowsItsPage());
             },
             left < kSettleLimit ? left : kSettleLimit);
     }
@@ -692,6 +731,8 @@ int runHeadless(const Options& options) {
     if (timeLeft > 0)
         loop->runUntil([] { return ZVZelvoAnalytics::recordsInFlight() == 0; }, timeLeft < kRecordsLimit ? timeLeft : kRecordsLimit);
     platform::UserDefaults::standardUserDefaults().synchronize();
+    // The search index written after the home page is complete before the run leaves.
+    ZLOnDeviceSearchIndexer::finishPendingIndexing();
     std::fflush(stdout);
     std::fflush(out);
     std::_Exit(code);

@@ -12,6 +12,7 @@
 #include "CCallback.h"
 #include "GtkDesktopNotifier.h"
 #include "GtkAudioPlayer.h"
+#include "GtkMoviePlayer.h"
 #include "GtkReaderApplication.h"
 #include "GtkWebView.h"
 #include "GtkWindowHost.h"
@@ -20,9 +21,11 @@
 #include "WebMachinery.h"
 #include "appshell/ZVMainWindow.h"
 #include "appshell/Zelvo_IPadAppDelegate.h"
+#include "documents/ZLOnDeviceSearchIndexer.h"
 #include "engagement/ZVZelvoAnalytics.h"
 #include "platform/AudioPlayer.h"
 #include "platform/Bundle.h"
+#include "platform/RunEnd.h"
 #include "platform/Log.h"
 #include "platform/ui/PushTransport.h"
 #include "platform/MainLoop.h"
@@ -114,8 +117,10 @@ int runWindowInModule(const Options& options) {
             return std::make_shared<gui::GtkWebView>(frame);
         });
 
-    // Sounds play through GTK's media stream.
+    // Sounds and movies play through GTK's media stream, from the start: the launch's splash
+    // video begins before the window is shown.
     platform::AudioPlayer::setFactory(gui::makeGtkAudioPlayer);
+    platform::MoviePlayer::setFactory(gui::makeGtkMovieBackend);
     auto& application = platform::Application::shared();
     // Outside URLs (a browser, the mail program) open with the desktop's handlers.
     application.setOutsideOpener(std::make_shared<platform::DesktopOutsideOpener>());
@@ -167,7 +172,11 @@ int runWindowInModule(const Options& options) {
     {
         gui::GtkWindowHost host(window, platform::Bundle::main().displayName());
         host.setDrivesApplicationLifecycle(true);  // closing: background, then the end of the run
-        host.setCloseHandler([&] { loop->quit(); });
+        host.setCloseHandler([&] {
+            // A wait of the main thread for a transfer does not hold the window's end.
+            platform::abandonMainThreadWaits();
+            loop->quit();
+        });
         // Ctrl+C or a termination request ends the run as closing the window does (the
         // application goes to the background and ends, so that nothing is lost).
         std::vector<guint> signalSources;
@@ -187,6 +196,10 @@ int runWindowInModule(const Options& options) {
         for (guint source : signalSources) g_source_remove(source);
         // What the end of the session sent (its analytics records) gets a few seconds to be answered.
         loop->runUntil([] { return ZVZelvoAnalytics::recordsInFlight() == 0; }, kRecordsWaitSeconds);
+        ZLOnDeviceSearchIndexer::finishPendingIndexing();
+        // What still downloads ends now: the queues that wait for their work at exit wait for
+        // nothing slow.
+        platform::stopAllTransfers();
         shownWindow = nullptr;
     }
     push.stopWatchingInbox();

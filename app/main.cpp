@@ -1,4 +1,6 @@
 // zelvo-reader: parses the command line, picks the home folder, loads the app bundle and runs.
+#include <sys/stat.h>
+#include <malloc.h>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -89,6 +91,13 @@ void removeLeftoverFilesOfEarlierRuns() {
 }  // namespace app
 
 int main(int argc, char** argv) {
+    // Everything the reader writes (its home folder, the cache, the records, the database) is its
+    // user's alone: what was read and kept is nobody else's business on a shared machine.
+    ::umask(077);
+    // Large buffers (picture and document bodies, server answers) go back to the system once
+    // freed: with the allocator's sliding threshold they would stay in each worker thread's heap,
+    // and a burst of large pictures would hold the memory for the rest of the run.
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
     std::vector<std::string> arguments(argv + 1, argv + argc);
     app::ParsedOptions parsed = app::parseOptions(arguments);
     if (!parsed.options) {

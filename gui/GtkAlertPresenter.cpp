@@ -25,7 +25,8 @@ SignalConnection cancelOnClose(GtkWindow* window, std::function<void()> cancel) 
 using platform::AlertView;
 using platform::AlertViewStyle;
 
-GtkAlertPresenter::GtkAlertPresenter(GtkWindow* parent) : parent_(parent) {}
+GtkAlertPresenter::GtkAlertPresenter(GtkWindow* parent, std::string untitledName)
+    : parent_(parent), untitledName_(std::move(untitledName)) {}
 
 GtkAlertPresenter::~GtkAlertPresenter() {
     for (auto& [alert, dialog] : dialogs_) close(*dialog);
@@ -40,7 +41,9 @@ void GtkAlertPresenter::showAlert(AlertView& alert) {
     if (dialogs_.count(&alert)) return;
     auto dialog = std::make_unique<Dialog>();
     dialog->alert = alert.weak_from_this();
-    GtkWindow* window = newDialogWindow(parent_, alert.title().empty() ? " " : alert.title().c_str(), "zv-alert");
+    // An alert without a title (a hint, a notice) is the app's: its title bar says so.
+    const std::string name = !alert.title().empty() ? alert.title() : !untitledName_.empty() ? untitledName_ : " ";
+    GtkWindow* window = newDialogWindow(parent_, name.c_str(), "zv-alert");
     dialog->window = GObjectPtr<GtkWindow>::ref(window);
     gtk_window_set_resizable(window, FALSE);
     gtk_window_set_default_size(window, 300, -1);

@@ -13,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "CCallback.h"
@@ -31,7 +32,8 @@ SignalConnection cancelOnClose(GtkWindow* window, std::function<void()> cancel);
 class GtkAlertPresenter : public platform::AlertPresenter {
 public:
     // Dialogs are placed over `parent` (may be null).
-    explicit GtkAlertPresenter(GtkWindow* parent);
+    // An alert without a title is named by `untitledName` (the app's name) in its title bar.
+    explicit GtkAlertPresenter(GtkWindow* parent, std::string untitledName = "");
     ~GtkAlertPresenter() override;
     GtkAlertPresenter(const GtkAlertPresenter&) = delete;
     GtkAlertPresenter& operator=(const GtkAlertPresenter&) = delete;
@@ -57,6 +59,7 @@ private:
     void close(Dialog& dialog);
 
     GtkWindow* parent_;
+    std::string untitledName_;
     std::map<const platform::AlertView*, std::unique_ptr<Dialog>> dialogs_;
 };
 

@@ -8,6 +8,8 @@ namespace {
 
 constexpr const char* kFallbackId = "org.zelvo.Reader";
 constexpr const char* kActionName = "open-notification";
+// How long the bus may take to say whether a notification service runs.
+constexpr int kBusQueryMilliseconds = 500;
 
 }  // namespace
 
@@ -57,12 +59,45 @@ GtkDesktopNotifier::~GtkDesktopNotifier() {
     if (application_) g_action_map_remove_action(G_ACTION_MAP(application_.get()), kActionName);
 }
 
-void GtkDesktopNotifier::show(const std::string& id, const std::string& title, const std::string& body) {
+bool GtkDesktopNotifier::serviceAvailable() const {
+    // The names GIO sends notifications to outside a sandbox; the freedesktop one may also be
+    // started on demand by the bus.
+    GDBusConnection* bus = application_ ? g_application_get_dbus_connection(application_.get()) : nullptr;
+    if (!bus) return false;
+    auto ask = [bus](const char* method, GVariant* parameters, const char* answerType) -> GVariant* {
+        return g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                                           method, parameters, G_VARIANT_TYPE(answerType), G_DBUS_CALL_FLAGS_NONE,
+                                           kBusQueryMilliseconds, nullptr, nullptr);
+    };
+    for (const char* name : {"org.gtk.Notifications", "org.freedesktop.Notifications"}) {
+        GVariant* answer = ask("NameHasOwner", g_variant_new("(s)", name), "(b)");
+        if (!answer) continue;
+        gboolean owned = FALSE;
+        g_variant_get(answer, "(b)", &owned);
+        g_variant_unref(answer);
+        if (owned) return true;
+    }
+    bool activatable = false;
+    if (GVariant* answer = ask("ListActivatableNames", nullptr, "(as)")) {
+        GVariantIter* names = nullptr;
+        g_variant_get(answer, "(as)", &names);
+        const gchar* name = nullptr;
+        while (names && g_variant_iter_next(names, "&s", &name))
+            if (g_strcmp0(name, "org.freedesktop.Notifications") == 0) activatable = true;
+        if (names) g_variant_iter_free(names);
+        g_variant_unref(answer);
+    }
+    return activatable;
+}
+
+bool GtkDesktopNotifier::show(const std::string& id, const std::string& title, const std::string& body) {
+    if (!serviceAvailable()) return false;
     GObjectPtr<GNotification> notification = GObjectPtr<GNotification>::adopt(g_notification_new(title.c_str()));
     g_notification_set_body(notification.get(), body.c_str());
     g_notification_set_default_action_and_target_value(notification.get(), "app.open-notification",
                                                        g_variant_new_string(id.c_str()));
     g_application_send_notification(application_.get(), id.c_str(), notification.get());
+    return true;
 }
 
 void GtkDesktopNotifier::withdraw(const std::string& id) {

@@ -3,7 +3,7 @@
 // window run's application) sends each one as a
 // GNotification whose default action ("app.open-notification" with the notification's id) comes
 // back here when the user activates it. The desktop's notification service (on the session bus)
-// decides how it shows; without one nothing shows and nothing fails.
+// decides how it shows; without one nothing is sent and the caller hears so.
 
 #include <gio/gio.h>
 
@@ -33,7 +33,8 @@ public:
     GtkDesktopNotifier(const GtkDesktopNotifier&) = delete;
     GtkDesktopNotifier& operator=(const GtkDesktopNotifier&) = delete;
 
-    void show(const std::string& id, const std::string& title, const std::string& body) override;
+    // False, sending nothing, while no notification service runs on the session bus.
+    bool show(const std::string& id, const std::string& title, const std::string& body) override;
     void withdraw(const std::string& id) override;
 
     GApplication* application() const { return application_.get(); }
@@ -42,6 +43,7 @@ public:
 private:
     GtkDesktopNotifier() = default;
     void addAction();
+    bool serviceAvailable() const;
 
     std::string applicationId_;
     GObjectPtr<GApplication> application_;

@@ -19,6 +19,7 @@ public:
     ~GtkMovieBackend() override { stop(); }
 
     void start(platform::MoviePlayer& player) override {
+        ZVLog("[VIDEO] playing %s on screen", url_.c_str());
         std::weak_ptr<platform::MoviePlayer> weak = player.shared_from_this();
         auto file = GObjectPtr<GFile>::adopt(url_.rfind("file:", 0) == 0 || url_.find("://") != std::string::npos
                                                  ? g_file_new_for_uri(url_.c_str())

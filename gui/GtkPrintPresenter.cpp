@@ -61,9 +61,9 @@ GObjectPtr<GtkPrintSettings> GtkPrintPresenter::settingsFor(const platform::Prin
     if (controller.printInfo.outputType == platform::PrintInfoOutputType::Grayscale)
         gtk_print_settings_set_use_color(settings.get(), FALSE);
     // A file printer writes the document under its own name.
-    std::string base = controller.printInfo.jobName;
+    std::string base = platform::printJobFileName(controller.printInfo.jobName);
     if (base.size() > 4 && g_ascii_strcasecmp(base.c_str() + base.size() - 4, ".pdf") == 0) base.resize(base.size() - 4);
-    if (!base.empty()) gtk_print_settings_set(settings.get(), GTK_PRINT_SETTINGS_OUTPUT_BASENAME, base.c_str());
+    gtk_print_settings_set(settings.get(), GTK_PRINT_SETTINGS_OUTPUT_BASENAME, base.c_str());
     gtk_print_settings_set(settings.get(), GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
     return settings;
 }

@@ -9,6 +9,7 @@
 
 #include "GtkMoviePlayer.h"
 #include "GtkWebView.h"
+#include "KeyInput.h"
 #include "Screenshot.h"
 #include "WidgetPicture.h"
 #include "platform/ui/ViewRendering.h"
@@ -60,6 +61,15 @@ bool receivesTouches(const View& view) {
     return true;
 }
 
+// The time the strip shows: hours and minutes of the local clock.
+std::string clockText() {
+    char clock[16] = "";
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    if (localtime_r(&now, &local)) std::strftime(clock, sizeof clock, "%H:%M", &local);
+    return clock;
+}
+
 void drawStatusBar(cairo_t* cr, int width, int height) {
     const Application& app = Application::shared();
     const auto style = app.statusBarStyle();
@@ -68,16 +78,13 @@ void drawStatusBar(cairo_t* cr, int width, int height) {
         cairo_paint(cr);
     }
     const double shade = style == platform::StatusBarStyle::Default ? 0 : 1;
-    char clock[16] = "";
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    if (localtime_r(&now, &local)) std::strftime(clock, sizeof clock, "%H:%M", &local);
+    const std::string clock = clockText();
     PangoLayout* layout = pango_cairo_create_layout(cr);
     PangoFontDescription* font = pango_font_description_from_string("Sans Bold");
     pango_font_description_set_absolute_size(font, 12 * PANGO_SCALE);
     pango_layout_set_font_description(layout, font);
     pango_font_description_free(font);
-    pango_layout_set_text(layout, clock, -1);
+    pango_layout_set_text(layout, clock.c_str(), -1);
     int textWidth = 0, textHeight = 0;
     pango_layout_get_pixel_size(layout, &textWidth, &textHeight);
     cairo_set_source_rgb(cr, shade, shade, shade);
@@ -191,7 +198,7 @@ GtkWindowHost::GtkWindowHost(std::shared_ptr<platform::Window> window, const std
                              Application::shared().touchesReachedApplication(event.touches, event,
                                                                              platform::TouchPhase::Ended);
                          });
-    alerts_ = std::make_unique<GtkAlertPresenter>(gtkWindow_.get());
+    alerts_ = std::make_unique<GtkAlertPresenter>(gtkWindow_.get(), title);
     mailComposers_ = std::make_unique<GtkMailComposerPresenter>(gtkWindow_.get());
     composeSheets_ = std::make_unique<GtkComposeSheetPresenter>(gtkWindow_.get());
     searchPanels_ = std::make_unique<GtkSearchPanelPresenter>(gtkWindow_.get());
@@ -318,7 +325,10 @@ GtkWindowHost::~GtkWindowHost() {
 
 void GtkWindowHost::showBadge() {
     const long badge = Application::shared().applicationIconBadgeNumber();
-    const std::string text = badge > 0 ? baseTitle_ + " (" + std::to_string(badge) + ")" : baseTitle_;
+    std::string text = badge > 0 ? baseTitle_ + " (" + std::to_string(badge) + ")" : baseTitle_;
+    const std::string shown = shownTitle();
+    if (!shown.empty() && shown != baseTitle_) text += " \u2014 " + shown;
+    if (text == title()) return;
     gtk_window_set_title(gtkWindow_.get(), text.c_str());
 }
 
@@ -378,6 +388,25 @@ void GtkWindowHost::buildChrome(const std::string& title) {
         gtk_shortcut_new(gtk_keyval_trigger_new(GDK_KEY_f, GDK_CONTROL_MASK), gtk_named_action_new("win.search")));
     gtk_widget_add_controller(GTK_WIDGET(gtkWindow_.get()), keys);
 
+    // The keys that stand for touches (KeyInput.h): before the focused widget unless it needs the
+    // key itself (a text field, a page), and after it for what it lets through.
+    for (const GtkPropagationPhase phase : {GTK_PHASE_CAPTURE, GTK_PHASE_BUBBLE}) {
+        GtkEventController* commands = gtk_event_controller_key_new();
+        gtk_event_controller_set_propagation_phase(commands, phase);
+        using KeyPressed = BoxFor<gboolean(GtkEventControllerKey*, guint, guint, GdkModifierType)>;
+        g_signal_connect_data(commands, "key-pressed", G_CALLBACK(&KeyPressed::Box::call),
+                              KeyPressed::make([this, phase](GtkEventControllerKey*, guint keyval, guint, GdkModifierType state) -> gboolean {
+                                  const auto command = keyCommandFor(keyval, state);
+                                  if (!command) return FALSE;
+                                  if (phase == GTK_PHASE_CAPTURE &&
+                                      focusTakesKeyFirst(keyval, state, gtk_root_get_focus(GTK_ROOT(gtkWindow_.get()))))
+                                      return FALSE;
+                                  return performKeyCommand(*command) ? TRUE : FALSE;
+                              }),
+                              &KeyPressed::Box::template destroyClosure<GClosure*>, GConnectFlags(0));
+        gtk_widget_add_controller(GTK_WIDGET(gtkWindow_.get()), commands);
+    }
+
     // The view tree under the status-bar strip.
     content_ = GObjectPtr<GtkWidget>::sink(gtk_overlay_new());
     // Exactly the platform window's size, even while the GTK window is still larger.
@@ -403,7 +432,13 @@ void GtkWindowHost::buildChrome(const std::string& title) {
     clock_ = SourceHandle::timeout(1, [this] {
         const Application& app = Application::shared();
         if (app.isStatusBarHidden() != statusBarHidden_ || app.statusBarStyle() != statusBarStyle_) scheduleSync();
-        gtk_widget_queue_draw(statusBar_.get());
+        // Pages name themselves as they load: the title follows within a second.
+        showBadge();
+        // Drawn again only when the minute changes: a window where nothing changes is not redrawn.
+        if (std::string now = clockText(); now != shownClock_) {
+            shownClock_ = std::move(now);
+            gtk_widget_queue_draw(statusBar_.get());
+        }
         return true;
     });
 }
@@ -427,29 +462,42 @@ void GtkWindowHost::windowActiveChanged(bool active) {
 }
 
 bool GtkWindowHost::printTopScreen() {
-    // The screen on top: down the presented screens, the navigation stacks and a container's
-    // navigation stack (the app's root holds its stack beside the section menu).
-    auto navigationChild = [](platform::ViewController& container) -> platform::ViewController* {
-        for (const auto& child : container.childViewControllers())
-            if (dynamic_cast<platform::NavigationController*>(child.get())) return child.get();
-        return nullptr;
-    };
-    platform::ViewController* screen = window_->rootViewController();
-    while (screen) {
-        if (auto* presented = screen->presentedViewController()) {
-            screen = presented;
-        } else if (auto* navigation = dynamic_cast<platform::NavigationController*>(screen)) {
-            if (!navigation->topViewController()) break;
-            screen = navigation->topViewController();
-        } else if (auto* stack = navigationChild(*screen)) {
-            screen = stack;
-        } else {
-            break;
-        }
-    }
+    platform::ViewController* screen = platform::topScreen(*window_);
     return screen && platform::PrintCommand::perform(*screen);
 }
 
+bool GtkWindowHost::performKeyCommand(platform::KeyCommand command) {
+    const bool taken = platform::KeyCommands::perform(*window_, command);
+    if (taken) scheduleSync();
+    return taken;
+}
+
+std::string GtkWindowHost::shownTitle() const {
+    platform::ViewController* screen = platform::topScreen(*window_);
+    if (!screen) return "";
+    if (!screen->title().empty()) return screen->title();
+    if (!screen->navigationItem().title.empty()) return screen->navigationItem().title;
+    if (!screen->isViewLoaded()) return "";
+    // A template screen is named by the page it shows: the largest page on screen with a title
+    // (its bars are pages too).
+    std::string shown;
+    double largest = 0;
+    std::vector<platform::View*> views{&screen->view()};
+    for (size_t i = 0; i < views.size(); ++i) {
+        platform::View* view = views[i];
+        if (view->isHidden()) continue;
+        if (auto* page = dynamic_cast<GtkWebView*>(view)) {
+            const char* title = webkit_web_view_get_title(page->webKitView());
+            const double area = view->bounds().width() * view->bounds().height();
+            if (title && *title && area > largest) {
+                largest = area;
+                shown = title;
+            }
+        }
+        for (const auto& child : view->subviews()) views.push_back(child.get());
+    }
+    return shown;
+}
 bool GtkWindowHost::rotate() {
     Application& app = Application::shared();
     const bool turned = app.setDeviceOrientation(nextOrientation(app.deviceOrientation()));
@@ -735,6 +783,7 @@ void GtkWindowHost::sync() {
         if (GtkWidget* old = it->second->widget.get(); old && gtk_widget_get_parent(old)) gtk_widget_unparent(old);
         it = nodes_.erase(it);
     }
+    showBadge();
     followMovingViews();
 }
 

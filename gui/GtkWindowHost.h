@@ -50,6 +50,7 @@
 #include "GtkSearchPanelPresenter.h"
 #include "TouchInput.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/KeyCommand.h"
 #include "platform/Error.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Window.h"
@@ -80,6 +81,9 @@ public:
     GtkEventEditorPresenter& eventEditorPresenter() { return *eventEditors_; }
     // Ctrl+P: the print command of the top screen (the screen shown, or the one it presents).
     bool printTopScreen();
+    // What a key standing for a touch does (KeyInput.h): the command goes to what is on top.
+    // Answers whether anything took it.
+    bool performKeyCommand(platform::KeyCommand command);
 
     // Makes the platform window key and visible (its root screen appears) and presents the GTK
     // window.
@@ -120,7 +124,8 @@ public:
     // title bar) to `path` as PNG. Answers nullopt on success.
     std::optional<platform::Error> saveScreenshot(const std::string& path, double timeoutSeconds = 5.0);
 
-    // The window's title: the app's name, followed by the icon badge in brackets while it is not 0.
+    // The window's title: the app's name, followed by the icon badge in brackets while it is not 0,
+    // and by what is shown: the top screen's title, else the title of the page it shows.
     std::string title() const;
 
     // Height of the status-bar strip now (0 while the status bar is hidden).
@@ -145,7 +150,9 @@ private:
     void noteNavigationChange(platform::View& content, Node& node);
     void startSlide(Node& node, double from);
     void buildChrome(const std::string& title);
+    // Sets the window's title (see title()).
     void showBadge();
+    std::string shownTitle() const;
     // A web view coming on screen shows white until its engine has drawn the page: a still
     // picture of what the window showed so far stays in front of the content until every page
     // on screen has been drawn (at most kHoldSeconds); slides begin once it goes. Answers false
@@ -186,6 +193,7 @@ private:
     guint coverTick_ = 0;
     gint64 coveredSince_ = 0;
     SourceHandle clock_;
+    std::string shownClock_;  // the time the clock strip was last asked to show
     SignalConnection closeRequest_;
     SignalConnection activeNotice_;
     SignalConnection surfaceNotice_;

@@ -73,6 +73,23 @@ bool hasRoomFor(platform::ScrollView& scrollView, Point movement) {
     return movement.y < 0 ? offset.y < highest.y - kEpsilon : offset.y > lowest.y + kEpsilon;
 }
 
+// Whether `w` (window points) lies outside the sheet presented over the screens (a form sheet on
+// a tablet leaves them in sight): a sheet is modal, what lies beside it takes no touch.
+bool besidePresentedSheet(platform::Window& window, Point w) {
+    platform::ViewController* sheet = nullptr;
+    for (platform::ViewController* screen = window.rootViewController(); screen;) {
+        if (platform::ViewController* presented = screen->presentedViewController()) {
+            sheet = presented;
+            screen = presented;
+            continue;
+        }
+        break;
+    }
+    if (!sheet || !sheet->isViewLoaded() || !sheet->view().window()) return false;
+    const platform::Rect frame = sheet->view().convertRectToView(sheet->view().bounds(), nullptr);
+    return !frame.contains(w);
+}
+
 bool insideWebView(View* view) {
     for (View* v = view; v; v = v->superview()) {
         if (dynamic_cast<platform::WebView*>(v)) return true;
@@ -101,8 +118,8 @@ TouchInput::TouchInput(GtkWidget* widget, std::weak_ptr<platform::Window> window
             const size_t popovers = window ? platform::PopoverController::visiblePopovers(window.get()).size() : 0;
             pointerDown({x, y}, eventSeconds(GTK_EVENT_CONTROLLER(g)));
             // A touch that closed a popover is spent on closing it: the page under the finger
-            // (its own link) never gets it.
-            if (window && platform::PopoverController::visiblePopovers(window.get()).size() < popovers)
+            // (its own link) never gets it; nor does a page beside a presented sheet.
+            if (besideSheet_ || (window && platform::PopoverController::visiblePopovers(window.get()).size() < popovers))
                 gtk_gesture_set_state(GTK_GESTURE(g), GTK_EVENT_SEQUENCE_CLAIMED);
         }));
     signals_.push_back(SignalConnection::connect<void(GtkGestureDrag*, double, double)>(
@@ -225,6 +242,7 @@ std::vector<std::weak_ptr<platform::GestureRecognizer>> TouchInput::pansOfFinger
 
 void TouchInput::pointerDown(Point p, double seconds) {
     if (down_) pointerCancel();
+    besideSheet_ = false;
     auto window = window_.lock();
     // While the application ignores interaction, no finger reaches views or recognizers.
     if (!window || platform::Application::shared().isIgnoringInteractionEvents()) return;
@@ -234,6 +252,8 @@ void TouchInput::pointerDown(Point p, double seconds) {
         return;
     }
     onStrip_ = false;
+    besideSheet_ = besidePresentedSheet(*window, toWindow(p));
+    if (besideSheet_) return;
     down_ = true;
     moved_ = false;
     taken_ = false;

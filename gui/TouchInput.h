@@ -91,6 +91,8 @@ private:
     // The finger now down.
     bool down_ = false;
     bool onStrip_ = false;
+    // The last press landed beside a sheet presented over the screens: it reached nothing.
+    bool besideSheet_ = false;
     std::weak_ptr<platform::View> touched_;
     platform::Point start_;  // window coordinates
     platform::Point last_;

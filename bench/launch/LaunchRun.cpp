@@ -63,7 +63,8 @@ ReaderRun runReader(const std::string& readerPath, const std::string& home, cons
                     std::chrono::seconds timeout) {
     // The output goes to a file beside the home folder, not into it: the home folder is what
     // the next run finds.
-    return runProgram({readerPath, "--headless", "--home", home, "--server", serverBase}, home + ".out", timeout);
+    return runProgram({readerPath, "--headless", "--home", home, "--server", serverBase}, home + ".out", timeout,
+                      "\ncontent: ");
 }
 
 namespace {
@@ -89,33 +90,82 @@ bool spawnProgram(std::vector<std::string>& args, const std::string& outputPath,
     return true;
 }
 
+// The high-water mark of the resident set of `pid`'s own memory ("VmHWM"), 0 when unreadable.
+long residentHighWaterKiB(pid_t pid) {
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%d/status", static_cast<int>(pid));
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return 0;
+    char buffer[4096];
+    const ssize_t n = ::read(fd, buffer, sizeof buffer - 1);
+    ::close(fd);
+    if (n <= 0) return 0;
+    buffer[n] = '\0';
+    const char* line = std::strstr(buffer, "\nVmHWM:");
+    return line ? std::strtol(line + 7, nullptr, 10) : 0;
+}
+
 // Waits for `pid` until it ends or `until` answers true (checked every 100 µs) or `timeout`
-// passes; true when it ended. Its exit code and peak memory go to `run`.
+// passes; true when it ended. Its exit code, CPU time and peak memory go to `run`.
+//
+// The peak is read from /proc while the program runs, not taken from the kernel's accounting of
+// the finished child: a spawned child shares the benchmark's memory until it starts the program,
+// and that accounting keeps the larger of the two, so it reports the benchmark's own size (the
+// server and its generated content) for a small program.
 bool waitForProgram(pid_t pid, Clock::time_point start, std::chrono::seconds timeout, ReaderRun& run,
                     const std::function<bool()>& until = {}) {
     int status = 0;
     rusage usage{};
-    for (;;) {
+    for (unsigned turn = 0;; ++turn) {
         const pid_t done = wait4(pid, &status, WNOHANG, &usage);
         if (done == pid) break;
         if (done < 0 && errno != EINTR) return false;
+        // The high-water mark only grows: a look every millisecond misses only what the
+        // program's last millisecond adds, as it ends.
+        if (turn % 10 == 0) run.peakKiB = std::max(run.peakKiB, residentHighWaterKiB(pid));
         if ((until && until()) || Clock::now() - start > timeout) return false;
         std::this_thread::sleep_for(std::chrono::microseconds(100));
     }
     run.seconds = seconds(Clock::now() - start);
-    run.peakKiB = usage.ru_maxrss;
+    run.cpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                     double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     if (WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
     return true;
 }
 
+// Reads what `fd` holds beyond what `seen` has; true once `marker` is in it.
+bool outputHolds(int fd, std::string& seen, const std::string& marker) {
+    char buffer[65536];
+    for (ssize_t n; fd >= 0 && (n = ::read(fd, buffer, sizeof buffer)) > 0;) seen.append(buffer, size_t(n));
+    return seen.find(marker) != std::string::npos;
+}
+
 }  // namespace
 
-ReaderRun runProgram(std::vector<std::string> args, const std::string& outputPath, std::chrono::seconds timeout) {
+ReaderRun runProgram(std::vector<std::string> args, const std::string& outputPath, std::chrono::seconds timeout,
+                     const std::string& marker) {
     ReaderRun run;
     pid_t pid = 0;
+    // Made before the start, so that the output can be read as it grows.
+    ::unlink(outputPath.c_str());
+    const int output = marker.empty() ? -1 : ::open(outputPath.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0600);
+    std::string seen;
     const auto start = Clock::now();
-    if (!spawnProgram(args, outputPath, &pid, run)) return run;
-    if (!waitForProgram(pid, start, timeout, run)) {
+    if (!spawnProgram(args, outputPath, &pid, run)) {
+        if (output >= 0) ::close(output);
+        return run;
+    }
+    auto watch = [&] {
+        if (run.homePageSeconds < 0 && outputHolds(output, seen, marker))
+            run.homePageSeconds = seconds(Clock::now() - start);
+        return false;
+    };
+    const bool ended = waitForProgram(pid, start, timeout, run, marker.empty() ? std::function<bool()>() : watch);
+    if (output >= 0) {
+        if (ended) watch();
+        ::close(output);
+    }
+    if (!ended) {
         run.timedOut = true;
         kill(pid, SIGKILL);
         waitForProgram(pid, start, std::chrono::seconds(60), run);
@@ -146,9 +196,7 @@ ReaderRun runWindowUntilFirstPaint(const std::string& readerPath, const std::str
     std::string seen;
     double drawnAt = -1;
     auto drawn = [&] {
-        char buffer[65536];
-        for (ssize_t n; output >= 0 && (n = ::read(output, buffer, sizeof buffer)) > 0;) seen.append(buffer, size_t(n));
-        if (seen.find(kDrawn) == std::string::npos) return false;
+        if (!outputHolds(output, seen, kDrawn)) return false;
         drawnAt = seconds(Clock::now() - start);
         return true;
     };

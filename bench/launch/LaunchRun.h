@@ -20,17 +20,23 @@ struct ReaderRun {
     bool timedOut = false;
     int exitCode = -1;       // -1 when it did not exit normally
     double seconds = 0;      // from the spawn to its exit
-    long peakKiB = 0;        // the largest resident set it reached
+    double homePageSeconds = -1;  // from the spawn to its home page (headless runs), -1 when unseen
+    double cpuSeconds = 0;   // user and system time of the finished program
+    long peakKiB = 0;        // the largest resident set of the program itself (see waitForProgram)
     std::string output;      // standard output and error, as written
     bool ok() const { return started && !timedOut && exitCode == 0; }
     // The last non-empty line of the output (the reader's summary), for the report.
     std::string lastLine() const;
 };
 
+// The home page is seen when the run's progress passes its content stage: a headless run writes
+// the line "content: …" at the moment its home page is shown.
 ReaderRun runReader(const std::string& readerPath, const std::string& home, const std::string& serverBase,
                     std::chrono::seconds timeout);
-// Any program (args[0]) with its output in `outputPath` while it runs (removed afterwards).
-ReaderRun runProgram(std::vector<std::string> args, const std::string& outputPath, std::chrono::seconds timeout);
+// Any program (args[0]) with its output in `outputPath` while it runs (removed afterwards). When
+// `marker` is given, homePageSeconds is when the output first held it.
+ReaderRun runProgram(std::vector<std::string> args, const std::string& outputPath, std::chrono::seconds timeout,
+                     const std::string& marker = "");
 
 // The reader in its window on the display of the environment, from its start until the first
 // page of the launch is drawn (`seconds`); it is then asked to end as closing the window does.

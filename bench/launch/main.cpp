@@ -2,7 +2,9 @@
 // folder the cold launch left), against the local server with generated publications of several
 // sizes; each against its floor, measured in the same run:
 //   cold floor: the requests of the cold launch, with the same bodies, sent through plain
-//               libcurl in the same order and with the same concurrency;
+//               libcurl in the same order, one after another (a lower bound: the reader sends
+//               at most a few at once, and parallel transfers on a loaded machine stall now and
+//               then, which made a parallel floor swing);
 //   warm floor: reading the files a warm launch reads (found in an untimed warm launch),
 //               parsing those that hold JSON.
 // Launch and floor rounds take turns and each round's ratio is its own; the medians are shown,
@@ -135,6 +137,12 @@ std::string milliseconds(double s) {
     return text;
 }
 
+// "min / median" of `values`, each written by `format`.
+std::string minMedian(const std::vector<double>& values, std::string (*format)(double)) {
+    if (values.empty()) return "-";
+    return format(*std::min_element(values.begin(), values.end())) + " / " + format(median(values));
+}
+
 std::string mebibytes(long kib) {
     char text[32];
     std::snprintf(text, sizeof text, "%.0f MiB", kib / 1024.0);
@@ -148,13 +156,16 @@ std::string times(double value) {
     return text;
 }
 
-// A launch's rounds: its times, its floor's, each round's ratio, the reader's peak memory.
+// A launch's rounds: its times to the home page and to its exit, its floor's, each round's ratio
+// (home page over floor), the reader's peak memory.
 struct Rounds {
-    std::vector<double> launch, floor, ratio, peakKiB;
+    std::vector<double> home, launch, floor, ratio, peakKiB;
     void add(const ReaderRun& run, double floorSeconds) {
+        const double toHome = run.homePageSeconds >= 0 ? run.homePageSeconds : run.seconds;
+        home.push_back(toHome);
         launch.push_back(run.seconds);
         floor.push_back(floorSeconds);
-        ratio.push_back(floorSeconds > 0 ? run.seconds / floorSeconds : 0);
+        ratio.push_back(floorSeconds > 0 ? toHome / floorSeconds : 0);
         peakKiB.push_back(static_cast<double>(run.peakKiB));
     }
 };
@@ -268,6 +279,8 @@ SizeFigures measure(const sampleserver::Publication& design, std::pair<int, int>
     if (settings.listRequests) listRequests(figures.size, schedule);
     figures.coldRequests = schedule.requests.size();
     figures.concurrency = schedule.concurrency;
+    RequestSchedule sequential = schedule;
+    sequential.concurrency = 1;
 
     std::string home;
     auto launch = [&](const char* label, ReaderRun* run) {
@@ -290,7 +303,7 @@ SizeFigures measure(const sampleserver::Publication& design, std::pair<int, int>
         ReaderRun run;
         ok = launch("cold launch", &run);
         if (!ok) break;
-        figures.replayed = replay(schedule, server.rootURL());
+        figures.replayed = replay(sequential, server.rootURL());
         figures.cold.add(run, figures.replayed.seconds);
     }
     // Warm: the home folder the last cold launch left. One untimed launch finds the files a
@@ -342,11 +355,14 @@ int main(int argc, char** argv) {
                 settings->rounds);
 
     // What every launch pays before it does anything: starting and ending the program.
-    std::vector<double> starts;
+    std::vector<double> starts, startCpu;
     std::string scratch = makeTempFolder("start");
-    for (int r = 0; r < settings->rounds && !scratch.empty(); ++r) {
+    for (int r = 0; r < std::max(settings->rounds, 5) && !scratch.empty(); ++r) {
         ReaderRun run = runProgram({settings->reader, "--version"}, scratch + "/out", std::chrono::seconds(30));
-        if (run.ok()) starts.push_back(run.seconds);
+        if (run.ok()) {
+            starts.push_back(run.seconds);
+            startCpu.push_back(run.cpuSeconds);
+        }
     }
     removeFolder(scratch);
 
@@ -354,9 +370,13 @@ int main(int argc, char** argv) {
     for (auto size : settings->sizes) all.push_back(measure(*design, size, *settings));
 
     const bool window = std::any_of(all.begin(), all.end(), [](const SizeFigures& f) { return !f.firstPaint.empty(); });
-    std::printf("\n%-9s | %-15s | %9s | %9s | %6s | %8s | %5s | %9s | %9s | %6s | %8s | %8s |%s %s\n", "size",
-                "cold requests", "cold", "floor", "ratio", "peak", "warm reqs", "warm", "floor", "ratio", "peak",
-                "content", window ? " first paint |" : "", "warm floor read");
+    std::printf("\n%-9s | %-15s | %-21s | %9s | %-19s | %-13s | %9s | %-21s | %9s | %-19s | %-13s | %8s |%s %s\n",
+                "size", "cold requests", "cold: home page", "exit", "floor (sequential)", "ratio",
+                "warm reqs", "warm: home page", "exit", "floor (parse)", "ratio", "content",
+                window ? " first paint |" : "", "warm floor read");
+    std::printf("%-9s | %-15s | %-21s | %9s | %-19s | %-13s | %9s | %-21s | %9s | %-19s | %-13s | %8s |%s\n", "",
+                "", "min / median", "median", "min / median", "min / median", "", "min / median", "median",
+                "min / median", "min / median", "", window ? "      median |" : "");
     bool allOk = true;
     for (const auto& f : all) {
         if (!f.ok) {
@@ -368,19 +388,35 @@ int main(int argc, char** argv) {
         std::snprintf(requests, sizeof requests, "%zu (%zu at once)", f.coldRequests, f.concurrency);
         std::snprintf(read, sizeof read, "%zu files, %zu JSON, %.1f MB", f.read.files, f.read.parsed, f.read.bytes / 1e6);
         if (window) std::snprintf(paint, sizeof paint, " %11s |", f.firstPaint.empty() ? "-" : milliseconds(median(f.firstPaint)).c_str());
-        std::printf("%-9s | %-15s | %9s | %9s | %6s | %8s | %9zu | %9s | %9s | %6s | %8s | %5.1f MB |%s %s\n",
-                    f.size.c_str(), requests, milliseconds(median(f.cold.launch)).c_str(),
-                    milliseconds(median(f.cold.floor)).c_str(), times(median(f.cold.ratio)).c_str(),
-                    mebibytes(long(median(f.cold.peakKiB))).c_str(), f.warmRequests,
-                    milliseconds(median(f.warm.launch)).c_str(), milliseconds(median(f.warm.floor)).c_str(),
-                    times(median(f.warm.ratio)).c_str(), mebibytes(long(median(f.warm.peakKiB))).c_str(),
-                    f.replayed.largest / 1e6, paint, read);
+        std::printf("%-9s | %-15s | %21s | %9s | %19s | %13s | %9zu | %21s | %9s | %19s | %13s | %5.1f MB |%s %s\n",
+                    f.size.c_str(), requests, minMedian(f.cold.home, milliseconds).c_str(),
+                    milliseconds(median(f.cold.launch)).c_str(), minMedian(f.cold.floor, milliseconds).c_str(),
+                    minMedian(f.cold.ratio, times).c_str(), f.warmRequests, minMedian(f.warm.home, milliseconds).c_str(),
+                    milliseconds(median(f.warm.launch)).c_str(), minMedian(f.warm.floor, milliseconds).c_str(),
+                    minMedian(f.warm.ratio, times).c_str(), f.replayed.largest / 1e6, paint, read);
     }
-    std::printf("ratio: the median of the rounds' own ratios; peak: the reader's largest resident set; content: the\n"
-                "largest answer of a cold launch (the content JSON), decoded\n");
+    std::printf("\n%-9s | %-21s | %-21s\n", "size", "cold: peak (x content)", "warm: peak (x content)");
+    for (const auto& f : all) {
+        if (!f.ok) continue;
+        auto peak = [&](const Rounds& rounds) {
+            const double kib = median(rounds.peakKiB);
+            return mebibytes(long(kib)) + " (" + times(f.replayed.largest ? kib * 1024 / double(f.replayed.largest) : 0) + ")";
+        };
+        std::printf("%-9s | %21s | %21s\n", f.size.c_str(), peak(f.cold).c_str(), peak(f.warm).c_str());
+    }
+    std::printf("home page: from the start of the program to its home page shown; exit: to its end (the cache\n"
+                "settled). ratio: each round's home page over its own floor; peak: the reader's own largest\n"
+                "resident set (median); content: the largest answer of a cold launch (the content JSON), decoded\n");
     if (!starts.empty())
-        std::printf("starting and ending the program alone (zelvo-reader --version): %s\n",
-                    milliseconds(median(starts)).c_str());
+        std::printf("starting and ending the program alone (zelvo-reader --version), min / median of %zu: %s wall, %s CPU\n",
+                    starts.size(), minMedian(starts, milliseconds).c_str(), minMedian(startCpu, milliseconds).c_str());
+    const auto* small = all.empty() ? nullptr : &all.front();
+    for (const auto& f : all) {
+        if (f.ok && small && small->ok && &f != small && !small->cold.home.empty() && !small->warm.home.empty())
+            std::printf("%s over %s (home page, medians): cold %s, warm %s\n", f.size.c_str(), small->size.c_str(),
+                        times(median(f.cold.home) / median(small->cold.home)).c_str(),
+                        times(median(f.warm.home) / median(small->warm.home)).c_str());
+    }
     for (const auto& f : all) {
         if (f.ok && (f.replayed.failed || f.replayed.otherStatus))
             std::printf("%s: the floor's replay got %zu requests without an answer and %zu with another status\n",

@@ -217,7 +217,7 @@ void ZLUserReviewManager::write(WriteKind kind, const platform::UrlRequest& requ
 
     const std::string action = update ? "Update" : "Add";
     const PageAnswer target = pageAnswer(webView, callback);
-    sendInBackground(serverRequest(url, "POST", *body, true),
+    sendWriteInBackground(serverRequest(url, "POST", *body, true), target,
                      [target, review, action, reviewId = storeKey(reviewIdValue), itemId = storeKey(itemIdValue)](
                          ZLUserReviewManager& self, const Json& answer) {
                          if (succeeded(answer)) {
@@ -250,7 +250,7 @@ void ZLUserReviewManager::deleteFeedBack(const platform::UrlRequest& request, pl
     const Json body = {{"owner_id", owner},  {"ownBy", getOwnByFor(owner)}, {"device_id", UIDevice::deviceUniqueIdentifier()},
                        {"parent_id", *itemId}, {"entity_id", *itemId},       {"review_id", *reviewId}};
     const PageAnswer target = pageAnswer(webView, callback);
-    sendInBackground(serverRequest(ZVEndpoints::current().itemReviews(*type, *itemId, *reviewId), "DELETE", body, false),
+    sendWriteInBackground(serverRequest(ZVEndpoints::current().itemReviews(*type, *itemId, *reviewId), "DELETE", body, false), target,
                      [target](ZLUserReviewManager& self, const Json& answer) {
                          const Json* item = succeeded(answer) ? firstDataItem(answer) : nullptr;
                          if (item && item->is_object()) {

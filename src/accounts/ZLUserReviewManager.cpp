@@ -144,16 +144,37 @@ platform::UrlRequest ZLUserReviewManager::formGetAllRequest(const std::string& u
     return serverRequest(url, "POST", body, true);
 }
 
-void ZLUserReviewManager::sendInBackground(platform::UrlRequest request,
-                                           std::function<void(ZLUserReviewManager&, const Json&)> then) {
+void ZLUserReviewManager::sendOffMainThread(platform::UrlRequest request,
+                                            std::function<void(ZLUserReviewManager&, const ServerAnswer&)> then) {
     std::weak_ptr<ZLUserReviewManager> weakSelf = weak_from_this();
     platform::DispatchQueue::global(platform::DispatchQueue::Priority::High)
         .async([weakSelf, request = std::move(request), then = std::move(then)]() mutable {
-            Json answer = checkedAnswer(getSyncServerResp(request));
-            platform::DispatchQueue::main().async([weakSelf, answer = std::move(answer), then = std::move(then)] {
-                if (auto self = weakSelf.lock()) then(*self, answer);
+            ServerAnswer sent = sendSyncServerRequest(request);
+            sent.answer = checkedAnswer(std::move(sent.answer));
+            platform::DispatchQueue::main().async([weakSelf, sent = std::move(sent), then = std::move(then)] {
+                if (auto self = weakSelf.lock()) then(*self, sent);
             });
         });
+}
+
+void ZLUserReviewManager::sendInBackground(platform::UrlRequest request,
+                                           std::function<void(ZLUserReviewManager&, const Json&)> then) {
+    sendOffMainThread(std::move(request), [then = std::move(then)](ZLUserReviewManager& self, const ServerAnswer& sent) {
+        then(self, sent.answer);
+    });
+}
+
+void ZLUserReviewManager::sendWriteInBackground(platform::UrlRequest request, const PageAnswer& target,
+                                                std::function<void(ZLUserReviewManager&, const Json&)> then) {
+    sendOffMainThread(std::move(request),
+                      [target, then = std::move(then)](ZLUserReviewManager& self, const ServerAnswer& sent) {
+                          if (sent.unreachable) {
+                              ZVLog("[REVIEWS] the server cannot be reached: the write is refused as offline");
+                              answerFailure(target.webView(), target.callback);
+                              return;
+                          }
+                          then(self, sent.answer);
+                      });
 }
 
 void ZLUserReviewManager::getReviewsFromServerFor(const std::string& url, platform::WebView* webView,

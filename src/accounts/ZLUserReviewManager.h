@@ -132,6 +132,11 @@ private:
     // Sends off the main thread; `then` runs on the main thread with the answer, unless this
     // instance has gone meanwhile.
     void sendInBackground(platform::UrlRequest request, std::function<void(ZLUserReviewManager&, const Json&)> then);
+    // A write sent as above; a server that cannot be reached at all is being offline: the page
+    // gets the failure answer, as for a write asked offline, and `then` does not run.
+    void sendWriteInBackground(platform::UrlRequest request, const PageAnswer& target,
+                               std::function<void(ZLUserReviewManager&, const Json&)> then);
+    void sendOffMainThread(platform::UrlRequest request, std::function<void(ZLUserReviewManager&, const ServerAnswer&)> then);
     // The server's answer as the page gets it: an object, else the failure dictionary.
     static Json checkedAnswer(Json answer);
     // Whether the server says it succeeded: "success" (number or text) whose integer value is not 0.

@@ -240,9 +240,7 @@ void ZVDynamicNetID_Controller_Native::login() {
     if (isViewLoaded()) platform::endEditing(view(), true);
     const std::string user = usernameField ? usernameField->text() : std::string();
     const std::string password = passwordField ? passwordField->text() : std::string();
-    ZVViewerAccount::storeCredentials(user, password);
-    if (defaults().objectForKey(ZVViewerAccount::kFeaturedAppKey)) defaults().removeObjectForKey(ZVViewerAccount::kFeaturedAppKey);
-    defaults().synchronize();
+    // Nothing typed here is stored before the service has accepted it.
     if (user.empty() || password.empty()) {
         if (!alertShowing) showInvalidCredentialsAlert("OK");
         return;
@@ -251,6 +249,7 @@ void ZVDynamicNetID_Controller_Native::login() {
         activityIndicator->setAlpha(1);
         activityIndicator->startAnimating();
     }
+    typedAccount_ = TypedAccount{user, password};
     sendSignIn(user, password);
 }
 
@@ -259,6 +258,7 @@ void ZVDynamicNetID_Controller_Native::showFearturedApps() {
     defaults().setBool(true, ZVViewerAccount::kFeaturedAppKey);
     defaults().synchronize();
     const ZVSignInCredentials showcase = ZVShowcaseCredentials();
+    typedAccount_.reset();
     sendSignIn(showcase.username, showcase.password);
 }
 
@@ -296,6 +296,8 @@ void ZVDynamicNetID_Controller_Native::showSpringBoardUI(int statusCode) {
     becomeIdle();
     const std::string text = std::move(responseData);
     responseData.clear();
+    const std::optional<TypedAccount> typed = std::move(typedAccount_);
+    typedAccount_.reset();
     switch (classifyAnswer(statusCode, text)) {
         case AnswerKind::InvalidCredentials:
             ZVLog("[SIGNIN] the account service refused the credentials");
@@ -312,6 +314,11 @@ void ZVDynamicNetID_Controller_Native::showSpringBoardUI(int statusCode) {
             return;
         case AnswerKind::AppList:
             break;
+    }
+    if (typed) {
+        // The account the service accepted is the one kept; a typed sign-in leaves the showcase.
+        ZVViewerAccount::storeCredentials(typed->userName, typed->password);
+        if (defaults().objectForKey(ZVViewerAccount::kFeaturedAppKey)) defaults().removeObjectForKey(ZVViewerAccount::kFeaturedAppKey);
     }
     defaults().setString(text, ZVViewerAccount::kAppListKey);
     defaults().synchronize();
@@ -335,7 +342,17 @@ void ZVDynamicNetID_Controller_Native::showSpringBoardUI(int statusCode) {
 void ZVDynamicNetID_Controller_Native::connectionDidFail(const platform::Error& error) {
     ZVLog("[SIGNIN] sign-in failed: %s (%ld)", error.domain.c_str(), error.code);
     responseData.clear();
+    typedAccount_.reset();
     becomeIdle();
+    if (error.domain == platform::kURLErrorDomain && error.code == platform::URLErrorServerCertificateUntrusted) {
+        // The network is there, so the no-connection alert would stay silent: the user hears that
+        // the server itself was refused and why nothing was sent.
+        alertShowing = true;
+        platform::AlertView::create(ZVLocalizedString("SignInCertificateRefusedTitle"),
+                                    ZVLocalizedString("SignInCertificateRefusedMsg"), this, ZVLocalizedString("Ok"))
+            ->show();
+        return;
+    }
     ZVUtilities::displayInternetAlertMessageWithTag(kNoConnectionAlertTag, this, "cancel", "TryAgain");
 }
 

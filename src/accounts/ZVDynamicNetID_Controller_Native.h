@@ -4,9 +4,10 @@
 // successful sign-in stores the account's app list (`applistStr`) and pushes the app list screen.
 //
 // The controls come from the screen's interface file (resources/interfaces/<nib>.json). The
-// password goes to the keychain store, the user name to the user defaults; neither the password
-// nor the request body is ever logged. The request is verified TLS like every other: a
-// certificate the system does not trust fails the sign-in and nothing is stored.
+// typed account is kept only once the service has answered it with an app list: the password
+// goes to the keychain store, the user name to the user defaults; neither the password nor the
+// request body is ever logged. The request is verified TLS like every other: a certificate the
+// system does not trust fails the sign-in with an alert that says so, and nothing is stored.
 //
 // Main thread only.
 
@@ -104,6 +105,12 @@ private:
     void becomeIdle();
     void showInvalidCredentialsAlert(const std::string& button);
 
+    // The typed account of the sign-in in flight, kept once the service accepts it (none for the
+    // showcase account).
+    struct TypedAccount {
+        std::string userName, password;
+    };
+    std::optional<TypedAccount> typedAccount_;
     bool requesting_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     std::vector<platform::ObserverToken> observers_;

@@ -156,6 +156,12 @@ void generateArticleIndexing() {
     else ZLOnDeviceSearchIndexer::generateArticleIndexing();
 }
 
+// A manager the offline top-up started (held in catDwnldMgrArray).
+bool isOfflineTopUp(const Zelvo_IPadAppDelegate& app, const ZVCategoryDownloadManager& manager) {
+    const auto managers = app.catDwnldMgrArray();
+    return managers && std::any_of(managers->begin(), managers->end(), [&](const auto& held) { return held.get() == &manager; });
+}
+
 }  // namespace
 
 // ---- Launch entry -------------------------------------------------------------------------------
@@ -572,6 +578,14 @@ void Zelvo_IPadAppDelegate::categoryDataDownloadDidFinish(ZVCategoryDownloadMana
         }
     }
     if (manager.error()) {
+        if (isOfflineTopUp(*this, manager)) {
+            // The content has arrived; a kept category that could not be completed keeps the
+            // articles it has and is asked for again at the next launch.
+            ZVLog("[APP_STATE] category %s kept offline could not be completed: %s", manager.categoryId().c_str(),
+                  manager.error()->localizedDescription().c_str());
+            cleanupMemoryForCategoryDownloader(manager);
+            return;
+        }
         displayNetWorkErrorOnCleanRefresh();
         cleanupMemoryForCategoryDownloader(manager);
         return;

@@ -8,9 +8,11 @@
 // serial queue. The main thread never waits for that queue; only the queue waits for the main
 // thread (the sign-in page).
 
+#include "appshell/ZVKeyCommands.h"
 #include "appshell/Zelvo_IPadAppDelegate.h"
 #include "documents/ZLBookManager.h"
 #include "documents/ZLCustomContentManager.h"
+#include "documents/ZLDocumentManager.h"
 #include "documents/ZLOnDeviceSearchIndexer.h"
 #include "documents/ZLUserContentIndex.h"
 
@@ -53,6 +55,7 @@
 #include "platform/Reachability.h"
 #include "platform/Url.h"
 #include "platform/UserDefaults.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/WebView.h"
 #include "core/ZVCacheSupport.h"
@@ -76,6 +79,7 @@ const std::string kDeepLinkUrl = "deepLinkUrl";
 const std::string kQuitToLaunchTrue = R"({"quitToLaunch":true})";
 const std::string kQuitToLaunchFalse = R"({"quitToLaunch":false})";
 constexpr double kAppLaunchTimeOut = 40.0;
+constexpr int kLaunchFailureAlertTag = 1535;
 
 platform::UserDefaults& defaults() { return platform::UserDefaults::standardUserDefaults(); }
 
@@ -121,6 +125,23 @@ bool isOwnPage(const platform::Url& page) {
     // The viewer mode's workspace page lies on the platform's server of the status object.
     if (originOf(platform::Url(ZVEndpoints::current().workspaceStatusObject())) == origin) return true;
     return false;
+}
+
+// A launch that cannot go on for a known reason: its alert (the title and message of the keys, then
+// what was asked and what came back), at once and in place of the launch timer's slow-network
+// alert; "Try Again" starts the launch anew (the delegate's answer to any other alert's second
+// button).
+void showLaunchFailure(Zelvo_IPadAppDelegate& delegate, const std::string& titleKey, const std::string& messageKey,
+                       const std::string& detail) {
+    const std::string title = ZVLocalizedString(titleKey);
+    ZVLog("[APP_STATE] the launch cannot go on: %s. %s", title.c_str(), detail.c_str());
+    delegate.destroyAppLaunchTimer();
+    if (delegate.isAlertBeingDisplayed()) return;
+    delegate.setIsAlertBeingDisplayed(true);
+    auto alert = platform::AlertView::create(title, ZVLocalizedString(messageKey) + "\n" + detail, &delegate,
+                                             ZVLocalizedString("cancel"), {ZVLocalizedString("TryAgain")});
+    alert->setTag(kLaunchFailureAlertTag);
+    alert->show();
 }
 
 // What the content model and the cache ask of the shell and the screens.
@@ -176,6 +197,9 @@ void Zelvo_IPadAppDelegate::installLaunchHooks() {
     calls.bgFetchFailed = [this] { bgFetchFailed(); };
     // The restricted reset restores its folders right after this returns: the deletions are done.
     calls.resetAndReLaunchApp = [this] { platform::runOnMainAndWait([this] { resetAndReLaunchApp(); }); };
+    calls.launchFailed = [this](const std::string& titleKey, const std::string& messageKey, const std::string& detail) {
+        platform::runOnMain([this, titleKey, messageKey, detail] { showLaunchFailure(*this, titleKey, messageKey, detail); });
+    };
     calls.recievedAllTemplateInfo = [this](const platform::Json& answer, bool needToCache) {
         platform::runOnMainAndWait([this, &answer, needToCache] { recievedAllTemplateInfo(answer, needToCache); });
     };
@@ -229,6 +253,12 @@ bool Zelvo_IPadAppDelegate::didFinishLaunchingWithOptions(platform::Application&
     installReaderScreens();
     // The photo gallery wears the publication's look.
     installPhotoViewerCustomizer();
+    // The window's keys press the screens' own controls.
+    installKeyCommands();
+    // What a killed run left of its document downloads (bodies on their way, records still
+    // "downloading") goes now, through the run's first document manager, not only at the first
+    // document command.
+    { const ZLDocumentManager firstOfTheRun; }
     auto window = std::make_shared<ZVMainWindow>();
     setWindow(window);
     window->makeKeyAndVisible();
@@ -339,7 +369,8 @@ void Zelvo_IPadAppDelegate::requestDataForAppLaunch() {
 void Zelvo_IPadAppDelegate::runLaunchRequests() {
     setAppLaunchData(std::make_shared<AppLaunchData>());
     setIsReachable(true);
-    ZVDataSource::sharedInstance().requestAppSettings();
+    // Runs on the launch queue: the data source is held while it works.
+    ZVDataSource::sharedPointer()->requestAppSettings();
     // Without settings, from the server or cached, the launch cannot go on: the network-error alert
     // has been shown and its "Try Again" starts the launch anew.
     if (!bgFetch() && (!appLaunchData() || appLaunchData()->settingsReceived != 1)) {

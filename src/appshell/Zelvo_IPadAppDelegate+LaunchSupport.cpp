@@ -290,7 +290,7 @@ void Zelvo_IPadAppDelegate::relaunchAppOnErrorInBackgroundRefresh() {
     else ZVLog("[APP_STATE] a folder had no backup or did not come back from it; the backups left are kept");
     setLaunchedWithExistingCache(false);
     launchQueue()->async([self = sharedPointer()] {
-        ZVDataSource::sharedInstance().requestAppSettings();
+        ZVDataSource::sharedPointer()->requestAppSettings();
         platform::runOnMain([self] {
             auto nav = self->navController();
             if (!nav || dynamic_cast<ZLSplashViewController*>(nav->topViewController())) {

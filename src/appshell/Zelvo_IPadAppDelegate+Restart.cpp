@@ -127,8 +127,10 @@ void Zelvo_IPadAppDelegate::restartFromScratch(bool keepBackup) {
     source.setFilesToDownloadCount(0);
     std::weak_ptr<Zelvo_IPadAppDelegate> weak = sharedPointer();
     launchQueue()->async([weak] {
-        ZVDataSource::sharedInstance().requestAppSettings();
-        ZVDataSource::sharedInstance().requestCacheStatus();
+        // The queue's work holds the data source: a teardown meanwhile frees it only afterwards.
+        const auto source = ZVDataSource::sharedPointer();
+        source->requestAppSettings();
+        source->requestCacheStatus();
         platform::runOnMain([weak] {
             auto app = weak.lock();
             if (!app || app->mIsCleanRefreshIsInFailedAlertDisplayed.load() || app->launchedWithExistingCache()) return;
@@ -143,7 +145,7 @@ void Zelvo_IPadAppDelegate::requestPageFromStartingForBackGround() {
     setRefreshInProgress(true);
     std::weak_ptr<Zelvo_IPadAppDelegate> weak = sharedPointer();
     launchQueue()->async([weak] {
-        ZVDataSource::sharedInstance().requestAppSettings();
+        ZVDataSource::sharedPointer()->requestAppSettings();
         platform::runOnMain([weak] {
             auto app = weak.lock();
             if (!app || app->mIsCleanRefreshIsInFailedAlertDisplayed.load() || app->launchedWithExistingCache()) return;

@@ -17,6 +17,7 @@
 #include "core/ZVUtilities.h"
 #include "documents/ZLDocumentRequestHandler.h"
 #include "networking/ZVCategoryDownloader.h"
+#include "networking/ZLUserDrivenDesignUpdater.h"
 #include "networking/ZVDataSource.h"
 #include "networking/ZVTemplateAttributeDownloader.h"
 #include "platform/DispatchQueue.h"
@@ -126,7 +127,12 @@ void Zelvo_IPadAppDelegate::cacheTemplateIcons() {
     // The very first launch of the app runs on the seed design, whose resources are in the bundle.
     if (ZVUtilities::isFirstLaunchOfApp()) return;
     const bool preview = ZVUtilities::isPreviewLaunch() || ZVUtilities::isPreviewMacroEnabled();
-    if (!preview && ZVDataSourceManager::sharedInstance().isForceDesignEnabled()) return;
+    // A forced design that still waits (its prompt not accepted, or its bundle not installed)
+    // replaces the stored one: its resources are not worth fetching. Once it is installed, the
+    // server may go on announcing it; its pages still need their resources.
+    const bool forcedDesignWaits = platform::UserDefaults::standardUserDefaults().boolForKey("forceDesignPending") ||
+                                   ZLUserDrivenDesignUpdater::shared().isUpdateInProgress();
+    if (!preview && forcedDesignWaits && ZVDataSourceManager::sharedInstance().isForceDesignEnabled()) return;
     if (isViewAddedToWindow() && ZVDataSource::sharedInstance().noOfTemplatesDownloaded() == 0) {
         resetAllQuollTemplateCachingFlags();
         downloadTemplatesAttributes();

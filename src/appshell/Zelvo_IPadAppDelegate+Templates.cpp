@@ -40,6 +40,8 @@
 #include "screens/ZVHomeViewController.h"
 #include "screens/ZVTemplatePageFormat.h"
 
+#include <algorithm>
+#include <filesystem>
 #include <initializer_list>
 
 using platform::Json;
@@ -91,11 +93,27 @@ std::vector<std::string> plainNames(const std::optional<Json>& list, const char*
     for (const auto& entry : *list) {
         if (entry.is_null()) continue;
         if (!entry.is_string()) {
-            ZVLog("[TEMPLATE_STATE] refused template name %s from %s", platform::toJsonText(entry).c_str(), where);
+            // Only its kind: a damaged list may hold anything, of any size.
+            ZVLog("[TEMPLATE_STATE] refused a template name that is a JSON %s from %s", entry.type_name(), where);
             continue;
         }
         if (acceptName(entry.get<std::string>(), where)) names.push_back(entry.get<std::string>());
     }
+    return names;
+}
+
+// The plain names of the templates stored for a page kind, in name order: what stands in for a
+// names list that names none (damaged, or not a list of names).
+std::vector<std::string> storedTemplateNames(const std::optional<std::string>& folder) {
+    std::vector<std::string> names;
+    std::error_code error;
+    if (!folder) return names;
+    for (std::filesystem::directory_iterator it(*folder, error), end; !error && it != end; it.increment(error)) {
+        std::error_code kind;
+        const std::string name = it->path().filename().string();
+        if (it->is_regular_file(kind) && ZVAllTemplateDownloader::isPlainTemplateName(name)) names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
     return names;
 }
 
@@ -325,7 +343,20 @@ void Zelvo_IPadAppDelegate::requestTemplatesAfterDesignStep() {
                 if (auto pageSettings = zvpage::registerSettings(html)) model().setToolbarTemplateAttribute(*pageSettings, name);
             }
         } else {
-            for (const auto& name : plainNames(cache().getArrayFromFileName(namesFile), "the cached names list")) {
+            auto names = plainNames(cache().getArrayFromFileName(namesFile), "the cached names list");
+            if (names.empty()) {
+                // A names list naming no template would leave the kind without one for good: the
+                // stored templates stand in for it, and with none the names are asked for again.
+                names = storedTemplateNames(cache().getTemplatePathOfType(chain.type));
+                ZVLog("[TEMPLATE_STATE] the cached names list of page kind %d names no template; %zu stored ones stand in",
+                      chain.type, names.size());
+                if (names.empty()) {
+                    (this->*chain.names)();
+                    setDownloadInProgress(true);
+                    continue;
+                }
+            }
+            for (const auto& name : names) {
                 auto html = utf8Text(cache().getTemplateDataOfName(name, chain.type));
                 if (!html) {
                     (this->*chain.perName)(name);
@@ -608,10 +639,12 @@ void Zelvo_IPadAppDelegate::allTemplateDownloadDidFinish(ZVAllTemplateDownloader
         cache().beginTemplateResourceUpdate();
     }
     // The common resources come with each new design; the loop keeps turning meanwhile.
+    // The workers hold nothing of this frame: a run that ends meanwhile leaves them behind.
+    const auto untilTheRunEnds = [] { return false; };
     ZVLog(" -- ** Starting Preloading some important resources ** --");
-    platform::runOffMainThread([] { ZLPreloadResources::prefetchResources(); });
+    if (!platform::runOffMainThread([] { ZLPreloadResources::prefetchResources(); }, untilTheRunEnds)) return;
     ZVLog(" -- ** Verifying Preloaded important resources ** --");
-    platform::runOffMainThread([] { ZLPreloadResources::verifyPrefetchResources(); });
+    if (!platform::runOffMainThread([] { ZLPreloadResources::verifyPrefetchResources(); }, untilTheRunEnds)) return;
     ZVLog(" -- ** Completed Preloading important resources ** --");
     recievedAllTemplateInfo(*download.dataSource, true);
     if (isDesignStored(*download.dataSource))

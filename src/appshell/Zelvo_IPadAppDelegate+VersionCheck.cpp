@@ -256,10 +256,21 @@ void Zelvo_IPadAppDelegate::startDownloadedIssueDownload() {
         setCatDwnldMgrArray(nullptr);
     }
     for (const auto& id : categoriesToTopUp()) {
-        // FIXME: each category starts a category download manager (incremental, fetch-all) kept in
-        // catDwnldMgrArray; the category downloads add it here.
-        ZVLog("[APP_STATE] category %s kept offline needs its articles; category downloads are not available",
-              id.c_str());
+        // All of the category's articles, fetched as the offline download does; the manager is
+        // kept until its answer has come (cleanupMemoryForCategoryDownloader).
+        ZVLog("[APP_STATE] category %s kept offline is missing articles; fetching all of them", id.c_str());
+        auto manager = std::make_shared<ZVCategoryDownloadManager>();
+        manager->setDelegate(sharedPointer());
+        manager->setIsIncremantalFetching(true);
+        manager->setCategoryId(id);
+        manager->setCategoryURL(std::nullopt);
+        manager->setFetchAll(true);
+        auto managers = catDwnldMgrArray();
+        auto held = managers ? std::make_shared<std::vector<std::shared_ptr<ZVCategoryDownloadManager>>>(*managers)
+                             : std::make_shared<std::vector<std::shared_ptr<ZVCategoryDownloadManager>>>();
+        held->push_back(manager);
+        setCatDwnldMgrArray(held);
+        manager->downloadCategoryForId(id);
     }
 }
 

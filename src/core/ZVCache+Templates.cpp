@@ -102,7 +102,7 @@ bool ZVCache::storeTemplateContent(const std::string& text, const OptText& templ
 std::optional<std::string> ZVCache::getTemplateDataOfName(const OptText& templateName, int type) const {
     auto name = templateFileName(templateName, type);
     auto path = name ? platform::safeJoin(*getTemplatePathOfType(type), *name) : std::nullopt;
-    return path ? readIfFile(*path) : std::nullopt;
+    return path ? readKeptIfFile(*path) : std::nullopt;
 }
 
 bool ZVCache::isTemplateFileExistForName(const OptText& templateName, int type) const {
@@ -118,7 +118,7 @@ bool ZVCache::hasDataForPathOfTemplateType(const OptText& path, int type) const 
 
 std::optional<std::string> ZVCache::templateDataForPath(const OptText& path, int type) const {
     if (!path) return std::nullopt;
-    return readIfFile(joinPath(*getTemplatePathOfType(type), keyForURL(*path)));
+    return readKeptIfFile(joinPath(*getTemplatePathOfType(type), keyForURL(*path)));
 }
 
 // ---- Name lists ----------------------------------------------------------------------------------
@@ -171,7 +171,7 @@ std::optional<std::string> ZVCache::getTemplateDataOfNameFromBundle(const OptTex
                              ? joinPath(seedAccountFolder(), "system/templates")
                              : seedTemplatesFolder();
     auto path = platform::safeJoin(joinPath(folder, typeFolderName(type)), *templateName);
-    return path ? readIfFile(*path) : std::nullopt;
+    return path ? readKeptIfFile(*path) : std::nullopt;
 }
 
 bool ZVCache::isTemplateAvailableInBundleForName(const OptText& templateName, int type) const {

@@ -10,6 +10,11 @@
 #include "platform/Paths.h"
 
 #include <filesystem>
+#include <memory>
+#include <unordered_map>
+
+#include <sys/stat.h>
+#include <time.h>
 #include <map>
 #include <mutex>
 #include "platform/SharedInstances.h"
@@ -71,6 +76,46 @@ bool removeIfPresent(const std::string& path) {
 std::optional<std::string> readIfFile(const std::string& path) {
     if (!platform::isRegularFile(path)) return std::nullopt;
     return platform::readFile(path);
+}
+
+std::optional<std::string> readKeptIfFile(const std::string& path) {
+    constexpr off_t kLargestKept = 256 * 1024;
+    constexpr size_t kMostKept = 128;
+    struct Kept {
+        dev_t device;
+        ino_t inode;
+        off_t size;
+        timespec changed;
+        std::shared_ptr<const std::string> bytes;
+        bool sameAs(const struct stat& info) const {
+            return device == info.st_dev && inode == info.st_ino && size == info.st_size &&
+                   changed.tv_sec == info.st_ctim.tv_sec && changed.tv_nsec == info.st_ctim.tv_nsec;
+        }
+    };
+    static std::mutex mutex;
+    static std::unordered_map<std::string, Kept> kept;
+
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+    if (info.st_size > kLargestKept) return platform::readFile(path);
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (auto found = kept.find(path); found != kept.end() && found->second.sameAs(info)) return *found->second.bytes;
+    }
+    auto bytes = platform::readFile(path);
+    if (!bytes) return bytes;
+    std::lock_guard<std::mutex> lock(mutex);
+    if (kept.size() >= kMostKept) kept.clear();
+    // What was read belongs to the version stat() saw only when the size still matches; a file
+    // written meanwhile has a newer change time and is read again next time. A file changed in
+    // the last moments is not kept: the clock of change times is coarse, so a write in the same
+    // tick would not show in them.
+    timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const double age = double(now.tv_sec - info.st_ctim.tv_sec) + double(now.tv_nsec - info.st_ctim.tv_nsec) / 1e9;
+    if (static_cast<off_t>(bytes->size()) == info.st_size && age > 0.05)
+        kept[path] = Kept{info.st_dev, info.st_ino, info.st_size, info.st_ctim, std::make_shared<const std::string>(*bytes)};
+    return bytes;
 }
 
 namespace {

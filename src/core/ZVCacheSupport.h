@@ -21,6 +21,10 @@ bool writeFile(const std::string& path, const std::string& bytes);
 bool removeIfPresent(const std::string& path);
 // The bytes of a regular file, nothing for a folder or a missing file.
 std::optional<std::string> readIfFile(const std::string& path);
+// readIfFile for the small files pages read again and again (templates): the bytes are kept
+// while the file stays the same (its inode, size and change time), so that building the pages of
+// one screen reads each template from disk once. Files larger than 256 KiB are read, not kept.
+std::optional<std::string> readKeptIfFile(const std::string& path);
 // The value of `text` (the bytes of the stored file at `path`) when it is sound JSON of `shape`;
 // a damaged file is moved aside with one log line and nothing is answered.
 std::optional<platform::Json> soundStoredJson(const std::string& path, const std::string& text, ZVCache::JsonShape shape);

@@ -138,18 +138,26 @@ bool requestContains(const platform::UrlRequest& request, const std::string& par
     return !text.empty() && contains(text, part);
 }
 
-// Matches of an ICU pattern (case-insensitive) in the text.
-std::vector<std::string> matchesOf(const std::string& pattern, const std::string& text) {
-    platform::Error error;
-    const auto regex = platform::Regex::create(pattern, platform::Regex::CaseInsensitive, &error);
-    if (!regex) {
-        ZVLog("[URL] cannot use the pattern %s: %s", pattern.c_str(), error.localizedDescription().c_str());
-        return {};
+// A pattern compiled once (case-insensitive); nullopt, logged once, when it does not compile.
+// A Regex may be used from several threads at once.
+class CompiledPattern {
+public:
+    explicit CompiledPattern(const std::string& pattern) {
+        platform::Error error;
+        regex_ = platform::Regex::create(pattern, platform::Regex::CaseInsensitive, &error);
+        if (!regex_) ZVLog("[URL] cannot use the pattern %s: %s", pattern.c_str(), error.localizedDescription().c_str());
     }
-    std::vector<std::string> found;
-    for (const auto& match : regex->matches(text)) found.push_back(match.text());
-    return found;
-}
+    // Matches in the text.
+    std::vector<std::string> matchesOf(const std::string& text) const {
+        std::vector<std::string> found;
+        if (regex_)
+            for (const auto& match : regex_->matches(text)) found.push_back(match.text());
+        return found;
+    }
+
+private:
+    std::optional<platform::Regex> regex_;
+};
 
 }  // namespace
 
@@ -469,9 +477,8 @@ bool ZVUtilities::isValidFontURL(const std::string& text) {
 }
 
 bool ZVUtilities::validateUrl(const std::string& text) {
-    static const std::string pattern =
-        "(http|https)://((\\w)*|([0-9]*)|([-|_])*)+([\\.|/]((\\w)*|([0-9]*)|([-|_])*))+";
-    auto regex = platform::Regex::create(pattern);
+    static const auto regex =
+        platform::Regex::create("(http|https)://((\\w)*|([0-9]*)|([-|_])*)+([\\.|/]((\\w)*|([0-9]*)|([-|_])*))+");
     return regex && regex->matchesWhole(text);
 }
 
@@ -480,7 +487,8 @@ bool ZVUtilities::validateUrl(const std::string& text) {
 std::optional<std::vector<std::string>> ZVUtilities::getHttpURLsForString(const std::optional<std::string>& text) {
     if (!text || text->empty()) return std::nullopt;
     std::vector<std::string> urls;
-    for (const std::string& match : matchesOf(urlRegEx, *text))
+    static const CompiledPattern pattern(urlRegEx);
+    for (const std::string& match : pattern.matchesOf(*text))
         if (isValidImageURL(match)) urls.push_back(match.substr(0, match.find('"')));
     return urls;
 }
@@ -490,7 +498,8 @@ std::optional<std::vector<std::string>> ZVUtilities::getFileURLsForString(const 
     // Pages rendered from the photo browser's image cache name files of any kind.
     const bool fromImageCache = contains(*text, "/Kelmora/");
     std::vector<std::string> urls;
-    for (const std::string& match : matchesOf(urlFilePathRegEx, *text))
+    static const CompiledPattern pattern(urlFilePathRegEx);
+    for (const std::string& match : pattern.matchesOf(*text))
         if (match.compare(0, 7, "file://") == 0 && (fromImageCache || isValidImageURL(match))) urls.push_back(match);
     return urls;
 }

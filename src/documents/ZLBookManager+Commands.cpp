@@ -191,7 +191,7 @@ void ZLBookManager::updateBookInServer(const Json& list, const std::string& name
     }
 
     const ZLPageAnswer target = ZLPageAnswer::of(webView, callback);
-    sendWrite(std::move(request), [target, analytics, operation](ZLBookManager& self, const std::optional<Json>& answer) {
+    sendWrite(std::move(request), target, [target, analytics, operation](ZLBookManager& self, const std::optional<Json>& answer) {
         if (!answer || !self.saveBookContentInDevice(*answer)) {
             ZVLog("[BOOKS] the server did not confirm the change; the book stays as it was");
             answerResult(target.webView(), target.callback, false);
@@ -220,7 +220,7 @@ void ZLBookManager::deleteBook(const std::optional<std::string>& name, const std
         ZVEndpoints::current().book(owner, *name, UIDevice::deviceUniqueIdentifier(), getOwnByFor(owner)), "DELETE", std::nullopt, true);
     setAppContext(request);
     const ZLPageAnswer target = ZLPageAnswer::of(webView, callback);
-    sendWrite(std::move(request), [target, name = *name](ZLBookManager& self, const std::optional<Json>& answer) {
+    sendWrite(std::move(request), target, [target, name = *name](ZLBookManager& self, const std::optional<Json>& answer) {
         if (!answer) {
             ZVLog("[BOOKS] the server did not confirm the deletion; the book stays");
             answerResult(target.webView(), target.callback, false);
@@ -255,7 +255,7 @@ void ZLBookManager::renameBook(const std::optional<std::string>& name, const std
         serverRequest(ZVEndpoints::current().bookRename(owner, *name, UIDevice::deviceUniqueIdentifier()), "POST", std::nullopt, true);
     request.httpBody = platform::toJsonText(Json{{"name", *newName}, {"content", storedContent(*name)}});
     const ZLPageAnswer target = ZLPageAnswer::of(webView, callback);
-    sendWrite(std::move(request), [target, name = *name, newName = *newName](ZLBookManager& self,
+    sendWrite(std::move(request), target, [target, name = *name, newName = *newName](ZLBookManager& self,
                                                                               const std::optional<Json>& answer) {
         if (!answer) {
             ZVLog("[BOOKS] the server did not confirm the new name; the book stays");

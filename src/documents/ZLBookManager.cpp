@@ -9,6 +9,7 @@
 #include "core/ZVConstants.h"
 #include "core/ZVDataSourceManager.h"
 #include "core/ZVEndpoints.h"
+#include "core/ZVLocalizedString.h"
 #include "core/ZVUtilities.h"
 #include "documents/ZLUserContentIndex.h"
 #include "engagement/ZVAnalyticsEventMap.h"
@@ -20,6 +21,7 @@
 #include "platform/Log.h"
 #include "platform/SharedInstances.h"
 #include "platform/Url.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/WebView.h"
 #include "templates/ZVBridgeAnswer.h"
@@ -161,23 +163,49 @@ bool ZLBookManager::saveBookContentInDevice(const Json& record) {
 // ---- Server ----------------------------------------------------------------------------------------
 
 std::optional<Json> ZLBookManager::getSyncServerResp(const platform::UrlRequest& request) {
+    return confirmedAnswer(ZLContentDowloader::getSyncServerResp(request));
+}
+
+std::optional<Json> ZLBookManager::confirmedAnswer(Json answer) {
     // The base answers the parsed body of a 200 answer, else its failure object ("success" "0").
-    Json answer = ZLContentDowloader::getSyncServerResp(request);
     const Json* success = answer.is_object() ? platform::objectForKey(answer, "success") : nullptr;
     if (!success || platform::integerValue(*success) == 0) return std::nullopt;
     return answer;
 }
 
-void ZLBookManager::sendWrite(platform::UrlRequest request,
+void ZLBookManager::sendWrite(platform::UrlRequest request, const ZLPageAnswer& target,
                               std::function<void(ZLBookManager&, const std::optional<Json>&)> then) {
     std::weak_ptr<ZLBookManager> weakSelf = weak_from_this();
     platform::DispatchQueue::global(platform::DispatchQueue::Priority::High)
-        .async([weakSelf, request = std::move(request), then = std::move(then)]() mutable {
-            auto answer = getSyncServerResp(request);
-            platform::DispatchQueue::main().async([weakSelf, answer = std::move(answer), then = std::move(then)] {
-                if (auto self = weakSelf.lock()) then(*self, answer);
+        .async([weakSelf, target, request = std::move(request), then = std::move(then)]() mutable {
+            ServerAnswer sent = sendSyncServerRequest(request);
+            const bool unreachable = sent.unreachable;
+            auto answer = unreachable ? std::nullopt : confirmedAnswer(std::move(sent.answer));
+            platform::DispatchQueue::main().async([weakSelf, target, unreachable, answer = std::move(answer),
+                                                   then = std::move(then)] {
+                auto self = weakSelf.lock();
+                if (!self) return;
+                if (unreachable) {
+                    ZVLog("[BOOKS] the server cannot be reached: the change is refused as offline");
+                    refuseOffline(target.webView(), target.callback);
+                    return;
+                }
+                then(*self, answer);
             });
         });
+}
+
+void ZLBookManager::refuseOffline(platform::WebView* webView, const std::optional<std::string>& callback) {
+    answerResult(webView, callback, false);
+    if (!ZVUtilities::getAppDelegate().isReachable()) {
+        ZVUtilities::displayInternetAlertMessageWithTag(0, nullptr, std::string("Ok"), std::nullopt);
+        return;
+    }
+    // The network is there but the server is not: the same alert, which the call above keeps for
+    // an offline device.
+    platform::AlertView::create(ZVLocalizedString("ConnectionErrorTitle"), ZVLocalizedString("ConnectionErrorMsg"), nullptr,
+                                ZVLocalizedString("Ok"))
+        ->show();
 }
 
 void ZLBookManager::getAllBooksFromServer() { getAllBooksFromServer(nullptr, std::nullopt); }

@@ -84,6 +84,8 @@ public:
     // A write's answer: the parsed object of a 200 answer whose "success" is a non-zero integer;
     // nullopt for anything else. Sent on the calling thread.
     static std::optional<Json> getSyncServerResp(const platform::UrlRequest& request);
+    // A write's answer as the store takes it: the object when "success" says so, else nullopt.
+    static std::optional<Json> confirmedAnswer(Json answer);
     // Reads a book by its URL (a deep link's) off the main thread; `completion` runs on the main
     // thread with the parsed answer when it is non-empty JSON, else nullopt.
     void bookForUrl(const std::string& url, std::function<void(std::optional<Json>)> completion);
@@ -108,6 +110,9 @@ public:
     // Sends the event that the parameters' "ZelvoEventOperation" names (see the table in the
     // source) through the analytics sender, off the main thread.
     static void sendBookAnalytics(Json params);
+    // A change asked while offline: the page's callback hears result false and the no-connection
+    // alert shows.
+    static void refuseOffline(platform::WebView* webView, const std::optional<std::string>& callback);
 
     // ---- polling ------------------------------------------------------------------------------
     void startPolling() override;
@@ -121,8 +126,11 @@ private:
     static void answerValue(platform::WebView* webView, const std::optional<std::string>& callback, const Json& value);
 
     // Sends a write off the main thread; `then` runs on the main thread with the confirmed answer
-    // (nullopt when not confirmed), unless this instance has gone meanwhile.
-    void sendWrite(platform::UrlRequest request, std::function<void(ZLBookManager&, const std::optional<Json>&)> then);
+    // (nullopt when not confirmed), unless this instance has gone meanwhile. A server that cannot
+    // be reached at all is being offline: the page hears of it as of a change asked offline
+    // (refuseOffline) and `then` does not run.
+    void sendWrite(platform::UrlRequest request, const ZLPageAnswer& target,
+                   std::function<void(ZLBookManager&, const std::optional<Json>&)> then);
     // Runs "oTmpl.<name>()" in the page and parses its answer; nullopt when there is none, it is
     // no JSON or it is too large.
     static std::optional<Json> askPage(platform::WebView* webView, const std::optional<std::string>& function);

@@ -1,6 +1,7 @@
 #include "documents/ZLDocSessionDownloader.h"
 
 #include "documents/ZLDatabaseManager.h"
+#include "documents/ZLDocumentBody.h"
 #include "platform/DispatchQueue.h"
 #include "platform/FileUtil.h"
 #include "platform/HttpClient.h"
@@ -31,37 +32,6 @@ long long nonEmptyFileSize(const std::string& path) {
 platform::Error transferError(const std::string& address, const std::string& description) {
     return platform::Error(platform::kURLErrorDomain, platform::URLErrorBadServerResponse,
                            Json{{"NSLocalizedDescription", description}, {"NSErrorFailingURLStringKey", address}});
-}
-
-std::string lowerCase(std::string text) {
-    for (auto& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
-// The extension of the stored file's name, in lower case ("" when none).
-std::string extensionOf(const std::string& path) {
-    const std::string name = std::filesystem::path(path).filename().string();
-    const auto dot = name.rfind('.');
-    return dot == std::string::npos ? std::string() : lowerCase(name.substr(dot + 1));
-}
-
-// Why the body that arrived is not the file asked for ("" when it may be): servers answer a
-// missing or guarded document with a page of their own, often with status 200.
-std::string refusalOfBody(const std::string& bodyPath, const std::string& finalPath, const std::string& mimeType) {
-    const std::string extension = extensionOf(finalPath);
-    const bool pageAskedFor = extension == "html" || extension == "htm";
-    if (!pageAskedFor && (mimeType == "text/html" || mimeType == "application/xhtml+xml"))
-        return "The server answered with a web page instead of the document.";
-    if (extension == "pdf") {
-        // A PDF file starts with its header within its first kilobyte.
-        std::string head(1024, '\0');
-        std::ifstream in(bodyPath, std::ios::binary);
-        in.read(head.data(), static_cast<std::streamsize>(head.size()));
-        head.resize(static_cast<size_t>(std::max<std::streamsize>(in.gcount(), 0)));
-        if (head.find("%PDF-") == std::string::npos)
-            return "The server's answer is not a PDF document.";
-    }
-    return "";
 }
 
 }  // namespace
@@ -133,14 +103,16 @@ void transfer(const std::shared_ptr<Core>& core, const Json& record, const std::
     const std::string partPath = *path + ZLDocSessionDownloader::kPartialSuffix;
     options.destinationPath = partPath;
     int lastPercent = -1;
-    options.onProgress = [core, &lastPercent](long long received, long long expected) {
+    // A body past what its kind can be stops on its way in.
+    request.maximumBodyBytes = ZLDocumentBody::maximumBytesFor(*path);
+    options.onProgress = ZLDocumentBody::boundedProgress(*path, [core, &lastPercent](long long received, long long expected) {
         if (expected <= 0) return;
         const auto progress = static_cast<float>(static_cast<double>(received) * 100.0 / static_cast<double>(expected));
         const int percent = static_cast<int>(progress);
         if (percent == lastPercent) return;
         lastPercent = percent;
         Core::report(core, [progress](ZLDocumentDownloaderDelegate& d) { d.downloadProgress(progress); });
-    };
+    });
     const platform::HttpResult result = platform::HttpClient::shared().send(request, options);
     // The body takes the file's place, or the reason why not. Whatever ends but success removes
     // the body before anyone hears of the end.
@@ -155,7 +127,8 @@ void transfer(const std::shared_ptr<Core>& core, const Json& record, const std::
     } else if (size = result.savedToFile ? nonEmptyFileSize(partPath) : 0; size == 0) {
         // An empty answer is no document; it must not count as one at the next request.
         failure = transferError(address, "The server answered without a document.");
-    } else if (const std::string refusal = refusalOfBody(partPath, *path, result.response ? result.response->mimeType : "");
+    } else if (const std::string refusal =
+                   ZLDocumentBody::refusalOf(partPath, *path, result.response ? result.response->mimeType : "");
                !refusal.empty()) {
         ZVLog("[ZLDocumentDownloader URLSession] refused the answer for %s: %s", address.c_str(), refusal.c_str());
         failure = transferError(address, refusal);
@@ -221,7 +194,8 @@ void ZLDocSessionDownloader::startDownloadInForeground() {
     for (; mStarted < mResourceArray.size(); ++mStarted) {
         const Json record = mResourceArray[mStarted];
         const auto path = platform::stringForKey(record, kZLFilePathKey);
-        if (path && nonEmptyFileSize(*path) > 0) {
+        // A file kept before is the document only when it still is what its kind says.
+        if (path && nonEmptyFileSize(*path) > 0 && ZLDocumentBody::refusalOf(*path, *path, "").empty()) {
             Core::report(mCore, [record = withOutcome(record, ZLDownloadStatusSucceeded, 0)](ZLDocumentDownloaderDelegate& d) {
                 d.downloadSucceeded(record);
             });
@@ -257,7 +231,10 @@ void ZLDocSessionDownloader::URLSessionDidFinishEventsForBackgroundURLSession() 
     if (!mBackgroundSessionCompletionHandler) return;
     auto handler = std::move(mBackgroundSessionCompletionHandler);
     mBackgroundSessionCompletionHandler = nullptr;
+    // The handler may tear this downloader down: what follows uses its own copies.
+    const auto core = mCore;
+    const std::string sessionId = mSessionId;
     handler();
-    if (auto delegate = mCore->currentDelegate()) delegate->downloadFinishedInBackground();
-    ZVLog("URLSessionDidFinishEventsForBackgroundURLSession:: completionHandler called \n%s", mSessionId.c_str());
+    if (auto delegate = core->currentDelegate()) delegate->downloadFinishedInBackground();
+    ZVLog("URLSessionDidFinishEventsForBackgroundURLSession:: completionHandler called \n%s", sessionId.c_str());
 }

@@ -6,9 +6,10 @@
 // Each transfer runs on a worker through the platform's HTTP client (http and https only,
 // redirects included, TLS verified, 120 s without progress ends it). Only a complete 2xx answer
 // with a body counts: the body is written to "<final path>.part" and renamed into place once
-// whole and checked (a web page where a document was asked for, or a ".pdf" without a PDF header,
-// is refused), so a failed, cut or refused transfer leaves nothing at the path and an earlier copy
-// intact. A file already at the path counts as downloaded only when it is not empty.
+// whole and checked (ZLDocumentBody: what the file's kind says, within its size; a body past that
+// size stops on its way in), so a failed, cut or refused transfer leaves nothing at the path and
+// an earlier copy intact. A file already at the path counts as downloaded only when it passes the
+// same check.
 //
 // A cancelled transfer (cancelDownloadFor, invalidateSession) reports downloadCancelled, so the
 // manager counts it and the list still ends. Progress goes out when its whole percentage changes;

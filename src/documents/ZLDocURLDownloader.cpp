@@ -6,6 +6,7 @@
 #include "core/ZVAppSettingsManager.h"
 #include "documents/ZLDatabaseManager.h"
 #include "documents/ZLDocSessionDownloader.h"
+#include "documents/ZLDocumentBody.h"
 #include "networking/ZVDataSource.h"
 #include "platform/HttpClient.h"
 #include "platform/Log.h"
@@ -100,14 +101,16 @@ void ZLDocURLDownloader::main() {
     options.destinationPath = partPath;
     // Bytes of an accepted (2xx) answer have arrived: a failure from here on is a cut transfer.
     bool accepted = false;
-    options.onProgress = [this, &accepted](long long received, long long expected) {
+    // A body past what its kind can be stops on its way in.
+    request.maximumBodyBytes = ZLDocumentBody::maximumBytesFor(*path);
+    options.onProgress = ZLDocumentBody::boundedProgress(*path, [this, &accepted](long long received, long long expected) {
         accepted = true;
         mDownloadedFileSize = received;
         mTotalFileSize = expected;
         // Without an announced length there is no share to report.
         if (expected > 0)
             reportProgress(static_cast<float>(received) / static_cast<float>(expected) * 100.0f);
-    };
+    });
     const platform::HttpResult result = platform::HttpClient::shared().send(request, options);
     {
         std::lock_guard lock(mMutex);
@@ -156,6 +159,13 @@ void ZLDocURLDownloader::main() {
         // An announced length of 0: nothing to keep, and no empty file that would count later.
         removePart();
         reportFailed(ZLDownloadStatusFailed, described(kZLNetworkErrorDomain, 404, "File unavailable"));
+        return;
+    }
+    if (const std::string refusal = ZLDocumentBody::refusalOf(partPath, *path, response ? response->mimeType : "");
+        !refusal.empty()) {
+        ZVLog("[ZLDocURLDownloader] refused the answer for %s: %s", requestAddress->c_str(), refusal.c_str());
+        removePart();
+        reportFailed(ZLDownloadStatusFailed, described(kDownloadErrorDomain, 206, refusal));
         return;
     }
     if (std::rename(partPath.c_str(), path->c_str()) != 0) {

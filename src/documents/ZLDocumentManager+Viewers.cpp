@@ -9,6 +9,8 @@
 #include "core/ZVDataSourceManager.h"
 #include "core/ZVLocalizedString.h"
 #include "core/ZVUtilities.h"
+#include "documents/ZLDocSessionDownloader.h"
+#include "documents/ZLDocumentBody.h"
 #include "documents/ZLDocumentDownloadManager.h"
 #include "documents/ZLDocumentRequestHandler.h"
 #include "engagement/InAppBrowserController.h"
@@ -32,6 +34,7 @@
 #include "templates/ZVScreenServices.h"
 #include "templates/ZVViewController.h"
 
+#include <cstdio>
 #include <filesystem>
 
 namespace fs = std::filesystem;
@@ -109,12 +112,20 @@ void ZLDocumentManager::processPDFRequest(const platform::UrlRequest& bridgeRequ
     }
     document->filePath = *filePath;
 
+    // A copy kept by an earlier version may be an error page or empty: it is fetched again.
+    if (platform::isRegularFile(document->filePath) && !ZLDocumentBody::refusalOf(document->filePath, document->filePath, "").empty()) {
+        ZVLog("[DOCUMENTS] the kept copy of the pdf command's document is no such document; fetched again");
+        std::remove(document->filePath.c_str());
+    }
     if (platform::isRegularFile(document->filePath)) {
         if (isSyncronous) {
             auto& defaults = platform::UserDefaults::standardUserDefaults();
             defaults.setObject(Json(document->filePath), "PDFFilePath");
             defaults.setBool(true, "openPDF");
             defaults.synchronize();
+            // Left for the article screen whose redirect ran the command; with none waiting, a
+            // document already held opens now, as a freshly fetched one does, online or not.
+            if (!ZVUtilities::getAppDelegate().isAppsUrlFinishRedirect()) documentStored(document);
         } else {
             openDocInPreviewer(document->filePath);
         }
@@ -138,19 +149,32 @@ void ZLDocumentManager::downloadSyncDocument() {
     auto self = shared_from_this();
     auto fetch = platform::UrlRequest::withString(percentEscaped(document->urlString));
     fetch.setKind(platform::RequestKind::Document);
-    // Off the main thread; the answer is stored only when it is a complete 2xx body, written
-    // beside the file and renamed into place by the client.
+    fetch.maximumBodyBytes = ZLDocumentBody::maximumBytesFor(document->filePath);
+    // Off the main thread; the answer lands beside the file and takes its place only when it is a
+    // complete 2xx body of the document's kind. Anything else leaves no file, so that the next
+    // request fetches again.
     platform::DispatchQueue::global(platform::DispatchQueue::Priority::Default).async([self, document, fetch] {
+        const std::string partPath = document->filePath + ZLDocSessionDownloader::kPartialSuffix;
         platform::SendOptions options;
-        options.destinationPath = document->filePath;
+        options.destinationPath = partPath;
+        options.onProgress = ZLDocumentBody::boundedProgress(document->filePath, nullptr);
         const auto result = platform::HttpClient::shared().send(fetch, options);
-        platform::MainLoop::main().post([self, document, result] {
+        std::string refusal;
+        if (result.ok() && result.savedToFile) {
+            refusal = ZLDocumentBody::refusalOf(partPath, document->filePath, result.response ? result.response->mimeType : "");
+            if (refusal.empty() && std::rename(partPath.c_str(), document->filePath.c_str()) != 0)
+                refusal = "The downloaded file could not be put in place.";
+        }
+        std::remove(partPath.c_str());
+        platform::MainLoop::main().post([self, document, result, refusal] {
+            const std::string word = platform::WebView::commandWordOf(platform::Url(document->urlString));
             if (!result.ok()) {
-                ZVLog("[DOCUMENTS] %s not fetched: %s", platform::WebView::commandWordOf(platform::Url(document->urlString)).c_str(),
-                      result.error->localizedDescription().c_str());
+                ZVLog("[DOCUMENTS] %s not fetched: %s", word.c_str(), result.error->localizedDescription().c_str());
             } else if (!result.savedToFile) {
-                ZVLog("[DOCUMENTS] %s answered HTTP %d; nothing stored",
-                      platform::WebView::commandWordOf(platform::Url(document->urlString)).c_str(), result.statusCode());
+                ZVLog("[DOCUMENTS] %s answered HTTP %d; nothing stored", word.c_str(), result.statusCode());
+            } else if (!refusal.empty()) {
+                ZVLog("[DOCUMENTS] %s refused: %s", word.c_str(), refusal.c_str());
+                self->showErrorMsg();
             } else {
                 auto& defaults = platform::UserDefaults::standardUserDefaults();
                 defaults.setObject(Json(document->filePath), "PDFFilePath");

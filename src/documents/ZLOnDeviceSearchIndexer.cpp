@@ -118,6 +118,36 @@ void replaceDomain(const std::string& domain, const std::vector<SearchableItem>&
     logError("[SEARCH_INDEX] re-index failed: %s", searchIndex()->replaceItemsOfDomain(domain, items));
 }
 
+// The articles' re-index is written on a queue of its own, so that the launch and the window do
+// not wait for it. Re-indexes asked for while one waits are folded into one: the last list wins.
+struct PendingArticles {
+    std::mutex mutex;
+    std::optional<std::pair<std::string, std::vector<SearchableItem>>> items;  // domain and items
+    bool scheduled = false;
+};
+
+PendingArticles& pendingArticles() {
+    static PendingArticles pending;
+    return pending;
+}
+
+platform::DispatchQueue& indexingQueue() {
+    static const std::shared_ptr<platform::DispatchQueue> queue = platform::DispatchQueue::createSerial("searchIndexQueue");
+    return *queue;
+}
+
+void writePendingArticles() {
+    std::optional<std::pair<std::string, std::vector<SearchableItem>>> items;
+    {
+        std::lock_guard<std::mutex> lock(pendingArticles().mutex);
+        items.swap(pendingArticles().items);
+        pendingArticles().scheduled = false;
+    }
+    if (!items) return;
+    std::lock_guard<std::mutex> lock(reindexLock());
+    replaceDomain(items->first, items->second);
+}
+
 }  // namespace
 
 // ---- domains and identifiers ----------------------------------------------------------------------
@@ -148,8 +178,22 @@ bool ZLOnDeviceSearchIndexer::isAvailable() {
 
 void ZLOnDeviceSearchIndexer::generateArticleIndexing() {
     if (!isAvailable()) return;
-    std::lock_guard<std::mutex> lock(reindexLock());
-    replaceDomain(articleDomain(), getAllSearchableItemsList());
+    // The items are taken from the model here, on the model's thread; the index is written later.
+    auto items = std::make_pair(articleDomain(), getAllSearchableItemsList());
+    std::lock_guard<std::mutex> lock(pendingArticles().mutex);
+    pendingArticles().items = std::move(items);
+    if (pendingArticles().scheduled) return;
+    pendingArticles().scheduled = true;
+    indexingQueue().async(&writePendingArticles);
+}
+
+void ZLOnDeviceSearchIndexer::finishPendingIndexing() {
+    bool scheduled = false;
+    {
+        std::lock_guard<std::mutex> lock(pendingArticles().mutex);
+        scheduled = pendingArticles().scheduled;
+    }
+    if (scheduled || indexingQueue().pendingCount() > 0) indexingQueue().sync([] {});
 }
 
 void ZLOnDeviceSearchIndexer::generateCustomContentIndexing(const Json& customContentStore) {
@@ -350,7 +394,10 @@ namespace {
 std::atomic<AnalyticDelegate*> gTestSender{nullptr};
 
 [[maybe_unused]] const bool kResetRegistered = platform::SharedInstances::registerReset(
-    "ZLOnDeviceSearchIndexer", platform::ResetStage::Model, [] { gTestSender.store(nullptr); });
+    "ZLOnDeviceSearchIndexer", platform::ResetStage::Model, [] {
+        ZLOnDeviceSearchIndexer::finishPendingIndexing();
+        gTestSender.store(nullptr);
+    });
 
 AnalyticDelegate* analyticSender() {
     if (AnalyticDelegate* sender = gTestSender.load()) return sender;

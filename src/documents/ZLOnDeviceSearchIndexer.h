@@ -10,7 +10,7 @@
 //   custom content   D + "article/<N>/<parent_id>/<entity_id>?tmpl=<article_tmpl>&customContentId=<bitlyId>"
 // Titles, descriptions and keywords follow the app settings' "spotlightSearch" mappings.
 //
-// Class operations only; the three full re-indexes share one lock and may run on any thread. A
+// Class operations only; the three full re-indexes share one lock and may be asked for on any thread. A
 // full re-index replaces its domain in one transaction, so a failure keeps the previous items.
 // The books and custom-content operations take their store (the services' content dictionary:
 // key -> record) from the caller, which holds it.
@@ -40,7 +40,11 @@ public:
     static std::optional<std::string> customContentIdentifier(const platform::Json& entity);
 
     // ---- full re-indexes --------------------------------------------------------------------------
+    // Takes the articles from the content model at once and writes them to the index on a queue
+    // of its own (re-indexes asked for meanwhile are folded into the last).
     static void generateArticleIndexing();
+    // Waits until the articles' re-index asked for last is written.
+    static void finishPendingIndexing();
     static void generateCustomContentIndexing(const platform::Json& customContentStore);
     static void generateBookIndexing(const platform::Json& bookStore);
 

@@ -320,7 +320,7 @@ void InAppBrowserController::webViewDidFinishLoad(platform::WebView& page) {
     if (customClassInstance && request) customClassInstance->onViewDidFinishLoad(*request);
     const std::string url = page.request().url.absoluteString();
     if (isLinkedInPage(url)) {
-        for (const std::string& script : ZVBridgeAnswer::linkedInPageScripts()) page.evaluateJavaScript(script, nullptr);
+        for (const std::string& script : ZVBridgeAnswer::linkedInPageScripts()) page.stringByEvaluatingJavaScript(script);
         if (platform::Label* title = titleLabel()) title->setHidden(true);
     }
     if (isPrintPage(url)) {
@@ -515,7 +515,15 @@ bool InAppBrowserController::isFavItem() const {
 
 void InAppBrowserController::printWebView(platform::WebView& page) {
     platform::WebView::PrintJob job;
-    job.jobName = page.request().url.absoluteString();
+    // Named after the page, as a person knows it: its title, else the last part of its address
+    // (the address itself is no file name a file printer could write).
+    std::string title = page.stringByEvaluatingJavaScript(ZVBridgeAnswer::documentTitleScript());
+    if (title == "undefined" || title.find_first_not_of(" \t\r\n") == std::string::npos) {
+        const platform::Url& url = page.request().url;
+        title = url.lastPathComponent();
+        if (title.empty() || title == "/") title = url.host().value_or("");
+    }
+    job.jobName = title;
     job.portrait = true;
     job.contentInset = 30;
     job.headerHeight = 30;

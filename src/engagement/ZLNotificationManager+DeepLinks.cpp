@@ -29,6 +29,9 @@
 #include "screens/ZVArticlesViewController.h"
 #include "templates/ZVViewController.h"
 
+#include <algorithm>
+#include <cctype>
+
 using platform::Json;
 
 namespace {
@@ -66,6 +69,23 @@ std::string withHttpScheme(const std::string& text, const std::string& scheme) {
 }
 
 std::string ownSchemeOf(const platform::Url& url) { return url.scheme().value_or(""); }
+
+std::string lowercase(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    return text;
+}
+
+// The scheme a link's text begins with ("javascript" of "javascript:alert(1)"), lower-cased;
+// empty when it begins with none (an article id, a path below the content base).
+std::string leadingScheme(const std::string& text) {
+    const size_t colon = text.find(':');
+    if (colon == std::string::npos || colon == 0 || !std::isalpha(static_cast<unsigned char>(text[0]))) return "";
+    for (size_t i = 1; i < colon; ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (!std::isalnum(c) && c != '+' && c != '-' && c != '.') return "";
+    }
+    return lowercase(text.substr(0, colon));
+}
 
 // Every article or list opening marks the delegate the same way.
 void markDeepLinkOpening() {
@@ -177,6 +197,13 @@ std::optional<platform::Url> ZLNotificationManager::deeplinkUrlFromPushNotificat
     const std::string value = deeplink->get<std::string>();
     const std::string base = ZVDomainURL.buildValue();
     const std::string scheme = ZVUtilities::urlScheme().value_or("");
+    // A push names a web page, the app's own link or an item of the content server; a link in
+    // any other scheme (a script, a local file) is no id to ask the server for.
+    if (const std::string named = leadingScheme(value);
+        !named.empty() && named != "http" && named != "https" && named != lowercase(scheme)) {
+        ZVLog("[DEEPLINK] a push link in the \"%s\" scheme is refused", named.c_str());
+        return std::nullopt;
+    }
     std::string text;
     if (startsWith(value, "http")) text = value;
     else if (startsWith(value, "books") || startsWith(value, "articles") || startsWith(value, "article")) text = base + value;

@@ -7,6 +7,7 @@
 #include "core/ZVCache.h"
 #include "core/ZVConstants.h"
 #include "core/ZVUtilities.h"
+#include "networking/LocalSubstitutionCache.h"
 #include "platform/HttpClient.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
@@ -36,6 +37,28 @@ bool startsWith(const std::string& text, std::string_view prefix) { return text.
 bool isWebAddress(const std::string& address) {
     const std::string scheme = platform::lowercaseScheme(platform::Url(address));
     return scheme == "http" || scheme == "https";
+}
+
+// The link without the tracking pairs a share adds (the sheet's links carry the sheet's own, which
+// a target's would otherwise follow: "utm_medium" twice).
+std::string withoutTrackingPairs(const std::string& link) {
+    const size_t query = link.find('?');
+    if (query == std::string::npos) return link;
+    const size_t fragment = link.find('#', query);
+    const std::string pairs = link.substr(query + 1, fragment == std::string::npos ? std::string::npos : fragment - query - 1);
+    std::string kept;
+    size_t start = 0;
+    while (start <= pairs.size()) {
+        size_t end = pairs.find('&', start);
+        if (end == std::string::npos) end = pairs.size();
+        const std::string pair = pairs.substr(start, end - start);
+        const std::string name = pair.substr(0, pair.find('='));
+        if (!pair.empty() && name != "utm_medium" && name != "utm_source" && name != "ZelvoShareGUID")
+            kept += (kept.empty() ? "" : "&") + pair;
+        start = end + 1;
+    }
+    return link.substr(0, query) + (kept.empty() ? "" : "?" + kept) +
+           (fragment == std::string::npos ? "" : link.substr(fragment));
 }
 
 bool isInside(const std::filesystem::path& path, const std::string& folder) {
@@ -95,6 +118,7 @@ std::optional<std::string> ZVActivityProvider::appendMediuminUrl(const std::opti
     std::string longLink = platform::replaceAll(*link, "shortenURL=true", "");
     longLink = platform::replaceAll(longLink, "?&", "?");
     if (!longLink.empty() && longLink.back() == '?') longLink.pop_back();
+    longLink = withoutTrackingPairs(longLink);
     const std::string separator = containsString(platform::Url(longLink), "?") ? "&" : "?";
     std::string tracked = longLink + separator + "utm_medium=" + medium + "&utm_source=" + ZVUtilities::getDeviceType() +
                           "&ZelvoShareGUID=" + value("ZelvoShareGUID").value_or("");
@@ -133,6 +157,11 @@ ActivityItem ZVActivityProvider::imageForAddress(const std::string& address) {
         const auto path = platform::removingPercentEncoding(platform::Url(address).path());
         if (path)
             if (auto image = platform::Image::withContentsOfFile(*path)) return *image;
+        return address;
+    }
+    // A picture of the cache as a window page names it: read from its file.
+    if (const auto file = LocalSubstitutionCache::localPictureFile(address)) {
+        if (auto image = platform::Image::withContentsOfFile(*file)) return *image;
         return address;
     }
     if (!isWebAddress(address)) return address;

@@ -47,7 +47,8 @@ public:
 
     // The channel word (`utm_medium`) of an activity type.
     static std::string channelWord(const std::string& activityType);
-    // The picture for an address: the cache's copy, else the download (http and https only; a
+    // The picture for an address: a cache picture as a window page names it (read from its file),
+    // the cache's copy, else the download (http and https only; a
     // "file://" address only inside the caches and documents folders), else the address itself.
     static platform::ActivityItem imageForAddress(const std::string& address);
     // Whether a "file://" address names a file inside the caches or documents folder.

@@ -29,11 +29,16 @@ std::atomic<int> gRecordsInFlight{0};
 
 void blankEvent() { ZVLog("[ANALYTICS] Blank Event"); }
 
-// A value of the event as a path segment: a missing one reads "(null)" and is sent all the same.
-std::string valueOf(const Json& params, const std::string& key) {
+// A value of the event as a path segment: a missing one reads `missing` ("(null)" unless the
+// record names what its absence means) and is sent all the same.
+std::string valueOf(const Json& params, const std::string& key, const std::string& missing = "(null)") {
     const Json* value = platform::objectForKey(params, key);
-    return value ? platform::textOf(*value) : "(null)";
+    return value && !value->is_null() ? platform::textOf(*value) : missing;
 }
+
+// A category page of no category of its own (the home page shows them all) stands for the whole
+// publication, "-1", as the content requests name it.
+constexpr const char* kAllCategories = "-1";
 
 const char* recordName(int kind) {
     static const char* const names[] = {"session length", "article view", "share"};
@@ -68,11 +73,11 @@ void ZVZelvoAnalytics::sendRecord(RecordKind kind, const std::string& url) {
 
 int ZVZelvoAnalytics::recordsInFlight() { return gRecordsInFlight.load(); }
 
-void ZVZelvoAnalytics::articleViewRecord(const Json& params, const std::string& articleId) {
+void ZVZelvoAnalytics::articleViewRecord(const Json& params, const std::string& articleId, const std::string& noCategory) {
     sendRecord(RecordKind::ArticleView,
                ZVEndpoints::current().articleViewRecord(valueOf(params, kNetworkID), articleId, UIDevice::deviceUniqueIdentifier(),
-                                                        valueOf(params, "ZelvoEventCategoryId"), valueOf(params, kDeviceType),
-                                                        valueOf(params, kOrientationMode)));
+                                                        valueOf(params, "ZelvoEventCategoryId", noCategory),
+                                                        valueOf(params, kDeviceType), valueOf(params, kOrientationMode)));
 }
 
 void ZVZelvoAnalytics::sendSessionStatisticsEvent(Json& params) {
@@ -88,7 +93,7 @@ void ZVZelvoAnalytics::sendArticleViewEvent(Json& params, const std::string& /*t
     articleViewRecord(params, valueOf(params, "ZelvoEventArticleId"));
 }
 
-void ZVZelvoAnalytics::sendCategoryViewEvent(Json& params) { articleViewRecord(params, "-1"); }
+void ZVZelvoAnalytics::sendCategoryViewEvent(Json& params) { articleViewRecord(params, "-1", kAllCategories); }
 
 std::string ZVZelvoAnalytics::shareChannelNumber(const Json& params) {
     static const char* const channels[] = {"Email",           "TW",           "FB",      "Pinterest",

@@ -65,6 +65,8 @@ public:
 private:
     enum class RecordKind { SessionLength, ArticleView, Share };
     static void sendRecord(RecordKind kind, const std::string& url);
-    static void articleViewRecord(const Json& params, const std::string& articleId);
+    // `noCategory`: the category segment when the event names none.
+    static void articleViewRecord(const Json& params, const std::string& articleId,
+                                  const std::string& noCategory = "(null)");
     static void endSession(const std::string& startTime, const std::string& sessionLength, bool appReset);
 };

@@ -211,7 +211,7 @@ void ALThumbsViewController::hideBottomCaptionView(bool hide) {
     // than shown empty.
     if (!descriptionView) resetCaptionViewAttributesForIndex(mCurrentIndex);
     if (descriptionView) descriptionView->setHidden(hide);
-    if (!needToShowTopToolbar && closeButton_) closeButton_->setHidden(hide);
+    if (closeButton_) closeButton_->setHidden(hide);
 }
 
 bool ALThumbsViewController::isDesciptionEmpty() const {

@@ -138,7 +138,9 @@ void ALThumbsViewController::viewDidLoad() {
     back->setWidth(30);
     navigationItem().setLeftBarButtonItem(back);
 
-    if (!needToShowTopToolbar) createCustomCloseButton();
+    // A customizer's bar made fully transparent (no sharing) can neither be seen nor touched: the
+    // gallery's own close button stands in for its close, so that every gallery has a way back.
+    if (!needToShowTopToolbar || (topToolbarView_ && topToolbarView_->alpha() < 0.01)) createCustomCloseButton();
     // The share button comes with the caption area (also when a customizer's panel stands in for it).
     createShareButton();
     createCaptionView();

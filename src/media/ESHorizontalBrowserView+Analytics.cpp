@@ -50,8 +50,10 @@ void ESHorizontalBrowserView::sendPageChangeAnalytics(long oldIndex, long newInd
     if (delegateResponds(ESHorizontalBrowserCall::isAdIndex) && mDelegate->isAdIndex(static_cast<int32_t>(oldIndex))) {
         std::optional<Json> adItem;
         auto nav = navigation();
-        if (auto* screen = nav ? dynamic_cast<ZVViewController*>(nav->visibleViewController()) : nullptr)
-            if (const Json* item = itemAt(screen->articlesDataSource(), oldIndex)) adItem = *item;
+        if (auto* screen = nav ? dynamic_cast<ZVViewController*>(nav->visibleViewController()) : nullptr) {
+            const Json list = screen->articlesDataSource();  // a copy: the item is read from it
+            if (const Json* item = itemAt(list, oldIndex)) adItem = *item;
+        }
         sendZelvoAdsAnalytics(adItem);
         setStartTimeString(ZVUtilities::getCurrentTimeString());
         return;

@@ -30,7 +30,11 @@ ZVNewsArticleView* articlePage(View* view) { return dynamic_cast<ZVNewsArticleVi
 bool hasFinished(View* view) {
     ZVNewsArticleView* page = articlePage(view);
     if (!page) return view != nullptr;
-    if (ZVCustomWebPage* web = page->webPage()) return web->isAppsURLFinishCalled;
+    // An ad page is no page of ours and may never say it is ready: the reader moves onto it as
+    // it loads.
+    if (page->isAdPage) return true;
+    // A page whose time to finish ran out counts as finished, as it does for its screen.
+    if (ZVCustomWebPage* web = page->webPage()) return web->isAppsURLFinishCalled || web->isPageLoadedWithTimerExpire;
     if (ZLNativeUIView* native = page->nativeUIView()) return native->isAppsURLFinishCalled;
     return true;
 }
@@ -560,7 +564,7 @@ void ESHorizontalBrowserView::callJSForWebViewContentAlignMent() {
     for (const auto& view : mScrollView->subviews()) {
         ZVNewsArticleView* page = articlePage(view.get());
         if (platform::WebView* web = page ? page->pageWebView() : nullptr)
-            ZVBridgeAnswer::send(*web, ZVBridgeAnswer::plainCallbackScript(platform::Json(-2)));
+            ZVBridgeAnswer::run(*web, ZVBridgeAnswer::plainCallbackScript(platform::Json(-2)));
     }
 }
 

@@ -109,24 +109,40 @@ KMImageResult loadFromDisk(const std::string& url, platform::Size bound) {
 }  // namespace
 
 namespace {
-std::unique_ptr<KMURLRequestQueue> gMainQueue;
+bool gMainQueueSlotMade = false;
 bool gMainQueueGone = false;  // after the process's statics ended
-struct MainQueueEnd {
-    ~MainQueueEnd() {
-        gMainQueue.reset();
+// Made when the first picture is asked for, so that it ends (waiting for its transfers, which
+// may turn the main loop) before what those transfers use, made earlier: the main loop, the
+// HTTP client, the picture cache.
+struct MainQueueSlot {
+    std::unique_ptr<KMURLRequestQueue> queue;
+    MainQueueSlot() { gMainQueueSlotMade = true; }
+    ~MainQueueSlot() {
+        queue.reset();
         gMainQueueGone = true;
     }
-} gMainQueueEnd;
+};
+MainQueueSlot& mainQueueSlot() {
+    static MainQueueSlot slot;
+    return slot;
+}
+// Not making the slot: a reset before the first picture must not move its end.
 [[maybe_unused]] const bool kMainQueueReset = platform::SharedInstances::registerReset(
-    "KMURLRequestQueue", platform::ResetStage::Network, [] { gMainQueue.reset(); });
+    "KMURLRequestQueue", platform::ResetStage::Network, [] {
+        if (gMainQueueSlotMade && !gMainQueueGone) mainQueueSlot().queue.reset();
+    });
 }  // namespace
 
 KMURLRequestQueue& KMURLRequestQueue::mainQueue() {
-    if (!gMainQueue) gMainQueue = std::make_unique<KMURLRequestQueue>();
-    return *gMainQueue;
+    auto& slot = mainQueueSlot();
+    if (!slot.queue) slot.queue = std::make_unique<KMURLRequestQueue>();
+    return *slot.queue;
 }
 
-KMURLRequestQueue* KMURLRequestQueue::existingMainQueue() { return gMainQueueGone ? nullptr : gMainQueue.get(); }
+KMURLRequestQueue* KMURLRequestQueue::existingMainQueue() {
+    if (!gMainQueueSlotMade || gMainQueueGone) return nullptr;
+    return mainQueueSlot().queue.get();
+}
 
 KMURLRequestQueue::KMURLRequestQueue()
     : queue_(std::make_unique<platform::OperationQueue>("KMURLRequestQueue")), alive_(std::make_shared<bool>(true)) {

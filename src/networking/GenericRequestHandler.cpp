@@ -122,9 +122,13 @@ bool GenericRequestHandler::handleGenericRequest(const platform::UrlRequest& req
         data = GenericBackendHandler::getData(urlText(pageRequest));
     if (!data) {
         // The page waits for its data; the window keeps answering meanwhile.
-        Json answer;
+        // The worker keeps its own answer: a run that ends meanwhile leaves it behind.
+        auto reply = std::make_shared<Json>();
         const platform::UrlRequest serverRequest = GenericNWHandler::formServerRequest(pageRequest, pageInfo);
-        platform::runOffMainThread([&answer, &serverRequest] { answer = GenericNWHandler::getSyncServerResp(serverRequest); });
+        if (!platform::runOffMainThread([reply, serverRequest] { *reply = GenericNWHandler::getSyncServerResp(serverRequest); },
+                                        [] { return false; }))
+            return false;
+        Json answer = std::move(*reply);
         // A failure is shown to the user but never kept as the page's content.
         if (isStorable(pageInfo, answer)) GenericBackendHandler::saveData(answer, urlText(pageRequest));
         else ZVLog("[GENERIC_BACKEND] the answer for %s is not kept", withoutQuery(urlText(pageRequest)).c_str());

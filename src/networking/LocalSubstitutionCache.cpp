@@ -65,23 +65,9 @@ std::vector<std::string> textComponents(const std::string& text) {
 }  // namespace
 
 LocalSubstitutionCache::LocalSubstitutionCache(size_t memoryCapacity, size_t diskCapacity, std::string diskPath)
-    : InMemoryURLCache(memoryCapacity, diskCapacity, std::move(diskPath)) {
-    // Pages are handed the reserved host only for the files it answers.
-    platform::setLocalPictureFilter(&LocalSubstitutionCache::isPictureFile);
-}
+    : InMemoryURLCache(memoryCapacity, diskCapacity, std::move(diskPath)) {}
 
-LocalSubstitutionCache::~LocalSubstitutionCache() {
-    platform::setLocalPictureFilter(nullptr);
-    ZVLog("[LocalSubstitution] dealloc");
-}
-
-bool LocalSubstitutionCache::isPictureFile(const std::string& path) {
-    const std::string folder = path.substr(0, path.rfind('/'));
-    const std::string server = ZVCache::sharedCache().getServerPath();
-    for (const std::string& name : {ZVCache::kSplashImageFolder, ZVCache::kImageCacheFolder, ZVCache::kAdsFolder})
-        if (folder == server + "/" + name) return true;
-    return false;
-}
+LocalSubstitutionCache::~LocalSubstitutionCache() { ZVLog("[LocalSubstitution] dealloc"); }
 
 std::shared_ptr<platform::OperationQueue> LocalSubstitutionCache::opQueue() {
     std::lock_guard<std::mutex> lock(queueMutex_);
@@ -139,7 +125,10 @@ std::optional<std::string> LocalSubstitutionCache::localPictureFile(const std::s
     const std::string tree = ZVCache::cachesFolder() + "/ZVCache";
     const auto path = platform::safeJoin(tree, *decoded);
     if (!path || !platform::isRegularFile(*path)) return std::nullopt;
-    if (isPictureFile(*path)) return path;
+    const std::string folder = path->substr(0, path->rfind('/'));
+    const std::string server = ZVCache::sharedCache().getServerPath();
+    for (const std::string& name : {ZVCache::kSplashImageFolder, ZVCache::kImageCacheFolder, ZVCache::kAdsFolder})
+        if (folder == server + "/" + name) return path;
     ZVLog("[LOCAL_CACHE_STATE] refused local picture outside the picture folders: %s", url.c_str());
     return std::nullopt;
 }
@@ -268,8 +257,10 @@ void LocalSubstitutionCache::downloadOriginalImageFromUrl(const Json& imageInfo)
                                      kOriginalImageTimeout);
         request.setKind(platform::RequestKind::Image);
         const platform::HttpResult result = platform::HttpClient::shared().send(request);
-        // A failed download is dropped; the next page load tries again.
-        if (!result.ok() || result.data.empty() || result.statusCode() < 200 || result.statusCode() > 299) {
+        // A failed download, or an answer that is no picture, is dropped; the next page load
+        // tries again.
+        if (!result.ok() || result.statusCode() < 200 || result.statusCode() > 299 ||
+            !platform::Image::readHeader(result.data)) {
             ZVLog("[LOCAL_CACHE_STATE] unscaled image not downloaded: %s", withoutQuery(url).c_str());
             return;
         }

@@ -69,13 +69,23 @@ Json ZLContentDowloader::failureAnswer() {
 }
 
 Json ZLContentDowloader::getSyncServerResp(const platform::UrlRequest& request) {
+    return sendSyncServerRequest(request).answer;
+}
+
+ZLContentDowloader::ServerAnswer ZLContentDowloader::sendSyncServerRequest(const platform::UrlRequest& request) {
     const platform::HttpResult result = platform::HttpClient::shared().send(request);
-    if (!result.ok() || result.statusCode() != 200 || result.data.empty()) return failureAnswer();
-    if (auto parsed = platform::parseJson(result.data)) return std::move(*parsed);
+    if (!result.ok()) {
+        const bool unreachable = result.error->code == platform::URLErrorNotConnectedToInternet ||
+                                 result.error->code == platform::URLErrorCannotConnectToHost ||
+                                 result.error->code == platform::URLErrorCannotFindHost;
+        return {failureAnswer(), unreachable};
+    }
+    if (result.statusCode() != 200 || result.data.empty()) return {failureAnswer(), false};
+    if (auto parsed = platform::parseJson(result.data)) return {std::move(*parsed), false};
     // A 200 whose body is not JSON is a failed request as well, not an empty answer.
     // The path names the owner (a user or the device): only the host is logged.
     ZVLog("[CONTENT] an answer of %s is not JSON", request.url.host().value_or("?").c_str());
-    return failureAnswer();
+    return {failureAnswer(), false};
 }
 
 std::string ZLContentDowloader::getOwnerID() {

@@ -119,6 +119,14 @@ public:
     // parsed; anything else (a transport error, another status, an empty body, a body that is not
     // JSON) answers failureAnswer().
     static Json getSyncServerResp(const platform::UrlRequest& request);
+    // The same answer, and whether the server could not be reached at all (no network, a host
+    // that does not resolve, a connection refused): for a write that is being offline, not a
+    // server that failed.
+    struct ServerAnswer {
+        Json answer;
+        bool unreachable = false;
+    };
+    static ServerAnswer sendSyncServerRequest(const platform::UrlRequest& request);
     // {"success": "0", "reason": "recived wrong status code or empty response"}
     static Json failureAnswer();
 

@@ -16,6 +16,10 @@
 #include "platform/ZipArchive.h"
 #include "platform/ui/OutsideOpener.h"
 
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
 namespace {
 
 using platform::Json;
@@ -50,6 +54,40 @@ bool isWebAddress(const std::string& url) {
 std::string bundleFileName(const std::string& url) {
     const std::string name = platform::Url(url).lastPathComponent();
     return ZVAllTemplateDownloader::isPlainTemplateName(name) ? name : std::string("design.zip");
+}
+
+// A design bundle's resources: every file below `folder` (laid out as the resource folder is,
+// "<network id>/css/…"), but those below `excluded`, moves over the file of the same path in the
+// resource folder the pages load them from. The number of files moved; nothing when one could
+// not be moved.
+std::optional<size_t> installDesignResources(const std::string& folder, const std::string& excluded) {
+    namespace fs = std::filesystem;
+    const std::string live = ZVCache::sharedCache().getRootPath() + "/" + ZVCache::kResourceFolderName;
+    std::error_code ec;
+    std::vector<std::string> files;
+    for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
+        if (it->is_regular_file(ec)) files.push_back(fs::relative(it->path(), folder).string());
+    bool ok = !ec;
+    size_t moved = 0;
+    for (const auto& relative : files) {
+        if (!excluded.empty() && relative.rfind(excluded, 0) == 0) continue;
+        // The path comes from the bundle: it stays inside the resource folder.
+        const auto target = platform::safeJoin(live, relative);
+        std::error_code step;
+        if (target) {
+            fs::create_directories(fs::path(*target).parent_path(), step);
+            if (!step) fs::rename(fs::path(folder) / relative, *target, step);
+        }
+        if (!target || step) {
+            ZVLog("[UDDR_STATE] the design's resource %s was not put into place%s%s", relative.c_str(), step ? ": " : "",
+                  step ? step.message().c_str() : "");
+            ok = false;
+            continue;
+        }
+        ++moved;
+    }
+    if (!ok) return std::nullopt;
+    return moved;
 }
 
 }  // namespace
@@ -163,8 +201,22 @@ bool ZLUserDrivenDesignUpdater::extractZip(const std::string& data, const std::s
     }
     const std::string netId = ZVUtilities::getNetId().value_or("");
     const std::string json = target + "/" + netId + "/json";
-    const bool populated = populateTemplates(json + (ZVUtilities::isIpadApp() ? "/Tablet" : "/Smartphone") + "/getAllActiveTemplate");
+    const std::string templates = json + (ZVUtilities::isIpadApp() ? "/Tablet" : "/Smartphone") + "/getAllActiveTemplate";
+    // The design's resources (style sheets, scripts, fonts, pictures) go where its pages load them
+    // from before its templates are announced, so that its first page is already styled. A bundle
+    // without the templates installs nothing.
+    if (platform::isRegularFile(templates)) {
+        const auto moved = installDesignResources(target, netId + "/json/");
+        if (moved)
+            ZVLog("[UDDR_STATE] %zu resource files of the design are in place", *moved);
+        else
+            ZVLog("[UDDR_STATE] some resources of the design could not be put into place; its pages may miss them");
+    }
+    const bool populated = populateTemplates(templates);
     platform::removePath(json);
+    // What is left of the unpacked bundle is empty folders, or the resources of a bundle that
+    // did not install.
+    platform::removePath(target);
     return populated;
 }
 

@@ -36,8 +36,10 @@ public:
     static std::optional<platform::Json> getDownloadableResourcesInfo();
     // The body of a 2xx answer for the URL (http or https only); nothing otherwise. 30 s.
     static std::optional<std::string> downloadFile(const std::string& url);
-    // Unpacks a bundle into <account root>/resources_5.0.x and installs its all-templates file;
-    // false when the bundle or its all-templates file is refused (the templates stay).
+    // Unpacks a bundle into <account root>/resources_5.0.x, moves the design's resources it holds
+    // ("<network id>/css/…", "…/js/…", "…/images/…") into the resource folder the pages load them
+    // from, and installs its all-templates file; false when the bundle or its all-templates file
+    // is refused (the templates stay).
     static bool extractZip(const std::string& data, const std::string& fileName);
     // Stores the all-templates file at `path` and hands its templates to the application; false
     // when it cannot be read or holds no usable templates.

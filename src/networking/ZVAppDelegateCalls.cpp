@@ -40,3 +40,8 @@ void ZVAppDelegateCalls::callResetAndReLaunchApp() {
 void ZVAppDelegateCalls::callRecievedAllTemplateInfo(const platform::Json& answer, bool needToCache) {
     call(&ZVAppDelegateCalls::recievedAllTemplateInfo, notProvided("recievedAllTemplateInfo"), answer, needToCache);
 }
+
+void ZVAppDelegateCalls::callLaunchFailed(const std::string& titleKey, const std::string& messageKey,
+                                          const std::string& detail) {
+    call(&ZVAppDelegateCalls::launchFailed, notProvided("launchFailed"), titleKey, messageKey, detail);
+}

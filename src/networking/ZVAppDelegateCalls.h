@@ -30,6 +30,10 @@ struct ZVAppDelegateCalls : platform::HookTable<ZVAppDelegateCalls> {
     std::function<void()> resetAndReLaunchApp;
     // Stores and announces the templates of an all-templates answer (a design bundle's).
     std::function<void(const platform::Json& answer, bool needToCache)> recievedAllTemplateInfo;
+    // The launch cannot go on and it is known why: says so at once (an alert with its title and
+    // message keys, and `detail`: what was asked and what came back) instead of the slow-network
+    // alert's guess.
+    std::function<void(const std::string& titleKey, const std::string& messageKey, const std::string& detail)> launchFailed;
 
     // Run the installed call, or log that the shell does not provide it.
     static void callShowLoginPage(const std::string& url);
@@ -40,4 +44,5 @@ struct ZVAppDelegateCalls : platform::HookTable<ZVAppDelegateCalls> {
     static void callBgFetchFailed();
     static void callResetAndReLaunchApp();
     static void callRecievedAllTemplateInfo(const platform::Json& answer, bool needToCache);
+    static void callLaunchFailed(const std::string& titleKey, const std::string& messageKey, const std::string& detail);
 };

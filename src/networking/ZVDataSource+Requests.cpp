@@ -6,6 +6,7 @@
 // applied. An error page, an empty body or malformed JSON leaves the stored copy in place and
 // takes the same path as an unreachable server, with a log line saying what came back.
 
+#include <algorithm>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -83,15 +84,28 @@ std::optional<Json> acceptedObject(const platform::HttpResult& result, Valid val
     return parsed;
 }
 
-// The platform answers a refused call with 200 and an object like {"success": "0", "error": …}:
-// such an answer is no settings object and must not replace the cached one.
+// The platform answers a refused call with 200 and an object like {"success": "0", "error": …},
+// {"error": {"code": …, "message": …}} or {"status": "fail", "message": …}: such an answer is no
+// settings object or message table and must not replace the cached one. An object holding only
+// such report fields is one too, whatever their values.
 bool isErrorAnswer(const Json& object) {
+    if (!object.is_object()) return false;
     const Json* success = platform::objectForKey(object, "success");
-    return success && !platform::boolValue(*success);
+    if (success && !platform::boolValue(*success)) return true;
+    if (platform::objectForKey(object, "error") || platform::objectForKey(object, "errors")) return true;
+    static const std::vector<std::string> kReportFields = {"success", "status", "message", "msg", "code", "reason"};
+    for (const auto& [key, value] : object.items())
+        if (std::find(kReportFields.begin(), kReportFields.end(), key) == kReportFields.end()) return false;
+    return true;
 }
 bool isAppSettings(const Json& object) { return object.is_object() && !object.empty() && !isErrorAnswer(object); }
 bool isCacheStatus(const Json& object) { return object.is_object() && platform::arrayForKey(object, "cache"); }
-bool isMessageTable(const Json& object) { return object.is_object() && !isErrorAnswer(object); }
+// The labels are what a message table is for: one without them (or with them not a dictionary)
+// would empty every label.
+bool isMessageTable(const Json& object) {
+    const Json* labels = object.is_object() ? platform::objectForKey(object, "iOSLabels") : nullptr;
+    return labels && labels->is_object() && !isErrorAnswer(object);
+}
 
 // The stored copy of a settings or message-table answer; a damaged one is set aside and counts as
 // missing.
@@ -101,6 +115,31 @@ std::optional<std::string> cachedText(const std::string& url) {
     auto text = cache.stringForPath(url, ZVCacheDirectoryAppSettings);
     if (text && text->empty()) return std::nullopt;
     return text;
+}
+
+// A launch that has no settings at all, neither from the server nor cached, has stopped: when the
+// settings answer tells why, the user hears it at once. True when it was said (or the sign-in page
+// shown); a time-out or an offline device keep the network alerts' own path.
+bool reportSettingsFailure(const std::string& url, const std::optional<platform::HttpResult>& result) {
+    if (!result || ZVShellSeam::bgFetch()) return false;
+    std::string detail = "The app settings at " + url + ": ";
+    if (!result->ok()) {
+        if (result->error->code == platform::URLErrorTimedOut) return false;
+        detail += result->error->localizedDescription() + " (" + std::to_string(result->error->code) + ").";
+        ZVAppDelegateCalls::callLaunchFailed("LaunchNoConnectionTitle", "LaunchNoConnectionMsg", detail);
+        return true;
+    }
+    const int status = result->statusCode();
+    if (status == 401) {
+        if (ZVPlatformRequest::showLoginPageForAnswer(result->data)) return true;
+        ZVAppDelegateCalls::callLaunchFailed("LaunchSignInRefusedTitle", "LaunchSignInRefusedMsg",
+                                            detail + "HTTP 401 without a sign-in page the reader may open.");
+        return true;
+    }
+    detail += ZVPlatformRequest::isSuccessStatus(status) ? "the answer is not the app settings."
+                                                         : "HTTP " + std::to_string(status) + ".";
+    ZVAppDelegateCalls::callLaunchFailed("LaunchWrongAddressTitle", "LaunchWrongAddressMsg", detail);
+    return true;
 }
 
 // ---- Tab list --------------------------------------------------------------------------------
@@ -243,8 +282,10 @@ void ZVDataSource::requestAppSettings() {
     bool useCachedMessages = false;
     bool fresh = false;
     std::optional<std::string> bytes;
+    std::optional<platform::HttpResult> answer;
     if (ZVShellSeam::isReachable()) {
-        const platform::HttpResult result = URLLoadingSystem::sendSynchronousRequest(request);
+        answer = URLLoadingSystem::sendSynchronousRequest(request);
+        const platform::HttpResult& result = *answer;
         if (result.ok()) {
             ZVLog("[NETWORK_STATE] Request succeeded for AppSettings: %s", url.c_str());
             isServerReachable = true;
@@ -292,7 +333,7 @@ void ZVDataSource::requestAppSettings() {
         ZVAppDelegateCalls::callBgFetchFailed();
     } else {
         ZVLog("[NETWORK_STATE] no AppSettings, neither from the server nor cached");
-        displayNetWorkErrorOnCleanRefresh();
+        if (!reportSettingsFailure(url, answer)) displayNetWorkErrorOnCleanRefresh();
     }
 
     if (useCachedMessages) useCachedLocalizationData();
@@ -389,8 +430,14 @@ bool ZVDataSource::requestCacheStatus(const std::optional<std::string>& tabs) {
 
     if (status == 401) {
         ZVLog("[NETWORK_STATE] CacheStatus answered 401 for URL - %s ", url.c_str());
-        if (!ZVPlatformRequest::showLoginPageForAnswer(result->data))
+        if (!ZVPlatformRequest::showLoginPageForAnswer(result->data)) {
             ZVLog("[NETWORK_STATE] CacheStatus 401 without an accepted sign-in page");
+            // A launch stops here: it says so rather than wait for the slow-network alert.
+            if (!ZVShellSeam::bgFetch() && !ZVShellSeam::isAppLaunched() && !ZVShellSeam::isBackgroundRefreshIsInProgress())
+                ZVAppDelegateCalls::callLaunchFailed("LaunchSignInRefusedTitle", "LaunchSignInRefusedMsg",
+                                                    "The cache status at " + url +
+                                                        ": HTTP 401 without a sign-in page the reader may open.");
+        }
         templateDrivenRefresh = false;
         return false;
     }

@@ -33,6 +33,18 @@ constexpr int kFavoritesOperationType = 100;
 constexpr double kProbeTimeout = 3.0;
 const char* const kDefaultProbeURL = "https://deb.debian.org/";
 
+// A category request of the running batch failed (guarded by the facade's lock).
+bool gArticlesBatchFailed = false;
+
+// The category requests of a background fetch are one part of it: any that failed fails the
+// fetch, whichever happens to end last.
+void reportArticlesBatchToBackgroundFetch(bool failed) {
+    if (failed)
+        ZVAppDelegateCalls::callBgFetchFailed();
+    else
+        ZVAppDelegateCalls::callBgFetchComplete();
+}
+
 std::mutex& instanceMutex() {
     static std::mutex mutex;
     return mutex;
@@ -281,18 +293,22 @@ bool ZVDataSource::isArticlesUpdating() const { return mArticlesRequestCount() >
 
 void ZVDataSource::addArticlesRequest() {
     std::lock_guard<std::mutex> lock(lock_);
+    // A new batch of category requests starts with none failed.
+    if (mArticlesRequestCount_ <= 0) gArticlesBatchFailed = false;
     ++mArticlesRequestCount_;
     ++filesToDownloadCount_;
 }
 
 void ZVDataSource::articlesDownloadFinishForDownloader(const ZVOperation&) {
     int left = 0;
+    bool batchFailed = false;
     {
         std::lock_guard<std::mutex> lock(lock_);
         left = --mArticlesRequestCount_;
+        batchFailed = gArticlesBatchFailed;
     }
     updateFileDownloadedCount();
-    if (ZVShellSeam::bgFetch() && left <= 0) ZVAppDelegateCalls::callBgFetchComplete();
+    if (ZVShellSeam::bgFetch() && left <= 0) reportArticlesBatchToBackgroundFetch(batchFailed);
 }
 
 void ZVDataSource::articlesDownloadDidFailForDownloader(const ZVOperation&) {
@@ -300,10 +316,11 @@ void ZVDataSource::articlesDownloadDidFailForDownloader(const ZVOperation&) {
     {
         std::lock_guard<std::mutex> lock(lock_);
         left = --mArticlesRequestCount_;
+        gArticlesBatchFailed = true;
     }
     updateFileDownloadedCount();
     ZVAppDelegateCalls::callDisplayNetWorkErrorOnCleanRefresh();
-    if (ZVShellSeam::bgFetch() && left <= 0) ZVAppDelegateCalls::callBgFetchFailed();
+    if (ZVShellSeam::bgFetch() && left <= 0) reportArticlesBatchToBackgroundFetch(true);
 }
 
 // ---- Cancelling -----------------------------------------------------------------------------------

@@ -10,6 +10,7 @@
 #include "platform/HttpClient.h"
 #include "platform/Log.h"
 #include "platform/MainLoop.h"
+#include "platform/RunEnd.h"
 #include "platform/ui/Application.h"
 
 namespace {
@@ -154,9 +155,11 @@ void ZVOperation::startConnection(platform::UrlRequest request) {
     auto self = std::static_pointer_cast<ZVOperation>(shared_from_this());
     platform::SendOptions options;
     // A cancel or "CancelOperation" stops the transfer itself, not only the waiting.
-    options.isCancelled = [weak = std::weak_ptr<ZVOperation>(self)] {
+    // One waited for on the main thread also stops when the run leaves its waits behind.
+    const bool waitedOnMain = platform::MainLoop::main().isMainThread();
+    options.isCancelled = [weak = std::weak_ptr<ZVOperation>(self), waitedOnMain] {
         auto operation = weak.lock();
-        return !operation || operation->shouldStop();
+        return !operation || operation->shouldStop() || (waitedOnMain && platform::areMainThreadWaitsAbandoned());
     };
 
     // On the main thread a worker carries the transfer while the loop turns.

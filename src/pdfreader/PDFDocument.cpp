@@ -1,9 +1,13 @@
 #include "pdfreader/PDFDocument.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
+#include <map>
+#include <mutex>
+#include <tuple>
 
 #include "pdfreader/PopplerBackend.h"
 
@@ -35,6 +39,48 @@ std::string boundedPassword(const std::string& password) {
     return password.substr(0, end);
 }
 
+// The documents open now, so that the page views, thumbnail jobs and records of one file share
+// one handle rather than each reading the file again. A handle is known by the file's identity
+// and version (device, inode, size, change time) and the password it was opened with: a file
+// replaced on disk opens anew.
+struct OpenDocumentKey {
+    std::string path;
+    std::string password;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    long long changedSeconds = 0;
+    long changedNanoseconds = 0;
+    bool operator<(const OpenDocumentKey& other) const {
+        return std::tie(path, password, device, inode, size, changedSeconds, changedNanoseconds) <
+               std::tie(other.path, other.password, other.device, other.inode, other.size, other.changedSeconds,
+                        other.changedNanoseconds);
+    }
+};
+
+std::mutex& openDocumentsMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+std::map<OpenDocumentKey, std::weak_ptr<PDFDocument>>& openDocuments() {
+    static std::map<OpenDocumentKey, std::weak_ptr<PDFDocument>> documents;
+    return documents;
+}
+
+std::optional<OpenDocumentKey> keyOf(const std::string& path, const std::optional<std::string>& password) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+    return OpenDocumentKey{path,         password.value_or(""), info.st_dev,          info.st_ino,
+                           info.st_size, info.st_ctim.tv_sec,   info.st_ctim.tv_nsec};
+}
+
+PDFDocumentRef openFresh(const std::string& path, const std::optional<std::string>& password, platform::Error* failure) {
+    PDFDocumentRef document = poppler_backend::open(path, "", failure);
+    if (!document && failure->code == ReaderPDFErrorLocked && password && !password->empty())
+        document = poppler_backend::open(path, boundedPassword(*password), failure);
+    return document;
+}
+
 }  // namespace
 
 PDFDocumentRef CGPDFDocumentCreateUsingUrl(const std::string& path, const std::optional<std::string>& password,
@@ -47,11 +93,19 @@ PDFDocumentRef CGPDFDocumentCreateUsingUrl(const std::string& path, const std::o
     } else if (!isPDFFile(path)) {
         failure = platform::Error(kReaderPDFErrorDomain, ReaderPDFErrorNotPDF,
                                   {{"NSLocalizedDescription", "The file is not a PDF document."}, {"path", path}});
-    } else {
-        document = poppler_backend::open(path, "", &failure);
-        if (!document && failure.code == ReaderPDFErrorLocked && password && !password->empty()) {
-            document = poppler_backend::open(path, boundedPassword(*password), &failure);
+    } else if (const auto key = keyOf(path, password)) {
+        std::lock_guard<std::mutex> lock(openDocumentsMutex());
+        auto& documents = openDocuments();
+        auto found = documents.find(*key);
+        if (found != documents.end()) document = found->second.lock();
+        if (!document) {
+            document = openFresh(path, password, &failure);
+            // Handles no longer used are forgotten as new ones come.
+            std::erase_if(documents, [](const auto& entry) { return entry.second.expired(); });
+            if (document) documents[*key] = document;
         }
+    } else {
+        document = openFresh(path, password, &failure);
     }
     if (!document && error) *error = failure;
     return document;

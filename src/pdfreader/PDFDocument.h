@@ -2,10 +2,10 @@
 // A PDF document as the reader sees it, without any toolkit: pages with their shown size, a page
 // region drawn into pixels, the page's links and the outline.
 //
-// Every part of the reader opens its files through CGPDFDocumentCreateUsingUrl, and each page
-// view, thumbnail job and record opens a handle of its own: a handle is not shared between
-// threads. Calls on one handle are serialised inside it, so a stray second thread is safe, only
-// slow.
+// Every part of the reader opens its files through CGPDFDocumentCreateUsingUrl, which hands the
+// page views, thumbnail jobs and records of one file the same handle while any of them holds it.
+// Calls on a handle are serialised inside it (the library draws one page at a time anyway), so
+// the threads that share it are safe.
 //
 // Coordinates are those of the shown page: points, origin at the top-left corner, y downwards,
 // after the page's own rotation; the size is that of the crop box clipped to the media box.

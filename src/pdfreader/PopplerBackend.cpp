@@ -11,12 +11,38 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/LazyLibrary.h"
 #include "platform/Log.h"
 #include "platform/Url.h"
 
 namespace poppler_backend {
 
 namespace {
+
+// The library is opened at the first document, so that runs which show no PDF do not load it.
+#define ZV_POPPLER_CALLS(X) \
+    X(poppler_action_free) \
+    X(poppler_dest_free) \
+    X(poppler_document_find_dest) \
+    X(poppler_document_get_n_pages) \
+    X(poppler_document_get_page) \
+    X(poppler_document_new_from_file) \
+    X(poppler_error_quark) \
+    X(poppler_index_iter_free) \
+    X(poppler_index_iter_get_action) \
+    X(poppler_index_iter_get_child) \
+    X(poppler_index_iter_is_open) \
+    X(poppler_index_iter_new) \
+    X(poppler_index_iter_next) \
+    X(poppler_page_free_link_mapping) \
+    X(poppler_page_get_link_mapping) \
+    X(poppler_page_get_size) \
+    X(poppler_page_render)
+ZV_LAZY_TABLE(PopplerCalls, ZV_POPPLER_CALLS)
+
+const PopplerCalls* popplerCalls() { return platform::lazyTable<PopplerCalls>(ZV_POPPLER_SONAME, "PDF documents"); }
+// The calls, once a document is open (which needed them).
+const PopplerCalls& pdf() { return *popplerCalls(); }
 
 // An outline is outside input: its depth and length are bounded.
 constexpr int kMaxOutlineDepth = 32;
@@ -46,13 +72,13 @@ template <typename T>
 using GObjectOwner = std::unique_ptr<T, GObjectUnref<T>>;
 
 struct ActionFree {
-    void operator()(PopplerAction* action) const { poppler_action_free(action); }
+    void operator()(PopplerAction* action) const { pdf().poppler_action_free(action); }
 };
 struct DestFree {
-    void operator()(PopplerDest* dest) const { poppler_dest_free(dest); }
+    void operator()(PopplerDest* dest) const { pdf().poppler_dest_free(dest); }
 };
 struct IndexIterFree {
-    void operator()(PopplerIndexIter* iter) const { poppler_index_iter_free(iter); }
+    void operator()(PopplerIndexIter* iter) const { pdf().poppler_index_iter_free(iter); }
 };
 struct SurfaceDestroy {
     void operator()(cairo_surface_t* surface) const { cairo_surface_destroy(surface); }
@@ -73,7 +99,7 @@ platform::Error convertError(GError* error, const std::string& path) {
     const std::string detail = error && error->message ? error->message : "";
     long code = ReaderPDFErrorDamaged;
     std::string description = "The PDF document is damaged.";
-    if (error && error->domain == POPPLER_ERROR && error->code == POPPLER_ERROR_ENCRYPTED) {
+    if (error && error->domain == pdf().poppler_error_quark() && error->code == POPPLER_ERROR_ENCRYPTED) {
         code = ReaderPDFErrorLocked;
         description = "The PDF document is locked by a password.";
     } else if (error && error->domain == G_FILE_ERROR) {
@@ -88,7 +114,7 @@ class PopplerPDFDocument : public PDFDocument {
 public:
     PopplerPDFDocument(PopplerDocument* document, std::string path) : document_(document), path_(std::move(path)) {
         LibraryLock lock(libraryMutex());
-        pageCount_ = std::max(0, poppler_document_get_n_pages(document));
+        pageCount_ = std::max(0, pdf().poppler_document_get_n_pages(document));
     }
 
     int pageCount() const override { return pageCount_; }
@@ -98,7 +124,7 @@ public:
         auto handle = takePage(page);
         if (!handle) return {};
         double width = 0, height = 0;
-        poppler_page_get_size(handle.get(), &width, &height);
+        pdf().poppler_page_get_size(handle.get(), &width, &height);
         return {width, height};
     }
 
@@ -148,7 +174,7 @@ public:
             cairo_translate(cr.get(), -area.minX(), -area.minY());
             cairo_rectangle(cr.get(), area.minX(), area.minY(), area.width(), area.height());
             cairo_clip(cr.get());
-            poppler_page_render(handle.get(), cr.get());
+            pdf().poppler_page_render(handle.get(), cr.get());
             if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS) return fail(ReaderPDFErrorRender, "The page cannot be drawn.");
         }
         cairo_surface_flush(surface.get());
@@ -174,8 +200,8 @@ public:
         auto handle = takePage(page);
         if (!handle) return result;
         double width = 0, height = 0;
-        poppler_page_get_size(handle.get(), &width, &height);
-        GList* mapping = poppler_page_get_link_mapping(handle.get());
+        pdf().poppler_page_get_size(handle.get(), &width, &height);
+        GList* mapping = pdf().poppler_page_get_link_mapping(handle.get());
         // The library lists the page's links last annotation first, the order in which taps test them.
         for (GList* item = mapping; item; item = item->next) {
             const auto* link = static_cast<PopplerLinkMapping*>(item->data);
@@ -189,14 +215,14 @@ public:
             resolveAction(link->action, entry.kind, entry.page, entry.url);
             result.push_back(std::move(entry));
         }
-        poppler_page_free_link_mapping(mapping);
+        pdf().poppler_page_free_link_mapping(mapping);
         return result;
     }
 
     std::vector<PDFOutlineEntry> outline() const override {
         LibraryLock lock(libraryMutex());
         std::vector<PDFOutlineEntry> entries;
-        std::unique_ptr<PopplerIndexIter, IndexIterFree> iter(poppler_index_iter_new(document_.get()));
+        std::unique_ptr<PopplerIndexIter, IndexIterFree> iter(pdf().poppler_index_iter_new(document_.get()));
         if (iter) readOutline(iter.get(), 0, entries);
         return entries;
     }
@@ -213,7 +239,7 @@ private:
 
     PageHandle takePage(int page) const {
         if (page < 1 || page > pageCount_) return {};
-        return PageHandle(poppler_document_get_page(document_.get(), page - 1));
+        return PageHandle(pdf().poppler_document_get_page(document_.get(), page - 1));
     }
 
     void resolveAction(PopplerAction* action, PDFLink::Kind& kind, int& page, std::string& url) const {
@@ -242,7 +268,7 @@ private:
         if (!dest) return 0;
         if (dest->type == POPPLER_DEST_NAMED) {
             if (!dest->named_dest) return 0;
-            std::unique_ptr<PopplerDest, DestFree> found(poppler_document_find_dest(document_.get(), dest->named_dest));
+            std::unique_ptr<PopplerDest, DestFree> found(pdf().poppler_document_find_dest(document_.get(), dest->named_dest));
             if (!found || found->type == POPPLER_DEST_NAMED) return 0;
             return validPage(found->page_num);
         }
@@ -255,16 +281,16 @@ private:
         if (level >= kMaxOutlineDepth) return;
         do {
             if (entries.size() >= kMaxOutlineEntries) return;
-            std::unique_ptr<PopplerAction, ActionFree> action(poppler_index_iter_get_action(iter));
+            std::unique_ptr<PopplerAction, ActionFree> action(pdf().poppler_index_iter_get_action(iter));
             PDFOutlineEntry entry;
             entry.level = level;
-            entry.open = poppler_index_iter_is_open(iter);
+            entry.open = pdf().poppler_index_iter_is_open(iter);
             if (action && action->any.title) entry.title = action->any.title;
             resolveAction(action.get(), entry.kind, entry.page, entry.url);
             entries.push_back(std::move(entry));
-            std::unique_ptr<PopplerIndexIter, IndexIterFree> child(poppler_index_iter_get_child(iter));
+            std::unique_ptr<PopplerIndexIter, IndexIterFree> child(pdf().poppler_index_iter_get_child(iter));
             if (child) readOutline(child.get(), level + 1, entries);
-        } while (poppler_index_iter_next(iter));
+        } while (pdf().poppler_index_iter_next(iter));
     }
 
     GObjectOwner<PopplerDocument> document_;
@@ -275,6 +301,12 @@ private:
 }  // namespace
 
 PDFDocumentRef open(const std::string& path, const std::string& password, platform::Error* error) {
+    if (!popplerCalls()) {
+        if (error)
+            *error = makeError(ReaderPDFErrorUnreadable, "PDF documents cannot be shown: the PDF library is missing.", path,
+                               ZV_POPPLER_SONAME);
+        return nullptr;
+    }
     GError* gerror = nullptr;
     gchar* uri = g_filename_to_uri(path.c_str(), nullptr, &gerror);
     if (!uri) {
@@ -285,7 +317,7 @@ PDFDocumentRef open(const std::string& path, const std::string& password, platfo
     PopplerDocument* document = nullptr;
     {
         LibraryLock lock(libraryMutex());
-        document = poppler_document_new_from_file(uri, password.c_str(), &gerror);
+        document = pdf().poppler_document_new_from_file(uri, password.c_str(), &gerror);
     }
     g_free(uri);
     if (!document) {

@@ -31,10 +31,14 @@ std::string ReaderPageOfPagesText(long page, long pageCount) {
     return out;
 }
 
-std::string ReaderDisplayTitleForFileName(const std::string& fileName) {
+std::string ReaderDocumentNameForFileName(const std::string& fileName) {
     static constexpr std::string_view kMarker = "_@$#_";
-    std::string name = fileName;
-    if (const size_t at = name.find(kMarker); at != std::string::npos) name = name.substr(at + kMarker.size());
+    const size_t at = fileName.find(kMarker);
+    return at == std::string::npos ? fileName : fileName.substr(at + kMarker.size());
+}
+
+std::string ReaderDisplayTitleForFileName(const std::string& fileName) {
+    std::string name = ReaderDocumentNameForFileName(fileName);
     if (const size_t dot = name.find_last_of('.'); dot != std::string::npos && dot > 0) name.resize(dot);
     return name;
 }

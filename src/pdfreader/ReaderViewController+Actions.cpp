@@ -13,10 +13,12 @@
 #include "documents/ZLDocumentAnalyticsManager.h"
 #include "engagement/ZVAnalyticsFactory.h"
 #include "networking/ZVDataSource.h"
+#include "pdfreader/ReaderTexts.h"
 #include "pdfreader/ReaderViewController.h"
 #include "platform/DispatchQueue.h"
 #include "platform/Log.h"
 #include "platform/UrlRequest.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/WebView.h"
 #include "templates/ZVBridgeAnswer.h"
@@ -90,6 +92,21 @@ void ReaderViewController::markItUnfavorite() {
 void ReaderViewController::tappedInToolbarShareButton(ReaderMainToolbar&, platform::Button&) {
     const Json* given = platform::objectForKey(pdfInfo, "shareParams");
     Json share = given && given->is_object() ? *given : Json::object();
+    // A page that gives no share texts or link still shares the document: its title (else its
+    // file's name) and its web address, so that Copy, Open in Browser and Mail have something.
+    const auto missing = [&share](const char* key) {
+        const Json* value = platform::objectForKey(share, key);
+        return !value || !value->is_string() || value->get<std::string>().empty();
+    };
+    if (missing("shareMesg")) {
+        std::string title = platform::textForKey(pdfInfo, "item_title");
+        if (title.empty() && document_) title = document_->fileName();
+        if (!title.empty()) share["shareMesg"] = title;
+    }
+    if (missing("shareLink")) {
+        const std::string link = platform::textForKey(pdfInfo, "pdfUrl");
+        if (!link.empty()) share["shareLink"] = link;
+    }
     share["CustomParamEvents"] = Json{{"ZelvoShareGUID", UIDevice::GUID()}};
     auto top = zvscreens::topMostZVViewController();
     if (!top) {
@@ -168,11 +185,17 @@ void ReaderViewController::tappedInToolbarPrintButton(ReaderMainToolbar&, platfo
     platform::PrintInfo info;
     info.duplex = platform::PrintInfoDuplex::LongEdge;
     info.outputType = platform::PrintInfoOutputType::General;
-    info.jobName = document_->fileName();
+    // The document's own name, not the name it is kept under.
+    info.jobName = ReaderDocumentNameForFileName(document_->fileName());
     printInteraction_->printInfo = info;
     printInteraction_->printingItem = fileURL;
     printInteraction_->showsPageRange = true;
-    auto done = [](platform::PrintInteractionController&, bool, const std::optional<platform::Error>&) {};
+    auto done = [](platform::PrintInteractionController&, bool, const std::optional<platform::Error>& error) {
+        if (!error) return;
+        platform::AlertView::create(ReaderLocalizedString("PrintFailedTitle"), error->localizedDescription(), nullptr,
+                                    ReaderLocalizedString("OK"))
+            ->show();
+    };
     if (isTablet_) printInteraction_->presentFromRect(button.bounds(), button, true, done);
     else printInteraction_->presentAnimated(true, done);
 }

@@ -5,6 +5,8 @@
 
 #include "pdfreader/ZLCommentView.h"
 #include "platform/Log.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/TextView.h"
 
 bool ReaderViewController::canTakeNotesAndComments() const {
     const auto itemId = platform::stringForKey(pdfInfo, "item_id");
@@ -22,6 +24,12 @@ void ReaderViewController::tappedInToolbarCommentButton(ReaderMainToolbar&, plat
     if (!canTakeNotesAndComments()) return;
     auto panel = ZLCommentView::initWithFrame(view().frame(), pdfInfo);
     view().addSubview(panel);
+    // The panel is there to be written in: its text takes the typing at once (from any other).
+    platform::endEditing(view(), true);
+    for (const auto& subview : view().subviews())
+        if (auto* other = dynamic_cast<ZLCommentView*>(subview.get()); other && other != panel.get() && other->textView)
+            other->textView->endEditing();
+    if (panel && panel->textView) panel->textView->beginEditing();
 }
 
 void ReaderViewController::tappedInToolbarNoteButton(ReaderMainToolbar&, platform::Button& button) {

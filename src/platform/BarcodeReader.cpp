@@ -6,6 +6,8 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <zbar.h>
 
+#include "platform/LazyLibrary.h"
+
 // zbar's C header declares its C interface in a namespace of its own when read by C++.
 using namespace zbar;
 
@@ -13,15 +15,38 @@ namespace platform {
 
 namespace {
 
+// The barcode library is opened at the first picture read, so that runs which scan nothing do
+// not load it (nor what it brings: the X and video libraries).
+#define ZV_ZBAR_CALLS(X) \
+    X(zbar_image_create) \
+    X(zbar_image_destroy) \
+    X(zbar_image_first_symbol) \
+    X(zbar_image_scanner_create) \
+    X(zbar_image_scanner_destroy) \
+    X(zbar_image_scanner_set_config) \
+    X(zbar_image_set_data) \
+    X(zbar_image_set_format) \
+    X(zbar_image_set_size) \
+    X(zbar_scan_image) \
+    X(zbar_symbol_get_data) \
+    X(zbar_symbol_get_data_length) \
+    X(zbar_symbol_get_type) \
+    X(zbar_symbol_next)
+ZV_LAZY_TABLE(ZbarCalls, ZV_ZBAR_CALLS)
+
+const ZbarCalls* zbarTable() { return lazyTable<ZbarCalls>(ZV_ZBAR_SONAME, "barcodes"); }
+// The calls, once zbarTable() answered them.
+const ZbarCalls& zbarCalls() { return *zbarTable(); }
+
 Error readError(int code, const std::string& reason) {
     return Error(kBarcodeErrorDomain, code, {{"NSLocalizedDescription", reason}});
 }
 
 struct ScannerDeleter {
-    void operator()(zbar_image_scanner_t* scanner) const { zbar_image_scanner_destroy(scanner); }
+    void operator()(zbar_image_scanner_t* scanner) const { zbarCalls().zbar_image_scanner_destroy(scanner); }
 };
 struct ImageDeleter {
-    void operator()(zbar_image_t* image) const { zbar_image_destroy(image); }
+    void operator()(zbar_image_t* image) const { zbarCalls().zbar_image_destroy(image); }
 };
 struct PixbufDeleter {
     void operator()(GdkPixbuf* pixbuf) const { g_object_unref(pixbuf); }
@@ -91,28 +116,33 @@ std::vector<Barcode> BarcodeReader::readGrey(int width, int height, const std::v
     std::vector<Barcode> codes;
     if (width <= 0 || height <= 0 || grey.size() < static_cast<size_t>(width) * static_cast<size_t>(height))
         return codes;
-    std::unique_ptr<zbar_image_scanner_t, ScannerDeleter> scanner(zbar_image_scanner_create());
+    if (!zbarTable()) return codes;
+    std::unique_ptr<zbar_image_scanner_t, ScannerDeleter> scanner(zbarCalls().zbar_image_scanner_create());
     // Every kind off, then the four on.
-    zbar_image_scanner_set_config(scanner.get(), ZBAR_NONE, ZBAR_CFG_ENABLE, 0);
+    zbarCalls().zbar_image_scanner_set_config(scanner.get(), ZBAR_NONE, ZBAR_CFG_ENABLE, 0);
     for (BarcodeType type : recognisedTypes())
-        zbar_image_scanner_set_config(scanner.get(), symbolOfType(type), ZBAR_CFG_ENABLE, 1);
-    std::unique_ptr<zbar_image_t, ImageDeleter> image(zbar_image_create());
-    zbar_image_set_format(image.get(), zbar_fourcc('Y', '8', '0', '0'));
-    zbar_image_set_size(image.get(), static_cast<unsigned>(width), static_cast<unsigned>(height));
+        zbarCalls().zbar_image_scanner_set_config(scanner.get(), symbolOfType(type), ZBAR_CFG_ENABLE, 1);
+    std::unique_ptr<zbar_image_t, ImageDeleter> image(zbarCalls().zbar_image_create());
+    zbarCalls().zbar_image_set_format(image.get(), zbar_fourcc('Y', '8', '0', '0'));
+    zbarCalls().zbar_image_set_size(image.get(), static_cast<unsigned>(width), static_cast<unsigned>(height));
     // The scanner only reads the pixels; they stay ours.
-    zbar_image_set_data(image.get(), grey.data(), static_cast<unsigned long>(width) * static_cast<unsigned long>(height),
+    zbarCalls().zbar_image_set_data(image.get(), grey.data(), static_cast<unsigned long>(width) * static_cast<unsigned long>(height),
                         nullptr);
-    if (zbar_scan_image(scanner.get(), image.get()) <= 0) return codes;
-    for (const zbar_symbol_t* symbol = zbar_image_first_symbol(image.get()); symbol;
-         symbol = zbar_symbol_next(symbol)) {
-        const auto type = typeOfSymbol(zbar_symbol_get_type(symbol));
+    if (zbarCalls().zbar_scan_image(scanner.get(), image.get()) <= 0) return codes;
+    for (const zbar_symbol_t* symbol = zbarCalls().zbar_image_first_symbol(image.get()); symbol;
+         symbol = zbarCalls().zbar_symbol_next(symbol)) {
+        const auto type = typeOfSymbol(zbarCalls().zbar_symbol_get_type(symbol));
         if (!type) continue;
-        codes.push_back({*type, std::string(zbar_symbol_get_data(symbol), zbar_symbol_get_data_length(symbol))});
+        codes.push_back({*type, std::string(zbarCalls().zbar_symbol_get_data(symbol), zbarCalls().zbar_symbol_get_data_length(symbol))});
     }
     return codes;
 }
 
 std::optional<std::vector<Barcode>> BarcodeReader::readPicture(const std::string& path, std::optional<Error>& error) {
+    if (!zbarTable()) {
+        error = readError(BarcodeErrorUnreadable, "barcodes cannot be read: the barcode library is missing");
+        return std::nullopt;
+    }
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
         error = readError(BarcodeErrorUnreadable, "the picture cannot be read");

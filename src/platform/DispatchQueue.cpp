@@ -1,6 +1,9 @@
 #include "platform/DispatchQueue.h"
 
+#include "platform/MainLoop.h"
 #include "platform/OperationQueue.h"
+#include "platform/RunEnd.h"
+#include "platform/SharedInstances.h"
 
 #include <atomic>
 #include <chrono>
@@ -132,6 +135,21 @@ void DispatchQueue::asyncAfter(double seconds, Task block) {
     });
 }
 
+namespace {
+std::atomic<bool> gWaitsAbandoned{false};
+[[maybe_unused]] const bool kWaitsResetRegistered = SharedInstances::registerReset(
+    "main-thread waits abandoned", ResetStage::Platform, [] { gWaitsAbandoned.store(false); });
+}  // namespace
+
+void abandonMainThreadWaits() {
+    gWaitsAbandoned.store(true);
+    // Wakes a loop waiting in a slice, so that the wait sees it now.
+    runOnMain([] {});
+}
+
+bool areMainThreadWaitsAbandoned() { return gWaitsAbandoned.load(); }
+
+// A wait with `giveUp` also gives up once the run has abandoned its main-thread waits.
 bool runOffMainThread(Task work, const std::function<bool()>& giveUp) {
     if (!MainLoop::main().isMainThread()) {
         work();
@@ -143,11 +161,13 @@ bool runOffMainThread(Task work, const std::function<bool()>& giveUp) {
         done->store(true);
         runOnMain([] {});  // wakes a loop waiting for the work
     });
+    // A caller that can give up can also be left when the run ends.
+    const auto stop = [&giveUp] { return giveUp && (areMainThreadWaitsAbandoned() || giveUp()); };
     // Slices of the loop: the condition is read again at the end of each.
     constexpr double kSlice = 0.2;
     while (!done->load()) {
-        if (giveUp && giveUp()) return false;
-        MainLoop::main().runUntil([&] { return done->load() || (giveUp && giveUp()); }, kSlice);
+        if (stop()) return false;
+        MainLoop::main().runUntil([&] { return done->load() || stop(); }, kSlice);
     }
     return true;
 }

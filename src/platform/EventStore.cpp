@@ -11,6 +11,7 @@
 #include "platform/Crypto.h"
 #include "platform/DispatchQueue.h"
 #include "platform/FileUtil.h"
+#include "platform/LazyLibrary.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
 #include "platform/SharedInstances.h"
@@ -31,10 +32,53 @@ Error storeError(ErrorCode code, const std::string& description) {
     return Error(kEventStoreErrorDomain, code, {{"NSLocalizedDescription", description}});
 }
 
-// libical ends the process on a malformed input unless told otherwise.
-void prepareLibical() {
+// The calendar library is opened at the first calendar read or written, so that runs which keep
+// no event do not load it.
+#define ZV_ICAL_CALLS(X) \
+    X(icalcomponent_add_component) \
+    X(icalcomponent_add_property) \
+    X(icalcomponent_as_ical_string_r) \
+    X(icalcomponent_free) \
+    X(icalcomponent_get_dtend) \
+    X(icalcomponent_get_dtstart) \
+    X(icalcomponent_get_first_component) \
+    X(icalcomponent_get_next_component) \
+    X(icalcomponent_get_summary) \
+    X(icalcomponent_get_uid) \
+    X(icalcomponent_isa) \
+    X(icalcomponent_new_vcalendar) \
+    X(icalcomponent_new_vevent) \
+    X(icalcomponent_remove_component) \
+    X(icalcomponent_set_dtend) \
+    X(icalcomponent_set_dtstamp) \
+    X(icalcomponent_set_dtstart) \
+    X(icalcomponent_set_summary) \
+    X(icalcomponent_set_uid) \
+    X(icalerror_set_errors_are_fatal) \
+    X(icalmemory_free_buffer) \
+    X(icalparser_parse_string) \
+    X(icalproperty_new_prodid) \
+    X(icalproperty_new_version) \
+    X(icalproperty_new_x) \
+    X(icalproperty_set_x_name) \
+    X(icaltime_as_timet_with_zone) \
+    X(icaltime_from_timet_with_zone) \
+    X(icaltime_is_date) \
+    X(icaltime_is_null_time) \
+    X(icaltimezone_get_utc_timezone)
+ZV_LAZY_TABLE(IcalCalls, ZV_ICAL_CALLS)
+
+const IcalCalls* icalCalls() { return lazyTable<IcalCalls>(ZV_ICAL_SONAME, "calendar files"); }
+// The calls, once prepareLibical() answered true.
+const IcalCalls& ical() { return *icalCalls(); }
+
+// libical ends the process on a malformed input unless told otherwise. False when the library
+// is missing.
+bool prepareLibical() {
+    if (!icalCalls()) return false;
     static std::once_flag once;
-    std::call_once(once, [] { icalerror_set_errors_are_fatal(0); });
+    std::call_once(once, [] { ical().icalerror_set_errors_are_fatal(0); });
+    return true;
 }
 
 // A component freed with its owner's end of scope.
@@ -42,7 +86,7 @@ struct ComponentPtr {
     icalcomponent* component = nullptr;
     explicit ComponentPtr(icalcomponent* c = nullptr) : component(c) {}
     ~ComponentPtr() {
-        if (component) icalcomponent_free(component);
+        if (component) ical().icalcomponent_free(component);
     }
     ComponentPtr(const ComponentPtr&) = delete;
     ComponentPtr& operator=(const ComponentPtr&) = delete;
@@ -50,21 +94,21 @@ struct ComponentPtr {
 };
 
 std::string textOf(icalcomponent* component) {
-    char* text = icalcomponent_as_ical_string_r(component);
+    char* text = ical().icalcomponent_as_ical_string_r(component);
     std::string out = text ? text : "";
-    icalmemory_free_buffer(text);
+    ical().icalmemory_free_buffer(text);
     return out;
 }
 
 // UTC and zoned times are absolute; floating times and dates are the machine's local clock.
 double secondsOf(icaltimetype time) {
-    if (icaltime_is_null_time(time)) return 0;
-    if (!icaltime_is_date(time) && time.zone) return static_cast<double>(icaltime_as_timet_with_zone(time, time.zone));
+    if (ical().icaltime_is_null_time(time)) return 0;
+    if (!ical().icaltime_is_date(time) && time.zone) return static_cast<double>(ical().icaltime_as_timet_with_zone(time, time.zone));
     std::tm parts{};
     parts.tm_year = time.year - 1900;
     parts.tm_mon = time.month - 1;
     parts.tm_mday = time.day;
-    if (!icaltime_is_date(time)) {
+    if (!ical().icaltime_is_date(time)) {
         parts.tm_hour = time.hour;
         parts.tm_min = time.minute;
         parts.tm_sec = time.second;
@@ -74,50 +118,50 @@ double secondsOf(icaltimetype time) {
 }
 
 icaltimetype utcTime(double seconds) {
-    return icaltime_from_timet_with_zone(static_cast<time_t>(std::floor(seconds)), 0, icaltimezone_get_utc_timezone());
+    return ical().icaltime_from_timet_with_zone(static_cast<time_t>(std::floor(seconds)), 0, ical().icaltimezone_get_utc_timezone());
 }
 
 CalendarEvent eventOf(icalcomponent* vevent) {
     CalendarEvent event;
-    const char* uid = icalcomponent_get_uid(vevent);
-    const char* summary = icalcomponent_get_summary(vevent);
+    const char* uid = ical().icalcomponent_get_uid(vevent);
+    const char* summary = ical().icalcomponent_get_summary(vevent);
     event.eventIdentifier = uid ? uid : "";
     event.title = summary ? summary : "";
-    const icaltimetype start = icalcomponent_get_dtstart(vevent);
+    const icaltimetype start = ical().icalcomponent_get_dtstart(vevent);
     event.startDate = secondsOf(start);
-    const icaltimetype end = icalcomponent_get_dtend(vevent);
-    event.endDate = icaltime_is_null_time(end) ? event.startDate : secondsOf(end);
+    const icaltimetype end = ical().icalcomponent_get_dtend(vevent);
+    event.endDate = ical().icaltime_is_null_time(end) ? event.startDate : secondsOf(end);
     event.calendarIdentifier = LocalEventStore::kCalendarIdentifier;
     return event;
 }
 
 icalcomponent* newVevent(const CalendarEvent& event) {
-    icalcomponent* vevent = icalcomponent_new_vevent();
-    icalcomponent_set_uid(vevent, event.eventIdentifier.c_str());
-    icalcomponent_set_dtstamp(vevent, utcTime(std::time(nullptr)));
-    icalcomponent_set_summary(vevent, event.title.c_str());
-    icalcomponent_set_dtstart(vevent, utcTime(event.startDate));
-    icalcomponent_set_dtend(vevent, utcTime(event.endDate));
+    icalcomponent* vevent = ical().icalcomponent_new_vevent();
+    ical().icalcomponent_set_uid(vevent, event.eventIdentifier.c_str());
+    ical().icalcomponent_set_dtstamp(vevent, utcTime(std::time(nullptr)));
+    ical().icalcomponent_set_summary(vevent, event.title.c_str());
+    ical().icalcomponent_set_dtstart(vevent, utcTime(event.startDate));
+    ical().icalcomponent_set_dtend(vevent, utcTime(event.endDate));
     return vevent;
 }
 
 icalcomponent* newVcalendar() {
-    icalcomponent* calendar = icalcomponent_new_vcalendar();
-    icalcomponent_add_property(calendar, icalproperty_new_prodid(kProductId));
-    icalcomponent_add_property(calendar, icalproperty_new_version("2.0"));
-    icalproperty* name = icalproperty_new_x(LocalEventStore::kCalendarTitle.c_str());
-    icalproperty_set_x_name(name, "X-WR-CALNAME");
-    icalcomponent_add_property(calendar, name);
+    icalcomponent* calendar = ical().icalcomponent_new_vcalendar();
+    ical().icalcomponent_add_property(calendar, ical().icalproperty_new_prodid(kProductId));
+    ical().icalcomponent_add_property(calendar, ical().icalproperty_new_version("2.0"));
+    icalproperty* name = ical().icalproperty_new_x(LocalEventStore::kCalendarTitle.c_str());
+    ical().icalproperty_set_x_name(name, "X-WR-CALNAME");
+    ical().icalcomponent_add_property(calendar, name);
     return calendar;
 }
 
 // The calendar of a text; nullptr when the text is no calendar.
 icalcomponent* parseCalendar(const std::string& text) {
-    prepareLibical();
-    icalcomponent* root = icalparser_parse_string(text.c_str());
+    if (!prepareLibical()) return nullptr;
+    icalcomponent* root = ical().icalparser_parse_string(text.c_str());
     if (!root) return nullptr;
-    if (icalcomponent_isa(root) != ICAL_VCALENDAR_COMPONENT) {
-        icalcomponent_free(root);
+    if (ical().icalcomponent_isa(root) != ICAL_VCALENDAR_COMPONENT) {
+        ical().icalcomponent_free(root);
         return nullptr;
     }
     return root;
@@ -125,8 +169,8 @@ icalcomponent* parseCalendar(const std::string& text) {
 
 std::vector<icalcomponent*> veventsOf(icalcomponent* calendar) {
     std::vector<icalcomponent*> events;
-    for (icalcomponent* c = icalcomponent_get_first_component(calendar, ICAL_VEVENT_COMPONENT); c;
-         c = icalcomponent_get_next_component(calendar, ICAL_VEVENT_COMPONENT))
+    for (icalcomponent* c = ical().icalcomponent_get_first_component(calendar, ICAL_VEVENT_COMPONENT); c;
+         c = ical().icalcomponent_get_next_component(calendar, ICAL_VEVENT_COMPONENT))
         events.push_back(c);
     return events;
 }
@@ -202,6 +246,10 @@ bool LocalEventStore::hasAccess(EntityType type, std::optional<Error>& error) {
         error = storeError(kNoAccess, "this calendar keeps events only");
         return false;
     }
+    if (!prepareLibical()) {
+        error = storeError(kNoAccess, "calendar files cannot be read or written: the calendar library is missing");
+        return false;
+    }
     const std::string folder = calendarDirectory();
     std::string reason;
     if (folder.empty() || !createDirectories(folder, &reason)) {
@@ -226,15 +274,14 @@ std::optional<std::vector<CalendarEvent>> LocalEventStore::eventsInText(const st
 }
 
 std::string LocalEventStore::calendarTextForEvent(const CalendarEvent& event) {
-    prepareLibical();
+    if (!prepareLibical()) return "";
     ComponentPtr calendar(newVcalendar());
-    icalcomponent_add_component(calendar.get(), newVevent(event));
+    ical().icalcomponent_add_component(calendar.get(), newVevent(event));
     return textOf(calendar.get());
 }
 
 bool LocalEventStore::saveEvent(CalendarEvent& event, std::optional<Error>& error) {
     std::lock_guard<std::mutex> lock(mutex_);
-    prepareLibical();
     if (!hasAccess(EntityType::Event, error)) return false;
     if (!std::isfinite(event.startDate) || !std::isfinite(event.endDate) || event.endDate < event.startDate) {
         error = storeError(kBadTimes, "the event ends before it starts");
@@ -270,13 +317,13 @@ bool LocalEventStore::saveEvent(CalendarEvent& event, std::optional<Error>& erro
     if (saved.eventIdentifier.empty()) saved.eventIdentifier = newUuidString();
     saved.calendarIdentifier = kCalendarIdentifier;
     for (icalcomponent* vevent : veventsOf(calendar.get())) {
-        const char* uid = icalcomponent_get_uid(vevent);
+        const char* uid = ical().icalcomponent_get_uid(vevent);
         if (uid && saved.eventIdentifier == uid) {
-            icalcomponent_remove_component(calendar.get(), vevent);
-            icalcomponent_free(vevent);
+            ical().icalcomponent_remove_component(calendar.get(), vevent);
+            ical().icalcomponent_free(vevent);
         }
     }
-    icalcomponent_add_component(calendar.get(), newVevent(saved));
+    ical().icalcomponent_add_component(calendar.get(), newVevent(saved));
     if (!writeFileAtomically(path, textOf(calendar.get()), &reason, 0600)) {
         error = storeError(kNotWritten, "the calendar cannot be written: " + reason);
         return false;
@@ -290,6 +337,10 @@ std::vector<CalendarEvent> LocalEventStore::eventsBetween(double start, double e
     std::lock_guard<std::mutex> lock(mutex_);
     const std::string path = calendarFilePath();
     if (path.empty() || !fileExists(path)) return {};
+    if (!prepareLibical()) {
+        error = storeError(kNotRead, "the calendar cannot be read: the calendar library is missing");
+        return {};
+    }
     std::string reason;
     auto text = readFile(path, &reason);
     if (!text) {

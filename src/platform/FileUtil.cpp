@@ -2,6 +2,8 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -27,6 +29,23 @@ std::function<bool(const std::string&)>& writeFailureHook() {
 
 void setError(std::string* error, const std::string& text) {
     if (error) *error = text;
+}
+
+// The process's file-creation mask, read without changing it (umask() would, for a moment, for
+// every thread). A file is never given a mode wider than the process allows, as open() does: the
+// reader's own files are its user's alone.
+mode_t creationMask() {
+    std::FILE* status = std::fopen("/proc/self/status", "re");
+    if (!status) return 022;
+    mode_t mask = 022;
+    char line[256];
+    while (std::fgets(line, sizeof line, status))
+        if (std::strncmp(line, "Umask:", 6) == 0) {
+            mask = static_cast<mode_t>(std::strtoul(line + 6, nullptr, 8)) & 0777;
+            break;
+        }
+    std::fclose(status);
+    return mask;
 }
 
 std::string errnoText(const std::string& what, const std::string& path, int err) {
@@ -92,15 +111,19 @@ std::optional<std::string> readFile(const std::string& path, std::string* error)
 }
 
 namespace {
-// "<name>.tmp.XXXXXX": the name mkostemp gave a temporary file of writeFileAtomically.
+// "<name><marker>XXXXXX": the names mkstemp gives the temporary files of writeFileAtomically
+// (".tmp."), of a download to a file (".part-") and of an unpacked zip entry (".unzip.").
 bool isLeftoverTemporaryName(const std::string& name) {
-    constexpr std::string_view marker = ".tmp.";
-    if (name.size() <= marker.size() + 6) return false;
-    const size_t at = name.size() - 6 - marker.size();
-    if (name.compare(at, marker.size(), marker) != 0) return false;
-    for (size_t i = name.size() - 6; i < name.size(); ++i)
-        if (!std::isalnum(static_cast<unsigned char>(name[i]))) return false;
-    return true;
+    for (std::string_view marker : {".tmp.", ".part-", ".unzip."}) {
+        if (name.size() <= marker.size() + 6) continue;
+        const size_t at = name.size() - 6 - marker.size();
+        if (name.compare(at, marker.size(), marker) != 0) continue;
+        bool random = true;
+        for (size_t i = name.size() - 6; i < name.size(); ++i)
+            random = random && std::isalnum(static_cast<unsigned char>(name[i]));
+        if (random) return true;
+    }
+    return false;
 }
 }  // namespace
 
@@ -142,7 +165,7 @@ bool replaceFile(const std::string& path, std::string_view bytes, std::string* e
     };
     if (!writeAll(fd, bytes)) return fail("cannot write");
     // The mode is set before the rename, so a private file is never visible with wider access.
-    if (::fchmod(fd, mode) != 0) return fail("cannot set the mode of");
+    if (::fchmod(fd, mode & ~creationMask()) != 0) return fail("cannot set the mode of");
     if (durability == Durability::Flushed && ::fsync(fd) != 0) return fail("cannot flush");
     if (::close(fd) != 0) {
         int err = errno;
@@ -186,7 +209,7 @@ bool appendToFile(const std::string& path, std::string_view bytes, std::string* 
         setError(error, errnoText("cannot open", path, errno));
         return false;
     }
-    ::fchmod(fd, mode);
+    ::fchmod(fd, mode & ~creationMask());
     ::flock(fd, LOCK_EX);
     const bool written = writeAll(fd, bytes);
     const int err = errno;

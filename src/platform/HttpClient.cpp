@@ -13,6 +13,8 @@
 #include <mutex>
 
 #include "platform/Log.h"
+#include "platform/RunEnd.h"
+#include "platform/SharedInstances.h"
 
 #ifndef ZV_VERSION
 #define ZV_VERSION "0"
@@ -142,8 +144,12 @@ public:
         }
         return true;
     }
+    // Renamed over the destination without waiting for the disk: a download can be fetched
+    // again, so readers need only see the old file or the whole new one (see
+    // writeCacheFileAtomically).
     bool commit() {
-        bool ok = fchmod(fd_, 0644) == 0 && fsync(fd_) == 0;
+        // A kept download is its user's alone, as everything in the home folder.
+        bool ok = fchmod(fd_, 0600) == 0;
         ok = (::close(fd_) == 0) && ok;
         fd_ = -1;
         ok = ok && std::rename(temp_.c_str(), destination_.c_str()) == 0;
@@ -163,6 +169,39 @@ private:
     int fd_ = -1;
 };
 
+std::atomic<bool> gTransfersStopped{false};
+
+bool isCancelled(const SendOptions& options) {
+    return gTransfersStopped.load() || (options.cancelFlag && options.cancelFlag->load()) ||
+           (options.isCancelled && options.isCancelled());
+}
+
+// What picture transfers (RequestKind::Image) hold in memory together, their bodies as they
+// arrive: many run at once and each may be large, so their sum is bounded as well as each one. A
+// transfer that would pass it fails as too large (-1), and is asked for again another time.
+constexpr long long kPictureBytesInAll = 256LL * 1024 * 1024;
+std::atomic<long long> gPictureBytes{0};
+
+// One transfer's part of that sum, given back when the transfer ends.
+class PictureShare {
+public:
+    PictureShare() = default;
+    PictureShare(const PictureShare&) = delete;
+    PictureShare& operator=(const PictureShare&) = delete;
+    ~PictureShare() { gPictureBytes.fetch_sub(held_); }
+    bool take(long long bytes) {
+        long long now = gPictureBytes.load();
+        do {
+            if (now + bytes > kPictureBytesInAll) return false;
+        } while (!gPictureBytes.compare_exchange_weak(now, now + bytes));
+        held_ += bytes;
+        return true;
+    }
+
+private:
+    long long held_ = 0;
+};
+
 // One request/answer exchange (one hop of a redirect chain).
 struct Hop {
     const SendOptions* options = nullptr;
@@ -177,6 +216,11 @@ struct Hop {
     // The request's body limit, and whether the answer went past it.
     long long maximumBodyBytes = 0;
     bool tooLarge = false;
+    // A picture's body in memory counts against what all picture transfers may hold.
+    bool sharesPictureBudget = false;
+    bool overPictureBudget = false;
+    bool cancelledInBody = false;
+    PictureShare pictureShare;
     // When the whole load must be over (redirects included).
     Clock::time_point deadline = Clock::time_point::max();
     Clock::time_point lastActivity = Clock::now();
@@ -242,6 +286,11 @@ size_t readHeaderLine(Hop& hop, char* data, size_t n) {
 size_t readBody(Hop& hop, char* data, size_t n) {
     hop.lastActivity = Clock::now();
     if (hop.fileFailed) return 0;
+    // A fast answer may keep one turn of the transfer reading for long: a stop is seen here too.
+    if (isCancelled(*hop.options)) {
+        hop.cancelledInBody = true;
+        return 0;
+    }
     // Counted after decoding: a small compressed answer cannot inflate past the limit either.
     if (hop.maximumBodyBytes > 0 && hop.received + static_cast<long long>(n) > hop.maximumBodyBytes) {
         hop.tooLarge = true;
@@ -253,6 +302,16 @@ size_t readBody(Hop& hop, char* data, size_t n) {
             return 0;
         }
     } else {
+        if (hop.sharesPictureBudget && hop.body.size() + n > hop.body.capacity()) {
+            // The memory a body holds is what it has reserved: it grows by half at a time, each
+            // step taken from the pictures' share first.
+            const size_t grown = std::max(hop.body.size() + n, hop.body.capacity() + hop.body.capacity() / 2);
+            if (!hop.pictureShare.take(static_cast<long long>(grown - hop.body.capacity()))) {
+                hop.overPictureBudget = true;
+                return 0;
+            }
+            hop.body.reserve(grown);
+        }
         hop.body.append(data, n);
     }
     hop.received += static_cast<long long>(n);
@@ -271,9 +330,6 @@ int onTransferInfo(void* user, curl_off_t, curl_off_t dlnow, curl_off_t, curl_of
     return 0;
 }
 
-bool isCancelled(const SendOptions& options) {
-    return (options.cancelFlag && options.cancelFlag->load()) || (options.isCancelled && options.isCancelled());
-}
 
 enum class Outcome { Done, Cancelled, TimedOut, TooLarge };
 
@@ -381,6 +437,16 @@ CURLcode perform(const UrlRequest& request, const std::optional<std::string>& co
     while (CURLMsg* msg = curl_multi_info_read(h.multi, &pending))
         if (msg->msg == CURLMSG_DONE && msg->easy_handle == e) result = msg->data.result;
     if (result == CURLE_OK && hop.fileFailed) result = CURLE_WRITE_ERROR;
+    if (hop.cancelledInBody) {
+        outcome = Outcome::Cancelled;
+        return CURLE_ABORTED_BY_CALLBACK;
+    }
+    if (hop.overPictureBudget) {
+        outcome = Outcome::TooLarge;
+        reason = "the picture transfers under way already hold the " + std::to_string(kPictureBytesInAll) +
+                 " bytes they may hold together";
+        return CURLE_WRITE_ERROR;
+    }
     if (hop.tooLarge) {
         outcome = Outcome::TooLarge;
         reason = "the answer is larger than the " + std::to_string(hop.maximumBodyBytes) + " bytes allowed for a " +
@@ -414,6 +480,13 @@ HttpClient& HttpClient::shared() {
     static HttpClient client(CookieStore::sharedStore());
     return client;
 }
+
+void stopAllTransfers() { gTransfersStopped.store(true); }
+
+bool areTransfersStopped() { return gTransfersStopped.load(); }
+
+[[maybe_unused]] static const bool kTransfersResetRegistered =
+    SharedInstances::registerReset("stopped transfers", ResetStage::Platform, [] { gTransfersStopped.store(false); });
 
 HttpResult HttpClient::send(const UrlRequest& request) const { return send(request, SendOptions{}); }
 
@@ -453,9 +526,11 @@ HttpResult HttpClient::send(const UrlRequest& original, const SendOptions& optio
             if (!isToken(name) || hasLineBreak(value))
                 return fail(URLErrorBadURL, "bad URL", "a request header is malformed");
 
+        if (isCancelled(options)) return fail(URLErrorCancelled, "cancelled", "cancelled before the request was sent");
         Hop hop;
         hop.options = &options;
         hop.maximumBodyBytes = request.maximumBodyBytes;
+        hop.sharesPictureBudget = request.kind == RequestKind::Image;
         hop.deadline = deadline;
         std::optional<std::string> cookieHeader = useStore ? cookies_.cookieHeaderForUrl(url) : std::nullopt;
         Outcome outcome;

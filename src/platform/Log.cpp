@@ -17,21 +17,22 @@ struct LogCapture::State {
 };
 
 namespace {
+// Never destroyed: destructors log as the process ends, in whatever order its statics go.
 std::mutex& logMutex() {
-    static std::mutex m;
-    return m;
+    static auto* m = new std::mutex;
+    return *m;
 }
 std::vector<LogCapture::State*>& captures() {
-    static std::vector<LogCapture::State*> c;
-    return c;
+    static auto* c = new std::vector<LogCapture::State*>;
+    return *c;
 }
 // Guarded by logMutex().
 std::vector<std::string>& secrets() {
-    static std::vector<std::string> s;
-    return s;
+    static auto* s = new std::vector<std::string>;
+    return *s;
 }
 constexpr size_t kShortestSecret = 6;
-const std::string kHidden = "<hidden>";
+constexpr std::string_view kHidden = "<hidden>";
 
 void hideSecrets(std::string& line) {
     for (const std::string& secret : secrets())

@@ -224,8 +224,16 @@ int BackgroundWork::inFlight() {
 // The process's loop
 
 namespace {
-std::mutex gMainMutex;
-std::shared_ptr<MainLoop> gMainLoop;
+// Never destroyed: a process-wide object that ends after main has returned may still wait on
+// its queue and so turn the loop; the loop it turns must not have gone before it.
+std::mutex& mainMutex() {
+    static auto* mutex = new std::mutex;
+    return *mutex;
+}
+std::shared_ptr<MainLoop>& mainSlot() {
+    static auto* slot = new std::shared_ptr<MainLoop>;
+    return *slot;
+}
 // Static initialisation runs on the process's first thread.
 const std::thread::id gProcessFirstThread = std::this_thread::get_id();
 }  // namespace
@@ -245,9 +253,9 @@ MainLoop& MainLoop::main() { return *mainShared(); }
 void MainLoop::setMain(std::shared_ptr<MainLoop> loop) {
     std::shared_ptr<MainLoop> previous;
     {
-        std::lock_guard<std::mutex> lock(gMainMutex);
-        previous = std::move(gMainLoop);
-        gMainLoop = std::move(loop);
+        std::lock_guard<std::mutex> lock(mainMutex());
+        previous = std::move(mainSlot());
+        mainSlot() = std::move(loop);
     }
     // `previous` is released here, outside the lock: its pending work may touch the main loop.
 }
@@ -255,19 +263,19 @@ void MainLoop::setMain(std::shared_ptr<MainLoop> loop) {
 namespace {
 // Whether `loop` is the main loop now (without making one when there is none).
 bool isCurrentMain(const MainLoop* loop) {
-    std::lock_guard<std::mutex> lock(gMainMutex);
-    return gMainLoop.get() == loop;
+    std::lock_guard<std::mutex> lock(mainMutex());
+    return mainSlot().get() == loop;
 }
 }  // namespace
 
 std::shared_ptr<MainLoop> MainLoop::mainShared() {
-    std::lock_guard<std::mutex> lock(gMainMutex);
-    if (!gMainLoop) {
+    std::lock_guard<std::mutex> lock(mainMutex());
+    if (!mainSlot()) {
         auto loop = std::make_shared<GLibMainLoop>();
         loop->impl_->owner = gProcessFirstThread;
-        gMainLoop = std::move(loop);
+        mainSlot() = std::move(loop);
     }
-    return gMainLoop;
+    return mainSlot();
 }
 
 void runOnMainAndWait(const Task& task) {

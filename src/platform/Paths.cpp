@@ -1,5 +1,8 @@
 #include "platform/Paths.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
@@ -26,10 +29,20 @@ std::string envText(const char* name) {
     return v ? std::string(v) : std::string();
 }
 
+// The home holds what its user read, kept and signed in with: its folders are the user's alone,
+// also when an earlier run made them open to others. A folder of someone else is left as it is.
+bool makePrivateFolder(const std::string& dir, std::string* error) {
+    if (!createDirectories(dir, error)) return false;
+    struct stat st {};
+    if (::stat(dir.c_str(), &st) == 0 && st.st_uid == ::geteuid() && (st.st_mode & 077) != 0)
+        ::chmod(dir.c_str(), st.st_mode & 0700);
+    return true;
+}
+
 std::string subfolder(const char* name) {
     std::string dir = Paths::homeRoot() + "/" + name;
     std::string error;
-    if (!createDirectories(dir, &error)) {
+    if (!makePrivateFolder(dir, &error)) {
         ZVLog("[APP_STATE] home folder unusable: %s", error.c_str());
         return "";
     }
@@ -68,7 +81,7 @@ void Paths::setHomeRoot(const std::string& dir) {
 
 std::string Paths::homeDirectory() {
     std::string root = homeRoot();
-    return createDirectories(root) ? root : "";
+    return makePrivateFolder(root, nullptr) ? root : "";
 }
 std::string Paths::cachesDirectory() { return subfolder("caches"); }
 std::string Paths::documentsDirectory() { return subfolder("documents"); }

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <filesystem>
 
 #include <sys/stat.h>
@@ -18,10 +19,22 @@ namespace {
 
 const char* const kDomain = "SearchableIndex";
 
+// The full-text table holds the items; `item_keys` holds each item's identifier and domain under
+// the same row number, so that an item is found by its identifier, and a domain's items by their
+// domain, without reading the whole full-text table (its unindexed columns can only be scanned).
 constexpr const char* kSchema =
     "CREATE VIRTUAL TABLE IF NOT EXISTS items USING fts5("
     "uid UNINDEXED, domain UNINDEXED, type UNINDEXED, title, description, keywords, "
-    "tokenize = 'unicode61 remove_diacritics 2')";
+    "tokenize = 'unicode61 remove_diacritics 2');"
+    "CREATE TABLE IF NOT EXISTS item_keys (uid TEXT PRIMARY KEY NOT NULL, domain TEXT NOT NULL);"
+    "CREATE INDEX IF NOT EXISTS item_keys_by_domain ON item_keys (domain);";
+
+// A file made before `item_keys` existed gets its keys from the items it holds, once.
+constexpr const char* kFillKeys =
+    "BEGIN IMMEDIATE;"
+    "INSERT OR REPLACE INTO item_keys (rowid, uid, domain) SELECT rowid, uid, domain FROM items;"
+    "PRAGMA user_version = 1;"
+    "COMMIT;";
 
 Error sqlError(sqlite3* db, const std::string& what) {
     const char* message = db ? sqlite3_errmsg(db) : "no database";
@@ -94,6 +107,11 @@ std::vector<std::string> splitKeywords(const std::string& joined) {
     return keywords;
 }
 
+int userVersion(sqlite3* db) {
+    Statement query(db, "PRAGMA user_version");
+    return query.ok() && query.step() == SQLITE_ROW ? std::atoi(query.text(0).c_str()) : 0;
+}
+
 bool isWordByte(unsigned char c) { return c >= 0x80 || std::isalnum(c); }
 
 std::mutex& sharedMutex() {
@@ -133,7 +151,8 @@ std::unique_ptr<SearchableIndex> SearchableIndex::openFile(const std::string& pa
     }
     sqlite3_busy_timeout(db, 2000);
     char* message = nullptr;
-    if (sqlite3_exec(db, kSchema, nullptr, nullptr, &message) != SQLITE_OK) {
+    if (sqlite3_exec(db, kSchema, nullptr, nullptr, &message) != SQLITE_OK ||
+        (userVersion(db) < 1 && sqlite3_exec(db, kFillKeys, nullptr, nullptr, &message) != SQLITE_OK)) {
         // A file that is no index of ours (or an SQLite without FTS5) is not written over.
         if (error) *error = Error(kDomain, SQLITE_ERROR, Json{{"NSLocalizedDescription", message ? message : "schema"}});
         sqlite3_free(message);
@@ -185,24 +204,53 @@ std::optional<Error> SearchableIndex::execLocked(const char* sql) {
     return error;
 }
 
+namespace {
+
+// The row number of the item stored under `uid`, 0 when none is.
+long long rowOfIdentifier(Statement& find, const std::string& uid) {
+    find.reset();
+    find.bind(1, uid);
+    return find.step() == SQLITE_ROW ? std::stoll(find.text(0)) : 0;
+}
+
+}  // namespace
+
 std::optional<Error> SearchableIndex::insertLocked(const std::vector<SearchableItem>& items) {
-    Statement remove(mDb, "DELETE FROM items WHERE uid = ?1");
+    Statement find(mDb, "SELECT rowid FROM item_keys WHERE uid = ?1");
+    Statement removeText(mDb, "DELETE FROM items WHERE rowid = ?1");
+    Statement moveKey(mDb, "UPDATE item_keys SET domain = ?2 WHERE rowid = ?1");
+    Statement addKey(mDb, "INSERT INTO item_keys (uid, domain) VALUES (?1, ?2)");
     Statement insert(mDb,
-                     "INSERT INTO items (uid, domain, type, title, description, keywords) VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
-    if (!remove.ok() || !insert.ok()) return sqlError(mDb, "prepare");
+                     "INSERT INTO items (rowid, uid, domain, type, title, description, keywords) "
+                     "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)");
+    if (!find.ok() || !removeText.ok() || !moveKey.ok() || !addKey.ok() || !insert.ok()) return sqlError(mDb, "prepare");
     for (const SearchableItem& item : items) {
         if (item.uniqueIdentifier.empty()) continue;
-        remove.reset();
+        // A stored item of the same identifier is replaced under its row number.
+        long long row = rowOfIdentifier(find, item.uniqueIdentifier);
+        if (row != 0) {
+            removeText.reset();
+            removeText.bindInt(1, row);
+            moveKey.reset();
+            moveKey.bindInt(1, row);
+            moveKey.bind(2, item.domainIdentifier);
+            if (removeText.step() != SQLITE_DONE || moveKey.step() != SQLITE_DONE) return sqlError(mDb, "replace");
+        } else {
+            addKey.reset();
+            addKey.bind(1, item.uniqueIdentifier);
+            addKey.bind(2, item.domainIdentifier);
+            if (addKey.step() != SQLITE_DONE) return sqlError(mDb, "insert");
+            row = sqlite3_last_insert_rowid(mDb);
+        }
         insert.reset();
-        remove.bind(1, item.uniqueIdentifier);
-        if (remove.step() != SQLITE_DONE) return sqlError(mDb, "replace");
-        insert.bind(1, item.uniqueIdentifier);
-        insert.bind(2, item.domainIdentifier);
-        insert.bind(3, item.contentType);
-        insert.bind(4, bounded(item.title, kMaxFieldLength));
-        if (item.contentDescription) insert.bind(5, bounded(*item.contentDescription, kMaxFieldLength));
-        else insert.bindNull(5);
-        insert.bind(6, joinedKeywords(item.keywords));
+        insert.bindInt(1, row);
+        insert.bind(2, item.uniqueIdentifier);
+        insert.bind(3, item.domainIdentifier);
+        insert.bind(4, item.contentType);
+        insert.bind(5, bounded(item.title, kMaxFieldLength));
+        if (item.contentDescription) insert.bind(6, bounded(*item.contentDescription, kMaxFieldLength));
+        else insert.bindNull(6);
+        insert.bind(7, joinedKeywords(item.keywords));
         if (insert.step() != SQLITE_DONE) return sqlError(mDb, "insert");
     }
     return std::nullopt;
@@ -210,15 +258,28 @@ std::optional<Error> SearchableIndex::insertLocked(const std::vector<SearchableI
 
 namespace {
 
-std::optional<Error> deleteDomains(sqlite3* db, const std::vector<std::string>& domains) {
-    Statement remove(db, "DELETE FROM items WHERE domain = ?1");
-    if (!remove.ok()) return sqlError(db, "prepare");
-    for (const std::string& domain : domains) {
-        remove.reset();
-        remove.bind(1, domain);
-        if (remove.step() != SQLITE_DONE) return sqlError(db, "delete");
+// Runs `sql` (one parameter) once for each of `values`.
+std::optional<Error> runForEach(sqlite3* db, const char* sql, const std::vector<std::string>& values) {
+    Statement statement(db, sql);
+    if (!statement.ok()) return sqlError(db, "prepare");
+    for (const std::string& value : values) {
+        statement.reset();
+        statement.bind(1, value);
+        if (statement.step() != SQLITE_DONE) return sqlError(db, "delete");
     }
     return std::nullopt;
+}
+
+std::optional<Error> deleteDomains(sqlite3* db, const std::vector<std::string>& domains) {
+    if (auto failed = runForEach(db, "DELETE FROM items WHERE rowid IN (SELECT rowid FROM item_keys WHERE domain = ?1)", domains))
+        return failed;
+    return runForEach(db, "DELETE FROM item_keys WHERE domain = ?1", domains);
+}
+
+std::optional<Error> deleteIdentifiers(sqlite3* db, const std::vector<std::string>& identifiers) {
+    if (auto failed = runForEach(db, "DELETE FROM items WHERE rowid = (SELECT rowid FROM item_keys WHERE uid = ?1)", identifiers))
+        return failed;
+    return runForEach(db, "DELETE FROM item_keys WHERE uid = ?1", identifiers);
 }
 
 }  // namespace
@@ -241,17 +302,7 @@ std::optional<Error> SearchableIndex::indexSearchableItems(const std::vector<Sea
 std::optional<Error> SearchableIndex::deleteSearchableItemsWithIdentifiers(const std::vector<std::string>& identifiers) {
     if (!mDb) return Error(kDomain, SQLITE_CANTOPEN, Json{{"NSLocalizedDescription", "indexing is unavailable"}});
     std::lock_guard<std::mutex> lock(mMutex);
-    auto work = [&]() -> std::optional<Error> {
-        Statement remove(mDb, "DELETE FROM items WHERE uid = ?1");
-        if (!remove.ok()) return sqlError(mDb, "prepare");
-        for (const std::string& id : identifiers) {
-            remove.reset();
-            remove.bind(1, id);
-            if (remove.step() != SQLITE_DONE) return sqlError(mDb, "delete");
-        }
-        return std::nullopt;
-    };
-    return inTransactionLocked(work);
+    return inTransactionLocked([&] { return deleteIdentifiers(mDb, identifiers); });
 }
 
 
@@ -310,7 +361,8 @@ std::vector<SearchMatch> SearchableIndex::search(const std::string& text, size_t
 std::optional<SearchableItem> SearchableIndex::itemWithIdentifier(const std::string& identifier) const {
     if (!mDb) return std::nullopt;
     std::lock_guard<std::mutex> lock(mMutex);
-    Statement query(mDb, "SELECT uid, domain, type, title, description, keywords FROM items WHERE uid = ?1 LIMIT 1");
+    Statement query(mDb, "SELECT uid, domain, type, title, description, keywords FROM items "
+                         "WHERE rowid = (SELECT rowid FROM item_keys WHERE uid = ?1)");
     if (!query.ok()) return std::nullopt;
     query.bind(1, identifier);
     if (query.step() != SQLITE_ROW) return std::nullopt;
@@ -322,7 +374,7 @@ std::optional<SearchableItem> SearchableIndex::itemWithIdentifier(const std::str
 size_t SearchableIndex::count(const std::optional<std::string>& domain) const {
     if (!mDb) return 0;
     std::lock_guard<std::mutex> lock(mMutex);
-    Statement query(mDb, domain ? "SELECT count(*) FROM items WHERE domain = ?1" : "SELECT count(*) FROM items");
+    Statement query(mDb, domain ? "SELECT count(*) FROM item_keys WHERE domain = ?1" : "SELECT count(*) FROM item_keys");
     if (!query.ok()) return 0;
     if (domain) query.bind(1, *domain);
     return query.step() == SQLITE_ROW ? static_cast<size_t>(std::stoull(query.text(0))) : 0;

@@ -130,7 +130,8 @@ bool writeEntry(unzFile zip, const Entry& entry, Error* error) {
         }
         return true;
     });
-    bool ok = why.empty() && ::fchmod(fd, 0644) == 0;
+    // What is unpacked is the user's alone, as everything in the home folder.
+    bool ok = why.empty() && ::fchmod(fd, 0600) == 0;
     if (::close(fd) != 0) ok = false;
     if (ok && ::rename(tmp.c_str(), entry.target.c_str()) != 0) {
         why = std::strerror(errno);

@@ -234,6 +234,7 @@ void ZVArticlesViewController::openArticleList(const platform::UrlRequest& reque
 // ---- prepared screens -----------------------------------------------------------------------------
 
 void ZVArticlesViewController::webpageDidFinishLoadWithController(ZVViewController* screen) {
+    const auto keepAlive = weak_from_this().lock();  // navigating may take this screen off the stack
     if (!containerView) return;
     auto nav = appNavigationController();
     if (articleController) {

@@ -69,6 +69,7 @@ bool ZVCustomWebPage::addToolBar() {
 
 void ZVCustomWebPage::prepareForLoad() {
     isAppsURLFinishCalled = false;
+    isPageLoadedWithTimerExpire = false;
     needToExecuteCallBack = true;
 }
 
@@ -202,7 +203,7 @@ void ZVCustomWebPage::handleTriggeredEvent(const platform::Notification& notific
         ZVLog("[TEMPLATE_STATE] toolbar event handler of %s is no plain script name", templateName.c_str());
         return;
     }
-    if (mWebView) mWebView->evaluateJavaScript(script, nullptr);
+    stringByEvaluatingJavaScript(script);
 }
 
 void ZVCustomWebPage::observe(const std::string& name, void (ZVCustomWebPage::*handler)(const platform::Notification&)) {

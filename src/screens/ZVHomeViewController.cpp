@@ -231,7 +231,6 @@ bool ZVHomeViewController::shouldStartLoad(platform::WebView& webView, const pla
                    platform::Reachability::sharedReachability().currentReachabilityStatus() != platform::NotReachable) {
             ZVDataSource::sharedInstance().setPreloadFinished(false);
             mIsIncrementalFetching = true;
-            isIssueDownload = false;  // this screen's own download, not a page's issue download
             ZVScreensShellSeam::setActivityViewForView(view());
             view().setUserInteractionEnabled(false);
             fetchCategoryIncrementallyForRequest(request, platform::Json());
@@ -474,7 +473,7 @@ void ZVHomeViewController::reloadWebPageThroughJS(ZVNewsArticleView& page) {
     if (!web) return;
     const std::string key = ZVUtilities::getKeyForMode(ZVUtilities::getDeviceCurrentOrientaion());
     const Json* items = platform::objectForKey(page.newsItems, key);
-    ZVBridgeAnswer::send(*web, ZVBridgeAnswer::plainCallbackScript(items ? *items : Json()));
+    ZVBridgeAnswer::run(*web, ZVBridgeAnswer::plainCallbackScript(items ? *items : Json()));
 }
 
 void ZVHomeViewController::validateWebpagesFrame() {
@@ -606,6 +605,7 @@ void ZVHomeViewController::animateImageView() {
 // ---- screens opened from the page -----------------------------------------------------------------
 
 void ZVHomeViewController::webpageDidFinishLoadWithController(ZVViewController* screen) {
+    const auto keepAlive = weak_from_this().lock();  // navigating may take this screen off the stack
     if (animationType() == 3 && mIsLazyLoadingTheNextPage && !mISNeedToPushNextPageForTransition) {
         mISNextPageGetRendered = true;
         return;
@@ -734,7 +734,7 @@ void ZVHomeViewController::viewWillDisappear(bool animated) {
             platform::WebView* page = currentPageWebView();
             const std::string context =
                 page ? ZVBridgeAnswer::run(*page, ZVBridgeAnswer::getContextScript()).value_or("") : std::string();
-            if (toolBarWebView->webView()) toolBarWebView->webView()->evaluateJavaScript(ZVBridgeAnswer::setContextScript(context), nullptr);
+            toolBarWebView->stringByEvaluatingJavaScript(ZVBridgeAnswer::setContextScript(context));
         }
     }
     if (animationType() == 2) {

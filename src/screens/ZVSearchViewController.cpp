@@ -275,6 +275,7 @@ void ZVSearchViewController::loadArticlePageForRequest(const std::optional<platf
 }
 
 void ZVSearchViewController::webpageDidFinishLoadWithController(ZVViewController*) {
+    const auto keepAlive = weak_from_this().lock();  // navigating may take this screen off the stack
     if (!searchView) return;
     endOpeningWatch();
     ZVScreensShellSeam::removeActivityView(view());

@@ -79,7 +79,7 @@ bool ZVSectionsViewController::isSectionHaveSameCategoryForRequest(
 
 void ZVSectionsViewController::rederContextThroughJS() {
     if (webView && parameterDict.is_object() && !parameterDict.empty())
-        webView->evaluateJavaScript(ZVBridgeAnswer::plainCallbackScript(parameterDict), nullptr);
+        webView->stringByEvaluatingJavaScript(ZVBridgeAnswer::plainCallbackScript(parameterDict));
     ZVLog("PAGEPERF Section Controller callback : %s", ZVUtilities::getAppDelegate().getCurrentTime().c_str());
 }
 
@@ -310,6 +310,8 @@ void ZVSectionsViewController::loadArticlePageForRequest(const std::optional<pla
 void ZVSectionsViewController::webpageDidFinishLoadWithController(ZVViewController* screen) {
     std::shared_ptr<platform::ViewController> keepAlive = shared_from_this();
     endOpeningWatch();
+    // The opening has ended: its delayed wheel, still to come, shows nowhere.
+    stillLoading = false;
     zvscreens::setRootViewControllerUserInteraction(true);
     if (!webView) return;
     ZVUtilities::getAppDelegate().removeActivityView(*webView);

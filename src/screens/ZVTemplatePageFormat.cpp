@@ -258,10 +258,15 @@ std::pair<int, int> categoryPageSizes(const std::optional<Json>& attributes, int
 Json slice(const Json& source, long long pageIndex, int itemsPerPage) {
     Json out = Json::array();
     if (!source.is_array() || itemsPerPage < 1 || pageIndex < 0) return out;
-    for (long long k = 0; k < itemsPerPage; ++k) {
-        const long long at = pageIndex * itemsPerPage + k;
-        if (at >= 0 && static_cast<size_t>(at) < source.size()) out.push_back(source[static_cast<size_t>(at)]);
-    }
+    // The walk covers the items that exist, not the page size a template names (which may be
+    // any number), and the first index is found without multiplying past the array.
+    const unsigned long long size = source.size();
+    const unsigned long long perPage = static_cast<unsigned long long>(itemsPerPage);
+    const unsigned long long page = static_cast<unsigned long long>(pageIndex);
+    if (page > size / perPage) return out;
+    const unsigned long long first = page * perPage;
+    const unsigned long long end = std::min(size, first + perPage);
+    for (unsigned long long at = first; at < end; ++at) out.push_back(source[static_cast<size_t>(at)]);
     return out;
 }
 

@@ -39,6 +39,9 @@ enum class ZVRouteAnswer {
 struct ZVRouteContext {
     ZVRouteContext(ZVViewController& screen, platform::WebView& webView, const platform::UrlRequest& request,
                    platform::NavigationType navigationType);
+    // The context keeps a reference to the request: a temporary one would be gone before its use.
+    ZVRouteContext(ZVViewController& screen, platform::WebView& webView, platform::UrlRequest&& request,
+                   platform::NavigationType navigationType) = delete;
 
     ZVViewController& screen;
     platform::WebView& webView;

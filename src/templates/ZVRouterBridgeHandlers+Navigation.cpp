@@ -289,7 +289,8 @@ Handled pageURLArticleImage(ZVRouteContext& c) {
     article->setIsVideoLinkPresent(true);
     article->setArticlesDataSource(c.screen.articlesDataSource());
     if (auto* navigation = c.screen.navigationController()) navigation->pushViewController(article, false);
-    ZVRouteContext gallery(c.screen, c.webView, platform::UrlRequest{platform::Url(link)}, c.navigationType);
+    const platform::UrlRequest galleryRequest{platform::Url(link)};
+    ZVRouteContext gallery(c.screen, c.webView, galleryRequest, c.navigationType);
     if (!ZVBridgeRouteTable::perform(Cmd::loadPhotoGallery, gallery)) ZVLog("[ROUTER] no photo gallery command is installed");
     return Handled::Taken;
 }

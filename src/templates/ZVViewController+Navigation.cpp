@@ -66,7 +66,11 @@ bool transitionsSettingPresent() {
 
 }  // namespace
 
-void ZVViewController::navigateTo(const std::shared_ptr<ZVViewController>& screen, platform::NavigationController*) {
+void ZVViewController::navigateTo(const std::shared_ptr<ZVViewController>& requested, platform::NavigationController*) {
+    // Clearing the stack may take this screen off it, and `requested` may be one of its members:
+    // both are held until the push is done.
+    const auto keepAlive = weak_from_this().lock();
+    const std::shared_ptr<ZVViewController> screen = requested;
     if (!screen) return;
     const int style = zvscreens::sectionAttribute("style");
     if ((style == 1 || style == 2) && zvscreens::isSectionMenuOpen()) {
@@ -269,6 +273,7 @@ void ZVViewController::navigateBack() { navigateBack(1); }
 void ZVViewController::back() { navigateBack(); }
 
 void ZVViewController::navigateBack(uint64_t count) {
+    const auto keepAlive = weak_from_this().lock();  // navigating may take this screen off the stack
     auto appNav = appNavigationController();
     std::shared_ptr<platform::ViewController> target = zvscreens::getViewContollerBelowTheController(this);
     if (appNav && count < appNav->viewControllers().size()) {
@@ -373,6 +378,7 @@ bool ZVViewController::navigationAlreadyHasViewController(const ZVViewController
 }
 
 void ZVViewController::searchPageDidFinishLoadWithController(ZVViewController*) {
+    const auto keepAlive = weak_from_this().lock();  // navigating may take this screen off the stack
     endOpeningWatch();
     ZVUtilities::getAppDelegate().removeActivityView(view());
     if (searchController) {

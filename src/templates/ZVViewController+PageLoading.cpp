@@ -39,6 +39,13 @@ constexpr double kDefaultPageFinishTimeout = 20;
 constexpr double kOpeningMargin = 10;
 constexpr const char* kDelayedBackNavigation = "delayedBackNavigation";
 
+// The view of another screen that the sections page's opening put its wheel on (after a delay;
+// one sections page serves the whole run): the wheel goes with the watch over that opening.
+std::weak_ptr<platform::View>& sectionsOpeningWheelHost() {
+    static std::weak_ptr<platform::View> host;
+    return host;
+}
+
 void prepareArticleBackupPagesIfAsked() {
     if (ZVAppSettingsManager::sharedInstance().shouldBackupArticlePage())
         prepareBackupPageForType(ZVDataSourceManager::sharedInstance(), 3);
@@ -57,7 +64,7 @@ std::string runLaunchCallback(platform::WebView& webView) {
     // page's callback that runs meanwhile must not take the same launch again.
     const std::string quitToLaunch = app.quitToLanchString();
     if (!quitToLaunch.empty()) app.setQuitToLanchString("");
-    ZVBridgeAnswer::send(webView, ZVBridgeAnswer::launchCallbackScript(quitToLaunch));
+    ZVBridgeAnswer::run(webView, ZVBridgeAnswer::launchCallbackScript(quitToLaunch));
     return quitToLaunch;
 }
 
@@ -95,6 +102,7 @@ void ZVViewController::loadCategoryPage(const platform::UrlRequest& request) {
 }
 
 void ZVViewController::popToCategoryController() {
+    const auto keepAlive = weak_from_this().lock();  // navigating may take this screen off the stack
     stopObserving(KPreviousPageDidCompleteRendering);
     endOpeningWatch();
     stillLoading = false;
@@ -115,6 +123,7 @@ std::shared_ptr<ZVViewController> ZVViewController::getFirstOccuranceOfCategoryC
 }
 
 void ZVViewController::categoryPageDidFinishRender(ZVViewController* home) {
+    const auto keepAlive = weak_from_this().lock();  // navigating may take this screen off the stack
     endOpeningWatch();
     stillLoading = false;
     ZVUtilities::getAppDelegate().removeActivityView(view());
@@ -144,7 +153,13 @@ bool ZVViewController::showSectionsOpeningWheel() {
     platform::MainLoop::main().postAfter(0.75, [weakSelf] {
         auto self = std::dynamic_pointer_cast<ZVViewController>(weakSelf.lock());
         auto nav = appNavigationController();
-        if (self && nav && nav->topViewController()) self->displayActivityWheelOnView(&nav->topViewController()->view());
+        // An opening that ended meanwhile (the list shown, or given up) shows no wheel.
+        if (!self || !self->stillLoading || !nav || !nav->topViewController()) return;
+        platform::View& host = nav->topViewController()->view();
+        const bool hadWheel = host.viewWithTag(kLoadingIndicatorTag) != nullptr;
+        self->displayActivityWheelOnView(&host);
+        // Only a wheel of this opening is taken away with it.
+        if (!hadWheel && host.viewWithTag(kLoadingIndicatorTag)) sectionsOpeningWheelHost() = host.weak_from_this();
     });
     if (!mIsLazyLoadingTheNextPage) zvscreens::setRootViewControllerUserInteraction(false);
     return true;
@@ -213,6 +228,7 @@ void ZVViewController::loadArticlesPageForRequest(const std::optional<platform::
 // ---- other screens ------------------------------------------------------------------------------
 
 void ZVViewController::webpageDidFinishLoadWithController(ZVViewController* screen) {
+    const auto keepAlive = weak_from_this().lock();  // navigating may take this screen off the stack
     endOpeningWatch();
     stillLoading = false;
     ZVUtilities::getAppDelegate().removeActivityView(view());
@@ -381,6 +397,9 @@ void ZVViewController::endOpeningWatch() {
     if (mOpeningTimer) mOpeningTimer->invalidate();
     mOpeningTimer.reset();
     mOpeningScreen.reset();
+    if (screenKind() != ZVScreenKind::Sections) return;
+    if (auto host = sectionsOpeningWheelHost().lock()) ZVUtilities::getAppDelegate().removeActivityView(*host);
+    sectionsOpeningWheelHost().reset();
 }
 
 bool ZVViewController::isWatchingOpening() const { return mOpeningTimer && mOpeningTimer->isValid(); }
@@ -669,7 +688,7 @@ std::optional<platform::Json> ZVViewController::getJSONFromTemplate() {
     if (!page) return std::nullopt;
     // The name comes from the page: no call at all when it is not a plain script name.
     const std::string answer =
-        ZVBridgeAnswer::run(*page, ZVBridgeAnswer::callbackScriptWithoutValue(categoryIdInfo.get<std::string>())).value_or("");
+        ZVBridgeAnswer::answerWithoutValue(*page, categoryIdInfo.get<std::string>()).value_or("");
     if (answer.empty()) return std::nullopt;
     auto parsed = platform::parseJson(answer);
     if (!parsed || !parsed->is_array()) return std::nullopt;

@@ -304,6 +304,7 @@ void ZVViewController::loadFavoritesPage(const platform::UrlRequest& request) {
 }
 
 void ZVViewController::favoritesPageDidFinishLoadWithController(ZVViewController* screen) {
+    const auto keepAlive = weak_from_this().lock();  // navigating may take this screen off the stack
     if (screen && favController) navigateTo(favController, appNavigationController().get());
     view().setUserInteractionEnabled(true);
     ZVUtilities::getAppDelegate().removeActivityView(view());
@@ -613,7 +614,7 @@ void ZVViewController::didDismissController() {
         if (auto nav = appNavigationController()) view().setFrame(nav->view().bounds());
         for (ZVNewsArticleView* page : {currentArticleView(), nextArticleView(), previousArticleView()}) {
             if (platform::WebView* web = zvscreens::webViewOfPageView(page))
-                ZVBridgeAnswer::send(*web, ZVBridgeAnswer::pageShownAgainScript(std::nullopt));
+                ZVBridgeAnswer::run(*web, ZVBridgeAnswer::pageShownAgainScript(std::nullopt));
         }
     }
     const long long orientation = statusBarOrientation();
@@ -644,7 +645,7 @@ void ZVViewController::callJSForWebViewContentAlignMent() {
             defaults.synchronize();
         }
     }
-    if (platform::WebView* page = currentPageWebView()) ZVBridgeAnswer::send(*page, ZVBridgeAnswer::pageShownAgainScript(parameters));
+    if (platform::WebView* page = currentPageWebView()) ZVBridgeAnswer::run(*page, ZVBridgeAnswer::pageShownAgainScript(parameters));
 }
 
 void ZVViewController::postPreviousPageRenderedNotification() {

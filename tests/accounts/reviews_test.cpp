@@ -121,6 +121,23 @@ TEST_F(ReviewsTest, ReadsFromTheStoreAlsoOfflineAndRefusesWritesOffline) {
     EXPECT_TRUE(reviewRequests().empty()) << "nothing reaches the server offline";
 }
 
+TEST_F(ReviewsTest, AServerThatRefusesTheConnectionIsOfflineForWrites) {
+    ASSERT_NO_FATAL_FAILURE(fetchAll());
+    const Json before = storedReviews();
+    // The network is up, but nobody answers at the server's address: the writes end as offline
+    // ones do, not as a server's failure.
+    server->stop();
+    for (const char* write : {"addReply?callback=cb&itemId=5001&reviewId=2&dataProvider=replyData",
+                              "addReview?callback=cb&itemId=5001&itemType=article&dataProvider=reviewData",
+                              "deleteReview?callback=cb&itemId=5001&itemType=article&reviewId=2"}) {
+        SCOPED_TRACE(write);
+        page->clearHistory();
+        sendFeedback(write);
+        EXPECT_EQ(answerOf("cb"), kFailure);
+    }
+    EXPECT_EQ(storedReviews(), before);
+}
+
 TEST_F(ReviewsTest, AFullFetchReplacesTheStoreAndAnItemFetchOnlyThatItem) {
     writeStoreFile(Json{{"999", Json::array({{{"id", 50}, {"entity_id", "999"}}})},
                     {"5001", Json::array({{{"id", 51}, {"entity_id", "5001"}}})}});

@@ -203,9 +203,10 @@ TEST_F(SignInScreen, EmptyFieldsSendNothing) {
     EXPECT_TRUE(signInRequests().empty());
     ASSERT_TRUE(alert());
     EXPECT_EQ(alert()->message(), ZVLocalizedString("Please_check_your_login_information_and_try_again"));
-    EXPECT_EQ(defaults().stringForKey("uname"), "someone@example.com");
+    EXPECT_FALSE(defaults().objectForKey("uname")) << "nothing typed is kept before the service accepts it";
 }
 
+// Whatever goes wrong, the typed account is not kept: only an accepted sign-in stores it.
 TEST_F(SignInScreen, BadAnswersLeaveTheScreenUsableAndStoreNothing) {
     struct Case {
         int status;
@@ -226,7 +227,8 @@ TEST_F(SignInScreen, BadAnswersLeaveTheScreenUsableAndStoreNothing) {
         EXPECT_FALSE(list) << c.body;
         EXPECT_EQ(defaults().stringForKey("applistStr"), "[]") << c.body;
         EXPECT_TRUE(screen->view().isUserInteractionEnabled()) << c.body;
-        EXPECT_EQ(defaults().stringForKey("uname"), sampleserver::kSamplePublisherUser) << c.body;
+        EXPECT_FALSE(defaults().objectForKey("uname")) << c.body;
+        EXPECT_EQ(ZVViewerAccount::storedPassword(), "") << c.body;
     }
 }
 
@@ -354,7 +356,15 @@ TEST_F(SignInScreen, UntrustedCertificateRefusesTheSignInAndStoresNothing) {
     EXPECT_EQ(answered.load(), 0);
     EXPECT_FALSE(list);
     EXPECT_FALSE(defaults().objectForKey("applistStr"));
+    EXPECT_FALSE(defaults().objectForKey("uname"));
+    EXPECT_EQ(ZVViewerAccount::storedPassword(), "");
     EXPECT_TRUE(screen->view().isUserInteractionEnabled());
+    // The network is up, so the user hears of the certificate rather than of no connection.
+    ASSERT_TRUE(alert());
+    EXPECT_EQ(alert()->title(), ZVLocalizedString("SignInCertificateRefusedTitle"));
+    EXPECT_EQ(alert()->message(), ZVLocalizedString("SignInCertificateRefusedMsg"));
+    alert()->pressButtonAtIndex(0);
+    EXPECT_FALSE(screen->alertShowing);
 }
 
 // ---- password reset ----------------------------------------------------------------------------------

@@ -3,12 +3,15 @@
 // output, the launch log on standard error, and an exit code that says how the launch ended.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "../../app/HeadlessRun.h"
 #include "ProgramRun.h"
@@ -114,6 +117,36 @@ TEST_F(HeadlessRun, AColdLaunchWritesTheHomePageTheSummaryAndOneProgressLinePerS
     // The sample's top and bottom toolbar pages render before the home page is shown.
     for (const char* line : {"[TEMPLATE_STATE] top toolbar page rendered", "[TEMPLATE_STATE] bottom toolbar page rendered"})
         EXPECT_NE(cold.log.find(line), std::string::npos) << line;
+}
+
+// What a run keeps is its user's alone: the home folder and every folder in it 0700, every file
+// 0600, also where an earlier run left the home open to others.
+TEST_F(HeadlessRun, TheHomeFolderAndEverythingInItArePrivate) {
+    auto running = startServer();
+    ASSERT_TRUE(running);
+    const std::string home = scratch.path() + "/state";
+    ASSERT_TRUE(platform::createDirectories(home + "/support"));
+    ASSERT_EQ(::chmod(home.c_str(), 0755), 0);
+    ASSERT_EQ(::chmod((home + "/support").c_str(), 0755), 0);
+
+    ProgramRun run = runProgram(launchArgs(home, running->domainURL()), scratch.path());
+    EXPECT_EQ(run.status, 0) << run.out << run.log;
+    std::vector<std::string> open;
+    size_t files = 0;
+    auto check = [&](const std::string& path) {
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0 || S_ISLNK(st.st_mode)) return;
+        files += S_ISREG(st.st_mode);
+        if ((st.st_mode & 077) != 0) {
+            char mode[8];
+            std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+            open.push_back(path.substr(home.size()) + " " + mode);
+        }
+    };
+    check(home);
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(home)) check(entry.path().string());
+    EXPECT_GT(files, 20u) << "the run kept its cache, settings and records";
+    EXPECT_EQ(open, std::vector<std::string>{});
 }
 
 TEST_F(HeadlessRun, AServerBaseWithoutItsTrailingSlashReachesTheHomePage) {

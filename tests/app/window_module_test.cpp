@@ -1,6 +1,7 @@
 // The window's code (GTK, WebKit and the front end) is a module the program opens only for a
 // windowed run: runs without a window never load it, a windowed run finds it beside the program,
-// and a program without it says so.
+// and a program without it says so. The PDF, barcode and calendar libraries are loaded only by
+// what uses them.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -23,6 +24,8 @@ const std::string kModule = std::string(ZV_BINARY_DIR) + "/zelvo-reader-window.s
 // The libraries of the window, as the dynamic loader names them when it loads one.
 const char* const kWindowLibraries[] = {"libgtk-4.so", "libwebkitgtk-6.0.so", "libjavascriptcoregtk-6.0.so",
                                         "libsoup-3.0.so", "zelvo-reader-window.so"};
+// Libraries opened at their first use, which these runs do not make.
+const char* const kOnDemandLibraries[] = {"libpoppler", "libzbar", "libical"};
 
 // `args` run with the loader reporting every library it loads; the report goes to `scratch`.
 ProgramRun runWatchingLoads(const std::string& program, const std::string& args, const std::string& scratch,
@@ -51,6 +54,7 @@ TEST_F(WindowModule, RunsWithoutAWindowLoadNoWindowLibraries) {
     const Case cases[] = {
         {"version", "--version", 0},
         {"help", "--help", 0},
+        {"search", "--home '" + scratch.path() + "/state' --search harbour", 0},
         {"headless launch", "--headless --home '" + scratch.path() + "/state' --server http://127.0.0.1:1/6.0/", 5},
     };
     for (const auto& c : cases) {
@@ -60,6 +64,7 @@ TEST_F(WindowModule, RunsWithoutAWindowLoadNoWindowLibraries) {
         // The report is there at all: the program's own libraries are in it.
         ASSERT_NE(run.log.find("libcurl"), std::string::npos) << "the loader reported nothing";
         for (const char* library : kWindowLibraries) EXPECT_EQ(run.log.find(library), std::string::npos) << library;
+        for (const char* library : kOnDemandLibraries) EXPECT_EQ(run.log.find(library), std::string::npos) << library;
     }
 }
 

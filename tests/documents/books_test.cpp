@@ -9,6 +9,7 @@
 #include "core/UIDevice+IdentifierAddition.h"
 #include "core/ZVAppSettingsManager.h"
 #include "core/ZVConstants.h"
+#include "core/ZVLocalizedString.h"
 #include "documents/ZLBookManager.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ui/AlertView.h"
@@ -190,6 +191,22 @@ TEST_F(BooksTest, RefusedChangesSendNothingAndLeaveTheStore) {
     EXPECT_NE(platform::AlertView::visibleAlerts().size(), 0u) << "the no-connection alert";
     EXPECT_EQ(ask("getItems?name=Reading").size(), 1u);
     EXPECT_TRUE(requests().empty());
+}
+
+TEST_F(BooksTest, AServerThatRefusesTheConnectionIsOfflineForChanges) {
+    ASSERT_NO_FATAL_FAILURE(makeBook());
+    const Json before = storeFile();
+    // The network is up, but nobody answers at the server's address.
+    server->stop();
+    for (const char* command : {"add?name=Reading&items=5001", "delete?name=Reading", "rename?name=Reading&newName=X"}) {
+        SCOPED_TRACE(command);
+        platform::AlertView::resetForTesting();
+        EXPECT_EQ(ask(command), kFalse);
+        loop->drain();
+        ASSERT_EQ(platform::AlertView::visibleAlerts().size(), 1u) << "the no-connection alert";
+        EXPECT_EQ(platform::AlertView::visibleAlerts().front()->title(), ZVLocalizedString("ConnectionErrorTitle"));
+        EXPECT_EQ(storeFile(), before);
+    }
 }
 
 TEST_F(BooksTest, OnlyAConfirmedWriteChangesTheStore) {

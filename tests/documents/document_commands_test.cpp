@@ -498,6 +498,7 @@ TEST_F(DocumentCommandsTest, AnAnswerThatIsNotTheDocumentIsNeverStored) {
         {"a PDF that is none", pdf, {.path = route(pdf), .body = "just some text", .contentType = "application/pdf"}},
         {"an empty body", pdf, {.path = route(pdf), .body = "", .contentType = "application/pdf"}},
         {"a body cut short", pdf, {.path = route(pdf), .bodyBytes = 200}},
+        {"a JSON text as a picture", map, {.path = route(map), .body = "{\"photo\":\"gone\"}", .contentType = "image/jpeg"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -17,6 +17,7 @@
 #include "platform/AudioPlayer.h"
 #include "platform/FileUtil.h"
 #include "platform/MoviePlayer.h"
+#include "platform/Reachability.h"
 #include "platform/Log.h"
 #include "platform/Url.h"
 #include "platform/ui/Button.h"
@@ -92,15 +93,30 @@ TEST_F(DocumentViewersTest, PdfCommandFetchesOnlyACompleteAnswerAndLeavesItForTh
         const char* name;
         std::optional<int> status;
         bool stored;
+        std::optional<std::string> body{};  // answered with status 200 (or `status`)
+        std::string contentType = "text/html";
+        bool keepFolder = false;            // a second request after the previous case
     };
-    const Case cases[] = {{"annual-report.pdf", std::nullopt, true}, {"missing.pdf", std::nullopt, false},
-                          {"annual-report.pdf", 500, false}};
+    const Case cases[] = {{"annual-report.pdf", std::nullopt, true},
+                          {"missing.pdf", std::nullopt, false},
+                          {"annual-report.pdf", 500, false, "<html>oops</html>"},
+                          // Answers of status 200 that are not the document, each followed by a
+                          // request the server answers well: that one fetches and keeps it.
+                          {"annual-report.pdf", std::nullopt, false, "", "application/pdf"},
+                          {"annual-report.pdf", std::nullopt, true, std::nullopt, "", true},
+                          {"annual-report.pdf", std::nullopt, false, "<!DOCTYPE html><p>Sign in</p>", "application/pdf"},
+                          {"annual-report.pdf", std::nullopt, true, std::nullopt, "", true},
+                          {"harbour-map.jpg", std::nullopt, false, "{\"error\":\"not found\"}", "image/jpeg"},
+                          {"harbour-map.jpg", std::nullopt, true, std::nullopt, "", true}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.name) + (c.status ? " status " + std::to_string(*c.status) : ""));
+        SCOPED_TRACE(std::string(c.name) + (c.status ? " status " + std::to_string(*c.status) : "") +
+                     (c.body ? " body '" + *c.body + "'" : "") + (c.keepFolder ? " again" : ""));
         defaults.removeObjectForKey("openPDF");
         defaults.removeObjectForKey("PDFFilePath");
-        platform::removePath(folder);
-        if (c.status) server->addRouteKnob({.method = "GET", .path = "/6.0/documents/40374/" + std::string(c.name), .status = c.status, .body = "<html>oops</html>", .contentType = "text/html", .times = 1});
+        if (!c.keepFolder) platform::removePath(folder);
+        if (c.status || c.body)
+            server->addRouteKnob({.method = "GET", .path = "/6.0/documents/40374/" + std::string(c.name), .status = c.status,
+                                  .body = c.body, .contentType = c.contentType, .times = 1});
         const std::string url = documentURL(c.name);
         auto manager = std::make_shared<ZLDocumentManager>();
         manager->processPDFRequest(platform::UrlRequest::withString("http://appsurl/pdf?pdfLink=" + url));
@@ -158,6 +174,62 @@ TEST_F(DocumentViewersTest, AFetchedPdfOpensInItsViewerWhenNoArticleScreenWaitsF
     }
 }
 
+TEST_F(DocumentViewersTest, AHeldPdfOpensAgainOnlineAndOfflineUnlessAnArticleScreenWaitsForIt) {
+    auto& defaults = platform::UserDefaults::standardUserDefaults();
+    std::vector<std::string> readerOpened;
+    ZVScreenFactory::setReaderMaker([&](const ZVScreenFactory::ReaderRequest& request, platform::Error*) {
+        readerOpened.push_back(request.filePath);
+        return std::make_shared<platform::ViewController>();
+    });
+    const std::string url = documentURL("annual-report.pdf");
+    const std::string held = store(url, "annual-report.pdf", "%PDF-1.4\n%%EOF\n");
+    const std::string command = "http://appsurl/pdf?viewer=pdfviewer&pdfLink=" + url;
+    struct Case {
+        bool online;
+        bool articleWaits;
+    };
+    for (const Case& c : {Case{true, false}, Case{false, false}, Case{true, true}, Case{false, true}}) {
+        SCOPED_TRACE(std::string(c.online ? "online" : "offline") + (c.articleWaits ? ", article screen waits" : ""));
+        readerOpened.clear();
+        if (c.online) {
+            platform::Reachability::setForcedStatus(platform::ReachableViaWiFiNetwork);
+            app().setIsReachable(true);
+        } else {
+            setOffline();
+        }
+        app().setIsAppsUrlFinishRedirect(c.articleWaits);
+        // Opened twice in a row: the second tap finds the same document held.
+        for (int tap = 0; tap < 2; ++tap) {
+            auto manager = std::make_shared<ZLDocumentManager>();
+            manager->processPDFRequest(platform::UrlRequest::withString(command));
+            loop->advance(1);
+            loop->drain();
+            if (c.articleWaits) {
+                EXPECT_TRUE(readerOpened.empty());
+                EXPECT_EQ(topScreen(), top.get());
+                EXPECT_TRUE(defaults.boolForKey("openPDF"));
+                EXPECT_EQ(defaults.stringForKey("PDFFilePath").value_or(""), held);
+            } else {
+                ASSERT_EQ(readerOpened.size(), 1u) << "tap " << tap;
+                EXPECT_EQ(readerOpened[0], held);
+                EXPECT_NE(topScreen(), top.get());
+                // Shown now, so no later article screen shows it again.
+                EXPECT_FALSE(defaults.boolForKey("openPDF"));
+                EXPECT_FALSE(defaults.stringForKey("PDFFilePath"));
+                nav->popViewControllerAnimated(false);
+                loop->drain();
+                readerOpened.clear();
+            }
+        }
+        EXPECT_FALSE(std::any_of(server->requests().begin(), server->requests().end(),
+                                 [](const auto& r) { return r.path.find("annual-report") != std::string::npos; }))
+            << "a held document is not fetched again";
+        defaults.removeObjectForKey("openPDF");
+        defaults.removeObjectForKey("PDFFilePath");
+    }
+    app().setIsAppsUrlFinishRedirect(false);
+}
+
 TEST_F(DocumentViewersTest, PdfCommandNamesTheFileAfterAPlainLastComponentAndSkipsWhatItCannotName) {
     struct Case {
         std::string link;       // escaped as a page sends it
@@ -171,10 +243,11 @@ TEST_F(DocumentViewersTest, PdfCommandNamesTheFileAfterAPlainLastComponentAndSki
         {base + "..", base + "..", md5(base + "..")},
         {base + "a%255Cb.pdf", base + "a\\b.pdf", md5(base + "a\\b.pdf")},
     };
+    // An article screen is completing its redirect, so a document stored already is only recorded.
+    app().setIsAppsUrlFinishRedirect(true);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.link);
         auto manager = std::make_shared<ZLDocumentManager>();
-        // Stored already, so the deferred mode only records it.
         const std::string path = store(c.address, c.storedName, "%PDF-1.4 x");
         manager->processPDFRequest(platform::UrlRequest::withString("http://appsurl/pdf?pdfLink=" + c.link));
         ASSERT_TRUE(manager->docInfo);
@@ -185,6 +258,7 @@ TEST_F(DocumentViewersTest, PdfCommandNamesTheFileAfterAPlainLastComponentAndSki
         EXPECT_EQ(manager->docInfo->viewerType, ZLViewerTypeDocument);
         EXPECT_EQ(manager->docInfo->name, md5(c.address));
     }
+    app().setIsAppsUrlFinishRedirect(false);
     auto manager = std::make_shared<ZLDocumentManager>();
     manager->processPDFRequest(platform::UrlRequest::withString("http://appsurl/pdf?name=x"));
     EXPECT_FALSE(manager->docInfo);

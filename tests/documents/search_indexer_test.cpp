@@ -69,6 +69,7 @@ TEST_F(SearchIndexerTest, ArticlesGetTheirPageAddressTitleAndAPlainTextDescripti
         Json{{"item_id", 5}, {"item_title", "Nothing to open"}},
     }));
     ZLOnDeviceSearchIndexer::generateArticleIndexing();
+    ZLOnDeviceSearchIndexer::finishPendingIndexing();
 
     EXPECT_EQ(index().count(B), 4u);
     EXPECT_TRUE(index().itemWithIdentifier(D + "article/" + N + "/10/4"));
@@ -96,6 +97,7 @@ TEST_F(SearchIndexerTest, MappingsNameTheTitleDescriptionAndKeywordsOfEachKind) 
                                   {"summary", "Mapped <i>summary</i>"}, {"section", "Sea"}, {"empty", nullptr},
                                   {"author", 7}}}));
     ZLOnDeviceSearchIndexer::generateArticleIndexing();
+    ZLOnDeviceSearchIndexer::finishPendingIndexing();
     const auto article = index().itemWithIdentifier(D + "a/1");
     ASSERT_TRUE(article);
     EXPECT_EQ(article->title, "Mapped title");
@@ -128,6 +130,7 @@ TEST_F(SearchIndexerTest, IdentifiersPerKindAndEachKindReindexedApart) {
         {"e2", {{"name", "No content"}, {"parent_id", "5"}, {"entity_id", "7"}, {"customize_content", nullptr}}},
     };
     ZLOnDeviceSearchIndexer::generateArticleIndexing();
+    ZLOnDeviceSearchIndexer::finishPendingIndexing();
     ZLOnDeviceSearchIndexer::generateBookIndexing(books);
     ZLOnDeviceSearchIndexer::generateCustomContentIndexing(custom);
 
@@ -145,6 +148,7 @@ TEST_F(SearchIndexerTest, IdentifiersPerKindAndEachKindReindexedApart) {
     // Re-indexing one kind replaces its own items only.
     setArticles(Json::array());
     ZLOnDeviceSearchIndexer::generateArticleIndexing();
+    ZLOnDeviceSearchIndexer::finishPendingIndexing();
     EXPECT_EQ(index().count(B), 0u);
     EXPECT_EQ(index().count(B + "book"), 2u);
     EXPECT_EQ(index().count(B + "content"), 1u);

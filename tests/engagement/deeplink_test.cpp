@@ -99,6 +99,10 @@ TEST_F(DeepLinkTest, APushDeepLinkStandsForOneUrlOfItsForm) {
         {"an article path after the content base", "article/40374/101/5002", "@article/40374/101/5002"},
         {"the app's own scheme as it is", kScheme + "://x/article/1/2", kScheme + "://x/article/1/2"},
         {"an article id", "5002", "@article/40374/5002"},
+        {"a script is no article id", "javascript:alert(document.cookie)", std::nullopt},
+        {"a script in capitals neither", "JavaScript:alert(1)", std::nullopt},
+        {"a local file is no article id", "file:///etc/passwd", std::nullopt},
+        {"nor is another program's link", "data:text/html,<b>x</b>", std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

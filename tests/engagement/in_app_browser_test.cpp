@@ -172,7 +172,8 @@ TEST_F(BrowserTest, ToolbarSwitches) {
 TEST_F(BrowserTest, PrintPagesPrintOncePerLoadEvenWhenTheyFail) {
     auto& browser = open("https://outside.example.org/paper?print=true");
     EXPECT_EQ(pageOf(browser).printJobs().size(), 1u);
-    EXPECT_EQ(pageOf(browser).printJobs()[0].jobName, "https://outside.example.org/paper?print=true");
+    // Without a title the job is named after the page's file; its address is no file name.
+    EXPECT_EQ(pageOf(browser).printJobs()[0].jobName, "paper");
     EXPECT_TRUE(browser.titleLabel()->isHidden());
     browser.webViewDidFinishLoad(*browser.webView);
     EXPECT_EQ(pageOf(browser).printJobs().size(), 1u);
@@ -183,6 +184,13 @@ TEST_F(BrowserTest, PrintPagesPrintOncePerLoadEvenWhenTheyFail) {
     loop->drain();
     EXPECT_EQ(pageOf(browser).printJobs().size(), 2u);
     EXPECT_TRUE(browserShows()) << "the browser stays closable";
+    // A page with a title names the job, made a file name a file printer can write.
+    pageOf(browser).setScriptAnswer("document.title", "Tides / week 12");
+    browser.refresh();
+    pageOf(browser).failPendingLoad(platform::Error("NSURLErrorDomain", -1004));
+    loop->drain();
+    ASSERT_EQ(pageOf(browser).printJobs().size(), 3u);
+    EXPECT_EQ(pageOf(browser).printJobs()[2].jobName, "Tides - week 12");
     browser.back();
     loop->drain();
     EXPECT_FALSE(browserShows());

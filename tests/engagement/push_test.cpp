@@ -492,5 +492,16 @@ TEST_F(PushTest, AwayFromTheWindowAnAlertGoesToTheDesktopAndOpensFromThere) {
     app().enterForeground();
     transport().deliver({alertPayload("d3", "Now"), false, false});
     EXPECT_EQ(desktop->shown.size(), 2u);
+
+    // A desktop that cannot show it: the application gets it unopened at once, not never.
+    app().enterBackground();
+    forwarding->states.clear();
+    desktop->refuses = true;
+    const size_t before = storedCount();
+    transport().deliver({alertPayload("d4", "Ferry cancelled"), false, false});
+    EXPECT_EQ(desktop->shown.size(), 2u);
+    ASSERT_EQ(forwarding->states.size(), 1u);
+    EXPECT_EQ(forwarding->states[0], platform::ApplicationState::Background);
+    EXPECT_EQ(storedCount(), before + 1);
     transport().setDesktopNotifier(nullptr);
 }

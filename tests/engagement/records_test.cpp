@@ -62,6 +62,8 @@ TEST_F(AnalyticsTest, EachRecordHasItsPathAtTheServer) {
          "ajax/recordShare/" + net + "/345/0/" + device + "/iPad"},
         {"share without a channel or an article", [](AnalyticDelegate& s) { Json e = eventWith(Json::object()); s.sendShareItemEvent(e, ""); },
          "ajax/recordShare/" + net + "/(null)/0/" + device + "/iPad"},
+        {"the home page, which shows every category", [](AnalyticDelegate& s) { Json e = eventWith(Json::object()); s.sendCategoryViewEvent(e); },
+         "ajax/recordArticleView/" + net + "/-1/" + device + "/-1/iPad/1"},
         {"ids that would add segments or climb", [](AnalyticDelegate& s) {
              Json e = eventWith({{"ZelvoEventCategoryId", ".."}, {"ZelvoEventArticleId", "1/../../x?y#z"}});
              s.sendArticleViewEvent(e, "ZelvoArticleDisplay");

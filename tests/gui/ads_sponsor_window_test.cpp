@@ -27,6 +27,13 @@ protected:
         auto nav = delegate().navController();
         return nav ? dynamic_cast<Screen*>(nav->topViewController()) : nullptr;
     }
+    // The view is in the window, mapped and not sliding in, over frames the window has drawn.
+    bool shownStill(const platform::View& view) {
+        host_->sync();
+        GtkWidget* widget = host_->widgetForView(&view);
+        return widget && gtk_widget_get_mapped(widget) && !host_->isSliding(&view) && !host_->isHoldingPreviousLook() &&
+               gui::waitForFrames(host_->contentWidget(), 2, 2);
+    }
     bool browserShows(const std::string& url) {
         auto* browser = onTop<InAppBrowserController>();
         auto* page = browser ? dynamic_cast<gui::GtkWebView*>(browser->webView.get()) : nullptr;
@@ -49,11 +56,12 @@ TEST_F(SponsorWindowTest, TheSponsorCardShowsThePictureAndAClickOpensTheSponsors
     const std::string link = outside.rootURL() + "/second?from=sponsor";
     EXPECT_EQ(sponsor->urlString.value_or(""), link);
     ASSERT_TRUE(sponsor->sponserImageView && sponsor->sponserImageView->image());
-    spinUntil([&] { return false; }, 1);
+    ASSERT_TRUE(spinUntil([&] { return shownStill(sponsor->view()); }, 10)) << "the sponsor screen never came to rest";
     EXPECT_TRUE(pictureOfWindow("sponsor_window.png"));
 
     for (int visit = 0; visit < 2; ++visit) {
         SCOPED_TRACE(visit);
+        ASSERT_TRUE(spinUntil([&] { return shownStill(sponsor->view()); }, 10)) << "the sponsor screen never came to rest";
         const platform::Rect frame = sponsor->view().bounds();
         ASSERT_TRUE(clickView(pointer, sponsor->view(), {frame.size.width / 2, frame.size.height / 2}));
         ASSERT_TRUE(spinUntil([&] { return browserShows(link); }, 20)) << "the sponsor's page did not open";
@@ -61,6 +69,7 @@ TEST_F(SponsorWindowTest, TheSponsorCardShowsThePictureAndAClickOpensTheSponsors
         ASSERT_TRUE(spinUntil([&] { return onTop<ZVSponserImageController>() == sponsor; }, 10));
     }
 
+    ASSERT_TRUE(spinUntil([&] { return shownStill(sponsor->view()); }, 10));
     const platform::Rect close = sponsor->closeButton->frame();
     ASSERT_TRUE(clickView(pointer, sponsor->view(), {close.origin.x + close.size.width / 2, close.origin.y + close.size.height / 2}));
     EXPECT_TRUE(spinUntil([&] { return topScreen() == home; }, 10)) << "the close button returns to the home page";

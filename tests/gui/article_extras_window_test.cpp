@@ -57,6 +57,48 @@ TEST_F(InlineAdsWindowTest, ADragFromTheFirstArticleShowsTheAdPageBeforeTheSecon
     ASSERT_TRUE(shot);
 }
 
+// The README's settings: the ad comes after the third article, on a page view the pager uses
+// again. It draws its picture, counts as finished, and the drags go on past it.
+TEST_F(InlineAdsWindowTest, DragsGoOnPastAnAdThatComesLaterInTheList) {
+    viewtest::FakePointer pointer;
+    if (!pointer.usable()) GTEST_SKIP() << "no X server with the XTEST extension";
+    ASSERT_NO_FATAL_FAILURE(serveWithSettings(
+        {R"(interstitialAd={"enableInline":"true","adPage":"@@SERVER@@/6.0/ads/40374/inline.html","firstDisplayCounterArticle":"2","displayCounter":"3"})"}));
+    auto* article = openFirstArticle(pointer);
+    ASSERT_NE(article, nullptr);
+    int32_t ad = 0;
+    while (ad < 10 && !article->isAdIndex(ad)) ++ad;
+    ASSERT_GE(ad, 2) << "the ad comes after a few articles";
+    ASSERT_LT(ad, 10);
+    auto pageShown = [&](int32_t index) {
+        return article->mCenterIndex == index && homeWebView() && !homeWebView()->isLoading();
+    };
+    // Up to the ad, then onto it and past it: every drag turns one page.
+    for (int32_t index = 1; index <= ad + 1; ++index) {
+        SCOPED_TRACE(index);
+        ASSERT_TRUE(spinUntil(
+            [&] {
+                auto* next = article->nextArticleView();
+                return next && next->webPage() && next->webPage()->isAppsURLFinishCalled;
+            },
+            30))
+            << "the next page did not finish";
+        ASSERT_TRUE(dragPageLeft(pointer)) << "no place without a link on the page";
+        ASSERT_TRUE(spinUntil([&] { return pageShown(index); }, 10)) << "the drag did not turn the page";
+        if (index != ad) continue;
+        // The ad page itself, with its banner picture drawn.
+        ASSERT_TRUE(spinUntil(
+            [&] {
+                return homeWebView()->request().url.absoluteString() == server->rootURL() + kAdPage &&
+                       script("(function(i){return i&&i.complete&&i.naturalWidth>0?'yes':''})"
+                              "(document.querySelector('#inline-ad img'))") == "yes";
+            },
+            20))
+            << "the ad page's picture did not load";
+        EXPECT_TRUE(pictureOfWindow("inline-ad-later-window.png"));
+    }
+}
+
 TEST_F(InlineAdsWindowTest, TheArchiveListShowsThePageCounter) {
     ASSERT_NO_FATAL_FAILURE(serveWithSettings(
         {R"(pageCountInfo={"countType":2,"xOffset":20,"yOffset":70,"width":120,"height":30,"customSettings":{"color":"#1f3d5c","size":"18","font":"DejaVu Sans","startStyle":"Page ","endStyle":""}})"}));

@@ -74,8 +74,10 @@ TEST_F(ArticlesWindowTest, ACategoryClickPushesItsListADragTurnsItsPageAndTheBac
     ASSERT_NE(home, nullptr);
     ASSERT_EQ(script("document.querySelectorAll('#categories .card').length"), "4");
 
-    // A click on the fourth category's card: its list renders off screen, then is pushed.
-    ASSERT_TRUE(clickElement(pointer, "#categories .card:nth-of-type(4)"));
+    // A click on the fourth category's card: its list renders off screen, then is pushed. (The
+    // page lays itself out again as its pictures arrive: the click waits for the card to rest.)
+    ASSERT_TRUE(imagesArrived());
+    ASSERT_TRUE(clickWhenSettled(pointer, "#categories .card:nth-of-type(4)"));
     ASSERT_TRUE(spinUntil(
         [&] { return dynamic_cast<ZVArticlesViewController*>(topScreen()) && homeWebView() && !homeWebView()->isLoading(); },
         30))

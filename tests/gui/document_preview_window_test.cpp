@@ -1,7 +1,7 @@
 // The documents of the sample article in a real window against the local sample server: the map
 // and the tide notes open in the previewer (a picture and a text view, pictured in the build
 // folder), the report is fetched whole and opens in the reader, whose page the X pointer drags to
-// the next, and a page of the server
+// the next, and opens again once held (online and offline), and a page of the server
 // renders to a PDF file of the paper asked through GTK's print-to-file path. Needs Xvfb (run under
 // xvfb-run).
 
@@ -16,6 +16,7 @@
 #include "pdfreader/ReaderDocument.h"
 #include "pdfreader/ReaderViewController.h"
 #include "platform/FileUtil.h"
+#include "platform/Reachability.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/TextView.h"
 #include "reader_window_support.h"
@@ -147,6 +148,37 @@ TEST_F(DocumentPreviewWindowTest, TheArticlesReportLinkOpensTheWholeReportInTheR
     pointer.press(false);
     ASSERT_TRUE(spinUntil([&] { return topScreen() == article; }, 10)) << "Done did not go back";
     EXPECT_EQ(ReaderDocument::withDocumentFilePath(stored, std::nullopt)->pageNumber(), 2);
+}
+
+TEST_F(DocumentPreviewWindowTest, TheHeldReportOpensAgainOnlineAndOffline) {
+    viewtest::FakePointer pointer;
+    if (!pointer.usable()) GTEST_SKIP() << "no X server with the XTEST extension";
+    auto* article = openFirstArticle(pointer);
+    ASSERT_NE(article, nullptr);
+    const auto fetches = [&] {
+        int n = 0;
+        for (const auto& r : server->requests()) n += r.path.find(sampleserver::kReportDocumentName) != std::string::npos;
+        return n;
+    };
+    struct Case {
+        const char* name;
+        bool online;
+    };
+    // The first tap fetches the report; the later ones find it held.
+    for (const Case& c : {Case{"first", true}, Case{"held, online", true}, Case{"held, offline", false}}) {
+        SCOPED_TRACE(c.name);
+        if (!c.online) {
+            platform::Reachability::setForcedStatus(platform::NotReachable);
+            delegate().setIsReachable(false);
+        }
+        ASSERT_TRUE(clickInArticleWhenSettled(pointer, "#report-link"));
+        ASSERT_TRUE(spinUntil([&] { return readerPageDrawn(1); }, 30)) << "the report did not open in the reader";
+        EXPECT_FALSE(platform::UserDefaults::standardUserDefaults().boolForKey("openPDF")) << "a later article would open it again";
+        EXPECT_EQ(fetches(), 1) << "a held report is not fetched again";
+        EXPECT_TRUE(pictureOfWindow(std::string("document-report-") + (c.online ? "online" : "offline") + ".png"));
+        delegate().navController()->popViewControllerAnimated(false);
+        ASSERT_TRUE(spinUntil([&] { return topScreen() == article && homeWebView() && !homeWebView()->isLoading(); }, 10));
+    }
 }
 
 // A page of the server that reports it has rendered once it has loaded, as template pages do.

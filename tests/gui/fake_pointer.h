@@ -6,6 +6,10 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "platform/ui/Geometry.h"
 #include "view_support.h"
 
@@ -63,6 +67,24 @@ public:
             send([&](void* d) { key_(d, code, 1, 0); }, 0.01);
             send([&](void* d) { key_(d, code, 0, 0); }, settle);
         }
+        return true;
+    }
+
+    // Presses and lets go the key named `name` (an X key name: "Escape", "Left", "BackSpace",
+    // "Next" …) with the keys of `modifiers` ("Alt_L" …) held; false when a key has no code on
+    // this server.
+    bool key(const std::string& name, const std::vector<std::string>& modifiers = {}, double settle = 0.05) {
+        if (!key_ || !keysym_ || !keycode_) return false;
+        void* display = gdk_x11_display_get_xdisplay(gdk_display_get_default());
+        std::vector<unsigned> held;
+        for (const auto& modifier : modifiers) held.push_back(keycode_(display, keysym_(modifier.c_str())));
+        const unsigned code = keycode_(display, keysym_(name.c_str()));
+        if (code == 0 || std::find(held.begin(), held.end(), 0u) != held.end()) return false;
+        for (unsigned m : held) send([&](void* d) { key_(d, m, 1, 0); }, 0.01);
+        send([&](void* d) { key_(d, code, 1, 0); }, 0.01);
+        send([&](void* d) { key_(d, code, 0, 0); }, 0.01);
+        for (auto m = held.rbegin(); m != held.rend(); ++m) send([&](void* d) { key_(d, *m, 0, 0); }, 0.01);
+        viewtest::spinFor(settle);
         return true;
     }
 

@@ -1,13 +1,18 @@
 // Favourites in a real window against the local sample server, driven by the X server's pointer:
 // the star of an article row adds the article on the server (the page hears "true"), the list's
 // back link returns home, and the home page's favourites link opens the favourites screen, whose
-// page shows the starred article. A picture of the favourites screen is kept in the build folder.
-// Needs Xvfb with the XTEST extension (run under xvfb-run).
+// page shows the starred article. The top toolbar's "Favourites" opens it over a list, an article
+// and an article opened from a link of another (the screen that opens it leaves the stack as it is
+// pushed). Pictures of the favourites screen are kept in the build folder. Needs Xvfb with the
+// XTEST extension (run under xvfb-run).
 
 #include <gtest/gtest.h>
 
+#include "core/ZVDataSourceManager.h"
 #include "reader_window_support.h"
+#include "screens/ZVArticleViewController.h"
 #include "screens/ZVArticlesViewController.h"
+#include "screens/ZVCustomWebPage.h"
 #include "screens/ZVFavoriteViewController.h"
 
 // Last: Xlib defines names (None, Bool, …) that the headers above use.
@@ -17,7 +22,12 @@ namespace {
 
 using webtest::spinUntil;
 
-class FavouritesWindowTest : public readertest::ReaderWindowTest {};
+enum class Opener;
+
+class FavouritesWindowTest : public readertest::ReaderWindowTest {
+protected:
+    void openFavouritesOver(Opener from, const std::string& name);
+};
 
 TEST_F(FavouritesWindowTest, AStarredArticleShowsInTheFavouritesScreen) {
     viewtest::FakePointer pointer;
@@ -64,6 +74,58 @@ TEST_F(FavouritesWindowTest, AStarredArticleShowsInTheFavouritesScreen) {
         },
         10));
     EXPECT_TRUE(viewtest::Picture::load(path).has_value());
+}
+
+// The top toolbar's "Favourites" clicked over a screen of the given kind (a launch of its own:
+// each needs a fresh home). The screen that opens favourites leaves the stack as favourites is
+// pushed, inside its own handler.
+enum class Opener { List, Article, LinkedArticle };
+
+void FavouritesWindowTest::openFavouritesOver(Opener from, const std::string& name) {
+    viewtest::FakePointer pointer;
+    if (!pointer.usable()) GTEST_SKIP() << "no X server with the XTEST extension";
+    publication = zvtest::samplePublicationWithToolbars();
+    ZVViewController* opener = nullptr;
+    if (from == Opener::List) {
+        ASSERT_NE(launchSampleToHome(), nullptr);
+        ASSERT_TRUE(imagesArrived());
+        ASSERT_TRUE(clickWhenSettled(pointer, "#categories .card:nth-of-type(4)"));
+        ASSERT_TRUE(spinUntil([&] { return loadedOnTop<ZVArticlesViewController>(); }, 30)) << "the category's list was not pushed";
+        opener = topScreen();
+    } else {
+        auto* article = openFirstArticle(pointer);
+        ASSERT_NE(article, nullptr);
+        opener = article;
+        if (from == Opener::LinkedArticle) {
+            // A link to an article of another list: a new article screen takes the first one's place.
+            ASSERT_TRUE(spinUntil([&] { return script("String(!!document.getElementById('related-other'))") == "true"; }, 10));
+            ASSERT_TRUE(clickInArticleWhenSettled(pointer, "#related-other"));
+            ASSERT_TRUE(spinUntil([&] { return loadedOnTop<ZVArticleViewController>() && topScreen() != article; }, 30))
+                << "the linked article was not pushed";
+            opener = topScreen();
+        }
+    }
+    ASSERT_GE(delegate().navController()->viewControllers().size(), 2u);
+
+    auto toolbar = ZVDataSourceManager::sharedInstance().getToolBarPage();
+    ASSERT_TRUE(toolbar);
+    ASSERT_TRUE(spinUntil([&] { return toolbar->isAppsURLFinishCalled; }, 20)) << "the top toolbar never reported";
+    ASSERT_TRUE(clickElementOf(pointer, dynamic_cast<gui::GtkWebView*>(toolbar->webView()), "#favourites-link"));
+    ASSERT_TRUE(spinUntil([&] { return loadedOnTop<ZVFavoriteViewController>(); }, 30)) << "the favourites screen was not pushed";
+    // Favourites clears the stack down to the home screen; the screen that opened it is gone.
+    const auto stack = delegate().navController()->viewControllers();
+    ASSERT_EQ(stack.size(), 2u);
+    EXPECT_NE(stack[0].get(), opener);
+    EXPECT_TRUE(stack[1]->view().isUserInteractionEnabled());
+    EXPECT_TRUE(pictureOfWindow("favourites-from-" + name + ".png"));
+}
+
+TEST_F(FavouritesWindowTest, TheToolbarsFavouritesOpensOverAList) { openFavouritesOver(Opener::List, "list"); }
+
+TEST_F(FavouritesWindowTest, TheToolbarsFavouritesOpensOverAnArticle) { openFavouritesOver(Opener::Article, "article"); }
+
+TEST_F(FavouritesWindowTest, TheToolbarsFavouritesOpensOverAnArticleOpenedFromALink) {
+    openFavouritesOver(Opener::LinkedArticle, "linked-article");
 }
 
 }  // namespace

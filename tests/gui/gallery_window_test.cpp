@@ -1,10 +1,15 @@
 // The photo gallery in a real window against the local sample server: the sample article's
 // "Photos" link opens it (in the browser's own bars, without the publication's look) on the first photo, a real pointer drag flicks to the second, "See All"
 // opens the thumbnail grid, a picked thumbnail returns to its photo, and the back item closes the
-// gallery over the article (pictures in the build folder). Needs Xvfb (run under xvfb-run).
+// gallery over the article (pictures in the build folder). A reader closed (or asked to end) with a
+// gallery open ends its process with exit code 0. Needs Xvfb (run under xvfb-run).
 
 #include <gtest/gtest.h>
 
+#include <glib-unix.h>
+
+#include <csignal>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -12,8 +17,10 @@
 #include "core/DefaultCustomizationFactory.h"
 #include "media/DefaultPhotoViewerCustomizationController.h"
 #include "media/KMThumbsViewController.h"
+#include "CCallback.h"
 #include "core/ZVUtilities.h"
 #include "platform/ui/Label.h"
+#include "platform/MainLoop.h"
 #include "platform/ui/NavigationBar.h"
 #include "reader_window_support.h"
 
@@ -195,6 +202,89 @@ TEST_F(GalleryWindowTest, TheCaptionPanelWearsTheFilesColoursAndCollapsesToItsSt
     EXPECT_FALSE(navy(collapsed->at(int(body.x), int(body.y))));
     EXPECT_EQ(g->customCaptionView()->frame().origin.y,
               ZVUtilities::screenSizeWithoutStatusBar().height - DefaultPhotoViewerCustomizationController::kCaptionStripHeight);
+}
+
+// A gallery opened without sharing: the publication's bar is see-through, so the gallery's own
+// close button shows at the top right and closes it; the arrow keys and End turn its photos and
+// Escape closes it too.
+// FIXME: written without a window to run it in and not yet passing there; enable once it does.
+TEST_F(GalleryWindowTest, DISABLED_AGalleryWithoutSharingClosesByItsButtonAndByEscape) {
+    viewtest::FakePointer pointer;
+    if (!pointer.usable()) GTEST_SKIP() << "no X server with the XTEST extension";
+    auto* article = openFirstArticle(pointer);
+    ASSERT_NE(article, nullptr);
+    ASSERT_TRUE(imagesArrived());
+    script("var l=document.getElementById('photos-link');l.href=l.href.replace('&enableShare=true','');");
+    ASSERT_TRUE(clickInArticleWhenSettled(pointer, "#photos-link"));
+    ASSERT_TRUE(spinUntil([&] { return gallery() != nullptr; }, 30)) << "the gallery did not open";
+    ALThumbsViewController* g = gallery();
+    ASSERT_NE(g->topToolbarView(), nullptr);
+    ASSERT_NE(g->closeButton(), nullptr) << "no way back";
+    ASSERT_TRUE(spinUntil([&] { return g->centerPhotoView() && g->centerPhotoView()->isLoaded(); }, 30)) << "photo 1 never showed";
+
+    ASSERT_TRUE(pointer.key("Right"));
+    ASSERT_TRUE(spinUntil([&] { return g->centerPhotoIndex() == 1 && !g->scrollView()->isAnimating(); }, 10))
+        << "the arrow did not turn the photo";
+    ASSERT_TRUE(pointer.key("End"));
+    const long last = g->photoSource()->maxPhotoIndex();
+    ASSERT_TRUE(spinUntil([&] { return g->centerPhotoIndex() == last && !g->scrollView()->isAnimating(); }, 10));
+    if (!g->isShowingChrome()) {
+        const platform::Rect bounds = g->view().bounds();
+        ASSERT_TRUE(clickView(pointer, g->view(), {bounds.width() / 2, bounds.height() / 2}));
+        ASSERT_TRUE(spinUntil([&] { return g->isShowingChrome() && !g->closeButton()->isHidden(); }, 5));
+    }
+    ASSERT_TRUE(picture("gallery-window-without-sharing.png"));
+    ASSERT_TRUE(clickView(pointer, *g->closeButton(), {g->closeButton()->bounds().midX(), g->closeButton()->bounds().midY()}));
+    ASSERT_TRUE(spinUntil([&] { return top() == article; }, 15)) << "the close button did not close the gallery";
+
+    ASSERT_TRUE(clickInArticleWhenSettled(pointer, "#photos-link"));
+    ASSERT_TRUE(spinUntil([&] { return gallery() != nullptr; }, 30)) << "the gallery did not open again";
+    ASSERT_TRUE(pointer.key("Escape"));
+    ASSERT_TRUE(spinUntil([&] { return top() == article; }, 15)) << "Escape did not close the gallery";
+}
+
+// The window run's end after a gallery, in a process of its own: the window closes (by its close
+// button, or on a termination request, which the window run turns into the same close), the
+// application goes to the background and ends, and the process ends as main returns: the
+// gallery's picture queue ends while the main loop it waits on is still there. The process must
+// exit with 0 (a crash at exit ends it by a signal).
+TEST_F(GalleryWindowTest, AReaderClosedWithAGalleryOpenExitsWithZero) {
+    if (!viewtest::FakePointer().usable()) GTEST_SKIP() << "no X server with the XTEST extension";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const bool terminated : {false, true}) {
+        SCOPED_TRACE(terminated ? "termination request" : "close button");
+        EXPECT_EXIT(
+            {
+                viewtest::FakePointer pointer;
+                auto* article = openFirstArticle(pointer);
+                if (!article || !imagesArrived() || !clickInArticleWhenSettled(pointer, "#photos-link")) std::_Exit(3);
+                if (!spinUntil([&] { return gallery() && gallery()->centerPhotoView() && gallery()->centerPhotoView()->isLoaded(); }, 30))
+                    std::_Exit(4);
+                bool closed = false;
+                host_->setDrivesApplicationLifecycle(true);
+                host_->setCloseHandler([&closed] { closed = true; });
+                guint signalSource = 0;
+                if (terminated) {
+                    using Handler = gui::BoxFor<gboolean()>;
+                    auto* box = Handler::make([this]() -> gboolean {
+                        gtk_window_close(host_->gtkWindow());
+                        return G_SOURCE_CONTINUE;
+                    });
+                    signalSource = g_unix_signal_add_full(G_PRIORITY_DEFAULT, SIGTERM, &Handler::Box::call, box, &Handler::Box::destroy);
+                    std::raise(SIGTERM);
+                } else {
+                    gtk_window_close(host_->gtkWindow());
+                }
+                if (!spinUntil([&] { return closed; }, 10)) std::_Exit(5);
+                if (signalSource) g_source_remove(signalSource);
+                host_.reset();
+                gui::uninstallWebMachinery();
+                // What main does once the run has returned; the process-wide objects end after it.
+                platform::markProgramEnding();
+                std::exit(0);
+            },
+            ::testing::ExitedWithCode(0), "");
+    }
 }
 
 }  // namespace

@@ -10,7 +10,9 @@
 #include <memory>
 #include <string>
 
+#include "engagement/InAppBrowserController.h"
 #include "pdfreader/PDFDocument.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/PrintInteractionController.h"
 #include "platform/ui/ShareSheet.h"
 #include "platform/ui/Toolbar.h"
@@ -61,6 +63,102 @@ protected:
         return dark;
     }
 };
+
+// GTK's print dialog of a web page runs a loop of its own, from which the page's print returns
+// only once it is answered: the answer is given from the main context while that loop runs. Once
+// the dialog shows, it is told to print to the file `out`, and Print is pressed when the file
+// printer is chosen. What the dialog proposed as the file's name is kept.
+class PrintDialogAnswer {
+public:
+    explicit PrintDialogAnswer(std::string out) : out_(std::move(out)) {
+        source_ = g_timeout_add(50, &PrintDialogAnswer::look, this);
+    }
+    ~PrintDialogAnswer() {
+        if (source_) g_source_remove(source_);
+    }
+    bool answered() const { return answered_; }
+    const std::string& proposedName() const { return proposedName_; }
+
+private:
+    static gboolean look(gpointer data) {
+        auto* self = static_cast<PrintDialogAnswer*>(data);
+        GtkPrintUnixDialog* dialog = nullptr;
+        GListModel* windows = gtk_window_get_toplevels();
+        for (guint i = 0; i < g_list_model_get_n_items(windows) && !dialog; ++i) {
+            auto* window = static_cast<GtkWidget*>(g_list_model_get_item(windows, i));
+            if (GTK_IS_PRINT_UNIX_DIALOG(window) && gtk_widget_get_visible(window)) dialog = GTK_PRINT_UNIX_DIALOG(window);
+            g_object_unref(window);
+        }
+        if (!dialog) return G_SOURCE_CONTINUE;
+        if (!self->told_) {
+            self->told_ = true;
+            auto settings = gui::GObjectPtr<GtkPrintSettings>::adopt(gtk_print_unix_dialog_get_settings(dialog));
+            const char* name = gtk_print_settings_get(settings.get(), GTK_PRINT_SETTINGS_OUTPUT_BASENAME);
+            self->proposedName_ = name ? name : "";
+            gtk_print_settings_set_printer(settings.get(), "Print to File");
+            gchar* uri = g_filename_to_uri(self->out_.c_str(), nullptr, nullptr);
+            gtk_print_settings_set(settings.get(), GTK_PRINT_SETTINGS_OUTPUT_URI, uri);
+            g_free(uri);
+            gtk_print_unix_dialog_set_settings(dialog, settings.get());
+            return G_SOURCE_CONTINUE;
+        }
+        GtkPrinter* printer = gtk_print_unix_dialog_get_selected_printer(dialog);
+        if (!printer || std::string(gtk_printer_get_name(printer)) != "Print to File") return G_SOURCE_CONTINUE;
+        self->answered_ = true;
+        self->source_ = 0;
+        gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
+        return G_SOURCE_REMOVE;
+    }
+
+    std::string out_;
+    std::string proposedName_;
+    bool told_ = false;
+    bool answered_ = false;
+    guint source_ = 0;
+};
+
+// FIXME: written without a window to run it in and not yet passing there; enable once it does.
+TEST_F(PdfScreenWindowTest, DISABLED_ShareThenPrintPrintsTheArticleUnderItsTitleAndAFailedPrintSaysSo) {
+    viewtest::FakePointer pointer;
+    if (!pointer.usable()) GTEST_SKIP() << "no X server with the XTEST extension";
+    auto* article = openFirstArticle(pointer);
+    ASSERT_NE(article, nullptr);
+    const std::string title = script("document.getElementById('title') ? document.getElementById('title').textContent : ''");
+    ASSERT_FALSE(title.empty());
+
+    // Print, in the share sheet, opens the article's printable page and prints it.
+    const std::string out = std::string(ZV_BINARY_DIR) + "/shared-article-printed.pdf";
+    std::filesystem::remove(out);
+    auto answer = std::make_unique<PrintDialogAnswer>(out);
+    ASSERT_TRUE(clickInArticleWhenSettled(pointer, "a.share"));
+    std::shared_ptr<platform::ShareSheet> sheet;
+    ASSERT_TRUE(spinUntil([&] { return (sheet = platform::ShareSheet::topSheet()) && host_->shareSheetPresenter().dialogFor(*sheet); }, 20))
+        << "no share sheet";
+    GtkWidget* print = host_->shareSheetPresenter().buttonFor(*sheet, "com.zelvo.Print");
+    ASSERT_NE(print, nullptr) << "the sheet offers no Print";
+    g_signal_emit_by_name(print, "clicked");
+    ASSERT_TRUE(spinUntil([&] { return answer->answered(); }, 60)) << "no print dialog";
+    EXPECT_EQ(answer->proposedName(), title) << "the file is named after the page's title";
+    ASSERT_TRUE(spinUntil([&] { return std::filesystem::exists(out) && std::filesystem::file_size(out) > 0; }, 30))
+        << "nothing was printed";
+    platform::Error error;
+    auto printed = CGPDFDocumentCreateUsingUrl(out, std::nullopt, &error);
+    ASSERT_TRUE(printed) << error.localizedDescription();
+    EXPECT_GE(printed->pageCount(), 1);
+    auto* browser = dynamic_cast<InAppBrowserController*>(delegate().navController()->topViewController());
+    ASSERT_NE(browser, nullptr);
+    EXPECT_NE(browser->webView->request().url.absoluteString().find("/print/40374/"), std::string::npos)
+        << browser->webView->request().url.absoluteString();
+    viewtest::spinFor(0.5);
+    EXPECT_TRUE(platform::AlertView::visibleAlerts().empty()) << "a print that went out is no failure";
+
+    // A file that cannot be written: the reader says the page was not printed.
+    answer = std::make_unique<PrintDialogAnswer>("/nonexistent-folder/page.pdf");
+    browser->refresh();
+    ASSERT_TRUE(spinUntil([&] { return answer->answered(); }, 60)) << "no print dialog";
+    ASSERT_TRUE(spinUntil([&] { return !platform::AlertView::visibleAlerts().empty(); }, 30)) << "the failure was not told";
+    EXPECT_EQ(platform::AlertView::visibleAlerts().front()->title(), "Not printed");
+}
 
 TEST_F(PdfScreenWindowTest, ASharedArticleOpensAsAPdfThatPrintsToAFileAndDoneGoesBack) {
     viewtest::FakePointer pointer;

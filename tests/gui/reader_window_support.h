@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -193,17 +194,31 @@ protected:
         auto nav = delegate().navController();
         return nav ? dynamic_cast<ZVViewController*>(nav->topViewController()) : nullptr;
     }
+    // Whether a screen of kind `Screen` is on top with its page loaded.
+    template <class Screen>
+    bool loadedOnTop() {
+        return dynamic_cast<Screen*>(topScreen()) && homeWebView() && !homeWebView()->isLoading();
+    }
 
     // Clicks the centre of the page element `selector` of the top screen's current page with the
     // X server's pointer (a viewtest::FakePointer; a template, as Xlib's header comes last).
     template <class Pointer>
     bool clickElement(Pointer& pointer, const std::string& selector) {
         spinUntil([&] { host_->sync(); return homeWebView() && gtk_widget_get_mapped(homeWebView()->widget()); }, 10);
-        const auto centre = platform::parseJson(script("JSON.stringify((function(r){return [r.left+r.width/2,r.top+r.height/2];})"
-                                                       "(document.querySelector('" + selector + "').getBoundingClientRect()))"));
+        return clickElementOf(pointer, homeWebView(), selector);
+    }
+
+    // Clicks the centre of the element `selector` of the page in `web` (a toolbar's, say), once
+    // the page is mapped in the window.
+    template <class Pointer>
+    bool clickElementOf(Pointer& pointer, gui::GtkWebView* web, const std::string& selector) {
+        if (!web || !spinUntil([&] { host_->sync(); return gtk_widget_get_mapped(web->widget()); }, 10)) return false;
+        const auto centre = platform::parseJson(web->stringByEvaluatingJavaScript(
+            "JSON.stringify((function(r){return [r.left+r.width/2,r.top+r.height/2];})"
+            "(document.querySelector('" + selector + "').getBoundingClientRect()))"));
         if (!centre || !centre->is_array() || centre->size() != 2) return false;
         int x = 0, y = 0;
-        if (!pointer.screenPoint(homeWebView()->widget(), {(*centre)[0].get<double>(), (*centre)[1].get<double>()}, x, y))
+        if (!pointer.screenPoint(web->widget(), {(*centre)[0].get<double>(), (*centre)[1].get<double>()}, x, y))
             return false;
         pointer.moveTo(x, y);
         pointer.press(true);
@@ -279,12 +294,35 @@ protected:
         return picture;
     }
 
-    // A page shown again keeps the window's still picture in front until it has drawn: the click
-    // waits for the window to settle.
+    // A page shown again keeps the window's still picture in front until it has drawn, a screen
+    // slides in, and a page lays itself out again as its pictures arrive: the click waits until
+    // the window shows the page itself, nothing slides, and the element stands in the same place
+    // over drawn frames of the window.
     template <class Pointer>
     bool clickWhenSettled(Pointer& pointer, const std::string& selector) {
-        spinUntil([&] { host_->sync(); return false; }, 2);
+        waitUntilSettled(selector);
         return clickElement(pointer, selector);
+    }
+    // `web` is the top screen's page unless another is named (a popover's, a toolbar's).
+    bool waitUntilSettled(const std::string& selector, gui::GtkWebView* page = nullptr) {
+        std::string last;
+        return spinUntil(
+            [&] {
+                host_->sync();
+                gui::GtkWebView* web = page ? page : homeWebView();
+                if (!web || !gtk_widget_get_mapped(web->widget()) || host_->isHoldingPreviousLook()) return false;
+                auto* top = topScreen();
+                if (top && host_->isSliding(&top->view())) return false;
+                if (page && host_->isSliding(page)) return false;
+                if (!gui::waitForFrames(host_->contentWidget(), 2, 2)) return false;
+                const std::string now = web->stringByEvaluatingJavaScript(
+                    "(function(e){if(!e)return '';var r=e.getBoundingClientRect();"
+                    "return r.width>0?[r.left,r.top,r.width,r.height].join(','):'';})(document.querySelector('" + selector + "'))");
+                const bool still = !now.empty() && now == last;
+                last = now;
+                return still;
+            },
+            10);
     }
 
     // A page (an article's above all) is drawn again as its pictures arrive (and its neighbours
@@ -340,14 +378,17 @@ protected:
         ASSERT_GT(width, 200);
         ASSERT_GT(height, 200);
         ASSERT_TRUE(picture) << "no picture of the window";
-        // The masthead (48 px, by the style sheet) in its picture's blues, darker at the top.
-        const unsigned top = picture->at(left + width - 30, top0 + 3);
-        const unsigned bottom = picture->at(left + width - 30, top0 + 44);
+        // The masthead (48 px, by the style sheet) in its picture's blues, darker at the top. It
+        // begins below the band the page keeps under a top toolbar.
+        const int masthead = top0 + std::atoi(script(
+            "String(Math.round(document.querySelector('header.masthead').getBoundingClientRect().top))").c_str());
+        const unsigned top = picture->at(left + width - 30, masthead + 3);
+        const unsigned bottom = picture->at(left + width - 30, masthead + 44);
         EXPECT_TRUE(isMastheadBlue(top)) << std::hex << top;
         EXPECT_TRUE(isMastheadBlue(bottom)) << std::hex << bottom;
         EXPECT_GT(bottom & 0xff, (top & 0xff) + 20) << "no masthead picture: " << std::hex << top << " " << bottom;
         // The page's background colour between the cards, and white cards on it.
-        const platform::Rect below(left, top0 + 60, width, height - 60);
+        const platform::Rect below(left, masthead + 60, width, height - (masthead - top0) - 60);
         EXPECT_GT(picture->count(below, 0xf1efe8, 6), 500) << "the style sheet's page colour is missing";
         EXPECT_GT(picture->count(below, 0xffffff, 2), 500) << "no cards";
         EXPECT_EQ(script("document.querySelectorAll('#categories .card').length"), "4");

@@ -21,20 +21,41 @@ protected:
         host_->windowMinimizedChanged(false);
         host_->setDrivesApplicationLifecycle(false);
     }
+
+    // The sample launched to its home page, then a new design on the server and the return to the
+    // foreground: the design's prompt, or nullptr when it did not come.
+    std::shared_ptr<platform::AlertView> newDesignPrompt() {
+        if (!launchSampleToHome() || !server->bumpEdition(0)) return nullptr;
+        minimizeAndRestore();
+        if (!spinUntil([] { return ZLUserDrivenDesignUpdater::shared().versionUpdateDailogDisplayed(); }, 20)) return nullptr;
+        return platform::AlertView::topAlert();
+    }
 };
 
 TEST_F(RefreshWindowTest, ANewDesignIsOfferedInADialogOnTheReturnToTheForeground) {
-    ASSERT_TRUE(launchSampleToHome());
-    ASSERT_TRUE(server->bumpEdition(0));
-    minimizeAndRestore();
-    ASSERT_TRUE(spinUntil([] { return ZLUserDrivenDesignUpdater::shared().versionUpdateDailogDisplayed(); }, 20));
-    auto prompt = platform::AlertView::topAlert();
+    auto prompt = newDesignPrompt();
     ASSERT_TRUE(prompt);
     EXPECT_EQ(prompt->title(), "A new look");
     EXPECT_NE(host_->alertPresenter().dialogFor(*prompt), nullptr) << "the prompt is a dialog over the window";
     // Left unanswered: the dialog goes with the alert.
     prompt->dismissWithClickedButtonIndex(0, false);
     EXPECT_EQ(host_->alertPresenter().dialogFor(*prompt), nullptr);
+}
+
+// Accepting the new design resets and relaunches the reader on it: the bundle's home page comes
+// into the window with its style sheet, its script and its pictures.
+// FIXME: the bundle's resources are in place, but after the relaunch its pages are loaded without
+// their base address (the page asks for none of them and never reports "finished"); enable once
+// the installed templates get the cache's base address.
+TEST_F(RefreshWindowTest, DISABLED_AnAcceptedDesignShowsItsHomePageStyled) {
+    auto prompt = newDesignPrompt();
+    ASSERT_TRUE(prompt);
+    ASSERT_TRUE(prompt->pressButtonAtIndex(0));
+    ASSERT_TRUE(spinUntil([this] { return !delegate().isViewAddedToWindow(); }, 10)) << "the reader starts again";
+    ASSERT_TRUE(waitForHomePage());
+    EXPECT_NE(pageValue("document.body.innerHTML").find("Second edition of the design"), std::string::npos)
+        << "the home page is the new design's";
+    expectHomePageDrawn("design-installed-home.png");
 }
 
 TEST_F(RefreshWindowTest, AfterACategoryChangedTheReturnShowsItsNewArticleOnTheHomePage) {

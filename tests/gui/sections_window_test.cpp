@@ -1,7 +1,8 @@
 // The sections and the about page in a real window against the local sample server, driven by the
 // X server's pointer: the home page's sections link shows the sections page in its popover, and
-// its about link shows the about page under a navigation bar whose drawn "Cancel" closes it.
-// Pictures of both are kept in the build folder. Needs Xvfb with the XTEST extension (run under
+// its about link shows the about page under a navigation bar whose drawn "Cancel" closes it; a
+// category of the sections page opens its list and leaves no activity wheel behind. Pictures are
+// kept in the build folder. Needs Xvfb with the XTEST extension (run under
 // xvfb-run).
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/PopoverController.h"
 #include "reader_window_support.h"
+#include "screens/ZVArticlesViewController.h"
 #include "screens/ZVGeneralViewController.h"
 #include "screens/ZVSectionsViewController.h"
 
@@ -42,6 +44,16 @@ protected:
         }
         return nullptr;
     }
+
+    // An activity wheel (the application's, tag 12) shown anywhere in the window.
+    static bool wheelIn(const platform::View& view) {
+        if (view.isHidden()) return false;
+        if (view.tag() == 12) return true;
+        for (const auto& subview : view.subviews())
+            if (wheelIn(*subview)) return true;
+        return false;
+    }
+    bool wheelShown() { return wheelIn(*delegate().window()); }
 };
 
 TEST_F(SectionsWindowTest, TheSectionsOpenInTheirPopoverAndTheAboutPageClosesByItsCancel) {
@@ -120,6 +132,34 @@ TEST_F(SectionsWindowTest, TheSectionsOpenInTheirPopoverAndTheAboutPageClosesByI
     ASSERT_TRUE(spinUntil([&] { host_->sync(); return presented() == nullptr; }, 10))
         << "Cancel did not close the about page";
     EXPECT_EQ(topScreen(), home);
+}
+
+TEST_F(SectionsWindowTest, ACategoryOfTheSectionsOpensItsListAndNoWheelStays) {
+    viewtest::FakePointer pointer;
+    if (!pointer.usable()) GTEST_SKIP() << "no X server with the XTEST extension";
+    ZVViewController* home = launchSampleToHome();
+    ASSERT_NE(home, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return pageValue("String(!!document.getElementById('sections-link'))") == "true"; }, 10));
+    // Twice: the second opening finds the sections page loaded and the list of the first gone.
+    for (int visit = 0; visit < 2; ++visit) {
+        SCOPED_TRACE(visit);
+        ASSERT_TRUE(clickWhenSettled(pointer, "#sections-link"));
+        ASSERT_TRUE(spinUntil([&] { return sectionsPage() && !sectionsPage()->isLoading(); }, 30)) << "no sections popover";
+        ASSERT_TRUE(spinUntil([&] { return sectionsPage()->stringByEvaluatingJavaScript("String(document.querySelectorAll('#sections li a').length)") == "7"; }, 10));
+        // The fourth section (Sport) has articles of its own.
+        ASSERT_TRUE(waitUntilSettled("#sections li:nth-of-type(4) a", sectionsPage()));
+        ASSERT_TRUE(clickElementOf(pointer, sectionsPage(), "#sections li:nth-of-type(4) a"));
+        ASSERT_TRUE(spinUntil([&] { return loadedOnTop<ZVArticlesViewController>(); }, 30)) << "the section's list was not pushed";
+        ASSERT_TRUE(spinUntil([&] { return script("document.querySelectorAll('#articles .row').length") != "0"; }, 10));
+        // The wheel of the opening is gone with it and comes no more (it was due 0.75 s after the click).
+        EXPECT_FALSE(spinUntil([&] { return wheelShown(); }, 1.5)) << "a wheel spins over the shown list";
+        EXPECT_TRUE(topScreen()->view().isUserInteractionEnabled());
+        EXPECT_TRUE(pictureOfWindow("sections-category-window.png"));
+        ASSERT_TRUE(clickInArticleWhenSettled(pointer, "a.back"));
+        ASSERT_TRUE(spinUntil([&] { return topScreen() == home && homeWebView() && !homeWebView()->isLoading(); }, 20))
+            << "back did not return home";
+        EXPECT_FALSE(wheelShown()) << "a wheel spins over the home page";
+    }
 }
 
 }  // namespace

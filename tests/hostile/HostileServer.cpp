@@ -136,7 +136,10 @@ void HostileServer::misbehave(const HostileRoute& route, httplib::Response& res)
     }
     res.status = 200;
     switch (route.misbehaviour) {
-    case Misbehaviour::Text: res.set_content(route.body, route.contentType); return;
+    case Misbehaviour::Text:
+        res.status = route.status;
+        res.set_content(route.body, route.contentType);
+        return;
     case Misbehaviour::Endless:
         res.set_chunked_content_provider(route.contentType, [this, generation](size_t, httplib::DataSink& sink) {
             static const std::string chunk = [] {

@@ -29,7 +29,7 @@ namespace hostile {
 
 // What the misbehaving route answers.
 enum class Misbehaviour {
-    Text,      // status 200 with `body` (any bytes)
+    Text,      // `body` (any bytes) with `status`
     Endless,   // a chunked JSON-looking body that never ends
     GzipBomb,  // about 2 MB of gzip that inflates to 2 GiB, sent whole
     Trickle,   // one byte a second, never finishing
@@ -42,6 +42,7 @@ struct HostileRoute {
     Misbehaviour misbehaviour = Misbehaviour::Text;
     std::string body{};
     std::string contentType = "application/json";
+    int status = 200;  // of a Text answer
 };
 
 class HostileServer {

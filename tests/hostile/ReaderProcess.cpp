@@ -23,8 +23,41 @@ namespace {
 
 const std::string kProgram = std::string(ZV_BINARY_DIR) + "/zelvo-reader";
 
-// Waits for the child to end, at most `ms`; true when it ended (it is then reaped into *status).
-bool waitForChild(pid_t pid, int ms, int* status) {
+// A reader built with AddressSanitizer (as this test program then is) reserves terabytes of
+// address space for its shadow memory at start, so an address-space bound stops it before main.
+// It is bounded by the sanitizer's own limit on resident memory instead.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
+// The child's environment: ours, with the sanitizer's memory bound added when it has one.
+std::vector<std::string> childEnvironment(unsigned long long memoryBytes) {
+    std::vector<std::string> environment;
+    std::string sanitizerOptions;
+    for (char** entry = environ; *entry; ++entry) {
+        const std::string text = *entry;
+        if (text.rfind("ASAN_OPTIONS=", 0) == 0) sanitizerOptions = text.substr(13);
+        else environment.push_back(text);
+    }
+    if (kAddressSanitizer) {
+        if (!sanitizerOptions.empty()) sanitizerOptions += ":";
+        sanitizerOptions += "hard_rss_limit_mb=" + std::to_string(memoryBytes >> 20);
+    }
+    if (!sanitizerOptions.empty()) environment.push_back("ASAN_OPTIONS=" + sanitizerOptions);
+    return environment;
+}
+
+// Waits for the child to end, at most `ms`; true when it ended (it is then reaped into *status,
+// with what it used into *usage).
+bool waitForChild(pid_t pid, int ms, int* status, rusage* usage) {
     const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
     if (pidfd >= 0) {
         pollfd ready{pidfd, POLLIN, 0};
@@ -32,7 +65,7 @@ bool waitForChild(pid_t pid, int ms, int* status) {
         ::close(pidfd);
         if (n <= 0) return false;
     }
-    return ::waitpid(pid, status, 0) == pid;
+    return ::wait4(pid, status, 0, usage) == pid;
 }
 
 }  // namespace
@@ -50,6 +83,10 @@ ReaderRun runReader(const std::vector<std::string>& args, const std::string& scr
     std::vector<char*> cargv;
     for (auto& arg : argv) cargv.push_back(arg.data());
     cargv.push_back(nullptr);
+    std::vector<std::string> environment = childEnvironment(memoryBytes);
+    std::vector<char*> cenv;
+    for (auto& entry : environment) cenv.push_back(entry.data());
+    cenv.push_back(nullptr);
     const rlimit memory{memoryBytes, memoryBytes};
 
     const auto began = std::chrono::steady_clock::now();
@@ -62,18 +99,20 @@ ReaderRun runReader(const std::vector<std::string>& args, const std::string& scr
         ::dup2(in, 0);
         ::dup2(out, 1);
         ::dup2(err, 2);
-        ::setrlimit(RLIMIT_AS, &memory);
-        ::execv(cargv[0], cargv.data());
+        if (!kAddressSanitizer) ::setrlimit(RLIMIT_AS, &memory);
+        ::execve(cargv[0], cargv.data(), cenv.data());
         ::_exit(127);
     }
     if (pid < 0) return run;
 
     int status = 0;
-    if (!waitForChild(pid, static_cast<int>(wallSeconds * 1000), &status)) {
+    rusage usage{};
+    if (!waitForChild(pid, static_cast<int>(wallSeconds * 1000), &status, &usage)) {
         run.killedByUs = true;
         ::kill(pid, SIGKILL);
-        ::waitpid(pid, &status, 0);
+        ::wait4(pid, &status, 0, &usage);
     }
+    run.peakResidentBytes = static_cast<long long>(usage.ru_maxrss) * 1024;
     run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
     if (WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
     if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);

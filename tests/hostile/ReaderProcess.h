@@ -12,12 +12,13 @@ struct ReaderRun {
     int signal = 0;           // the signal that ended it (a crash, or our kill)
     bool killedByUs = false;  // it outlived its wall-clock bound
     double seconds = 0;
+    long long peakResidentBytes = 0;  // the most memory it held at once
     std::string out;  // standard output
     std::string log;  // the launch log (standard error)
 };
 
-// Runs `zelvo-reader args…` with an address-space bound of `memoryBytes` and kills it after
-// `wallSeconds`. Standard output and error are kept in files under `scratchDir`.
+// Runs `zelvo-reader args…` with an address-space bound of `memoryBytes` (a bound on its resident
+// memory when it is built with AddressSanitizer) and kills it after `wallSeconds`. Standard output and error are kept in files under `scratchDir`.
 ReaderRun runReader(const std::vector<std::string>& args, const std::string& scratchDir, double wallSeconds,
                     unsigned long long memoryBytes = 2ULL << 30);
 

@@ -1,5 +1,6 @@
 // The built reader's headless launch against a server that misbehaves on one route: a body that
-// never ends, a gzip bomb, a trickle, silence, JSON nested 100,000 deep, 200,000 keys, a number
+// never ends, a gzip bomb, a trickle (also of what the main thread waits for: content, the design
+// and its resources), silence, JSON nested 100,000 deep, 200,000 keys, a number
 // beyond any double, a NUL inside a template name, and content and templates made to break out
 // of the page. The reader runs as a child process with 2 GiB of address space; every launch must
 // end by itself in one of its documented exit codes within its time limit, and a launch that
@@ -44,6 +45,7 @@ std::string routeOf(const std::string& what) {
     if (what == "all templates") return "/6.0/getjson/getAllActiveTmpl/" + net;
     if (what == "content") return "/6.0/getjson/jsonObject/" + net + "*";
     if (what == "message table") return "/6.0/localization/*";
+    if (what == "resources") return "/resources_6.0.x/*";
     return what;
 }
 
@@ -91,6 +93,9 @@ const std::vector<Case> kCases = {
     {"GzipBombContent", "content", Misbehaviour::GzipBomb},
     {"TrickleSettings", "settings", Misbehaviour::Trickle},
     {"TrickleCacheStatus", "cache status", Misbehaviour::Trickle},
+    {"TrickleContent", "content", Misbehaviour::Trickle},
+    {"TrickleAllTemplates", "all templates", Misbehaviour::Trickle},
+    {"TrickleResources", "resources", Misbehaviour::Trickle},
     {"SilentSettings", "settings", Misbehaviour::Silence},
     {"SilentCacheStatus", "cache status", Misbehaviour::Silence},
     {"DeepArraysSettings", "settings", Misbehaviour::Text, [] { return nested("[", "1", "]", 100000); }},

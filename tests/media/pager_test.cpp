@@ -117,6 +117,29 @@ TEST_F(PagerTest, AnUnfinishedNeighbourBouncesBothWaysFromTheFirstSwipe) {
     EXPECT_FALSE(pager->bounceForced);
 }
 
+TEST_F(PagerTest, AnAdPageOrAPageWhoseTimeRanOutDoesNotHoldTheReaderBack) {
+    owner.finishOnFill = false;
+    makeFilled(5, 1);
+    // Page 2 is an ad page still loading: the drag moves onto it.
+    auto* ad = dynamic_cast<ZVNewsArticleView*>(pager->viewAtIndex(2));
+    ASSERT_NE(ad, nullptr);
+    ad->isAdPage = true;
+    swipe(1);
+    EXPECT_EQ(pager->mCurrentIndex, 2);
+    EXPECT_FALSE(pager->bounceForced);
+    // Page 3 never said it finished, but its time to do so ran out.
+    auto* late = dynamic_cast<ZVNewsArticleView*>(pager->viewAtIndex(3));
+    ASSERT_NE(late, nullptr);
+    swipe(1);
+    EXPECT_EQ(pager->mCurrentIndex, 2) << "still waiting for it";
+    late->webPage()->isPageLoadedWithTimerExpire = true;
+    swipe(1);
+    EXPECT_EQ(pager->mCurrentIndex, 3);
+    // A new load of the page waits for its finish again.
+    late->webPage()->loadHTMLString("<p>again</p>");
+    EXPECT_FALSE(late->webPage()->isPageLoadedWithTimerExpire);
+}
+
 TEST_F(PagerTest, ADragFillsTheWaitingNeighboursAtOnceAndGivesUpAWaitingJump) {
     make(8, 0);
     pager->scrollView().simulateDrag({0, 0});
@@ -178,7 +201,8 @@ TEST_F(PagerTest, AJumpBringsAFreshPageAndRetagsTheNeighbours) {
         SCOPED_TRACE(testing::Message() << c.from << " to " << c.to);
         owner = PagerOwner{};
         makeFilled(8, c.from);
-        platform::View* oldCurrent = pager->viewAtIndex(c.from);
+        // Held here: the pager lets the old page view go, and the test still asks it below.
+        const std::shared_ptr<platform::View> oldCurrent = pager->viewAtIndexShared(c.from);
         pager->moveToIndex(c.to, true);
         loop->advance(ESHorizontalBrowserView::kJumpDelay);
         loop->drain();

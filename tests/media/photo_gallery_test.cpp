@@ -13,6 +13,8 @@
 #include "media/ALPhotoSource.h"
 #include "media/ALThumbsViewController.h"
 #include "media/KMURLRequestQueue.h"
+#include "appshell/ZVKeyCommands.h"
+#include "platform/ui/KeyCommand.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
@@ -397,6 +399,41 @@ TEST_F(PhotoGalleryTest, WithoutATopToolbarTheCloseButtonSitsTopRight) {
     EXPECT_NE(gallery->closeButton(), nullptr);
     EXPECT_EQ(gallery->toolbar()->superview(), nullptr);
     EXPECT_EQ(gallery->navigationItem().title, "1 of 1");
+}
+
+}  // namespace
+
+namespace {
+
+// The window's keys: arrows and page keys turn the photos (stopping at the ends), Home and End go
+// to the first and the last, and Escape closes the gallery as its close button does.
+TEST_F(PhotoGalleryTest, KeysTurnThePhotosAndEscapeClosesTheGallery) {
+    using platform::KeyCommand;
+    installKeyCommands();
+    open(5, 1);
+    const struct {
+        KeyCommand command;
+        long shown;
+    } steps[] = {
+        {KeyCommand::Next, 2}, {KeyCommand::PreviousPage, 1}, {KeyCommand::Last, 4}, {KeyCommand::NextPage, 4},
+        {KeyCommand::First, 0}, {KeyCommand::Previous, 0},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(platform::keyCommandName(step.command));
+        EXPECT_TRUE(platform::KeyCommands::perform(*window, step.command));
+        advance(KMScrollView::kFlickDuration + 0.05);
+        EXPECT_EQ(gallery->centerPhotoIndex(), step.shown);
+    }
+    EXPECT_TRUE(platform::KeyCommands::perform(*window, KeyCommand::Close));
+    settle();
+    EXPECT_EQ(nav->topViewController(), below.get());
+
+    // An empty gallery closes too (Alt+Left, BackSpace).
+    open(0);
+    EXPECT_TRUE(platform::KeyCommands::perform(*window, KeyCommand::Last));
+    EXPECT_TRUE(platform::KeyCommands::perform(*window, KeyCommand::Back));
+    settle();
+    EXPECT_EQ(nav->topViewController(), below.get());
 }
 
 }  // namespace

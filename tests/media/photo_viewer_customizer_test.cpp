@@ -256,6 +256,38 @@ TEST_F(PhotoViewerCustomizerTest, TheBarsCloseButtonClosesTheGalleryAndTakesTheP
     EXPECT_EQ(panel->superview(), nullptr);
 }
 
+// Without sharing the customizer's bar is see-through and takes no touch: the gallery's own close
+// button shows (with the chrome) and closes it, for one photo, many, none, and the related page.
+TEST_F(PhotoViewerCustomizerTest, WithoutSharingTheGallerysCloseButtonIsTheWayBack) {
+    putCategory(20);
+    const struct {
+        const char* name;
+        int photos;
+        std::optional<std::string> context;
+    } cases[] = {
+        {"no photos", 0, std::nullopt},
+        {"one photo", 1, std::nullopt},
+        {"many photos and the related page", 40, related({"4"})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        open(photos(c.photos, false), 0, c.context, false);
+        ASSERT_NE(gallery->topToolbarView(), nullptr);
+        EXPECT_EQ(gallery->topToolbarView()->hitTest({30, 20}), nullptr) << "the bar is see-through";
+        platform::Button* close = gallery->closeButton();
+        ASSERT_NE(close, nullptr);
+        EXPECT_FALSE(close->isHidden());
+        EXPECT_EQ(close->superview(), &gallery->view());
+        EXPECT_EQ(close->frame(), platform::Rect(gallery->view().bounds().width() - 8 - 52, 8, 52, 28));
+        close->sendActionsForControlEvents(platform::ControlEventTouchUpInside);
+        settle();
+        EXPECT_EQ(nav->topViewController(), below.get());
+    }
+    // With sharing the bar shows its own close: no second button.
+    open(photos(2, false));
+    EXPECT_EQ(gallery->closeButton(), nullptr);
+}
+
 TEST_F(PhotoViewerCustomizerTest, TheThumbnailGridGetsTheCustomizersBarAndNoBottomBar) {
     open(photos(6, false));
     gallery->showThumbnails();
@@ -406,7 +438,9 @@ TEST_F(PhotoViewerCustomizerTest, TheCaptionShowsAsHTMLAndItsWebViewLoadsNothing
     auto viewer = std::make_shared<Customizer>();
     viewer->setCurrentViewData(Json{{"FileCaption", "<b>Fog</b> on the <a href=\"http://example.org/\">breakwater</a>"}});
     viewer->getCaptionViewForIndex(0, true, std::nullopt);
-    auto* web = dynamic_cast<platform::HeadlessWebView*>(viewer->captionWebView.get());
+    // Held here: the panel drops it below, and the test still looks at it then.
+    const std::shared_ptr<platform::WebView> first = viewer->captionWebView;
+    auto* web = dynamic_cast<platform::HeadlessWebView*>(first.get());
     ASSERT_NE(web, nullptr);
     EXPECT_NE(web->pageHTML().find(">Fog</b> on the <a href"), std::string::npos) << "the caption's markup is kept";
     EXPECT_EQ(web->delegate(), viewer.get());

@@ -278,3 +278,27 @@ TEST_F(PDFDocumentTest, TheOutlineListsEntriesDepthFirst) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PDFDocumentTest, OpensOfOneFileShareTheHandleUntilTheFileChanges) {
+    const std::string path = twoPages();
+    auto first = CGPDFDocumentCreateUsingUrl(path, std::nullopt);
+    ASSERT_TRUE(first);
+    // While one is held, the page views and thumbnail jobs of the file get the same handle.
+    EXPECT_EQ(CGPDFDocumentCreateUsingUrl(path, std::nullopt), first);
+    // A file replaced on disk opens anew and shows its own pages; the old handle keeps its own.
+    zvtest::FixturePage only;
+    ASSERT_TRUE(zvtest::writeFixturePDF(path + ".new", {only}));
+    fs::rename(path + ".new", path);
+    auto replaced = CGPDFDocumentCreateUsingUrl(path, std::nullopt);
+    ASSERT_TRUE(replaced);
+    EXPECT_NE(replaced, first);
+    EXPECT_EQ(replaced->pageCount(), 1);
+    EXPECT_EQ(first->pageCount(), 2);
+    // A file that no longer opens is not answered from a handle of its earlier version.
+    write("two.pdf", "not a PDF");
+    EXPECT_EQ(CGPDFDocumentCreateUsingUrl(path, std::nullopt), nullptr);
+}
+
+}  // namespace

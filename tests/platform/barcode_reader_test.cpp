@@ -69,7 +69,7 @@ TEST(BarcodeReaderTest, RefusesWhatIsNoPictureOrTooLargeBeforeDecoding) {
     };
     const std::string huge = std::string("\x89PNG\r\n\x1a\n", 8) +
                              chunk(std::string("IHDR\0\x01\x86\xa0\0\x01\x86\xa0\x08\x00\0\0\0", 17)) +
-                             chunk(std::string("IDAT\x78\x9c\x63\0\0\0\x01\0\x01", 15));
+                             chunk(std::string("IDAT\x78\x9c\x63\0\0\0\x01\0\x01", 13));
     const std::string hugePath = home.path() + "/huge.png";
     ASSERT_TRUE(writeFileAtomically(hugePath, huge));
     struct Case {

@@ -70,13 +70,15 @@ TEST(FileUtil, LeftoverTemporaryFilesAreRemovedAndOthersKept) {
         {"a/b/JsonPath.tmp.Xy12Zq", true}, {"settings.json.tmp.000000", true},
         {"a/page.tmp.html", false}, {"a/notes.tmp.1234567", false}, {"a/x.tmp.12-456", false},
         {"a/b/JsonPath", false}, {".tmp.abcdef", false},
+        {"a/report.pdf.part.part-x1Y2z3", true}, {"a/b/style.css.unzip.Q9w8E7", true},
+        {"a/report.pdf.part", false}, {"a/report.part-one.pdf", false},
     };
     for (const auto& c : cases) ASSERT_TRUE(writeFileAtomically(base + "/" + c.name, "x")) << c.name;
     fs::create_directory_symlink(home.path() + "/elsewhere", base + "/link");
     ASSERT_TRUE(createDirectories(home.path() + "/elsewhere"));
     ASSERT_TRUE(writeFileAtomically(home.path() + "/elsewhere/outside.tmp.abcdef", "x"));
 
-    EXPECT_EQ(removeLeftoverTemporaryFiles(base), 2u);
+    EXPECT_EQ(removeLeftoverTemporaryFiles(base), 4u);
     for (const auto& c : cases) EXPECT_EQ(fileExists(base + "/" + c.name), !c.removed) << c.name;
     EXPECT_TRUE(fileExists(home.path() + "/elsewhere/outside.tmp.abcdef"));  // not followed through the link
     EXPECT_EQ(removeLeftoverTemporaryFiles(home.path() + "/missing"), 0u);

@@ -8,6 +8,8 @@
 
 #include <filesystem>
 
+#include <sqlite3.h>
+
 namespace {
 
 using platform::SearchableIndex;
@@ -137,6 +139,59 @@ TEST(SearchableIndexFileTest, TheFileKeepsItsItemsAndSomethingElseIsNotWrittenOv
     EXPECT_FALSE(error.domain.empty());
     EXPECT_EQ(platform::readFile(other), "not a database at all, just text");
     std::filesystem::remove_all(dir);
+}
+
+TEST(SearchableIndexFileTest, AnIndexFileOfTheEarlierFormKeepsItsItemsAndTakesChanges) {
+    const auto dir = std::filesystem::temp_directory_path() / ("zv-index-old-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    const std::string path = (dir / "search-index.sqlite").string();
+    {
+        // The earlier form: the full-text table alone.
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db,
+                               "CREATE VIRTUAL TABLE items USING fts5(uid UNINDEXED, domain UNINDEXED, type UNINDEXED, "
+                               "title, description, keywords, tokenize = 'unicode61 remove_diacritics 2');"
+                               "INSERT INTO items VALUES ('a1', 'B', 'article', 'Harbour', NULL, '');"
+                               "INSERT INTO items VALUES ('b1', 'Bbook', 'book', 'Walks', 'Kept', 'k1');",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(db);
+    }
+    for (int opening = 0; opening < 2; ++opening) {
+        SCOPED_TRACE(opening);
+        auto index = SearchableIndex::openFile(path);
+        ASSERT_TRUE(index);
+        EXPECT_EQ(index->count(), 2u);
+        EXPECT_EQ(index->count("Bbook"), 1u);
+        ASSERT_TRUE(index->itemWithIdentifier("b1"));
+        EXPECT_EQ(index->itemWithIdentifier("b1")->contentDescription, "Kept");
+        EXPECT_EQ(ids(index->search("harbour")), std::vector<std::string>{"a1"});
+    }
+    auto index = SearchableIndex::openFile(path);
+    ASSERT_TRUE(index);
+    // An item of the earlier file is replaced, not doubled; its domain is replaced whole.
+    ASSERT_FALSE(index->indexSearchableItems({item("a1", "B", "Lighthouse")}));
+    EXPECT_EQ(index->count(), 2u);
+    EXPECT_TRUE(index->search("harbour").empty());
+    ASSERT_FALSE(index->replaceItemsOfDomain("Bbook", {item("b2", "Bbook", "Ferries")}));
+    EXPECT_FALSE(index->itemWithIdentifier("b1"));
+    EXPECT_EQ(ids(index->search("ferries")), std::vector<std::string>{"b2"});
+    EXPECT_EQ(index->count(), 2u);
+    std::filesystem::remove_all(dir);
+}
+
+TEST_F(SearchableIndexTest, ADomainReplacedWithRepeatedIdentifiersKeepsOneItemEach) {
+    // The last of two items of one identifier wins, inside one replacement and across domains.
+    ASSERT_FALSE(index->replaceItemsOfDomain("B", {item("a3", "B", "Ferry times"), item("a3", "B", "Ferry fares"),
+                                                   item("b1", "B", "Moved here")}));
+    EXPECT_EQ(index->count("B"), 2u);
+    EXPECT_EQ(index->itemWithIdentifier("a3")->title, "Ferry fares");
+    EXPECT_EQ(index->itemWithIdentifier("b1")->domainIdentifier, "B");
+    EXPECT_EQ(index->count("Bbook"), 0u);
+    EXPECT_EQ(ids(index->search("ferry")), std::vector<std::string>{"a3"});
+    EXPECT_EQ(index->count(), 3u);
 }
 
 }  // namespace

@@ -71,7 +71,7 @@ TEST_F(ZipArchiveTest, UnzipsFoldersAndFilesWithProgress) {
     EXPECT_EQ(readFile(dest + "/img/deep/a.png"), std::string("\x89PNG\0\x01", 6));
     struct stat st {};
     ASSERT_EQ(::stat((dest + "/img/deep/a.png").c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0644u);  // stored setuid and execute bits are not taken over
+    EXPECT_EQ(st.st_mode & 07777, 0600u);  // the user's alone: stored setuid and execute bits are not taken over
     EXPECT_EQ(rec.events, (std::vector<std::string>{"will 4", "1/4", "2/4", "3/4", "4/4", "did"}));
 
     // Unzipping again replaces the files.

@@ -11,6 +11,11 @@
 #include <set>
 #include <thread>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include "Publication.h"
 #include "SampleDocuments.h"
 #include "SamplePhotos.h"
@@ -153,6 +158,31 @@ TEST_F(SampleServerTest, CacheStatusHasEveryTabAndIsConsistentWithTheContent) {
     EXPECT_EQ(stamp->body, sample().statusStampOfTab("2"));
 }
 
+// The first line of the server's answer to `request` sent as it stands on a socket of its own
+// (no client library adding a length), within ten seconds.
+std::string rawStatusLine(const sampleserver::SampleServer& server, const std::string& request) {
+    const int sock = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (sock < 0) return "no socket";
+    timeval limit{10, 0};
+    ::setsockopt(sock, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(server.port()));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    std::string answer;
+    if (::connect(sock, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        ::send(sock, request.data(), request.size(), 0) == static_cast<ssize_t>(request.size())) {
+        char buffer[512];
+        while (answer.find("\r\n") == std::string::npos) {
+            const ssize_t got = ::recv(sock, buffer, sizeof buffer, 0);
+            if (got <= 0) break;
+            answer.append(buffer, static_cast<size_t>(got));
+        }
+    }
+    ::close(sock);
+    return answer.substr(0, answer.find("\r\n"));
+}
+
 // The demo's control path moves one tab's stamp to now and serves that part's second edition.
 TEST_F(SampleServerTest, TheControlPathServesTheSecondEditionOfOneTab) {
     auto stampOf = [](const Json& status, const std::string& tab, const std::string& cid) {
@@ -169,7 +199,8 @@ TEST_F(SampleServerTest, TheControlPathServesTheSecondEditionOfOneTab) {
 
     // A design announcement carries its prompt; a tab or category that does not exist changes nothing.
     ASSERT_EQ(post("/control/bump?tab=0")->status, 200);
-    for (const auto& entry : json(post("/6.0/cache/cacheStatus/40374"))["cache"]) {
+    const Json announced = json(post("/6.0/cache/cacheStatus/40374"));
+    for (const auto& entry : announced["cache"]) {
         if (entry["tab"] == "0") {
             EXPECT_EQ(entry["upgradeInfo"]["title"], "A new look");
         }
@@ -177,6 +208,10 @@ TEST_F(SampleServerTest, TheControlPathServesTheSecondEditionOfOneTab) {
     EXPECT_EQ(post("/control/bump?tab=5&category=999")->status, 400);
     EXPECT_EQ(post("/control/bump?tab=x")->status, 400);
     EXPECT_EQ(get("/control/bump?tab=5&category=101")->status, 405);
+
+    // A POST with no body and no length (curl -X POST without -d) is answered at once.
+    EXPECT_EQ(rawStatusLine(*server, "POST /control/bump?tab=4 HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n"),
+              "HTTP/1.1 200 OK");
 }
 
 TEST_F(SampleServerTest, MethodsArePlatformMethods) {

@@ -364,8 +364,18 @@ bool markDesign(std::map<std::string, std::vector<TemplateEntry>>& set) {
     return true;
 }
 
+// The files of the resource folder that belong to the design: its style sheets, scripts, fonts
+// and pictures (not the ads, captions or bundles served beside them).
+bool isDesignResource(const std::string& relative) {
+    for (const char* folder : {"css/", "js/", "fonts/", "images/"})
+        if (relative.rfind(folder, 0) == 0) return true;
+    return false;
+}
+
 }  // namespace
 
+// The bundle also carries the design's resources under "<net>/css/…", "<net>/js/…" and
+// "<net>/images/…", as the resource folder serves them.
 std::string Publication::designBundleZip() const {
     Publication next(*this);
     if (!markDesign(next.templates)) return {};
@@ -378,15 +388,19 @@ std::string Publication::designBundleZip() const {
     bool written = false;
     if (zipFile zf = zipOpen64(path.c_str(), APPEND_STATUS_CREATE)) {
         written = true;
-        for (const auto& [device, phone] : {std::pair<const char*, bool>{"Tablet", false}, {"Smartphone", true}}) {
-            const std::string name = netId + "/json/" + device + "/getAllActiveTemplate";
-            const std::string body = next.allActiveTemplates(phone).dump();
+        auto add = [&](const std::string& name, const std::string& body) {
             zip_fileinfo info{};
             written = written && zipOpenNewFileInZip64(zf, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
                                                        Z_DEFAULT_COMPRESSION, 0) == ZIP_OK;
             written = written && zipWriteInFileInZip(zf, body.data(), static_cast<unsigned>(body.size())) == ZIP_OK;
             zipCloseFileInZip(zf);
-        }
+        };
+        for (const auto& [device, phone] : {std::pair<const char*, bool>{"Tablet", false}, {"Smartphone", true}})
+            add(netId + "/json/" + device + "/getAllActiveTemplate", next.allActiveTemplates(phone).dump());
+        // The design's own resources, laid out as on the resource server, so that its pages are
+        // styled from the moment it is installed.
+        for (const auto& [relative, bytes] : next.resources)
+            if (isDesignResource(relative)) add(netId + "/" + relative, bytes);
         written = zipClose(zf, nullptr) == ZIP_OK && written;
     }
     std::string bytes = written ? platform::readFile(path).value_or("") : std::string();

@@ -271,11 +271,22 @@ bool SampleServer::start(int port, std::string* error) {
         ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
     });
     auto handler = [this](const httplib::Request& req, httplib::Response& res) { handle(req, res); };
+    // A request that names no length and is not chunked carries no body (curl -X POST without -d):
+    // waiting for one would end in the read timeout and a 400. Others are read whole.
+    auto withBody = [this](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& content) {
+        httplib::Request read = req;
+        if (req.has_header("Content-Length") || req.get_header_value("Transfer-Encoding") == "chunked")
+            content([&read](const char* data, size_t size) {
+                read.body.append(data, size);
+                return true;
+            });
+        handle(read, res);
+    };
     server_->Get(".*", handler);
-    server_->Post(".*", handler);
-    server_->Put(".*", handler);
-    server_->Patch(".*", handler);
-    server_->Delete(".*", handler);
+    server_->Post(".*", withBody);
+    server_->Put(".*", withBody);
+    server_->Patch(".*", withBody);
+    server_->Delete(".*", withBody);
     server_->Options(".*", handler);
     int bound = port == 0 ? server_->bind_to_any_port("127.0.0.1")
                           : (server_->bind_to_port("127.0.0.1", port) ? port : -1);

@@ -9,15 +9,21 @@
 
 namespace platform {
 
+// Point, Size and EdgeInsets have constructors of their own, so that Point(x, y) reads the same to
+// every compiler of the project (parenthesised aggregate initialisation is not everywhere yet).
 struct Point {
     double x = 0;
     double y = 0;
+    constexpr Point() = default;
+    constexpr Point(double x_, double y_) : x(x_), y(y_) {}
     bool operator==(const Point&) const = default;
 };
 
 struct Size {
     double width = 0;
     double height = 0;
+    constexpr Size() = default;
+    constexpr Size(double width_, double height_) : width(width_), height(height_) {}
     bool operator==(const Size&) const = default;
 };
 
@@ -26,6 +32,9 @@ struct EdgeInsets {
     double left = 0;
     double bottom = 0;
     double right = 0;
+    constexpr EdgeInsets() = default;
+    constexpr EdgeInsets(double top_, double left_, double bottom_, double right_)
+        : top(top_), left(left_), bottom(bottom_), right(right_) {}
     bool operator==(const EdgeInsets&) const = default;
 };
 

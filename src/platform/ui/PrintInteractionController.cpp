@@ -32,6 +32,26 @@ const char* duplexName(PrintInfoDuplex duplex) {
 
 }  // namespace
 
+std::string printJobFileName(const std::string& jobName) {
+    constexpr size_t kMaximumBytes = 200;
+    std::string name;
+    for (const char c : jobName) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '/' || c == '\\') name += '-';
+        else if (byte >= 0x20 && byte != 0x7f) name += c;
+    }
+    const size_t first = name.find_first_not_of(" .");
+    name = first == std::string::npos ? std::string() : name.substr(first);
+    if (name.size() > kMaximumBytes) {
+        size_t cut = kMaximumBytes;
+        // Not inside a character: back to its first byte.
+        while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+        name.resize(cut);
+    }
+    while (!name.empty() && name.back() == ' ') name.pop_back();
+    return name.empty() ? std::string("Document") : name;
+}
+
 bool PrintInteractionController::canPrintURL(const Url& url) {
     const auto path = url.fileSystemPath();
     if (!path) return false;

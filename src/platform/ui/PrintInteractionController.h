@@ -28,6 +28,11 @@ class View;
 class ViewController;
 class PrintInteractionController;
 
+// A print job's name as a file printer proposes it for its file: a path separator ("/", "\\")
+// becomes "-", control characters go, as do the spaces around the name and the dots it starts
+// with; at most 200 bytes (cut between characters). "Document" when nothing is left.
+std::string printJobFileName(const std::string& jobName);
+
 enum class PrintInfoDuplex { None = 0, LongEdge = 1, ShortEdge = 2 };
 enum class PrintInfoOutputType { General = 0, Photo = 1, Grayscale = 2 };
 

@@ -145,10 +145,17 @@ void PushTransport::deliver(const PushDelivery& delivery) {
         PushDelivery opened = delivery;
         opened.opened = true;
         waiting_[id] = opened;
-        if (notifier_) notifier_->show(id, Bundle::main().displayName(), *alert);
-        ZVLog("[APN_STATE] notification shown on the desktop (%s)", id.c_str());
-        // Without a fetch handler it reaches the application when the user opens it.
-        if (!delivery.withFetchHandler) return;
+        if (notifier_ && notifier_->show(id, Bundle::main().displayName(), *alert)) {
+            ZVLog("[APN_STATE] notification shown on the desktop (%s)", id.c_str());
+            // Without a fetch handler it reaches the application when the user opens it.
+            if (!delivery.withFetchHandler) return;
+        } else {
+            // Nobody could open it from the desktop: it reaches the application now, unopened,
+            // rather than never.
+            waiting_.erase(id);
+            ZVLog("[APN_STATE] the desktop cannot show notifications; notification %s goes to the reader unopened",
+                  id.c_str());
+        }
     }
     deliverNow(delivery);
 }

@@ -42,8 +42,9 @@ struct PushDelivery {
 class DesktopNotifier {
 public:
     virtual ~DesktopNotifier() = default;
-    // Shows a notification named `id` with a title and a body text.
-    virtual void show(const std::string& id, const std::string& title, const std::string& body) = 0;
+    // Shows a notification named `id` with a title and a body text; answers whether the desktop
+    // took it (false: it has no service that shows notifications).
+    virtual bool show(const std::string& id, const std::string& title, const std::string& body) = 0;
     virtual void withdraw(const std::string& /*id*/) {}
 };
 
@@ -52,12 +53,16 @@ public:
     struct Shown {
         std::string id, title, body;
     };
-    void show(const std::string& id, const std::string& title, const std::string& body) override {
+    bool show(const std::string& id, const std::string& title, const std::string& body) override {
+        if (refuses) return false;
         shown.push_back({id, title, body});
+        return true;
     }
     void withdraw(const std::string& id) override { withdrawn.push_back(id); }
     std::vector<Shown> shown;
     std::vector<std::string> withdrawn;
+    // A desktop that cannot show notifications.
+    bool refuses = false;
 };
 
 class PushTransport {

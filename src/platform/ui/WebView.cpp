@@ -7,7 +7,7 @@
 #include "platform/MainLoop.h"
 #include "platform/ui/HeadlessWebView.h"
 #include "platform/ui/JavaScript.h"
-#include "platform/LenientUrl.h"
+#include "platform/ui/PrintInteractionController.h"
 
 namespace platform {
 
@@ -212,8 +212,11 @@ void WebView::setScalesPageToFit(bool on) {
 // ---- printing ------------------------------------------------------------------------------------
 
 void WebView::print(const PrintJob& job, std::function<void(bool printed)> completion) {
-    printJobs_.push_back(job);
-    printImpl(job, std::move(completion));
+    // The job's name is the one a file printer proposes for its file: it must be a file name.
+    PrintJob named = job;
+    named.jobName = printJobFileName(job.jobName);
+    printJobs_.push_back(named);
+    printImpl(named, std::move(completion));
 }
 
 void WebView::printImpl(const PrintJob&, std::function<void(bool printed)> completion) {
@@ -238,15 +241,7 @@ void WebView::printToPDFImpl(const PdfPageSetup&, const std::string& path,
 
 // ---- what the engine reports ---------------------------------------------------------------------
 
-bool WebView::decidePolicy(const UrlRequest& asked, NavigationType type, bool isMainFrame) {
-    // A page may name a URL that is not well-formed ("\" in a query, a second "#"): it is read
-    // as an engine reads it, so that the command reaches the delegate and gets its answer.
-    UrlRequest readLeniently;
-    if (!asked.url.isValid() && !asked.url.absoluteString().empty()) {
-        readLeniently = asked;
-        readLeniently.url = urlReadLeniently(asked.url.absoluteString());
-    }
-    const UrlRequest& request = readLeniently.url.absoluteString().empty() ? asked : readLeniently;
+bool WebView::decidePolicy(const UrlRequest& request, NavigationType type, bool isMainFrame) {
     LoadRecord r;
     r.kind = LoadRecord::Kind::Navigation;
     r.request = request;

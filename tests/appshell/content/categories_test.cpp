@@ -113,6 +113,48 @@ TEST_F(CategoryDownloadTest, FinishedDownloadSetsTheCategoryFlagAndLeavesTheTopU
     EXPECT_EQ((*left)[1]->categoryId(), "101");
 }
 
+// After the content has arrived, a category kept offline that lacks articles is fetched whole; the
+// manager stays in the top-up list until its answer is in. A top-up the server fails leaves the
+// category as it was, without the launch's network alert.
+TEST_F(CategoryDownloadTest, TheOfflineTopUpFetchesTheKeptCategoriesThatLackArticles) {
+    const auto& publication = samplePublication();
+    auto articlesOf = [&](const std::string& id) {
+        const auto category = model().getCategoryOrSubcategoryJsonWithID(id);
+        const Json* list = category ? platform::objectForKey(*category, id) : nullptr;
+        return list && list->is_array() ? list->size() : size_t{0};
+    };
+    const size_t all = publication.articles.at("104").size();
+    ASSERT_GT(all, 2u);
+    struct Case {
+        const char* what;
+        std::optional<int> status;  // of the incomplete category's request
+        size_t held;                // its articles afterwards
+    };
+    const Case cases[] = {{"the server answers", std::nullopt, all}, {"the server fails", 500, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        server->clearRouteKnobs();
+        if (c.status) server->addRouteKnob({.path = path("getjson/jsonObject/" + netId() + "/104*"), .status = *c.status});
+        // As a launch that brings 2 articles a category has them: 104 holds more, 101 no more.
+        model().setDataSource(publication.contentObject(0, 2));
+        ASSERT_EQ(articlesOf("104"), 2u);
+        platform::UserDefaults::standardUserDefaults().setObject(Json::array({"104", "101"}), "CatDownloaded");
+        server->clearRequests();
+        platform::LogCapture log;
+        app().startDownloadedIssueDownload();
+        ASSERT_TRUE(app().catDwnldMgrArray());
+        EXPECT_EQ(app().catDwnldMgrArray()->size(), 1u);
+        ASSERT_TRUE(runUntil([&] { return app().catDwnldMgrArray()->empty(); }, 30)) << "the manager goes once it has answered";
+        loop->drain();
+        EXPECT_EQ(contentRequests().size(), 1u) << "only the incomplete category is asked for";
+        EXPECT_EQ(articlesOf("104"), c.held);
+        EXPECT_EQ(articlesOf("101"), publication.articles.at("101").size());
+        EXPECT_FALSE(app().isRefreshAlertDisplayed());
+        EXPECT_FALSE(log.contains("the server gave no usable answer"));
+        EXPECT_EQ(log.contains("category 104 kept offline could not be completed"), c.status.has_value());
+    }
+}
+
 TEST_F(CategoryDownloadTest, FailedDownloadLeavesTheFlagAndTheModel) {
     const Json before = model().dataSource();
     server->addRouteKnob({.path = path("getjson/jsonObject/" + netId() + "/101*"), .status = 500});

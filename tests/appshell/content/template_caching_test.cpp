@@ -5,6 +5,7 @@
 
 #include "content_fixture.h"
 
+#include "networking/ZLUserDrivenDesignUpdater.h"
 #include "platform/DispatchQueue.h"
 #include "platform/Log.h"
 
@@ -120,8 +121,13 @@ TEST_F(TemplateCachingTest, CachingWaitsForItsMoment) {
         {"first launch of the app", [&] { ZVUtilities::setFirstLaunchOfApp(false); }},
         {"home page not in the window", [&] { app().setIsViewAddedToWindow(false); }},
         {"templates still downloading", [&] { facade().setNoOfTemplatesDownloaded(1); }},
-        {"forced design refresh", [&] {
+        {"forced design waiting for its prompt", [&] {
              model().setCacheStatus(Json::array({Json{{"tab", "0"}, {"category_id", "0"}, {"enabled", "true"}}}));
+             platform::UserDefaults::standardUserDefaults().setBool(true, "forceDesignPending");
+         }},
+        {"forced design accepted, its bundle not installed yet", [&] {
+             model().setCacheStatus(Json::array({Json{{"tab", "0"}, {"category_id", "0"}, {"enabled", "true"}}}));
+             ZLUserDrivenDesignUpdater::shared().setIsUpdateInProgress(true);
          }},
     };
     storeTemplates(kOtherGood);
@@ -134,7 +140,18 @@ TEST_F(TemplateCachingTest, CachingWaitsForItsMoment) {
         app().setIsViewAddedToWindow(true);
         facade().setNoOfTemplatesDownloaded(0);
         model().setCacheStatus(Json::array());
+        platform::UserDefaults::standardUserDefaults().setBool(false, "forceDesignPending");
+        ZLUserDrivenDesignUpdater::shared().setIsUpdateInProgress(false);
     }
+    // A forced design already installed, which the server goes on announcing: its pages get their
+    // resources.
+    model().setCacheStatus(Json::array({Json{{"tab", "0"}, {"category_id", "0"}, {"enabled", "true"}}}));
+    app().cacheTemplateIcons();
+    EXPECT_EQ(app().getTotalTemplateSentForAttributeDownload(), 4);
+    ASSERT_TRUE(runUntil([&] { return answeredAll(); }, 60));
+    loop->drain();
+    app().resetAllQuollTemplateCachingFlags();
+    model().setCacheStatus(Json::array());
     // In preview the forced design refresh does not hold it back.
     app().setPreviewMode(true);
     model().setCacheStatus(Json::array({Json{{"tab", "0"}, {"category_id", "0"}, {"enabled", "true"}}}));

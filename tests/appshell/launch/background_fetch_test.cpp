@@ -178,6 +178,33 @@ TEST_F(BackgroundFetchTest, AFailedPartOrABadStatusLeavesTheLiveCacheByteForByte
     }
 }
 
+// The changed categories are one part of the fetch: one that fails fails the fetch, also when a
+// category that arrives after it succeeds.
+TEST_F(BackgroundFetchTest, OneFailedCategoryAmongSeveralFailsTheFetch) {
+    ASSERT_NO_FATAL_FAILURE(bump(5, "101"));
+    ASSERT_NO_FATAL_FAILURE(bump(5, "102"));
+    sampleserver::RouteKnob failing;
+    failing.path = "/6.0/getjson/articles/40374/101*";
+    failing.status = 500;
+    sampleserver::RouteKnob later;
+    later.path = "/6.0/getjson/articles/40374/102*";
+    later.delayMs = 300;
+    server->addRouteKnob(failing);
+    server->addRouteKnob(later);
+    const auto live = snapshot(liveRoot());
+    server->clearRequests();
+    EXPECT_EQ(fetchInBackground(), BackgroundFetchResult::Failed);
+    settle();
+    std::vector<std::string> categories;
+    for (const auto& path : requestPaths())
+        if (path.find("getjson/articles/") != std::string::npos) categories.push_back(path);
+    EXPECT_EQ(categories.size(), 2u) << "both changed categories were asked for";
+    EXPECT_EQ(differences(live, snapshot(liveRoot())), "");
+    EXPECT_FALSE(fs::exists(stagingRoot()));
+    EXPECT_FALSE(defaults().objectForKey("bgFetched"));
+    EXPECT_FALSE(delegate().bgFetch());
+}
+
 TEST_F(BackgroundFetchTest, TheExpiryDropsAFetchInTheBackgroundButNotInTheForeground) {
     ASSERT_NO_FATAL_FAILURE(bump(5, "101"));
     sampleserver::RouteKnob stall;

@@ -193,6 +193,20 @@ TEST_P(SlowNetworkTest, TheAlertComesAfterFortySecondsAndItsRetryButtonLaunchesA
     platform::LogCapture log;
     launch();
 
+    if (c.serverStopped) {
+        // A refused connection is known at once: the launch says so without the 40 s wait, and
+        // its Try Again launches anew.
+        ASSERT_TRUE(runUntil([] { return alertShown(1535); }, 5)) << lastLines(log);
+        EXPECT_FALSE(alertShown(1));
+        auto failure = alertWithTag(1535);
+        ASSERT_EQ(failure->numberOfButtons(), 2);
+        startServer(port);
+        ASSERT_TRUE(failure->pressButtonAtIndex(1));
+        ASSERT_TRUE(runToHomePage()) << lastLines(log);
+        EXPECT_EQ(countRequests("settings/getSettings/"), 1);
+        return;
+    }
+
     runUntil([] { return false; }, 39.5);
     EXPECT_FALSE(alertShown(1)) << lastLines(log);
     EXPECT_FALSE(delegate().isViewAddedToWindow());
@@ -524,8 +538,8 @@ TEST_F(LaunchTest, AFirstLaunchWithAnUnusableSettingsAnswerStopsAtTheNetworkErro
         server->addRouteKnob({.path = "/6.0/settings/getSettings/*", .body = body, .times = 1});
         platform::LogCapture log;
         launch();
-        // The network is up, so the alert that follows is the launch timer's.
-        ASSERT_TRUE(runUntil([] { return alertShown(1); }, 41)) << lastLines(log);
+        // The answer is no settings: the launch says so at once, not after the launch timer.
+        ASSERT_TRUE(runUntil([] { return alertShown(1535); }, 5)) << lastLines(log);
         settle();
         EXPECT_TRUE(log.contains("no app settings: the launch stops at the network-error alert")) << lastLines(log);
         EXPECT_EQ(countRequests("cache/cacheStatus/"), 0);

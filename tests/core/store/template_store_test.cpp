@@ -8,6 +8,7 @@
 #include "platform/NotificationCenter.h"
 
 #include <filesystem>
+#include <fstream>
 
 using platform::Json;
 namespace fs = std::filesystem;
@@ -128,6 +129,24 @@ TEST_F(TemplateStoreTest, TemplateFilesByTypeAndName) {
     EXPECT_TRUE(cache().hasDataForPathOfTemplateType(std::string("http://h/t"), 2));
     EXPECT_EQ(cache().templateDataForPath(std::string("http://h/t"), 2), "<md5>");
     EXPECT_FALSE(cache().hasDataForPathOfTemplateType(std::nullopt, 2));
+}
+
+TEST_F(TemplateStoreTest, ATemplateReadAgainIsTheFileAsItIsNow) {
+    // Reads are kept between page builds; a template stored again, changed in place to the same
+    // size, or removed is never answered from what was kept.
+    ASSERT_TRUE(cache().storeTemplateContent("<v1>", std::string("list.html"), 2));
+    EXPECT_EQ(cache().getTemplateDataOfName(std::string("list.html"), 2), "<v1>");
+    EXPECT_EQ(cache().getTemplateDataOfName(std::string("list.html"), 2), "<v1>");
+    ASSERT_TRUE(cache().storeTemplateContent("<v2>", std::string("list.html"), 2));
+    EXPECT_EQ(cache().getTemplateDataOfName(std::string("list.html"), 2), "<v2>");
+    const std::string path = *cache().getTemplatePathOfType(2) + "/list.html";
+    {
+        std::ofstream inPlace(path, std::ios::binary | std::ios::in | std::ios::out);
+        inPlace << "<v3>";
+    }
+    EXPECT_EQ(cache().getTemplateDataOfName(std::string("list.html"), 2), "<v3>");
+    fs::remove(path);
+    EXPECT_EQ(cache().getTemplateDataOfName(std::string("list.html"), 2), std::nullopt);
 }
 
 TEST_F(TemplateStoreTest, TemplateNamesFromTheServerMustBePlainFileNames) {

@@ -182,10 +182,12 @@ TEST_F(DesignUpdateTest, OnlyABundleThatDownloadsWholeAndHoldsTheTemplatesInstal
     EXPECT_TRUE(kind.contains("home.html"));
     EXPECT_FALSE(kind.contains("../escape.html")) << "template names that are no plain names are dropped";
     EXPECT_TRUE(ZVCache::sharedCache().isTemplateFileExistForName("All_Template", 13));
-    const std::string design = ZVCache::sharedCache().getRootPath() + "/resources_5.0.x/" + netId();
-    EXPECT_EQ(platform::readFile(design + "/css/new.css").value_or(""), "body{}");
-    EXPECT_FALSE(platform::fileExists(design + "/json")) << "the bundle's answers are not kept";
-    EXPECT_FALSE(platform::fileExists(ZVCache::sharedCache().getRootPath() + "/good.zip"));
+    // The design's resources are where its pages load them from; nothing else of the bundle stays.
+    const std::string root = ZVCache::sharedCache().getRootPath();
+    EXPECT_EQ(platform::readFile(root + "/resources_6.0.x/" + netId() + "/css/new.css").value_or(""), "body{}");
+    EXPECT_FALSE(platform::fileExists(root + "/resources_6.0.x/" + netId() + "/json")) << "the bundle's answers are not kept";
+    EXPECT_FALSE(platform::fileExists(root + "/resources_5.0.x"));
+    EXPECT_FALSE(platform::fileExists(root + "/good.zip"));
 }
 
 TEST_F(DesignUpdateTest, ANewerVersionPromptsOnceLaunchedAndItsStorePageOpensOnTheWebOnly) {

@@ -233,6 +233,13 @@ TEST_F(GenericPageTest, AFailedAnswerShowsThePageWithEmptyData) {
         loop->drain();
         ASSERT_EQ(made.size(), 1u);
         EXPECT_NE(pageHTML(*made[0]).find("<body>{}|"), std::string::npos) << pageHTML(*made[0]);
+        // The page rendered over empty data is shown as any other, and then no longer keeps itself.
+        EXPECT_FALSE(pageWeb(*made[0]).simulatePageLoad("http://appsurl/finished", platform::NavigationType::Other));
+        loop->drain();
+        EXPECT_EQ(nav->topViewController(), made[0].get());
+        EXPECT_EQ(made[0]->articleController, nullptr);
+        nav->popViewControllerAnimated(false);
+        loop->drain();
     }
 }
 

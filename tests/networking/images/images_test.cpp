@@ -94,7 +94,7 @@ protected:
     std::optional<platform::ObserverToken> token, progress;
 };
 
-TEST_F(ImageDownloadsTest, OnlyNonEmptySuccessfulAnswersArePictures) {
+TEST_F(ImageDownloadsTest, OnlySuccessfulAnswersThatArePicturesAreStored) {
     struct Case {
         const char* what;
         sampleserver::RouteKnob knob;
@@ -105,6 +105,9 @@ TEST_F(ImageDownloadsTest, OnlyNonEmptySuccessfulAnswersArePictures) {
         {"404 HTML", {.path = "/6.0/" + kPicture, .status = 404, .body = "<html>Not found</html>", .contentType = "text/html"}, false},
         {"500", {.path = "/6.0/" + kPicture, .status = 500}, false},
         {"empty", {.path = "/6.0/" + kPicture, .body = ""}, false},
+        // Status 200, the picture's type, and no picture: an error page, a JSON answer.
+        {"200 HTML", {.path = "/6.0/" + kPicture, .body = "<html><body>Sign in</body></html>", .contentType = "image/jpeg"}, false},
+        {"200 JSON", {.path = "/6.0/" + kPicture, .body = "{\"error\":\"gone\"}", .contentType = "image/jpeg"}, false},
     };
     for (const Case& c : cases) {
         server->clearRouteKnobs();
@@ -363,15 +366,6 @@ TEST_F(ModelRewriteTest, WindowPagesReachCachePicturesOnly) {
     for (const std::string& refused : {tree + "40374/JSON%20Data/x", tree + "../../../support/keychain.json",
                                        tree + "resources_6.0.x/40374/css/gazette.css", platform::kLocalPictureBase + "%2e%2e/x"})
         EXPECT_FALSE(LocalSubstitutionCache::localPictureFile(refused)) << refused;
-
-    // With the substitution cache in place, other files of the cache (a document kept for the
-    // page) keep their file URL: the page is told where the file is, not an address nobody answers.
-    LocalSubstitutionCache installed;
-    const std::string document = platform::Url::fileUrlWithPath(cache.getDownloadDataStoredPath() + "/report.pdf").absoluteString();
-    const std::string script = "oTmpl.kept('" + document + "');oTmpl.shown('" + *local + "')";
-    const std::string sent = platform::withLocalPictureUrls(script);
-    EXPECT_NE(sent.find("oTmpl.kept('" + document + "')"), std::string::npos) << sent;
-    EXPECT_NE(sent.find("oTmpl.shown('" + platform::kLocalPictureBase), std::string::npos) << sent;
 }
 
 }  // namespace

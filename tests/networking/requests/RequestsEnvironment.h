@@ -52,6 +52,9 @@ protected:
         ZVAppDelegateCalls calls;
         calls.showLoginPage = [this](const std::string& url) { shell.calls.push_back("showLoginPage " + url); };
         calls.displayNetWorkErrorOnCleanRefresh = [this] { shell.calls.push_back("displayNetWorkErrorOnCleanRefresh"); };
+        calls.launchFailed = [this](const std::string& title, const std::string&, const std::string&) {
+            shell.calls.push_back("launchFailed " + title);
+        };
         calls.bgFetchComplete = [this] { shell.calls.push_back("bgFetchComplete"); };
         calls.bgFetchFailed = [this] { shell.calls.push_back("bgFetchFailed"); };
         ZVAppDelegateCalls::install(calls);

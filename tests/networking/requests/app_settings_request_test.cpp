@@ -96,6 +96,9 @@ TEST_F(AppSettingsRequestTest, BadAnswersKeepTheCachedSettingsAndApplyThem) {
         {"JSON array", {.path = path, .body = "[1,2]"}},
         {"200 error object", {.path = path, .body = "{\"success\":\"0\",\"error\":\"netId disabled\"}"}},
         {"200 error object, false", {.path = path, .body = "{\"success\":false,\"appName\":\"Other\"}"}},
+        {"200 error table", {.path = path, .body = "{\"error\":{\"code\":403,\"message\":\"netId disabled\"}}"}},
+        {"200 error list", {.path = path, .body = "{\"errors\":[\"netId disabled\"],\"appName\":\"Other\"}"}},
+        {"200 status report", {.path = path, .body = "{\"status\":\"fail\",\"message\":\"maintenance\"}"}},
         {"dropped connection", {.path = path, .drop = true}},
         {"401 with sign-in URL", {.path = path, .status = 401, .body = "{\"conf\":{\"oAuth\":{\"url\":\"" + server->rootURL() + "/signin\"}}}"}},
         {"401 without sign-in URL", {.path = path, .status = 401, .body = "{}"}},
@@ -157,10 +160,10 @@ TEST_F(AppSettingsRequestTest, OfflineTakesTheCachedCopyWithoutARequest) {
     EXPECT_EQ(ZVLocalizedString("ConnectionErrorTitle"), "No connection");
 }
 
-TEST_F(AppSettingsRequestTest, WithoutAnyCopyTheNetworkErrorIsShownOrTheBackgroundFetchFails) {
+TEST_F(AppSettingsRequestTest, WithoutAnyCopyTheLaunchSaysWhyOrTheBackgroundFetchFails) {
     server->addRouteKnob({.path = "/6.0/settings/getSettings/40374/tablet", .status = 500, .body = "oops"});
     facade().requestAppSettings();
-    EXPECT_EQ(shell.calls, std::vector<std::string>{"displayNetWorkErrorOnCleanRefresh"});
+    EXPECT_EQ(shell.calls, std::vector<std::string>{"launchFailed LaunchWrongAddressTitle"});
     EXPECT_EQ(appName(), "");
 
     shell.calls.clear();
@@ -185,7 +188,11 @@ TEST_F(AppSettingsRequestTest, AFailedMessageTableKeepsTheCachedTable) {
     ASSERT_FALSE(stored.empty());
     for (const RouteKnob& knob : {RouteKnob{.path = path, .status = 500, .body = "{}"}, RouteKnob{.path = path, .body = "not json"},
                                   RouteKnob{.path = path, .drop = true},
-                                  RouteKnob{.path = path, .body = "{\"success\":\"0\",\"error\":\"no table\"}"}}) {
+                                  RouteKnob{.path = path, .body = "{\"success\":\"0\",\"error\":\"no table\"}"},
+                                  RouteKnob{.path = path, .body = "{\"error\":{\"message\":\"no table\"},\"iOSLabels\":{}}"},
+                                  // Well-formed, but no table: without labels, or labels that are no dictionary.
+                                  RouteKnob{.path = path, .body = "{\"other\":{}}"},
+                                  RouteKnob{.path = path, .body = "{\"iOSLabels\":[\"TryAgain\"]}"}}) {
         server->clearRouteKnobs();
         server->addRouteKnob(knob);
         facade().setMessagesDict(Json());
@@ -195,11 +202,6 @@ TEST_F(AppSettingsRequestTest, AFailedMessageTableKeepsTheCachedTable) {
         EXPECT_EQ(ZVCache::sharedCache().stringForPath(server->rootURL() + path, ZVCacheDirectoryAppSettings).value_or(""),
                   stored) << knob.body.value_or("");
     }
-    // A table that is an object without labels empties the table.
-    server->clearRouteKnobs();
-    server->addRouteKnob({.path = path, .body = "{\"other\":{}}"});
-    facade().requestLocalizationData();
-    EXPECT_EQ(facade().getMessagesDict(), nullptr);
 }
 
 }  // namespace

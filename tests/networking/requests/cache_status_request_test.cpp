@@ -115,9 +115,10 @@ TEST_F(CacheStatusRequestTest, SignInAnswersShowOnlyPlatformSignInPagesAndStoreN
     };
     const Case cases[] = {
         {"platform page", server->rootURL() + "/signin?app=40374", {"showLoginPage " + server->rootURL() + "/signin?app=40374"}},
-        {"outside site", "https://elsewhere.example/login", {}},
-        {"script URL", "javascript:alert(1)", {}},
-        {"no sign-in URL", "", {}},
+        // A launch stops there, and says why at once.
+        {"outside site", "https://elsewhere.example/login", {"launchFailed LaunchSignInRefusedTitle"}},
+        {"script URL", "javascript:alert(1)", {"launchFailed LaunchSignInRefusedTitle"}},
+        {"no sign-in URL", "", {"launchFailed LaunchSignInRefusedTitle"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

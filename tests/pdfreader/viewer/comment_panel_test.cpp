@@ -188,14 +188,17 @@ TEST_F(CommentPanelTest, TheCommentsButtonAddsAPanelOverTheViewer) {
     auto& bar = *viewer->mainToolbar();
     viewer->tappedInToolbarCommentButton(bar, bar.commentButton());
     viewer->tappedInToolbarCommentButton(bar, bar.commentButton());
-    size_t panels = 0;
+    std::vector<std::shared_ptr<ZLCommentView>> panels;
     for (const auto& subview : viewer->view().subviews())
         if (auto found = std::dynamic_pointer_cast<ZLCommentView>(subview)) {
-            ++panels;
+            panels.push_back(found);
             EXPECT_EQ(found->frame(), viewer->view().frame());
             EXPECT_EQ(found->pdfInfoDict, reportInfo());
         }
-    EXPECT_EQ(panels, 2u);
+    ASSERT_EQ(panels.size(), 2u);
+    // The panel opened last takes the typing.
+    EXPECT_FALSE(panels[0]->textView->isEditing());
+    EXPECT_TRUE(panels[1]->textView->isEditing());
 }
 
 }  // namespace

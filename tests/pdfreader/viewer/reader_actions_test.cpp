@@ -228,11 +228,28 @@ TEST_F(ReaderActionsTest, ShareHandsThePageShareDataWithANewIdToTheShareSheet) {
     EXPECT_EQ(ids.size(), 2u);
     EXPECT_EQ(ids.count(""), 0u);
 
-    // Without share parameters the data holds the id alone.
-    viewer->setPdfInfoDict(kArticle);
-    viewer->tappedInToolbarShareButton(bar, bar.shareButton());
-    EXPECT_EQ(root->shareDict().size(), 1u);
-    if (auto sheet = platform::ShareSheet::topSheet()) sheet->cancel();
+    // Without share parameters the document is shared: its article's title (else its file's
+    // name) and its web address when the page gave one; the page's own values are kept.
+    const struct {
+        const char* name;
+        Json info;
+        std::string text, link;
+    } cases[] = {
+        {"title and address", Json{{"item_title", "Harbour report"}, {"pdfUrl", "https://example.org/report.pdf"}},
+         "Harbour report", "https://example.org/report.pdf"},
+        {"the file alone", Json::object(), viewer->document()->fileName(), ""},
+        {"the page's own text", Json{{"item_title", "T"}, {"shareParams", {{"shareMesg", "Read this"}}}}, "Read this", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        viewer->setPdfInfoDict(c.info);
+        viewer->tappedInToolbarShareButton(bar, bar.shareButton());
+        const Json share = root->shareDict();
+        EXPECT_EQ(share.value("shareMesg", ""), c.text);
+        EXPECT_EQ(share.value("shareLink", ""), c.link);
+        if (auto sheet = platform::ShareSheet::topSheet()) sheet->cancel();
+        loop->drain();
+    }
 }
 
 TEST_F(ReaderActionsTest, ShareDataFromThePagesProviderScript) {

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "platform/MainLoop.h"
+#include "platform/RunEnd.h"
+#include "platform/SharedInstances.h"
 
 using namespace platform;
 
@@ -119,3 +121,37 @@ TEST_F(DispatchQueueTest, MainQueueAsyncRunsOnALaterTurnAndSyncFromAWorkerWaits)
 }
 
 }  // namespace
+
+namespace {
+
+// A worker that runs until released, keeping what it needs itself.
+struct HeldWork {
+    std::shared_ptr<std::atomic<bool>> released = std::make_shared<std::atomic<bool>>(false);
+    std::shared_ptr<std::atomic<bool>> ended = std::make_shared<std::atomic<bool>>(false);
+    platform::Task task() const {
+        return [released = released, ended = ended] {
+            while (!released->load()) std::this_thread::yield();
+            ended->store(true);
+        };
+    }
+};
+
+}  // namespace
+
+TEST_F(DispatchQueueTest, TheRunsEndLeavesTheWaitsThatMayGiveUpAndOnlyThose) {
+    HeldWork held;
+    // The run ends while the main thread waits for the worker.
+    loop->post([] { abandonMainThreadWaits(); });
+    EXPECT_FALSE(runOffMainThread(held.task(), [] { return false; }));
+    EXPECT_FALSE(held.ended->load()) << "the worker was left, not waited for";
+
+    // A wait that cannot give up (its worker uses the caller's locals) still waits for its end.
+    int value = 0;
+    EXPECT_TRUE(runOffMainThread([&value] { value = 42; }));
+    EXPECT_EQ(value, 42);
+
+    held.released->store(true);
+    ASSERT_TRUE(loop->runUntil([&] { return held.ended->load(); }, 5));
+    SharedInstances::resetAll();
+    EXPECT_FALSE(areMainThreadWaitsAbandoned());
+}

@@ -4,10 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <atomic>
 #include <filesystem>
+#include <thread>
+#include <vector>
 
 #include "platform/HttpClient.h"
 #include "platform/Log.h"
+#include "platform/RunEnd.h"
+#include "platform/SharedInstances.h"
 #include "ClientFixture.h"
 
 using platform::HttpClient;
@@ -101,6 +106,60 @@ TEST_F(HttpLimitsTest, ATricklingAnswerTimesOutAtTheDeadline) {
     EXPECT_NE(result.error->userInfo.value("ZVTransportReason", "").find("whole load"), std::string::npos);
     EXPECT_GE(elapsed, 0.3);
     EXPECT_LT(elapsed, 3.0);
+}
+
+// Eight endless pictures at once: each may hold 64 MiB, all of them together only 256 MiB, so
+// some are refused for what the others hold before they reach their own bound.
+TEST_F(HttpLimitsTest, PictureTransfersTogetherHoldNoMoreThanTheirShare) {
+    constexpr int kPictures = 8;
+    std::vector<HttpResult> results(kPictures);
+    std::vector<std::thread> transfers;
+    for (int i = 0; i < kPictures; ++i)
+        transfers.emplace_back([&, i] {
+            UrlRequest r = nettest::requestFor(server.url("/endless"));
+            r.setKind(platform::RequestKind::Image);
+            results[static_cast<size_t>(i)] = client.send(r);
+        });
+    for (auto& transfer : transfers) transfer.join();
+    int refusedForTheOthers = 0;
+    for (const auto& result : results) {
+        ASSERT_FALSE(result.ok());
+        EXPECT_EQ(result.error->localizedDescription(), "The answer is too large.");
+        if (result.error->userInfo.value("ZVTransportReason", "").find("hold together") != std::string::npos) ++refusedForTheOthers;
+    }
+    EXPECT_GT(refusedForTheOthers, 0);
+    // What they held is given back: a picture alone gets its whole bound again.
+    UrlRequest alone = nettest::requestFor(server.url("/endless"));
+    alone.setKind(platform::RequestKind::Image);
+    const HttpResult last = client.send(alone);
+    ASSERT_FALSE(last.ok());
+    EXPECT_NE(last.error->userInfo.value("ZVTransportReason", "").find("bytes allowed for a image request"), std::string::npos)
+        << last.error->userInfo.value("ZVTransportReason", "");
+}
+
+// The end of the run: what is under way stops at once, and nothing new starts.
+TEST_F(HttpLimitsTest, StoppingAllTransfersEndsTheOnesUnderWayAndRefusesNewOnes) {
+    HttpResult under;
+    std::atomic<bool> begun{false};
+    platform::SendOptions options;
+    options.onProgress = [&begun](long long, long long) { begun = true; };
+    const auto started = Clock::now();
+    std::thread transfer([&] { under = client.send(nettest::requestFor(server.url("/endless")), options); });
+    // Once its first bytes have come.
+    while (!begun && nettest::secondsSince(started) < 10) std::this_thread::yield();
+    const auto stopped = Clock::now();
+    platform::stopAllTransfers();
+    transfer.join();
+    const HttpResult later = client.send(nettest::requestFor(server.url("/fits")));
+    platform::SharedInstances::resetAll();
+    EXPECT_TRUE(begun);
+    ASSERT_FALSE(under.ok());
+    EXPECT_EQ(under.error->code, platform::URLErrorCancelled);
+    EXPECT_LT(nettest::secondsSince(stopped), 1.0);
+    ASSERT_FALSE(later.ok());
+    EXPECT_EQ(later.error->code, platform::URLErrorCancelled);
+    // A fresh start of the process's services lets transfers run again.
+    EXPECT_TRUE(client.send(limited("/fits")).ok());
 }
 
 TEST(RequestKinds, EveryKindBoundsSizeAndTimeAndSettingsLeaveTimeForTheCache) {

@@ -6,6 +6,7 @@
 #include "UiTest.h"
 #include "platform/ui/HeadlessWebView.h"
 #include "platform/ui/JavaScript.h"
+#include "platform/ui/PrintInteractionController.h"
 
 using namespace platform;
 
@@ -286,6 +287,32 @@ TEST(JavaScriptEncoding, HostileValuesStayInsideTheirLiteral) {
     EXPECT_EQ(javaScriptCall("f", Json("x")), "f(\"x\")");
     EXPECT_EQ(javaScriptCall("f"), "f()");
     EXPECT_FALSE(javaScriptCall("f(x)"));
+}
+
+// A print job's name is what a file printer proposes as its file's name: it must be one.
+TEST_F(WebViewTest, APrintJobIsNamedAsAFileAFilePrinterCanWrite) {
+    const std::string longTitle(190, 'a');
+    const struct {
+        std::string given, expected;
+    } cases[] = {
+        {"Storm warning for the weekend", "Storm warning for the weekend"},
+        {"http://127.0.0.1:8090/paper?print=true", "http:--127.0.0.1:8090-paper?print=true"},
+        {"a\\b/c", "a-b-c"},
+        {"  ../secret  ", "-secret"},
+        {"tab\there\n", "tabhere"},
+        {"", "Document"},
+        {" .. ", "Document"},
+        // Cut at 200 bytes, never inside a character (each "é" is two bytes).
+        {longTitle + "éééééééé", longTitle + "ééééé"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.given);
+        EXPECT_EQ(printJobFileName(c.given), c.expected);
+    }
+    // The web view names its job so before any printer sees it.
+    web->print({"News / today", true, 30, 30, 30, false}, nullptr);
+    ASSERT_EQ(web->printJobs().size(), 1u);
+    EXPECT_EQ(web->printJobs()[0].jobName, "News - today");
 }
 
 }  // namespace

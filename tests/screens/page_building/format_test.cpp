@@ -8,6 +8,7 @@
 #include "screens/ZVTemplatePageFormat.h"
 
 #include <cstdlib>
+#include <limits>
 #include <string>
 
 using platform::Json;
@@ -213,4 +214,19 @@ TEST(TemplatePageFormat, CategoryPageSizesAndSlices) {
     EXPECT_TRUE(zvpage::slice(source, 3, 2).empty());          // past the end
     EXPECT_TRUE(zvpage::slice(source, 0, 0).empty());
     EXPECT_EQ(zvpage::slice(source, 0, 5), source);
+}
+
+// A template may name any page size: a page takes what exists, at once, whatever the size or the
+// page asked for (a walk over the named size took seconds per page at every start).
+TEST(TemplatePageFormat, AHugePageSizeCostsNoMoreThanTheItemsThatExist) {
+    const Json source = Json::array({0, 1, 2, 3, 4});
+    const int huge = std::numeric_limits<int>::max();
+    const auto [portrait, landscape] = zvpage::categoryPageSizes(Json{{"objCnt", std::to_string(huge)}}, 5, 4);
+    EXPECT_EQ(portrait, huge);
+    for (long long page = 0; page < 100; ++page) {
+        SCOPED_TRACE(page);
+        EXPECT_EQ(zvpage::slice(source, page, landscape), page == 0 ? source : Json::array());
+    }
+    EXPECT_TRUE(zvpage::slice(source, std::numeric_limits<long long>::max(), huge).empty());
+    EXPECT_TRUE(zvpage::slice(source, std::numeric_limits<long long>::max(), 2).empty());
 }

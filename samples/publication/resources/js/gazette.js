@@ -19,8 +19,12 @@ var oTmpl = {
     setTimeout(function () { oTmpl.bridge('finished'); }, 0);
   },
   open: function (url) {
-    // The reader routes the page's own loads as it routes its links.
-    window.location = url;
+    // Followed as a link the reader taps, so that the reader routes it like any other link.
+    var link = document.createElement('a');
+    link.href = url;
+    document.body.appendChild(link);
+    link.click();
+    link.remove();
   },
   text: function (tag, className, value) {
     var node = document.createElement(tag);
@@ -128,15 +132,32 @@ var oTmpl = {
     });
     if (!items || !items.length) box.appendChild(oTmpl.text('p', 'empty', 'No articles yet.'));
     /* The server counts a category's articles on its first item; the reader brings the rest on
-       request ("fetch" answers the whole list to _callback). */
+       request ("fetch" answers the whole list to _callback), up to the app setting "maxArticles". */
     var first = (items && items[0]) || {};
     if (first.category_id) oTmpl.listCategory = String(first.category_id);
-    if (Number(first.total_records) > items.length) {
+    oTmpl.nameList(oTmpl.listCategory);
+    var total = Number(first.total_records);
+    if (total > items.length && items.length < oTmpl.maxArticles) {
       var more = oTmpl.text('a', 'more', 'More articles');
       more.href = 'http://appsurl/fetch';
       box.appendChild(more);
+    } else if (total > items.length) {
+      box.appendChild(oTmpl.text('p', 'empty', 'The latest ' + items.length + ' of ' + total + ' articles are shown.'));
     }
     oTmpl.finished();
+  },
+
+  /* The most articles a list holds (the app setting "maxArticles"). */
+  maxArticles: 100,
+  /* The categories' names, for the list's heading and the window's title. */
+  categoryNames: {"101": "News", "201": "World", "202": "Local", "102": "Science", "203": "Space", "204": "Nature",
+                  "103": "Culture", "205": "Books", "206": "Music", "207": "Film", "208": "Archive", "104": "Sport"},
+  nameList: function (cid) {
+    var name = oTmpl.categoryNames[String(cid || '')];
+    var heading = document.getElementById('list-title');
+    if (!name || !heading) return;
+    heading.textContent = name;
+    document.title = name;
   },
 
   /* The first two articles of each list, for the related links of an article page. */
@@ -184,6 +205,12 @@ var oTmpl = {
     var links = {
       'report-link': 'http://appsurl/pdf?pdfLink=' + encodeURIComponent(url('harbour-report.pdf')) +
         '&name=' + encodeURIComponent('Harbour report') + '&viewer=pdfviewer' +
+        '&url=' + encodeURIComponent(url('harbour-report.pdf')) +
+        '&shareParams=' + encodeURIComponent(JSON.stringify({
+          shareMesg: 'Harbour report', shareSubj: 'Harbour report from the Harbour Gazette',
+          shareLink: url('harbour-report.pdf'),
+          emShareMesg: 'The harbour\'s report of the year, four pages: '
+        })) +
         (item && item.item_id ? '&artId=' + encodeURIComponent(item.item_id) + '&catId=' + encodeURIComponent(item.category_id || '') : ''),
       'map-link': preview('harbour-map.jpg'),
       'notes-link': preview('tide-notes.txt')
@@ -282,6 +309,7 @@ var oTmpl = {
 
   renderArticle: function (items) {
     var item = (items && items[0]) || {};
+    if (item.item_title) document.title = item.item_title;
     oTmpl.books(item);
     oTmpl.reviews(item);
     oTmpl.related(item);
@@ -302,13 +330,17 @@ var oTmpl = {
   },
 
   /* The share button: the reader's share sheet with the article's title, its link (shortened by
-     the platform's short-link service), its picture and a mail text that carries the link. Its
-     PDF target makes a PDF of the article's page to print, named after the title, which the
+     the platform's short-link service), its picture and a mail text that carries the link. Print
+     opens the article's printable page, which the reader prints once it has loaded; the
+     PDF target makes a PDF of the same page, named after the title, which the
      reader may print and mail with the subject and body given here. */
   shareButton: function (item) {
     var share = document.querySelector('a.share');
     if (!share || !item.item_id) return;
     var title = item.item_title || '';
+    /* The article's printable page on the platform's server. */
+    var printPage = oIP.base + 'print/' + oIP.netId + '/' + encodeURIComponent(item.category_id || '') + '/' +
+      encodeURIComponent(item.item_id);
     var query = {
       articleId: item.item_id,
       shareSubj: title,
@@ -316,10 +348,9 @@ var oTmpl = {
       emShareMesg: title + '<br>Read it in the Harbour Gazette: [[sharelink]]<br>',
       shareLink: item.link ? item.link + (item.link.indexOf('?') < 0 ? '?' : '&') + 'zlShortenUrl=true' : '',
       shareImage: item.image_url || '',
-      printLink: item.link ? item.link + (item.link.indexOf('?') < 0 ? '?' : '&') + 'print=true' : '',
+      printLink: printPage + '?print=true',
       enablePdf: 'true',
-      pdfLink: oIP.base + 'print/' + oIP.netId + '/' + encodeURIComponent(item.category_id || '') + '/' +
-        encodeURIComponent(item.item_id),
+      pdfLink: printPage,
       pdfFileName: title,
       print: 'true',
       emailSubj: title,

@@ -1,0 +1,151 @@
+#include "documents/ZLDocumentBody.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <string_view>
+
+#include "platform/FileUtil.h"
+#include "platform/Values.h"
+
+namespace ZLDocumentBody {
+
+namespace {
+
+constexpr long long kMebibyte = 1024LL * 1024;
+// How far a compressed answer may inflate past its announced length, and the least allowed.
+constexpr long long kMostInflation = 50;
+constexpr long long kLeastBound = kMebibyte;
+// What is read of a body to judge it (a JSON text is read whole, within its kind's bound).
+constexpr size_t kHeadBytes = 64 * 1024;
+
+enum class Kind { Pdf, Picture, Zip, OldOffice, Media, Json, Text, Page, Other };
+
+struct KindInfo {
+    Kind kind;
+    long long maximumBytes;
+};
+
+std::string lowerCase(std::string text) {
+    for (auto& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+std::string extensionOf(const std::string& path) {
+    const std::string name = std::filesystem::path(path).filename().string();
+    const auto dot = name.rfind('.');
+    return dot == std::string::npos ? std::string() : lowerCase(name.substr(dot + 1));
+}
+
+KindInfo kindOf(const std::string& finalPath) {
+    const std::string ext = extensionOf(finalPath);
+    const auto is = [&ext](std::initializer_list<std::string_view> names) {
+        return std::find(names.begin(), names.end(), ext) != names.end();
+    };
+    if (ext == "pdf") return {Kind::Pdf, 1024 * kMebibyte};
+    if (is({"jpg", "jpeg", "png", "gif"})) return {Kind::Picture, 64 * kMebibyte};
+    if (is({"zip", "epub", "docx", "xlsx", "pptx", "odt", "ods", "odp", "pages", "key", "numbers", "ibooks"}))
+        return {Kind::Zip, 1024 * kMebibyte};
+    if (is({"doc", "xls", "ppt"})) return {Kind::OldOffice, 512 * kMebibyte};
+    if (is({"mp4", "m4v", "m4a", "mov", "3gp", "mp3"})) return {Kind::Media, 2048 * kMebibyte};
+    if (ext == "json") return {Kind::Json, 64 * kMebibyte};
+    if (is({"txt", "csv", "rtf", "md", "xml", "vcf", "ics"})) return {Kind::Text, 64 * kMebibyte};
+    if (is({"html", "htm"})) return {Kind::Page, 64 * kMebibyte};
+    return {Kind::Other, 1024 * kMebibyte};
+}
+
+std::string readHead(const std::string& path, size_t bytes) {
+    std::string head(bytes, '\0');
+    std::ifstream in(path, std::ios::binary);
+    in.read(head.data(), static_cast<std::streamsize>(head.size()));
+    head.resize(static_cast<size_t>(std::max<std::streamsize>(in.gcount(), 0)));
+    return head;
+}
+
+bool startsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+
+// A web page, as a browser would take it: its first markup, after blanks and a byte-order mark.
+bool looksLikeWebPage(std::string_view head) {
+    if (startsWith(head, "\xEF\xBB\xBF")) head.remove_prefix(3);
+    while (!head.empty() && std::isspace(static_cast<unsigned char>(head.front()))) head.remove_prefix(1);
+    const std::string start = lowerCase(std::string(head.substr(0, 64)));
+    for (std::string_view tag : {"<!doctype html", "<html", "<head", "<body", "<script", "<title"})
+        if (startsWith(start, tag)) return true;
+    return false;
+}
+
+bool isPictureStart(std::string_view head) {
+    return startsWith(head, "\xFF\xD8\xFF") || startsWith(head, "\x89PNG\r\n\x1a\n") || startsWith(head, "GIF87a") ||
+           startsWith(head, "GIF89a");
+}
+
+bool isMediaStart(std::string_view head) {
+    if (head.size() >= 8 && head.substr(4, 4) == "ftyp") return true;  // MPEG-4 and QuickTime
+    if (startsWith(head, "ID3")) return true;                         // MP3 with its tag
+    // An MP3 frame's sync word.
+    return head.size() >= 2 && static_cast<unsigned char>(head[0]) == 0xFF && (static_cast<unsigned char>(head[1]) & 0xE0) == 0xE0;
+}
+
+std::string tooLarge(long long received, long long bound) {
+    return "the body passed " + std::to_string(bound) + " bytes (" + std::to_string(received) + " so far)";
+}
+
+}  // namespace
+
+long long maximumBytesFor(const std::string& finalPath) { return kindOf(finalPath).maximumBytes; }
+
+std::function<void(long long, long long)> boundedProgress(const std::string& finalPath,
+                                                          std::function<void(long long, long long)> next) {
+    const long long kindBound = maximumBytesFor(finalPath);
+    return [kindBound, next = std::move(next)](long long received, long long expected) {
+        long long bound = kindBound;
+        if (expected > 0) bound = std::min(bound, std::max(expected * kMostInflation, kLeastBound));
+        if (received > bound) throw std::runtime_error(tooLarge(received, bound));
+        if (next) next(received, expected);
+    };
+}
+
+std::string refusalOf(const std::string& bodyPath, const std::string& finalPath, const std::string& mimeType) {
+    const KindInfo info = kindOf(finalPath);
+    std::error_code error;
+    const auto size = std::filesystem::file_size(bodyPath, error);
+    if (error || size == 0) return "The server answered without a document.";
+    if (static_cast<long long>(size) > info.maximumBytes) return "The server's answer is too large for this document.";
+    const std::string head = readHead(bodyPath, kHeadBytes);
+    const std::string type = lowerCase(mimeType);
+    if (info.kind != Kind::Page && (type == "text/html" || type == "application/xhtml+xml" || looksLikeWebPage(head)))
+        return "The server answered with a web page instead of the document.";
+    switch (info.kind) {
+        case Kind::Pdf:
+            // A PDF file starts with its header within its first kilobyte.
+            if (head.substr(0, 1024).find("%PDF-") == std::string::npos) return "The server's answer is not a PDF document.";
+            break;
+        case Kind::Picture:
+            if (!isPictureStart(head)) return "The server's answer is not a picture.";
+            break;
+        case Kind::Zip:
+            if (!startsWith(head, "PK\x03\x04")) return "The server's answer is not the document's archive.";
+            break;
+        case Kind::OldOffice:
+            if (!startsWith(head, "\xD0\xCF\x11\xE0")) return "The server's answer is not the office document.";
+            break;
+        case Kind::Media:
+            if (!isMediaStart(head)) return "The server's answer is not sound or video.";
+            break;
+        case Kind::Json: {
+            const auto text = platform::readFile(bodyPath);
+            if (!text || !platform::parseJson(*text)) return "The server's answer is not a JSON text.";
+            break;
+        }
+        case Kind::Text:
+        case Kind::Page:
+            if (head.find('\0') != std::string::npos) return "The server's answer is not text.";
+            break;
+        case Kind::Other: break;
+    }
+    return "";
+}
+
+}  // namespace ZLDocumentBody

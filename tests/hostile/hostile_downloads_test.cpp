@@ -1,0 +1,211 @@
+// The built reader's headless launch against a server whose pictures are not pictures or never
+// end, against addresses that cannot work, and over what a killed run left: nothing false is kept
+// (and what was refused is asked for again), picture transfers stay within their memory, a launch
+// that cannot go on says why at once, and the leftovers of a killed run go.
+
+#include <gtest/gtest.h>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "HostileServer.h"
+#include "ReaderProcess.h"
+#include "platform/FileUtil.h"
+#include "platform/Paths.h"
+#include "platform/ui/Image.h"
+#include "support/SamplePublication.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using hostile::HostileRoute;
+using hostile::Misbehaviour;
+
+const std::string kProgram = std::string(ZV_BINARY_DIR) + "/zelvo-reader";
+
+std::string picturesRoute() { return "/6.0/apps/" + zvtest::samplePublication().netId + "/images/*"; }
+
+// The count of the summary line ("…, 46 images cached; …"); -1 when there is none.
+int imagesCached(const std::string& out) {
+    std::smatch match;
+    static const std::regex line("([0-9]+) images cached");
+    return std::regex_search(out, match, line) ? std::stoi(match[1]) : -1;
+}
+
+// The pictures of the cache (category and article pictures, and those among the ads), and the
+// files of the picture folders that are no picture.
+struct Pictures {
+    size_t pictures = 0;
+    size_t others = 0;
+};
+
+Pictures picturesOnDisk(const std::string& home) {
+    Pictures found;
+    const std::string cache = home + "/caches/ZVCache/";
+    for (const auto& file : hostile::listFiles(cache)) {
+        const bool pictureFolder = file.find("/SplashImage/") != std::string::npos || file.find("/Kelmora/") != std::string::npos;
+        if (!pictureFolder && file.find("/Ads/") == std::string::npos) continue;
+        if (file.ends_with("DefaultSplashImage.png")) continue;
+        if (platform::Image::readHeader(platform::readFile(cache + file).value_or(""))) ++found.pictures;
+        else if (pictureFolder) ++found.others;
+    }
+    return found;
+}
+
+// A port of 127.0.0.1 on which nothing listens (bound, then let go).
+int closedPort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    int port = 0;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), size) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) == 0)
+        port = ntohs(address.sin_port);
+    ::close(fd);
+    return port;
+}
+
+class HostileDownloads : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!fs::exists(kProgram)) GTEST_SKIP() << "program not built: " << kProgram;
+        server_ = std::make_unique<hostile::HostileServer>(zvtest::samplePublication());
+        std::string error;
+        ASSERT_TRUE(server_->start(&error)) << error;
+    }
+
+    hostile::ReaderRun launch(const std::string& label, int timeLimit = 30, const std::string& server = "") {
+        return hostile::runReader({"--headless", "--home", home(), "--server", server.empty() ? server_->domainURL() : server,
+                                   "--time-limit", std::to_string(timeLimit)},
+                                  scratch_.path() + "/" + label, timeLimit + 5);
+    }
+    std::string home() const { return scratch_.path() + "/home"; }
+    size_t pictureRequests() const {
+        size_t count = 0;
+        for (const auto& request : server_->requests())
+            if (request.path.find("/images/") != std::string::npos) ++count;
+        return count;
+    }
+
+    platform::TemporaryHome scratch_;
+    std::unique_ptr<hostile::HostileServer> server_;
+};
+
+}  // namespace
+
+TEST_F(HostileDownloads, PicturesAnsweredWithPagesAreNotKeptNorCountedAndAreAskedForAgain) {
+    server_->setRoute(HostileRoute{picturesRoute(), Misbehaviour::Text,
+                                   "<html><body><h1>503 Service Unavailable</h1></body></html>", "image/jpeg"});
+    const auto first = launch("pages");
+    ASSERT_EQ(first.exitCode, 0) << first.out << first.log.substr(0, 4000);
+    ASSERT_GT(server_->hits(), 0) << "no picture was asked for";
+    const Pictures kept = picturesOnDisk(home());
+    EXPECT_EQ(kept.others, 0u) << "a page was kept as a picture";
+    EXPECT_EQ(imagesCached(first.out), 0) << first.out;
+
+    // The server is honest again: what was refused is fetched, and counted once it is on disk.
+    server_->setRoute(std::nullopt);
+    const size_t before = pictureRequests();
+    const auto second = launch("honest");
+    ASSERT_EQ(second.exitCode, 0) << second.out;
+    EXPECT_GT(pictureRequests(), before) << "the refused pictures were not asked for again";
+    const Pictures now = picturesOnDisk(home());
+    EXPECT_GT(now.pictures, 0u);
+    EXPECT_EQ(now.others, 0u);
+    EXPECT_EQ(imagesCached(second.out), static_cast<int>(now.pictures)) << second.out;
+}
+
+TEST_F(HostileDownloads, EndlessPicturesTogetherStayWithinTheirMemory) {
+    server_->setRoute(HostileRoute{picturesRoute(), Misbehaviour::Endless, "", "image/jpeg"});
+    const auto run = launch("endless", 60);
+    EXPECT_FALSE(run.killedByUs) << run.out;
+    EXPECT_EQ(run.signal, 0) << run.out << run.log.substr(0, 4000);
+    EXPECT_GT(server_->hits(), 8) << "too few pictures were asked for to show anything";
+    // Each picture may hold up to 64 MiB; the ones under way together at most 256 MiB. What the
+    // rest of the reader holds comes on top.
+    EXPECT_LT(run.peakResidentBytes, 640LL << 20) << run.out;
+}
+
+TEST_F(HostileDownloads, ALaunchThatCannotGoOnSaysWhyAtOnce) {
+    const std::string root = server_->domainURL().substr(0, server_->domainURL().size() - std::string("6.0/").size());
+    const struct {
+        const char* what;
+        std::string server;
+        std::optional<HostileRoute> route;
+        int exitCode;
+        std::string said;
+    } cases[] = {
+        {"a server base without its version", root, std::nullopt, 7, "Wrong server address"},
+        {"a sign-in page that may not be opened", server_->domainURL(),
+         HostileRoute{"/6.0/settings/getSettings/" + zvtest::samplePublication().netId + "/tablet", Misbehaviour::Text,
+                      R"({"conf":{"oAuth":{"url":"file:///etc/passwd"}}})", "application/json", 401},
+         7, "Sign-in refused"},
+        {"a refused connection", "http://127.0.0.1:" + std::to_string(closedPort()) + "/6.0/", std::nullopt, 5,
+         "server unreachable"},
+    };
+    int index = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        server_->setRoute(c.route);
+        platform::removePath(home());
+        const auto run = launch("case" + std::to_string(index++), 60, c.server);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.out << run.log.substr(0, 4000);
+        EXPECT_NE(run.out.find(c.said), std::string::npos) << run.out;
+        EXPECT_EQ(run.out.find("Slow connection"), std::string::npos) << run.out;
+        // Long before the launch timer's 40 s.
+        EXPECT_LT(run.seconds, 15) << run.out;
+    }
+}
+
+TEST_F(HostileDownloads, WhatAKilledRunLeftIsGoneAfterTheNextLaunch) {
+    ASSERT_EQ(launch("first").exitCode, 0);
+    const std::string cache = home() + "/caches/ZVCache";
+    std::vector<std::string> leftovers = {home() + "/support/UserDefaults.json.tmp.Ab12Cd"};
+    for (const auto& file : hostile::listFiles(cache)) {
+        if (file.ends_with("performance.csv")) leftovers.push_back(cache + "/" + file + ".tmp.xY12zQ");
+        if (file.ends_with(".css")) leftovers.push_back(cache + "/" + file + ".unzip.Q9w8E7");
+    }
+    for (const auto& entry : fs::recursive_directory_iterator(cache))
+        if (entry.is_directory() && entry.path().filename() == "document")
+            leftovers.push_back(entry.path().string() + "/report.pdf.part.part-x1Y2z3");
+    ASSERT_GE(leftovers.size(), 3u);
+    for (const auto& path : leftovers) ASSERT_TRUE(platform::writeFileAtomically(path, "cut short")) << path;
+
+    const auto run = launch("second");
+    ASSERT_EQ(run.exitCode, 0) << run.out;
+    for (const auto& path : leftovers) EXPECT_FALSE(fs::exists(path)) << path;
+}
+
+TEST_F(HostileDownloads, ACachedNamesListThatNamesNoTemplateDoesNotStopTheStart) {
+    ASSERT_EQ(launch("first").exitCode, 0);
+    // Each names list of the home, list and article pages: well-formed, 50,000 arrays deep.
+    std::string deep = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n";
+    for (int i = 0; i < 50000; ++i) deep += "<array>";
+    deep += "<string>home.html</string>";
+    for (int i = 0; i < 50000; ++i) deep += "</array>";
+    deep += "\n</plist>\n";
+    int lists = 0;
+    for (const auto& file : hostile::listFiles(home() + "/caches/ZVCache")) {
+        for (const char* name : {"/CategoryName", "/ArticlesName", "/ArticleName"}) {
+            if (!file.ends_with(name)) continue;
+            ASSERT_TRUE(platform::writeFileAtomically(home() + "/caches/ZVCache/" + file, deep));
+            ++lists;
+        }
+    }
+    ASSERT_EQ(lists, 3);
+    const auto online = launch("online");
+    EXPECT_EQ(online.exitCode, 0) << online.out << online.log.substr(0, 4000);
+    // Offline: the same server address, nothing answering.
+    server_->stop();
+    const auto offline = launch("offline");
+    EXPECT_EQ(offline.exitCode, 0) << offline.out << offline.log.substr(0, 4000);
+}

@@ -1,0 +1,111 @@
+// The window's keys as commands: an open popover closes first, then the screen on top and the
+// screens holding it are asked in turn, and a presented sheet nobody takes Close for closes through
+// its own Cancel item.
+
+#include <gtest/gtest.h>
+
+#include "UiTest.h"
+#include "platform/ui/BarButtonItem.h"
+#include "platform/ui/KeyCommand.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/PopoverController.h"
+#include "platform/ui/Window.h"
+
+using namespace platform;
+using uitest::Journal;
+using uitest::JournalScreen;
+
+namespace {
+
+struct KeyCommandTest : uitest::UiTest {
+    Journal journal;
+    std::shared_ptr<Window> window = std::make_shared<Window>();
+    std::shared_ptr<JournalScreen> home = std::make_shared<JournalScreen>("Home", journal);
+    std::shared_ptr<JournalScreen> article = std::make_shared<JournalScreen>("Article", journal);
+    std::shared_ptr<NavigationController> nav = std::make_shared<NavigationController>(home);
+
+    void SetUp() override {
+        UiTest::SetUp();
+        window->setRootViewController(nav);
+        window->makeKeyAndVisible();
+        nav->pushViewController(article, false);
+        loop->drain();
+        // The article takes Next; the stack takes Back by popping.
+        KeyCommands::setHandler("test", [this](ViewController& screen, KeyCommand command) {
+            journal.push_back(screen.className() + ": " + keyCommandName(command));
+            if (&screen == article.get() && command == KeyCommand::Next) return true;
+            if (&screen == nav.get() && command == KeyCommand::Back) {
+                nav->popViewControllerAnimated(false);
+                return true;
+            }
+            return false;
+        });
+        journal.clear();
+    }
+    void TearDown() override {
+        KeyCommands::setHandler("test", nullptr);
+        UiTest::TearDown();
+    }
+};
+
+TEST_F(KeyCommandTest, TheScreenOnTopIsAskedFirstThenTheScreensHoldingIt) {
+    EXPECT_EQ(topScreen(*window), article.get());
+    EXPECT_TRUE(KeyCommands::perform(*window, KeyCommand::Next));
+    EXPECT_EQ(journal, (Journal{"JournalScreen: next"}));
+
+    journal.clear();
+    EXPECT_TRUE(KeyCommands::perform(*window, KeyCommand::Back));
+    EXPECT_EQ(journal, (Journal{"JournalScreen: back", "NavigationController: back", "Article.willDisappear", "Home.willAppear",
+                                "Article.didDisappear", "Home.didAppear"}));
+    EXPECT_EQ(nav->topViewController(), home.get());
+
+    // Nothing takes it: the key goes on to the window's widgets.
+    journal.clear();
+    EXPECT_FALSE(KeyCommands::perform(*window, KeyCommand::Last));
+    EXPECT_EQ(journal, (Journal{"JournalScreen: last", "NavigationController: last"}));
+}
+
+TEST_F(KeyCommandTest, CloseShutsAnOpenPopoverBeforeAnyScreenHearsIt) {
+    struct Delegate : PopoverControllerDelegate {
+        Journal& j;
+        explicit Delegate(Journal& j) : j(j) {}
+        void popoverControllerDidDismissPopover(PopoverController&) override { j.push_back("popover closed"); }
+    } delegate(journal);
+    auto popover = std::make_shared<PopoverController>(std::make_shared<JournalScreen>("Sections", journal));
+    popover->setDelegate(&delegate);
+    popover->presentPopoverFromRect({10, 10, 40, 30}, &article->view(), PopoverArrowDirectionAny, false);
+    journal.clear();
+    EXPECT_TRUE(KeyCommands::perform(*window, KeyCommand::Close));
+    loop->drain();
+    EXPECT_FALSE(popover->isPopoverVisible());
+    EXPECT_EQ(journal, (Journal{"Sections.willDisappear", "popover closed", "Sections.didDisappear"}));
+    popover->setDelegate(nullptr);
+}
+
+TEST_F(KeyCommandTest, APresentedSheetClosesThroughItsOwnCancelItem) {
+    auto about = std::make_shared<JournalScreen>("About", journal);
+    int cancels = 0;
+    about->navigationItem().setRightBarButtonItem(std::make_shared<BarButtonItem>(BarButtonSystemItem::Cancel, [&](BarButtonItem&) {
+        ++cancels;
+        about->dismissViewController(false);
+    }));
+    auto sheet = std::make_shared<NavigationController>(about);
+    sheet->setModalPresentationStyle(ModalPresentationStyle::FormSheet);
+    article->presentViewController(sheet, false);
+    loop->drain();
+    ASSERT_EQ(topScreen(*window), about.get());
+    journal.clear();
+    EXPECT_TRUE(KeyCommands::perform(*window, KeyCommand::Close));
+    loop->drain();
+    EXPECT_EQ(cancels, 1);
+    EXPECT_EQ(nav->presentedViewController(), nullptr);
+    EXPECT_EQ(topScreen(*window), article.get());
+
+    // A screen in the stack (not presented) is not closed by its items.
+    article->navigationItem().setRightBarButtonItem(
+        std::make_shared<BarButtonItem>(BarButtonSystemItem::Done, [&](BarButtonItem&) { ++cancels; }));
+    EXPECT_FALSE(KeyCommands::perform(*window, KeyCommand::Close));
+    EXPECT_EQ(cancels, 1);
+}
+
+}  // namespace
