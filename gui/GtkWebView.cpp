@@ -3,12 +3,15 @@
 #include <libsoup/soup.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <iterator>
 #include <utility>
 
 #include "TouchInput.h"
 #include "PagePrint.h"
 #include "WebMachinery.h"
+#include "platform/LenientUrl.h"
 #include "platform/Log.h"
 #include "platform/MainLoop.h"
 #include "platform/ui/LocalPictureUrls.h"
@@ -44,10 +47,18 @@ bool sameUrl(const std::string& engineUrl, const std::string& ourUrl) {
     return engineUrl == ourUrl || engineUrl == ourUrl + "/";
 }
 
+// Where the engine shows text or bytes handed over without a base URL. Such a page would get no
+// origin at all, and with it no navigation events, which the bridge route needs to tell the
+// page's own navigations from those of the frames inside it. A local address of a folder that
+// does not exist gives it one: its relative references still lead nowhere, its scripts still see
+// "null" as their origin (as for every file page), and only the main frame of such a page can
+// reach its navigation events.
+const char* const kContentWithoutBase = "file:///zelvo-page/";
+
 // The URL the engine gives a page loaded from text or bytes.
 std::string contentUrlText(const Url& baseURL) {
     const std::string& base = baseURL.absoluteString();
-    return base.empty() ? "about:blank" : base;
+    return base.empty() ? kContentWithoutBase : base;
 }
 
 const char* requestUri(WebKitNavigationAction* action) {
@@ -56,10 +67,14 @@ const char* requestUri(WebKitNavigationAction* action) {
     return uri ? uri : "";
 }
 
-// The script world and message handler of the page's bridge route, and the route itself: run in
-// the top frame only, before the page's own scripts. It takes part only where the page gets
-// navigation events (pages with an origin of their own); it then cancels the page's loads of
-// bridge URLs and sends them here in order, with the hidden frames the page points at the bridge.
+// The script world and message handler of the page's route, and the route itself: run in the top
+// frame only, before the page's own scripts, in a world of its own that the page's scripts cannot
+// reach. It takes part where the page gets navigation events (every page with an origin, and the
+// program's own text, see kContentWithoutBase). The engine fires those only for navigations of
+// the top frame that the page itself starts (a frame from elsewhere that moves the top page gets
+// none), so the route cancels each such navigation and sends it here in order: bridge commands,
+// links, script loads and GET forms alike, with the hidden frames the page points at the bridge.
+// The engine then asks about navigations of other frames only.
 constexpr const char* kBridgeWorld = "zelvo-bridge";
 constexpr const char* kBridgeHandler = "zelvoBridge";
 constexpr const char* kBridgeScript = R"JS((function () {
@@ -100,9 +115,23 @@ constexpr const char* kBridgeScript = R"JS((function () {
   }
   var observer = new MutationObserver(frameChanges);
   observer.observe(document, {childList: true, subtree: true, attributes: true, attributeFilter: ['src']});
+  // Navigations the engine keeps: in-page moves, history moves, reloads, form posts (their body
+  // would be lost), and addresses that show no page of the program's choosing.
+  function leftToTheEngine(event) {
+    var destination = event.destination;
+    if (!event.cancelable || event.hashChange || destination.sameDocument) return true;
+    if (event.navigationType === 'reload' || event.navigationType === 'traverse') return true;
+    if (event.formData || event.downloadRequest != null) return true;
+    return /^(about|blob|data|javascript):/i.test(destination.url);
+  }
   nav.addEventListener('navigate', function (event) {
     var url = bridgeUrl(event.destination.url);
-    if (!url) return;
+    if (!url) {
+      if (leftToTheEngine(event)) return;
+      event.preventDefault();
+      send(kindOf(event), event.destination.url);
+      return;
+    }
     frameChanges(observer.takeRecords());  // hidden frames set up before keep their place
     if (event.cancelable) event.preventDefault();
     send(kindOf(event), url);
@@ -139,6 +168,18 @@ bool namesAnOrigin(WebKitNavigationAction* action) {
     const char* referer = soup_message_headers_get_one(headers, "Referer");
     const char* origin = soup_message_headers_get_one(headers, "Origin");
     return (referer && *referer) || (origin && *origin && std::string(origin) != "null");
+}
+
+// Addresses that name no document to show (mail, telephone, the program's own words such as
+// "ios-log:" and "back://close"). The engine tells a page nothing of its moves to them, so the
+// route never sees them: the engine's question is all there is.
+bool namesNoDocument(const Url& url) {
+    static const char* const kDocumentSchemes[] = {"http", "https", "file", "about", "data", "blob", "javascript"};
+    const auto scheme = url.scheme();
+    if (!scheme) return false;
+    std::string s = *scheme;
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
+    return std::none_of(std::begin(kDocumentSchemes), std::end(kDocumentSchemes), [&](const char* d) { return s == d; });
 }
 
 // Pages the engine gives no origin of their own (HTML handed over without a base URL).
@@ -346,16 +387,17 @@ void GtkWebView::loadDataImpl(const std::string& data, const std::string& mimeTy
 }
 
 void GtkWebView::showContent(Content content, bool reload) {
-    const std::string base = content.baseURL.absoluteString();
+    const std::string base = contentUrlText(content.baseURL);
     // The engine refuses empty bytes (a CRITICAL line, no load): an empty page is one blank.
     GBytes* bytes = content.data.empty() ? g_bytes_new_static(" ", 1) : g_bytes_new(content.data.data(), content.data.size());
     std::string mimeType = content.mimeType;
     std::string encoding = content.encoding;
-    UrlRequest request(Url(contentUrlText(content.baseURL)));
+    // The delegate is asked about the page as the program gave it ("about:blank" without a base).
+    UrlRequest request(content.baseURL.absoluteString().empty() ? Url("about:blank") : content.baseURL);
     programLoad_ = ProgramLoad{std::move(request), std::move(content), reload};
     syncCookies();
     webkit_web_view_load_bytes(webView_.get(), bytes, mimeType.c_str(), encoding.empty() ? nullptr : encoding.c_str(),
-                               base.empty() ? nullptr : base.c_str());
+                               base.c_str());
     g_bytes_unref(bytes);
 }
 
@@ -405,7 +447,7 @@ gboolean GtkWebView::onDecidePolicy(WebKitPolicyDecision* decision, WebKitPolicy
         return TRUE;
     }
 
-    UrlRequest request = UrlRequest::withString(uri);
+    UrlRequest request(platform::urlReadLeniently(uri));
     bool mainFrame = false;
     std::optional<ProgramLoad> programLoad;
     if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && isProgramLoad(uri, navigationType)) {
@@ -414,6 +456,17 @@ gboolean GtkWebView::onDecidePolicy(WebKitPolicyDecision* decision, WebKitPolicy
         request = programLoad->request;
         if (programLoad->isReload) navigationType = NavigationType::Reload;
         mainFrame = true;
+    } else if (namesNoDocument(request.url)) {
+        // No frame shows such an address, and the route cannot tell whose it is: it is put to the
+        // delegate as the page's (a template's log line or mail link, the in-app browser's close).
+        // It is never a bridge command.
+        mainFrame = true;
+    } else if (scriptRoute_) {
+        // The page's own links, script loads and GET forms came through its route: what the engine
+        // asks about here is a frame's, but for new windows (opened in place), form posts, history
+        // moves and reloads, which the route leaves to the engine.
+        mainFrame = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION ||
+                    (navigationType != NavigationType::Other && navigationType != NavigationType::LinkClicked);
     } else {
         // The engine does not say which frame navigates. New windows (opened in place), links,
         // forms, history moves and reloads are taken as the page's own navigation; script loads
@@ -470,6 +523,7 @@ gboolean GtkWebView::onDecidePolicy(WebKitPolicyDecision* decision, WebKitPolicy
 bool GtkWebView::isProgramLoad(const std::string& uri, NavigationType navigationType) const {
     if (!programLoad_) return false;
     if (navigationType == NavigationType::Reload && programLoad_->isReload) return true;
+    if (programLoad_->content && sameUrl(uri, contentUrlText(programLoad_->content->baseURL))) return true;
     return sameUrl(uri, programLoad_->request.url.absoluteString());
 }
 
@@ -553,9 +607,10 @@ void GtkWebView::onScriptMessage(JSCValue* message) {
               scriptRoute_ ? "too long" : "the page did not report its route");
         return;
     }
-    UrlRequest request = UrlRequest::withString(url);
-    if (!isBridgeUrl(request.url)) return;
-    if (!committedPageIsOwn()) {
+    UrlRequest request(platform::urlReadLeniently(url));
+    const bool bridge = isBridgeUrl(request.url);
+    if (kind == "frame" && !bridge) return;
+    if (bridge && !committedPageIsOwn()) {
         ZVLog("[WEBVIEW] bridge load refused from a page the program did not open: %s", commandWordOf(request.url).c_str());
         return;
     }
@@ -567,18 +622,20 @@ void GtkWebView::onScriptMessage(JSCValue* message) {
         return;
     }
     auto keep = weak_from_this().lock();  // the delegate may drop the view while we call it
-    putBridgeCommand(request, type, true);
+    putPageNavigation(request, type, true);
 }
 
-void GtkWebView::putBridgeCommand(const UrlRequest& request, NavigationType type, bool mainFrame) {
+void GtkWebView::putPageNavigation(const UrlRequest& request, NavigationType type, bool mainFrame) {
     if (!decidePolicy(request, type, mainFrame)) return;
     if (mainFrame) {
-        // Refused by us (or never started), allowed by the delegate: load it after all.
+        // Refused by us (or never started), allowed by the delegate: load it after all. The page
+        // then no longer shows what the program handed over.
+        content_.reset();
         preApprovedUri_ = request.url.absoluteString();
         auto webRequest = GObjectPtr<WebKitURIRequest>::adopt(webkit_uri_request_new(preApprovedUri_->c_str()));
         webkit_web_view_load_request(webView_.get(), webRequest.get());
     } else {
-        ZVLog("[WEBVIEW] a frame's bridge load allowed after a script call cannot be started again: %s",
+        ZVLog("[WEBVIEW] a frame's load allowed after a script call cannot be started again: %s",
               platform::WebView::commandWordOf(request.url).c_str());
     }
 }
@@ -630,7 +687,7 @@ void GtkWebView::deliverHeldLoads() {
     while (!heldLoads_.empty() && !isWaitingForScript()) {
         HeldLoad held = std::move(heldLoads_.front());
         heldLoads_.pop_front();
-        putBridgeCommand(held.request, held.type, held.mainFrame);
+        putPageNavigation(held.request, held.type, held.mainFrame);
     }
 }
 

@@ -9,13 +9,16 @@
 // they are put to the delegate in the order they came, on a later loop turn, so that a bridge
 // command never runs inside the script call that provoked it.
 //
-// Bridge commands count only from the main frame of our own page. WebKit does not say which
-// frame navigates, so where the page's origin allows it a script of our own, run in the top
-// frame only and in a script world of its own, watches the page's navigations, cancels those to
-// the bridge and sends them here ("script route"); every bridge load the engine then asks about
-// comes from a frame and is refused. Pages without an origin of their own (HTML handed over
-// with no base URL) get no navigation events: there a bridge load is refused when its request
-// names an origin (a frame from elsewhere sends its Referer or Origin; the page itself cannot).
+// Bridge commands count only from the main frame of our own page, and every navigation of that
+// frame is put to the delegate. WebKit does not say which frame navigates, so a script of our own,
+// run in the top frame only and in a script world of its own, watches the page's navigations
+// (the engine tells a page only of those that it starts itself), cancels them and sends them here
+// ("script route"); every bridge load the engine then asks about comes from a frame and is
+// refused, and its links and script loads go ahead as the frame's. Text handed over without a
+// base URL is shown at a local address of its own (see GtkWebView.cpp) so that its page gets those
+// events too. A page without any (the engine's own blank page, data) falls back to the request:
+// a bridge load is refused when it names an origin (a frame from elsewhere sends its Referer or
+// Origin; the page itself cannot).
 //
 // A view made after gui::installWebMachinery() loads in that machinery's network session: its
 // http loads go through the loopback proxy (local cache first, then the HTTP client with the
@@ -124,8 +127,9 @@ private:
     void onScriptMessage(JSCValue* message);
     // Asks the page for two animation frames; once they have run, the page counts as drawn.
     void watchForDrawing();
-    // Puts a bridge command of the main frame to the delegate; one it allows is loaded after all.
-    void putBridgeCommand(const platform::UrlRequest& request, platform::NavigationType type, bool mainFrame);
+    // Puts a navigation of the main frame that the engine was not let to start (a bridge command,
+    // or a load the page's route sent) to the delegate; one it allows is loaded after all.
+    void putPageNavigation(const platform::UrlRequest& request, platform::NavigationType type, bool mainFrame);
     void scheduleHeldLoads();
     void deliverHeldLoads();
     // Runs `script` in the page; `answer` runs once WebKit answers, unless the view has gone.

@@ -29,7 +29,7 @@ void Zelvo_IPadAppDelegate::destroyAppLaunchTimerOnMainThread() {
             if (platform::WebView* page = top->currentPageWebView()) {
                 std::weak_ptr<platform::ViewController> alive = top->weak_from_this();
                 platform::runOnMain([alive, page, script = *script] {
-                    if (alive.lock()) ZVBridgeAnswer::run(*page, script);
+                    if (alive.lock()) ZVBridgeAnswer::send(*page, script);
                 });
             }
         } else {

@@ -97,7 +97,7 @@ void Zelvo_IPadAppDelegate::doRefresh(const std::string& url, const std::string&
         ZVLog("Refresh blocked. Document download in progrtess.");
         if (cb && !cb->empty())
             if (platform::WebView* page = callbackPage(*this))
-                ZVBridgeAnswer::run(*page, ZVBridgeAnswer::callbackScriptWithValues(
+                ZVBridgeAnswer::send(*page, ZVBridgeAnswer::callbackScriptWithValues(
                                                *cb, {Json::object(), Json{{"status", "false"}, {"reason", "DocDownloadInProgress"}}}));
         if (top) top->removeDownloadProgressOverlay();
         if (!isViewAddedToWindow()) doOneTimeSetUp();

@@ -111,8 +111,11 @@ void ZLCategoryDocumentManager::categoryDataDownloadDidFinish() {
     // The fetch manager is inside its own call: it goes once that call is over.
     platform::MainLoop::main().postAfter(0, [fetch = std::move(mCatDownloadMgr), delegate = std::move(mCatDownloadDelegate)] {});
     ZVLog("[ZLCategoryDocumentManager] categoryDataDownloadDidFinish");
-    if (categoryDataFetchFailed && ZVDataSourceManager::sharedInstance().getAllArticlesForCategoryID(categoryId).empty()) {
-        // Nothing to keep: the category is not recorded as kept.
+    auto& model = ZVDataSourceManager::sharedInstance();
+    const bool unknown = !model.getCategoryOrSubcategoryJsonWithID(categoryId);
+    if (unknown || (categoryDataFetchFailed && model.getAllArticlesForCategoryID(categoryId).empty())) {
+        // Nothing to keep (a category the content does not hold, or items that did not come):
+        // the category is not recorded as kept and the page hears of the failure.
         ZVLog("[ZLCategoryDocumentManager] the items of category %s did not come", categoryId.c_str());
         removeLoading();
         notifyToRequestHandlerForState(7, 0);

@@ -71,7 +71,7 @@ bool ZLDocumentRequestHandler::documentRequest(const platform::UrlRequest& reque
         auto manager = std::make_shared<ZLDocumentManager>();
         const auto callback = valueForKey(request, "callback");
         if (webView && callback)
-            ZVBridgeAnswer::run(*webView, ZVBridgeAnswer::quotedTextCallbackScript(*callback, platform::toJsonText(manager->listofFiles())));
+            ZVBridgeAnswer::send(*webView, ZVBridgeAnswer::quotedTextCallbackScript(*callback, platform::toJsonText(manager->listofFiles())));
         return false;
     }
     if (has("http://appsurl/document/download")) {
@@ -320,7 +320,7 @@ void ZLDocumentRequestHandler::notifyAllWebViewsWithCallback(const std::string& 
     // The section menu has no page of its own in this build.
     if (auto nav = ZVUtilities::getAppDelegate().navController())
         if (auto* screen = dynamic_cast<ZVViewController*>(nav->topViewController())) add(screen->currentPageWebView());
-    for (auto* page : pages) page->stringByEvaluatingJavaScript(script);
+    for (auto* page : pages) page->evaluateJavaScript(script, nullptr);
 }
 
 void ZLDocumentRequestHandler::notifyAllWebViewsWithResponse(const std::string& jsonText,

@@ -165,7 +165,7 @@ void ZLContactPicker::answerPage(const Json& answer) {
         ZVLog("[CONTACTS] the page that asked for a contact is gone; no answer");
         return;
     }
-    page->stringByEvaluatingJavaScript(*script);
+    page->evaluateJavaScript(*script, nullptr);
 }
 
 void ZLContactPicker::finish() {

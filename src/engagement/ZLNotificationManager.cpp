@@ -287,7 +287,7 @@ void ZLNotificationManager::notifyNewNotification() {
         const Json* callback = platform::objectForKey(*settings, "notificationCallback");
         if (!callback || !callback->is_string()) continue;
         if (auto script = ZVBridgeAnswer::callbackScript(callback->get<std::string>(), Json(count)))
-            page->stringByEvaluatingJavaScript(*script);
+            page->evaluateJavaScript(*script, nullptr);
     }
 }
 
@@ -305,7 +305,7 @@ bool ZLNotificationManager::processNotificationRequest(const platform::UrlReques
         const auto callback = ZVUtilities::getValueForKey("callback", request);
         if (!callback || !webView) return true;
         if (auto script = ZVBridgeAnswer::callbackScript(*callback, list.value_or(Json())))
-            webView->stringByEvaluatingJavaScript(*script);
+            webView->evaluateJavaScript(*script, nullptr);
     } else if (text.find("toggleReadStatus") != std::string::npos) {
         if (auto id = ZVUtilities::getValueForKey("id", request); id && !id->empty())
             ZLNotificationDataManager::updateNotificationPayloadForId(*id);

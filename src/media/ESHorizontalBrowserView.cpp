@@ -564,7 +564,7 @@ void ESHorizontalBrowserView::callJSForWebViewContentAlignMent() {
     for (const auto& view : mScrollView->subviews()) {
         ZVNewsArticleView* page = articlePage(view.get());
         if (platform::WebView* web = page ? page->pageWebView() : nullptr)
-            ZVBridgeAnswer::run(*web, ZVBridgeAnswer::plainCallbackScript(platform::Json(-2)));
+            ZVBridgeAnswer::send(*web, ZVBridgeAnswer::plainCallbackScript(platform::Json(-2)));
     }
 }
 

@@ -65,9 +65,23 @@ std::vector<std::string> textComponents(const std::string& text) {
 }  // namespace
 
 LocalSubstitutionCache::LocalSubstitutionCache(size_t memoryCapacity, size_t diskCapacity, std::string diskPath)
-    : InMemoryURLCache(memoryCapacity, diskCapacity, std::move(diskPath)) {}
+    : InMemoryURLCache(memoryCapacity, diskCapacity, std::move(diskPath)) {
+    // Pages are handed the reserved host only for the files it answers.
+    platform::setLocalPictureFilter(&LocalSubstitutionCache::isPictureFile);
+}
 
-LocalSubstitutionCache::~LocalSubstitutionCache() { ZVLog("[LocalSubstitution] dealloc"); }
+LocalSubstitutionCache::~LocalSubstitutionCache() {
+    platform::setLocalPictureFilter(nullptr);
+    ZVLog("[LocalSubstitution] dealloc");
+}
+
+bool LocalSubstitutionCache::isPictureFile(const std::string& path) {
+    const std::string folder = path.substr(0, path.rfind('/'));
+    const std::string server = ZVCache::sharedCache().getServerPath();
+    for (const std::string& name : {ZVCache::kSplashImageFolder, ZVCache::kImageCacheFolder, ZVCache::kAdsFolder})
+        if (folder == server + "/" + name) return true;
+    return false;
+}
 
 std::shared_ptr<platform::OperationQueue> LocalSubstitutionCache::opQueue() {
     std::lock_guard<std::mutex> lock(queueMutex_);
@@ -125,10 +139,7 @@ std::optional<std::string> LocalSubstitutionCache::localPictureFile(const std::s
     const std::string tree = ZVCache::cachesFolder() + "/ZVCache";
     const auto path = platform::safeJoin(tree, *decoded);
     if (!path || !platform::isRegularFile(*path)) return std::nullopt;
-    const std::string folder = path->substr(0, path->rfind('/'));
-    const std::string server = ZVCache::sharedCache().getServerPath();
-    for (const std::string& name : {ZVCache::kSplashImageFolder, ZVCache::kImageCacheFolder, ZVCache::kAdsFolder})
-        if (folder == server + "/" + name) return path;
+    if (isPictureFile(*path)) return path;
     ZVLog("[LOCAL_CACHE_STATE] refused local picture outside the picture folders: %s", url.c_str());
     return std::nullopt;
 }

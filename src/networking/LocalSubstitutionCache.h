@@ -64,6 +64,8 @@ public:
     // The file of a cache picture named by the reserved host of window pages; nothing outside the
     // picture folders.
     static std::optional<std::string> localPictureFile(const std::string& url);
+    // Whether the file lies in one of those picture folders (category, article and ad pictures).
+    static bool isPictureFile(const std::string& path);
 
 private:
     std::optional<std::string> localFileForRequest(const platform::UrlRequest& request, bool& isImage,

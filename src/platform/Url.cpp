@@ -1,5 +1,8 @@
 #include "platform/Url.h"
 
+#include "platform/LenientUrl.h"
+
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 
@@ -294,6 +297,39 @@ Url::Url(std::string text) : text_(std::move(text)) {
         parts_ = *p;
         valid_ = true;
     }
+}
+
+Url urlReadLeniently(std::string_view text) {
+    Url url{std::string(text)};
+    if (url.isValid() || text.empty()) return url;
+    // Escapes what keeps the text from being a URL, as a browser engine's reader does (blanks,
+    // quotes, "\", "^", "|", braces, a "%" without two hex digits, a second "#", brackets past
+    // the host, bytes outside ASCII); the rest of the text stays as it was, so the parts read the
+    // same.
+    const size_t slashes = text.find("://");
+    const size_t authorityEnd =
+        slashes == std::string_view::npos ? 0 : std::min(text.find_first_of("/?#", slashes + 3), text.size());
+    std::string escaped;
+    escaped.reserve(text.size() + 16);
+    bool inFragment = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        const bool loneEscape =
+            c == '%' && (i + 2 >= text.size() || hexValue(text[i + 1]) < 0 || hexValue(text[i + 2]) < 0);
+        const bool secondHash = c == '#' && inFragment;
+        const bool strayBracket = (c == '[' || c == ']') && i >= authorityEnd;
+        if (c == '#') inFragment = true;
+        if (loneEscape || secondHash || strayBracket || (c != '%' && !isUrlTextChar(c))) {
+            static const char* const kHex = "0123456789ABCDEF";
+            const auto byte = static_cast<unsigned char>(c);
+            escaped += '%';
+            escaped += kHex[byte >> 4];
+            escaped += kHex[byte & 0xF];
+        } else {
+            escaped += c;
+        }
+    }
+    return Url(std::move(escaped));
 }
 
 Url Url::withBase(std::string_view relative, const Url& base) {

@@ -104,12 +104,12 @@ void ZLURLViewController::webPageLoaded(const std::optional<std::string>& url) {
     const std::string shown = url ? *url : (request ? request->url.absoluteString() : std::string());
     const std::string script = ZVBridgeAnswer::setContextScript(toolbarContextForURL(shown));
     for (const auto& toolbar : {toolBarWebView, bottomToolBarWebView})
-        if (toolbar && toolbar->webView()) toolbar->webView()->stringByEvaluatingJavaScript(script);
+        if (toolbar && toolbar->webView()) toolbar->webView()->evaluateJavaScript(script, nullptr);
 }
 
 void ZLURLViewController::executeJS(const std::string& script) {
     if (platform::WebView* page = mCurrentArticleView ? mCurrentArticleView->pageWebView() : nullptr)
-        page->stringByEvaluatingJavaScript(script);
+        page->evaluateJavaScript(script, nullptr);
 }
 
 std::optional<Json> ZLURLViewController::attribsForUrl(const std::string& url) {

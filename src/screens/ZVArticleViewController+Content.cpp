@@ -60,8 +60,8 @@ void ZVArticleViewController::renderArticleContent() {
     // The page counts as finished: no load timer or overlay takes it for loading.
     if (ZVCustomWebPage* web = mCurrentArticleView->webPage()) web->markFinished();
     if (platform::WebView* page = mCurrentArticleView->pageWebView()) {
-        ZVBridgeAnswer::run(*page, ZVBridgeAnswer::articleContentScript(mArticles[static_cast<size_t>(i)]));
-        ZVBridgeAnswer::run(*page, ZVBridgeAnswer::setArtDevIDScript(UIDevice::deviceUniqueIdentifier()));
+        ZVBridgeAnswer::send(*page, ZVBridgeAnswer::articleContentScript(mArticles[static_cast<size_t>(i)]));
+        ZVBridgeAnswer::send(*page, ZVBridgeAnswer::setArtDevIDScript(UIDevice::deviceUniqueIdentifier()));
     }
     if (pageCounter) pageCounter->updatePageCount(mCenterIndex);
 }
@@ -77,7 +77,7 @@ void ZVArticleViewController::performIncrementalFetch(const std::string& callbac
 void ZVArticleViewController::reloadWebPageThroughJS(ZVNewsArticleView* page) {
     if (!page || !page->pageWebView()) return;
     const Json* portrait = platform::arrayForKey(page->newsItems, "Portrait");
-    ZVBridgeAnswer::run(*page->pageWebView(), ZVBridgeAnswer::plainCallbackScript(portrait ? *portrait : Json::array()));
+    ZVBridgeAnswer::send(*page->pageWebView(), ZVBridgeAnswer::plainCallbackScript(portrait ? *portrait : Json::array()));
 }
 
 // ---- the list growing -----------------------------------------------------------------------------

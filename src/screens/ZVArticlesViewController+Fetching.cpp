@@ -68,7 +68,7 @@ void ZVArticlesViewController::updateArticlesPageWithNewData(const Json& data) {
         return;
     }
     if (platform::WebView* page = mCurrentArticleView->pageWebView())
-        ZVBridgeAnswer::run(*page, ZVBridgeAnswer::incrementalDataScript(data));
+        ZVBridgeAnswer::send(*page, ZVBridgeAnswer::incrementalDataScript(data));
 }
 
 void ZVArticlesViewController::answerHeldArticles() { updateArticlesPageWithNewData(mArticles); }

@@ -237,7 +237,7 @@ bool ZVCustomPopover::shouldStartLoad(platform::WebView& webView, const platform
         if (!ownPage) return false;
         const auto text = ZVUtilities::getDeviceInfo();
         const platform::Json info = text ? platform::parseJson(*text).value_or(platform::Json(*text)) : platform::Json();
-        ZVBridgeAnswer::run(*popOverWebView, ZVBridgeAnswer::plainCallbackScript(info));
+        ZVBridgeAnswer::send(*popOverWebView, ZVBridgeAnswer::plainCallbackScript(info));
         return false;
     }
     if (contains(url, "http://appsurl/close")) {

@@ -203,7 +203,7 @@ void ZVCustomWebPage::handleTriggeredEvent(const platform::Notification& notific
         ZVLog("[TEMPLATE_STATE] toolbar event handler of %s is no plain script name", templateName.c_str());
         return;
     }
-    stringByEvaluatingJavaScript(script);
+    if (mWebView) mWebView->evaluateJavaScript(script, nullptr);
 }
 
 void ZVCustomWebPage::observe(const std::string& name, void (ZVCustomWebPage::*handler)(const platform::Notification&)) {

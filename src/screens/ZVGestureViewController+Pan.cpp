@@ -56,7 +56,7 @@ std::shared_ptr<ZVViewController> screenOf(const std::shared_ptr<platform::ViewC
 // The menu is told it was opened by a pan.
 void menuOpened(ZVSectionViewController& menu, const MenuSwipeState& state) {
     menu.setIsOpen(true);
-    if (state.webView) ZVBridgeAnswer::run(*state.webView, ZVBridgeAnswer::pageShownAgainScript(std::nullopt));
+    if (state.webView) ZVBridgeAnswer::send(*state.webView, ZVBridgeAnswer::pageShownAgainScript(std::nullopt));
 }
 
 // The stack the sibling goes on top of: with more than two screens the one at position 1 goes.

@@ -107,11 +107,18 @@ void ZVHomeViewController::categoryDataDidFail(const std::shared_ptr<ZVCategoryD
     countFinishedCategory(manager);
 }
 
-void ZVHomeViewController::updateWebPage(const std::optional<platform::Notification>&) {
+void ZVHomeViewController::updateWebPage(const std::optional<platform::Notification>& notification) {
     std::shared_ptr<platform::ViewController> keepAlive = shared_from_this();
     if (mImagesPreloadedToken) {
         platform::NotificationCenter::defaultCenter().removeObserver(mImagesPreloadedToken);
         mImagesPreloadedToken = {};
+    }
+    if (isIssueDownload && !mCategoryDownloadFailed && networkReachable()) {
+        // A page's issue download ("download/<ids>?…") that went well ends as on every screen:
+        // the page hears of the articles the content now holds, and the categories are recorded
+        // as kept.
+        ZVViewController::updateWebPage(notification);
+        return;
     }
     platform::WebView* page = currentPageWebView();
     if (!networkReachable() || !redirectionURLAfterPreload.empty()) {

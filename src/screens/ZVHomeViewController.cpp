@@ -231,6 +231,7 @@ bool ZVHomeViewController::shouldStartLoad(platform::WebView& webView, const pla
                    platform::Reachability::sharedReachability().currentReachabilityStatus() != platform::NotReachable) {
             ZVDataSource::sharedInstance().setPreloadFinished(false);
             mIsIncrementalFetching = true;
+            isIssueDownload = false;  // this screen's own download, not a page's issue download
             ZVScreensShellSeam::setActivityViewForView(view());
             view().setUserInteractionEnabled(false);
             fetchCategoryIncrementallyForRequest(request, platform::Json());
@@ -473,7 +474,7 @@ void ZVHomeViewController::reloadWebPageThroughJS(ZVNewsArticleView& page) {
     if (!web) return;
     const std::string key = ZVUtilities::getKeyForMode(ZVUtilities::getDeviceCurrentOrientaion());
     const Json* items = platform::objectForKey(page.newsItems, key);
-    ZVBridgeAnswer::run(*web, ZVBridgeAnswer::plainCallbackScript(items ? *items : Json()));
+    ZVBridgeAnswer::send(*web, ZVBridgeAnswer::plainCallbackScript(items ? *items : Json()));
 }
 
 void ZVHomeViewController::validateWebpagesFrame() {
@@ -734,7 +735,7 @@ void ZVHomeViewController::viewWillDisappear(bool animated) {
             platform::WebView* page = currentPageWebView();
             const std::string context =
                 page ? ZVBridgeAnswer::run(*page, ZVBridgeAnswer::getContextScript()).value_or("") : std::string();
-            toolBarWebView->stringByEvaluatingJavaScript(ZVBridgeAnswer::setContextScript(context));
+            if (toolBarWebView->webView()) toolBarWebView->webView()->evaluateJavaScript(ZVBridgeAnswer::setContextScript(context), nullptr);
         }
     }
     if (animationType() == 2) {

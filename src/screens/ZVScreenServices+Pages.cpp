@@ -118,7 +118,7 @@ void closeSectionMenuAnimated(bool animated) { ZVScreensShellSeam::closeSectionM
 
 void handContextToSectionMenu(const std::string& context) {
     auto menu = ZVScreensShellSeam::sectionViewController();
-    if (menu && menu->webView) ZVBridgeAnswer::run(*menu->webView, ZVBridgeAnswer::setContextScript(context));
+    if (menu && menu->webView) ZVBridgeAnswer::send(*menu->webView, ZVBridgeAnswer::setContextScript(context));
 }
 
 void updateSectionMenuForSectionsURL(const std::string& url) {

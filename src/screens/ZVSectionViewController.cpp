@@ -197,7 +197,7 @@ void ZVSectionViewController::updateSectionMenuforSectionsURL(const std::string&
     if (!webView) return;
     const Json* params = platform::objectForKey(attributes, "params");
     const bool hasParams = params && params->is_object() && !params->empty();
-    ZVBridgeAnswer::run(*webView, ZVBridgeAnswer::pageShownAgainScript(hasParams ? std::optional<Json>(*params) : std::nullopt));
+    ZVBridgeAnswer::send(*webView, ZVBridgeAnswer::pageShownAgainScript(hasParams ? std::optional<Json>(*params) : std::nullopt));
 }
 
 // ---- swipe neighbours ---------------------------------------------------------------------------------
@@ -336,7 +336,7 @@ bool ZVSectionViewController::shouldStartLoad(platform::WebView& page, const pla
     if (contains(url, kGetHashKey)) {
         // Only values pages stored themselves, never the app's own defaults.
         const auto value = ZVPageKeyValueStore::valueForKey(ZLRequestHandler::getHashKeyFromRequest(request));
-        ZVBridgeAnswer::run(page, ZVBridgeAnswer::setHashScript(value.value_or("")));
+        ZVBridgeAnswer::send(page, ZVBridgeAnswer::setHashScript(value.value_or("")));
         return false;
     }
     if (contains(url, "mailto:")) {
@@ -412,7 +412,7 @@ void ZVSectionViewController::pageDidFinish(platform::WebView& page) {
     // The menu's page hears how the app was launched too, but the launch stays the home page's to
     // take: its callback sends the launch or install event, which would be lost if the menu, when it
     // finishes first, took it.
-    ZVBridgeAnswer::run(page, ZVBridgeAnswer::launchCallbackScript(app.quitToLanchString()));
+    ZVBridgeAnswer::send(page, ZVBridgeAnswer::launchCallbackScript(app.quitToLanchString()));
 
     std::optional<std::vector<std::string>> pages;
     const auto context = ZVBridgeAnswer::run(page, ZVBridgeAnswer::getContextScript());

@@ -79,7 +79,7 @@ bool ZVSectionsViewController::isSectionHaveSameCategoryForRequest(
 
 void ZVSectionsViewController::rederContextThroughJS() {
     if (webView && parameterDict.is_object() && !parameterDict.empty())
-        webView->stringByEvaluatingJavaScript(ZVBridgeAnswer::plainCallbackScript(parameterDict));
+        webView->evaluateJavaScript(ZVBridgeAnswer::plainCallbackScript(parameterDict), nullptr);
     ZVLog("PAGEPERF Section Controller callback : %s", ZVUtilities::getAppDelegate().getCurrentTime().c_str());
 }
 

@@ -228,7 +228,7 @@ bool ZLRequestHandler::appContextRequest(const platform::UrlRequest& request, pl
         // The profile only: the entry's token never goes to a page this way.
         const std::string text = profileText(entry ? platform::objectForKey(*entry, "profile") : nullptr);
         if (const auto callback = Q(request, "callback"))
-            ZVBridgeAnswer::run(webView, ZVBridgeAnswer::quotedTextCallbackScript(*callback, text));
+            ZVBridgeAnswer::send(webView, ZVBridgeAnswer::quotedTextCallbackScript(*callback, text));
         return false;
     }
     if (containsString(url, "http://appsurl/reset")) {
@@ -266,7 +266,7 @@ bool ZLRequestHandler::hashRequest(const platform::UrlRequest& request, platform
     }
     if (sContains(request, kGetHashKey)) {
         const auto value = ZVPageKeyValueStore::valueForKey(getHashKeyFromRequest(request));
-        ZVBridgeAnswer::run(webView, ZVBridgeAnswer::setHashScript(value.value_or("")));
+        ZVBridgeAnswer::send(webView, ZVBridgeAnswer::setHashScript(value.value_or("")));
         return false;
     }
     if (sContains(request, kDeleteHashKey)) {
@@ -421,7 +421,7 @@ bool ZLRequestHandler::handleUdateRegisterSettings(platform::WebView& webView, c
         model.setToolBarTemplateSettings(toolbars);
         ZLToolbarSettingsCalls::call(&ZLToolbarSettingsCalls::toolbarSettingsChanged,
                                      "[BRIDGE] registerSettings: no toolbar pages to lay out", *match);
-        if (present(callback)) ZVBridgeAnswer::run(webView, ZVBridgeAnswer::triggerCallbackScript(*callback));
+        if (present(callback)) ZVBridgeAnswer::send(webView, ZVBridgeAnswer::triggerCallbackScript(*callback));
     }
     return false;
 }
@@ -453,7 +453,7 @@ bool ZLRequestHandler::handleNativeQuery(platform::WebView& webView, const platf
                               {"endTime", platform::formatDate(event.endDate, "HH:mm:ss", platform::kTimeZoneLocal)}});
     }
     if (callback)
-        ZVBridgeAnswer::run(webView,
+        ZVBridgeAnswer::send(webView,
                             ZVBridgeAnswer::quotedTextCallbackScript(*callback, ZVUtilities::getStringFromObject(events).value_or("[]")));
     return false;
 }
@@ -488,6 +488,11 @@ bool ZLRequestHandler::isSystemNotificationName(const std::string& name) {
         "UIKeyboardDidShowNotification",
         "UIKeyboardWillHideNotification",
         "UIKeyboardDidHideNotification",
+        KAdsDidLoad,
+        kAnimatemageViewer,
+        kClearCache,
+        platform::kApplicationWillResignActiveNotification,
+        platform::kApplicationWillTerminateNotification,
     };
     return std::find(names.begin(), names.end(), name) != names.end();
 }
@@ -521,7 +526,7 @@ bool ZLRequestHandler::handlePublish(platform::WebView& webView, const platform:
 bool ZLRequestHandler::randomAppsUrlRequest(const platform::UrlRequest& request, platform::WebView& webView) {
     if (containsString(request.url, "appsurl/networkStatus")) {
         if (const auto callback = Q(request, "callback"))
-            ZVBridgeAnswer::run(webView, ZVBridgeAnswer::networkStatusScript(*callback, isReachable()));
+            ZVBridgeAnswer::send(webView, ZVBridgeAnswer::networkStatusScript(*callback, isReachable()));
         return false;
     }
     if (containsString(request.url, "appsurl/execute")) {

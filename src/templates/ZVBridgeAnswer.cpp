@@ -225,11 +225,16 @@ std::optional<std::string> ZVBridgeAnswer::run(platform::WebView& webView, const
     return webView.stringByEvaluatingJavaScript(*script);
 }
 
-std::optional<std::string> ZVBridgeAnswer::answer(platform::WebView& webView, std::string_view callback,
-                                                  const platform::Json& value) {
-    return run(webView, callbackScript(callback, value));
+bool ZVBridgeAnswer::send(platform::WebView& webView, const std::optional<std::string>& script) {
+    if (!script) return false;
+    webView.evaluateJavaScript(*script, nullptr);
+    return true;
 }
 
-std::optional<std::string> ZVBridgeAnswer::answerWithoutValue(platform::WebView& webView, std::string_view callback) {
-    return run(webView, callbackScriptWithoutValue(callback));
+bool ZVBridgeAnswer::answer(platform::WebView& webView, std::string_view callback, const platform::Json& value) {
+    return send(webView, callbackScript(callback, value));
+}
+
+bool ZVBridgeAnswer::answerWithoutValue(platform::WebView& webView, std::string_view callback) {
+    return send(webView, callbackScriptWithoutValue(callback));
 }

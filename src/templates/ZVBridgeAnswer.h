@@ -124,12 +124,14 @@ public:
     static std::string documentHtmlScript();
 
     // ---- answering --------------------------------------------------------------------------
-    // Runs "oTmpl.<callback>(<value>)" in the page and answers the script's result; nullopt when
-    // the name was refused (nothing ran).
-    static std::optional<std::string> answer(platform::WebView& webView, std::string_view callback,
-                                             const platform::Json& value);
-    static std::optional<std::string> answerWithoutValue(platform::WebView& webView, std::string_view callback);
-    // Runs a script built above (nothing for nullopt) and answers its result.
+    // Sends "oTmpl.<callback>(<value>)" to the page without waiting for it (answers reach each
+    // page in the order they were made); false when the name was refused (nothing sent).
+    static bool answer(platform::WebView& webView, std::string_view callback, const platform::Json& value);
+    static bool answerWithoutValue(platform::WebView& webView, std::string_view callback);
+    // Sends a script built above (nothing for nullopt) without waiting; whether it was sent.
+    static bool send(platform::WebView& webView, const std::optional<std::string>& script);
+    // Runs a script built above (nothing for nullopt) and answers its result: for questions whose
+    // answer native code reads.
     static std::optional<std::string> run(platform::WebView& webView, const std::optional<std::string>& script);
 
     // Whether a page's callback name may go into a script; logs the refusal.

@@ -208,7 +208,7 @@ Answer deviceInfoCommand(Ctx& c) {
     if (callback && !callback->empty()) {
         ZVBridgeAnswer::answer(c.webView, *callback, info);
     } else {
-        ZVBridgeAnswer::run(c.webView, ZVBridgeAnswer::plainCallbackScript(info));
+        ZVBridgeAnswer::send(c.webView, ZVBridgeAnswer::plainCallbackScript(info));
     }
     return Answer::Consume;
 }

@@ -168,7 +168,7 @@ bool setToolbarsShown(std::initializer_list<Toolbar> toolbars, bool show) {
 
 void answerToolbarState(bool shown, std::initializer_list<platform::WebView*> pages) {
     for (platform::WebView* page : pages)
-        if (page) ZVBridgeAnswer::run(*page, ZVBridgeAnswer::toolbarDisplayScript(shown));
+        if (page) ZVBridgeAnswer::send(*page, ZVBridgeAnswer::toolbarDisplayScript(shown));
 }
 
 Handled toggleBottomToolbar(ZVRouteContext& c) {
@@ -392,7 +392,8 @@ Handled trigger(ZVRouteContext& c) {
     c.screen.initStartUpTime();
     platform::WebView* listPage = c.screen.currentPageWebView();
     if (const auto callback = c.Q("callback")) {
-        const auto result = ZVBridgeAnswer::answerWithoutValue(c.webView, *callback);
+        // The page's result goes on to the list page, so this one call waits for it.
+        const auto result = ZVBridgeAnswer::run(c.webView, ZVBridgeAnswer::callbackScriptWithoutValue(*callback));
         const std::string eventName = event.substr(0, event.find('?'));
         if (result && listPage) ZVBridgeAnswer::answer(*listPage, eventName, resultValue(*result));
         return Handled::Taken;
@@ -402,10 +403,10 @@ Handled trigger(ZVRouteContext& c) {
         auto navigation = c.screen.navigationController();
         const auto* top = navigation ? dynamic_cast<const ZVViewController*>(navigation->topViewController()) : nullptr;
         if (top && top->screenKind() == ZVScreenKind::Article) {
-            if (platform::WebView* deepPage = top->deepArtWebView()) ZVBridgeAnswer::run(*deepPage, script);
+            if (platform::WebView* deepPage = top->deepArtWebView()) ZVBridgeAnswer::send(*deepPage, script);
         }
     }
-    if (listPage) ZVBridgeAnswer::run(*listPage, script);
+    if (listPage) ZVBridgeAnswer::send(*listPage, script);
     return Handled::Taken;
 }
 

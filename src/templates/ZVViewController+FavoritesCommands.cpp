@@ -140,7 +140,7 @@ void ZVViewController::clearBackUpRequest() {
 void ZVViewController::runBackUpCallbackAndClear() {
     const std::string script = platform::textForKey(backUpRequestInfo, kBackUpCallback);
     if (!script.empty())
-        if (platform::WebView* page = backUpRequestPage()) ZVBridgeAnswer::run(*page, script);
+        if (platform::WebView* page = backUpRequestPage()) ZVBridgeAnswer::send(*page, script);
     clearBackUpRequest();
 }
 

@@ -210,11 +210,11 @@ void ZVViewController::continueIssueDownload(const platform::UrlRequest& request
         const auto path = singleFilePath(*target);
         if (!path) {
             ZVLog("[BRIDGE] download: the target is no web address with a plain file name; nothing fetched");
-            if (page) ZVBridgeAnswer::run(*page, ZVBridgeAnswer::quotedTextCallbackScript(downloadCallBack, "false"));
+            if (page) ZVBridgeAnswer::send(*page, ZVBridgeAnswer::quotedTextCallbackScript(downloadCallBack, "false"));
             return;
         }
         if (platform::isRegularFile(*path)) {
-            if (page) ZVBridgeAnswer::run(*page, ZVBridgeAnswer::quotedTextCallbackScript(downloadCallBack, "file://" + *path));
+            if (page) ZVBridgeAnswer::send(*page, ZVBridgeAnswer::quotedTextCallbackScript(downloadCallBack, "file://" + *path));
             return;
         }
         showLoadingAnimationWithMessage(message.empty() ? "Downloading..." : message, *target, *path);
@@ -300,7 +300,7 @@ void ZVViewController::updateProgress(const platform::Notification& notification
     const int percent = static_cast<int>(progress * 100.0 + 1e-9);
     if (percent % 2 != 0) return;
     platform::WebView* page = currentPageWebView() ? currentPageWebView() : downloadCommandWebView();
-    if (page) ZVBridgeAnswer::run(*page, ZVBridgeAnswer::progressScript(downloadProgressUpdateCallback, percent / 100.0));
+    if (page) ZVBridgeAnswer::send(*page, ZVBridgeAnswer::progressScript(downloadProgressUpdateCallback, percent / 100.0));
 }
 
 void ZVViewController::removeDownloadProgressNotif() { stopObserving(kDownloadProgressNotification); }
@@ -330,11 +330,16 @@ void ZVViewController::updateWebPage(const std::optional<platform::Notification>
         if (mIssueDownloadFailed) {
             downloadFailedCallBack();
         } else if (page) {
+            // Kept now, with or without pictures: a later delete finds it.
+            if (catDownloaded.is_array() && !catDownloaded.empty()) {
+                defaults().setObject(catDownloaded, kCatDownloaded);
+                defaults().synchronize();
+            }
             const Json articles = downloadCategoryId.empty()
                                       ? Json::array()
                                       : ZVDataSourceManager::sharedInstance().getAllArticlesForCategoryID(downloadCategoryId);
             if (articles.is_array() && !articles.empty())
-                ZVBridgeAnswer::run(*page, ZVBridgeAnswer::callbackScriptWithValues(downloadCallBack, {Json(true), articles}));
+                ZVBridgeAnswer::send(*page, ZVBridgeAnswer::callbackScriptWithValues(downloadCallBack, {Json(true), articles}));
             else
                 ZVBridgeAnswer::answer(*page, downloadCallBack, Json(true));
         }
@@ -429,7 +434,7 @@ void ZVViewController::startRequest(const SingleFileRequest& transfer) {
             auto screen = std::dynamic_pointer_cast<ZVViewController>(weakScreen.lock());
             if (screen) {
                 if (platform::WebView* page = screen->downloadCommandWebView()) {
-                    ZVBridgeAnswer::run(*page, ZVBridgeAnswer::quotedTextCallbackScript(
+                    ZVBridgeAnswer::send(*page, ZVBridgeAnswer::quotedTextCallbackScript(
                                                    transfer.callback, stored ? "file://" + transfer.filePath : "false"));
                 }
             }
@@ -460,6 +465,8 @@ bool ZVViewController::shouldDeleteDownloadedIssueForRequest(const platform::Url
                         });
     if (!listed) {
         ZVLog("Archive request : Can't archive, JSON is not found");
+        // The page that waits for its callback hears that nothing was deleted.
+        if (!callback.empty() && webView) ZVBridgeAnswer::answer(*webView, callback, Json(false));
         return false;
     }
     ZVLog("Archive request received : Started Archiving");
@@ -480,7 +487,7 @@ bool ZVViewController::shouldDeleteDownloadedIssueForRequest(const platform::Url
     if (!callback.empty() && webView) {
         const auto script = ZVBridgeAnswer::callbackScript(callback, Json(removed));
         ZVLog("Archive request : calling webview with script %s", script.value_or("").c_str());
-        ZVBridgeAnswer::run(*webView, script);
+        ZVBridgeAnswer::send(*webView, script);
     }
     return false;
 }
@@ -492,7 +499,7 @@ void ZVViewController::processRefreshRequest(const platform::UrlRequest& request
     if (callback.empty()) callback = valueForKey(request, "cb").value_or("");
     if (ZLDocumentRequestHandler::sharedHandler().downloadIsInProgress()) {
         if (!callback.empty() && webView)
-            ZVBridgeAnswer::run(*webView, ZVBridgeAnswer::callbackScriptWithValues(
+            ZVBridgeAnswer::send(*webView, ZVBridgeAnswer::callbackScriptWithValues(
                                               callback, {Json::object(), Json{{"status", "false"}, {"reason", "DocDownloadInProgress"}}}));
         return;
     }

@@ -64,7 +64,7 @@ std::string runLaunchCallback(platform::WebView& webView) {
     // page's callback that runs meanwhile must not take the same launch again.
     const std::string quitToLaunch = app.quitToLanchString();
     if (!quitToLaunch.empty()) app.setQuitToLanchString("");
-    ZVBridgeAnswer::run(webView, ZVBridgeAnswer::launchCallbackScript(quitToLaunch));
+    ZVBridgeAnswer::send(webView, ZVBridgeAnswer::launchCallbackScript(quitToLaunch));
     return quitToLaunch;
 }
 
@@ -688,7 +688,7 @@ std::optional<platform::Json> ZVViewController::getJSONFromTemplate() {
     if (!page) return std::nullopt;
     // The name comes from the page: no call at all when it is not a plain script name.
     const std::string answer =
-        ZVBridgeAnswer::answerWithoutValue(*page, categoryIdInfo.get<std::string>()).value_or("");
+        ZVBridgeAnswer::run(*page, ZVBridgeAnswer::callbackScriptWithoutValue(categoryIdInfo.get<std::string>())).value_or("");
     if (answer.empty()) return std::nullopt;
     auto parsed = platform::parseJson(answer);
     if (!parsed || !parsed->is_array()) return std::nullopt;

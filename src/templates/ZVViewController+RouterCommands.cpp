@@ -41,7 +41,7 @@ void ZVViewController::triggerPromptJS(const platform::AlertView& alert, const s
         ZVLog("[BRIDGE] prompt answered after its page went away; no answer sent");
         return;
     }
-    ZVBridgeAnswer::run(*page, ZVBridgeAnswer::promptAnswerScript(target.callback, value == "true"));
+    ZVBridgeAnswer::send(*page, ZVBridgeAnswer::promptAnswerScript(target.callback, value == "true"));
 }
 
 void ZVViewController::clickedButtonAtIndex(platform::AlertView& alert, long buttonIndex) {

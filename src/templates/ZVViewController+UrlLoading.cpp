@@ -614,7 +614,7 @@ void ZVViewController::didDismissController() {
         if (auto nav = appNavigationController()) view().setFrame(nav->view().bounds());
         for (ZVNewsArticleView* page : {currentArticleView(), nextArticleView(), previousArticleView()}) {
             if (platform::WebView* web = zvscreens::webViewOfPageView(page))
-                ZVBridgeAnswer::run(*web, ZVBridgeAnswer::pageShownAgainScript(std::nullopt));
+                ZVBridgeAnswer::send(*web, ZVBridgeAnswer::pageShownAgainScript(std::nullopt));
         }
     }
     const long long orientation = statusBarOrientation();
@@ -645,7 +645,7 @@ void ZVViewController::callJSForWebViewContentAlignMent() {
             defaults.synchronize();
         }
     }
-    if (platform::WebView* page = currentPageWebView()) ZVBridgeAnswer::run(*page, ZVBridgeAnswer::pageShownAgainScript(parameters));
+    if (platform::WebView* page = currentPageWebView()) ZVBridgeAnswer::send(*page, ZVBridgeAnswer::pageShownAgainScript(parameters));
 }
 
 void ZVViewController::postPreviousPageRenderedNotification() {

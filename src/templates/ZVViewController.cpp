@@ -435,7 +435,7 @@ void ZVViewController::updateLocation(platform::Point pointInView) { location = 
 void ZVViewController::unRegisterNotification() { stopObserving(ZVDataSourceDidAvailable); }
 
 void ZVViewController::runScriptInCurrentPage(const std::string& script) {
-    if (platform::WebView* page = currentPageWebView()) ZVBridgeAnswer::run(*page, script);
+    if (platform::WebView* page = currentPageWebView()) ZVBridgeAnswer::send(*page, script);
 }
 
 void ZVViewController::setParameterForWebRequest(const std::optional<platform::UrlRequest>& request) {

@@ -230,6 +230,17 @@ TEST_P(OfflineCopiesTest, ACategoryIsKeptWithItsSubcategoriesPicturesAndSharedFi
     EXPECT_EQ(platform::readFile(*stored(document("annual-report.pdf"))), zvtest::samplePublication().documents.at("annual-report.pdf"));
 }
 
+TEST_P(OfflineCopiesTest, ACategoryTheContentDoesNotHoldFailsAndIsNotRecordedAsKept) {
+    run(command("download", "catId=999999"));
+    const auto states = answers();
+    ASSERT_FALSE(states.empty());
+    EXPECT_FALSE(std::any_of(states.begin(), states.end(), [](const Json& s) { return s["progress"] == 100 && s["status"] == true; }))
+        << "no success for a category that is not there";
+    EXPECT_EQ(states.back()["status"], false);
+    EXPECT_EQ(categoryStatus(999999), std::nullopt);
+    EXPECT_EQ(catDownloaded(), Json::array());
+}
+
 TEST_P(OfflineCopiesTest, FailedFilesGiveAPartialOrFailedResultWithBannerOrAlert) {
     ASSERT_NO_FATAL_FAILURE(holdNews());
     const struct {

@@ -9,7 +9,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
+#include <cstdio>
 #include <condition_variable>
 #include <mutex>
 #include <cstdlib>
@@ -161,52 +163,82 @@ std::optional<unsigned> pixelAt(const std::string& path, int x, int y) {
 }
 
 // A frame from elsewhere (an ad, say) inside one of our pages that tries the bridge every way a
-// page can: script loads, links, form posts and the top page's location, several times over;
-// then it tells the page it is done.
-const char* kForeignFrame = R"(<!DOCTYPE html>
-<html><body>ad
+// frame can: its own location, links and form posts, a frame of its own, links and forms aimed at
+// the top page, the top page's location and a new window, twice over; then it tells the page it
+// is done. `head` goes into its head (a referrer policy, say).
+std::string foreignFrame(const std::string& head, const std::string& name) {
+    return R"(<!DOCTYPE html>
+<html><head>)" + head + R"(</head><body>ad
 <a id="link" href="http://appsurl/deviceinfo?from=frame" target="_self">x</a>
+<a id="top-link" href="http://appsurl/reset?from=frame-top-link" target="_top">t</a>
 <form id="form" method="post" action="http://appsurl/reset?from=frame-form"><input name="a" value="1"></form>
+<form id="top-form" method="get" target="_top" action="http://appsurl/reset"><input name="from" value="frame-top-form"></form>
 <script>
 var round = 0;
 function next() {
-  if (round === 12) { parent.postMessage('frame-done', '*'); return; }
-  switch (round++ % 4) {
+  if (round === 16) { parent.postMessage(')" + name + R"(-done', '*'); return; }
+  switch (round++ % 8) {
     case 0: location = 'http://appsurl/reset?from=frame-script'; break;
     case 1: document.getElementById('link').click(); break;
     case 2: document.getElementById('form').submit(); break;
     case 3: try { top.location = 'http://appsurl/reset?from=frame-top'; } catch (e) {} break;
+    case 4:
+      var nested = document.createElement('iframe');
+      nested.src = 'http://appsurl/reset?from=frame-nested';
+      document.body.appendChild(nested);
+      break;
+    case 5: document.getElementById('top-link').click(); break;
+    case 6: document.getElementById('top-form').submit(); break;
+    case 7: try { window.open('http://appsurl/reset?from=frame-window'); } catch (e) {} break;
   }
   setTimeout(next, 20);
 }
 next();
 </script></body></html>)";
+}
 
-// Our page beside that frame: it calls the bridge by setting its location (as the templates'
-// script does) while it loads, then, each time the program has taken a command, with the next
-// way: its location again, a link, a form post, a hidden frame, its location last. The frame
-// comes in after the first command and the page goes on once the frame is done.
-std::string pageBesideAForeignFrame(const std::string& frameUrl) {
+// Percent-escapes a page for a data: URL.
+std::string dataUrl(const std::string& html) {
+    std::string url = "data:text/html,";
+    for (unsigned char c : html) {
+        if (std::isalnum(c)) url += static_cast<char>(c);
+        else {
+            char escaped[4];
+            std::snprintf(escaped, sizeof escaped, "%%%02X", c);
+            url += escaped;
+        }
+    }
+    return url;
+}
+
+// Our page beside frames that are not ours: it calls the bridge by setting its location (as the
+// templates' script does) while it loads, then, each time the program has taken a command, with
+// the next way: its location again, a link, a form post, a hidden frame, its location last. The
+// frames come in after the first command and the page goes on once each has said it is done.
+std::string pageBesideForeignFrames(const std::vector<std::pair<std::string, std::string>>& frames) {
+    std::string add, names;
+    for (const auto& [url, name] : frames) {
+        add += "    var f = document.createElement('iframe'); f.src = '" + url + "'; document.body.appendChild(f);\n";
+        names += "'" + name + "-done',";
+    }
     return R"(<!DOCTYPE html>
 <html><body>ours
 <a id="link" href="http://appsurl/open?from=page" target="_self">m</a>
 <form id="form" method="post" action="http://appsurl/save?from=page"><input name="a" value="1"></form>
 <script>
 function bridge(command) { window.location = 'http://appsurl/' + command; }
-var taken = 0, frameDone = false, next = 0;
+var taken = 0, waiting = [)" + names + R"(], next = 0;
 window.addEventListener('message', function (event) {
-  if (event.data === 'frame-done') { frameDone = true; go(); }
+  var at = waiting.indexOf(event.data);
+  if (at >= 0) { waiting.splice(at, 1); go(); }
 });
 function took() {
   if (++taken === 1) {
-    var frame = document.createElement('iframe');
-    frame.src = ')" + frameUrl + R"(';
-    document.body.appendChild(frame);
-  }
+)" + add + R"(  }
   go();
 }
 function go() {
-  if (!frameDone || taken !== next + 1) return;
+  if (waiting.length || taken !== next + 1) return;
   switch (next++) {
     case 0: bridge('later'); break;
     case 1: document.getElementById('link').click(); break;
@@ -236,7 +268,11 @@ public:
                 "text/html");
         });
         server_.Get("/foreign", [](const httplib::Request&, httplib::Response& response) {
-            response.set_content(kForeignFrame, "text/html");
+            response.set_content(foreignFrame("", "frame"), "text/html");
+        });
+        // The same frame, sending no Referer with what it starts.
+        server_.Get("/foreign-quiet", [](const httplib::Request&, httplib::Response& response) {
+            response.set_content(foreignFrame(R"(<meta name="referrer" content="no-referrer">)", "quiet"), "text/html");
         });
         server_.Get(R"(/page(\d*))", [](const httplib::Request& request, httplib::Response& response) {
             response.set_content("<html><body>page" + request.matches[1].str() + "</body></html>", "text/html");
@@ -636,9 +672,14 @@ TEST(GtkWebView, PageMovedByScriptToAnOutsideSiteGetsNoBridge) {
 }
 
 TEST(GtkWebView, OnlyThePagesMainFrameReachesTheBridge) {
+    // Frames from elsewhere with and without a referrer and a data: frame try every way in while
+    // the page uses the bridge; only the page's own commands reach the delegate, whether the page
+    // has an origin of its own or is text handed over without a base URL (as templates are).
     REQUIRE_DISPLAY();
     PageServer server;
-    const std::string html = pageBesideAForeignFrame(server.url("/foreign"));
+    const std::string html = pageBesideForeignFrames({{server.url("/foreign"), "frame"},
+                                                      {server.url("/foreign-quiet"), "quiet"},
+                                                      {dataUrl(foreignFrame("", "data")), "data"}});
     const std::string folder = std::string(ZV_BINARY_DIR) + "/gui-frame-guard";
     std::filesystem::create_directories(folder);
     std::ofstream(folder + "/page.html") << html;
@@ -646,14 +687,10 @@ TEST(GtkWebView, OnlyThePagesMainFrameReachesTheBridge) {
     struct Case {
         const char* name;
         std::function<void(WebView&)> load;
-        bool scriptRoute;
     } cases[] = {
-        {"HTML with a base URL", [&](WebView& view) { view.loadHTMLString(html, platform::Url("http://127.0.0.1:9/t.html")); },
-         true},
-        {"a file", [&](WebView& view) { view.loadRequest(UrlRequest::withString("file://" + folder + "/page.html")); },
-         true},
-        // No origin of its own: the engine's checks alone tell the frame apart.
-        {"HTML without a base URL", [&](WebView& view) { view.loadHTMLString(html, platform::Url()); }, false},
+        {"HTML with a base URL", [&](WebView& view) { view.loadHTMLString(html, platform::Url("http://127.0.0.1:9/t.html")); }},
+        {"a file", [&](WebView& view) { view.loadRequest(UrlRequest::withString("file://" + folder + "/page.html")); }},
+        {"HTML without a base URL", [&](WebView& view) { view.loadHTMLString(html, platform::Url()); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -664,10 +701,10 @@ TEST(GtkWebView, OnlyThePagesMainFrameReachesTheBridge) {
             return std::nullopt;
         };
         c.load(*screen.webView);
-        ASSERT_TRUE(spinUntil([&] { return screen.delegate.askFor("http://appsurl/last") != nullptr; }, 15))
+        ASSERT_TRUE(spinUntil([&] { return screen.delegate.askFor("http://appsurl/last") != nullptr; }, 20))
             << "the page's commands stopped after " << testing::PrintToString(screen.delegate.askedUrls("http://appsurl/"));
-        // The frame's last tries get their answer too.
-        spinUntil([] { return false; }, 0.2);
+        // The frames' last tries get their answer too.
+        spinUntil([] { return false; }, 0.3);
 
         std::vector<std::pair<std::string, NavigationType>> commands;
         for (const auto& ask : screen.delegate.asks) {
@@ -681,11 +718,116 @@ TEST(GtkWebView, OnlyThePagesMainFrameReachesTheBridge) {
                                 {"http://appsurl/hidden", NavigationType::Other},
                                 {"http://appsurl/last", NavigationType::Other},
                             }));
-        EXPECT_EQ(screen.webView->usesScriptRoute(), c.scriptRoute);
+        EXPECT_TRUE(screen.webView->usesScriptRoute());
+        // Nothing the frames started was put to the delegate as the page's.
+        for (const auto& ask : screen.delegate.asks)
+            EXPECT_EQ(ask.url.find("from=frame"), std::string::npos) << ask.url;
         EXPECT_TRUE(log.contains("refused: ") && log.contains("http://appsurl/reset")) << "no refusal logged";
         EXPECT_TRUE(log.contains("http://appsurl/deviceinfo")) << "the frame's link was not refused with a log line";
         EXPECT_TRUE(screen.delegate.failures.empty());
     }
+}
+
+TEST(GtkWebView, EveryLoadOfThePagesMainFrameIsPutToTheDelegate) {
+    // Links and script loads of the page itself are asked alike, whatever the page's base; a
+    // refused one leaves the page, an allowed one is loaded. A frame's own loads are its business.
+    REQUIRE_DISPLAY();
+    PageServer server;
+    const std::string page = R"(<html><body>ours<a id="link" href=")" + server.url("/page1") + R"(">p</a>
+        <iframe id="frame" src="about:blank"></iframe></body></html>)";
+    for (const char* base : {"", "http://127.0.0.1:9/t.html"}) {
+        SCOPED_TRACE(std::string("base \"") + base + "\"");
+        Screen screen;
+        ASSERT_TRUE(screen.load(page, base));
+        ASSERT_TRUE(spinUntil([&] { return screen.webView->usesScriptRoute(); }, 3));
+        bool allow = false;
+        screen.delegate.onAsk = [&](WebView&, const UrlRequest& request, NavigationType) -> std::optional<bool> {
+            if (request.url.absoluteString().rfind(server.url("/page"), 0) == 0) return allow;
+            return std::nullopt;
+        };
+        struct Case {
+            std::string script;
+            std::string url;
+            NavigationType type;
+        } cases[] = {
+            {"location.href = '" + server.url("/page2") + "'", server.url("/page2"), NavigationType::Other},
+            {"location.assign('" + server.url("/page3") + "')", server.url("/page3"), NavigationType::Other},
+            {"document.getElementById('link').click()", server.url("/page1"), NavigationType::LinkClicked},
+        };
+        for (const auto& c : cases) {
+            screen.webView->evaluateJavaScript(c.script, nullptr);
+            ASSERT_TRUE(spinUntil([&] { return screen.delegate.askFor(c.url) != nullptr; }, 5)) << c.script;
+            EXPECT_EQ(screen.delegate.askFor(c.url)->type, c.type) << c.script;
+        }
+        EXPECT_EQ(screen.webView->stringByEvaluatingJavaScript("document.body.firstChild.textContent"), "ours");
+
+        // A frame that moves itself is not asked about.
+        screen.webView->evaluateJavaScript("document.getElementById('frame').contentWindow.location = '" + server.url("/page4") + "'",
+                                           nullptr);
+        spinUntil([&] { return screen.webView->stringByEvaluatingJavaScript(
+                                   "document.getElementById('frame').contentDocument ? 'same' : 'moved'") == "moved"; }, 3);
+        EXPECT_EQ(screen.delegate.askFor(server.url("/page4")), nullptr);
+
+        allow = true;
+        ASSERT_TRUE(screen.waitForFinish([&] { screen.webView->evaluateJavaScript("location.href = '" + server.url("/page5") + "'", nullptr); }));
+        EXPECT_EQ(screen.webView->request().url.absoluteString(), server.url("/page5"));
+        EXPECT_EQ(screen.webView->stringByEvaluatingJavaScript("document.body.textContent"), "page5");
+        EXPECT_TRUE(screen.delegate.failures.empty());
+    }
+}
+
+TEST(GtkWebView, AddressesThatShowNoDocumentAreAskedAboutAsThePages) {
+    // Mail and telephone links, a log line and the in-app browser's close: the engine tells the
+    // page's route nothing of them, yet they are the page's and reach the delegate.
+    REQUIRE_DISPLAY();
+    const std::string page = R"(<html><body>x<a id="mail" href="mailto:desk@example.org">m</a>
+        <a id="close" href="back://close">c</a><a id="phone" href="tel:123">t</a></body></html>)";
+    for (const char* base : {"", "http://127.0.0.1:9/t.html"}) {
+        SCOPED_TRACE(std::string("base \"") + base + "\"");
+        Screen screen;
+        ASSERT_TRUE(screen.load(page, base));
+        ASSERT_TRUE(spinUntil([&] { return screen.webView->usesScriptRoute(); }, 3));
+        screen.delegate.onAsk = [](WebView&, const UrlRequest&, NavigationType) -> std::optional<bool> { return false; };
+        struct Case {
+            const char* script;
+            const char* url;
+            NavigationType type;
+        } cases[] = {
+            {"document.getElementById('mail').click()", "mailto:desk@example.org", NavigationType::LinkClicked},
+            {"document.getElementById('close').click()", "back://close", NavigationType::LinkClicked},
+            {"document.getElementById('phone').click()", "tel:123", NavigationType::LinkClicked},
+            {"location.href = 'ios-log:x:#iOS#hello'", "ios-log:x:#iOS%23hello", NavigationType::Other},
+            {"location.assign('back://close?again')", "back://close?again", NavigationType::Other},
+        };
+        for (const auto& c : cases) {
+            screen.webView->evaluateJavaScript(c.script, nullptr);
+            ASSERT_TRUE(spinUntil([&] { return screen.delegate.askFor(c.url) != nullptr; }, 5))
+                << c.script << ": asked " << testing::PrintToString(screen.delegate.askedUrls(""));
+            EXPECT_EQ(screen.delegate.askFor(c.url)->type, c.type) << c.script;
+        }
+        EXPECT_EQ(screen.webView->stringByEvaluatingJavaScript("document.body.firstChild.textContent"), "x");
+    }
+}
+
+TEST(GtkWebView, BridgeUrlsThatAreNotWellFormedStillReachTheDelegate) {
+    // A raw "\" or a second "#" in what the page loads: the delegate gets it as an engine reads it,
+    // and the page's own text is asked about as the program gave it.
+    REQUIRE_DISPLAY();
+    Screen screen;
+    ASSERT_TRUE(screen.load("<html><body>x</body></html>", ""));
+    struct Case {
+        const char* script;
+        const char* url;
+    } cases[] = {
+        {R"(location.href = 'http://appsurl/addhash/k?value=a\\b&callback=cb')", "http://appsurl/addhash/k?value=a%5Cb&callback=cb"},
+        {R"(location.href = 'http://appsurl/log#one#two')", "http://appsurl/log#one%23two"},
+    };
+    for (const auto& c : cases) {
+        screen.webView->evaluateJavaScript(c.script, nullptr);
+        EXPECT_TRUE(spinUntil([&] { return screen.delegate.askFor(c.url) != nullptr; }, 5))
+            << c.script << " reached the delegate as " << testing::PrintToString(screen.delegate.askedUrls(""));
+    }
+    EXPECT_EQ(screen.delegate.askedUrls("file:"), std::vector<std::string>{});
 }
 
 // ---- the window ------------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include "platform/ui/HeadlessWebView.h"
 #include "platform/ui/JavaScript.h"
 #include "platform/ui/PrintInteractionController.h"
+#include "platform/LenientUrl.h"
 
 namespace platform {
 
@@ -241,7 +242,15 @@ void WebView::printToPDFImpl(const PdfPageSetup&, const std::string& path,
 
 // ---- what the engine reports ---------------------------------------------------------------------
 
-bool WebView::decidePolicy(const UrlRequest& request, NavigationType type, bool isMainFrame) {
+bool WebView::decidePolicy(const UrlRequest& asked, NavigationType type, bool isMainFrame) {
+    // A page may name a URL that is not well-formed ("\" in a query, a second "#"): it is read
+    // as an engine reads it, so that the command reaches the delegate and gets its answer.
+    UrlRequest readLeniently;
+    if (!asked.url.isValid() && !asked.url.absoluteString().empty()) {
+        readLeniently = asked;
+        readLeniently.url = urlReadLeniently(asked.url.absoluteString());
+    }
+    const UrlRequest& request = readLeniently.url.absoluteString().empty() ? asked : readLeniently;
     LoadRecord r;
     r.kind = LoadRecord::Kind::Navigation;
     r.request = request;

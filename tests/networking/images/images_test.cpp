@@ -366,6 +366,15 @@ TEST_F(ModelRewriteTest, WindowPagesReachCachePicturesOnly) {
     for (const std::string& refused : {tree + "40374/JSON%20Data/x", tree + "../../../support/keychain.json",
                                        tree + "resources_6.0.x/40374/css/gazette.css", platform::kLocalPictureBase + "%2e%2e/x"})
         EXPECT_FALSE(LocalSubstitutionCache::localPictureFile(refused)) << refused;
+
+    // With the substitution cache in place, other files of the cache (a document kept for the
+    // page) keep their file URL: the page is told where the file is, not an address nobody answers.
+    LocalSubstitutionCache installed;
+    const std::string document = platform::Url::fileUrlWithPath(cache.getDownloadDataStoredPath() + "/report.pdf").absoluteString();
+    const std::string script = "oTmpl.kept('" + document + "');oTmpl.shown('" + *local + "')";
+    const std::string sent = platform::withLocalPictureUrls(script);
+    EXPECT_NE(sent.find("oTmpl.kept('" + document + "')"), std::string::npos) << sent;
+    EXPECT_NE(sent.find("oTmpl.shown('" + platform::kLocalPictureBase), std::string::npos) << sent;
 }
 
 }  // namespace

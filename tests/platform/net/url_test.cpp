@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/LenientUrl.h"
 #include "platform/Url.h"
 #include "platform/UrlRequest.h"
 
@@ -241,4 +242,33 @@ TEST(Url, WebUrlsAreHttpOrHttpsWithAHost) {
         {"zelvo40374://host/article", false}, {"example.org/a", false},   {"", false},
     };
     for (const auto& c : cases) EXPECT_EQ(platform::Url(c.text).isWebUrl(), c.web) << c.text;
+}
+
+TEST(Url, ReadLenientlyTextIsEscapedWhereItIsNoUrl) {
+    const struct {
+        const char* text;
+        const char* read;  // nullptr: still invalid
+    } cases[] = {
+        {"http://appsurl/addhash?key=k&value=a%20b", "http://appsurl/addhash?key=k&value=a%20b"},  // well-formed: as it is
+        {"http://appsurl/addhash?key=k&value=a\\b", "http://appsurl/addhash?key=k&value=a%5Cb"},
+        {"ios-log:console:#iOS#a b", "ios-log:console:#iOS%23a%20b"},
+        {"http://appsurl/x?q=50%&t={\"a\":1}|^`", "http://appsurl/x?q=50%25&t=%7B%22a%22:1%7D%7C%5E%60"},
+        {"http://[::1]:8080/a[1]", "http://[::1]:8080/a%5B1%5D"},
+        {"http://appsurl/caf\xC3\xA9", "http://appsurl/caf%C3%A9"},
+        {"http://appsurl:port/x", nullptr},
+        {"no scheme at all", "no%20scheme%20at%20all"},  // a relative reference, but readable
+    };
+    for (const auto& c : cases) {
+        const platform::Url url = platform::urlReadLeniently(c.text);
+        if (!c.read) {
+            EXPECT_FALSE(url.isValid()) << c.text;
+            continue;
+        }
+        EXPECT_TRUE(url.isValid()) << c.text;
+        EXPECT_EQ(url.absoluteString(), c.read) << c.text;
+    }
+    // The parts read as in the escaped text.
+    const platform::Url hash = platform::urlReadLeniently("http://appsurl/log?a=1#one#two");
+    EXPECT_EQ(hash.query(), "a=1");
+    EXPECT_EQ(hash.fragment(), "one%23two");
 }

@@ -221,3 +221,41 @@ TEST_F(ListRoadTest, AFetchAllTemplateBringsItsCountAndHandsItToThePageOnceItHas
     EXPECT_EQ(handed, 30u) << "the page gets all thirty";
     EXPECT_EQ(nav->topViewController(), list.get());
 }
+
+TEST_F(ListRoadTest, AnIssueDownloadFromTheHomePageHandsOverItsArticlesAndIsRecordedForItsDelete) {
+    ASSERT_NO_FATAL_FAILURE(launchToHomePage());
+    auto& page = pageOf(home->currentArticleView());
+    const struct {
+        const char* what;
+        const char* id;
+        long requests;  // article requests it makes
+    } cases[] = {
+        {"a category the content holds whole", "101", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        page.clearHistory();
+        server->clearRequests();
+        EXPECT_FALSE(page.simulatePageLoad(std::string("http://appsurl/download/") + c.id + "?callback=kept&preloadImages=false"));
+        ASSERT_TRUE(runUntil([&] { return !answersTo(page, "kept").empty(); }, 30));
+        settle();
+        const auto kept = answersTo(page, "kept");
+        ASSERT_EQ(kept.size(), 1u) << ::testing::PrintToString(page.scriptHistory());
+        const Json articles = ZVDataSourceManager::sharedInstance().getAllArticlesForCategoryID(c.id);
+        ASSERT_FALSE(articles.empty());
+        const auto answer = std::find_if(page.scriptHistory().begin(), page.scriptHistory().end(),
+                                         [](const std::string& script) { return script.rfind("oTmpl.kept(", 0) == 0; });
+        EXPECT_EQ(answer->rfind("oTmpl.kept(true,[{", 0), 0u) << "the articles come with the answer: " << *answer;
+        EXPECT_EQ(articlesRequests(), c.requests);
+        const Json recorded = platform::UserDefaults::standardUserDefaults().arrayForKey("CatDownloaded").value_or(Json::array());
+        EXPECT_NE(std::find(recorded.begin(), recorded.end(), Json(c.id)), recorded.end()) << recorded.dump();
+
+        page.clearHistory();
+        EXPECT_FALSE(page.simulatePageLoad(std::string("http://appsurl/delete/") + c.id + "?callback=gone"));
+        EXPECT_EQ(page.scriptHistory(), std::vector<std::string>{"oTmpl.gone(true)"});
+    }
+    // A category that was never kept: the page hears that nothing was deleted.
+    page.clearHistory();
+    EXPECT_FALSE(page.simulatePageLoad("http://appsurl/delete/101?callback=gone"));
+    EXPECT_EQ(page.scriptHistory(), std::vector<std::string>{"oTmpl.gone(false)"});
+}

@@ -169,10 +169,10 @@ TEST(BridgeAnswer, AnswersRunInThePageOnlyForAcceptedNames) {
     platform::MainLoop::setMain(loop);
     {
         platform::HeadlessWebView page;
-        page.setScriptAnswer("oTmpl.cb(\"ok\")", "fine");
-        EXPECT_EQ(ZVBridgeAnswer::answer(page, "cb", Json("ok")), "fine");
-        EXPECT_EQ(ZVBridgeAnswer::answer(page, "cb);evil(", Json("ok")), std::nullopt);
-        EXPECT_EQ(ZVBridgeAnswer::answerWithoutValue(page, "ready"), "");
+        // Answers are sent without waiting for the page: the result says whether one was sent.
+        EXPECT_TRUE(ZVBridgeAnswer::answer(page, "cb", Json("ok")));
+        EXPECT_FALSE(ZVBridgeAnswer::answer(page, "cb);evil(", Json("ok")));
+        EXPECT_TRUE(ZVBridgeAnswer::answerWithoutValue(page, "ready"));
         EXPECT_EQ(page.scriptHistory(), (std::vector<std::string>{"oTmpl.cb(\"ok\")", "oTmpl.ready()"}));
     }
     loop->drain();

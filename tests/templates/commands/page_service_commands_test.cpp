@@ -199,6 +199,10 @@ TEST_F(CommandsTest, PageLogLinesNeedTheMarker) {
     log.clear();
     EXPECT_FALSE(send("ios-log:no marker here"));
     EXPECT_FALSE(log.contains("[UIWebView:"));
+    // The marker as pages write it, unescaped: read as an engine reads it, not dropped.
+    log.clear();
+    EXPECT_FALSE(send("ios-log:console:#iOS#raw text"));
+    EXPECT_TRUE(log.contains("[UIWebView:CommandScreen] [TemplateName: ] raw text"));
 }
 
 class StoreLinkTest : public CommandsTest {

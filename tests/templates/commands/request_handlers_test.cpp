@@ -252,6 +252,13 @@ TEST_F(RequestHandlersTest, ResetOfflineDeletesNothingAndSaysWhy) {
     ZVUtilities::getAppDelegate().setIsReachable(true);
 }
 
+TEST_F(RequestHandlersTest, ACommandThatIsNoWellFormedUrlStillGetsItsAnswer) {
+    // A raw "\\" in a value: the command is read as an engine reads it and answered.
+    EXPECT_EQ(answersTo("http://appsurl/addhash?key=folder&value=C:\\docs&callback=kept"),
+              (std::vector<std::string>{"oTmpl.kept(1)"}));
+    EXPECT_EQ(answersTo("http://appsurl/gethash/folder"), (std::vector<std::string>{"_setHash('C:%5Cdocs')"}));
+}
+
 // ---- page events ---------------------------------------------------------------------------------
 
 TEST_F(RequestHandlersTest, PublishPostsPageEventsButNotTheAppsOwnNotifications) {
@@ -268,7 +275,8 @@ TEST_F(RequestHandlersTest, PublishPostsPageEventsButNotTheAppsOwnNotifications)
 
     heard.clear();
     for (const char* name : {"CancelOperation", "EnterForeground_Notification", "DataSource_Available",
-                             "UIKeyboardWillShowNotification"}) {
+                             "UIKeyboardWillShowNotification", "AdsGetSucess", "AnimatemageViewer", "ClearCacheObject",
+                             "UIApplicationWillResignActiveNotification", "UIApplicationWillTerminateNotification"}) {
         SCOPED_TRACE(name);
         EXPECT_TRUE(answersTo(std::string("http://appsurl/publish?event=") + name + "&callback=done").empty());
     }

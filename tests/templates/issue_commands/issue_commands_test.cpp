@@ -402,11 +402,11 @@ TEST_F(IssueCommandsTest, DeletingAKeptCategoryDropsItsArticlesAndPicturesUnless
         EXPECT_EQ(defaults.objectForKey("CatDownloaded"), Json::array({"102"}));
         EXPECT_EQ(ZVCache::sharedCache().hasSplashImageForPath(image, ZVCacheImageSplash), c.picturesKept);
     }
-    // A category that was never kept: nothing is deleted and the page hears nothing.
+    // A category that was never kept: nothing is deleted and the page hears that.
     setArticles("103", Json::array({Json{{"item_id", "3"}}}));
     screen->page->clearHistory();
     EXPECT_FALSE(send("http://appsurl/delete/103?callback=gone"));
-    EXPECT_TRUE(scripts().empty());
+    EXPECT_EQ(scripts(), std::vector<std::string>{"oTmpl.gone(false)"});
     EXPECT_FALSE(ZVDataSourceManager::sharedInstance().getAllArticlesForCategoryID("103").empty());
     // Without a query it is not the command.
     EXPECT_TRUE(screen->shouldDeleteDownloadedIssueForRequest(platform::UrlRequest(platform::Url("http://appsurl/delete/101")),

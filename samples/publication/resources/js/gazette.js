@@ -19,12 +19,8 @@ var oTmpl = {
     setTimeout(function () { oTmpl.bridge('finished'); }, 0);
   },
   open: function (url) {
-    // Followed as a link the reader taps, so that the reader routes it like any other link.
-    var link = document.createElement('a');
-    link.href = url;
-    document.body.appendChild(link);
-    link.click();
-    link.remove();
+    // The reader routes the page's own loads as it routes its links.
+    window.location = url;
   },
   text: function (tag, className, value) {
     var node = document.createElement(tag);
