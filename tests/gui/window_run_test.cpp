@@ -70,8 +70,7 @@ TEST_F(WindowRunTest, ATerminationRequestEndsTheRunLikeClosingTheWindow) {
     EXPECT_LT(active, background);
 }
 
-// FIXME: written without a window to run it in and not yet passing there; enable once it does.
-TEST_F(WindowRunTest, DISABLED_TheSplashVideoPlaysOnScreen) {
+TEST_F(WindowRunTest, TheSplashVideoPlaysOnScreen) {
     ASSERT_TRUE(viewtest::displayReady()) << "no display: run under xvfb-run (xvfb-run -a test_gui)";
     // The splash starts before the window is shown: its player must already be the window's.
     const int code = run("\"$READER\" --video-splash --home \"$HOME_DIR\" --server http://127.0.0.1:9/6.0/ "
