@@ -59,6 +59,8 @@ TEST_F(KeysWindowTest, AltLeftLeavesTheArticleAndThePdfReaderTakesPageKeys) {
     // The PDF reader: the arrows, End and Home turn its pages; Escape closes it.
     ASSERT_TRUE(clickInArticleWhenSettled(pointer, "#report-link"));
     ASSERT_TRUE(spinUntil([&] { return readerPageDrawn(1); }, 30)) << "the report did not open in the reader";
+    EXPECT_TRUE(titleHas(readerOnTop()->title())) << "the window names the document: " << host_->title();
+    EXPECT_FALSE(readerOnTop()->title().empty());
     ASSERT_TRUE(pointer.key("Right"));
     ASSERT_TRUE(spinUntil([&] { return readerOnTop() && readerOnTop()->currentPage() == 2; }, 10)) << "Right did not turn";
     ASSERT_TRUE(pointer.key("End"));
