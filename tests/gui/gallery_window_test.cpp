@@ -229,9 +229,6 @@ TEST_F(GalleryWindowTest, AGalleryWithoutSharingClosesByItsButtonAndByEscape) {
     ASSERT_TRUE(pointer.key("Right"));
     ASSERT_TRUE(spinUntil([&] { return g->centerPhotoIndex() == 1 && !g->scrollView()->isAnimating(); }, 10))
         << "the arrow did not turn the photo";
-    // A key pressed a while after the last one can be lost by the X server without a window
-    // manager unless the pointer has moved over the window since: it moves again first.
-    pointer.moveTo(x + 3, y + 3);
     ASSERT_TRUE(pointer.key("End"));
     const long last = g->photoSource()->maxPhotoIndex();
     ASSERT_TRUE(spinUntil([&] { return g->centerPhotoIndex() == last && !g->scrollView()->isAnimating(); }, 10));
