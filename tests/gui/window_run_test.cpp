@@ -70,6 +70,17 @@ TEST_F(WindowRunTest, ATerminationRequestEndsTheRunLikeClosingTheWindow) {
     EXPECT_LT(active, background);
 }
 
+TEST_F(WindowRunTest, ATerminationRequestDuringTheLaunchEndsTheRunWithZero) {
+    ASSERT_TRUE(viewtest::displayReady()) << "no display: run under xvfb-run (xvfb-run -a test_gui)";
+    // The request comes as the splash starts, before the window is shown.
+    const int code = run("\"$READER\" --video-splash --home \"$HOME_DIR\" --server http://127.0.0.1:9/6.0/ "
+                         "> \"$OUT\" 2>&1 & "
+                         "pid=$!; "
+                         "for i in $(seq 400); do grep -q \"VIDEO. playing\" \"$OUT\" && break; sleep 0.05; done; "
+                         "kill -TERM $pid; wait $pid");
+    EXPECT_EQ(code, 0) << output();
+}
+
 TEST_F(WindowRunTest, TheSplashVideoPlaysOnScreen) {
     ASSERT_TRUE(viewtest::displayReady()) << "no display: run under xvfb-run (xvfb-run -a test_gui)";
     // The splash starts before the window is shown: its player must already be the window's.
