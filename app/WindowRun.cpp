@@ -156,17 +156,39 @@ int runWindowInModule(const Options& options) {
     if (options.openSearchResult)
         launchOptions[platform::kLaunchOptionsUserActivityKey] =
             platform::SearchableIndex::userActivityForIdentifier(*options.openSearchResult);
+    // Ctrl+C or a termination request ends the run as closing the window does (the application
+    // goes to the background and ends, so that nothing is lost), from the launch's start: one
+    // heard before the window is shown closes it as soon as it is.
+    bool terminationRequested = false;
+    std::vector<guint> signalSources;
+    for (int signal : {SIGINT, SIGTERM}) {
+        using Handler = gui::BoxFor<gboolean()>;
+        auto* box = Handler::make([&shownWindow, &terminationRequested]() -> gboolean {
+            terminationRequested = true;
+            if (shownWindow) gtk_window_close(shownWindow);
+            return G_SOURCE_CONTINUE;
+        });
+        signalSources.push_back(g_unix_signal_add_full(G_PRIORITY_DEFAULT, signal, &Handler::Box::call, box, &Handler::Box::destroy));
+    }
+    struct SignalSourcesEnd {
+        std::vector<guint>& sources;
+        ~SignalSourcesEnd() {
+            for (guint source : sources) g_source_remove(source);
+        }
+    } signalSourcesEnd{signalSources};
     application.finishLaunching(launchOptions);
     for (const std::string& url : options.urls) openLink(url);
 
     auto& delegate = Zelvo_IPadAppDelegate::sharedInstance();
-    loop->runUntil([&] { return delegate.window() != nullptr; }, kWindowWaitSeconds);
+    loop->runUntil([&] { return delegate.window() != nullptr || terminationRequested; }, kWindowWaitSeconds);
     std::shared_ptr<ZVMainWindow> window = delegate.window();
     if (!window) {
-        std::fprintf(stderr, "zelvo-reader: the launch made no window within %g s; see the log\n", kWindowWaitSeconds);
+        // Asked to end before there was a window: the launch ends as it stands.
+        if (!terminationRequested)
+            std::fprintf(stderr, "zelvo-reader: the launch made no window within %g s; see the log\n", kWindowWaitSeconds);
         application.terminate();
         gui::uninstallWebMachinery();
-        return 1;
+        return terminationRequested ? 0 : 1;
     }
 
     {
@@ -177,23 +199,13 @@ int runWindowInModule(const Options& options) {
             platform::abandonMainThreadWaits();
             loop->quit();
         });
-        // Ctrl+C or a termination request ends the run as closing the window does (the
-        // application goes to the background and ends, so that nothing is lost).
-        std::vector<guint> signalSources;
-        for (int signal : {SIGINT, SIGTERM}) {
-            using Handler = gui::BoxFor<gboolean()>;
-            auto* box = Handler::make([&host]() -> gboolean {
-                gtk_window_close(host.gtkWindow());
-                return G_SOURCE_CONTINUE;
-            });
-            signalSources.push_back(
-                g_unix_signal_add_full(G_PRIORITY_DEFAULT, signal, &Handler::Box::call, box, &Handler::Box::destroy));
-        }
         host.show();
         shownWindow = host.gtkWindow();
+        // A termination request heard before the window was there closes it now.
+        if (terminationRequested) gtk_window_close(host.gtkWindow());
         logHomePageDrawn(host);
         loop->run();
-        for (guint source : signalSources) g_source_remove(source);
+        shownWindow = nullptr;
         // What the end of the session sent (its analytics records) gets a few seconds to be answered.
         loop->runUntil([] { return ZVZelvoAnalytics::recordsInFlight() == 0; }, kRecordsWaitSeconds);
         ZLOnDeviceSearchIndexer::finishPendingIndexing();

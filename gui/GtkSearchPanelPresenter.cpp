@@ -76,8 +76,27 @@ void GtkSearchPanelPresenter::showPanel(platform::SearchPanel& panel) {
             if (auto shown = found->second->panel.lock())
                 shown->setQuery(gtk_editable_get_text(GTK_EDITABLE(entry)));
         }));
+    // The arrows choose among the matches while the focus stays in the entry (typing goes on),
+    // and Return there opens the chosen one (the first when none is chosen).
+    GtkEventController* arrows = gtk_event_controller_key_new();
+    gtk_event_controller_set_propagation_phase(arrows, GTK_PHASE_CAPTURE);
+    dialog->signals.push_back(SignalConnection::connect<gboolean(GtkEventControllerKey*, guint, guint, GdkModifierType)>(
+        arrows, "key-pressed",
+        [this, key](GtkEventControllerKey*, guint keyval, guint, GdkModifierType state) -> gboolean {
+            if (state & (GDK_CONTROL_MASK | GDK_ALT_MASK | GDK_SUPER_MASK)) return FALSE;
+            if (keyval == GDK_KEY_Down || keyval == GDK_KEY_KP_Down) return moveChoice(key, 1);
+            if (keyval == GDK_KEY_Up || keyval == GDK_KEY_KP_Up) return moveChoice(key, -1);
+            return FALSE;
+        },
+        FALSE));
+    gtk_widget_add_controller(dialog->entry, arrows);
     dialog->signals.push_back(SignalConnection::connect<void(GtkSearchEntry*)>(
-        dialog->entry, "activate", [this, key](GtkSearchEntry*) { pick(key, 0); }));
+        dialog->entry, "activate", [this, key](GtkSearchEntry*) {
+            auto found = dialogs_.find(key);
+            if (found == dialogs_.end()) return;
+            GtkListBoxRow* chosen = gtk_list_box_get_selected_row(GTK_LIST_BOX(found->second->list));
+            pick(key, chosen ? gtk_list_box_row_get_index(chosen) : 0);
+        }));
     dialog->signals.push_back(SignalConnection::connect<void(GtkListBox*, GtkListBoxRow*)>(
         dialog->list, "row-activated",
         [this, key](GtkListBox*, GtkListBoxRow* row) { pick(key, gtk_list_box_row_get_index(row)); }));
@@ -117,6 +136,33 @@ void GtkSearchPanelPresenter::pick(const platform::SearchPanel* key, int row) {
     auto found = dialogs_.find(key);
     if (found == dialogs_.end() || row < 0) return;
     if (auto panel = found->second->panel.lock()) panel->pick(static_cast<size_t>(row));
+}
+
+bool GtkSearchPanelPresenter::moveChoice(const platform::SearchPanel* key, int step) {
+    auto found = dialogs_.find(key);
+    if (found == dialogs_.end()) return false;
+    GtkListBox* list = GTK_LIST_BOX(found->second->list);
+    GtkListBoxRow* chosen = gtk_list_box_get_selected_row(list);
+    // From the entry the first Down chooses the first match; Up from the first match chooses none.
+    const int at = chosen ? gtk_list_box_row_get_index(chosen) + step : (step > 0 ? 0 : -1);
+    if (at < 0) {
+        gtk_list_box_unselect_all(list);
+        return true;
+    }
+    GtkListBoxRow* next = gtk_list_box_get_row_at_index(list, at);
+    if (!next) return true;  // past the last match: it stays chosen
+    gtk_list_box_select_row(list, next);
+    // Scrolled into view without taking the focus from the entry.
+    GtkWidget* scroller = gtk_widget_get_ancestor(GTK_WIDGET(list), GTK_TYPE_SCROLLED_WINDOW);
+    GtkAdjustment* scroll = scroller ? gtk_scrolled_window_get_vadjustment(GTK_SCROLLED_WINDOW(scroller)) : nullptr;
+    graphene_rect_t bounds;
+    if (scroll && gtk_widget_compute_bounds(GTK_WIDGET(next), GTK_WIDGET(list), &bounds)) {
+        const double top = bounds.origin.y, bottom = top + bounds.size.height;
+        const double shown = gtk_adjustment_get_value(scroll), page = gtk_adjustment_get_page_size(scroll);
+        if (top < shown) gtk_adjustment_set_value(scroll, top);
+        else if (bottom > shown + page) gtk_adjustment_set_value(scroll, bottom - page);
+    }
+    return true;
 }
 
 void GtkSearchPanelPresenter::dismissPanel(platform::SearchPanel& panel) {

@@ -1,8 +1,9 @@
 #pragma once
 // Search panels as modal dialogs over a window: a search entry, and below it the matches (title
-// and kind) as rows. Typing searches again; activating a row (click, Enter on it) or Enter in the
-// entry with matches picks one; Escape or closing the dialog closes the panel. The dialog goes
-// when the panel closes, whoever closes it.
+// and kind) as rows. Typing searches again; the arrow keys in the entry choose a match; activating
+// a row (click, Enter on it) or Enter in the entry picks one (the chosen match, else the first);
+// Escape or closing the dialog closes the panel. The dialog goes when the panel closes, whoever
+// closes it.
 //
 // Main thread only.
 
@@ -46,6 +47,9 @@ private:
     const Dialog* find(const platform::SearchPanel& panel) const;
     void fill(Dialog& dialog, const platform::SearchPanel& panel);
     void pick(const platform::SearchPanel* key, int row);
+    // Chooses the match `step` rows below (above, when negative) the chosen one; false when the
+    // panel has no dialog.
+    bool moveChoice(const platform::SearchPanel* key, int step);
 
     GtkWindow* parent_;
     std::map<const platform::SearchPanel*, std::unique_ptr<Dialog>> dialogs_;

@@ -33,11 +33,12 @@ bool galleryKey(ALThumbsViewController& gallery, KeyCommand command) {
         case KeyCommand::NextPage: gallery.nextAction(); return true;
         case KeyCommand::Previous:
         case KeyCommand::PreviousPage: gallery.previousAction(); return true;
+        // As a picked thumbnail does: the photo becomes the centre one and the pages follow.
         case KeyCommand::First:
-            if (last >= 0) gallery.moveToPhotoAtIndex(0, false);
+            if (last >= 0) gallery.setCenterPhoto(gallery.photoSource()->photoAtIndex(0));
             return true;
         case KeyCommand::Last:
-            if (last >= 0) gallery.moveToPhotoAtIndex(last, false);
+            if (last >= 0) gallery.setCenterPhoto(gallery.photoSource()->photoAtIndex(last));
             return true;
     }
     return false;

@@ -17,7 +17,6 @@
 #include "core/ZVUtilities.h"
 #include "documents/ZLDocumentRequestHandler.h"
 #include "networking/ZVCategoryDownloader.h"
-#include "networking/ZLUserDrivenDesignUpdater.h"
 #include "networking/ZVDataSource.h"
 #include "networking/ZVTemplateAttributeDownloader.h"
 #include "platform/DispatchQueue.h"
@@ -127,11 +126,11 @@ void Zelvo_IPadAppDelegate::cacheTemplateIcons() {
     // The very first launch of the app runs on the seed design, whose resources are in the bundle.
     if (ZVUtilities::isFirstLaunchOfApp()) return;
     const bool preview = ZVUtilities::isPreviewLaunch() || ZVUtilities::isPreviewMacroEnabled();
-    // A forced design that still waits (its prompt not accepted, or its bundle not installed)
-    // replaces the stored one: its resources are not worth fetching. Once it is installed, the
-    // server may go on announcing it; its pages still need their resources.
-    const bool forcedDesignWaits = platform::UserDefaults::standardUserDefaults().boolForKey("forceDesignPending") ||
-                                   ZLUserDrivenDesignUpdater::shared().isUpdateInProgress();
+    // A forced design whose prompt is still unanswered replaces the stored one: its resources are
+    // not worth fetching. Once the user has accepted it, the server may go on announcing it, and
+    // the pages run on what the relaunch installed (the bundle's templates, or the served ones
+    // when no bundle could be installed): they need their resources, also offline.
+    const bool forcedDesignWaits = platform::UserDefaults::standardUserDefaults().boolForKey("forceDesignPending");
     if (!preview && forcedDesignWaits && ZVDataSourceManager::sharedInstance().isForceDesignEnabled()) return;
     if (isViewAddedToWindow() && ZVDataSource::sharedInstance().noOfTemplatesDownloaded() == 0) {
         resetAllQuollTemplateCachingFlags();

@@ -8,6 +8,7 @@
 #include "appshell/Zelvo_IPadAppDelegate.h"
 #include "core/ZVUtilities.h"
 #include "documents/ZLDocumentAnalyticsManager.h"
+#include "pdfreader/ReaderTexts.h"
 #include "pdfreader/ReaderThumbCache.h"
 #include "pdfreader/ReaderThumbQueue.h"
 #include "platform/Log.h"
@@ -87,8 +88,13 @@ void ReaderViewController::viewDidLoad() {
     mainToolbar_ = ReaderMainToolbar::create({bounds.origin.x, bounds.origin.y, bounds.size.width, kToolbarHeight},
                                              document_);
     mainToolbar_->setDelegate(this);
-    if (auto title = platform::stringForKey(pdfInfo, "item_title"); title && !title->empty())
+    // The screen is named as its bar names the document (the window's title shows it).
+    std::string shownName = ReaderDisplayTitleForFileName(document_->fileName());
+    if (auto title = platform::stringForKey(pdfInfo, "item_title"); title && !title->empty()) {
         mainToolbar_->setFileDisplayTitle(*title);
+        shownName = *title;
+    }
+    setTitle(shownName);
     if (!canTakeNotesAndComments()) {
         ZVLog("[READER] the document names no article and category: notes and comments are off");
         mainToolbar_->noteButton().setEnabled(false);

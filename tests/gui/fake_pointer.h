@@ -7,7 +7,9 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/ui/Geometry.h"
@@ -53,7 +55,10 @@ public:
                           int(out.x + sx), int(out.y + sy), &x, &y, &child) != 0;
     }
     // Each event is followed by `settle` seconds of the window's loop.
-    void moveTo(int x, int y, double settle = 0.05) { send([&](void* d) { motion_(d, -1, x, y, 0); }, settle); }
+    void moveTo(int x, int y, double settle = 0.05) {
+        send([&](void* d) { motion_(d, -1, x, y, 0); }, settle);
+        at_ = {x, y};
+    }
     void press(bool down, double settle = 0.05) { send([&](void* d) { button_(d, 1, down, 0); }, settle); }
     // Types lower-case letters, digits and blanks on the keyboard ("\n" is the Return key) into
     // the widget that has the focus; false when a key has no code on this server.
@@ -80,6 +85,13 @@ public:
         for (const auto& modifier : modifiers) held.push_back(keycode_(display, keysym_(modifier.c_str())));
         const unsigned code = keycode_(display, keysym_(name.c_str()));
         if (code == 0 || std::find(held.begin(), held.end(), 0u) != held.end()) return false;
+        // Without a window manager the X server gives a key to the window under the pointer, and
+        // one pressed a while after the pointer last moved can reach none: the pointer stirs first.
+        if (at_) {
+            const auto [x, y] = *at_;
+            moveTo(x + 1, y, 0.01);
+            moveTo(x, y, 0.01);
+        }
         for (unsigned m : held) send([&](void* d) { key_(d, m, 1, 0); }, 0.01);
         send([&](void* d) { key_(d, code, 1, 0); }, 0.01);
         send([&](void* d) { key_(d, code, 0, 0); }, 0.01);
@@ -96,6 +108,7 @@ private:
         flush_(display);
         viewtest::spinFor(settle);
     }
+    std::optional<std::pair<int, int>> at_;
     using Translate = int (*)(void*, unsigned long, unsigned long, int, int, int*, int*, unsigned long*);
     using Flush = int (*)(void*);
     using Root = unsigned long (*)(void*);

@@ -207,8 +207,7 @@ TEST_F(GalleryWindowTest, TheCaptionPanelWearsTheFilesColoursAndCollapsesToItsSt
 // A gallery opened without sharing: the publication's bar is see-through, so the gallery's own
 // close button shows at the top right and closes it; the arrow keys and End turn its photos and
 // Escape closes it too.
-// FIXME: written without a window to run it in and not yet passing there; enable once it does.
-TEST_F(GalleryWindowTest, DISABLED_AGalleryWithoutSharingClosesByItsButtonAndByEscape) {
+TEST_F(GalleryWindowTest, AGalleryWithoutSharingClosesByItsButtonAndByEscape) {
     viewtest::FakePointer pointer;
     if (!pointer.usable()) GTEST_SKIP() << "no X server with the XTEST extension";
     auto* article = openFirstArticle(pointer);
@@ -222,6 +221,11 @@ TEST_F(GalleryWindowTest, DISABLED_AGalleryWithoutSharingClosesByItsButtonAndByE
     ASSERT_NE(g->closeButton(), nullptr) << "no way back";
     ASSERT_TRUE(spinUntil([&] { return g->centerPhotoView() && g->centerPhotoView()->isLoaded(); }, 30)) << "photo 1 never showed";
 
+    // Without a window manager the keys go to the window under the pointer: it rests on the photo.
+    const platform::Rect bounds = g->view().bounds();
+    int x = 0, y = 0;
+    ASSERT_TRUE(pointer.screenPoint(host_->widgetForView(&g->view()), {bounds.midX(), bounds.midY()}, x, y));
+    pointer.moveTo(x, y);
     ASSERT_TRUE(pointer.key("Right"));
     ASSERT_TRUE(spinUntil([&] { return g->centerPhotoIndex() == 1 && !g->scrollView()->isAnimating(); }, 10))
         << "the arrow did not turn the photo";
@@ -229,7 +233,6 @@ TEST_F(GalleryWindowTest, DISABLED_AGalleryWithoutSharingClosesByItsButtonAndByE
     const long last = g->photoSource()->maxPhotoIndex();
     ASSERT_TRUE(spinUntil([&] { return g->centerPhotoIndex() == last && !g->scrollView()->isAnimating(); }, 10));
     if (!g->isShowingChrome()) {
-        const platform::Rect bounds = g->view().bounds();
         ASSERT_TRUE(clickView(pointer, g->view(), {bounds.width() / 2, bounds.height() / 2}));
         ASSERT_TRUE(spinUntil([&] { return g->isShowingChrome() && !g->closeButton()->isHidden(); }, 5));
     }

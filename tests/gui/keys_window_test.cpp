@@ -19,17 +19,19 @@ using webtest::spinUntil;
 
 class KeysWindowTest : public readertest::ReaderWindowTest {
 protected:
+    // The sheet presented over the window's root screen (the About page's), or nullptr.
     platform::ViewController* presented() {
-        auto nav = delegate().navController();
-        return nav ? nav->presentedViewController() : nullptr;
+        platform::ViewController* root = delegate().window()->rootViewController();
+        platform::ViewController* shown = root;
+        while (shown && shown->presentedViewController()) shown = shown->presentedViewController();
+        return shown == root ? nullptr : shown;
     }
     bool titleHas(const std::string& words) {
         return spinUntil([&] { return host_->title().find(words) != std::string::npos; }, 10);
     }
 };
 
-// FIXME: written without a window to run it in and not yet passing there; enable once it does.
-TEST_F(KeysWindowTest, DISABLED_EscapeClosesTheAboutSheetAndAltLeftGoesBack) {
+TEST_F(KeysWindowTest, EscapeClosesTheAboutSheet) {
     viewtest::FakePointer pointer;
     if (!pointer.usable()) GTEST_SKIP() << "no X server with the XTEST extension";
     auto* home = launchSampleToHome();
@@ -37,7 +39,7 @@ TEST_F(KeysWindowTest, DISABLED_EscapeClosesTheAboutSheetAndAltLeftGoesBack) {
     EXPECT_TRUE(titleHas("Harbour Gazette")) << host_->title();
 
     ASSERT_TRUE(imagesArrived());
-    ASSERT_TRUE(clickElement(pointer, "#about-link"));
+    ASSERT_TRUE(clickWhenSettled(pointer, "#about-link"));
     ASSERT_TRUE(spinUntil([&] { return presented() != nullptr; }, 20)) << "the About sheet did not open";
     EXPECT_TRUE(titleHas("About")) << host_->title();
     ASSERT_TRUE(pointer.key("Escape"));
@@ -57,6 +59,8 @@ TEST_F(KeysWindowTest, AltLeftLeavesTheArticleAndThePdfReaderTakesPageKeys) {
     // The PDF reader: the arrows, End and Home turn its pages; Escape closes it.
     ASSERT_TRUE(clickInArticleWhenSettled(pointer, "#report-link"));
     ASSERT_TRUE(spinUntil([&] { return readerPageDrawn(1); }, 30)) << "the report did not open in the reader";
+    EXPECT_TRUE(titleHas(readerOnTop()->title())) << "the window names the document: " << host_->title();
+    EXPECT_FALSE(readerOnTop()->title().empty());
     ASSERT_TRUE(pointer.key("Right"));
     ASSERT_TRUE(spinUntil([&] { return readerOnTop() && readerOnTop()->currentPage() == 2; }, 10)) << "Right did not turn";
     ASSERT_TRUE(pointer.key("End"));

@@ -93,8 +93,17 @@ private:
         if (!self->told_) {
             self->told_ = true;
             auto settings = gui::GObjectPtr<GtkPrintSettings>::adopt(gtk_print_unix_dialog_get_settings(dialog));
+            // The dialog proposes the file by its address once the file printer is chosen, by its
+            // base name before.
             const char* name = gtk_print_settings_get(settings.get(), GTK_PRINT_SETTINGS_OUTPUT_BASENAME);
             self->proposedName_ = name ? name : "";
+            if (const char* proposed = gtk_print_settings_get(settings.get(), GTK_PRINT_SETTINGS_OUTPUT_URI);
+                self->proposedName_.empty() && proposed) {
+                if (gchar* path = g_filename_from_uri(proposed, nullptr, nullptr)) {
+                    self->proposedName_ = std::filesystem::path(path).stem().string();
+                    g_free(path);
+                }
+            }
             gtk_print_settings_set_printer(settings.get(), "Print to File");
             gchar* uri = g_filename_to_uri(self->out_.c_str(), nullptr, nullptr);
             gtk_print_settings_set(settings.get(), GTK_PRINT_SETTINGS_OUTPUT_URI, uri);
@@ -117,7 +126,8 @@ private:
     guint source_ = 0;
 };
 
-// FIXME: written without a window to run it in and not yet passing there; enable once it does.
+// FIXME: in the window the page prints, but GTK's dialog shows no proposed name in its settings, and
+// the browser's web view reports the page's last bridge address as its request; enable once both hold.
 TEST_F(PdfScreenWindowTest, DISABLED_ShareThenPrintPrintsTheArticleUnderItsTitleAndAFailedPrintSaysSo) {
     viewtest::FakePointer pointer;
     if (!pointer.usable()) GTEST_SKIP() << "no X server with the XTEST extension";
@@ -139,11 +149,11 @@ TEST_F(PdfScreenWindowTest, DISABLED_ShareThenPrintPrintsTheArticleUnderItsTitle
     g_signal_emit_by_name(print, "clicked");
     ASSERT_TRUE(spinUntil([&] { return answer->answered(); }, 60)) << "no print dialog";
     EXPECT_EQ(answer->proposedName(), title) << "the file is named after the page's title";
-    ASSERT_TRUE(spinUntil([&] { return std::filesystem::exists(out) && std::filesystem::file_size(out) > 0; }, 30))
-        << "nothing was printed";
+    // The file printer writes the file as the pages come: it is read once it is whole.
     platform::Error error;
-    auto printed = CGPDFDocumentCreateUsingUrl(out, std::nullopt, &error);
-    ASSERT_TRUE(printed) << error.localizedDescription();
+    PDFDocumentRef printed;
+    ASSERT_TRUE(spinUntil([&] { return std::filesystem::exists(out) && (printed = CGPDFDocumentCreateUsingUrl(out, std::nullopt, &error)); }, 30))
+        << "nothing was printed: " << error.localizedDescription();
     EXPECT_GE(printed->pageCount(), 1);
     auto* browser = dynamic_cast<InAppBrowserController*>(delegate().navController()->topViewController());
     ASSERT_NE(browser, nullptr);

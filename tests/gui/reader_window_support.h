@@ -213,9 +213,12 @@ protected:
     template <class Pointer>
     bool clickElementOf(Pointer& pointer, gui::GtkWebView* web, const std::string& selector) {
         if (!web || !spinUntil([&] { host_->sync(); return gtk_widget_get_mapped(web->widget()); }, 10)) return false;
+        // The element is brought to the middle of the page's view first: the toolbars' pages lie
+        // over its top and its bottom, and a click there would reach them.
         const auto centre = platform::parseJson(web->stringByEvaluatingJavaScript(
-            "JSON.stringify((function(r){return [r.left+r.width/2,r.top+r.height/2];})"
-            "(document.querySelector('" + selector + "').getBoundingClientRect()))"));
+            "JSON.stringify((function(e){if(!e)return null;e.scrollIntoView({block:'center',inline:'nearest',behavior:'instant'});"
+            "var r=e.getBoundingClientRect();return [r.left+r.width/2,r.top+r.height/2];})"
+            "(document.querySelector('" + selector + "')))"));
         if (!centre || !centre->is_array() || centre->size() != 2) return false;
         int x = 0, y = 0;
         if (!pointer.screenPoint(web->widget(), {(*centre)[0].get<double>(), (*centre)[1].get<double>()}, x, y))

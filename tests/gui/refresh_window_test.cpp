@@ -44,10 +44,7 @@ TEST_F(RefreshWindowTest, ANewDesignIsOfferedInADialogOnTheReturnToTheForeground
 
 // Accepting the new design resets and relaunches the reader on it: the bundle's home page comes
 // into the window with its style sheet, its script and its pictures.
-// FIXME: the bundle's resources are in place, but after the relaunch its pages are loaded without
-// their base address (the page asks for none of them and never reports "finished"); enable once
-// the installed templates get the cache's base address.
-TEST_F(RefreshWindowTest, DISABLED_AnAcceptedDesignShowsItsHomePageStyled) {
+TEST_F(RefreshWindowTest, AnAcceptedDesignShowsItsHomePageStyled) {
     auto prompt = newDesignPrompt();
     ASSERT_TRUE(prompt);
     ASSERT_TRUE(prompt->pressButtonAtIndex(0));

@@ -12,6 +12,8 @@
 #include "platform/ui/SearchPanel.h"
 #include "reader_window_support.h"
 #include "screens/ZVSectionViewController.h"
+// Last: it brings X11's macros.
+#include "fake_pointer.h"
 
 namespace {
 
@@ -73,6 +75,35 @@ TEST_F(SectionMenuWindowTest, TheSearchDialogFindsAnArticleAndHandsItOn) {
     EXPECT_FALSE(panel->isVisible());
     EXPECT_EQ(presenter.dialogFor(*panel), nullptr);
     EXPECT_TRUE(log.contains("SpotLight item opened=" + panel->matches()[0].uniqueIdentifier));
+}
+
+// By keys alone: Ctrl+F opens the search, the arrows go down the matches from the entry, and
+// Return opens the match they reached.
+TEST_F(SectionMenuWindowTest, TheSearchDialogOpensTheMatchChosenByTheArrowKeys) {
+    viewtest::FakePointer keys;
+    if (!keys.usable()) GTEST_SKIP() << "no X server with the XTEST extension";
+    ASSERT_NE(launchSampleToHome(), nullptr);
+    ASSERT_TRUE(spinUntil([] { return platform::SearchableIndex::defaultSearchableIndex()->count() > 0; }, 10));
+    auto& presenter = host_->searchPanelPresenter();
+    ASSERT_TRUE(keys.key("f", {"Control_L"}));
+    std::shared_ptr<platform::SearchPanel> panel;
+    ASSERT_TRUE(spinUntil([&] { return (panel = platform::SearchPanel::visiblePanel()) && presenter.entryOf(*panel); }, 10))
+        << "Ctrl+F opened no search";
+    GtkWidget* list = presenter.listOf(*panel);
+    for (const char* letter : {"t", "h", "e"}) ASSERT_TRUE(keys.key(letter));
+    ASSERT_TRUE(spinUntil([&] { return gtk_list_box_get_row_at_index(GTK_LIST_BOX(list), 2) != nullptr; }, 5)) << "too few found";
+    const std::string second = panel->matches().at(1).uniqueIdentifier;
+    ASSERT_NE(second, panel->matches().at(0).uniqueIdentifier);
+
+    ASSERT_TRUE(keys.key("Down"));
+    ASSERT_TRUE(keys.key("Down"));
+    ASSERT_TRUE(spinUntil([&] { return gtk_list_box_get_selected_row(GTK_LIST_BOX(list)) == gtk_list_box_get_row_at_index(GTK_LIST_BOX(list), 1); }, 5))
+        << "the arrows did not reach the second match";
+    platform::LogCapture log;
+    ASSERT_TRUE(keys.key("Return"));
+    ASSERT_TRUE(spinUntil([&] { return !panel->isVisible(); }, 5)) << "Return opened nothing";
+    EXPECT_EQ(presenter.dialogFor(*panel), nullptr);
+    EXPECT_TRUE(log.contains("SpotLight item opened=" + second)) << "not the match the arrows chose";
 }
 
 }  // namespace

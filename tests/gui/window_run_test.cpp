@@ -45,6 +45,12 @@ struct WindowRunTest : ::testing::Test {
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
     std::string output() { return readText(folder + "/out"); }
+    // Runs the reader with the splash video against a server nobody listens on until the shell
+    // test `condition` holds (or 20 s pass), then asks it to end; its exit status.
+    int runSplashUntil(const std::string& condition) {
+        return run("\"$READER\" --video-splash --home \"$HOME_DIR\" --server http://127.0.0.1:9/6.0/ > \"$OUT\" 2>&1 & "
+                   "pid=$!; for i in $(seq 400); do " + condition + " && break; sleep 0.05; done; kill -TERM $pid; wait $pid");
+    }
 };
 
 TEST_F(WindowRunTest, WithoutADisplayTheRunSaysHowToRunAndFails) {
@@ -70,16 +76,16 @@ TEST_F(WindowRunTest, ATerminationRequestEndsTheRunLikeClosingTheWindow) {
     EXPECT_LT(active, background);
 }
 
-// FIXME: written without a window to run it in and not yet passing there; enable once it does.
-TEST_F(WindowRunTest, DISABLED_TheSplashVideoPlaysOnScreen) {
+TEST_F(WindowRunTest, ATerminationRequestDuringTheLaunchEndsTheRunWithZero) {
+    ASSERT_TRUE(viewtest::displayReady()) << "no display: run under xvfb-run (xvfb-run -a test_gui)";
+    // The request comes as the splash starts, before the window is shown.
+    EXPECT_EQ(runSplashUntil("grep -q \"VIDEO. playing\" \"$OUT\""), 0) << output();
+}
+
+TEST_F(WindowRunTest, TheSplashVideoPlaysOnScreen) {
     ASSERT_TRUE(viewtest::displayReady()) << "no display: run under xvfb-run (xvfb-run -a test_gui)";
     // The splash starts before the window is shown: its player must already be the window's.
-    const int code = run("\"$READER\" --video-splash --home \"$HOME_DIR\" --server http://127.0.0.1:9/6.0/ "
-                         "> \"$OUT\" 2>&1 & "
-                         "pid=$!; "
-                         "for i in $(seq 200); do grep -q \"VIDEO. playing\" \"$OUT\" && "
-                         "grep -q \"application inactive -> active\" \"$OUT\" && break; sleep 0.1; done; "
-                         "kill -TERM $pid; wait $pid");
+    const int code = runSplashUntil("grep -q \"VIDEO. playing\" \"$OUT\" && grep -q \"application inactive -> active\" \"$OUT\"");
     const std::string log = output();
     EXPECT_EQ(code, 0) << log;
     EXPECT_NE(log.find("[VIDEO] playing file://"), std::string::npos) << log;

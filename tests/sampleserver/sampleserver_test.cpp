@@ -24,6 +24,7 @@
 #include "platform/FileUtil.h"
 #include "platform/HttpClient.h"
 #include "platform/Log.h"
+#include "platform/ZipArchive.h"
 #include "platform/ui/Image.h"
 #include "pdfreader/PDFDocument.h"
 #include "support/SamplePublication.h"
@@ -212,6 +213,45 @@ TEST_F(SampleServerTest, TheControlPathServesTheSecondEditionOfOneTab) {
     // A POST with no body and no length (curl -X POST without -d) is answered at once.
     EXPECT_EQ(rawStatusLine(*server, "POST /control/bump?tab=4 HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n"),
               "HTTP/1.1 200 OK");
+}
+
+// The new design's bundle is what an installed design runs on: its templates name this server as
+// its served templates do (a zip is no text the answer could fill in), and it carries the
+// resources the templates load.
+TEST_F(SampleServerTest, TheNewDesignsBundleNamesThisServerAndCarriesItsResources) {
+    ASSERT_EQ(post("/control/bump?tab=0")->status, 200);
+    const Json status = json(post("/6.0/cache/cacheStatus/40374"));
+    std::string bundleURL;
+    for (const auto& entry : status["cache"])
+        if (entry["tab"] == "0") bundleURL = entry["resources"]["blocking"][0]["url"].get<std::string>();
+    const std::string prefix = server->resourceURL() + "/40374/";
+    ASSERT_TRUE(bundleURL.starts_with(prefix)) << bundleURL;
+    auto zip = get("/resources_6.0.x/40374/" + bundleURL.substr(prefix.size()));
+    ASSERT_TRUE(zip);
+    ASSERT_EQ(zip->status, 200);
+
+    const std::string folder = tempFolder();
+    ASSERT_TRUE(platform::writeFileAtomically(folder + "/design.zip", zip->body));
+    platform::Error error;
+    ASSERT_TRUE(platform::ZipArchive::unzipFileAtPath(folder + "/design.zip", folder + "/design", &error))
+        << error.localizedDescription();
+    for (const char* device : {"Tablet", "Smartphone"}) {
+        SCOPED_TRACE(device);
+        const auto templates = platform::readFile(folder + "/design/40374/json/" + device + "/getAllActiveTemplate");
+        ASSERT_TRUE(templates);
+        EXPECT_EQ(templates->find(kServerPlaceholder), std::string::npos);
+        const auto answer = parseJson(*templates);
+        ASSERT_TRUE(answer && answer->is_object());
+        const std::string home = (*answer)["templates"]["categories"]["home.html"].get<std::string>();
+        EXPECT_NE(home.find("<base href=\"" + server->resourceURL() + "/40374/\">"), std::string::npos) << home.substr(0, 400);
+        EXPECT_NE(home.find(Publication::kDesignMark), std::string::npos);
+    }
+    for (const char* resource : {"css/gazette.css", "js/gazette.js", "images/masthead.png"}) {
+        const auto bytes = platform::readFile(folder + "/design/40374/" + resource);
+        ASSERT_TRUE(bytes) << resource;
+        EXPECT_EQ(*bytes, get(std::string("/resources_6.0.x/40374/") + resource)->body) << resource;
+    }
+    platform::removePath(folder);
 }
 
 TEST_F(SampleServerTest, MethodsArePlatformMethods) {

@@ -376,7 +376,7 @@ bool isDesignResource(const std::string& relative) {
 
 // The bundle also carries the design's resources under "<net>/css/…", "<net>/js/…" and
 // "<net>/images/…", as the resource folder serves them.
-std::string Publication::designBundleZip() const {
+std::string Publication::designBundleZip(const BundleEntryFill& fill) const {
     Publication next(*this);
     if (!markDesign(next.templates)) return {};
     markDesign(next.phoneTemplates);
@@ -388,7 +388,8 @@ std::string Publication::designBundleZip() const {
     bool written = false;
     if (zipFile zf = zipOpen64(path.c_str(), APPEND_STATUS_CREATE)) {
         written = true;
-        auto add = [&](const std::string& name, const std::string& body) {
+        auto add = [&](const std::string& name, const std::string& bytes) {
+            const std::string body = fill ? fill(name, bytes) : bytes;
             zip_fileinfo info{};
             written = written && zipOpenNewFileInZip64(zf, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
                                                        Z_DEFAULT_COMPRESSION, 0) == ZIP_OK;

@@ -26,6 +26,7 @@
 //
 // Texts may hold "@@SERVER@@", which the server replaces by its own root URL when it answers.
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -107,8 +108,12 @@ public:
                      const std::string& bundleURL = "");
     // The new design as a bundle: a zip whose "<net>/json/Tablet/getAllActiveTemplate" and
     // ".../Smartphone/getAllActiveTemplate" hold the all-templates answers with the first category
-    // template marked "Second edition of the design". Empty when it cannot be made.
-    std::string designBundleZip() const;
+    // template marked "Second edition of the design", beside the design's style sheets, scripts,
+    // fonts and pictures ("<net>/css/…"). Each entry's bytes pass through `fill` (entry name,
+    // bytes) before they are packed: the server writes its address where the texts say
+    // "@@SERVER@@", as it does in its answers. Empty when it cannot be made.
+    using BundleEntryFill = std::function<std::string(const std::string& name, const std::string& bytes)>;
+    std::string designBundleZip(const BundleEntryFill& fill) const;
     static constexpr const char* kDesignMark = "<p class=\"edition\">Second edition of the design</p>";
 
     // ---- answers derived from the content --------------------------------------------------

@@ -243,7 +243,7 @@ bool SampleServer::serveNextEdition(int tab, const std::string& categoryId, cons
     if (tab == 0 && bundle.empty()) {
         // The new design comes as a bundle of this server's own making.
         const std::string name = "bundle/design-" + std::to_string(editions_.size() + 1) + ".zip";
-        std::string zip = next->designBundleZip();
+        std::string zip = designBundle(*next);
         if (zip.empty()) return false;
         next->resources[name] = std::move(zip);
         bundle = resourceURL() + "/" + next->netId + "/" + name;
@@ -251,6 +251,16 @@ bool SampleServer::serveNextEdition(int tab, const std::string& categoryId, cons
     if (!next->bumpEdition(tab, stamp, categoryId, bundle)) return false;
     editions_.push_back(std::move(next));
     return true;
+}
+
+// A zip is no text that its answer could fill in: the bundle's texts name the server by the
+// address the bundle is announced with, as the templates it serves name it.
+std::string SampleServer::designBundle(const Publication& publication) const {
+    return publication.designBundleZip([this](const std::string& entry, const std::string& bytes) {
+        // The all-templates answers are JSON without a name that says so.
+        const std::string type = entry.ends_with("/getAllActiveTemplate") ? kJson : contentTypeFor(entry);
+        return filledIn(bytes, type, rootURL());
+    });
 }
 
 SampleServer::~SampleServer() {
@@ -401,6 +411,13 @@ bool SampleServer::waitUnlessStopping(int ms) {
     return !changed_.wait_for(lock, std::chrono::milliseconds(ms), [&] { return stopping_; });
 }
 
+std::string SampleServer::filledIn(std::string body, const std::string& contentType, const std::string& root) const {
+    if (!isText(contentType)) return body;
+    body = platform::replaceAll(body, kServerPlaceholder, root);
+    if (const std::string outside = outsideRoot(); !outside.empty()) body = platform::replaceAll(body, kOutsidePlaceholder, outside);
+    return body;
+}
+
 std::string SampleServer::serverRoot(const httplib::Request& req) const {
     // The Host header names us as the client reached us; only a plain host[:port] is taken, so
     // that nothing of the request is written into the pages beyond a host name.
@@ -457,11 +474,7 @@ void SampleServer::handle(const httplib::Request& req, httplib::Response& res) {
         answer.status = 200;
     }
     if (knob && knob->status) answer.status = *knob->status;
-    if (isText(answer.contentType)) {
-        answer.body = platform::replaceAll(answer.body, kServerPlaceholder, serverRoot(req));
-        if (const std::string outside = outsideRoot(); !outside.empty())
-            answer.body = platform::replaceAll(answer.body, kOutsidePlaceholder, outside);
-    }
+    answer.body = filledIn(std::move(answer.body), answer.contentType, serverRoot(req));
 
     // A whole answer to a request for byte ranges (a player seeking in a video) is left to the
     // HTTP layer, which answers 206 with the ranges asked for.

@@ -128,6 +128,9 @@ public:
     // the present time; `bundleURL` is handed to a tab-0 announcement. False when the tab or the
     // category does not exist. The demo reaches it through "POST /control/bump?tab=N&category=ID".
     bool bumpEdition(int tab, const std::string& categoryId = "", const std::string& bundleURL = "");
+    // The design bundle of `publication` (Publication::designBundleZip) as this server hands it
+    // out: its texts name the server by rootURL(). Empty when it cannot be made.
+    std::string designBundle(const Publication& publication) const;
 
     // ---- knobs ----------------------------------------------------------------------------
     void addRouteKnob(RouteKnob knob);
@@ -225,6 +228,9 @@ private:
     std::optional<RouteKnob> takeKnob(const std::string& method, const std::string& path);
     bool guarded(const std::vector<std::string>& parts) const;
     std::string serverRoot(const httplib::Request& req) const;
+    // A text answer (by its content type) with "@@SERVER@@" written as `root` and "@@OUTSIDE@@"
+    // as the outside site's root; other answers as they are.
+    std::string filledIn(std::string body, const std::string& contentType, const std::string& root) const;
     bool waitUnlessStopping(int ms);
     // Answers with a short or stalled body as the knob says (SampleServer+Transfers.cpp).
     void sendCutBody(const RouteKnob& knob, const Answer& answer, httplib::Response& res);

@@ -125,10 +125,6 @@ TEST_F(TemplateCachingTest, CachingWaitsForItsMoment) {
              model().setCacheStatus(Json::array({Json{{"tab", "0"}, {"category_id", "0"}, {"enabled", "true"}}}));
              platform::UserDefaults::standardUserDefaults().setBool(true, "forceDesignPending");
          }},
-        {"forced design accepted, its bundle not installed yet", [&] {
-             model().setCacheStatus(Json::array({Json{{"tab", "0"}, {"category_id", "0"}, {"enabled", "true"}}}));
-             ZLUserDrivenDesignUpdater::shared().setIsUpdateInProgress(true);
-         }},
     };
     storeTemplates(kOtherGood);
     for (const auto& c : cases) {
@@ -143,15 +139,21 @@ TEST_F(TemplateCachingTest, CachingWaitsForItsMoment) {
         platform::UserDefaults::standardUserDefaults().setBool(false, "forceDesignPending");
         ZLUserDrivenDesignUpdater::shared().setIsUpdateInProgress(false);
     }
-    // A forced design already installed, which the server goes on announcing: its pages get their
-    // resources.
-    model().setCacheStatus(Json::array({Json{{"tab", "0"}, {"category_id", "0"}, {"enabled", "true"}}}));
-    app().cacheTemplateIcons();
-    EXPECT_EQ(app().getTotalTemplateSentForAttributeDownload(), 4);
-    ASSERT_TRUE(runUntil([&] { return answeredAll(); }, 60));
-    loop->drain();
-    app().resetAllQuollTemplateCachingFlags();
-    model().setCacheStatus(Json::array());
+    // A forced design the user accepted, which the server goes on announcing: its pages get their
+    // resources, whether its bundle installed or none did (the relaunch then runs on the templates
+    // the server serves).
+    for (const bool bundleInstalled : {true, false}) {
+        SCOPED_TRACE(bundleInstalled ? "bundle installed" : "no bundle installed");
+        model().setCacheStatus(Json::array({Json{{"tab", "0"}, {"category_id", "0"}, {"enabled", "true"}}}));
+        ZLUserDrivenDesignUpdater::shared().setIsUpdateInProgress(!bundleInstalled);
+        app().cacheTemplateIcons();
+        EXPECT_EQ(app().getTotalTemplateSentForAttributeDownload(), 4);
+        ASSERT_TRUE(runUntil([&] { return answeredAll(); }, 60));
+        loop->drain();
+        app().resetAllQuollTemplateCachingFlags();
+        model().setCacheStatus(Json::array());
+        ZLUserDrivenDesignUpdater::shared().setIsUpdateInProgress(false);
+    }
     // In preview the forced design refresh does not hold it back.
     app().setPreviewMode(true);
     model().setCacheStatus(Json::array({Json{{"tab", "0"}, {"category_id", "0"}, {"enabled", "true"}}}));

@@ -35,7 +35,7 @@ protected:
         std::string bundleURL;
         if (tab == 0) {
             // A new design comes as the server's bundle.
-            publication.resources["bundle/design-2.zip"] = publication.designBundleZip();
+            publication.resources["bundle/design-2.zip"] = server->designBundle(publication);
             ASSERT_FALSE(publication.resources["bundle/design-2.zip"].empty());
             bundleURL = server->resourceURL() + "/40374/bundle/design-2.zip";
         }

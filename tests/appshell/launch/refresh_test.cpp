@@ -15,6 +15,7 @@
 #include "networking/ZLUserDrivenDesignUpdater.h"
 #include "platform/Dates.h"
 #include "platform/Reachability.h"
+#include "platform/URLCache.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/HeadlessWebView.h"
 #include "platform/ui/NavigationController.h"
@@ -147,10 +148,10 @@ TEST_F(RefreshTest, ACategoryBumpAndAForegroundReturnShowTheNewArticle) {
 }
 
 TEST_F(RefreshTest, ADesignBumpPromptsOnTheNextForegroundAndAcceptedRelaunchesKeepingDocuments) {
-    const std::string server = ZVCache::sharedCache().getServerPath();
-    ASSERT_TRUE(platform::createDirectories(server + "/document") && platform::createDirectories(server + "/Kelmora"));
-    ASSERT_TRUE(platform::writeFileAtomically(server + "/document/kept.pdf", "%PDF-1.4"));
-    ASSERT_TRUE(platform::writeFileAtomically(server + "/Kelmora/kept.jpg", "jpg"));
+    const std::string serverData = ZVCache::sharedCache().getServerPath();
+    ASSERT_TRUE(platform::createDirectories(serverData + "/document") && platform::createDirectories(serverData + "/Kelmora"));
+    ASSERT_TRUE(platform::writeFileAtomically(serverData + "/document/kept.pdf", "%PDF-1.4"));
+    ASSERT_TRUE(platform::writeFileAtomically(serverData + "/Kelmora/kept.jpg", "jpg"));
     ASSERT_NO_FATAL_FAILURE(bump(0));
     platform::LogCapture log;
     backgroundAndForeground();
@@ -165,12 +166,52 @@ TEST_F(RefreshTest, ADesignBumpPromptsOnTheNextForegroundAndAcceptedRelaunchesKe
     ASSERT_TRUE(runUntil([this] { return !delegate().isViewAddedToWindow(); }, 5)) << lastLines(log, 80);
     ASSERT_TRUE(runToHomePage()) << lastLines(log);
     settle();
-    EXPECT_TRUE(platform::fileExists(server + "/document/kept.pdf"));
-    EXPECT_TRUE(platform::fileExists(server + "/Kelmora/kept.jpg"));
+    EXPECT_TRUE(platform::fileExists(serverData + "/document/kept.pdf"));
+    EXPECT_TRUE(platform::fileExists(serverData + "/Kelmora/kept.jpg"));
     EXPECT_FALSE(defaults().objectForKey("restrictedResetInfo"));
     // The relaunch runs on the bundle's templates.
     EXPECT_NE(ZVDataSourceManager::sharedInstance().templateDictionary().dump().find("Second edition of the design"), std::string::npos);
     EXPECT_GT(countRequests("bundle/design-2.zip"), 0);
+    // Its pages take the server's resource folder as their base, and what they load from there
+    // is answered from the files the bundle brought, with the server gone as well.
+    const std::string base = server->resourceURL() + "/40374/";
+    EXPECT_NE(ZVDataSourceManager::sharedInstance().templateDictionary().dump().find("<base href=\\\"" + base + "\\\">"),
+              std::string::npos);
+    server->stop();
+    for (const char* resource : {"css/gazette.css", "js/gazette.js", "images/masthead.png"}) {
+        const auto answer = URLCache::sharedURLCache()->cachedResponseForRequest(platform::UrlRequest::withString(base + resource));
+        ASSERT_TRUE(answer) << resource;
+        EXPECT_EQ(answer->data, publication.resources[resource]) << resource;
+    }
+}
+
+// A bundle cut half-way installs nothing (an error answer is refused alike, see the design update
+// tests): the relaunch ends on the design the server serves as its templates, with its resources
+// on disk, and the new design stays to be installed.
+TEST_F(RefreshTest, AnAcceptedDesignWhoseBundleComesCutRelaunchesOnTheServedDesign) {
+    ASSERT_NO_FATAL_FAILURE(bump(0));
+    server->addRouteKnob({.path = "/resources_6.0.x/40374/bundle/design-2.zip", .bodyBytes = 300});
+    platform::LogCapture log;
+    backgroundAndForeground();
+    ASSERT_TRUE(runUntil([] { return ZLUserDrivenDesignUpdater::shared().versionUpdateDailogDisplayed(); })) << lastLines(log);
+    auto prompt = platform::AlertView::topAlert();
+    ASSERT_TRUE(prompt);
+    ASSERT_TRUE(prompt->pressButtonAtIndex(0));
+    ASSERT_TRUE(runUntil([this] { return !delegate().isViewAddedToWindow(); }, 5)) << lastLines(log, 80);
+    ASSERT_TRUE(runToHomePage()) << lastLines(log);
+    settle();
+    EXPECT_TRUE(log.contains("no design bundle was installed")) << lastLines(log, 80);
+    EXPECT_TRUE(ZLUserDrivenDesignUpdater::shared().isUpdateInProgress()) << "the new design stays to be installed";
+    const std::string templates = ZVDataSourceManager::sharedInstance().templateDictionary().dump();
+    EXPECT_EQ(templates.find("Second edition of the design"), std::string::npos);
+    const std::string base = server->resourceURL() + "/40374/";
+    EXPECT_NE(templates.find("<base href=\\\"" + base + "\\\">"), std::string::npos);
+    ASSERT_TRUE(runUntil([] { return platform::UserDefaults::standardUserDefaults().boolForKey("appCache"); }))
+        << "the served design's resources were not cached";
+    server->stop();
+    const auto css = URLCache::sharedURLCache()->cachedResponseForRequest(platform::UrlRequest::withString(base + "css/gazette.css"));
+    ASSERT_TRUE(css) << "the design's style sheet is not on disk";
+    EXPECT_EQ(css->data, publication.resources["css/gazette.css"]);
 }
 
 TEST_F(RefreshTest, AServerStoppedMidRestartBringsTheOldContentBack) {
