@@ -73,6 +73,9 @@ TEST_F(SponsorWindowTest, TheSponsorCardShowsThePictureAndAClickOpensTheSponsors
         const platform::Rect frame = sponsor->view().bounds();
         ASSERT_TRUE(clickView(pointer, sponsor->view(), {frame.size.width / 2, frame.size.height / 2}));
         ASSERT_TRUE(spinUntil([&] { return browserShows(link); }, 20)) << "the sponsor's page did not open";
+        // The page itself was reached with the whole link, its query included.
+        auto* page = dynamic_cast<gui::GtkWebView*>(onTop<InAppBrowserController>()->webView.get());
+        EXPECT_EQ(page->stringByEvaluatingJavaScript("location.href"), link);
         delegate().navController()->popViewControllerAnimated(false);
         ASSERT_TRUE(spinUntil([&] { return onTop<ZVSponserImageController>() == sponsor; }, 10));
     }
