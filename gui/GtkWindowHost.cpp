@@ -478,17 +478,20 @@ std::string GtkWindowHost::shownTitle() const {
     if (!screen->title().empty()) return screen->title();
     if (!screen->navigationItem().title.empty()) return screen->navigationItem().title;
     if (!screen->isViewLoaded()) return "";
-    // A template screen is named by the page it shows: the largest page on screen with a title
-    // (its bars are pages too).
+    // A template screen is named by the page it shows: the page with a title that covers most of
+    // the screen (its bars are pages too). What lies outside the screen does not count: a pager
+    // keeps its neighbouring pages, as large as the shown one, beside it.
     std::string shown;
     double largest = 0;
-    std::vector<platform::View*> views{&screen->view()};
+    platform::View& root = screen->view();
+    std::vector<platform::View*> views{&root};
     for (size_t i = 0; i < views.size(); ++i) {
         platform::View* view = views[i];
         if (view->isHidden()) continue;
         if (auto* page = dynamic_cast<GtkWebView*>(view)) {
             const char* title = webkit_web_view_get_title(page->webKitView());
-            const double area = view->bounds().width() * view->bounds().height();
+            const platform::Rect seen = view->convertRectToView(view->bounds(), &root).intersection(root.bounds());
+            const double area = seen.width() * seen.height();
             if (title && *title && area > largest) {
                 largest = area;
                 shown = title;

@@ -201,7 +201,10 @@ void InAppBrowserController::loadWebRequest() {
 bool InAppBrowserController::shouldStartLoad(platform::WebView& page, const platform::UrlRequest& request,
                                              platform::NavigationType navigationType) {
     const std::string url = request.url.absoluteString();
-    ZVLog("InApp Browser urlString - %s", platform::WebView::commandWordOf(request.url).c_str());
+    // Queries can carry sign-in codes and are never logged; the line says when one was left out,
+    // so that a link read from the log is not taken for the whole one.
+    ZVLog("InApp Browser urlString - %s%s", platform::WebView::commandWordOf(request.url).c_str(),
+          request.url.query() ? " (its query is not logged)" : "");
     // 1. Our own pages' context, hash, workspace and custom-event commands. Outside pages never
     // get here with a bridge URL: the web view's guard refuses them first.
     if (page.showsOwnPage() && platform::WebView::isBridgeUrl(request.url)) {

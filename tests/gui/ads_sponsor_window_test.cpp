@@ -50,6 +50,14 @@ TEST_F(SponsorWindowTest, TheSponsorCardShowsThePictureAndAClickOpensTheSponsors
     ASSERT_NE(home, nullptr);
     ASSERT_TRUE(spinUntil([] { return ZVCache::sharedCache().isSponserImagePresent(); }, 20)) << "the launch keeps the picture";
 
+    // The card shows a small copy of the picture, read through the window's proxy.
+    EXPECT_TRUE(spinUntil(
+        [&] {
+            return script("(function(i){return i&&i.complete&&i.naturalWidth>0?'yes':''})"
+                          "(document.querySelector('#sponsor-card img'))") == "yes";
+        },
+        20))
+        << "the sponsor card's picture did not load";
     ASSERT_TRUE(clickWhenSettled(pointer, "#sponsor-card"));
     ASSERT_TRUE(spinUntil([&] { return onTop<ZVSponserImageController>() != nullptr; }, 20)) << "no sponsor screen";
     auto* sponsor = onTop<ZVSponserImageController>();
@@ -65,6 +73,9 @@ TEST_F(SponsorWindowTest, TheSponsorCardShowsThePictureAndAClickOpensTheSponsors
         const platform::Rect frame = sponsor->view().bounds();
         ASSERT_TRUE(clickView(pointer, sponsor->view(), {frame.size.width / 2, frame.size.height / 2}));
         ASSERT_TRUE(spinUntil([&] { return browserShows(link); }, 20)) << "the sponsor's page did not open";
+        // The page itself was reached with the whole link, its query included.
+        auto* page = dynamic_cast<gui::GtkWebView*>(onTop<InAppBrowserController>()->webView.get());
+        EXPECT_EQ(page->stringByEvaluatingJavaScript("location.href"), link);
         delegate().navController()->popViewControllerAnimated(false);
         ASSERT_TRUE(spinUntil([&] { return onTop<ZVSponserImageController>() == sponsor; }, 10));
     }

@@ -37,6 +37,9 @@ TEST_F(ArticleWindowTest, AClickOnAListsArticleOpensItAndADragShowsTheNextArticl
     ASSERT_TRUE(dragPageLeft(pointer)) << "no place without a link on the page";
     ASSERT_TRUE(spinUntil([&] { return article->mCenterIndex == 1; }, 10)) << "the drag did not show the next article";
     ASSERT_TRUE(spinUntil([&] { return !shownTitle().empty() && shownTitle() != first; }, 10)) << "the page on screen is the next";
+    // The window names the article shown, not the one before it (still beside it in the pager).
+    const std::string next = shownTitle();
+    EXPECT_TRUE(spinUntil([&] { return host_->title().find(next) != std::string::npos; }, 10)) << host_->title();
     const std::string path = std::string(ZV_BINARY_DIR) + "/article-window.png";
     ASSERT_TRUE(spinUntil([&] { host_->sync(); return gui::waitForFrames(host_->contentWidget(), 2, 2) && !host_->saveScreenshot(path); }, 10));
 }

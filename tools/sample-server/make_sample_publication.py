@@ -243,9 +243,10 @@ def main():
     icon(os.path.join(res, "fav.png"), "#e0a500")
     icon(os.path.join(res, "share_.png"), "#2f5d8a")
     icon(os.path.join(res, "back.png"), "#555555")
-    convert(["-size", "320x50", "xc:#f1efe8", "-gravity", "center", "-font", "DejaVu-Sans",
-             "-pointsize", "14", "-fill", "#1f3d5c", "-annotate", "0", "Harbour Gazette — subscribe",
-             "-strip", os.path.join(out, "images", "ad_banner.png")])
+    # The banner must not look like its own alt text: a coloured band with other words.
+    convert(["-size", "320x50", "gradient:#8a4b2f-#1f3d5c", "-gravity", "center", "-font", "DejaVu-Sans-Bold",
+             "-pointsize", "16", "-fill", "white", "-annotate", "0", "Subscribe: 4 weeks free",
+             "-depth", "8", "-strip", os.path.join(out, "images", "ad_banner.png")])
     convert(["-size", "480x320", "gradient:#1f3d5c-#8a4b2f", "-gravity", "center", "-font",
              "DejaVu-Sans-Bold", "-pointsize", "22", "-fill", "white", "-annotate", "0",
              "Harbour Gazette", "-strip", os.path.join(out, "images", "sponsor_large.png")])
