@@ -75,5 +75,5 @@ void ReaderThumbFetch::main() {
     if (auto view = request_->thumbView()) {
         if (view->operation().get() == this) view->setOperation(render);
     }
-    ReaderThumbQueue::sharedInstance().addWorkOperation(render);
+    (queue_ ? *queue_ : ReaderThumbQueue::sharedInstance()).addWorkOperation(render);
 }

@@ -9,6 +9,8 @@
 
 class ReaderThumbRequest;
 
+class ReaderThumbQueue;
+
 class ReaderThumbFetch : public ReaderThumbOperation {
 public:
     explicit ReaderThumbFetch(std::shared_ptr<ReaderThumbRequest> request);
@@ -17,9 +19,13 @@ public:
     // "<thumbnail folder>/<name>.png"; "" when the GUID names no folder.
     std::string thumbFileURL() const;
     const std::shared_ptr<ReaderThumbRequest>& request() const { return request_; }
+    // The queues that run this fetch: its render goes to their work queue, not to whichever
+    // queues are shared by the time it runs (those of a new process state, after these ended).
+    void setQueue(ReaderThumbQueue* queue) { queue_ = queue; }
 
 private:
     std::shared_ptr<ReaderThumbRequest> request_;
+    ReaderThumbQueue* queue_ = nullptr;
 };
 
 // What fetches and renders share: clearing the view's operation, the cancel rule and the delivery.

@@ -3,6 +3,7 @@
 #include <mutex>
 #include <vector>
 
+#include "pdfreader/ReaderThumbFetch.h"
 #include "platform/SharedInstances.h"
 
 namespace {
@@ -24,6 +25,7 @@ const bool kRegistered = platform::SharedInstances::registerReset("ReaderThumbQu
         old = std::move(instance());
     }
     if (old) {
+        old->ending_ = true;
         old->cancelAllOperations();
         old->loadQueue().waitUntilAllOperationsAreFinished();
         old->workQueue().waitUntilAllOperationsAreFinished();
@@ -58,10 +60,14 @@ ReaderThumbQueue::ReaderThumbQueue() {
 }
 
 void ReaderThumbQueue::addLoadOperation(const std::shared_ptr<platform::Operation>& operation) {
-    if (std::dynamic_pointer_cast<ReaderThumbOperation>(operation)) loadQueue_.addOperation(operation);
+    if (!std::dynamic_pointer_cast<ReaderThumbOperation>(operation)) return;
+    if (auto fetch = std::dynamic_pointer_cast<ReaderThumbFetch>(operation)) fetch->setQueue(this);
+    loadQueue_.addOperation(operation);
 }
 
 void ReaderThumbQueue::addWorkOperation(const std::shared_ptr<platform::Operation>& operation) {
+    // A render handed over by a fetch while the queues end is dropped with them.
+    if (ending_) return;
     if (std::dynamic_pointer_cast<ReaderThumbOperation>(operation)) workQueue_.addOperation(operation);
 }
 

@@ -2,6 +2,7 @@
 // The two serial queues of thumbnail work: loads of PNG files, and renders of pages. Loads never
 // wait behind renders.
 
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -34,6 +35,9 @@ public:
 
     platform::OperationQueue& loadQueue() { return loadQueue_; }
     platform::OperationQueue& workQueue() { return workQueue_; }
+
+    // Set when the queues end (a new process state): no render is taken any more.
+    std::atomic<bool> ending_{false};
 
 private:
     platform::OperationQueue loadQueue_{"ReaderThumbLoadQueue"};

@@ -5,6 +5,7 @@
 
 #include "pdfreader/ReaderDocument.h"
 #include "pdfreader/ReaderThumbCache.h"
+#include "pdfreader/ReaderThumbFetch.h"
 #include "pdfreader/ReaderThumbQueue.h"
 #include "pdfreader/ReaderThumbRender.h"
 #include "pdfreader/ReaderThumbRequest.h"
@@ -101,6 +102,31 @@ TEST_F(ReaderThumbsTest, TwoViewsAskingForOnePageGetOneRenderAndOneFile) {
     EXPECT_FALSE(cache.thumbRequest(ask(second, 1, {240, 240}), true));
     settle();
     EXPECT_TRUE(fs::exists(ReaderThumbCache::thumbCachePathForGUID(record->guid()) + "/0000001-0240x0240.png"));
+}
+
+// A fetch that finds no file hands its render to the queues that ran it. When those are ending
+// (the process state is being replaced), the render goes nowhere: before, it went to the next
+// shared queues and drew into a home that was already gone.
+TEST_F(ReaderThumbsTest, AFetchWhoseQueuesEndHandsItsRenderToNoOtherQueue) {
+    ReaderThumbQueue ending;
+    ending.ending_ = true;
+    auto fetch = std::make_shared<ReaderThumbFetch>(ask(view(), 1));
+    fetch->setQueue(&ending);
+    fetch->main();
+    EXPECT_EQ(ending.workQueue().operationCount(), 0u);
+    EXPECT_EQ(ReaderThumbQueue::sharedInstance().workQueue().operationCount(), 0u);
+
+    // Queues still running take the render.
+    ReaderThumbQueue running;
+    running.workQueue().setSuspended(true);
+    auto second = std::make_shared<ReaderThumbFetch>(ask(view(), 2));
+    second->setQueue(&running);
+    second->main();
+    EXPECT_EQ(running.workQueue().operationCount(), 1u);
+    EXPECT_EQ(ReaderThumbQueue::sharedInstance().workQueue().operationCount(), 0u);
+    running.cancelAllOperations();
+    running.workQueue().setSuspended(false);
+    running.workQueue().waitUntilAllOperationsAreFinished();
 }
 
 TEST_F(ReaderThumbsTest, AFileFromAnEarlierRunIsLoadedNotDrawn) {

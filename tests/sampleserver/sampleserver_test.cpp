@@ -363,6 +363,15 @@ TEST_F(SampleServerTest, EveryResourceTheTemplatesNameIsServed) {
         for (auto it = std::sregex_iterator(text.begin(), text.end(), quoted); it != std::sregex_iterator(); ++it) {
             std::string reference = (*it)[1];
             if (reference.find("http") != std::string::npos) continue;
+            // A reference to this server's own address is asked for at its path on the server.
+            const std::string kServer = "@@SERVER@@";
+            if (reference.rfind(kServer, 0) == 0) {
+                checked.insert(reference);
+                auto answer = get(reference.substr(kServer.size()));
+                ASSERT_TRUE(answer);
+                EXPECT_EQ(answer->status, 200) << reference;
+                continue;
+            }
             std::string path = std::filesystem::path(folder + reference).lexically_normal().generic_string();
             checked.insert(path);
             auto answer = get("/resources_6.0.x/40374/" + path);
