@@ -271,16 +271,22 @@ void ZLNotificationManager::startPollingForNotification() {
 
 void ZLNotificationManager::notifyNewNotification() {
     const long count = ZLNotificationDataManager::newNotificationCount();
-    std::vector<platform::WebView*> pages;
+    // Held weakly: reading a page's HTML turns the main loop, which may close any of the others.
+    std::vector<std::weak_ptr<platform::View>> pages;
+    auto add = [&pages](platform::WebView* page) {
+        if (page) pages.push_back(page->weak_from_this());
+    };
     auto& model = ZVDataSourceManager::sharedInstance();
-    if (auto toolbar = model.getToolBarPage(); toolbar && toolbar->webView()) pages.push_back(toolbar->webView());
-    if (auto bottom = model.getBottomToolBarPage(); bottom && bottom->webView()) pages.push_back(bottom->webView());
+    if (auto toolbar = model.getToolBarPage()) add(toolbar->webView());
+    if (auto bottom = model.getBottomToolBarPage()) add(bottom->webView());
     // The section menu shows no page of its own in this build.
     auto& delegate = ZVUtilities::getAppDelegate();
     if (auto nav = delegate.navController())
-        if (auto* screen = dynamic_cast<ZVViewController*>(nav->topViewController()))
-            if (platform::WebView* page = screen->currentPageWebView()) pages.push_back(page);
-    for (platform::WebView* page : pages) {
+        if (auto* screen = dynamic_cast<ZVViewController*>(nav->topViewController())) add(screen->currentPageWebView());
+    for (const auto& weak : pages) {
+        const std::shared_ptr<platform::View> held = weak.lock();
+        if (!held) continue;
+        auto* page = static_cast<platform::WebView*>(held.get());
         const std::string html = page->stringByEvaluatingJavaScript(ZVBridgeAnswer::documentHtmlScript());
         const auto settings = delegate.getRegisterSettingInfoFromContent(html);
         if (!settings || !settings->is_object()) continue;
