@@ -93,7 +93,15 @@ TEST_F(ArticleTest, WithInlineAdsAndAnalyticsOnDragsMeetTheAdPageAndLeftArticles
         for (size_t at = text.find("\"ZelvoArticleDisplay\""); at != std::string::npos; at = text.find("\"ZelvoArticleDisplay\"", at + 1)) ++n;
         return n;
     };
-    EXPECT_TRUE(loop->runUntil([&] { return articleEvents() >= 3 && ZVZelvoAnalytics::recordsInFlight() == 0; }, 10));
+    // The records are queued before they count as in flight: wait until the server has them.
+    auto viewsReceived = [&] {
+        size_t n = 0;
+        for (const auto& request : server->requests())
+            if (request.path.find("/ajax/recordArticleView/") != std::string::npos) ++n;
+        return n;
+    };
+    EXPECT_TRUE(loop->runUntil(
+        [&] { return articleEvents() >= 3 && viewsReceived() >= 3 && ZVZelvoAnalytics::recordsInFlight() == 0; }, 10));
     const std::string lines = platform::readFile(record).value_or("");
     for (size_t i = 0; i < 3; ++i) EXPECT_NE(lines.find("\"ZelvoEventArticleId\":\"" + id(i) + "\""), std::string::npos) << id(i);
     EXPECT_NE(lines.find("\"ZelvoEventTimeSpent\""), std::string::npos);
