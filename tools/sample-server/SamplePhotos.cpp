@@ -95,13 +95,15 @@ std::string galleryPhotoName(int number) {
 }
 
 std::optional<std::string> galleryPhoto(const std::string& name) {
-    static std::mutex mutex;
-    static std::map<int, std::string> drawn;
+    // Never destroyed: the server's threads answer until the process is gone, so a picture asked
+    // for while the process ends (its statics being destroyed) must still find these.
+    static auto* mutex = new std::mutex;
+    static auto* drawn = new std::map<int, std::string>;
     for (int number = 1; number <= kGalleryPhotoCount; ++number) {
         if (name != galleryPhotoName(number)) continue;
-        std::lock_guard lock(mutex);
-        auto found = drawn.find(number);
-        if (found == drawn.end()) found = drawn.emplace(number, drawPhoto(number)).first;
+        std::lock_guard lock(*mutex);
+        auto found = drawn->find(number);
+        if (found == drawn->end()) found = drawn->emplace(number, drawPhoto(number)).first;
         if (found->second.empty()) return std::nullopt;
         return found->second;
     }

@@ -536,8 +536,8 @@ void SampleServer::finish(size_t index, const RequestRecord& record) {
 
 bool SampleServer::guarded(const std::vector<std::string>& s) const {
     if (s.size() < 2) return false;
-    static const std::set<std::string> getjson = {"jsonObject", "skeleton", "articles"};
-    return (s[0] == "cache" && s[1] == "cacheStatus") || (s[0] == "getjson" && getjson.count(s[1])) ||
+    return (s[0] == "cache" && s[1] == "cacheStatus") ||
+           (s[0] == "getjson" && (s[1] == "jsonObject" || s[1] == "skeleton" || s[1] == "articles")) ||
            (s[0] == "ajax" && s[1] == "search");
 }
 
