@@ -43,6 +43,17 @@ constexpr double kWindowWaitSeconds = 10;
 // How long the end of the run waits for the session's last records.
 constexpr double kRecordsWaitSeconds = 5;
 
+// The launch's queue may still be at work as the run ends (a launch that the splash started as the
+// window closed): its work uses process-wide objects (the user defaults, the data source) that
+// end after the run, so the run waits for it. Transfers are stopped by then, so it ends quickly;
+// the loop turns meanwhile for what it hands to the main thread.
+void awaitLaunchWork(platform::MainLoop& loop, const Zelvo_IPadAppDelegate& delegate) {
+    const auto queue = delegate.backgroundOperationQueue();
+    if (!queue) return;
+    if (!loop.runUntil([&] { return queue->pendingCount() == 0; }, kRecordsWaitSeconds))
+        ZVLog("[APP_STATE] the launch's queue was still at work when the run ended");
+}
+
 // Whether a page under `view` has been drawn on screen.
 bool hasDrawnPage(const platform::View& view) {
     if (view.isHidden()) return false;
@@ -187,6 +198,8 @@ int runWindowInModule(const Options& options) {
         if (!terminationRequested)
             std::fprintf(stderr, "zelvo-reader: the launch made no window within %g s; see the log\n", kWindowWaitSeconds);
         application.terminate();
+        platform::stopAllTransfers();
+        awaitLaunchWork(*loop, delegate);
         gui::uninstallWebMachinery();
         return terminationRequested ? 0 : 1;
     }
@@ -212,6 +225,7 @@ int runWindowInModule(const Options& options) {
         // What still downloads ends now: the queues that wait for their work at exit wait for
         // nothing slow.
         platform::stopAllTransfers();
+        awaitLaunchWork(*loop, delegate);
         shownWindow = nullptr;
     }
     push.stopWatchingInbox();
