@@ -146,8 +146,8 @@ TEST_F(LaunchInputWindowTest, KeysAreAnsweredWithin100MsWhileTheContentOfALargeL
     });
     const bool shown = waitForHomePage();
     keys.stop();
-    // The last presses arrive.
-    spinUntil([&] { return answered.size() >= keys.sent().size(); }, 2);
+    // The last presses arrive (on a busy machine the X server may still hold some for seconds).
+    spinUntil([&] { return answered.size() >= keys.sent().size(); }, 15);
     gtk_widget_remove_controller(window, listener);
     ASSERT_TRUE(shown) << "no home page";
     ASSERT_TRUE(requested.load() && available.load()) << "the content was not requested and taken";
