@@ -499,7 +499,7 @@ gboolean GtkWebView::onDecidePolicy(WebKitPolicyDecision* decision, WebKitPolicy
     if (isWaitingForScript() && isBridgeUrl(request.url)) {
         // Inside a synchronous script call: refuse now, put it to the delegate once the answer is in.
         webkit_policy_decision_ignore(decision);
-        heldLoads_.push_back({std::move(request), navigationType, mainFrame});
+        heldLoads_.push_back({std::move(request), navigationType, mainFrame, {}});
         return TRUE;
     }
 
@@ -602,9 +602,20 @@ void GtkWebView::onScriptMessage(JSCValue* message) {
         return;
     }
     const std::string url = stringProperty(message, "url");
-    if (!scriptRoute_ || url.size() > kMaxRouteUrlLength) {
-        ZVLog("[WEBVIEW] bridge command from the page's script ignored (%s)",
-              scriptRoute_ ? "too long" : "the page did not report its route");
+    if (!scriptRoute_) {
+        ZVLog("[WEBVIEW] bridge command from the page's script ignored (the page did not report its route)");
+        return;
+    }
+    if (url.size() > kMaxRouteUrlLength) {
+        // Not taken, but answered: the page waits for the command's answer.
+        ZVLog("[WEBVIEW] bridge command from the page's script refused (too long)");
+        if (!committedPageIsOwn()) return;
+        if (isWaitingForScript()) {
+            heldLoads_.push_back({UrlRequest(), NavigationType::Other, true, url});
+            return;
+        }
+        auto keep = weak_from_this().lock();
+        reportUnreadableCommand(url, true);
         return;
     }
     UrlRequest request(platform::urlReadLeniently(url));
@@ -618,7 +629,7 @@ void GtkWebView::onScriptMessage(JSCValue* message) {
                           : kind == "form" ? NavigationType::FormSubmitted
                                            : NavigationType::Other;
     if (isWaitingForScript()) {
-        heldLoads_.push_back({std::move(request), type, true});
+        heldLoads_.push_back({std::move(request), type, true, {}});
         return;
     }
     auto keep = weak_from_this().lock();  // the delegate may drop the view while we call it
@@ -687,7 +698,8 @@ void GtkWebView::deliverHeldLoads() {
     while (!heldLoads_.empty() && !isWaitingForScript()) {
         HeldLoad held = std::move(heldLoads_.front());
         heldLoads_.pop_front();
-        putPageNavigation(held.request, held.type, held.mainFrame);
+        if (!held.unreadable.empty()) reportUnreadableCommand(held.unreadable, held.mainFrame);
+        else putPageNavigation(held.request, held.type, held.mainFrame);
     }
 }
 

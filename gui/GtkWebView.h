@@ -104,6 +104,8 @@ private:
         platform::UrlRequest request;
         platform::NavigationType type;
         bool mainFrame;
+        // A command too long to take, as the page sent it: it is refused in its turn.
+        std::string unreadable;
     };
     // Page text or bytes the program handed over.
     struct Content {

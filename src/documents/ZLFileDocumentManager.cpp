@@ -125,7 +125,19 @@ void ZLFileDocumentManager::syncParsedInfoWithDatabase() {
     const int status = stored ? ZLDownloadStatusSucceeded : ZLDownloadStatusDownloading;
     dictionary[kZLDownloadStatusNameKey] = ZLDatabaseManager::downloadedStatusStringForStatus(status);
     dictionary[kZLFileDownloadStatusKey] = status;
-    docDBManager.addFileInfoInDb(fileDBInfoFromDownloadInfo());
+    const Json own = fileDBInfoFromDownloadInfo();
+    const auto known = docDBManager.fileInfoFromDb(Json{{"fileUrl", fileUrl}});
+    mRecordedBefore = false;
+    if (known && known->is_array()) {
+        for (const Json& row : *known) {
+            const auto sameId = [&](const char* key) {
+                return platform::integerValue(row.value(key, Json(nullptr))) ==
+                       platform::integerValue(own.value(key, Json(nullptr)));
+            };
+            mRecordedBefore = mRecordedBefore || (sameId("categoryId") && sameId("articleId"));
+        }
+    }
+    docDBManager.addFileInfoInDb(own);
 }
 
 void ZLFileDocumentManager::updateDatabaseForFile(const Json& record) {
@@ -166,11 +178,19 @@ void ZLFileDocumentManager::downloadDocument() {
         downloadManager->downloadResources(Json::array({dictionary}));
         return;
     }
-    // Refused: the record says the file is not here, and the request is over, so later requests
-    // for the file are not ignored.
-    Json refused = dictionary;
-    refused[kZLFileDownloadStatusKey] = static_cast<int>(ZLDownloadStatusFailed);
-    updateDatabaseForFile(refused);
+    // Refused: nothing was fetched. The record this request wrote goes again, so no record claims
+    // a download that never was; a record of an earlier try stays, saying the file is not here
+    // (not that it is on its way), and the request is over, so later requests for the file are
+    // not ignored.
+    if (mRecordedBefore) {
+        Json refused = dictionary;
+        refused[kZLFileDownloadStatusKey] = static_cast<int>(ZLDownloadStatusFailed);
+        updateDatabaseForFile(refused);
+    } else {
+        docDBManager.removeFileInfoFromDb(Json{{"categoryId", idOrNull(categoryId)},
+                                               {"articleId", idOrNull(articleId)},
+                                               {"fileUrl", fileUrl}});
+    }
     informRequestHandlerAboutOperationCompletion();
 }
 

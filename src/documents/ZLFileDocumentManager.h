@@ -26,7 +26,7 @@ public:
     void removeFileFromDatabase(const platform::Json& info);
     void removeFileFromLocalpath(const std::string& path);
     // Status 4 when any record of the address succeeded and the file is on the device, else 2;
-    // then writes the record.
+    // then writes the record (noting whether one of the address and ids was there before).
     void syncParsedInfoWithDatabase();
     void updateDatabaseForFile(const platform::Json& record);
     void downloadDocument() override;
@@ -51,4 +51,6 @@ private:
     bool readRequest(const platform::UrlRequest& request);
     platform::Json fileDBInfoFromDownloadInfo() const;
     std::string mViewer;
+    // A record of this address and these ids was there before this request wrote its own.
+    bool mRecordedBefore = false;
 };

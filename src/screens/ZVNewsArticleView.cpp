@@ -241,6 +241,10 @@ bool ZVNewsArticleView::shouldStartLoad(platform::WebView& webView, const platfo
     return mDelegate->shouldStartLoad(webView, request, navigationType);
 }
 
+void ZVNewsArticleView::didRefuseUnreadableCommand(platform::WebView& webView, const std::string& text) {
+    if (mDelegate) mDelegate->didRefuseUnreadableCommand(webView, text);
+}
+
 void ZVNewsArticleView::didStartLoad(platform::WebView& webView) {
     if (imageView) imageView->setHidden(false);
     if (ZVCustomWebPage* page = ZVCustomWebPage::pageOf(&webView)) {

@@ -197,6 +197,7 @@ private:
     void didStartLoad(platform::WebView& webView) override;
     void didFinishLoad(platform::WebView& webView) override;
     void didFailLoad(platform::WebView& webView, const platform::Error& error) override;
+    void didRefuseUnreadableCommand(platform::WebView& webView, const std::string& text) override;
     // ZVCustomWebPageDelegate
     void loadTimeExpiredForPage(ZVCustomWebPage& page) override;
     // platform::ScrollViewDelegate

@@ -292,6 +292,10 @@ bool ZVSectionViewController::shouldLoadNewRequest(const platform::UrlRequest& r
     return true;
 }
 
+void ZVSectionViewController::didRefuseUnreadableCommand(platform::WebView& webView, const std::string& text) {
+    ZVBridgeAnswer::answerUnreadableCommand(webView, text);
+}
+
 bool ZVSectionViewController::shouldStartLoad(platform::WebView& page, const platform::UrlRequest& original,
                                               platform::NavigationType type) {
     std::shared_ptr<platform::ViewController> keepAlive = shared_from_this();

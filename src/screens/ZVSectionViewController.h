@@ -91,6 +91,8 @@ public:
     // ---- the router ------------------------------------------------------------------------------
     bool shouldStartLoad(platform::WebView& webView, const platform::UrlRequest& request,
                          platform::NavigationType type) override;
+    // A command of the menu's page that could not be read: the menu's page hears its failure.
+    void didRefuseUnreadableCommand(platform::WebView& webView, const std::string& text) override;
     // False, after closing the open menu, when the top screen already shows the URL.
     bool shouldLoadNewRequest(const platform::UrlRequest& request);
     // "http://appsurl/fav/tags": the tag names of an item, or every tag with its items.

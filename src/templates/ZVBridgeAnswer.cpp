@@ -1,8 +1,10 @@
 #include "templates/ZVBridgeAnswer.h"
 
 #include "platform/Log.h"
+#include "platform/LenientUrl.h"
 #include "platform/ui/JavaScript.h"
 #include "platform/ui/WebView.h"
+#include "templates/NSURLRequest+Additions.h"
 #include "templates/ZVScreenServices.h"
 
 #include <cstdio>
@@ -233,6 +235,23 @@ bool ZVBridgeAnswer::send(platform::WebView& webView, const std::optional<std::s
 
 bool ZVBridgeAnswer::answer(platform::WebView& webView, std::string_view callback, const platform::Json& value) {
     return send(webView, callbackScript(callback, value));
+}
+
+bool ZVBridgeAnswer::answerUnreadableCommand(platform::WebView& webView, std::string_view commandText) {
+    // Only the query is read, put behind an address that is one (what made the text unreadable
+    // may be anywhere before it); the fragment is no part of it.
+    const std::string_view beforeFragment = commandText.substr(0, commandText.find('#'));
+    const size_t query = beforeFragment.find('?');
+    std::optional<std::string> callback;
+    if (query != std::string_view::npos) {
+        const std::string_view part = beforeFragment.substr(query);
+        const platform::UrlRequest readable(platform::urlReadLeniently("http://appsurl/" + std::string(part)));
+        callback = unEscapedValueForKey(readable, "callback");
+        if (!callback) callback = unEscapedValueForKey(readable, "cb");
+    }
+    ZVLog("[BRIDGE] a command that cannot be read was refused%s",
+          callback ? ": the page is told" : " (it names no callback)");
+    return callback && answer(webView, *callback, platform::Json{{"success", false}, {"reason", "UnreadableCommand"}});
 }
 
 bool ZVBridgeAnswer::answerWithoutValue(platform::WebView& webView, std::string_view callback) {

@@ -128,6 +128,10 @@ public:
     // page in the order they were made); false when the name was refused (nothing sent).
     static bool answer(platform::WebView& webView, std::string_view callback, const platform::Json& value);
     static bool answerWithoutValue(platform::WebView& webView, std::string_view callback);
+    // A command whose text cannot be read as a URL: the page function its query names ("callback",
+    // else "cb", read as every command's query is) gets
+    // {"success":false,"reason":"UnreadableCommand"}; nothing when it names none.
+    static bool answerUnreadableCommand(platform::WebView& webView, std::string_view commandText);
     // Sends a script built above (nothing for nullopt) without waiting; whether it was sent.
     static bool send(platform::WebView& webView, const std::optional<std::string>& script);
     // Runs a script built above (nothing for nullopt) and answers its result: for questions whose

@@ -6,6 +6,7 @@
 #include "core/ZVUtilities.h"
 #include "platform/Log.h"
 #include "platform/ui/NavigationController.h"
+#include "templates/ZVBridgeAnswer.h"
 #include "templates/ZVBridgeRouteTable.h"
 #include "templates/ZVScreenServices.h"
 #include "templates/ZVViewController.h"
@@ -30,6 +31,10 @@ bool decideForOutsidePage(const platform::UrlRequest& request) {
 }
 
 }  // namespace
+
+void ZVViewController::didRefuseUnreadableCommand(platform::WebView& webView, const std::string& text) {
+    ZVBridgeAnswer::answerUnreadableCommand(webView, text);
+}
 
 bool ZVViewController::refusesRouteToUnbuiltScreen(ZVScreenKind kind, const std::optional<platform::UrlRequest>& request) {
     if (canMakeScreenOfKind(kind)) return false;

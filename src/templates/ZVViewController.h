@@ -951,6 +951,9 @@ public:
     // ZVBridgeRouteTable). Pages that are not our own get no command.
     bool shouldStartLoad(platform::WebView& webView, const platform::UrlRequest& request,
                          platform::NavigationType navigationType) override;
+    // A command of the page that its web view could not read: the page function it names gets
+    // its failure (ZVBridgeAnswer::answerUnreadableCommand).
+    void didRefuseUnreadableCommand(platform::WebView& webView, const std::string& text) override;
     // Whether the top screen of the application's navigation stack is a template screen (the
     // sections page among them) or the side section menu.
     static bool isTopVCHasWebRequest();

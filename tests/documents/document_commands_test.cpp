@@ -459,8 +459,8 @@ TEST_F(DocumentCommandsTest, ARefusalEndsTheRequestSoThatARetryDownloads) {
     loop->advance(2.0);
     EXPECT_EQ(failureReasons(), std::vector<std::string>{"offline"});
     ASSERT_TRUE(waitForQueueToEmpty());
-    EXPECT_EQ(recordStatuses("annual-report.pdf"), std::vector<int>{5});
-    EXPECT_EQ(infoStatus("annual-report.pdf"), "failed");
+    EXPECT_TRUE(recordStatuses("annual-report.pdf").empty()) << "a file never fetched gets no record";
+    EXPECT_EQ(infoStatus("annual-report.pdf"), "unknown");
 
     app().setIsReachable(true);
     platform::Reachability::setForcedStatus(platform::ReachableViaWiFiNetwork);
@@ -481,6 +481,20 @@ TEST_F(DocumentCommandsTest, ARefusalEndsTheRequestSoThatARetryDownloads) {
     ASSERT_TRUE(waitForQueueToEmpty());
     EXPECT_EQ(transfersOf("annual-report.pdf"), 2u);
     EXPECT_EQ(platform::readFile(*stored), zvtest::samplePublication().documents.at("annual-report.pdf"));
+}
+
+TEST_F(DocumentCommandsTest, ARefusedRetryLeavesTheEarlierTrysRecordSayingItFailed) {
+    server->addRouteKnob({.path = route("annual-report.pdf"), .status = 500});
+    send(download("annual-report.pdf"));
+    ASSERT_TRUE(waitForQueueToEmpty());
+    EXPECT_EQ(recordStatuses("annual-report.pdf"), std::vector<int>{5});
+
+    setOffline();
+    send(download("annual-report.pdf"));
+    loop->advance(2.0);
+    ASSERT_TRUE(waitForQueueToEmpty());
+    EXPECT_EQ(recordStatuses("annual-report.pdf"), std::vector<int>{5}) << "one record, not one that is on its way";
+    EXPECT_EQ(infoStatus("annual-report.pdf"), "failed");
 }
 
 TEST_F(DocumentCommandsTest, AnAnswerThatIsNotTheDocumentIsNeverStored) {

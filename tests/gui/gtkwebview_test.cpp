@@ -78,6 +78,8 @@ struct RecordingDelegate : platform::WebViewDelegate {
     void didStartLoad(WebView&) override { ++started; }
     void didFinishLoad(WebView&) override { ++finished; }
     void didFailLoad(WebView&, const Error& error) override { failures.push_back(error); }
+    void didRefuseUnreadableCommand(WebView&, const std::string& text) override { unreadable.push_back(text); }
+    std::vector<std::string> unreadable;
 
     std::vector<std::string> askedUrls(const std::string& prefix) const {
         std::vector<std::string> urls;
@@ -828,6 +830,27 @@ TEST(GtkWebView, BridgeUrlsThatAreNotWellFormedStillReachTheDelegate) {
             << c.script << " reached the delegate as " << testing::PrintToString(screen.delegate.askedUrls(""));
     }
     EXPECT_EQ(screen.delegate.askedUrls("file:"), std::vector<std::string>{});
+}
+
+TEST(GtkWebView, ABridgeCommandTooLongToTakeIsRefusedAndTheDelegateToldOfIt) {
+    // The page waits for the answer of a command the view does not take: the delegate hears of it
+    // (so that the page is answered); the commands around it go on as before.
+    REQUIRE_DISPLAY();
+    Screen screen;
+    ASSERT_TRUE(screen.load("<html><body>x</body></html>", ""));
+    const std::string head = "http://appsurl/addhash/k?callback=cb&value=";
+    screen.webView->evaluateJavaScript("location.href = 'http://appsurl/first';"
+                                       "setTimeout(function () { location.href = '" + head +
+                                           "' + 'x'.repeat(300 * 1024); }, 0);"
+                                       "setTimeout(function () { location.href = 'http://appsurl/after'; }, 10);",
+                                       nullptr);
+    ASSERT_TRUE(spinUntil([&] { return screen.delegate.askFor("http://appsurl/after") != nullptr; }, 10));
+    ASSERT_EQ(screen.delegate.unreadable.size(), 1u);
+    EXPECT_EQ(screen.delegate.unreadable[0].rfind(head, 0), 0u);
+    EXPECT_EQ(screen.delegate.unreadable[0].size(), head.size() + 300 * 1024);
+    EXPECT_EQ(screen.delegate.askedUrls("http://appsurl/"),
+              (std::vector<std::string>{"http://appsurl/first", "http://appsurl/after"}))
+        << "the long one is not put as a load";
 }
 
 // ---- the window ------------------------------------------------------------------------------

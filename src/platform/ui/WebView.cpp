@@ -78,6 +78,19 @@ bool WebView::isBridgeUrl(const Url& url) {
     return (s == "http" || s == "https") && h == "appsurl";
 }
 
+bool WebView::namesBridge(std::string_view text) {
+    const size_t slashes = text.find("://");
+    if (slashes == std::string_view::npos) return false;
+    const std::string scheme = lower(std::string(text.substr(0, slashes)));
+    if (scheme != "http" && scheme != "https") return false;
+    std::string_view authority = text.substr(slashes + 3);
+    authority = authority.substr(0, authority.find_first_of("/?#\\"));
+    if (const size_t at = authority.rfind('@'); at != std::string_view::npos) authority.remove_prefix(at + 1);
+    std::string host = lower(std::string(authority.substr(0, authority.find(':'))));
+    while (!host.empty() && host.back() == '.') host.pop_back();
+    return host == "appsurl";
+}
+
 std::string WebView::commandWordOf(const Url& url) {
     const std::string& text = url.absoluteString();
     if (isBridgeUrl(url)) {
@@ -263,6 +276,7 @@ bool WebView::decidePolicy(const UrlRequest& asked, NavigationType type, bool is
         r.refusal = "empty URL";
         record(std::move(r));
         ZVLog("[WEBVIEW] navigation refused: the URL \"%s\" is empty or not valid", commandWordOf(request.url).c_str());
+        reportUnreadableCommand(asked.url.absoluteString(), isMainFrame);
         return false;
     }
     // A page may only speak to the bridge when it is one of ours, and only from its main frame:
@@ -302,6 +316,12 @@ bool WebView::decidePolicy(const UrlRequest& asked, NavigationType type, bool is
         loading_ = true;
     }
     return true;
+}
+
+void WebView::reportUnreadableCommand(const std::string& text, bool isMainFrame) {
+    if (!isMainFrame || !pageIsOwn_ || !delegate_ || !namesBridge(text)) return;
+    auto keepAlive = weak_from_this().lock();
+    delegate_->didRefuseUnreadableCommand(*this, text);
 }
 
 void WebView::reportDidStartLoad() {

@@ -20,6 +20,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/Error.h"
@@ -62,6 +63,10 @@ public:
     virtual void didStartLoad(WebView& /*webView*/) {}
     virtual void didFinishLoad(WebView& /*webView*/) {}
     virtual void didFailLoad(WebView& /*webView*/, const Error& /*error*/) {}
+    // A bridge command of our own page's main frame that was refused because its text cannot be
+    // read as a URL, even leniently (a port that is no number, too long to take): the page still
+    // waits for its answer. `text` is the command as the page wrote it.
+    virtual void didRefuseUnreadableCommand(WebView& /*webView*/, const std::string& /*text*/) {}
 };
 
 class WebView : public View {
@@ -170,6 +175,9 @@ public:
     // "http://appsurl/…" (host compared without regard to case and to a trailing dot, http or
     // https).
     static bool isBridgeUrl(const Url& url);
+    // Whether a text that is no URL still names the bridge's host the way a URL would (scheme
+    // "http" or "https", host "appsurl" after any user part, before any port).
+    static bool namesBridge(std::string_view text);
     // The URL as log lines show it: "http://appsurl/<word>" for bridge URLs, the URL without query
     // and fragment otherwise. Never the query: some commands carry tokens.
     static std::string commandWordOf(const Url& url);
@@ -233,6 +241,9 @@ protected:
     // bridge guard, asks the delegate, records the decision; an allowed main-frame navigation
     // becomes the page's request and sets the loading state. Answers whether it may go ahead.
     bool decidePolicy(const UrlRequest& request, NavigationType type, bool isMainFrame);
+    // A load that could not be read: when it names the bridge and comes from our page's main
+    // frame, the delegate hears of it (didRefuseUnreadableCommand), so that the page is answered.
+    void reportUnreadableCommand(const std::string& text, bool isMainFrame);
     void reportDidStartLoad();
     void reportDidFinishLoad();
     void reportDidFailLoad(const Error& error);

@@ -205,6 +205,41 @@ TEST_F(CommandsTest, PageLogLinesNeedTheMarker) {
     EXPECT_TRUE(log.contains("[UIWebView:CommandScreen] [TemplateName: ] raw text"));
 }
 
+TEST_F(CommandsTest, ACommandThatCannotBeReadIsAnsweredWithItsFailure) {
+    // Not even a lenient reading makes a URL of these: the page still hears that the command
+    // failed, through the callback its query names.
+    const std::string failed = R"({"success":false,"reason":"UnreadableCommand"})";
+    const struct {
+        const char* url;
+        std::vector<std::string> answers;
+    } cases[] = {
+        {"http://appsurl:port/addhash/k?value=a\\b&callback=done#x#y", {"oTmpl.done(" + failed + ")"}},
+        {"HTTP://AppsUrl.:9x/refresh?type=1&cb=page.done", {"oTmpl.page.done(" + failed + ")"}},
+        {"http://appsurl:port/addhash?cb=second&callback=first", {"oTmpl.first(" + failed + ")"}},
+        {"http://user@appsurl:port/x?callback=%6Fk", {"oTmpl.ok(" + failed + ")"}},
+        {"http://appsurl:port/addhash/k", {}},
+        {"http://appsurl:port/x?callback=alert(1)", {}},
+        {"http://appsurl:port/x#?callback=done", {}},
+        {"http://example.org:port/x?callback=done", {}},
+        {"http://appsurl.example.org:port/x?callback=done", {}},
+        {"http://appsurl@example.org:port/x?callback=done", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        screen->page->clearHistory();
+        EXPECT_FALSE(send(c.url));
+        EXPECT_EQ(scripts(*screen->page), c.answers);
+    }
+    // A frame's, or an outside page's, gets nothing.
+    screen->page->clearHistory();
+    EXPECT_FALSE(screen->page->simulatePageLoad("http://appsurl:port/x?callback=done", platform::NavigationType::Other, false));
+    EXPECT_TRUE(scripts(*screen->page).empty());
+    EXPECT_TRUE(screen->page->simulatePageLoad("http://outside.example/page", platform::NavigationType::LinkClicked));
+    loop->drain();
+    EXPECT_FALSE(send("http://appsurl:port/x?callback=done"));
+    EXPECT_TRUE(scripts(*screen->page).empty());
+}
+
 class StoreLinkTest : public CommandsTest {
 protected:
     void SetUp() override {
