@@ -44,10 +44,12 @@ std::vector<GtkWindowHost*>& liveHosts() {
     return hosts;
 }
 
-// Calls `visit` with every web view of the tree under `view` that is not hidden.
+// Calls `visit` with every web view of the tree under `view` that is not hidden. A fully
+// transparent view shows nothing either: a page turn keeps its pages so while its layers show
+// their pictures, and the engine draws no frame of them meanwhile.
 template <typename Visit>
 void forShownWebViews(View& view, const Visit& visit) {
-    if (view.isHidden()) return;
+    if (view.isHidden() || view.alpha() <= 0) return;
     if (auto* webView = dynamic_cast<GtkWebView*>(&view)) visit(*webView);
     for (const auto& subview : view.subviews()) forShownWebViews(*subview, visit);
 }

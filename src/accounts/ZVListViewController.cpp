@@ -25,6 +25,7 @@ namespace {
 
 constexpr int kLoadingOverlayTag = 1113;
 constexpr int kBackButtonTag = 250;
+constexpr double kStatusBarInset = 20;  // the status bar's height, which the table's content starts below
 
 bool showcaseMode() { return platform::UserDefaults::standardUserDefaults().objectForKey("featuredapp").has_value(); }
 
@@ -132,7 +133,11 @@ void ZVListViewController::viewDidLoad() {
     pulldownTableView_->setAutoresizingMask(platform::ViewAutoresizingFlexibleWidth);
     pulldownTableView_->setDataSource(this);
     pulldownTableView_->setTableDelegate(this);
-    pulldownTableView_->setContentOffset({0, 0});
+    // Under a hidden navigation bar the table's content starts below the status bar, as the
+    // platform's automatic inset places it: the grid's first header (drawn 4 points above the
+    // row) would otherwise lie under the account bar.
+    pulldownTableView_->setContentInset({kStatusBarInset, 0, 0, 0});
+    pulldownTableView_->setContentOffset({0, -kStatusBarInset});
     pulldownTableView_->setBackgroundColor(platform::Color::whiteColor());
     pulldownTableView_->setSeparatorColor(platform::Color::clearColor());
     root.addSubview(pulldownTableView_);

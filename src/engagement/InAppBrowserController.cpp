@@ -244,6 +244,9 @@ bool InAppBrowserController::shouldStartLoad(platform::WebView& page, const plat
         ZVBridgeRouteTable::openOutside(request.url);
         return false;
     }
+    // A bridge address no handler took (a page's "finished", say) names no document: loading it
+    // would leave the page for an address that cannot load, and the page shown stays.
+    if (platform::WebView::isBridgeUrl(request.url)) return false;
     return true;
 }
 

@@ -107,6 +107,17 @@ TEST_F(BrowserTest, OutsidePagesReachNoBridgeCommandButBackCloses) {
     EXPECT_FALSE(browserShows());
 }
 
+// A bridge address of our own page that no handler takes (its "finished") loads nothing: the
+// page stays, and so does the address the browser reports for it.
+TEST_F(BrowserTest, AnOwnPagesUntakenBridgeAddressLeavesThePageInPlace) {
+    auto& browser = open("file:///zelvo-page/print.html");
+    ASSERT_TRUE(pageOf(browser).showsOwnPage());
+    EXPECT_FALSE(pageOf(browser).simulatePageLoad("http://appsurl/finished", NavigationType::Other));
+    loop->drain();
+    EXPECT_TRUE(browserShows());
+    EXPECT_EQ(browser.webView->request().url.absoluteString(), "file:///zelvo-page/print.html");
+}
+
 TEST_F(BrowserTest, BarsTitleAndHistoryArrows) {
     auto& browser = open("https://outside.example.org/?title=Desk%20news&addFavItemId=9");
     ASSERT_TRUE(browser.topToolbarViewBrowser && browser.bottomToolbarViewBrowser);

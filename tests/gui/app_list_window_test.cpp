@@ -13,6 +13,7 @@
 #include "core/ZVCache.h"
 #include "platform/Paths.h"
 #include "platform/UserDefaults.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
@@ -132,6 +133,14 @@ TEST_F(AppListWindow, TilesShowTheirIconsUnderTheAccountHeader) {
         EXPECT_GT(p.count({{square.origin.x + 20, square.origin.y + 20}, {36, 36}}, colours[i], 30), 900) << i;
     }
     EXPECT_EQ(screen->emailLabel->text(), "publisher@example.com");
+    // The account's header stands wholly below the bar with the account's address.
+    const Rect bar = screen->headerView->convertRectToView(screen->headerView->bounds(), nullptr);
+    platform::Label* header = nullptr;
+    for (const auto& v : screen->springBoardScroller->subviews())
+        if (auto* label = dynamic_cast<platform::Label*>(v.get()); label && label->text() == "Sample Publisher") header = label;
+    ASSERT_NE(header, nullptr);
+    const Rect place = header->convertRectToView(header->bounds(), nullptr);
+    EXPECT_GE(place.origin.y, bar.origin.y + bar.height()) << "the header lies under the bar";
     ZVCache::resetSharedCacheForTesting();
 }
 

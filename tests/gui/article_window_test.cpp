@@ -9,6 +9,7 @@
 #include "reader_window_support.h"
 #include "screens/ZVArticleViewController.h"
 #include "screens/ZVArticlesViewController.h"
+#include "screens/ZVNewsArticleView.h"
 
 // Last: Xlib defines names (None, Bool, …) that the headers above use.
 #include "fake_pointer.h"
@@ -31,7 +32,17 @@ TEST_F(ArticleWindowTest, AClickOnAListsArticleOpensItAndADragShowsTheNextArticl
     EXPECT_EQ(article->mCenterIndex, 0);
     ASSERT_TRUE(spinUntil([&] { return !shownTitle().empty(); }, 10)) << "the article page shows its title";
     const std::string first = shownTitle();
-    ASSERT_TRUE(spinUntil([&] { return article->nextArticleView() != nullptr; }, 10)) << "the next article is prepared";
+    // A drag turns only onto a page that has reported it is ready (else it bounces back), and a
+    // screen still sliding in takes no drag: both are waited for on a loaded machine.
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            ZVNewsArticleView* next = article->nextArticleView();
+            const ZVCustomWebPage* page = next ? next->webPage() : nullptr;
+            return page && (page->isAppsURLFinishCalled || page->isPageLoadedWithTimerExpire);
+        },
+        30))
+        << "the next article is not ready";
+    ASSERT_TRUE(spinUntil([&] { return !host_->isSliding(&article->view()); }, 10)) << "the article screen still slides in";
 
     // A drag to the left, beside the page's links, shows the next article.
     ASSERT_TRUE(dragPageLeft(pointer)) << "no place without a link on the page";

@@ -1,9 +1,9 @@
 // Favourites in a real window against the local sample server, driven by the X server's pointer:
 // the star of an article row adds the article on the server (the page hears "true"), the list's
 // back link returns home, and the home page's favourites link opens the favourites screen, whose
-// page shows the starred article. The top toolbar's "Favourites" opens it over a list, an article
+// page shows the starred article. A page's own favourites link opens it over a list, an article
 // and an article opened from a link of another (the screen that opens it leaves the stack as it is
-// pushed). Pictures of the favourites screen are kept in the build folder. Needs Xvfb with the
+// pushed); the top toolbar's keeps the stack, and Back from it returns to the list. Pictures of the favourites screen are kept in the build folder. Needs Xvfb with the
 // XTEST extension (run under xvfb-run).
 
 #include <gtest/gtest.h>
@@ -76,9 +76,9 @@ TEST_F(FavouritesWindowTest, AStarredArticleShowsInTheFavouritesScreen) {
     EXPECT_TRUE(viewtest::Picture::load(path).has_value());
 }
 
-// The top toolbar's "Favourites" clicked over a screen of the given kind (a launch of its own:
-// each needs a fresh home). The screen that opens favourites leaves the stack as favourites is
-// pushed, inside its own handler.
+// Favourites opened over a screen of the given kind (a launch of its own: each needs a fresh
+// home) by a link of that screen's page that does not keep the stack: the screen that opens
+// favourites leaves the stack as favourites is pushed, inside its own handler.
 enum class Opener { List, Article, LinkedArticle };
 
 void FavouritesWindowTest::openFavouritesOver(Opener from, const std::string& name) {
@@ -107,10 +107,13 @@ void FavouritesWindowTest::openFavouritesOver(Opener from, const std::string& na
     }
     ASSERT_GE(delegate().navController()->viewControllers().size(), 2u);
 
-    auto toolbar = ZVDataSourceManager::sharedInstance().getToolBarPage();
-    ASSERT_TRUE(toolbar);
-    ASSERT_TRUE(spinUntil([&] { return toolbar->isAppsURLFinishCalled; }, 20)) << "the top toolbar never reported";
-    ASSERT_TRUE(clickElementOf(pointer, dynamic_cast<gui::GtkWebView*>(toolbar->webView()), "#favourites-link"));
+    // A favourites link of the page itself, without the stack marker, at the top of its text.
+    const std::string server = script("oIP.base");
+    ASSERT_FALSE(server.empty());
+    script("(function(){var a=document.createElement('a');a.id='favourites-here';a.textContent='Favourites';"
+           "a.style.cssText='display:block;padding:12px;font-size:20px';a.href='" + server + "favorites/40374';"
+           "document.body.insertBefore(a,document.body.firstChild);})()");
+    ASSERT_TRUE(clickWhenSettled(pointer, "#favourites-here"));
     ASSERT_TRUE(spinUntil([&] { return loadedOnTop<ZVFavoriteViewController>(); }, 30)) << "the favourites screen was not pushed";
     // Favourites clears the stack down to the home screen; the screen that opened it is gone.
     const auto stack = delegate().navController()->viewControllers();
@@ -120,12 +123,39 @@ void FavouritesWindowTest::openFavouritesOver(Opener from, const std::string& na
     EXPECT_TRUE(pictureOfWindow("favourites-from-" + name + ".png"));
 }
 
-TEST_F(FavouritesWindowTest, TheToolbarsFavouritesOpensOverAList) { openFavouritesOver(Opener::List, "list"); }
+TEST_F(FavouritesWindowTest, FavouritesOpensOverAList) { openFavouritesOver(Opener::List, "list"); }
 
-TEST_F(FavouritesWindowTest, TheToolbarsFavouritesOpensOverAnArticle) { openFavouritesOver(Opener::Article, "article"); }
+TEST_F(FavouritesWindowTest, FavouritesOpensOverAnArticle) { openFavouritesOver(Opener::Article, "article"); }
 
-TEST_F(FavouritesWindowTest, TheToolbarsFavouritesOpensOverAnArticleOpenedFromALink) {
+TEST_F(FavouritesWindowTest, FavouritesOpensOverAnArticleOpenedFromALink) {
     openFavouritesOver(Opener::LinkedArticle, "linked-article");
+}
+
+// The top toolbar's "Favourites" keeps the stack: its back link returns to the list it was
+// opened over.
+TEST_F(FavouritesWindowTest, TheToolbarsFavouritesOverAListGoesBackToTheList) {
+    viewtest::FakePointer pointer;
+    if (!pointer.usable()) GTEST_SKIP() << "no X server with the XTEST extension";
+    publication = zvtest::samplePublicationWithToolbars();
+    ASSERT_NE(launchSampleToHome(), nullptr);
+    ASSERT_TRUE(imagesArrived());
+    ASSERT_TRUE(clickWhenSettled(pointer, "#categories .card:nth-of-type(4)"));
+    ASSERT_TRUE(spinUntil([&] { return loadedOnTop<ZVArticlesViewController>(); }, 30)) << "the category's list was not pushed";
+    ZVViewController* list = topScreen();
+
+    auto toolbar = ZVDataSourceManager::sharedInstance().getToolBarPage();
+    ASSERT_TRUE(toolbar);
+    ASSERT_TRUE(spinUntil([&] { return toolbar->isAppsURLFinishCalled; }, 20)) << "the top toolbar never reported";
+    ASSERT_TRUE(clickElementOf(pointer, dynamic_cast<gui::GtkWebView*>(toolbar->webView()), "#favourites-link"));
+    ASSERT_TRUE(spinUntil([&] { return loadedOnTop<ZVFavoriteViewController>(); }, 30)) << "the favourites screen was not pushed";
+    const auto stack = delegate().navController()->viewControllers();
+    ASSERT_EQ(stack.size(), 3u);
+    EXPECT_EQ(stack[1].get(), list);
+
+    ASSERT_TRUE(clickWhenSettled(pointer, "a.back"));
+    ASSERT_TRUE(spinUntil([&] { return topScreen() == list && !host_->isSliding(&list->view()); }, 20)) << "Back did not return to the list";
+    EXPECT_EQ(delegate().navController()->viewControllers().size(), 2u);
+    EXPECT_TRUE(pictureOfWindow("favourites-back-to-list.png"));
 }
 
 }  // namespace

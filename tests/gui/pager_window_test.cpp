@@ -1,11 +1,15 @@
 // The horizontal pager in a real window against the local sample server, with the X server's
 // pointer: on a publication whose home and list screens page with the pager, a drag to the left
 // that starts on the home page's web view shows the next home page, and on a category's list the
-// next list page. Pictures of both are kept in the build folder. Needs Xvfb with the XTEST
-// extension (run under xvfb-run).
+// next list page; with the page flip, the leaf is drawn while the drag holds it. Pictures are
+// kept in the build folder. Needs Xvfb with the XTEST extension (run under xvfb-run).
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+
+#include "media/AFKPageFlipper.h"
 #include "media/ESHorizontalBrowserView.h"
 #include "reader_window_support.h"
 #include "screens/ZVArticlesViewController.h"
@@ -84,6 +88,18 @@ protected:
         EXPECT_FALSE(host_->saveScreenshot(path)) << "no picture of the window";
     }
 
+    // Serves the publication, launches the reader as a phone in the window and waits for its
+    // home screen; nil when it does not come.
+    ZVHomeViewController* launchPhoneToHome() {
+        startServer();
+        makeBundle();
+        newWindowedProcess();
+        platform::Application::shared().setDeviceKind(platform::DeviceKind::Phone);
+        launchInWindow();
+        if (!waitForHomePage()) return nullptr;
+        return dynamic_cast<ZVHomeViewController*>(topScreen());
+    }
+
     viewtest::FakePointer pointer;
 };
 
@@ -99,13 +115,7 @@ TEST_F(PagerWindowTest, DragsOverTheHomePageAndAListShowTheirNextPage) {
             const size_t at = entry.body.find(from);
             if (at != std::string::npos) entry.body.replace(at, from.size(), to);
         }
-    startServer();
-    makeBundle();
-    newWindowedProcess();
-    platform::Application::shared().setDeviceKind(platform::DeviceKind::Phone);
-    launchInWindow();
-    ASSERT_TRUE(waitForHomePage());
-    auto* home = dynamic_cast<ZVHomeViewController*>(topScreen());
+    auto* home = launchPhoneToHome();
     ASSERT_NE(home, nullptr);
     ASSERT_NE(home->mHorizontalBrowserView, nullptr) << "the home screen pages with the pager";
     ASSERT_GE(home->categoriesCount(), 2u);
@@ -138,6 +148,59 @@ TEST_F(PagerWindowTest, DragsOverTheHomePageAndAListShowTheirNextPage) {
     dragLeft(placeWithoutLink());
     ASSERT_TRUE(spinUntil([&] { return showsPage(1); }, 10)) << "centre " << list->mCenterIndex;
     keepPicture("pager-list-window.png");
+}
+
+// With the page flip the leaf follows the pointer: while the drag holds it, the window shows the
+// turn's pictures (the page coming in on the far side of the leaf), not the page it started on.
+TEST_F(PagerWindowTest, AFlipDragOverTheHomePageDrawsTheLeafWhileItIsHeld) {
+    publication = sampleserver::Publication::generate(12, 6, zvtest::samplePublication());
+    ASSERT_TRUE(publication.setPageAnimationType(1));
+    auto* home = launchPhoneToHome();
+    ASSERT_NE(home, nullptr);
+    AFKPageFlipper* flipper = home->pageFlipper();
+    ASSERT_NE(flipper, nullptr) << "the home screen pages with the flip";
+    ASSERT_TRUE(spinUntil([&] { return script("Array.from(document.images).every(function(i){return i.complete;})") == "true"; }, 20));
+    ASSERT_TRUE(waitUntilSettled("#categories .card"));
+    const auto before = pictureOfWindow("flip-home-before.png");
+    ASSERT_TRUE(before);
+
+    // Held at three tenths of the way: the leaf covers the inner part of the right half, and the
+    // next page shows beyond it, at the right edge.
+    gui::GtkWebView* web = homeWebView();
+    const double width = web->bounds().width(), height = web->bounds().height();
+    int x = 0, y = 0, to = 0, unused = 0;
+    ASSERT_TRUE(pointer.screenPoint(web->widget(), {width * 0.85, height * 0.6}, x, y));
+    ASSERT_TRUE(pointer.screenPoint(web->widget(), {width * 0.55, height * 0.6}, to, unused));
+    pointer.moveTo(x, y);
+    pointer.press(true, 0.02);
+    for (int step = 1; step <= 6; ++step) pointer.moveTo(x + (to - x) * step / 6, y, 0.02);
+    ASSERT_TRUE(spinUntil([&] { return flipper->flipAnimationLayer() != nullptr; }, 10)) << "the drag did not lift a leaf";
+    host_->sync();
+    ASSERT_TRUE(gui::waitForFrames(host_->contentWidget(), 2, 2));
+    EXPECT_FALSE(host_->isHoldingPreviousLook()) << "the window keeps a still picture of the page over the turn";
+    const auto held = pictureOfWindow("flip-home-held.png");
+    ASSERT_TRUE(held);
+    // The strip at the right edge of the page shows the page coming in, not the page shown.
+    const platform::Point from = inPicture(*web, {width * 0.9, height * 0.3});
+    const platform::Point end = inPicture(*web, {width * 0.98, height * 0.9});
+    int changed = 0, all = 0;
+    for (int py = int(from.y); py < int(end.y); ++py)
+        for (int px = int(from.x); px < int(end.x); ++px, ++all) {
+            const unsigned a = before->at(px, py), b = held->at(px, py);
+            int most = 0;
+            for (int shift : {0, 8, 16}) most = std::max(most, std::abs(int((a >> shift) & 0xff) - int((b >> shift) & 0xff)));
+            changed += most > 24 ? 1 : 0;
+        }
+    ASSERT_GT(all, 0);
+    EXPECT_GT(changed * 100 / all, 30) << "the held turn looks like the page it started on";
+
+    // Carried past the middle and let go, the page turns.
+    int last = 0;
+    ASSERT_TRUE(pointer.screenPoint(web->widget(), {width * 0.1, height * 0.6}, last, unused));
+    for (int step = 1; step <= 4; ++step) pointer.moveTo(to + (last - to) * step / 4, y, 0.02);
+    pointer.press(false);
+    ASSERT_TRUE(spinUntil([&] { return home->mCenterIndex == 1 && flipper->flipAnimationLayer() == nullptr; }, 10))
+        << "the turn did not complete";
 }
 
 }  // namespace

@@ -66,20 +66,41 @@ protected:
 
 // GTK's print dialog of a web page runs a loop of its own, from which the page's print returns
 // only once it is answered: the answer is given from the main context while that loop runs. Once
-// the dialog shows, it is told to print to the file `out`, and Print is pressed when the file
-// printer is chosen. What the dialog proposed as the file's name is kept.
+// the dialog lists the file printer, it is chosen in the dialog's printer list as a click would
+// choose it, and Print is pressed. Without `out` the file is the one the dialog proposes (kept,
+// with its name); with `out` the dialog is told that file before the printer is chosen.
 class PrintDialogAnswer {
 public:
-    explicit PrintDialogAnswer(std::string out) : out_(std::move(out)) {
+    explicit PrintDialogAnswer(std::string out = "") : out_(std::move(out)) {
         source_ = g_timeout_add(50, &PrintDialogAnswer::look, this);
     }
     ~PrintDialogAnswer() {
         if (source_) g_source_remove(source_);
     }
     bool answered() const { return answered_; }
-    const std::string& proposedName() const { return proposedName_; }
+    const std::string& proposedPath() const { return proposedPath_; }
 
 private:
+    static constexpr const char* kFilePrinter = "Print to File";
+
+    // The printer list's row of the file printer, selected; false while the list lacks it.
+    static bool chooseFilePrinter(GtkWidget* widget) {
+        if (GTK_IS_COLUMN_VIEW(widget)) {
+            GtkSelectionModel* rows = gtk_column_view_get_model(GTK_COLUMN_VIEW(widget));
+            const guint count = rows ? g_list_model_get_n_items(G_LIST_MODEL(rows)) : 0;
+            for (guint i = 0; i < count; ++i) {
+                auto* item = static_cast<GObject*>(g_list_model_get_item(G_LIST_MODEL(rows), i));
+                const bool file = item && GTK_IS_PRINTER(item) && std::string(gtk_printer_get_name(GTK_PRINTER(item))) == kFilePrinter;
+                if (item) g_object_unref(item);
+                if (file) return gtk_selection_model_select_item(rows, i, TRUE);
+            }
+            return false;
+        }
+        for (GtkWidget* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child))
+            if (chooseFilePrinter(child)) return true;
+        return false;
+    }
+
     static gboolean look(gpointer data) {
         auto* self = static_cast<PrintDialogAnswer*>(data);
         GtkPrintUnixDialog* dialog = nullptr;
@@ -90,29 +111,28 @@ private:
             g_object_unref(window);
         }
         if (!dialog) return G_SOURCE_CONTINUE;
-        if (!self->told_) {
-            self->told_ = true;
-            auto settings = gui::GObjectPtr<GtkPrintSettings>::adopt(gtk_print_unix_dialog_get_settings(dialog));
-            // The dialog proposes the file by its address once the file printer is chosen, by its
-            // base name before.
-            const char* name = gtk_print_settings_get(settings.get(), GTK_PRINT_SETTINGS_OUTPUT_BASENAME);
-            self->proposedName_ = name ? name : "";
-            if (const char* proposed = gtk_print_settings_get(settings.get(), GTK_PRINT_SETTINGS_OUTPUT_URI);
-                self->proposedName_.empty() && proposed) {
-                if (gchar* path = g_filename_from_uri(proposed, nullptr, nullptr)) {
-                    self->proposedName_ = std::filesystem::path(path).stem().string();
-                    g_free(path);
-                }
+        if (!self->chosen_) {
+            if (!self->out_.empty()) {
+                auto settings = gui::GObjectPtr<GtkPrintSettings>::adopt(gtk_print_unix_dialog_get_settings(dialog));
+                gchar* uri = g_filename_to_uri(self->out_.c_str(), nullptr, nullptr);
+                gtk_print_settings_set(settings.get(), GTK_PRINT_SETTINGS_OUTPUT_URI, uri);
+                g_free(uri);
+                gtk_print_unix_dialog_set_settings(dialog, settings.get());
             }
-            gtk_print_settings_set_printer(settings.get(), "Print to File");
-            gchar* uri = g_filename_to_uri(self->out_.c_str(), nullptr, nullptr);
-            gtk_print_settings_set(settings.get(), GTK_PRINT_SETTINGS_OUTPUT_URI, uri);
-            g_free(uri);
-            gtk_print_unix_dialog_set_settings(dialog, settings.get());
+            self->chosen_ = chooseFilePrinter(GTK_WIDGET(dialog));
             return G_SOURCE_CONTINUE;
         }
         GtkPrinter* printer = gtk_print_unix_dialog_get_selected_printer(dialog);
-        if (!printer || std::string(gtk_printer_get_name(printer)) != "Print to File") return G_SOURCE_CONTINUE;
+        if (!printer || std::string(gtk_printer_get_name(printer)) != kFilePrinter) return G_SOURCE_CONTINUE;
+        // The file printer's options hold the file, by its address.
+        auto settings = gui::GObjectPtr<GtkPrintSettings>::adopt(gtk_print_unix_dialog_get_settings(dialog));
+        if (const char* proposed = gtk_print_settings_get(settings.get(), GTK_PRINT_SETTINGS_OUTPUT_URI)) {
+            if (gchar* path = g_filename_from_uri(proposed, nullptr, nullptr)) {
+                self->proposedPath_ = path;
+                g_free(path);
+            }
+        }
+        if (self->out_.empty() && !self->proposedPath_.empty()) std::filesystem::remove(self->proposedPath_);
         self->answered_ = true;
         self->source_ = 0;
         gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
@@ -120,15 +140,13 @@ private:
     }
 
     std::string out_;
-    std::string proposedName_;
-    bool told_ = false;
+    std::string proposedPath_;
+    bool chosen_ = false;
     bool answered_ = false;
     guint source_ = 0;
 };
 
-// FIXME: in the window the page prints, but GTK's dialog shows no proposed name in its settings, and
-// the browser's web view reports the page's last bridge address as its request; enable once both hold.
-TEST_F(PdfScreenWindowTest, DISABLED_ShareThenPrintPrintsTheArticleUnderItsTitleAndAFailedPrintSaysSo) {
+TEST_F(PdfScreenWindowTest, ShareThenPrintPrintsTheArticleUnderItsTitleAndAFailedPrintSaysSo) {
     viewtest::FakePointer pointer;
     if (!pointer.usable()) GTEST_SKIP() << "no X server with the XTEST extension";
     auto* article = openFirstArticle(pointer);
@@ -136,10 +154,9 @@ TEST_F(PdfScreenWindowTest, DISABLED_ShareThenPrintPrintsTheArticleUnderItsTitle
     const std::string title = script("document.getElementById('title') ? document.getElementById('title').textContent : ''");
     ASSERT_FALSE(title.empty());
 
-    // Print, in the share sheet, opens the article's printable page and prints it.
-    const std::string out = std::string(ZV_BINARY_DIR) + "/shared-article-printed.pdf";
-    std::filesystem::remove(out);
-    auto answer = std::make_unique<PrintDialogAnswer>(out);
+    // Print, in the share sheet, opens the article's printable page and prints it, to the file
+    // the dialog proposes.
+    auto answer = std::make_unique<PrintDialogAnswer>();
     ASSERT_TRUE(clickInArticleWhenSettled(pointer, "a.share"));
     std::shared_ptr<platform::ShareSheet> sheet;
     ASSERT_TRUE(spinUntil([&] { return (sheet = platform::ShareSheet::topSheet()) && host_->shareSheetPresenter().dialogFor(*sheet); }, 20))
@@ -148,13 +165,16 @@ TEST_F(PdfScreenWindowTest, DISABLED_ShareThenPrintPrintsTheArticleUnderItsTitle
     ASSERT_NE(print, nullptr) << "the sheet offers no Print";
     g_signal_emit_by_name(print, "clicked");
     ASSERT_TRUE(spinUntil([&] { return answer->answered(); }, 60)) << "no print dialog";
-    EXPECT_EQ(answer->proposedName(), title) << "the file is named after the page's title";
+    const std::string out = answer->proposedPath();
+    EXPECT_EQ(std::filesystem::path(out).stem().string(), title) << "the file is named after the page's title";
     // The file printer writes the file as the pages come: it is read once it is whole.
     platform::Error error;
     PDFDocumentRef printed;
     ASSERT_TRUE(spinUntil([&] { return std::filesystem::exists(out) && (printed = CGPDFDocumentCreateUsingUrl(out, std::nullopt, &error)); }, 30))
         << "nothing was printed: " << error.localizedDescription();
     EXPECT_GE(printed->pageCount(), 1);
+    printed.reset();
+    std::filesystem::remove(out);
     auto* browser = dynamic_cast<InAppBrowserController*>(delegate().navController()->topViewController());
     ASSERT_NE(browser, nullptr);
     EXPECT_NE(browser->webView->request().url.absoluteString().find("/print/40374/"), std::string::npos)
