@@ -180,17 +180,17 @@ void Zelvo_IPadAppDelegate::requestSkeletonAndCategoryDataBasedOnPreload() {
         auto& model = ZVDataSourceManager::sharedInstance();
         const bool updated = model.isJsonSkeletonUpdated() || model.isAnyCategoryUpdated();
         // A cached file that does not read as content counts as missing.
-        const auto content = cache.hasDataForPath(kJsonStoredPath, ZVCacheDirectoryJSONData) ? cachedArray(kJsonStoredPath)
-                                                                                                : std::nullopt;
-        const auto skeleton = cache.hasDataForPath(kSkeletonStoredPath, ZVCacheDirectoryJSONData)
-                                  ? cachedArray(kSkeletonStoredPath)
-                                  : std::nullopt;
+        auto content = cache.hasDataForPath(kJsonStoredPath, ZVCacheDirectoryJSONData) ? cachedArray(kJsonStoredPath)
+                                                                                          : std::nullopt;
+        auto skeleton = cache.hasDataForPath(kSkeletonStoredPath, ZVCacheDirectoryJSONData) ? cachedArray(kSkeletonStoredPath)
+                                                                                             : std::nullopt;
         if (updated || !content || !skeleton) {
             requestSkeletonAndCategoryDataWithCategoryID(std::nullopt);
             setDownloadInProgress(true);
         } else {
-            model.setDataSource(*content);
-            model.setJsonSkeleton(*skeleton);
+            // The parsed trees are handed over, not copied: the content is the largest thing held.
+            model.setDataSource(std::move(*content));
+            model.setJsonSkeleton(std::move(*skeleton));
             model.checkDownloadedCat();
             setLaunchFlags(*this, true, true);
             updateDownloadingStatus();
