@@ -180,17 +180,17 @@ void Zelvo_IPadAppDelegate::requestSkeletonAndCategoryDataBasedOnPreload() {
         auto& model = ZVDataSourceManager::sharedInstance();
         const bool updated = model.isJsonSkeletonUpdated() || model.isAnyCategoryUpdated();
         // A cached file that does not read as content counts as missing.
-        const auto content = cache.hasDataForPath(kJsonStoredPath, ZVCacheDirectoryJSONData) ? cachedArray(kJsonStoredPath)
-                                                                                                : std::nullopt;
-        const auto skeleton = cache.hasDataForPath(kSkeletonStoredPath, ZVCacheDirectoryJSONData)
-                                  ? cachedArray(kSkeletonStoredPath)
-                                  : std::nullopt;
+        auto content = cache.hasDataForPath(kJsonStoredPath, ZVCacheDirectoryJSONData) ? cachedArray(kJsonStoredPath)
+                                                                                          : std::nullopt;
+        auto skeleton = cache.hasDataForPath(kSkeletonStoredPath, ZVCacheDirectoryJSONData) ? cachedArray(kSkeletonStoredPath)
+                                                                                             : std::nullopt;
         if (updated || !content || !skeleton) {
             requestSkeletonAndCategoryDataWithCategoryID(std::nullopt);
             setDownloadInProgress(true);
         } else {
-            model.setDataSource(*content);
-            model.setJsonSkeleton(*skeleton);
+            // The parsed trees are handed over, not copied: the content is the largest thing held.
+            model.setDataSource(std::move(*content));
+            model.setJsonSkeleton(std::move(*skeleton));
             model.checkDownloadedCat();
             setLaunchFlags(*this, true, true);
             updateDownloadingStatus();
@@ -438,10 +438,11 @@ void Zelvo_IPadAppDelegate::jsonDidFinish(ZVJsonDownloader& download) {
                 // takes its copy by move.
                 Json modelCopy;
                 platform::runOffMainThread([&] {
-                    modelCopy = categories;
                     model.catStoreUpdate(categories);
                     writeJsonOfDataSource(categories, kJsonStoredPath);
                     writeJsonOfDataSource(skeleton, kSkeletonStoredPath);
+                    // Nothing reads the answer's categories after this: the model takes them whole.
+                    modelCopy = std::move(categories);
                 });
                 model.setDataSource(std::move(modelCopy));
                 model.setJsonSkeleton(skeleton);
@@ -514,7 +515,18 @@ std::optional<std::string> Zelvo_IPadAppDelegate::getCatIdFromRequest(const plat
 }
 
 void Zelvo_IPadAppDelegate::writeJsonOfDataSource(const Json& object, const std::string& key) {
-    const auto text = ZVUtilities::getStringFromObject(object);
+    // The text is made from the tree in place: handing `object` to the text helper, which takes an
+    // optional value, copied the whole content before writing it.
+    std::optional<std::string> text;
+    if (object.is_object() || object.is_array()) {
+        try {
+            text = object.dump();
+        } catch (const std::exception& e) {
+            ZVLog("Error while creating string  from object, Error = %s", e.what());
+        }
+    } else {
+        text = ZVUtilities::getStringFromObject(object);  // logs why it gives no text
+    }
     if (!text || !ZVCache::sharedCache().storeDataOfTypeForPath(*text, ZVCacheDirectoryJSONData, key))
         ZVLog("[APP_STATE] content JSON could not be stored under %s", key.c_str());
 }

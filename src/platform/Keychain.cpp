@@ -5,10 +5,12 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
 #include <thread>
 #include <vector>
 
 #include <libsecret/secret.h>
+#include <sys/stat.h>
 
 #include "platform/FileUtil.h"
 #include "platform/Log.h"
@@ -212,8 +214,38 @@ namespace {
 
 // The file's dictionary; an empty one when there is no file. nullopt when it is damaged (moved aside,
 // one log line without any of its content).
+// The last store read, with the file's identity when it was read: the launch asks for secrets many
+// times, and a file that is unchanged (same inode, size and time of change: every write replaces
+// it) is not read and parsed again.
+struct ReadStore {
+    std::string path;
+    struct stat seen {};
+    Json store;
+};
+
+std::mutex& readStoreMutex() {
+    static std::mutex m;
+    return m;
+}
+
+ReadStore& lastReadStore() {
+    static ReadStore held;
+    return held;
+}
+
+bool sameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec &&
+           a.st_mtim.tv_nsec == b.st_mtim.tv_nsec && a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
 std::optional<Json> readStore(const std::string& path, Error* error) {
-    if (!fileExists(path)) return Json::object();
+    struct stat before {};
+    if (::lstat(path.c_str(), &before) != 0) return Json::object();
+    {
+        std::lock_guard<std::mutex> lock(readStoreMutex());
+        const ReadStore& held = lastReadStore();
+        if (held.path == path && S_ISREG(before.st_mode) && sameFile(held.seen, before)) return held.store;
+    }
     std::string why;
     auto text = readFile(path, &why);
     if (!text) {
@@ -221,7 +253,11 @@ std::optional<Json> readStore(const std::string& path, Error* error) {
         return std::nullopt;
     }
     auto parsed = parseJson(*text);
-    if (parsed && parsed->is_object()) return parsed;
+    if (parsed && parsed->is_object()) {
+        std::lock_guard<std::mutex> lock(readStoreMutex());
+        lastReadStore() = ReadStore{path, before, *parsed};
+        return parsed;
+    }
     auto aside = keepAside(path, &why);
     ZVLog("[APP_STATE] keychain file damaged; %s", aside ? ("kept as " + *aside).c_str() : why.c_str());
     if (!aside) {
@@ -254,6 +290,12 @@ bool Keychain::fileStore(std::optional<std::string_view> password, std::string_v
         Json* forService = objectForKey(*store, s);
         if (!forService || !forService->is_object() || forService->erase(a) == 0) return true;
         if (forService->empty()) store->erase(s);
+    }
+    {
+        // What this process writes is read again from the file (an inode freed by the replace may
+        // come back for the next file within the same clock tick).
+        std::lock_guard<std::mutex> lock(readStoreMutex());
+        lastReadStore() = ReadStore{};
     }
     std::string why;
     std::string folder = std::filesystem::path(filePath_).parent_path().string();

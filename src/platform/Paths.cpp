@@ -32,8 +32,11 @@ std::string envText(const char* name) {
 // The home holds what its user read, kept and signed in with: its folders are the user's alone,
 // also when an earlier run made them open to others. A folder of someone else is left as it is.
 bool makePrivateFolder(const std::string& dir, std::string* error) {
-    if (!createDirectories(dir, error)) return false;
     struct stat st {};
+    // The usual case, asked for on every path the cache builds: the folder is there and private.
+    if (::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_uid != ::geteuid() || (st.st_mode & 077) == 0))
+        return true;
+    if (!createDirectories(dir, error)) return false;
     if (::stat(dir.c_str(), &st) == 0 && st.st_uid == ::geteuid() && (st.st_mode & 077) != 0)
         ::chmod(dir.c_str(), st.st_mode & 0700);
     return true;

@@ -111,13 +111,16 @@ void ZVNewsArticleView::fillItemsForType(int type) {
                 noOfItemsInPortrait = sizes.first;
                 noOfItemsInLandScape = sizes.second;
                 portrait = zvpage::slice(categories, i, noOfItemsInPortrait);
-                landscape = zvpage::slice(categories, i, noOfItemsInLandScape);
+                // The home page usually pages through all categories in both orientations: the
+                // same items are copied once, not sliced from the model twice.
+                landscape = noOfItemsInLandScape == noOfItemsInPortrait ? portrait
+                                                                       : zvpage::slice(categories, i, noOfItemsInLandScape);
             });
             if (count == 0)
                 ZVLog("The Data Source For the ID %s is not present \n", categoryId.empty() ? "(null)" : categoryId.c_str());
             setTemplateName(name.value_or(std::string()));
-            if (!portrait.empty()) newsItems[kPortrait] = portrait;
-            if (!landscape.empty()) newsItems[kLandscape] = landscape;
+            if (!portrait.empty()) newsItems[kPortrait] = std::move(portrait);
+            if (!landscape.empty()) newsItems[kLandscape] = std::move(landscape);
             break;
         }
         case 2:
@@ -190,16 +193,18 @@ std::optional<platform::Json> ZVNewsArticleView::getArticleJsonStringForData(con
 std::optional<std::string> ZVNewsArticleView::getCategoriesTemplateForData(const Json& items, int mode) {
     auto* source = dataSource();
     auto& model = ZVDataSourceManager::sharedInstance();
-    const std::optional<Json> entry = getArticleJsonStringForData(items, mode);
+    // The page's items are read in place: on the home page they are the whole content.
+    const Json* found = platform::objectForKey(items, modeKey(mode));
+    const std::optional<Json> entry = found && mTemplateType != 1 ? std::optional<Json>(*found) : std::nullopt;
     switch (mTemplateType) {
         case 1: {
             auto name = source ? source->getCategoryTemplateName() : std::nullopt;
             if (!name) name = model.getDefaultCategoryTemplateName();
             setTemplateName(name.value_or(std::string()));
-            std::optional<Json> pageJson = entry;
-            if (entry && source && source->iSSubCategoryPage().value_or(false))
-                pageJson = entry->is_array() && !entry->empty() ? std::optional<Json>((*entry)[0]) : std::nullopt;
-            return getCategoryJsonWithTemplateForArray(pageJson);
+            const Json* pageJson = found;
+            if (found && source && source->iSSubCategoryPage().value_or(false))
+                pageJson = found->is_array() && !found->empty() ? &(*found)[0] : nullptr;
+            return categoryPageForItems(pageJson);
         }
         case 2: {
             auto name = source ? source->getTemplateNameForIndex(articlesPageIndex()) : std::nullopt;
@@ -276,7 +281,7 @@ std::optional<std::string> ZVNewsArticleView::getRandomArticleTemplateName() {
 
 // ---- C. merging --------------------------------------------------------------------------------
 
-std::string ZVNewsArticleView::mergePage(const std::string& templateHTML, const std::optional<Json>& pageJson,
+std::string ZVNewsArticleView::mergePage(const std::string& templateHTML, const Json* pageJson,
                                          bool readsRefresh) {
     // Settings and places are read from the template text alone, and filled in one pass: content
     // (a category title, an ad key) holding a placeholder stays text.
@@ -299,6 +304,10 @@ std::string ZVNewsArticleView::mergePage(const std::string& templateHTML, const 
 }
 
 std::optional<std::string> ZVNewsArticleView::getCategoryJsonWithTemplateForArray(const std::optional<Json>& items) {
+    return categoryPageForItems(items ? &*items : nullptr);
+}
+
+std::optional<std::string> ZVNewsArticleView::categoryPageForItems(const Json* items) {
     const auto html = ZVDataSourceManager::sharedInstance().getCategoryTemplateContentForName(
         mTemplateName.empty() ? std::nullopt : std::optional<std::string>(mTemplateName));
     if (!items || !html) return std::nullopt;
@@ -308,7 +317,7 @@ std::optional<std::string> ZVNewsArticleView::getCategoryJsonWithTemplateForArra
 std::optional<std::string> ZVNewsArticleView::getMergedJsonAndTemplateString(const std::optional<std::string>& templateHTML,
                                                                             const std::optional<Json>& items) {
     if (!items || !templateHTML) return std::nullopt;
-    return mergePage(*templateHTML, items, true);
+    return mergePage(*templateHTML, &*items, true);
 }
 
 std::optional<std::string> ZVNewsArticleView::getArticleJsonWithTemplateForArray(const std::optional<Json>& items) {
@@ -319,7 +328,7 @@ std::optional<std::string> ZVNewsArticleView::getArticleJsonWithTemplateForArray
         ZVLog("!!!!!!!!!!!! The template named %s not present !!!!!!!!!!!!!", mTemplateName.c_str());
         return std::nullopt;
     }
-    auto page = mergePage(*html, items, true);
+    auto page = mergePage(*html, &*items, true);
     ZVLog("[TEMPLATE_STATE] Json and Template merging ended for %s", mTemplateName.c_str());
     return page;
 }
@@ -328,13 +337,14 @@ std::optional<std::string> ZVNewsArticleView::getSearchJsonWithTemplateForArray(
     const auto html = storedTemplate(4, std::nullopt);
     if (!html) return std::nullopt;
     // No results: the page still builds, with an empty list.
-    return mergePage(*html, items.value_or(Json::array()), false);
+    const Json none = Json::array();
+    return mergePage(*html, items ? &*items : &none, false);
 }
 
 std::optional<std::string> ZVNewsArticleView::getFavoritesJsonWithTemplateForArray(const std::optional<Json>& items) {
     const auto html = storedTemplate(5, std::nullopt);
     if (!items || !html) return html;
-    return mergePage(*html, items, false);
+    return mergePage(*html, &*items, false);
 }
 
 // ---- D. the oIP script, E. "{adStr}", F. oIP.params ----------------------------------------------
@@ -465,7 +475,7 @@ void ZVNewsArticleView::prepareWebPageBasedOnStyle() {
             refreshNativeUIView();
             return;
         }
-        const std::string landscape = getCategoriesTemplateForData(newsItems, 0).value_or(std::string());
+        const std::string landscape = landscapePage(portrait);
         if (mWebPage) mWebPage->templateStringForLandScape = landscape;
         loadPageHTML(ZVUtilities::getDeviceCurrentOrientaion() == 1 ? portrait : landscape);
         return;
@@ -495,9 +505,19 @@ void ZVNewsArticleView::prepareCategoryPage() {
     const std::string portrait = getCategoriesTemplateForData(newsItems, 1).value_or(std::string());
     if (mWebPage) mWebPage->templateString = portrait;
     if (ZVDataSourceManager::sharedInstance().getTemplateSettingForType(mTemplateType)) {
-        const std::string landscape = getCategoriesTemplateForData(newsItems, 0).value_or(std::string());
+        const std::string landscape = landscapePage(portrait);
         if (mWebPage) mWebPage->templateStringForLandScape = landscape;
     }
+}
+
+std::string ZVNewsArticleView::landscapePage(const std::string& portraitPage) {
+    // An orientation only chooses the page's items: when both orientations hold the same items
+    // (a home page paging through all categories in both), the landscape page is the portrait one,
+    // and the whole content is not serialised a second time.
+    const Json* portrait = platform::objectForKey(newsItems, kPortrait);
+    const Json* landscape = platform::objectForKey(newsItems, kLandscape);
+    if (portrait && landscape && *portrait == *landscape) return portraitPage;
+    return getCategoriesTemplateForData(newsItems, 0).value_or(std::string());
 }
 
 // ---- I. backup pages ---------------------------------------------------------------------------

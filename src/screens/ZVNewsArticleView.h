@@ -171,6 +171,10 @@ public:
     Json getItemsArrayForType(int type);
     std::optional<std::string> getCategoriesTemplateForData(const Json& items, int mode);
     std::optional<std::string> getCategoryJsonWithTemplateForArray(const std::optional<Json>& items);
+    // The category page for items read in place (nullptr: none).
+    std::optional<std::string> categoryPageForItems(const Json* items);
+    // The landscape page beside `portraitPage` (built by getCategoriesTemplateForData, mode 0).
+    std::string landscapePage(const std::string& portraitPage);
     std::optional<std::string> getMergedJsonAndTemplateString(const std::optional<std::string>& templateHTML,
                                                               const std::optional<Json>& items);
     std::optional<std::string> getArticleJsonWithTemplateForArray(const std::optional<Json>& items);
@@ -216,7 +220,7 @@ private:
     // Building helpers.
     void fillItemsForType(int type);
     long long articlesPageIndex();
-    std::string mergePage(const std::string& templateHTML, const std::optional<Json>& pageJson, bool readsRefresh);
+    std::string mergePage(const std::string& templateHTML, const Json* pageJson, bool readsRefresh);
     void loadPageHTML(const std::string& html);
 
     std::shared_ptr<ZVCustomWebPage> mWebPage;

@@ -105,6 +105,10 @@ std::string adText(const std::optional<Json>& settings, const std::optional<std:
 }
 
 std::string jsonText(const std::optional<Json>& settings, const std::optional<Json>& pageJson) {
+    return jsonText(settings, pageJson ? &*pageJson : nullptr);
+}
+
+std::string jsonText(const std::optional<Json>& settings, const Json* pageJson) {
     const platform::Json* fetchData = settings ? platform::objectForKey(*settings, "fetchData") : nullptr;
     if (fetchData && platform::textOf(*fetchData) != "true") return "[]";
     return pageJson ? literal(*pageJson) : std::string("null");

@@ -59,6 +59,7 @@ std::string adText(const std::optional<Json>& settings, const std::optional<std:
 // The text "{jsonStr}" takes: "[]" when `settings` say fetchData other than "true", else the page
 // JSON as a literal (null without one).
 std::string jsonText(const std::optional<Json>& settings, const std::optional<Json>& pageJson);
+std::string jsonText(const std::optional<Json>& settings, const Json* pageJson);
 // `<script …>statements</script>`, as it goes before "</head>".
 std::string scriptElement(const std::string& statements);
 

@@ -529,3 +529,21 @@ TEST_F(HeadlessRun, TheFirstRunSendsTheInstallEventAndTheSecondTheLaunchEvent) {
     }
     running->stop();
 }
+
+// A slideshow before the home screen's pages shows no page of the home screen, so no launch
+// callback runs: the run must not wait for one. Were it to wait its whole settle limit (longer
+// than this run's time limit), the session's end would find no time left to send its record.
+TEST_F(HeadlessRun, ASlideshowHomeSettlesWithoutALaunchCallbackAndStillSendsTheSessionRecord) {
+    auto running = startServer();
+    ASSERT_TRUE(running);
+    const std::string home = scratch.path() + "/state";
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run == 1 ? "cold" : "warm");
+        const ProgramRun r = runProgram(
+            "--headless --home '" + home + "' --server " + running->domainURL() + " --time-limit 29 --slideshow home", scratch.path());
+        ASSERT_EQ(r.status, 0) << r.out << r.log;
+        EXPECT_NE(r.out.find("home page written to"), std::string::npos) << r.out;
+        EXPECT_NE(r.log.find("[ANALYTICS] session length record sent: status 200"), std::string::npos) << r.log;
+    }
+    running->stop();
+}

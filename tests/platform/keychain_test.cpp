@@ -48,6 +48,21 @@ TEST_F(KeychainFileTest, StoresReplacesAndDeletesByAccountAndService) {
     EXPECT_EQ(again.passwordForAccount("someone", "com.zelvo.reader"), "other");
 }
 
+// Reads are answered from the last read while the file is unchanged; a file another process
+// replaced (every writer replaces the file whole) is read again, and a removed one is empty.
+TEST_F(KeychainFileTest, AFileChangedByAnotherProcessIsReadAgain) {
+    auto& k = Keychain::shared();
+    ASSERT_TRUE(k.setPassword("aaaa", "user", "svc"));
+    EXPECT_EQ(k.passwordForAccount("user", "svc"), "aaaa");
+    EXPECT_EQ(k.passwordForAccount("user", "svc"), "aaaa");
+
+    ASSERT_TRUE(writeFileAtomically(k.filePath(), R"({"svc":{"user":"bbbb"}})", nullptr, 0600));
+    EXPECT_EQ(k.passwordForAccount("user", "svc"), "bbbb");
+
+    ASSERT_TRUE(removePath(k.filePath()));
+    EXPECT_EQ(k.passwordForAccount("user", "svc"), std::nullopt);
+}
+
 TEST_F(KeychainFileTest, FileIsPrivateAndSecretsStayOutOfTheLog) {
     LogCapture log;
     auto& k = Keychain::shared();
