@@ -96,12 +96,10 @@ Rect ReaderPageDrawing::pageRegion(const Rect& rect) const {
 std::optional<platform::Image> ReaderPageDrawing::draw(const Rect& rect, double scale, Size pixels,
                                                        const std::atomic<bool>* cancel) const {
     if (!document) return std::nullopt;
-    const Fit fit = fitOf(*this);
+    // The pixels are given, so the region is fitted into them and the scale only measures the
+    // image: in view points, without a copy to measure it again.
     platform::Error error;
-    auto image = document->renderPage(page, pageRegion(rect), scale * fit.scale, pixels, cancel, &error);
-    if (!image) return std::nullopt;
-    // The image is measured in view points.
-    return platform::Image::withPixels(*image->pixels(), scale);
+    return document->renderPage(page, pageRegion(rect), scale, pixels, cancel, &error);
 }
 
 // ---- the tile layer ------------------------------------------------------------------------------
