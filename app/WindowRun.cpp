@@ -5,6 +5,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <vector>
@@ -78,6 +79,36 @@ void logHomePageDrawn(gui::GtkWindowHost& host) {
         }, G_SOURCE_REMOVE),
         &Tick::Box::destroy);
 }
+
+// With ZV_LOG_FRAMES set, the window logs "[WINDOW] frame drawn" for every frame it draws (each
+// render of a surface of the program, the pages' own frames included), so that a benchmark can
+// count the frames of a window where nothing changes. The toolkit's own handler answers the
+// signal, so the frame is heard through an emission hook, which runs before the handlers.
+class FrameLog {
+public:
+    FrameLog() {
+        const char* wanted = std::getenv("ZV_LOG_FRAMES");
+        if (!wanted || !*wanted) return;
+        signal_ = g_signal_lookup("render", GDK_TYPE_SURFACE);
+        if (!signal_) return;
+        hook_ = g_signal_add_emission_hook(
+            signal_, 0,
+            [](GSignalInvocationHint*, guint, const GValue*, gpointer) -> gboolean {
+                ZVLog("[WINDOW] frame drawn");
+                return TRUE;  // stays
+            },
+            nullptr, nullptr);
+    }
+    ~FrameLog() {
+        if (hook_) g_signal_remove_emission_hook(signal_, hook_);
+    }
+    FrameLog(const FrameLog&) = delete;
+    FrameLog& operator=(const FrameLog&) = delete;
+
+private:
+    guint signal_ = 0;
+    gulong hook_ = 0;
+};
 
 // Hands a link from outside to the application, as the desktop does when it opens one.
 void openLink(const std::string& uri) {
@@ -217,6 +248,7 @@ int runWindowInModule(const Options& options) {
         // A termination request heard before the window was there closes it now.
         if (terminationRequested) gtk_window_close(host.gtkWindow());
         logHomePageDrawn(host);
+        FrameLog frames;
         loop->run();
         shownWindow = nullptr;
         // What the end of the session sent (its analytics records) gets a few seconds to be answered.

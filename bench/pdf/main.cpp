@@ -41,6 +41,8 @@ using Clock = std::chrono::steady_clock;
     std::exit(2);
 }
 
+double minimum(const std::vector<double>& v) { return v.empty() ? 0 : *std::min_element(v.begin(), v.end()); }
+
 double median(std::vector<double> v) {
     if (v.empty()) return 0;
     std::sort(v.begin(), v.end());
@@ -195,14 +197,18 @@ int main(int argc, char** argv) {
         if (keep.empty()) fs::remove_all(roundHome);
     }
 
-    std::printf("\ntime to the first page, median of %d rounds (each its own process)\n", rounds);
-    std::printf("  %-28s | %10s | %8s | %13s | %10s\n", "", "open->page", "ratio", "whole process", "resident");
-    std::printf("  %-28s | %7.1f ms | %7.2fx | %10.1f ms | %10s\n", "reader, cold (first open)", median(cold),
-                median(coldRatio), median(coldProcess), mib(coldKB).c_str());
-    std::printf("  %-28s | %7.1f ms | %7.2fx | %10.1f ms | %10s\n", "reader, warm (record kept)", median(warm),
-                median(warmRatio), median(warmProcess), mib(warmKB).c_str());
-    std::printf("  %-28s | %7.1f ms | %8s | %10.1f ms | %10s\n", "poppler alone, page 1", median(library), "1",
-                median(libraryProcess), mib(libraryKB).c_str());
+    std::printf("\ntime to the first page, min / median of %d rounds (each its own process)\n", rounds);
+    std::printf("  %-28s | %20s | %17s | %13s | %10s\n", "", "open->page", "ratio", "whole process", "resident");
+    auto row = [&](const char* name, const std::vector<double>& ms, const std::vector<double>* ratio,
+                   const std::vector<double>& process, long kb) {
+        char ratios[32] = "1";
+        if (ratio) std::snprintf(ratios, sizeof ratios, "%6.2fx / %6.2fx", minimum(*ratio), median(*ratio));
+        std::printf("  %-28s | %7.1f / %7.1f ms | %17s | %10.1f ms | %10s\n", name, minimum(ms), median(ms), ratios,
+                    median(process), mib(kb).c_str());
+    };
+    row("reader, cold (first open)", cold, &coldRatio, coldProcess, coldKB);
+    row("reader, warm (record kept)", warm, &warmRatio, warmProcess, warmKB);
+    row("poppler alone, page 1", library, nullptr, libraryProcess, libraryKB);
 
     const std::string pagingHome = (work / "home-paging").string();
     fs::remove_all(pagingHome);

@@ -150,18 +150,26 @@ public:
             return fail(ReaderPDFErrorRender, "The region is too large to draw.");
         if (cancel && cancel->load()) return fail(ReaderPDFErrorRender, "Drawing was cancelled.");
 
+        // The library draws straight into the image's own pixels, which start white (filled before
+        // the library is taken): a page is megabytes, and a copy of it, with the first touches of
+        // new memory, costs more than drawing a page of text.
+        platform::Image::Pixels pixels;
+        pixels.width = width;
+        pixels.height = height;
+        pixels.stride = cairo_format_stride_for_width(CAIRO_FORMAT_RGB24, width);
+        if (pixels.stride <= 0) return fail(ReaderPDFErrorRender, "The region is too large to draw.");
+        pixels.bytes.assign(size_t(pixels.stride) * size_t(height), 0xff);
+
         LibraryLock lock(libraryMutex());
         auto handle = takePage(page);
         if (!handle) return fail(ReaderPDFErrorNoPage, "The document has no such page.");
 
-        std::unique_ptr<cairo_surface_t, SurfaceDestroy> surface(
-            cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height));
+        std::unique_ptr<cairo_surface_t, SurfaceDestroy> surface(cairo_image_surface_create_for_data(
+            pixels.bytes.data(), CAIRO_FORMAT_RGB24, width, height, pixels.stride));
         if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS)
             return fail(ReaderPDFErrorRender, "No memory to draw the page.");
         {
             std::unique_ptr<cairo_t, CairoDestroy> cr(cairo_create(surface.get()));
-            cairo_set_source_rgb(cr.get(), 1, 1, 1);
-            cairo_paint(cr.get());
             double fit = scale;
             double dx = 0, dy = 0;
             if (pixelSize) {
@@ -177,15 +185,10 @@ public:
             pdf().poppler_page_render(handle.get(), cr.get());
             if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS) return fail(ReaderPDFErrorRender, "The page cannot be drawn.");
         }
-        cairo_surface_flush(surface.get());
+        cairo_surface_finish(surface.get());
+        surface.reset();
         if (cancel && cancel->load()) return fail(ReaderPDFErrorRender, "Drawing was cancelled.");
 
-        platform::Image::Pixels pixels;
-        pixels.width = width;
-        pixels.height = height;
-        pixels.stride = cairo_image_surface_get_stride(surface.get());
-        const unsigned char* data = cairo_image_surface_get_data(surface.get());
-        pixels.bytes.assign(data, data + size_t(pixels.stride) * size_t(height));
         // RGB24 leaves the top byte undefined; the pixel form promises opaque words.
         for (int y = 0; y < height; ++y) {
             auto* row = reinterpret_cast<uint32_t*>(pixels.bytes.data() + size_t(y) * size_t(pixels.stride));

@@ -96,12 +96,13 @@ Rect ReaderPageDrawing::pageRegion(const Rect& rect) const {
 std::optional<platform::Image> ReaderPageDrawing::draw(const Rect& rect, double scale, Size pixels,
                                                        const std::atomic<bool>* cancel) const {
     if (!document) return std::nullopt;
-    const Fit fit = fitOf(*this);
+    // The pixels are given, so the region is fitted into them and the scale only measures the
+    // image: in view points, without a copy to measure it again. The region is the one those whole
+    // pixels cover at `scale`: fitting the tile's own rect, whose sides round to pixels apart,
+    // left a white hairline along one side of an edge tile (a seam across the page).
+    const Rect covered{rect.origin.x, rect.origin.y, pixels.width / scale, pixels.height / scale};
     platform::Error error;
-    auto image = document->renderPage(page, pageRegion(rect), scale * fit.scale, pixels, cancel, &error);
-    if (!image) return std::nullopt;
-    // The image is measured in view points.
-    return platform::Image::withPixels(*image->pixels(), scale);
+    return document->renderPage(page, pageRegion(covered), scale, pixels, cancel, &error);
 }
 
 // ---- the tile layer ------------------------------------------------------------------------------

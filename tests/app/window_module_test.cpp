@@ -1,6 +1,7 @@
 // The window's code (GTK, WebKit and the front end) is a module the program opens only for a
 // windowed run: runs without a window never load it, a windowed run finds it beside the program,
-// and a program without it says so. The PDF, barcode and calendar libraries are loaded only by
+// and a program without it says so. --version and --help are answered by the launcher, which
+// starts the reader (and its libraries) for every other command line. The PDF, barcode and calendar libraries are loaded only by
 // what uses them.
 
 #include <gtest/gtest.h>
@@ -49,20 +50,24 @@ TEST_F(WindowModule, RunsWithoutAWindowLoadNoWindowLibraries) {
         const char* name;
         std::string args;
         int status;
+        bool reader;  // the reader's program is started (the launcher answers the others alone)
     };
     // Port 1 of the loopback: nothing listens there, so the headless launch ends at once.
     const Case cases[] = {
-        {"version", "--version", 0},
-        {"help", "--help", 0},
-        {"search", "--home '" + scratch.path() + "/state' --search harbour", 0},
-        {"headless launch", "--headless --home '" + scratch.path() + "/state' --server http://127.0.0.1:1/6.0/", 5},
+        {"version", "--version", 0, false},
+        {"help", "--help", 0, false},
+        {"version beside another option", "--version --device phone", 0, true},
+        {"search", "--home '" + scratch.path() + "/state' --search harbour", 0, true},
+        {"headless launch", "--headless --home '" + scratch.path() + "/state' --server http://127.0.0.1:1/6.0/", 5, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const ProgramRun run = runWatchingLoads(kProgram, c.args, scratch.path());
         EXPECT_EQ(run.status, c.status) << run.out;
-        // The report is there at all: the program's own libraries are in it.
-        ASSERT_NE(run.log.find("libcurl"), std::string::npos) << "the loader reported nothing";
+        // The report is there at all: the C library is in every run.
+        ASSERT_NE(run.log.find("libc.so"), std::string::npos) << "the loader reported nothing";
+        // The reader's own libraries (HTTP among them) come with the reader only.
+        EXPECT_EQ(run.log.find("libcurl") != std::string::npos, c.reader) << run.log;
         for (const char* library : kWindowLibraries) EXPECT_EQ(run.log.find(library), std::string::npos) << library;
         for (const char* library : kOnDemandLibraries) EXPECT_EQ(run.log.find(library), std::string::npos) << library;
     }
@@ -83,12 +88,13 @@ TEST_F(WindowModule, AWindowedRunOpensTheModuleBesideTheProgram) {
 
 TEST_F(WindowModule, AProgramWithoutItsModuleRefusesTheWindowAndNamesTheWay) {
     if (!fs::exists(kModule)) GTEST_SKIP() << "this build has no window";
-    // The same program in a folder of its own (a hard link: the program finds its module by the
-    // path it was started from).
+    // The same programs in a folder of their own (hard links: the launcher finds the reader, and
+    // the reader its module, by the path it was started from).
     const fs::path folder = fs::path(ZV_BINARY_DIR) / ("window-module-test-" + std::to_string(::getpid()));
     std::error_code error;
     fs::create_directories(folder, error);
     fs::create_hard_link(kProgram, folder / "zelvo-reader", error);
+    if (!error) fs::create_hard_link(kProgram + "-run", folder / "zelvo-reader-run", error);
     if (error) {
         fs::remove_all(folder);
         GTEST_SKIP() << "cannot link the program into " << folder << ": " << error.message();

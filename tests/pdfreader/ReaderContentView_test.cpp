@@ -308,6 +308,51 @@ TEST_F(ReaderContentViewTest, TilesCoverWhatShowsAtTheZoomShownAndOlderTilesStay
     EXPECT_EQ(layer.pendingCount(), 0u);
 }
 
+// Tiles of a zoomed page meet without a seam: each tile's rows and columns that lie inside the
+// page are drawn, at every zoom of a table whose tile sides round to pixels differently (a tile
+// fitted into its rounded pixels once left a white hairline along one side).
+TEST_F(ReaderContentViewTest, TilesOfAZoomedPageMeetWithoutAWhiteSeam) {
+    platform::Application::shared().setScreenScale(1);
+    zvtest::FixturePage page;
+    page.width = 595.3;
+    page.height = 841.9;
+    page.blackBoxes = {Rect(0, 0, 595.3, 841.9)};
+    const auto url = write("black.pdf", {page});
+    auto view = ReaderContentView::initWithFrame(Rect(0, 0, 768, 1024), url, 1, std::nullopt);
+    std::shared_ptr<const ReaderPageDrawing> drawing = view->contentPage().drawingForTiles();
+    ASSERT_NE(drawing, nullptr);
+    const Size shown = drawing->viewSize;
+    for (const double scale : {1.164, 2.7, 3.3, 5.17}) {
+        SCOPED_TRACE(scale);
+        const double side = std::floor(ReaderContentTile::tileSize() / scale);
+        for (double y = 0; y < shown.height; y += side) {
+            for (double x = 0; x < shown.width; x += side) {
+                const Rect rect{x, y, std::min(side, shown.width - x), std::min(side, shown.height - y)};
+                const Size pixels{std::max(1.0, std::round(rect.size.width * scale)),
+                                  std::max(1.0, std::round(rect.size.height * scale))};
+                const auto image = drawing->draw(rect, scale, pixels, nullptr);
+                ASSERT_TRUE(image) << x << "," << y;
+                EXPECT_EQ(image->pixelSize(), pixels);
+                EXPECT_DOUBLE_EQ(image->scale(), scale);
+                const int w = int(pixels.width), h = int(pixels.height);
+                // The page's own outer edge may be partly covered; every other edge is page.
+                const int left = x > 0 ? 0 : 2, top = y > 0 ? 0 : 2;
+                const int right = x + side < shown.width ? w - 1 : w - 3, bottom = y + side < shown.height ? h - 1 : h - 3;
+                for (int px = left; px <= right; ++px) {
+                    EXPECT_TRUE(zvtest::isDark(zvtest::pixelAt(*image, px, top))) << "top row, x " << px;
+                    EXPECT_TRUE(zvtest::isDark(zvtest::pixelAt(*image, px, bottom))) << "bottom row, x " << px;
+                    if (HasFailure()) return;
+                }
+                for (int py = top; py <= bottom; ++py) {
+                    EXPECT_TRUE(zvtest::isDark(zvtest::pixelAt(*image, left, py))) << "left column, y " << py;
+                    EXPECT_TRUE(zvtest::isDark(zvtest::pixelAt(*image, right, py))) << "right column, y " << py;
+                    if (HasFailure()) return;
+                }
+            }
+        }
+    }
+}
+
 TEST_F(ReaderContentViewTest, APageTakenAwayDrawsNothingMore) {
     auto window = std::make_shared<platform::Window>(Rect(0, 0, 768, 1024));
     auto view = ReaderContentView::initWithFrame(Rect(0, 0, 768, 1024), onePage(612, 792), 1, std::nullopt);
