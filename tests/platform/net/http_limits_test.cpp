@@ -5,7 +5,10 @@
 
 #include <chrono>
 #include <atomic>
+#include <condition_variable>
 #include <filesystem>
+#include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -35,6 +38,42 @@ void hostileRoutes(httplib::Server& s, nettest::HttpServer& server) {
             static const std::string chunk(64 * 1024, '[');
             return !server.released() && sink.write(chunk.data(), chunk.size());
         });
+    });
+    // The same for eight readers at once: each answer pauses at 48 MiB (under a picture's own
+    // 64 MiB bound) until all eight have got that far or ended, so that together they pass the
+    // 256 MiB all pictures may hold however unevenly a busy machine runs them.
+    s.Get("/endless-eight", [&server](const httplib::Request&, httplib::Response& res) {
+        struct Together {
+            std::mutex mutex;
+            std::condition_variable changed;
+            int paused = 0;
+        };
+        static auto* together = new Together;
+        auto sent = std::make_shared<size_t>(0);
+        auto counted = std::make_shared<bool>(false);
+        res.set_chunked_content_provider(
+            "application/json",
+            [&server, sent, counted](size_t, httplib::DataSink& sink) {
+                static const std::string chunk(64 * 1024, '[');
+                if (!*counted && *sent >= 48u * 1024 * 1024) {
+                    *counted = true;
+                    std::unique_lock lock(together->mutex);
+                    ++together->paused;
+                    together->changed.notify_all();
+                    together->changed.wait_for(lock, std::chrono::seconds(30), [] { return together->paused >= 8; });
+                }
+                if (server.released() || !sink.write(chunk.data(), chunk.size())) return false;
+                *sent += chunk.size();
+                return true;
+            },
+            [counted](bool) {
+                // An answer the reader gave up on counts as having got far enough.
+                if (*counted) return;
+                *counted = true;
+                std::lock_guard lock(together->mutex);
+                ++together->paused;
+                together->changed.notify_all();
+            });
     });
     // 32 MiB of zeros in about 150 KiB of gzip.
     s.Get("/bomb", [](const httplib::Request&, httplib::Response& res) {
@@ -116,7 +155,7 @@ TEST_F(HttpLimitsTest, PictureTransfersTogetherHoldNoMoreThanTheirShare) {
     std::vector<std::thread> transfers;
     for (int i = 0; i < kPictures; ++i)
         transfers.emplace_back([&, i] {
-            UrlRequest r = nettest::requestFor(server.url("/endless"));
+            UrlRequest r = nettest::requestFor(server.url("/endless-eight"));
             r.setKind(platform::RequestKind::Image);
             results[static_cast<size_t>(i)] = client.send(r);
         });
