@@ -58,11 +58,14 @@ std::string bundleFileName(const std::string& url) {
 
 // A design bundle's resources: every file below `folder` (laid out as the resource folder is,
 // "<network id>/css/…"), but those below `excluded`, moves over the file of the same path in the
-// resource folder the pages load them from. The number of files moved; nothing when one could
-// not be moved.
+// resource folder the pages load them from. While the resources of the served templates are
+// still being staged, each file is staged too: the update's swap then keeps the design's files in
+// place of the older ones it fetched, and does not drop them as unused. The number of files
+// moved; nothing when one could not be moved.
 std::optional<size_t> installDesignResources(const std::string& folder, const std::string& excluded) {
     namespace fs = std::filesystem;
-    const std::string live = ZVCache::sharedCache().getRootPath() + "/" + ZVCache::kResourceFolderName;
+    auto& cache = ZVCache::sharedCache();
+    const std::string live = cache.getRootPath() + "/" + ZVCache::kResourceFolderName;
     std::error_code ec;
     std::vector<std::string> files;
     for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
@@ -77,6 +80,10 @@ std::optional<size_t> installDesignResources(const std::string& folder, const st
         if (target) {
             fs::create_directories(fs::path(*target).parent_path(), step);
             if (!step) fs::rename(fs::path(folder) / relative, *target, step);
+            if (const auto staged = step ? std::nullopt : cache.stagedResourcePath(*target)) {
+                fs::create_directories(fs::path(*staged).parent_path(), step);
+                if (!step) fs::copy_file(*target, *staged, fs::copy_options::overwrite_existing, step);
+            }
         }
         if (!target || step) {
             ZVLog("[UDDR_STATE] the design's resource %s was not put into place%s%s", relative.c_str(), step ? ": " : "",

@@ -23,21 +23,6 @@ namespace {
 
 const std::string kProgram = std::string(ZV_BINARY_DIR) + "/zelvo-reader";
 
-// A reader built with AddressSanitizer (as this test program then is) reserves terabytes of
-// address space for its shadow memory at start, so an address-space bound stops it before main.
-// It is bounded by the sanitizer's own limit on resident memory instead.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kAddressSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kAddressSanitizer = true;
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-
 // The child's environment: ours, with the sanitizer's memory bound added when it has one.
 std::vector<std::string> childEnvironment(unsigned long long memoryBytes) {
     std::vector<std::string> environment;

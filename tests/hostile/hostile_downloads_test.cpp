@@ -132,7 +132,7 @@ TEST_F(HostileDownloads, EndlessPicturesTogetherStayWithinTheirMemory) {
     EXPECT_GT(server_->hits(), 8) << "too few pictures were asked for to show anything";
     // Each picture may hold up to 64 MiB; the ones under way together at most 256 MiB. What the
     // rest of the reader holds comes on top.
-    EXPECT_LT(run.peakResidentBytes, 640LL << 20) << run.out;
+    EXPECT_LT(run.peakResidentBytes, hostile::residentBoundOf(640LL << 20)) << run.out;
 }
 
 TEST_F(HostileDownloads, ALaunchThatCannotGoOnSaysWhyAtOnce) {

@@ -32,7 +32,7 @@ using hostile::Misbehaviour;
 const std::string kProgram = std::string(ZV_BINARY_DIR) + "/zelvo-reader";
 // The launch's own bound; the child is killed if it outlives it by this margin.
 constexpr int kTimeLimit = 5;
-constexpr double kMargin = 4;
+constexpr double kMargin = 4 + hostile::kSanitizerSeconds;
 
 // README: 0 home page, 3 slow-network alert, 5 no server and nothing cached, 6 time limit,
 // 7 network-error alert. (1 and 2 are the program's own failures, 4 the sign-in page.)
@@ -171,7 +171,7 @@ protected:
         EXPECT_EQ(run.signal, 0) << "ended by signal " << run.signal << "\n" << run.out << run.log.substr(0, 4000);
         EXPECT_NE(std::find(kLaunchOutcomes.begin(), kLaunchOutcomes.end(), run.exitCode), kLaunchOutcomes.end())
             << "exit code " << run.exitCode << "\n" << run.out;
-        EXPECT_LE(run.seconds, kTimeLimit + 1.5) << run.out;
+        EXPECT_LE(run.seconds, kTimeLimit + 1.5 + hostile::kSanitizerSeconds) << run.out;
     }
 
     static std::unique_ptr<platform::TemporaryHome> suiteHome_;

@@ -15,6 +15,8 @@
 #include "platform/ui/AlertView.h"
 #include "platform/ui/OutsideOpener.h"
 
+#include <filesystem>
+
 #include <zip.h>
 
 namespace nettest {
@@ -188,6 +190,39 @@ TEST_F(DesignUpdateTest, OnlyABundleThatDownloadsWholeAndHoldsTheTemplatesInstal
     EXPECT_FALSE(platform::fileExists(root + "/resources_6.0.x/" + netId() + "/json")) << "the bundle's answers are not kept";
     EXPECT_FALSE(platform::fileExists(root + "/resources_5.0.x"));
     EXPECT_FALSE(platform::fileExists(root + "/good.zip"));
+}
+
+// A bundle that installs while the served templates' resources are still being staged: when that
+// update finishes, the bundle's files stay, over the older ones the update had fetched.
+TEST_F(DesignUpdateTest, ABundleInstalledWhileResourcesAreStagedKeepsItsFilesWhenTheUpdateFinishes) {
+    auto& cache = ZVCache::sharedCache();
+    const std::string device = ZVUtilities::isIpadApp() ? "Tablet" : "Smartphone";
+    const std::string live = cache.getRootPath() + "/resources_6.0.x/" + netId();
+    const std::string scratch = platform::Paths::homeRoot() + "/scratch.zip";
+    serve("good.zip", zipOf(scratch, {{netId() + "/json/" + device + "/getAllActiveTemplate", R"({"templates": {}, "x": 1})"},
+                                      {netId() + "/css/site.css", "bundle css"},
+                                      {netId() + "/images/logo.png", "bundle png"}}));
+    auto write = [](const std::string& path, const std::string& bytes) {
+        return platform::createDirectories(std::filesystem::path(path).parent_path().string()) &&
+               platform::writeFileAtomically(path, bytes);
+    };
+    ASSERT_TRUE(write(live + "/css/site.css", "old css"));
+    ASSERT_TRUE(cache.beginTemplateResourceUpdate());
+    const auto stagedCss = cache.stagedResourcePath(live + "/css/site.css");
+    const auto stagedJs = cache.stagedResourcePath(live + "/js/app.js");
+    ASSERT_TRUE(stagedCss && stagedJs);
+    ASSERT_TRUE(write(*stagedCss, "served css"));
+    ASSERT_TRUE(write(*stagedJs, "served js"));
+
+    announceDesign(false, {bundleURL("good.zip")});
+    ASSERT_TRUE(ZLUserDrivenDesignUpdater::shared().downloadAllResources());
+    EXPECT_EQ(platform::readFile(live + "/css/site.css").value_or(""), "bundle css");
+    EXPECT_EQ(platform::readFile(live + "/images/logo.png").value_or(""), "bundle png");
+
+    ASSERT_TRUE(cache.finishTemplateResourceUpdate());
+    EXPECT_EQ(platform::readFile(live + "/css/site.css").value_or(""), "bundle css") << "the bundle's file is newer";
+    EXPECT_EQ(platform::readFile(live + "/images/logo.png").value_or(""), "bundle png") << "not dropped as unused";
+    EXPECT_EQ(platform::readFile(live + "/js/app.js").value_or(""), "served js");
 }
 
 TEST_F(DesignUpdateTest, ANewerVersionPromptsOnceLaunchedAndItsStorePageOpensOnTheWebOnly) {
