@@ -839,11 +839,14 @@ TEST(GtkWebView, ABridgeCommandTooLongToTakeIsRefusedAndTheDelegateToldOfIt) {
     Screen screen;
     ASSERT_TRUE(screen.load("<html><body>x</body></html>", ""));
     const std::string head = "http://appsurl/addhash/k?callback=cb&value=";
-    screen.webView->evaluateJavaScript("location.href = 'http://appsurl/first';"
-                                       "setTimeout(function () { location.href = '" + head +
-                                           "' + 'x'.repeat(300 * 1024); }, 0);"
-                                       "setTimeout(function () { location.href = 'http://appsurl/after'; }, 10);",
-                                       nullptr);
+    // One after the other, each once the one before has been heard: a navigation the page starts
+    // while its previous one is still pending in the engine replaces that one (on a busy machine
+    // a few milliseconds apart is not enough).
+    screen.webView->evaluateJavaScript("location.href = 'http://appsurl/first';", nullptr);
+    ASSERT_TRUE(spinUntil([&] { return screen.delegate.askFor("http://appsurl/first") != nullptr; }, 10));
+    screen.webView->evaluateJavaScript("location.href = '" + head + "' + 'x'.repeat(300 * 1024);", nullptr);
+    ASSERT_TRUE(spinUntil([&] { return !screen.delegate.unreadable.empty(); }, 10)) << "the long one was not refused";
+    screen.webView->evaluateJavaScript("location.href = 'http://appsurl/after';", nullptr);
     ASSERT_TRUE(spinUntil([&] { return screen.delegate.askFor("http://appsurl/after") != nullptr; }, 10));
     ASSERT_EQ(screen.delegate.unreadable.size(), 1u);
     EXPECT_EQ(screen.delegate.unreadable[0].rfind(head, 0), 0u);

@@ -91,7 +91,9 @@ TEST_F(SectionMenuWindowTest, TheSearchDialogOpensTheMatchChosenByTheArrowKeys) 
         << "Ctrl+F opened no search";
     GtkWidget* list = presenter.listOf(*panel);
     for (const char* letter : {"t", "h", "e"}) ASSERT_TRUE(keys.key(letter));
-    ASSERT_TRUE(spinUntil([&] { return gtk_list_box_get_row_at_index(GTK_LIST_BOX(list), 2) != nullptr; }, 5)) << "too few found";
+    // The matches of the whole word, not of its first letters (each letter typed searches anew).
+    ASSERT_TRUE(spinUntil([&] { return panel->query() == "the" && gtk_list_box_get_row_at_index(GTK_LIST_BOX(list), 2) != nullptr; }, 10))
+        << "too few found for \"" << panel->query() << "\"";
     const std::string second = panel->matches().at(1).uniqueIdentifier;
     ASSERT_NE(second, panel->matches().at(0).uniqueIdentifier);
 
