@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 #include "media/AFKPageFlipper.h"
 #include "media/ESHorizontalBrowserView.h"
@@ -18,6 +19,7 @@
 
 // Last: Xlib defines names (None, Bool, …) that the headers above use.
 #include "fake_pointer.h"
+#include "screen_grab.h"
 
 namespace {
 
@@ -150,9 +152,15 @@ TEST_F(PagerWindowTest, DragsOverTheHomePageAndAListShowTheirNextPage) {
     keepPicture("pager-list-window.png");
 }
 
-// With the page flip the leaf follows the pointer: while the drag holds it, the window shows the
-// turn's pictures (the page coming in on the far side of the leaf), not the page it started on.
+// With the page flip the leaf follows the pointer: every frame the window puts on screen while
+// the drag holds the leaf shows the turn (the page coming in beyond the leaf), from the first one
+// drawn after the lift. The window must not keep a still picture of the page it started on in
+// front until pages it cannot show (the turn's pages, transparent while its layers show their
+// pictures) have drawn: an engine that draws only what is on screen never draws them, and the
+// still picture stayed for seconds.
 TEST_F(PagerWindowTest, AFlipDragOverTheHomePageDrawsTheLeafWhileItIsHeld) {
+    viewtest::ScreenGrab screen;
+    if (!screen.usable()) GTEST_SKIP() << "no X server to read the window back from";
     publication = sampleserver::Publication::generate(12, 6, zvtest::samplePublication());
     ASSERT_TRUE(publication.setPageAnimationType(1));
     auto* home = launchPhoneToHome();
@@ -161,11 +169,27 @@ TEST_F(PagerWindowTest, AFlipDragOverTheHomePageDrawsTheLeafWhileItIsHeld) {
     ASSERT_NE(flipper, nullptr) << "the home screen pages with the flip";
     ASSERT_TRUE(spinUntil([&] { return script("Array.from(document.images).every(function(i){return i.complete;})") == "true"; }, 20));
     ASSERT_TRUE(waitUntilSettled("#categories .card"));
-    const auto before = pictureOfWindow("flip-home-before.png");
+    GtkWidget* toplevel = GTK_WIDGET(host_->gtkWindow());
+    ASSERT_TRUE(gui::waitForFrames(toplevel, 2, 5));
+    const auto before = screen.window(toplevel);
     ASSERT_TRUE(before);
+    viewtest::ScreenGrab::save(*before, std::string(ZV_BINARY_DIR) + "/flip-home-before.png");
 
-    // Held at three tenths of the way: the leaf covers the inner part of the right half, and the
-    // next page shows beyond it, at the right edge.
+    // Each frame the window draws once it shows the lift (the page the drag started on is
+    // transparent there), as the X server has it.
+    std::vector<viewtest::Picture> held;
+    auto afterPaint = gui::SignalConnection::connect<void(GdkFrameClock*)>(
+        gtk_widget_get_frame_clock(toplevel), "after-paint", [&](GdkFrameClock*) {
+            GtkWidget* page = flipper->flipAnimationLayer() && flipper->currentView()
+                                  ? host_->widgetForView(flipper->currentView().get())
+                                  : nullptr;
+            if (!page || gtk_widget_get_opacity(page) > 0 || held.size() >= 3) return;
+            if (auto frame = screen.window(toplevel)) held.push_back(std::move(*frame));
+        });
+
+    // Pressed at 85 % of the page's width and moved at once to 55 %: the leaf rises three tenths
+    // of the way through its turn and stays there. It covers the inner part of the right half;
+    // the next page shows beyond it, at the right edge.
     gui::GtkWebView* web = homeWebView();
     const double width = web->bounds().width(), height = web->bounds().height();
     int x = 0, y = 0, to = 0, unused = 0;
@@ -173,26 +197,28 @@ TEST_F(PagerWindowTest, AFlipDragOverTheHomePageDrawsTheLeafWhileItIsHeld) {
     ASSERT_TRUE(pointer.screenPoint(web->widget(), {width * 0.55, height * 0.6}, to, unused));
     pointer.moveTo(x, y);
     pointer.press(true, 0.02);
-    for (int step = 1; step <= 6; ++step) pointer.moveTo(x + (to - x) * step / 6, y, 0.02);
+    pointer.moveTo(to, y, 0.02);
     ASSERT_TRUE(spinUntil([&] { return flipper->flipAnimationLayer() != nullptr; }, 10)) << "the drag did not lift a leaf";
-    host_->sync();
-    ASSERT_TRUE(gui::waitForFrames(host_->contentWidget(), 2, 2));
-    EXPECT_FALSE(host_->isHoldingPreviousLook()) << "the window keeps a still picture of the page over the turn";
-    const auto held = pictureOfWindow("flip-home-held.png");
-    ASSERT_TRUE(held);
+    ASSERT_TRUE(spinUntil([&] { gtk_widget_queue_draw(toplevel); return held.size() >= 3; }, 10)) << "the window drew no frame of the lift";
+    afterPaint.disconnect();
+    viewtest::ScreenGrab::save(held.front(), std::string(ZV_BINARY_DIR) + "/flip-home-held.png");
+
     // The strip at the right edge of the page shows the page coming in, not the page shown.
-    const platform::Point from = inPicture(*web, {width * 0.9, height * 0.3});
-    const platform::Point end = inPicture(*web, {width * 0.98, height * 0.9});
-    int changed = 0, all = 0;
-    for (int py = int(from.y); py < int(end.y); ++py)
-        for (int px = int(from.x); px < int(end.x); ++px, ++all) {
-            const unsigned a = before->at(px, py), b = held->at(px, py);
-            int most = 0;
-            for (int shift : {0, 8, 16}) most = std::max(most, std::abs(int((a >> shift) & 0xff) - int((b >> shift) & 0xff)));
-            changed += most > 24 ? 1 : 0;
-        }
-    ASSERT_GT(all, 0);
-    EXPECT_GT(changed * 100 / all, 30) << "the held turn looks like the page it started on";
+    const auto from = viewtest::ScreenGrab::inWindow(web->widget(), {width * 0.9, height * 0.3});
+    const auto end = viewtest::ScreenGrab::inWindow(web->widget(), {width * 0.98, height * 0.9});
+    ASSERT_TRUE(from && end);
+    for (size_t frame = 0; frame < held.size(); ++frame) {
+        int changed = 0, all = 0;
+        for (int py = int(from->y); py < int(end->y); ++py)
+            for (int px = int(from->x); px < int(end->x); ++px, ++all) {
+                const unsigned a = before->at(px, py), b = held[frame].at(px, py);
+                int most = 0;
+                for (int shift : {0, 8, 16}) most = std::max(most, std::abs(int((a >> shift) & 0xff) - int((b >> shift) & 0xff)));
+                changed += most > 24 ? 1 : 0;
+            }
+        ASSERT_GT(all, 0);
+        EXPECT_GT(changed * 100 / all, 30) << "frame " << frame << " of the held turn shows the page it started on";
+    }
 
     // Carried past the middle and let go, the page turns.
     int last = 0;
