@@ -40,7 +40,7 @@ bool waitForFrames(GtkWidget* widget, int frames, double timeoutSeconds) {
     return *ticks >= frames;
 }
 
-GObjectPtr<GdkTexture> drawWidget(GtkWidget* widget, platform::Error* error) {
+GObjectPtr<GdkTexture> drawWidget(GtkWidget* widget, platform::Error* error, DrawBetweenFrames betweenFrames) {
     auto fail = [error](GuiErrorCode code, const std::string& description) {
         if (error) *error = screenshotError(code, description, "");
         return GObjectPtr<GdkTexture>();
@@ -66,6 +66,22 @@ GObjectPtr<GdkTexture> drawWidget(GtkWidget* widget, platform::Error* error) {
     GtkSnapshot* snapshot = gtk_snapshot_new();
     gdk_paintable_snapshot(paintable.get(), GDK_SNAPSHOT(snapshot), width, height);
     std::unique_ptr<GskRenderNode, RenderNodeDeleter> node(gtk_snapshot_free_to_node(snapshot));
+    // A widget waiting for its next frame has let go of what it drew last: it draws now, as its
+    // parent has it draw, moved back to its own place (a move and a scale; a turned widget keeps
+    // its frames).
+    GtkWidget* parent = gtk_widget_get_parent(widget);
+    graphene_matrix_t toParent, back;
+    double xx = 0, yx = 0, xy = 0, yy = 0, x0 = 0, y0 = 0;
+    if (!node && betweenFrames == DrawBetweenFrames::Anew && parent && gtk_widget_compute_transform(widget, parent, &toParent) &&
+        graphene_matrix_inverse(&toParent, &back) && graphene_matrix_to_2d(&back, &xx, &yx, &xy, &yy, &x0, &y0) &&
+        yx == 0 && xy == 0 && xx != 0 && yy != 0) {
+        snapshot = gtk_snapshot_new();
+        graphene_point_t shift = GRAPHENE_POINT_INIT(float(x0), float(y0));
+        gtk_snapshot_translate(snapshot, &shift);
+        gtk_snapshot_scale(snapshot, float(xx), float(yy));
+        gtk_widget_snapshot_child(parent, widget, snapshot);
+        node.reset(gtk_snapshot_free_to_node(snapshot));
+    }
     if (!node) {
         // A realized renderer must be unrealized before it goes, or GTK aborts in its dispose.
         gsk_renderer_unrealize(renderer.get());

@@ -22,9 +22,15 @@ enum GuiErrorCode : long {
 // changed has been laid out and painted), or `timeoutSeconds` pass. Answers whether it ticked.
 bool waitForFrames(GtkWidget* widget, int frames, double timeoutSeconds);
 
+// What a widget waiting for its next frame gives, having let go of what it drew last: nothing
+// (the picture waits for the frame), or a drawing made now. Only a widget that needs no new layout
+// can draw now (GTK warns otherwise, and nothing comes of it).
+enum class DrawBetweenFrames { Nothing, Anew };
+
 // Draws `widget` (a window or anything inside a shown window) as it is now. Answers the picture,
 // or nullptr with `error` (when given) set.
-GObjectPtr<GdkTexture> drawWidget(GtkWidget* widget, platform::Error* error = nullptr);
+GObjectPtr<GdkTexture> drawWidget(GtkWidget* widget, platform::Error* error = nullptr,
+                                  DrawBetweenFrames betweenFrames = DrawBetweenFrames::Nothing);
 
 // Draws `widget` as drawWidget does and writes the picture to `path` as PNG. Answers nullopt on
 // success.

@@ -6,7 +6,8 @@ namespace gui {
 
 std::optional<platform::Image> pictureOfWidget(GtkWidget* widget) {
     if (!widget || !gtk_widget_get_mapped(widget)) return std::nullopt;
-    GObjectPtr<GdkTexture> texture = drawWidget(widget);
+    // A page turn asks at once, whenever the drag begins: a view between two frames draws anew.
+    GObjectPtr<GdkTexture> texture = drawWidget(widget, nullptr, DrawBetweenFrames::Anew);
     if (!texture) return std::nullopt;
     platform::Image::Pixels pixels;
     pixels.width = gdk_texture_get_width(texture.get());

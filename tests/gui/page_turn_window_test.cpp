@@ -144,7 +144,7 @@ TEST_F(PageTurnWindowTest, TheCurlTurnsTwoPages) {
 }
 
 // The pages' pictures come from what the window draws: a label's text, which the headless
-// drawing leaves out, is in the snapshot of a shown view.
+// drawing leaves out, is in the snapshot of a shown view, also between its frames.
 TEST_F(PageTurnWindowTest, SnapshotsOfShownViewsAreDrawnByTheWindow) {
     auto page = add(std::make_shared<platform::View>(platform::Rect(0, 0, 200, 100)));
     page->setBackgroundColor(platform::Color::whiteColor());
@@ -165,6 +165,12 @@ TEST_F(PageTurnWindowTest, SnapshotsOfShownViewsAreDrawnByTheWindow) {
     ASSERT_TRUE(shown);
     EXPECT_EQ(shown->pixelSize(), platform::Size(200, 100));
     EXPECT_GT(dark(*shown), 200) << "the text is in the picture";
+    // A view whose next frame is still to come (a page that moved under the pointer, say) lets go
+    // of what it drew last; it is pictured all the same.
+    gtk_widget_queue_draw(host->widgetForView(page.get()));
+    const std::optional<platform::Image> pending = imageByRenderingView(*page);
+    ASSERT_TRUE(pending);
+    EXPECT_GT(dark(*pending), 200) << "a view waiting for its next frame is pictured without its text";
     auto unshown = std::make_shared<platform::View>(platform::Rect(0, 0, 50, 50));
     unshown->setBackgroundColor(platform::Color::blackColor());
     EXPECT_TRUE(imageByRenderingView(*unshown)) << "a view the window has not shown is drawn headless";
