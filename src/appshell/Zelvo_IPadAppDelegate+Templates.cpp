@@ -905,9 +905,15 @@ void Zelvo_IPadAppDelegate::updateDownloadingStatus() {
     const auto screen = tempViewController();
     const auto flags = launchFlags(*this);
     bool ready = false;
+    // A template the screen names that is not in yet is the ordinary state while the design
+    // arrives (a kind's names list is written once all its templates are in): nothing to say. Only
+    // a names list that lacks it, with the template not stored, means the design does not hold it.
     auto reportMissingName = [](const std::string& name, int type) {
-        if (!ZVUtilities::isTemplatePresent(name, type))
-            ZVLog("==ERROR== THE Template name %s is not present in the response of template list API", name.c_str());
+        if (ZVUtilities::isTemplatePresent(name, type) || ZVUtilities::isTemplateAvailabaleForType(type, name)) return;
+        const auto names = cache().getTemplateNamesOftype(type);
+        if (!names || !names->is_array() || names->empty()) return;
+        ZVLog("[TEMPLATE_STATE] template %s of kind %d is not among the design's %zu templates of that kind; the page waits for it",
+              name.c_str(), type, names->size());
     };
     auto requestContentOnce = [this] {
         if (mHomePageTemplateDidLoad.exchange(true)) return;
