@@ -1,6 +1,7 @@
 // The shell's side of the seams through which the network layer and the screens reach it.
 
 #include "appshell/Zelvo_IPadAppDelegate.h"
+#include "networking/ZVLaunchAttempt.h"
 #include "networking/ZVShellSeam.h"
 #include "platform/SharedInstances.h"
 #include "screens/ZVScreensShellSeam.h"
@@ -10,6 +11,12 @@
 namespace {
 
 Zelvo_IPadAppDelegate& shell() { return Zelvo_IPadAppDelegate::sharedInstance(); }
+
+// Launch-queue work of an attempt that a retry has replaced writes none of the launch's state.
+bool abandonedWork(const char* what) {
+    return ZVLaunchAttempt::isThisWorkAbandoned() &&
+           Zelvo_IPadAppDelegate::isOfAbandonedLaunchAttempt(ZVLaunchAttempt::ofThisWork(), what);
+}
 
 [[maybe_unused]] const bool kResetRegistered =
     platform::SharedInstances::registerReset("ZVHomePageCalls", platform::ResetStage::Shell, &ZVHomePageCalls::reset);
@@ -27,11 +34,16 @@ bool refreshInProgress() { return shell().refreshInProgress(); }
 bool isBackgroundRefreshIsInProgress() { return shell().isBackgroundRefreshIsInProgress(); }
 bool isRefreshAlertDisplayed() { return shell().isRefreshAlertDisplayed(); }
 bool launchedWithExistingCache() { return shell().launchedWithExistingCache(); }
-void setIsTimeStampFetchFailed(bool failed) { shell().setIsTimeStampFetchFailed(failed); }
+void setIsTimeStampFetchFailed(bool failed) {
+    if (!abandonedWork("the cache status outcome")) shell().setIsTimeStampFetchFailed(failed);
+}
 void setShouldDeleteTemplateResources(bool value) { shell().setShouldDeleteTemplateResources(value); }
-void setHomePageURLString(std::string url) { shell().setHomePageURLString(std::move(url)); }
+void setHomePageURLString(std::string url) {
+    if (!abandonedWork("the home page address")) shell().setHomePageURLString(std::move(url));
+}
 
 void markAppSettingsReceived() {
+    if (abandonedWork("the app settings")) return;
     auto& delegate = shell();
     auto launchData = delegate.appLaunchData();
     if (!launchData) {
@@ -41,7 +53,9 @@ void markAppSettingsReceived() {
     launchData->settingsReceived = 1;
 }
 
-void destroyAppLaunchTimer() { shell().destroyAppLaunchTimer(); }
+void destroyAppLaunchTimer() {
+    if (!abandonedWork("the end of the launch timer")) shell().destroyAppLaunchTimer();
+}
 
 bool launchAdsDone() {
     const auto flags = shell().requestType();

@@ -370,6 +370,7 @@ bool Zelvo_IPadAppDelegate::mergeSignedInProfileFromContext(const Json& context)
 }
 
 void Zelvo_IPadAppDelegate::jsonDidFinish(ZVJsonDownloader& download) {
+    if (isOfAbandonedLaunchAttempt(download.launchAttempt(), "a content answer")) return;
     if (download.error()) {
         contentDownloadFailed("");
         return;
@@ -588,6 +589,10 @@ void Zelvo_IPadAppDelegate::categoryDataDownloadDidFinish(ZVCategoryDownloadMana
             keep = *at;
             categoryManagers_.erase(at);
         }
+    }
+    if (isOfAbandonedLaunchAttempt(manager.launchAttempt(), "a category answer")) {
+        cleanupMemoryForCategoryDownloader(manager);
+        return;
     }
     if (manager.error()) {
         if (isOfflineTopUp(*this, manager)) {

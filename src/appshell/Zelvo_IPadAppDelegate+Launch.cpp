@@ -184,21 +184,30 @@ bool Zelvo_IPadAppDelegate::willFinishLaunchingWithOptions(platform::Application
 }
 
 void Zelvo_IPadAppDelegate::installLaunchHooks() {
+    // What the network layer reports is taken for the launch attempt its work belongs to, and
+    // dropped once a retry has replaced that attempt.
     ZVAppDelegateCalls calls;
     calls.showLoginPage = [this](const std::string& url) {
-        platform::runOnMainAndWait([this, url] { showLoginPage(url); });
+        const ZVLaunchAttempt::Number attempt = ZVLaunchAttempt::ofThisWork();
+        platform::runOnMainAndWait([this, url, attempt] {
+            if (!isOfAbandonedLaunchAttempt(attempt, "a sign-in page")) showLoginPage(url);
+        });
     };
     calls.updateDownloadProgressLabel = [this](int done, int total) { updateDownloadProgressLabelX(done, total); };
     calls.cacheTemplateIcons = [this] { cacheTemplateIcons(); };
     calls.displayNetWorkErrorOnCleanRefresh = [this] {
-        platform::runOnMain([this] { displayNetWorkErrorOnCleanRefresh(); });
+        platform::runOnMain([this, attempt = ZVLaunchAttempt::ofThisWork()] {
+            if (!isOfAbandonedLaunchAttempt(attempt, "a network failure")) displayNetWorkErrorOnCleanRefresh();
+        });
     };
     calls.bgFetchComplete = [this] { bgFetchComplete(); };
     calls.bgFetchFailed = [this] { bgFetchFailed(); };
     // The restricted reset restores its folders right after this returns: the deletions are done.
     calls.resetAndReLaunchApp = [this] { platform::runOnMainAndWait([this] { resetAndReLaunchApp(); }); };
     calls.launchFailed = [this](const std::string& titleKey, const std::string& messageKey, const std::string& detail) {
-        platform::runOnMain([this, titleKey, messageKey, detail] { showLaunchFailure(*this, titleKey, messageKey, detail); });
+        platform::runOnMain([this, titleKey, messageKey, detail, attempt = ZVLaunchAttempt::ofThisWork()] {
+            if (!isOfAbandonedLaunchAttempt(attempt, "a launch failure")) showLaunchFailure(*this, titleKey, messageKey, detail);
+        });
     };
     calls.recievedAllTemplateInfo = [this](const platform::Json& answer, bool needToCache) {
         platform::runOnMainAndWait([this, &answer, needToCache] { recievedAllTemplateInfo(answer, needToCache); });
@@ -357,20 +366,28 @@ void Zelvo_IPadAppDelegate::cutomizeStatusBar(const std::string& url) {
 // ---- Launch requests ----------------------------------------------------------------------------------
 
 void Zelvo_IPadAppDelegate::requestDataForAppLaunch() {
+    const ZVLaunchAttempt::Number attempt = beginLaunchAttempt("launch");
     setDoneOneTimeSetUp(false);
     destroyAppLaunchTimer();
     createAppLaunchTimer();
     setInterval(platform::currentTime());
     checkAndValidateAppSetting();
     checkVersionUpdate();
-    launchQueue()->async([this] { runLaunchRequests(); });
+    launchQueue()->async([this, attempt] {
+        const ZVLaunchAttempt::Scope scope(attempt);
+        runLaunchRequests();
+    });
 }
 
 void Zelvo_IPadAppDelegate::runLaunchRequests() {
+    // An attempt given up on while its requests waited on the queue, or ran, goes no further.
+    const ZVLaunchAttempt::Number attempt = ZVLaunchAttempt::ofThisWork();
+    if (isOfAbandonedLaunchAttempt(attempt, "the launch requests")) return;
     setAppLaunchData(std::make_shared<AppLaunchData>());
     setIsReachable(true);
     // Runs on the launch queue: the data source is held while it works.
     ZVDataSource::sharedPointer()->requestAppSettings();
+    if (isOfAbandonedLaunchAttempt(attempt, "the app settings answer")) return;
     // Without settings, from the server or cached, the launch cannot go on: the network-error alert
     // has been shown and its "Try Again" starts the launch anew.
     if (!bgFetch() && (!appLaunchData() || appLaunchData()->settingsReceived != 1)) {
@@ -378,14 +395,19 @@ void Zelvo_IPadAppDelegate::runLaunchRequests() {
         return;
     }
     if (auto url = isLoginRequired()) {
-        platform::runOnMainAndWait([this, url] { showLoginPage(*url); });
+        platform::runOnMainAndWait([this, url, attempt] {
+            if (!isOfAbandonedLaunchAttempt(attempt, "a sign-in page")) showLoginPage(*url);
+        });
         return;
     }
     if (!performCleanUPcache()) {
-        ZVLog("[APP_STATE] cache status not available: the launch waits for its timer");
+        if (!isOfAbandonedLaunchAttempt(attempt, "a failed cache status"))
+            ZVLog("[APP_STATE] cache status not available: the launch waits for its timer");
         return;
     }
-    platform::runOnMain([this] { launchRequestsDidFinish(); });
+    platform::runOnMain([this, attempt] {
+        if (!isOfAbandonedLaunchAttempt(attempt, "the end of the launch requests")) launchRequestsDidFinish();
+    });
 }
 
 void Zelvo_IPadAppDelegate::launchRequestsDidFinish() {
@@ -667,6 +689,10 @@ void Zelvo_IPadAppDelegate::retryRequests() {
     if (auto win = window(); win && win->viewWithTag(1245)) waiting = true;
     if (auto nav = navController(); nav && dynamic_cast<ZLSplashViewController*>(nav->topViewController())) waiting = true;
     if (!waiting) return;
+    // The attempt the user gives up on: its downloads stop, and what it still reports is ignored.
+    beginLaunchAttempt("retry");
+    ZVDataSource::sharedInstance().cancelAllOperation();
+    ZVDataSource::sharedInstance().cancelJsonDownload();
     if (defaults().boolForKey(kAppCache)) {
         if (doneOneTimeSetUp()) {
             launchApp();

@@ -101,7 +101,9 @@ void Zelvo_IPadAppDelegate::clearCachedAdData() {
     if (ZVDataSourceManager::sharedInstance().isAdUpdated()) ZVCache::sharedCache().deleteAllTheAdFiles();
 }
 
-void Zelvo_IPadAppDelegate::adJsonDidFinish(ZVAdJsonDownloader& /*download*/) {
+void Zelvo_IPadAppDelegate::adJsonDidFinish(ZVAdJsonDownloader& download) {
+    // The ads step ends the launch record of the attempt that asked.
+    if (isOfAbandonedLaunchAttempt(download.launchAttempt(), "the ads answer")) return;
     platform::runOnMain([this] {
         deriveInterstitialFlag(*this);
         if (auto splash = splashViewController()) splash->downloadAdLogo();
@@ -226,6 +228,23 @@ void Zelvo_IPadAppDelegate::showNetworkErrorPage() {}
 
 // ---- Failure paths ----------------------------------------------------------------------------------
 
+ZVLaunchAttempt::Number Zelvo_IPadAppDelegate::beginLaunchAttempt(const char* why) {
+    const ZVLaunchAttempt::Number attempt = ZVLaunchAttempt::begin();
+    ZVLog("[APP_STATE] launch attempt %llu begins (%s); the earlier attempts' answers are ignored",
+          static_cast<unsigned long long>(attempt), why);
+    bool alertOnScreen = false;
+    for (const auto& alert : platform::AlertView::visibleAlerts()) alertOnScreen = alertOnScreen || alert->tag() == 1534;
+    if (!alertOnScreen) mIsCleanRefreshIsInFailedAlertDisplayed.store(false);
+    return attempt;
+}
+
+bool Zelvo_IPadAppDelegate::isOfAbandonedLaunchAttempt(ZVLaunchAttempt::Number attempt, const std::string& what) {
+    if (!ZVLaunchAttempt::isAbandoned(attempt)) return false;
+    ZVLog("[APP_STATE] %s of launch attempt %llu ignored: attempt %llu has replaced it", what.c_str(),
+          static_cast<unsigned long long>(attempt), static_cast<unsigned long long>(ZVLaunchAttempt::current()));
+    return true;
+}
+
 void Zelvo_IPadAppDelegate::displayNetWorkErrorOnCleanRefresh() {
     if (bgFetch() || mIsCleanRefreshIsInFailedAlertDisplayed.exchange(true)) return;
     stopCurrentlyRunningProcess();
@@ -241,7 +260,9 @@ void Zelvo_IPadAppDelegate::displayNetWorkErrorOnCleanRefresh() {
         const double delay = zvshell::nextCachedRelaunchDelay();
         ZVLog("[APP_STATE] the server failed (%d in a row): relaunch from the cached content in %.1f s",
               zvshell::cachedRelaunchesInARow(), delay);
-        platform::MainLoop::main().postAfter(delay, [this, calledOff] {
+        // A retry meanwhile has begun an attempt of its own: this relaunch is not its business.
+        platform::MainLoop::main().postAfter(delay, [this, calledOff, attempt = ZVLaunchAttempt::current()] {
+            if (isOfAbandonedLaunchAttempt(attempt, "the relaunch from the cached content")) return;
             if (!calledOff()) relaunchAppOnErrorInBackgroundRefresh();
         });
         return;
@@ -267,6 +288,7 @@ void Zelvo_IPadAppDelegate::displayNetWorkErrorOnCleanRefresh() {
 void Zelvo_IPadAppDelegate::relaunchAppOnErrorInBackgroundRefresh() {
     mIsCleanRefreshIsInFailedAlertDisplayed.store(false);
     if (launchedWithExistingCache()) return;
+    const ZVLaunchAttempt::Number attempt = beginLaunchAttempt("relaunch from the cached content");
     setLaunchedWithExistingCache(true);
     mJsonRefreshIsProgress.store(false);
     if (refreshInProgress()) {
@@ -289,9 +311,14 @@ void Zelvo_IPadAppDelegate::relaunchAppOnErrorInBackgroundRefresh() {
     if (restored) cache.deleteAllBackUpFile();
     else ZVLog("[APP_STATE] a folder had no backup or did not come back from it; the backups left are kept");
     setLaunchedWithExistingCache(false);
-    launchQueue()->async([self = sharedPointer()] {
-        ZVDataSource::sharedPointer()->requestAppSettings();
-        platform::runOnMain([self] {
+    launchQueue()->async([self = sharedPointer(), attempt] {
+        if (isOfAbandonedLaunchAttempt(attempt, "the relaunch's settings request")) return;
+        {
+            const ZVLaunchAttempt::Scope scope(attempt);
+            ZVDataSource::sharedPointer()->requestAppSettings();
+        }
+        platform::runOnMain([self, attempt] {
+            if (isOfAbandonedLaunchAttempt(attempt, "the relaunch from the cached content")) return;
             auto nav = self->navController();
             if (!nav || dynamic_cast<ZLSplashViewController*>(nav->topViewController())) {
                 self->mHomePageTemplateDidLoad.store(false);

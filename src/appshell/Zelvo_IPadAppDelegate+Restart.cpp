@@ -102,6 +102,7 @@ void Zelvo_IPadAppDelegate::requestPageFromStartingWipingCache() { restartFromSc
 
 void Zelvo_IPadAppDelegate::restartFromScratch(bool keepBackup) {
     if (mIsCleanRefreshIsInFailedAlertDisplayed.load() || launchedWithExistingCache()) return;
+    const ZVLaunchAttempt::Number attempt = beginLaunchAttempt("start from scratch");
     setRefreshInProgress(true);
     clearContentForRestart();
     auto& model = ZVDataSourceManager::sharedInstance();
@@ -126,14 +127,19 @@ void Zelvo_IPadAppDelegate::restartFromScratch(bool keepBackup) {
     source.setFilesDownloadedCount(0);
     source.setFilesToDownloadCount(0);
     std::weak_ptr<Zelvo_IPadAppDelegate> weak = sharedPointer();
-    launchQueue()->async([weak] {
-        // The queue's work holds the data source: a teardown meanwhile frees it only afterwards.
-        const auto source = ZVDataSource::sharedPointer();
-        source->requestAppSettings();
-        source->requestCacheStatus();
-        platform::runOnMain([weak] {
+    launchQueue()->async([weak, attempt] {
+        if (isOfAbandonedLaunchAttempt(attempt, "the restart's requests")) return;
+        {
+            const ZVLaunchAttempt::Scope scope(attempt);
+            // The queue's work holds the data source: a teardown meanwhile frees it only afterwards.
+            const auto source = ZVDataSource::sharedPointer();
+            source->requestAppSettings();
+            source->requestCacheStatus();
+        }
+        platform::runOnMain([weak, attempt] {
             auto app = weak.lock();
-            if (!app || app->mIsCleanRefreshIsInFailedAlertDisplayed.load() || app->launchedWithExistingCache()) return;
+            if (!app || isOfAbandonedLaunchAttempt(attempt, "the restart's downloads")) return;
+            if (app->mIsCleanRefreshIsInFailedAlertDisplayed.load() || app->launchedWithExistingCache()) return;
             app->addRefreshedHomePage();
             app->setNeedToGetAllTemplate(app->needToFetchAllTemplate());
             app->requestCategoryDataAndTemplatesFromStarting();
@@ -144,11 +150,16 @@ void Zelvo_IPadAppDelegate::restartFromScratch(bool keepBackup) {
 void Zelvo_IPadAppDelegate::requestPageFromStartingForBackGround() {
     setRefreshInProgress(true);
     std::weak_ptr<Zelvo_IPadAppDelegate> weak = sharedPointer();
-    launchQueue()->async([weak] {
-        ZVDataSource::sharedPointer()->requestAppSettings();
-        platform::runOnMain([weak] {
+    launchQueue()->async([weak, attempt = ZVLaunchAttempt::current()] {
+        if (isOfAbandonedLaunchAttempt(attempt, "the background restart's settings request")) return;
+        {
+            const ZVLaunchAttempt::Scope scope(attempt);
+            ZVDataSource::sharedPointer()->requestAppSettings();
+        }
+        platform::runOnMain([weak, attempt] {
             auto app = weak.lock();
-            if (!app || app->mIsCleanRefreshIsInFailedAlertDisplayed.load() || app->launchedWithExistingCache()) return;
+            if (!app || isOfAbandonedLaunchAttempt(attempt, "the background restart")) return;
+            if (app->mIsCleanRefreshIsInFailedAlertDisplayed.load() || app->launchedWithExistingCache()) return;
             app->clearContentForRestart();
             ZVDataSourceManager::sharedInstance().setIsAppReloading(true);
             if (auto* top = topTemplateScreen(*app)) {

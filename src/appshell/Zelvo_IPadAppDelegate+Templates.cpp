@@ -524,6 +524,7 @@ bool keepOnDisk(Zelvo_IPadAppDelegate& app, int type, const std::string& templat
 }  // namespace
 
 void Zelvo_IPadAppDelegate::dataDownloadDidFinish(ZVDataDownloader& download) {
+    if (isOfAbandonedLaunchAttempt(download.launchAttempt(), "a template names answer")) return;
     // A failed names request ends here: the cached list and templates stay.
     if (download.error()) {
         designUpdateRun().answered(false, "the names list of kind " + std::to_string(download.templateType));
@@ -565,6 +566,7 @@ void Zelvo_IPadAppDelegate::dataDownloadDidFinish(ZVDataDownloader& download) {
 }
 
 void Zelvo_IPadAppDelegate::templateDidFinish(ZVTemplateDownloader& download) {
+    if (isOfAbandonedLaunchAttempt(download.launchAttempt(), "a template answer")) return;
     const int type = download.templateType;
     const std::string what = "template \"" + download.templateName + "\" of kind " + std::to_string(type);
     if (download.error()) {
@@ -595,6 +597,7 @@ void Zelvo_IPadAppDelegate::templateDidFinish(ZVTemplateDownloader& download) {
 }
 
 void Zelvo_IPadAppDelegate::allTemplateDownloadDidFinish(ZVAllTemplateDownloader& download) {
+    if (isOfAbandonedLaunchAttempt(download.launchAttempt(), "the all-templates answer")) return;
     setNeedToGetAllTemplate(false);
     if (download.error()) {
         displayNetWorkErrorOnCleanRefresh();
@@ -902,9 +905,15 @@ void Zelvo_IPadAppDelegate::updateDownloadingStatus() {
     const auto screen = tempViewController();
     const auto flags = launchFlags(*this);
     bool ready = false;
+    // A template the screen names that is not in yet is the ordinary state while the design
+    // arrives (a kind's names list is written once all its templates are in): nothing to say. Only
+    // a names list that lacks it, with the template not stored, means the design does not hold it.
     auto reportMissingName = [](const std::string& name, int type) {
-        if (!ZVUtilities::isTemplatePresent(name, type))
-            ZVLog("==ERROR== THE Template name %s is not present in the response of template list API", name.c_str());
+        if (ZVUtilities::isTemplatePresent(name, type) || ZVUtilities::isTemplateAvailabaleForType(type, name)) return;
+        const auto names = cache().getTemplateNamesOftype(type);
+        if (!names || !names->is_array() || names->empty()) return;
+        ZVLog("[TEMPLATE_STATE] template %s of kind %d is not among the design's %zu templates of that kind; the page waits for it",
+              name.c_str(), type, names->size());
     };
     auto requestContentOnce = [this] {
         if (mHomePageTemplateDidLoad.exchange(true)) return;

@@ -25,6 +25,7 @@
 #include "networking/ZVAllTemplateDownloader.h"
 #include "networking/ZVAppInfo.h"
 #include "networking/ZVCategoryDownloadManager.h"
+#include "networking/ZVLaunchAttempt.h"
 #include "networking/ZVOperation.h"
 #include "networking/ZVTemplateAttributeDownloader.h"
 #include "platform/DispatchQueue.h"
@@ -549,6 +550,13 @@ public:
     void displayNetWorkErrorOnCleanRefresh();
     // Goes on with the cached content.
     void relaunchAppOnErrorInBackgroundRefresh();
+    // A new launch attempt (the launch, its retry, a start from scratch): what the earlier
+    // attempts still report is ignored from now on, and the flag of a failure alert that is not on
+    // screen (raised by them for a cached relaunch that will not come now) is lowered.
+    ZVLaunchAttempt::Number beginLaunchAttempt(const char* why);
+    // Whether `attempt` has been abandoned; the log then says that `what`, which belongs to it, is
+    // ignored.
+    static bool isOfAbandonedLaunchAttempt(ZVLaunchAttempt::Number attempt, const std::string& what);
 
     // Deletes the cached ads when the cache status marks them updated.
     void clearCachedAdData();

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 
+#include "networking/ZVLaunchAttempt.h"
 #include "platform/Error.h"
 #include "platform/OperationQueue.h"
 #include "platform/UrlRequest.h"
@@ -50,6 +51,8 @@ public:
     void setCategoryURL(std::optional<platform::UrlRequest> request);
     bool fetchAll() const;
     void setFetchAll(bool value);
+    // The launch attempt this manager was made in.
+    ZVLaunchAttempt::Number launchAttempt() const { return launchAttempt_; }
 
     // ---- Requests -------------------------------------------------------------------------------
     // Requests the category when needed; tells the owner at once when nothing was queued.
@@ -78,4 +81,5 @@ private:
     bool isIncremantalFetching_ = false;
     std::optional<platform::UrlRequest> categoryURL_;
     bool fetchAll_ = false;
+    const ZVLaunchAttempt::Number launchAttempt_ = ZVLaunchAttempt::ofThisWork();
 };

@@ -21,6 +21,7 @@
 #include "core/UIDevice+IdentifierAddition.h"
 #include "networking/ZVAppDelegateCalls.h"
 #include "networking/ZVDataSource.h"
+#include "networking/ZVLaunchAttempt.h"
 #include "networking/ZVPlatformRequest.h"
 #include "networking/URLProtocol.h"
 #include "networking/ZVRequestShellCalls.h"
@@ -60,13 +61,20 @@ bool needToShowCancelButtonOnNetworkError() {
 }
 
 // The alert goes up on the main thread; the request's thread does not wait for it (the main thread
-// may itself be waiting for that request's queue to finish, as when the delegate goes).
+// may itself be waiting for that request's queue to finish, as when the delegate goes). A failure
+// of a launch attempt that a retry has replaced meanwhile is not shown.
 void displayNetWorkErrorOnCleanRefresh() {
     if (platform::MainLoop::main().isMainThread()) {
         ZVAppDelegateCalls::callDisplayNetWorkErrorOnCleanRefresh();
         return;
     }
-    platform::runOnMain([] { ZVAppDelegateCalls::callDisplayNetWorkErrorOnCleanRefresh(); });
+    platform::runOnMain([attempt = ZVLaunchAttempt::ofThisWork()] {
+        if (ZVLaunchAttempt::isAbandoned(attempt)) {
+            ZVLog("[NETWORK_STATE] a failure of an abandoned launch attempt is not shown");
+            return;
+        }
+        ZVAppDelegateCalls::callDisplayNetWorkErrorOnCleanRefresh();
+    });
 }
 
 // What an answer was, for the log: the body itself is never logged.

@@ -12,6 +12,7 @@
 #include "networking/ZVAppDelegateCalls.h"
 #include "networking/ZVDataDownloader.h"
 #include "networking/ZVJsonDownloader.h"
+#include "networking/ZVLaunchAttempt.h"
 #include "networking/ZVPlatformRequest.h"
 #include "networking/ZVTemplateDownloader.h"
 #include "networking/ZVShellSeam.h"
@@ -311,7 +312,7 @@ void ZVDataSource::articlesDownloadFinishForDownloader(const ZVOperation&) {
     if (ZVShellSeam::bgFetch() && left <= 0) reportArticlesBatchToBackgroundFetch(batchFailed);
 }
 
-void ZVDataSource::articlesDownloadDidFailForDownloader(const ZVOperation&) {
+void ZVDataSource::articlesDownloadDidFailForDownloader(const ZVOperation& download) {
     int left = 0;
     {
         std::lock_guard<std::mutex> lock(lock_);
@@ -319,7 +320,12 @@ void ZVDataSource::articlesDownloadDidFailForDownloader(const ZVOperation&) {
         gArticlesBatchFailed = true;
     }
     updateFileDownloadedCount();
-    ZVAppDelegateCalls::callDisplayNetWorkErrorOnCleanRefresh();
+    // A download of a launch attempt that a retry has replaced (stopped by it, as a rule) is no
+    // failure of the attempt now running.
+    if (ZVLaunchAttempt::isAbandoned(download.launchAttempt()))
+        ZVLog("[NETWORK_STATE] articles download of an abandoned launch attempt ended: %s", download.dataURL().c_str());
+    else
+        ZVAppDelegateCalls::callDisplayNetWorkErrorOnCleanRefresh();
     if (ZVShellSeam::bgFetch() && left <= 0) reportArticlesBatchToBackgroundFetch(true);
 }
 

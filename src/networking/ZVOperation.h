@@ -22,6 +22,7 @@
 #include <optional>
 #include <string>
 
+#include "networking/ZVLaunchAttempt.h"
 #include "platform/Error.h"
 #include "platform/NotificationCenter.h"
 #include "platform/OperationQueue.h"
@@ -78,6 +79,8 @@ public:
     void setOperationType(int type) { operationType_.store(type); }
     // The request of the transfer in flight (or last sent); absent before the first request.
     std::optional<platform::UrlRequest> dataURLConnection() const;
+    // The launch attempt this download was made in (the work that made it, else the current one).
+    ZVLaunchAttempt::Number launchAttempt() const { return launchAttempt_; }
 
     // ---- Base operations ------------------------------------------------------------------------
     // Registers for "CancelOperation". Subclasses call it first from their main().
@@ -135,4 +138,5 @@ private:
     std::optional<platform::ObserverToken> cancelObserver_;
     std::atomic<bool> fileReported_{false};
     std::atomic<bool> templateReported_{false};
+    const ZVLaunchAttempt::Number launchAttempt_ = ZVLaunchAttempt::ofThisWork();
 };

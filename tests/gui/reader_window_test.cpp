@@ -95,9 +95,13 @@ TEST_F(ReaderWindowTest, TryAgainAfterAFirstLaunchThatLostTheServerDrawsTheHomeP
     EXPECT_FALSE(delegate().isViewAddedToWindow());
 
     server->clearRouteKnobs();
+    // The first attempt's downloads may still be failing as the retry begins: what they report
+    // belongs to the attempt given up on and leaves the retry alone.
     ASSERT_TRUE(alertWithTag(1)->pressButtonAtIndex(1));  // "Try Again"
     ASSERT_TRUE(waitForHomePage(30)) << "Try Again did not bring the home page";
     expectHomePageDrawn("home-window-try-again.png");
+    EXPECT_FALSE(delegate().isRefreshAlertDisplayed());
+    EXPECT_TRUE(platform::AlertView::visibleAlerts().empty());
 }
 
 }  // namespace

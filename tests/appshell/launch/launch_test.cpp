@@ -70,6 +70,8 @@ TEST_F(LaunchTest, FirstLaunchRunsTheRequestsInOrderAndMakesTheContainerTheWindo
     EXPECT_TRUE(log.contains("[APP_STATE] App launch started at "));
     EXPECT_TRUE(log.contains("[APP_STATE] Home page is pushed"));
     EXPECT_TRUE(log.contains("[APP_STATE] Splashscreen is removed"));
+    // The home template not yet in while the design arrives is no missing template.
+    EXPECT_FALSE(log.contains("home.html is not")) << lastLines(log);
 
     // The content is announced once, and the launch timer is gone: nothing more follows.
     settle();

@@ -259,3 +259,60 @@ TEST_F(ListRoadTest, AnIssueDownloadFromTheHomePageHandsOverItsArticlesAndIsReco
     EXPECT_FALSE(page.simulatePageLoad("http://appsurl/delete/101?callback=gone"));
     EXPECT_EQ(page.scriptHistory(), std::vector<std::string>{"oTmpl.gone(false)"});
 }
+
+// A category that holds one article at launch (the app setting "fetch" brings one of each) and
+// more on the server: the list a click opens holds that one, and its page's "fetch" asks the
+// server for as many more as the reader keeps (100), from the one held, and gets them all.
+TEST_F(ListRoadTest, AFetchOnAListHoldingTheOneArticleOfTheLaunchAsksTheServerForTheRest) {
+    auto settings = platform::parseJson(publication.tabletSettings);
+    ASSERT_TRUE(settings && settings->contains("fetch"));
+    (*settings)["fetch"] = 1;
+    publication.tabletSettings = settings->dump();
+    // One page that shows what it gets: no paging request of the list's own.
+    std::string& body = publication.templates.at("articles").at(0).body;
+    const size_t paging = body.find("paging/true");
+    ASSERT_NE(paging, std::string::npos);
+    body.replace(paging, std::string("paging/true").size(), "paging/false");
+    ASSERT_NO_FATAL_FAILURE(launchToHomePage());
+
+    const struct {
+        const char* what;
+        std::string cid;
+        size_t total;
+    } cases[] = {
+        {"a root category", "104", 6},
+        {"a subcategory", kArchive, 45},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        server->clearRequests();
+        auto list = tapCategory(c.cid);
+        ASSERT_NE(list, nullptr);
+        ASSERT_EQ(list->articlesDataSource().size(), 1u) << "what the launch brought";
+        EXPECT_EQ(list->totalNoOfArticles, static_cast<long long>(c.total));
+        reportFinished(list->currentArticleView());
+        ASSERT_NO_FATAL_FAILURE(settleList(*list));
+        ASSERT_EQ(articlesRequests(), 0) << ::testing::PrintToString(requestPaths());
+
+        auto& page = pageOf(list->currentArticleView());
+        page.clearHistory();
+        EXPECT_FALSE(page.simulatePageLoad("http://appsurl/fetch", platform::NavigationType::Other));
+        ASSERT_TRUE(runUntil([&] { return list->articlesDataSource().size() == c.total; }, 30))
+            << ::testing::PrintToString(requestPaths());
+        settle();
+        EXPECT_GE(firstRequest("/getjson/articles/" + publication.netId + "/" + c.cid + "/1/99"), 0)
+            << ::testing::PrintToString(requestPaths());
+        EXPECT_EQ(articlesRequests(), 1);
+        size_t handed = 0;
+        for (const std::string& script : page.scriptHistory())
+            if (script.rfind("setTimeout(function(){ _callback(", 0) == 0) handed = countIn(script, "\"item_id\"");
+        EXPECT_EQ(handed, c.total) << "the page gets the whole list";
+        EXPECT_EQ(list->getDataSourceForId(c.cid).size(), c.total) << "merged into the model";
+
+        // Back to the home page for the next category.
+        EXPECT_FALSE(page.simulatePageLoad("http://appsurl/back"));
+        loop->advance(1);
+        loop->drain();
+        ASSERT_EQ(nav->topViewController(), home.get());
+    }
+}
