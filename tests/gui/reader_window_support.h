@@ -212,7 +212,9 @@ protected:
     // the page is mapped in the window.
     template <class Pointer>
     bool clickElementOf(Pointer& pointer, gui::GtkWebView* web, const std::string& selector) {
-        if (!web || !spinUntil([&] { host_->sync(); return gtk_widget_get_mapped(web->widget()); }, 10)) return false;
+        // The window's picture of what it showed before takes the clicks while it stands.
+        if (!web || !spinUntil([&] { host_->sync(); return gtk_widget_get_mapped(web->widget()) && !host_->isHoldingPreviousLook(); }, 10))
+            return false;
         // The element is brought to the middle of the page's view first: the toolbars' pages lie
         // over its top and its bottom, and a click there would reach them.
         const auto centre = platform::parseJson(web->stringByEvaluatingJavaScript(

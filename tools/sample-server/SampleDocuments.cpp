@@ -73,7 +73,9 @@ void drawPage(cairo_t* cr, int index) {
     }
     char footer[32];
     std::snprintf(footer, sizeof footer, "Page %d of %d", index + 1, kReportPageCount);
-    text(cr, kPageWidth - kMargin - 70, kPageHeight - 30, 10, false, footer);
+    // Well above the page's foot: the PDF reader's page bar lies over the last 40 points or so of
+    // a page shown whole, and a number there showed only faintly through it.
+    text(cr, kPageWidth - kMargin - 70, kPageHeight - 2 * kMargin, 11, false, footer);
 }
 
 }  // namespace

@@ -16,7 +16,7 @@ const char* const kHtmlType = "text/html; charset=utf-8";
 
 const char* const kPageStyle =
     "<style>html,body{background:transparent;margin:0;font-family:sans-serif;color:#fff}"
-    "main{max-width:22em;margin:4em auto;padding:1.5em;background:rgba(0,0,0,.25);border-radius:8px}"
+    "main{max-width:22em;margin:4em auto;padding:1.5em;background:rgba(0,0,0,.6);border-radius:8px}"
     "label{display:block;margin:.8em 0}input{display:block;width:100%;box-sizing:border-box;padding:.5em;"
     "font-size:1em}button{margin-top:1em;padding:.6em 1.4em;font-size:1em}</style>";
 

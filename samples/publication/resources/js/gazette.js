@@ -645,6 +645,17 @@ function _setHash(value) {
     try { note.value = decodeURIComponent(value); } catch (e) { note.value = value; }
   }
 }
+/* Before following a page's link the article screen asks whether the page is about to play media
+   of its own ("media") and, if so, how many bytes it is: a large clip on a metered connection is
+   asked about first. The sample's pages embed no player of their own, so they answer "" unless a
+   <video> or <audio> is on the page (its data-length, when given, is the size). */
+function tagForMedia() {
+  return document.querySelector('video, audio') ? 'media' : '';
+}
+function getMediaFileLength() {
+  var media = document.querySelector('video[data-length], audio[data-length]');
+  return media ? media.getAttribute('data-length') : '';
+}
 var oContext = {};
 function _setContext(text) { try { oContext = JSON.parse(text); } catch (e) {} }
 function _getContext() { return JSON.stringify(oContext); }
