@@ -16,6 +16,7 @@
 #include "../../app/HeadlessRun.h"
 #include "ProgramRun.h"
 #include "support/SamplePublication.h"
+#include "support/Sanitizers.h"
 #include "SampleServer.h"
 #include "ServerOptions.h"
 #include "platform/FileUtil.h"
@@ -265,7 +266,7 @@ TEST_F(HeadlessRun, TheTimeLimitHoldsAgainstAServerThatNeverAnswers) {
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     EXPECT_EQ(r.status, static_cast<int>(app::HeadlessExit::TimeLimit)) << r.out << r.log;
     EXPECT_NE(r.out.find("time limit: no home page after 2 s"), std::string::npos) << r.out;
-    EXPECT_LT(seconds, 3.5) << r.out << r.log;
+    EXPECT_LT(seconds, 3.5 + testsupport::kSanitizerSeconds) << r.out << r.log;
     running->stop();
 }
 

@@ -5,31 +5,21 @@
 #include <string>
 #include <vector>
 
+#include "support/Sanitizers.h"
+
 namespace hostile {
 
 // A reader built with AddressSanitizer (as this test program then is) reserves terabytes of
 // address space for its shadow memory at start, so an address-space bound stops it before main.
 // It is bounded by the sanitizer's own limit on resident memory instead.
-#if defined(__SANITIZE_ADDRESS__)
-inline constexpr bool kAddressSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-inline constexpr bool kAddressSanitizer = true;
-#else
-inline constexpr bool kAddressSanitizer = false;
-#endif
-#else
-inline constexpr bool kAddressSanitizer = false;
-#endif
+using testsupport::kAddressSanitizer;
 
 // The resident memory of a reader that holds at most `bytes` itself: built with AddressSanitizer
 // it holds about as much again (freed blocks kept in its quarantine, shadow memory, the
 // allocator's records of every block).
 constexpr long long residentBoundOf(long long bytes) { return kAddressSanitizer ? 2 * bytes : bytes; }
 
-// What a reader built with AddressSanitizer needs beyond an ordinary one to start and to end: it
-// loads the instrumented library (seconds on a busy machine) and looks for leaks at exit.
-inline constexpr double kSanitizerSeconds = kAddressSanitizer ? 6 : 0;
+using testsupport::kSanitizerSeconds;
 
 struct ReaderRun {
     int exitCode = -1;        // -1 unless it exited by itself
