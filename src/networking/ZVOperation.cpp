@@ -185,6 +185,11 @@ void ZVOperation::startConnection(platform::UrlRequest request) {
         return;
     }
     connectionDidReceiveResponse(*result.response);
-    if (!result.data.empty()) connectionDidReceiveData(result.data);
+    {
+        // The transfer's buffer (it may hold megabytes, and room for more) is let go once the
+        // operation has its copy, before the answer is read.
+        const std::string data = std::move(result.data);
+        if (!data.empty()) connectionDidReceiveData(data);
+    }
     connectionDidFinishLoading();
 }
