@@ -227,9 +227,19 @@ std::optional<std::string> ZVNewsArticleView::getCategoriesTemplateForData(const
             if (!name) name = model.getDefaultCategoryTemplateName();
             setTemplateName(name.value_or(std::string()));
             if (&items == &newsItems && mItemsAreAllCategories) {
-                std::optional<std::string> page;
-                model.readDataSource([&](const Json& all) { page = categoryPageForItems(&all); });
-                return page;
+                // The model is held only while its categories are written as the page's JSON:
+                // the rest of the page is built without it.
+                const auto html = model.getCategoryTemplateContentForName(
+                    mTemplateName.empty() ? std::nullopt : std::optional<std::string>(mTemplateName));
+                if (!html) return std::nullopt;
+                return mergePage(
+                    *html,
+                    [&model](const std::optional<Json>& settings) {
+                        std::string text;
+                        model.readDataSource([&](const Json& all) { text = zvpage::jsonText(settings, &all); });
+                        return text;
+                    },
+                    true);
             }
             const Json* pageJson = found;
             if (found && source && source->iSSubCategoryPage().value_or(false))
@@ -313,6 +323,14 @@ std::optional<std::string> ZVNewsArticleView::getRandomArticleTemplateName() {
 
 std::string ZVNewsArticleView::mergePage(const std::string& templateHTML, const Json* pageJson,
                                          bool readsRefresh) {
+    return mergePage(
+        templateHTML, [pageJson](const std::optional<Json>& settings) { return zvpage::jsonText(settings, pageJson); },
+        readsRefresh);
+}
+
+std::string ZVNewsArticleView::mergePage(const std::string& templateHTML,
+                                         const std::function<std::string(const std::optional<Json>&)>& jsonText,
+                                         bool readsRefresh) {
     // Settings and places are read from the template text alone, and filled in one pass: content
     // (a category title, an ad key) holding a placeholder stays text.
     const auto settings = zvpage::registerSettings(templateHTML);
@@ -329,7 +347,7 @@ std::string ZVNewsArticleView::mergePage(const std::string& templateHTML, const 
     if (readsRefresh) configureRefreshControlForRegisterSettings(settings);
     fills.adStr = zvpage::adText(settings, cachedAdJson());
     if (mDelegate) fills.parameters = parameterDict();
-    fills.jsonStr = zvpage::jsonText(settings, pageJson);
+    fills.jsonStr = jsonText(settings);
     return zvpage::fillPlaces(templateHTML, fills);
 }
 

@@ -228,6 +228,9 @@ private:
     void fillItemsForType(int type);
     long long articlesPageIndex();
     std::string mergePage(const std::string& templateHTML, const Json* pageJson, bool readsRefresh);
+    // As above, the page's JSON text made by `jsonText` from the template's settings.
+    std::string mergePage(const std::string& templateHTML,
+                          const std::function<std::string(const std::optional<Json>& settings)>& jsonText, bool readsRefresh);
     void loadPageHTML(std::string html);
 
     std::shared_ptr<ZVCustomWebPage> mWebPage;
