@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -101,7 +102,9 @@ std::string promptsText() {
 // page's own script does on load where a script engine runs it.
 class ReportingWebView : public platform::HeadlessWebView {
 public:
-    using HeadlessWebView::HeadlessWebView;
+    // A run keeps no record of each load, as a test's view does: a home page may be megabytes,
+    // and a long run loads many pages.
+    explicit ReportingWebView(const platform::Rect& frame) : HeadlessWebView(frame) { setRecordsHistory(false); }
 
 protected:
     void loadHTMLStringImpl(const std::string& html, const platform::Url& baseURL) override {
@@ -224,8 +227,7 @@ size_t templatesInStore() {
 }
 
 // The articles a category keeps on disk beside the stored content (one file per category id).
-size_t articlesInCategoryFile(const platform::Json& category) {
-    const std::string id = platform::textForKey(category, "cid");
+size_t articlesInCategoryFile(const std::string& id) {
     const auto path = id.empty() ? std::nullopt : platform::safeJoin(ZVCache::sharedCache().getJSONDataStoredPathBase(), id);
     const auto stored = path ? ZVCache::sharedCache().storedJsonAtPath(*path, ZVCache::JsonShape::Object) : std::nullopt;
     if (!stored || !stored->contains(id) || !(*stored)[id].is_array()) return 0;
@@ -233,27 +235,126 @@ size_t articlesInCategoryFile(const platform::Json& category) {
 }
 
 // Categories and articles of the content stored on disk.
-void countStoredContent(CacheCounts& counts) {
-    const auto stored =
-        ZVCache::sharedCache().storedJsonForPath(kJsonStoredPath, ZVCacheDirectoryJSONData, ZVCache::JsonShape::Array);
-    if (!stored) return;
-    countCategories(*stored, counts);
-    // Categories whose articles were kept in a file of their own.
-    std::function<void(const platform::Json&)> topUp = [&](const platform::Json& categories) {
-        if (!categories.is_array()) return;
-        for (const auto& category : categories) {
-            if (!category.is_object()) continue;
-            const std::string id = platform::textForKey(category, "cid");
-            if (!(category.contains(id) && category[id].is_array())) {
-                if (const size_t articles = articlesInCategoryFile(category)) {
-                    ++counts.categoriesWithArticles;
-                    counts.articles += articles;
-                }
-            }
-            if (category.contains("subcats")) topUp(category["subcats"]);
+// Counts the categories and articles of the stored content as it is read, without building its
+// tree (the content may be megabytes, and the launch holds its own tree meanwhile). A category is
+// an object in the top-level list or in a category's "subcats" list; its articles are the list
+// under its own id ("cid"), or else the file it keeps them in. Keys given twice count once, the
+// last as the content model reads them.
+class StoredContentCounter {
+public:
+    using Json = platform::Json;
+    explicit StoredContentCounter(CacheCounts& counts) : counts_(counts) {}
+
+    bool null() { return value(Json(nullptr)); }
+    bool boolean(bool v) { return value(Json(v)); }
+    bool number_integer(Json::number_integer_t v) { return value(Json(v)); }
+    bool number_unsigned(Json::number_unsigned_t v) { return value(Json(v)); }
+    bool number_float(Json::number_float_t v, const Json::string_t&) { return value(Json(v)); }
+    bool string(Json::string_t& v) { return value(Json(std::move(v))); }
+    bool binary(Json::binary_t&) { return value(Json(nullptr)); }
+    bool key(Json::string_t& name) {
+        Frame& frame = open_.back();
+        frame.key = std::move(name);
+        frame.listSizes.erase(frame.key);
+        if (frame.key == "cid") frame.cid.clear();
+        return true;
+    }
+    bool start_object(std::size_t) { return open(false); }
+    bool start_array(std::size_t) { return open(true); }
+    bool end_array() {
+        const Frame done = std::move(open_.back());
+        open_.pop_back();
+        if (!open_.empty() && !open_.back().isList && open_.back().isCategory)
+            open_.back().listSizes[open_.back().key] = done.items;
+        return true;
+    }
+    bool end_object() {
+        const Frame done = std::move(open_.back());
+        open_.pop_back();
+        if (!done.isCategory) return true;
+        ++counts_.categories;
+        const auto inline_ = done.cid.empty() ? done.listSizes.end() : done.listSizes.find(done.cid);
+        if (inline_ != done.listSizes.end()) {
+            ++counts_.categoriesWithArticles;
+            counts_.articles += inline_->second;
+        } else {
+            kept_.push_back(done.cid);
         }
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
+
+    // The ids of the categories whose articles are not in the content itself.
+    const std::vector<std::string>& categoriesKeptApart() const { return kept_; }
+
+private:
+    struct Frame {
+        bool isList = false;
+        bool isCategory = false;     // an object in a list of categories
+        bool listsCategories = false;  // a list of categories
+        size_t items = 0;            // a list's items
+        std::string key;             // an object's key being read
+        std::string cid;
+        std::map<std::string, size_t> listSizes;  // a category's lists, by key
     };
-    topUp(*stored);
+
+    // A value in the open list or object: counted, and a category's "cid" taken as text.
+    bool value(const Json& v) {
+        if (open_.empty()) return true;
+        Frame& frame = open_.back();
+        if (frame.isList) ++frame.items;
+        else if (frame.isCategory && frame.key == "cid") frame.cid = platform::textOf(v);
+        return true;
+    }
+    bool open(bool list) {
+        if (open_.size() >= static_cast<size_t>(platform::kMaximumJsonDepth)) return false;
+        Frame frame;
+        frame.isList = list;
+        if (open_.empty()) {
+            frame.listsCategories = list;  // the top level: the list of categories
+        } else {
+            Frame& parent = open_.back();
+            if (parent.isList) {
+                ++parent.items;
+                frame.isCategory = !list && parent.listsCategories;
+            } else {
+                if (parent.isCategory && parent.key == "cid") parent.cid.clear();  // not a text id
+                frame.listsCategories = list && parent.isCategory && parent.key == "subcats";
+            }
+        }
+        open_.push_back(std::move(frame));
+        return true;
+    }
+
+    CacheCounts& counts_;
+    std::vector<Frame> open_;
+    std::vector<std::string> kept_;
+};
+
+void countStoredContent(CacheCounts& counts) {
+    const auto path = ZVCache::sharedCache().cachePathForURL(kJsonStoredPath, ZVCacheDirectoryJSONData);
+    std::FILE* file = path ? std::fopen(path->c_str(), "rb") : nullptr;
+    if (!file) return;
+    CacheCounts found;
+    StoredContentCounter counter(found);
+    bool sound = false;
+    try {
+        sound = platform::Json::sax_parse(file, &counter);
+    } catch (const std::exception&) {
+        sound = false;
+    }
+    std::fclose(file);
+    if (!sound) return;  // a damaged file counts as missing, as the launch reads it
+    counts.categories += found.categories;
+    counts.categoriesWithArticles += found.categoriesWithArticles;
+    counts.articles += found.articles;
+    // Categories whose articles were kept in a file of their own.
+    for (const std::string& id : counter.categoriesKeptApart()) {
+        if (const size_t articles = articlesInCategoryFile(id)) {
+            ++counts.categoriesWithArticles;
+            counts.articles += articles;
+        }
+    }
 }
 
 enum class PictureNames { FileName, Md5, AnyByContent };
@@ -510,14 +611,15 @@ bool homeShowsItsPage() {
     return home && home->currentPageWebView();
 }
 
-// The HTML the home screen's web view was given.
-std::string homePageHTML() {
+// The HTML the home screen's web view was given (read in place: it may be megabytes).
+const std::string& homePageHTML() {
+    static const std::string none;
     auto* home = homeScreen();
     platform::WebView* web = home ? home->currentPageWebView() : nullptr;
     // A slideshow before the home screen's pages shows no web view: the page beside it is the
     // home page.
     if (!web && home) web = zvscreens::webViewOfPageView(home->nextArticleView());
-    return web ? web->pageHTML() : std::string();
+    return web ? web->pageHTML() : none;
 }
 
 // --background-fetch: the app goes to the background, runs one fetch to its end, comes back (the
@@ -701,7 +803,7 @@ int runHeadless(const Options& options) {
         !runOneBackgroundFetch(*loop, say, options.timeLimit - elapsed()))
         code = static_cast<int>(HeadlessExit::Failed);
     if (outcome->code == HeadlessExit::HomePagePushed) {
-        const std::string html = homePageHTML();
+        const std::string& html = homePageHTML();
         const std::string path = (fs::path(platform::Paths::homeRoot()) / "home.html").string();
         std::string error;
         if (html.empty()) {

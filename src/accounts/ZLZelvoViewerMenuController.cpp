@@ -401,7 +401,8 @@ void ZLZelvoViewerMenuController::refreshContent() {
     // main thread, so that the window keeps answering meanwhile.
     std::weak_ptr<Zelvo_IPadAppDelegate> weak = Zelvo_IPadAppDelegate::sharedPointer();
     delegate.launchQueue()->async([weak] {
-        ZVDataSource::sharedInstance().requestCacheStatus();
+        // The data source stays alive for the whole request, also when it is replaced meanwhile.
+        ZVDataSource::sharedPointer()->requestCacheStatus();
         platform::runOnMain([weak] {
             if (auto shared = weak.lock()) shared->updateCategories();
         });

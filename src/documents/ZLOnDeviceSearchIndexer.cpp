@@ -213,11 +213,15 @@ void ZLOnDeviceSearchIndexer::generateBookIndexing(const Json& bookStore) {
 std::vector<SearchableItem> ZLOnDeviceSearchIndexer::getAllSearchableItemsList() {
     std::vector<SearchableItem> items;
     auto& model = ZVDataSourceManager::sharedInstance();
-    const Json categories = model.dataSource();
-    if (!categories.is_array()) return items;
-    for (const Json& category : categories) {
-        if (!category.is_object()) continue;
-        const Json articles = model.getAllArticlesForCategoryID(platform::textForKey(category, "cid"));
+    // The categories' ids only: the content is not copied whole for them.
+    std::vector<std::string> categoryIds;
+    model.readDataSource([&](const Json& categories) {
+        if (!categories.is_array()) return;
+        for (const Json& category : categories)
+            if (category.is_object()) categoryIds.push_back(platform::textForKey(category, "cid"));
+    });
+    for (const std::string& categoryId : categoryIds) {
+        const Json articles = model.getAllArticlesForCategoryID(categoryId);
         if (!articles.is_array() || articles.empty()) continue;
         std::vector<SearchableItem> made = itemContentList(articles);
         items.insert(items.end(), std::make_move_iterator(made.begin()), std::make_move_iterator(made.end()));

@@ -29,7 +29,7 @@ void ZVJsonDownloader::connectionDidFinishLoading() {
     const auto request = dataURLConnection();
     const std::string url = request ? request->url.absoluteString() : dataURL();
     ZVLog("[NETWORK_STATE] Download completed successfully for URL - %s", url.c_str());
-    const auto body = responseData();
+    const auto body = sharedResponseData();  // the whole content may be megabytes: not copied
     if (body) {
         dataSource = parseAnswer(*body);
         if (statusCode == 401 && ZVPlatformRequest::isSignInContentURL(url) &&

@@ -51,6 +51,11 @@ void ZVOperation::clearDelegate() {
 
 std::optional<std::string> ZVOperation::responseData() const {
     std::lock_guard<std::mutex> lock(mutex_);
+    return responseData_ ? std::optional<std::string>(*responseData_) : std::nullopt;
+}
+
+std::shared_ptr<const std::string> ZVOperation::sharedResponseData() const {
+    std::lock_guard<std::mutex> lock(mutex_);
     return responseData_;
 }
 
@@ -104,7 +109,7 @@ void ZVOperation::connectionDidReceiveResponse(const platform::UrlResponse& resp
     responseStatusCode_.store(response.statusCode);
     std::lock_guard<std::mutex> lock(mutex_);
     // Only the bytes of the last response count.
-    responseData_ = std::string();
+    responseData_ = std::make_shared<std::string>();
 }
 
 void ZVOperation::connectionDidReceiveData(const std::string& data) { appendResponseData(data); }
@@ -113,7 +118,8 @@ void ZVOperation::connectionDidFinishLoading() { setNetworkActivityIndicator(fal
 
 void ZVOperation::appendResponseData(const std::string& data) {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (!responseData_) responseData_ = std::string();
+    if (!responseData_) responseData_ = std::make_shared<std::string>();
+    else if (responseData_.use_count() > 1) responseData_ = std::make_shared<std::string>(*responseData_);
     responseData_->append(data);
 }
 
@@ -185,6 +191,11 @@ void ZVOperation::startConnection(platform::UrlRequest request) {
         return;
     }
     connectionDidReceiveResponse(*result.response);
-    if (!result.data.empty()) connectionDidReceiveData(result.data);
+    {
+        // The transfer's buffer (it may hold megabytes, and room for more) is let go once the
+        // operation has its copy, before the answer is read.
+        const std::string data = std::move(result.data);
+        if (!data.empty()) connectionDidReceiveData(data);
+    }
     connectionDidFinishLoading();
 }

@@ -68,6 +68,8 @@ public:
 
     // The answer's bytes; absent until the first response arrives.
     std::optional<std::string> responseData() const;
+    // The same bytes shared, not copied (an answer may be megabytes); null when absent.
+    std::shared_ptr<const std::string> sharedResponseData() const;
     bool isFinishedOperation() const { return isFinishedOperation_.load(); }
     void setIsFinishedOperation(bool value) { isFinishedOperation_.store(value); }
     std::optional<platform::Error> error() const;
@@ -128,7 +130,8 @@ protected:
 private:
     mutable std::mutex mutex_;
     std::weak_ptr<ZVOperationDelegate> delegate_;
-    std::optional<std::string> responseData_;
+    // Shared with readers of sharedResponseData: bytes arriving later go to a copy of their own.
+    std::shared_ptr<std::string> responseData_;
     std::atomic<bool> isFinishedOperation_{false};
     std::optional<platform::Error> error_;
     std::string dataURL_;

@@ -451,7 +451,7 @@ void ZVArticleViewController::updateDataForViewAtIndex(platform::View& pageView,
     }
     ZVCustomWebPage* web = page->webPage();
     // A page built for both orientations is emptied before it is built for another article.
-    if (web && !web->templateString.empty() && !web->templateStringForLandScape.empty()) web->loadHTMLString("");
+    if (web && !web->templateString.empty() && !web->landscapeTemplateString().empty()) web->loadHTMLString("");
     configurePageForIndex(*page, index);
     if (!backupMode && web) web->createPageLoadTimer();
 }

@@ -55,7 +55,20 @@ public:
 
     // ---- fields ----
     std::string templateString;
+    // The landscape page. When it is the portrait page (a page whose orientations hold the same
+    // items, such as a home page holding the whole content), it is not kept twice: set it with
+    // setLandscapeTemplateString and read it with landscapeTemplateString.
     std::string templateStringForLandScape;
+    bool landscapeIsPortrait = false;
+    const std::string& landscapeTemplateString() const { return landscapeIsPortrait ? templateString : templateStringForLandScape; }
+    void setLandscapeTemplateString(std::string page) {
+        landscapeIsPortrait = false;
+        templateStringForLandScape = std::move(page);
+    }
+    void setLandscapeIsPortrait() {
+        landscapeIsPortrait = true;
+        templateStringForLandScape.clear();
+    }
     std::string templateName;
     std::string articlesTemplateName;
     bool loadingIsProgress = false;

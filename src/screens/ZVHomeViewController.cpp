@@ -466,15 +466,16 @@ void ZVHomeViewController::updatePageForIndex(ZVNewsArticleView& page, int64_t i
 
 void ZVHomeViewController::reloadWebPage(ZVCustomWebPage& page) {
     const bool landscape = ZVUtilities::getDeviceCurrentOrientaion() == 0;
-    page.loadHTMLString(landscape ? page.templateStringForLandScape : page.templateString, platform::Url());
+    page.loadHTMLString(landscape ? page.landscapeTemplateString() : page.templateString, platform::Url());
 }
 
 void ZVHomeViewController::reloadWebPageThroughJS(ZVNewsArticleView& page) {
     platform::WebView* web = page.pageWebView();
     if (!web) return;
-    const std::string key = ZVUtilities::getKeyForMode(ZVUtilities::getDeviceCurrentOrientaion());
-    const Json* items = platform::objectForKey(page.newsItems, key);
-    ZVBridgeAnswer::send(*web, ZVBridgeAnswer::plainCallbackScript(items ? *items : Json()));
+    std::string script;
+    page.readItems(ZVUtilities::getDeviceCurrentOrientaion(),
+                   [&](const Json* items) { script = ZVBridgeAnswer::plainCallbackScript(items ? *items : Json()); });
+    ZVBridgeAnswer::send(*web, script);
 }
 
 void ZVHomeViewController::validateWebpagesFrame() {
@@ -557,7 +558,7 @@ bool ZVHomeViewController::respondsTo(ESHorizontalBrowserCall call) const {
 void ZVHomeViewController::updateDataForViewAtIndex(platform::View& pageView, long index) {
     ZVNewsArticleView* page = takePagerPage(pageView, index);
     if (!page) return;
-    if (ZVCustomWebPage* web = page->webPage(); web && !web->templateString.empty() && !web->templateStringForLandScape.empty())
+    if (ZVCustomWebPage* web = page->webPage(); web && !web->templateString.empty() && !web->landscapeTemplateString().empty())
         web->loadHTMLString("");
     configurePageForIndex(*page, index);
     updateToolbarContent();

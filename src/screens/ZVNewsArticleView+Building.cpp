@@ -91,12 +91,29 @@ long long ZVNewsArticleView::articlesPageIndex() {
 
 platform::Json ZVNewsArticleView::getItemsArrayForType(int type) {
     fillItemsForType(type);
-    return newsItems;
+    Json items = newsItems;
+    if (mItemsAreAllCategories) ZVDataSourceManager::sharedInstance().readDataSource([&](const Json& all) { items[kPortrait] = all; });
+    if (mLandscapeIsPortrait)
+        if (const Json* portrait = platform::objectForKey(items, kPortrait)) items[kLandscape] = *portrait;
+    return items;
+}
+
+void ZVNewsArticleView::readItems(int mode, const std::function<void(const Json*)>& reader) const {
+    if (mItemsAreAllCategories) {
+        ZVDataSourceManager::sharedInstance().readDataSource([&](const Json& all) { reader(&all); });
+        return;
+    }
+    const std::string key = modeKey(mode);
+    const Json* found = platform::objectForKey(newsItems, key);
+    if (!found && mLandscapeIsPortrait && key == kLandscape) found = platform::objectForKey(newsItems, kPortrait);
+    reader(found);
 }
 
 void ZVNewsArticleView::fillItemsForType(int type) {
     auto* source = dataSource();
     auto& model = ZVDataSourceManager::sharedInstance();
+    mLandscapeIsPortrait = false;
+    mItemsAreAllCategories = false;
     switch (type) {
         case 1: {
             const auto name = source ? source->getCategoryTemplateName() : std::nullopt;
@@ -105,20 +122,28 @@ void ZVNewsArticleView::fillItemsForType(int type) {
             if (i != 0 && ZVUtilities::isImageViewerEnableForCategoryPage()) --i;
             int count = 0;
             Json portrait, landscape;
+            const bool ownCategories = source && source->iSSubCategoryPage().value_or(false) &&
+                                       source->getCategoryID().value_or(std::string()) != "-1";
             const std::string categoryId = readPageCategories(source, [&](const Json& categories) {
                 count = categories.is_array() ? int(categories.size()) : 0;
                 const auto sizes = zvpage::categoryPageSizes(attributes, count, noOfItemsInLandScape);
                 noOfItemsInPortrait = sizes.first;
                 noOfItemsInLandScape = sizes.second;
+                // A page of every category in both orientations (a home page) holds the whole
+                // content: it reads the model's list in place instead of a copy of it.
+                mItemsAreAllCategories = !ownCategories && !isNativeUI && i == 0 && count > 0 &&
+                                         noOfItemsInPortrait >= count && noOfItemsInLandScape >= count;
+                if (mItemsAreAllCategories) return;
                 portrait = zvpage::slice(categories, i, noOfItemsInPortrait);
-                // The home page usually pages through all categories in both orientations: the
-                // same items are copied once, not sliced from the model twice.
-                landscape = noOfItemsInLandScape == noOfItemsInPortrait ? portrait
-                                                                       : zvpage::slice(categories, i, noOfItemsInLandScape);
+                // The home page usually pages through all categories in both orientations: then
+                // the items (the whole content) are kept once, for both.
+                if (noOfItemsInLandScape != noOfItemsInPortrait)
+                    landscape = zvpage::slice(categories, i, noOfItemsInLandScape);
             });
             if (count == 0)
                 ZVLog("The Data Source For the ID %s is not present \n", categoryId.empty() ? "(null)" : categoryId.c_str());
             setTemplateName(name.value_or(std::string()));
+            mLandscapeIsPortrait = mItemsAreAllCategories || (noOfItemsInLandScape == noOfItemsInPortrait && !portrait.empty());
             if (!portrait.empty()) newsItems[kPortrait] = std::move(portrait);
             if (!landscape.empty()) newsItems[kLandscape] = std::move(landscape);
             break;
@@ -201,6 +226,21 @@ std::optional<std::string> ZVNewsArticleView::getCategoriesTemplateForData(const
             auto name = source ? source->getCategoryTemplateName() : std::nullopt;
             if (!name) name = model.getDefaultCategoryTemplateName();
             setTemplateName(name.value_or(std::string()));
+            if (&items == &newsItems && mItemsAreAllCategories) {
+                // The model is held only while its categories are written as the page's JSON:
+                // the rest of the page is built without it.
+                const auto html = model.getCategoryTemplateContentForName(
+                    mTemplateName.empty() ? std::nullopt : std::optional<std::string>(mTemplateName));
+                if (!html) return std::nullopt;
+                return mergePage(
+                    *html,
+                    [&model](const std::optional<Json>& settings) {
+                        std::string text;
+                        model.readDataSource([&](const Json& all) { text = zvpage::jsonText(settings, &all); });
+                        return text;
+                    },
+                    true);
+            }
             const Json* pageJson = found;
             if (found && source && source->iSSubCategoryPage().value_or(false))
                 pageJson = found->is_array() && !found->empty() ? &(*found)[0] : nullptr;
@@ -283,6 +323,14 @@ std::optional<std::string> ZVNewsArticleView::getRandomArticleTemplateName() {
 
 std::string ZVNewsArticleView::mergePage(const std::string& templateHTML, const Json* pageJson,
                                          bool readsRefresh) {
+    return mergePage(
+        templateHTML, [pageJson](const std::optional<Json>& settings) { return zvpage::jsonText(settings, pageJson); },
+        readsRefresh);
+}
+
+std::string ZVNewsArticleView::mergePage(const std::string& templateHTML,
+                                         const std::function<std::string(const std::optional<Json>&)>& jsonText,
+                                         bool readsRefresh) {
     // Settings and places are read from the template text alone, and filled in one pass: content
     // (a category title, an ad key) holding a placeholder stays text.
     const auto settings = zvpage::registerSettings(templateHTML);
@@ -299,7 +347,7 @@ std::string ZVNewsArticleView::mergePage(const std::string& templateHTML, const 
     if (readsRefresh) configureRefreshControlForRegisterSettings(settings);
     fills.adStr = zvpage::adText(settings, cachedAdJson());
     if (mDelegate) fills.parameters = parameterDict();
-    fills.jsonStr = zvpage::jsonText(settings, pageJson);
+    fills.jsonStr = jsonText(settings);
     return zvpage::fillPlaces(templateHTML, fills);
 }
 
@@ -407,9 +455,9 @@ std::optional<std::string> ZVNewsArticleView::cachedAdJson() {
 
 // ---- H. building and loading -------------------------------------------------------------------
 
-void ZVNewsArticleView::loadPageHTML(const std::string& html) {
+void ZVNewsArticleView::loadPageHTML(std::string html) {
     std::weak_ptr<platform::View> weakSelf = weak_from_this();
-    platform::runOnMain([weakSelf, html] {
+    platform::runOnMain([weakSelf, html = std::move(html)] {
         if (auto self = std::dynamic_pointer_cast<ZVNewsArticleView>(weakSelf.lock())) self->loadHTMLString(html);
     });
 }
@@ -436,24 +484,30 @@ void ZVNewsArticleView::prepareWebPageBasedOnStyle() {
             evaluvateJavaScript(ZVBridgeAnswer::plainCallbackScript(portrait));
             return;
         }
-        const std::string page = getCategoriesTemplateForData(newsItems, 1).value_or(std::string());
+        std::string page = getCategoriesTemplateForData(newsItems, 1).value_or(std::string());
         if (mWebPage) mWebPage->templateString = page;
         if (mNativeUIView) mNativeUIView->templateString = page;
         if (isNativeUI) refreshNativeUIView();
-        else loadPageHTML(page);
+        else loadPageHTML(std::move(page));
         return;
     }
     fillItemsForType(type);
     const auto templateSettings = ZVDataSourceManager::sharedInstance().getTemplateSettingForType(type);
 
     if (ZVAppSettingsManager::sharedInstance().shouldShowZelvoAdsInlineWithArticle() && type == 3) isAdPage = false;
-    const Json* portraitItems = platform::arrayForKey(newsItems, kPortrait);
-    const Json* adFlag = portraitItems && !portraitItems->empty() ? platform::objectForKey((*portraitItems)[0], "isAdPage") : nullptr;
-    if (adFlag && platform::boolValue(*adFlag)) {
+    bool adItem = false;
+    std::string adURL;
+    readItems(1, [&](const Json* items) {
+        if (!items || !items->is_array() || items->empty()) return;
+        const Json* adFlag = platform::objectForKey((*items)[0], "isAdPage");
+        adItem = adFlag && platform::boolValue(*adFlag);
+        if (adItem) adURL = platform::textForKey((*items)[0], "adURL");
+    });
+    if (adItem) {
         isAdPage = true;
         if (platform::Reachability::sharedReachability().isReachable()) {
             loadPageHTML(zvpage::blankWhitePageHTML());
-            const auto adRequest = platform::UrlRequest::withString(platform::textForKey((*portraitItems)[0], "adURL"));
+            const auto adRequest = platform::UrlRequest::withString(adURL);
             std::weak_ptr<platform::View> weakSelf = weak_from_this();
             platform::MainLoop::main().postAfter(0.1, [weakSelf, adRequest] {
                 if (auto self = std::dynamic_pointer_cast<ZVNewsArticleView>(weakSelf.lock()))
@@ -468,16 +522,19 @@ void ZVNewsArticleView::prepareWebPageBasedOnStyle() {
     }
 
     if (templateSettings && type != 4) {
-        const std::string portrait = getCategoriesTemplateForData(newsItems, 1).value_or(std::string());
+        std::string portrait = getCategoriesTemplateForData(newsItems, 1).value_or(std::string());
         if (mWebPage) mWebPage->templateString = portrait;
         if (isNativeUI) {
             if (mNativeUIView) mNativeUIView->templateString = portrait;
             refreshNativeUIView();
             return;
         }
-        const std::string landscape = landscapePage(portrait);
-        if (mWebPage) mWebPage->templateStringForLandScape = landscape;
-        loadPageHTML(ZVUtilities::getDeviceCurrentOrientaion() == 1 ? portrait : landscape);
+        std::optional<std::string> landscape = landscapePage();
+        if (mWebPage) {
+            if (landscape) mWebPage->setLandscapeTemplateString(*landscape);
+            else mWebPage->setLandscapeIsPortrait();
+        }
+        loadPageHTML(landscape && ZVUtilities::getDeviceCurrentOrientaion() != 1 ? std::move(*landscape) : std::move(portrait));
         return;
     }
     if (type == 3) {
@@ -487,7 +544,7 @@ void ZVNewsArticleView::prepareWebPageBasedOnStyle() {
             return;
         }
     }
-    const std::string page = getCategoriesTemplateForData(newsItems, 1).value_or(std::string());
+    std::string page = getCategoriesTemplateForData(newsItems, 1).value_or(std::string());
     if (isNativeUI && type != 4) {
         // The native page reads its settings (styles, columns) from the template it stands for.
         if (mNativeUIView) mNativeUIView->templateString = page;
@@ -496,27 +553,28 @@ void ZVNewsArticleView::prepareWebPageBasedOnStyle() {
     }
     if (mWebPage) mWebPage->templateString = page;
     if (auto* source = dataSource()) source->setJsonLoadedOrientation(ZVUtilities::getDeviceCurrentOrientaion() == 1);
-    loadPageHTML(page);
+    loadPageHTML(std::move(page));
 }
 
 void ZVNewsArticleView::prepareCategoryPage() {
     newsItems = Json::object();
     fillItemsForType(mTemplateType);
-    const std::string portrait = getCategoriesTemplateForData(newsItems, 1).value_or(std::string());
-    if (mWebPage) mWebPage->templateString = portrait;
-    if (ZVDataSourceManager::sharedInstance().getTemplateSettingForType(mTemplateType)) {
-        const std::string landscape = landscapePage(portrait);
-        if (mWebPage) mWebPage->templateStringForLandScape = landscape;
+    std::string portrait = getCategoriesTemplateForData(newsItems, 1).value_or(std::string());
+    if (mWebPage) mWebPage->templateString = std::move(portrait);
+    if (ZVDataSourceManager::sharedInstance().getTemplateSettingForType(mTemplateType) && mWebPage) {
+        if (auto landscape = landscapePage()) mWebPage->setLandscapeTemplateString(std::move(*landscape));
+        else mWebPage->setLandscapeIsPortrait();
     }
 }
 
-std::string ZVNewsArticleView::landscapePage(const std::string& portraitPage) {
+std::optional<std::string> ZVNewsArticleView::landscapePage() {
     // An orientation only chooses the page's items: when both orientations hold the same items
     // (a home page paging through all categories in both), the landscape page is the portrait one,
-    // and the whole content is not serialised a second time.
+    // and the whole content is neither serialised nor kept a second time.
+    if (mLandscapeIsPortrait) return std::nullopt;
     const Json* portrait = platform::objectForKey(newsItems, kPortrait);
     const Json* landscape = platform::objectForKey(newsItems, kLandscape);
-    if (portrait && landscape && *portrait == *landscape) return portraitPage;
+    if (portrait && landscape && *portrait == *landscape) return std::nullopt;
     return getCategoriesTemplateForData(newsItems, 0).value_or(std::string());
 }
 

@@ -155,14 +155,14 @@ bool ZVNewsArticleView::isLoading() const { return mWebPage && mWebPage->isLoadi
 
 void ZVNewsArticleView::refreshNativeUIView() {
     if (!mNativeUIView) return;
-    const Json* portrait = platform::arrayForKey(newsItems, "Portrait");
-    const Json* items = portrait ? portrait : platform::arrayForKey(newsItems, "Landscape");
     Json data = nullptr;
-    if (mTemplateType == 1 || mTemplateType == 2 || mTemplateType == 5) {
-        if (items) data = *items;
-    } else if (mTemplateType == 3) {
-        if (items && !items->empty()) data = (*items)[0];
-    }
+    const auto take = [&](const Json* items) {
+        if (!items || !items->is_array() || !data.is_null()) return;
+        if (mTemplateType == 1 || mTemplateType == 2 || mTemplateType == 5) data = *items;
+        else if (mTemplateType == 3 && !items->empty()) data = (*items)[0];
+    };
+    readItems(1, take);
+    readItems(0, take);
     mNativeUIView->setJsonDict(data);
     mNativeUIView->refreshView();
 }

@@ -111,7 +111,13 @@ public:
     // The owning screen (not retained); its data questions go to it when it is a data source.
     ZVViewController* delegate() const { return mDelegate; }
     void setDelegate(ZVViewController* screen) { mDelegate = screen; }
+    // The page's items per orientation ("Portrait", "Landscape"), as fillItemsForType sets them.
+    // A page holding the same items in both orientations keeps only "Portrait", and a page holding
+    // every category in both (a home page: the whole content) keeps neither and reads the model's
+    // list in place: read an orientation's items through readItems.
     Json newsItems = Json::object();
+    // Hands `reader` the items of an orientation (mode as ZVUtilities::getKeyForMode; nullptr: none).
+    void readItems(int mode, const std::function<void(const Json* items)>& reader) const;
     int32_t noOfItemsInPortrait = 0;
     int32_t noOfItemsInLandScape = 0;
     bool isBackUpPage() const { return mIsBackUpPage; }
@@ -173,8 +179,9 @@ public:
     std::optional<std::string> getCategoryJsonWithTemplateForArray(const std::optional<Json>& items);
     // The category page for items read in place (nullptr: none).
     std::optional<std::string> categoryPageForItems(const Json* items);
-    // The landscape page beside `portraitPage` (built by getCategoriesTemplateForData, mode 0).
-    std::string landscapePage(const std::string& portraitPage);
+    // The landscape page (built by getCategoriesTemplateForData, mode 0), or nothing when it is
+    // the portrait page.
+    std::optional<std::string> landscapePage();
     std::optional<std::string> getMergedJsonAndTemplateString(const std::optional<std::string>& templateHTML,
                                                               const std::optional<Json>& items);
     std::optional<std::string> getArticleJsonWithTemplateForArray(const std::optional<Json>& items);
@@ -221,12 +228,19 @@ private:
     void fillItemsForType(int type);
     long long articlesPageIndex();
     std::string mergePage(const std::string& templateHTML, const Json* pageJson, bool readsRefresh);
-    void loadPageHTML(const std::string& html);
+    // As above, the page's JSON text made by `jsonText` from the template's settings.
+    std::string mergePage(const std::string& templateHTML,
+                          const std::function<std::string(const std::optional<Json>& settings)>& jsonText, bool readsRefresh);
+    void loadPageHTML(std::string html);
 
     std::shared_ptr<ZVCustomWebPage> mWebPage;
     std::shared_ptr<ZLNativeUIView> mNativeUIView;
     ZVViewController* mDelegate = nullptr;
     int32_t mTemplateType = 0;
+    // Set by fillItemsForType when the landscape items are the portrait items (not kept twice).
+    bool mLandscapeIsPortrait = false;
+    // Set by fillItemsForType when the page's items are all of the model's categories.
+    bool mItemsAreAllCategories = false;
     std::string mTemplateName;
     bool mIsBackUpPage = false;
     bool mIsRendered = false;

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <array>
+#include <deque>
+#include <string_view>
 
 namespace zvpage {
 
@@ -134,20 +136,24 @@ std::string replaceJsonString(const std::string& html, const std::optional<Json>
 }
 
 std::string fillPlaces(const std::string& html, const PageFills& fills) {
+    // The places refer to their texts (the page's JSON may be megabytes): texts made here are
+    // kept in `made` until the page is built.
     struct Place {
         size_t at = 0, length = 0;
-        std::string text;
+        std::string_view text;
     };
     std::vector<Place> places;
-    auto addEvery = [&](const std::string& token, const std::optional<std::string>& text) {
+    std::deque<std::string> made;
+    auto addEvery = [&](const std::string& token, const std::string* text) {
         if (!text) return;
         for (size_t at = html.find(token); at != std::string::npos; at = html.find(token, at + token.size()))
             places.push_back({at, token.size(), *text});
     };
-    if (fills.beforeHeadEnd) addEvery(kHeadEnd, *fills.beforeHeadEnd + kHeadEnd);
-    addEvery("{adStr}", fills.adStr);
-    addEvery("{jsonStr}", fills.jsonStr);
-    addEvery("\"{appSettings}\"", fills.appSettings);
+    const auto textOf = [](const std::optional<std::string>& text) { return text ? &*text : nullptr; };
+    if (fills.beforeHeadEnd) addEvery(kHeadEnd, &made.emplace_back(*fills.beforeHeadEnd + kHeadEnd));
+    addEvery("{adStr}", textOf(fills.adStr));
+    addEvery("{jsonStr}", textOf(fills.jsonStr));
+    addEvery("\"{appSettings}\"", textOf(fills.appSettings));
     if (fills.parameters && fills.parameters->is_object() && !fills.parameters->empty()) {
         static const auto pattern =
             platform::Regex::create("oIP.params[ ]*=[ ]*['\"]*[{][}][',\"]*[;]", platform::Regex::CaseInsensitive);
@@ -164,15 +170,22 @@ std::string fillPlaces(const std::string& html, const PageFills& fills) {
                 value = value.substr(1, value.size() - 2);
             }
             places.push_back({match.range().location, match.range().length,
-                              found.substr(0, braces) + value + found.substr(braces + 2)});
+                              made.emplace_back(found.substr(0, braces) + value + found.substr(braces + 2))});
         }
     }
     std::sort(places.begin(), places.end(), [](const Place& a, const Place& b) { return a.at < b.at; });
-    std::string out;
-    out.reserve(html.size());
+    size_t size = html.size();
     size_t done = 0;
     for (const auto& place : places) {
         if (place.at < done) continue;  // inside a place already filled
+        size += place.text.size() - place.length;
+        done = place.at + place.length;
+    }
+    std::string out;
+    out.reserve(size);
+    done = 0;
+    for (const auto& place : places) {
+        if (place.at < done) continue;
         out.append(html, done, place.at - done);
         out += place.text;
         done = place.at + place.length;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <numbers>
 
@@ -440,6 +441,10 @@ TEST_F(ViewerMenu, RefreshContentAsksTheCacheStatusThenTheChangedCategories) {
             if (r.path.find("cacheStatus") != std::string::npos) return true;
         return false;
     }, 20));
+    // The request's work on the launch queue has ended before the test does (the queue is serial).
+    std::atomic<bool> requestEnded{false};
+    delegate().launchQueue()->async([&] { requestEnded = true; });
+    ASSERT_TRUE(loop->runUntil([&] { return requestEnded.load(); }, 20));
     loop->drain();
 }
 

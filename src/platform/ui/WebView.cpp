@@ -151,7 +151,7 @@ void WebView::loadHTMLString(const std::string& html, const Url& baseURL) {
     LoadRecord r;
     r.kind = LoadRecord::Kind::HTMLString;
     r.request = UrlRequest(baseURL.absoluteString().empty() ? aboutBlank() : baseURL);
-    r.html = html;
+    if (recordsHistory_) r.html = html;  // a page may be megabytes: copied only for a history kept
     record(std::move(r));
     html_ = html;
     baseURL_ = baseURL;
@@ -165,7 +165,7 @@ void WebView::loadData(const std::string& data, const std::string& mimeType, con
     LoadRecord r;
     r.kind = LoadRecord::Kind::Data;
     r.request = UrlRequest(baseURL.absoluteString().empty() ? aboutBlank() : baseURL);
-    if (isTextType(mimeType)) r.html = data;
+    if (recordsHistory_ && isTextType(mimeType)) r.html = data;
     record(std::move(r));
     html_ = isTextType(mimeType) ? data : std::string();
     baseURL_ = baseURL;

@@ -19,6 +19,16 @@ Json categories(int n) {
     return list;
 }
 
+// The model holds `list`, and the screen's category template shows all of it on one page.
+ZVDataSourceManager& showAllCategoriesOnOnePage(PageScreen& screen, const Json& list) {
+    auto& model = ZVDataSourceManager::sharedInstance();
+    model.setDataSource(list);
+    model.setTemplateToDataSource(kCategoryTemplate, 1, "home.html");
+    model.setCategoryTemplateAttribute(Json{{"paging", "false"}}, "home.html");
+    screen.categoryTemplate = "home.html";
+    return model;
+}
+
 class FakeNativeView : public ZLNativeUIView {
 public:
     using ZLNativeUIView::ZLNativeUIView;
@@ -157,11 +167,7 @@ TEST_F(PageTest, CategoryPagesSliceTheCategories) {
 }
 
 TEST_F(PageTest, CategoryPageIsBuiltAndLoaded) {
-    auto& model = ZVDataSourceManager::sharedInstance();
-    model.setDataSource(categories(3));
-    model.setTemplateToDataSource(kCategoryTemplate, 1, "home.html");
-    model.setCategoryTemplateAttribute(Json{{"paging", "false"}}, "home.html");
-    screen->categoryTemplate = "home.html";
+    showAllCategoriesOnOnePage(*screen, categories(3));
     screen->parameterDict = Json{{"catId", "it's"}};
     ZVPageKeyValueStore::setValueForKey("14%20px", "fontSize");
     platform::UserDefaults::standardUserDefaults().setObject("s3cret", "secretToken");
@@ -178,7 +184,44 @@ TEST_F(PageTest, CategoryPageIsBuiltAndLoaded) {
     EXPECT_EQ(html.find("s3cret"), std::string::npos);
     EXPECT_NE(html.find("oIP.isOffline =false;"), std::string::npos);
     // A type with template settings is built for both orientations.
-    EXPECT_EQ(view->webPage()->templateStringForLandScape, html);
+    EXPECT_EQ(view->webPage()->landscapeTemplateString(), html);
+}
+
+// A page of every category in both orientations (a home page, whose items are the whole content)
+// keeps no copy of them: it reads the model's list, and still answers both orientations' items
+// and pages. A page that shows part of the list keeps its own slices.
+TEST_F(PageTest, APageOfEveryCategoryReadsTheModelsListInPlace) {
+    auto& model = showAllCategoriesOnOnePage(*screen, categories(3));
+
+    auto view = page(1);
+    view->displayTiledImageNamed();
+    loop->drain();
+    EXPECT_TRUE(view->newsItems.empty()) << view->newsItems;
+    const std::string html = view->webView().pageHTML();
+    EXPECT_NE(html.find("<body>" + platform::toJsonText(categories(3)) + "|"), std::string::npos) << html;
+    EXPECT_EQ(view->webPage()->landscapeTemplateString(), view->webPage()->templateString);
+    for (int mode : {0, 1}) {
+        Json seen;
+        view->readItems(mode, [&](const Json* items) { seen = items ? *items : Json(nullptr); });
+        EXPECT_EQ(seen, categories(3)) << mode;
+    }
+    const Json items = view->getItemsArrayForType(1);
+    EXPECT_EQ(items["Portrait"], categories(3));
+    EXPECT_EQ(items["Landscape"], categories(3));
+
+    // Two of three per page: the page keeps its slice in both orientations, once.
+    model.setCategoryTemplateAttribute(Json{{"pObjCnt", "2"}, {"lObjCnt", "2"}, {"objCnt", "1"}}, "home.html");
+    ZVUtilities::getAppDelegate().setImageViewControllerType(1);
+    auto first = page(1);
+    first->displayTiledImageNamed();
+    loop->drain();
+    const Json firstTwo = Json::array({categories(3)[0], categories(3)[1]});
+    EXPECT_EQ(first->newsItems, Json({{"Portrait", firstTwo}}));
+    Json landscape;
+    first->readItems(0, [&](const Json* items) { landscape = items ? *items : Json(nullptr); });
+    EXPECT_EQ(landscape, firstTwo);
+    EXPECT_EQ(first->webPage()->landscapeTemplateString(), first->webPage()->templateString);
+    EXPECT_NE(first->webView().pageHTML().find("<body>" + platform::toJsonText(firstTwo) + "|"), std::string::npos);
 }
 
 // Content from the server holding placeholders is filled into the template once, as text: the
