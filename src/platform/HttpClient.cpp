@@ -533,7 +533,7 @@ HttpResult HttpClient::send(const UrlRequest& original, const SendOptions& optio
         hop.sharesPictureBudget = request.kind == RequestKind::Image;
         hop.deadline = deadline;
         std::optional<std::string> cookieHeader = useStore ? cookies_.cookieHeaderForUrl(url) : std::nullopt;
-        Outcome outcome;
+        Outcome outcome = Outcome::Done;  // stays so when the transport cannot be set up
         std::string reason;
         CURLcode code = perform(request, cookieHeader, hop, outcome, reason);
         if (useStore && !hop.setCookies.empty())
