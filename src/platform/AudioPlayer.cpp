@@ -22,7 +22,7 @@ Players& players() {
     return p;
 }
 
-const bool kResetRegistered = SharedInstances::registerReset("AudioPlayer", ResetStage::Platform, [] {
+const bool kAudioPlayerResetRegistered = SharedInstances::registerReset("AudioPlayer", ResetStage::Platform, [] {
     auto& p = players();
     p.factory = nullptr;
     p.live.clear();
@@ -58,7 +58,7 @@ protected:
 }  // namespace
 
 std::shared_ptr<AudioPlayer> AudioPlayer::playFile(const std::string& path, Finished finished) {
-    (void)kResetRegistered;
+    (void)kAudioPlayerResetRegistered;
     auto& p = players();
     std::shared_ptr<AudioPlayer> player;
     if (!isRegularFile(path)) {

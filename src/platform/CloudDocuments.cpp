@@ -16,17 +16,17 @@ namespace {
 
 constexpr size_t kMaxNameLength = 255;
 
-std::mutex& sharedMutex() {
+std::mutex& cloudDocumentsMutex() {
     static std::mutex mutex;
     return mutex;
 }
 
-std::unique_ptr<CloudDocuments>& sharedSlot() {
+std::unique_ptr<CloudDocuments>& cloudDocumentsSlot() {
     static std::unique_ptr<CloudDocuments> slot;
     return slot;
 }
 
-[[maybe_unused]] const bool kResetRegistered =
+[[maybe_unused]] const bool kCloudDocumentsResetRegistered =
     SharedInstances::registerReset("CloudDocuments", ResetStage::Platform, &CloudDocuments::resetShared);
 
 Error documentError(long code, const std::string& why) {
@@ -44,8 +44,8 @@ bool CloudDocuments::isPlainName(std::string_view text) {
 }
 
 CloudDocuments& CloudDocuments::shared() {
-    std::lock_guard<std::mutex> lock(sharedMutex());
-    auto& slot = sharedSlot();
+    std::lock_guard<std::mutex> lock(cloudDocumentsMutex());
+    auto& slot = cloudDocumentsSlot();
     if (!slot) {
         std::string own = Bundle::main().bundleIdentifier();
         if (!isPlainName(own)) own = "default";
@@ -55,8 +55,8 @@ CloudDocuments& CloudDocuments::shared() {
 }
 
 void CloudDocuments::setShared(std::unique_ptr<CloudDocuments> documents) {
-    std::lock_guard<std::mutex> lock(sharedMutex());
-    sharedSlot() = std::move(documents);
+    std::lock_guard<std::mutex> lock(cloudDocumentsMutex());
+    cloudDocumentsSlot() = std::move(documents);
 }
 
 void CloudDocuments::resetShared() { setShared(nullptr); }

@@ -13,17 +13,17 @@ namespace platform {
 
 namespace {
 
-std::mutex& sharedMutex() {
+std::mutex& keyValueStoreMutex() {
     static std::mutex mutex;
     return mutex;
 }
 
-std::unique_ptr<CloudKeyValueStore>& sharedSlot() {
+std::unique_ptr<CloudKeyValueStore>& keyValueStoreSlot() {
     static std::unique_ptr<CloudKeyValueStore> slot;
     return slot;
 }
 
-[[maybe_unused]] const bool kResetRegistered =
+[[maybe_unused]] const bool kCloudKeyValueStoreResetRegistered =
     SharedInstances::registerReset("CloudKeyValueStore", ResetStage::Platform, &CloudKeyValueStore::resetShared);
 
 // A file this much larger than the store may hold is not read at all.
@@ -36,15 +36,15 @@ bool acceptableKey(const std::string& key) { return !key.empty() && key.size() <
 // ---- the process's store ----------------------------------------------------------------------------
 
 CloudKeyValueStore& CloudKeyValueStore::defaultStore() {
-    std::lock_guard<std::mutex> lock(sharedMutex());
-    auto& slot = sharedSlot();
+    std::lock_guard<std::mutex> lock(keyValueStoreMutex());
+    auto& slot = keyValueStoreSlot();
     if (!slot) slot = std::make_unique<LocalCloudKeyValueStore>(defaultStorePath());
     return *slot;
 }
 
 void CloudKeyValueStore::setDefaultStore(std::unique_ptr<CloudKeyValueStore> store) {
-    std::lock_guard<std::mutex> lock(sharedMutex());
-    sharedSlot() = std::move(store);
+    std::lock_guard<std::mutex> lock(keyValueStoreMutex());
+    keyValueStoreSlot() = std::move(store);
 }
 
 void CloudKeyValueStore::resetShared() { setDefaultStore(nullptr); }

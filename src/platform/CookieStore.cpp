@@ -19,7 +19,7 @@ double nowSeconds() {
     return duration<double>(system_clock::now().time_since_epoch()).count();
 }
 
-std::string lower(std::string_view s) {
+std::string lowerCookieText(std::string_view s) {
     std::string out(s);
     for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return out;
@@ -66,9 +66,9 @@ std::string defaultPathOf(const Url& url) {
     return slash == 0 || slash == std::string::npos ? std::string("/") : p.substr(0, slash);
 }
 
-std::string hostOf(const Url& url) { return lower(url.host().value_or(std::string())); }
+std::string hostOf(const Url& url) { return lowerCookieText(url.host().value_or(std::string())); }
 
-bool isHttps(const Url& url) { return lower(url.scheme().value_or(std::string())) == "https"; }
+bool isHttps(const Url& url) { return lowerCookieText(url.scheme().value_or(std::string())) == "https"; }
 
 bool sameCookie(const HttpCookie& a, const HttpCookie& b) {
     return a.name == b.name && a.domain == b.domain && a.path == b.path;
@@ -99,7 +99,7 @@ std::optional<HttpCookie> HttpCookie::fromJson(const Json& j) {
     HttpCookie c;
     c.name = *name;
     c.value = stringForKey(j, "value").value_or(std::string());
-    c.domain = lower(*domain);
+    c.domain = lowerCookieText(*domain);
     if (auto path = stringForKey(j, "path"); path && !path->empty() && (*path)[0] == '/') c.path = *path;
     if (const Json* e = objectForKey(j, "expiresDate"); e && e->is_number()) c.expiresDate = e->get<double>();
     if (const Json* v = objectForKey(j, "secure")) c.isSecure = boolValue(*v);
@@ -132,10 +132,10 @@ std::optional<HttpCookie> HttpCookie::parseSetCookie(std::string_view header, co
         std::string_view attr = header.substr(semi + 1, next == std::string_view::npos ? std::string_view::npos : next - semi - 1);
         semi = next;
         size_t aeq = attr.find('=');
-        std::string key = lower(trim(attr.substr(0, aeq)));
+        std::string key = lowerCookieText(trim(attr.substr(0, aeq)));
         std::string val = aeq == std::string_view::npos ? std::string() : trim(attr.substr(aeq + 1));
         if (key == "domain") {
-            std::string d = lower(val);
+            std::string d = lowerCookieText(val);
             while (!d.empty() && d.front() == '.') d.erase(0, 1);
             if (d.empty()) continue;
             // A domain that does not cover the answering host is refused outright.
@@ -327,5 +327,5 @@ std::optional<Error> CookieStore::loadFromFile(const std::string& path) {
 }  // namespace platform
 
 // A new process's CookieStore (tests).
-[[maybe_unused]] static const bool kResetRegistered = platform::SharedInstances::registerReset(
+[[maybe_unused]] static const bool kCookieStoreResetRegistered = platform::SharedInstances::registerReset(
     "CookieStore", platform::ResetStage::Platform, &platform::CookieStore::resetSharedStoreForTesting);

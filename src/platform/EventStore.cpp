@@ -388,5 +388,5 @@ std::optional<std::string> LocalEventStore::exportEvent(const CalendarEvent& eve
 }  // namespace platform
 
 // A new process's store (tests).
-[[maybe_unused]] static const bool kResetRegistered = platform::SharedInstances::registerReset(
+[[maybe_unused]] static const bool kEventStoreResetRegistered = platform::SharedInstances::registerReset(
     "EventStore", platform::ResetStage::Platform, [] { platform::EventStore::setShared(nullptr); });

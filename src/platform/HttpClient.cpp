@@ -34,7 +34,7 @@ void initializeCurlOnce() {
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-std::string lower(std::string_view s) {
+std::string lowerHeaderText(std::string_view s) {
     std::string out(s);
     for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return out;
@@ -277,7 +277,7 @@ size_t readHeaderLine(Hop& hop, char* data, size_t n) {
         std::string name(line.substr(0, colon));
         std::string_view value = line.substr(colon + 1);
         while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
-        if (lower(name) == "set-cookie") hop.setCookies.emplace_back(value);
+        if (lowerHeaderText(name) == "set-cookie") hop.setCookies.emplace_back(value);
         hop.headers.add(name, value);
     }
     return n;
@@ -393,7 +393,7 @@ CURLcode perform(const UrlRequest& request, const std::optional<std::string>& co
 
     bool hasUserAgent = false, hasExpect = false;
     for (const auto& [name, value] : request.allHTTPHeaderFields.fields()) {
-        std::string l = lower(name);
+        std::string l = lowerHeaderText(name);
         hasUserAgent = hasUserAgent || l == "user-agent";
         hasExpect = hasExpect || l == "expect";
         if (l == "content-length") continue;  // curl writes the body's real length
@@ -465,11 +465,11 @@ bool isRedirect(int status) {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
-bool sameHost(const Url& a, const Url& b) { return lower(a.host().value_or("")) == lower(b.host().value_or("")); }
+bool sameHost(const Url& a, const Url& b) { return lowerHeaderText(a.host().value_or("")) == lowerHeaderText(b.host().value_or("")); }
 
 bool sameOrigin(const Url& a, const Url& b) {
-    return lower(a.scheme().value_or("")) == lower(b.scheme().value_or("")) &&
-           lower(a.host().value_or("")) == lower(b.host().value_or("")) && a.port() == b.port();
+    return lowerHeaderText(a.scheme().value_or("")) == lowerHeaderText(b.scheme().value_or("")) &&
+           lowerHeaderText(a.host().value_or("")) == lowerHeaderText(b.host().value_or("")) && a.port() == b.port();
 }
 
 }  // namespace
@@ -517,7 +517,7 @@ HttpResult HttpClient::send(const UrlRequest& original, const SendOptions& optio
     for (int redirects = 0;; ++redirects) {
         const Url& url = request.url;
         if (!url.isValid()) return fail(URLErrorBadURL, "bad URL", "the URL text is not well formed");
-        std::string scheme = lower(url.scheme().value_or(""));
+        std::string scheme = lowerHeaderText(url.scheme().value_or(""));
         if (scheme != "http" && scheme != "https")
             return fail(URLErrorUnsupportedURL, "unsupported URL", "only http and https are loaded");
         if (!url.host() || url.host()->empty()) return fail(URLErrorBadURL, "bad URL", "the URL has no host");

@@ -12,7 +12,7 @@ namespace platform {
 
 namespace {
 
-std::string lower(std::string text) {
+std::string lowerDirectiveText(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
     return text;
 }
@@ -20,7 +20,7 @@ std::string lower(std::string text) {
 }  // namespace
 
 std::optional<double> maxAgeOf(const UrlResponse& response) {
-    const std::string control = lower(response.valueForHTTPHeaderField("Cache-Control").value_or(""));
+    const std::string control = lowerDirectiveText(response.valueForHTTPHeaderField("Cache-Control").value_or(""));
     if (control.find("no-store") != std::string::npos || control.find("no-cache") != std::string::npos ||
         control.find("private") != std::string::npos) {
         return std::nullopt;

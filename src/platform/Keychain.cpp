@@ -108,7 +108,7 @@ std::atomic<bool>& forcedFile() {
     static std::atomic<bool> forced{false};
     return forced;
 }
-std::mutex& sharedMutex() {
+std::mutex& keychainMutex() {
     static std::mutex m;
     return m;
 }
@@ -129,7 +129,7 @@ bool fileForcedByEnvironment() {
 }  // namespace
 
 Keychain& Keychain::shared() {
-    std::lock_guard<std::mutex> lock(sharedMutex());
+    std::lock_guard<std::mutex> lock(keychainMutex());
     auto& k = sharedInstance();
     if (!k) {
         bool file = forcedFile() || fileForcedByEnvironment() || !secretServiceAnswers();
@@ -140,7 +140,7 @@ Keychain& Keychain::shared() {
 }
 
 void Keychain::resetShared() {
-    std::lock_guard<std::mutex> lock(sharedMutex());
+    std::lock_guard<std::mutex> lock(keychainMutex());
     if (sharedInstance()) retired().push_back(std::move(sharedInstance()));
 }
 
@@ -310,5 +310,5 @@ bool Keychain::fileStore(std::optional<std::string_view> password, std::string_v
 }  // namespace platform
 
 // A new process's Keychain (tests).
-[[maybe_unused]] static const bool kResetRegistered = platform::SharedInstances::registerReset(
+[[maybe_unused]] static const bool kKeychainResetRegistered = platform::SharedInstances::registerReset(
     "Keychain", platform::ResetStage::Platform, &platform::Keychain::resetShared);

@@ -115,7 +115,7 @@ void LogCapture::clear() {
 }
 
 // A new process knows no secrets yet (tests).
-[[maybe_unused]] static const bool kResetRegistered =
+[[maybe_unused]] static const bool kLogResetRegistered =
     SharedInstances::registerReset("log secrets", ResetStage::Platform, [] {
         std::lock_guard<std::mutex> lock(logMutex());
         secrets().clear();

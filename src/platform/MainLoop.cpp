@@ -81,6 +81,11 @@ bool waitForWake(uint64_t seen, std::optional<std::chrono::steady_clock::time_po
     return wake().condition.wait_until(lock, *until, changed);
 }
 
+}  // namespace
+
+// The timers' and the manual loop's types are named: the loops' own classes hold them.
+namespace loop_timers {
+
 // ---- what both loops' timers share --------------------------------------------------------------
 class TimerBase : public Timer {
 public:
@@ -196,7 +201,7 @@ struct ManualDue {
     }
 };
 
-}  // namespace
+}  // namespace loop_timers
 
 // =================================================================================================
 // BackgroundWork
@@ -352,16 +357,16 @@ void runOnMain(Task task) { MainLoop::main().post(std::move(task)); }
 // ManualMainLoop
 
 struct ManualMainLoop::Impl {
-    std::shared_ptr<ManualState> st = std::make_shared<ManualState>();
+    std::shared_ptr<loop_timers::ManualState> st = std::make_shared<loop_timers::ManualState>();
 
     // Runs the earliest task or timer due at or before `limit` (and posted before `seqLimit`).
     bool runNext(double limit, uint64_t seqLimit = std::numeric_limits<uint64_t>::max()) {
-        std::vector<std::shared_ptr<ManualTimer>> released;
+        std::vector<std::shared_ptr<loop_timers::ManualTimer>> released;
         Task task;
-        std::shared_ptr<ManualTimer> timer;
+        std::shared_ptr<loop_timers::ManualTimer> timer;
         {
             std::lock_guard<std::mutex> lock(st->mutex);
-            auto next = ManualDue::find(*st, released);
+            auto next = loop_timers::ManualDue::find(*st, released);
             if (!next || next->due > limit || next->seq >= seqLimit) return false;
             st->now = std::max(st->now, next->due);
             if (next->timer) {
@@ -387,9 +392,9 @@ struct ManualMainLoop::Impl {
     }
 
     std::optional<double> nextDue() {
-        std::vector<std::shared_ptr<ManualTimer>> released;
+        std::vector<std::shared_ptr<loop_timers::ManualTimer>> released;
         std::lock_guard<std::mutex> lock(st->mutex);
-        auto next = ManualDue::find(*st, released);
+        auto next = loop_timers::ManualDue::find(*st, released);
         if (!next) return std::nullopt;
         return next->due;
     }
@@ -419,7 +424,7 @@ ManualMainLoop::ManualMainLoop() : impl_(std::make_unique<Impl>()) {}
 
 ManualMainLoop::~ManualMainLoop() {
     std::map<std::pair<double, uint64_t>, Task> tasks;
-    std::vector<std::shared_ptr<ManualTimer>> timers;
+    std::vector<std::shared_ptr<loop_timers::ManualTimer>> timers;
     {
         std::lock_guard<std::mutex> lock(impl_->st->mutex);
         tasks.swap(impl_->st->tasks);
@@ -441,7 +446,7 @@ void ManualMainLoop::postAfter(double seconds, Task task) {
 }
 
 std::shared_ptr<Timer> ManualMainLoop::scheduleTimer(double interval, bool repeats, Timer::Callback callback) {
-    auto timer = std::make_shared<ManualTimer>(impl_->st, interval, repeats, std::move(callback));
+    auto timer = std::make_shared<loop_timers::ManualTimer>(impl_->st, interval, repeats, std::move(callback));
     {
         std::lock_guard<std::mutex> lock(impl_->st->mutex);
         auto& st = *impl_->st;
@@ -582,11 +587,11 @@ void attachTask(GMainContext* context, guint delayMs, Task task) {
     g_source_unref(source);
 }
 
-class GLibTimer : public TimerBase {
+class GLibTimer : public loop_timers::TimerBase {
 public:
     GLibTimer(GMainContext* context, std::shared_ptr<std::atomic<bool>> loopAlive, double interval, bool repeats,
               Callback callback)
-        : TimerBase(interval, repeats, std::move(callback)), context_(context), loopAlive_(std::move(loopAlive)) {}
+        : loop_timers::TimerBase(interval, repeats, std::move(callback)), context_(context), loopAlive_(std::move(loopAlive)) {}
 
     ~GLibTimer() override {
         if (source_) {

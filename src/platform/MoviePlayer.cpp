@@ -21,7 +21,7 @@ Players& players() {
     return p;
 }
 
-const bool kResetRegistered = SharedInstances::registerReset("MoviePlayer", ResetStage::Platform, [] {
+const bool kMoviePlayerResetRegistered = SharedInstances::registerReset("MoviePlayer", ResetStage::Platform, [] {
     auto& p = players();
     p.factory = nullptr;
     p.recorded.clear();
@@ -44,7 +44,7 @@ public:
 }  // namespace
 
 std::shared_ptr<MoviePlayer> MoviePlayer::create(std::string contentURL) {
-    (void)kResetRegistered;
+    (void)kMoviePlayerResetRegistered;
     return std::shared_ptr<MoviePlayer>(new MoviePlayer(std::move(contentURL)));
 }
 

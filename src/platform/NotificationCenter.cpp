@@ -140,5 +140,5 @@ size_t NotificationCenter::observerCount() const {
 }  // namespace platform
 
 // A new process's NotificationCenter (tests).
-[[maybe_unused]] static const bool kResetRegistered = platform::SharedInstances::registerReset(
+[[maybe_unused]] static const bool kNotificationCenterResetRegistered = platform::SharedInstances::registerReset(
     "NotificationCenter", platform::ResetStage::Platform, &platform::NotificationCenter::resetDefaultCenter);

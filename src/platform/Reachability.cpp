@@ -142,5 +142,5 @@ std::optional<NetworkStatus> Reachability::forcedStatus() {
 }  // namespace platform
 
 // A new process's Reachability (tests).
-[[maybe_unused]] static const bool kResetRegistered = platform::SharedInstances::registerReset(
+[[maybe_unused]] static const bool kReachabilityResetRegistered = platform::SharedInstances::registerReset(
     "Reachability", platform::ResetStage::Platform, [] { platform::Reachability::setForcedStatus(std::nullopt); });

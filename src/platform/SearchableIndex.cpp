@@ -114,11 +114,11 @@ int userVersion(sqlite3* db) {
 
 bool isWordByte(unsigned char c) { return c >= 0x80 || std::isalnum(c); }
 
-std::mutex& sharedMutex() {
+std::mutex& searchableIndexMutex() {
     static std::mutex mutex;
     return mutex;
 }
-std::unique_ptr<SearchableIndex>& sharedSlot() {
+std::unique_ptr<SearchableIndex>& searchableIndexSlot() {
     static std::unique_ptr<SearchableIndex> slot;
     return slot;
 }
@@ -127,7 +127,7 @@ bool& sharedOpenFailed() {
     return failed;
 }
 
-[[maybe_unused]] const bool kResetRegistered =
+[[maybe_unused]] const bool kSearchableIndexResetRegistered =
     SharedInstances::registerReset("SearchableIndex", ResetStage::Platform, &SearchableIndex::resetShared);
 
 }  // namespace
@@ -170,8 +170,8 @@ std::string SearchableIndex::defaultIndexPath() {
 }
 
 SearchableIndex* SearchableIndex::defaultSearchableIndex() {
-    std::lock_guard<std::mutex> lock(sharedMutex());
-    auto& slot = sharedSlot();
+    std::lock_guard<std::mutex> lock(searchableIndexMutex());
+    auto& slot = searchableIndexSlot();
     if (!slot && !sharedOpenFailed()) {
         Error error;
         slot = openFile(defaultIndexPath(), &error);
@@ -187,8 +187,8 @@ SearchableIndex* SearchableIndex::defaultSearchableIndex() {
 }
 
 void SearchableIndex::setDefaultSearchableIndex(std::unique_ptr<SearchableIndex> index) {
-    std::lock_guard<std::mutex> lock(sharedMutex());
-    sharedSlot() = std::move(index);
+    std::lock_guard<std::mutex> lock(searchableIndexMutex());
+    searchableIndexSlot() = std::move(index);
     sharedOpenFailed() = false;
 }
 

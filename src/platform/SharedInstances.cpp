@@ -7,7 +7,7 @@ namespace platform {
 
 namespace {
 
-struct Entry {
+struct ResetEntry {
     std::string name;
     ResetStage stage;
     std::function<void()> reset;
@@ -15,7 +15,7 @@ struct Entry {
 
 struct Registry {
     std::mutex mutex;
-    std::vector<Entry> entries;  // in registration order
+    std::vector<ResetEntry> entries;  // in registration order
 };
 
 // Registration happens during static initialization, from any source in any order: the registry is
@@ -25,15 +25,15 @@ Registry& registry() {
     return *shared;
 }
 
-std::vector<Entry> entriesInResetOrder() {
+std::vector<ResetEntry> entriesInResetOrder() {
     Registry& r = registry();
-    std::vector<Entry> entries;
+    std::vector<ResetEntry> entries;
     {
         std::lock_guard<std::mutex> lock(r.mutex);
         entries = r.entries;
     }
     std::stable_sort(entries.begin(), entries.end(),
-                     [](const Entry& a, const Entry& b) { return a.stage < b.stage; });
+                     [](const ResetEntry& a, const ResetEntry& b) { return a.stage < b.stage; });
     return entries;
 }
 
@@ -42,18 +42,18 @@ std::vector<Entry> entriesInResetOrder() {
 bool SharedInstances::registerReset(std::string name, ResetStage stage, std::function<void()> reset) {
     Registry& r = registry();
     std::lock_guard<std::mutex> lock(r.mutex);
-    const bool known = std::any_of(r.entries.begin(), r.entries.end(), [&](const Entry& e) { return e.name == name; });
+    const bool known = std::any_of(r.entries.begin(), r.entries.end(), [&](const ResetEntry& e) { return e.name == name; });
     if (!known) r.entries.push_back({std::move(name), stage, std::move(reset)});
     return true;
 }
 
 void SharedInstances::resetAll() {
-    for (const Entry& entry : entriesInResetOrder()) entry.reset();
+    for (const ResetEntry& entry : entriesInResetOrder()) entry.reset();
 }
 
 std::vector<std::string> SharedInstances::names() {
     std::vector<std::string> out;
-    for (const Entry& entry : entriesInResetOrder()) out.push_back(entry.name);
+    for (const ResetEntry& entry : entriesInResetOrder()) out.push_back(entry.name);
     return out;
 }
 

@@ -22,7 +22,7 @@ constexpr const char* kDefaultFolderName = "URLCache";
 constexpr const char* kBodySuffix = ".data";
 constexpr const char* kInfoSuffix = ".json";
 
-std::mutex& sharedMutex() {
+std::mutex& urlCacheMutex() {
     static std::mutex mutex;
     return mutex;
 }
@@ -110,13 +110,13 @@ std::optional<CachedURLResponse> restore(const std::string& url, const platform:
 }  // namespace
 
 std::shared_ptr<URLCache> URLCache::sharedURLCache() {
-    std::lock_guard<std::mutex> lock(sharedMutex());
+    std::lock_guard<std::mutex> lock(urlCacheMutex());
     if (!sharedCache()) sharedCache() = std::make_shared<InMemoryURLCache>(kDefaultMemoryCapacity, 0);
     return sharedCache();
 }
 
 void URLCache::setSharedURLCache(std::shared_ptr<URLCache> cache) {
-    std::lock_guard<std::mutex> lock(sharedMutex());
+    std::lock_guard<std::mutex> lock(urlCacheMutex());
     sharedCache() = std::move(cache);
 }
 
@@ -362,5 +362,5 @@ void InMemoryURLCache::markUsedOnDisk(const std::string& name) {
 }
 
 // A new process's URLCache (tests).
-[[maybe_unused]] static const bool kResetRegistered = platform::SharedInstances::registerReset(
+[[maybe_unused]] static const bool kURLCacheResetRegistered = platform::SharedInstances::registerReset(
     "URLCache", platform::ResetStage::Network, [] { URLCache::setSharedURLCache(nullptr); });

@@ -26,7 +26,7 @@ int hexValue(char c) {
     return -1;
 }
 
-bool isValidUtf8(std::string_view s) {
+bool isValidDecodedUtf8(std::string_view s) {
     size_t i = 0;
     while (i < s.size()) {
         unsigned char c = static_cast<unsigned char>(s[i]);
@@ -286,7 +286,7 @@ std::optional<std::string> removingPercentEncoding(std::string_view text) {
         out += static_cast<char>(hi * 16 + lo);
         i += 2;
     }
-    if (!isValidUtf8(out)) return std::nullopt;
+    if (!isValidDecodedUtf8(out)) return std::nullopt;
     return out;
 }
 

@@ -13,7 +13,7 @@ namespace platform {
 
 namespace {
 
-std::mutex& sharedMutex() {
+std::mutex& userDefaultsMutex() {
     static std::mutex m;
     return m;
 }
@@ -30,14 +30,14 @@ std::vector<std::unique_ptr<UserDefaults>>& retiredInstances() {
 }  // namespace
 
 UserDefaults& UserDefaults::standardUserDefaults() {
-    std::lock_guard<std::mutex> lock(sharedMutex());
+    std::lock_guard<std::mutex> lock(userDefaultsMutex());
     auto& instance = sharedInstance();
     if (!instance) instance = std::make_unique<UserDefaults>(Paths::homeRoot() + "/support/UserDefaults.json");
     return *instance;
 }
 
 void UserDefaults::resetStandardUserDefaults() {
-    std::lock_guard<std::mutex> lock(sharedMutex());
+    std::lock_guard<std::mutex> lock(userDefaultsMutex());
     if (!sharedInstance()) return;
     sharedInstance()->synchronize();
     retiredInstances().push_back(std::move(sharedInstance()));
@@ -210,5 +210,5 @@ bool UserDefaults::persistLocked() {
 }  // namespace platform
 
 // A new process's UserDefaults (tests).
-[[maybe_unused]] static const bool kResetRegistered = platform::SharedInstances::registerReset(
+[[maybe_unused]] static const bool kUserDefaultsResetRegistered = platform::SharedInstances::registerReset(
     "UserDefaults", platform::ResetStage::Platform, &platform::UserDefaults::resetStandardUserDefaults);

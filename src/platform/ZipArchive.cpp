@@ -25,7 +25,7 @@ struct UnzCloser {
 };
 using UnzPtr = std::unique_ptr<void, UnzCloser>;
 
-struct Entry {
+struct ZipEntry {
     std::string name;
     std::string target;  // absolute path inside the destination
     bool isFolder = false;
@@ -60,7 +60,7 @@ std::string readCurrent(unzFile zip, Sink sink) {
 }
 
 // Pass one: names, kinds and data of every entry, before anything is written.
-bool checkArchive(unzFile zip, const std::string& destination, std::vector<Entry>& entries, Error* error) {
+bool checkArchive(unzFile zip, const std::string& destination, std::vector<ZipEntry>& entries, Error* error) {
     unz_global_info64 global{};
     if (unzGetGlobalInfo64(zip, &global) != UNZ_OK) {
         if (error) *error = zipError(ZipArchiveErrorCorrupt, "unreadable archive directory");
@@ -89,7 +89,7 @@ bool checkArchive(unzFile zip, const std::string& destination, std::vector<Entry
         mode_t mode = static_cast<mode_t>((info.external_fa >> 16) & 0xffff);
         if (host == kHostUnix && S_ISLNK(mode)) return refuse(ZipArchiveErrorUnsafeEntry, "it is a link");
         if (info.flag & kFlagEncrypted) return refuse(ZipArchiveErrorUnsupported, "encrypted entries are not supported");
-        Entry entry;
+        ZipEntry entry;
         entry.name = name;
         entry.isFolder = !name.empty() && name.back() == '/';
         std::string relative = entry.isFolder ? name.substr(0, name.size() - 1) : name;
@@ -106,7 +106,7 @@ bool checkArchive(unzFile zip, const std::string& destination, std::vector<Entry
     return true;
 }
 
-bool writeEntry(unzFile zip, const Entry& entry, Error* error) {
+bool writeEntry(unzFile zip, const ZipEntry& entry, Error* error) {
     auto fail = [&](const std::string& why) {
         if (error) *error = zipError(ZipArchiveErrorCannotWrite, "cannot write \"" + entry.name + "\": " + why);
         return false;
@@ -159,7 +159,7 @@ bool ZipArchive::unzipFileAtPath(const std::string& path, const std::string& des
 
     std::string dest = std::filesystem::path(destination).lexically_normal().string();
     while (dest.size() > 1 && dest.back() == '/') dest.pop_back();
-    std::vector<Entry> entries;
+    std::vector<ZipEntry> entries;
     Error failure;
     if (!checkArchive(zip.get(), dest, entries, &failure)) return report(failure);
 

@@ -161,5 +161,5 @@ void AlertView::resetForTesting() {
 }  // namespace platform
 
 // A new process's AlertView (tests).
-[[maybe_unused]] static const bool kResetRegistered = platform::SharedInstances::registerReset(
+[[maybe_unused]] static const bool kAlertViewResetRegistered = platform::SharedInstances::registerReset(
     "AlertView", platform::ResetStage::Platform, &platform::AlertView::resetForTesting);

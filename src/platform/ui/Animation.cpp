@@ -172,5 +172,5 @@ void View::setAnimationsEnabled(bool enabled) { Animations::setEnabled(enabled);
 }  // namespace platform
 
 // A new process's Animations (tests).
-[[maybe_unused]] static const bool kResetRegistered = platform::SharedInstances::registerReset(
+[[maybe_unused]] static const bool kAnimationResetRegistered = platform::SharedInstances::registerReset(
     "Animations", platform::ResetStage::Platform, &platform::Animations::clearRecords);

@@ -445,5 +445,5 @@ void Application::touchesReachedApplication(const std::vector<Touch>& touches, c
 }  // namespace platform
 
 // A new process's Application (tests).
-[[maybe_unused]] static const bool kResetRegistered = platform::SharedInstances::registerReset(
+[[maybe_unused]] static const bool kApplicationResetRegistered = platform::SharedInstances::registerReset(
     "Application", platform::ResetStage::Platform, &platform::Application::resetForTesting);

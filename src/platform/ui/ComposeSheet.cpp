@@ -185,5 +185,5 @@ void ComposeSheet::resetForTesting() {
 }  // namespace platform
 
 // A new process's compose sheets (tests).
-[[maybe_unused]] static const bool kResetRegistered = platform::SharedInstances::registerReset(
+[[maybe_unused]] static const bool kComposeSheetResetRegistered = platform::SharedInstances::registerReset(
     "ComposeSheet", platform::ResetStage::Platform, &platform::ComposeSheet::resetForTesting);

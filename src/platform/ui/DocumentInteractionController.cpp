@@ -83,6 +83,6 @@ void DocumentInteractionController::resetForTesting() {
 
 }  // namespace platform
 
-[[maybe_unused]] static const bool kResetRegistered = platform::SharedInstances::registerReset(
+[[maybe_unused]] static const bool kDocumentInteractionControllerResetRegistered = platform::SharedInstances::registerReset(
     "DocumentInteractionController", platform::ResetStage::Platform,
     &platform::DocumentInteractionController::resetForTesting);

@@ -150,5 +150,5 @@ void EventEditViewController::resetForTesting() {
 }  // namespace platform
 
 // A new process's editors (tests).
-[[maybe_unused]] static const bool kResetRegistered = platform::SharedInstances::registerReset(
+[[maybe_unused]] static const bool kEventEditViewControllerResetRegistered = platform::SharedInstances::registerReset(
     "EventEditViewController", platform::ResetStage::Platform, &platform::EventEditViewController::resetForTesting);

@@ -151,5 +151,5 @@ void ImagePickerController::resetForTesting() {
 }  // namespace platform
 
 // A new process's image pickers (tests).
-[[maybe_unused]] static const bool kResetRegistered = platform::SharedInstances::registerReset(
+[[maybe_unused]] static const bool kImagePickerResetRegistered = platform::SharedInstances::registerReset(
     "ImagePickerController", platform::ResetStage::Platform, &platform::ImagePickerController::resetForTesting);

@@ -66,7 +66,7 @@ std::string base64Lines(const std::string& bytes) {
     return out;
 }
 
-std::string fileStamp() {
+std::string mailFileStamp() {
     const std::time_t now = std::time(nullptr);
     std::tm parts{};
     gmtime_r(&now, &parts);
@@ -136,7 +136,7 @@ std::optional<std::string> LocalMailService::file(const MailMessage& message, st
         return std::nullopt;
     }
     // The name is ours alone: nothing a page sent goes into it.
-    const std::string path = outbox + "/mail-" + fileStamp() + "-" + newUuidString() + ".eml";
+    const std::string path = outbox + "/mail-" + mailFileStamp() + "-" + newUuidString() + ".eml";
     if (!writeFileAtomically(path, messageText(message), &reason, 0600)) {
         error = Error("ZVMailErrorDomain", 2, {{"NSLocalizedDescription", "the message cannot be written: " + reason}});
         return std::nullopt;
@@ -241,5 +241,5 @@ void MailComposer::resetForTesting() {
 }  // namespace platform
 
 // A new process's mail composers (tests).
-[[maybe_unused]] static const bool kResetRegistered = platform::SharedInstances::registerReset(
+[[maybe_unused]] static const bool kMailComposerResetRegistered = platform::SharedInstances::registerReset(
     "MailComposer", platform::ResetStage::Platform, &platform::MailComposer::resetForTesting);

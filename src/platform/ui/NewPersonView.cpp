@@ -122,5 +122,5 @@ void NewPersonViewController::resetForTesting() {
 }  // namespace platform
 
 // A new process's contact forms (tests).
-[[maybe_unused]] static const bool kResetRegistered = platform::SharedInstances::registerReset(
+[[maybe_unused]] static const bool kNewPersonViewResetRegistered = platform::SharedInstances::registerReset(
     "NewPersonViewController", platform::ResetStage::Platform, &platform::NewPersonViewController::resetForTesting);

@@ -58,5 +58,5 @@ void Pasteboard::resetForTesting() { state().general = Pasteboard(); }
 
 }  // namespace platform
 
-[[maybe_unused]] static const bool kResetRegistered = platform::SharedInstances::registerReset(
+[[maybe_unused]] static const bool kPasteboardResetRegistered = platform::SharedInstances::registerReset(
     "Pasteboard", platform::ResetStage::Platform, &platform::Pasteboard::resetForTesting);

@@ -163,5 +163,5 @@ void PeoplePickerController::resetForTesting() {
 }  // namespace platform
 
 // A new process's people pickers (tests).
-[[maybe_unused]] static const bool kResetRegistered = platform::SharedInstances::registerReset(
+[[maybe_unused]] static const bool kPeoplePickerResetRegistered = platform::SharedInstances::registerReset(
     "PeoplePickerController", platform::ResetStage::Platform, &platform::PeoplePickerController::resetForTesting);

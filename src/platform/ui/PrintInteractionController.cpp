@@ -183,5 +183,5 @@ bool PrintCommand::perform(ViewController& top) {
 
 }  // namespace platform
 
-[[maybe_unused]] static const bool kResetRegistered = platform::SharedInstances::registerReset(
+[[maybe_unused]] static const bool kPrintInteractionControllerResetRegistered = platform::SharedInstances::registerReset(
     "PrintInteractionController", platform::ResetStage::Platform, &platform::PrintInteractionController::resetForTesting);

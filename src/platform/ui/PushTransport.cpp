@@ -308,5 +308,5 @@ bool PushTransport::setNewsstandIconData(const std::string& bytes) {
 
 }  // namespace platform
 
-[[maybe_unused]] static const bool kResetRegistered = platform::SharedInstances::registerReset(
+[[maybe_unused]] static const bool kPushTransportResetRegistered = platform::SharedInstances::registerReset(
     "PushTransport", platform::ResetStage::Platform, &platform::PushTransport::resetShared);

@@ -14,7 +14,7 @@ std::shared_ptr<SearchPanel>& shownPanel() {
     return panel;
 }
 
-[[maybe_unused]] const bool kResetRegistered =
+[[maybe_unused]] const bool kSearchPanelResetRegistered =
     SharedInstances::registerReset("SearchPanel", ResetStage::Platform, &SearchPanel::resetForTesting);
 
 }  // namespace

@@ -344,5 +344,5 @@ void ShareSheet::resetForTesting() {
 }  // namespace platform
 
 // A new process's share sheets (tests).
-[[maybe_unused]] static const bool kResetRegistered = platform::SharedInstances::registerReset(
+[[maybe_unused]] static const bool kShareSheetResetRegistered = platform::SharedInstances::registerReset(
     "ShareSheet", platform::ResetStage::Platform, &platform::ShareSheet::resetForTesting);

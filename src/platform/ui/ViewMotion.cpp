@@ -181,5 +181,5 @@ void ViewMotion::reset() {
 }  // namespace platform
 
 // A new process's moving views (tests).
-[[maybe_unused]] static const bool kResetRegistered = platform::SharedInstances::registerReset(
+[[maybe_unused]] static const bool kViewMotionResetRegistered = platform::SharedInstances::registerReset(
     "ViewMotion", platform::ResetStage::Platform, &platform::ViewMotion::reset);
