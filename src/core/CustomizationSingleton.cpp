@@ -33,5 +33,5 @@ std::shared_ptr<StatusBarCustomizationInterface> CustomizationSingleton::getInst
 }
 
 // A new process's CustomizationSingleton (tests).
-[[maybe_unused]] static const bool kResetRegistered = platform::SharedInstances::registerReset(
+[[maybe_unused]] static const bool kCustomizationSingletonResetRegistered = platform::SharedInstances::registerReset(
     "CustomizationSingleton", platform::ResetStage::Model, &CustomizationSingleton::resetSharedInstanceForTesting);

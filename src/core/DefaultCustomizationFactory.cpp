@@ -12,7 +12,7 @@ std::mutex gMakersMutex;
 std::function<std::shared_ptr<BrowserCustomizationInterface>()> gInAppBrowserMaker;
 std::function<std::shared_ptr<PhotoViewerCustomizationInterface>()> gPhotoViewerMaker;
 // The launch registers the makers: a new process has none.
-[[maybe_unused]] const bool kResetRegistered =
+[[maybe_unused]] const bool kDefaultCustomizationFactoryResetRegistered =
     platform::SharedInstances::registerReset("DefaultCustomizationFactory makers", platform::ResetStage::Shell, [] {
         std::lock_guard<std::mutex> lock(gMakersMutex);
         gInAppBrowserMaker = nullptr;

@@ -241,5 +241,5 @@ void KMURLCache::invalidateKey(const std::string& key) {
 
 void KMURLCache::invalidateURL(const std::string& url) { invalidateKey(keyForURL(url)); }
 
-[[maybe_unused]] static const bool kResetRegistered = platform::SharedInstances::registerReset(
+[[maybe_unused]] static const bool kKMURLCacheResetRegistered = platform::SharedInstances::registerReset(
     "KMURLCache", platform::ResetStage::Model, &KMURLCache::resetSharedCacheForTesting);

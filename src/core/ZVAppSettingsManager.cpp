@@ -473,5 +473,5 @@ std::vector<std::string> ZVAppSettingsManager::remoteAdhocHosts() const {
 }
 
 // A new process's ZVAppSettingsManager (tests).
-[[maybe_unused]] static const bool kResetRegistered = platform::SharedInstances::registerReset(
+[[maybe_unused]] static const bool kAppSettingsManagerResetRegistered = platform::SharedInstances::registerReset(
     "ZVAppSettingsManager", platform::ResetStage::Model, &ZVAppSettingsManager::resetSharedInstanceForTesting);

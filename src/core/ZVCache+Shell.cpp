@@ -44,7 +44,7 @@ void checkCatDataOnTopScreen(const std::string& categoryId) {
 }
 
 // A new process has no top-screen check until its shell installs one (tests).
-[[maybe_unused]] static const bool kResetRegistered = platform::SharedInstances::registerReset(
+[[maybe_unused]] static const bool kCacheShellResetRegistered = platform::SharedInstances::registerReset(
     "zvcache top-screen category check", platform::ResetStage::Shell, [] { setTopScreenCategoryCheck(nullptr); });
 
 }  // namespace zvcache

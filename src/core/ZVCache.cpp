@@ -161,9 +161,9 @@ std::optional<platform::Json> soundStoredJson(const std::string& path, const std
 namespace {
 
 std::mutex gInstancesMutex;
-std::shared_ptr<ZVCache> gShared;
+std::shared_ptr<ZVCache> gSharedCache;
 // Instances replaced by setSharedCache or a test reset stay alive: callers may still hold them.
-std::vector<std::shared_ptr<ZVCache>> gRetired;
+std::vector<std::shared_ptr<ZVCache>> gRetiredCaches;
 std::map<std::string, std::shared_ptr<ZVCache>>* gNamed = nullptr;
 
 // The favourites and tags are the user's own data: they live in the live tree also while a
@@ -178,16 +178,16 @@ bool isUserDataKey(const std::string& key) {
 
 ZVCache& ZVCache::sharedCache() {
     std::lock_guard<std::mutex> lock(gInstancesMutex);
-    if (!gShared) gShared = std::make_shared<ZVCache>();
-    return *gShared;
+    if (!gSharedCache) gSharedCache = std::make_shared<ZVCache>();
+    return *gSharedCache;
 }
 
 void ZVCache::resetSharedCacheForTesting() {
     std::lock_guard<std::mutex> lock(gInstancesMutex);
-    if (gShared) gRetired.push_back(gShared);
-    gShared.reset();
+    if (gSharedCache) gRetiredCaches.push_back(gSharedCache);
+    gSharedCache.reset();
     if (gNamed) {
-        for (auto& entry : *gNamed) gRetired.push_back(entry.second);
+        for (auto& entry : *gNamed) gRetiredCaches.push_back(entry.second);
         gNamed->clear();
     }
 }
@@ -213,8 +213,8 @@ std::shared_ptr<ZVCache> ZVCache::cacheWithName(const std::string& cacheName) {
 
 void ZVCache::setSharedCache(std::shared_ptr<ZVCache> cache) {
     std::lock_guard<std::mutex> lock(gInstancesMutex);
-    if (gShared) gRetired.push_back(gShared);
-    gShared = std::move(cache);
+    if (gSharedCache) gRetiredCaches.push_back(gSharedCache);
+    gSharedCache = std::move(cache);
 }
 
 // ---- Names and paths -----------------------------------------------------------------------------
@@ -440,5 +440,5 @@ void ZVCache::deleteAllCategoryImages() { removeIfPresent(joinPath(getServerPath
 void ZVCache::deleteAllArticleImages() { removeIfPresent(joinPath(getServerPath(), kImageCacheFolder)); }
 
 // A new process's ZVCache (tests).
-[[maybe_unused]] static const bool kResetRegistered = platform::SharedInstances::registerReset(
+[[maybe_unused]] static const bool kCacheResetRegistered = platform::SharedInstances::registerReset(
     "ZVCache", platform::ResetStage::Model, &ZVCache::resetSharedCacheForTesting);

@@ -18,8 +18,8 @@ using platform::Json;
 
 namespace {
 
-const std::string kOldTimeStamp = "old_timeStamp";
-const std::string kNewTimeStamp = "new_timeStamp";
+const std::string kOldStatusStampName = "old_timeStamp";
+const std::string kNewStatusStampName = "new_timeStamp";
 
 bool hasTab(const Json& entry, const std::string& tab) {
     const Json* value = platform::objectForKey(entry, "tab");
@@ -241,7 +241,7 @@ bool ZVDataSourceManager::writeStampIntoStoredStatus(const std::string& fileName
 }
 
 bool ZVDataSourceManager::takeOverTimeStamp(const std::string& tab) {
-    return writeStampIntoStoredStatus(kOldTimeStamp, tab, stampForTab(cacheStatus(), tab));
+    return writeStampIntoStoredStatus(kOldStatusStampName, tab, stampForTab(cacheStatus(), tab));
 }
 
 bool ZVDataSourceManager::resetDesignUpdateTimeStamp() { return takeOverTimeStamp("4"); }
@@ -256,11 +256,11 @@ bool ZVDataSourceManager::resetForceDesignTimeStamp() {
 bool ZVDataSourceManager::holdBackDesignTimeStamp() {
     if (!isTemplatesDataUpdated()) return true;
     ZVLog("[CACHE_STATUS] design update announced; its stamp is kept back until the design is stored");
-    return writeStampIntoStoredStatus(kNewTimeStamp, "4", stampForTab(copyOf(previousStatus()), "4"));
+    return writeStampIntoStoredStatus(kNewStatusStampName, "4", stampForTab(copyOf(previousStatus()), "4"));
 }
 
 bool ZVDataSourceManager::commitDesignTimeStamp() {
-    return writeStampIntoStoredStatus(kNewTimeStamp, "4", stampForTab(cacheStatus(), "4"));
+    return writeStampIntoStoredStatus(kNewStatusStampName, "4", stampForTab(cacheStatus(), "4"));
 }
 
 // ---- Stamps as dates ------------------------------------------------------------------------------

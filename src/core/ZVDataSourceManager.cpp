@@ -25,20 +25,20 @@ using namespace zvtree;
 
 namespace {
 std::mutex gSharedMutex;
-std::unique_ptr<ZVDataSourceManager> gShared;
+std::unique_ptr<ZVDataSourceManager> gSharedManager;
 // Instances dropped by a test reset stay alive: a caller may still hold a reference.
-std::vector<std::unique_ptr<ZVDataSourceManager>> gRetired;
+std::vector<std::unique_ptr<ZVDataSourceManager>> gRetiredManagers;
 }  // namespace
 
 ZVDataSourceManager& ZVDataSourceManager::sharedInstance() {
     std::lock_guard<std::mutex> lock(gSharedMutex);
-    if (!gShared) gShared = std::make_unique<ZVDataSourceManager>();
-    return *gShared;
+    if (!gSharedManager) gSharedManager = std::make_unique<ZVDataSourceManager>();
+    return *gSharedManager;
 }
 
 void ZVDataSourceManager::resetSharedInstanceForTesting() {
     std::lock_guard<std::mutex> lock(gSharedMutex);
-    if (gShared) gRetired.push_back(std::move(gShared));
+    if (gSharedManager) gRetiredManagers.push_back(std::move(gSharedManager));
 }
 
 ZVDataSourceManager::ZVDataSourceManager() = default;
@@ -502,5 +502,5 @@ void ZVDataSourceManager::clearCookies() {
 void ZVDataSourceManager::removeAllCookiesData() { platform::CookieStore::sharedStore().deleteAllCookies(); }
 
 // A new process's ZVDataSourceManager (tests).
-[[maybe_unused]] static const bool kResetRegistered = platform::SharedInstances::registerReset(
+[[maybe_unused]] static const bool kDataSourceManagerResetRegistered = platform::SharedInstances::registerReset(
     "ZVDataSourceManager", platform::ResetStage::Model, &ZVDataSourceManager::resetSharedInstanceForTesting);

@@ -20,7 +20,7 @@ namespace {
 // ---- small text helpers (the platform's rules for texts) ------------------------------------
 
 // A text never contains the empty text.
-bool contains(const std::string& text, const std::string& part) {
+bool containsNonEmpty(const std::string& text, const std::string& part) {
     return !part.empty() && text.find(part) != std::string::npos;
 }
 
@@ -52,7 +52,7 @@ std::string lastPathComponent(std::string text) {
 }
 
 // The text before the first "?".
-std::string withoutQuery(const std::string& text) { return text.substr(0, text.find('?')); }
+std::string pageUrlWithoutQuery(const std::string& text) { return text.substr(0, text.find('?')); }
 
 bool endsWithAny(const std::string& text, std::initializer_list<const char*> suffixes) {
     for (const char* suffix : suffixes)
@@ -135,7 +135,7 @@ const std::string& urlTextOf(const platform::UrlRequest& request) { return reque
 
 bool requestContains(const platform::UrlRequest& request, const std::string& part) {
     const std::string& text = urlTextOf(request);
-    return !text.empty() && contains(text, part);
+    return !text.empty() && containsNonEmpty(text, part);
 }
 
 // A pattern compiled once (case-insensitive); nullopt, logged once, when it does not compile.
@@ -173,17 +173,17 @@ ZVTemplateType getTemplateTypeFromString(const std::string& urlText) {
     static const std::pair<const char*, ZVTemplateType> before[] = {
         {"categories", 1}, {"sections", 6}, {"articles", 2}, {"article", 3}, {"favorites", 5}, {"search", 4}};
     for (const auto& [word, kind] : before)
-        if (contains(urlText, pagePattern(version, word))) return kind;
-    if (contains(urlText, ZVAPIBaseURL.value()) && !contains(urlText, domain)) return 15;
-    if (contains(urlText, pagePattern(version, "community"))) return 7;
-    if (contains(urlText, pagePattern(version, "http"))) return 11;
+        if (containsNonEmpty(urlText, pagePattern(version, word))) return kind;
+    if (containsNonEmpty(urlText, ZVAPIBaseURL.value()) && !containsNonEmpty(urlText, domain)) return 15;
+    if (containsNonEmpty(urlText, pagePattern(version, "community"))) return 7;
+    if (containsNonEmpty(urlText, pagePattern(version, "http"))) return 11;
     return 1;
 }
 
 // ---- NSURL(Addtions) ---------------------------------------------------------------------------
 
 bool containsString(const platform::Url& url, const std::string& text) {
-    return contains(url.absoluteString(), text);
+    return containsNonEmpty(url.absoluteString(), text);
 }
 
 // ---- Kind lookups ------------------------------------------------------------------------------
@@ -254,11 +254,11 @@ std::optional<Json> ZVUtilities::getURLAttributes(const std::optional<std::strin
     const std::string domain = ZVDomainURL.value();
     std::string base;
     // A base the build leaves empty names no page (every text would contain it).
-    if (!apiBase.empty() && contains(text, apiBase))
+    if (!apiBase.empty() && containsNonEmpty(text, apiBase))
         base = apiBase;
-    else if (!domain.empty() && contains(text, domain))
+    else if (!domain.empty() && containsNonEmpty(text, domain))
         base = domain;
-    else if (const std::string pages = publicPagesBase(); !pages.empty() && contains(text, pages))
+    else if (const std::string pages = publicPagesBase(); !pages.empty() && containsNonEmpty(text, pages))
         base = pages;
     else
         return std::nullopt;
@@ -343,7 +343,7 @@ bool ZVUtilities::isURLRequestEqual(const std::optional<platform::UrlRequest>& r
 bool ZVUtilities::isRequest(const platform::UrlRequest& request,
                             const platform::UrlRequest& isEqualToRequestWithoutQueryParameter) {
     const auto decoded = [](const platform::UrlRequest& r) {
-        return withoutQuery(decodedURLString(urlTextOf(r)).value_or(urlTextOf(r)));
+        return pageUrlWithoutQuery(decodedURLString(urlTextOf(r)).value_or(urlTextOf(r)));
     };
     return decoded(request) == decoded(isEqualToRequestWithoutQueryParameter);
 }
@@ -396,7 +396,7 @@ std::string ZVUtilities::substitueURLParams(const std::string& text) {
     std::string result = text;
     static const std::string baseApiPlaceholder = "{{base_api_url}}";
     static const std::string netIdPlaceholder = "{{netid}}";
-    if (contains(result, baseApiPlaceholder)) {
+    if (containsNonEmpty(result, baseApiPlaceholder)) {
         // Host followed by "/v1.0": the base without its scheme and its trailing "/".
         std::string hostAndPath = ZVAPIBaseURL.value();
         const size_t scheme = hostAndPath.find("://");
@@ -404,7 +404,7 @@ std::string ZVUtilities::substitueURLParams(const std::string& text) {
         if (!hostAndPath.empty()) hostAndPath.pop_back();
         replaceOccurrences(result, baseApiPlaceholder, hostAndPath);
     }
-    if (contains(result, netIdPlaceholder)) {
+    if (containsNonEmpty(result, netIdPlaceholder)) {
         if (const auto netId = getNetId())
             replaceOccurrences(result, netIdPlaceholder, *netId);
         else
@@ -465,12 +465,12 @@ std::optional<std::string> ZVUtilities::decodedURLString(const std::string& text
 // ---- Resource tests ----------------------------------------------------------------------------
 
 bool ZVUtilities::isValidImageURL(const std::string& text) {
-    return endsWithAny(withoutQuery(text), {".png", ".jpg", ".PNG", ".JPG", ".jpeg", ".JPEG", ".gif", ".GIF"});
+    return endsWithAny(pageUrlWithoutQuery(text), {".png", ".jpg", ".PNG", ".JPG", ".jpeg", ".JPEG", ".gif", ".GIF"});
 }
 
-bool ZVUtilities::isValidJavaScriptFileUrl(const std::string& text) { return hasSuffix(withoutQuery(text), ".js"); }
+bool ZVUtilities::isValidJavaScriptFileUrl(const std::string& text) { return hasSuffix(pageUrlWithoutQuery(text), ".js"); }
 
-bool ZVUtilities::isValidCssFileUrl(const std::string& text) { return hasSuffix(withoutQuery(text), ".css"); }
+bool ZVUtilities::isValidCssFileUrl(const std::string& text) { return hasSuffix(pageUrlWithoutQuery(text), ".css"); }
 
 bool ZVUtilities::isValidFontURL(const std::string& text) {
     return endsWithAny(text, {".ttf", ".woff", ".eot", ".OTF", ".otf", ".svg", ".svgz"});
@@ -496,7 +496,7 @@ std::optional<std::vector<std::string>> ZVUtilities::getHttpURLsForString(const 
 std::optional<std::vector<std::string>> ZVUtilities::getFileURLsForString(const std::optional<std::string>& text) {
     if (!text || text->empty()) return std::nullopt;
     // Pages rendered from the photo browser's image cache name files of any kind.
-    const bool fromImageCache = contains(*text, "/Kelmora/");
+    const bool fromImageCache = containsNonEmpty(*text, "/Kelmora/");
     std::vector<std::string> urls;
     static const CompiledPattern pattern(urlFilePathRegEx);
     for (const std::string& match : pattern.matchesOf(*text))

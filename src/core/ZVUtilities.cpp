@@ -38,7 +38,7 @@ std::optional<std::string> infoValue(std::string_view key) {
     return platform::textOf(*value);
 }
 
-platform::UserDefaults& defaults() { return platform::UserDefaults::standardUserDefaults(); }
+platform::UserDefaults& standardDefaults() { return platform::UserDefaults::standardUserDefaults(); }
 
 // Compact JSON text, nullopt (with the reason) when a text in the value is not UTF-8.
 std::optional<std::string> compactJson(const Json& value, std::string* reason) {
@@ -93,14 +93,14 @@ bool ZVUtilities::isPreviewMacroEnabled() { return false; }
 
 bool ZVUtilities::isWorkSpaceApp() { return false; }
 
-bool ZVUtilities::isFirstLaunchOfApp() { return !defaults().boolForKey(kFirstLaunchKey); }
+bool ZVUtilities::isFirstLaunchOfApp() { return !standardDefaults().boolForKey(kFirstLaunchKey); }
 
 void ZVUtilities::setFirstLaunchOfApp(bool firstLaunchHandled) {
-    defaults().setBool(firstLaunchHandled, kFirstLaunchKey);
-    defaults().synchronize();
+    standardDefaults().setBool(firstLaunchHandled, kFirstLaunchKey);
+    standardDefaults().synchronize();
 }
 
-bool ZVUtilities::isJsonDataAvailabel() { return defaults().boolForKey(ZVJsonDataAvailable); }
+bool ZVUtilities::isJsonDataAvailabel() { return standardDefaults().boolForKey(ZVJsonDataAvailable); }
 
 bool ZVUtilities::isInternetAvailable() {
     return platform::Reachability::sharedReachability().currentReachabilityStatus() != platform::NotReachable;
@@ -129,8 +129,8 @@ std::optional<Json> ZVUtilities::getOAuthProviderStore() {
         return std::nullopt;
     }
     // Providers kept in the defaults file by an earlier version move to the keychain store.
-    if (auto legacy = defaults().dictionaryForKey(kOAuthProviderKey)) {
-        if (setOAuthProviderStore(*legacy)) defaults().removeObjectForKey(kOAuthProviderKey);
+    if (auto legacy = standardDefaults().dictionaryForKey(kOAuthProviderKey)) {
+        if (setOAuthProviderStore(*legacy)) standardDefaults().removeObjectForKey(kOAuthProviderKey);
         return legacy;
     }
     return std::nullopt;
@@ -153,7 +153,7 @@ bool ZVUtilities::setOAuthProviderStore(const std::optional<Json>& providers) {
 }
 
 std::optional<Json> ZVUtilities::getOAuthProviderInfo() {
-    const auto name = defaults().stringForKey(kDefaultProviderKey);
+    const auto name = standardDefaults().stringForKey(kDefaultProviderKey);
     if (!name) return std::nullopt;
     const auto providers = getOAuthProviderStore();
     if (!providers) return std::nullopt;
@@ -193,7 +193,7 @@ std::optional<std::string> ZVUtilities::getDeviceInfo() {
     const auto languages = platform::Bundle::main().preferredLocalizations();
     if (!languages.empty()) info["lang"] = languages.front();
 
-    const auto providerName = defaults().stringForKey(kDefaultProviderKey);
+    const auto providerName = standardDefaults().stringForKey(kDefaultProviderKey);
     const auto providers = providerName ? getOAuthProviderStore() : std::nullopt;
     if (providerName && providers) {
         const Json* entry = platform::objectForKey(*providers, *providerName);
