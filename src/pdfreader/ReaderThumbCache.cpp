@@ -16,18 +16,18 @@
 
 namespace {
 
-std::unique_ptr<ReaderThumbCache>& instance() {
+std::unique_ptr<ReaderThumbCache>& thumbCacheInstance() {
     static std::unique_ptr<ReaderThumbCache> cache;
     return cache;
 }
-std::mutex& instanceMutex() {
+std::mutex& thumbCacheMutex() {
     static std::mutex mutex;
     return mutex;
 }
 
-const bool kRegistered = platform::SharedInstances::registerReset("ReaderThumbCache", platform::ResetStage::Model, [] {
-    std::lock_guard lock(instanceMutex());
-    instance().reset();
+const bool kThumbCacheResetRegistered = platform::SharedInstances::registerReset("ReaderThumbCache", platform::ResetStage::Model, [] {
+    std::lock_guard lock(thumbCacheMutex());
+    thumbCacheInstance().reset();
 });
 
 }  // namespace
@@ -42,9 +42,9 @@ bool ReaderThumbCache::isPlainGUID(const std::string& guid) {
 }
 
 ReaderThumbCache& ReaderThumbCache::sharedInstance() {
-    std::lock_guard lock(instanceMutex());
-    if (!instance()) instance() = std::make_unique<ReaderThumbCache>();
-    return *instance();
+    std::lock_guard lock(thumbCacheMutex());
+    if (!thumbCacheInstance()) thumbCacheInstance() = std::make_unique<ReaderThumbCache>();
+    return *thumbCacheInstance();
 }
 
 std::string ReaderThumbCache::appCachesPath() {

@@ -8,21 +8,21 @@
 
 namespace {
 
-std::unique_ptr<ReaderThumbQueue>& instance() {
+std::unique_ptr<ReaderThumbQueue>& thumbQueueInstance() {
     static std::unique_ptr<ReaderThumbQueue> queue;
     return queue;
 }
-std::mutex& instanceMutex() {
+std::mutex& thumbQueueMutex() {
     static std::mutex mutex;
     return mutex;
 }
 
 // The queues end their work before the caches go (the Network stage runs first).
-const bool kRegistered = platform::SharedInstances::registerReset("ReaderThumbQueue", platform::ResetStage::Network, [] {
+const bool kThumbQueueResetRegistered = platform::SharedInstances::registerReset("ReaderThumbQueue", platform::ResetStage::Network, [] {
     std::unique_ptr<ReaderThumbQueue> old;
     {
-        std::lock_guard lock(instanceMutex());
-        old = std::move(instance());
+        std::lock_guard lock(thumbQueueMutex());
+        old = std::move(thumbQueueInstance());
     }
     if (old) {
         old->ending_ = true;
@@ -47,9 +47,9 @@ std::vector<std::shared_ptr<ReaderThumbOperation>> cancelMatching(platform::Oper
 }  // namespace
 
 ReaderThumbQueue& ReaderThumbQueue::sharedInstance() {
-    std::lock_guard lock(instanceMutex());
-    if (!instance()) instance() = std::make_unique<ReaderThumbQueue>();
-    return *instance();
+    std::lock_guard lock(thumbQueueMutex());
+    if (!thumbQueueInstance()) thumbQueueInstance() = std::make_unique<ReaderThumbQueue>();
+    return *thumbQueueInstance();
 }
 
 ReaderThumbQueue::ReaderThumbQueue() {
