@@ -35,7 +35,7 @@ namespace {
 
 using Request = std::optional<platform::UrlRequest>;
 
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool loadedUrlContains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 std::string urlText(const Request& request) { return request ? request->url.absoluteString() : std::string(); }
 
@@ -125,9 +125,9 @@ bool ZVViewController::isArticleParentRequest(const Request& request) const {
     return id && *id == articlesID();
 }
 
-bool ZVViewController::isVideoURLForRequest(const Request& request) { return contains(urlText(request), "imageURL=NO"); }
+bool ZVViewController::isVideoURLForRequest(const Request& request) { return loadedUrlContains(urlText(request), "imageURL=NO"); }
 
-bool ZVViewController::isImageORPhotoURL(const Request& request) { return contains(urlText(request), "imageURL=YES"); }
+bool ZVViewController::isImageORPhotoURL(const Request& request) { return loadedUrlContains(urlText(request), "imageURL=YES"); }
 
 std::optional<std::string> ZVViewController::getVideoAttributeForRequest(const Request& request) {
     if (!isVideoURLForRequest(request)) return std::nullopt;
@@ -161,7 +161,7 @@ std::optional<std::vector<std::string>> ZVViewController::getQueryStringParamete
 }
 
 bool ZVViewController::isCategoryURLRequest(const Request& request) {
-    return contains(urlText(request), "php_json/categories/");
+    return loadedUrlContains(urlText(request), "php_json/categories/");
 }
 
 std::optional<std::string> ZVViewController::getCategoryIdFromTheQueryStringURLRequest(const Request& request) {
@@ -344,7 +344,7 @@ void ZVViewController::loadArticlePageFromNonMainWebView(const platform::UrlRequ
 void ZVViewController::loadArticlePageForRequestHavingArticleAndArticlesId(const platform::UrlRequest& request,
                                                                           bool fromMainWebView) {
     const std::string text = request.url.absoluteString();
-    const bool articleURL = !ZVDomainURL.value().empty() && contains(text, ZVDomainURL.value()) && contains(text, "/article/");
+    const bool articleURL = !ZVDomainURL.value().empty() && loadedUrlContains(text, ZVDomainURL.value()) && loadedUrlContains(text, "/article/");
     if (!articleURL && !isVideoURLForRequest(request)) {
         // Not an article: the request opens an article list.
         loadArticlesPageWithTemplateName(std::nullopt, getCategoryIdForRequest(request).value_or(""), request);
