@@ -34,7 +34,7 @@ std::optional<std::string> shareText(const Json& share, const std::string& key) 
 
 bool shareNonEmpty(const std::optional<std::string>& value) { return value && !value->empty(); }
 
-bool isTrue(const Json& share, const std::string& key) { return shareText(share, key).value_or("") == "true"; }
+bool shareFlagIsTrue(const Json& share, const std::string& key) { return shareText(share, key).value_or("") == "true"; }
 
 // Set when a link asked for a short one and was shared long; the share's links log it once.
 thread_local bool tShortLinkMissed = false;
@@ -44,7 +44,7 @@ struct ShareLinks {
     std::optional<std::string> fb, tw, email, other;
 };
 
-bool asksForShortLink(const Json& share) {
+bool shareAsksForShortLink(const Json& share) {
     for (const char* key : {"shareLink", "fbShareLink", "twShareLink", "emShareLink"}) {
         const std::string link = shareText(share, key).value_or("");
         if (link.find("shortenURL=true") != std::string::npos || link.find("zlShortenUrl=true") != std::string::npos)
@@ -73,7 +73,7 @@ void setIf(Json& dict, const std::string& key, const std::optional<std::string>&
     if (value) dict[key] = *value;
 }
 
-void showAlert(const std::string& message) {
+void showShareAlert(const std::string& message) {
     platform::AlertView::create("", message, nullptr, ZVLocalizedString("OK"))->show();
 }
 
@@ -125,9 +125,9 @@ void presentShareSheet(ZVViewController& screen, Json share, const ShareLinks& l
         hidden.push_back(platform::kActivityTypePrint);
         activities.push_back(std::make_shared<PrintActivity>());
     }
-    if (isTrue(share, "enablePinterest")) activities.push_back(std::make_shared<PinterestActivity>());
-    if (isTrue(share, "enablePdf")) activities.push_back(std::make_shared<PdfActivity>());
-    if (isTrue(share, "enableLinkedIn")) activities.push_back(std::make_shared<LinkedInActivity>());
+    if (shareFlagIsTrue(share, "enablePinterest")) activities.push_back(std::make_shared<PinterestActivity>());
+    if (shareFlagIsTrue(share, "enablePdf")) activities.push_back(std::make_shared<PdfActivity>());
+    if (shareFlagIsTrue(share, "enableLinkedIn")) activities.push_back(std::make_shared<LinkedInActivity>());
 
     auto sheet = platform::ShareSheet::create(std::move(items), std::move(activities));
     sheet->setSubject(shareText(share, "shareSubj").value_or(""));
@@ -239,14 +239,14 @@ void ZVViewController::displayActivityView() {
         auto nav = appNavigationController();
         const bool portrait = platform::isPortrait(platform::Application::shared().statusBarOrientation());
         presentSharePanel(OS_6_ShareViewController::kPhoneInterface, OS_6_ShareViewController::kTabletInterface,
-                          isTrue(share, "enablePinterest"), nav ? &nav->view() : nullptr, &view(),
+                          shareFlagIsTrue(share, "enablePinterest"), nav ? &nav->view() : nullptr, &view(),
                           sharePopoverAnchor(share, portrait), sharePopoverArrowDirection(share));
         return;
     }
     if (!share.contains("shareSubj"))
         if (const auto message = shareText(share, "shareMesg")) share["shareSubj"] = *message;
 
-    if (!asksForShortLink(share)) {
+    if (!shareAsksForShortLink(share)) {
         const ShareLinks links = buildShareLinks(share);
         presentShareSheet(*this, std::move(share), links);
         return;
@@ -358,11 +358,11 @@ void ZVViewController::shareSheetDidFinish(const std::string& t, bool completed)
         sendShareAnalytics(channel, "article");
     }
     if (delegate.airDropShareUrl().empty()) {
-        if (t == kActivityTypeAddToReadingList) showAlert("Share detail for AddToReadingList is not provided.");
-        if (t == kActivityTypeAirDrop) showAlert("Share detail for AirDrop is not provided.");
+        if (t == kActivityTypeAddToReadingList) showShareAlert("Share detail for AddToReadingList is not provided.");
+        if (t == kActivityTypeAirDrop) showShareAlert("Share detail for AirDrop is not provided.");
     }
     if (!shareNonEmpty(shareText(share, "shareImage")) && (t == kActivityTypeAssignToContact || t == kActivityTypeSaveToCameraRoll))
-        showAlert("No image");
+        showShareAlert("No image");
 }
 
 // ---- pins -----------------------------------------------------------------------------------------
