@@ -35,7 +35,7 @@ const char* const kStoreName = "book";
 // Polling intervals at or below this many seconds mean no polling.
 constexpr double kShortestPollingInterval = 0.5;
 
-bool contains(const std::string& text, std::string_view part) { return text.find(part) != std::string::npos; }
+bool bookTextContains(const std::string& text, std::string_view part) { return text.find(part) != std::string::npos; }
 
 }  // namespace
 
@@ -51,7 +51,7 @@ ZLBookManager* ZLBookManager::existingManager() { return ZLSharedService<ZLBookM
 
 void ZLBookManager::resetSharedManagerForTesting() { ZLSharedService<ZLBookManager>::reset(); }
 
-[[maybe_unused]] static const bool kResetRegistered = platform::SharedInstances::registerReset(
+[[maybe_unused]] static const bool kBookManagerResetRegistered = platform::SharedInstances::registerReset(
     "ZLBookManager", platform::ResetStage::Model, &ZLBookManager::resetSharedManagerForTesting);
 
 bool ZLBookManager::isSafePathValue(const std::optional<std::string>& raw) {
@@ -59,7 +59,7 @@ bool ZLBookManager::isSafePathValue(const std::optional<std::string>& raw) {
     const auto decoded = platform::removingPercentEncoding(*raw);
     if (!decoded || decoded->empty() || *decoded == "." || *decoded == "..") return false;
     for (const std::string_view bad : {"/", "\\", "?", "#"})
-        if (contains(*decoded, bad) || contains(*raw, bad)) return false;
+        if (bookTextContains(*decoded, bad) || bookTextContains(*raw, bad)) return false;
     return true;
 }
 

@@ -29,14 +29,14 @@ const std::string kCatDownloaded = "CatDownloaded";
 const std::string kAppCache = "appCache";
 const std::string kCachingCompletion = "ZLAppCachingCompletionNotification";
 
-std::string statusName(long long status) { return ZLDatabaseManager::downloadedStatusStringForStatus(status); }
+std::string categoryStatusName(long long status) { return ZLDatabaseManager::downloadedStatusStringForStatus(status); }
 
-long long statusOf(const Json& record) {
+long long categoryStatusOf(const Json& record) {
     const Json* value = platform::objectForKey(record, "status");
     return value ? platform::integerValue(*value) : 0;
 }
 
-Json textOrNull(const std::optional<std::string>& text) { return text ? Json(*text) : Json(nullptr); }
+Json categoryTextOrNull(const std::optional<std::string>& text) { return text ? Json(*text) : Json(nullptr); }
 
 bool isArticleEntry(const std::string& key, const Json& value) {
     return key != ZLCategoryDocumentManager::kCategoryResourcesKey && value.is_object();
@@ -201,12 +201,12 @@ void ZLCategoryDocumentManager::syncParsedInfoWithDatabase() {
     dictionary[kZLDownloadStatusNameKey] = some ? "partial" : "downloading";
     const auto stored = docDBManager.categoryInfoFromDb(Json{{"categoryId", platform::integerValue(categoryId)}});
     const bool hasRecord = stored && !stored->empty();
-    if (hasRecord) dictionary[kZLDownloadStatusNameKey] = statusName(statusOf(stored->front()));
-    if (all && !empty && (!hasRecord || statusOf(stored->front()) != ZLDownloadStatusSucceeded)) {
+    if (hasRecord) dictionary[kZLDownloadStatusNameKey] = categoryStatusName(categoryStatusOf(stored->front()));
+    if (all && !empty && (!hasRecord || categoryStatusOf(stored->front()) != ZLDownloadStatusSucceeded)) {
         const std::string now = systemCurrentTime();
         docDBManager.addCategoryInfoInDb(Json{{"categoryId", platform::integerValue(categoryId)},
                                               {"status", static_cast<int>(ZLDownloadStatusSucceeded)},
-                                              {"updatedAt", textOrNull(cacheUpdateTimeForCategoryId(categoryId))},
+                                              {"updatedAt", categoryTextOrNull(cacheUpdateTimeForCategoryId(categoryId))},
                                               {"createdAt", now},
                                               {"downloadedAt", now}});
         dictionary[kZLDownloadStatusNameKey] = "succeeded";
@@ -220,7 +220,7 @@ void ZLCategoryDocumentManager::syncParsedInfoWithDatabaseForRefresh() {
         if (const Json* own = platform::objectForKey(entry, "categoryId"); own && !own->is_null())
             query["categoryId"] = platform::integerValue(*own);
         const auto records = docDBManager.articleInfoFromDb(query);
-        if (!records || records->empty() || statusOf(records->front()) != ZLDownloadStatusSucceeded) return;
+        if (!records || records->empty() || categoryStatusOf(records->front()) != ZLDownloadStatusSucceeded) return;
         auto files = entry.find("files");
         if (files != entry.end() && files->is_object())
             for (auto it = files->begin(); it != files->end(); ++it)
@@ -358,10 +358,10 @@ void ZLCategoryDocumentManager::storeInDatabase() {
              {"status", static_cast<int>(ZLDownloadStatusDownloading)},
              {"createdAt", created && !created->is_null() ? Json(platform::textOf(*created)) : Json(nullptr)},
              {"downloadedAt", now},
-             {"updatedAt", textOrNull(latestUpdatedTimeAmongAllSubcatsForRootCat(categoryId))},
+             {"updatedAt", categoryTextOrNull(latestUpdatedTimeAmongAllSubcatsForRootCat(categoryId))},
              {"totalResourceCount", totalResourceCount},
              {"failedResourceCount", failedResourceCount}});
-    const auto cacheTime = textOrNull(cacheUpdateTimeForCategoryId(categoryId));
+    const auto cacheTime = categoryTextOrNull(cacheUpdateTimeForCategoryId(categoryId));
     const auto& files = articleManager();
     // File records in both record modes (the pictures' too, article -1): deleting through them
     // keeps every file another download still uses.
@@ -520,10 +520,10 @@ void ZLCategoryDocumentManager::updateCurrentCategoryStatus(bool reachable) {
         complete = failedResourceCount == 0 && mCancelledResourceCount == 0;
     }
     const int status = complete ? ZLDownloadStatusSucceeded : reachable ? ZLDownloadStatusPartial : ZLDownloadStatusFailed;
-    dictionary[kZLDownloadStatusNameKey] = statusName(status);
+    dictionary[kZLDownloadStatusNameKey] = categoryStatusName(status);
     docDBManager.updateCategoryInfoInDb(Json{{"categoryId", platform::integerValue(categoryId)},
                                              {"status", status},
-                                             {"updatedAt", textOrNull(latestUpdatedTimeAmongAllSubcatsForRootCat(categoryId))},
+                                             {"updatedAt", categoryTextOrNull(latestUpdatedTimeAmongAllSubcatsForRootCat(categoryId))},
                                              {"totalResourceCount", totalResourceCount},
                                              {"failedResourceCount", failedResourceCount}});
 }
@@ -545,14 +545,14 @@ void ZLCategoryDocumentManager::updateCategoryStatusInDatabaseAfterRefresh() {
         entry = plain->dictionary[key];
     });
     const int status = all ? ZLDownloadStatusSucceeded : some ? ZLDownloadStatusPartial : ZLDownloadStatusRefreshRequired;
-    dictionary[kZLDownloadStatusNameKey] = statusName(status);
+    dictionary[kZLDownloadStatusNameKey] = categoryStatusName(status);
     const Json* created = platform::objectForKey(dictionary, "createdAt");
     docDBManager.addCategoryInfoInDb(
         Json{{"categoryId", platform::integerValue(categoryId)},
              {"status", status},
              {"createdAt", created && !created->is_null() ? Json(platform::textOf(*created)) : Json(nullptr)},
              {"downloadedAt", systemCurrentTime()},
-             {"updatedAt", textOrNull(cacheUpdateTimeForCategoryId(categoryId))},
+             {"updatedAt", categoryTextOrNull(cacheUpdateTimeForCategoryId(categoryId))},
              {"totalResourceCount", totalResourceCount},
              {"failedResourceCount", failedResourceCount}});
 }
@@ -667,7 +667,7 @@ std::optional<std::string> ZLCategoryDocumentManager::getCallbackScript(int stat
     if (const auto record = readFromDatabase()) {
         const Json* created = platform::objectForKey(*record, "createdAt");
         const bool hasTime = created && !created->is_null();
-        info = Json{{"downloadStatus", statusName(statusOf(*record))}};
+        info = Json{{"downloadStatus", categoryStatusName(categoryStatusOf(*record))}};
         if (hasTime) info["timestamp"] = *created;
         for (const char* key : {"totalResourceCount", "failedResourceCount"}) {
             const Json* count = platform::objectForKey(*record, key);
@@ -677,7 +677,7 @@ std::optional<std::string> ZLCategoryDocumentManager::getCallbackScript(int stat
         for (const auto& article : docDBManager.articleInfoFromDb(query).value_or(Json::array())) {
             const Json* id = platform::objectForKey(article, "articleId");
             if (!id) continue;
-            Json inner = {{"downloadStatus", statusName(statusOf(article))}};
+            Json inner = {{"downloadStatus", categoryStatusName(categoryStatusOf(article))}};
             if (hasTime) inner["timestamp"] = *created;
             info[platform::textOf(*id)] = std::move(inner);
         }

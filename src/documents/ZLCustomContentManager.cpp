@@ -26,22 +26,22 @@ using platform::Json;
 
 namespace {
 
-const char* const kStoreName = "customContent";
-constexpr double kShortestPollingInterval = 0.5;
+const char* const kCustomContentStoreName = "customContent";
+constexpr double kShortestCustomContentPollingInterval = 0.5;
 // The most a page's data provider may hand over for one entity.
-constexpr size_t kMaximumPageDataBytes = 512 * 1024;
+constexpr size_t kMaximumCustomContentPageDataBytes = 512 * 1024;
 
-bool contains(const std::string& text, std::string_view part) { return text.find(part) != std::string::npos; }
+bool customContentContains(const std::string& text, std::string_view part) { return text.find(part) != std::string::npos; }
 
 std::string unescaped(const std::string& value) { return platform::removingPercentEncoding(value).value_or(value); }
 
-void refused(const char* command, const char* why) { ZVLog("[CUSTOM_CONTENT] %s refused: %s; nothing sent", command, why); }
+void refusedCustomContentCommand(const char* command, const char* why) { ZVLog("[CUSTOM_CONTENT] %s refused: %s; nothing sent", command, why); }
 
 }  // namespace
 
 // ---- Instance ------------------------------------------------------------------------------------
 
-ZLCustomContentManager::ZLCustomContentManager() : ZLContentDowloader(kStoreName) {}
+ZLCustomContentManager::ZLCustomContentManager() : ZLContentDowloader(kCustomContentStoreName) {}
 
 ZLCustomContentManager::~ZLCustomContentManager() { stopPolling(); }
 
@@ -53,7 +53,7 @@ ZLCustomContentManager* ZLCustomContentManager::existingManager() {
 
 void ZLCustomContentManager::resetSharedManagerForTesting() { ZLSharedService<ZLCustomContentManager>::reset(); }
 
-[[maybe_unused]] static const bool kResetRegistered = platform::SharedInstances::registerReset(
+[[maybe_unused]] static const bool kCustomContentManagerResetRegistered = platform::SharedInstances::registerReset(
     "ZLCustomContentManager", platform::ResetStage::Model, &ZLCustomContentManager::resetSharedManagerForTesting);
 
 // ---- Answers ---------------------------------------------------------------------------------------
@@ -76,7 +76,7 @@ void ZLCustomContentManager::sendAllCustomContent(platform::WebView* webView, co
 
 bool ZLCustomContentManager::processCustomContentRequest(const platform::UrlRequest& request, platform::WebView* webView) {
     const std::string& url = request.url.absoluteString();
-    if (contains(url, "/customContent/list")) {
+    if (customContentContains(url, "/customContent/list")) {
         getCustomContent(request, webView);
         return false;
     }
@@ -86,9 +86,9 @@ bool ZLCustomContentManager::processCustomContentRequest(const platform::UrlRequ
         answer(webView, valueForKey(request, "callback"), Json{{"success", false}});
         return false;
     }
-    if (contains(url, "/customContent/create") || contains(url, "/customContent/update")) {
+    if (customContentContains(url, "/customContent/create") || customContentContains(url, "/customContent/update")) {
         addCustomContent(request, webView);
-    } else if (contains(url, "/customContent/delete")) {
+    } else if (customContentContains(url, "/customContent/delete")) {
         deleteCustomContent(request, webView);
     } else {
         ZVLog("[CUSTOM_CONTENT] unknown command %s; nothing done", platform::Url(url).path().c_str());
@@ -124,7 +124,7 @@ void ZLCustomContentManager::addCustomContent(const platform::UrlRequest& reques
     const bool update = bitlyId.has_value();
     const auto id = update ? bitlyId : entityId;
     if (!ZLBookManager::isSafePathValue(id) || !ZLBookManager::isSafePathValue(entityType)) {
-        refused("a custom-content write", "the id or type is missing or names no single path segment");
+        refusedCustomContentCommand("a custom-content write", "the id or type is missing or names no single path segment");
         answer(webView, callback, failureAnswer());
         return;
     }
@@ -133,8 +133,8 @@ void ZLCustomContentManager::addCustomContent(const platform::UrlRequest& reques
     if (const auto provider = valueForKey(request, "dataProvider"); provider && webView) {
         if (const auto script = ZVBridgeAnswer::callbackScriptWithoutValue(*provider)) {
             const std::string text = webView->stringByEvaluatingJavaScript(*script);
-            if (text.size() > kMaximumPageDataBytes) {
-                refused("a custom-content write", "the page's data is too large");
+            if (text.size() > kMaximumCustomContentPageDataBytes) {
+                refusedCustomContentCommand("a custom-content write", "the page's data is too large");
                 answer(webView, callback, failureAnswer());
                 return;
             }
@@ -172,7 +172,7 @@ void ZLCustomContentManager::deleteCustomContent(const platform::UrlRequest& req
     const auto bitlyId = valueForKey(request, "bitlyId");
     const auto entityType = valueForKey(request, "entityType").value_or("article");
     if (!ZLBookManager::isSafePathValue(bitlyId) || !ZLBookManager::isSafePathValue(entityType)) {
-        refused("/customContent/delete", "the bitlyId or type is missing or names no single path segment");
+        refusedCustomContentCommand("/customContent/delete", "the bitlyId or type is missing or names no single path segment");
         answer(webView, callback, failureAnswer());
         return;
     }
@@ -256,7 +256,7 @@ void ZLCustomContentManager::getCustomContentFromServer(platform::WebView* webVi
     if (entityId) {
         const std::string type = entityType.value_or("article");
         if (!ZLBookManager::isSafePathValue(entityId) || !ZLBookManager::isSafePathValue(type)) {
-            refused("a custom-content refresh", "the entity id or type names no single path segment");
+            refusedCustomContentCommand("a custom-content refresh", "the entity id or type names no single path segment");
             sendCustomContentTo(webView, callback, unescaped(entityId.value_or("")));
             return;
         }
@@ -397,7 +397,7 @@ void ZLCustomContentManager::sendAnalytics(Json params) {
 void ZLCustomContentManager::startPolling() {
     if (pollMgr()) return;
     const double interval = ZVAppSettingsManager::sharedInstance().pollingIntervalForCustomContent();
-    if (interval <= kShortestPollingInterval) return;
+    if (interval <= kShortestCustomContentPollingInterval) return;
     setPollMgr(std::make_shared<ZLPollingManager>(this, interval));
 }
 

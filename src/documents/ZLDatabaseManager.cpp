@@ -16,7 +16,7 @@ namespace {
 std::unique_ptr<ZLDatabaseManager> gManager;
 std::mutex gManagerMutex;
 
-const bool kResetRegistered = platform::SharedInstances::registerReset(
+const bool kDatabaseManagerResetRegistered = platform::SharedInstances::registerReset(
     "ZLDatabaseManager", platform::ResetStage::Model, [] {
         std::lock_guard lock(gManagerMutex);
         gManager.reset();
@@ -69,7 +69,7 @@ std::optional<std::string> singleValue(sqlite3* db, const char* sql, std::string
 }  // namespace
 
 ZLDatabaseManager& ZLDatabaseManager::sharedDBManager() {
-    (void)kResetRegistered;
+    (void)kDatabaseManagerResetRegistered;
     std::lock_guard lock(gManagerMutex);
     if (!gManager) gManager.reset(new ZLDatabaseManager());
     return *gManager;

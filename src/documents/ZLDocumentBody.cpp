@@ -28,7 +28,7 @@ struct KindInfo {
     long long maximumBytes;
 };
 
-std::string lowerCase(std::string text) {
+std::string bodyLowerCase(std::string text) {
     for (auto& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return text;
 }
@@ -36,7 +36,7 @@ std::string lowerCase(std::string text) {
 std::string extensionOf(const std::string& path) {
     const std::string name = std::filesystem::path(path).filename().string();
     const auto dot = name.rfind('.');
-    return dot == std::string::npos ? std::string() : lowerCase(name.substr(dot + 1));
+    return dot == std::string::npos ? std::string() : bodyLowerCase(name.substr(dot + 1));
 }
 
 KindInfo kindOf(const std::string& finalPath) {
@@ -70,7 +70,7 @@ bool startsWith(std::string_view text, std::string_view prefix) { return text.su
 bool looksLikeWebPage(std::string_view head) {
     if (startsWith(head, "\xEF\xBB\xBF")) head.remove_prefix(3);
     while (!head.empty() && std::isspace(static_cast<unsigned char>(head.front()))) head.remove_prefix(1);
-    const std::string start = lowerCase(std::string(head.substr(0, 64)));
+    const std::string start = bodyLowerCase(std::string(head.substr(0, 64)));
     for (std::string_view tag : {"<!doctype html", "<html", "<head", "<body", "<script", "<title"})
         if (startsWith(start, tag)) return true;
     return false;
@@ -114,7 +114,7 @@ std::string refusalOf(const std::string& bodyPath, const std::string& finalPath,
     if (error || size == 0) return "The server answered without a document.";
     if (static_cast<long long>(size) > info.maximumBytes) return "The server's answer is too large for this document.";
     const std::string head = readHead(bodyPath, kHeadBytes);
-    const std::string type = lowerCase(mimeType);
+    const std::string type = bodyLowerCase(mimeType);
     if (info.kind != Kind::Page && (type == "text/html" || type == "application/xhtml+xml" || looksLikeWebPage(head)))
         return "The server answered with a web page instead of the document.";
     switch (info.kind) {

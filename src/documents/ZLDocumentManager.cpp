@@ -29,7 +29,7 @@ namespace {
 
 using platform::Json;
 
-const std::string kMarker = "_@$#_";
+const std::string kDocumentManagerMarker = "_@$#_";
 constexpr size_t kLongestEntry = 255;
 constexpr const char* kTimePattern = "yyyy-MM-dd HH:mm:ss Z";
 constexpr double kCompletionDelay = 0.2;
@@ -61,7 +61,7 @@ bool isPlainEntryName(const std::string& entry) {
     return entry.find_first_of(std::string("/\\\0", 3)) == std::string::npos;
 }
 
-std::string md5Of(const std::string& text) { return stringFromMD5(text).value_or(std::string()); }
+std::string documentManagerMd5Of(const std::string& text) { return stringFromMD5(text).value_or(std::string()); }
 
 // Whether this run's first manager has cleaned up after the previous run.
 std::atomic<bool> gRunRecovered{false};
@@ -124,7 +124,7 @@ std::optional<std::string> ZLDocumentManager::getFilePathFor(const std::string& 
     std::string name = fileName.value_or(lastPathComponentOf(urlString));
     std::string extension;
     if (!isfileNameHasFileExtension(name) && isURLStringHasFileExtension(urlString, &extension)) name += "." + extension;
-    const std::string entry = md5Of(urlString) + kMarker + name;
+    const std::string entry = documentManagerMd5Of(urlString) + kDocumentManagerMarker + name;
     // The name comes from a page or a server: it must stay one entry of the folder.
     if (name.empty() || name == "." || name == ".." || !isPlainEntryName(entry)) return std::nullopt;
     auto joined = platform::safeJoin(path(), entry);
@@ -133,8 +133,8 @@ std::optional<std::string> ZLDocumentManager::getFilePathFor(const std::string& 
 }
 
 std::string ZLDocumentManager::plainBaseName(const std::string& name, const std::string& urlString) {
-    const std::string digest = md5Of(urlString);
-    if (name.empty() || name == "." || name == ".." || !isPlainEntryName(digest + kMarker + name)) return digest;
+    const std::string digest = documentManagerMd5Of(urlString);
+    if (name.empty() || name == "." || name == ".." || !isPlainEntryName(digest + kDocumentManagerMarker + name)) return digest;
     return name;
 }
 
@@ -197,7 +197,7 @@ void ZLDocumentManager::recoverFromInterruptedRun() {
 }
 
 std::optional<std::string> ZLDocumentManager::isFileExistsWithMD5Prefix(const std::string& urlString) const {
-    const std::string prefix = md5Of(urlString) + kMarker;
+    const std::string prefix = documentManagerMd5Of(urlString) + kDocumentManagerMarker;
     std::error_code error;
     for (const auto& entry : fs::directory_iterator(path(), error)) {
         // Only stored documents: the address's own folder of generated PDFs starts with the digest too.
@@ -219,11 +219,11 @@ Json ZLDocumentManager::listofFiles() const {
     std::error_code error;
     for (const auto& entry : fs::directory_iterator(path(), error)) {
         const std::string name = entry.path().filename().string();
-        const auto marker = name.find(kMarker);
+        const auto marker = name.find(kDocumentManagerMarker);
         if (marker == std::string::npos || !entry.is_regular_file(error)) continue;
         struct stat info {};
         if (::stat(entry.path().c_str(), &info) != 0) continue;
-        files.push_back(Json{{"name", name.substr(marker + kMarker.size())},
+        files.push_back(Json{{"name", name.substr(marker + kDocumentManagerMarker.size())},
                              {"id", name},
                              {"size", std::to_string(static_cast<long long>(info.st_size))},
                              {"createdDate", localizedDate(static_cast<double>(info.st_mtime))}});
@@ -262,7 +262,7 @@ std::optional<Json> ZLDocumentManager::fileInfoDictForFileUrl(const std::string&
     const auto filePath = getFilePathFor(urlString, name);
     if (!filePath) return std::nullopt;
     return Json{{kZLFileUrlKey, urlString},         {kZLFileNameKey, name},   {kZLFilePathKey, *filePath},
-                {kZLFileIdKey, md5Of(urlString)},   {kZLFileSizeKey, 0},      {kZLFileDownloadStatusKey, 2}};
+                {kZLFileIdKey, documentManagerMd5Of(urlString)},   {kZLFileSizeKey, 0},      {kZLFileDownloadStatusKey, 2}};
 }
 
 void ZLDocumentManager::infoForEverythingDownloaded(const platform::UrlRequest& bridgeRequest) {

@@ -29,7 +29,7 @@ using platform::Json;
 
 std::unique_ptr<ZLDocumentRequestHandler> gHandler;
 
-const bool kResetRegistered = platform::SharedInstances::registerReset(
+const bool kDocumentRequestHandlerResetRegistered = platform::SharedInstances::registerReset(
     "ZLDocumentRequestHandler", platform::ResetStage::Model, [] {
         // The managers let go of their downloaders, whose transfers end at once.
         auto previous = std::move(gHandler);
@@ -57,7 +57,7 @@ std::string absoluteString(const platform::UrlRequest& request) { return request
 }  // namespace
 
 ZLDocumentRequestHandler& ZLDocumentRequestHandler::sharedHandler() {
-    (void)kResetRegistered;
+    (void)kDocumentRequestHandlerResetRegistered;
     if (!gHandler) gHandler.reset(new ZLDocumentRequestHandler());
     return *gHandler;
 }

@@ -397,7 +397,7 @@ namespace {
 
 std::atomic<AnalyticDelegate*> gTestSender{nullptr};
 
-[[maybe_unused]] const bool kResetRegistered = platform::SharedInstances::registerReset(
+[[maybe_unused]] const bool kOnDeviceSearchIndexerResetRegistered = platform::SharedInstances::registerReset(
     "ZLOnDeviceSearchIndexer", platform::ResetStage::Model, [] {
         ZLOnDeviceSearchIndexer::finishPendingIndexing();
         gTestSender.store(nullptr);

@@ -10,7 +10,7 @@ ZLUserContentIndexOperations& installed() {
     return operations;
 }
 
-[[maybe_unused]] const bool kResetRegistered = platform::SharedInstances::registerReset(
+[[maybe_unused]] const bool kUserContentIndexResetRegistered = platform::SharedInstances::registerReset(
     "ZLUserContentIndex", platform::ResetStage::Model, [] { installed() = {}; });
 
 void notIndexed(const char* what) { ZVLog("[SEARCH_INDEX] no search index installed: %s not indexed", what); }

@@ -79,5 +79,5 @@ void APIGeeNotificationManager::handlePushNotifcation(const Json& payload) {
     platform::AlertView::create("Remote Notification", "Text:\n" + message, nullptr, "OK")->show();
 }
 
-[[maybe_unused]] static const bool kResetRegistered = platform::SharedInstances::registerReset(
+[[maybe_unused]] static const bool kAPIGeeNotificationManagerResetRegistered = platform::SharedInstances::registerReset(
     "APIGeeNotificationManager", platform::ResetStage::Model, &APIGeeNotificationManager::resetDataClient);

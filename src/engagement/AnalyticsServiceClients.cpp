@@ -81,7 +81,7 @@ std::mutex gClientsMutex;
 std::shared_ptr<OmnitureClient> gOmniture;
 std::shared_ptr<FlurryClient> gFlurry;
 
-const bool kResetRegistered = platform::SharedInstances::registerReset(
+const bool kAnalyticsServiceClientsResetRegistered = platform::SharedInstances::registerReset(
     "ZVAnalyticsClients", platform::ResetStage::Model, [] { ZVAnalyticsClients::install(nullptr, nullptr); });
 
 }  // namespace
@@ -89,7 +89,7 @@ const bool kResetRegistered = platform::SharedInstances::registerReset(
 namespace ZVAnalyticsClients {
 
 std::shared_ptr<OmnitureClient> omniture() {
-    (void)kResetRegistered;
+    (void)kAnalyticsServiceClientsResetRegistered;
     std::lock_guard lock(gClientsMutex);
     if (!gOmniture) gOmniture = std::make_shared<LocalOmnitureClient>();
     return gOmniture;

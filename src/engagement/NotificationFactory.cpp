@@ -44,5 +44,5 @@ NotificationDelegate* NotificationFactory::getNotificationService() {
 }
 
 // The service goes before the store and the platform's transport that it uses.
-[[maybe_unused]] static const bool kResetRegistered = platform::SharedInstances::registerReset(
+[[maybe_unused]] static const bool kNotificationFactoryResetRegistered = platform::SharedInstances::registerReset(
     "NotificationFactory", platform::ResetStage::Shell, &NotificationFactory::resetShared);

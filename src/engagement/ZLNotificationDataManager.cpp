@@ -301,5 +301,5 @@ long ZLNotificationDataManager::newNotificationCount() {
     return file ? countOf(*file) : 0;
 }
 
-[[maybe_unused]] static const bool kResetRegistered = platform::SharedInstances::registerReset(
+[[maybe_unused]] static const bool kNotificationDataManagerResetRegistered = platform::SharedInstances::registerReset(
     "ZLNotificationDataManager", platform::ResetStage::Model, &ZLNotificationDataManager::resetShared);

@@ -38,7 +38,7 @@ constexpr double kIconDeadline = 30;
 // Only the start of the push server's answer is logged.
 constexpr size_t kLoggedAnswerBytes = 200;
 
-platform::UserDefaults& defaults() { return platform::UserDefaults::standardUserDefaults(); }
+platform::UserDefaults& notificationDefaults() { return platform::UserDefaults::standardUserDefaults(); }
 
 const Json* params(const Json& payload) {
     return payload.is_object() ? platform::dictionaryForKey(payload, "params") : nullptr;
@@ -195,11 +195,11 @@ void ZLNotificationManager::applicationDidReceiveRemoteNotification(platform::Ap
     }
     switch (app.applicationState()) {
         case platform::ApplicationState::Inactive: {
-            defaults().setString("Notification", kLaunchSource);
+            notificationDefaults().setString("Notification", kLaunchSource);
             if (remoteNotificationTypeFromNotificationPayload(userInfo) == DeepLink &&
                 ZVUtilities::getAppDelegate().isAppLaunched())
-                defaults().setBool(true, "B2FDeeplinkRefreshPending");
-            defaults().synchronize();
+                notificationDefaults().setBool(true, "B2FDeeplinkRefreshPending");
+            notificationDefaults().synchronize();
             processDeeplinkingPushNotification(userInfo);
             ZVLog("[APN_STATE] App is inactive : background/lanching");
             break;

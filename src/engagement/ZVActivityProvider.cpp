@@ -32,7 +32,7 @@ bool isOneOf(const std::string& type, std::initializer_list<const std::string*> 
     return false;
 }
 
-bool startsWith(const std::string& text, std::string_view prefix) { return text.rfind(prefix, 0) == 0; }
+bool activityStartsWith(const std::string& text, std::string_view prefix) { return text.rfind(prefix, 0) == 0; }
 
 bool isWebAddress(const std::string& address) {
     const std::string scheme = platform::lowercaseScheme(platform::Url(address));
@@ -67,7 +67,7 @@ bool isInside(const std::filesystem::path& path, const std::string& folder) {
     const std::string root = std::filesystem::weakly_canonical(folder, error).string();
     if (error || root.empty()) return false;
     const std::string inner = path.string();
-    return inner.size() > root.size() + 1 && startsWith(inner, root) && inner[root.size()] == '/';
+    return inner.size() > root.size() + 1 && activityStartsWith(inner, root) && inner[root.size()] == '/';
 }
 
 }  // namespace

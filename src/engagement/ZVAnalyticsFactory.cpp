@@ -13,7 +13,7 @@ std::mutex gFactoryMutex;
 
 // A fresh process starts without a factory. The old one (with its sender) is kept, not
 // destroyed: an event handed to a queue thread may still be on its way through it.
-const bool kResetRegistered = platform::SharedInstances::registerReset(
+const bool kAnalyticsFactoryResetRegistered = platform::SharedInstances::registerReset(
     "ZVAnalyticsFactory", platform::ResetStage::Model, [] {
         static std::vector<std::unique_ptr<ZVAnalyticsFactory>> retired;
         std::lock_guard lock(gFactoryMutex);
@@ -22,7 +22,7 @@ const bool kResetRegistered = platform::SharedInstances::registerReset(
 }  // namespace
 
 ZVAnalyticsFactory& ZVAnalyticsFactory::sharedInstance() {
-    (void)kResetRegistered;
+    (void)kAnalyticsFactoryResetRegistered;
     std::lock_guard lock(gFactoryMutex);
     if (!gFactory) gFactory = std::make_unique<ZVAnalyticsFactory>();
     return *gFactory;

@@ -57,7 +57,7 @@ bool isLight(const Json& entry) { return DefaultInAppBrowserCustomizationControl
 
 Color textColorOf(const Json& entry) { return isLight(entry) ? Color::whiteColor() : Color::blackColor(); }
 
-bool isCustomPage(const Json& entry) {
+bool isCustomPageEntry(const Json& entry) {
     return platform::textForKey(entry, "FilePath").find(ALThumbsViewController::kCustomViewMarker) != std::string::npos;
 }
 
@@ -310,7 +310,7 @@ void DefaultPhotoViewerCustomizationController::setIndex(const std::string& inde
 void DefaultPhotoViewerCustomizationController::setCurrentViewData(const Json& entry) {
     currentViewData = entry;
     View* share = topToolbarView ? topToolbarView->viewWithTag(kShareButtonTag) : nullptr;
-    if (share && isCustomPage(entry)) {
+    if (share && isCustomPageEntry(entry)) {
         // Only what the custom page hid comes back for a photo: the gallery hides the button
         // itself when sharing is off.
         if (!share->isHidden()) {

@@ -26,12 +26,12 @@ const std::string GenericRequestHandler::kAppsURLPrefix = "http://appsurl/v1.0/"
 
 namespace {
 
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool genericCallTextContains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 std::string urlText(const platform::UrlRequest& request) { return request.url.absoluteString(); }
 
 // The URL as log lines show it: without its query, which may carry the page's data.
-std::string withoutQuery(const std::string& text) { return text.substr(0, text.find('?')); }
+std::string loggedUrlWithoutQuery(const std::string& text) { return text.substr(0, text.find('?')); }
 
 Json pageInfoOf(const platform::UrlRequest& request) {
     auto info = GenericUtilities::getpageInfo(request);
@@ -89,7 +89,7 @@ void popToFirstScreen() {
 bool GenericRequestHandler::handleGenericRequest(const platform::UrlRequest& request, platform::WebView& webView) {
     const std::string text = urlText(request);
     const std::string apiBase = ZVAPIBaseURL.value();
-    if (apiBase.empty() || !contains(text, apiBase)) return true;
+    if (apiBase.empty() || !genericCallTextContains(text, apiBase)) return true;
 
     const std::string home = ZVUtilities::getAppDelegate().homePageURLString();
     if (!home.empty() && text == home) {
@@ -131,7 +131,7 @@ bool GenericRequestHandler::handleGenericRequest(const platform::UrlRequest& req
         Json answer = std::move(*reply);
         // A failure is shown to the user but never kept as the page's content.
         if (isStorable(pageInfo, answer)) GenericBackendHandler::saveData(answer, urlText(pageRequest));
-        else ZVLog("[GENERIC_BACKEND] the answer for %s is not kept", withoutQuery(urlText(pageRequest)).c_str());
+        else ZVLog("[GENERIC_BACKEND] the answer for %s is not kept", loggedUrlWithoutQuery(urlText(pageRequest)).c_str());
         data = std::move(answer);
     }
     loadPage(pageInfo, pageRequest, data, isDataURL);
@@ -226,14 +226,14 @@ void GenericRequestHandler::handleUpdateRequest(const platform::UrlRequest& requ
 
     const Json pageInfo = pageInfoOf(target);
     platform::UrlRequest serverRequest(target.url);
-    ZVLog("serReq=%s (%s)", withoutQuery(urlText(target)).c_str(), method.c_str());
+    ZVLog("serReq=%s (%s)", loggedUrlWithoutQuery(urlText(target)).c_str(), method.c_str());
     setAccessToken(serverRequest);
     serverRequest.httpMethod = "POST";
     serverRequest.setKind(platform::RequestKind::ContentJson);
     serverRequest.setValueForHTTPHeaderField("application/json", "Content-Type");
     serverRequest.httpBody = GenericUtilities::httpBodyFromDict(data, pageInfo, method);
 
-    const bool authenticates = contains(urlText(target), "/authenticate");
+    const bool authenticates = genericCallTextContains(urlText(target), "/authenticate");
     PageAnswer page(webView, callback.value_or(""));
     platform::DispatchQueue::global(platform::DispatchQueue::Priority::High)
         .async([serverRequest = std::move(serverRequest), page = std::move(page), authenticates] {
@@ -253,7 +253,7 @@ void GenericRequestHandler::handleServerRequest(const std::optional<platform::Ur
     const Json pageInfo = pageInfoOf(*request);
     const Json answer = GenericNWHandler::getSyncServerResp(GenericNWHandler::formServerRequest(*request, pageInfo));
     if (isStorable(pageInfo, answer)) GenericBackendHandler::saveData(answer, urlText(*request));
-    else ZVLog("[GENERIC_BACKEND] the answer for %s is not kept", withoutQuery(urlText(*request)).c_str());
+    else ZVLog("[GENERIC_BACKEND] the answer for %s is not kept", loggedUrlWithoutQuery(urlText(*request)).c_str());
 }
 
 Json GenericRequestHandler::fetchAndCollect(const std::vector<platform::UrlRequest>& requests) {

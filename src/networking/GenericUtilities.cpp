@@ -34,7 +34,7 @@ std::string replaceAll(const std::string& text, const std::string& from, const s
     return platform::replaceAll(text, from, to);
 }
 
-std::string withoutQuery(const std::string& text) { return text.substr(0, text.find('?')); }
+std::string patternUrlWithoutQuery(const std::string& text) { return text.substr(0, text.find('?')); }
 
 bool hasEntries(const Json& value) { return (value.is_object() || value.is_array()) && !value.empty(); }
 
@@ -58,7 +58,7 @@ std::string GenericUtilities::getRelativePathFor(const std::string& text) {
 std::optional<Json> GenericUtilities::getpageInfo(const platform::UrlRequest& request) {
     const Json table = ZVDataSourceManager::sharedInstance().urlMapping();
     if (!table.is_array() || table.empty()) return std::nullopt;
-    return getMatchedPattern(getRelativePathFor(withoutQuery(request.url.absoluteString())), table);
+    return getMatchedPattern(getRelativePathFor(patternUrlWithoutQuery(request.url.absoluteString())), table);
 }
 
 Json GenericUtilities::getMatchedPattern(const std::string& relativePath, const Json& table) {
@@ -222,7 +222,7 @@ std::string GenericUtilities::createFileNameFromUrl(const std::optional<std::str
 }
 
 std::string GenericUtilities::excludeParamsFromURL(const std::string& url) {
-    const std::string relative = getRelativePathFor(withoutQuery(url));
+    const std::string relative = getRelativePathFor(patternUrlWithoutQuery(url));
     std::vector<std::string> excluded;
     const Json listed = ZVAppSettingsManager::sharedInstance().getObjectForKey("zelvoNativeParametersList");
     if (listed.is_array() && !listed.empty())

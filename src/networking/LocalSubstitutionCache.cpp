@@ -25,9 +25,9 @@ namespace {
 
 constexpr double kOriginalImageTimeout = 10.0;
 
-std::string withoutQuery(const std::string& text) { return text.substr(0, text.find('?')); }
+std::string cachedUrlWithoutQuery(const std::string& text) { return text.substr(0, text.find('?')); }
 
-bool endsWith(const std::string& text, const std::string& suffix) {
+bool cachedPathEndsWith(const std::string& text, const std::string& suffix) {
     return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
@@ -44,7 +44,7 @@ std::optional<std::string>& hostOverride() {
 
 // The last "/"-separated piece of a URL's path, as written.
 std::string lastComponentOf(const std::string& urlText) {
-    const std::string path = platform::Url(withoutQuery(urlText)).path();
+    const std::string path = platform::Url(cachedUrlWithoutQuery(urlText)).path();
     const size_t slash = path.find_last_of('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
@@ -103,15 +103,15 @@ void LocalSubstitutionCache::setScalingHost(std::optional<std::string> host) {
 }
 
 std::string LocalSubstitutionCache::mimeTypeForPath(const std::string& urlText) {
-    const std::string path = withoutQuery(urlText);
+    const std::string path = cachedUrlWithoutQuery(urlText);
     for (const char* ending : {".png", ".PNG"})
-        if (endsWith(path, ending)) return "image/png";
+        if (cachedPathEndsWith(path, ending)) return "image/png";
     for (const char* ending : {".jpg", ".JPG", ".jpeg", ".JPEG"})
-        if (endsWith(path, ending)) return "image/jpeg";
+        if (cachedPathEndsWith(path, ending)) return "image/jpeg";
     for (const char* ending : {".gif", ".GIF"})
-        if (endsWith(path, ending)) return "image/gif";
-    if (endsWith(path, "js")) return "application/javascript";
-    if (endsWith(path, "css")) return "text/css";
+        if (cachedPathEndsWith(path, ending)) return "image/gif";
+    if (cachedPathEndsWith(path, "js")) return "application/javascript";
+    if (cachedPathEndsWith(path, "css")) return "text/css";
     return "";
 }
 
@@ -133,7 +133,7 @@ std::optional<CachedURLResponse> LocalSubstitutionCache::responseFromFile(const 
 // category, article and ad picture folders are answered.
 std::optional<std::string> LocalSubstitutionCache::localPictureFile(const std::string& url) {
     if (url.rfind(platform::kLocalPictureBase, 0) != 0) return std::nullopt;
-    const std::string relative = withoutQuery(url.substr(platform::kLocalPictureBase.size()));
+    const std::string relative = cachedUrlWithoutQuery(url.substr(platform::kLocalPictureBase.size()));
     const auto decoded = platform::removingPercentEncoding(relative);
     if (!decoded) return std::nullopt;
     const std::string tree = ZVCache::cachesFolder() + "/ZVCache";
@@ -156,7 +156,7 @@ std::optional<CachedURLResponse> LocalSubstitutionCache::cachedResponseForReques
                           ZVUtilities::isValidFontURL(url);
     if (!image && !resource) return InMemoryURLCache::cachedResponseForRequest(request);
 
-    const std::string path = withoutQuery(url);
+    const std::string path = cachedUrlWithoutQuery(url);
     auto& cache = ZVCache::sharedCache();
     std::optional<std::string> local;
     if (image) {
@@ -216,7 +216,7 @@ void LocalSubstitutionCache::removeCachedResponseForRequest(const platform::UrlR
 }
 
 std::optional<CachedURLResponse> LocalSubstitutionCache::handleScaledImageUrlRequest(const platform::UrlRequest& request) {
-    const std::string scaledURL = withoutQuery(request.url.absoluteString());
+    const std::string scaledURL = cachedUrlWithoutQuery(request.url.absoluteString());
     const size_t marker = scaledURL.find("zlimage");
     const auto scheme = request.url.scheme();
     if (marker == std::string::npos || !scheme || marker + 8 > scaledURL.size()) {
@@ -272,7 +272,7 @@ void LocalSubstitutionCache::downloadOriginalImageFromUrl(const Json& imageInfo)
         // tries again.
         if (!result.ok() || result.statusCode() < 200 || result.statusCode() > 299 ||
             !platform::Image::readHeader(result.data)) {
-            ZVLog("[LOCAL_CACHE_STATE] unscaled image not downloaded: %s", withoutQuery(url).c_str());
+            ZVLog("[LOCAL_CACHE_STATE] unscaled image not downloaded: %s", cachedUrlWithoutQuery(url).c_str());
             return;
         }
         if (!platform::writeCacheFileAtomically(path, result.data)) return;

@@ -18,7 +18,7 @@ using platform::Json;
 
 constexpr int kUpgradeAlertTag = 1;
 
-[[maybe_unused]] const bool kResetRegistered = platform::SharedInstances::registerReset(
+[[maybe_unused]] const bool kAppVersionUpdaterResetRegistered = platform::SharedInstances::registerReset(
     "ZLAppVersionUpdater", platform::ResetStage::Shell, [] { ZLAppVersionUpdater::shared().resetForTesting(); });
 
 // A version text read as a float; text that is no number reads as 0.

@@ -361,5 +361,5 @@ void ZLImageManager::removeAllImagesForCategory(const std::string& categoryId) {
     }
 }
 
-[[maybe_unused]] static const bool kResetRegistered = platform::SharedInstances::registerReset(
+[[maybe_unused]] static const bool kImageManagerResetRegistered = platform::SharedInstances::registerReset(
     "ZLImageManager", platform::ResetStage::Model, &ZLImageManager::resetSharedManagerForTesting);

@@ -27,11 +27,11 @@ namespace {
 constexpr double kDownloadTimeout = 10.0;
 constexpr int kParallelDownloads = 4;
 
-bool endsWith(const std::string& text, const std::string& tail) {
+bool resourceUrlEndsWith(const std::string& text, const std::string& tail) {
     return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-bool isBundle(const std::string& url) { return endsWith(url, ".zip"); }
+bool isBundle(const std::string& url) { return resourceUrlEndsWith(url, ".zip"); }
 
 std::vector<std::string> textsOf(const Json& list) {
     std::vector<std::string> texts;

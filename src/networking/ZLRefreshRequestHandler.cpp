@@ -18,7 +18,7 @@ using platform::Json;
 
 const std::string kRecordKey = "restrictedResetInfo";
 
-platform::UserDefaults& defaults() { return platform::UserDefaults::standardUserDefaults(); }
+platform::UserDefaults& refreshDefaults() { return platform::UserDefaults::standardUserDefaults(); }
 
 // Moves a folder; a missing source is no move, a failure is logged and otherwise ignored.
 void moveFolder(const std::string& from, const std::string& to) {
@@ -47,7 +47,7 @@ std::string ZLRefreshRequestHandler::backupFolder() {
 void ZLRefreshRequestHandler::restrictedResetAndReLaunchApp() {
     // A record left by a reset that did not finish means the backup holds the only copy of the
     // user's documents and pictures: it goes back before anything else happens.
-    if (defaults().objectForKey(kRecordKey)) {
+    if (refreshDefaults().objectForKey(kRecordKey)) {
         ZVLog("[APP_STATE] restricted reset: the backup of an unfinished reset is restored first");
         restoreRestrictedDeleteBackup();
     }
@@ -59,14 +59,14 @@ void ZLRefreshRequestHandler::restrictedResetAndReLaunchApp() {
 
     Json folders = Json::array();
     for (const std::string& name : keptFolderNames()) folders.push_back(name);
-    defaults().setObject(Json{{"IsRestrictedResetOn", true}, {"RestrictedFolders", folders}, {"RestrictedBackupFolder", backup}},
+    refreshDefaults().setObject(Json{{"IsRestrictedResetOn", true}, {"RestrictedFolders", folders}, {"RestrictedBackupFolder", backup}},
                          kRecordKey);
-    defaults().synchronize();
+    refreshDefaults().synchronize();
     ZVAppDelegateCalls::callResetAndReLaunchApp();
 }
 
 void ZLRefreshRequestHandler::restoreRestrictedDeleteBackup() {
-    const auto record = defaults().objectForKey(kRecordKey);
+    const auto record = refreshDefaults().objectForKey(kRecordKey);
     if (record && record->is_object()) {
         // The backup is always this handler's own folder, whatever the record names.
         const std::string backup = backupFolder();
@@ -89,5 +89,5 @@ void ZLRefreshRequestHandler::restoreRestrictedDeleteBackup() {
             }
         }
     }
-    defaults().removeObjectForKey(kRecordKey);
+    refreshDefaults().removeObjectForKey(kRecordKey);
 }

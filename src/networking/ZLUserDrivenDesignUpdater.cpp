@@ -27,7 +27,7 @@ using platform::Json;
 constexpr double kBundleTimeout = 30;
 const std::string kDesignFolder = "resources_5.0.x";
 
-[[maybe_unused]] const bool kResetRegistered = platform::SharedInstances::registerReset(
+[[maybe_unused]] const bool kUserDrivenDesignUpdaterResetRegistered = platform::SharedInstances::registerReset(
     "ZLUserDrivenDesignUpdater", platform::ResetStage::Shell, [] { ZLUserDrivenDesignUpdater::shared().resetForTesting(); });
 
 // The first cache-status entry of tab "0" when it carries both the prompt and the resources.

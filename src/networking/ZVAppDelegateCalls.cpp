@@ -4,44 +4,44 @@
 
 namespace {
 
-[[maybe_unused]] const bool kResetRegistered =
+[[maybe_unused]] const bool kAppDelegateCallsResetRegistered =
     platform::SharedInstances::registerReset("ZVAppDelegateCalls", platform::ResetStage::Shell, &ZVAppDelegateCalls::reset);
 
-std::string notProvided(const char* name) {
+std::string appDelegateCallNotProvided(const char* name) {
     return std::string("[APP_STATE] ") + name + " is not provided by the application shell; skipped";
 }
 
 }  // namespace
 
 void ZVAppDelegateCalls::callShowLoginPage(const std::string& url) {
-    call(&ZVAppDelegateCalls::showLoginPage, notProvided("showLoginPage"), url);
+    call(&ZVAppDelegateCalls::showLoginPage, appDelegateCallNotProvided("showLoginPage"), url);
 }
 
 void ZVAppDelegateCalls::callUpdateDownloadProgressLabel(int done, int total) {
-    call(&ZVAppDelegateCalls::updateDownloadProgressLabel, notProvided("updateDownloadProgressLabelX"), done, total);
+    call(&ZVAppDelegateCalls::updateDownloadProgressLabel, appDelegateCallNotProvided("updateDownloadProgressLabelX"), done, total);
 }
 
 void ZVAppDelegateCalls::callCacheTemplateIcons() {
-    call(&ZVAppDelegateCalls::cacheTemplateIcons, notProvided("cacheTemplateIcons"));
+    call(&ZVAppDelegateCalls::cacheTemplateIcons, appDelegateCallNotProvided("cacheTemplateIcons"));
 }
 
 void ZVAppDelegateCalls::callDisplayNetWorkErrorOnCleanRefresh() {
-    call(&ZVAppDelegateCalls::displayNetWorkErrorOnCleanRefresh, notProvided("displayNetWorkErrorOnCleanRefresh"));
+    call(&ZVAppDelegateCalls::displayNetWorkErrorOnCleanRefresh, appDelegateCallNotProvided("displayNetWorkErrorOnCleanRefresh"));
 }
 
-void ZVAppDelegateCalls::callBgFetchComplete() { call(&ZVAppDelegateCalls::bgFetchComplete, notProvided("bgFetchComplete")); }
+void ZVAppDelegateCalls::callBgFetchComplete() { call(&ZVAppDelegateCalls::bgFetchComplete, appDelegateCallNotProvided("bgFetchComplete")); }
 
-void ZVAppDelegateCalls::callBgFetchFailed() { call(&ZVAppDelegateCalls::bgFetchFailed, notProvided("bgFetchFailed")); }
+void ZVAppDelegateCalls::callBgFetchFailed() { call(&ZVAppDelegateCalls::bgFetchFailed, appDelegateCallNotProvided("bgFetchFailed")); }
 
 void ZVAppDelegateCalls::callResetAndReLaunchApp() {
-    call(&ZVAppDelegateCalls::resetAndReLaunchApp, notProvided("resetAndReLaunchApp"));
+    call(&ZVAppDelegateCalls::resetAndReLaunchApp, appDelegateCallNotProvided("resetAndReLaunchApp"));
 }
 
 void ZVAppDelegateCalls::callRecievedAllTemplateInfo(const platform::Json& answer, bool needToCache) {
-    call(&ZVAppDelegateCalls::recievedAllTemplateInfo, notProvided("recievedAllTemplateInfo"), answer, needToCache);
+    call(&ZVAppDelegateCalls::recievedAllTemplateInfo, appDelegateCallNotProvided("recievedAllTemplateInfo"), answer, needToCache);
 }
 
 void ZVAppDelegateCalls::callLaunchFailed(const std::string& titleKey, const std::string& messageKey,
                                           const std::string& detail) {
-    call(&ZVAppDelegateCalls::launchFailed, notProvided("launchFailed"), titleKey, messageKey, detail);
+    call(&ZVAppDelegateCalls::launchFailed, appDelegateCallNotProvided("launchFailed"), titleKey, messageKey, detail);
 }

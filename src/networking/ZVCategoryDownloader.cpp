@@ -18,10 +18,10 @@ using platform::Json;
 
 namespace {
 
-[[maybe_unused]] const bool kResetRegistered = platform::SharedInstances::registerReset(
+[[maybe_unused]] const bool kCategoryDownloaderResetRegistered = platform::SharedInstances::registerReset(
     "ZVCategoryDownloaderCalls", platform::ResetStage::Shell, &ZVCategoryDownloaderCalls::reset);
 
-std::string notProvided(const char* name) {
+std::string categoryCallNotProvided(const char* name) {
     return std::string("[NETWORK_STATE] ") + name + " is not provided by the application";
 }
 
@@ -73,7 +73,7 @@ void ZVCategoryDownloader::main() {
         ZVLog("Connection failed! Error - %s %s", result.error->localizedDescription().c_str(), url.c_str());
         if (defaults.boolForKey(kIsIssueDownloadInProgress)) defaults.setBool(false, kIsIssueDownloadInProgress);
         const auto alert = ZVCategoryDownloaderCalls::installed().removeProgresViewFromToolBarForFalse;
-        platform::runOnMain([alert] { platform::callOrLog(alert, notProvided("removeProgresViewFromToolBarForFalse")); });
+        platform::runOnMain([alert] { platform::callOrLog(alert, categoryCallNotProvided("removeProgresViewFromToolBarForFalse")); });
     }
     defaults.setBool(true, kIsImageDownloadInProgress);
     defaults.setBool(false, kIsImageDownloadedForCategory);
@@ -97,7 +97,7 @@ void ZVCategoryDownloader::main() {
     if (answer && !answer->is_null() && !answer->empty() && isRootCategory) mergeRootCategoryAnswer(categoryId, *answer);
 
     if (owner) owner->categoryDownloadFinishForDownloader(*this);
-    ZVCategoryDownloaderCalls::call(&ZVCategoryDownloaderCalls::generateArticleIndexing, notProvided("generateArticleIndexing"));
+    ZVCategoryDownloaderCalls::call(&ZVCategoryDownloaderCalls::generateArticleIndexing, categoryCallNotProvided("generateArticleIndexing"));
 }
 
 bool ZVCategoryDownloader::mergeRootCategoryAnswer(const std::string& categoryId, const Json& answer) {

@@ -455,5 +455,5 @@ void ZVDataSource::setReachabilityProbeURL(std::string url) {
 }
 
 // A new process's ZVDataSource (tests).
-[[maybe_unused]] static const bool kResetRegistered = platform::SharedInstances::registerReset(
+[[maybe_unused]] static const bool kDataSourceResetRegistered = platform::SharedInstances::registerReset(
     "ZVDataSource", platform::ResetStage::Network, &ZVDataSource::resetSharedInstanceForTesting);

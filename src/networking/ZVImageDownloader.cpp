@@ -14,7 +14,7 @@ namespace {
 
 std::atomic<bool> serverReachable{true};
 
-[[maybe_unused]] const bool kResetRegistered = platform::SharedInstances::registerReset(
+[[maybe_unused]] const bool kImageDownloaderResetRegistered = platform::SharedInstances::registerReset(
     "ZVImageDownloader reachable flag", platform::ResetStage::Network, [] { serverReachable.store(true); });
 
 // Tells the delegate on the main thread, waiting, unless the operation was cancelled.

@@ -4,7 +4,7 @@
 
 namespace {
 
-[[maybe_unused]] const bool kResetRegistered =
+[[maybe_unused]] const bool kRequestShellCallsResetRegistered =
     platform::SharedInstances::registerReset("ZVRequestShellCalls", platform::ResetStage::Shell, &ZVRequestShellCalls::reset);
 
 }  // namespace

@@ -30,7 +30,7 @@ namespace {
 
 using platform::Json;
 
-bool contains(const std::string& text, std::string_view part) { return text.find(part) != std::string::npos; }
+bool genericPageContains(const std::string& text, std::string_view part) { return text.find(part) != std::string::npos; }
 
 std::string lowerCased(std::string text) {
     for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -301,10 +301,10 @@ bool GenericVC::shouldStartLoad(platform::WebView& webView, const platform::UrlR
     std::shared_ptr<platform::ViewController> keepAlive = shared_from_this();
     const std::string url = request.url.absoluteString();
     if ((navigationType == platform::NavigationType::LinkClicked || navigationType == platform::NavigationType::Other) &&
-        contains(url, "about:blank"))
+        genericPageContains(url, "about:blank"))
         return true;
     ZVLog("Generic View Controller Req:%s ", ZVBridgeRouteTable::commandWordOf(request.url).c_str());
-    if (contains(url, "http://appsurl/finished")) {
+    if (genericPageContains(url, "http://appsurl/finished")) {
         if (isViewLoaded()) view().setUserInteractionEnabled(true);
         webviewFinishLoadThroughCallback(&webView);
         return false;

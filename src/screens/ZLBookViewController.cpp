@@ -23,7 +23,7 @@ std::string requestText(const std::optional<platform::UrlRequest>& request) {
     return request ? request->url.absoluteString() : std::string();
 }
 
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool bookTextContains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 }  // namespace
 
@@ -39,10 +39,10 @@ void ZLBookViewController::viewDidDisappear(bool animated) {
 void ZLBookViewController::updateContentSize() {
     const std::string bookPath = "books/" + ZVUtilities::getNetId().value_or("");
     const std::string url = requestText(webRequest());
-    if (contains(url, bookPath)) {
+    if (bookTextContains(url, bookPath)) {
         auto& defaults = platform::UserDefaults::standardUserDefaults();
         const auto deepLink = defaults.stringForKey(kDeepLinkUrlKey);
-        if (deepLink && contains(*deepLink, bookPath)) {
+        if (deepLink && bookTextContains(*deepLink, bookPath)) {
             // The deep-link opener supplied the record it fetched.
             defaults.removeObjectForKey(kDeepLinkUrlKey);
             defaults.synchronize();
@@ -97,7 +97,7 @@ void ZLBookViewController::loadArticlePageForRequest(const std::optional<platfor
         return;
     }
     // Custom content opens under its own id; an article under the last path component.
-    std::optional<std::string> itemId = contains(requestText(request), "customContentId")
+    std::optional<std::string> itemId = bookTextContains(requestText(request), "customContentId")
                                             ? valueForKey(*request, "customContentId")
                                             : getArticleIdForRequest(request);
     screen->setOpenedArticle(itemId, articleId);

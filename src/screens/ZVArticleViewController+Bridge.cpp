@@ -40,14 +40,14 @@ namespace {
 
 using Json = platform::Json;
 
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool articleBridgeContains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 // 5 MiB: a larger media file is not played over a metered connection.
 constexpr long long kLargeMediaBytes = 5242880;
 constexpr int kLoadingOverlayTag = 988;
 constexpr int kRedirectCoverTag = 5646;
 
-std::string replaceAll(std::string text, const std::string& from, const std::string& to) {
+std::string articleBridgeReplaceAll(std::string text, const std::string& from, const std::string& to) {
     for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
         text.replace(at, from.size(), to);
     return text;
@@ -64,7 +64,7 @@ bool isAcceptableTarget(const platform::Url& url) {
 bool isArticleLink(const platform::UrlRequest& request) {
     const std::string url = request.url.absoluteString();
     const std::string base = ZVDomainURL.value();
-    return !base.empty() && contains(url, base) && contains(url, KArticleComparingString);
+    return !base.empty() && articleBridgeContains(url, base) && articleBridgeContains(url, KArticleComparingString);
 }
 
 std::string trimmed(const std::string& text) {
@@ -132,7 +132,7 @@ const std::vector<ZVArticleRow>& ZVArticleRouter::rows() {
          }},
         {"finished",
          [](ZVArticleRoute& r) -> Decision {
-             if (!contains(r.url, "http://appsurl/finished")) return std::nullopt;
+             if (!articleBridgeContains(r.url, "http://appsurl/finished")) return std::nullopt;
              finished(r);
              return false;
          }},
@@ -158,7 +158,7 @@ const std::vector<ZVArticleRow>& ZVArticleRouter::rows() {
                  return std::nullopt;
              return r.base;
          }},
-        {"blank page", [](ZVArticleRoute& r) -> Decision { return contains(r.url, "about:blank") ? Decision(true) : std::nullopt; }},
+        {"blank page", [](ZVArticleRoute& r) -> Decision { return articleBridgeContains(r.url, "about:blank") ? Decision(true) : std::nullopt; }},
         {"media size",
          [](ZVArticleRoute& r) -> Decision {
              // The page that asked is the one that knows its media (the screen has no page of its own).
@@ -168,20 +168,20 @@ const std::vector<ZVArticleRow>& ZVArticleRouter::rows() {
          }},
         {"next",
          [](ZVArticleRoute& r) -> Decision {
-             if (!contains(r.url, "http://appsurl/next")) return std::nullopt;
+             if (!articleBridgeContains(r.url, "http://appsurl/next")) return std::nullopt;
              r.screen.moveToNextArticle();
              return false;
          }},
         {"prev",
          [](ZVArticleRoute& r) -> Decision {
-             if (!contains(r.url, "http://appsurl/prev")) return std::nullopt;
+             if (!articleBridgeContains(r.url, "http://appsurl/prev")) return std::nullopt;
              r.screen.moveToPrevArticle();
              return false;
          }},
         {"article", [](ZVArticleRoute& r) -> Decision { return isArticleLink(r.request) ? Decision(false) : std::nullopt; }},
         {"image viewer",
          [](ZVArticleRoute& r) -> Decision {
-             if (!contains(r.url, "http://appsurl/imageviewer")) return std::nullopt;
+             if (!articleBridgeContains(r.url, "http://appsurl/imageviewer")) return std::nullopt;
              // The base router opens the gallery itself when it takes the command: once is enough.
              if (r.base != std::optional<bool>(false)) r.screen.loadPhotoGallery(r.request);
              return false;
@@ -213,7 +213,7 @@ void ZVArticleRouter::finished(ZVArticleRoute& r) {
 void ZVArticleRouter::redirect(ZVArticleRoute& r) {
     ZVArticleViewController& s = r.screen;
     auto& app = ZVUtilities::getAppDelegate();
-    if (!app.isReachable() || !app.viewTapped() || !contains(r.url, "redirect")) return;
+    if (!app.isReachable() || !app.viewTapped() || !articleBridgeContains(r.url, "redirect")) return;
     if (!s.mCurrentArticleView || s.mCurrentArticleView->pageWebView() != &r.webView) return;
     s.initStartUpTime();
     const auto value = unEscapedValueForKey(r.request, "redirect");
@@ -223,16 +223,16 @@ void ZVArticleRouter::redirect(ZVArticleRoute& r) {
         ZVLog("[BRIDGE] redirect without a readable target; nothing parked");
         return;
     }
-    const std::string target = replaceAll(*value, "#", "%23");
+    const std::string target = articleBridgeReplaceAll(*value, "#", "%23");
     const platform::Url url(target);
     if (!isAcceptableTarget(url)) {
         ZVLog("[BRIDGE] redirect to a target that is neither a web page nor a bridge command dropped");
         return;
     }
     const auto R = platform::UrlRequest::withString(target);
-    if (contains(target, "http://appsurl/imageviewer")) {
+    if (articleBridgeContains(target, "http://appsurl/imageviewer")) {
         park(s, "photo gallery", [&s, &R] { s.loadPhotoGallery(R); });
-    } else if (contains(target, "http://appsurl/videoviewer")) {
+    } else if (articleBridgeContains(target, "http://appsurl/videoviewer")) {
         const auto link = unEscapedValueForKey(R, kVideoLink);
         if (!link) return;
         const std::string video = trimmed(*link);
@@ -242,12 +242,12 @@ void ZVArticleRouter::redirect(ZVArticleRoute& r) {
         }
         park(s, "video player", [&s, &video] {
             const auto request = platform::UrlRequest::withString(video);
-            if (contains(video, "youtube")) s.loadVideoInYoutubePlayer(request);
+            if (articleBridgeContains(video, "youtube")) s.loadVideoInYoutubePlayer(request);
             else s.loadVideoInMoviePlayer(request);
         });
-    } else if (contains(target, "http://appsurl/document/download")) {
+    } else if (articleBridgeContains(target, "http://appsurl/document/download")) {
         park(s, "document", [&R] { ZLDocumentRequestHandler::sharedHandler().handleDownloadRequest(R); });
-    } else if (contains(target, "http://appsurl/pdf")) {
+    } else if (articleBridgeContains(target, "http://appsurl/pdf")) {
         park(s, "PDF", [&s, &R] {
             if (!s.documentManager) s.documentManager = std::make_shared<ZLDocumentManager>();
             s.documentManager->processPDFRequest(R);

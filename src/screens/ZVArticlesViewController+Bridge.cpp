@@ -31,9 +31,9 @@ namespace {
 
 using Json = platform::Json;
 
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool articlesBridgeContains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
-std::string replaceAll(std::string text, const std::string& from, const std::string& to) {
+std::string articlesBridgeReplaceAll(std::string text, const std::string& from, const std::string& to) {
     for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
         text.replace(at, from.size(), to);
     return text;
@@ -70,11 +70,11 @@ bool ZVArticlesViewController::shouldStartLoad(platform::WebView& webView, const
     }
     const bool linkOrOther =
         navigationType == platform::NavigationType::LinkClicked || navigationType == platform::NavigationType::Other;
-    if (!linkOrOther || contains(url, "about:blank")) return true;
+    if (!linkOrOther || articlesBridgeContains(url, "about:blank")) return true;
     if (!ZVUtilities::isIpadApp()) {
         url = platform::removingPercentEncoding(url).value_or(url);
-        url = replaceAll(url, "dev=smartphone&", "");
-        url = replaceAll(url, "dev=smartphone", "");
+        url = articlesBridgeReplaceAll(url, "dev=smartphone&", "");
+        url = articlesBridgeReplaceAll(url, "dev=smartphone", "");
     }
     if (!ZVUtilities::isArticlesBackButtonURL(request) || getQueryStringParametersFromString(url)) return true;
     if (isPageRenderedForRequest(request)) {

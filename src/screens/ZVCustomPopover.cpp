@@ -24,7 +24,7 @@
 
 namespace {
 
-bool contains(const std::string& text, std::string_view part) { return text.find(part) != std::string::npos; }
+bool popoverTextContains(const std::string& text, std::string_view part) { return text.find(part) != std::string::npos; }
 
 std::shared_ptr<ZVSectionsViewController> keptSectionsScreen() {
     return ZVDataSourceManager::sharedInstance().sectionViewController();
@@ -181,7 +181,7 @@ bool ZVCustomPopover::shouldStartLoad(platform::WebView& webView, const platform
     if (navigationType != platform::NavigationType::LinkClicked && navigationType != platform::NavigationType::Other)
         return ZVViewController::shouldStartLoad(webView, request, navigationType);
     const std::string url = request.url.absoluteString();
-    if (contains(url, "about:blank")) return true;
+    if (popoverTextContains(url, "about:blank")) return true;
     if (url == popOverURL) return true;
 
     if (isArticleURL(request)) {
@@ -223,7 +223,7 @@ bool ZVCustomPopover::shouldStartLoad(platform::WebView& webView, const platform
         }
         return false;
     }
-    if (contains(url, "http://appsurl/prompt?msg=")) {
+    if (popoverTextContains(url, "http://appsurl/prompt?msg=")) {
         if (!ownPage) return false;
         const std::string message = unEscapedValueForKey(request, "msg").value_or("");
         auto alert = platform::AlertView::create("", message, this, ZVLocalizedString("Cancel"),
@@ -233,14 +233,14 @@ bool ZVCustomPopover::shouldStartLoad(platform::WebView& webView, const platform
         alert->show();
         return false;
     }
-    if (contains(url, "http://appsurl/deviceinfo")) {
+    if (popoverTextContains(url, "http://appsurl/deviceinfo")) {
         if (!ownPage) return false;
         const auto text = ZVUtilities::getDeviceInfo();
         const platform::Json info = text ? platform::parseJson(*text).value_or(platform::Json(*text)) : platform::Json();
         ZVBridgeAnswer::send(*popOverWebView, ZVBridgeAnswer::plainCallbackScript(info));
         return false;
     }
-    if (contains(url, "http://appsurl/close")) {
+    if (popoverTextContains(url, "http://appsurl/close")) {
         closePopOver();
         return false;
     }

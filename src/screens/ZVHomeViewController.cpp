@@ -35,7 +35,7 @@ using Json = platform::Json;
 constexpr unsigned kDefaultItemsPerPage = 4;
 const std::string kCoverTemplate = "cover.html";
 
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool homeTextContains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 bool isLandscapeStatusBar() {
     const int o = static_cast<int>(platform::Application::shared().statusBarOrientation());
@@ -254,7 +254,7 @@ bool ZVHomeViewController::shouldStartLoad(platform::WebView& webView, const pla
     }
     // The page's links open through the router's rows, never in this web view.
     if (navigationType == platform::NavigationType::LinkClicked) answer = false;
-    if (navigationType == platform::NavigationType::Other && contains(url, "php_json/article")) answer = false;
+    if (navigationType == platform::NavigationType::Other && homeTextContains(url, "php_json/article")) answer = false;
     return answer;
 }
 
@@ -650,7 +650,7 @@ void ZVHomeViewController::loadArticlePageForRequest(const std::optional<platfor
 bool ZVHomeViewController::isCategoryURL(const platform::UrlRequest& request) {
     const std::string url = request.url.absoluteString();
     const std::string base = ZVDomainURL.value();
-    return !base.empty() && contains(url, base) && contains(url, "/articles/");
+    return !base.empty() && homeTextContains(url, base) && homeTextContains(url, "/articles/");
 }
 
 void ZVHomeViewController::unRegisterNotification() {

@@ -33,7 +33,7 @@ std::map<std::string, ZVNewsArticleView::NativeViewFactory>& nativeViewRegistry(
     return registry;
 }
 
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool newsArticleContains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 }  // namespace
 
@@ -220,7 +220,7 @@ bool ZVNewsArticleView::shouldStartLoad(platform::WebView& webView, const platfo
                                         platform::NavigationType navigationType) {
     platform::UrlRequest request = original;
     const std::string text = request.url.absoluteString();
-    if (contains(text, "{{") && contains(text, "}}")) request = ZVUtilities::substitueURLParamsInRequest(request);
+    if (newsArticleContains(text, "{{") && newsArticleContains(text, "}}")) request = ZVUtilities::substitueURLParamsInRequest(request);
     // The page view's own command (listed with the router's rows): the finished report is noted
     // here and still goes on to the screen.
     const ZVScreenCommand* command = ZVBridgeRouteTable::screenCommandFor(

@@ -134,7 +134,7 @@ std::set<ZVScreenKind>& withheldKinds() {
     return kinds;
 }
 
-[[maybe_unused]] const bool kResetRegistered = platform::SharedInstances::registerReset(
+[[maybe_unused]] const bool kScreenFactoryResetRegistered = platform::SharedInstances::registerReset(
     "ZVScreenFactory test makers", platform::ResetStage::Model, [] {
         testMakers().clear();
         withheldKinds().clear();

@@ -28,7 +28,7 @@ using platform::Json;
 
 constexpr int kSearchType = 4;
 
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool searchTextContains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 }  // namespace
 
@@ -132,7 +132,7 @@ bool ZVSearchViewController::shouldStartLoad(platform::WebView& webView, const p
     }
     const bool linkOrOther =
         navigationType == platform::NavigationType::LinkClicked || navigationType == platform::NavigationType::Other;
-    if (linkOrOther && contains(url, "about:blank")) return true;
+    if (linkOrOther && searchTextContains(url, "about:blank")) return true;
     return routerAnswer;
 }
 
@@ -168,11 +168,11 @@ void ZVSearchViewController::resultsPageFinished(platform::WebView* webView) {
 bool ZVSearchViewController::isArticleURL(const platform::UrlRequest& request) {
     const std::string& url = request.url.absoluteString();
     const std::string domain = ZVDomainURL.value();
-    return !domain.empty() && contains(url, domain) && contains(url, "/article/");
+    return !domain.empty() && searchTextContains(url, domain) && searchTextContains(url, "/article/");
 }
 
 bool ZVSearchViewController::isVideoURLForRequest(const std::optional<platform::UrlRequest>& request) {
-    return request && contains(request->url.absoluteString(), "articleid");
+    return request && searchTextContains(request->url.absoluteString(), "articleid");
 }
 
 std::optional<std::string> ZVSearchViewController::getVideoLinkStringFromRequest(

@@ -34,7 +34,7 @@ using platform::Json;
 constexpr double kRealignDelay = 0.3;
 constexpr const char* kBooksAndCustomContentIssue = "Books, custom content, section menu and search index";
 
-bool contains(const std::string& text, std::string_view part) { return text.find(part) != std::string::npos; }
+bool sectionTextContains(const std::string& text, std::string_view part) { return text.find(part) != std::string::npos; }
 
 std::string layoutText(const Json& layout, const char* key) {
     const Json* value = platform::objectForKey(layout, key);
@@ -302,7 +302,7 @@ bool ZVSectionViewController::shouldStartLoad(platform::WebView& page, const pla
     platform::UrlRequest request = original;
     {
         const std::string& text = request.url.absoluteString();
-        if (contains(text, "{{") && contains(text, "}}")) request = ZVUtilities::substitueURLParamsInRequest(request);
+        if (sectionTextContains(text, "{{") && sectionTextContains(text, "}}")) request = ZVUtilities::substitueURLParamsInRequest(request);
     }
     const std::string url = request.url.absoluteString();
     // The menu's own HTML string loads.
@@ -311,10 +311,10 @@ bool ZVSectionViewController::shouldStartLoad(platform::WebView& page, const pla
     if (!ZLRequestHandler::appContextRequest(request, page)) return false;
 
     auto top = topScreen();
-    if (contains(url, "/appsurl/books/") || contains(url, "/appsurl/customContent/")) {
+    if (sectionTextContains(url, "/appsurl/books/") || sectionTextContains(url, "/appsurl/customContent/")) {
         // The books and custom-content commands answer the menu's page, through the top screen's
         // handlers as a page of that screen would reach them.
-        const bool books = contains(url, "/appsurl/books/");
+        const bool books = sectionTextContains(url, "/appsurl/books/");
         std::optional<ZVBridgeHandled> handled;
         if (top) {
             ZVRouteContext context(*top, page, request, type);
@@ -324,37 +324,37 @@ bool ZVSectionViewController::shouldStartLoad(platform::WebView& page, const pla
         if (!handled) zvrouter::pending(books ? "processBooksRequest" : "processCustomContentRequest", kBooksAndCustomContentIssue);
         return handled == ZVBridgeHandled::NotTaken;
     }
-    if (contains(url, "/article/") && contains(url, ZVDomainURL.value())) {
+    if (sectionTextContains(url, "/article/") && sectionTextContains(url, ZVDomainURL.value())) {
         if (top) top->loadArticlePageForRequestHavingArticleAndArticlesId(request, false);
         return false;
     }
-    if (contains(url, "http://appsurl/fav/tags")) {
+    if (sectionTextContains(url, "http://appsurl/fav/tags")) {
         listofTagsForRequest(request, page);
         return false;
     }
-    if (contains(url, "http://appsurl/finished")) {
+    if (sectionTextContains(url, "http://appsurl/finished")) {
         pageDidFinish(page);
         return false;
     }
-    if (contains(url, "about:blank")) return true;
-    if (contains(url, kGetHashKey)) {
+    if (sectionTextContains(url, "about:blank")) return true;
+    if (sectionTextContains(url, kGetHashKey)) {
         // Only values pages stored themselves, never the app's own defaults.
         const auto value = ZVPageKeyValueStore::valueForKey(ZLRequestHandler::getHashKeyFromRequest(request));
         ZVBridgeAnswer::send(page, ZVBridgeAnswer::setHashScript(value.value_or("")));
         return false;
     }
-    if (contains(url, "mailto:")) {
+    if (sectionTextContains(url, "mailto:")) {
         if (auto composer = zvrouter::composerForMailtoURL(url, this)) {
             mailComposer = composer;
             composer->present();
         }
         return false;
     }
-    if (contains(url, "http://appsurl/close")) {
+    if (sectionTextContains(url, "http://appsurl/close")) {
         ZVScreensShellSeam::closeSectionMenuAnimated(true);
         return false;
     }
-    if (contains(url, "http://appsurl/home")) {
+    if (sectionTextContains(url, "http://appsurl/home")) {
         goHome(request);
         return false;
     }
@@ -400,7 +400,7 @@ void ZVSectionViewController::handToTopScreen(const platform::UrlRequest& reques
     }
     // A prompt's answer belongs to the page that asked: the menu's. Everything else runs as if
     // the top screen's current page had sent it.
-    const bool prompt = contains(request.url.absoluteString(), "http://appsurl/prompt?msg=");
+    const bool prompt = sectionTextContains(request.url.absoluteString(), "http://appsurl/prompt?msg=");
     platform::WebView* target = prompt ? webView.get() : top->currentPageWebView();
     if (!target) target = webView.get();
     if (!target) return;

@@ -23,7 +23,7 @@ namespace {
 
 using platform::Json;
 
-bool contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
+bool sectionsTextContains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
 
 std::string textSetting(const Json& settings, const char* key) {
     const Json* value = platform::objectForKey(settings, key);
@@ -217,7 +217,7 @@ bool ZVSectionsViewController::shouldStartLoad(platform::WebView& page, const pl
     std::shared_ptr<platform::ViewController> keepAlive = shared_from_this();
     platform::UrlRequest request = original;
     const std::string raw = request.url.absoluteString();
-    if (contains(raw, "{{") && contains(raw, "}}")) request = ZVUtilities::substitueURLParamsInRequest(request);
+    if (sectionsTextContains(raw, "{{") && sectionsTextContains(raw, "}}")) request = ZVUtilities::substitueURLParamsInRequest(request);
     const std::string url = request.url.absoluteString();
     const bool linkClicked = navigationType == platform::NavigationType::LinkClicked;
     if (linkClicked && !ZVUtilities::isPageRefreshURL(request)) {
@@ -229,7 +229,7 @@ bool ZVSectionsViewController::shouldStartLoad(platform::WebView& page, const pl
         refreshFromSectionsPage();
         return false;
     }
-    if (contains(url, "http://appsurl/finished")) {
+    if (sectionsTextContains(url, "http://appsurl/finished")) {
         webviewFinishLoadThroughCallback(&page);
         return false;
     }
@@ -372,7 +372,7 @@ void ZVSectionsViewController::stopWebPageBouncing(platform::View* view) {
 
 bool ZVSectionsViewController::shouldRedirectUrlToTopController(const platform::UrlRequest& request) {
     const std::string url = request.url.absoluteString();
-    return !contains(url, "about:blank") && !contains(url, "http://appsurl/finished");
+    return !sectionsTextContains(url, "about:blank") && !sectionsTextContains(url, "http://appsurl/finished");
 }
 
 // ---- lifecycle ----------------------------------------------------------------------------------------

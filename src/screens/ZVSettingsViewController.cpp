@@ -11,7 +11,7 @@
 
 namespace {
 
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool settingsTextContains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 // The last path piece of the content server's base ("6.0"): the server's own pages lie under it.
 std::string serverPathPiece() {
@@ -67,14 +67,14 @@ std::optional<ZVSettingsViewController::LinkTarget> ZVSettingsViewController::li
     const platform::UrlRequest& request) const {
     const std::string url = request.url.absoluteString();
     const std::string base = serverPathPiece();
-    if (contains(url, base + "/location"))
+    if (settingsTextContains(url, base + "/location"))
         return LinkTarget{getReaditHereRequestFromRequest(request).value_or(url), "Read it here"};
-    if (contains(url, JSAppearsPage)) return LinkTarget{queryStringFromURLRequest(request, JSAppearsPage), "WhosOnAppPageTitle"};
-    if (contains(url, JSOnlinePage)) return LinkTarget{queryStringFromURLRequest(request, JSOnlinePage), "WhosCheckedInTitle"};
-    if (contains(url, base + "/feedback")) return LinkTarget{url, "FeedbackPageTitle"};
-    if (contains(url, base + "/about")) return LinkTarget{url, "AboutPageTitle"};
-    if (contains(url, base + "/login")) return LinkTarget{url, "Accounts"};
-    if (contains(url, JSBumpPage) || contains(url, JSFavPage) || contains(url, JSLoginPage)) return std::nullopt;
+    if (settingsTextContains(url, JSAppearsPage)) return LinkTarget{queryStringFromURLRequest(request, JSAppearsPage), "WhosOnAppPageTitle"};
+    if (settingsTextContains(url, JSOnlinePage)) return LinkTarget{queryStringFromURLRequest(request, JSOnlinePage), "WhosCheckedInTitle"};
+    if (settingsTextContains(url, base + "/feedback")) return LinkTarget{url, "FeedbackPageTitle"};
+    if (settingsTextContains(url, base + "/about")) return LinkTarget{url, "AboutPageTitle"};
+    if (settingsTextContains(url, base + "/login")) return LinkTarget{url, "Accounts"};
+    if (settingsTextContains(url, JSBumpPage) || settingsTextContains(url, JSFavPage) || settingsTextContains(url, JSLoginPage)) return std::nullopt;
     return LinkTarget{url, "AboutPageTitle"};
 }
 

@@ -561,5 +561,5 @@ bool ZVSplashController::getDownloadStatusOfImageForIndex(long long index) const
 }
 
 // A new process's download position (tests).
-[[maybe_unused]] static const bool kResetRegistered = platform::SharedInstances::registerReset(
+[[maybe_unused]] static const bool kSplashControllerResetRegistered = platform::SharedInstances::registerReset(
     "ZVSplashController download position", platform::ResetStage::Model, [] { ZVSplashController::downloadPosition() = -1; });

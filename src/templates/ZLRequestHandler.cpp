@@ -46,7 +46,7 @@ namespace {
 const std::string kDefaultProviderName = "DefaultProvider";
 const std::string kDefaultProviderKey = "defaultProvider";
 
-platform::UserDefaults& defaults() { return platform::UserDefaults::standardUserDefaults(); }
+platform::UserDefaults& requestHandlerDefaults() { return platform::UserDefaults::standardUserDefaults(); }
 
 std::optional<std::string> R(const platform::UrlRequest& request, const std::string& key) { return valueForKey(request, key); }
 std::optional<std::string> Q(const platform::UrlRequest& request, const std::string& key) {
@@ -190,13 +190,13 @@ bool ZLRequestHandler::appContextRequest(const platform::UrlRequest& request, pl
             entry["profile"] = profileFromPage(Q(request, "value"), "setAppContext").value_or(Json());
             entry["access_token"] = token.value_or("");
             providers[kDefaultProviderName] = std::move(entry);
-            defaults().setObject(kDefaultProviderName, kDefaultProviderKey);
+            requestHandlerDefaults().setObject(kDefaultProviderName, kDefaultProviderKey);
         } else {
             providers.erase(kDefaultProviderName);
         }
         // The tokens go to the keychain's store; neither they nor the profile are logged.
         ZVUtilities::setOAuthProviderStore(providers);
-        defaults().synchronize();
+        requestHandlerDefaults().synchronize();
         ZVLog("[SIGN_IN] setAppContext: the page's sign-in context is kept");
         return false;
     }
@@ -214,12 +214,12 @@ bool ZLRequestHandler::appContextRequest(const platform::UrlRequest& request, pl
             providers[*name] = Json{{"profile", profile},
                                     {"access_token", token.value_or("")},
                                     {"state", Q(request, "state").value_or("")}};
-            if (readsAsYes(Q(request, "defaultProvider"))) defaults().setObject(*name, kDefaultProviderKey);
+            if (readsAsYes(Q(request, "defaultProvider"))) requestHandlerDefaults().setObject(*name, kDefaultProviderKey);
         } else {
             providers.erase(*name);
         }
         ZVUtilities::setOAuthProviderStore(providers);
-        defaults().synchronize();
+        requestHandlerDefaults().synchronize();
         ZVLog("[SIGN_IN] setOAuthProvider: the provider's entry is kept");
         return false;
     }
@@ -255,7 +255,7 @@ bool ZLRequestHandler::hashRequest(const platform::UrlRequest& request, platform
         if (key && value) {
             stored = ZVPageKeyValueStore::setValueForKey(*value, *key);
             if (stored) {
-                defaults().synchronize();
+                requestHandlerDefaults().synchronize();
             } else {
                 // The key is the page's text: not logged.
                 ZVLog("[BRIDGE] addhash refused: the key is one the app keeps, or the key or value is too long");
@@ -270,7 +270,7 @@ bool ZLRequestHandler::hashRequest(const platform::UrlRequest& request, platform
         return false;
     }
     if (sContains(request, kDeleteHashKey)) {
-        if (ZVPageKeyValueStore::removeValueForKey(getHashKeyFromRequest(request))) defaults().synchronize();
+        if (ZVPageKeyValueStore::removeValueForKey(getHashKeyFromRequest(request))) requestHandlerDefaults().synchronize();
         return false;
     }
     return true;

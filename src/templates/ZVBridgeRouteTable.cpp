@@ -893,5 +893,5 @@ std::vector<std::string> ZVBridgeRouteTable::rowsWithoutHandlers() {
 }
 
 // A new process's ZVBridgeRouteTable handlers (tests).
-[[maybe_unused]] static const bool kResetRegistered = platform::SharedInstances::registerReset(
+[[maybe_unused]] static const bool kBridgeRouteTableResetRegistered = platform::SharedInstances::registerReset(
     "ZVBridgeRouteTable handlers", platform::ResetStage::Shell, &ZVBridgeRouteTable::resetHandlers);

@@ -32,7 +32,7 @@ constexpr int kOwnInterstitialPage = 2;
 constexpr long long kDefaultLinksBetweenAds = 3;
 constexpr double kSponsorAnimationSeconds = 0.5;
 
-bool contains(const std::string& text, std::string_view part) { return text.find(part) != std::string::npos; }
+bool adTextContains(const std::string& text, std::string_view part) { return text.find(part) != std::string::npos; }
 
 ZVDataSourceManager& model() { return ZVDataSourceManager::sharedInstance(); }
 
@@ -205,7 +205,7 @@ void ZVViewController::refreshFooterAndInterstitialAdsFor(const platform::UrlReq
     const std::string query = request.url.query().value_or("");
     if (!request.url.query()) {
         categoryId = getCategoryIdForAllRequest(request);
-    } else if (!contains(query, "category=")) {
+    } else if (!adTextContains(query, "category=")) {
         std::string rest = url;
         const std::string marker = "?" + query;
         if (const size_t at = rest.find(marker); at != std::string::npos) rest.erase(at, marker.size());
@@ -223,9 +223,9 @@ void ZVViewController::refreshFooterAndInterstitialAdsFor(const platform::UrlReq
 
 std::optional<std::string> ZVViewController::getAdTypeForRequest(const platform::UrlRequest& request) const {
     const std::string url = request.url.absoluteString();
-    if (ZVUtilities::isArticlesBackButtonURL(request) || contains(url, "php_json/categories/")) return "index";
+    if (ZVUtilities::isArticlesBackButtonURL(request) || adTextContains(url, "php_json/categories/")) return "index";
     if (shouldLoadVideoForRequest(request)) return "video";
-    if (contains(url, "http://appsurl/imageviewer")) return "gallery";
+    if (adTextContains(url, "http://appsurl/imageviewer")) return "gallery";
     if (isArticleURL(request)) return "article";
     return std::nullopt;
 }
@@ -269,7 +269,7 @@ std::optional<std::string> ZVViewController::getDefaultAdPageForZelvoInterstitia
 // ---- the sponsor page -------------------------------------------------------------------------------
 
 bool ZVViewController::isSponserPageURLRequest(const platform::UrlRequest& request) {
-    return contains(request.url.absoluteString(), "sponsor_large.png");
+    return adTextContains(request.url.absoluteString(), "sponsor_large.png");
 }
 
 std::optional<std::string> ZVViewController::getSponserPageURLFromRequest(const platform::UrlRequest& request) {

@@ -45,7 +45,7 @@ void mirrorToCloud(const std::string& documentName, const std::string& text) {
     ZVICloudManager::shared().saveDocument(text, documentName);
 }
 
-std::string lowercase(std::string text) {
+std::string favoriteLowercase(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char ch) { return std::tolower(ch); });
     return text;
 }
@@ -132,9 +132,9 @@ bool ZVViewController::writeTagsInfo(const Json& table) {
 
 std::optional<std::string> ZVViewController::isListHasCaseInSensitiveString(const std::vector<std::string>& names,
                                                                             const std::string& name) {
-    const std::string wanted = lowercase(name);
+    const std::string wanted = favoriteLowercase(name);
     for (const auto& candidate : names)
-        if (lowercase(candidate) == wanted) return candidate;
+        if (favoriteLowercase(candidate) == wanted) return candidate;
     return std::nullopt;
 }
 

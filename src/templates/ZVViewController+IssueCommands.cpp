@@ -59,9 +59,9 @@ const std::string kCatDownloaded = "CatDownloaded";
 Zelvo_IPadAppDelegate& app() { return ZVUtilities::getAppDelegate(); }
 platform::UserDefaults& defaults() { return platform::UserDefaults::standardUserDefaults(); }
 
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool issueTextContains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
-std::string lowercase(std::string text) {
+std::string issueLowercase(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char ch) { return std::tolower(ch); });
     return text;
 }
@@ -114,7 +114,7 @@ Json withIdsAdded(const Json& list, const std::vector<std::string>& ids) {
 // before its query, only when it is one plain name of the download folder.
 std::optional<std::string> singleFilePath(const std::string& targetUrl) {
     const platform::Url url(targetUrl);
-    const std::string scheme = lowercase(url.scheme().value_or(""));
+    const std::string scheme = issueLowercase(url.scheme().value_or(""));
     if (!url.isValid() || (scheme != "http" && scheme != "https") || url.host().value_or("").empty()) return std::nullopt;
     const auto name = app().getCategoryIdForString(targetUrl);
     if (!name || name->empty() || *name == "." || *name == ".." ||
@@ -129,9 +129,9 @@ std::optional<std::string> singleFilePath(const std::string& targetUrl) {
 // An HTML answer stands in for a file only when the file is a page itself: otherwise it is an
 // error or sign-in page the server sent instead.
 bool isErrorPageFor(const platform::HttpResult& result, const std::string& filePath) {
-    const std::string type = lowercase(result.response ? result.response->valueForHTTPHeaderField("Content-Type").value_or("") : "");
+    const std::string type = issueLowercase(result.response ? result.response->valueForHTTPHeaderField("Content-Type").value_or("") : "");
     if (type.rfind("text/html", 0) != 0) return false;
-    const std::string extension = lowercase(std::filesystem::path(filePath).extension().string());
+    const std::string extension = issueLowercase(std::filesystem::path(filePath).extension().string());
     return extension != ".html" && extension != ".htm";
 }
 
@@ -155,7 +155,7 @@ bool ZVViewController::isObserving(const std::string& name) const {
 
 bool ZVViewController::shouldDownloadIssueRequest(const platform::UrlRequest& request, platform::WebView* webView) {
     const std::string url = request.url.absoluteString();
-    if (!contains(url, kDownloadCommand) || !contains(url, "?")) return true;
+    if (!issueTextContains(url, kDownloadCommand) || !issueTextContains(url, "?")) return true;
     mDownloadWebView = webView ? webView->weak_from_this() : std::weak_ptr<platform::View>();
     isIssueDownload = false;
     preloadImages = boolForKey(request, "preloadImages");
@@ -452,12 +452,12 @@ void ZVViewController::startRequest(const SingleFileRequest& transfer) {
 
 bool ZVViewController::shouldDeleteDownloadedIssueForRequest(const platform::UrlRequest& request, platform::WebView* webView) {
     const std::string url = request.url.absoluteString();
-    if (!contains(url, kDeleteCommand) || !contains(url, "?")) return true;
+    if (!issueTextContains(url, kDeleteCommand) || !issueTextContains(url, "?")) return true;
     const std::string categoryId = getCategoryIdForRequest(request).value_or("");
     ZVLog("Archive request received %s", categoryId.c_str());
     const std::string callback = valueForKey(request, "callback").value_or("");
     const auto deleteImagesText = valueForKey(request, "deleteImages");
-    const bool deleteImages = !(deleteImagesText && lowercase(*deleteImagesText) == "false");
+    const bool deleteImages = !(deleteImagesText && issueLowercase(*deleteImagesText) == "false");
 
     Json kept = defaults().objectForKey(kCatDownloaded).value_or(Json());
     const bool listed = kept.is_array() && std::any_of(kept.begin(), kept.end(), [&](const Json& id) {

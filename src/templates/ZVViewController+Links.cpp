@@ -20,12 +20,12 @@
 
 namespace {
 
-bool contains(const std::string& text, const std::string& part) { return !part.empty() && text.find(part) != std::string::npos; }
+bool linkTextContains(const std::string& text, const std::string& part) { return !part.empty() && text.find(part) != std::string::npos; }
 
 bool startsWith(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
 
 // The sponsor page of the ads (its image is the marker).
-bool isSponsorPage(const std::string& url) { return contains(url, "sponsor_large.png"); }
+bool isSponsorPage(const std::string& url) { return linkTextContains(url, "sponsor_large.png"); }
 
 // The store's alert when its page cannot be shown: fixed texts, not message keys.
 void showStoreError() {
@@ -38,25 +38,25 @@ void showStoreError() {
 bool ZVViewController::isExternalLink(const platform::UrlRequest& request) const {
     const std::string url = request.url.absoluteString();
     const std::string domain = ZVDomainURL.value();
-    if (contains(url, domain)) return false;
+    if (linkTextContains(url, domain)) return false;
     for (const char* marker : {"http://appsurl", "mailto:", "youtube", "file:"})
-        if (contains(url, marker)) return false;
+        if (linkTextContains(url, marker)) return false;
     if (isArticleURL(request) || isVideoURL(request) || isiTunesLink(request)) return false;
     return !isSponsorPage(url);
 }
 
 bool ZVViewController::isArticleURL(const platform::UrlRequest& request) const {
     const std::string url = request.url.absoluteString();
-    return !url.empty() && contains(url, ZVDomainURL.value()) && contains(url, KArticleComparingString);
+    return !url.empty() && linkTextContains(url, ZVDomainURL.value()) && linkTextContains(url, KArticleComparingString);
 }
 
 bool ZVViewController::isVideoURL(const platform::UrlRequest& request) {
     const std::string url = request.url.absoluteString();
-    return contains(url, ".mov") || contains(url, ".m4v") || contains(url, ".mp4");
+    return linkTextContains(url, ".mov") || linkTextContains(url, ".m4v") || linkTextContains(url, ".mp4");
 }
 
 bool ZVViewController::isiTunesLink(const platform::UrlRequest& request) {
-    return contains(request.url.absoluteString(), ZVAppStoreHost.value());
+    return linkTextContains(request.url.absoluteString(), ZVAppStoreHost.value());
 }
 
 bool ZVViewController::isOtherAppUrl(const platform::UrlRequest& request) {
@@ -73,7 +73,7 @@ void ZVViewController::loadInAppBrowserWithRequest(const platform::UrlRequest& r
     if (isControllerCreated) return;
     const std::string url = request.url.absoluteString();
     int64_t orientation = 0;
-    if (contains(url, "orientation")) orientation = contains(url, "portrait") ? 1 : 3;
+    if (linkTextContains(url, "orientation")) orientation = linkTextContains(url, "portrait") ? 1 : 3;
     isControllerCreated = true;
     hideBannerAd();
     auto browser = std::make_shared<InAppBrowserController>(ZVUtilities::getNibNameForKey("InAppBrowserController"));

@@ -41,7 +41,7 @@ namespace {
 
 using platform::Json;
 
-bool contains(const std::string& text, std::string_view part) { return text.find(part) != std::string::npos; }
+bool mediaTextContains(const std::string& text, std::string_view part) { return text.find(part) != std::string::npos; }
 
 std::vector<std::string> split(const std::string& text, const std::string& separator) {
     std::vector<std::string> parts;
@@ -215,7 +215,7 @@ Json ZVViewController::getImageViewerShareInfoFromRequest(const platform::UrlReq
 // ---- videos -----------------------------------------------------------------------------------------
 
 bool ZVViewController::shouldLoadVideoForRequest(const platform::UrlRequest& request) {
-    return contains(request.url.absoluteString(), "http://appsurl/videoviewer?");
+    return mediaTextContains(request.url.absoluteString(), "http://appsurl/videoviewer?");
 }
 
 std::optional<std::string> ZVViewController::getYoutubeIDForRequest(const std::optional<platform::UrlRequest>& request) {
@@ -226,12 +226,12 @@ std::optional<std::string> ZVViewController::getYoutubeIDForRequest(const std::o
         const size_t end = text.find('&', start);
         return text.substr(start, end == std::string::npos ? std::string::npos : end - start);
     }
-    if (contains(text, "link=")) return request->url.lastPathComponent();
+    if (mediaTextContains(text, "link=")) return request->url.lastPathComponent();
     return std::nullopt;
 }
 
 std::optional<std::string> ZVViewController::getYouTubeVideoIdFromYoutubeURLString(const std::string& url) {
-    if (contains(url, "v=")) return Q(platform::UrlRequest::withString(url), "v");
+    if (mediaTextContains(url, "v=")) return Q(platform::UrlRequest::withString(url), "v");
     const auto parts = split(url, "/");
     if (parts.empty()) return std::nullopt;
     return parts.back();

@@ -37,7 +37,7 @@ constexpr int kLoadingIndicatorTag = 12;
 // beyond its page's time-out.
 constexpr double kDefaultPageFinishTimeout = 20;
 constexpr double kOpeningMargin = 10;
-constexpr const char* kDelayedBackNavigation = "delayedBackNavigation";
+constexpr const char* kPageLoadingDelayedBackNavigation = "delayedBackNavigation";
 
 // The view of another screen that the sections page's opening put its wheel on (after a delay;
 // one sections page serves the whole run): the wheel goes with the watch over that opening.
@@ -413,7 +413,7 @@ void ZVViewController::openingTimedOut() {
     // Nothing that was waited for may act later: no pop on a late render, no push of the dropped
     // child when its page reports after all.
     stopObserving(KPreviousPageDidCompleteRendering);
-    stopObserving(kDelayedBackNavigation);
+    stopObserving(kPageLoadingDelayedBackNavigation);
     if (screen && !navigationAlreadyHasViewController(screen.get())) {
         if (screen->delegate() == this) screen->setDelegate(nullptr);
         cleanUpFailedController(screen.get());

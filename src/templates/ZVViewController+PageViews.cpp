@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr const char* kDelayedBackNavigation = "delayedBackNavigation";
+constexpr const char* kPageViewsDelayedBackNavigation = "delayedBackNavigation";
 
 using zvscreens::webPageOf;
 using zvscreens::webViewOfPageView;
@@ -74,7 +74,7 @@ void ZVViewController::webviewFinishLoadThroughCallback(platform::WebView* webVi
     isDoneRendering = true;
     registerPageForToolbarEvents(webView);
     if (webView == currentPageWebView())
-        platform::NotificationCenter::defaultCenter().postNotificationName(kDelayedBackNavigation);
+        platform::NotificationCenter::defaultCenter().postNotificationName(kPageViewsDelayedBackNavigation);
     tellToolbarRendered(webView);
     std::weak_ptr<platform::ViewController> weakSelf = weak_from_this();
     platform::MainLoop::main().postAfter(0.1, [weakSelf] {

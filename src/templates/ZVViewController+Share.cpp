@@ -27,14 +27,14 @@ using platform::Json;
 
 namespace {
 
-std::optional<std::string> text(const Json& share, const std::string& key) {
+std::optional<std::string> shareText(const Json& share, const std::string& key) {
     if (!share.is_object()) return std::nullopt;
     return platform::stringForKey(share, key);
 }
 
-bool nonEmpty(const std::optional<std::string>& value) { return value && !value->empty(); }
+bool shareNonEmpty(const std::optional<std::string>& value) { return value && !value->empty(); }
 
-bool isTrue(const Json& share, const std::string& key) { return text(share, key).value_or("") == "true"; }
+bool shareFlagIsTrue(const Json& share, const std::string& key) { return shareText(share, key).value_or("") == "true"; }
 
 // Set when a link asked for a short one and was shared long; the share's links log it once.
 thread_local bool tShortLinkMissed = false;
@@ -44,9 +44,9 @@ struct ShareLinks {
     std::optional<std::string> fb, tw, email, other;
 };
 
-bool asksForShortLink(const Json& share) {
+bool shareAsksForShortLink(const Json& share) {
     for (const char* key : {"shareLink", "fbShareLink", "twShareLink", "emShareLink"}) {
-        const std::string link = text(share, key).value_or("");
+        const std::string link = shareText(share, key).value_or("");
         if (link.find("shortenURL=true") != std::string::npos || link.find("zlShortenUrl=true") != std::string::npos)
             return true;
     }
@@ -54,17 +54,17 @@ bool asksForShortLink(const Json& share) {
 }
 
 ShareLinks buildShareLinks(const Json& share) {
-    const auto shareLink = text(share, "shareLink");
+    const auto shareLink = shareText(share, "shareLink");
     const auto pick = [&](const char* key) {
-        const auto own = text(share, key);
-        return nonEmpty(own) ? own : shareLink;
+        const auto own = shareText(share, key);
+        return shareNonEmpty(own) ? own : shareLink;
     };
     ShareLinks links;
     tShortLinkMissed = false;
     links.fb = ZVViewController::appendMediuminUrl(pick("fbShareLink"), "Facebook", share);
     links.tw = ZVViewController::appendMediuminUrl(pick("twShareLink"), "Twitter", share);
     links.email = ZVViewController::appendMediuminUrl(pick("emShareLink"), "Email", share);
-    if (nonEmpty(shareLink)) links.other = ZVViewController::appendMediuminUrl(shareLink, "Other", share);
+    if (shareNonEmpty(shareLink)) links.other = ZVViewController::appendMediuminUrl(shareLink, "Other", share);
     if (tShortLinkMissed) ZVLog("[SHARE] no short link came back; the long links are shared");
     return links;
 }
@@ -73,7 +73,7 @@ void setIf(Json& dict, const std::string& key, const std::optional<std::string>&
     if (value) dict[key] = *value;
 }
 
-void showAlert(const std::string& message) {
+void showShareAlert(const std::string& message) {
     platform::AlertView::create("", message, nullptr, ZVLocalizedString("OK"))->show();
 }
 
@@ -85,32 +85,32 @@ void presentShareSheet(ZVViewController& screen, Json share, const ShareLinks& l
 
     const std::string guid = share.value("CustomParamEvents", Json::object()).value("ZelvoShareGUID", "");
     Json texts = Json::object();
-    setIf(texts, kFacebookData, text(share, "fbShareMesg"));
-    setIf(texts, kTwitterData, text(share, "twShareMesg"));
-    const auto emailLink = text(share, "emShareLink");
-    if (const auto message = text(share, "emShareMesg")) {
+    setIf(texts, kFacebookData, shareText(share, "fbShareMesg"));
+    setIf(texts, kTwitterData, shareText(share, "twShareMesg"));
+    const auto emailLink = shareText(share, "emShareLink");
+    if (const auto message = shareText(share, "emShareMesg")) {
         const std::string link = emailLink.value_or("");
         texts[kEmailData] = "<html><body>" + platform::replaceAll(*message, "[[sharelink]]", link) + "<a href=" + link +
                             ">" + link + "</a></body></html>";
     } else if (emailLink) {
         texts[kEmailData] = "<html><body><a href=" + *emailLink + ">" + *emailLink + "</a></body></html>";
     }
-    setIf(texts, kDefaultData, text(share, "shareMesg"));
+    setIf(texts, kDefaultData, shareText(share, "shareMesg"));
     // Every provider carries the share's GUID: a text provider also hands out links (Copy, Message).
     texts["ZelvoShareGUID"] = guid;
 
     Json images = Json::object();
-    setIf(images, kFacebookData, text(share, "fbShareImage"));
-    setIf(images, kTwitterData, text(share, "twShareImage"));
-    setIf(images, kEmailData, text(share, "emShareImage"));
-    setIf(images, kDefaultData, text(share, "shareImage"));
+    setIf(images, kFacebookData, shareText(share, "fbShareImage"));
+    setIf(images, kTwitterData, shareText(share, "twShareImage"));
+    setIf(images, kEmailData, shareText(share, "emShareImage"));
+    setIf(images, kDefaultData, shareText(share, "shareImage"));
     images["ZelvoShareGUID"] = guid;
 
     Json linkData = Json::object();
     setIf(linkData, kFacebookData, links.fb);
     setIf(linkData, kTwitterData, links.tw);
     setIf(linkData, kDefaultData, links.other);
-    setIf(linkData, "printLink", text(share, "printLink"));
+    setIf(linkData, "printLink", shareText(share, "printLink"));
     linkData["ZelvoShareGUID"] = guid;
 
     std::vector<std::shared_ptr<platform::ActivityItemProvider>> items = {
@@ -118,19 +118,19 @@ void presentShareSheet(ZVViewController& screen, Json share, const ShareLinks& l
         ZVActivityProvider::create(kImageActivityProviderMarker, "img", images),
         ZVActivityProvider::create("links", "url", linkData)};
 
-    std::vector<std::string> hidden = excludedActivityTypesForShareOptions(text(share, "disableShareOptions").value_or(""));
+    std::vector<std::string> hidden = excludedActivityTypesForShareOptions(shareText(share, "disableShareOptions").value_or(""));
     hidden.push_back(platform::kActivityTypeAddToReadingList);
     std::vector<std::shared_ptr<platform::Activity>> activities;
     if (std::find(hidden.begin(), hidden.end(), platform::kActivityTypePrint) == hidden.end()) {
         hidden.push_back(platform::kActivityTypePrint);
         activities.push_back(std::make_shared<PrintActivity>());
     }
-    if (isTrue(share, "enablePinterest")) activities.push_back(std::make_shared<PinterestActivity>());
-    if (isTrue(share, "enablePdf")) activities.push_back(std::make_shared<PdfActivity>());
-    if (isTrue(share, "enableLinkedIn")) activities.push_back(std::make_shared<LinkedInActivity>());
+    if (shareFlagIsTrue(share, "enablePinterest")) activities.push_back(std::make_shared<PinterestActivity>());
+    if (shareFlagIsTrue(share, "enablePdf")) activities.push_back(std::make_shared<PdfActivity>());
+    if (shareFlagIsTrue(share, "enableLinkedIn")) activities.push_back(std::make_shared<LinkedInActivity>());
 
     auto sheet = platform::ShareSheet::create(std::move(items), std::move(activities));
-    sheet->setSubject(text(share, "shareSubj").value_or(""));
+    sheet->setSubject(shareText(share, "shareSubj").value_or(""));
     sheet->setExcludedActivityTypes(hidden);
     std::weak_ptr<platform::ViewController> weak = screen.weak_from_this();
     sheet->setCompletionHandler([weak](const std::string& type, bool completed) {
@@ -181,14 +181,14 @@ void ZVViewController::dissmissShareController() {
 
 platform::Rect ZVViewController::sharePopoverAnchor(const Json& share, bool portrait) {
     const auto coordinate = [&](const char* key) {
-        return static_cast<double>(platform::intValue(text(share, key).value_or("")));
+        return static_cast<double>(platform::intValue(shareText(share, key).value_or("")));
     };
     return portrait ? platform::Rect(coordinate("x"), coordinate("y"), 0, 0)
                     : platform::Rect(coordinate("xLand"), coordinate("yLand"), 0, 0);
 }
 
 unsigned ZVViewController::sharePopoverArrowDirection(const Json& share) {
-    const std::string arrow = text(share, "arrowDirection").value_or("");
+    const std::string arrow = shareText(share, "arrowDirection").value_or("");
     if (arrow == "bottom") return platform::PopoverArrowDirectionDown;
     if (arrow == "right") return platform::PopoverArrowDirectionRight;
     if (arrow == "left") return platform::PopoverArrowDirectionLeft;
@@ -239,14 +239,14 @@ void ZVViewController::displayActivityView() {
         auto nav = appNavigationController();
         const bool portrait = platform::isPortrait(platform::Application::shared().statusBarOrientation());
         presentSharePanel(OS_6_ShareViewController::kPhoneInterface, OS_6_ShareViewController::kTabletInterface,
-                          isTrue(share, "enablePinterest"), nav ? &nav->view() : nullptr, &view(),
+                          shareFlagIsTrue(share, "enablePinterest"), nav ? &nav->view() : nullptr, &view(),
                           sharePopoverAnchor(share, portrait), sharePopoverArrowDirection(share));
         return;
     }
     if (!share.contains("shareSubj"))
-        if (const auto message = text(share, "shareMesg")) share["shareSubj"] = *message;
+        if (const auto message = shareText(share, "shareMesg")) share["shareSubj"] = *message;
 
-    if (!asksForShortLink(share)) {
+    if (!shareAsksForShortLink(share)) {
         const ShareLinks links = buildShareLinks(share);
         presentShareSheet(*this, std::move(share), links);
         return;
@@ -293,7 +293,7 @@ std::optional<std::string> ZVViewController::appendMediuminUrl(const std::option
     } else {
         return tracked;
     }
-    if (nonEmpty(shortLink)) return shortLink;
+    if (shareNonEmpty(shortLink)) return shortLink;
     // Without a short link the long one is shared: the share keeps its link (logged by the share).
     tShortLinkMissed = true;
     return tracked;
@@ -308,8 +308,8 @@ void ZVViewController::shareSheetDidFinish(const std::string& t, bool completed)
     const Json share = shareDict();
     if (t == "com.zelvo.pdfSharing") {
         sendShareAnalytics("PDF Share", "article");
-        const auto link = text(share, "pdfLink");
-        if (!nonEmpty(link)) {
+        const auto link = shareText(share, "pdfLink");
+        if (!shareNonEmpty(link)) {
             ZVLog("[SHARE] the page names no page to make a PDF of");
             return;
         }
@@ -321,15 +321,15 @@ void ZVViewController::shareSheetDidFinish(const std::string& t, bool completed)
     if (linkedIn) {
         sendShareAnalytics("LinkedIn", "article");
         const std::string page = "https://" + ZVLinkedInHost.value() + "/shareArticle?mini=true&url=" +
-                                 text(share, "shareLink").value_or("") + "&title=" + text(share, "shareSubj").value_or("") +
-                                 "&summary=" + text(share, "shareMesg").value_or("") + "&source=Zelvo";
+                                 shareText(share, "shareLink").value_or("") + "&title=" + shareText(share, "shareSubj").value_or("") +
+                                 "&summary=" + shareText(share, "shareMesg").value_or("") + "&source=Zelvo";
         delegate.loadInAppBrowserWithRequest(escapedForQuery(page));
         return;
     }
     if (t == "com.zelvo.Print") {
         sendShareAnalytics("Print", "article");
-        const auto printLink = text(share, "printLink");
-        if (!nonEmpty(printLink)) {
+        const auto printLink = shareText(share, "printLink");
+        if (!shareNonEmpty(printLink)) {
             ZVLog("[SHARE] the page names no page to print");
             return;
         }
@@ -358,11 +358,11 @@ void ZVViewController::shareSheetDidFinish(const std::string& t, bool completed)
         sendShareAnalytics(channel, "article");
     }
     if (delegate.airDropShareUrl().empty()) {
-        if (t == kActivityTypeAddToReadingList) showAlert("Share detail for AddToReadingList is not provided.");
-        if (t == kActivityTypeAirDrop) showAlert("Share detail for AirDrop is not provided.");
+        if (t == kActivityTypeAddToReadingList) showShareAlert("Share detail for AddToReadingList is not provided.");
+        if (t == kActivityTypeAirDrop) showShareAlert("Share detail for AirDrop is not provided.");
     }
-    if (!nonEmpty(text(share, "shareImage")) && (t == kActivityTypeAssignToContact || t == kActivityTypeSaveToCameraRoll))
-        showAlert("No image");
+    if (!shareNonEmpty(shareText(share, "shareImage")) && (t == kActivityTypeAssignToContact || t == kActivityTypeSaveToCameraRoll))
+        showShareAlert("No image");
 }
 
 // ---- pins -----------------------------------------------------------------------------------------
@@ -376,9 +376,9 @@ void ZVViewController::pinIt() {
         return;
     }
     const Json share = shareDict();
-    const auto image = text(share, "pinterestShareImage");
-    if (!nonEmpty(image)) return;
+    const auto image = shareText(share, "pinterestShareImage");
+    if (!shareNonEmpty(image)) return;
     const platform::Url imageUrl(*image);
-    if (pinterest->createPinWithImageURL(imageUrl, imageUrl, text(share, "pinterestTitle").value_or("")))
+    if (pinterest->createPinWithImageURL(imageUrl, imageUrl, shareText(share, "pinterestTitle").value_or("")))
         sendShareAnalytics("Pinterest", "article");
 }

@@ -35,11 +35,11 @@ namespace {
 
 using Request = std::optional<platform::UrlRequest>;
 
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool loadedUrlContains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 std::string urlText(const Request& request) { return request ? request->url.absoluteString() : std::string(); }
 
-std::vector<std::string> split(const std::string& text, char separator) {
+std::vector<std::string> splitLoadedUrl(const std::string& text, char separator) {
     std::vector<std::string> pieces;
     size_t start = 0;
     while (true) {
@@ -52,7 +52,7 @@ std::vector<std::string> split(const std::string& text, char separator) {
 }
 
 // The integer value of a text as the platform reads numbers (leading digits, else 0).
-int64_t integerOf(const std::string& text) { return platform::intValue(platform::Json(text)); }
+int64_t loadedUrlIntegerOf(const std::string& text) { return platform::intValue(platform::Json(text)); }
 
 bool hasName(const std::vector<std::string>& names, const char* name) {
     return std::find(names.begin(), names.end(), name) != names.end();
@@ -97,26 +97,26 @@ void openArticleScreen(ZVViewController& opener, const platform::UrlRequest& req
 std::optional<std::string> ZVViewController::getArticleIdForRequest(const Request& request) {
     if (!request) return std::nullopt;
     const std::string text = urlText(request);
-    return split(text.substr(0, text.find('?')), '/').back();
+    return splitLoadedUrl(text.substr(0, text.find('?')), '/').back();
 }
 
 std::optional<std::string> ZVViewController::getArticlesIDFromRequest(const Request& request) {
     if (!request) return std::nullopt;
-    const std::vector<std::string> pieces = split(urlText(request), '/');
+    const std::vector<std::string> pieces = splitLoadedUrl(urlText(request), '/');
     if (pieces.size() <= 2) return std::nullopt;
     return pieces[pieces.size() - 2];
 }
 
 int64_t ZVViewController::getCategoryIndexForRequest(const Request& request) {
     if (!request) return -1;
-    const std::vector<std::string> pieces = split(urlText(request), '/');
+    const std::vector<std::string> pieces = splitLoadedUrl(urlText(request), '/');
     if (pieces.size() < 3) return -1;
-    return integerOf(pieces[pieces.size() - 2]);
+    return loadedUrlIntegerOf(pieces[pieces.size() - 2]);
 }
 
 int64_t ZVViewController::getArticleIndexForRequest(const Request& request) {
     if (!request) return -1;
-    return integerOf(split(urlText(request), '/').back());
+    return loadedUrlIntegerOf(splitLoadedUrl(urlText(request), '/').back());
 }
 
 bool ZVViewController::isArticleParentRequest(const Request& request) const {
@@ -125,13 +125,13 @@ bool ZVViewController::isArticleParentRequest(const Request& request) const {
     return id && *id == articlesID();
 }
 
-bool ZVViewController::isVideoURLForRequest(const Request& request) { return contains(urlText(request), "imageURL=NO"); }
+bool ZVViewController::isVideoURLForRequest(const Request& request) { return loadedUrlContains(urlText(request), "imageURL=NO"); }
 
-bool ZVViewController::isImageORPhotoURL(const Request& request) { return contains(urlText(request), "imageURL=YES"); }
+bool ZVViewController::isImageORPhotoURL(const Request& request) { return loadedUrlContains(urlText(request), "imageURL=YES"); }
 
 std::optional<std::string> ZVViewController::getVideoAttributeForRequest(const Request& request) {
     if (!isVideoURLForRequest(request)) return std::nullopt;
-    for (const std::string& piece : split(urlText(request), '&')) {
+    for (const std::string& piece : splitLoadedUrl(urlText(request), '&')) {
         const size_t equals = piece.find('=');
         if (equals == std::string::npos) continue;
         if (piece.substr(0, equals) == "articleid") return piece.substr(equals + 1);
@@ -152,7 +152,7 @@ std::optional<std::vector<std::string>> ZVViewController::getQueryStringParamete
     const size_t question = url->find('?');
     if (question == std::string::npos) return std::nullopt;
     std::vector<std::string> names;
-    for (const std::string& piece : split(url->substr(question + 1), '&')) {
+    for (const std::string& piece : splitLoadedUrl(url->substr(question + 1), '&')) {
         const std::string name = piece.substr(0, piece.find('='));
         if (!name.empty()) names.push_back(name);
     }
@@ -161,13 +161,13 @@ std::optional<std::vector<std::string>> ZVViewController::getQueryStringParamete
 }
 
 bool ZVViewController::isCategoryURLRequest(const Request& request) {
-    return contains(urlText(request), "php_json/categories/");
+    return loadedUrlContains(urlText(request), "php_json/categories/");
 }
 
 std::optional<std::string> ZVViewController::getCategoryIdFromTheQueryStringURLRequest(const Request& request) {
     // Page requests are made from their full text and carry no base URL.
     if (!request || !request->url.baseUrl()) return std::nullopt;
-    return split(request->url.baseUrl()->absoluteString(), '/').back();
+    return splitLoadedUrl(request->url.baseUrl()->absoluteString(), '/').back();
 }
 
 bool ZVViewController::isSubCategoryAndCustomTemplateURLRequest(const Request& request) {
@@ -344,7 +344,7 @@ void ZVViewController::loadArticlePageFromNonMainWebView(const platform::UrlRequ
 void ZVViewController::loadArticlePageForRequestHavingArticleAndArticlesId(const platform::UrlRequest& request,
                                                                           bool fromMainWebView) {
     const std::string text = request.url.absoluteString();
-    const bool articleURL = !ZVDomainURL.value().empty() && contains(text, ZVDomainURL.value()) && contains(text, "/article/");
+    const bool articleURL = !ZVDomainURL.value().empty() && loadedUrlContains(text, ZVDomainURL.value()) && loadedUrlContains(text, "/article/");
     if (!articleURL && !isVideoURLForRequest(request)) {
         // Not an article: the request opens an article list.
         loadArticlesPageWithTemplateName(std::nullopt, getCategoryIdForRequest(request).value_or(""), request);
@@ -414,7 +414,7 @@ void ZVViewController::loadArticlePageWithIndexOrSubCats(const platform::UrlRequ
                                     : getDataSourceForId(listId);
     std::optional<std::string> itemId;
     if (const auto index = valueForKey(request, "index")) {
-        const int64_t i = integerOf(*index);
+        const int64_t i = loadedUrlIntegerOf(*index);
         // An index outside the list names no article: nothing opens.
         if (!list.is_array() || i < 0 || static_cast<size_t>(i) >= list.size()) {
             ZVLog("Article index %lld is outside the list of %s; nothing opens", static_cast<long long>(i), listId.c_str());

@@ -6,14 +6,14 @@ namespace zvrichtext {
 
 namespace {
 
-bool isContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+bool isInputContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
 }  // namespace
 
 std::string_view boundedText(std::string_view text, std::size_t limit, const char* what) {
     if (text.size() <= limit) return text;
     std::size_t end = limit;
-    while (end > 0 && isContinuationByte(text[end])) --end;
+    while (end > 0 && isInputContinuationByte(text[end])) --end;
     ZVLog("[RICH_TEXT] %s of %zu bytes cut to its first %zu bytes", what, text.size(), end);
     return text.substr(0, end);
 }
@@ -25,7 +25,7 @@ platform::Regex fixedExpression(const char* pattern, unsigned options) {
 std::size_t characterLength(std::string_view text, std::size_t at) {
     if (at >= text.size()) return 0;
     std::size_t length = 1;
-    while (length < 4 && at + length < text.size() && isContinuationByte(text[at + length])) ++length;
+    while (length < 4 && at + length < text.size() && isInputContinuationByte(text[at + length])) ++length;
     return length;
 }
 
