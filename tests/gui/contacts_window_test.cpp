@@ -17,7 +17,7 @@
 
 namespace {
 
-struct Heard : platform::PeoplePickerDelegate, platform::NewPersonViewDelegate {
+struct ContactsHeard : platform::PeoplePickerDelegate, platform::NewPersonViewDelegate {
     std::vector<std::string> said;
     void peoplePickerNavigationControllerDidSelectPerson(platform::PeoplePickerController&,
                                                         const platform::Person& person) override {
@@ -79,7 +79,7 @@ struct ContactsWindowTest : viewtest::WindowTest {
 TEST_F(ContactsWindowTest, ThePickerListsContactsGoesOnToValuesAndCancelsWhenClosed) {
     gui::GtkContactPresenter& presenter = showWindow();
 
-    Heard heard;
+    ContactsHeard heard;
     auto picker = platform::PeoplePickerController::create();
     picker->continuesToProperties = true;
     picker->predicateForEnablingPerson = [](const platform::Person& person) { return person.firstName == "Ann"; };
@@ -114,7 +114,7 @@ TEST_F(ContactsWindowTest, ThePickerListsContactsGoesOnToValuesAndCancelsWhenClo
 
 TEST_F(ContactsWindowTest, TheFormKeepsWhatTheUserTypedOrNothing) {
     gui::GtkContactPresenter& presenter = showWindow();
-    Heard heard;
+    ContactsHeard heard;
 
     for (bool save : {false, true}) {
         auto book = platform::AddressBook::create();

@@ -130,3 +130,28 @@ private:
 };
 
 }  // namespace viewtest
+
+// Xlib's plain-word macros stop here: in a unity build the next source's headers use these
+// words as names of their own (enumerators such as None or Success).
+#undef None
+#undef Bool
+#undef Status
+#undef Success
+#undef True
+#undef False
+#undef Always
+#undef Above
+#undef Below
+#undef Opposite
+#undef Complex
+#undef Convex
+#undef Unsorted
+#undef Expose
+#undef KeyPress
+#undef KeyRelease
+#undef ButtonPress
+#undef ButtonRelease
+#undef FocusIn
+#undef FocusOut
+#undef CurrentTime
+#undef DestroyAll

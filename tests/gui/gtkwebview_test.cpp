@@ -49,7 +49,7 @@ using webtest::displayReady;
 #define REQUIRE_DISPLAY()                                                                          \
     if (!displayReady()) FAIL() << "no display: run under xvfb-run (xvfb-run -a " << "test_gui)"
 
-bool spinUntil(const std::function<bool()>& condition, double seconds = 10) {
+bool spinWebViewUntil(const std::function<bool()>& condition, double seconds = 10) {
     return platform::MainLoop::main().runUntil(condition, seconds);
 }
 
@@ -127,7 +127,7 @@ struct Screen {
     bool waitForFinish(const std::function<void()>& start) {
         int before = delegate.finished;
         start();
-        return spinUntil([&] { return delegate.finished > before; });
+        return spinWebViewUntil([&] { return delegate.finished > before; });
     }
 };
 
@@ -346,7 +346,7 @@ TEST(GtkWebView, PageBridgeCallIsRefusedAnsweredAndShown) {
         return std::nullopt;
     };
     ASSERT_TRUE(screen.load(kPingPage));
-    ASSERT_TRUE(spinUntil([&] { return answered; })) << "the page's bridge load never reached the delegate";
+    ASSERT_TRUE(spinWebViewUntil([&] { return answered; })) << "the page's bridge load never reached the delegate";
 
     const auto* ask = screen.delegate.askFor("http://appsurl/ping?callback=cb");
     ASSERT_NE(ask, nullptr);
@@ -385,7 +385,7 @@ TEST(GtkWebView, ProgramHtmlKeepsItsBridgeWhateverItsBaseUrl) {
     for (const char* base : {"http://127.0.0.1/", "http://127.0.0.1", "", "http://127.0.0.1:8/templates/page.html"}) {
         Screen screen;
         ASSERT_TRUE(screen.load(kPingPage, base)) << base;
-        EXPECT_TRUE(spinUntil([&] { return screen.delegate.askFor("http://appsurl/ping?callback=cb") != nullptr; }, 3))
+        EXPECT_TRUE(spinWebViewUntil([&] { return screen.delegate.askFor("http://appsurl/ping?callback=cb") != nullptr; }, 3))
             << "no bridge for a page with base \"" << base << "\"";
     }
 }
@@ -411,7 +411,7 @@ TEST(GtkWebView, BridgeLoadsDuringAScriptCallAreHeldAndHandedOverInOrder) {
     EXPECT_TRUE(screen.delegate.askedUrls("http://appsurl/").empty());
     EXPECT_EQ(screen.webView->heldBridgeLoadCount(), 3u);
 
-    ASSERT_TRUE(spinUntil([&] { return screen.delegate.askedUrls("http://appsurl/").size() == 3; }));
+    ASSERT_TRUE(spinWebViewUntil([&] { return screen.delegate.askedUrls("http://appsurl/").size() == 3; }));
     EXPECT_EQ(screen.delegate.askedUrls("http://appsurl/"),
               (std::vector<std::string>{"http://appsurl/after?n=1", "http://appsurl/after?n=2", "http://appsurl/after?n=3"}));
     for (const auto& ask : screen.delegate.asks) EXPECT_FALSE(ask.duringScript) << ask.url;
@@ -473,7 +473,7 @@ TEST(GtkWebView, AsynchronousScriptHandsOverAnswerOrError) {
         failure = error;
         failed = true;
     });
-    ASSERT_TRUE(spinUntil([&] { return answer && failed; }));
+    ASSERT_TRUE(spinWebViewUntil([&] { return answer && failed; }));
     EXPECT_EQ(*answer, "42");
     ASSERT_TRUE(failure);
     EXPECT_NE(failure->localizedDescription().find("bad"), std::string::npos) << failure->localizedDescription();
@@ -484,7 +484,7 @@ TEST(GtkWebView, AsynchronousScriptHandsOverAnswerOrError) {
         auto doomed = std::make_shared<GtkWebView>(Rect(0, 0, 10, 10));
         doomed->evaluateJavaScript("1", [&](const std::string&, const std::optional<Error>&) { called = true; });
     }
-    spinUntil([&] { return called; }, 1);
+    spinWebViewUntil([&] { return called; }, 1);
     EXPECT_FALSE(called);
 }
 
@@ -495,7 +495,7 @@ TEST(GtkWebView, WidePageScaledToFitIsZoomedOutToTheViewWidth) {
     WebKitWebView* engine = screen.webView->webKitView();
     EXPECT_DOUBLE_EQ(webkit_web_view_get_zoom_level(engine), 1.0);
     screen.webView->setScalesPageToFit(true);
-    ASSERT_TRUE(spinUntil([&] { return webkit_web_view_get_zoom_level(engine) < 1.0; }, 3));
+    ASSERT_TRUE(spinWebViewUntil([&] { return webkit_web_view_get_zoom_level(engine) < 1.0; }, 3));
     EXPECT_NEAR(webkit_web_view_get_zoom_level(engine), 0.25, 0.01);
     screen.webView->setScalesPageToFit(false);
     EXPECT_DOUBLE_EQ(webkit_web_view_get_zoom_level(engine), 1.0);
@@ -526,7 +526,7 @@ TEST(GtkWebView, DelegateIsToldWhyEachNavigationStarts) {
     };
     for (const auto& c : cases) {
         screen.webView->evaluateJavaScript(c.script, nullptr);
-        ASSERT_TRUE(spinUntil([&] { return screen.delegate.askFor(c.url) != nullptr; })) << c.script;
+        ASSERT_TRUE(spinWebViewUntil([&] { return screen.delegate.askFor(c.url) != nullptr; })) << c.script;
         EXPECT_EQ(screen.delegate.askFor(c.url)->type, c.type) << c.script;
     }
     // Refused, so the page stayed.
@@ -570,8 +570,8 @@ TEST(GtkWebView, RefusedProgramLoadLeavesThePageAlone) {
     };
     int started = screen.delegate.started;
     screen.webView->loadHTMLString("<html><body>second</body></html>", platform::Url("http://127.0.0.1/refused"));
-    ASSERT_TRUE(spinUntil([&] { return screen.delegate.askFor("http://127.0.0.1/refused") != nullptr; }));
-    EXPECT_FALSE(spinUntil([&] { return screen.delegate.started > started; }, 0.5));
+    ASSERT_TRUE(spinWebViewUntil([&] { return screen.delegate.askFor("http://127.0.0.1/refused") != nullptr; }));
+    EXPECT_FALSE(spinWebViewUntil([&] { return screen.delegate.started > started; }, 0.5));
     EXPECT_EQ(screen.webView->stringByEvaluatingJavaScript("document.body.textContent"), "first");
     EXPECT_FALSE(screen.webView->isLoading());
     // A reload shows the page that stayed, not the one refused.
@@ -605,8 +605,8 @@ TEST(GtkWebView, LoadsOverHttpReportStartFinishAndFailure) {
     // Nothing listens on that port: the failure is the platform's "cannot connect", not a finish.
     const std::string closed = "http://127.0.0.1:" + std::to_string(closedPort()) + "/";
     screen.webView->loadRequest(UrlRequest::withString(closed));
-    ASSERT_TRUE(spinUntil([&] { return !screen.delegate.failures.empty(); }));
-    spinUntil([] { return false; }, 0.3);
+    ASSERT_TRUE(spinWebViewUntil([&] { return !screen.delegate.failures.empty(); }));
+    spinWebViewUntil([] { return false; }, 0.3);
     EXPECT_EQ(screen.delegate.finished, 3);
     ASSERT_EQ(screen.delegate.failures.size(), 1u);
     EXPECT_EQ(screen.delegate.failures[0].domain, platform::kURLErrorDomain);
@@ -620,10 +620,10 @@ TEST(GtkWebView, StoppedLoadIsReportedCancelledOnce) {
     PageServer server;
     Screen screen;
     screen.webView->loadRequest(UrlRequest::withString(server.url("/slow")));
-    ASSERT_TRUE(spinUntil([&] { return screen.delegate.started == 1; }));
+    ASSERT_TRUE(spinWebViewUntil([&] { return screen.delegate.started == 1; }));
     ASSERT_TRUE(screen.webView->isLoading());
     screen.webView->stopLoading();
-    spinUntil([] { return false; }, 0.5);
+    spinWebViewUntil([] { return false; }, 0.5);
     ASSERT_EQ(screen.delegate.failures.size(), 1u);
     EXPECT_EQ(screen.delegate.failures[0].code, platform::URLErrorCancelled);
     EXPECT_EQ(screen.delegate.finished, 0);
@@ -648,8 +648,8 @@ TEST(GtkWebView, AServersRedirectIsPutToTheDelegateWhichMayStopIt) {
     };
     const int finished = screen.delegate.finished;
     screen.webView->loadRequest(UrlRequest::withString(server.url("/moved2")));
-    ASSERT_TRUE(spinUntil([&] { return screen.delegate.askFor(server.url("/page2?code=c")) != nullptr; }));
-    spinUntil([] { return false; }, 0.5);
+    ASSERT_TRUE(spinWebViewUntil([&] { return screen.delegate.askFor(server.url("/page2?code=c")) != nullptr; }));
+    spinWebViewUntil([] { return false; }, 0.5);
     EXPECT_EQ(screen.delegate.finished, finished);
     std::string reported;
     for (const auto& failure : screen.delegate.failures)
@@ -669,7 +669,7 @@ TEST(GtkWebView, PageMovedByScriptToAnOutsideSiteGetsNoBridge) {
     platform::LogCapture log;
     ASSERT_TRUE(screen.waitForFinish(
         [&] { screen.webView->evaluateJavaScript("location.href = '" + server.url("/outside") + "'", nullptr); }));
-    ASSERT_TRUE(spinUntil([&] { return log.contains("bridge load refused"); }, 3));
+    ASSERT_TRUE(spinWebViewUntil([&] { return log.contains("bridge load refused"); }, 3));
     EXPECT_EQ(screen.delegate.askFor("http://appsurl/steal?callback=cb"), nullptr);
 }
 
@@ -703,10 +703,10 @@ TEST(GtkWebView, OnlyThePagesMainFrameReachesTheBridge) {
             return std::nullopt;
         };
         c.load(*screen.webView);
-        ASSERT_TRUE(spinUntil([&] { return screen.delegate.askFor("http://appsurl/last") != nullptr; }, 20))
+        ASSERT_TRUE(spinWebViewUntil([&] { return screen.delegate.askFor("http://appsurl/last") != nullptr; }, 20))
             << "the page's commands stopped after " << testing::PrintToString(screen.delegate.askedUrls("http://appsurl/"));
         // The frames' last tries get their answer too.
-        spinUntil([] { return false; }, 0.3);
+        spinWebViewUntil([] { return false; }, 0.3);
 
         std::vector<std::pair<std::string, NavigationType>> commands;
         for (const auto& ask : screen.delegate.asks) {
@@ -741,7 +741,7 @@ TEST(GtkWebView, EveryLoadOfThePagesMainFrameIsPutToTheDelegate) {
         SCOPED_TRACE(std::string("base \"") + base + "\"");
         Screen screen;
         ASSERT_TRUE(screen.load(page, base));
-        ASSERT_TRUE(spinUntil([&] { return screen.webView->usesScriptRoute(); }, 3));
+        ASSERT_TRUE(spinWebViewUntil([&] { return screen.webView->usesScriptRoute(); }, 3));
         bool allow = false;
         screen.delegate.onAsk = [&](WebView&, const UrlRequest& request, NavigationType) -> std::optional<bool> {
             if (request.url.absoluteString().rfind(server.url("/page"), 0) == 0) return allow;
@@ -758,7 +758,7 @@ TEST(GtkWebView, EveryLoadOfThePagesMainFrameIsPutToTheDelegate) {
         };
         for (const auto& c : cases) {
             screen.webView->evaluateJavaScript(c.script, nullptr);
-            ASSERT_TRUE(spinUntil([&] { return screen.delegate.askFor(c.url) != nullptr; }, 5)) << c.script;
+            ASSERT_TRUE(spinWebViewUntil([&] { return screen.delegate.askFor(c.url) != nullptr; }, 5)) << c.script;
             EXPECT_EQ(screen.delegate.askFor(c.url)->type, c.type) << c.script;
         }
         EXPECT_EQ(screen.webView->stringByEvaluatingJavaScript("document.body.firstChild.textContent"), "ours");
@@ -766,7 +766,7 @@ TEST(GtkWebView, EveryLoadOfThePagesMainFrameIsPutToTheDelegate) {
         // A frame that moves itself is not asked about.
         screen.webView->evaluateJavaScript("document.getElementById('frame').contentWindow.location = '" + server.url("/page4") + "'",
                                            nullptr);
-        spinUntil([&] { return screen.webView->stringByEvaluatingJavaScript(
+        spinWebViewUntil([&] { return screen.webView->stringByEvaluatingJavaScript(
                                    "document.getElementById('frame').contentDocument ? 'same' : 'moved'") == "moved"; }, 3);
         EXPECT_EQ(screen.delegate.askFor(server.url("/page4")), nullptr);
 
@@ -788,7 +788,7 @@ TEST(GtkWebView, AddressesThatShowNoDocumentAreAskedAboutAsThePages) {
         SCOPED_TRACE(std::string("base \"") + base + "\"");
         Screen screen;
         ASSERT_TRUE(screen.load(page, base));
-        ASSERT_TRUE(spinUntil([&] { return screen.webView->usesScriptRoute(); }, 3));
+        ASSERT_TRUE(spinWebViewUntil([&] { return screen.webView->usesScriptRoute(); }, 3));
         screen.delegate.onAsk = [](WebView&, const UrlRequest&, NavigationType) -> std::optional<bool> { return false; };
         struct Case {
             const char* script;
@@ -803,7 +803,7 @@ TEST(GtkWebView, AddressesThatShowNoDocumentAreAskedAboutAsThePages) {
         };
         for (const auto& c : cases) {
             screen.webView->evaluateJavaScript(c.script, nullptr);
-            ASSERT_TRUE(spinUntil([&] { return screen.delegate.askFor(c.url) != nullptr; }, 5))
+            ASSERT_TRUE(spinWebViewUntil([&] { return screen.delegate.askFor(c.url) != nullptr; }, 5))
                 << c.script << ": asked " << testing::PrintToString(screen.delegate.askedUrls(""));
             EXPECT_EQ(screen.delegate.askFor(c.url)->type, c.type) << c.script;
         }
@@ -826,7 +826,7 @@ TEST(GtkWebView, BridgeUrlsThatAreNotWellFormedStillReachTheDelegate) {
     };
     for (const auto& c : cases) {
         screen.webView->evaluateJavaScript(c.script, nullptr);
-        EXPECT_TRUE(spinUntil([&] { return screen.delegate.askFor(c.url) != nullptr; }, 5))
+        EXPECT_TRUE(spinWebViewUntil([&] { return screen.delegate.askFor(c.url) != nullptr; }, 5))
             << c.script << " reached the delegate as " << testing::PrintToString(screen.delegate.askedUrls(""));
     }
     EXPECT_EQ(screen.delegate.askedUrls("file:"), std::vector<std::string>{});
@@ -843,11 +843,11 @@ TEST(GtkWebView, ABridgeCommandTooLongToTakeIsRefusedAndTheDelegateToldOfIt) {
     // while its previous one is still pending in the engine replaces that one (on a busy machine
     // a few milliseconds apart is not enough).
     screen.webView->evaluateJavaScript("location.href = 'http://appsurl/first';", nullptr);
-    ASSERT_TRUE(spinUntil([&] { return screen.delegate.askFor("http://appsurl/first") != nullptr; }, 10));
+    ASSERT_TRUE(spinWebViewUntil([&] { return screen.delegate.askFor("http://appsurl/first") != nullptr; }, 10));
     screen.webView->evaluateJavaScript("location.href = '" + head + "' + 'x'.repeat(300 * 1024);", nullptr);
-    ASSERT_TRUE(spinUntil([&] { return !screen.delegate.unreadable.empty(); }, 10)) << "the long one was not refused";
+    ASSERT_TRUE(spinWebViewUntil([&] { return !screen.delegate.unreadable.empty(); }, 10)) << "the long one was not refused";
     screen.webView->evaluateJavaScript("location.href = 'http://appsurl/after';", nullptr);
-    ASSERT_TRUE(spinUntil([&] { return screen.delegate.askFor("http://appsurl/after") != nullptr; }, 10));
+    ASSERT_TRUE(spinWebViewUntil([&] { return screen.delegate.askFor("http://appsurl/after") != nullptr; }, 10));
     ASSERT_EQ(screen.delegate.unreadable.size(), 1u);
     EXPECT_EQ(screen.delegate.unreadable[0].rfind(head, 0), 0u);
     EXPECT_EQ(screen.delegate.unreadable[0].size(), head.size() + 300 * 1024);
@@ -895,7 +895,7 @@ TEST(GtkWindowHost, MirrorsTheViewTree) {
     root->view().bringSubviewToFront(red.get());
     hidden->setHidden(false);
     green->removeFromSuperview();
-    ASSERT_TRUE(spinUntil([&] { return host.widgetForView(green.get()) == nullptr; }, 2));
+    ASSERT_TRUE(spinWebViewUntil([&] { return host.widgetForView(green.get()) == nullptr; }, 2));
     EXPECT_TRUE(gtk_widget_get_visible(host.widgetForView(hidden.get())));
     EXPECT_EQ(gtk_widget_get_next_sibling(host.widgetForView(hidden.get())), host.widgetForView(red.get()));
     ASSERT_FALSE(host.saveScreenshot(path));
@@ -974,7 +974,7 @@ TEST(CCallback, ExceptionsStopAtTheCallbackAndHandlersGoWithTheirOwner) {
     }
     auto cancelled = gui::SourceHandle::idle([&] { return ran = true, false; });
     cancelled.cancel();
-    spinUntil([&] { return ran; }, 0.2);
+    spinWebViewUntil([&] { return ran; }, 0.2);
     EXPECT_FALSE(ran);
 }
 

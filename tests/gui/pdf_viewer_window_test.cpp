@@ -26,7 +26,7 @@ using viewtest::Picture;
 
 constexpr double kWidth = viewtest::PdfViewerWindowTest::kWidth, kHeight = viewtest::PdfViewerWindowTest::kHeight;
 
-bool isDark(unsigned c) { return ((c >> 16) & 0xff) < 80 && ((c >> 8) & 0xff) < 80 && (c & 0xff) < 80; }
+bool isDarkInk(unsigned c) { return ((c >> 16) & 0xff) < 80 && ((c >> 8) & 0xff) < 80 && (c & 0xff) < 80; }
 bool isLight(unsigned c) { return ((c >> 16) & 0xff) > 200 && ((c >> 8) & 0xff) > 200 && (c & 0xff) > 200; }
 
 struct PdfViewerWindow : viewtest::PdfViewerWindowTest {
@@ -50,7 +50,7 @@ TEST_F(PdfViewerWindow, PagesShowTurnByTapAndDragAndThumbnailsBookmarkUntilDone)
     viewtest::spinFor(0.2);
     // The page fits the width: 312 × 404 in the middle of the screen, under the bars.
     Picture p = picture("page1");
-    EXPECT_TRUE(isDark(p.at(80, 240))) << std::hex << p.at(80, 240);
+    EXPECT_TRUE(isDarkInk(p.at(80, 240))) << std::hex << p.at(80, 240);
     EXPECT_TRUE(isLight(p.at(240, 240))) << std::hex << p.at(240, 240);
 
     // A pointer drag to the left over the page turns to page 2: the page fits its view, so the
@@ -60,7 +60,7 @@ TEST_F(PdfViewerWindow, PagesShowTurnByTapAndDragAndThumbnailsBookmarkUntilDone)
     viewtest::spinFor(0.2);
     p = picture("page2");
     EXPECT_TRUE(isLight(p.at(80, 240))) << std::hex << p.at(80, 240);
-    EXPECT_TRUE(isDark(p.at(240, 240))) << std::hex << p.at(240, 240);
+    EXPECT_TRUE(isDarkInk(p.at(240, 240))) << std::hex << p.at(240, 240);
 
     // A click in the right strip turns to page 3, a drag to the right back to page 2.
     click({kWidth - 10, 240});

@@ -21,9 +21,12 @@
 #include "platform/ui/ShareSheet.h"
 #include "platform/ui/Window.h"
 
-namespace {
+// A named namespace keeps the using-directive to this file when sources share a unit; Window is
+// named outright since Xlib, which other window tests include, has a global Window too.
+namespace share_sheet_window_test {
 
 using namespace platform;
+using platform::Window;
 
 // A provider with a fixed answer per kind.
 class FixedProvider : public ActivityItemProvider {
@@ -146,4 +149,4 @@ TEST_F(ShareSheetWindowTest, MailOpensTheComposerWhoseMessageGoesToTheMailProgra
     EXPECT_EQ(finished.back(), " not completed");
 }
 
-}  // namespace
+}  // namespace share_sheet_window_test

@@ -358,8 +358,6 @@ TEST_F(Screen, BannerSlidesInAsADarkStripAtTheTopAndGoes) {
     ASSERT_TRUE(viewtest::spinUntil([&] { return dark(picture("toast-gone")) == 0; }, 5));
 }
 
-}  // namespace
-
 TEST_F(Screen, TextFieldsTakeTypingThroughTheirDelegateAndHideSecureText) {
     auto name = add(std::make_shared<platform::TextField>(Rect(20, 20, 200, 36)));
     auto password = add(std::make_shared<platform::TextField>(Rect(20, 80, 200, 36)));
@@ -461,3 +459,5 @@ TEST_F(Screen, EditableTextViewsTakeTypingThroughTheirDelegate) {
     EXPECT_FALSE(text->isEditing());
     text->setDelegate(nullptr);
 }
+
+}  // namespace

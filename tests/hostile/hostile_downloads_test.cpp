@@ -28,7 +28,7 @@ namespace fs = std::filesystem;
 using hostile::HostileRoute;
 using hostile::Misbehaviour;
 
-const std::string kProgram = std::string(ZV_BINARY_DIR) + "/zelvo-reader";
+const std::string kDownloadsReaderProgram = std::string(ZV_BINARY_DIR) + "/zelvo-reader";
 
 std::string picturesRoute() { return "/6.0/apps/" + zvtest::samplePublication().netId + "/images/*"; }
 
@@ -77,7 +77,7 @@ int closedPort() {
 class HostileDownloads : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!fs::exists(kProgram)) GTEST_SKIP() << "program not built: " << kProgram;
+        if (!fs::exists(kDownloadsReaderProgram)) GTEST_SKIP() << "program not built: " << kDownloadsReaderProgram;
         server_ = std::make_unique<hostile::HostileServer>(zvtest::samplePublication());
         std::string error;
         ASSERT_TRUE(server_->start(&error)) << error;
@@ -99,8 +99,6 @@ protected:
     platform::TemporaryHome scratch_;
     std::unique_ptr<hostile::HostileServer> server_;
 };
-
-}  // namespace
 
 TEST_F(HostileDownloads, PicturesAnsweredWithPagesAreNotKeptNorCountedAndAreAskedForAgain) {
     server_->setRoute(HostileRoute{picturesRoute(), Misbehaviour::Text,
@@ -209,3 +207,5 @@ TEST_F(HostileDownloads, ACachedNamesListThatNamesNoTemplateDoesNotStopTheStart)
     const auto offline = launch("offline");
     EXPECT_EQ(offline.exitCode, 0) << offline.out << offline.log.substr(0, 4000);
 }
+
+}  // namespace

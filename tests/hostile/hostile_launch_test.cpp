@@ -29,9 +29,9 @@ namespace fs = std::filesystem;
 using hostile::HostileRoute;
 using hostile::Misbehaviour;
 
-const std::string kProgram = std::string(ZV_BINARY_DIR) + "/zelvo-reader";
+const std::string kLaunchReaderProgram = std::string(ZV_BINARY_DIR) + "/zelvo-reader";
 // The launch's own bound; the child is killed if it outlives it by this margin.
-constexpr int kTimeLimit = 5;
+constexpr int kLaunchTimeLimit = 5;
 constexpr double kMargin = 4 + hostile::kSanitizerSeconds;
 
 // README: 0 home page, 3 slow-network alert, 5 no server and nothing cached, 6 time limit,
@@ -130,7 +130,7 @@ protected:
     }
 
     void SetUp() override {
-        if (!fs::exists(kProgram)) GTEST_SKIP() << "program not built: " << kProgram;
+        if (!fs::exists(kLaunchReaderProgram)) GTEST_SKIP() << "program not built: " << kLaunchReaderProgram;
         ASSERT_TRUE(server_);
         server_->setRoute(std::nullopt);
     }
@@ -156,8 +156,8 @@ protected:
 
     hostile::ReaderRun launch(const std::string& home, const std::string& label) {
         return hostile::runReader({"--headless", "--home", home, "--server", server_->domainURL(), "--time-limit",
-                                   std::to_string(kTimeLimit)},
-                                  scratch_.path() + "/" + label, kTimeLimit + kMargin);
+                                   std::to_string(kLaunchTimeLimit)},
+                                  scratch_.path() + "/" + label, kLaunchTimeLimit + kMargin);
     }
 
     void misbehave(const Case& c) {
@@ -171,7 +171,7 @@ protected:
         EXPECT_EQ(run.signal, 0) << "ended by signal " << run.signal << "\n" << run.out << run.log.substr(0, 4000);
         EXPECT_NE(std::find(kLaunchOutcomes.begin(), kLaunchOutcomes.end(), run.exitCode), kLaunchOutcomes.end())
             << "exit code " << run.exitCode << "\n" << run.out;
-        EXPECT_LE(run.seconds, kTimeLimit + 1.5 + hostile::kSanitizerSeconds) << run.out;
+        EXPECT_LE(run.seconds, kLaunchTimeLimit + 1.5 + hostile::kSanitizerSeconds) << run.out;
     }
 
     static std::unique_ptr<platform::TemporaryHome> suiteHome_;
@@ -181,8 +181,6 @@ protected:
 
 std::unique_ptr<platform::TemporaryHome> HostileLaunch::suiteHome_;
 std::unique_ptr<hostile::HostileServer> HostileLaunch::server_;
-
-}  // namespace
 
 TEST_P(HostileLaunch, AFirstLaunchEndsInADocumentedWay) {
     misbehave(GetParam());
@@ -210,3 +208,5 @@ TEST_P(HostileLaunch, ALaunchFromTheCacheLeavesTheCacheAsItWas) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Routes, HostileLaunch, ::testing::ValuesIn(kCases), caseName);
+
+}  // namespace

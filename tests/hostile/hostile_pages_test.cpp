@@ -23,8 +23,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kProgram = std::string(ZV_BINARY_DIR) + "/zelvo-reader";
-constexpr int kTimeLimit = 20;
+const std::string kPagesReaderProgram = std::string(ZV_BINARY_DIR) + "/zelvo-reader";
+constexpr int kPagesTimeLimit = 20;
 
 // Put after every text of the content: each place a template may hold, and the end of the
 // script element that the page data sits in.
@@ -47,7 +47,7 @@ size_t occurrences(const std::string& text, const std::string& part) {
 class HostilePages : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!fs::exists(kProgram)) GTEST_SKIP() << "program not built: " << kProgram;
+        if (!fs::exists(kPagesReaderProgram)) GTEST_SKIP() << "program not built: " << kPagesReaderProgram;
         // The secrets go to the file store of the home folder, whatever the desktop offers.
         ::setenv("ZV_KEYCHAIN", "file", 1);
     }
@@ -60,8 +60,8 @@ protected:
             EXPECT_TRUE(server_->start(&error)) << error;
         }
         return hostile::runReader({"--headless", "--home", home(), "--server", server_->domainURL(), "--time-limit",
-                                   std::to_string(kTimeLimit)},
-                                  scratch_.path() + "/run", kTimeLimit + 5);
+                                   std::to_string(kPagesTimeLimit)},
+                                  scratch_.path() + "/run", kPagesTimeLimit + 5);
     }
     std::string home() const { return scratch_.path() + "/home"; }
     std::string homePage() const { return platform::readFile(home() + "/home.html").value_or(""); }
@@ -69,8 +69,6 @@ protected:
     platform::TemporaryHome scratch_;
     std::unique_ptr<hostile::HostileServer> server_;
 };
-
-}  // namespace
 
 TEST_F(HostilePages, PlacesAndScriptEndsInTheContentStayText) {
     sampleserver::Publication publication = zvtest::samplePublication();
@@ -150,3 +148,5 @@ TEST_F(HostilePages, ASignInTokenReachesTheServerAndNothingElse) {
         EXPECT_EQ(bytes.find(token), std::string::npos) << file;
     }
 }
+
+}  // namespace

@@ -26,7 +26,7 @@ const Publication& design() {
     return loaded;
 }
 
-const std::string kContext = R"({"context":{},"device_id":"0123456789abcdef0123456789abcdef"})";
+const std::string kGeneratorContext = R"({"context":{},"device_id":"0123456789abcdef0123456789abcdef"})";
 
 class GeneratedPublicationServed : public ::testing::Test {
 protected:
@@ -45,7 +45,7 @@ protected:
     // The answer's body (placeholders already filled by the server); fails the test unless 200.
     std::string body(const std::string& method, const std::string& path) {
         auto answer = method == "GET" ? client->Get(path.c_str())
-                                      : client->Post(path.c_str(), kContext, "application/json");
+                                      : client->Post(path.c_str(), kGeneratorContext, "application/json");
         if (!answer) {
             ADD_FAILURE() << method << " " << path << ": no answer";
             return "";

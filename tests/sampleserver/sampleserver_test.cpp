@@ -50,7 +50,7 @@ std::string tempFolder() {
     return ::mkdtemp(pattern.data()) ? pattern : std::string();
 }
 
-const std::string kContext = R"({"context":{"user":"u-1"},"device_id":"0123456789abcdef0123456789abcdef"})";
+const std::string kServerContext = R"({"context":{"user":"u-1"},"device_id":"0123456789abcdef0123456789abcdef"})";
 
 class SampleServerTest : public ::testing::Test {
 protected:
@@ -67,7 +67,7 @@ protected:
 
     // POST with the request context, as the reader sends platform calls.
     httplib::Result post(const std::string& path, httplib::Headers headers = {}) {
-        return client->Post(path.c_str(), headers, kContext, "application/json");
+        return client->Post(path.c_str(), headers, kServerContext, "application/json");
     }
     httplib::Result get(const std::string& path, httplib::Headers headers = {}) {
         return client->Get(path.c_str(), headers);
@@ -348,7 +348,7 @@ TEST_F(SampleServerTest, AllActiveTemplatesSplitHeaderFooterAndBodiesAndAreCompr
 
     httplib::Client raw("127.0.0.1", server->port());
     raw.set_decompress(false);
-    auto compressed = raw.Post("/6.0/getjson/getAllActiveTmpl/40374", {{"Accept-Encoding", "gzip"}}, kContext,
+    auto compressed = raw.Post("/6.0/getjson/getAllActiveTmpl/40374", {{"Accept-Encoding", "gzip"}}, kServerContext,
                                "application/json");
     ASSERT_TRUE(compressed);
     EXPECT_EQ(compressed->get_header_value("Content-Encoding"), "gzip");
@@ -723,7 +723,7 @@ TEST_F(SampleServerTest, RequestLogHoldsWhatWasSentAndNeverPrintsTokens) {
     EXPECT_EQ(record.method, "POST");
     EXPECT_EQ(record.path, "/6.0/getjson/favorites/40374/dev-9");
     EXPECT_EQ(record.query, "dev=smartphone");
-    EXPECT_EQ(record.body, kContext);
+    EXPECT_EQ(record.body, kServerContext);
     EXPECT_EQ(record.header("content-type"), "application/json");
     EXPECT_EQ(record.header("Authorization"), "Bearer secret-token");
     EXPECT_EQ(record.bearerToken, "secret-token");
@@ -736,7 +736,7 @@ TEST_F(SampleServerTest, RequestLogHoldsWhatWasSentAndNeverPrintsTokens) {
     EXPECT_EQ(file->find("secret-token"), std::string::npos);
     Json line = *parseJson(file->substr(0, file->find('\n')));
     EXPECT_EQ(line["path"], "/6.0/getjson/favorites/40374/dev-9");
-    EXPECT_EQ(line["body"], kContext);
+    EXPECT_EQ(line["body"], kServerContext);
 
     server->clearRequests();
     EXPECT_TRUE(server->requests().empty());
@@ -750,7 +750,7 @@ TEST_F(SampleServerTest, TheReadersClientSeesEachKnobAsTheMatchingFailure) {
     auto send = [&](const std::string& path, double timeout = 5.0) {
         auto request = platform::UrlRequest::withString(server->domainURL() + path);
         request.httpMethod = "POST";
-        request.httpBody = kContext;
+        request.httpBody = kServerContext;
         request.setValueForHTTPHeaderField("application/json", "Content-Type");
         request.setValueForHTTPHeaderField("gzip", "Accept-Encoding");
         request.timeoutInterval = timeout;
@@ -820,7 +820,7 @@ TEST(GeneratedPublication, IsServedFromMemory) {
     server.setLogRequests(false);
     ASSERT_TRUE(server.start(0));
     httplib::Client client("127.0.0.1", server.port());
-    auto answer = client.Post("/6.0/getjson/jsonObject/40374/-1/0/100", kContext, "application/json");
+    auto answer = client.Post("/6.0/getjson/jsonObject/40374/-1/0/100", kServerContext, "application/json");
     ASSERT_TRUE(answer);
     Json content = *parseJson(answer->body);
     ASSERT_EQ(content["json"].size(), 3u);
@@ -923,8 +923,8 @@ TEST(CommandLine, KnobsFromFlagsReachTheServer) {
     applyKnobs(*options, server);
     ASSERT_TRUE(server.start(0));
     httplib::Client client("127.0.0.1", server.port());
-    EXPECT_EQ(client.Post("/6.0/cache/cacheStatus/40374", kContext, "application/json")->status, 503);
-    EXPECT_EQ(client.Post("/6.0/getjson/skeleton/40374", kContext, "application/json")->status, 401);
+    EXPECT_EQ(client.Post("/6.0/cache/cacheStatus/40374", kServerContext, "application/json")->status, 503);
+    EXPECT_EQ(client.Post("/6.0/getjson/skeleton/40374", kServerContext, "application/json")->status, 401);
 }
 
 // ---- search ----------------------------------------------------------------------------------
@@ -955,8 +955,6 @@ TEST_F(SampleServerTest, SearchAnswersMatchingArticlesAndTakesTheKnobs) {
     server->addRouteKnob({.path = "/6.0/ajax/search/*", .body = "<html>Server error</html>", .contentType = "text/html"});
     EXPECT_EQ(post("/6.0/ajax/search/40374/storm")->body, "<html>Server error</html>");
 }
-
-}  // namespace
 
 TEST(SampleServerAnalytics, RecordsArePostsOfTheirOwnLengthAndAppSettingsCanBeOverridden) {
     std::string error;
@@ -1079,8 +1077,6 @@ TEST_F(SampleServerTest, TheNoticeBoardAnswersReadsAndUpdatesThroughTheGenericBa
 
 // ---- video files and the video site's pages ----------------------------------------------------
 
-namespace {
-
 TEST_F(SampleServerTest, TheClipIsServedWholeOrByRangeAndTheVideoPagesPlayIt) {
     const std::string& clip = server->publication().media.at("clip.mp4");
     ASSERT_GT(clip.size(), 1000u);
@@ -1112,8 +1108,6 @@ TEST_F(SampleServerTest, TheClipIsServedWholeOrByRangeAndTheVideoPagesPlayIt) {
     }
     EXPECT_EQ(post("/media/clip.mp4")->status, 405);
 }
-
-}  // namespace
 
 // ---- the echo ----------------------------------------------------------------------------------
 
@@ -1245,3 +1239,5 @@ TEST_F(SampleServerTest, TheLocationPageShowsWhereTheReaderSaysItIs) {
         EXPECT_NE(answer->body.find(c.text), std::string::npos) << c.path << ": " << answer->body;
     }
 }
+
+}  // namespace

@@ -11,7 +11,7 @@ namespace {
 
 constexpr double kPageWidth = 595, kPageHeight = 842, kMargin = 56;
 
-cairo_status_t appendBytes(void* closure, const unsigned char* data, unsigned int length) {
+cairo_status_t appendDocumentBytes(void* closure, const unsigned char* data, unsigned int length) {
     static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
     return CAIRO_STATUS_SUCCESS;
 }
@@ -82,7 +82,7 @@ void drawPage(cairo_t* cr, int index) {
 
 std::string makeReportPDF() {
     std::string bytes;
-    cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(appendBytes, &bytes, kPageWidth, kPageHeight);
+    cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(appendDocumentBytes, &bytes, kPageWidth, kPageHeight);
     cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_TITLE, "Harbour Gazette annual report 2025");
     cairo_t* cr = cairo_create(surface);
     for (int page = 0; page < kReportPageCount; ++page) {

@@ -11,7 +11,7 @@ namespace sampleserver {
 
 namespace {
 
-cairo_status_t appendBytes(void* closure, const unsigned char* data, unsigned int length) {
+cairo_status_t appendPhotoBytes(void* closure, const unsigned char* data, unsigned int length) {
     static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
     return CAIRO_STATUS_SUCCESS;
 }
@@ -81,7 +81,7 @@ std::string drawPhoto(int number) {
     cairo_show_text(cr, scene.label);
     cairo_destroy(cr);
     std::string png;
-    const cairo_status_t status = cairo_surface_write_to_png_stream(surface, appendBytes, &png);
+    const cairo_status_t status = cairo_surface_write_to_png_stream(surface, appendPhotoBytes, &png);
     cairo_surface_destroy(surface);
     return status == CAIRO_STATUS_SUCCESS ? png : std::string();
 }

@@ -29,11 +29,11 @@ using platform::parseJson;
 
 namespace {
 
-const char* const kJsonType = "application/json";
+const char* const kBooksJsonType = "application/json";
 
-std::string refusal(const std::string& reason) { return Json{{"success", "0"}, {"reason", reason}}.dump(); }
+std::string booksRefusal(const std::string& reason) { return Json{{"success", "0"}, {"reason", reason}}.dump(); }
 
-std::string textOf(const Json& value) { return value.is_string() ? value.get<std::string>() : value.dump(); }
+std::string bookFieldText(const Json& value) { return value.is_string() ? value.get<std::string>() : value.dump(); }
 
 // The raw segments of a path (escapes kept), without the content base.
 std::vector<std::string> rawSegments(const std::string& path) {
@@ -54,55 +54,55 @@ std::vector<std::string> rawSegments(const std::string& path) {
 std::optional<SampleServer::Answer> SampleServer::routeBooks(const std::vector<std::string>& s,
                                                              const RequestRecord& record) const {
     if (s.size() < 3 || s[0] != "books") return std::nullopt;
-    if (s[1] != publication().netId) return Answer{404, refusal("unknown network id"), kJsonType};
+    if (s[1] != publication().netId) return Answer{404, booksRefusal("unknown network id"), kBooksJsonType};
     const std::vector<std::string> raw = rawSegments(record.path);
-    if (raw.size() != s.size()) return Answer{400, refusal("unreadable path"), kJsonType};
+    if (raw.size() != s.size()) return Answer{400, booksRefusal("unreadable path"), kBooksJsonType};
     const std::string& owner = s[2];
     std::lock_guard lock(booksMutex_);
     Json& books = ownerBooks_[owner];
     if (!books.is_object()) books = Json::object();
 
     if (s.size() == 3) {
-        if (record.method != "GET") return Answer{405, refusal("method not allowed"), kJsonType};
+        if (record.method != "GET") return Answer{405, booksRefusal("method not allowed"), kBooksJsonType};
         Json list = Json::array();
         for (const auto& [name, book] : books.items()) list.push_back(book);
-        return Answer{200, list.dump(), kJsonType};
+        return Answer{200, list.dump(), kBooksJsonType};
     }
     const std::string& name = raw[3];
     const bool rename = s.size() == 5 && s[4] == "rename";
-    if (s.size() > 5 || (s.size() == 5 && !rename)) return Answer{404, refusal("no such route"), kJsonType};
+    if (s.size() > 5 || (s.size() == 5 && !rename)) return Answer{404, booksRefusal("no such route"), kBooksJsonType};
 
     if (rename) {
-        if (record.method != "POST") return Answer{405, refusal("method not allowed"), kJsonType};
-        if (!books.contains(name)) return Answer{404, refusal("no such book"), kJsonType};
+        if (record.method != "POST") return Answer{405, booksRefusal("method not allowed"), kBooksJsonType};
+        if (!books.contains(name)) return Answer{404, booksRefusal("no such book"), kBooksJsonType};
         const Json body = record.requestContext.value_or(Json::object());
         if (!body.contains("name") || !body["name"].is_string() || body["name"].get<std::string>().empty())
-            return Answer{400, refusal("no new name"), kJsonType};
+            return Answer{400, booksRefusal("no new name"), kBooksJsonType};
         Json book = books[name];
         books.erase(name);
         book["book_name"] = body["name"];
         if (body.contains("content")) book["book_content"] = body["content"];
         books[body["name"].get<std::string>()] = book;
         book["success"] = 1;
-        return Answer{200, book.dump(), kJsonType};
+        return Answer{200, book.dump(), kBooksJsonType};
     }
     if (record.method == "GET") {
-        if (!books.contains(name)) return Answer{404, refusal("no such book"), kJsonType};
-        return Answer{200, books[name].dump(), kJsonType};
+        if (!books.contains(name)) return Answer{404, booksRefusal("no such book"), kBooksJsonType};
+        return Answer{200, books[name].dump(), kBooksJsonType};
     }
     if (record.method == "DELETE") {
-        if (!books.contains(name)) return Answer{404, refusal("no such book"), kJsonType};
+        if (!books.contains(name)) return Answer{404, booksRefusal("no such book"), kBooksJsonType};
         const Json book = books[name];
         books.erase(name);
         return Answer{200,
                       Json{{"success", 1}, {"bookid", book["bookid"]}, {"bitlyId", book["bitlyId"]}, {"owner_id", owner}}.dump(),
-                      kJsonType};
+                      kBooksJsonType};
     }
-    if (record.method != "POST") return Answer{405, refusal("method not allowed"), kJsonType};
+    if (record.method != "POST") return Answer{405, booksRefusal("method not allowed"), kBooksJsonType};
     const auto body = parseJson(record.body);
-    if (!body || (!body->is_array() && !body->is_object())) return Answer{400, refusal("the body is no book"), kJsonType};
+    if (!body || (!body->is_array() && !body->is_object())) return Answer{400, booksRefusal("the body is no book"), kBooksJsonType};
     Json content = body->is_array() ? *body : body->value("content", Json::array());
-    if (!content.is_array()) return Answer{400, refusal("the content is no list"), kJsonType};
+    if (!content.is_array()) return Answer{400, booksRefusal("the content is no list"), kBooksJsonType};
     Json book;
     if (books.contains(name)) {
         book = books[name];
@@ -115,46 +115,46 @@ std::optional<SampleServer::Answer> SampleServer::routeBooks(const std::vector<s
     if (body->is_object() && body->contains("extended_attributes")) book["extended_attributes"] = (*body)["extended_attributes"];
     books[name] = book;
     book["success"] = 1;
-    return Answer{200, book.dump(), kJsonType};
+    return Answer{200, book.dump(), kBooksJsonType};
 }
 
 std::optional<SampleServer::Answer> SampleServer::routeCustomContent(const std::vector<std::string>& s,
                                                                      const RequestRecord& record) const {
     if (s.size() < 3 || s[0] != "customContent") return std::nullopt;
     const Json body = record.requestContext.value_or(Json::object());
-    const std::string owner = body.is_object() && body.contains("owner_id") ? textOf(body["owner_id"]) : "";
-    if (owner.empty()) return Answer{400, refusal("no owner"), kJsonType};
+    const std::string owner = body.is_object() && body.contains("owner_id") ? bookFieldText(body["owner_id"]) : "";
+    if (owner.empty()) return Answer{400, booksRefusal("no owner"), kBooksJsonType};
     const std::string& net = publication().netId;
     std::lock_guard lock(booksMutex_);
     Json& entities = ownerEntities_[owner];
     if (!entities.is_array()) entities = Json::array();
-    auto answer = [](const Json& data) { return Answer{200, Json{{"success", 1}, {"data", data}}.dump(), kJsonType}; };
+    auto answer = [](const Json& data) { return Answer{200, Json{{"success", 1}, {"data", data}}.dump(), kBooksJsonType}; };
 
     if (s[1] == "getContent") {
-        if (record.method != "POST") return Answer{405, refusal("method not allowed"), kJsonType};
+        if (record.method != "POST") return Answer{405, booksRefusal("method not allowed"), kBooksJsonType};
         const bool all = (s.size() == 3 && s[2] == net) || (s.size() == 4 && s[2] == "article" && s[3] == net);
         if (all) return answer(entities);
         if (s.size() == 5 && s[2] == net) {
             Json found = Json::array();
             for (const Json& entity : entities)
-                if (textOf(entity["entity_id"]) == s[4] && textOf(entity["entity_type"]) == s[3]) found.push_back(entity);
+                if (bookFieldText(entity["entity_id"]) == s[4] && bookFieldText(entity["entity_type"]) == s[3]) found.push_back(entity);
             return answer(found);
         }
-        return Answer{404, refusal("no such route"), kJsonType};
+        return Answer{404, booksRefusal("no such route"), kBooksJsonType};
     }
-    if (s.size() != 4 || s[2] != net) return Answer{404, refusal("no such route"), kJsonType};
+    if (s.size() != 4 || s[2] != net) return Answer{404, booksRefusal("no such route"), kBooksJsonType};
     const std::string& type = s[1];
     const std::string& id = s[3];
-    auto existing = std::find_if(entities.begin(), entities.end(), [&](const Json& e) { return textOf(e["bitlyId"]) == id; });
+    auto existing = std::find_if(entities.begin(), entities.end(), [&](const Json& e) { return bookFieldText(e["bitlyId"]) == id; });
     if (record.method == "DELETE") {
-        if (existing == entities.end()) return Answer{404, refusal("no such entity"), kJsonType};
+        if (existing == entities.end()) return Answer{404, booksRefusal("no such entity"), kBooksJsonType};
         const Json removed = *existing;
         entities.erase(existing);
         return answer(Json::array({removed}));
     }
-    if (record.method != "POST") return Answer{405, refusal("method not allowed"), kJsonType};
-    if (!body.is_object() || textOf(body.value("action", Json(""))) != "POST")
-        return Answer{400, refusal("unknown action"), kJsonType};
+    if (record.method != "POST") return Answer{405, booksRefusal("method not allowed"), kBooksJsonType};
+    if (!body.is_object() || bookFieldText(body.value("action", Json(""))) != "POST")
+        return Answer{400, booksRefusal("unknown action"), kBooksJsonType};
     Json fields = Json::object();
     for (const auto& [key, value] : body.items())
         if (key != "action" && key != "ownBy" && key != "modDevid" && key != "owner_id") fields[key] = value;

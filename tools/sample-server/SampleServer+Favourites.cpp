@@ -11,7 +11,7 @@ namespace sampleserver {
 
 namespace {
 
-const char* const kJsonType = "application/json";
+const char* const kFavouritesJsonType = "application/json";
 
 std::string itemIdOf(const Json& entry) {
     if (!entry.is_object() || !entry.contains("item_id")) return {};
@@ -27,14 +27,14 @@ std::optional<SampleServer::Answer> SampleServer::routeFavourites(const std::vec
     const bool change = s[0] == "ajax" && (s[1] == "addFavorite" || s[1] == "removeFavorite") &&
                         (s.size() == 5 || (s.size() == 6 && s[5] == "smartphone"));
     if (!list && !change) return std::nullopt;
-    if (method != "POST") return Answer{405, Json{{"error", "method not allowed"}}.dump(), kJsonType};
+    if (method != "POST") return Answer{405, Json{{"error", "method not allowed"}}.dump(), kFavouritesJsonType};
     const std::string& device = list ? s[3] : s[4];
 
     std::lock_guard lock(favouritesMutex_);
     auto kept = deviceFavourites_.find(device);
     if (list) {
-        if (kept == deviceFavourites_.end()) return Answer{200, publication().favorites, kJsonType};
-        return Answer{200, kept->second.dump(), kJsonType};
+        if (kept == deviceFavourites_.end()) return Answer{200, publication().favorites, kFavouritesJsonType};
+        return Answer{200, kept->second.dump(), kFavouritesJsonType};
     }
     if (kept == deviceFavourites_.end()) {
         auto start = platform::parseJson(publication().favorites);
@@ -45,12 +45,12 @@ std::optional<SampleServer::Answer> SampleServer::routeFavourites(const std::vec
     auto same = [&](const Json& entry) { return itemIdOf(entry) == itemId; };
     if (s[1] == "addFavorite") {
         const Json* article = publication().findArticle("", itemId);
-        if (!article) return Answer{404, Json{{"error", "no such article"}}.dump(), kJsonType};
+        if (!article) return Answer{404, Json{{"error", "no such article"}}.dump(), kFavouritesJsonType};
         if (std::none_of(favourites.begin(), favourites.end(), same)) favourites.push_back(*article);
     } else {
         favourites.erase(std::remove_if(favourites.begin(), favourites.end(), same), favourites.end());
     }
-    return Answer{200, Json{{"success", "1"}}.dump(), kJsonType};
+    return Answer{200, Json{{"success", "1"}}.dump(), kFavouritesJsonType};
 }
 
 }  // namespace sampleserver

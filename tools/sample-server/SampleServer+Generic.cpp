@@ -22,12 +22,12 @@ namespace sampleserver {
 
 namespace {
 
-const char* const kJsonType = "application/json";
+const char* const kGenericJsonType = "application/json";
 constexpr size_t kMaximumNoticeLength = 500;
 
 std::string failure(const std::string& reason) { return Json{{"success", "0"}, {"error", reason}}.dump(); }
 
-std::string nowStamp() {
+std::string genericNowStamp() {
     const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
     std::tm parts{};
     gmtime_r(&now, &parts);
@@ -60,22 +60,22 @@ std::optional<SampleServer::Answer> SampleServer::routeGeneric(const std::vector
                                                                const RequestRecord& record) const {
     if (parts.empty() || parts[0] != "v1.0") return std::nullopt;
     if (parts.size() < 2 || parts[1] != publication().netId)
-        return Answer{404, failure("unknown network id"), kJsonType};
-    if (record.method != "POST") return Answer{405, failure("method not allowed"), kJsonType};
+        return Answer{404, failure("unknown network id"), kGenericJsonType};
+    if (record.method != "POST") return Answer{405, failure("method not allowed"), kGenericJsonType};
     if (parts.size() == 4 && parts[2] == "event") {
         const auto event = validArea(parts[3]) ? eventRecord(parts[3]) : std::nullopt;
-        if (!event) return Answer{404, failure("no such event"), kJsonType};
-        return Answer{200, Json{{"success", "1"}, {"data", *event}}.dump(), kJsonType};
+        if (!event) return Answer{404, failure("no such event"), kGenericJsonType};
+        return Answer{200, Json{{"success", "1"}, {"data", *event}}.dump(), kGenericJsonType};
     }
     if (parts.size() != 4 || parts[2] != "board" || !validArea(parts[3]))
-        return Answer{404, failure("no mapped service for this path"), kJsonType};
+        return Answer{404, failure("no mapped service for this path"), kGenericJsonType};
     Json body;
     try {
         body = Json::parse(record.body);
     } catch (const std::exception&) {
-        return Answer{400, failure("the body is no JSON"), kJsonType};
+        return Answer{400, failure("the body is no JSON"), kGenericJsonType};
     }
-    if (!body.is_object()) return Answer{400, failure("the body is no JSON object"), kJsonType};
+    if (!body.is_object()) return Answer{400, failure("the body is no JSON object"), kGenericJsonType};
 
     std::string method = "GET";
     if (auto mapping = body.find("url_mapping"); mapping != body.end() && mapping->is_object())
@@ -90,19 +90,19 @@ std::optional<SampleServer::Answer> SampleServer::routeGeneric(const std::vector
         return Json{{"area", area}, {"message", area == "harbour" ? "High water 14:20. The ferry keeps to its times." : ""},
                     {"updated", "2026-01-05 08:00:00"}};
     };
-    if (method == "GET") return Answer{200, Json{{"success", "1"}, {"data", notice()}}.dump(), kJsonType};
+    if (method == "GET") return Answer{200, Json{{"success", "1"}, {"data", notice()}}.dump(), kGenericJsonType};
     if (method == "DELETE") {
-        board_[area] = Json{{"area", area}, {"message", ""}, {"updated", nowStamp()}};
-        return Answer{200, Json{{"success", "1"}, {"data", board_[area]}}.dump(), kJsonType};
+        board_[area] = Json{{"area", area}, {"message", ""}, {"updated", genericNowStamp()}};
+        return Answer{200, Json{{"success", "1"}, {"data", board_[area]}}.dump(), kGenericJsonType};
     }
-    if (method != "PUT" && method != "POST") return Answer{405, failure("method not allowed"), kJsonType};
+    if (method != "PUT" && method != "POST") return Answer{405, failure("method not allowed"), kGenericJsonType};
     const Json data = body.value("data", Json());
     const Json message = data.is_object() ? data.value("message", Json()) : Json();
-    if (!message.is_string()) return Answer{400, failure("a notice needs a message"), kJsonType};
+    if (!message.is_string()) return Answer{400, failure("a notice needs a message"), kGenericJsonType};
     if (message.get_ref<const std::string&>().size() > kMaximumNoticeLength)
-        return Answer{400, failure("the notice is too long"), kJsonType};
-    board_[area] = Json{{"area", area}, {"message", message}, {"updated", nowStamp()}};
-    return Answer{200, Json{{"success", "1"}, {"data", board_[area]}}.dump(), kJsonType};
+        return Answer{400, failure("the notice is too long"), kGenericJsonType};
+    board_[area] = Json{{"area", area}, {"message", message}, {"updated", genericNowStamp()}};
+    return Answer{200, Json{{"success", "1"}, {"data", board_[area]}}.dump(), kGenericJsonType};
 }
 
 }  // namespace sampleserver

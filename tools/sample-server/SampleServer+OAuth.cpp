@@ -12,7 +12,7 @@ namespace sampleserver {
 
 namespace {
 
-const char* const kHtmlType = "text/html; charset=utf-8";
+const char* const kOAuthHtmlType = "text/html; charset=utf-8";
 
 const char* const kPageStyle =
     "<style>html,body{background:transparent;margin:0;font-family:sans-serif;color:#fff}"
@@ -57,16 +57,16 @@ std::string signInStylePage(const std::string& title, const std::string& body) {
 std::optional<SampleServer::Answer> SampleServer::routeOAuthSignIn(const std::vector<std::string>& parts,
                                                                   const std::string& method) const {
     if (parts.size() != 2 || parts[0] != "oauth" || parts[1] != "sign-in") return std::nullopt;
-    if (method == "GET") return Answer{200, signInForm(), kHtmlType};
-    if (method != "POST") return Answer{405, page("Not allowed", "<h1>Method not allowed</h1>"), kHtmlType};
+    if (method == "GET") return Answer{200, signInForm(), kOAuthHtmlType};
+    if (method != "POST") return Answer{405, page("Not allowed", "<h1>Method not allowed</h1>"), kOAuthHtmlType};
     std::string token;
     {
         std::lock_guard lock(mutex_);
         token = acceptedToken_;
     }
     if (token.empty())
-        return Answer{403, page("Sign-in failed", "<h1>Sign-in failed</h1><p>This server accepts no token.</p>"), kHtmlType};
-    return Answer{200, signedInPage(token), kHtmlType};
+        return Answer{403, page("Sign-in failed", "<h1>Sign-in failed</h1><p>This server accepts no token.</p>"), kOAuthHtmlType};
+    return Answer{200, signedInPage(token), kOAuthHtmlType};
 }
 
 }  // namespace sampleserver

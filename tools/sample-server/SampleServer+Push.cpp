@@ -10,7 +10,7 @@ namespace sampleserver {
 
 namespace {
 
-const char* const kJsonType = "application/json";
+const char* const kPushJsonType = "application/json";
 
 }  // namespace
 
@@ -20,11 +20,11 @@ std::optional<SampleServer::Answer> SampleServer::routePush(const std::vector<st
     const std::string net = publication().netId;
     if (s[0] == "register") {
         // register N token device APNS 0 0[<lat>] [<lon>]
-        if (s.size() != 7 && s.size() != 8) return Answer{404, R"({"error":"not a registration"})", kJsonType};
-        if (method != "GET") return Answer{405, R"({"error":"method not allowed"})", kJsonType};
-        if (s[1] != net) return Answer{404, R"({"error":"unknown network id"})", kJsonType};
+        if (s.size() != 7 && s.size() != 8) return Answer{404, R"({"error":"not a registration"})", kPushJsonType};
+        if (method != "GET") return Answer{405, R"({"error":"method not allowed"})", kPushJsonType};
+        if (s[1] != net) return Answer{404, R"({"error":"unknown network id"})", kPushJsonType};
         if (s[2].empty() || s[3].empty() || s[4] != "APNS" || s[5] != "0" || s[6].rfind("0", 0) != 0)
-            return Answer{400, R"({"error":"malformed registration"})", kJsonType};
+            return Answer{400, R"({"error":"malformed registration"})", kPushJsonType};
         PushRegistration registration;
         registration.netId = s[1];
         if (s.size() == 8) {
@@ -44,13 +44,13 @@ std::optional<SampleServer::Answer> SampleServer::routePush(const std::vector<st
             const std::string where = registration.withLocation ? " at " + registration.location : std::string();
             ZVLog("[SAMPLE_SERVER] push registration for network %s%s", registration.netId.c_str(), where.c_str());
         }
-        return Answer{200, R"({"status":"registered"})", kJsonType};
+        return Answer{200, R"({"status":"registered"})", kPushJsonType};
     }
     if (s[0] == "getNotifications") {
-        if (s.size() != 2) return Answer{404, R"({"error":"not a notification list"})", kJsonType};
-        if (method != "POST") return Answer{405, R"({"error":"method not allowed"})", kJsonType};
-        if (s[1] != net) return Answer{200, R"({"message":"unknown network id"})", kJsonType};
-        return Answer{200, publication().notifications, kJsonType};
+        if (s.size() != 2) return Answer{404, R"({"error":"not a notification list"})", kPushJsonType};
+        if (method != "POST") return Answer{405, R"({"error":"method not allowed"})", kPushJsonType};
+        if (s[1] != net) return Answer{200, R"({"message":"unknown network id"})", kPushJsonType};
+        return Answer{200, publication().notifications, kPushJsonType};
     }
     return std::nullopt;
 }

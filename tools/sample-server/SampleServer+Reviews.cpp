@@ -26,13 +26,13 @@ namespace sampleserver {
 
 namespace {
 
-const char* const kJsonType = "application/json";
+const char* const kReviewsJsonType = "application/json";
 const char* const kStaffOwner = "harbour-staff";
 
-std::string refusal(const std::string& reason) { return Json{{"success", "0"}, {"reason", reason}}.dump(); }
+std::string reviewRefusal(const std::string& reason) { return Json{{"success", "0"}, {"reason", reason}}.dump(); }
 std::string listAnswer(const Json& data) { return Json{{"success", 1}, {"data", data}}.dump(); }
 
-std::string nowStamp() {
+std::string reviewNowStamp() {
     const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
     std::tm parts{};
     gmtime_r(&now, &parts);
@@ -41,7 +41,7 @@ std::string nowStamp() {
     return text;
 }
 
-std::string textOf(const Json& value) { return value.is_string() ? value.get<std::string>() : value.dump(); }
+std::string reviewFieldText(const Json& value) { return value.is_string() ? value.get<std::string>() : value.dump(); }
 
 Json seedReviews() {
     return Json::array({
@@ -90,19 +90,19 @@ std::optional<SampleServer::Answer> SampleServer::routeReviews(const std::vector
     const bool reply = s.size() >= 2 && s[1] == "reply";
     const size_t netIndex = reply ? 2 : 1;
     if (s.size() <= netIndex || s[netIndex] != publication().netId)
-        return Answer{404, refusal("unknown network id"), kJsonType};
+        return Answer{404, reviewRefusal("unknown network id"), kReviewsJsonType};
     const std::vector<std::string> ids(s.begin() + static_cast<long>(netIndex) + 1, s.end());
     const Json body = record.requestContext.value_or(Json::object());
-    const std::string action = body.is_object() && body.contains("action") ? textOf(body["action"]) : "";
-    const std::string owner = body.is_object() && body.contains("owner_id") ? textOf(body["owner_id"]) : "";
-    const std::string device = body.is_object() && body.contains("device_id") ? textOf(body["device_id"]) : "";
+    const std::string action = body.is_object() && body.contains("action") ? reviewFieldText(body["action"]) : "";
+    const std::string owner = body.is_object() && body.contains("owner_id") ? reviewFieldText(body["owner_id"]) : "";
+    const std::string device = body.is_object() && body.contains("device_id") ? reviewFieldText(body["device_id"]) : "";
 
     std::lock_guard lock(reviewsMutex_);
     if (!reviews_) reviews_ = seedReviews();
     Json& all = *reviews_;
     auto findReview = [&](const std::string& id) -> Json* {
         for (Json& review : all)
-            if (textOf(review["id"]) == id) return &review;
+            if (reviewFieldText(review["id"]) == id) return &review;
         return nullptr;
     };
     auto nextId = [](const Json& list) {
@@ -114,51 +114,51 @@ std::optional<SampleServer::Answer> SampleServer::routeReviews(const std::vector
     };
 
     if (reply) {
-        if (record.method != "POST") return Answer{405, refusal("method not allowed"), kJsonType};
-        if (ids.empty() || ids.size() > 2) return Answer{404, refusal("no such route"), kJsonType};
+        if (record.method != "POST") return Answer{405, reviewRefusal("method not allowed"), kReviewsJsonType};
+        if (ids.empty() || ids.size() > 2) return Answer{404, reviewRefusal("no such route"), kReviewsJsonType};
         Json* review = findReview(ids[0]);
-        if (!review) return Answer{404, refusal("no such review"), kJsonType};
+        if (!review) return Answer{404, reviewRefusal("no such review"), kReviewsJsonType};
         Json& replies = (*review)["replies"];
         if (!replies.is_array()) replies = Json::array();
-        if (ids.size() == 1 && action == "GET") return Answer{200, listAnswer(Json::array({replies})), kJsonType};
-        if (action != "POST") return Answer{400, refusal("unknown action"), kJsonType};
+        if (ids.size() == 1 && action == "GET") return Answer{200, listAnswer(Json::array({replies})), kReviewsJsonType};
+        if (action != "POST") return Answer{400, reviewRefusal("unknown action"), kReviewsJsonType};
         if (ids.size() == 1) {
             Json entry = writtenFields(body);
             entry["id"] = nextId(replies);
             entry["review_id"] = (*review)["id"];
             entry["owner_id"] = owner;
             entry["last_modified_device_id"] = device;
-            entry["added_datetime"] = nowStamp();
+            entry["added_datetime"] = reviewNowStamp();
             replies.push_back(entry);
         } else {
             Json* entry = nullptr;
             for (Json& candidate : replies)
-                if (textOf(candidate["id"]) == ids[1]) entry = &candidate;
-            if (!entry) return Answer{404, refusal("no such reply"), kJsonType};
-            if (textOf((*entry)["owner_id"]) != owner) return Answer{403, refusal("not the reply's owner"), kJsonType};
+                if (reviewFieldText(candidate["id"]) == ids[1]) entry = &candidate;
+            if (!entry) return Answer{404, reviewRefusal("no such reply"), kReviewsJsonType};
+            if (reviewFieldText((*entry)["owner_id"]) != owner) return Answer{403, reviewRefusal("not the reply's owner"), kReviewsJsonType};
             const Json fields = writtenFields(body);
             for (const auto& [key, value] : fields.items()) (*entry)[key] = value;
             (*entry)["last_modified_device_id"] = device;
         }
-        return Answer{200, listAnswer(Json::array({replies})), kJsonType};
+        return Answer{200, listAnswer(Json::array({replies})), kReviewsJsonType};
     }
 
     if (ids.empty()) {
-        if (record.method != "POST") return Answer{405, refusal("method not allowed"), kJsonType};
-        return Answer{200, listAnswer(all), kJsonType};
+        if (record.method != "POST") return Answer{405, reviewRefusal("method not allowed"), kReviewsJsonType};
+        return Answer{200, listAnswer(all), kReviewsJsonType};
     }
-    if (ids.size() < 2 || ids.size() > 3) return Answer{404, refusal("no such route"), kJsonType};
+    if (ids.size() < 2 || ids.size() > 3) return Answer{404, reviewRefusal("no such route"), kReviewsJsonType};
     const std::string& type = ids[0];
     const std::string& item = ids[1];
     if (ids.size() == 2) {
-        if (record.method != "POST") return Answer{405, refusal("method not allowed"), kJsonType};
+        if (record.method != "POST") return Answer{405, reviewRefusal("method not allowed"), kReviewsJsonType};
         if (action == "GET") {
             Json listed = Json::array();
             for (const Json& review : all)
-                if (textOf(review["entity_id"]) == item && textOf(review["entity_type"]) == type) listed.push_back(review);
-            return Answer{200, listAnswer(listed), kJsonType};
+                if (reviewFieldText(review["entity_id"]) == item && reviewFieldText(review["entity_type"]) == type) listed.push_back(review);
+            return Answer{200, listAnswer(listed), kReviewsJsonType};
         }
-        if (action != "POST") return Answer{400, refusal("unknown action"), kJsonType};
+        if (action != "POST") return Answer{400, reviewRefusal("unknown action"), kReviewsJsonType};
         const Json* article = publication().findArticle("", item);
         Json review = writtenFields(body);
         review["id"] = nextId(all);
@@ -169,14 +169,14 @@ std::optional<SampleServer::Answer> SampleServer::routeReviews(const std::vector
         if (!review.contains("rating")) review["rating"] = nullptr;
         review["owner_id"] = owner;
         review["last_modified_device_id"] = device;
-        review["added_datetime"] = nowStamp();
+        review["added_datetime"] = reviewNowStamp();
         review["replies"] = nullptr;
         all.push_back(review);
-        return Answer{200, listAnswer(Json::array({review})), kJsonType};
+        return Answer{200, listAnswer(Json::array({review})), kReviewsJsonType};
     }
     Json* review = findReview(ids[2]);
-    if (!review || textOf((*review)["entity_id"]) != item) return Answer{404, refusal("no such review"), kJsonType};
-    if (textOf((*review)["owner_id"]) != owner) return Answer{403, refusal("not the review's owner"), kJsonType};
+    if (!review || reviewFieldText((*review)["entity_id"]) != item) return Answer{404, reviewRefusal("no such review"), kReviewsJsonType};
+    if (reviewFieldText((*review)["owner_id"]) != owner) return Answer{403, reviewRefusal("not the review's owner"), kReviewsJsonType};
     if (record.method == "DELETE") {
         const Json removed = *review;
         for (auto it = all.begin(); it != all.end(); ++it)
@@ -184,15 +184,15 @@ std::optional<SampleServer::Answer> SampleServer::routeReviews(const std::vector
                 all.erase(it);
                 break;
             }
-        return Answer{200, listAnswer(Json::array({removed})), kJsonType};
+        return Answer{200, listAnswer(Json::array({removed})), kReviewsJsonType};
     }
-    if (record.method != "POST") return Answer{405, refusal("method not allowed"), kJsonType};
-    if (action != "POST") return Answer{400, refusal("unknown action"), kJsonType};
+    if (record.method != "POST") return Answer{405, reviewRefusal("method not allowed"), kReviewsJsonType};
+    if (action != "POST") return Answer{400, reviewRefusal("unknown action"), kReviewsJsonType};
     const Json fields = writtenFields(body);
     for (const auto& [key, value] : fields.items())
         if (key != "id" && key != "entity_id") (*review)[key] = value;
     (*review)["last_modified_device_id"] = device;
-    return Answer{200, listAnswer(Json::array({*review})), kJsonType};
+    return Answer{200, listAnswer(Json::array({*review})), kReviewsJsonType};
 }
 
 }  // namespace sampleserver

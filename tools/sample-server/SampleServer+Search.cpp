@@ -13,7 +13,7 @@ namespace sampleserver {
 
 namespace {
 
-const char* const kJsonType = "application/json";
+const char* const kSearchJsonType = "application/json";
 
 std::string lowered(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -29,7 +29,7 @@ bool holds(const Json& item, const std::string& key, const std::string& term) {
 std::optional<SampleServer::Answer> SampleServer::routeSearch(const std::vector<std::string>& s,
                                                               const std::string& method) const {
     if (s.size() < 3 || s[0] != "ajax" || s[1] != "search") return std::nullopt;
-    if (method != "POST" && method != "GET") return Answer{405, Json{{"error", "method not allowed"}}.dump(), kJsonType};
+    if (method != "POST" && method != "GET") return Answer{405, Json{{"error", "method not allowed"}}.dump(), kSearchJsonType};
     // The term is the rest of the path (a phone marker at its end is no part of it).
     std::string term;
     for (size_t i = 3; i < s.size(); ++i) {
@@ -38,7 +38,7 @@ std::optional<SampleServer::Answer> SampleServer::routeSearch(const std::vector<
     }
     Json results = Json::array();
     term = lowered(term);
-    if (term.empty()) return Answer{200, results.dump(), kJsonType};
+    if (term.empty()) return Answer{200, results.dump(), kSearchJsonType};
     std::set<std::string> seen;
     for (const Json* category : publication().allCategories()) {
         auto found = publication().articles.find(platform::textForKey(*category, "cid"));
@@ -48,7 +48,7 @@ std::optional<SampleServer::Answer> SampleServer::routeSearch(const std::vector<
             if (seen.insert(platform::textForKey(item, "item_id")).second) results.push_back(item);
         }
     }
-    return Answer{200, results.dump(), kJsonType};
+    return Answer{200, results.dump(), kSearchJsonType};
 }
 
 }  // namespace sampleserver

@@ -12,7 +12,7 @@ namespace sampleserver {
 
 namespace {
 
-const char* const kJsonType = "application/json";
+const char* const kShortLinksJsonType = "application/json";
 
 std::string queryParameter(const std::string& query, const std::string& key) {
     size_t at = 0;
@@ -55,14 +55,14 @@ std::optional<SampleServer::Answer> SampleServer::routeShortLinks(const std::str
     const bool platformService = parts.size() == 1 && parts[0] == "s";
     const bool shorteningService = parts.size() == 2 && parts[0] == "v3" && parts[1] == "shorten";
     if (parts.size() == 2 && parts[0] == "l") {
-        if (method != "GET") return Answer{405, R"({"error":"method not allowed"})", kJsonType};
+        if (method != "GET") return Answer{405, R"({"error":"method not allowed"})", kShortLinksJsonType};
         std::lock_guard lock(shortLinksMutex_);
         size_t index = 0;
         for (char ch : parts[1]) {
-            if (ch < '0' || ch > '9' || index > 1000000) return Answer{404, R"({"error":"no such link"})", kJsonType};
+            if (ch < '0' || ch > '9' || index > 1000000) return Answer{404, R"({"error":"no such link"})", kShortLinksJsonType};
             index = index * 10 + static_cast<size_t>(ch - '0');
         }
-        if (index == 0 || index > shortLinks_.size()) return Answer{404, R"({"error":"no such link"})", kJsonType};
+        if (index == 0 || index > shortLinks_.size()) return Answer{404, R"({"error":"no such link"})", kShortLinksJsonType};
         const std::string target = escapedHtml(shortLinks_[index - 1]);
         return Answer{200,
                       "<!DOCTYPE html><html><head><meta http-equiv=\"refresh\" content=\"0; url=" + target +
@@ -73,18 +73,18 @@ std::optional<SampleServer::Answer> SampleServer::routeShortLinks(const std::str
 
     std::string longLink;
     if (platformService) {
-        if (method != "POST") return Answer{405, R"({"error":"method not allowed"})", kJsonType};
+        if (method != "POST") return Answer{405, R"({"error":"method not allowed"})", kShortLinksJsonType};
         auto body = platform::parseJson(record.body);
-        if (!body || !body->is_object()) return Answer{400, R"({"success":false,"reason":"no JSON body"})", kJsonType};
+        if (!body || !body->is_object()) return Answer{400, R"({"success":false,"reason":"no JSON body"})", kShortLinksJsonType};
         longLink = platform::textForKey(*body, "url");
     } else {
-        if (method != "GET") return Answer{405, R"({"error":"method not allowed"})", kJsonType};
+        if (method != "GET") return Answer{405, R"({"error":"method not allowed"})", kShortLinksJsonType};
         if (queryParameter(record.query, "access_token").empty())
             return Answer{401, "INVALID_ACCESS_TOKEN", "text/plain"};
         longLink = queryParameter(record.query, "longUrl");
     }
     if (!isWebLink(longLink)) {
-        return platformService ? Answer{400, R"({"success":false,"reason":"not a web link"})", kJsonType}
+        return platformService ? Answer{400, R"({"success":false,"reason":"not a web link"})", kShortLinksJsonType}
                                : Answer{500, "INVALID_URI", "text/plain"};
     }
     std::string shortLink;
@@ -94,7 +94,7 @@ std::optional<SampleServer::Answer> SampleServer::routeShortLinks(const std::str
         shortLink = rootURL() + "/l/" + std::to_string(shortLinks_.size());
     }
     if (shorteningService) return Answer{200, shortLink + "\n", "text/plain"};
-    return Answer{200, Json{{"success", true}, {"data", {{"shortlink", shortLink}}}}.dump(), kJsonType};
+    return Answer{200, Json{{"success", true}, {"data", {{"shortlink", shortLink}}}}.dump(), kShortLinksJsonType};
 }
 
 }  // namespace sampleserver

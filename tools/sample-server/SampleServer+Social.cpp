@@ -12,8 +12,8 @@ namespace sampleserver {
 
 namespace {
 
-const char* const kJsonType = "application/json";
-const char* const kHtmlType = "text/html; charset=utf-8";
+const char* const kSocialJsonType = "application/json";
+const char* const kSocialHtmlType = "text/html; charset=utf-8";
 const char* const kTextType = "text/plain; charset=utf-8";
 const char* const kRequestToken = "sample-request-token";
 // The largest text a post may carry.
@@ -61,10 +61,10 @@ std::optional<SampleServer::Answer> SampleServer::routeSocial(const std::vector<
     const std::string& net = publication().netId;
     // The web sign-in: "login/N", its form's answer and the pages it leads to.
     if (s.size() >= 2 && s[0] == "login") {
-        if (s[1] != net) return Answer{404, signInStylePage("Not found", "<h1>Unknown app</h1>"), kHtmlType};
+        if (s[1] != net) return Answer{404, signInStylePage("Not found", "<h1>Unknown app</h1>"), kSocialHtmlType};
         const std::string base = "/6.0/login/" + net;
         if (s.size() == 2 && record.method == "POST")
-            return Answer{302, "", kHtmlType, base + "/done?state=signed-in&code=sample-code"};
+            return Answer{302, "", kSocialHtmlType, base + "/done?state=signed-in&code=sample-code"};
         if (s.size() == 2)
             return Answer{200,
                           signInStylePage("Login", "<h1>Login</h1><form id=\"login\" method=\"post\" action=\"" + base +
@@ -72,27 +72,27 @@ std::optional<SampleServer::Answer> SampleServer::routeSocial(const std::vector<
                                                        "<button type=\"submit\">Login</button></form>"
                                                        "<p><a id=\"address\" href=\"" + base +
                                                        "/address?zipcode=10115\">Delivery address</a></p>"),
-                          kHtmlType};
+                          kSocialHtmlType};
         if (s.size() == 3 && s[2] == "address")
             return Answer{200, signInStylePage("Address", "<h1>Your address</h1><p>Postcode " +
                                                               escapedHtml(formValue(record.query, "zipcode")) + "</p>"),
-                          kHtmlType};
+                          kSocialHtmlType};
         if (s.size() == 3 && s[2] == "done") {
             {
                 std::lock_guard lock(socialMutex_);
                 webSignedIn_ = true;
             }
-            return Answer{200, signInStylePage("Signed in", "<h1>Signed in</h1>"), kHtmlType};
+            return Answer{200, signInStylePage("Signed in", "<h1>Signed in</h1>"), kSocialHtmlType};
         }
-        return Answer{404, signInStylePage("Not found", "<h1>Not found</h1>"), kHtmlType};
+        return Answer{404, signInStylePage("Not found", "<h1>Not found</h1>"), kSocialHtmlType};
     }
     // The community page's location link: "php_json/location/N", with the reader's "<lat>,<long>"
     // after it when it knows where it is.
     if (s.size() >= 3 && s.size() <= 4 && s[0] == "php_json" && s[1] == "location") {
-        if (s[2] != net) return Answer{404, signInStylePage("Not found", "<h1>Unknown app</h1>"), kHtmlType};
+        if (s[2] != net) return Answer{404, signInStylePage("Not found", "<h1>Unknown app</h1>"), kSocialHtmlType};
         const std::string where = s.size() == 4 ? "<p>You read it at " + escapedHtml(s[3]) + ".</p>"
                                                 : std::string("<p>The reader did not say where you are.</p>");
-        return Answer{200, signInStylePage("I read it here", "<h1>I read it here</h1>" + where), kHtmlType};
+        return Answer{200, signInStylePage("I read it here", "<h1>I read it here</h1>" + where), kSocialHtmlType};
     }
     if (s.size() != 3 || s[0] != "ajax") return std::nullopt;
     const std::string& call = s[1];
@@ -103,7 +103,7 @@ std::optional<SampleServer::Answer> SampleServer::routeSocial(const std::vector<
     const auto pageAnswer = [](int status, std::string body, const char* type) {
         return Answer{status, std::move(body), type, "", {{"Access-Control-Allow-Origin", "*"}, {"Cache-Control", "no-store"}}};
     };
-    if (s[2] != net) return pageAnswer(404, "{\"status\":\"error\",\"reason\":\"unknown network id\"}", kJsonType);
+    if (s[2] != net) return pageAnswer(404, "{\"status\":\"error\",\"reason\":\"unknown network id\"}", kSocialJsonType);
     std::lock_guard lock(socialMutex_);
     if (call == "isUserLoggedIn") return pageAnswer(200, webSignedIn_ ? "signed-in" : "login", kTextType);
     if (call == "shouts") {
@@ -111,42 +111,42 @@ std::optional<SampleServer::Answer> SampleServer::routeSocial(const std::vector<
         Json shouts = Json::array();
         for (auto it = shouts_.rbegin(); it != shouts_.rend() && shouts.size() < kShoutsListed; ++it)
             if (it->starts_with(kShoutPrefix)) shouts.push_back(it->substr(std::string_view(kShoutPrefix).size()));
-        return pageAnswer(200, platform::toJsonText(Json{{"shouts", std::move(shouts)}}), kJsonType);
+        return pageAnswer(200, platform::toJsonText(Json{{"shouts", std::move(shouts)}}), kSocialJsonType);
     }
     const std::string text = postedText(record);
     if (text.empty() || text.size() > kLargestPost)
-        return pageAnswer(400, "{\"status\":\"error\",\"reason\":\"a post needs a text of at most 4096 bytes\"}", kJsonType);
+        return pageAnswer(400, "{\"status\":\"error\",\"reason\":\"a post needs a text of at most 4096 bytes\"}", kSocialJsonType);
     if (call == "facebook") {
         if (!webSignedIn_) return pageAnswer(200, "login", kTextType);
         shouts_.push_back("feed: " + text);
-        return pageAnswer(200, successJson("feed"), kJsonType);
+        return pageAnswer(200, successJson("feed"), kSocialJsonType);
     }
     // Shouts and tweets go to Twitter: before its sign-in, the answer is its OAuth page's address.
     if (!twitterSignedIn_)
         return pageAnswer(200, "\n " + std::string(kServerPlaceholder) + "/oauth/authorize?oauth_token=" + kRequestToken + "\n",
                           kTextType);
     shouts_.push_back(call + ": " + text);
-    return pageAnswer(200, successJson(call), kJsonType);
+    return pageAnswer(200, successJson(call), kSocialJsonType);
 }
 
 std::optional<SampleServer::Answer> SampleServer::routeSocialPages(const std::vector<std::string>& parts,
                                                                    const RequestRecord& record) const {
     if (parts.size() == 1 && parts[0] == "logout.php")
-        return Answer{200, signInStylePage("Signed out", "<h1>Signed out</h1>"), kHtmlType};
+        return Answer{200, signInStylePage("Signed out", "<h1>Signed out</h1>"), kSocialHtmlType};
     if (parts.size() != 2 || parts[0] != "oauth") return std::nullopt;
     if (parts[1] == "authorize") {
         std::string callback = "/oauth/callback?oauth_token=" + std::string(kRequestToken);
         if (formValue(record.query, "denied") != "1") callback += "&oauth_verifier=sample-verifier";
-        return Answer{302, "", kHtmlType, callback};
+        return Answer{302, "", kSocialHtmlType, callback};
     }
     if (parts[1] != "callback") return std::nullopt;
     if (formValue(record.query, "oauth_verifier").empty())
-        return Answer{200, signInStylePage("Access denied", "<h1>Access denied</h1><p>Nothing was shared.</p>"), kHtmlType};
+        return Answer{200, signInStylePage("Access denied", "<h1>Access denied</h1><p>Nothing was shared.</p>"), kSocialHtmlType};
     {
         std::lock_guard lock(socialMutex_);
         twitterSignedIn_ = true;
     }
-    return Answer{200, signInStylePage("Signed in to Twitter", "<h1>Signed in to Twitter</h1>"), kHtmlType};
+    return Answer{200, signInStylePage("Signed in to Twitter", "<h1>Signed in to Twitter</h1>"), kSocialHtmlType};
 }
 
 }  // namespace sampleserver

@@ -12,8 +12,8 @@ namespace sampleserver {
 
 namespace {
 
-const char* const kHtmlType = "text/html; charset=utf-8";
-const char* const kJsonType = "application/json";
+const char* const kVideoHtmlType = "text/html; charset=utf-8";
+const char* const kVideoJsonType = "application/json";
 
 bool isPlainId(const std::string& id) {
     return !id.empty() && id.size() <= 64 &&
@@ -47,16 +47,16 @@ std::optional<SampleServer::Answer> SampleServer::routeVideo(const std::vector<s
     const bool embed = parts.size() == 2 && parts[0] == "embed";
     const bool watch = parts.size() == 1 && parts[0] == "watch";
     if (!media && !embed && !watch) return std::nullopt;
-    if (record.method != "GET" && record.method != "HEAD") return Answer{405, R"({"error":"method not allowed"})", kJsonType};
+    if (record.method != "GET" && record.method != "HEAD") return Answer{405, R"({"error":"method not allowed"})", kVideoJsonType};
     if (media) {
         const auto edition = current();
         const auto found = edition->media.find(parts[1]);
-        if (found == edition->media.end()) return Answer{404, R"({"error":"no such file"})", kJsonType};
+        if (found == edition->media.end()) return Answer{404, R"({"error":"no such file"})", kVideoJsonType};
         return Answer{200, found->second, parts[1].ends_with(".mp4") ? "video/mp4" : "application/octet-stream"};
     }
     const std::string id = embed ? parts[1] : queryId(record.query);
-    if (!isPlainId(id)) return Answer{404, "<!DOCTYPE html><html><body>No such video</body></html>\n", kHtmlType};
-    return Answer{200, playerPage(id, embed), kHtmlType};
+    if (!isPlainId(id)) return Answer{404, "<!DOCTYPE html><html><body>No such video</body></html>\n", kVideoHtmlType};
+    return Answer{200, playerPage(id, embed), kVideoHtmlType};
 }
 
 }  // namespace sampleserver

@@ -7,8 +7,8 @@ namespace sampleserver {
 
 namespace {
 
-const char* const kJsonType = "application/json";
-const char* const kHtmlType = "text/html; charset=utf-8";
+const char* const kAccountsJsonType = "application/json";
+const char* const kAccountsHtmlType = "text/html; charset=utf-8";
 const char* const kTextType = "text/plain; charset=utf-8";
 
 std::string formDecoded(const std::string& text) {
@@ -79,7 +79,7 @@ Json showcaseAccounts(const Publication& publication) {
 AccountAnswer signIn(const std::string& body, const Publication& publication) {
     const std::string user = formValue(body, "username").value_or("");
     const std::string password = formValue(body, "password").value_or("");
-    auto json = [](const Json& value) { return AccountAnswer{200, platform::toJsonText(value), kJsonType}; };
+    auto json = [](const Json& value) { return AccountAnswer{200, platform::toJsonText(value), kAccountsJsonType}; };
     if (user == kSamplePublisherUser && password == kSamplePublisherPassword) return json(publisherAccounts(publication));
     if (user == kSampleShowcaseUser && password == kSampleShowcasePassword) return json(showcaseAccounts(publication));
     if (user == kSampleEmptyUser && password == kSampleEmptyPassword) return json(Json::array());
@@ -91,7 +91,7 @@ AccountAnswer forgotPassword(const std::string& body) {
     const bool known = address == kSamplePublisherUser || address == kSampleShowcaseUser || address == kSampleEmptyUser;
     const std::string text = known ? "An e-mail has been sent containing instructions to reset your password."
                                    : "There is no account registered with this e-mail address.";
-    return {200, "<!DOCTYPE html><html><body><p>" + text + "</p></body></html>\n", kHtmlType};
+    return {200, "<!DOCTYPE html><html><body><p>" + text + "</p></body></html>\n", kAccountsHtmlType};
 }
 
 }  // namespace
@@ -118,7 +118,7 @@ bool isViewerAccountRoute(const std::vector<std::string>& parts) {
 std::optional<AccountAnswer> routeViewerAccounts(const std::string& method, const std::vector<std::string>& parts,
                                                  const std::string& body, const Publication& publication) {
     if (!isViewerAccountRoute(parts)) return std::nullopt;
-    if (method != "POST") return AccountAnswer{405, R"({"success":"0","reason":"method not allowed"})", kJsonType};
+    if (method != "POST") return AccountAnswer{405, R"({"success":"0","reason":"method not allowed"})", kAccountsJsonType};
     if (parts.size() == 1) return forgotPassword(body);
     return signIn(body, publication);
 }
@@ -130,16 +130,16 @@ std::optional<AccountAnswer> routeViewerPages(const std::string& method, const s
     const bool terms = parts.size() == 1 && parts[0] == "terms-of-service";
     const bool support = parts.size() == 2 && parts[0] == "anonymous_requests" && parts[1] == "new";
     if (!statusObject && !workspace && !terms && !support) return std::nullopt;
-    if (method != "GET" && !(support && method == "POST")) return AccountAnswer{405, R"({"success":"0","reason":"method not allowed"})", kJsonType};
+    if (method != "GET" && !(support && method == "POST")) return AccountAnswer{405, R"({"success":"0","reason":"method not allowed"})", kAccountsJsonType};
     if (statusObject)
-        return AccountAnswer{200, platform::toJsonText(Json{{"home", std::string(kServerPlaceholder) + "/workspace/"}}), kJsonType};
+        return AccountAnswer{200, platform::toJsonText(Json{{"home", std::string(kServerPlaceholder) + "/workspace/"}}), kAccountsJsonType};
     auto page = [](const std::string& title, const std::string& body) {
         return AccountAnswer{200,
                              "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>" + title +
                                  "</title><style>body{font-family:sans-serif;margin:24px;color:#1d2b3a}"
                                  "a{display:block;margin:14px 0;font-size:20px;color:#007aff}</style></head><body><h1>" +
                                  title + "</h1>" + body + "</body></html>\n",
-                             kHtmlType};
+                             kAccountsHtmlType};
     };
     if (workspace)
         return page("Workspace", "<a href=\"http://appsurl/workspace/quickAccess\">Open an app by its network id</a>"
