@@ -55,8 +55,6 @@ protected:
     std::shared_ptr<platform::ManualMainLoop> loop_;
 };
 
-}  // namespace
-
 TEST_F(AlertsTest, NetworkAlertIsSuppressedWhileReachableExceptTheSlowNetworkAlert) {
     struct Case {
         bool reachable;
@@ -195,3 +193,5 @@ TEST_F(AlertsTest, PlainAlertHasOneOkButtonAndNoDelegate) {
     ASSERT_EQ(shown().size(), 2u);
     EXPECT_EQ(shown()[1]->message(), "Later");
 }
+
+}  // namespace

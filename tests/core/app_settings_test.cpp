@@ -125,8 +125,6 @@ std::string readFixture(const char* name) {
     return text.str();
 }
 
-}  // namespace
-
 TEST_F(AppSettingsTest, EmptySettingsAnswerEveryDefault) {
     EXPECT_TRUE(settings().appSettingsDict() != nullptr);
     EXPECT_TRUE(settings().appSettingsDict()->empty());
@@ -436,3 +434,5 @@ TEST_F(AppSettingsTest, SharedInstanceIsOneObjectAcrossThreads) {
     for (auto& t : threads) t.join();
     for (const auto* p : seen) EXPECT_EQ(p, &settings());
 }
+
+}  // namespace

@@ -94,8 +94,6 @@ bool fullMatch(const std::string& pattern, const std::string& text) {
     return regex && regex->matchesWhole(text);
 }
 
-}  // namespace
-
 TEST_F(DeviceIdentityTest, DeviceIdIsTheMd5OfTheVendorIdAndBundleIdAndIsKeptInTheKeychain) {
     const std::string id = UIDevice::deviceUniqueIdentifier();
     EXPECT_TRUE(fullMatch("[0-9a-f]{32}", id)) << id;
@@ -403,8 +401,6 @@ TEST(ImageScaling, RedrawKeepsTheScaleAndIsOpaque) {
     EXPECT_FALSE(saveImage(platform::Image(), path + ".none"));
 }
 
-namespace {
-
 // The RGBA pixel at (x, y) of a PNG image.
 std::array<int, 4> pixelAt(const platform::Image& image, int x, int y) {
     GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
@@ -419,8 +415,6 @@ std::array<int, 4> pixelAt(const platform::Image& image, int x, int y) {
     g_object_unref(loader);
     return rgba;
 }
-
-}  // namespace
 
 TEST(ViewSnapshot, DrawsBackgroundsAndImagesWithAlphaHiddenViewsAndClipping) {
     auto root = std::make_shared<platform::View>(platform::Rect(100, 100, 40, 20));
@@ -463,3 +457,5 @@ TEST(ViewSnapshot, DrawsBackgroundsAndImagesWithAlphaHiddenViewsAndClipping) {
     platform::setViewRenderer(nullptr);
     EXPECT_EQ(imageByRenderingView(*root)->pixelSize(), (platform::Size{40, 20}));
 }
+
+}  // namespace

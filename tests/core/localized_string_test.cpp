@@ -37,8 +37,6 @@ protected:
     }
 };
 
-}  // namespace
-
 TEST_F(LocalizedStringTest, LooksUpTheServerTableThenTheBundleThenAnswersTheKey) {
     struct Case {
         const char* name;
@@ -92,3 +90,5 @@ TEST(LocalizedStringTable, EveryKeyTheCodeAsksForHasAnEnglishText) {
     platform::Bundle::setMainBundlePath("");
     EXPECT_TRUE(missing.empty()) << ::testing::PrintToString(missing);
 }
+
+}  // namespace

@@ -20,7 +20,7 @@ Json articles(int from, int to) {
 }
 
 // An article screen of category 7 paging its list through the pager.
-class ArticleScreen : public ZVViewController,
+class PagingArticleScreen : public ZVViewController,
                       public ESHorizontalBrowserArticleScreen,
                       public ESHorizontalBrowserViewDatasource,
                       public ESHorizontalBrowserViewDelegate {
@@ -62,7 +62,7 @@ class PagerFetchTest : public PagerTest {
 protected:
     void SetUp() override {
         PagerTest::SetUp();
-        screen = std::make_shared<ArticleScreen>();
+        screen = std::make_shared<PagingArticleScreen>();
         screen->setWebRequest(platform::UrlRequest::withString("http://127.0.0.1:8089/6.0/articles/7/a0"));
         nav = std::make_shared<platform::NavigationController>(std::make_shared<ZVViewController>());
         nav->pushViewController(screen, false);
@@ -84,7 +84,7 @@ protected:
     }
     bool fetched() const { return ZVUtilities::getAppDelegate().horizontalBrowser() == pager; }
 
-    std::shared_ptr<ArticleScreen> screen;
+    std::shared_ptr<PagingArticleScreen> screen;
     std::shared_ptr<platform::NavigationController> nav;
 };
 

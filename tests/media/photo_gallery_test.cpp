@@ -32,15 +32,15 @@ using platform::Json;
 using platform::Point;
 
 // A screen below the gallery that draws its page again only when told.
-class PageScreen : public ZVViewController {
+class RedrawingPageScreen : public ZVViewController {
 public:
-    PageScreen() : ZVViewController("PageScreen") {}
+    RedrawingPageScreen() : ZVViewController("PageScreen") {}
     bool loaded = true;
     bool isCurrentPageIsLoaded() const override { return loaded; }
 };
 
 // A customizer that adds pages of its own and hears taps.
-class Customizer : public PhotoViewerCustomizationInterface {
+class PageAddingCustomizer : public PhotoViewerCustomizationInterface {
 public:
     std::vector<std::string> positions;
     int taps = 0, corner = 0;
@@ -92,7 +92,7 @@ platform::Touch touchOn(KMScrollView& sv, Point p, platform::TouchPhase phase) {
     return t;
 }
 
-class PhotoGalleryTest : public mediatest::GalleryFixture<PageScreen> {
+class PhotoGalleryTest : public mediatest::GalleryFixture<RedrawingPageScreen> {
 protected:
     void SetUp() override {
         GalleryFixture::SetUp();
@@ -295,7 +295,7 @@ TEST_F(PhotoGalleryTest, AnEmptySetSaysSoAndAPictureThatFailsNamesItsError) {
 // ---- the gallery -----------------------------------------------------------------------------
 
 TEST_F(PhotoGalleryTest, CustomPagesGoWhereTheirIndexSaysAndTapsThereKeepTheChrome) {
-    auto customizer = std::make_shared<Customizer>();
+    auto customizer = std::make_shared<PageAddingCustomizer>();
     DefaultCustomizationFactory::setPhotoViewerCustomizerMaker([customizer] { return customizer; });
     const struct {
         const char* name;

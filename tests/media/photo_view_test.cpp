@@ -28,7 +28,7 @@ public:
     bool isLoading() const override { return loading; }
 };
 
-class Photo : public KMPhoto {
+class VersionedPhoto : public KMPhoto {
 public:
     Source* source = nullptr;
     std::map<KMPhotoVersion, std::string> urls;
@@ -61,7 +61,7 @@ protected:
             mediatest::addBadPictureRoutes(s, self);
         });
         KMURLRequestQueue::mainQueue().timeout = 0.3;
-        photo = std::make_shared<Photo>();
+        photo = std::make_shared<VersionedPhoto>();
         photo->source = &source;
         photo->text = "A harbour at dawn";
         photo->urls = {{KMPhotoVersionLarge, server->url("/large.png")},
@@ -86,7 +86,7 @@ protected:
     std::atomic<bool> holdLarge{false};
     std::atomic<int> thumbHits{0};
     Source source;
-    std::shared_ptr<Photo> photo;
+    std::shared_ptr<VersionedPhoto> photo;
     std::shared_ptr<KMPhotoView> view;
 };
 
@@ -141,7 +141,7 @@ TEST_F(PhotoViewTest, ABadLargeImageKeepsThePreviewNamesTheErrorAndStoresNothing
         SCOPED_TRACE(c.path);
         view = std::make_shared<KMPhotoView>(platform::Rect(0, 0, 320, 480));
         view->setDefaultImage(mediatest::defaultImage());
-        photo = std::make_shared<Photo>(*photo);
+        photo = std::make_shared<VersionedPhoto>(*photo);
         photo->urls[KMPhotoVersionLarge] = server->url(c.path);
         view->setPhoto(photo);
         EXPECT_TRUE(view->loadPreview(true));  // the thumbnail, from the network the first time

@@ -32,9 +32,9 @@ using platform::Json;
 using platform::MovieFinishReason;
 
 // An article screen showing article "9" of its list.
-class ArticleScreen : public ZVViewController {
+class VideoArticleScreen : public ZVViewController {
 public:
-    ArticleScreen() : ZVViewController("ZVArticleViewController") {}
+    VideoArticleScreen() : ZVViewController("ZVArticleViewController") {}
     ZVScreenKind screenKind() const override { return ZVScreenKind::Article; }
     std::optional<std::string> shownArticleItemId() const override { return "9"; }
 };
@@ -52,7 +52,7 @@ class VideoPlayersTest : public ::testing::Test {
 protected:
     void SetUp() override {
         zvtest::resetProcessState(loop, home);
-        article = std::make_shared<ArticleScreen>();
+        article = std::make_shared<VideoArticleScreen>();
         article->setArticlesDataSource(Json::array({Json{{"item_id", "8"}, {"item_title", "Other"}},
                                                     Json{{"item_id", "9"}, {"item_title", "Harbour"},
                                                          {"category_id", "44"}, {"category_title", "Coast"}}}));
@@ -108,7 +108,7 @@ protected:
 
     std::shared_ptr<platform::ManualMainLoop> loop;
     std::unique_ptr<platform::TemporaryHome> home;
-    std::shared_ptr<ArticleScreen> article;
+    std::shared_ptr<VideoArticleScreen> article;
     std::shared_ptr<platform::NavigationController> nav;
     std::shared_ptr<platform::Window> window;
     std::vector<HeldBackend*> backends;

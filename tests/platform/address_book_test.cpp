@@ -34,8 +34,6 @@ size_t filesIn(const std::string& folder) {
     return count;
 }
 
-}  // namespace
-
 TEST_F(AddressBookTest, SavedPeopleAreFilesOfOurNamingReadByTheNextBook) {
     auto book = AddressBook::create();
     EXPECT_TRUE(book->people().empty());
@@ -132,3 +130,5 @@ TEST(PersonPropertyTest, APageNamesFieldsOnlyFromTheFixedTable) {
     for (const char* other : {"", "3", "email OR 1=1", "kABPersonEmailProperty", "emails"})
         EXPECT_FALSE(personPropertyNamed(other)) << other;
 }
+
+}  // namespace

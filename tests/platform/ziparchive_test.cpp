@@ -58,8 +58,6 @@ protected:
     std::string dest = home.path() + "/box/resources";
 };
 
-}  // namespace
-
 TEST_F(ZipArchiveTest, UnzipsFoldersAndFilesWithProgress) {
     makeZip(zipPath, {{"css/", "", 040755}, {"css/site.css", "body{}"}, {"index.html", "<html></html>"},
                       {"img/deep/a.png", std::string("\x89PNG\0\x01", 6), 0104755}});
@@ -146,3 +144,5 @@ TEST_F(ZipArchiveTest, DamagedArchivesGiveClearErrors) {
     EXPECT_EQ(error.code, ZipArchiveErrorCorrupt) << error.localizedDescription();
     EXPECT_FALSE(fs::exists(dest + "/good.txt"));
 }
+
+}  // namespace

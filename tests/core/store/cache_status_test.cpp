@@ -161,10 +161,6 @@ TEST_F(CacheStatusTest, AnUnreadablePreviousStatusIsKeptAsideNotRewritten) {
     EXPECT_FALSE(platform::fileExists(path));
 }
 
-}  // namespace
-
-namespace {
-
 TEST(CacheStatusTimeStampTest, StampsReadOnTheTwentyFourHourClock) {
     struct Case { std::string text; std::optional<double> date; };
     const Case cases[] = {
@@ -179,8 +175,6 @@ TEST(CacheStatusTimeStampTest, StampsReadOnTheTwentyFourHourClock) {
     EXPECT_EQ(ZVDataSourceManager::timeStampFromDate(1767364200.0), "2026-01-02 14:30:00");
 }
 
-}  // namespace
-
 // The previous status is asked for once per category; it is read again whenever it was rewritten,
 // however quickly and with however equal a size.
 TEST_F(CacheStatusTest, EveryRewriteOfThePreviousStatusIsSeen) {
@@ -193,3 +187,5 @@ TEST_F(CacheStatusTest, EveryRewriteOfThePreviousStatusIsSeen) {
         EXPECT_EQ(model().isCategoryUpdated("7"), !same) << "round " << round << ", asked again";
     }
 }
+
+}  // namespace

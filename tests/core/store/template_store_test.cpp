@@ -292,8 +292,6 @@ TEST_F(ResourceClearingTest, TheForcedClearingKeepsOnlySystemFiles) {
     EXPECT_FALSE(platform::UserDefaults::standardUserDefaults().boolForKey(ZVAllTemplatesDownloaded));
 }
 
-}  // namespace
-
 // A new design's resources: the live ones stay while the new ones are staged; the swap moves the
 // staged files into place and drops the live resources the new design does not use, keeping the
 // templates and the system folder.
@@ -328,3 +326,5 @@ TEST_F(TemplateStoreTest, NewDesignResourcesReplaceTheLiveOnesOnlyWhenSwapped) {
     EXPECT_EQ(platform::readFile(live + "/templates/iPad/categories/home.html"), "home");
     EXPECT_EQ(platform::readFile(live + "/system/js/base.js"), "system");
 }
+
+}  // namespace

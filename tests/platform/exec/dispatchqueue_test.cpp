@@ -120,10 +120,6 @@ TEST_F(DispatchQueueTest, MainQueueAsyncRunsOnALaterTurnAndSyncFromAWorkerWaits)
     EXPECT_TRUE(sawMain);
 }
 
-}  // namespace
-
-namespace {
-
 // A worker that runs until released, keeping what it needs itself.
 struct HeldWork {
     std::shared_ptr<std::atomic<bool>> released = std::make_shared<std::atomic<bool>>(false);
@@ -135,8 +131,6 @@ struct HeldWork {
         };
     }
 };
-
-}  // namespace
 
 TEST_F(DispatchQueueTest, TheRunsEndLeavesTheWaitsThatMayGiveUpAndOnlyThose) {
     HeldWork held;
@@ -155,3 +149,5 @@ TEST_F(DispatchQueueTest, TheRunsEndLeavesTheWaitsThatMayGiveUpAndOnlyThose) {
     SharedInstances::resetAll();
     EXPECT_FALSE(areMainThreadWaitsAbandoned());
 }
+
+}  // namespace

@@ -104,8 +104,6 @@ protected:
     }
 };
 
-}  // namespace
-
 TEST_F(HttpLimitsTest, AnswersPastTheBodyLimitFailWithoutBeingKept) {
     for (const char* path : {"/endless", "/bomb"}) {
         platform::LogCapture log;
@@ -257,3 +255,5 @@ TEST(HttpRedirects, APostBodyGoesOnlyWhereItWasMeantFor) {
         EXPECT_EQ(r.data, c.answer) << c.status << " " << c.host;
     }
 }
+
+}  // namespace

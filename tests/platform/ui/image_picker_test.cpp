@@ -16,7 +16,7 @@ namespace {
 using platform::ImagePickerController;
 namespace fs = std::filesystem;
 
-struct Heard : platform::ImagePickerControllerDelegate {
+struct HeardPicker : platform::ImagePickerControllerDelegate {
     std::vector<std::string> events;
     void imagePickerControllerDidFinishPickingImage(ImagePickerController&, const platform::Image& image,
                                                     const platform::Json& info) override {
@@ -53,7 +53,7 @@ TEST_F(ImagePickerTest, ChosenFilesArePicturesOnlyByTheirBytes) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Heard heard;
+        HeardPicker heard;
         auto picker = ImagePickerController::create();
         picker->setDelegate(&heard);
         picker->present(true);
@@ -63,7 +63,7 @@ TEST_F(ImagePickerTest, ChosenFilesArePicturesOnlyByTheirBytes) {
         EXPECT_EQ(heard.events[0], c.heard.rfind("picked", 0) == 0 ? c.heard + path : c.heard);
         picker->dismiss(true);
     }
-    Heard heard;
+    HeardPicker heard;
     auto picker = ImagePickerController::create();
     picker->setDelegate(&heard);
     // Not shown: nothing is chosen; a missing file fails.
@@ -78,7 +78,7 @@ TEST_F(ImagePickerTest, HeadlessPickersTakeQueuedFilesInOrderOnTheNextTurn) {
     const std::string second = file("2.png", uitest::pngHeader(2, 1));
     ImagePickerController::queuePickedFile(first);
     ImagePickerController::queuePickedFile(second);
-    Heard heard;
+    HeardPicker heard;
     std::vector<std::shared_ptr<ImagePickerController>> pickers;
     for (int i = 0; i < 3; ++i) {
         pickers.push_back(ImagePickerController::create());
@@ -91,7 +91,7 @@ TEST_F(ImagePickerTest, HeadlessPickersTakeQueuedFilesInOrderOnTheNextTurn) {
     // The third has nothing queued and stays until cancelled; a delegate that went away hears nothing.
     EXPECT_EQ(ImagePickerController::visiblePickers().size(), 3u);
     {
-        Heard gone;
+        HeardPicker gone;
         pickers[2]->setDelegate(&gone);
     }
     EXPECT_TRUE(pickers[2]->cancel());

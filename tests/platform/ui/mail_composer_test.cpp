@@ -17,7 +17,7 @@ namespace {
 using platform::MailComposeResult;
 using platform::MailComposer;
 
-struct Heard : platform::MailComposerDelegate {
+struct HeardComposer : platform::MailComposerDelegate {
     std::vector<MailComposeResult> results;
     std::optional<platform::Error> error;
     void mailComposeControllerDidFinish(MailComposer&, MailComposeResult result,
@@ -41,7 +41,7 @@ struct MailComposerTest : uitest::UiTest {
         for (const auto& entry : std::filesystem::directory_iterator(folder)) files.push_back(entry.path().string());
         return files;
     }
-    std::shared_ptr<MailComposer> shown(Heard& heard) {
+    std::shared_ptr<MailComposer> shown(HeardComposer& heard) {
         auto composer = MailComposer::create();
         composer->setToRecipients({"desk@example.com"});
         composer->setSubject("Story\r\nBcc: everyone@example.com");
@@ -54,7 +54,7 @@ struct MailComposerTest : uitest::UiTest {
 
 TEST_F(MailComposerTest, KeepFilesTheMessageInTheOutboxWithHeadersOnOneLine) {
     ASSERT_TRUE(MailComposer::canSendMail());
-    Heard heard;
+    HeardComposer heard;
     auto composer = shown(heard);
     EXPECT_EQ(MailComposer::topComposer(), composer);
     ASSERT_TRUE(composer->keep());
@@ -81,7 +81,7 @@ TEST_F(MailComposerTest, KeepFilesTheMessageInTheOutboxWithHeadersOnOneLine) {
 }
 
 TEST_F(MailComposerTest, CancelDropsTheMessage) {
-    Heard heard;
+    HeardComposer heard;
     auto composer = shown(heard);
     ASSERT_TRUE(composer->cancel());
     EXPECT_EQ(heard.results, std::vector<MailComposeResult>{MailComposeResult::Cancelled});
@@ -90,7 +90,7 @@ TEST_F(MailComposerTest, CancelDropsTheMessage) {
 
 TEST_F(MailComposerTest, AWriteThatFailsIsReportedNotLost) {
     platform::setWriteFailureForTesting([](const std::string& path) { return path.find("/outbox/") != std::string::npos; });
-    Heard heard;
+    HeardComposer heard;
     auto composer = shown(heard);
     ASSERT_TRUE(composer->keep());
     EXPECT_EQ(heard.results, std::vector<MailComposeResult>{MailComposeResult::Failed});
@@ -100,7 +100,7 @@ TEST_F(MailComposerTest, AWriteThatFailsIsReportedNotLost) {
 }
 
 TEST_F(MailComposerTest, ADelegateThatWentAwayHearsNothing) {
-    auto heard = std::make_unique<Heard>();
+    auto heard = std::make_unique<HeardComposer>();
     auto composer = shown(*heard);
     heard.reset();
     EXPECT_EQ(composer->mailComposeDelegate(), nullptr);
@@ -112,7 +112,7 @@ TEST_F(MailComposerTest, ADelegateThatWentAwayHearsNothing) {
 namespace {
 
 TEST_F(MailComposerTest, AttachmentsMakeAMultipartMessageWhoseHeadersStayOurs) {
-    Heard heard;
+    HeardComposer heard;
     auto composer = MailComposer::create();
     composer->setSubject("Hafen \xC3\xBC" "ber alles");
     composer->setMessageBody("<p>Body</p>", true);
@@ -133,7 +133,7 @@ TEST_F(MailComposerTest, AttachmentsMakeAMultipartMessageWhoseHeadersStayOurs) {
 }
 
 TEST_F(MailComposerTest, OpenInMailProgramHandsTheFileOverOrKeepsIt) {
-    Heard heard;
+    HeardComposer heard;
     auto recorder = std::make_shared<platform::RecordingOutsideOpener>(std::set<std::string>{"file"});
     platform::Application::shared().setOutsideOpener(recorder);
     auto composer = shown(heard);
