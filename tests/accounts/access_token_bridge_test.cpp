@@ -41,8 +41,6 @@ protected:
     }
 };
 
-}  // namespace
-
 TEST_F(AccessTokenCommand, AnswersTheCallbackWithTheCurrentProvidersTokenOrNull) {
     const struct {
         const char* name;
@@ -94,3 +92,5 @@ TEST_F(AccessTokenCommand, APageThatIsNotOursIsNeverAnswered) {
         for (const auto& script : page->scriptHistory()) EXPECT_EQ(script.find(kToken), std::string::npos);
     }
 }
+
+}  // namespace

@@ -78,8 +78,6 @@ protected:
     }
 };
 
-}  // namespace
-
 TEST_F(ReviewsTest, ReadsFromTheStoreAlsoOfflineAndRefusesWritesOffline) {
     writeStoreFile(Json{{"5001", Json::array({{{"id", 2}, {"entity_id", "5001"}, {"replies", nullptr}},
                                           {{"id", 3}, {"entity_id", "5001"}, {"replies", Json::array({{{"id", 9}}})}}})},
@@ -424,3 +422,5 @@ TEST_F(ReviewsTest, TheLaunchFetchesEveryReviewWhenFeedbackIsOn) {
     sendFeedback("getReviews?callback=offline&itemId=5002");
     EXPECT_EQ(idsOf(answerOf("offline")["data"]), std::vector<std::string>{"1"});
 }
+
+}  // namespace

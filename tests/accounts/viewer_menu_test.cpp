@@ -42,7 +42,7 @@ using platform::Rect;
 using Menu = ZLZelvoViewerMenuController;
 
 // Stands in for the app list screen: keeps what it is handed.
-class FakeAppList : public platform::ViewController, public ZVAppListScreen {
+class MenuAppList : public platform::ViewController, public ZVAppListScreen {
 public:
     using platform::ViewController::ViewController;
     std::string className() const override { return "FakeAppList"; }
@@ -68,7 +68,7 @@ protected:
         platform::Bundle::main().setInfoValue("viewerMode", true);
         ZVBuildSetting::reloadAll();
         ZVScreenFactory::setViewerMakerForTesting(ZVViewerScreenKind::AppList, [this](const std::string& nib) {
-            list = std::make_shared<FakeAppList>(nib);
+            list = std::make_shared<MenuAppList>(nib);
             listNib = nib;
             return list;
         });
@@ -131,7 +131,7 @@ protected:
     std::shared_ptr<ZVMainWindow> window;
     std::shared_ptr<ArborNavigationController> nav;
     std::shared_ptr<ZVContainerViewController> container;
-    std::shared_ptr<FakeAppList> list;
+    std::shared_ptr<MenuAppList> list;
     std::string listNib;
 };
 
@@ -341,7 +341,7 @@ TEST_F(ViewerMenu, AddingIsRefusedOverTheListTheWorkspaceAndTheSignInPage) {
         std::function<std::shared_ptr<platform::ViewController>()> screen;
     };
     const Case cases[] = {
-        {"app list", [] { return std::make_shared<FakeAppList>(""); }},
+        {"app list", [] { return std::make_shared<MenuAppList>(""); }},
         {"workspace page", [] { return std::make_shared<ZVWorkSpace_Webview>(""); }},
         {"sign-in page", [] { return std::make_shared<FakeSignInPage>(); }},
     };

@@ -27,14 +27,14 @@ namespace {
 
 using Controller = ZVDynamicNetID_Controller_Webview;
 
-class FakeAppList : public platform::ViewController, public ZVAppListScreen {
+class WebSignInAppList : public platform::ViewController, public ZVAppListScreen {
 public:
     using platform::ViewController::ViewController;
     void setNumberOfAppsArray(const std::vector<ZVAppInfo>& list) override { apps = list; }
     std::vector<ZVAppInfo> apps;
 };
 
-platform::UserDefaults& defaults() { return platform::UserDefaults::standardUserDefaults(); }
+platform::UserDefaults& webSignInDefaults() { return platform::UserDefaults::standardUserDefaults(); }
 
 class WebSignIn : public ::testing::Test {
 protected:
@@ -50,7 +50,7 @@ protected:
             return page.absoluteString().rfind(root + "/", 0) == 0;
         });
         ZVScreenFactory::setViewerMakerForTesting(ZVViewerScreenKind::AppList, [this](const std::string& nib) {
-            list = std::make_shared<FakeAppList>(nib);
+            list = std::make_shared<WebSignInAppList>(nib);
             return list;
         });
         screen = Zelvo_IPadAppDelegate::sharedInstance().getDynamicController();
@@ -113,7 +113,7 @@ protected:
     std::unique_ptr<sampleserver::SampleServer> server;
     std::shared_ptr<Controller> screen;
     std::shared_ptr<platform::Window> window;
-    std::shared_ptr<FakeAppList> list;
+    std::shared_ptr<WebSignInAppList> list;
     std::unique_ptr<platform::LogCapture> log;
     int launches = 0;
 };
@@ -205,12 +205,12 @@ TEST_F(WebSignIn, CommandsOpenTheirAlertsByTag) {
 
 TEST_F(WebSignIn, ANetworkIdRunsThatApp) {
     openWorkspace();
-    defaults().setBool(true, "CatDownloaded");
+    webSignInDefaults().setBool(true, "CatDownloaded");
     EXPECT_FALSE(follow("http://appsurl/workspace/navigate?netid=40374"));
     EXPECT_EQ(launches, 1);
-    EXPECT_EQ(defaults().stringForKey("Dynamic_netId").value_or(""), "40374");
-    EXPECT_EQ(defaults().stringForKey("threetap").value_or("x"), "");
-    EXPECT_FALSE(defaults().objectForKey("CatDownloaded"));
+    EXPECT_EQ(webSignInDefaults().stringForKey("Dynamic_netId").value_or(""), "40374");
+    EXPECT_EQ(webSignInDefaults().stringForKey("threetap").value_or("x"), "");
+    EXPECT_FALSE(webSignInDefaults().objectForKey("CatDownloaded"));
     // Typed in the quick-access alert.
     follow(server->rootURL() + "/workspace/");
     ASSERT_FALSE(follow("http://appsurl/workspace/quickAccess"));
@@ -219,7 +219,7 @@ TEST_F(WebSignIn, ANetworkIdRunsThatApp) {
     shown->setTextFieldTextAtIndex(0, "123");
     shown->pressButtonAtIndex(1);
     EXPECT_EQ(launches, 2);
-    EXPECT_EQ(defaults().stringForKey("Dynamic_netId").value_or(""), "123");
+    EXPECT_EQ(webSignInDefaults().stringForKey("Dynamic_netId").value_or(""), "123");
 }
 
 TEST_F(WebSignIn, CommandsFromAnotherHostAreRefused) {
@@ -250,10 +250,10 @@ TEST_F(WebSignIn, FromStatusObjectToTheAppList) {
     EXPECT_FALSE(list->apps[0].iconURL.empty());
     // No record for the account without apps, and no account fields.
     EXPECT_TRUE(list->apps[0].accountName.empty());
-    EXPECT_FALSE(defaults().stringForKey("applistStr").value_or("").empty());
+    EXPECT_FALSE(webSignInDefaults().stringForKey("applistStr").value_or("").empty());
     // The password is in the keychain store, never in the defaults or the log.
     EXPECT_EQ(ZVViewerAccount::storedPassword(), sampleserver::kSamplePublisherPassword);
-    EXPECT_EQ(defaults().dictionaryRepresentation().dump().find("harbour"), std::string::npos);
+    EXPECT_EQ(webSignInDefaults().dictionaryRepresentation().dump().find("harbour"), std::string::npos);
     for (const auto& line : log->lines()) {
         EXPECT_EQ(line.find("harbour"), std::string::npos) << line;
         EXPECT_EQ(line.find("u: "), std::string::npos) << line;
@@ -302,7 +302,7 @@ TEST_F(WebSignIn, AServerErrorPageIsNeverKeptAsTheList) {
     server->addRouteKnob({.method = "POST", .path = "/6.0/secure", .status = 502, .body = "<html>bad gateway</html>",
                           .contentType = "text/html"});
     signInWith(sampleserver::kSamplePublisherUser, sampleserver::kSamplePublisherPassword);
-    EXPECT_FALSE(defaults().objectForKey("applistStr"));
+    EXPECT_FALSE(webSignInDefaults().objectForKey("applistStr"));
     EXPECT_FALSE(list);
     ASSERT_TRUE(alert());
     EXPECT_EQ(alert()->message(), ZVLocalizedString("Sign_in_failed_try_again"));
@@ -311,15 +311,15 @@ TEST_F(WebSignIn, AServerErrorPageIsNeverKeptAsTheList) {
 TEST_F(WebSignIn, SigningOutRemovesEverySplashKey) {
     openWorkspace();
     ZVViewerAccount::storeCredentials("publisher@zelvo.test", "pw");
-    for (const char* key : {"splash_40374_portrait", "old_splash_x", "xsplash_", "splash", "other"}) defaults().setString("v", key);
+    for (const char* key : {"splash_40374_portrait", "old_splash_x", "xsplash_", "splash", "other"}) webSignInDefaults().setString("v", key);
     ASSERT_FALSE(follow("http://appsurl/workspace/logout?"));
     auto question = alert();
     ASSERT_TRUE(question);
     EXPECT_EQ(question->message(), "Do you want to log out ?");
     question->pressButtonWithTitle("Yes");
     EXPECT_FALSE(ZVViewerAccount::hasStoredAccount());
-    for (const char* gone : {"splash_40374_portrait", "old_splash_x", "xsplash_"}) EXPECT_FALSE(defaults().objectForKey(gone)) << gone;
-    for (const char* kept : {"splash", "other"}) EXPECT_TRUE(defaults().objectForKey(kept)) << kept;
+    for (const char* gone : {"splash_40374_portrait", "old_splash_x", "xsplash_"}) EXPECT_FALSE(webSignInDefaults().objectForKey(gone)) << gone;
+    for (const char* kept : {"splash", "other"}) EXPECT_TRUE(webSignInDefaults().objectForKey(kept)) << kept;
     ASSERT_TRUE(alert());
     EXPECT_EQ(alert()->message(), ZVLocalizedString("LoggedOut"));
 }

@@ -85,8 +85,6 @@ protected:
     platform::TemporaryHome scratch;
 };
 
-}  // namespace
-
 TEST_F(HeadlessRun, AColdLaunchWritesTheHomePageTheSummaryAndOneProgressLinePerStage) {
     auto running = startServer();
     ASSERT_TRUE(running);
@@ -548,3 +546,5 @@ TEST_F(HeadlessRun, ASlideshowHomeSettlesWithoutALaunchCallbackAndStillSendsTheS
     }
     running->stop();
 }
+
+}  // namespace

@@ -119,10 +119,10 @@ protected:
     platform::TemporaryHome scratch;
 };
 
-}  // namespace
-
 TEST_F(HomePageGolden, TheSamplePublication) { expectPinnedPages("sample", zvtest::samplePublication()); }
 
 TEST_F(HomePageGolden, AGeneratedPublication) {
     expectPinnedPages("generated", sampleserver::PublicationGenerator(zvtest::samplePublication()).generate(6, 5));
 }
+
+}  // namespace

@@ -43,8 +43,6 @@ protected:
     platform::TemporaryHome scratch;
 };
 
-}  // namespace
-
 TEST_F(WindowModule, RunsWithoutAWindowLoadNoWindowLibraries) {
     struct Case {
         const char* name;
@@ -109,3 +107,5 @@ TEST_F(WindowModule, AProgramWithoutItsModuleRefusesTheWindowAndNamesTheWay) {
     // Nothing else of the launch happened: no state was made.
     EXPECT_FALSE(fs::exists(scratch.path() + "/state/caches"));
 }
+
+}  // namespace

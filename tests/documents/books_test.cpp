@@ -58,8 +58,6 @@ protected:
     std::string owner;
 };
 
-}  // namespace
-
 TEST_F(BooksTest, ReadsAnswerFromTheStoreOnlineAndOffline) {
     for (bool online : {true, false}) {
         SCOPED_TRACE(online ? "online" : "offline");
@@ -331,3 +329,5 @@ TEST_F(BooksTest, ALinkedBookIsReadOffTheMainThreadAndHandedBackOnIt) {
     ASSERT_TRUE(loop->runUntil([&] { return got.has_value(); }, 10));
     EXPECT_FALSE(got->has_value()) << "a 404 answer is no book";
 }
+
+}  // namespace

@@ -107,8 +107,6 @@ protected:
     std::vector<std::string> paths;
 };
 
-}  // namespace
-
 TEST_F(ConnectionDownloaderTest, AWholeAnswerReplacesTheFileAtItsPath) {
     ASSERT_TRUE(platform::writeFileAtomically(folder + "/file", "an older copy"));
     const auto ended = download(record(url("/doc.pdf")));
@@ -194,3 +192,5 @@ TEST_F(ConnectionDownloaderTest, TheManagerHandsOlderSystemsListsToConnectionsAn
     EXPECT_EQ(hows, (std::vector<std::string>{"failed", "failed", "succeeded", "all"}));
     EXPECT_EQ(fileAt("one"), kPdf);
 }
+
+}  // namespace

@@ -47,8 +47,6 @@ protected:
     std::vector<std::string> indexed;
 };
 
-}  // namespace
-
 TEST_F(CustomContentTest, CreateAndUpdateGoToTheirRoutesAndTheStoreFollowsTheAnswer) {
     EXPECT_EQ(ask("list?x=1"), Json::array()) << "an empty store lists nothing";
     const std::string bitly = create("5001");
@@ -176,3 +174,5 @@ TEST_F(CustomContentTest, TheFetchForOpeningAnswersOnTheMainThreadAndPollingNeed
     EXPECT_EQ(requests()[0].path, "/6.0/customContent/getContent/40374");
     ZLCustomContentManager::resetSharedManagerForTesting();
 }
+
+}  // namespace

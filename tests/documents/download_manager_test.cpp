@@ -13,7 +13,7 @@ namespace {
 
 using platform::Json;
 
-class Recorder : public ZLDocumentDownloaderDelegate {
+class ManagerRecorder : public ZLDocumentDownloaderDelegate {
 public:
     void downloadProgress(float progress) override { progress_.push_back(progress); }
     void downloadSucceeded(const Json& record) override { events.push_back("succeeded " + record.value("ZLFileUrl", "")); }
@@ -32,7 +32,7 @@ class DownloadManagerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         zvtest::resetProcessState(loop, home);
-        recorder = std::make_shared<Recorder>();
+        recorder = std::make_shared<ManagerRecorder>();
         manager = ZLDocumentDownloadManager::initWithDelegate(recorder);
     }
     void TearDown() override {
@@ -60,7 +60,7 @@ protected:
 
     std::shared_ptr<platform::ManualMainLoop> loop;
     std::unique_ptr<platform::TemporaryHome> home;
-    std::shared_ptr<Recorder> recorder;
+    std::shared_ptr<ManagerRecorder> recorder;
     std::shared_ptr<ZLDocumentDownloadManager> manager;
 };
 

@@ -59,8 +59,6 @@ protected:
     std::string torId;
 };
 
-}  // namespace
-
 TEST_F(ContactCommand, AWholeContactKeepsOneValuePerLabelAndOnlyTheKeysItHas) {
     PeoplePickerController::queueAnswer(PeoplePickerAnswer::person(marenId));
     auto answers = ask("callback=picked");
@@ -188,3 +186,5 @@ TEST_F(ContactCommand, AnUnsafeCallbackNameOrAPageThatWentAwayGetsNoScript) {
     EXPECT_EQ(ZLContactPicker::livingPickers(), 0u);
     page = std::make_shared<platform::HeadlessWebView>();
 }
+
+}  // namespace

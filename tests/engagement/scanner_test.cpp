@@ -52,8 +52,6 @@ protected:
     static size_t contactFiles() { return platform::AddressBook::create()->people().size(); }
 };
 
-}  // namespace
-
 TEST_F(Scanner, TheScannerComesFromTheFactoryAndItsSessionRuns) {
     platform::LogCapture log;
     BarcodeView& scanner = open();
@@ -186,3 +184,5 @@ TEST_F(Scanner, OpenPictureChoosesAFileAndCancelStopsTheSessionThenCloses) {
     scanner.captureOutputDidOutputMetadataObjects({{BarcodeType::QRCode, "http://127.0.0.1:8090/"}});
     EXPECT_EQ(nav->topViewController(), screen.get());
 }
+
+}  // namespace

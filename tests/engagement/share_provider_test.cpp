@@ -37,7 +37,7 @@ using platform::Json;
 using namespace platform;
 
 // A small PNG of the bundle.
-std::string png() { return platform::readFile(std::string(ZV_RESOURCES_DIR) + "/pdf_iphone.png").value_or(""); }
+std::string sharedPng() { return platform::readFile(std::string(ZV_RESOURCES_DIR) + "/pdf_iphone.png").value_or(""); }
 
 // An item as text: "nil", "text:…", "url:…" or "image:<file name>".
 std::string describe(const ActivityItem& item) {
@@ -59,7 +59,7 @@ protected:
         const std::string pictures = Paths::cachesDirectory() + "/shared";
         ASSERT_TRUE(createDirectories(pictures));
         for (const char* name : {"fb.png", "tw.png", "em.png", "d.png"})
-            ASSERT_TRUE(writeFileAtomically(pictures + "/" + name, png()));
+            ASSERT_TRUE(writeFileAtomically(pictures + "/" + name, sharedPng()));
         picture = [pictures](const std::string& name) { return "file://" + pictures + "/" + name; };
     }
     void TearDown() override {
@@ -282,7 +282,7 @@ TEST_F(ShareProviderTest, PicturesComeFromTheCacheFoldersOrTheWebOnly) {
     EXPECT_EQ(describe(ZVActivityProvider::imageForAddress(inside)), "image:d.png");
     // Files elsewhere are not read; the address is all that is shared.
     const std::string outsideFile = home->path() + "/secret.png";
-    ASSERT_TRUE(writeFileAtomically(outsideFile, png()));
+    ASSERT_TRUE(writeFileAtomically(outsideFile, sharedPng()));
     for (const std::string& address :
          {"file://" + outsideFile, "file://" + Paths::cachesDirectory() + "/shared/../../secret.png",
           std::string("file://other.host") + Paths::cachesDirectory() + "/shared/d.png", std::string("ftp://a.example/p.png"),
@@ -295,7 +295,7 @@ TEST_F(ShareProviderTest, PicturesComeFromTheCacheFoldersOrTheWebOnly) {
     // reserved host never reaches the network.
     const std::string folder = ZVCache::sharedCache().getServerPath() + "/" + ZVCache::kImageCacheFolder;
     ASSERT_TRUE(createDirectories(folder));
-    ASSERT_TRUE(writeFileAtomically(folder + "/cached.png", png()));
+    ASSERT_TRUE(writeFileAtomically(folder + "/cached.png", sharedPng()));
     const std::string tree = ZVCache::cachesFolder() + "/ZVCache/";
     ASSERT_EQ(folder.rfind(tree, 0), 0u);
     const std::string local = kLocalPictureBase + folder.substr(tree.size()) + "/cached.png";

@@ -30,8 +30,6 @@ protected:
     }
 };
 
-}  // namespace
-
 TEST_F(LaunchStepsTest, TheLaunchTimerShowsTheSlowNetworkAlertOnlyWhileTheLaunchWaits) {
     showSplash();
     auto& app = delegate();
@@ -233,3 +231,5 @@ TEST_F(LaunchStepsTest, ARefreshedHomePageReplacesTheStackOnceThroughTheInstalle
     EXPECT_EQ(app.navController()->viewControllers()[0], home);
     EXPECT_EQ(app.tempViewController(), nullptr);
 }
+
+}  // namespace

@@ -65,8 +65,6 @@ protected:
     }
 };
 
-}  // namespace
-
 TEST_F(RetryAttemptTest, ARefusalOfTheAttemptThatTryAgainReplacedShowsNothingOverTheRetry) {
     platform::LogCapture log;
     ASSERT_NO_FATAL_FAILURE(startAFirstLaunchWaitingForItsSettings({.status = 404}));
@@ -156,3 +154,5 @@ TEST_F(RetryAttemptTest, TheCachedRelaunchOfAnAbandonedAttemptDoesNotRun) {
     EXPECT_FALSE(delegate().launchedWithExistingCache());
     EXPECT_TRUE(delegate().isViewAddedToWindow());
 }
+
+}  // namespace

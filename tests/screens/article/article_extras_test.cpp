@@ -69,8 +69,6 @@ std::string secondsAgo(double seconds) {
 
 double spent(const Json& params) { return std::stod(platform::textForKey(params, "ZelvoEventTimeSpent")); }
 
-}  // namespace
-
 class ArticleExtrasTest : public ArticleTest {
 protected:
     void SetUp() override {
@@ -450,3 +448,5 @@ TEST_F(ArticleExtrasTest, AnArticleTemplateNamingANativeClassOpensTheArticleAsAN
     EXPECT_FALSE(other->currentArticleView()->isViewNative());
     EXPECT_NE(other->currentArticleView()->pageWebView(), nullptr);
 }
+
+}  // namespace

@@ -48,8 +48,6 @@ const Json kBook = {{"book_name", "Summer%20reads"},
                     // Two articles and a presentation a page made, kept under its short-link id.
                     {"book_content", Json::array({item("31"), item("32"), item("cc9")})}};
 
-}  // namespace
-
 class BookScreenTest : public ArticlesTest {
 protected:
     void SetUp() override {
@@ -169,3 +167,5 @@ TEST_F(BookScreenTest, ArticlesOpenOverTheBooksItemsAndLeavingSendsOneViewEvent)
     ASSERT_TRUE(active);
     EXPECT_EQ(active->name, "ZelvoBookView");
 }
+
+}  // namespace

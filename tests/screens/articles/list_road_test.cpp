@@ -102,8 +102,6 @@ protected:
     std::shared_ptr<ZVHomeViewController> home;
 };
 
-}  // namespace
-
 TEST_F(ListRoadTest, ACategoryTapPushesItsListThatPagesFetchesAndGoesBackHome) {
     ASSERT_NO_FATAL_FAILURE(launchToHomePage());
     auto list = tapCategory(kArchive);
@@ -316,3 +314,5 @@ TEST_F(ListRoadTest, AFetchOnAListHoldingTheOneArticleOfTheLaunchAsksTheServerFo
         ASSERT_EQ(nav->topViewController(), home.get());
     }
 }
+
+}  // namespace

@@ -39,8 +39,6 @@ protected:
     const std::string bodyBoldTag = fontTag("#333333", 15, "Georgia-Bold");
 };
 
-}  // namespace
-
 TEST_F(ZLJsonToHTMLConverterTest, FontTagFromStyle) {
     struct Case {
         const char* name;
@@ -264,3 +262,5 @@ TEST_F(ZLJsonToHTMLConverterTest, HugeAndHostileTextsFinish) {
     EXPECT_EQ(deck->size(), kDefaultTag.size() + C::kMaximumTextBytes - 1);
     EXPECT_TRUE(log.contains("[RICH_TEXT] deck of"));
 }
+
+}  // namespace

@@ -72,8 +72,6 @@ const std::string kTemplate =
     "<html><head><title>bar</title><script>oIP.registerSettings('{\"hashValues\":[\"city\",\"none\"]}');</script>"
     "</head><body>{jsonStr} {adStr}</body></html>";
 
-}  // namespace
-
 TEST_F(ToolbarTest, SettingsByDeviceAndOrientation) {
     struct Case {
         platform::DeviceKind device;
@@ -220,8 +218,6 @@ TEST_F(ToolbarTest, ShowingAndHiding) {
     EXPECT_TRUE(top->isHidden());
 }
 
-namespace {
-
 class ContextScreen : public PageScreen {
 public:
     explicit ContextScreen(ZVScreenKind kind) : kind(kind) {}
@@ -238,8 +234,6 @@ size_t countScripts(const platform::WebView& web, const std::string& prefix) {
     for (const auto& s : web.scriptHistory()) n += s.rfind(prefix, 0) == 0;
     return n;
 }
-
-}  // namespace
 
 TEST_F(ToolbarTest, ContextHandOver) {
     prepareDynamicToolBarWithTemplate(model(), kTemplate, "top.html");
@@ -457,3 +451,5 @@ TEST_F(ToolbarTest, RegisteredSettingsLayThePagesOutAgainAndShowOrHideTheirPage)
     ZLToolbarSettingsCalls::installed().toolbarSettingsChanged("top.html");
     EXPECT_FALSE(top->isHidden());
 }
+
+}  // namespace

@@ -30,7 +30,7 @@ namespace {
 using platform::Json;
 namespace fs = std::filesystem;
 
-const std::vector<std::string>& scripts(const platform::HeadlessWebView& page) { return page.scriptHistory(); }
+const std::vector<std::string>& handlerScripts(const platform::HeadlessWebView& page) { return page.scriptHistory(); }
 
 // A small PNG picture, made here.
 std::string pngPicture(int width = 4, int height = 3) {
@@ -69,7 +69,7 @@ protected:
     std::vector<std::string> answersTo(const std::string& url) {
         screen->page->clearHistory();
         EXPECT_FALSE(send(url)) << url;
-        return scripts(*screen->page);
+        return handlerScripts(*screen->page);
     }
     static platform::UserDefaults& defaults() { return platform::UserDefaults::standardUserDefaults(); }
 };
@@ -151,7 +151,7 @@ TEST_F(RequestHandlersTest, CommandsThatAreNotTheirsGoOnThroughTheTable) {
     EXPECT_TRUE(send("http://example.org/story.html"));
     // A bridge command nobody takes is consumed, not loaded.
     EXPECT_FALSE(send("http://appsurl/somethingElse"));
-    EXPECT_TRUE(scripts(*screen->page).empty());
+    EXPECT_TRUE(handlerScripts(*screen->page).empty());
 }
 
 // ---- values pages keep ---------------------------------------------------------------------------
@@ -456,8 +456,8 @@ TEST_F(RequestHandlersTest, PhotosGoIntoThreeSlotsAndTheFourthReplacesTheOldest)
         loop->drain();
         EXPECT_FALSE(platform::ImagePickerController::topPicker());
         // The answer goes to the screen's current page.
-        ASSERT_EQ(scripts(*screen->listPage).size(), 1u);
-        const std::string answer = scripts(*screen->listPage)[0];
+        ASSERT_EQ(handlerScripts(*screen->listPage).size(), 1u);
+        const std::string answer = handlerScripts(*screen->listPage)[0];
         const std::string prefix = R"(oTmpl.photo({"imagePath":")";
         ASSERT_EQ(answer.rfind(prefix, 0), 0u) << answer;
         paths.push_back(answer.substr(prefix.size(), answer.size() - prefix.size() - 3));
@@ -484,8 +484,8 @@ TEST_F(RequestHandlersTest, AFileThatIsNoPictureIsRefusedAndNothingIsKept) {
     platform::ImagePickerController::queuePickedFile(text);
     answersTo("http://appsurl/capture?callback=photo");
     loop->drain();
-    ASSERT_EQ(scripts(*screen->listPage).size(), 1u);
-    EXPECT_EQ(scripts(*screen->listPage)[0],
+    ASSERT_EQ(handlerScripts(*screen->listPage).size(), 1u);
+    EXPECT_EQ(handlerScripts(*screen->listPage)[0],
               R"(oTmpl.photo({"imagePath":null,"success":false,"reason":"the chosen file is not a PNG, JPEG or GIF picture"}))");
     EXPECT_TRUE(filesIn(ZLRequestHandler::photoSlotFolder()).empty());
     EXPECT_FALSE(platform::ImagePickerController::topPicker());
@@ -495,7 +495,7 @@ TEST_F(RequestHandlersTest, AFileThatIsNoPictureIsRefusedAndNothingIsKept) {
     answersTo("http://appsurl/capture?callback=again");
     ASSERT_TRUE(platform::ImagePickerController::topPicker());
     platform::ImagePickerController::topPicker()->cancel();
-    EXPECT_TRUE(scripts(*screen->listPage).empty());
+    EXPECT_TRUE(handlerScripts(*screen->listPage).empty());
     EXPECT_EQ(screen->cameraCaptureCallBack, "again");
     EXPECT_FALSE(screen->imagePicker);
 }
