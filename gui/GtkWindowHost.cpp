@@ -304,6 +304,7 @@ GtkWindowHost::~GtkWindowHost() {
     }
     pendingSync_.cancel();
     afterPaint_.disconnect();
+    waitingForPaint_ = false;
     uncover();
     clock_.cancel();
     closeRequest_.disconnect();
@@ -750,12 +751,18 @@ void GtkWindowHost::sync() {
         forShownWebViews(*window_, [&](GtkWebView& webView) {
             pageComing = pageComing || !gtk_widget_get_mapped(webView.widget());
         });
+        if (pageComing && waitingForPaint_) return;  // the change waits for the frame's end
         if (pageComing && !coverUntilPagesDrawn() && !afterPaint_.isConnected()) {
-            // No picture while the content waits to be laid out again: the change waits for
-            // the end of the frame (once).
+            // No picture while the content is to be drawn again: the change (and any change
+            // made meanwhile) waits for the end of the frame (once), where the content has
+            // just been drawn as it stands, and the picture is taken there.
+            waitingForPaint_ = true;
             afterPaint_ = SignalConnection::connect<void(GdkFrameClock*)>(
                 gtk_widget_get_frame_clock(content_.get()), "after-paint", [this](GdkFrameClock*) {
                     GtkWindowHost* host = this;  // the handler goes with the connection
+                    if (!host->waitingForPaint_) return;
+                    host->waitingForPaint_ = false;
+                    if (!host->cover_) host->coverUntilPagesDrawn();
                     host->scheduleSync();
                 });
             gtk_widget_queue_draw(content_.get());
