@@ -633,8 +633,15 @@ bool GtkWindowHost::coverUntilPagesDrawn() {
 }
 
 bool GtkWindowHost::pagesDrawn() const {
+    const platform::Rect shown = window_->bounds();
     bool drawn = true;
-    forShownWebViews(*window_, [&](GtkWebView& webView) { drawn = drawn && webView.hasDrawnPage(); });
+    forShownWebViews(*window_, [&](GtkWebView& webView) {
+        // A page laid out outside the window (a pager's neighbours) shows nothing, and the
+        // engine may draw no frame of it until it comes in. (A screen sliding in is laid out in
+        // the window: only its picture moves.)
+        if (!webView.convertRectToView(webView.bounds(), window_.get()).intersects(shown)) return;
+        drawn = drawn && webView.hasDrawnPage();
+    });
     return drawn;
 }
 
