@@ -551,7 +551,7 @@ void GtkWebView::onLoadChanged(WebKitLoadEvent event) {
             committedByProgramContent_ = content_ && sameUrl(uri, contentUrlText(content_->baseURL));
             committedUri_ = uri;
             scriptRoute_ = false;  // until the new page's script reports in
-            drawn_ = false;
+            drawn_ = pictureShown_ = false;
             ++drawWatch_;
             break;
         }
@@ -654,7 +654,7 @@ void GtkWebView::putPageNavigation(const UrlRequest& request, NavigationType typ
 // ---- drawing ---------------------------------------------------------------------------------
 
 void GtkWebView::watchForDrawing() {
-    drawn_ = false;
+    drawn_ = pictureShown_ = false;
     const unsigned watch = ++drawWatch_;
     // Hidden pages draw nothing ("map" asks again); a page on its way is watched once it is in
     // (the engine's "finished", after a failure too).
@@ -678,6 +678,48 @@ void GtkWebView::watchForDrawing() {
     });
     webkit_web_view_call_async_javascript_function(webView_.get(), kTwoFrames, -1, nullptr, kBridgeWorld, nullptr,
                                                    cancellable_.get(), ready, data);
+}
+
+namespace {
+
+// Whether a widget's drawing holds a picture (the engine's frame as a texture, or drawn by cairo)
+// rather than only colours or nothing at all.
+bool holdsPicture(GskRenderNode* node, int depth = 0) {
+    if (!node || depth > 32) return false;
+    switch (gsk_render_node_get_node_type(node)) {
+        case GSK_TEXTURE_NODE:
+        case GSK_CAIRO_NODE:
+            return true;
+        case GSK_CONTAINER_NODE:
+            for (guint i = 0; i < gsk_container_node_get_n_children(node); ++i)
+                if (holdsPicture(gsk_container_node_get_child(node, i), depth + 1)) return true;
+            return false;
+        case GSK_TRANSFORM_NODE: return holdsPicture(gsk_transform_node_get_child(node), depth + 1);
+        case GSK_CLIP_NODE: return holdsPicture(gsk_clip_node_get_child(node), depth + 1);
+        case GSK_ROUNDED_CLIP_NODE: return holdsPicture(gsk_rounded_clip_node_get_child(node), depth + 1);
+        case GSK_OPACITY_NODE: return holdsPicture(gsk_opacity_node_get_child(node), depth + 1);
+        case GSK_COLOR_MATRIX_NODE: return holdsPicture(gsk_color_matrix_node_get_child(node), depth + 1);
+        case GSK_SHADOW_NODE: return holdsPicture(gsk_shadow_node_get_child(node), depth + 1);
+        case GSK_DEBUG_NODE: return holdsPicture(gsk_debug_node_get_child(node), depth + 1);
+        default: return false;
+    }
+}
+
+}  // namespace
+
+bool GtkWebView::hasDrawnPage() const {
+    if (!drawn_) return false;
+    if (pictureShown_) return true;
+    GtkWidget* shown = widget();
+    const int width = gtk_widget_get_width(shown), height = gtk_widget_get_height(shown);
+    if (!gtk_widget_get_mapped(shown) || width <= 0 || height <= 0) return false;
+    auto paintable = GObjectPtr<GdkPaintable>::adopt(gtk_widget_paintable_new(shown));
+    GtkSnapshot* snapshot = gtk_snapshot_new();
+    gdk_paintable_snapshot(paintable.get(), GDK_SNAPSHOT(snapshot), width, height);
+    GskRenderNode* node = gtk_snapshot_free_to_node(snapshot);
+    pictureShown_ = holdsPicture(node);
+    if (node) gsk_render_node_unref(node);
+    return pictureShown_;
 }
 
 // ---- held bridge loads ---------------------------------------------------------------------

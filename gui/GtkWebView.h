@@ -67,9 +67,11 @@ public:
     static platform::Error errorFromGError(const GError* error);
 
     // Whether the page has been drawn since the widget last came on screen or a new page came in:
-    // the page ran two animation frames there, so its first frame reached the widget. A window
-    // keeps what it showed before in front until then.
-    bool hasDrawnPage() const { return drawn_; }
+    // the page ran two animation frames there and the widget holds the engine's picture of it.
+    // (With compositing the engine hands its frames to the widget some time after the page's own
+    // frames ran; until the first one arrives the widget shows nothing, the window's white.) A
+    // window keeps what it showed before in front until then.
+    bool hasDrawnPage() const;
 
     // Whether the page now shown sends its bridge commands through our script (see above).
     bool usesScriptRoute() const { return scriptRoute_; }
@@ -160,6 +162,7 @@ private:
     // Set when the committed page's script reported that it watches the page's navigations.
     bool scriptRoute_ = false;
     bool drawn_ = false;
+    mutable bool pictureShown_ = false;  // the widget held the engine's picture since drawn_ was set
     // Bumped whenever the page shown changes or the widget comes on screen; an answer of an
     // earlier watch is ignored.
     unsigned drawWatch_ = 0;

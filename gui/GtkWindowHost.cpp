@@ -304,6 +304,7 @@ GtkWindowHost::~GtkWindowHost() {
     }
     pendingSync_.cancel();
     afterPaint_.disconnect();
+    waitingForPaint_ = false;
     uncover();
     clock_.cancel();
     closeRequest_.disconnect();
@@ -632,8 +633,15 @@ bool GtkWindowHost::coverUntilPagesDrawn() {
 }
 
 bool GtkWindowHost::pagesDrawn() const {
+    const platform::Rect shown = window_->bounds();
     bool drawn = true;
-    forShownWebViews(*window_, [&](GtkWebView& webView) { drawn = drawn && webView.hasDrawnPage(); });
+    forShownWebViews(*window_, [&](GtkWebView& webView) {
+        // A page laid out outside the window (a pager's neighbours) shows nothing, and the
+        // engine may draw no frame of it until it comes in. (A screen sliding in is laid out in
+        // the window: only its picture moves.)
+        if (!webView.convertRectToView(webView.bounds(), window_.get()).intersects(shown)) return;
+        drawn = drawn && webView.hasDrawnPage();
+    });
     return drawn;
 }
 
@@ -750,12 +758,18 @@ void GtkWindowHost::sync() {
         forShownWebViews(*window_, [&](GtkWebView& webView) {
             pageComing = pageComing || !gtk_widget_get_mapped(webView.widget());
         });
+        if (pageComing && waitingForPaint_) return;  // the change waits for the frame's end
         if (pageComing && !coverUntilPagesDrawn() && !afterPaint_.isConnected()) {
-            // No picture while the content waits to be laid out again: the change waits for
-            // the end of the frame (once).
+            // No picture while the content is to be drawn again: the change (and any change
+            // made meanwhile) waits for the end of the frame (once), where the content has
+            // just been drawn as it stands, and the picture is taken there.
+            waitingForPaint_ = true;
             afterPaint_ = SignalConnection::connect<void(GdkFrameClock*)>(
                 gtk_widget_get_frame_clock(content_.get()), "after-paint", [this](GdkFrameClock*) {
                     GtkWindowHost* host = this;  // the handler goes with the connection
+                    if (!host->waitingForPaint_) return;
+                    host->waitingForPaint_ = false;
+                    if (!host->cover_) host->coverUntilPagesDrawn();
                     host->scheduleSync();
                 });
             gtk_widget_queue_draw(content_.get());

@@ -190,6 +190,7 @@ private:
     SourceHandle motion_;  // redraws views whose transform or alpha is moving
     GObjectPtr<GtkWidget> cover_;
     SignalConnection afterPaint_;
+    bool waitingForPaint_ = false;  // a change waits for the end of a frame to take its picture
     guint coverTick_ = 0;
     gint64 coveredSince_ = 0;
     SourceHandle clock_;

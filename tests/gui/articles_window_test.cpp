@@ -6,6 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <optional>
+#include <vector>
+
+#include "CCallback.h"
 #include "reader_window_support.h"
 #include "screens/ZVArticlesViewController.h"
 
@@ -100,6 +107,80 @@ TEST_F(ArticlesWindowTest, ACategoryClickPushesItsListADragTurnsItsPageAndTheBac
     ASSERT_TRUE(spinUntil([&] { return script("document.querySelectorAll('a.back').length") == "1"; }, 10));
     ASSERT_TRUE(clickInArticleWhenSettled(pointer, "a.back"));
     ASSERT_TRUE(spinUntil([&] { return topScreen() == home; }, 10)) << "back did not return home";
+}
+
+// The share of white pixels the X server shows over `widget` (every fourth pixel each way).
+std::optional<double> whiteShareOnScreen(viewtest::FakePointer& pointer, GtkWidget* widget) {
+    using GetImage = XImage* (*)(Display*, ::Window, int, int, unsigned, unsigned, unsigned long, int);
+    static const auto getImage = reinterpret_cast<GetImage>(dlsym(dlopen("libX11.so.6", RTLD_NOW), "XGetImage"));
+    int left = 0, top = 0, right = 0, bottom = 0;
+    if (!getImage || !pointer.screenPoint(widget, {0, 0}, left, top) ||
+        !pointer.screenPoint(widget, {double(gtk_widget_get_width(widget)), double(gtk_widget_get_height(widget))}, right, bottom) ||
+        right <= left || bottom <= top)
+        return std::nullopt;
+    GdkDisplay* gdkDisplay = gdk_display_get_default();
+    Display* display = static_cast<Display*>(gdk_x11_display_get_xdisplay(gdkDisplay));
+    // Only what lies on the screen (a tall window may reach below it).
+    left = std::max(left, 0), top = std::max(top, 0);
+    right = std::min(right, DisplayWidth(display, DefaultScreen(display)));
+    bottom = std::min(bottom, DisplayHeight(display, DefaultScreen(display)));
+    if (right <= left || bottom <= top) return std::nullopt;
+    gdk_x11_display_error_trap_push(gdkDisplay);
+    XImage* image = getImage(display, DefaultRootWindow(display), left, top, unsigned(right - left), unsigned(bottom - top), ~0ul, ZPixmap);
+    gdk_x11_display_error_trap_pop_ignored(gdkDisplay);
+    if (!image) return std::nullopt;
+    size_t white = 0, all = 0;
+    for (int y = 0; y < image->height; y += 4) {
+        for (int x = 0; x < image->width; x += 4, ++all) white += (image->f.get_pixel(image, x, y) & 0xffffff) == 0xffffff;
+    }
+    image->f.destroy_image(image);
+    return all ? double(white) / double(all) : 0.0;
+}
+
+// A category's list comes in over the home page without a white window between them: while the
+// list's new page is not yet in its widget (with compositing the engine hands its first frame over
+// well after the page ran), the window goes on showing the home page. Every frame the window draws
+// from the click until the list shows is looked at. (CTest runs this test with compositing too.)
+TEST_F(ArticlesWindowTest, ACategoryListComesInWithoutAWhiteFrameBetweenItAndTheHomePage) {
+    viewtest::FakePointer pointer;
+    if (!pointer.usable()) GTEST_SKIP() << "no X server with the XTEST extension";
+    ASSERT_NE(launchSampleToHome(), nullptr);
+    ASSERT_TRUE(imagesArrived());
+    ASSERT_TRUE(waitUntilSettled("#categories .card:nth-of-type(1)"));
+
+    // The share of white on the screen over the window's content at each of its frames from here
+    // on, as the X server holds it (whatever drew it: a picture of the window would leave out
+    // what the engine did not hand over yet).
+    std::vector<double> whiteShares;
+    GtkWidget* content = host_->contentWidget();
+    using Tick = gui::BoxFor<gboolean(GtkWidget*, GdkFrameClock*)>;
+    const guint tick = gtk_widget_add_tick_callback(
+        content, &Tick::Box::call, Tick::make([&](GtkWidget* widget, GdkFrameClock*) -> gboolean {
+            if (auto share = whiteShareOnScreen(pointer, widget)) whiteShares.push_back(*share);
+            gtk_widget_queue_draw(widget);  // the clock goes on ticking while nothing else changes
+            return G_SOURCE_CONTINUE;
+        }, G_SOURCE_REMOVE),
+        &Tick::Box::destroy);
+    ASSERT_TRUE(spinUntil([&] { return whiteShares.size() >= 3; }, 10)) << "no frames drawn";
+    const double homeWhite = whiteShares.back();
+    EXPECT_LT(homeWhite, 0.5) << "the home page itself is mostly white";
+
+    ASSERT_TRUE(clickElement(pointer, "#categories .card:nth-of-type(1)"));
+    const bool listShown = spinUntil(
+        [&] {
+            host_->sync();
+            return dynamic_cast<ZVArticlesViewController*>(topScreen()) && homeWebView() && !homeWebView()->isLoading() &&
+                   homeWebView()->hasDrawnPage() && !host_->isHoldingPreviousLook();
+        },
+        30);
+    const size_t framesUntilShown = whiteShares.size();
+    spinUntil([&] { return whiteShares.size() >= framesUntilShown + 5; }, 10);  // and a few frames more
+    gtk_widget_remove_tick_callback(content, tick);
+    ASSERT_TRUE(listShown) << "the category's list was not shown";
+    ASSERT_TRUE(spinUntil([&] { return script("document.querySelectorAll('#articles .row').length") == "2"; }, 10));
+    int whiteFrames = 0;
+    for (double share : whiteShares) whiteFrames += share > 0.6;
+    EXPECT_EQ(whiteFrames, 0) << "of " << whiteShares.size() << " frames, " << whiteFrames << " were mostly white";
 }
 
 }  // namespace
