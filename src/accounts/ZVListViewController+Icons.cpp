@@ -20,7 +20,7 @@ constexpr int kIconCacheType = 4;  // ZVCacheDirectorySpringBoard
 
 bool retinaScreen() { return platform::Application::shared().screenScale() == 2.0; }
 
-bool webAddress(const std::string& url) { return url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0; }
+bool isIconWebAddress(const std::string& url) { return url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0; }
 
 // Bytes that really decode as a picture (a header alone is not enough).
 bool decodesAsImage(const std::string& bytes) {
@@ -54,7 +54,7 @@ std::optional<std::string> ZVListViewController::requestDeviceForIcons(const ZVA
         url = tablet ? app.iconURL_ios7 : app.iconURL_iphone_ios7_std;
     }
     // Only web addresses are asked for; anything else counts as no icon.
-    if (url.empty() || !webAddress(url)) return std::nullopt;
+    if (url.empty() || !isIconWebAddress(url)) return std::nullopt;
     return url;
 }
 

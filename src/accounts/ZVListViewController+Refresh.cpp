@@ -18,7 +18,7 @@
 
 namespace {
 
-bool showcaseMode() { return platform::UserDefaults::standardUserDefaults().objectForKey("featuredapp").has_value(); }
+bool refreshShowcaseMode() { return platform::UserDefaults::standardUserDefaults().objectForKey("featuredapp").has_value(); }
 
 // The build's own network id (Info.plist), whatever app runs now.
 std::string buildNetId() {
@@ -114,7 +114,7 @@ void ZVListViewController::refreshDidFinish(const platform::HttpResult& result) 
 }
 
 void ZVListViewController::doLogout() {
-    if (!showcaseMode()) {
+    if (!refreshShowcaseMode()) {
         auto alert = platform::AlertView::create("", ZVLocalizedString("Are_you_sure_you_want_to_logout"), this,
                                                  ZVLocalizedString("logout_title"), {ZVLocalizedString("Cancel")});
         alert->setTag(kLogoutAlertTag);

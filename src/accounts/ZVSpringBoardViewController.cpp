@@ -30,9 +30,9 @@ namespace {
 
 constexpr int kIconCacheType = 4;
 
-platform::UserDefaults& defaults() { return platform::UserDefaults::standardUserDefaults(); }
+platform::UserDefaults& springBoardDefaults() { return platform::UserDefaults::standardUserDefaults(); }
 
-Zelvo_IPadAppDelegate& app() { return Zelvo_IPadAppDelegate::sharedInstance(); }
+Zelvo_IPadAppDelegate& springBoardAppDelegate() { return Zelvo_IPadAppDelegate::sharedInstance(); }
 
 bool deviceLandscape() {
     const auto orientation = platform::Application::shared().deviceOrientation();
@@ -346,11 +346,11 @@ void ZVSpringBoardViewController::launch() {
     if (launchRequested)
         launchRequested();
     else
-        app().requestDataForAppLaunch();
+        springBoardAppDelegate().requestDataForAppLaunch();
 }
 
 void ZVSpringBoardViewController::appIconTapped(int tag) {
-    auto& store = defaults();
+    auto& store = springBoardDefaults();
     store.setString("", "threetap");
     const ZVAppInfo* record = appForIndex(tag);
     if (!record) {
@@ -363,7 +363,7 @@ void ZVSpringBoardViewController::appIconTapped(int tag) {
     }
     const ZVAppInfo tapped = *record;
     ZVLog("Net Id Tapped:%s", tapped.appNetID.c_str());
-    app().resetAllAppData();
+    springBoardAppDelegate().resetAllAppData();
     store.setString(tapped.appNetID, ZVViewerAccount::kDynamicNetIdKey);
     store.setString(tapped.appTitle, "appTitle");
     store.synchronize();
@@ -395,23 +395,23 @@ void ZVSpringBoardViewController::placeSignOutButton() {
 void ZVSpringBoardViewController::showLoginView() {
     ZVDataSource::sharedInstance().cancelSpringBoardImageOperation();
     ZVViewerAccount::clearCredentials();
-    defaults().removeObjectForKey(ZVViewerAccount::kAppListKey);
-    defaults().synchronize();
-    const auto running = defaults().stringForKey(ZVViewerAccount::kDynamicNetIdKey);
+    springBoardDefaults().removeObjectForKey(ZVViewerAccount::kAppListKey);
+    springBoardDefaults().synchronize();
+    const auto running = springBoardDefaults().stringForKey(ZVViewerAccount::kDynamicNetIdKey);
     if (!running || *running == buildNetId()) {
         dismissViewController(true);
         return;
     }
     showWaitingOverlay("Home App");
-    app().resetToHomeApp();
+    springBoardAppDelegate().resetToHomeApp();
 }
 
 void ZVSpringBoardViewController::showLoginView_Native() {
     dismissViewController(true);
     ZVDataSource::sharedInstance().cancelSpringBoardImageOperation();
     ZVViewerAccount::clearCredentials();
-    defaults().removeObjectForKey(ZVViewerAccount::kAppListKey);
-    defaults().synchronize();
-    app().resetAllAppData();
-    app().displayUITogetNet();
+    springBoardDefaults().removeObjectForKey(ZVViewerAccount::kAppListKey);
+    springBoardDefaults().synchronize();
+    springBoardAppDelegate().resetAllAppData();
+    springBoardAppDelegate().displayUITogetNet();
 }
