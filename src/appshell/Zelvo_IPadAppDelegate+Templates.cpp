@@ -61,10 +61,10 @@ constexpr int kOther = 11;
 constexpr int kDynamicToolbars = 12;
 
 const std::string kForceDesignPendingKey = "forceDesignPending";
-const std::string kAppCacheKey = "appCache";
+const std::string kTemplatesAppCacheKey = "appCache";
 const std::string kToolbarNamesFile = "ToolbarName";
 
-platform::UserDefaults& defaults() { return platform::UserDefaults::standardUserDefaults(); }
+platform::UserDefaults& templatesDefaults() { return platform::UserDefaults::standardUserDefaults(); }
 ZVCache& cache() { return ZVCache::sharedCache(); }
 ZVDataSourceManager& model() { return ZVDataSourceManager::sharedInstance(); }
 ZVAppSettingsManager& settings() { return ZVAppSettingsManager::sharedInstance(); }
@@ -299,7 +299,7 @@ void Zelvo_IPadAppDelegate::requstCategoryData() {
 }
 
 void Zelvo_IPadAppDelegate::requestTemplatesAfterDesignStep() {
-    if (settings().isGetAllActiveTemplatesEnabled() && needToGetAllTemplate() && !defaults().boolForKey(kForceDesignPendingKey)) {
+    if (settings().isGetAllActiveTemplatesEnabled() && needToGetAllTemplate() && !templatesDefaults().boolForKey(kForceDesignPendingKey)) {
         ZVLog("Get ALL Templates server call");
         setDownloadInProgress(true);
         getAllTemplates();
@@ -628,8 +628,8 @@ void Zelvo_IPadAppDelegate::allTemplateDownloadDidFinish(ZVAllTemplateDownloader
     }
 
     ZVLog("[APP_STATE] Recieved all templates");
-    defaults().setBool(false, kAppCacheKey);
-    defaults().synchronize();
+    templatesDefaults().setBool(false, kTemplatesAppCacheKey);
+    templatesDefaults().synchronize();
     setCurrentVersionToUserDefault();
     if (!bgFetch()) {
         if (auto nav = navController()) {
@@ -795,8 +795,8 @@ void Zelvo_IPadAppDelegate::setTemplateToDataSource(const std::string& html, int
 
 void Zelvo_IPadAppDelegate::registerWithUserDefaultForkey(const std::string& key) {
     if (key.empty()) return;
-    defaults().setBool(true, key);
-    defaults().synchronize();
+    templatesDefaults().setBool(true, key);
+    templatesDefaults().synchronize();
 }
 
 // ---- Names lists ---------------------------------------------------------------------------------
