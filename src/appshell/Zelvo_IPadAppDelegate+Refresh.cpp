@@ -49,8 +49,8 @@ platform::UserDefaults& refreshDefaults() { return platform::UserDefaults::stand
 constexpr const char* kRefreshCommand = "http://appsurl/refresh";
 constexpr int kRefreshDownloadOverlayTag = 4356;
 constexpr int kOfflineLaunchImageTag = 1245;
-constexpr int kWindowOverlayTag = 7777;
-constexpr int kWindowOverlaySpinnerTag = 7776;
+constexpr int kRefreshWindowOverlayTag = 7777;
+constexpr int kRefreshWindowOverlaySpinnerTag = 7776;
 
 ZVViewController* refreshTopTemplateScreen(Zelvo_IPadAppDelegate& app) {
     auto nav = app.navController();
@@ -300,8 +300,8 @@ void Zelvo_IPadAppDelegate::overlayIfNeededForB2FRefresh() {
     addOverlayView();
     auto win = window();
     if (!win) return;
-    if (auto overlay = win->viewWithTag(kWindowOverlayTag)) overlay->setAlpha(0);
-    if (auto spinner = win->viewWithTag(kWindowOverlaySpinnerTag)) spinner->setHidden(true);
+    if (auto overlay = win->viewWithTag(kRefreshWindowOverlayTag)) overlay->setAlpha(0);
+    if (auto spinner = win->viewWithTag(kRefreshWindowOverlaySpinnerTag)) spinner->setHidden(true);
 }
 
 bool Zelvo_IPadAppDelegate::foregroundRefreshCheck() {
@@ -339,7 +339,7 @@ bool Zelvo_IPadAppDelegate::foregroundRefreshCheck() {
     }
     ZVLog("[APP STATE] backgroundToForeground refresh - started");
     if (auto win = window())
-        if (auto spinner = win->viewWithTag(kWindowOverlaySpinnerTag)) spinner->setHidden(false);
+        if (auto spinner = win->viewWithTag(kRefreshWindowOverlaySpinnerTag)) spinner->setHidden(false);
     // "all" (or no tab) asks for the whole status.
     auto tab = ZVUtilities::getValueForKey("tab", platform::UrlRequest::withString(refresh));
     if (tab && (tab->empty() || splitTabs(*tab).front() == "all")) tab.reset();
