@@ -68,7 +68,7 @@ void finish(unsigned generation, ZLCommentWSCoordinator::CompletionBlock complet
 
 void ZLCommentWSCoordinator::resetForTesting() { ++gGeneration; }
 
-[[maybe_unused]] static const bool kResetRegistered = platform::SharedInstances::registerReset(
+[[maybe_unused]] static const bool kCommentCoordinatorResetRegistered = platform::SharedInstances::registerReset(
     "ZLCommentWSCoordinator", platform::ResetStage::Model, &ZLCommentWSCoordinator::resetForTesting);
 
 // ---- the store -------------------------------------------------------------------------------------

@@ -47,7 +47,7 @@ void ZLReviewStore::resetSharedStoreForTesting() {
     gStore.reset();
 }
 
-[[maybe_unused]] static const bool kResetRegistered = platform::SharedInstances::registerReset(
+[[maybe_unused]] static const bool kReviewStoreResetRegistered = platform::SharedInstances::registerReset(
     "ZLReviewStore", platform::ResetStage::Model, &ZLReviewStore::resetSharedStoreForTesting);
 
 Json ZLReviewStore::snapshot() const {

@@ -68,7 +68,7 @@ void ZLUserReviewManager::resetSharedManagerForTesting() {
     if (old) old->stopPolling();
 }
 
-[[maybe_unused]] static const bool kResetRegistered = platform::SharedInstances::registerReset(
+[[maybe_unused]] static const bool kUserReviewManagerResetRegistered = platform::SharedInstances::registerReset(
     "ZLUserReviewManager", platform::ResetStage::Model, &ZLUserReviewManager::resetSharedManagerForTesting);
 
 // ---- Answers ---------------------------------------------------------------------------------------

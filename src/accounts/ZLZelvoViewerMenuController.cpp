@@ -51,15 +51,15 @@ std::unique_ptr<ZLZelvoViewerMenuController>& instance() {
     return controller;
 }
 
-[[maybe_unused]] const bool kResetRegistered = platform::SharedInstances::registerReset(
+[[maybe_unused]] const bool kViewerMenuResetRegistered = platform::SharedInstances::registerReset(
     "ZLZelvoViewerMenuController", platform::ResetStage::Shell,
     [] { ZLZelvoViewerMenuController::resetSharedControllerForTesting(); });
 
-platform::UserDefaults& defaults() { return platform::UserDefaults::standardUserDefaults(); }
+platform::UserDefaults& viewerMenuDefaults() { return platform::UserDefaults::standardUserDefaults(); }
 
-Zelvo_IPadAppDelegate& app() { return Zelvo_IPadAppDelegate::sharedInstance(); }
+Zelvo_IPadAppDelegate& viewerMenuAppDelegate() { return Zelvo_IPadAppDelegate::sharedInstance(); }
 
-bool before7() { return !Zelvo_IPadAppDelegate::isIOS7(); }
+bool viewerMenuBeforeIOS7() { return !Zelvo_IPadAppDelegate::isIOS7(); }
 
 bool before8() { return !Zelvo_IPadAppDelegate::isIOS8(); }
 
@@ -77,14 +77,14 @@ void removeSubviewsTagged(platform::View* parent, int tag) {
     }
 }
 
-void moveTo(platform::View& view, double x, double y) {
+void moveMenuViewTo(platform::View& view, double x, double y) {
     Rect frame = view.frame();
     frame.origin = {x, y};
     view.setFrame(frame);
 }
 
 platform::ViewController* visibleScreen() {
-    auto nav = app().navController();
+    auto nav = viewerMenuAppDelegate().navController();
     return nav ? nav->visibleViewController() : nullptr;
 }
 
@@ -120,10 +120,10 @@ void ZLZelvoViewerMenuController::resetSharedControllerForTesting() {
     controller.reset();
 }
 
-platform::View* ZLZelvoViewerMenuController::applicationWindowView() { return app().window().get(); }
+platform::View* ZLZelvoViewerMenuController::applicationWindowView() { return viewerMenuAppDelegate().window().get(); }
 
 platform::View* ZLZelvoViewerMenuController::containerView() {
-    auto container = app().containerViewController();
+    auto container = viewerMenuAppDelegate().containerViewController();
     return container ? &container->view() : nullptr;
 }
 
@@ -131,7 +131,7 @@ bool ZLZelvoViewerMenuController::isSplashVisible() {
     return dynamic_cast<ZLSplashViewController*>(visibleScreen()) != nullptr;
 }
 
-bool ZLZelvoViewerMenuController::isIssueDownloadInProgress() { return defaults().boolForKey("IsIssueDownloadInProgress"); }
+bool ZLZelvoViewerMenuController::isIssueDownloadInProgress() { return viewerMenuDefaults().boolForKey("IsIssueDownloadInProgress"); }
 
 // ---- placing the menu ---------------------------------------------------------------------------------
 
@@ -157,7 +157,7 @@ void ZLZelvoViewerMenuController::addMenuView_iPhone() {
     if (menuButton) return;
     const platform::Size screen = ZVUtilities::screenSize();
     auto button = std::make_shared<platform::Button>(
-        Rect((screen.width - kButtonWidth) / 2, screen.height - (before7() ? 60 : 40), kButtonWidth, kButtonHeight),
+        Rect((screen.width - kButtonWidth) / 2, screen.height - (viewerMenuBeforeIOS7() ? 60 : 40), kButtonWidth, kButtonHeight),
         platform::ButtonType::Custom);
     button->setBorderColor(platform::Color::lightGrayColor());
     button->setBorderWidth(2);
@@ -181,7 +181,7 @@ void ZLZelvoViewerMenuController::addToolbar() {
     if (!container || container->viewWithTag(kToolbarMarkTag)) return;
     const platform::Size screen = ZVUtilities::screenSize();
     auto bar = std::make_shared<platform::Toolbar>();
-    bar->setFrame(Rect(0, screen.height - (before7() ? 20 : 0), screen.width, kToolbarHeight));
+    bar->setFrame(Rect(0, screen.height - (viewerMenuBeforeIOS7() ? 20 : 0), screen.width, kToolbarHeight));
     bar->setAutoresizingMask(platform::ViewAutoresizingFlexibleWidth);
     std::weak_ptr<bool> alive = alive_;
     auto group = [this, alive](platform::BarButtonItem& item) {
@@ -203,15 +203,16 @@ void ZLZelvoViewerMenuController::addToolbar() {
 
 void ZLZelvoViewerMenuController::slideMenu(bool up) {
     const platform::Size screen = ZVUtilities::screenSize();
-    const double shift = before7() ? 20 : 0;
+    const double shift = viewerMenuBeforeIOS7() ? 20 : 0;
     platform::View::animate(
         kSlide,
         [&] {
             if (toolbar)
-                moveTo(*toolbar, toolbar->frame().origin.x, up ? screen.height - toolbar->frame().size.height - shift : screen.height);
+                moveMenuViewTo(*toolbar, toolbar->frame().origin.x,
+                               up ? screen.height - toolbar->frame().size.height - shift : screen.height);
             if (menuButton)
-                moveTo(*menuButton, (screen.width - menuButton->frame().size.width) / 2,
-                       up ? screen.height : screen.height + 4 - menuButton->frame().size.height - shift);
+                moveMenuViewTo(*menuButton, (screen.width - menuButton->frame().size.width) / 2,
+                               up ? screen.height : screen.height + 4 - menuButton->frame().size.height - shift);
         },
         [this, alive = std::weak_ptr<bool>(alive_), up](bool) {
             if (!alive.expired()) isShowingToolbar = up;
@@ -385,12 +386,12 @@ bool ZLZelvoViewerMenuController::performAction(const std::string& selector) {
     return false;
 }
 
-void ZLZelvoViewerMenuController::transButtonTap() { app().setToggle(!app().toggle()); }
+void ZLZelvoViewerMenuController::transButtonTap() { viewerMenuAppDelegate().setToggle(!viewerMenuAppDelegate().toggle()); }
 
 void ZLZelvoViewerMenuController::refreshContent() {
     dismissPopover();
     if (isSplashVisible()) return;
-    auto& delegate = app();
+    auto& delegate = viewerMenuAppDelegate();
     if (!delegate.isReachable()) {
         ZVUtilities::displayInternetAlertMessageWithTag(0, this, std::nullopt, "cancel");
         return;
@@ -413,11 +414,11 @@ void ZLZelvoViewerMenuController::refreshAll() {
     dismissPopover();
     if (isSplashVisible()) return;
     transButtonTap();
-    app().performCleanRefresh();
+    viewerMenuAppDelegate().performCleanRefresh();
 }
 
 void ZLZelvoViewerMenuController::forgetSession() {
-    auto& delegate = app();
+    auto& delegate = viewerMenuAppDelegate();
     delegate.setPreviewMode(false);
     delegate.setIsLaunched(false);
     delegate.setSessionLengthTime(ZVUtilities::timeSpentOnEvent(delegate.startAppSessionTime()));
@@ -429,13 +430,13 @@ void ZLZelvoViewerMenuController::reset() {
 }
 
 void ZLZelvoViewerMenuController::resetApp(bool forgetCategories) {
-    auto& delegate = app();
+    auto& delegate = viewerMenuAppDelegate();
     forgetSession();
     delegate.sendAppResetEventAnalytics();
     transButtonTap();
     if (forgetCategories) {
-        defaults().removeObjectForKey("CatDownloaded");
-        defaults().synchronize();
+        viewerMenuDefaults().removeObjectForKey("CatDownloaded");
+        viewerMenuDefaults().synchronize();
     }
     delegate.resetAndReLaunchApp();
 }
@@ -446,7 +447,7 @@ void ZLZelvoViewerMenuController::goToAppList() {
 }
 
 void ZLZelvoViewerMenuController::leaveForAppList(bool fromMenu, const std::function<void()>& beforeToggle) {
-    auto& delegate = app();
+    auto& delegate = viewerMenuAppDelegate();
     delegate.setPreviewMode(false);
     delegate.setIsLaunched(false);
     const platform::Size screen = ZVUtilities::screenSize();
@@ -463,8 +464,8 @@ void ZLZelvoViewerMenuController::leaveForAppList(bool fromMenu, const std::func
     transButtonTap();
     ZVDataSourceManager::sharedInstance().releaseObjects();
     if (fromMenu) {
-        defaults().removeObjectForKey("CatDownloaded");
-        defaults().synchronize();
+        viewerMenuDefaults().removeObjectForKey("CatDownloaded");
+        viewerMenuDefaults().synchronize();
         toolbar.reset();
         menuButton.reset();
     }
@@ -498,7 +499,7 @@ void ZLZelvoViewerMenuController::openRequest(const std::string& url) {
     auto page = ZVScreenFactory::viewerScreenOfKind(
         ZVViewerScreenKind::WorkSpace, ZVUtilities::isIpadApp() ? "ZVWorkSpace_Webview_ipad" : "ZVWorkSpace_Webview_iphone");
     auto* workspace = dynamic_cast<ZVWorkSpace_Webview*>(page.get());
-    auto nav = app().navController();
+    auto nav = viewerMenuAppDelegate().navController();
     if (!workspace || !nav) {
         ZVLog("[VIEWER_MENU] the page cannot be shown now");
         return;
@@ -508,7 +509,7 @@ void ZLZelvoViewerMenuController::openRequest(const std::string& url) {
 }
 
 void ZLZelvoViewerMenuController::showAppListView() {
-    auto& delegate = app();
+    auto& delegate = viewerMenuAppDelegate();
     platform::View* container = containerView();
     for (int tag : kClearedContainerTags) removeSubviewsTagged(container, tag);
     delegate.setToggle(false);
@@ -520,20 +521,20 @@ void ZLZelvoViewerMenuController::showAppListView() {
 
     const Json* buildValue = platform::Bundle::main().objectForInfoDictionaryKey("netId");
     const std::string buildNetId = buildValue && !buildValue->is_null() ? platform::textOf(*buildValue) : std::string();
-    const auto running = defaults().stringForKey(ZVViewerAccount::kDynamicNetIdKey);
+    const auto running = viewerMenuDefaults().stringForKey(ZVViewerAccount::kDynamicNetIdKey);
     if (!buildNetId.empty() && running && buildNetId == *running) {
         // The build's own app ran: the viewer mode's way back is its sign-in or the stored list.
         ZVLog("[VIEWER_MENU] the build's own app ran: back to the viewer mode's entry");
         delegate.displayUITogetNet();
         return;
     }
-    defaults().setString("tapDone", "tapDone");
-    defaults().synchronize();
+    viewerMenuDefaults().setString("tapDone", "tapDone");
+    viewerMenuDefaults().synchronize();
 
     if (auto* native = dynamic_cast<ZVDynamicNetID_Controller_Native*>(delegate.getLoginController_Native().get()))
         native->delegate = this;
     const std::vector<ZVAppInfo> apps = ZVDynamicNetID_Controller_Native::createDataSourceFromJsonString(
-        defaults().stringForKey(ZVViewerAccount::kAppListKey).value_or(""));
+        viewerMenuDefaults().stringForKey(ZVViewerAccount::kAppListKey).value_or(""));
     auto screen = ZVAppListScreenForApps(apps);
     if (!screen) {
         ZVLog("[VIEWER_MENU] app list screen not registered: back to the viewer mode's entry");

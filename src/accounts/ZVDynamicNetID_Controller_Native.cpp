@@ -26,20 +26,20 @@ namespace {
 constexpr int kLoginButtonTag = 2222;
 constexpr int kNoConnectionAlertTag = 321;
 
-platform::UserDefaults& defaults() { return platform::UserDefaults::standardUserDefaults(); }
+platform::UserDefaults& nativeSignInDefaults() { return platform::UserDefaults::standardUserDefaults(); }
 
-bool isTablet() { return ZVUtilities::isIpadApp(); }
+bool nativeSignInOnTablet() { return ZVUtilities::isIpadApp(); }
 
-bool before7() { return std::atof(platform::Application::shared().systemVersion().c_str()) < 7; }
+bool nativeSignInBeforeIOS7() { return std::atof(platform::Application::shared().systemVersion().c_str()) < 7; }
 
-bool statusBarLandscape() { return platform::isLandscape(platform::Application::shared().statusBarOrientation()); }
+bool nativeSignInStatusBarLandscape() { return platform::isLandscape(platform::Application::shared().statusBarOrientation()); }
 
-bool isDigits(const std::string& text) {
+bool isNativeSignInNetIdDigits(const std::string& text) {
     return !text.empty() && text.size() <= 18 &&
            std::all_of(text.begin(), text.end(), [](unsigned char c) { return c >= '0' && c <= '9'; });
 }
 
-void moveTo(platform::View& view, double y) {
+void moveSignInViewToY(platform::View& view, double y) {
     platform::Rect frame = view.frame();
     frame.origin.y = y;
     view.setFrame(frame);
@@ -157,16 +157,17 @@ void ZVDynamicNetID_Controller_Native::viewDidLoad() {
     tap_->setDelegate(this);
     view().addGestureRecognizer(tap_);
 
-    if (isTablet()) {
-        if (before7() && showcaseButtonView) moveTo(*showcaseButtonView, statusBarLandscape() ? 682 : 938);
+    if (nativeSignInOnTablet()) {
+        if (nativeSignInBeforeIOS7() && showcaseButtonView)
+            moveSignInViewToY(*showcaseButtonView, nativeSignInStatusBarLandscape() ? 682 : 938);
         if (bgImageView && lImage) bgImageView->setImage(lImage);
     }
 }
 
-unsigned ZVDynamicNetID_Controller_Native::supportedInterfaceOrientations() const { return isTablet() ? 30u : 2u; }
+unsigned ZVDynamicNetID_Controller_Native::supportedInterfaceOrientations() const { return nativeSignInOnTablet() ? 30u : 2u; }
 
 bool ZVDynamicNetID_Controller_Native::shouldAutorotateToInterfaceOrientation(platform::InterfaceOrientation) const {
-    return isTablet();
+    return nativeSignInOnTablet();
 }
 
 // ---- touches and keyboard ---------------------------------------------------------------------------
@@ -207,7 +208,7 @@ void ZVDynamicNetID_Controller_Native::textFieldDidBeginEditing(platform::TextFi
 void ZVDynamicNetID_Controller_Native::textFieldDidEndEditing(platform::TextField&) { translateView(); }
 
 void ZVDynamicNetID_Controller_Native::translateView() {
-    if (isViewLoaded()) ZVRaiseForKeyboard(view(), moveDown, before7() ? -135 : -105);
+    if (isViewLoaded()) ZVRaiseForKeyboard(view(), moveDown, nativeSignInBeforeIOS7() ? -135 : -105);
 }
 
 void ZVDynamicNetID_Controller_Native::orientationChanged() {
@@ -216,7 +217,7 @@ void ZVDynamicNetID_Controller_Native::orientationChanged() {
     const std::optional<std::string> password = passwordField ? std::optional(passwordField->text()) : std::nullopt;
     const auto orientation = platform::Application::shared().deviceOrientation();
     std::optional<double> y;
-    if (isTablet()) {
+    if (nativeSignInOnTablet()) {
         const bool landscape = orientation == platform::DeviceOrientation::LandscapeLeft ||
                                orientation == platform::DeviceOrientation::LandscapeRight;
         const bool portrait = orientation == platform::DeviceOrientation::Portrait ||
@@ -228,7 +229,7 @@ void ZVDynamicNetID_Controller_Native::orientationChanged() {
     } else {
         y = ZVUtilities::screenSize().height - 86;
     }
-    if (y && before7() && showcaseButtonView) moveTo(*showcaseButtonView, *y);
+    if (y && nativeSignInBeforeIOS7() && showcaseButtonView) moveSignInViewToY(*showcaseButtonView, *y);
     if (user && usernameField) usernameField->setText(*user);
     if (password && passwordField) passwordField->setText(*password);
 }
@@ -255,8 +256,8 @@ void ZVDynamicNetID_Controller_Native::login() {
 
 void ZVDynamicNetID_Controller_Native::showFearturedApps() {
     if (requesting_) return;
-    defaults().setBool(true, ZVViewerAccount::kFeaturedAppKey);
-    defaults().synchronize();
+    nativeSignInDefaults().setBool(true, ZVViewerAccount::kFeaturedAppKey);
+    nativeSignInDefaults().synchronize();
     const ZVSignInCredentials showcase = ZVShowcaseCredentials();
     typedAccount_.reset();
     sendSignIn(showcase.username, showcase.password);
@@ -318,17 +319,18 @@ void ZVDynamicNetID_Controller_Native::showSpringBoardUI(int statusCode) {
     if (typed) {
         // The account the service accepted is the one kept; a typed sign-in leaves the showcase.
         ZVViewerAccount::storeCredentials(typed->userName, typed->password);
-        if (defaults().objectForKey(ZVViewerAccount::kFeaturedAppKey)) defaults().removeObjectForKey(ZVViewerAccount::kFeaturedAppKey);
+        if (nativeSignInDefaults().objectForKey(ZVViewerAccount::kFeaturedAppKey))
+            nativeSignInDefaults().removeObjectForKey(ZVViewerAccount::kFeaturedAppKey);
     }
-    defaults().setString(text, ZVViewerAccount::kAppListKey);
-    defaults().synchronize();
+    nativeSignInDefaults().setString(text, ZVViewerAccount::kAppListKey);
+    nativeSignInDefaults().synchronize();
     const std::vector<ZVAppInfo> apps = ZVDataSource::createDataSourceFromJsonString(text);
     if (!apps.empty()) ZVDataSource::recordSplashAddresses(apps);
     ZVLog("[SIGNIN] signed in: %zu apps", apps.size());
 
-    const std::string nib = !isTablet() ? "ZVListViewController_iPhone"
-                            : statusBarLandscape() ? "ZVListViewController-landscape"
-                                                   : "ZVListViewController";
+    const std::string nib = !nativeSignInOnTablet()           ? "ZVListViewController_iPhone"
+                            : nativeSignInStatusBarLandscape() ? "ZVListViewController-landscape"
+                                                               : "ZVListViewController";
     auto screen = ZVScreenFactory::viewerScreenOfKind(ZVViewerScreenKind::AppList, nib);
     auto* list = dynamic_cast<ZVAppListScreen*>(screen.get());
     if (!list) {
@@ -373,7 +375,7 @@ void ZVDynamicNetID_Controller_Native::clickedButtonAtIndex(platform::AlertView&
 
 void ZVDynamicNetID_Controller_Native::forgotPassword() {
     std::string nib = "ZVForgotPassword_Controller_Native_iPhone";
-    if (isTablet())
+    if (nativeSignInOnTablet())
         nib = platform::isPortrait(platform::Application::shared().statusBarOrientation())
                   ? "ZVForgotPassword_Controller_Native_iPad"
                   : "ZVForgotPassword_Controller_Native_iPad_landscape";
@@ -384,14 +386,14 @@ void ZVDynamicNetID_Controller_Native::forgotPassword() {
 void ZVDynamicNetID_Controller_Native::launchApplication() {
     const std::string netId = netIdFeild ? netIdFeild->text() : std::string();
     // The id names the app's folders and server paths: digits only.
-    if (!isDigits(netId)) {
+    if (!isNativeSignInNetIdDigits(netId)) {
         platform::AlertView::create(ZVLocalizedString("Please_enter_proper_network_ID"), "", nullptr,
                                     ZVLocalizedString("Ok"))
             ->show();
         return;
     }
-    defaults().setString(netId, ZVViewerAccount::kDynamicNetIdKey);
-    defaults().synchronize();
+    nativeSignInDefaults().setString(netId, ZVViewerAccount::kDynamicNetIdKey);
+    nativeSignInDefaults().synchronize();
     if (netIdFeild) netIdFeild->resignFirstResponder(true);
     if (launchRequested)
         launchRequested();

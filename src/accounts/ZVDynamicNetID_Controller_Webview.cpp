@@ -27,9 +27,9 @@ constexpr long long kStatusObjectBytes = 256 * 1024;
 constexpr size_t kMaximumListBytes = 8 * 1024 * 1024;
 constexpr int kFirstPosition = 500;
 
-platform::UserDefaults& defaults() { return platform::UserDefaults::standardUserDefaults(); }
+platform::UserDefaults& workspaceSignInDefaults() { return platform::UserDefaults::standardUserDefaults(); }
 
-bool isDigits(const std::string& text) {
+bool isWorkspaceNetIdDigits(const std::string& text) {
     return !text.empty() && text.size() <= 18 &&
            std::all_of(text.begin(), text.end(), [](unsigned char c) { return c >= '0' && c <= '9'; });
 }
@@ -80,7 +80,7 @@ void setPictures(ZVAppInfo& app, const Json& assets) {
     }
 }
 
-Zelvo_IPadAppDelegate& app() { return Zelvo_IPadAppDelegate::sharedInstance(); }
+Zelvo_IPadAppDelegate& workspaceSignInAppDelegate() { return Zelvo_IPadAppDelegate::sharedInstance(); }
 
 }  // namespace
 
@@ -219,7 +219,7 @@ void ZVDynamicNetID_Controller_Webview::clickedButtonAtIndex(platform::AlertView
             const std::string user = alert.textFieldTextAtIndex(0).value_or("");
             const std::string password = alert.textFieldTextAtIndex(1).value_or("");
             ZVViewerAccount::storeCredentials(user, password);
-            defaults().synchronize();
+            workspaceSignInDefaults().synchronize();
             loginWithUname(user, password);
             break;
         }
@@ -240,7 +240,7 @@ void ZVDynamicNetID_Controller_Webview::logout() {
 }
 
 void ZVDynamicNetID_Controller_Webview::resetSplashDefaults() {
-    auto& store = defaults();
+    auto& store = workspaceSignInDefaults();
     store.synchronize();
     const Json all = store.dictionaryRepresentation();
     std::vector<std::string> keys;
@@ -256,21 +256,21 @@ void ZVDynamicNetID_Controller_Webview::resetSplashDefaults() {
 void ZVDynamicNetID_Controller_Webview::launchApplicationWithNetID(const std::optional<std::string>& netId) {
     ZVLog("dynamic net id : Launch from here");
     // The id names the app's folders and server paths: digits only.
-    if (!netId || !isDigits(*netId)) {
+    if (!netId || !isWorkspaceNetIdDigits(*netId)) {
         showAlert("", "Please_enter_proper_network_ID", "Ok");
         return;
     }
-    auto& store = defaults();
+    auto& store = workspaceSignInDefaults();
     store.setString("", "threetap");
     store.synchronize();
-    app().resetAllAppData();
+    workspaceSignInAppDelegate().resetAllAppData();
     store.setString(*netId, ZVViewerAccount::kDynamicNetIdKey);
     store.removeObjectForKey("CatDownloaded");
     store.synchronize();
     if (launchRequested)
         launchRequested();
     else
-        app().requestDataForAppLaunch();
+        workspaceSignInAppDelegate().requestDataForAppLaunch();
 }
 
 // ---- signing in ---------------------------------------------------------------------------------------------
@@ -282,7 +282,7 @@ void ZVDynamicNetID_Controller_Webview::loginWithUname(const std::string& userNa
         return;
     }
     requesting_ = true;
-    app().setActivityViewForView(view());
+    workspaceSignInAppDelegate().setActivityViewForView(view());
     view().setUserInteractionEnabled(false);
     ZVLog("[SIGNIN] signing in on the workspace");
     std::weak_ptr<bool> alive = alive_;
@@ -300,7 +300,7 @@ void ZVDynamicNetID_Controller_Webview::loginWithUname(const std::string& userNa
 
 void ZVDynamicNetID_Controller_Webview::showFailure(bool noAnswer) {
     // Without an answer while offline, the no-connection alert; otherwise the server failed.
-    if (noAnswer && !app().isReachable())
+    if (noAnswer && !workspaceSignInAppDelegate().isReachable())
         ZVUtilities::displayInternetAlertMessageWithTag(0, this, std::nullopt, "cancel");
     else
         showAlert("Error", "Sign_in_failed_try_again", "OK");
@@ -310,7 +310,7 @@ void ZVDynamicNetID_Controller_Webview::becomeIdle() {
     requesting_ = false;
     if (!isViewLoaded()) return;
     view().setUserInteractionEnabled(true);
-    app().removeActivityView(view());
+    workspaceSignInAppDelegate().removeActivityView(view());
 }
 
 void ZVDynamicNetID_Controller_Webview::connectionDidFail(const platform::Error& error) {
@@ -340,8 +340,8 @@ void ZVDynamicNetID_Controller_Webview::showSpringBoardUI(int statusCode) {
         showAlert("Error", "The_response_string_is_empty", "OK");
         return;
     }
-    defaults().setString(text, ZVViewerAccount::kAppListKey);
-    defaults().synchronize();
+    workspaceSignInDefaults().setString(text, ZVViewerAccount::kAppListKey);
+    workspaceSignInDefaults().synchronize();
     const std::vector<ZVAppInfo> apps = createDataSourceFromJsonString(text);
     if (apps.empty()) {
         ZVViewerAccount::clearCredentials();

@@ -20,9 +20,9 @@ namespace {
 
 constexpr int kRetrieveButtonTag = 333;
 
-bool isTablet() { return ZVUtilities::isIpadApp(); }
+bool forgotPasswordOnTablet() { return ZVUtilities::isIpadApp(); }
 
-bool before7() { return std::atof(platform::Application::shared().systemVersion().c_str()) < 7; }
+bool forgotPasswordBeforeIOS7() { return std::atof(platform::Application::shared().systemVersion().c_str()) < 7; }
 
 }  // namespace
 
@@ -106,10 +106,10 @@ void ZVForgotPassword_Controller_Native::viewDidLoad() {
                                             }));
 }
 
-unsigned ZVForgotPassword_Controller_Native::supportedInterfaceOrientations() const { return isTablet() ? 30u : 2u; }
+unsigned ZVForgotPassword_Controller_Native::supportedInterfaceOrientations() const { return forgotPasswordOnTablet() ? 30u : 2u; }
 
 bool ZVForgotPassword_Controller_Native::shouldAutorotateToInterfaceOrientation(platform::InterfaceOrientation) const {
-    return isTablet();
+    return forgotPasswordOnTablet();
 }
 
 bool ZVForgotPassword_Controller_Native::shouldReceiveTouch(platform::GestureRecognizer&, const platform::Touch& touch) {
@@ -149,11 +149,11 @@ bool ZVForgotPassword_Controller_Native::textFieldShouldChangeCharactersInRange(
 }
 
 void ZVForgotPassword_Controller_Native::translateView() {
-    if (isViewLoaded()) ZVRaiseForKeyboard(view(), moveDown2, before7() ? -135 : -95);
+    if (isViewLoaded()) ZVRaiseForKeyboard(view(), moveDown2, forgotPasswordBeforeIOS7() ? -135 : -95);
 }
 
 void ZVForgotPassword_Controller_Native::orientationChanged() {
-    if (!isTablet()) return;
+    if (!forgotPasswordOnTablet()) return;
     const auto orientation = platform::Application::shared().deviceOrientation();
     if (orientation == platform::DeviceOrientation::Portrait || orientation == platform::DeviceOrientation::PortraitUpsideDown)
         bindInterface("ZVForgotPassword_Controller_Native_iPad");

@@ -24,7 +24,7 @@ std::unique_ptr<ZVICloudManager>& sharedSlot() {
     return slot;
 }
 
-[[maybe_unused]] const bool kResetRegistered =
+[[maybe_unused]] const bool kICloudManagerResetRegistered =
     platform::SharedInstances::registerReset("ZVICloudManager", platform::ResetStage::Model, &ZVICloudManager::resetShared);
 
 bool isMirroredName(const std::string& name) { return name == iCloudAddFav || name == iCloudTags; }

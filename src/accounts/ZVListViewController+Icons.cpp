@@ -16,11 +16,11 @@
 
 namespace {
 
-constexpr int kIconCacheType = 4;  // ZVCacheDirectorySpringBoard
+constexpr int kListIconCacheType = 4;  // ZVCacheDirectorySpringBoard
 
 bool retinaScreen() { return platform::Application::shared().screenScale() == 2.0; }
 
-bool webAddress(const std::string& url) { return url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0; }
+bool isIconWebAddress(const std::string& url) { return url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0; }
 
 // Bytes that really decode as a picture (a header alone is not enough).
 bool decodesAsImage(const std::string& bytes) {
@@ -54,13 +54,13 @@ std::optional<std::string> ZVListViewController::requestDeviceForIcons(const ZVA
         url = tablet ? app.iconURL_ios7 : app.iconURL_iphone_ios7_std;
     }
     // Only web addresses are asked for; anything else counts as no icon.
-    if (url.empty() || !webAddress(url)) return std::nullopt;
+    if (url.empty() || !isIconWebAddress(url)) return std::nullopt;
     return url;
 }
 
 std::optional<platform::Image> ZVListViewController::getCachedImageForURLString(const std::optional<std::string>& url) {
     if (!url || url->empty()) return std::nullopt;
-    auto bytes = ZVCache::sharedCache().dataForPath(*url, kIconCacheType);
+    auto bytes = ZVCache::sharedCache().dataForPath(*url, kListIconCacheType);
     if (!bytes) return std::nullopt;
     return platform::Image::withData(*bytes);
 }
@@ -68,7 +68,7 @@ std::optional<platform::Image> ZVListViewController::getCachedImageForURLString(
 void ZVListViewController::requestAllImagesForPage() {
     for (const ZVAppInfo& app : numberOfAppsArray_) {
         const auto url = requestDeviceForIcons(app);
-        if (!url || ZVCache::sharedCache().hasDataForPath(*url, kIconCacheType)) {
+        if (!url || ZVCache::sharedCache().hasDataForPath(*url, kListIconCacheType)) {
             auto* tile = dynamic_cast<ZVAppIconView*>(springBoardScroller->viewWithTag(app.index));
             if (!tile) continue;
             auto image = getCachedImageForURLString(url);
@@ -112,7 +112,7 @@ void ZVListViewController::iconDownloadDidFinish(ZVIconDownloader& operation) {
 void ZVListViewController::storeImageWithInfo(const std::weak_ptr<platform::ViewController>& screen, const std::string& url,
                                               const std::string& bytes) {
     // An error page or a cut-off transfer is no icon: it is not kept, so the next list asks again.
-    if (decodesAsImage(bytes)) ZVCache::sharedCache().storeDataOfTypeForPath(bytes, kIconCacheType, url);
+    if (decodesAsImage(bytes)) ZVCache::sharedCache().storeDataOfTypeForPath(bytes, kListIconCacheType, url);
     else ZVLog("[NETWORK_STATE] icon %s is no image; not stored", url.c_str());
     // The screen is only ever held on the main thread, so it also ends there.
     platform::runOnMainAndWait([screen, url] {

@@ -16,11 +16,11 @@
 
 namespace {
 
-bool webAddress(const std::string& url) { return url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0; }
+bool isLaunchBaseWebAddress(const std::string& url) { return url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0; }
 
 // The app's base, or the build's own when the record has none or names no web address.
 void pointBase(ZVServerBaseURL& base, const std::string& appValue) {
-    if (!appValue.empty() && webAddress(appValue)) base = appValue;
+    if (!appValue.empty() && isLaunchBaseWebAddress(appValue)) base = appValue;
     else base.restoreBuildValue();
 }
 

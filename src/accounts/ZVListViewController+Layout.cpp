@@ -15,9 +15,9 @@ using platform::Rect;
 
 namespace {
 
-bool showcaseMode() { return platform::UserDefaults::standardUserDefaults().objectForKey("featuredapp").has_value(); }
+bool layoutShowcaseMode() { return platform::UserDefaults::standardUserDefaults().objectForKey("featuredapp").has_value(); }
 
-bool statusBarLandscape() {
+bool layoutStatusBarLandscape() {
     const auto o = platform::Application::shared().statusBarOrientation();
     return o == platform::InterfaceOrientation::LandscapeLeft || o == platform::InterfaceOrientation::LandscapeRight;
 }
@@ -59,7 +59,7 @@ void ZVListViewController::createAppIcons() {
     }
     if (rotationFlag) {
         // The status bar still shows the orientation the screen turns away from.
-        if (!statusBarLandscape()) {
+        if (!layoutStatusBarLandscape()) {
             xMFirstAppOffset = 60;
             setUpLandscapeOrientation();
         } else {
@@ -86,7 +86,7 @@ void ZVListViewController::setUpLandscapeOrientation() {
     view().setFrame({{0, 0}, {1024, 748}});
     springBoardScroller->setFrame({{0, 44}, {1024, 704}});
     springBoardScroller->setContentSize({1024, std::floor(n * 748 / 15) + 550});
-    if (showcaseMode()) drawFeaturedAppsAltIpad(numberOfAppsArray_, 1);
+    if (layoutShowcaseMode()) drawFeaturedAppsAltIpad(numberOfAppsArray_, 1);
     else drawAppsAltIpad(numberOfAppsArray_, 1);
     putBackButtonOverlayForView(view());
 }
@@ -98,7 +98,7 @@ void ZVListViewController::setUpPortraiteOrientation() {
         springBoardScroller->setFrame({{0, 44}, {768, 960}});
         const Rect frame = springBoardScroller->frame();
         springBoardScroller->setContentSize({frame.width(), frame.height() * n / 15 + 350});
-        if (showcaseMode()) drawFeaturedAppsAltIpad(numberOfAppsArray_, 1);
+        if (layoutShowcaseMode()) drawFeaturedAppsAltIpad(numberOfAppsArray_, 1);
         else drawAppsAltIpad(numberOfAppsArray_, 1);
     } else {
         const platform::Size screen = ZVUtilities::screenSize();
@@ -107,7 +107,7 @@ void ZVListViewController::setUpPortraiteOrientation() {
         view().setFrame(frame);
         springBoardScroller->setFrame(frame);
         springBoardScroller->setContentSize({frame.width(), screen.height * n / 10});
-        if (showcaseMode()) drawFeaturedAppsAlt(numberOfAppsArray_, 1);
+        if (layoutShowcaseMode()) drawFeaturedAppsAlt(numberOfAppsArray_, 1);
         else drawAppsAlt(numberOfAppsArray_, 1);
     }
     putBackButtonOverlayForView(view());

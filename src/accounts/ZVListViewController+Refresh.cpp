@@ -18,10 +18,10 @@
 
 namespace {
 
-bool showcaseMode() { return platform::UserDefaults::standardUserDefaults().objectForKey("featuredapp").has_value(); }
+bool refreshShowcaseMode() { return platform::UserDefaults::standardUserDefaults().objectForKey("featuredapp").has_value(); }
 
 // The build's own network id (Info.plist), whatever app runs now.
-std::string buildNetId() {
+std::string listBuildNetId() {
     const platform::Json* value = platform::Bundle::main().objectForInfoDictionaryKey("netId");
     return value ? platform::textOf(*value) : std::string();
 }
@@ -114,7 +114,7 @@ void ZVListViewController::refreshDidFinish(const platform::HttpResult& result) 
 }
 
 void ZVListViewController::doLogout() {
-    if (!showcaseMode()) {
+    if (!refreshShowcaseMode()) {
         auto alert = platform::AlertView::create("", ZVLocalizedString("Are_you_sure_you_want_to_logout"), this,
                                                  ZVLocalizedString("logout_title"), {ZVLocalizedString("Cancel")});
         alert->setTag(kLogoutAlertTag);
@@ -149,7 +149,7 @@ void ZVListViewController::clickedButtonAtIndex(platform::AlertView& alert, long
             // In the viewer mode the list is the start of the program, whatever network id the
             // build names: leaving it must reach the sign-in screen, not dismiss a list that
             // nothing presented.
-            if (buildNetId().empty() || Zelvo_IPadAppDelegate::isViewerMode()) {
+            if (listBuildNetId().empty() || Zelvo_IPadAppDelegate::isViewerMode()) {
                 auto keepAlive = shared_from_this();
                 showLoginView_Native();
                 if (auto* nav = navigationController()) nav->popViewControllerAnimated(true);
@@ -197,7 +197,7 @@ void ZVListViewController::showLoginView_Native() {
 void ZVListViewController::showLoginView() {
     forgetAccount();
     const auto dynamicNetId = platform::UserDefaults::standardUserDefaults().stringForKey("Dynamic_netId");
-    if (!dynamicNetId || *dynamicNetId == buildNetId()) {
+    if (!dynamicNetId || *dynamicNetId == listBuildNetId()) {
         dismissViewController(true);
         return;
     }

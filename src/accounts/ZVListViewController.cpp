@@ -27,7 +27,7 @@ constexpr int kLoadingOverlayTag = 1113;
 constexpr int kBackButtonTag = 250;
 constexpr double kStatusBarInset = 20;  // the status bar's height, which the table's content starts below
 
-bool showcaseMode() { return platform::UserDefaults::standardUserDefaults().objectForKey("featuredapp").has_value(); }
+bool listShowcaseMode() { return platform::UserDefaults::standardUserDefaults().objectForKey("featuredapp").has_value(); }
 
 bool landscapeOrientation(platform::InterfaceOrientation o) {
     return o == platform::InterfaceOrientation::LandscapeLeft || o == platform::InterfaceOrientation::LandscapeRight;
@@ -182,7 +182,7 @@ void ZVListViewController::viewDidLoad() {
     logoutBtn->setFrame(logout);
     ZVUtilities::getAppDelegate().cutomizeStatusBar("http://appsurl/applist");
     // 9. Showcase mode.
-    if (showcaseMode()) {
+    if (listShowcaseMode()) {
         logoutBtn->setTitle("Done", platform::ControlStateNormal);
         emailLabel->setTextAlignment(platform::TextAlignment::Left);
         Rect e = emailLabel->frame();
@@ -265,7 +265,7 @@ std::shared_ptr<platform::TableViewCell> ZVListViewController::tableViewCellForR
         cell->setFrame(frame);
     }
     Rect scroller = springBoardScroller->frame();
-    scroller.origin.y = showcaseMode() ? -50 : -30;
+    scroller.origin.y = listShowcaseMode() ? -50 : -30;
     springBoardScroller->setFrame(scroller);
     return cell;
 }
@@ -279,7 +279,7 @@ void ZVListViewController::removeToolBarWebViewFromNavController() {
 }
 
 void ZVListViewController::showHintMessage() {
-    if (showcaseMode()) return;
+    if (listShowcaseMode()) return;
     auto& defaults = platform::UserDefaults::standardUserDefaults();
     if (defaults.boolForKey("hintShown")) return;
     defaults.setBool(true, "hintShown");

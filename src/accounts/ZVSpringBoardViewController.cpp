@@ -28,25 +28,25 @@ using platform::Rect;
 
 namespace {
 
-constexpr int kIconCacheType = 4;
+constexpr int kSpringBoardIconCacheType = 4;
 
-platform::UserDefaults& defaults() { return platform::UserDefaults::standardUserDefaults(); }
+platform::UserDefaults& springBoardDefaults() { return platform::UserDefaults::standardUserDefaults(); }
 
-Zelvo_IPadAppDelegate& app() { return Zelvo_IPadAppDelegate::sharedInstance(); }
+Zelvo_IPadAppDelegate& springBoardAppDelegate() { return Zelvo_IPadAppDelegate::sharedInstance(); }
 
 bool deviceLandscape() {
     const auto orientation = platform::Application::shared().deviceOrientation();
     return orientation == platform::DeviceOrientation::LandscapeLeft || orientation == platform::DeviceOrientation::LandscapeRight;
 }
 
-std::string buildNetId() {
+std::string springBoardBuildNetId() {
     const Json* value = platform::Bundle::main().objectForInfoDictionaryKey("netId");
     return value && !value->is_null() ? platform::textOf(*value) : std::string();
 }
 
 std::optional<platform::Image> iconFor(const std::string& url) {
     if (!url.empty())
-        if (auto bytes = ZVCache::sharedCache().dataForPath(url, kIconCacheType))
+        if (auto bytes = ZVCache::sharedCache().dataForPath(url, kSpringBoardIconCacheType))
             if (auto image = platform::Image::withData(*bytes)) return image;
     return platform::Image::named("_icon.png");
 }
@@ -257,7 +257,7 @@ void ZVSpringBoardViewController::requestAllImagesForPage(long page) {
     for (long i = 0; i < n; ++i) {
         const ZVAppInfo& record = numberOfAppsArray[static_cast<size_t>(first + i)];
         const std::string& url = record.iconURL;
-        if (url.empty() || ZVCache::sharedCache().hasDataForPath(url, kIconCacheType)) {
+        if (url.empty() || ZVCache::sharedCache().hasDataForPath(url, kSpringBoardIconCacheType)) {
             if (auto* tile = dynamic_cast<ZVAppIconView*>(springBoardScroller->viewWithTag(record.index)))
                 tile->iconButton->setBackgroundImage(iconFor(url), platform::ControlStateNormal);
             continue;
@@ -291,7 +291,7 @@ void ZVSpringBoardViewController::iconArrived(int operationIndex, const std::str
     std::weak_ptr<bool> alive = alive_;
     platform::DispatchQueue::global().async([this, alive, url, data = *bytes, picture, forget] {
         // An error page is no icon: it is not kept, so the next look asks again.
-        if (picture) ZVCache::sharedCache().storeDataOfTypeForPath(data, kIconCacheType, url);
+        if (picture) ZVCache::sharedCache().storeDataOfTypeForPath(data, kSpringBoardIconCacheType, url);
         platform::runOnMain([this, alive, url, forget] {
             if (!alive.expired()) forget(url);
         });
@@ -311,7 +311,7 @@ void ZVSpringBoardViewController::appsJsonDataDidFinish(const std::string& url, 
     // Only an answer that is JSON is kept.
     if (url.empty() || data.empty() || !platform::parseJson(data)) return;
     platform::DispatchQueue::global().async([url, data] {
-        ZVCache::sharedCache().storeDataOfTypeForPath(data, kIconCacheType, url);
+        ZVCache::sharedCache().storeDataOfTypeForPath(data, kSpringBoardIconCacheType, url);
     });
 }
 
@@ -346,11 +346,11 @@ void ZVSpringBoardViewController::launch() {
     if (launchRequested)
         launchRequested();
     else
-        app().requestDataForAppLaunch();
+        springBoardAppDelegate().requestDataForAppLaunch();
 }
 
 void ZVSpringBoardViewController::appIconTapped(int tag) {
-    auto& store = defaults();
+    auto& store = springBoardDefaults();
     store.setString("", "threetap");
     const ZVAppInfo* record = appForIndex(tag);
     if (!record) {
@@ -363,7 +363,7 @@ void ZVSpringBoardViewController::appIconTapped(int tag) {
     }
     const ZVAppInfo tapped = *record;
     ZVLog("Net Id Tapped:%s", tapped.appNetID.c_str());
-    app().resetAllAppData();
+    springBoardAppDelegate().resetAllAppData();
     store.setString(tapped.appNetID, ZVViewerAccount::kDynamicNetIdKey);
     store.setString(tapped.appTitle, "appTitle");
     store.synchronize();
@@ -375,7 +375,7 @@ void ZVSpringBoardViewController::addSignOutButton() {
     auto button = std::make_shared<platform::Button>(platform::ButtonType::System);
     button->setTag(kSignOutTag);
     button->setTitle("logout");
-    const std::string netId = buildNetId();
+    const std::string netId = springBoardBuildNetId();
     std::weak_ptr<bool> alive = alive_;
     button->addAction([this, alive, native = netId.empty()](platform::Control&) {
         if (alive.expired()) return;
@@ -395,23 +395,23 @@ void ZVSpringBoardViewController::placeSignOutButton() {
 void ZVSpringBoardViewController::showLoginView() {
     ZVDataSource::sharedInstance().cancelSpringBoardImageOperation();
     ZVViewerAccount::clearCredentials();
-    defaults().removeObjectForKey(ZVViewerAccount::kAppListKey);
-    defaults().synchronize();
-    const auto running = defaults().stringForKey(ZVViewerAccount::kDynamicNetIdKey);
-    if (!running || *running == buildNetId()) {
+    springBoardDefaults().removeObjectForKey(ZVViewerAccount::kAppListKey);
+    springBoardDefaults().synchronize();
+    const auto running = springBoardDefaults().stringForKey(ZVViewerAccount::kDynamicNetIdKey);
+    if (!running || *running == springBoardBuildNetId()) {
         dismissViewController(true);
         return;
     }
     showWaitingOverlay("Home App");
-    app().resetToHomeApp();
+    springBoardAppDelegate().resetToHomeApp();
 }
 
 void ZVSpringBoardViewController::showLoginView_Native() {
     dismissViewController(true);
     ZVDataSource::sharedInstance().cancelSpringBoardImageOperation();
     ZVViewerAccount::clearCredentials();
-    defaults().removeObjectForKey(ZVViewerAccount::kAppListKey);
-    defaults().synchronize();
-    app().resetAllAppData();
-    app().displayUITogetNet();
+    springBoardDefaults().removeObjectForKey(ZVViewerAccount::kAppListKey);
+    springBoardDefaults().synchronize();
+    springBoardAppDelegate().resetAllAppData();
+    springBoardAppDelegate().displayUITogetNet();
 }

@@ -15,14 +15,14 @@ namespace {
 
 constexpr const char* kAnimationName = "AnimatePresent";
 
-Zelvo_IPadAppDelegate& app() { return Zelvo_IPadAppDelegate::sharedInstance(); }
+Zelvo_IPadAppDelegate& workspaceAppDelegate() { return Zelvo_IPadAppDelegate::sharedInstance(); }
 
 void setBannerHidden(bool hidden) {
-    if (auto banner = app().getBannerAdPlaceHolderView()) banner->setHidden(hidden);
+    if (auto banner = workspaceAppDelegate().getBannerAdPlaceHolderView()) banner->setHidden(hidden);
 }
 
 void removeWaitingOverlay() {
-    auto window = app().window();
+    auto window = workspaceAppDelegate().window();
     if (!window) return;
     while (auto overlay = window->viewWithTagShared(ZVWorkSpace_Webview::kWaitingOverlayTag)) overlay->removeFromSuperview();
 }
@@ -136,7 +136,7 @@ void ZVWorkSpace_Webview::viewDidUnload() {
 }
 
 void ZVWorkSpace_Webview::startActivityIndicatorAnimation() {
-    auto window = app().window();
+    auto window = workspaceAppDelegate().window();
     if (!window || window->viewWithTag(kWaitingOverlayTag)) return;
     const platform::Size screen = ZVUtilities::screenSize();
     auto overlay = std::make_shared<platform::View>(

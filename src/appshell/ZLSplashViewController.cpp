@@ -22,7 +22,7 @@
 namespace {
 
 // Height of the status bar that the view leaves free before system 7.
-constexpr double kStatusBarHeight = 20.0;
+constexpr double kSplashStatusBarHeight = 20.0;
 // Where the splash logo sits in the launch image.
 constexpr double kLogoTop = 780.0;
 // The ads folder of the cache.
@@ -162,11 +162,11 @@ void ZLSplashViewController::addDefaultImageForSize(double width, double height)
 
 void ZLSplashViewController::resizeView(double width, double height) {
     if (!system7OrLater()) {
-        view().setFrame({0, 0, width, height - kStatusBarHeight});
+        view().setFrame({0, 0, width, height - kSplashStatusBarHeight});
         if (ZVUtilities::isIpadApp()) {
-            mDefaultImageView->setFrame({0, 0, width, height - kStatusBarHeight});
+            mDefaultImageView->setFrame({0, 0, width, height - kSplashStatusBarHeight});
         } else {
-            mDefaultImageView->setFrame({0, -kStatusBarHeight, width, height});
+            mDefaultImageView->setFrame({0, -kSplashStatusBarHeight, width, height});
         }
         return;
     }
@@ -315,6 +315,6 @@ std::optional<platform::Image> ZLSplashViewController::downloadSplashImage(const
 }
 
 // A new process's ZLSplashViewController launch steps (tests).
-[[maybe_unused]] static const bool kResetRegistered = platform::SharedInstances::registerReset(
+[[maybe_unused]] static const bool kSplashResetRegistered = platform::SharedInstances::registerReset(
     "ZLSplashViewController launch steps", platform::ResetStage::Shell,
     [] { ZLSplashViewController::setLaunchStepsReceiver(nullptr); });

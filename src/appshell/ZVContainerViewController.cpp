@@ -13,7 +13,7 @@
 namespace {
 
 // Height of the status bar the child views leave free when the views are adjusted for it.
-constexpr double kStatusBarHeight = 20.0;
+constexpr double kContainerStatusBarHeight = 20.0;
 
 bool systemVersionAtLeast7() {
     return std::atof(platform::Application::shared().systemVersion().c_str()) >= 7.0;
@@ -49,10 +49,11 @@ void ZVContainerViewController::setUp() {
     if (ZVAppSettingsManager::sharedInstance().getStatusBarInfo() && systemVersionAtLeast7()) {
         const platform::Size screen = ZVUtilities::screenSize();
         view().setFrame({0, 0, screen.width, screen.height});
-        if (nav) nav->view().setFrame({0, kStatusBarHeight, screen.width, screen.height - kStatusBarHeight});
+        if (nav) nav->view().setFrame({0, kContainerStatusBarHeight, screen.width, screen.height - kContainerStatusBarHeight});
         if (menu) {
             const platform::Rect frame = menu->view().frame();
-            menu->view().setFrame({frame.origin.x, kStatusBarHeight, frame.size.width, frame.size.height - kStatusBarHeight});
+            menu->view().setFrame(
+                {frame.origin.x, kContainerStatusBarHeight, frame.size.width, frame.size.height - kContainerStatusBarHeight});
         }
     } else {
         ZVLog("no status bar customize");

@@ -18,7 +18,7 @@ bool abandonedWork(const char* what) {
            Zelvo_IPadAppDelegate::isOfAbandonedLaunchAttempt(ZVLaunchAttempt::ofThisWork(), what);
 }
 
-[[maybe_unused]] const bool kResetRegistered =
+[[maybe_unused]] const bool kShellSeamsResetRegistered =
     platform::SharedInstances::registerReset("ZVHomePageCalls", platform::ResetStage::Shell, &ZVHomePageCalls::reset);
 
 }  // namespace

@@ -27,7 +27,7 @@ namespace {
 
 constexpr int kActivityTag = 12;
 constexpr int kSyncIconTag = 786;
-constexpr int kDownloadOverlayTag = 4356;
+constexpr int kActivityDownloadOverlayTag = 4356;
 constexpr double kLoadingBoxWidth = 150;
 constexpr double kLoadingBoxHeight = 46;
 constexpr unsigned kFlexibleMargins = platform::ViewAutoresizingFlexibleLeftMargin |
@@ -239,7 +239,7 @@ void Zelvo_IPadAppDelegate::addCustomPreloadIndicatorToView(platform::View& view
         const double bottom = bar.origin.y + bar.size.height;
         Rect frame = container->frame();
         auto nav = navController();
-        if (nav && nav->view().viewWithTag(kDownloadOverlayTag)) {
+        if (nav && nav->view().viewWithTag(kActivityDownloadOverlayTag)) {
             frame.size.height = bottom + 10;
             container->setFrame(frame);
             nav->view().addSubview(container);

@@ -37,9 +37,9 @@ constexpr const char* kCountKey = "typesNeedstoUpdatedCount";
 constexpr const char* kFetchedKey = "bgFetched";
 constexpr const char* kNewTimeStampFile = "new_timeStamp";
 
-platform::UserDefaults& defaults() { return platform::UserDefaults::standardUserDefaults(); }
+platform::UserDefaults& backgroundFetchDefaults() { return platform::UserDefaults::standardUserDefaults(); }
 
-std::optional<Json> fetchSetting(const char* key) {
+std::optional<Json> backgroundFetchSetting(const char* key) {
     const auto settings = ZVAppSettingsManager::sharedInstance().appSettingsDict();
     const Json* fetch = settings ? platform::objectForKey(*settings, "iOS7backgroundFetch") : nullptr;
     const Json* value = fetch && fetch->is_object() ? platform::objectForKey(*fetch, key) : nullptr;
@@ -58,7 +58,7 @@ std::string stagingOf(const std::string& live) { return replacedOnce(live, "cach
 }  // namespace
 
 bool Zelvo_IPadAppDelegate::isBackgroundFetchEnabled() const {
-    const auto enabled = fetchSetting("enable");
+    const auto enabled = backgroundFetchSetting("enable");
     return enabled && platform::textOf(*enabled) == "true";
 }
 
@@ -89,7 +89,7 @@ void Zelvo_IPadAppDelegate::doBgFetch(std::function<void(BackgroundFetchResult)>
             completion(BackgroundFetchResult::NoData);
             return;
         }
-        if (defaults().boolForKey(kFetchedKey)) {
+        if (backgroundFetchDefaults().boolForKey(kFetchedKey)) {
             // A second fetch would overwrite (or, failing, delete) what waits to be applied.
             ZVLog("[BG_FETCH] staged data waits to be applied; no new fetch");
             completion(BackgroundFetchResult::NoData);
@@ -150,8 +150,8 @@ void Zelvo_IPadAppDelegate::updateApplicationFromBG() {
     {
         std::lock_guard<std::mutex> lock(fetchMutex_);
         fetch_.pendingParts = parts;
-        defaults().setInteger(parts, kCountKey);
-        defaults().synchronize();
+        backgroundFetchDefaults().setInteger(parts, kCountKey);
+        backgroundFetchDefaults().synchronize();
     }
     ZVLog("[BG_FETCH] parts to fetch: %d (templates %s, skeleton %s, categories %zu)", parts, templates ? "yes" : "no",
           skeleton ? "yes" : "no", categories.size());
@@ -163,8 +163,8 @@ void Zelvo_IPadAppDelegate::updateApplicationFromBG() {
         endBackgroundFetch(BackgroundFetchResult::NoData);
         return;
     }
-    defaults().setBool(true, kFetchedKey);
-    defaults().synchronize();
+    backgroundFetchDefaults().setBool(true, kFetchedKey);
+    backgroundFetchDefaults().synchronize();
     Json report = Json::object();
     report["tab3"] = skeleton ? "true" : "";
     report["tab4"] = templates ? "true" : "";
@@ -199,8 +199,8 @@ void Zelvo_IPadAppDelegate::bgFetchComplete() {
         }
         const int before = fetch_.pendingParts;
         fetch_.pendingParts = before > 0 ? before - 1 : 0;
-        defaults().setInteger(fetch_.pendingParts, kCountKey);
-        defaults().synchronize();
+        backgroundFetchDefaults().setInteger(fetch_.pendingParts, kCountKey);
+        backgroundFetchDefaults().synchronize();
         last = before == 1;
         dropped = fetch_.dropped;
     }
@@ -229,8 +229,8 @@ void Zelvo_IPadAppDelegate::bgFetchFailed() {
             return;
         }
         fetch_.pendingParts = fetch_.pendingParts > 0 ? fetch_.pendingParts - 1 : 0;
-        defaults().setInteger(fetch_.pendingParts, kCountKey);
-        defaults().synchronize();
+        backgroundFetchDefaults().setInteger(fetch_.pendingParts, kCountKey);
+        backgroundFetchDefaults().synchronize();
         firstFailure = !fetch_.dropped;
         last = fetch_.pendingParts == 0;
     }
@@ -337,7 +337,7 @@ void Zelvo_IPadAppDelegate::updateTemplateAboutBgFetch() {
         return;
     }
     setBgFetch(false);
-    const auto status = fetchSetting("bgFetchStatus");
+    const auto status = backgroundFetchSetting("bgFetchStatus");
     const std::string function = status ? platform::textOf(*status) : "";
     const std::string content = bgFetchCallBackContent();
     if (function.empty() || content.empty()) return;
@@ -363,9 +363,9 @@ void Zelvo_IPadAppDelegate::deleteBgFetchData() {
     auto& cache = ZVCache::sharedCache();
     cache.removeTimeStampFolder();
     cache.removeCompleteBGFetchFolder();
-    defaults().removeObjectForKey(kFetchedKey);
-    defaults().removeObjectForKey(kCountKey);
-    defaults().synchronize();
+    backgroundFetchDefaults().removeObjectForKey(kFetchedKey);
+    backgroundFetchDefaults().removeObjectForKey(kCountKey);
+    backgroundFetchDefaults().synchronize();
     // The fetch's cache-status request changed the model's status; the live one holds again.
     if (auto live = cache.getLatestStatusInfo(); live && live->is_object())
         if (const Json* entries = platform::objectForKey(*live, "cache"); entries && entries->is_array())
@@ -375,7 +375,7 @@ void Zelvo_IPadAppDelegate::deleteBgFetchData() {
 // ---- applying the staged data ---------------------------------------------------------------------
 
 void Zelvo_IPadAppDelegate::applyBgFetch() {
-    if (!defaults().boolForKey(kFetchedKey)) return;
+    if (!backgroundFetchDefaults().boolForKey(kFetchedKey)) return;
     if (isBackgroundFetchRunning()) {
         ZVLog("[BG_FETCH] the fetch is still running; its data is applied later");
         return;
@@ -388,7 +388,7 @@ void Zelvo_IPadAppDelegate::applyBgFetch() {
 }
 
 void Zelvo_IPadAppDelegate::applyBgFetchData() {
-    if (!defaults().boolForKey(kFetchedKey)) return;
+    if (!backgroundFetchDefaults().boolForKey(kFetchedKey)) return;
     if (isBackgroundFetchRunning()) {
         ZVLog("[BG_FETCH] the fetch is still running; its data is applied later");
         return;
@@ -469,9 +469,9 @@ void Zelvo_IPadAppDelegate::updateDSFromBG() {
     const bool content = contentPath && platform::fileExists(*contentPath);
     updateDataAlone();
     if (!skeleton && !content && !model.isTemplatesDataUpdated()) return;
-    if (defaults().boolForKey("isFromBG2FGRefresh")) {
-        defaults().removeObjectForKey("isFromBG2FGRefresh");
-        defaults().synchronize();
+    if (backgroundFetchDefaults().boolForKey("isFromBG2FGRefresh")) {
+        backgroundFetchDefaults().removeObjectForKey("isFromBG2FGRefresh");
+        backgroundFetchDefaults().synchronize();
         return;
     }
     requestPageFromStartingForBackGround();

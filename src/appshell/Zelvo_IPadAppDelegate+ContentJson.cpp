@@ -47,7 +47,7 @@ std::string contentURL(const std::optional<std::string>& categoryId, const std::
 }
 
 // The "fetch" app setting: the number of articles per category, when present and not empty.
-std::optional<std::string> fetchSetting() {
+std::optional<std::string> contentJsonFetchSetting() {
     const auto settings = ZVAppSettingsManager::sharedInstance().appSettingsDict();
     const Json* fetch = settings ? platform::objectForKey(*settings, "fetch") : nullptr;
     if (!fetch || fetch->is_null()) return std::nullopt;
@@ -218,7 +218,7 @@ Zelvo_IPadAppDelegate::ContentRequest Zelvo_IPadAppDelegate::getContentRequestFo
     std::optional<std::string> fromCategory = textAt(params, "category");
     if (!fromCategory) fromCategory = attributes ? textAt(&*attributes, "categoryID") : std::nullopt;
     const std::optional<std::string> fromPreload = textAt(params, "preload");
-    const auto fetch = fetchSetting();
+    const auto fetch = contentJsonFetchSetting();
 
     const Json policyValue = ZVAppSettingsManager::sharedInstance().getContentOnLaunchInfo();
     std::optional<std::string> policy;
@@ -294,7 +294,7 @@ void Zelvo_IPadAppDelegate::fetchPrefetchList(const std::vector<std::string>& id
     // The screen on top now receives the categories, on the main thread and only while it lives.
     std::weak_ptr<platform::ViewController> screen = zvscreens::getTopViewController();
     std::vector<std::pair<std::string, std::string>> urls;
-    const auto fetch = fetchSetting();
+    const auto fetch = contentJsonFetchSetting();
     for (const std::string& id : ids) urls.emplace_back(contentURL(id, fetch ? "/0/" + *fetch : std::string()), id);
     auto self = sharedPointer();
     platform::DispatchQueue::global(platform::DispatchQueue::Priority::High).async([self, screen, urls] {
@@ -326,7 +326,7 @@ void Zelvo_IPadAppDelegate::fetchPrefetchList(const std::vector<std::string>& id
 }
 
 void Zelvo_IPadAppDelegate::requestSkeletonAndCategoryData() {
-    const auto fetch = fetchSetting();
+    const auto fetch = contentJsonFetchSetting();
     const std::string url = contentURL(std::nullopt, fetch ? fetchPaging(std::nullopt, *fetch) : std::string());
     ZVLog("Category and Skeleton Download with URL %s", url.c_str());
     ZVDataSource::sharedInstance().getJsonForURLNeedToCacheIsCompleteJsonRequest(url, sharedPointer(), true, true);

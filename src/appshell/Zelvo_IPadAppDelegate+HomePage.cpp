@@ -52,7 +52,7 @@ constexpr double kImagePreloadDelay = 1.0;
 constexpr double kNotificationPollingDelay = 1.0;
 constexpr int kRefreshMessageTag = 5908;
 
-platform::UserDefaults& defaults() { return platform::UserDefaults::standardUserDefaults(); }
+platform::UserDefaults& homePageDefaults() { return platform::UserDefaults::standardUserDefaults(); }
 
 bool isLandscape(long long orientation) {
     return orientation == static_cast<long long>(platform::InterfaceOrientation::LandscapeLeft) ||
@@ -152,7 +152,7 @@ void Zelvo_IPadAppDelegate::pushHomePage() {
     ZLOnDeviceSearchIndexer::pushSelectedSpotLightItem();
     removeImageViewAsSplashScreen();
     ZLAppVersionUpdater::shared().updateAppIfPending();
-    if (defaults().boolForKey("forceDesignPending")) ZLUserDrivenDesignUpdater::shared().showDesignUpdateDialog();
+    if (homePageDefaults().boolForKey("forceDesignPending")) ZLUserDrivenDesignUpdater::shared().showDesignUpdateDialog();
     if (ZVAppSettingsManager::sharedInstance().isAdMobMobBannerAdPresent())
         ZVLog("[APP_STATE] banner ads are not part of this build");
     captureLogs();
@@ -235,7 +235,7 @@ void Zelvo_IPadAppDelegate::pushHomePageToWindow() {
     if (NotificationDelegate* service = NotificationFactory::shared().getNotificationService()) {
         // What came before the service existed reaches it now at the latest.
         handLaunchNotificationToPushService();
-        if (defaults().boolForKey("isDeeplinkUrlDisplayPending")) service->openDeeplinkedItem(std::nullopt);
+        if (homePageDefaults().boolForKey("isDeeplinkUrlDisplayPending")) service->openDeeplinkedItem(std::nullopt);
         platform::MainLoop::main().postAfter(kNotificationPollingDelay, [] {
             if (NotificationDelegate* later = NotificationFactory::shared().getNotificationService())
                 later->startPollingForNotification();

@@ -81,7 +81,7 @@ const std::string kQuitToLaunchFalse = R"({"quitToLaunch":false})";
 constexpr double kAppLaunchTimeOut = 40.0;
 constexpr int kLaunchFailureAlertTag = 1535;
 
-platform::UserDefaults& defaults() { return platform::UserDefaults::standardUserDefaults(); }
+platform::UserDefaults& launchDefaults() { return platform::UserDefaults::standardUserDefaults(); }
 
 // The value under `key` of a dictionary (null when absent or not a dictionary).
 platform::Json valueAt(const platform::Json& dict, std::string_view key) {
@@ -306,14 +306,14 @@ void Zelvo_IPadAppDelegate::loadinRemainingForAppLaunch() {
     launchQueue();
     std::set_terminate(uncaughtExceptionHandler);
     if (platform::Bundle::main().boolForInfoDictionaryKey("enableHttpsJson")) ZLNSURLProtocol::registerProtocol();
-    if (defaults().boolForKey(kIssueDownloadInProgress)) defaults().removeObjectForKey(kIssueDownloadInProgress);
+    if (launchDefaults().boolForKey(kIssueDownloadInProgress)) launchDefaults().removeObjectForKey(kIssueDownloadInProgress);
     ZVLog("[APP_STATE] App Launched from killed state");
     // A design update's reset that the process did not live to finish left the documents and
     // pictures in its backup folder: they go back before this launch touches the cache.
-    if (defaults().objectForKey("restrictedResetInfo")) {
+    if (launchDefaults().objectForKey("restrictedResetInfo")) {
         ZVLog("[APP_STATE] an unfinished restricted reset is restored");
         ZLRefreshRequestHandler::sharedHandler().restoreRestrictedDeleteBackup();
-        defaults().synchronize();
+        launchDefaults().synchronize();
     }
     viewLoading();
     if (isIOS7()) {
@@ -322,14 +322,14 @@ void Zelvo_IPadAppDelegate::loadinRemainingForAppLaunch() {
     setIsReachable(true);
     setIsViewAddedToWindow(false);
     startReachability();
-    defaults().setBool(false, kBgToFgRefresh);
-    defaults().synchronize();
+    launchDefaults().setBool(false, kBgToFgRefresh);
+    launchDefaults().synchronize();
 
     const platform::Json options = launchOptions();
     const std::string sourceApplication = options.is_object() ? platform::textForKey(options, "sourceApplication") : "";
-    if (!sourceApplication.empty() && defaults().boolForKey(kAppCache)) {
-        defaults().setString("Notification", kLaunchSource);
-        defaults().synchronize();
+    if (!sourceApplication.empty() && launchDefaults().boolForKey(kAppCache)) {
+        launchDefaults().setString("Notification", kLaunchSource);
+        launchDefaults().synchronize();
         setAppLaunchData(std::make_shared<AppLaunchData>());
         relaunchAppOnErrorInBackgroundRefresh();
     } else if (isViewerMode()) {
@@ -346,7 +346,7 @@ void Zelvo_IPadAppDelegate::loadinRemainingForAppLaunch() {
 
     setSessionCheck(false);
     setDeviceOrientaion(static_cast<long long>(app.statusBarOrientation()));
-    defaults().removeObjectForKey(kDeepLinkUrl);
+    launchDefaults().removeObjectForKey(kDeepLinkUrl);
     saveSettingsParams();
     handLaunchNotificationToPushService();
     if (platform::Bundle::main().boolForInfoDictionaryKey("handleCookies")) {
@@ -483,11 +483,11 @@ std::shared_ptr<ZVViewController> Zelvo_IPadAppDelegate::signInPage() const {
 // ---- Refresh-on-launch and set-up ------------------------------------------------------------------
 
 void Zelvo_IPadAppDelegate::refreshQuitToLaunch() {
-    if (defaults().boolForKey(kAppAlreadyLaunched)) {
+    if (launchDefaults().boolForKey(kAppAlreadyLaunched)) {
         setQuitToLanchString(kQuitToLaunchTrue);
     } else {
-        defaults().setBool(true, kAppAlreadyLaunched);
-        defaults().synchronize();
+        launchDefaults().setBool(true, kAppAlreadyLaunched);
+        launchDefaults().synchronize();
         setQuitToLanchString(kQuitToLaunchFalse);
     }
     const platform::Json refresh = ZVAppSettingsManager::sharedInstance().getRefreshOnLaunchInfo();
@@ -693,7 +693,7 @@ void Zelvo_IPadAppDelegate::retryRequests() {
     beginLaunchAttempt("retry");
     ZVDataSource::sharedInstance().cancelAllOperation();
     ZVDataSource::sharedInstance().cancelJsonDownload();
-    if (defaults().boolForKey(kAppCache)) {
+    if (launchDefaults().boolForKey(kAppCache)) {
         if (doneOneTimeSetUp()) {
             launchApp();
             return;

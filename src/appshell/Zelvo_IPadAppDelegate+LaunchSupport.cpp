@@ -35,7 +35,7 @@
 
 namespace {
 
-platform::UserDefaults& defaults() { return platform::UserDefaults::standardUserDefaults(); }
+platform::UserDefaults& launchSupportDefaults() { return platform::UserDefaults::standardUserDefaults(); }
 
 // The alerts after which nothing relaunches by itself: the user's answer decides what follows.
 constexpr int kSlowNetworkAlertTag = 1;
@@ -131,7 +131,7 @@ void Zelvo_IPadAppDelegate::adLogoDisplayFinished() {
 int Zelvo_IPadAppDelegate::getTemplateType() {
     std::string url = homePageURLString();
     if (url.empty()) {
-        const auto stored = defaults().stringForKey("HomePageURL");
+        const auto stored = launchSupportDefaults().stringForKey("HomePageURL");
         if (!stored) return 1;
         url = ZVUtilities::substitueURLParams(*stored);
         setHomePageURLString(url);
@@ -148,7 +148,7 @@ std::string Zelvo_IPadAppDelegate::getHomePageURLString() {
 }
 
 int Zelvo_IPadAppDelegate::getTemplateTypeFromURL(const std::optional<std::string>& url) {
-    const auto stored = defaults().stringForKey("HomePageURL");
+    const auto stored = launchSupportDefaults().stringForKey("HomePageURL");
     if (!url || !stored) return 1;
     const std::string home = ZVUtilities::substitueURLParams(*stored);
     setHomePageURLString(home);

@@ -40,15 +40,15 @@ using platform::Json;
 
 namespace {
 
-platform::UserDefaults& defaults() { return platform::UserDefaults::standardUserDefaults(); }
+platform::UserDefaults& lifecycleDefaults() { return platform::UserDefaults::standardUserDefaults(); }
 
 // While a client issue download runs and the network answers, the return to the foreground and
 // the activation leave everything as it is. Offline the download cannot go on: the flag goes.
 bool issueDownloadHoldsTheApp() {
-    if (!defaults().boolForKey("IsIssueDownloadInProgress")) return false;
+    if (!lifecycleDefaults().boolForKey("IsIssueDownloadInProgress")) return false;
     if (platform::Reachability::sharedReachability().isReachable()) return true;
-    defaults().setBool(false, "IsIssueDownloadInProgress");
-    defaults().synchronize();
+    lifecycleDefaults().setBool(false, "IsIssueDownloadInProgress");
+    lifecycleDefaults().synchronize();
     return false;
 }
 
@@ -75,7 +75,7 @@ void Zelvo_IPadAppDelegate::applicationWillEnterForeground(platform::Application
     platform::NotificationCenter::defaultCenter().postNotificationName(kAppEnterForegroundNotification, nullptr);
     launchAppFromForeground();
     recordSessionTime();
-    if (auto screen = zvscreens::topMostZVViewController(); screen && defaults().boolForKey("bgToFgRefresh")) {
+    if (auto screen = zvscreens::topMostZVViewController(); screen && lifecycleDefaults().boolForKey("bgToFgRefresh")) {
         screen->sendLaunchAnalytics(kBackgroundtoForeGround);
         if (auto* page = screen->currentPageWebView())
             page->evaluateJavaScript(ZVBridgeAnswer::plainCallbackScript(Json(-3)), nullptr);
@@ -88,7 +88,7 @@ void Zelvo_IPadAppDelegate::applicationDidBecomeActive(platform::Application& /*
     if (shouldRestartCaching()) checkAndDownloadRemainingTemplatesAndOtherResources();
     setIsInForeground(true);
     startSessionTime();
-    if (defaults().objectForKey("showSync")) runSpinAnimationOnView(true);
+    if (lifecycleDefaults().objectForKey("showSync")) runSpinAnimationOnView(true);
     if (bgFetch()) updateTemplateAboutBgFetch();
     if (!foregroundRefreshCheck()) return;
     if (ZVAppSettingsManager::sharedInstance().isFavICloudStorageEnabled())
@@ -100,7 +100,7 @@ void Zelvo_IPadAppDelegate::checkAndDownloadRemainingTemplatesAndOtherResources(
     if (ZVUtilities::isFirstLaunchOfApp() || !shouldRestartCaching()) return;
     if (needToFetchAllTemplate()) {
         getAllTemplates();
-    } else if (!defaults().boolForKey("appCache")) {
+    } else if (!lifecycleDefaults().boolForKey("appCache")) {
         downloadTemplatesAttributes();
     }
 }

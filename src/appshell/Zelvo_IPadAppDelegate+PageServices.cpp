@@ -31,7 +31,7 @@ namespace {
 
 constexpr int kProgressViewTag = 1234;
 constexpr int kBusyIndicatorTag = 12;
-constexpr int kDynamicToolbars = 12;
+constexpr int kPageServicesDynamicToolbars = 12;
 
 std::optional<std::string> firstMatch(const char* pattern, const std::string& text) {
     platform::Error error;
@@ -143,7 +143,7 @@ void Zelvo_IPadAppDelegate::requestDynamicToolbar() {
     mIsBottomPageGetRendered = false;
     mNoOfToolBars = 0;
     mNoOfToolBarsDownloaded = 0;
-    if (!isTemplateAvailableInCacheForType(kDynamicToolbars)) {
+    if (!isTemplateAvailableInCacheForType(kPageServicesDynamicToolbars)) {
         requestToolbarTemplatesName();
         setDownloadInProgress(true);
         return;
@@ -161,7 +161,7 @@ void Zelvo_IPadAppDelegate::requestDynamicToolbar() {
     }
     mNoOfToolBars = static_cast<int>(names.size());
     for (const auto& name : names) {
-        const auto text = cache.getTemplateDataOfName(name, kDynamicToolbars);
+        const auto text = cache.getTemplateDataOfName(name, kPageServicesDynamicToolbars);
         if (!text || text->empty()) {
             requestDynamicToolBarTemplateWithName(name);
             setDownloadInProgress(true);
@@ -181,8 +181,8 @@ void Zelvo_IPadAppDelegate::requestDynamicToolbar() {
 }
 
 void Zelvo_IPadAppDelegate::requestDynamicToolBarTemplateWithName(const std::string& name) {
-    ZVDataSource::sharedInstance().getTemplateForURL(ZVEndpoints::current().toolbarTemplateNamed(name), kDynamicToolbars, name,
-                                                     sharedPointer());
+    ZVDataSource::sharedInstance().getTemplateForURL(ZVEndpoints::current().toolbarTemplateNamed(name), kPageServicesDynamicToolbars,
+                                                     name, sharedPointer());
 }
 
 void Zelvo_IPadAppDelegate::resetToolBarFrameOnOrientationChange(int orientation) {

@@ -44,15 +44,15 @@ namespace {
 
 using platform::Json;
 
-platform::UserDefaults& defaults() { return platform::UserDefaults::standardUserDefaults(); }
+platform::UserDefaults& refreshDefaults() { return platform::UserDefaults::standardUserDefaults(); }
 
 constexpr const char* kRefreshCommand = "http://appsurl/refresh";
-constexpr int kDownloadOverlayTag = 4356;
+constexpr int kRefreshDownloadOverlayTag = 4356;
 constexpr int kOfflineLaunchImageTag = 1245;
-constexpr int kWindowOverlayTag = 7777;
-constexpr int kWindowOverlaySpinnerTag = 7776;
+constexpr int kRefreshWindowOverlayTag = 7777;
+constexpr int kRefreshWindowOverlaySpinnerTag = 7776;
 
-ZVViewController* topTemplateScreen(Zelvo_IPadAppDelegate& app) {
+ZVViewController* refreshTopTemplateScreen(Zelvo_IPadAppDelegate& app) {
     auto nav = app.navController();
     return nav ? dynamic_cast<ZVViewController*>(nav->topViewController()) : nullptr;
 }
@@ -67,7 +67,7 @@ std::vector<std::string> splitTabs(const std::string& text) {
 
 // The page of the top screen's article view, where the refresh's callback runs; null without one.
 platform::WebView* callbackPage(Zelvo_IPadAppDelegate& app) {
-    auto* top = topTemplateScreen(app);
+    auto* top = refreshTopTemplateScreen(app);
     ZVNewsArticleView* article = top ? top->currentArticleView() : nullptr;
     return article ? article->pageWebView() : nullptr;
 }
@@ -79,9 +79,9 @@ platform::WebView* callbackPage(Zelvo_IPadAppDelegate& app) {
 void Zelvo_IPadAppDelegate::doRefresh(const std::string& url, const std::string& label) {
     ZVLog("[APP_STATE] refresh %s (%s)", url.c_str(), label.empty() ? "no label" : label.c_str());
     auto nav = navController();
-    ZVViewController* top = topTemplateScreen(*this);
+    ZVViewController* top = refreshTopTemplateScreen(*this);
     const bool onSplash = nav && dynamic_cast<ZLSplashViewController*>(nav->topViewController());
-    if (top && !onSplash && nav && !(nav->isViewLoaded() && nav->view().viewWithTag(kDownloadOverlayTag)))
+    if (top && !onSplash && nav && !(nav->isViewLoaded() && nav->view().viewWithTag(kRefreshDownloadOverlayTag)))
         top->displayDownloadProgressOverlay();
 
     std::optional<std::string> type, tab, cb;
@@ -131,7 +131,7 @@ void Zelvo_IPadAppDelegate::doRefresh(const std::string& url, const std::string&
                     clearCachedData(false, true);
                 } else if (entry == "tab5") {
                     if (!contentCleared && updateCategories()) {
-                        const Json kept = defaults().objectForKey("CatDownloaded").value_or(Json::array());
+                        const Json kept = refreshDefaults().objectForKey("CatDownloaded").value_or(Json::array());
                         if (top && kept.is_array())
                             for (const Json& id : kept) top->requestCategoryDataForId(platform::textOf(id));
                         mCategoryUpdateIsInProgress.store(true);
@@ -145,8 +145,8 @@ void Zelvo_IPadAppDelegate::doRefresh(const std::string& url, const std::string&
         }
     } else if (type == std::optional<std::string>("1")) {
         if (model.isForceDesignUpdated()) {
-            defaults().setBool(true, "forceDesignPending");
-            defaults().synchronize();
+            refreshDefaults().setBool(true, "forceDesignPending");
+            refreshDefaults().synchronize();
         }
         const bool ads = model.isAdUpdated();
         const bool skeleton = model.isJsonSkeletonUpdated();
@@ -193,7 +193,7 @@ void Zelvo_IPadAppDelegate::doRefresh(const std::string& url, const std::string&
         platform::MainLoop::main().postAfter(0, [weak, callback] {
             auto app = weak.lock();
             if (!app) return;
-            if (auto* screen = topTemplateScreen(*app)) screen->removeDownloadProgressOverlay();
+            if (auto* screen = refreshTopTemplateScreen(*app)) screen->removeDownloadProgressOverlay();
             auto& model = ZVDataSourceManager::sharedInstance();
             const bool templates = model.isTemplatesDataUpdated();
             const bool skeleton = model.isJsonSkeletonUpdated();
@@ -224,7 +224,7 @@ void Zelvo_IPadAppDelegate::doRefresh(const std::string& url, const std::string&
     } else {
         doOneTimeSetUp();
     }
-    if (auto* screen = topTemplateScreen(*this)) screen->removeDownloadProgressOverlay();
+    if (auto* screen = refreshTopTemplateScreen(*this)) screen->removeDownloadProgressOverlay();
 }
 
 void Zelvo_IPadAppDelegate::type2Refresh(const std::string& url) { doRefresh(url, "pulldown"); }
@@ -237,7 +237,7 @@ void Zelvo_IPadAppDelegate::launchAppFromForeground() {
         validateNetwork();
         appEnteredForeground.store(true);
     }
-    if (auto* top = topTemplateScreen(*this); top && top->isViewLoaded())
+    if (auto* top = refreshTopTemplateScreen(*this); top && top->isViewLoaded())
         if (auto image = top->view().viewWithTag(kOfflineLaunchImageTag)) image->removeFromSuperview();
     if (ZVDataSourceManager::sharedInstance().isAppReloading() || quollIssueDownloadIsInProgress() || refreshInProgress())
         return;
@@ -247,8 +247,8 @@ void Zelvo_IPadAppDelegate::launchAppFromForeground() {
         return;
     }
     // A pending support mail is offered again by the screen on top.
-    if (defaults().boolForKey("send_mail"))
-        if (auto* top = topTemplateScreen(*this)) top->displayMailComposerSheet();
+    if (refreshDefaults().boolForKey("send_mail"))
+        if (auto* top = refreshTopTemplateScreen(*this)) top->displayMailComposerSheet();
     if (reachable && isNewVersion()) {
         setCurrentVersionToUserDefault();
         clearCachedData(true, true);
@@ -259,7 +259,7 @@ void Zelvo_IPadAppDelegate::launchAppFromForeground() {
         return;
     }
     if (reachable && isNeedToClearTheCacheFromSettings()) {
-        auto& store = defaults();
+        auto& store = refreshDefaults();
         store.removeAllObjects();
         store.setBool(false, "enabled_preference");
         store.removeObjectForKey("CatDownloaded");
@@ -277,38 +277,38 @@ void Zelvo_IPadAppDelegate::launchAppFromForeground() {
         requestPageFromStartingWipingCache();
         return;
     }
-    defaults().setBool(true, "bgToFgRefresh");
-    defaults().synchronize();
+    refreshDefaults().setBool(true, "bgToFgRefresh");
+    refreshDefaults().synchronize();
 }
 
 bool Zelvo_IPadAppDelegate::isB2FRefreshPossible() {
     const Json setting = ZVAppSettingsManager::sharedInstance().getBackgroundToForegroundRefresh();
     if (setting.is_null() || (setting.is_string() && setting.get<std::string>().empty())) return false;
-    auto* top = topTemplateScreen(*this);
+    auto* top = refreshTopTemplateScreen(*this);
     const auto request = top ? top->webRequest() : std::nullopt;
     if (!request || request->url.absoluteString() != homePageURLString()) return false;
-    if (const auto last = defaults().objectForKey("ZLLastRefreshDateTime"); last && last->is_number()) {
+    if (const auto last = refreshDefaults().objectForKey("ZLLastRefreshDateTime"); last && last->is_number()) {
         const double due = platform::doubleValue(*last) + ZVAppSettingsManager::sharedInstance().B2FRefreshInterval();
         if (due > platform::currentTime()) return false;
     }
-    if (const auto deepLink = defaults().stringForKey("deepLinkUrl"); deepLink && !deepLink->empty()) return false;
+    if (const auto deepLink = refreshDefaults().stringForKey("deepLinkUrl"); deepLink && !deepLink->empty()) return false;
     return !ZLDocumentRequestHandler::sharedHandler().downloadIsInProgress();
 }
 
 void Zelvo_IPadAppDelegate::overlayIfNeededForB2FRefresh() {
-    if (defaults().boolForKey("IsIssueDownloadInProgress")) return;
+    if (refreshDefaults().boolForKey("IsIssueDownloadInProgress")) return;
     addOverlayView();
     auto win = window();
     if (!win) return;
-    if (auto overlay = win->viewWithTag(kWindowOverlayTag)) overlay->setAlpha(0);
-    if (auto spinner = win->viewWithTag(kWindowOverlaySpinnerTag)) spinner->setHidden(true);
+    if (auto overlay = win->viewWithTag(kRefreshWindowOverlayTag)) overlay->setAlpha(0);
+    if (auto spinner = win->viewWithTag(kRefreshWindowOverlaySpinnerTag)) spinner->setHidden(true);
 }
 
 bool Zelvo_IPadAppDelegate::foregroundRefreshCheck() {
-    if (!defaults().boolForKey("bgToFgRefresh")) return true;
+    if (!refreshDefaults().boolForKey("bgToFgRefresh")) return true;
     const auto finish = [] {
-        defaults().setBool(false, "bgToFgRefresh");
-        defaults().synchronize();
+        refreshDefaults().setBool(false, "bgToFgRefresh");
+        refreshDefaults().synchronize();
     };
     const Json setting = ZVAppSettingsManager::sharedInstance().getBackgroundToForegroundRefresh();
     const std::string refresh = setting.is_string() ? setting.get<std::string>() : std::string();
@@ -318,7 +318,7 @@ bool Zelvo_IPadAppDelegate::foregroundRefreshCheck() {
     }
     const std::string homeClass =
         ZVUtilities::getViewControllerNameFromTemplateType(getTemplateTypeFromString(homePageURLString())).value_or("");
-    auto* top = topTemplateScreen(*this);
+    auto* top = refreshTopTemplateScreen(*this);
     auto& source = ZVDataSource::sharedInstance();
     if (!top || top->className() != homeClass || !platform::Reachability::sharedReachability().isReachable() ||
         source.getPreloadedImageCount() > 0 || source.progressView) {
@@ -329,7 +329,7 @@ bool Zelvo_IPadAppDelegate::foregroundRefreshCheck() {
         finish();
         return true;
     }
-    if (defaults().boolForKey("bgFetched") && !isBackgroundFetchRunning()) {
+    if (refreshDefaults().boolForKey("bgFetched") && !isBackgroundFetchRunning()) {
         // What a background fetch staged is what the server had a moment ago: applying it
         // restarts the content, and that one restart is this return's refresh.
         ZVLog("[APP STATE] backgroundToForeground refresh - the background fetch is applied");
@@ -339,7 +339,7 @@ bool Zelvo_IPadAppDelegate::foregroundRefreshCheck() {
     }
     ZVLog("[APP STATE] backgroundToForeground refresh - started");
     if (auto win = window())
-        if (auto spinner = win->viewWithTag(kWindowOverlaySpinnerTag)) spinner->setHidden(false);
+        if (auto spinner = win->viewWithTag(kRefreshWindowOverlaySpinnerTag)) spinner->setHidden(false);
     // "all" (or no tab) asks for the whole status.
     auto tab = ZVUtilities::getValueForKey("tab", platform::UrlRequest::withString(refresh));
     if (tab && (tab->empty() || splitTabs(*tab).front() == "all")) tab.reset();
@@ -355,14 +355,14 @@ bool Zelvo_IPadAppDelegate::foregroundRefreshCheck() {
             app->foregroundCheckRunning_.store(false);
             app->removeOverlayView();
             if (ZVDataSourceManager::sharedInstance().isForceDesignUpdated() && !ZLAppVersionUpdater::shared().updateAlertDisplayed()) {
-                defaults().setBool(true, "forceDesignPending");
-                defaults().synchronize();
+                refreshDefaults().setBool(true, "forceDesignPending");
+                refreshDefaults().synchronize();
                 ZLUserDrivenDesignUpdater::shared().showDesignUpdateDialog();
             } else if (answered && !ZLAppVersionUpdater::shared().ignoreRefresh()) {
                 const auto type = ZVUtilities::getValueForKey("type", platform::UrlRequest::withString(refresh));
                 if (type == std::optional<std::string>("1")) {
-                    defaults().setBool(true, "B2FType1Refresh");
-                    defaults().synchronize();
+                    refreshDefaults().setBool(true, "B2FType1Refresh");
+                    refreshDefaults().synchronize();
                     if (auto screen = zvscreens::topMostZVViewController())
                         screen->processRefreshRequest(platform::UrlRequest::withString(refresh), screen->currentPageWebView());
                 } else {
@@ -380,7 +380,7 @@ bool Zelvo_IPadAppDelegate::foregroundRefreshCheck() {
 void Zelvo_IPadAppDelegate::refreshUponJsonChange() {
     auto& model = ZVDataSourceManager::sharedInstance();
     const Json roots = model.dataSource();
-    defaults().setInteger(roots.is_array() ? static_cast<long long>(roots.size()) : 0, "NumberOfCategoryBeforerefresh");
+    refreshDefaults().setInteger(roots.is_array() ? static_cast<long long>(roots.size()) : 0, "NumberOfCategoryBeforerefresh");
     auto& source = ZVDataSource::sharedInstance();
     auto nav = navController();
     if (model.isJsonSkeletonUpdated()) {
@@ -388,7 +388,7 @@ void Zelvo_IPadAppDelegate::refreshUponJsonChange() {
         source.setFilesToDownloadCount(0);
         mJsonRefreshIsProgress.store(true);
         Json ids = Json::array();
-        if (defaults().boolForKey("CompleteDownload")) {
+        if (refreshDefaults().boolForKey("CompleteDownload")) {
             ids.push_back("-1");
         } else if (roots.is_array()) {
             for (const Json& category : roots) {
@@ -408,7 +408,7 @@ void Zelvo_IPadAppDelegate::refreshUponJsonChange() {
         }
         source.cancelJsonOperation();
         resetDownloadedFlag();
-        if (auto* top = topTemplateScreen(*this)) top->displayDownloadProgress();
+        if (auto* top = refreshTopTemplateScreen(*this)) top->displayDownloadProgress();
         setRefreshedViewCnt(nav ? nav->topViewControllerShared() : nullptr);
         model.setDataSource(nullptr);
         if (auto flags = requestType()) flags->contentJsonReady = 0;
@@ -421,7 +421,7 @@ void Zelvo_IPadAppDelegate::refreshUponJsonChange() {
     // answers (with none to ask it ends now).
     mJsonRefreshIsProgress.store(true);
     setRefreshedViewCnt(nav ? nav->topViewControllerShared() : nullptr);
-    if (auto* top = topTemplateScreen(*this)) top->removeDownloadProgressOverlay();
+    if (auto* top = refreshTopTemplateScreen(*this)) top->removeDownloadProgressOverlay();
     setRootViewControllerUserInteraction(true);
     enableUserInteratcionOfWindow(true);
     source.setFilesDownloadedCount(0);
@@ -433,7 +433,7 @@ void Zelvo_IPadAppDelegate::updateJsonRefreshStates() {
     auto& source = ZVDataSource::sharedInstance();
     const int done = source.filesDownloadedCount();
     const int total = source.filesToDownloadCount();
-    if (auto* top = topTemplateScreen(*this)) top->updateDownloadProgressLabelX(done, total);
+    if (auto* top = refreshTopTemplateScreen(*this)) top->updateDownloadProgressLabelX(done, total);
     if (done != total) return;
     platform::runOnMainAndWait([this] { userInteratcionOfWindow(true); });
     setRootViewControllerUserInteraction(true);
@@ -476,7 +476,7 @@ void Zelvo_IPadAppDelegate::updateJsonRefreshStates() {
 bool Zelvo_IPadAppDelegate::isJsonDataConsistentAfterJsonRefresh() {
     const Json roots = ZVDataSourceManager::sharedInstance().dataSource();
     const long long count = roots.is_array() ? static_cast<long long>(roots.size()) : 0;
-    if (count != defaults().integerForKey("NumberOfCategoryBeforerefresh")) return false;
+    if (count != refreshDefaults().integerForKey("NumberOfCategoryBeforerefresh")) return false;
     auto nav = navController();
     if (!nav) return true;
     for (const auto& screen : nav->viewControllers())
@@ -518,9 +518,9 @@ void Zelvo_IPadAppDelegate::updateAppOnRemoteNotification() {
 }
 
 void Zelvo_IPadAppDelegate::cacheJsonImageBasedOnUserDefault() {
-    if (!defaults().boolForKey("ImageCaching_Reload") || !ZVUtilities::isInternetAvailable()) return;
-    defaults().setBool(false, "ImageCaching_Reload");
-    defaults().synchronize();
+    if (!refreshDefaults().boolForKey("ImageCaching_Reload") || !ZVUtilities::isInternetAvailable()) return;
+    refreshDefaults().setBool(false, "ImageCaching_Reload");
+    refreshDefaults().synchronize();
     ZVLog("[APP_STATE] pictures that failed offline are downloaded again");
     ZLImageManager::sharedManager().downloadImagesInTheBackground();
 }

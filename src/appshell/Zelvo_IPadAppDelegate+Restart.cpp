@@ -37,7 +37,7 @@
 
 namespace {
 
-platform::UserDefaults& defaults() { return platform::UserDefaults::standardUserDefaults(); }
+platform::UserDefaults& restartDefaults() { return platform::UserDefaults::standardUserDefaults(); }
 
 constexpr int kViewerMenuTag = 99631;
 constexpr int kOfflineAlertTag = 305;
@@ -57,7 +57,7 @@ void unregisterStack(Zelvo_IPadAppDelegate& app) {
             if (auto* page = dynamic_cast<ZVViewController*>(screen.get())) page->unRegisterNotification();
 }
 
-ZVViewController* topTemplateScreen(Zelvo_IPadAppDelegate& app) {
+ZVViewController* restartTopTemplateScreen(Zelvo_IPadAppDelegate& app) {
     auto nav = app.navController();
     return nav ? dynamic_cast<ZVViewController*>(nav->topViewController()) : nullptr;
 }
@@ -87,7 +87,7 @@ void Zelvo_IPadAppDelegate::clearContentForRestart() {
 
 void Zelvo_IPadAppDelegate::stopCurrentlyRunningProcess() {
     ZVDataSource::sharedInstance().cancelAllOperation();
-    if (auto* top = topTemplateScreen(*this)) top->stopLoadingController();
+    if (auto* top = restartTopTemplateScreen(*this)) top->stopLoadingController();
     unregisterStack(*this);
     auto& model = ZVDataSourceManager::sharedInstance();
     if (auto bar = model.toolBarWebPageView()) bar->stopLoading();
@@ -118,7 +118,7 @@ void Zelvo_IPadAppDelegate::restartFromScratch(bool keepBackup) {
     cache.deleteAllTheDataFiles();
     cache.deleteAllTheTemplateFiles();
     clearCachedAdData();
-    if (auto* top = topTemplateScreen(*this)) {
+    if (auto* top = restartTopTemplateScreen(*this)) {
         if (!dynamic_cast<ZLSplashViewController*>(top)) top->displayDownloadProgress();
         top->stopLoadingController();
     }
@@ -162,7 +162,7 @@ void Zelvo_IPadAppDelegate::requestPageFromStartingForBackGround() {
             if (app->mIsCleanRefreshIsInFailedAlertDisplayed.load() || app->launchedWithExistingCache()) return;
             app->clearContentForRestart();
             ZVDataSourceManager::sharedInstance().setIsAppReloading(true);
-            if (auto* top = topTemplateScreen(*app)) {
+            if (auto* top = restartTopTemplateScreen(*app)) {
                 top->displayDownloadProgress();
                 top->stopLoadingController();
             }
@@ -221,7 +221,7 @@ void Zelvo_IPadAppDelegate::pushRefreshedHomePage() {
     if (!isViewAddedToWindow() && home && nav) {
         setIsViewAddedToWindow(true);
         if (auto sections = sectionViewController()) sections->updateSectionMenu();
-        if (auto* top = topTemplateScreen(*this)) top->removeReloadViewFromSuperView();
+        if (auto* top = restartTopTemplateScreen(*this)) top->removeReloadViewFromSuperView();
         if (nav->isViewLoaded())
             for (const auto& view : nav->view().subviews())
                 if (dynamic_cast<ZVCustomWebPage*>(view.get())) view->removeFromSuperview();
@@ -266,7 +266,7 @@ void Zelvo_IPadAppDelegate::pushRefreshedHomePage() {
 
 void Zelvo_IPadAppDelegate::pushPreviewArticleOnRefresh() {
     auto nav = navController();
-    auto* top = topTemplateScreen(*this);
+    auto* top = restartTopTemplateScreen(*this);
     if (!nav || !top) return;
     const auto request = top->webRequest();
     const std::string topURL = request ? request->url.absoluteString() : std::string();
@@ -299,7 +299,7 @@ void Zelvo_IPadAppDelegate::resetAllAppData() {
     cache.deleteAllTheDataFiles();
     cache.deleteAllTheTemplateFiles();
     clearCachedAdData();
-    if (auto* top = topTemplateScreen(*this)) top->stopLoadingController();
+    if (auto* top = restartTopTemplateScreen(*this)) top->stopLoadingController();
     unregisterStack(*this);
     resetDownloadedFlag();
 }
@@ -331,7 +331,7 @@ std::optional<ZVAppInfo> Zelvo_IPadAppDelegate::knownAppForSwitch(const std::str
         return own;
     }
     // An app of the signed-in account's list, on the servers that list names for it.
-    const std::string text = defaults().stringForKey(ZVViewerAccount::kAppListKey).value_or("");
+    const std::string text = restartDefaults().stringForKey(ZVViewerAccount::kAppListKey).value_or("");
     for (const ZVAppInfo& app : ZVDynamicNetID_Controller_Native::createDataSourceFromJsonString(text)) {
         if (app.appNetID != netId) continue;
         if (!baseURL.empty() && wanted != originOf(app.baseURL.empty() ? ZVDomainURL.buildValue() : app.baseURL)) continue;
@@ -341,7 +341,7 @@ std::optional<ZVAppInfo> Zelvo_IPadAppDelegate::knownAppForSwitch(const std::str
 }
 
 void Zelvo_IPadAppDelegate::switchApp() {
-    auto& store = defaults();
+    auto& store = restartDefaults();
     const auto netId = store.stringForKey("appLaunch_netId");
     if (!netId || netId->empty()) {
         ZVLog("--->> Cannot launch app. appswitch net id is nil....");
@@ -396,7 +396,7 @@ void Zelvo_IPadAppDelegate::resetAndReLaunchApp() {
     cache.deleteAllTheFilesRespectToNetId();
     resetAllAppData();
     setStartAppSessionTime(ZVUtilities::getCurrentTimeString());
-    defaults().synchronize();
+    restartDefaults().synchronize();
     setContainerViewController(nullptr);
     if (auto win = window()) win->setRootViewController(nullptr);
     setNavController(nullptr);
@@ -415,8 +415,8 @@ void Zelvo_IPadAppDelegate::resetToHomeApp() {
         ZVDomainURL.restoreBuildValue();
         ZVBasePNSURL.restoreBuildValue();
         ZVBaseResourceURL.restoreBuildValue();
-        defaults().setString(netId, "Dynamic_netId");
-        defaults().synchronize();
+        restartDefaults().setString(netId, "Dynamic_netId");
+        restartDefaults().synchronize();
         requestDataForAppLaunch();
     }
     ZVLog("button pressed...");

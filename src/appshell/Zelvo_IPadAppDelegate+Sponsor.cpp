@@ -20,7 +20,7 @@ std::shared_ptr<ZVOperationDelegate>& pendingFetch() {
     return fetch;
 }
 
-[[maybe_unused]] const bool kResetRegistered =
+[[maybe_unused]] const bool kSponsorResetRegistered =
     platform::SharedInstances::registerReset("sponsor picture fetch", platform::ResetStage::Shell, [] { pendingFetch().reset(); });
 
 class SponsorPictureFetch : public ZVOperationDelegate {

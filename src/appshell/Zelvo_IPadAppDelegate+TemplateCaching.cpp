@@ -32,7 +32,7 @@ namespace {
 
 using platform::Json;
 
-const std::string kAppCacheKey = "appCache";
+const std::string kTemplateCachingAppCacheKey = "appCache";
 const std::string kCachingFinishedKey = "QUOLL_TEMPLATE_CACHING_FINISHD";
 const std::string kTemplatesWrittenKey = "TemplateDownloadDIdFinish";
 const std::string kAppCachingCompletion = "ZLAppCachingCompletionNotification";
@@ -207,7 +207,7 @@ void Zelvo_IPadAppDelegate::templateAttributeAnswered(ZVTemplateAttributeDownloa
         ZVDataSourceManager::sharedInstance().reloadTemplateDataSourceFromDisk();
         setNeedToShowCancelButtonOnNetworkError(true);
         ZVLog("\n\n\n\n[APP_STATE] THE CACHING IS DONE FOR THIS APP \n\n\n\n\n");
-        defaults.setBool(true, kAppCacheKey);
+        defaults.setBool(true, kTemplateCachingAppCacheKey);
         defaults.synchronize();
         platform::NotificationCenter::defaultCenter().postNotificationName(kAppCachingCompletion);
         // Category downloads that waited for the new design are let go once it is in place.

@@ -58,13 +58,13 @@ constexpr int kSections = 6;
 constexpr int kToolbarKind = 9;
 constexpr int kBottomToolbarKind = 10;
 constexpr int kOther = 11;
-constexpr int kDynamicToolbars = 12;
+constexpr int kTemplatesDynamicToolbars = 12;
 
 const std::string kForceDesignPendingKey = "forceDesignPending";
-const std::string kAppCacheKey = "appCache";
+const std::string kTemplatesAppCacheKey = "appCache";
 const std::string kToolbarNamesFile = "ToolbarName";
 
-platform::UserDefaults& defaults() { return platform::UserDefaults::standardUserDefaults(); }
+platform::UserDefaults& templatesDefaults() { return platform::UserDefaults::standardUserDefaults(); }
 ZVCache& cache() { return ZVCache::sharedCache(); }
 ZVDataSourceManager& model() { return ZVDataSourceManager::sharedInstance(); }
 ZVAppSettingsManager& settings() { return ZVAppSettingsManager::sharedInstance(); }
@@ -145,7 +145,7 @@ const ListedKind* listedKind(int type) {
         {kCategories, &JSCategoryNameURL, &ZVEndpoints::categoryTemplateNamed},
         {kArticles, &JSArticlesNameURL, &ZVEndpoints::articlesTemplateNamed},
         {kArticle, &JSArticleNameURL, &ZVEndpoints::articleTemplateOfNamesAnswer},
-        {kDynamicToolbars, &kToolbarNamesFile, &ZVEndpoints::toolbarTemplateNamed},
+        {kTemplatesDynamicToolbars, &kToolbarNamesFile, &ZVEndpoints::toolbarTemplateNamed},
     };
     for (const auto& kind : kinds)
         if (kind.type == type) return &kind;
@@ -299,7 +299,7 @@ void Zelvo_IPadAppDelegate::requstCategoryData() {
 }
 
 void Zelvo_IPadAppDelegate::requestTemplatesAfterDesignStep() {
-    if (settings().isGetAllActiveTemplatesEnabled() && needToGetAllTemplate() && !defaults().boolForKey(kForceDesignPendingKey)) {
+    if (settings().isGetAllActiveTemplatesEnabled() && needToGetAllTemplate() && !templatesDefaults().boolForKey(kForceDesignPendingKey)) {
         ZVLog("Get ALL Templates server call");
         setDownloadInProgress(true);
         getAllTemplates();
@@ -457,7 +457,7 @@ void Zelvo_IPadAppDelegate::requestArticleTemplatesName() {
 }
 
 void Zelvo_IPadAppDelegate::requestToolbarTemplatesName() {
-    requestNames(kDynamicToolbars, "toolbars");
+    requestNames(kTemplatesDynamicToolbars, "toolbars");
 }
 
 void Zelvo_IPadAppDelegate::requestCategoryTemplatesName(const std::string& name) {
@@ -542,7 +542,7 @@ void Zelvo_IPadAppDelegate::dataDownloadDidFinish(ZVDataDownloader& download) {
         switch (type) {
         case kArticles: writeArticlesTemplateNames(names); break;
         case kCategories: writeCategoryTemplateNames(names); break;
-        case kDynamicToolbars:
+        case kTemplatesDynamicToolbars:
             mNoOfToolBars = static_cast<int>(kept.size());
             writeToolbarTemplateNames(names);
             break;
@@ -558,7 +558,7 @@ void Zelvo_IPadAppDelegate::dataDownloadDidFinish(ZVDataDownloader& download) {
     if (!listed && !answer) ZVLog("[TEMPLATE_STATE] names answer of kind %d is not a JSON array; nothing requested", type);
     designUpdateRun().answered(answer && answer->is_array(), "the names list of kind " + std::to_string(type));
     // No toolbar will arrive: the launch must not wait for one.
-    if (type == kDynamicToolbars && kept.empty()) {
+    if (type == kTemplatesDynamicToolbars && kept.empty()) {
         mNoOfToolBars = 0;
         platform::runOnMainAndWait([this] { updateDynamicToolbarDownloadCount(); });
     }
@@ -571,7 +571,7 @@ void Zelvo_IPadAppDelegate::templateDidFinish(ZVTemplateDownloader& download) {
     const std::string what = "template \"" + download.templateName + "\" of kind " + std::to_string(type);
     if (download.error()) {
         designUpdateRun().answered(false, what);
-        if (type == kDynamicToolbars) {
+        if (type == kTemplatesDynamicToolbars) {
             // A toolbar that failed will not render; it still counts so the launch goes on.
             ++mNoOfToolBarsDownloaded;
             updateDynamicToolbarDownloadCount();
@@ -585,7 +585,7 @@ void Zelvo_IPadAppDelegate::templateDidFinish(ZVTemplateDownloader& download) {
             download.templateName.empty() ? std::nullopt : std::optional<std::string>(download.templateName);
         setTemplateToDataSource(html, type, name);
         designUpdateRun().answered(keepOnDisk(*this, type, download.templateName, html), what);
-        if (type == kDynamicToolbars) {
+        if (type == kTemplatesDynamicToolbars) {
             ++mNoOfToolBarsDownloaded;
             updateDynamicToolbarDownloadCount();
             prepareDynamicToolBarWithTemplate(model(), html, download.templateName);
@@ -628,8 +628,8 @@ void Zelvo_IPadAppDelegate::allTemplateDownloadDidFinish(ZVAllTemplateDownloader
     }
 
     ZVLog("[APP_STATE] Recieved all templates");
-    defaults().setBool(false, kAppCacheKey);
-    defaults().synchronize();
+    templatesDefaults().setBool(false, kTemplatesAppCacheKey);
+    templatesDefaults().synchronize();
     setCurrentVersionToUserDefault();
     if (!bgFetch()) {
         if (auto nav = navController()) {
@@ -684,7 +684,7 @@ void Zelvo_IPadAppDelegate::recievedAllTemplateInfo(const Json& answer, bool nee
             auto usable = [](const std::string& name, const Json& body) {
                 return hasBody(name, body) && acceptName(name, "the all templates answer");
             };
-            if (type == kDynamicToolbars) {
+            if (type == kTemplatesDynamicToolbars) {
                 int count = 0;
                 for (const auto& [name, body] : value.items())
                     if (usable(name, body)) ++count;
@@ -705,7 +705,7 @@ void Zelvo_IPadAppDelegate::recievedAllTemplateInfo(const Json& answer, bool nee
                     else
                         setTemplateToDataSource(full, type, name);
                 }
-                if (type == kDynamicToolbars) {
+                if (type == kTemplatesDynamicToolbars) {
                     ++mNoOfToolBarsDownloaded;
                     updateDynamicToolbarDownloadCount();
                     if (!bgFetch()) prepareDynamicToolBarWithTemplate(model(), full, name);
@@ -745,7 +745,7 @@ void Zelvo_IPadAppDelegate::setTemplateToDataSource(const std::string& html, int
         if (launchFlags(*this)->categoryDataReady == 1) createAndLoadSectionPage(model());
         return;
     }
-    if (templateName && templateType == kDynamicToolbars) {
+    if (templateName && templateType == kTemplatesDynamicToolbars) {
         const auto pageSettings = zvpage::registerSettings(html);
         if (isNonEmpty(pageSettings))
             model().setToolbarTemplateAttribute(*pageSettings, *templateName);
@@ -795,8 +795,8 @@ void Zelvo_IPadAppDelegate::setTemplateToDataSource(const std::string& html, int
 
 void Zelvo_IPadAppDelegate::registerWithUserDefaultForkey(const std::string& key) {
     if (key.empty()) return;
-    defaults().setBool(true, key);
-    defaults().synchronize();
+    templatesDefaults().setBool(true, key);
+    templatesDefaults().synchronize();
 }
 
 // ---- Names lists ---------------------------------------------------------------------------------
@@ -804,7 +804,7 @@ void Zelvo_IPadAppDelegate::registerWithUserDefaultForkey(const std::string& key
 void Zelvo_IPadAppDelegate::writeCategoryTemplateNames(const Json& names) { writeTemplateNames(names, kCategories); }
 void Zelvo_IPadAppDelegate::writeArticlesTemplateNames(const Json& names) { writeTemplateNames(names, kArticles); }
 void Zelvo_IPadAppDelegate::writeArticleTemplateNames(const Json& names) { writeTemplateNames(names, kArticle); }
-void Zelvo_IPadAppDelegate::writeToolbarTemplateNames(const Json& names) { writeTemplateNames(names, kDynamicToolbars); }
+void Zelvo_IPadAppDelegate::writeToolbarTemplateNames(const Json& names) { writeTemplateNames(names, kTemplatesDynamicToolbars); }
 
 void Zelvo_IPadAppDelegate::writeTemplateNames(const Json& names, int templateType) {
     const auto namesFile = ZVUtilities::getTemplateNamesFileForType(templateType);
@@ -829,7 +829,7 @@ void Zelvo_IPadAppDelegate::removeArticlesTemplateFromCache(const std::string& p
 // ---- Availability tests --------------------------------------------------------------------------
 
 bool Zelvo_IPadAppDelegate::isTemplateAvailableInCacheForType(int templateType) {
-    if ((templateType >= kCategories && templateType <= kSections) || templateType == kDynamicToolbars) {
+    if ((templateType >= kCategories && templateType <= kSections) || templateType == kTemplatesDynamicToolbars) {
         const auto namesFile = ZVUtilities::getTemplateNamesFileForType(templateType);
         if (!namesFile) return false;
         const auto names = cache().getArrayFromFileName(*namesFile);

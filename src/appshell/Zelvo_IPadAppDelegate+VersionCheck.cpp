@@ -40,7 +40,7 @@ const std::string kCatDownloaded = "CatDownloaded";
 const std::string kCompleteDownload = "CompleteDownload";
 const std::string kAppReadState = "APP_IN_READ_STATE";
 
-platform::UserDefaults& defaults() { return platform::UserDefaults::standardUserDefaults(); }
+platform::UserDefaults& versionCheckDefaults() { return platform::UserDefaults::standardUserDefaults(); }
 
 // The shared popover is a screen: it is dropped and made anew on the main thread only, even when
 // the cache-status step that asks for it runs on the background queue.
@@ -55,12 +55,12 @@ void emptySharedURLCache() { URLCache::sharedURLCache()->removeAllCachedResponse
 }  // namespace
 
 bool Zelvo_IPadAppDelegate::needToShowCancelButtonOnNetworkError() const {
-    return defaults().boolForKey(kNeedToShowCancelOnNetworkError);
+    return versionCheckDefaults().boolForKey(kNeedToShowCancelOnNetworkError);
 }
 
 void Zelvo_IPadAppDelegate::setNeedToShowCancelButtonOnNetworkError(bool value) {
-    defaults().setBool(value, kNeedToShowCancelOnNetworkError);
-    defaults().synchronize();
+    versionCheckDefaults().setBool(value, kNeedToShowCancelOnNetworkError);
+    versionCheckDefaults().synchronize();
 }
 
 // ---- A. Launch cache-status step ----------------------------------------------------------------
@@ -110,19 +110,19 @@ void Zelvo_IPadAppDelegate::clearAllData() { ZVCache::sharedCache().deleteAllApp
 // ---- C. New version ---------------------------------------------------------------------------------
 
 bool Zelvo_IPadAppDelegate::isNewVersion() {
-    auto stored = defaults().stringForKey(kBundleVersion);
+    auto stored = versionCheckDefaults().stringForKey(kBundleVersion);
     auto current = ZVUtilities::bundleVersionString();
     return !stored || stored != current;
 }
 
 void Zelvo_IPadAppDelegate::setCurrentVersionToUserDefault() {
-    if (auto version = ZVUtilities::bundleVersionString()) defaults().setString(*version, kBundleVersion);
-    defaults().synchronize();
+    if (auto version = ZVUtilities::bundleVersionString()) versionCheckDefaults().setString(*version, kBundleVersion);
+    versionCheckDefaults().synchronize();
 }
 
 void Zelvo_IPadAppDelegate::resetUserDefaults() {
-    defaults().setBool(true, kResetSwitch);
-    defaults().synchronize();
+    versionCheckDefaults().setBool(true, kResetSwitch);
+    versionCheckDefaults().synchronize();
 }
 
 void Zelvo_IPadAppDelegate::checkVersionUpdate() {
@@ -131,7 +131,7 @@ void Zelvo_IPadAppDelegate::checkVersionUpdate() {
     // A new build resets the defaults as the Settings switch does. In viewer mode the first app
     // launched from the list is such a first run, after the sign-in: the account (its user name and
     // app list) and the app being launched are not the build's data and stay.
-    auto& store = defaults();
+    auto& store = versionCheckDefaults();
     std::vector<std::pair<const char*, std::optional<platform::Json>>> account;
     for (const char* key : {ZVViewerAccount::kUserNameKey, ZVViewerAccount::kAppListKey, ZVViewerAccount::kDynamicNetIdKey})
         account.emplace_back(key, store.objectForKey(key));
@@ -147,9 +147,9 @@ void Zelvo_IPadAppDelegate::checkVersionUpdate() {
 // ---- D. Settings-bundle reset -----------------------------------------------------------------------
 
 bool Zelvo_IPadAppDelegate::isNeedToClearTheCacheFromSettings() {
-    SettingsBundle::applyToDefaults(defaults());
-    defaults().synchronize();
-    return defaults().boolForKey(kResetSwitch);
+    SettingsBundle::applyToDefaults(versionCheckDefaults());
+    versionCheckDefaults().synchronize();
+    return versionCheckDefaults().boolForKey(kResetSwitch);
 }
 
 void Zelvo_IPadAppDelegate::checkAndValidateAppSetting() {
@@ -165,7 +165,7 @@ void Zelvo_IPadAppDelegate::checkAndValidateAppSetting() {
     ZLDocumentManager().archiveEverything(std::nullopt);
     setNeedToShowCancelButtonOnNetworkError(false);
 
-    auto& store = defaults();
+    auto& store = versionCheckDefaults();
     auto installDate = store.objectForKey(kInstallDate);
     store.removeAllObjects();
     store.setBool(false, kResetSwitch);
@@ -230,7 +230,7 @@ bool Zelvo_IPadAppDelegate::isAnyCategoryUpdated() {
 
 std::vector<std::string> Zelvo_IPadAppDelegate::categoriesToTopUp() const {
     std::vector<std::string> ids;
-    auto kept = defaults().arrayForKey(kCatDownloaded);
+    auto kept = versionCheckDefaults().arrayForKey(kCatDownloaded);
     if (!kept) return ids;
     auto& model = ZVDataSourceManager::sharedInstance();
     for (const auto& entry : *kept) {
@@ -281,26 +281,26 @@ bool Zelvo_IPadAppDelegate::isNeedToClearTheCachedTemplate() {
     const auto result =
         platform::HttpClient::shared().send(platform::UrlRequest::withString(url).setKind(platform::RequestKind::Status));
     if (!result.ok() || result.statusCode() < 200 || result.statusCode() >= 300) return false;
-    auto stored = defaults().stringForKey(kCachedTemplateTimeStamp);
+    auto stored = versionCheckDefaults().stringForKey(kCachedTemplateTimeStamp);
     return !stored || *stored != result.data;
 }
 
 void Zelvo_IPadAppDelegate::setAppReadStateToUserDefault() {
-    defaults().setBool(true, kAppReadState);
-    defaults().synchronize();
+    versionCheckDefaults().setBool(true, kAppReadState);
+    versionCheckDefaults().synchronize();
 }
 
-bool Zelvo_IPadAppDelegate::getAppReadState() { return defaults().boolForKey(kAppReadState); }
+bool Zelvo_IPadAppDelegate::getAppReadState() { return versionCheckDefaults().boolForKey(kAppReadState); }
 
 void Zelvo_IPadAppDelegate::resetDownloadedFlag() {
-    defaults().setBool(false, kCompleteDownload);
-    defaults().synchronize();
+    versionCheckDefaults().setBool(false, kCompleteDownload);
+    versionCheckDefaults().synchronize();
 }
 
 // ---- First-run information and the support log --------------------------------------------------------
 
 void Zelvo_IPadAppDelegate::saveSettingsParams() {
-    auto& store = defaults();
+    auto& store = versionCheckDefaults();
     if (!store.objectForKey(kInstallDate)) {
         const auto& bundle = platform::Bundle::main();
         store.setString(platform::formatDate(platform::currentTime(), "MM/dd/yyyy"), kInstallDate);
@@ -317,7 +317,7 @@ void Zelvo_IPadAppDelegate::saveSettingsParams() {
 }
 
 std::string Zelvo_IPadAppDelegate::logFileDefaultInfo() {
-    auto value = [](const char* key) { return defaults().stringForKey(key).value_or("(null)"); };
+    auto value = [](const char* key) { return versionCheckDefaults().stringForKey(key).value_or("(null)"); };
     return "#### Application Information ####" + std::string("\nInstall Date : ") + value("install_date") +
            "\nDevice Id : " + UIDevice::deviceUniqueIdentifier() + "\nPackage : " + value("package") + "\nPackageNumber : " +
            value("package_number") + "\nMajorVersion : " + value("major_version") + "\nMinorVersion : " +

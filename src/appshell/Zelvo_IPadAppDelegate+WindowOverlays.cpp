@@ -26,8 +26,8 @@
 
 namespace {
 
-constexpr int kWindowOverlayTag = 7777;
-constexpr int kWindowOverlaySpinnerTag = 7776;
+constexpr int kWindowOverlaysOverlayTag = 7777;
+constexpr int kWindowOverlaysSpinnerTag = 7776;
 constexpr int kInstantNavigationOverlayTag = 70021;
 
 bool isText(const platform::Json& value, const std::string& text) {
@@ -45,18 +45,18 @@ struct Zelvo_IPadAppDelegate::ReachabilityState {
 
 void Zelvo_IPadAppDelegate::addOverlayView() {
     auto win = window();
-    if (!win || win->viewWithTag(kWindowOverlayTag)) return;
+    if (!win || win->viewWithTag(kWindowOverlaysOverlayTag)) return;
     const platform::Size size = win->bounds().size;
     auto overlay = std::make_shared<platform::View>(platform::Rect{0, 0, size.width, size.height});
     overlay->setBackgroundColor(platform::Color::blackColor());
     overlay->setAlpha(0.6);
     overlay->setAutoresizingMask(platform::ViewAutoresizingFlexibleWidth | platform::ViewAutoresizingFlexibleHeight);
-    overlay->setTag(kWindowOverlayTag);
+    overlay->setTag(kWindowOverlaysOverlayTag);
     win->addSubview(overlay);
 
     auto spinner = std::make_shared<platform::ActivityIndicatorView>(platform::ActivityIndicatorViewStyle::WhiteLarge);
     spinner->setCenter(overlay->center());
-    spinner->setTag(kWindowOverlaySpinnerTag);
+    spinner->setTag(kWindowOverlaysSpinnerTag);
     win->addSubview(spinner);
     spinner->startAnimating();
 }
@@ -64,7 +64,7 @@ void Zelvo_IPadAppDelegate::addOverlayView() {
 void Zelvo_IPadAppDelegate::removeOverlayView() {
     auto win = window();
     if (!win) return;
-    for (int tag : {kWindowOverlayTag, kWindowOverlaySpinnerTag}) {
+    for (int tag : {kWindowOverlaysOverlayTag, kWindowOverlaysSpinnerTag}) {
         if (auto view = win->viewWithTagShared(tag)) view->removeFromSuperview();
     }
 }

@@ -30,7 +30,7 @@ Instance& instance() {
     return *shared;
 }
 
-[[maybe_unused]] const bool kResetRegistered = platform::SharedInstances::registerReset(
+[[maybe_unused]] const bool kAppDelegateResetRegistered = platform::SharedInstances::registerReset(
     "Zelvo_IPadAppDelegate", platform::ResetStage::Shell, &Zelvo_IPadAppDelegate::resetSharedInstance);
 
 }  // namespace
