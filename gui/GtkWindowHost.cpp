@@ -777,6 +777,7 @@ void GtkWindowHost::sync() {
         }
     }
     afterPaint_.disconnect();
+    waitingForPaint_ = false;
     for (auto& [view, node] : nodes_) node->seen = false;
     Node& root = nodeFor(*window_);
     syncView(*window_, root);

@@ -34,6 +34,24 @@ zv_total_steps() {
   fi
 }
 
+# zv_estimate_seconds DIR [targets...]: roughly how many CPU-seconds the targets' build steps take
+# on an idle machine with an empty compiler cache (ninja builds only): a source compiled in a group
+# (the unity build) about 1.5 s, one compiled alone (or a precompiled header) about 6 s, any
+# other step (a link) about 3 s.
+zv_estimate_seconds() {
+  local dir="$1"; shift
+  if [ ! -f "$dir/build.ninja" ]; then echo 0; return; fi
+  ninja -C "$dir" -t commands "$@" 2>/dev/null | awk '
+    match($0, / -c [^ ]*\/Unity\/unity_[0-9]+_cxx\.cxx/) {
+      group = substr($0, RSTART + 4, RLENGTH - 4); n = 0
+      while ((getline line < group) > 0) if (line ~ /^#include/) n++
+      close(group); s += n * 1.5; next
+    }
+    / -c / { s += 6; next }
+    { s += 3 }
+    END { printf "%d\n", s }'
+}
+
 # zv_build LABEL DIR JOBS [targets...]: builds with one progress line; on a failure the lines
 # around the error and the log's place are shown. The full output is kept in DIR/build.log.
 zv_build() {
