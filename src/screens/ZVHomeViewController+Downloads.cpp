@@ -171,11 +171,15 @@ void ZVHomeViewController::refreshWebviewAfterJsonRefresh() {
 void ZVHomeViewController::refreshNewsArticleView(ZVNewsArticleView* page) {
     if (!page) return;
     page->newsItems = platform::Json::object();
-    const platform::Json items = page->getItemsArrayForType(1);
-    const platform::Json* portrait = platform::objectForKey(items, ZVPortraitItems);
-    const platform::Json data = portrait ? *portrait : platform::Json();
+    page->fillItemsForType(1);
     const std::string callback = ZVUtilities::getAppDelegate().refreshCallback();
     if (callback.empty()) return;
+    // The portrait items, read in place (on a home page they are the model's whole list): one copy,
+    // for the answer.
+    platform::Json data;
+    page->readItems(1 /* portrait */, [&](const platform::Json* items) {
+        if (items) data = *items;
+    });
     if (platform::WebView* web = zvscreens::webViewOfPageView(page)) ZVBridgeAnswer::answer(*web, callback, data);
 }
 

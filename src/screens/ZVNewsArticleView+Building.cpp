@@ -55,18 +55,27 @@ std::optional<std::string> storedTemplate(int type, const std::optional<std::str
     return std::nullopt;
 }
 
+// A subcategory page's category id (empty on other pages).
+std::string subcategoryPageId(ZVNewsArticleViewDataSource* source) {
+    if (!source || !source->iSSubCategoryPage().value_or(false)) return {};
+    return source->getCategoryID().value_or(std::string());
+}
+
+// Whether a page pages through its own category's subcategories rather than the model's list: a
+// subcategory page of a category other than "-1" (every category).
+bool listsOwnSubcategories(ZVNewsArticleViewDataSource* source) {
+    return source && source->iSSubCategoryPage().value_or(false) && subcategoryPageId(source) != "-1";
+}
+
 // Hands `reader` the categories a category page pages through: the model's list (read in place,
 // as it may be large), or a subcategory page's own list. Answers the subcategory page's category
 // id (empty on other pages).
 std::string readPageCategories(ZVNewsArticleViewDataSource* source, const std::function<void(const Json&)>& reader) {
     auto& model = ZVDataSourceManager::sharedInstance();
-    std::string categoryId;
-    if (source && source->iSSubCategoryPage().value_or(false)) {
-        categoryId = source->getCategoryID().value_or(std::string());
-        if (categoryId != "-1") {
-            reader(model.getSubCategoriesForCatagoryId(categoryId).value_or(Json::array()));
-            return categoryId;
-        }
+    const std::string categoryId = subcategoryPageId(source);
+    if (listsOwnSubcategories(source)) {
+        reader(model.getSubCategoriesForCatagoryId(categoryId).value_or(Json::array()));
+        return categoryId;
     }
     model.readDataSource(reader);
     return categoryId;
@@ -122,8 +131,7 @@ void ZVNewsArticleView::fillItemsForType(int type) {
             if (i != 0 && ZVUtilities::isImageViewerEnableForCategoryPage()) --i;
             int count = 0;
             Json portrait, landscape;
-            const bool ownCategories = source && source->iSSubCategoryPage().value_or(false) &&
-                                       source->getCategoryID().value_or(std::string()) != "-1";
+            const bool ownCategories = listsOwnSubcategories(source);
             const std::string categoryId = readPageCategories(source, [&](const Json& categories) {
                 count = categories.is_array() ? int(categories.size()) : 0;
                 const auto sizes = zvpage::categoryPageSizes(attributes, count, noOfItemsInLandScape);
@@ -229,8 +237,7 @@ std::optional<std::string> ZVNewsArticleView::getCategoriesTemplateForData(const
             if (&items == &newsItems && mItemsAreAllCategories) {
                 // The model is held only while its categories are written as the page's JSON:
                 // the rest of the page is built without it.
-                const auto html = model.getCategoryTemplateContentForName(
-                    mTemplateName.empty() ? std::nullopt : std::optional<std::string>(mTemplateName));
+                const auto html = categoryTemplateHTML();
                 if (!html) return std::nullopt;
                 return mergePage(
                     *html,
@@ -355,9 +362,13 @@ std::optional<std::string> ZVNewsArticleView::getCategoryJsonWithTemplateForArra
     return categoryPageForItems(items ? &*items : nullptr);
 }
 
-std::optional<std::string> ZVNewsArticleView::categoryPageForItems(const Json* items) {
-    const auto html = ZVDataSourceManager::sharedInstance().getCategoryTemplateContentForName(
+std::optional<std::string> ZVNewsArticleView::categoryTemplateHTML() const {
+    return ZVDataSourceManager::sharedInstance().getCategoryTemplateContentForName(
         mTemplateName.empty() ? std::nullopt : std::optional<std::string>(mTemplateName));
+}
+
+std::optional<std::string> ZVNewsArticleView::categoryPageForItems(const Json* items) {
+    const auto html = categoryTemplateHTML();
     if (!items || !html) return std::nullopt;
     return mergePage(*html, items, true);
 }

@@ -116,6 +116,8 @@ public:
     // every category in both (a home page: the whole content) keeps neither and reads the model's
     // list in place: read an orientation's items through readItems.
     Json newsItems = Json::object();
+    // Sets the page's items for its template type (1 category, 2/14 articles, 3 article, …).
+    void fillItemsForType(int type);
     // Hands `reader` the items of an orientation (mode as ZVUtilities::getKeyForMode; nullptr: none).
     void readItems(int mode, const std::function<void(const Json* items)>& reader) const;
     int32_t noOfItemsInPortrait = 0;
@@ -225,7 +227,8 @@ private:
     Json parameterDict() const;
     platform::ScrollView* refreshScrollView() const;
     // Building helpers.
-    void fillItemsForType(int type);
+    // The stored category template of the page's template name (none when it is missing).
+    std::optional<std::string> categoryTemplateHTML() const;
     long long articlesPageIndex();
     std::string mergePage(const std::string& templateHTML, const Json* pageJson, bool readsRefresh);
     // As above, the page's JSON text made by `jsonText` from the template's settings.

@@ -250,3 +250,38 @@ TEST_F(HomeTest, ThePageContextReachesTheToolbarAsOneQuotedText) {
     EXPECT_EQ(toolbar.scriptHistory().back(), "_setContext('it\\'s\\');alert(1);//<\\/script>')");
     EXPECT_FALSE(app.isSwipeBackToArticles());
 }
+
+// After a refresh of the content each page answers the refresh callback the page named with its
+// portrait items as the model now holds them: a page of some categories its slice, a page of every
+// category the whole list (which it reads from the model in place).
+TEST_F(HomeTest, ARefreshAnswersEachPageWithItsCategoriesAsTheModelNowHoldsThem) {
+    struct Case {
+        const char* name;
+        int before, after;  // categories in the model before and after the refresh
+        const char* perPage;
+        std::vector<std::string> shown, notShown;
+    };
+    const Case cases[] = {
+        {"a page of some categories", 10, 12, "4", {"\"c1\"", "\"c4\""}, {"\"c5\""}},
+        {"a page of every category", 2, 3, "4", {"\"c1\"", "\"c3\""}, {"\"c4\""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fillModel(c.before, Json{{"objCnt", c.perPage}});
+        auto screen = makeHome();
+        ASSERT_NE(screen->currentArticleView(), nullptr);
+        auto& page = web(screen->currentArticleView());
+        fillModel(c.after, Json{{"objCnt", c.perPage}});
+        ZVUtilities::getAppDelegate().setRefreshCallback("fresh");
+        page.clearHistory();
+        screen->refreshWebviewAfterJsonRefresh();
+        loop->drain();
+        const auto& scripts = page.scriptHistory();
+        const auto answer = std::find_if(scripts.begin(), scripts.end(),
+                                         [](const std::string& s) { return s.rfind("oTmpl.fresh([", 0) == 0; });
+        ASSERT_NE(answer, scripts.end()) << ::testing::PrintToString(scripts);
+        for (const auto& title : c.shown) EXPECT_NE(answer->find(title), std::string::npos) << title << " in " << *answer;
+        for (const auto& title : c.notShown) EXPECT_EQ(answer->find(title), std::string::npos) << title << " in " << *answer;
+        ZVUtilities::getAppDelegate().setRefreshCallback("");
+    }
+}
