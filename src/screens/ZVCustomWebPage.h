@@ -56,18 +56,15 @@ public:
     // ---- fields ----
     std::string templateString;
     // The landscape page. When it is the portrait page (a page whose orientations hold the same
-    // items, such as a home page holding the whole content), it is not kept twice: set it with
-    // setLandscapeTemplateString and read it with landscapeTemplateString.
-    std::string templateStringForLandScape;
-    bool landscapeIsPortrait = false;
-    const std::string& landscapeTemplateString() const { return landscapeIsPortrait ? templateString : templateStringForLandScape; }
+    // items, such as a home page holding the whole content), it is not kept twice.
+    const std::string& landscapeTemplateString() const { return mLandscapeIsPortrait ? templateString : mTemplateStringForLandScape; }
     void setLandscapeTemplateString(std::string page) {
-        landscapeIsPortrait = false;
-        templateStringForLandScape = std::move(page);
+        mLandscapeIsPortrait = false;
+        mTemplateStringForLandScape = std::move(page);
     }
     void setLandscapeIsPortrait() {
-        landscapeIsPortrait = true;
-        templateStringForLandScape.clear();
+        mLandscapeIsPortrait = true;
+        mTemplateStringForLandScape.clear();
     }
     std::string templateName;
     std::string articlesTemplateName;
@@ -139,6 +136,8 @@ private:
     void stopObserving(const std::string& name);
 
     std::shared_ptr<platform::WebView> mWebView;
+    std::string mTemplateStringForLandScape;
+    bool mLandscapeIsPortrait = false;
     ZVCustomWebPageDelegate* mPageDelegate = nullptr;
     std::shared_ptr<platform::Timer> mPageLoadTimer;
     bool mIsPageLoadTimerActive = false;
