@@ -234,7 +234,6 @@ size_t articlesInCategoryFile(const std::string& id) {
     return (*stored)[id].size();
 }
 
-// Categories and articles of the content stored on disk.
 // Counts the categories and articles of the stored content as it is read, without building its
 // tree (the content may be megabytes, and the launch holds its own tree meanwhile). A category is
 // an object in the top-level list or in a category's "subcats" list; its articles are the list
@@ -245,13 +244,13 @@ public:
     using Json = platform::Json;
     explicit StoredContentCounter(CacheCounts& counts) : counts_(counts) {}
 
-    bool null() { return value(Json(nullptr)); }
-    bool boolean(bool v) { return value(Json(v)); }
-    bool number_integer(Json::number_integer_t v) { return value(Json(v)); }
-    bool number_unsigned(Json::number_unsigned_t v) { return value(Json(v)); }
-    bool number_float(Json::number_float_t v, const Json::string_t&) { return value(Json(v)); }
-    bool string(Json::string_t& v) { return value(Json(std::move(v))); }
-    bool binary(Json::binary_t&) { return value(Json(nullptr)); }
+    bool null() { return value([] { return Json(nullptr); }); }
+    bool boolean(bool v) { return value([v] { return Json(v); }); }
+    bool number_integer(Json::number_integer_t v) { return value([v] { return Json(v); }); }
+    bool number_unsigned(Json::number_unsigned_t v) { return value([v] { return Json(v); }); }
+    bool number_float(Json::number_float_t v, const Json::string_t&) { return value([v] { return Json(v); }); }
+    bool string(Json::string_t& v) { return value([&v] { return Json(std::move(v)); }); }
+    bool binary(Json::binary_t&) { return value([] { return Json(nullptr); }); }
     bool key(Json::string_t& name) {
         Frame& frame = open_.back();
         frame.key = std::move(name);
@@ -298,12 +297,14 @@ private:
         std::map<std::string, size_t> listSizes;  // a category's lists, by key
     };
 
-    // A value in the open list or object: counted, and a category's "cid" taken as text.
-    bool value(const Json& v) {
+    // A value in the open list or object: counted, and a category's "cid" taken as text (the
+    // only value made into JSON).
+    template <typename Make>
+    bool value(const Make& make) {
         if (open_.empty()) return true;
         Frame& frame = open_.back();
         if (frame.isList) ++frame.items;
-        else if (frame.isCategory && frame.key == "cid") frame.cid = platform::textOf(v);
+        else if (frame.isCategory && frame.key == "cid") frame.cid = platform::textOf(make());
         return true;
     }
     bool open(bool list) {
