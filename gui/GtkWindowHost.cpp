@@ -304,7 +304,6 @@ GtkWindowHost::~GtkWindowHost() {
     }
     pendingSync_.cancel();
     afterPaint_.disconnect();
-    waitingForPaint_ = false;
     uncover();
     clock_.cancel();
     closeRequest_.disconnect();

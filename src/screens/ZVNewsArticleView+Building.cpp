@@ -55,25 +55,24 @@ std::optional<std::string> storedTemplate(int type, const std::optional<std::str
     return std::nullopt;
 }
 
-// A subcategory page's category id (empty on other pages).
-std::string subcategoryPageId(ZVNewsArticleViewDataSource* source) {
-    if (!source || !source->iSSubCategoryPage().value_or(false)) return {};
+// A subcategory page's category id (nullopt on other pages).
+std::optional<std::string> subcategoryPageId(ZVNewsArticleViewDataSource* source) {
+    if (!source || !source->iSSubCategoryPage().value_or(false)) return std::nullopt;
     return source->getCategoryID().value_or(std::string());
 }
 
 // Whether a page pages through its own category's subcategories rather than the model's list: a
 // subcategory page of a category other than "-1" (every category).
-bool listsOwnSubcategories(ZVNewsArticleViewDataSource* source) {
-    return source && source->iSSubCategoryPage().value_or(false) && subcategoryPageId(source) != "-1";
-}
+bool listsOwnSubcategories(const std::optional<std::string>& pageId) { return pageId && *pageId != "-1"; }
 
 // Hands `reader` the categories a category page pages through: the model's list (read in place,
 // as it may be large), or a subcategory page's own list. Answers the subcategory page's category
 // id (empty on other pages).
 std::string readPageCategories(ZVNewsArticleViewDataSource* source, const std::function<void(const Json&)>& reader) {
     auto& model = ZVDataSourceManager::sharedInstance();
-    const std::string categoryId = subcategoryPageId(source);
-    if (listsOwnSubcategories(source)) {
+    const auto pageId = subcategoryPageId(source);
+    const std::string categoryId = pageId.value_or(std::string());
+    if (listsOwnSubcategories(pageId)) {
         reader(model.getSubCategoriesForCatagoryId(categoryId).value_or(Json::array()));
         return categoryId;
     }
@@ -131,7 +130,7 @@ void ZVNewsArticleView::fillItemsForType(int type) {
             if (i != 0 && ZVUtilities::isImageViewerEnableForCategoryPage()) --i;
             int count = 0;
             Json portrait, landscape;
-            const bool ownCategories = listsOwnSubcategories(source);
+            const bool ownCategories = listsOwnSubcategories(subcategoryPageId(source));
             const std::string categoryId = readPageCategories(source, [&](const Json& categories) {
                 count = categories.is_array() ? int(categories.size()) : 0;
                 const auto sizes = zvpage::categoryPageSizes(attributes, count, noOfItemsInLandScape);
