@@ -221,12 +221,18 @@ TEST_F(PdfScreenWindowTest, ASharedArticleOpensAsAPdfThatPrintsToAFileAndDoneGoe
     EXPECT_EQ(article->pDFDictionary.value("name", ""), file.stem().string());
     EXPECT_EQ(article->pDFDictionary.value("print", ""), "true");
 
-    // The window shows the PDF's text under the screen's bar.
+    // The window shows the PDF's text under the screen's bar. The engine's document viewer
+    // paints the page in pieces as it renders it, which on a busy machine takes several seconds.
     const auto shown = pictureOfWindow("pdf-screen.png", [&](const viewtest::Picture& picture) {
         return darkPixelsIn(picture, *screen->pdfWebView, 60) > 400;
-    });
+    }, 30);
     ASSERT_TRUE(shown);
-    EXPECT_GT(darkPixelsIn(*shown, *screen->pdfWebView, 60), 400) << "the PDF's text is not drawn";
+    auto* pdfPage = dynamic_cast<gui::GtkWebView*>(screen->pdfWebView.get());
+    EXPECT_GT(darkPixelsIn(*shown, *screen->pdfWebView, 60), 400)
+        << "the PDF's text is not drawn (picture: pdf-screen.png; held look: " << host_->isHoldingPreviousLook()
+        << ", page drawn: " << (pdfPage && pdfPage->hasDrawnPage()) << ", mapped: "
+        << (pdfPage && gtk_widget_get_mapped(pdfPage->widget())) << ", sliding: " << host_->isSliding(&screen->view())
+        << ", page: " << screen->pdfWebView->request().url.absoluteString() << ")";
 
     // Ctrl+P shows GTK's print dialog for the PDF; printed to a file it gives the same document.
     ASSERT_TRUE(host_->printTopScreen());

@@ -283,9 +283,10 @@ protected:
     }
 
     // A picture of the window once it has drawn (and `ready` accepts it, when given; else the last
-    // one taken within 10 s), kept as `name` in the build folder.
+    // one taken within `seconds`), kept as `name` in the build folder.
     std::optional<viewtest::Picture> pictureOfWindow(const std::string& name,
-                                                     const std::function<bool(const viewtest::Picture&)>& ready = nullptr) {
+                                                     const std::function<bool(const viewtest::Picture&)>& ready = nullptr,
+                                                     double seconds = 10) {
         const std::string path = std::string(ZV_BINARY_DIR) + "/" + name;
         std::optional<viewtest::Picture> picture;
         spinUntil(
@@ -295,7 +296,7 @@ protected:
                 picture = viewtest::Picture::load(path);
                 return picture && (!ready || ready(*picture));
             },
-            10);
+            seconds);
         return picture;
     }
 
