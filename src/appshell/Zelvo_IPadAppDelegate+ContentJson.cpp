@@ -550,19 +550,27 @@ bool Zelvo_IPadAppDelegate::updateCategories() {
         ZVDataSource::sharedInstance().requestCategoryForId(id, rootId, isRoot);
         requested = true;
     };
-    const Json roots = model.dataSource();
-    for (const Json& root : roots) {
-        const Json* cid = platform::objectForKey(root, "cid");
-        if (!cid || cid->is_null()) continue;
-        const std::string rootId = platform::textOf(*cid);
-        request(rootId, rootId, true);
-        if (const Json* subcats = platform::arrayForKey(root, "subcats")) {
-            for (const Json& sub : *subcats) {
-                const Json* subId = platform::objectForKey(sub, "cid");
-                if (subId && !subId->is_null()) request(platform::textOf(*subId), rootId, false);
+    // The ids are read in place (the model is the whole content); the requests go out after.
+    struct Candidate {
+        std::string id, rootId;
+        bool isRoot;
+    };
+    std::vector<Candidate> candidates;
+    model.readDataSource([&](const Json& roots) {
+        for (const Json& root : roots) {
+            const Json* cid = platform::objectForKey(root, "cid");
+            if (!cid || cid->is_null()) continue;
+            const std::string rootId = platform::textOf(*cid);
+            candidates.push_back({rootId, rootId, true});
+            if (const Json* subcats = platform::arrayForKey(root, "subcats")) {
+                for (const Json& sub : *subcats) {
+                    const Json* subId = platform::objectForKey(sub, "cid");
+                    if (subId && !subId->is_null()) candidates.push_back({platform::textOf(*subId), rootId, false});
+                }
             }
         }
-    }
+    });
+    for (const Candidate& candidate : candidates) request(candidate.id, candidate.rootId, candidate.isRoot);
     return requested;
 }
 

@@ -153,7 +153,7 @@ void Zelvo_IPadAppDelegate::doRefresh(const std::string& url, const std::string&
         const bool templates = model.isTemplatesDataUpdated();
         // At launch the content is not read yet: a category the status marks changed counts, as
         // the reader holds the categories it had.
-        const bool categories = model.dataSource().empty() ? model.isAnyCategoryUpdated() : isAnyCategoryUpdated();
+        const bool categories = model.categoryCount() == 0 ? model.isAnyCategoryUpdated() : isAnyCategoryUpdated();
         if (templates) {
             ZVLog("[APP_STATE] Design refresh - starting");
             cache.backUpNecessaryData();
@@ -474,8 +474,7 @@ void Zelvo_IPadAppDelegate::updateJsonRefreshStates() {
 }
 
 bool Zelvo_IPadAppDelegate::isJsonDataConsistentAfterJsonRefresh() {
-    const Json roots = ZVDataSourceManager::sharedInstance().dataSource();
-    const long long count = roots.is_array() ? static_cast<long long>(roots.size()) : 0;
+    const long long count = static_cast<long long>(ZVDataSourceManager::sharedInstance().categoryCount());
     if (count != refreshDefaults().integerForKey("NumberOfCategoryBeforerefresh")) return false;
     auto nav = navController();
     if (!nav) return true;

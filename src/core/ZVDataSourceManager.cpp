@@ -85,6 +85,16 @@ void ZVDataSourceManager::readDataSource(const std::function<void(const Json&)>&
     reader(mDataSource);
 }
 
+size_t ZVDataSourceManager::categoryCount() const {
+    std::lock_guard<std::recursive_mutex> lock(mLock);
+    return mDataSource.is_array() ? mDataSource.size() : 0;
+}
+
+bool ZVDataSourceManager::holdsCategoryList() const {
+    std::lock_guard<std::recursive_mutex> lock(mLock);
+    return mDataSource.is_array();
+}
+
 // ---- Lookups -------------------------------------------------------------------------------------
 
 namespace {

@@ -60,6 +60,10 @@ public:
     // Runs `reader` on the content model under the lock, without a copy. `reader` must not keep
     // a reference past its return.
     void readDataSource(const std::function<void(const Json& categories)>& reader) const;
+    // How many categories the content model holds (0 when it holds no array), without a copy.
+    size_t categoryCount() const;
+    // Whether the content model holds an array (a list of categories, empty or not).
+    bool holdsCategoryList() const;
 
     // ---- Lookups (ids as text; copies; nullopt means none) ----------------------------------
     std::optional<Json> getCategoryJsonWithID(const std::string& categoryId) const;

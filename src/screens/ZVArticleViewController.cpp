@@ -372,7 +372,7 @@ void ZVArticleViewController::viewDidLoad() {
     mNextArticleView.reset();
     mPreviousArticleView.reset();
     mCurrentArticlePageLoaded = false;
-    const bool ready = ZVDataSourceManager::sharedInstance().dataSource().is_array() && ZVUtilities::isJsonDataAvailabel() &&
+    const bool ready = ZVDataSourceManager::sharedInstance().holdsCategoryList() && ZVUtilities::isJsonDataAvailabel() &&
                        ZVUtilities::isTemplateAvailabaleForType(3);
     if (ready) {
         updateContentSize();

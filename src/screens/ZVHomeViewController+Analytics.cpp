@@ -50,6 +50,5 @@ void ZVHomeViewController::sendCategoryAnalytics() {
 void ZVHomeViewController::viewDidDisappear(bool animated) {
     ZVGestureViewController::viewDidDisappear(animated);
     if (isViewLoaded()) ZVScreensShellSeam::removeActivityView(view());
-    const platform::Json categories = ZVDataSourceManager::sharedInstance().dataSource();
-    if (categories.is_array() && !categories.empty() && ZVUtilities::isTemplateAvailabaleForType(1)) sendCategoryAnalytics();
+    if (ZVDataSourceManager::sharedInstance().categoryCount() > 0 && ZVUtilities::isTemplateAvailabaleForType(1)) sendCategoryAnalytics();
 }
