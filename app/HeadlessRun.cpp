@@ -19,12 +19,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "HeadlessRun.h"
 #include "LaunchProgress.h"
@@ -332,6 +334,46 @@ private:
     std::vector<std::string> kept_;
 };
 
+// A file's bytes, read a block at a time, as the characters the JSON reader takes one by one
+// (its own file reader takes each through a locked getc). Copies share the one reader.
+class FileBlocks {
+public:
+    explicit FileBlocks(std::FILE* file) : file_(file), block_(64 * 1024) {}
+    bool fill() {
+        at_ = 0;
+        size_ = std::fread(block_.data(), 1, block_.size(), file_);
+        return size_ > 0;
+    }
+    char current() const { return block_[at_]; }
+    bool advance() { return ++at_ < size_ || fill(); }
+
+    class Iterator {
+    public:
+        using iterator_category = std::input_iterator_tag;
+        using value_type = char;
+        using difference_type = std::ptrdiff_t;
+        using pointer = const char*;
+        using reference = char;
+        Iterator() = default;
+        explicit Iterator(FileBlocks* blocks) : blocks_(blocks && blocks->fill() ? blocks : nullptr) {}
+        char operator*() const { return blocks_->current(); }
+        Iterator& operator++() {
+            if (!blocks_->advance()) blocks_ = nullptr;
+            return *this;
+        }
+        bool operator==(const Iterator& other) const { return blocks_ == other.blocks_; }
+        bool operator!=(const Iterator& other) const { return blocks_ != other.blocks_; }
+
+    private:
+        FileBlocks* blocks_ = nullptr;
+    };
+
+private:
+    std::FILE* file_;
+    std::vector<char> block_;
+    size_t at_ = 0, size_ = 0;
+};
+
 void countStoredContent(CacheCounts& counts) {
     const auto path = ZVCache::sharedCache().cachePathForURL(kJsonStoredPath, ZVCacheDirectoryJSONData);
     std::FILE* file = path ? std::fopen(path->c_str(), "rb") : nullptr;
@@ -340,11 +382,14 @@ void countStoredContent(CacheCounts& counts) {
     StoredContentCounter counter(found);
     bool sound = false;
     try {
-        sound = platform::Json::sax_parse(file, &counter);
+        FileBlocks blocks(file);
+        sound = platform::Json::sax_parse(FileBlocks::Iterator(&blocks), FileBlocks::Iterator(), &counter);
     } catch (const std::exception&) {
         sound = false;
     }
+    const bool readFailed = std::ferror(file) != 0;
     std::fclose(file);
+    if (readFailed) return;
     if (!sound) return;  // a damaged file counts as missing, as the launch reads it
     counts.categories += found.categories;
     counts.categoriesWithArticles += found.categoriesWithArticles;
