@@ -282,6 +282,11 @@ TEST(JavaScriptEncoding, HostileValuesStayInsideTheirLiteral) {
         {"'single'", "\"'single'\""},
         {Json{{"k", "</"}}, "{\"k\":\"<\\/\"}"},
         {"bad \xFF byte", "\"bad \xEF\xBF\xBD byte\""},
+        // Next to what looks like them, and at the text's ends.
+        {"<", "\"<\""},
+        {"a<b<</", "\"a<b<<\\/\""},
+        {"\xE2\x82\xAC\xE2\x80\xA9", "\"\xE2\x82\xAC\\u2029\""},
+        {Json::array({"</", "\xE2\x80\xA8"}), "[\"<\\/\",\"\\u2028\"]"},
     };
     for (const auto& c : cases) EXPECT_EQ(javaScriptLiteral(c.value), c.literal) << c.value.dump(-1, ' ', false, Json::error_handler_t::replace);
     EXPECT_EQ(javaScriptCall("f", Json("x")), "f(\"x\")");
