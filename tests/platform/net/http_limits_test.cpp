@@ -39,42 +39,6 @@ void hostileRoutes(httplib::Server& s, nettest::HttpServer& server) {
             return !server.released() && sink.write(chunk.data(), chunk.size());
         });
     });
-    // The same for eight readers at once: each answer pauses at 48 MiB (under a picture's own
-    // 64 MiB bound) until all eight have got that far or ended, so that together they pass the
-    // 256 MiB all pictures may hold however unevenly a busy machine runs them.
-    s.Get("/endless-eight", [&server](const httplib::Request&, httplib::Response& res) {
-        struct Together {
-            std::mutex mutex;
-            std::condition_variable changed;
-            int paused = 0;
-        };
-        static auto* together = new Together;
-        auto sent = std::make_shared<size_t>(0);
-        auto counted = std::make_shared<bool>(false);
-        res.set_chunked_content_provider(
-            "application/json",
-            [&server, sent, counted](size_t, httplib::DataSink& sink) {
-                static const std::string chunk(64 * 1024, '[');
-                if (!*counted && *sent >= 48u * 1024 * 1024) {
-                    *counted = true;
-                    std::unique_lock lock(together->mutex);
-                    ++together->paused;
-                    together->changed.notify_all();
-                    together->changed.wait_for(lock, std::chrono::seconds(30), [] { return together->paused >= 8; });
-                }
-                if (server.released() || !sink.write(chunk.data(), chunk.size())) return false;
-                *sent += chunk.size();
-                return true;
-            },
-            [counted](bool) {
-                // An answer the reader gave up on counts as having got far enough.
-                if (*counted) return;
-                *counted = true;
-                std::lock_guard lock(together->mutex);
-                ++together->paused;
-                together->changed.notify_all();
-            });
-    });
     // 32 MiB of zeros in about 150 KiB of gzip.
     s.Get("/bomb", [](const httplib::Request&, httplib::Response& res) {
         static const std::string bomb = gzipOf(std::string(32 * 1024 * 1024, '0'));
@@ -146,25 +110,51 @@ TEST_F(HttpLimitsTest, ATricklingAnswerTimesOutAtTheDeadline) {
 }
 
 // Eight endless pictures at once: each may hold 64 MiB, all of them together only 256 MiB, so
-// some are refused for what the others hold before they reach their own bound.
+// some are refused for what the others hold before they reach their own bound. Each reader waits
+// at 40 MiB until all eight have got that far or ended: what the server has sent says little of
+// what a reader holds (a socket may buffer tens of MiB), and a busy machine runs them unevenly.
 TEST_F(HttpLimitsTest, PictureTransfersTogetherHoldNoMoreThanTheirShare) {
     constexpr int kPictures = 8;
+    constexpr long long kWaitAt = 40LL * 1024 * 1024;
+    struct Together {
+        std::mutex mutex;
+        std::condition_variable changed;
+        int arrived = 0;  // at the waiting point, or ended before it
+    } together;
+    auto arrive = [&together] {
+        std::lock_guard lock(together.mutex);
+        ++together.arrived;
+        together.changed.notify_all();
+    };
     std::vector<HttpResult> results(kPictures);
     std::vector<std::thread> transfers;
     for (int i = 0; i < kPictures; ++i)
         transfers.emplace_back([&, i] {
-            UrlRequest r = nettest::requestFor(server.url("/endless-eight"));
+            UrlRequest r = nettest::requestFor(server.url("/endless"));
             r.setKind(platform::RequestKind::Image);
-            results[static_cast<size_t>(i)] = client.send(r);
+            bool waited = false;
+            platform::SendOptions options;
+            options.onProgress = [&](long long received, long long) {
+                if (waited || received < kWaitAt) return;
+                waited = true;
+                arrive();
+                std::unique_lock lock(together.mutex);
+                together.changed.wait_for(lock, std::chrono::seconds(4), [&] { return together.arrived >= kPictures; });
+            };
+            results[static_cast<size_t>(i)] = client.send(r, options);
+            if (!waited) arrive();
         });
     for (auto& transfer : transfers) transfer.join();
     int refusedForTheOthers = 0;
+    std::string reasons;
     for (const auto& result : results) {
         ASSERT_FALSE(result.ok());
         EXPECT_EQ(result.error->localizedDescription(), "The answer is too large.");
-        if (result.error->userInfo.value("ZVTransportReason", "").find("hold together") != std::string::npos) ++refusedForTheOthers;
+        const std::string reason = result.error->userInfo.value("ZVTransportReason", "");
+        reasons += "\n  " + reason;
+        if (reason.find("hold together") != std::string::npos) ++refusedForTheOthers;
     }
-    EXPECT_GT(refusedForTheOthers, 0);
+    EXPECT_GT(refusedForTheOthers, 0) << reasons;
     // What they held is given back: a picture alone gets its whole bound again.
     UrlRequest alone = nettest::requestFor(server.url("/endless"));
     alone.setKind(platform::RequestKind::Image);
