@@ -653,12 +653,26 @@ void GtkWebView::putPageNavigation(const UrlRequest& request, NavigationType typ
 
 // ---- drawing ---------------------------------------------------------------------------------
 
+bool GtkWebView::showsDocumentViewer() const {
+    WebKitWebResource* main = webkit_web_view_get_main_resource(webView_.get());
+    WebKitURIResponse* response = main ? webkit_web_resource_get_response(main) : nullptr;
+    const char* type = response ? webkit_uri_response_get_mime_type(response) : nullptr;
+    return type && std::string_view(type) == "application/pdf";
+}
+
 void GtkWebView::watchForDrawing() {
     drawn_ = pictureShown_ = false;
     const unsigned watch = ++drawWatch_;
     // Hidden pages draw nothing ("map" asks again); a page on its way is watched once it is in
     // (the engine's "finished", after a failure too).
     if (!gtk_widget_get_mapped(widget()) || loadInProgress_ || !committedUri_) return;
+    // A document the engine shows in a viewer of its own (a PDF) draws its viewer at once and
+    // its pages as it renders them, which may take seconds: the window does not wait for them
+    // (it shows the viewer as soon as the widget holds a picture of it).
+    if (showsDocumentViewer()) {
+        drawn_ = true;
+        return;
+    }
     // Animation frames run only while the page is on screen; the second one comes after the
     // first frame was drawn and handed to the widget. Asked in our own script world, where the
     // page's scripts cannot replace the frame calls.

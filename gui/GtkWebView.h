@@ -131,6 +131,8 @@ private:
     void onScriptMessage(JSCValue* message);
     // Asks the page for two animation frames; once they have run, the page counts as drawn.
     void watchForDrawing();
+    // Whether the page is a document the engine shows in its own viewer (a PDF).
+    bool showsDocumentViewer() const;
     // Puts a navigation of the main frame that the engine was not let to start (a bridge command,
     // or a load the page's route sent) to the delegate; one it allows is loaded after all.
     void putPageNavigation(const platform::UrlRequest& request, platform::NavigationType type, bool mainFrame);
