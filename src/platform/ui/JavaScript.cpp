@@ -1,5 +1,8 @@
 #include "platform/ui/JavaScript.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace platform {
 
 namespace {
@@ -34,30 +37,53 @@ size_t unsafeSequenceAt(const std::string& text, size_t at) {
     return at + 2 < text.size() && text[at + 1] == '\x80' && (text[at + 2] == '\xA8' || text[at + 2] == '\xA9') ? 3 : 0;
 }
 
+// Where the next "<" or U+2028/U+2029 lead byte stands, each found by memchr and kept until it is
+// passed (a character-by-character search of two characters costs ten times as much on a page).
+class SequenceStarts {
+public:
+    explicit SequenceStarts(const std::string& text) : text_(text), lt_(find(0, '<')), lead_(find(0, '\xE2')) {}
+    // The next place to look at; npos when none is left.
+    size_t next() const { return std::min(lt_, lead_); }
+    // Moves past `at`.
+    void skipThrough(size_t at) {
+        if (lt_ <= at) lt_ = find(at + 1, '<');
+        if (lead_ <= at) lead_ = find(at + 1, '\xE2');
+    }
+
+private:
+    size_t find(size_t from, char c) const {
+        if (from >= text_.size()) return std::string::npos;
+        const void* hit = std::memchr(text_.data() + from, c, text_.size() - from);
+        return hit ? static_cast<size_t>(static_cast<const char*>(hit) - text_.data()) : std::string::npos;
+    }
+    const std::string& text_;
+    size_t lt_, lead_;
+};
+
 // `text` with those sequences escaped ("<\/", "\u2028", "\u2029"): one pass counts them, one
 // copies the text once at its final size; the text itself when it holds none (a page's whole
 // content is several megabytes).
 std::string escapedForScript(std::string text) {
-    static constexpr const char* kStarts = "<\xE2";
-    size_t count = 0, extra = 0;
-    for (size_t at = text.find_first_of(kStarts); at != std::string::npos; at = text.find_first_of(kStarts, at + 1)) {
+    size_t extra = 0;
+    for (SequenceStarts starts(text); starts.next() != std::string::npos;) {
+        const size_t at = starts.next();
         const size_t length = unsafeSequenceAt(text, at);
-        if (length == 0) continue;
-        ++count;
-        extra += length == 2 ? 1 : 3;
-        at += length - 1;
+        extra += length == 2 ? 1 : length == 3 ? 3 : 0;
+        starts.skipThrough(length ? at + length - 1 : at);
     }
-    if (count == 0) return text;
+    if (extra == 0) return text;
     std::string escaped;
     escaped.reserve(text.size() + extra);
     size_t from = 0;
-    for (size_t at = text.find_first_of(kStarts); at != std::string::npos; at = text.find_first_of(kStarts, at + 1)) {
+    for (SequenceStarts starts(text); starts.next() != std::string::npos;) {
+        const size_t at = starts.next();
         const size_t length = unsafeSequenceAt(text, at);
-        if (length == 0) continue;
-        escaped.append(text, from, at - from);
-        escaped += length == 2 ? "<\\/" : text[at + 2] == '\xA8' ? "\\u2028" : "\\u2029";
-        from = at + length;
-        at += length - 1;
+        if (length) {
+            escaped.append(text, from, at - from);
+            escaped += length == 2 ? "<\\/" : text[at + 2] == '\xA8' ? "\\u2028" : "\\u2029";
+            from = at + length;
+        }
+        starts.skipThrough(length ? at + length - 1 : at);
     }
     escaped.append(text, from, std::string::npos);
     return escaped;
