@@ -35,7 +35,7 @@ std::shared_ptr<ReaderThumbRequest> ReaderThumbRequest::newForView(const std::sh
 
 std::shared_ptr<ReaderThumbView> ReaderThumbRequest::thumbView() const {
     std::lock_guard lock(viewMutex_);
-    return thumbView_;
+    return thumbView_.lock();
 }
 
 void ReaderThumbRequest::setThumbView(std::shared_ptr<ReaderThumbView> view) {

@@ -1,5 +1,7 @@
 #pragma once
 // One ask for a page's thumbnail: which document, page and size, and the view that waits for it.
+// The view is named weakly: it holds the operation that works for it, which holds the request, and
+// a view let go of needs no picture.
 
 #include <memory>
 #include <mutex>
@@ -36,7 +38,7 @@ public:
 
 private:
     mutable std::mutex viewMutex_;
-    std::shared_ptr<ReaderThumbView> thumbView_;
+    std::weak_ptr<ReaderThumbView> thumbView_;
     int thumbPage_ = 0;
     platform::Size thumbSize_;
     platform::Url fileURL_;

@@ -5,7 +5,7 @@
 
 bool ReaderRequestThumb(ReaderThumbView& view, ReaderDocument& document, int page, platform::Size size,
                         bool priority) {
-    // The pipeline holds the view while it works, so the view must be shared.
+    // The request names the view through a weak reference, so the view must be shared.
     auto shared = std::static_pointer_cast<ReaderThumbView>(view.weak_from_this().lock());
     if (!shared) return false;
     auto request = ReaderThumbRequest::newForView(shared, document.fileURL(), document.password(), document.guid(),

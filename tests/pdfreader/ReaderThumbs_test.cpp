@@ -107,12 +107,23 @@ TEST_F(ReaderThumbsTest, TwoViewsAskingForOnePageGetOneRenderAndOneFile) {
 // A fetch that finds no file hands its render to the queues that ran it. When those are ending
 // (the process state is being replaced), the render goes nowhere: before, it went to the next
 // shared queues and drew into a home that was already gone.
+// The render that goes nowhere does not keep its view alive either: the view holds the render as
+// its operation, the render holds the request, and the request names the view only weakly (a
+// strong name made a cycle that outlived the viewer).
 TEST_F(ReaderThumbsTest, AFetchWhoseQueuesEndHandsItsRenderToNoOtherQueue) {
     ReaderThumbQueue ending;
     ending.ending_ = true;
-    auto fetch = std::make_shared<ReaderThumbFetch>(ask(view(), 1));
-    fetch->setQueue(&ending);
-    fetch->main();
+    std::weak_ptr<ReaderThumbView> waiting;
+    {
+        auto shown = view();
+        waiting = shown;
+        auto fetch = std::make_shared<ReaderThumbFetch>(ask(shown, 1));
+        shown->setOperation(fetch);  // as the cache does when it starts the fetch
+        fetch->setQueue(&ending);
+        fetch->main();
+        EXPECT_NE(shown->operation(), fetch) << "the render took the fetch's place on the view";
+    }
+    EXPECT_TRUE(waiting.expired()) << "the view, its render and its request keep one another";
     EXPECT_EQ(ending.workQueue().operationCount(), 0u);
     EXPECT_EQ(ReaderThumbQueue::sharedInstance().workQueue().operationCount(), 0u);
 
