@@ -306,7 +306,7 @@ TEST_F(HttpClientTest, TransportFailuresMapToTheUrlErrorCodes) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.url);
         platform::LogCapture log;
-        UrlRequest r = requestFor(c.url, 2.0);
+        UrlRequest r = requestFor(c.url, 5.0);
         r.httpMethod = c.method;
         auto start = Clock::now();
         HttpResult result = client.send(r);
@@ -314,7 +314,10 @@ TEST_F(HttpClientTest, TransportFailuresMapToTheUrlErrorCodes) {
         EXPECT_EQ(result.error->domain, platform::kURLErrorDomain);
         EXPECT_EQ(result.error->code, c.code);
         EXPECT_FALSE(platform::textForKey(result.error->userInfo, "NSLocalizedDescription").empty());
-        EXPECT_LT(secondsSince(start), 1.0);
+        // Answered when the transport sees the failure, not when the 5 s without progress run out
+        // (half of that leaves room for a loaded machine: a TLS refusal took 1.1 s under the
+        // sanitizers beside another build).
+        EXPECT_LT(secondsSince(start), 2.5);
         EXPECT_EQ(log.lines().size(), 1u);
     }
     UrlRequest injected = requestFor(server.url("/echo"));
