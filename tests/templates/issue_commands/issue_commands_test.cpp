@@ -5,6 +5,8 @@
 
 #include <httplib.h>
 
+#include <chrono>
+
 #include "support/SamplePublication.h"
 
 #include "core/ZVCache.h"
@@ -45,8 +47,16 @@ protected:
         server->clearRequests();
     }
     void TearDown() override {
-        platform::DispatchQueue::awaitGlobalWork(10);
-        loop->drain();
+        // A clean refresh restarts the content from the server on queues of its own, and a step
+        // of it may wait for the main thread: the loop turns until the queues and the loop are
+        // both quiet, so that no step is left running while the process state is replaced.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        for (int quiet = 0; quiet < 3 && std::chrono::steady_clock::now() < until;) {
+            const bool queuesQuiet = platform::DispatchQueue::awaitGlobalWork(0.05);
+            const bool loopQuiet = loop->drain() == 0;
+            const bool launchQuiet = !app().launchQueue() || app().launchQueue()->pendingCount() == 0;
+            quiet = queuesQuiet && loopQuiet && launchQuiet ? quiet + 1 : 0;
+        }
         screen->page->setDelegate(nullptr);
         if (raw) {
             raw->stop();
