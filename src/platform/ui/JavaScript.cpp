@@ -60,31 +60,23 @@ private:
     size_t lt_, lead_;
 };
 
-// `text` with those sequences escaped ("<\/", "\u2028", "\u2029"): one pass counts them, one
-// copies the text once at its final size; the text itself when it holds none (a page's whole
-// content is several megabytes).
+// `text` with those sequences escaped ("<\/", "\u2028", "\u2029"), copied once from the first
+// one found; the text itself when it holds none (a page's whole content is several megabytes).
 std::string escapedForScript(std::string text) {
-    size_t extra = 0;
-    for (SequenceStarts starts(text); starts.next() != std::string::npos;) {
-        const size_t at = starts.next();
-        const size_t length = unsafeSequenceAt(text, at);
-        extra += length == 2 ? 1 : length == 3 ? 3 : 0;
-        starts.skipThrough(length ? at + length - 1 : at);
-    }
-    if (extra == 0) return text;
     std::string escaped;
-    escaped.reserve(text.size() + extra);
     size_t from = 0;
     for (SequenceStarts starts(text); starts.next() != std::string::npos;) {
         const size_t at = starts.next();
         const size_t length = unsafeSequenceAt(text, at);
         if (length) {
+            if (from == 0) escaped.reserve(text.size() + text.size() / 64 + 8);
             escaped.append(text, from, at - from);
             escaped += length == 2 ? "<\\/" : text[at + 2] == '\xA8' ? "\\u2028" : "\\u2029";
             from = at + length;
         }
         starts.skipThrough(length ? at + length - 1 : at);
     }
+    if (from == 0) return text;
     escaped.append(text, from, std::string::npos);
     return escaped;
 }
