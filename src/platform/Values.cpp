@@ -228,6 +228,10 @@ namespace {
 // past kMaximumJsonDepth, turns every parser complaint into a failure instead of an exception, and
 // finds a dictionary's earlier keys through a hash once it has a few, so that a dictionary of n
 // keys costs n steps rather than n²/2.
+//
+// A dictionary's entries are gathered apart and moved into it when it closes. The dictionary keeps
+// them as pairs with a constant key, which its vector cannot move when it grows: each growth
+// copied every value held so far, whole subtrees included.
 class BoundedJsonBuilder {
 public:
     using number_integer_t = Json::number_integer_t;
@@ -253,8 +257,7 @@ public:
 
     bool key(string_t& name) {
         Frame& frame = open_.back();
-        // The entries in order, as the vector they are kept in (the map itself looks keys up one by one).
-        Json::object_t::Container& entries = frame.value->get_ref<Json::object_t&>();
+        Entries& entries = frame.entries;
         // Linear search while the dictionary is small; a hash of the keys after that.
         if (!frame.keys && entries.size() >= kLinearKeys) {
             frame.keys = std::make_unique<std::unordered_map<std::string, size_t>>();
@@ -273,6 +276,7 @@ public:
             if (frame.keys) frame.keys->emplace(name, *found);
             entries.emplace_back(std::move(name), nullptr);
         }
+        // Stays in place until this dictionary's next key: a value opened here closes before that.
         pendingValue_ = &entries[*found].second;
         return true;
     }
@@ -286,8 +290,10 @@ public:
 
 private:
     static constexpr size_t kLinearKeys = 16;
+    using Entries = std::vector<std::pair<std::string, Json>>;
     struct Frame {
         Json* value;
+        Entries entries;  // a dictionary's, until it closes
         std::unique_ptr<std::unordered_map<std::string, size_t>> keys;
     };
 
@@ -310,11 +316,18 @@ private:
             error_ = "arrays and dictionaries nested deeper than " + std::to_string(kMaximumJsonDepth);
             return false;
         }
-        open_.push_back(Frame{put(std::move(container)), nullptr});
+        open_.push_back(Frame{put(std::move(container)), {}, nullptr});
         return true;
     }
 
     bool close() {
+        Frame& frame = open_.back();
+        if (frame.value->is_object()) {
+            // The entries in order, as the vector the dictionary keeps them in.
+            Json::object_t::Container& held = frame.value->get_ref<Json::object_t&>();
+            held.reserve(frame.entries.size());
+            for (auto& [name, value] : frame.entries) held.emplace_back(std::move(name), std::move(value));
+        }
         open_.pop_back();
         return true;
     }
