@@ -434,18 +434,10 @@ void Zelvo_IPadAppDelegate::jsonDidFinish(ZVJsonDownloader& download) {
             if (!bgFetch()) {
                 defaults.setBool(true, kCompleteDownloadKey);
                 defaults.synchronize();
-                // The large work on the whole object (the model's copy, the category files and the
-                // stored JSON) is done by a worker while the window keeps answering; the model
-                // takes its copy by move.
-                Json modelCopy;
-                platform::runOffMainThread([&] {
-                    model.catStoreUpdate(categories);
-                    writeJsonOfDataSource(categories, kJsonStoredPath);
-                    writeJsonOfDataSource(skeleton, kSkeletonStoredPath);
-                    // Nothing reads the answer's categories after this: the model takes them whole.
-                    modelCopy = std::move(categories);
-                });
-                model.setDataSource(std::move(modelCopy));
+                // The model takes the tree by move, with its stored text for the home page to reuse.
+                std::optional<std::string> storedText = storeWholeContent(categories, skeleton);
+                if (storedText) model.setDataSource(std::move(categories), std::move(*storedText));
+                else model.setDataSource(std::move(categories));
                 model.setJsonSkeleton(skeleton);
                 model.checkDownloadedCat();
                 setLaunchFlags(*this, true, true);
@@ -491,6 +483,51 @@ void Zelvo_IPadAppDelegate::jsonDidFinish(ZVJsonDownloader& download) {
     if (bgFetch()) ZVAppDelegateCalls::callBgFetchComplete();
     loadGenericHomePageIfNotLoaded();
     generateArticleIndexing();
+}
+
+// The large work on the whole object is done by workers while the window keeps answering. Its
+// text is made once, a category at a time by several workers side by side: a category's text is
+// its file's, and the list's text (the stored content, later the home page's JSON) is those texts
+// joined, as the JSON library writes a list. Each worker only reads the tree and writes files of
+// its own. Answers the list's text, or nullopt when it could not be made.
+std::optional<std::string> Zelvo_IPadAppDelegate::storeWholeContent(const Json& categories, const Json& skeleton) {
+    if (!categories.is_array()) {
+        writeJsonOfDataSource(categories, kJsonStoredPath);
+        writeJsonOfDataSource(skeleton, kSkeletonStoredPath);
+        return std::nullopt;
+    }
+    auto& model = ZVDataSourceManager::sharedInstance();
+    constexpr size_t kWorkers = 4;
+    std::vector<std::string> texts(categories.size());
+    std::vector<platform::Task> parts;
+    for (size_t first = 0; first < kWorkers; ++first)
+        parts.push_back([&, first] {
+            // Every kWorkers-th category, so that large and small ones spread over the workers.
+            for (size_t at = first; at < texts.size(); at += kWorkers) {
+                texts[at] = platform::toJsonText(categories[at]);
+                model.storeCategoryFile(categories[at], texts[at]);
+            }
+        });
+    parts.push_back([&] { writeJsonOfDataSource(skeleton, kSkeletonStoredPath); });
+    platform::runPartsOffMainThread(std::move(parts));
+
+    std::optional<std::string> text;
+    platform::runOffMainThread([&] {
+        size_t size = 2 + texts.size();
+        for (const std::string& part : texts) size += part.size();
+        text.emplace();
+        text->reserve(size);
+        *text += '[';
+        for (std::string& part : texts) {
+            if (text->size() > 1) *text += ',';
+            *text += part;
+            std::string().swap(part);  // each category's text goes as soon as it is in
+        }
+        *text += ']';
+        if (!ZVCache::sharedCache().storeDataOfTypeForPath(*text, ZVCacheDirectoryJSONData, kJsonStoredPath))
+            ZVLog("[APP_STATE] content JSON could not be stored under %s", kJsonStoredPath.c_str());
+    });
+    return text;
 }
 
 // ---- Category ids of content URLs ---------------------------------------------------------------

@@ -499,6 +499,9 @@ public:
     std::optional<std::string> getCatIdFromRequest(const platform::UrlRequest& request);
     platform::Json getMostRecentCategoriesMergedData(const platform::Json& categories) { return categories; }
     void writeJsonOfDataSource(const platform::Json& object, const std::string& key);
+    // Stores a whole content answer: a file per category, the content and the skeleton. Answers
+    // the content's JSON text.
+    std::optional<std::string> storeWholeContent(const platform::Json& categories, const platform::Json& skeleton);
     std::optional<std::string> getDefaultTemplateForType(int templateType);
     void setRootViewControllerUserInteraction(bool enabled);
     void enableRootViewControllerUserInteraction(bool enabled) { setRootViewControllerUserInteraction(enabled); }

@@ -37,6 +37,8 @@ bool ZVDataSourceManager::pointAtLocalImage(const ZVImageLocator& locator, const
                                             const std::string& localURL) {
     if (!locator.isSet() || remoteURL.empty() || remoteURL == localURL) return false;
     std::lock_guard<std::recursive_mutex> lock(mLock);
+    // Whatever this rewrites, the stored text no longer matches the categories.
+    mDataSourceText.reset();
     Json* category = findDepthFirst(mDataSource, locator.categoryId);
     if (locator.kind == ZVImageLocator::Kind::Category) {
         bool changed = category && rewriteField(*category, locator, remoteURL, localURL);

@@ -47,6 +47,7 @@ ZVDataSourceManager::~ZVDataSourceManager() = default;
 void ZVDataSourceManager::clearAllDataSource() {
     std::lock_guard<std::recursive_mutex> lock(mLock);
     mDataSource = Json::array();
+    mDataSourceText.reset();
     mTemplateDictionary = Json::object();
     mTemplateSettings.reset();
     mSectionViewController.reset();
@@ -56,6 +57,7 @@ void ZVDataSourceManager::releaseObjects() {
     std::lock_guard<std::recursive_mutex> lock(mLock);
     mToolBarTemplateSettings.reset();
     mDataSource = Json::array();
+    mDataSourceText.reset();
 }
 
 Json ZVDataSourceManager::dataSource() const { return lockedGet(mDataSource); }
@@ -64,6 +66,20 @@ void ZVDataSourceManager::setDataSource(Json categories) {
     if (!categories.is_array()) categories = Json::array();
     std::lock_guard<std::recursive_mutex> lock(mLock);
     mDataSource = std::move(categories);
+    mDataSourceText.reset();
+}
+
+void ZVDataSourceManager::setDataSource(Json categories, std::string storedText) {
+    // Text of anything but a list of categories is not the model's.
+    const bool isList = categories.is_array();
+    std::lock_guard<std::recursive_mutex> lock(mLock);
+    setDataSource(std::move(categories));
+    if (isList) mDataSourceText = std::move(storedText);
+}
+
+std::optional<std::string> ZVDataSourceManager::takeDataSourceText() {
+    std::lock_guard<std::recursive_mutex> lock(mLock);
+    return std::exchange(mDataSourceText, std::nullopt);
 }
 
 Json ZVDataSourceManager::jsonSkeleton() const { return lockedGet(mJsonSkeleton); }
@@ -76,6 +92,7 @@ void ZVDataSourceManager::setJsonSkeleton(Json skeleton) {
 
 void ZVDataSourceManager::modifyDataSource(const std::function<void(Json&)>& change) {
     std::lock_guard<std::recursive_mutex> lock(mLock);
+    mDataSourceText.reset();
     change(mDataSource);
     if (!mDataSource.is_array()) mDataSource = Json::array();
 }
@@ -334,6 +351,7 @@ bool ZVDataSourceManager::updateDataSourceForCategoryID(const std::string& categ
     std::lock_guard<std::recursive_mutex> lock(mLock);
     Json* category = findDepthFirst(mDataSource, categoryId);
     if (!category) return false;
+    mDataSourceText.reset();
     auto it = category->find(categoryId);
     if (it == category->end() || !it->is_array()) return false;
     Json& list = *it;
@@ -388,29 +406,31 @@ bool ZVDataSourceManager::saveJsonData(const Json& items, const std::string& cat
 
 void ZVDataSourceManager::catStoreUpdate(const Json& categories) {
     if (!categories.is_array()) return;
-    const std::string folder = ZVCache::sharedCache().getJSONDataStoredPathBase();
-    for (const auto& category : categories) {
-        auto id = idText(category);
-        if (!id) continue;
-        const Json* value = platform::objectForKey(category, *id);
-        if (!value || value->is_number()) continue;
-        if (value->is_null()) {
-            platform::ZVLogLine("invalid articles type!! null articles");
-            continue;
-        }
-        if (!value->is_array()) {
-            ZVLog("invalid articles type!! %s", platform::textOf(*value).c_str());
-            continue;
-        }
-        // The id names a file: only decimal ids may do so.
-        if (!isDecimalId(*id)) {
-            ZVLog("[CACHE] refused category id %s as a file name", id->c_str());
-            continue;
-        }
-        std::string error;
-        if (!platform::writeCacheFileAtomically(folder + "/" + *id, platform::toJsonText(category), &error))
-            ZVLog("[CACHE] cannot write category %s: %s", id->c_str(), error.c_str());
+    for (const auto& category : categories) storeCategoryFile(category, platform::toJsonText(category));
+}
+
+void ZVDataSourceManager::storeCategoryFile(const Json& category, const std::string& text) {
+    auto id = idText(category);
+    if (!id) return;
+    const Json* value = platform::objectForKey(category, *id);
+    if (!value || value->is_number()) return;
+    if (value->is_null()) {
+        platform::ZVLogLine("invalid articles type!! null articles");
+        return;
     }
+    if (!value->is_array()) {
+        ZVLog("invalid articles type!! %s", platform::textOf(*value).c_str());
+        return;
+    }
+    // The id names a file: only decimal ids may do so.
+    if (!isDecimalId(*id)) {
+        ZVLog("[CACHE] refused category id %s as a file name", id->c_str());
+        return;
+    }
+    const std::string folder = ZVCache::sharedCache().getJSONDataStoredPathBase();
+    std::string error;
+    if (!platform::writeCacheFileAtomically(folder + "/" + *id, text, &error))
+        ZVLog("[CACHE] cannot write category %s: %s", id->c_str(), error.c_str());
 }
 
 void ZVDataSourceManager::checkDownloadedCat() {

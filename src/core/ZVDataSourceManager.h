@@ -53,6 +53,13 @@ public:
     // Whole values (copies); the setters replace the whole array (non-arrays become empty).
     Json dataSource() const;
     void setDataSource(Json categories);
+    // The same, with the JSON text the categories were just stored as (dump() of them). The first
+    // page of the whole content takes that text instead of making it again; any change to the
+    // categories forgets it.
+    void setDataSource(Json categories, std::string storedText);
+    // The stored text of the categories as they are now, handed over once; nullopt when it was
+    // taken or they changed since.
+    std::optional<std::string> takeDataSourceText();
     Json jsonSkeleton() const;
     void setJsonSkeleton(Json skeleton);
     // Runs `change` on the content model under the lock (installing category JSON).
@@ -109,6 +116,9 @@ public:
     bool saveJsonData(const Json& items, const std::string& categoryId, const std::string& rootCategoryId);
     // Writes one file per category whose list is an array, named by its (decimal) id.
     void catStoreUpdate(const Json& categories);
+    // One category's file, when it is one to write, with `text` (its JSON text) as its content.
+    // Files of different categories may be written side by side.
+    void storeCategoryFile(const Json& category, const std::string& text);
     void checkDownloadedCat();
 
     // ---- Run-time state for the screens -----------------------------------------------------
@@ -254,6 +264,7 @@ private:
     bool mIsAppReloading = false;
     int32_t mHrefClickCount = 0;
     Json mDataSource = Json::array();
+    std::optional<std::string> mDataSourceText;  // see setDataSource(Json, std::string)
     Json mJsonSkeleton = Json::array();
     Json mTemplateDictionary = Json::object();
     std::optional<Json> mTemplateSettings;

@@ -172,4 +172,18 @@ bool runOffMainThread(Task work, const std::function<bool()>& giveUp) {
     return true;
 }
 
+void runPartsOffMainThread(std::vector<Task> parts) {
+    if (!MainLoop::main().isMainThread()) {
+        for (Task& part : parts) part();
+        return;
+    }
+    auto left = std::make_shared<std::atomic<size_t>>(parts.size());
+    for (Task& part : parts)
+        DispatchQueue::global().async([part = std::move(part), left] {
+            part();
+            if (left->fetch_sub(1) == 1) runOnMain([] {});  // wakes the loop waiting for the last
+        });
+    while (left->load() > 0) MainLoop::main().runUntil([&] { return left->load() == 0; }, 0.2);
+}
+
 }  // namespace platform

@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/MainLoop.h"
 
@@ -66,5 +67,10 @@ private:
 // the loop may run. `work` keeps what it needs alive itself when `giveUp` can hold (it then still
 // runs to its end); without `giveUp` the caller's locals outlive it.
 bool runOffMainThread(Task work, const std::function<bool()>& giveUp = nullptr);
+
+// Runs `parts` side by side on a global queue while the main loop turns, as runOffMainThread does
+// with one, and returns once every part has ended. Off the main thread they run in place, one
+// after another. The parts may use the caller's locals: they are always waited for.
+void runPartsOffMainThread(std::vector<Task> parts);
 
 }  // namespace platform

@@ -242,7 +242,14 @@ std::optional<std::string> ZVNewsArticleView::getCategoriesTemplateForData(const
                     *html,
                     [&model](const std::optional<Json>& settings) {
                         std::string text;
-                        model.readDataSource([&](const Json& all) { text = zvpage::jsonText(settings, &all); });
+                        model.readDataSource([&](const Json& all) {
+                            // The text the content was just stored as, when nothing changed it
+                            // since, is the same JSON: no second dump of the whole content.
+                            if (auto stored = model.takeDataSourceText())
+                                text = zvpage::jsonTextOfDump(settings, std::move(*stored));
+                            else
+                                text = zvpage::jsonText(settings, &all);
+                        });
                         return text;
                     },
                     true);

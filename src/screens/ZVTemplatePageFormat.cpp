@@ -110,10 +110,21 @@ std::string jsonText(const std::optional<Json>& settings, const std::optional<Js
     return jsonText(settings, pageJson ? &*pageJson : nullptr);
 }
 
-std::string jsonText(const std::optional<Json>& settings, const Json* pageJson) {
+namespace {
+bool fetchesData(const std::optional<Json>& settings) {
     const platform::Json* fetchData = settings ? platform::objectForKey(*settings, "fetchData") : nullptr;
-    if (fetchData && platform::textOf(*fetchData) != "true") return "[]";
+    return !fetchData || platform::textOf(*fetchData) == "true";
+}
+}  // namespace
+
+std::string jsonText(const std::optional<Json>& settings, const Json* pageJson) {
+    if (!fetchesData(settings)) return "[]";
     return pageJson ? literal(*pageJson) : std::string("null");
+}
+
+std::string jsonTextOfDump(const std::optional<Json>& settings, std::string dumped) {
+    if (!fetchesData(settings)) return "[]";
+    return platform::javaScriptLiteralOfDump(std::move(dumped));
 }
 
 std::string replaceAdString(const std::string& html, const std::optional<std::string>& cachedAdJson) {

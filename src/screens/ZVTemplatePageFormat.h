@@ -60,6 +60,8 @@ std::string adText(const std::optional<Json>& settings, const std::optional<std:
 // JSON as a literal (null without one).
 std::string jsonText(const std::optional<Json>& settings, const std::optional<Json>& pageJson);
 std::string jsonText(const std::optional<Json>& settings, const Json* pageJson);
+// The same for a page JSON given as the text dump() made of it.
+std::string jsonTextOfDump(const std::optional<Json>& settings, std::string dumped);
 // `<script …>statements</script>`, as it goes before "</head>".
 std::string scriptElement(const std::string& statements);
 

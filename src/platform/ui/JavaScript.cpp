@@ -88,6 +88,8 @@ std::string javaScriptLiteral(const Json& value) {
     return escapedForScript(value.dump(-1, ' ', false, Json::error_handler_t::replace));
 }
 
+std::string javaScriptLiteralOfDump(std::string dumped) { return escapedForScript(std::move(dumped)); }
+
 std::optional<std::string> javaScriptCall(std::string_view functionName, const Json& arguments) {
     if (!isPlainJavaScriptName(functionName)) return std::nullopt;
     std::string script(functionName);

@@ -17,6 +17,9 @@ bool isPlainJavaScriptName(std::string_view name);
 // The value as a JavaScript literal: its JSON text with "</" written "<\/" (so that it cannot
 // close a <script> element) and U+2028 / U+2029 escaped.
 std::string javaScriptLiteral(const Json& value);
+// The same literal from the value's JSON text as dump() made it (compact, UTF-8 as it is): the
+// text a value was stored as needs no second dump to go into a page.
+std::string javaScriptLiteralOfDump(std::string dumped);
 
 // "name(arg1,arg2,...)" with every argument a literal as above; a non-array `arguments` is one
 // argument. nullopt when the name is not a plain JavaScript name.

@@ -209,8 +209,22 @@ TEST_F(JsonAnswerTest, WholeObjectFillsModelAndCache) {
     EXPECT_TRUE(contentFlag());
     EXPECT_TRUE(categoryFlag());
     EXPECT_EQ(indexings, 1) << "the article index is rebuilt";
-    // One file per category with articles.
-    EXPECT_TRUE(platform::fileExists(ZVCache::sharedCache().getJSONDataStoredPathBase() + "/101"));
+    // One file per category with articles, written as the JSON library writes the category; the
+    // content file is the library's text of the whole list, made once from those texts: the model
+    // hands it to the home page once.
+    const std::string folder = ZVCache::sharedCache().getJSONDataStoredPathBase();
+    size_t categoryFiles = 0;
+    for (const Json& category : content) {
+        const std::string id = platform::textForKey(category, "cid");
+        if (!category.contains(id) || !category[id].is_array()) continue;
+        EXPECT_EQ(platform::readFile(folder + "/" + id), category.dump()) << id;
+        ++categoryFiles;
+    }
+    EXPECT_GE(categoryFiles, 1u);
+    const auto stored = platform::readFile(ZVCache::sharedCache().getJSONDataStoredPath());
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(*stored, content.dump());
+    EXPECT_EQ(model().takeDataSourceText(), stored);
 }
 
 TEST_F(JsonAnswerTest, OneCategoryAnswerFillsThatCategoryOfTheSkeleton) {

@@ -4,9 +4,11 @@
 #include "store_test_support.h"
 
 #include "core/ZVConstants.h"
+#include "core/ZVImageLocator.h"
 #include "platform/Log.h"
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 using platform::Json;
@@ -224,6 +226,38 @@ TEST_F(ContentModelTest, PerCategoryFilesAreWrittenForArrayLists) {
     EXPECT_FALSE(platform::fileExists(liveServer() + "/6"));
     EXPECT_TRUE(log.contains("invalid articles type!! null articles"));
     EXPECT_TRUE(log.contains("invalid articles type!! text"));
+}
+
+// The text the categories were stored as is handed to the first page that asks, once, and only
+// while nothing has changed the categories since.
+TEST_F(ContentModelTest, TheStoredTextIsHandedOverOnceAndForgottenByAnyChange) {
+    const Json categories = model().dataSource();
+    const std::string stored = categories.dump();
+    model().setDataSource(categories, stored);
+    EXPECT_EQ(model().takeDataSourceText(), stored);
+    EXPECT_EQ(model().takeDataSourceText(), std::nullopt) << "handed over once";
+    model().setDataSource(Json::object(), "{}");
+    EXPECT_EQ(model().takeDataSourceText(), std::nullopt) << "not a list of categories";
+    EXPECT_EQ(model().dataSource(), Json::array());
+
+    ZVImageLocator picture;
+    picture.kind = ZVImageLocator::Kind::Category;
+    picture.categoryId = "12";
+    picture.field = "category_image";
+    const std::pair<const char*, std::function<void()>> changes[] = {
+        {"new categories", [&] { model().setDataSource(categories); }},
+        {"a change in place", [&] { model().modifyDataSource([](Json&) {}); }},
+        {"a page of articles appended", [&] { model().updateDataSourceForCategoryID("12", Json::array({Json{{"item_id", "a9"}}})); }},
+        {"a picture pointed at its local file", [&] { model().pointAtLocalImage(picture, "http://x/p.png", "file:///p.png"); }},
+        {"everything cleared", [&] { model().clearAllDataSource(); }},
+        {"the objects released", [&] { model().releaseObjects(); }},
+    };
+    for (const auto& [name, change] : changes) {
+        SCOPED_TRACE(name);
+        model().setDataSource(categories, stored);
+        change();
+        EXPECT_EQ(model().takeDataSourceText(), std::nullopt);
+    }
 }
 
 TEST_F(ContentModelTest, ClickCounter) {

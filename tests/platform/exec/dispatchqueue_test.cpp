@@ -150,4 +150,37 @@ TEST_F(DispatchQueueTest, TheRunsEndLeavesTheWaitsThatMayGiveUpAndOnlyThose) {
     EXPECT_FALSE(areMainThreadWaitsAbandoned());
 }
 
+TEST_F(DispatchQueueTest, PartsRunSideBySideWhileTheLoopTurnsAndAllEndBeforeTheCallReturns) {
+    // Each part waits for the other to have started: run one after another they would never end.
+    // The first also waits for a block it hands the main loop, which turns meanwhile.
+    std::latch bothStarted(2);
+    std::atomic<bool> loopTurned{false};
+    std::vector<int> ended;
+    std::mutex endedLock;
+    auto end = [&](int part) {
+        std::lock_guard<std::mutex> lock(endedLock);
+        ended.push_back(part);
+    };
+    runPartsOffMainThread({
+        [&] {
+            bothStarted.arrive_and_wait();
+            runOnMainAndWait([&] { loopTurned.store(true); });
+            end(1);
+        },
+        [&] {
+            bothStarted.arrive_and_wait();
+            end(2);
+        },
+    });
+    EXPECT_TRUE(loopTurned.load());
+    EXPECT_EQ(ended.size(), 2u);
+
+    // Off the main thread the parts run in place, in their order.
+    std::vector<int> order;
+    std::thread worker([&] { runPartsOffMainThread({[&] { order.push_back(1); }, [&] { order.push_back(2); }}); });
+    worker.join();
+    EXPECT_EQ(order, (std::vector<int>{1, 2}));
+    runPartsOffMainThread({});  // nothing to wait for
+}
+
 }  // namespace
