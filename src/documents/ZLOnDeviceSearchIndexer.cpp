@@ -118,11 +118,11 @@ void replaceDomain(const std::string& domain, const std::vector<SearchableItem>&
     logError("[SEARCH_INDEX] re-index failed: %s", searchIndex()->replaceItemsOfDomain(domain, items));
 }
 
-// The articles' re-index is written on a queue of its own, so that the launch and the window do
-// not wait for it. Re-indexes asked for while one waits are folded into one: the last list wins.
+// The articles' re-index is made and written on a queue of its own, so that the launch and the
+// window do not wait for it (gathering the items walks every article). Re-indexes asked for while
+// one waits are folded into one: it reads the model as it is when it runs.
 struct PendingArticles {
     std::mutex mutex;
-    std::optional<std::pair<std::string, std::vector<SearchableItem>>> items;  // domain and items
     bool scheduled = false;
 };
 
@@ -137,15 +137,17 @@ platform::DispatchQueue& indexingQueue() {
 }
 
 void writePendingArticles() {
-    std::optional<std::pair<std::string, std::vector<SearchableItem>>> items;
     {
         std::lock_guard<std::mutex> lock(pendingArticles().mutex);
-        items.swap(pendingArticles().items);
         pendingArticles().scheduled = false;
     }
-    if (!items) return;
+    platform::SearchableIndex* index = searchIndex();
+    if (!index || !index->isIndexingAvailable()) return;
+    // The model is read a category at a time, each under its lock: the window's own reads of it
+    // are not held up for the whole walk.
+    const std::vector<SearchableItem> items = ZLOnDeviceSearchIndexer::getAllSearchableItemsList();
     std::lock_guard<std::mutex> lock(reindexLock());
-    replaceDomain(items->first, items->second);
+    replaceDomain(ZLOnDeviceSearchIndexer::articleDomain(), items);
 }
 
 }  // namespace
@@ -177,11 +179,7 @@ bool ZLOnDeviceSearchIndexer::isAvailable() {
 // ---- full re-indexes --------------------------------------------------------------------------------
 
 void ZLOnDeviceSearchIndexer::generateArticleIndexing() {
-    if (!isAvailable()) return;
-    // The items are taken from the model here, on the model's thread; the index is written later.
-    auto items = std::make_pair(articleDomain(), getAllSearchableItemsList());
     std::lock_guard<std::mutex> lock(pendingArticles().mutex);
-    pendingArticles().items = std::move(items);
     if (pendingArticles().scheduled) return;
     pendingArticles().scheduled = true;
     indexingQueue().async(&writePendingArticles);

@@ -40,8 +40,8 @@ public:
     static std::optional<std::string> customContentIdentifier(const platform::Json& entity);
 
     // ---- full re-indexes --------------------------------------------------------------------------
-    // Takes the articles from the content model at once and writes them to the index on a queue
-    // of its own (re-indexes asked for meanwhile are folded into the last).
+    // Takes the articles from the content model and writes them to the index, both on a queue of
+    // its own (re-indexes asked for meanwhile are folded into one, which reads the model last).
     static void generateArticleIndexing();
     // Waits until the articles' re-index asked for last is written.
     static void finishPendingIndexing();
