@@ -1,7 +1,11 @@
 #include "platform/Dates.h"
 
 #include <chrono>
+#include <memory>
 #include <mutex>
+#include <optional>
+#include <string>
+#include <unordered_map>
 
 #include <unicode/locid.h>
 #include <unicode/smpdtfmt.h>
@@ -96,12 +100,34 @@ std::optional<double> DateFormatter::dateFromString(std::string_view text) const
     return when / 1000.0;
 }
 
+namespace {
+
+// Making a formatter costs far more than using it (a list of dates parsed one by one made one
+// each). With a named zone it answers the same every time, so each thread keeps the ones it made,
+// a few dozen at most; the host's zone is looked up afresh each time, as it may change.
+const DateFormatter& formatterFor(std::string_view pattern, std::string_view timeZone,
+                                  std::optional<DateFormatter>& ownMade) {
+    if (timeZone.empty()) return ownMade.emplace(pattern, timeZone);
+    constexpr size_t kMostKept = 32;
+    thread_local std::unordered_map<std::string, std::unique_ptr<const DateFormatter>> kept;
+    std::string key(pattern);
+    key += '\0';
+    key += timeZone;
+    if (auto found = kept.find(key); found != kept.end()) return *found->second;
+    if (kept.size() >= kMostKept) kept.clear();
+    return *kept.emplace(std::move(key), std::make_unique<const DateFormatter>(pattern, timeZone)).first->second;
+}
+
+}  // namespace
+
 std::string formatDate(double secondsSince1970, std::string_view pattern, std::string_view timeZone) {
-    return DateFormatter(pattern, timeZone).stringFromDate(secondsSince1970);
+    std::optional<DateFormatter> made;
+    return formatterFor(pattern, timeZone, made).stringFromDate(secondsSince1970);
 }
 
 std::optional<double> parseDate(std::string_view text, std::string_view pattern, std::string_view timeZone) {
-    return DateFormatter(pattern, timeZone).dateFromString(text);
+    std::optional<DateFormatter> made;
+    return formatterFor(pattern, timeZone, made).dateFromString(text);
 }
 
 }  // namespace platform
