@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
+
 #include "reader_window_support.h"
 #include "platform/Bundle.h"
 #include "platform/FileUtil.h"
@@ -52,8 +55,16 @@ TEST_F(SlideshowWindowTest, TheSlideshowZoomsAndChangesInTheWindow) {
     ASSERT_FALSE(slideshow->splashDataSource.empty()) << "the sample's root articles give slides";
 
     // Once the pictures are on the device, the next slide shows one (the slideshow may have begun
-    // before they were downloaded).
-    ASSERT_TRUE(spinUntil([&] { return slideshow->isImageOnDevice(0) || slideshow->isImageOnDevice(1); }, 30));
+    // before they were downloaded). The slideshow goes only through slides whose pictures are
+    // there: two of different titles are waited for, or the next slide could be the same one.
+    auto titlesOnDevice = [&] {
+        std::set<std::string> titles;
+        for (size_t i = 0; i < slideshow->splashDataSource.size(); ++i)
+            if (slideshow->isImageOnDevice(static_cast<long long>(i)))
+                titles.insert(platform::textForKey(slideshow->splashDataSource[i], "item_title"));
+        return titles.size();
+    };
+    ASSERT_TRUE(spinUntil([&] { return titlesOnDevice() >= 2; }, 30)) << "pictures on the device: " << titlesOnDevice();
     slideshow->restartAnimation();
     platform::ImageView& picture = *slideshow->splashView->imageView;
     ASSERT_TRUE(slideshow->isTimerRunning());
@@ -81,8 +92,12 @@ TEST_F(SlideshowWindowTest, TheSlideshowZoomsAndChangesInTheWindow) {
     EXPECT_EQ(platform::ViewMotion::presentationTransform(picture), frozen);
     EXPECT_EQ(differingPixels(*stopped, *stillStopped), 0) << "a stopped slideshow stands still";
 
-    // The next slide: another title and another picture.
-    slideshow->restartAnimation();
+    // The next slide: another title and another picture. After the last slide of the list one
+    // turn keeps the slide shown before the show starts over, so a turn or two more may be needed.
+    for (size_t turn = 0; turn <= slideshow->splashDataSource.size(); ++turn) {
+        slideshow->restartAnimation();
+        if (slideshow->splashView->articlesNamesLabel->text() != firstTitle) break;
+    }
     EXPECT_NE(slideshow->splashView->articlesNamesLabel->text(), firstTitle);
     auto next = pictureOfWindow("slideshow-5.png");
     ASSERT_TRUE(next);
