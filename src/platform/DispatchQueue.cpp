@@ -157,9 +157,16 @@ bool runOffMainThread(Task work, const std::function<bool()>& giveUp) {
     }
     auto done = std::make_shared<std::atomic<bool>>(false);
     DispatchQueue::global().async([work = std::move(work), done] {
+        // Marked at the end however the work ends: one ended by an exception (the queue logs it)
+        // must not leave the main thread waiting for ever.
+        struct Ended {
+            std::atomic<bool>& done;
+            ~Ended() {
+                done.store(true);
+                runOnMain([] {});  // wakes a loop waiting for the work
+            }
+        } ended{*done};
         work();
-        done->store(true);
-        runOnMain([] {});  // wakes a loop waiting for the work
     });
     // A caller that can give up can also be left when the run ends.
     const auto stop = [&giveUp] { return giveUp && (areMainThreadWaitsAbandoned() || giveUp()); };
@@ -180,8 +187,14 @@ void runPartsOffMainThread(std::vector<Task> parts) {
     auto left = std::make_shared<std::atomic<size_t>>(parts.size());
     for (Task& part : parts)
         DispatchQueue::global().async([part = std::move(part), left] {
+            // Counted however the part ends (see runOffMainThread).
+            struct Ended {
+                std::atomic<size_t>& left;
+                ~Ended() {
+                    if (left.fetch_sub(1) == 1) runOnMain([] {});  // wakes the loop waiting for the last
+                }
+            } ended{*left};
             part();
-            if (left->fetch_sub(1) == 1) runOnMain([] {});  // wakes the loop waiting for the last
         });
     while (left->load() > 0) MainLoop::main().runUntil([&] { return left->load() == 0; }, 0.2);
 }

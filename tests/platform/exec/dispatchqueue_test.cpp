@@ -5,6 +5,7 @@
 #include <atomic>
 #include <latch>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -181,6 +182,14 @@ TEST_F(DispatchQueueTest, PartsRunSideBySideWhileTheLoopTurnsAndAllEndBeforeTheC
     worker.join();
     EXPECT_EQ(order, (std::vector<int>{1, 2}));
     runPartsOffMainThread({});  // nothing to wait for
+}
+
+TEST_F(DispatchQueueTest, WorkEndedByAnExceptionIsNotWaitedForForEver) {
+    // The queue logs the exception; the main thread's wait ends with the work.
+    EXPECT_TRUE(runOffMainThread([] { throw std::runtime_error("a failing step"); }));
+    std::atomic<bool> otherEnded{false};
+    runPartsOffMainThread({[] { throw std::runtime_error("a failing part"); }, [&] { otherEnded.store(true); }});
+    EXPECT_TRUE(otherEnded.load());
 }
 
 }  // namespace
