@@ -6,12 +6,13 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <ctime>
+#include <string_view>
 
 #include "pdfreader/PDFDocument.h"
 #include "pdfreader/ReaderThumbCache.h"
 #include "platform/Bundle.h"
 #include "platform/Crypto.h"
-#include "platform/Dates.h"
 #include "platform/FileUtil.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
@@ -19,16 +20,43 @@
 namespace {
 
 const char* const kMetadataFolder = "Reader Metadata";
-const char* const kDatePattern = "yyyy-MM-dd'T'HH:mm:ss'Z'";
 
 plist_t plistDate(double secondsSince1970) {
     const double since2001 = std::floor(secondsSince1970 - ReaderDocument::kReferenceDate);
     return plist_new_date(int32_t(since2001), 0);
 }
 
+// A record's date as the property-list reader gives it, "2026-12-15T13:20:05Z" (UTC), read in
+// place: an ICU formatter, the first of a run, cost milliseconds on the way to the first page.
+// Only that form is taken, and only a date that exists.
 std::optional<double> readDate(const platform::Json& value) {
     if (!value.is_string()) return std::nullopt;
-    return platform::parseDate(value.get<std::string>(), kDatePattern);
+    const std::string& text = value.get_ref<const std::string&>();
+    static const std::string_view kForm = "dddd-dd-ddTdd:dd:ddZ";
+    if (text.size() != kForm.size()) return std::nullopt;
+    for (size_t i = 0; i < kForm.size(); ++i) {
+        const bool digit = text[i] >= '0' && text[i] <= '9';
+        if (kForm[i] == 'd' ? !digit : text[i] != kForm[i]) return std::nullopt;
+    }
+    auto number = [&text](size_t at, size_t length) {
+        int n = 0;
+        for (size_t i = at; i < at + length; ++i) n = n * 10 + (text[i] - '0');
+        return n;
+    };
+    std::tm parts{};
+    parts.tm_year = number(0, 4) - 1900;
+    parts.tm_mon = number(5, 2) - 1;
+    parts.tm_mday = number(8, 2);
+    parts.tm_hour = number(11, 2);
+    parts.tm_min = number(14, 2);
+    parts.tm_sec = number(17, 2);
+    std::tm asked = parts;
+    const time_t when = timegm(&parts);
+    // timegm carries an impossible field over (the 31st of April is the 1st of May): refused.
+    if (parts.tm_year != asked.tm_year || parts.tm_mon != asked.tm_mon || parts.tm_mday != asked.tm_mday ||
+        parts.tm_hour != asked.tm_hour || parts.tm_min != asked.tm_min || parts.tm_sec != asked.tm_sec)
+        return std::nullopt;
+    return double(when);
 }
 
 std::optional<long long> readInteger(const platform::Json& record, const char* key) {

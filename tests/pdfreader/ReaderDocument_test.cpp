@@ -134,4 +134,34 @@ TEST_F(ReaderDocumentTest, ADamagedOrForgedRecordIsReplaced) {
     }
 }
 
+// A record's dates come back as the times they name; a date in another form, or one that does not
+// exist, is not taken.
+TEST_F(ReaderDocumentTest, ARecordsLastOpenIsReadOnlyWhenItIsARealDate) {
+    const std::string path = pdf("report.pdf", 1);
+    const std::string archive = ReaderDocument::archiveFilePath("report.pdf");
+    struct Case {
+        const char* value;
+        double lastOpen;
+    };
+    const Case cases[] = {
+        {"<date>2024-02-29T12:00:00Z</date>", 1709208000},
+        {"<date>2001-01-01T00:00:00Z</date>", ReaderDocument::kReferenceDate},
+        {"<string>2023-11-14T22:13:20Z</string>", 1700000000},
+        {"<string>2023-02-29T12:00:00Z</string>", ReaderDocument::kReferenceDate},   // no such day
+        {"<string>2023-11-14T24:13:20Z</string>", ReaderDocument::kReferenceDate},   // no such hour
+        {"<string>2023-11-14 22:13:20Z</string>", ReaderDocument::kReferenceDate},   // another form
+        {"<string>2023-11-14T22:13:20</string>", ReaderDocument::kReferenceDate},
+        {"<string>+023-11-14T22:13:20Z</string>", ReaderDocument::kReferenceDate},
+        {"<integer>1700000000</integer>", ReaderDocument::kReferenceDate},
+    };
+    for (const auto& c : cases) {
+        std::ofstream(archive) << "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>FileGUID</key><string>"
+                               << ReaderDocument::GUID() << "</string><key>LastOpen</key>" << c.value
+                               << "</dict></plist>";
+        auto record = ReaderDocument::unarchiveFromFileName(path, std::nullopt);
+        ASSERT_NE(record, nullptr) << c.value;
+        EXPECT_EQ(record->lastOpen(), c.lastOpen) << c.value;
+    }
+}
+
 }  // namespace
