@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 
@@ -311,7 +312,11 @@ PDFDocumentRef open(const std::string& path, const std::string& password, platfo
         return nullptr;
     }
     GError* gerror = nullptr;
-    gchar* uri = g_filename_to_uri(path.c_str(), nullptr, &gerror);
+    // The library takes a file URI, which only an absolute path makes: a path relative to the
+    // working folder is made absolute first.
+    std::error_code absent;
+    const std::string absolute = path.empty() || path[0] == '/' ? path : std::filesystem::absolute(path, absent).string();
+    gchar* uri = g_filename_to_uri(absolute.c_str(), nullptr, &gerror);
     if (!uri) {
         if (error) *error = convertError(gerror, path);
         else if (gerror) g_error_free(gerror);

@@ -301,4 +301,14 @@ TEST_F(PDFDocumentTest, OpensOfOneFileShareTheHandleUntilTheFileChanges) {
     EXPECT_EQ(CGPDFDocumentCreateUsingUrl(path, std::nullopt), nullptr);
 }
 
+TEST_F(PDFDocumentTest, APathRelativeToTheWorkingFolderOpens) {
+    const std::string path = twoPages();
+    const fs::path before = fs::current_path();
+    fs::current_path(home.path());
+    auto document = CGPDFDocumentCreateUsingUrl("two.pdf", std::nullopt);
+    fs::current_path(before);
+    ASSERT_TRUE(document);
+    EXPECT_EQ(document->pageCount(), 2);
+}
+
 }  // namespace
