@@ -13,6 +13,8 @@ ReaderThumbView::ReaderThumbView(const platform::Rect& frame) : platform::View(f
     addSubview(imageView_);
 }
 
+ReaderThumbView::~ReaderThumbView() { cancelOperation(); }
+
 void ReaderThumbView::showImage(const std::optional<platform::Image>& image) { imageView_->setImage(image); }
 
 void ReaderThumbView::reuse() {

@@ -13,6 +13,8 @@
 class ReaderThumbView : public platform::View {
 public:
     explicit ReaderThumbView(const platform::Rect& frame);
+    // A view let go of needs no picture: its wait ends (a render not yet begun is not drawn).
+    ~ReaderThumbView() override;
     std::string className() const override { return "ReaderThumbView"; }
 
     // Subclasses place the picture their own way.

@@ -10,6 +10,7 @@
 #include "pdfreader/ReaderThumbRender.h"
 #include "pdfreader/ReaderThumbRequest.h"
 #include "pdfreader/ReaderThumbView.h"
+#include "platform/FileUtil.h"
 #include "platform/Log.h"
 #include "platform/ui/Application.h"
 #include "support/PDFFixtures.h"
@@ -142,7 +143,8 @@ TEST_F(ReaderThumbsTest, AFetchWhoseQueuesEndHandsItsRenderToNoOtherQueue) {
 
 TEST_F(ReaderThumbsTest, AFileFromAnEarlierRunIsLoadedNotDrawn) {
     auto& cache = ReaderThumbCache::sharedInstance();
-    cache.thumbRequest(ask(view(), 2), true);
+    auto first = view();
+    cache.thumbRequest(ask(first, 2), true);
     settle();
     cache.removeAllObjects();
     const std::string file = ReaderThumbCache::thumbCachePathForGUID(record->guid()) + "/0000002-0144x0144.png";
@@ -182,6 +184,29 @@ TEST_F(ReaderThumbsTest, AReusedViewShowsOnlyItsNewPage) {
     ASSERT_TRUE(target->imageView()->image());
     EXPECT_EQ(cache.stateForKey(old->cacheKey()), ReaderThumbCache::EntryState::Absent);
     EXPECT_EQ(cache.stateForKey(fresh->cacheKey()), ReaderThumbCache::EntryState::Picture);
+}
+
+TEST_F(ReaderThumbsTest, AViewLetGoOfEndsItsWaitAndItsPageIsNotDrawn) {
+    // Pages turned past quickly: their views go before their thumbnails are drawn.
+    auto& cache = ReaderThumbCache::sharedInstance();
+    auto& queue = ReaderThumbQueue::sharedInstance();
+    queue.workQueue().setSuspended(true);
+    auto gone = view();
+    auto request = ask(gone, 2);
+    cache.thumbRequest(request, true);
+    queue.loadQueue().waitUntilAllOperationsAreFinished();  // no file yet: a render is queued
+    ASSERT_TRUE(gone->operation());
+    gone.reset();
+    EXPECT_EQ(cache.stateForKey(request->cacheKey()), ReaderThumbCache::EntryState::Absent);
+    queue.workQueue().setSuspended(false);
+    settle();
+    EXPECT_FALSE(platform::isRegularFile(reader_thumbs::thumbFilePath(*request)));
+    EXPECT_EQ(cache.stateForKey(request->cacheKey()), ReaderThumbCache::EntryState::Absent);
+    // A later view of the page asks again and gets it.
+    auto later = view();
+    EXPECT_FALSE(cache.thumbRequest(ask(later, 2), true));
+    settle();
+    EXPECT_TRUE(later->imageView()->image());
 }
 
 TEST_F(ReaderThumbsTest, CancellingADocumentShowsNothingAndLetsALaterAskStartAgain) {
