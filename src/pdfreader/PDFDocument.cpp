@@ -29,6 +29,16 @@ bool isPDFFile(const std::string& path) {
 
 namespace {
 
+thread_local int urgentDrawings = 0;
+
+}  // namespace
+
+PDFUrgentDrawing::PDFUrgentDrawing() { ++urgentDrawings; }
+PDFUrgentDrawing::~PDFUrgentDrawing() { --urgentDrawings; }
+bool PDFUrgentDrawing::active() { return urgentDrawings > 0; }
+
+namespace {
+
 // The longest password passed on: 125 bytes and its terminator fit the 128-byte buffer the
 // unlock call was always given. A longer one is cut at the last whole UTF-8 character.
 std::string boundedPassword(const std::string& password) {
@@ -65,6 +75,12 @@ std::mutex& openDocumentsMutex() {
 std::map<OpenDocumentKey, std::weak_ptr<PDFDocument>>& openDocuments() {
     static std::map<OpenDocumentKey, std::weak_ptr<PDFDocument>> documents;
     return documents;
+}
+
+// Never destroyed: a thumbnail job may still open a file while the process exits.
+PDFDocumentRef& lastDocument() {
+    static auto* document = new PDFDocumentRef();
+    return *document;
 }
 
 std::optional<OpenDocumentKey> keyOf(const std::string& path, const std::optional<std::string>& password) {
@@ -104,6 +120,10 @@ PDFDocumentRef CGPDFDocumentCreateUsingUrl(const std::string& path, const std::o
             std::erase_if(documents, [](const auto& entry) { return entry.second.expired(); });
             if (document) documents[*key] = document;
         }
+        // The last file asked for stays open between its users: opening a document asks for it
+        // three times in a row (its record made, the record read by the viewer, the first page
+        // view), each of which let it go before the next, and each open read the file again.
+        if (document) lastDocument() = document;
     } else {
         document = openFresh(path, password, &failure);
     }

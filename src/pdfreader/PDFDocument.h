@@ -74,6 +74,19 @@ public:
 
 using PDFDocumentRef = std::shared_ptr<PDFDocument>;
 
+// The library draws one page at a time. While one of these lives, the calls of its thread go
+// before those of threads without one that wait too: the page on screen is drawn before
+// thumbnails. The main thread goes before both (its calls are short, and the screen waits).
+class PDFUrgentDrawing {
+public:
+    PDFUrgentDrawing();
+    ~PDFUrgentDrawing();
+    PDFUrgentDrawing(const PDFUrgentDrawing&) = delete;
+    PDFUrgentDrawing& operator=(const PDFUrgentDrawing&) = delete;
+    // Whether this thread's calls are urgent now.
+    static bool active();
+};
+
 // Whether "%PDF" occurs in the first 1024 bytes of the file, before any NUL byte.
 bool isPDFFile(const std::string& path);
 

@@ -7,13 +7,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <thread>
 
+#include "pdfreader/PixelBufferPool.h"
 #include "platform/LazyLibrary.h"
 #include "platform/Log.h"
+#include "platform/MainLoop.h"
 #include "platform/Url.h"
 
 namespace poppler_backend {
@@ -55,11 +59,54 @@ constexpr double kMaxRenderPixels = 64.0 * 1024 * 1024;
 // above all), so two documents drawn on two threads at once corrupt memory. Every call into it
 // holds this one lock: page views, thumbnails and records each have their own handle, and still
 // draw one at a time.
-std::recursive_mutex& libraryMutex() {
-    static std::recursive_mutex mutex;
+//
+// Waiting callers go in order of urgency: the main thread first (it asks for a page's size and
+// links when a page view is made, and a page turn waits for it), then drawings of the page on
+// screen (PDFUrgentDrawing), then the rest (thumbnails). Held again by its holder, it nests.
+class LibraryMutex {
+public:
+    void lock() {
+        const std::thread::id me = std::this_thread::get_id();
+        std::unique_lock<std::mutex> guard(mutex_);
+        if (depth_ > 0 && owner_ == me) {
+            ++depth_;
+            return;
+        }
+        const auto loop = platform::MainLoop::mainShared();
+        const int level = loop && loop->isMainThread() ? 2 : PDFUrgentDrawing::active() ? 1 : 0;
+        ++waiting_[level];
+        free_.wait(guard, [&] {
+            if (depth_ > 0) return false;
+            for (int above = level + 1; above < kLevels; ++above)
+                if (waiting_[above] > 0) return false;
+            return true;
+        });
+        --waiting_[level];
+        owner_ = me;
+        depth_ = 1;
+    }
+    void unlock() {
+        std::unique_lock<std::mutex> guard(mutex_);
+        if (--depth_ > 0) return;
+        owner_ = {};
+        guard.unlock();
+        free_.notify_all();
+    }
+
+private:
+    static constexpr int kLevels = 3;
+    std::mutex mutex_;
+    std::condition_variable free_;
+    std::thread::id owner_;
+    int depth_ = 0;
+    int waiting_[kLevels] = {0, 0, 0};
+};
+
+LibraryMutex& libraryMutex() {
+    static LibraryMutex mutex;
     return mutex;
 }
-using LibraryLock = std::lock_guard<std::recursive_mutex>;
+using LibraryLock = std::lock_guard<LibraryMutex>;
 
 template <typename T>
 struct GObjectUnref {
@@ -125,7 +172,7 @@ public:
         auto handle = takePage(page);
         if (!handle) return {};
         double width = 0, height = 0;
-        pdf().poppler_page_get_size(handle.get(), &width, &height);
+        pdf().poppler_page_get_size(handle, &width, &height);
         return {width, height};
     }
 
@@ -153,20 +200,18 @@ public:
 
         // The library draws straight into the image's own pixels, which start white (filled before
         // the library is taken): a page is megabytes, and a copy of it, with the first touches of
-        // new memory, costs more than drawing a page of text.
-        platform::Image::Pixels pixels;
-        pixels.width = width;
-        pixels.height = height;
-        pixels.stride = cairo_format_stride_for_width(CAIRO_FORMAT_RGB24, width);
-        if (pixels.stride <= 0) return fail(ReaderPDFErrorRender, "The region is too large to draw.");
-        pixels.bytes.assign(size_t(pixels.stride) * size_t(height), 0xff);
+        // new memory, costs more than drawing a page of text. The bytes are those of a tile let go
+        // when there is one (they come back when the image or this drawing lets them go).
+        const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_RGB24, width);
+        if (stride <= 0) return fail(ReaderPDFErrorRender, "The region is too large to draw.");
+        std::shared_ptr<platform::Image::Pixels> pixels = PixelBufferPool::shared()->pixels(width, height, stride, 0xff);
 
         LibraryLock lock(libraryMutex());
         auto handle = takePage(page);
         if (!handle) return fail(ReaderPDFErrorNoPage, "The document has no such page.");
 
         std::unique_ptr<cairo_surface_t, SurfaceDestroy> surface(cairo_image_surface_create_for_data(
-            pixels.bytes.data(), CAIRO_FORMAT_RGB24, width, height, pixels.stride));
+            pixels->bytes.data(), CAIRO_FORMAT_RGB24, width, height, stride));
         if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS)
             return fail(ReaderPDFErrorRender, "No memory to draw the page.");
         {
@@ -183,19 +228,25 @@ public:
             cairo_translate(cr.get(), -area.minX(), -area.minY());
             cairo_rectangle(cr.get(), area.minX(), area.minY(), area.width(), area.height());
             cairo_clip(cr.get());
-            pdf().poppler_page_render(handle.get(), cr.get());
+            pdf().poppler_page_render(handle, cr.get());
             if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS) return fail(ReaderPDFErrorRender, "The page cannot be drawn.");
         }
         cairo_surface_finish(surface.get());
         surface.reset();
         if (cancel && cancel->load()) return fail(ReaderPDFErrorRender, "Drawing was cancelled.");
 
-        // RGB24 leaves the top byte undefined; the pixel form promises opaque words.
+        // RGB24 leaves the top byte undefined; the pixel form promises opaque words. Eight at a
+        // time, which the compiler makes a few vector operations (a page is most of a million).
         for (int y = 0; y < height; ++y) {
-            auto* row = reinterpret_cast<uint32_t*>(pixels.bytes.data() + size_t(y) * size_t(pixels.stride));
-            for (int x = 0; x < width; ++x) row[x] |= 0xff000000u;
+            auto* row = reinterpret_cast<uint32_t*>(pixels->bytes.data() + size_t(y) * size_t(stride));
+            int x = 0;
+            for (; x + 8 <= width; x += 8) {
+                row[x] |= 0xff000000u, row[x + 1] |= 0xff000000u, row[x + 2] |= 0xff000000u, row[x + 3] |= 0xff000000u;
+                row[x + 4] |= 0xff000000u, row[x + 5] |= 0xff000000u, row[x + 6] |= 0xff000000u, row[x + 7] |= 0xff000000u;
+            }
+            for (; x < width; ++x) row[x] |= 0xff000000u;
         }
-        return platform::Image::withPixels(std::move(pixels), scale);
+        return platform::Image::withPixels(std::shared_ptr<const platform::Image::Pixels>(std::move(pixels)), scale);
     }
 
     std::vector<PDFLink> links(int page) const override {
@@ -204,8 +255,8 @@ public:
         auto handle = takePage(page);
         if (!handle) return result;
         double width = 0, height = 0;
-        pdf().poppler_page_get_size(handle.get(), &width, &height);
-        GList* mapping = pdf().poppler_page_get_link_mapping(handle.get());
+        pdf().poppler_page_get_size(handle, &width, &height);
+        GList* mapping = pdf().poppler_page_get_link_mapping(handle);
         // The library lists the page's links last annotation first, the order in which taps test them.
         for (GList* item = mapping; item; item = item->next) {
             const auto* link = static_cast<PopplerLinkMapping*>(item->data);
@@ -241,9 +292,23 @@ private:
     };
     using PageHandle = std::unique_ptr<PopplerPage, PageUnref>;
 
-    PageHandle takePage(int page) const {
-        if (page < 1 || page > pageCount_) return {};
-        return PageHandle(pdf().poppler_document_get_page(document_.get(), page - 1));
+    // The page, from the pages asked for lately when it is one of them; null for no such page.
+    // Valid while the library lock is held. The page view, its neighbours' views and the
+    // thumbnails draw the same few pages in turn, and the library reads a page's text (which it
+    // keeps for a selection) at the first drawing of each page object only.
+    PopplerPage* takePage(int page) const {
+        if (page < 1 || page > pageCount_) return nullptr;
+        auto found = std::find_if(recentPages_.begin(), recentPages_.end(),
+                                  [page](const auto& entry) { return entry.first == page; });
+        if (found == recentPages_.end()) {
+            PageHandle handle(pdf().poppler_document_get_page(document_.get(), page - 1));
+            if (!handle) return nullptr;
+            if (recentPages_.size() >= kRecentPages) recentPages_.pop_back();
+            recentPages_.emplace_back(page, std::move(handle));
+            found = std::prev(recentPages_.end());
+        }
+        std::rotate(recentPages_.begin(), found, std::next(found));
+        return recentPages_.front().second.get();
     }
 
     void resolveAction(PopplerAction* action, PDFLink::Kind& kind, int& page, std::string& url) const {
@@ -300,6 +365,9 @@ private:
     GObjectOwner<PopplerDocument> document_;
     std::string path_;
     int pageCount_ = 0;
+    // Newest first; under the library lock. Three pages are shown at a time.
+    static constexpr size_t kRecentPages = 4;
+    mutable std::vector<std::pair<int, PageHandle>> recentPages_;
 };
 
 }  // namespace

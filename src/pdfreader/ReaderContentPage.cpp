@@ -122,7 +122,11 @@ public:
         const double scale = std::get<0>(key_);
         const Size pixels{std::max(1.0, std::round(rect_.size.width * scale)),
                           std::max(1.0, std::round(rect_.size.height * scale))};
-        std::optional<platform::Image> image = drawing_->draw(rect_, scale, pixels, &stop_);
+        std::optional<platform::Image> image;
+        {
+            PDFUrgentDrawing urgent;
+            image = drawing_->draw(rect_, scale, pixels, &stop_);
+        }
         if (isCancelled()) return;
         std::weak_ptr<platform::Operation> self = weak_from_this();
         platform::runOnMain([layer = layer_, key = key_, self, image = std::move(image)]() mutable {

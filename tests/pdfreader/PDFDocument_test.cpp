@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -309,6 +310,50 @@ TEST_F(PDFDocumentTest, APathRelativeToTheWorkingFolderOpens) {
     fs::current_path(before);
     ASSERT_TRUE(document);
     EXPECT_EQ(document->pageCount(), 2);
+}
+
+TEST_F(PDFDocumentTest, PagesDrawnInAnyOrderShowTheirOwnContent) {
+    // More pages than the handle keeps at hand, each with its box in its own place, drawn in an
+    // order that comes back to pages let go and to pages still kept; every picture's pixels start
+    // white even when they are those of a picture let go before.
+    const std::string path = file("six.pdf");
+    std::vector<zvtest::FixturePage> pages(6);
+    for (int i = 0; i < 6; ++i) pages[size_t(i)].blackBoxes = {Rect(50 + 80 * i, 100, 40, 40)};
+    ASSERT_TRUE(zvtest::writeFixturePDF(path, pages));
+    auto document = CGPDFDocumentCreateUsingUrl(path, std::nullopt);
+    ASSERT_TRUE(document);
+    for (int page : {1, 2, 3, 4, 5, 6, 1, 6, 2, 2, 5, 1}) {
+        SCOPED_TRACE(page);
+        auto picture = document->renderPage(page, Rect(0, 0, 612, 792), 1);
+        ASSERT_TRUE(picture);
+        for (int box = 1; box <= 6; ++box)
+            EXPECT_EQ(zvtest::isDark(zvtest::pixelAt(*picture, 70 + 80 * (box - 1), 120)), box == page) << box;
+        const auto& pixels = *picture->pixels();
+        for (size_t at = 0; at + 4 <= pixels.bytes.size(); at += 4 * 997) {
+            uint32_t word = 0;
+            std::memcpy(&word, pixels.bytes.data() + at, 4);
+            ASSERT_EQ(word >> 24, 0xffu) << "opaque at byte " << at;
+        }
+        const zvtest::RGB corner = zvtest::pixelAt(*picture, 5, 5);
+        EXPECT_EQ(corner.r + corner.g + corner.b, 3 * 255);
+    }
+}
+
+TEST_F(PDFDocumentTest, TheLastFileAskedForStaysOpenUntilAnotherOpens) {
+    const std::string first = twoPages();
+    zvtest::FixturePage only;
+    const std::string second = file("one.pdf");
+    ASSERT_TRUE(zvtest::writeFixturePDF(second, {only}));
+
+    std::weak_ptr<PDFDocument> kept = CGPDFDocumentCreateUsingUrl(first, std::nullopt);
+    // Let go by its only user, it is still the handle the next user gets.
+    ASSERT_FALSE(kept.expired());
+    EXPECT_EQ(CGPDFDocumentCreateUsingUrl(first, std::nullopt), kept.lock());
+    // Another file opened: the first one is closed.
+    auto other = CGPDFDocumentCreateUsingUrl(second, std::nullopt);
+    ASSERT_TRUE(other);
+    EXPECT_TRUE(kept.expired());
+    EXPECT_EQ(other->pageCount(), 1);
 }
 
 }  // namespace

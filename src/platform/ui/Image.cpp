@@ -81,14 +81,18 @@ std::optional<Image> Image::withData(std::string bytes, double scale) {
 }
 
 std::optional<Image> Image::withPixels(Pixels pixels, double scale) {
-    if (pixels.width <= 0 || pixels.height <= 0 || scale <= 0) return std::nullopt;
-    if (pixels.stride < pixels.width * 4) return std::nullopt;
-    if (pixels.bytes.size() < size_t(pixels.stride) * size_t(pixels.height)) return std::nullopt;
+    return withPixels(std::make_shared<const Pixels>(std::move(pixels)), scale);
+}
+
+std::optional<Image> Image::withPixels(std::shared_ptr<const Pixels> pixels, double scale) {
+    if (!pixels || pixels->width <= 0 || pixels->height <= 0 || !(scale > 0)) return std::nullopt;
+    if (pixels->stride < pixels->width * 4) return std::nullopt;
+    if (pixels->bytes.size() < size_t(pixels->stride) * size_t(pixels->height)) return std::nullopt;
     Image image;
-    image.pixelSize_ = {double(pixels.width), double(pixels.height)};
+    image.pixelSize_ = {double(pixels->width), double(pixels->height)};
     image.scale_ = scale;
     image.mimeType_ = "image/x-raw";
-    image.pixels_ = std::make_shared<const Pixels>(std::move(pixels));
+    image.pixels_ = std::move(pixels);
     return image;
 }
 

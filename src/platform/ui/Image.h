@@ -39,6 +39,9 @@ public:
     // An image that is already pixels (a rendered page). nullopt for an empty size, a short stride
     // or too few bytes.
     static std::optional<Image> withPixels(Pixels pixels, double scale = 1.0);
+    // The same for pixels already held (by a maker that takes their bytes back when the last copy
+    // of the image lets them go); nullopt for null too.
+    static std::optional<Image> withPixels(std::shared_ptr<const Pixels> pixels, double scale = 1.0);
     // The pixels of a pixel image; null for an image of encoded bytes.
     const std::shared_ptr<const Pixels>& pixels() const { return pixels_; }
 
