@@ -34,9 +34,16 @@ std::vector<std::uint8_t> PixelBufferPool::take(size_t size, std::uint8_t fill) 
 
 void PixelBufferPool::give(std::vector<std::uint8_t> bytes) {
     const size_t capacity = bytes.capacity();
-    if (capacity == 0) return;
+    if (capacity == 0 || capacity > maxBytes_ || maxBuffers_ == 0) return;
+    std::vector<std::vector<std::uint8_t>> dropped;  // freed once the lock is let go
     std::lock_guard<std::mutex> lock(mutex_);
-    if (kept_.size() >= maxBuffers_ || keptBytes_ + capacity > maxBytes_) return;
+    // The oldest make room: the sizes let go lately are those drawn now (thumbnails let go by
+    // their cache would otherwise keep the places of the page tiles).
+    while (!kept_.empty() && (kept_.size() >= maxBuffers_ || keptBytes_ + capacity > maxBytes_)) {
+        keptBytes_ -= kept_.front().capacity();
+        dropped.push_back(std::move(kept_.front()));
+        kept_.erase(kept_.begin());
+    }
     keptBytes_ += capacity;
     kept_.push_back(std::move(bytes));
 }

@@ -21,7 +21,8 @@ public:
     // `size` bytes, every one set to `fill`: a kept buffer of the closest capacity that is at least
     // `size` and at most twice it, or new memory.
     std::vector<std::uint8_t> take(size_t size, std::uint8_t fill);
-    // Keeps the buffer's memory for a later `take` while the bounds allow; lets it go otherwise.
+    // Keeps the buffer's memory for a later `take`, letting the oldest kept ones go to stay within
+    // the bounds; a buffer larger than the byte bound alone is let go.
     void give(std::vector<std::uint8_t> bytes);
 
     // Pixels of the given size, every byte `fill`, whose bytes come back to this pool when the

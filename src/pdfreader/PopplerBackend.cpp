@@ -207,7 +207,7 @@ public:
         std::shared_ptr<platform::Image::Pixels> pixels = PixelBufferPool::shared()->pixels(width, height, stride, 0xff);
 
         LibraryLock lock(libraryMutex());
-        auto handle = takePage(page);
+        auto handle = takePage(page, true);
         if (!handle) return fail(ReaderPDFErrorNoPage, "The document has no such page.");
 
         std::unique_ptr<cairo_surface_t, SurfaceDestroy> surface(cairo_image_surface_create_for_data(
@@ -295,19 +295,22 @@ private:
     // The page, from the pages asked for lately when it is one of them; null for no such page.
     // Valid while the library lock is held. The page view, its neighbours' views and the
     // thumbnails draw the same few pages in turn, and the library reads a page's text (which it
-    // keeps for a selection) at the first drawing of each page object only.
-    PopplerPage* takePage(int page) const {
+    // keeps for a selection) at the first drawing of each page object only. Pages beyond those
+    // kept are let go by drawings (`trim`), on their workers: letting go of a page frees its text,
+    // which costs about as much as reading it, and the main thread asks only for sizes and links.
+    PopplerPage* takePage(int page, bool trim = false) const {
         if (page < 1 || page > pageCount_) return nullptr;
         auto found = std::find_if(recentPages_.begin(), recentPages_.end(),
                                   [page](const auto& entry) { return entry.first == page; });
         if (found == recentPages_.end()) {
             PageHandle handle(pdf().poppler_document_get_page(document_.get(), page - 1));
             if (!handle) return nullptr;
-            if (recentPages_.size() >= kRecentPages) recentPages_.pop_back();
             recentPages_.emplace_back(page, std::move(handle));
             found = std::prev(recentPages_.end());
         }
         std::rotate(recentPages_.begin(), found, std::next(found));
+        const size_t keep = trim ? kRecentPages : 2 * kRecentPages;
+        while (recentPages_.size() > keep) recentPages_.pop_back();
         return recentPages_.front().second.get();
     }
 
@@ -365,7 +368,8 @@ private:
     GObjectOwner<PopplerDocument> document_;
     std::string path_;
     int pageCount_ = 0;
-    // Newest first; under the library lock. Three pages are shown at a time.
+    // Newest first; under the library lock. Three pages are shown at a time; up to twice as many
+    // between drawings.
     static constexpr size_t kRecentPages = 4;
     mutable std::vector<std::pair<int, PageHandle>> recentPages_;
 };

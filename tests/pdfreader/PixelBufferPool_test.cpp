@@ -52,6 +52,19 @@ TEST(PixelBufferPoolTest, ThePoolKeepsToItsCountAndBytesAndPicksTheClosestFit) {
         EXPECT_EQ(pool->keptBuffers(), c.keptAfter);
     }
 
+    {
+        // Full of small buffers (thumbnails), a large one let go later takes the oldest place.
+        auto pool = std::make_shared<PixelBufferPool>(2, 1 << 20);
+        auto a = pool->pixels(25, 1, 100, 0), b = pool->pixels(25, 1, 100, 0), large = pool->pixels(100, 1, 400, 0);
+        const std::uint8_t* largeMemory = large->bytes.data();
+        a.reset();
+        b.reset();
+        large.reset();
+        EXPECT_EQ(pool->keptBuffers(), 2u);
+        EXPECT_EQ(pool->keptBytes(), 500u);
+        EXPECT_EQ(pool->pixels(100, 1, 400, 0)->bytes.data(), largeMemory);
+    }
+
     auto pool = std::make_shared<PixelBufferPool>(4, 1 << 20);
     auto big = pool->pixels(100, 1, 400, 0), fit = pool->pixels(60, 1, 240, 0);
     const std::uint8_t* fitMemory = fit->bytes.data();
