@@ -485,6 +485,17 @@ void Zelvo_IPadAppDelegate::jsonDidFinish(ZVJsonDownloader& download) {
     generateArticleIndexing();
 }
 
+namespace {
+
+// Stores a content text made from the tree under its key; no text (it could not be made) or a
+// failed store is logged, and the last stored copy stays.
+void storeJsonText(const std::optional<std::string>& text, const std::string& key) {
+    if (!text || !ZVCache::sharedCache().storeDataOfTypeForPath(*text, ZVCacheDirectoryJSONData, key))
+        ZVLog("[APP_STATE] content JSON could not be stored under %s", key.c_str());
+}
+
+}  // namespace
+
 // The large work on the whole object is done by workers while the window keeps answering. Its
 // text is made once, a category at a time by several workers side by side: a category's text is
 // its file's, and the list's text (the stored content, later the home page's JSON) is those texts
@@ -524,8 +535,7 @@ std::optional<std::string> Zelvo_IPadAppDelegate::storeWholeContent(const Json& 
             std::string().swap(part);  // each category's text goes as soon as it is in
         }
         *text += ']';
-        if (!ZVCache::sharedCache().storeDataOfTypeForPath(*text, ZVCacheDirectoryJSONData, kJsonStoredPath))
-            ZVLog("[APP_STATE] content JSON could not be stored under %s", kJsonStoredPath.c_str());
+        storeJsonText(text, kJsonStoredPath);
     });
     return text;
 }
@@ -565,8 +575,7 @@ void Zelvo_IPadAppDelegate::writeJsonOfDataSource(const Json& object, const std:
     } else {
         text = ZVUtilities::getStringFromObject(object);  // logs why it gives no text
     }
-    if (!text || !ZVCache::sharedCache().storeDataOfTypeForPath(*text, ZVCacheDirectoryJSONData, key))
-        ZVLog("[APP_STATE] content JSON could not be stored under %s", key.c_str());
+    storeJsonText(text, key);
 }
 
 // ---- Updated categories -------------------------------------------------------------------------

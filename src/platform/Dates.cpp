@@ -105,9 +105,7 @@ namespace {
 // Making a formatter costs far more than using it (a list of dates parsed one by one made one
 // each). With a named zone it answers the same every time, so each thread keeps the ones it made,
 // a few dozen at most; the host's zone is looked up afresh each time, as it may change.
-const DateFormatter& formatterFor(std::string_view pattern, std::string_view timeZone,
-                                  std::optional<DateFormatter>& ownMade) {
-    if (timeZone.empty()) return ownMade.emplace(pattern, timeZone);
+const DateFormatter& keptFormatter(std::string_view pattern, std::string_view timeZone) {
     constexpr size_t kMostKept = 32;
     thread_local std::unordered_map<std::string, std::unique_ptr<const DateFormatter>> kept;
     std::string key(pattern);
@@ -121,13 +119,13 @@ const DateFormatter& formatterFor(std::string_view pattern, std::string_view tim
 }  // namespace
 
 std::string formatDate(double secondsSince1970, std::string_view pattern, std::string_view timeZone) {
-    std::optional<DateFormatter> made;
-    return formatterFor(pattern, timeZone, made).stringFromDate(secondsSince1970);
+    if (timeZone.empty()) return DateFormatter(pattern, timeZone).stringFromDate(secondsSince1970);
+    return keptFormatter(pattern, timeZone).stringFromDate(secondsSince1970);
 }
 
 std::optional<double> parseDate(std::string_view text, std::string_view pattern, std::string_view timeZone) {
-    std::optional<DateFormatter> made;
-    return formatterFor(pattern, timeZone, made).dateFromString(text);
+    if (timeZone.empty()) return DateFormatter(pattern, timeZone).dateFromString(text);
+    return keptFormatter(pattern, timeZone).dateFromString(text);
 }
 
 }  // namespace platform

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <thread>
 
 namespace platform {
@@ -141,6 +142,22 @@ std::atomic<bool> gWaitsAbandoned{false};
     "main-thread waits abandoned", ResetStage::Platform, [] { gWaitsAbandoned.store(false); });
 }  // namespace
 
+namespace {
+
+// Calls `end` when it goes, however the scope it guards is left (an exception included).
+class AtScopeEnd {
+public:
+    explicit AtScopeEnd(std::function<void()> end) : end_(std::move(end)) {}
+    ~AtScopeEnd() { end_(); }
+    AtScopeEnd(const AtScopeEnd&) = delete;
+    AtScopeEnd& operator=(const AtScopeEnd&) = delete;
+
+private:
+    std::function<void()> end_;
+};
+
+}  // namespace
+
 void abandonMainThreadWaits() {
     gWaitsAbandoned.store(true);
     // Wakes a loop waiting in a slice, so that the wait sees it now.
@@ -159,13 +176,10 @@ bool runOffMainThread(Task work, const std::function<bool()>& giveUp) {
     DispatchQueue::global().async([work = std::move(work), done] {
         // Marked at the end however the work ends: one ended by an exception (the queue logs it)
         // must not leave the main thread waiting for ever.
-        struct Ended {
-            std::atomic<bool>& done;
-            ~Ended() {
-                done.store(true);
-                runOnMain([] {});  // wakes a loop waiting for the work
-            }
-        } ended{*done};
+        AtScopeEnd ended([&done = *done] {
+            done.store(true);
+            runOnMain([] {});  // wakes a loop waiting for the work
+        });
         work();
     });
     // A caller that can give up can also be left when the run ends.
@@ -188,12 +202,9 @@ void runPartsOffMainThread(std::vector<Task> parts) {
     for (Task& part : parts)
         DispatchQueue::global().async([part = std::move(part), left] {
             // Counted however the part ends (see runOffMainThread).
-            struct Ended {
-                std::atomic<size_t>& left;
-                ~Ended() {
-                    if (left.fetch_sub(1) == 1) runOnMain([] {});  // wakes the loop waiting for the last
-                }
-            } ended{*left};
+            AtScopeEnd ended([&left = *left] {
+                if (left.fetch_sub(1) == 1) runOnMain([] {});  // wakes the loop waiting for the last
+            });
             part();
         });
     while (left->load() > 0) MainLoop::main().runUntil([&] { return left->load() == 0; }, 0.2);
