@@ -146,7 +146,10 @@ TEST_F(FavouritesWindowTest, TheToolbarsFavouritesOverAListGoesBackToTheList) {
     auto toolbar = ZVDataSourceManager::sharedInstance().getToolBarPage();
     ASSERT_TRUE(toolbar);
     ASSERT_TRUE(spinUntil([&] { return toolbar->isAppsURLFinishCalled; }, 20)) << "the top toolbar never reported";
-    ASSERT_TRUE(clickElementOf(pointer, dynamic_cast<gui::GtkWebView*>(toolbar->webView()), "#favourites-link"));
+    // The list slides in, and the window draws it frames later: a click before then goes nowhere.
+    auto* toolbarPage = dynamic_cast<gui::GtkWebView*>(toolbar->webView());
+    ASSERT_TRUE(waitUntilSettled("#favourites-link", toolbarPage)) << "the list and its toolbar never settled";
+    ASSERT_TRUE(clickElementOf(pointer, toolbarPage, "#favourites-link"));
     ASSERT_TRUE(spinUntil([&] { return loadedOnTop<ZVFavoriteViewController>(); }, 30)) << "the favourites screen was not pushed";
     const auto stack = delegate().navController()->viewControllers();
     ASSERT_EQ(stack.size(), 3u);
