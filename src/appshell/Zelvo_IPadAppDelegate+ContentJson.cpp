@@ -508,6 +508,7 @@ std::optional<std::string> Zelvo_IPadAppDelegate::storeWholeContent(const Json& 
         return std::nullopt;
     }
     auto& model = ZVDataSourceManager::sharedInstance();
+    const std::string folder = ZVCache::sharedCache().getJSONDataStoredPathBase();
     constexpr size_t kWorkers = 4;
     std::vector<std::string> texts(categories.size());
     std::vector<platform::Task> parts;
@@ -516,7 +517,7 @@ std::optional<std::string> Zelvo_IPadAppDelegate::storeWholeContent(const Json& 
             // Every kWorkers-th category, so that large and small ones spread over the workers.
             for (size_t at = first; at < texts.size(); at += kWorkers) {
                 texts[at] = platform::toJsonText(categories[at]);
-                model.storeCategoryFile(categories[at], texts[at]);
+                model.storeCategoryFile(categories[at], texts[at], folder);
             }
         });
     parts.push_back([&] { writeJsonOfDataSource(skeleton, kSkeletonStoredPath); });

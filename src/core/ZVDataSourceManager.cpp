@@ -406,10 +406,11 @@ bool ZVDataSourceManager::saveJsonData(const Json& items, const std::string& cat
 
 void ZVDataSourceManager::catStoreUpdate(const Json& categories) {
     if (!categories.is_array()) return;
-    for (const auto& category : categories) storeCategoryFile(category, platform::toJsonText(category));
+    const std::string folder = ZVCache::sharedCache().getJSONDataStoredPathBase();
+    for (const auto& category : categories) storeCategoryFile(category, platform::toJsonText(category), folder);
 }
 
-void ZVDataSourceManager::storeCategoryFile(const Json& category, const std::string& text) {
+void ZVDataSourceManager::storeCategoryFile(const Json& category, const std::string& text, const std::string& folder) {
     auto id = idText(category);
     if (!id) return;
     const Json* value = platform::objectForKey(category, *id);
@@ -427,7 +428,6 @@ void ZVDataSourceManager::storeCategoryFile(const Json& category, const std::str
         ZVLog("[CACHE] refused category id %s as a file name", id->c_str());
         return;
     }
-    const std::string folder = ZVCache::sharedCache().getJSONDataStoredPathBase();
     std::string error;
     if (!platform::writeCacheFileAtomically(folder + "/" + *id, text, &error))
         ZVLog("[CACHE] cannot write category %s: %s", id->c_str(), error.c_str());

@@ -116,9 +116,10 @@ public:
     bool saveJsonData(const Json& items, const std::string& categoryId, const std::string& rootCategoryId);
     // Writes one file per category whose list is an array, named by its (decimal) id.
     void catStoreUpdate(const Json& categories);
-    // One category's file, when it is one to write, with `text` (its JSON text) as its content.
-    // Files of different categories may be written side by side.
-    void storeCategoryFile(const Json& category, const std::string& text);
+    // One category's file in `folder` (the cache's JSON data folder, made by the caller once),
+    // when it is one to write, with `text` (its JSON text) as its content. Files of different
+    // categories may be written side by side.
+    void storeCategoryFile(const Json& category, const std::string& text, const std::string& folder);
     void checkDownloadedCat();
 
     // ---- Run-time state for the screens -----------------------------------------------------
