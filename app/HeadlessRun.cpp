@@ -47,6 +47,7 @@
 #include "platform/Log.h"
 #include "platform/MainLoop.h"
 #include "platform/RunEnd.h"
+#include "platform/Shutdown.h"
 #include "platform/Paths.h"
 #include "platform/SearchableIndex.h"
 #include "networking/ZLAppVersionUpdater.h"
@@ -85,6 +86,8 @@ constexpr double kSampleInterval = 0.2;
 constexpr double kSettleLimit = 30;
 // At the end, what the session's end sent (its analytics records) gets this long to be answered.
 constexpr double kRecordsLimit = 5;
+// (a moment when the run was asked to end: the desktop waits for no server at logout).
+constexpr double kRecordsLimitOnRequest = 0.3;
 
 // The design-update and version-update prompts: offers the user answers, not failures of the
 // launch (the version prompt has the slow-network alert's tag; its delegate tells them apart).
@@ -767,6 +770,19 @@ int runHeadless(const Options& options) {
 
     auto loop = std::make_shared<platform::GLibMainLoop>();
     platform::MainLoop::setMain(loop);
+    // A termination request ends the launch as it stands: what waits for a server is left at once.
+    const auto terminated = [] {
+        return LaunchOutcome{HeadlessExit::Terminated, "ended by a termination request (signal " +
+                                                           std::to_string(platform::terminationSignal()) + ")"};
+    };
+    platform::setTerminationHandler([] {
+        platform::abandonMainThreadWaits();
+        platform::stopAllTransfers();
+    });
+    if (platform::isTerminationRequested()) {
+        say("zelvo-reader: launch failed (" + exitReasonName(HeadlessExit::Terminated) + "): " + terminated().reason + "\n");
+        return static_cast<int>(HeadlessExit::Terminated);
+    }
     platform::WebView::setFactory(
         [](const platform::Rect& frame) -> std::shared_ptr<platform::WebView> { return std::make_shared<ReportingWebView>(frame); });
 
@@ -800,6 +816,7 @@ int runHeadless(const Options& options) {
         progress.update(sampleLaunch());
         // The ticker also runs while the main thread waits for a transfer: a launch that has
         // failed (an alert, the sign-in page) leaves such a wait at once instead of after it.
+        if (!outcome && platform::isTerminationRequested()) outcome = terminated();
         if (!outcome) outcome = judge.judge();
         if (outcome && outcome->code != HeadlessExit::HomePagePushed) platform::abandonMainThreadWaits();
     });
@@ -811,6 +828,7 @@ int runHeadless(const Options& options) {
     });
     const bool ended = loop->runUntil(
         [&] {
+            if (!outcome && platform::isTerminationRequested()) outcome = terminated();
             if (!outcome) outcome = judge.judge();
             return outcome.has_value();
         },
@@ -832,6 +850,7 @@ int runHeadless(const Options& options) {
         // after the page finished (a home screen that shows no page of its own runs none).
         loop->runUntil(
             [] {
+                if (platform::isTerminationRequested()) return true;
                 return platform::BackgroundWork::inFlight() == 0 && ZLImageManager::backgroundRunQueued() &&
                        ZVDataSource::sharedInstance().getPreloadedImageCount() <= 0 &&
                        (ZVUtilities::getAppDelegate().quitToLanchString().empty() || !homeShowsItsPage());
@@ -841,11 +860,12 @@ int runHeadless(const Options& options) {
     progress.update(sampleLaunch());
     progress.finish();
     ticker->invalidate();
-    if (outcome->code == HeadlessExit::HomePagePushed && (!options.urls.empty() || options.openSearchResult))
+    if (outcome->code == HeadlessExit::HomePagePushed && (!options.urls.empty() || options.openSearchResult) &&
+        !platform::isTerminationRequested())
         say(openedScreenLine(*loop, options.timeLimit - elapsed()) + "\n");
 
     int code = static_cast<int>(outcome->code);
-    if (outcome->code == HeadlessExit::HomePagePushed && options.backgroundFetch &&
+    if (outcome->code == HeadlessExit::HomePagePushed && options.backgroundFetch && !platform::isTerminationRequested() &&
         !runOneBackgroundFetch(*loop, say, options.timeLimit - elapsed()))
         code = static_cast<int>(HeadlessExit::Failed);
     if (outcome->code == HeadlessExit::HomePagePushed) {
@@ -870,20 +890,22 @@ int runHeadless(const Options& options) {
 
     // The run ends as closing the window does: the app resigns and goes to the background, which
     // closes the analytics session. Downloads still running are stopped; the session's records
-    // get a few seconds to reach the server, within the time limit. Then the run leaves without
-    // tearing down objects that background threads still use.
+    // get a few seconds to reach the server, within the time limit (a moment when the run was
+    // asked to end). The program's end (main) then ends the queues' work and leaves.
     application.resignActive();
     application.enterBackground();
     ZVDataSource::sharedInstance().cancelAllOperation();
     const double timeLeft = options.timeLimit - elapsed();
+    const double recordsLimit = platform::isTerminationRequested() ? kRecordsLimitOnRequest : kRecordsLimit;
     if (timeLeft > 0)
-        loop->runUntil([] { return ZVZelvoAnalytics::recordsInFlight() == 0; }, timeLeft < kRecordsLimit ? timeLeft : kRecordsLimit);
+        loop->runUntil([] { return ZVZelvoAnalytics::recordsInFlight() == 0; }, timeLeft < recordsLimit ? timeLeft : recordsLimit);
     platform::UserDefaults::standardUserDefaults().synchronize();
-    // The search index written after the home page is complete before the run leaves.
-    ZLOnDeviceSearchIndexer::finishPendingIndexing();
-    std::fflush(stdout);
+    // The search index written after the home page is complete before the run leaves (a run asked
+    // to end leaves a re-index not yet begun to the next launch).
+    if (!platform::isTerminationRequested()) ZLOnDeviceSearchIndexer::finishPendingIndexing();
+    platform::setTerminationHandler(nullptr);
     std::fflush(out);
-    std::_Exit(code);
+    return code;
 }
 
 }  // namespace app

@@ -17,6 +17,7 @@ enum class HeadlessExit : int {
     TimeLimit = 6,          // --time-limit passed without an end
     NetworkError = 7,       // a network-error alert stopped the launch
     ViewerModeEntry = 8,    // the viewer mode's entry: the sign-in screen or the stored app list
+    Terminated = 9,         // a termination request (SIGTERM, SIGINT, SIGHUP) ended the launch
 };
 
 struct LaunchOutcome {
@@ -48,6 +49,7 @@ inline std::string exitReasonName(HeadlessExit code) {
         case HeadlessExit::TimeLimit: return "time limit";
         case HeadlessExit::NetworkError: return "network error";
         case HeadlessExit::ViewerModeEntry: return "viewer mode";
+        case HeadlessExit::Terminated: return "terminated";
     }
     return "failed";
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "Run.h"
+#include "platform/Shutdown.h"
 
 namespace app {
 
@@ -31,6 +32,8 @@ std::string programFolder() {
 }  // namespace
 
 int runWindowed(const Options& options) {
+    // Asked to end before the window was opened: there is nothing to close.
+    if (platform::isTerminationRequested()) return 0;
     const std::string path = programFolder() + "/" + ZV_WINDOW_MODULE;
     // Every symbol is bound now, so a module that does not fit this program fails here, with its
     // reason, rather than in the middle of the run.

@@ -1,9 +1,7 @@
 // The windowed run: the reader in a GTK window on the desktop, until the person closes it.
 // Built into the window module, which the program opens only for this run (WindowModule.cpp).
-#include <glib-unix.h>
 #include <gtk/gtk.h>
 
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -27,6 +25,7 @@
 #include "platform/AudioPlayer.h"
 #include "platform/Bundle.h"
 #include "platform/RunEnd.h"
+#include "platform/Shutdown.h"
 #include "platform/Log.h"
 #include "platform/ui/PushTransport.h"
 #include "platform/MainLoop.h"
@@ -41,19 +40,10 @@ namespace {
 
 // How long the launch may take to make its window before the run gives up.
 constexpr double kWindowWaitSeconds = 10;
-// How long the end of the run waits for the session's last records.
+// How long the end of the run waits for the session's last records: when the window was closed,
+// and when the run was asked to end (the desktop's logout waits for no server).
 constexpr double kRecordsWaitSeconds = 5;
-
-// The launch's queue may still be at work as the run ends (a launch that the splash started as the
-// window closed): its work uses process-wide objects (the user defaults, the data source) that
-// end after the run, so the run waits for it. Transfers are stopped by then, so it ends quickly;
-// the loop turns meanwhile for what it hands to the main thread.
-void awaitLaunchWork(platform::MainLoop& loop, const Zelvo_IPadAppDelegate& delegate) {
-    const auto queue = delegate.backgroundOperationQueue();
-    if (!queue) return;
-    if (!loop.runUntil([&] { return queue->pendingCount() == 0; }, kRecordsWaitSeconds))
-        ZVLog("[APP_STATE] the launch's queue was still at work when the run ended");
-}
+constexpr double kRecordsWaitOnRequestSeconds = 0.3;
 
 // Whether a page under `view` has been drawn on screen.
 bool hasDrawnPage(const platform::View& view) {
@@ -147,6 +137,8 @@ int runWindowInModule(const Options& options) {
                      options.urls.empty() ? "brought to the front" : "links handed to");
         return 0;
     }
+    // Asked to end while the toolkit started: nothing of the launch has begun.
+    if (platform::isTerminationRequested()) return 0;
     removeLeftoverFilesOfEarlierRuns();
     auto loop = std::make_shared<platform::GLibMainLoop>();
     platform::MainLoop::setMain(loop);
@@ -199,40 +191,36 @@ int runWindowInModule(const Options& options) {
         launchOptions[platform::kLaunchOptionsUserActivityKey] =
             platform::SearchableIndex::userActivityForIdentifier(*options.openSearchResult);
     // Ctrl+C or a termination request ends the run as closing the window does (the application
-    // goes to the background and ends, so that nothing is lost), from the launch's start: one
-    // heard before the window is shown closes it as soon as it is.
-    bool terminationRequested = false;
-    std::vector<guint> signalSources;
-    for (int signal : {SIGINT, SIGTERM}) {
-        using Handler = gui::BoxFor<gboolean()>;
-        auto* box = Handler::make([&shownWindow, &terminationRequested]() -> gboolean {
-            terminationRequested = true;
-            if (shownWindow) gtk_window_close(shownWindow);
-            return G_SOURCE_CONTINUE;
-        });
-        signalSources.push_back(g_unix_signal_add_full(G_PRIORITY_DEFAULT, signal, &Handler::Box::call, box, &Handler::Box::destroy));
+    // goes to the background and ends, so that nothing is lost); one heard before the window is
+    // shown closes it as soon as it is (the handlers are installed first thing in main).
+    platform::setTerminationHandler([&shownWindow] {
+        if (shownWindow) gtk_window_close(shownWindow);
+    });
+    struct TerminationHandlerEnd {
+        ~TerminationHandlerEnd() { platform::setTerminationHandler(nullptr); }
+    } terminationHandlerEnd;
+    // Asked to end while the window's services were set up: the launch does not begin.
+    if (platform::isTerminationRequested()) {
+        push.setDesktopNotifier(nullptr);
+        if (reader) reader->setHandlers(nullptr, nullptr);
+        gui::uninstallWebMachinery();
+        return 0;
     }
-    struct SignalSourcesEnd {
-        std::vector<guint>& sources;
-        ~SignalSourcesEnd() {
-            for (guint source : sources) g_source_remove(source);
-        }
-    } signalSourcesEnd{signalSources};
     application.finishLaunching(launchOptions);
     for (const std::string& url : options.urls) openLink(url);
 
     auto& delegate = Zelvo_IPadAppDelegate::sharedInstance();
-    loop->runUntil([&] { return delegate.window() != nullptr || terminationRequested; }, kWindowWaitSeconds);
+    loop->runUntil([&] { return delegate.window() != nullptr || platform::isTerminationRequested(); }, kWindowWaitSeconds);
     std::shared_ptr<ZVMainWindow> window = delegate.window();
     if (!window) {
         // Asked to end before there was a window: the launch ends as it stands.
-        if (!terminationRequested)
+        const bool requested = platform::isTerminationRequested();
+        if (!requested)
             std::fprintf(stderr, "zelvo-reader: the launch made no window within %g s; see the log\n", kWindowWaitSeconds);
         application.terminate();
-        platform::stopAllTransfers();
-        awaitLaunchWork(*loop, delegate);
+        platform::endAllWork(kShutdownBoundSeconds);
         gui::uninstallWebMachinery();
-        return terminationRequested ? 0 : 1;
+        return requested ? 0 : 1;
     }
 
     {
@@ -246,19 +234,20 @@ int runWindowInModule(const Options& options) {
         host.show();
         shownWindow = host.gtkWindow();
         // A termination request heard before the window was there closes it now.
-        if (terminationRequested) gtk_window_close(host.gtkWindow());
+        if (platform::isTerminationRequested()) gtk_window_close(host.gtkWindow());
         logHomePageDrawn(host);
         FrameLog frames;
         loop->run();
         shownWindow = nullptr;
         // What the end of the session sent (its analytics records) gets a few seconds to be answered.
-        loop->runUntil([] { return ZVZelvoAnalytics::recordsInFlight() == 0; }, kRecordsWaitSeconds);
-        ZLOnDeviceSearchIndexer::finishPendingIndexing();
-        // What still downloads ends now: the queues that wait for their work at exit wait for
-        // nothing slow.
-        platform::stopAllTransfers();
-        awaitLaunchWork(*loop, delegate);
-        shownWindow = nullptr;
+        loop->runUntil([] { return ZVZelvoAnalytics::recordsInFlight() == 0; },
+                       platform::isTerminationRequested() ? kRecordsWaitOnRequestSeconds : kRecordsWaitSeconds);
+        // The search index of the articles shown is complete for the next run; a run asked to end
+        // leaves a re-index not yet begun to the next launch, which makes it again.
+        if (!platform::isTerminationRequested()) ZLOnDeviceSearchIndexer::finishPendingIndexing();
+        // The work of every queue ends (what still downloads stops) before the window and the
+        // pages' proxy, which that work may still reach, go.
+        platform::endAllWork(kShutdownBoundSeconds);
     }
     push.stopWatchingInbox();
     push.setDesktopNotifier(nullptr);

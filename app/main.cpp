@@ -13,6 +13,7 @@
 #include "platform/MainLoop.h"
 #include "platform/Paths.h"
 #include "platform/SearchableIndex.h"
+#include "platform/Shutdown.h"
 #include "platform/ui/Application.h"
 
 namespace {
@@ -91,6 +92,9 @@ void removeLeftoverFilesOfEarlierRuns() {
 }  // namespace app
 
 int main(int argc, char** argv) {
+    // A termination request (the desktop's at logout, Ctrl+C) ends the run in order from the very
+    // start: one that comes before the loop runs is kept for it.
+    platform::installTerminationSignals();
     // Everything the reader writes (its home folder, the cache, the records, the database) is its
     // user's alone: what was read and kept is nobody else's business on a shared machine.
     ::umask(077);
@@ -132,7 +136,8 @@ int main(int argc, char** argv) {
                                                                                           : platform::DeviceKind::Tablet);
     applyServer(options);
     const int status = options.headless ? app::runHeadless(options) : app::runWindowed(options);
-    // The process-wide objects go next; their queues may turn the loop while they wait.
-    platform::markProgramEnding();
-    return status;
+    // The one end of every run: the queues' work ends while the loop still turns, the shared
+    // instances go on this thread, and the process leaves without destroying what is left.
+    platform::shutDown(app::kShutdownBoundSeconds);
+    platform::leaveProcess(status);
 }

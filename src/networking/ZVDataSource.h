@@ -37,7 +37,9 @@ class View;
 class ZVDataSource : public ZVOperationDelegate, public std::enable_shared_from_this<ZVDataSource> {
 public:
     // ---- Instance -------------------------------------------------------------------------------
-    // The facade, made on first use (with isServerReachable YES); never destroyed while in use.
+    // The facade, made on first use (with isServerReachable YES). The program releases it only at
+    // its end, on the main thread and after the work of every queue has ended (platform/Shutdown.h),
+    // so the reference is good for the main thread and for any queue's work.
     static ZVDataSource& sharedInstance();
     static std::shared_ptr<ZVDataSource> sharedPointer();
     // Tests: the next sharedInstance() is a fresh facade. The old one lets its queued work end.

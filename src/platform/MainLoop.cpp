@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/Log.h"
+#include "platform/Shutdown.h"
 
 namespace platform {
 
@@ -29,8 +30,6 @@ namespace {
 // A repeating timer with no interval would fire forever without time moving on; the smallest
 // interval is a tenth of a millisecond.
 constexpr double kMinimumRepeatInterval = 0.0001;
-
-std::atomic<bool> gProgramEnding{false};
 
 void runGuarded(const Task& task) {
     try {
@@ -113,7 +112,7 @@ public:
 
 protected:
     void runCallback() {
-        if (!callback_ || isProgramEnding()) return;
+        if (!callback_) return;
         runGuarded([this] { callback_(*this); });
     }
 
@@ -289,6 +288,12 @@ void runOnMainAndWait(const Task& task) {
         task();
         return;
     }
+    // Once the program ends, a worker no longer waits for the main thread: the main thread may be
+    // waiting for that worker's queue.
+    if (isShuttingDown()) {
+        ZVLog("[MAIN_LOOP] the program is ending: a task for the main thread is dropped");
+        return;
+    }
     struct Wait {
         std::mutex mutex;
         std::condition_variable condition;
@@ -338,7 +343,7 @@ void runOnMainAndWait(const Task& task) {
     // A loop that stopped being the main loop before it began the task is turned by no one (a
     // process reset in the tests swaps loops while workers still end): the task is dropped then.
     while (!wait->condition.wait_for(lock, std::chrono::milliseconds(50), [&] { return wait->ended; })) {
-        if (wait->started || isCurrentMain(postedTo)) continue;
+        if (wait->started || (isCurrentMain(postedTo) && !isShuttingDown())) continue;
         wait->abandoned = true;
         wait->ended = true;
         wait->ran = false;
@@ -579,9 +584,8 @@ void attachTask(GMainContext* context, guint delayMs, Task task) {
     // Posted work runs at default priority, ahead of idle-priority housekeeping, as a perform on
     // the main thread does.
     g_source_set_priority(source, G_PRIORITY_DEFAULT);
-    const bool delayed = delayMs != 0;
-    attachSource(source, context, [task = std::move(task), delayed] {
-        if (!(delayed && isProgramEnding())) runGuarded(task);
+    attachSource(source, context, [task = std::move(task)] {
+        runGuarded(task);
         return false;
     });
     g_source_unref(source);
@@ -747,8 +751,6 @@ bool GLibMainLoop::runUntil(const std::function<bool()>& condition, double timeo
 
 bool GLibMainLoop::runOnce() { return g_main_context_iteration(impl_->context, FALSE); }
 
-void markProgramEnding() { gProgramEnding.store(true); }
 
-bool isProgramEnding() { return gProgramEnding.load(); }
 
 }  // namespace platform

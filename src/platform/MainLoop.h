@@ -74,13 +74,6 @@ void runOnMainAndWait(const Task& task);
 // Posts to the main thread (a later loop turn, even when called on the main thread).
 void runOnMain(Task task);
 
-// The program's main has returned: the process-wide objects are being destroyed, and a
-// destructor that waits for its queue may still turn the loop. From then on delayed tasks and
-// timers no longer run (they would reach objects already gone); plain posts still run, since
-// the work being waited for may need them to end.
-void markProgramEnding();
-bool isProgramEnding();
-
 // Work in flight on threads of our own (operation and dispatch queues count each queued task until
 // it has ended). A ManualMainLoop waiting in runUntil()/run() with nothing due keeps waiting in real
 // time while this is above zero, since a worker may still post to the main thread; only when no

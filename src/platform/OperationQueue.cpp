@@ -10,6 +10,7 @@
 
 #include "platform/Log.h"
 #include "platform/MainLoop.h"
+#include "platform/Shutdown.h"
 
 namespace platform {
 
@@ -60,6 +61,17 @@ int defaultWidth() {
 }
 
 thread_local OperationQueue::Core* tCurrentCore = nullptr;
+
+// Every queue of the process, for the end's cancelling. Never destroyed: queues in statics of the
+// tests' processes go after it.
+struct Queues {
+    std::mutex mutex;
+    std::vector<std::weak_ptr<OperationQueue::Core>> cores;
+};
+Queues& queues() {
+    static Queues* all = new Queues;
+    return *all;
+}
 thread_local Operation* tCurrentOperation = nullptr;
 
 }  // namespace
@@ -299,7 +311,31 @@ struct OperationQueue::Core : std::enable_shared_from_this<OperationQueue::Core>
 OperationQueue::OperationQueue(std::string name) : OperationQueue(std::move(name), false) {}
 
 OperationQueue::OperationQueue(std::string name, bool onMainLoop)
-    : core_(std::make_shared<Core>(std::move(name), onMainLoop, this)) {}
+    : core_(std::make_shared<Core>(std::move(name), onMainLoop, this)) {
+    Queues& all = queues();
+    std::lock_guard<std::mutex> lock(all.mutex);
+    std::erase_if(all.cores, [](const std::weak_ptr<Core>& core) { return core.expired(); });
+    all.cores.push_back(core_);
+}
+
+void OperationQueue::cancelEveryQueue() {
+    std::vector<std::shared_ptr<Core>> live;
+    {
+        Queues& all = queues();
+        std::lock_guard<std::mutex> lock(all.mutex);
+        for (const auto& weak : all.cores)
+            if (auto core = weak.lock()) live.push_back(std::move(core));
+    }
+    for (const auto& core : live) {
+        std::vector<std::shared_ptr<Operation>> ops;
+        {
+            std::lock_guard<std::mutex> lock(core->mutex);
+            ops = core->ops;
+        }
+        // cancel() of a subclass may do anything; it is called without the queue's lock.
+        for (auto& op : ops) op->cancel();
+    }
+}
 
 OperationQueue::~OperationQueue() {
     bool fromOwnOperation = false;
@@ -377,6 +413,8 @@ void OperationQueue::addOperation(std::shared_ptr<Operation> operation) {
         st.enqueued = true;
         st.queue = core_;
     }
+    // Once the program ends, new work ends without running (its completion still runs).
+    if (isShuttingDown()) operation->cancelled_ = true;
     core_->ops.push_back(std::move(operation));
     if (!core_->onMainLoop) BackgroundWork::began();
     core_->dispatchLocked();

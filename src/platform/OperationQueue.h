@@ -121,6 +121,9 @@ public:
     size_t operationCount() const;
 
     void cancelAllOperations();
+    // Cancels the operations of every queue of the process (the program's end). Operations added
+    // once the end has begun (platform/Shutdown.h) end without running.
+    static void cancelEveryQueue();
     // Blocks until every operation added so far has ended (completion blocks included). Called
     // from one of this queue's operations it waits for the others. On the main thread the main
     // loop keeps turning meanwhile.

@@ -4,7 +4,9 @@
 // Every shared…() accessor, hook table and registry of the program registers its reset here once,
 // next to the instance it resets (a namespace-scope `const bool` in the accessor's source, so the
 // reset is known as soon as the accessor is linked in). Tests start from a new process through
-// resetAll(); the program itself never calls it.
+// resetAll(); the program's end (platform/Shutdown.h) calls it once, on the main thread, after the
+// work of every queue has ended, so that the instances go in this order and not in the order the
+// toolchain destroys statics.
 //
 // Order: resetAll() runs the stages below in turn, and within a stage the resets in the order they
 // were registered. The network facade goes first: its queues end their work while the delegate and

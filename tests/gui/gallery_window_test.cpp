@@ -1,14 +1,12 @@
 // The photo gallery in a real window against the local sample server: the sample article's
 // "Photos" link opens it (in the browser's own bars, without the publication's look) on the first photo, a real pointer drag flicks to the second, "See All"
 // opens the thumbnail grid, a picked thumbnail returns to its photo, and the back item closes the
-// gallery over the article (pictures in the build folder). A reader closed (or asked to end) with a
-// gallery open ends its process with exit code 0. Needs Xvfb (run under xvfb-run).
+// gallery over the article (pictures in the build folder). (The program's end with a gallery open
+// is a case of tests/hostile/shutdown_test.cpp, which runs the program itself.) Needs Xvfb (run
+// under xvfb-run).
 
 #include <gtest/gtest.h>
 
-#include <glib-unix.h>
-
-#include <csignal>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -244,50 +242,6 @@ TEST_F(GalleryWindowTest, AGalleryWithoutSharingClosesByItsButtonAndByEscape) {
     ASSERT_TRUE(spinUntil([&] { return gallery() != nullptr; }, 30)) << "the gallery did not open again";
     ASSERT_TRUE(pointer.key("Escape"));
     ASSERT_TRUE(spinUntil([&] { return top() == article; }, 15)) << "Escape did not close the gallery";
-}
-
-// The window run's end after a gallery, in a process of its own: the window closes (by its close
-// button, or on a termination request, which the window run turns into the same close), the
-// application goes to the background and ends, and the process ends as main returns: the
-// gallery's picture queue ends while the main loop it waits on is still there. The process must
-// exit with 0 (a crash at exit ends it by a signal).
-TEST_F(GalleryWindowTest, AReaderClosedWithAGalleryOpenExitsWithZero) {
-    if (!viewtest::FakePointer().usable()) GTEST_SKIP() << "no X server with the XTEST extension";
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    for (const bool terminated : {false, true}) {
-        SCOPED_TRACE(terminated ? "termination request" : "close button");
-        EXPECT_EXIT(
-            {
-                viewtest::FakePointer pointer;
-                auto* article = openFirstArticle(pointer);
-                if (!article || !imagesArrived() || !clickInArticleWhenSettled(pointer, "#photos-link")) std::_Exit(3);
-                if (!spinUntil([&] { return gallery() && gallery()->centerPhotoView() && gallery()->centerPhotoView()->isLoaded(); }, 30))
-                    std::_Exit(4);
-                bool closed = false;
-                host_->setDrivesApplicationLifecycle(true);
-                host_->setCloseHandler([&closed] { closed = true; });
-                guint signalSource = 0;
-                if (terminated) {
-                    using Handler = gui::BoxFor<gboolean()>;
-                    auto* box = Handler::make([this]() -> gboolean {
-                        gtk_window_close(host_->gtkWindow());
-                        return G_SOURCE_CONTINUE;
-                    });
-                    signalSource = g_unix_signal_add_full(G_PRIORITY_DEFAULT, SIGTERM, &Handler::Box::call, box, &Handler::Box::destroy);
-                    std::raise(SIGTERM);
-                } else {
-                    gtk_window_close(host_->gtkWindow());
-                }
-                if (!spinUntil([&] { return closed; }, 10)) std::_Exit(5);
-                if (signalSource) g_source_remove(signalSource);
-                host_.reset();
-                gui::uninstallWebMachinery();
-                // What main does once the run has returned; the process-wide objects end after it.
-                platform::markProgramEnding();
-                std::exit(0);
-            },
-            ::testing::ExitedWithCode(0), "");
-    }
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "HostileServer.h"
 
+#include <algorithm>
+
 #include <httplib.h>
 #include <zlib.h>
 
@@ -114,16 +116,30 @@ bool HostileServer::waitUnlessReleased(int ms, unsigned generation) {
                                [&] { return stopping_ || generation_ != generation; });
 }
 
+bool HostileServer::wasAskedFor(const std::string& part) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return std::any_of(asked_.begin(), asked_.end(), [&](const std::string& path) { return path.find(part) != std::string::npos; });
+}
+
 void HostileServer::handle(const httplib::Request& req, httplib::Response& res) {
     std::optional<HostileRoute> route;
     {
         std::lock_guard<std::mutex> lock(mutex_);
+        asked_.push_back(req.path);
         if (route_ && pathMatches(route_->path, req.path)) route = route_;
     }
     if (route) {
         ++hits_;
         misbehave(*route, res);
     } else {
+        if (const int delay = delayMs_.load(); delay > 0) {
+            unsigned generation;
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                generation = generation_;
+            }
+            if (!waitUnlessReleased(delay, generation)) return;
+        }
         passOn(req, res);
     }
 }

@@ -59,10 +59,15 @@ public:
     // The route that misbehaves from now on (nullopt: none, every request is served honestly).
     // Requests already held by the previous one are let go.
     void setRoute(std::optional<HostileRoute> route);
+    // Every request served honestly is answered `ms` late from now on (0: at once), as a slow
+    // connection answers.
+    void setDelay(int ms) { delayMs_ = ms; }
     // How many requests the misbehaving route has taken since it was set.
     int hits() const { return hits_; }
 
     std::string domainURL() const;  // the content base to give the reader: root + "/6.0/"
+    // Whether a request whose path holds `part` has come to the front (answered or not yet).
+    bool wasAskedFor(const std::string& part) const;
     // The requests served honestly, as the server behind received them.
     std::vector<sampleserver::RequestRecord> requests() const;
 
@@ -84,6 +89,8 @@ private:
     unsigned generation_ = 0;  // changes with the route and at stop
     bool stopping_ = false;
     std::atomic<int> hits_{0};
+    std::atomic<int> delayMs_{0};
+    std::vector<std::string> asked_;  // every request path, as it came (guarded by mutex_)
 };
 
 // Raw gzip (header, deflate blocks, trailer) that inflates to `inflatedBytes` zero bytes, made by

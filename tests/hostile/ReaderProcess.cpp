@@ -55,9 +55,12 @@ bool waitForChild(pid_t pid, int ms, int* status, rusage* usage) {
 
 }  // namespace
 
-ReaderRun runReader(const std::vector<std::string>& args, const std::string& scratchDir, double wallSeconds,
-                    unsigned long long memoryBytes) {
-    ReaderRun run;
+namespace {
+
+// Starts the reader with its standard output and error in files of `scratchDir`; answers its
+// process id (or -1) and when it began.
+pid_t startReader(const std::vector<std::string>& args, const std::string& scratchDir, unsigned long long memoryBytes,
+                  std::chrono::steady_clock::time_point* began) {
     fs::create_directories(scratchDir);
     const std::string outPath = scratchDir + "/stdout.txt";
     const std::string errPath = scratchDir + "/stderr.txt";
@@ -74,7 +77,7 @@ ReaderRun runReader(const std::vector<std::string>& args, const std::string& scr
     cenv.push_back(nullptr);
     const rlimit memory{memoryBytes, memoryBytes};
 
-    const auto began = std::chrono::steady_clock::now();
+    *began = std::chrono::steady_clock::now();
     const pid_t pid = ::fork();
     if (pid == 0) {
         const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -88,21 +91,62 @@ ReaderRun runReader(const std::vector<std::string>& args, const std::string& scr
         ::execve(cargv[0], cargv.data(), cenv.data());
         ::_exit(127);
     }
-    if (pid < 0) return run;
+    return pid;
+}
 
-    int status = 0;
-    rusage usage{};
-    if (!waitForChild(pid, static_cast<int>(wallSeconds * 1000), &status, &usage)) {
-        run.killedByUs = true;
-        ::kill(pid, SIGKILL);
-        ::wait4(pid, &status, 0, &usage);
-    }
+// Fills in how the process ended, what it used and what it wrote.
+void recordEnd(ReaderRun& run, int status, const rusage& usage, const std::string& scratchDir,
+               std::chrono::steady_clock::time_point began) {
     run.peakResidentBytes = static_cast<long long>(usage.ru_maxrss) * 1024;
     run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
     if (WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
     if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
-    run.out = platform::readFile(outPath).value_or("");
-    run.log = platform::readFile(errPath).value_or("");
+    run.out = platform::readFile(scratchDir + "/stdout.txt").value_or("");
+    run.log = platform::readFile(scratchDir + "/stderr.txt").value_or("");
+}
+
+}  // namespace
+
+ReaderRun runReader(const std::vector<std::string>& args, const std::string& scratchDir, double wallSeconds,
+                    unsigned long long memoryBytes) {
+    return runReaderUntil(args, scratchDir, wallSeconds, nullptr, 0, 0, memoryBytes);
+}
+
+SignalledRun runReaderUntil(const std::vector<std::string>& args, const std::string& scratchDir, double wallSeconds,
+                            const std::function<bool(const std::string& out, const std::string& log)>& moment,
+                            int signal, double endSeconds, unsigned long long memoryBytes) {
+    SignalledRun run;
+    std::chrono::steady_clock::time_point began;
+    const pid_t pid = startReader(args, scratchDir, memoryBytes, &began);
+    if (pid < 0) return run;
+    int status = 0;
+    rusage usage{};
+    bool ended = false;
+    const auto deadline = began + std::chrono::duration<double>(wallSeconds);
+    while (!ended && std::chrono::steady_clock::now() < deadline) {
+        if (moment) {
+            const std::string out = platform::readFile(scratchDir + "/stdout.txt").value_or("");
+            const std::string log = platform::readFile(scratchDir + "/stderr.txt").value_or("");
+            if (moment(out, log)) {
+                run.signalled = true;
+                break;
+            }
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        ended = waitForChild(pid, moment ? 20 : static_cast<int>(std::max<long long>(left.count(), 1)), &status, &usage);
+    }
+    if (run.signalled) {
+        ::kill(pid, signal);
+        const auto signalledAt = std::chrono::steady_clock::now();
+        ended = waitForChild(pid, static_cast<int>(endSeconds * 1000), &status, &usage);
+        run.secondsToEnd = std::chrono::duration<double>(std::chrono::steady_clock::now() - signalledAt).count();
+    }
+    if (!ended) {
+        run.killedByUs = true;
+        ::kill(pid, SIGKILL);
+        ::wait4(pid, &status, 0, &usage);
+    }
+    recordEnd(run, status, usage, scratchDir, began);
     return run;
 }
 

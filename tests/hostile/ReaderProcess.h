@@ -2,6 +2,7 @@
 // Runs the built reader as a child process with a bound on its memory and on its wall-clock time,
 // and fingerprints the folders it keeps its state in.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,22 @@ struct ReaderRun {
 // memory when it is built with AddressSanitizer) and kills it after `wallSeconds`. Standard output and error are kept in files under `scratchDir`.
 ReaderRun runReader(const std::vector<std::string>& args, const std::string& scratchDir, double wallSeconds,
                     unsigned long long memoryBytes = 2ULL << 30);
+
+// A run ended by a signal of ours at a moment of its choosing.
+struct SignalledRun : ReaderRun {
+    bool signalled = false;       // the moment came and the signal was sent
+    double secondsToEnd = 0;      // from the signal to the end of the process
+};
+
+// Runs `zelvo-reader args…` (as runReader does) and reads its standard output and error every
+// 20 ms; once `moment(out, log)` holds, sends it `signal` and waits for its end (no `moment`: it
+// runs to its end as with runReader). It is killed
+// when the moment does not come within `wallSeconds`, or when it outlives the signal by
+// `endSeconds`. Its address space is bounded by `memoryBytes` (a window's page engine reserves far
+// more than it uses: give it no bound, RLIM_INFINITY).
+SignalledRun runReaderUntil(const std::vector<std::string>& args, const std::string& scratchDir, double wallSeconds,
+                            const std::function<bool(const std::string& out, const std::string& log)>& moment,
+                            int signal, double endSeconds, unsigned long long memoryBytes = 2ULL << 30);
 
 // One line per file under `folder`: its path relative to it and the MD5 of its bytes, in path
 // order, leaving out the files whose relative path holds `skipped` (when not empty); "" for a

@@ -232,25 +232,6 @@ TEST_F(GLibLoopTest, WorkAndTimersOfALoopThatIsGoneDoNotRunOnTheNextLoop) {
     EXPECT_FALSE(timer->isValid());
 }
 
-// Once the program's main has returned, a destructor that waits for its queue may turn the loop:
-// delayed tasks and timers then stay put (what they would use is being destroyed), plain posts run.
-// The mark lasts for the process, so the check runs in a child of its own.
-TEST_F(GLibLoopTest, AtTheProgramsEndOnlyPlainPostsRun) {
-    EXPECT_EXIT(
-        {
-            bool delayed = false;
-            bool timed = false;
-            bool posted = false;
-            loop->postAfter(0.001, [&] { delayed = true; });
-            auto timer = loop->scheduleTimer(0.001, true, [&](Timer&) { timed = true; });
-            markProgramEnding();
-            loop->post([&] { posted = true; });
-            loop->runUntil([] { return false; }, 0.05);
-            std::exit(posted && !delayed && !timed && isProgramEnding() ? 0 : 1);
-        },
-        ::testing::ExitedWithCode(0), "");
-}
-
 TEST_F(GLibLoopTest, PostAfterWaitsItsDelayAndRunUntilTimesOut) {
     bool ran = false;
     const double start = loop->now();

@@ -1,0 +1,200 @@
+#include "platform/Shutdown.h"
+
+#include <fcntl.h>
+#include <glib-unix.h>
+#include <glib.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <mutex>
+
+#include "platform/Log.h"
+#include "platform/MainLoop.h"
+#include "platform/OperationQueue.h"
+#include "platform/RunEnd.h"
+#include "platform/SharedInstances.h"
+
+namespace platform {
+
+namespace {
+
+std::atomic<int> gSignal{0};
+std::atomic<bool> gShuttingDown{false};
+// The signal handler's way to the main loop: a byte written to a pipe that the loop watches.
+int gWakeRead = -1;
+int gWakeWrite = -1;
+
+// Never destroyed: a signal may come while the process leaves.
+struct Handler {
+    std::mutex mutex;
+    std::function<void()> handler;
+    bool pending = false;  // a request came that the handler has not seen
+};
+Handler& handlerSlot() {
+    static Handler* slot = new Handler;
+    return *slot;
+}
+
+std::mutex& outcomeMutex() {
+    static std::mutex* mutex = new std::mutex;
+    return *mutex;
+}
+bool gWorkEndedOnce = false;
+bool gShutDownOnce = false;
+ShutdownOutcome gOutcome;
+
+void onSignal(int signal) {
+    const int savedErrno = errno;
+    int none = 0;
+    gSignal.compare_exchange_strong(none, signal);
+    if (gWakeWrite >= 0) {
+        const char byte = 1;
+        [[maybe_unused]] const ssize_t written = ::write(gWakeWrite, &byte, 1);
+    }
+    errno = savedErrno;
+}
+
+// On the main thread: hands a request that came to the handler.
+void deliverRequest() {
+    std::function<void()> handler;
+    {
+        Handler& slot = handlerSlot();
+        std::lock_guard<std::mutex> lock(slot.mutex);
+        if (!slot.pending || !slot.handler) return;
+        slot.pending = false;
+        handler = slot.handler;
+    }
+    handler();
+}
+
+void noteRequest() {
+    {
+        Handler& slot = handlerSlot();
+        std::lock_guard<std::mutex> lock(slot.mutex);
+        slot.pending = true;
+    }
+    ZVLog("[APP_STATE] termination requested (signal %d): the run ends in order", gSignal.load());
+}
+
+gboolean onWake(gint fd, GIOCondition, gpointer) {
+    char bytes[64];
+    while (::read(fd, bytes, sizeof bytes) > 0) {
+    }
+    noteRequest();
+    deliverRequest();
+    return G_SOURCE_CONTINUE;
+}
+
+[[maybe_unused]] const bool kShutdownResetRegistered =
+    SharedInstances::registerReset("shutdown", ResetStage::Platform, [] {
+        gSignal.store(0);
+        gShuttingDown.store(false);
+        {
+            Handler& slot = handlerSlot();
+            std::lock_guard<std::mutex> lock(slot.mutex);
+            slot.handler = nullptr;
+            slot.pending = false;
+        }
+        std::lock_guard<std::mutex> lock(outcomeMutex());
+        gShutDownOnce = false;
+        gWorkEndedOnce = false;
+        gOutcome = {};
+    });
+
+}  // namespace
+
+void installTerminationSignals() {
+    if (gWakeWrite < 0) {
+        int fds[2];
+        if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) == 0) {
+            gWakeRead = fds[0];
+            gWakeWrite = fds[1];
+            // The default context is the one the program's loop (and the toolkit's) turns.
+            // Ahead of the work already waiting on the loop: the request is heard first.
+            g_unix_fd_add_full(G_PRIORITY_HIGH, gWakeRead, G_IO_IN, &onWake, nullptr, nullptr);
+        }
+    }
+    struct sigaction action {};
+    action.sa_handler = &onSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(signal, &action, nullptr);
+}
+
+bool isTerminationRequested() { return gSignal.load() != 0; }
+
+int terminationSignal() { return gSignal.load(); }
+
+void setTerminationHandler(std::function<void()> handler) {
+    bool pending = false;
+    {
+        Handler& slot = handlerSlot();
+        std::lock_guard<std::mutex> lock(slot.mutex);
+        slot.handler = std::move(handler);
+        pending = slot.pending && slot.handler;
+    }
+    if (pending) runOnMain(&deliverRequest);
+}
+
+void requestTermination(int signal) {
+    int none = 0;
+    gSignal.compare_exchange_strong(none, signal);
+    noteRequest();
+    runOnMain(&deliverRequest);
+}
+
+bool isShuttingDown() { return gShuttingDown.load(); }
+
+bool endAllWork(double boundSeconds) {
+    {
+        std::lock_guard<std::mutex> lock(outcomeMutex());
+        if (gWorkEndedOnce) return gOutcome.workEnded;
+        gWorkEndedOnce = true;
+    }
+    // 1 and 2: nothing new starts, nothing waits, nothing downloads.
+    gShuttingDown.store(true);
+    abandonMainThreadWaits();
+    stopAllTransfers();
+    OperationQueue::cancelEveryQueue();
+    // 3: the work in flight ends while the loop turns for what it hands the main thread.
+    const bool ended = MainLoop::main().runUntil([] { return BackgroundWork::inFlight() == 0; }, boundSeconds);
+    if (!ended)
+        ZVLog("[APP_STATE] %d operations were still at work %g s into the end: the shared instances stay",
+              BackgroundWork::inFlight(), boundSeconds);
+    std::lock_guard<std::mutex> lock(outcomeMutex());
+    gOutcome.workEnded = ended;
+    return ended;
+}
+
+ShutdownOutcome shutDown(double boundSeconds) {
+    {
+        std::lock_guard<std::mutex> lock(outcomeMutex());
+        if (gShutDownOnce) return gOutcome;
+        gShutDownOnce = true;
+    }
+    const bool ended = endAllWork(boundSeconds);
+    if (ended) {
+        // 4: in the registry's order, on this thread. The registry puts the end's own marks back
+        // to new with the rest: they hold again for whatever the releases set off.
+        SharedInstances::resetAll();
+        gShuttingDown.store(true);
+        stopAllTransfers();
+    }
+    std::lock_guard<std::mutex> lock(outcomeMutex());
+    gShutDownOnce = true;
+    gWorkEndedOnce = true;
+    gOutcome.workEnded = ended;
+    gOutcome.instancesReleased = ended;
+    return gOutcome;
+}
+
+void leaveProcess(int code) {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    ::_exit(code);
+}
+
+}  // namespace platform

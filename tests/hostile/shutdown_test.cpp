@@ -1,0 +1,188 @@
+// The built reader asked to end (SIGTERM, as the desktop asks at logout) at any moment of its
+// work, against a server that answers every request 0.3 s late: at each phase of a cold launch,
+// headless and in a window, and in the window while a document downloads, the PDF reader draws
+// its first page, a gallery is open and a search is asked. Every run ends within 2 s of the
+// request and in order: the window run with exit code 0 (as closing the window does), the
+// headless run with its documented code; never by a signal, never hanging, and its home folder
+// holds no half-written file.
+
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "HostileServer.h"
+#include "ReaderProcess.h"
+#include "platform/FileUtil.h"
+#include "platform/Paths.h"
+#include "platform/Values.h"
+#include "support/SamplePublication.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using hostile::HostileRoute;
+using hostile::HostileServer;
+using hostile::Misbehaviour;
+
+const std::string kReaderProgram = std::string(ZV_BINARY_DIR) + "/zelvo-reader";
+const std::string kWindowModuleFile = std::string(ZV_BINARY_DIR) + "/zelvo-reader-window.so";
+// How late the server answers each request.
+constexpr int kServerDelayMs = 300;
+// How long a run may take to end once asked.
+constexpr double kEndBound = 2.0 + hostile::kSanitizerSeconds;
+// How long a run may take to reach its moment.
+constexpr double kMomentBound = 60 + 4 * hostile::kSanitizerSeconds;
+// README: a headless launch that a termination request ended.
+constexpr int kHeadlessTerminated = 9;
+
+enum class Kind { Headless, Window };
+
+struct Seen {
+    const HostileServer& server;
+    const std::string& out;
+    const std::string& log;
+};
+
+struct Moment {
+    const char* name;
+    Kind kind;
+    std::function<bool(const Seen&)> when;
+    // What the home page asks the reader for once it has loaded (a script statement; B is the
+    // content base), "" for nothing.
+    std::string homePageAsks = "";
+    // A route of the server that never finishes its answer.
+    std::optional<HostileRoute> endless = std::nullopt;
+    // The headless run may end with the launch's own outcome when the request comes as it ends.
+    bool launchMayHaveEnded = false;
+};
+
+std::string momentName(const ::testing::TestParamInfo<Moment>& info) {
+    return std::string(info.param.kind == Kind::Window ? "Window" : "Headless") + info.param.name;
+}
+void PrintTo(const Moment& m, std::ostream* os) { *os << momentName({m, 0}); }
+
+bool asked(const Seen& seen, const char* part) { return seen.server.wasAskedFor(part); }
+bool logged(const Seen& seen, const char* text) {
+    return seen.log.find(text) != std::string::npos || seen.out.find(text) != std::string::npos;
+}
+
+// The program's first lines: its signal handling is in place from there.
+bool started(const Seen& seen) { return seen.out.find("home: ") != std::string::npos; }
+
+const char* const kGallery =
+    "location.href = 'http://appsurl/imageviewer?list=' + encodeURIComponent(B + 'apps/40374/images/gallery/photo-01.png##1600*1200##' + "
+    "B + 'apps/40374/images/gallery/photo-02.png##1600*1200') + '&captions=' + encodeURIComponent('One,Two') + '&title=Photos&index=0';";
+const char* const kPdf =
+    "location.href = 'http://appsurl/pdf?pdfLink=' + encodeURIComponent(B + 'documents/40374/harbour-report.pdf') + "
+    "'&name=Report&viewer=pdfviewer&url=' + encodeURIComponent(B + 'documents/40374/harbour-report.pdf');";
+const char* const kDocument =
+    "location.href = 'http://appsurl/document/download?url=' + encodeURIComponent(B + 'documents/40374/annual-report.pdf') + "
+    "'&name=annual-report.pdf&callback=docProgress&failureCallback=docFailed';";
+const char* const kSearch = "location.href = B + 'search/40374/harbour';";
+
+std::vector<Moment> moments() {
+    std::vector<Moment> all;
+    for (Kind kind : {Kind::Headless, Kind::Window}) {
+        all.push_back({"AtStart", kind, started});
+        all.push_back({"DuringSettings", kind, [](const Seen& s) { return asked(s, "/settings/getSettings/"); }});
+        all.push_back({"DuringTemplates", kind, [](const Seen& s) { return asked(s, "getAllActiveTmpl"); }});
+        all.push_back({"DuringContent", kind, [](const Seen& s) { return asked(s, "/getjson/jsonObject/"); }});
+        all.push_back({"DuringPictures", kind, [](const Seen& s) { return asked(s, "/images/"); }, "", std::nullopt, true});
+    }
+    all.push_back({"AtTheHomePage", Kind::Headless, [](const Seen& s) { return logged(s, "appsurl/finished called for home.html"); }, "",
+                   std::nullopt, true});
+    all.push_back({"AtTheHomePage", Kind::Window, [](const Seen& s) { return logged(s, "[WINDOW] home page drawn"); }});
+    all.push_back({"DuringADocumentDownload", Kind::Window,
+                   [](const Seen& s) { return asked(s, "annual-report.pdf"); }, kDocument,
+                   HostileRoute{"/6.0/documents/40374/annual-report.pdf", Misbehaviour::Trickle, "", "application/pdf"}});
+    all.push_back({"DuringAPdfPage", Kind::Window, [](const Seen& s) { return logged(s, "[READER] "); }, kPdf});
+    all.push_back({"WithAGalleryOpen", Kind::Window, [](const Seen& s) { return logged(s, "title: 1 of 2") && asked(s, "photo-01.png"); }, kGallery});
+    all.push_back({"DuringASearch", Kind::Window, [](const Seen& s) { return asked(s, "/search/40374/"); }, kSearch});
+    return all;
+}
+
+// The sample publication whose home page asks for `statement` once it has loaded.
+sampleserver::Publication publicationAsking(const std::string& statement) {
+    sampleserver::Publication publication = zvtest::samplePublication();
+    if (statement.empty()) return publication;
+    const std::string script =
+        "<script>window.addEventListener('load', function () { setTimeout(function () { var B = '" +
+        std::string(sampleserver::kServerPlaceholder) + "/6.0/'; " + statement + " }, 300); });</script>";
+    for (auto* kinds : {&publication.templates, &publication.phoneTemplates})
+        for (auto& entry : (*kinds)["categories"]) entry.body += script;
+    return publication;
+}
+
+// The files of `home` that a write cut short would leave: temporary files, and JSON that does
+// not read.
+std::vector<std::string> halfWrittenFiles(const std::string& home) {
+    std::vector<std::string> found;
+    for (const std::string& file : hostile::listFiles(home)) {
+        const std::string name = fs::path(file).filename().string();
+        for (const char* marker : {".tmp.", ".part-", ".unzip."})
+            if (name.find(marker) != std::string::npos) found.push_back(file);
+        if (fs::path(file).extension() == ".json") {
+            const auto text = platform::readFile(home + "/" + file);
+            if (text && !text->empty() && !platform::parseJson(*text)) found.push_back(file + " (does not read)");
+        }
+    }
+    return found;
+}
+
+class ReaderAskedToEnd : public ::testing::TestWithParam<Moment> {
+protected:
+    void SetUp() override {
+        if (!fs::exists(kReaderProgram)) GTEST_SKIP() << "program not built: " << kReaderProgram;
+        if (GetParam().kind == Kind::Window) {
+            if (!fs::exists(kWindowModuleFile)) GTEST_SKIP() << "the window module is not built";
+            if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) GTEST_SKIP() << "no display";
+        }
+        server_ = std::make_unique<HostileServer>(publicationAsking(GetParam().homePageAsks));
+        std::string error;
+        ASSERT_TRUE(server_->start(&error)) << error;
+        server_->setDelay(kServerDelayMs);
+        if (GetParam().endless) server_->setRoute(*GetParam().endless);
+    }
+
+    std::unique_ptr<HostileServer> server_;
+    platform::TemporaryHome scratch_;
+};
+
+TEST_P(ReaderAskedToEnd, EndsInOrderWithinTwoSeconds) {
+    const Moment& moment = GetParam();
+    const std::string home = scratch_.path() + "/home";
+    std::vector<std::string> args = {"--home", home, "--server", server_->domainURL()};
+    if (moment.kind == Kind::Headless) args.insert(args.begin(), {"--headless", "--time-limit", "120"});
+    const auto run = hostile::runReaderUntil(
+        args, scratch_.path() + "/run", kMomentBound,
+        [&](const std::string& out, const std::string& log) { return moment.when(Seen{*server_, out, log}); }, SIGTERM,
+        kEndBound + 8, moment.kind == Kind::Window ? RLIM_INFINITY : 2ULL << 30);
+    const std::string shown = run.out + run.log.substr(run.log.size() > 6000 ? run.log.size() - 6000 : 0);
+    ASSERT_TRUE(run.signalled) << "the moment never came\n" << shown;
+    EXPECT_EQ(run.signal, 0) << "ended by signal " << run.signal << "\n" << shown;
+    EXPECT_FALSE(run.killedByUs) << "still running " << kEndBound + 8 << " s after the request\n" << shown;
+    EXPECT_LE(run.secondsToEnd, kEndBound) << shown;
+    if (moment.kind == Kind::Window) {
+        EXPECT_EQ(run.exitCode, 0) << shown;
+    } else if (moment.launchMayHaveEnded) {
+        EXPECT_TRUE(run.exitCode == kHeadlessTerminated || run.exitCode == 0) << "exit code " << run.exitCode << "\n" << shown;
+    } else {
+        EXPECT_EQ(run.exitCode, kHeadlessTerminated) << shown;
+        EXPECT_NE(run.out.find("launch failed (terminated)"), std::string::npos) << shown;
+    }
+    EXPECT_EQ(halfWrittenFiles(home), std::vector<std::string>{}) << shown;
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, ReaderAskedToEnd, ::testing::ValuesIn(moments()), momentName);
+
+}  // namespace

@@ -1,0 +1,164 @@
+// The program's one end: no new work once it began, no worker waiting for the main thread, the
+// queues' work ended while the loop turns, the shared instances released on the main thread only
+// after that work, and termination signals taken as requests from the very start.
+
+#include "platform/Shutdown.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <memory>
+#include <thread>
+
+#include "platform/MainLoop.h"
+#include "platform/OperationQueue.h"
+#include "platform/RunEnd.h"
+#include "platform/SharedInstances.h"
+#include "support/ProcessState.h"
+
+using namespace platform;
+
+namespace {
+
+struct ShutdownTest : ::testing::Test {
+    std::shared_ptr<ManualMainLoop> loop;
+    std::unique_ptr<TemporaryHome> home;
+    void SetUp() override { zvtest::resetProcessState(loop, home); }
+    void TearDown() override { zvtest::releaseProcessState(); }
+};
+
+// What a registered reset saw: whether it ran on the main thread and after the work it follows.
+struct ReleaseRecord {
+    std::atomic<bool> released{false};
+    std::atomic<bool> onMainThread{false};
+    std::atomic<bool> workHadEnded{false};
+};
+ReleaseRecord gRecord;
+std::atomic<bool> gWorkEnded{false};
+[[maybe_unused]] const bool kRecordRegistered = SharedInstances::registerReset("shutdown test record", ResetStage::Model, [] {
+    gRecord.released = true;
+    gRecord.onMainThread = MainLoop::main().isMainThread();
+    gRecord.workHadEnded = gWorkEnded.load();
+});
+
+TEST_F(ShutdownTest, WorkInFlightEndsWhileTheLoopTurnsThenTheInstancesGoOnTheMainThread) {
+    gRecord.released = false;
+    gWorkEnded = false;
+    OperationQueue queue("work");
+    std::atomic<bool> begun{false};
+    std::atomic<bool> waitedTaskRan{false};
+    std::atomic<bool> laterTaskRan{false};
+    // A worker in the middle of its work, which waits for the main thread before it ends (the
+    // picture downloads tell their delegate so), and a waiting operation behind it.
+    queue.setMaxConcurrentOperationCount(1);
+    queue.addOperationWithBlock([&] {
+        begun = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        runOnMainAndWait([&] { waitedTaskRan = true; });
+        gWorkEnded = true;
+    });
+    auto waiting = queue.addOperationWithBlock([&] { laterTaskRan = true; });
+    ASSERT_TRUE(loop->runUntil([&] { return begun.load(); }, 5));
+
+    const ShutdownOutcome outcome = shutDown(5);
+    EXPECT_TRUE(outcome.workEnded);
+    EXPECT_TRUE(outcome.instancesReleased);
+    EXPECT_TRUE(gWorkEnded);
+    EXPECT_FALSE(laterTaskRan) << "an operation still waiting when the end began ran";
+    EXPECT_TRUE(waiting->isFinished());
+    EXPECT_TRUE(gRecord.released);
+    EXPECT_TRUE(gRecord.onMainThread);
+    EXPECT_TRUE(gRecord.workHadEnded) << "a shared instance went while a worker was still at work";
+    // A second call does nothing more.
+    gRecord.released = false;
+    EXPECT_TRUE(shutDown(5).instancesReleased);
+    EXPECT_FALSE(gRecord.released);
+}
+
+TEST_F(ShutdownTest, OnceTheEndBeganNoWorkStartsAndNoWorkerWaitsForTheMainThread) {
+    ASSERT_TRUE(endAllWork(1));
+    EXPECT_TRUE(isShuttingDown());
+    EXPECT_TRUE(areTransfersStopped());
+    EXPECT_TRUE(areMainThreadWaitsAbandoned());
+
+    OperationQueue queue("late");
+    std::atomic<bool> ran{false};
+    std::atomic<bool> completed{false};
+    auto late = BlockOperation::blockOperationWithBlock([&] { ran = true; });
+    late->setCompletionBlock([&] { completed = true; });
+    queue.addOperation(late);
+    late->waitUntilFinished();
+    EXPECT_FALSE(ran);
+    EXPECT_TRUE(completed) << "work refused at the end still ends for those who count it";
+
+    // The main thread turns no loop here: a worker that waited would wait for ever.
+    std::atomic<bool> returned{false};
+    std::atomic<bool> taskRan{false};
+    std::thread worker([&] {
+        runOnMainAndWait([&] { taskRan = true; });
+        returned = true;
+    });
+    worker.join();
+    EXPECT_TRUE(returned);
+    EXPECT_FALSE(taskRan);
+}
+
+TEST_F(ShutdownTest, WorkThatDoesNotEndWithinTheBoundKeepsTheInstances) {
+    gRecord.released = false;
+    OperationQueue queue("stuck");
+    std::atomic<bool> begun{false};
+    std::atomic<bool> letGo{false};
+    queue.addOperationWithBlock([&] {
+        begun = true;
+        while (!letGo) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    });
+    ASSERT_TRUE(loop->runUntil([&] { return begun.load(); }, 5));
+    const ShutdownOutcome outcome = shutDown(0.2);
+    EXPECT_FALSE(outcome.workEnded);
+    EXPECT_FALSE(outcome.instancesReleased);
+    EXPECT_FALSE(gRecord.released) << "the instances went while a worker could still use them";
+    letGo = true;
+}
+
+TEST_F(ShutdownTest, ARequestReachesTheHandlerOnTheMainLoopAlsoWhenItCameFirst) {
+    int heard = 0;
+    requestTermination(SIGTERM);
+    EXPECT_TRUE(isTerminationRequested());
+    EXPECT_EQ(terminationSignal(), SIGTERM);
+    loop->drain();
+    // A handler set after the request still hears it, once, on the loop.
+    setTerminationHandler([&] {
+        EXPECT_TRUE(MainLoop::main().isMainThread());
+        ++heard;
+    });
+    EXPECT_EQ(heard, 0);
+    loop->drain();
+    EXPECT_EQ(heard, 1);
+    loop->drain();
+    EXPECT_EQ(heard, 1);
+    setTerminationHandler(nullptr);
+}
+
+// The signal itself, in a child of its own: its handler stays installed for the process.
+TEST(TerminationSignals, ASignalIsARequestTakenOnTheProgramsLoop) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        EXPECT_EXIT(
+            {
+                auto glibLoop = std::make_shared<GLibMainLoop>();
+                MainLoop::setMain(glibLoop);
+                installTerminationSignals();
+                bool heard = false;
+                setTerminationHandler([&] { heard = true; });
+                std::raise(signal);
+                const bool came = glibLoop->runUntil([&] { return heard; }, 5);
+                std::_Exit(came && terminationSignal() == signal ? 0 : 1);
+            },
+            ::testing::ExitedWithCode(0), "");
+    }
+}
+
+}  // namespace
