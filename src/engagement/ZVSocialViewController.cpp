@@ -86,14 +86,14 @@ void ZVSocialViewController::webViewDidFinishLoad(platform::WebView& page) {
     // user's own browsing.
     if (mReported || !mDelegate) return;
     mReported = true;
-    mDelegate->communityPageDidFinishLoadWithController(this);
+    tellOpener(mDelegate, [this](ZVViewController& opener) { opener.communityPageDidFinishLoadWithController(this); });
 }
 
 void ZVSocialViewController::webViewDidFailLoadWithError(platform::WebView& page, const platform::Error& error) {
     ZVViewController::webViewDidFailLoadWithError(page, error);
     if (mReported || !mDelegate || error.code == -999) return;
     mReported = true;
-    mDelegate->loadingFailedWithController(this);
+    tellOpener(mDelegate, [this](ZVViewController& opener) { opener.loadingFailedWithController(this); });
 }
 
 void ZVSocialViewController::offerShoutAgainLater() {

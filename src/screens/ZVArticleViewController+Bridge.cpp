@@ -376,7 +376,6 @@ void ZVArticleViewController::loadArticlePageForRequest(const std::optional<plat
 }
 
 void ZVArticleViewController::webpageDidFinishLoadWithController(ZVViewController* screen) {
-    const auto keepAlive = weak_from_this().lock();  // navigating may take this screen off the stack
     if (!screen) return;
     endOpeningWatch();
     stillLoading = false;

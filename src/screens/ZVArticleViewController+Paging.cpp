@@ -390,14 +390,16 @@ void ZVArticleViewController::tellOpenerFinished(bool popover) {
         auto o = std::dynamic_pointer_cast<ZVViewController>(weakOpener.lock());
         auto s = std::dynamic_pointer_cast<ZVViewController>(weakSelf.lock());
         if (!o || !s) return;
-        if (popover) {
-            if (auto* settingsOpener = dynamic_cast<ZVSettingsPageLoadDelegate*>(o.get()))
-                settingsOpener->settingsPageDidFinishLoadWithController(s.get());
-        } else if (backup) {
-            o->articlePageDidRender(s.get());
-        } else {
-            o->webpageDidFinishLoadWithController(s.get());
-        }
+        tellOpener(o.get(), [&](ZVViewController& opener) {
+            if (popover) {
+                if (auto* settingsOpener = dynamic_cast<ZVSettingsPageLoadDelegate*>(&opener))
+                    settingsOpener->settingsPageDidFinishLoadWithController(s.get());
+            } else if (backup) {
+                opener.articlePageDidRender(s.get());
+            } else {
+                opener.webpageDidFinishLoadWithController(s.get());
+            }
+        });
     });
 }
 

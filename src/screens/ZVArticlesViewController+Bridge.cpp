@@ -143,11 +143,13 @@ void ZVArticlesViewController::pageDidFinish(platform::WebView* webView) {
                 auto o = std::dynamic_pointer_cast<ZVViewController>(weakOpener.lock());
                 auto s = std::dynamic_pointer_cast<ZVViewController>(weakSelf.lock());
                 if (!o || !s) return;
-                if (!popover) {
-                    o->webpageDidFinishLoadWithController(s.get());
-                } else if (auto* settingsOpener = dynamic_cast<ZVSettingsPageLoadDelegate*>(o.get())) {
-                    settingsOpener->settingsPageDidFinishLoadWithController(s.get());
-                }
+                tellOpener(o.get(), [&](ZVViewController& opener) {
+                    if (!popover) {
+                        opener.webpageDidFinishLoadWithController(s.get());
+                    } else if (auto* settingsOpener = dynamic_cast<ZVSettingsPageLoadDelegate*>(&opener)) {
+                        settingsOpener->settingsPageDidFinishLoadWithController(s.get());
+                    }
+                });
             });
         }
     }
@@ -234,7 +236,6 @@ void ZVArticlesViewController::openArticleList(const platform::UrlRequest& reque
 // ---- prepared screens -----------------------------------------------------------------------------
 
 void ZVArticlesViewController::webpageDidFinishLoadWithController(ZVViewController* screen) {
-    const auto keepAlive = weak_from_this().lock();  // navigating may take this screen off the stack
     if (!containerView) return;
     auto nav = appNavigationController();
     if (articleController) {

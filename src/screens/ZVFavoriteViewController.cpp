@@ -315,7 +315,8 @@ void ZVFavoriteViewController::firstPageRendered(platform::WebView* webView) {
     std::weak_ptr<platform::ViewController> weak = weak_from_this();
     platform::MainLoop::main().post([weak] {
         auto screen = std::dynamic_pointer_cast<ZVFavoriteViewController>(weak.lock());
-        if (screen && screen->delegate()) screen->delegate()->favoritesPageDidFinishLoadWithController(screen.get());
+        if (screen)
+            tellOpener(screen->delegate(), [&](ZVViewController& opener) { opener.favoritesPageDidFinishLoadWithController(screen.get()); });
     });
     // An article page rendered in advance for the article the reader may open from the list.
     if (ZVAppSettingsManager::sharedInstance().shouldBackupArticlePage())

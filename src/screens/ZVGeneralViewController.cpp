@@ -25,7 +25,9 @@ void addWebViewAndCancelButton(ZVViewController& screen, std::function<void()> c
 void tellDelegatePageLoaded(ZVViewController& screen, ZVViewController* delegate) {
     auto* listener = dynamic_cast<ZVSettingsPageLoadDelegate*>(delegate);
     if (!listener) return;
-    platform::runOnMainAndWait([listener, &screen] { listener->settingsPageDidFinishLoadWithController(&screen); });
+    platform::runOnMainAndWait([delegate, listener, &screen] {
+        ZVViewController::tellOpener(delegate, [&](ZVViewController&) { listener->settingsPageDidFinishLoadWithController(&screen); });
+    });
 }
 
 }  // namespace zvgeneral

@@ -292,14 +292,16 @@ void ZVHomeViewController::pageDidRender(platform::WebView* webView) {
         if (iSNeedToDisplayAsPoPover) {
             iSNeedToDisplayAsPoPover = false;
             if (auto* settingsOpener = dynamic_cast<ZVSettingsPageLoadDelegate*>(opener))
-                platform::runOnMainAndWait([&] { settingsOpener->settingsPageDidFinishLoadWithController(this); });
+                platform::runOnMainAndWait([&] {
+                    tellOpener(opener, [&](ZVViewController&) { settingsOpener->settingsPageDidFinishLoadWithController(this); });
+                });
         } else {
             std::weak_ptr<platform::ViewController> weakOpener = opener->weak_from_this();
             std::weak_ptr<platform::ViewController> weakSelf = weak_from_this();
             platform::MainLoop::main().postAfter(0, [weakOpener, weakSelf] {
                 auto o = std::dynamic_pointer_cast<ZVViewController>(weakOpener.lock());
                 auto s = std::dynamic_pointer_cast<ZVViewController>(weakSelf.lock());
-                if (o && s) o->categoryPageDidFinishRender(s.get());
+                if (o && s) tellOpener(o.get(), [&](ZVViewController& opener) { opener.categoryPageDidFinishRender(s.get()); });
             });
         }
     }
@@ -607,7 +609,6 @@ void ZVHomeViewController::animateImageView() {
 // ---- screens opened from the page -----------------------------------------------------------------
 
 void ZVHomeViewController::webpageDidFinishLoadWithController(ZVViewController* screen) {
-    const auto keepAlive = weak_from_this().lock();  // navigating may take this screen off the stack
     if (animationType() == 3 && mIsLazyLoadingTheNextPage && !mISNeedToPushNextPageForTransition) {
         mISNextPageGetRendered = true;
         return;

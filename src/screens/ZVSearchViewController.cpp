@@ -108,7 +108,7 @@ void ZVSearchViewController::jsonDidFinish(ZVJsonDownloader& operation) {
 void ZVSearchViewController::initiateArticlesViewWithDataSource(const Json& results) {
     searchDataSourceItems = results.is_array() ? results : Json::array();
     if (searchView) configurePageForIndex(*searchView, 0);
-    if (ZVViewController* opener = delegate()) opener->searchPageDidFinishLoadWithController(this);
+    tellOpener(delegate(), [this](ZVViewController& opener) { opener.searchPageDidFinishLoadWithController(this); });
 }
 
 // ---- the page -------------------------------------------------------------------------------------
@@ -157,7 +157,7 @@ void ZVSearchViewController::resultsPageFinished(platform::WebView* webView) {
     isSearchControllerLoadProgress = false;
     if (!mFirstIteration) {
         mFirstIteration = true;
-        opener->searchPageDidFinishLoadWithController(this);
+        tellOpener(opener, [this](ZVViewController& o) { o.searchPageDidFinishLoadWithController(this); });
     } else {
         updateToolbarContent();
     }
@@ -275,7 +275,6 @@ void ZVSearchViewController::loadArticlePageForRequest(const std::optional<platf
 }
 
 void ZVSearchViewController::webpageDidFinishLoadWithController(ZVViewController*) {
-    const auto keepAlive = weak_from_this().lock();  // navigating may take this screen off the stack
     if (!searchView) return;
     endOpeningWatch();
     ZVScreensShellSeam::removeActivityView(view());

@@ -273,7 +273,6 @@ void ZVViewController::navigateBack() { navigateBack(1); }
 void ZVViewController::back() { navigateBack(); }
 
 void ZVViewController::navigateBack(uint64_t count) {
-    const auto keepAlive = weak_from_this().lock();  // navigating may take this screen off the stack
     auto appNav = appNavigationController();
     std::shared_ptr<platform::ViewController> target = zvscreens::getViewContollerBelowTheController(this);
     if (appNav && count < appNav->viewControllers().size()) {
@@ -378,7 +377,6 @@ bool ZVViewController::navigationAlreadyHasViewController(const ZVViewController
 }
 
 void ZVViewController::searchPageDidFinishLoadWithController(ZVViewController*) {
-    const auto keepAlive = weak_from_this().lock();  // navigating may take this screen off the stack
     endOpeningWatch();
     ZVUtilities::getAppDelegate().removeActivityView(view());
     if (searchController) {

@@ -102,7 +102,6 @@ void ZVViewController::loadCategoryPage(const platform::UrlRequest& request) {
 }
 
 void ZVViewController::popToCategoryController() {
-    const auto keepAlive = weak_from_this().lock();  // navigating may take this screen off the stack
     stopObserving(KPreviousPageDidCompleteRendering);
     endOpeningWatch();
     stillLoading = false;
@@ -123,7 +122,6 @@ std::shared_ptr<ZVViewController> ZVViewController::getFirstOccuranceOfCategoryC
 }
 
 void ZVViewController::categoryPageDidFinishRender(ZVViewController* home) {
-    const auto keepAlive = weak_from_this().lock();  // navigating may take this screen off the stack
     endOpeningWatch();
     stillLoading = false;
     ZVUtilities::getAppDelegate().removeActivityView(view());
@@ -228,7 +226,6 @@ void ZVViewController::loadArticlesPageForRequest(const std::optional<platform::
 // ---- other screens ------------------------------------------------------------------------------
 
 void ZVViewController::webpageDidFinishLoadWithController(ZVViewController* screen) {
-    const auto keepAlive = weak_from_this().lock();  // navigating may take this screen off the stack
     endOpeningWatch();
     stillLoading = false;
     ZVUtilities::getAppDelegate().removeActivityView(view());

@@ -62,6 +62,9 @@ bool ZVViewController::shouldLoadNewRequest(const platform::UrlRequest& request)
 
 bool ZVViewController::shouldStartLoad(platform::WebView& webView, const platform::UrlRequest& request,
                                        platform::NavigationType navigationType) {
+    // A command's handler may take this screen off the stack (an opening that clears it, the
+    // page's back command): the screen stays alive until the handler has returned.
+    const auto held = weak_from_this().lock();
     // The page asked again for the page that is already on top.
     if (!shouldLoadNewRequest(request)) return false;
     // A screen of another kind is on top: this screen's loads go through unchanged, but its

@@ -304,7 +304,6 @@ void ZVViewController::loadFavoritesPage(const platform::UrlRequest& request) {
 }
 
 void ZVViewController::favoritesPageDidFinishLoadWithController(ZVViewController* screen) {
-    const auto keepAlive = weak_from_this().lock();  // navigating may take this screen off the stack
     if (screen && favController) navigateTo(favController, appNavigationController().get());
     view().setUserInteractionEnabled(true);
     ZVUtilities::getAppDelegate().removeActivityView(view());

@@ -145,10 +145,22 @@ std::shared_ptr<platform::NavigationController> ZVViewController::appNavigationC
     return ZVUtilities::getAppDelegate().navController();
 }
 
+void ZVViewController::tellOpener(ZVViewController* opener, const std::function<void(ZVViewController&)>& report) {
+    if (!opener) return;
+    const auto held = opener->weak_from_this().lock();
+    report(*opener);
+}
+
 void ZVViewController::observe(const std::string& name, std::function<void(const platform::Notification&)> callback) {
     stopObserving(name);
+    // The screen stays alive until its callback returns (what it does may take it off the stack);
+    // the observer goes with the screen, so it is alive whenever a notification comes.
+    auto held = [this, callback = std::move(callback)](const platform::Notification& notification) {
+        const auto screen = weak_from_this().lock();
+        callback(notification);
+    };
     auto token = platform::NotificationCenter::defaultCenter().addObserver(static_cast<const void*>(this), name,
-                                                                           nullptr, std::move(callback));
+                                                                           nullptr, std::move(held));
     mObservers.emplace_back(name, token);
 }
 

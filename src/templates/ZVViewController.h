@@ -435,6 +435,12 @@ public:
     // that have one override both (the setter of the base keeps nothing).
     virtual ZVViewController* delegate() const { return nullptr; }
     virtual void setDelegate(ZVViewController* /*delegate*/) {}
+    // Runs `report` on `opener`, the screen a prepared screen reports to, holding the opener until
+    // it returns: what the opener then does (a push, a pop, a new stack) may take it off the stack,
+    // which may have held its last reference. Every report of a screen to its opener goes here, as
+    // every page command goes through shouldStartLoad and every notification through observe(),
+    // which hold their screen the same way.
+    static void tellOpener(ZVViewController* opener, const std::function<void(ZVViewController&)>& report);
     // Whether the page at an index holds an ad (answered by the screens that show ads).
     virtual bool isAdIndex(int32_t /*index*/) const { return false; }
     virtual void resetMemberVariable() {}
