@@ -13,10 +13,7 @@ namespace {
 Zelvo_IPadAppDelegate& shell() { return Zelvo_IPadAppDelegate::sharedInstance(); }
 
 // Launch-queue work of an attempt that a retry has replaced writes none of the launch's state.
-bool abandonedWork(const char* what) {
-    return ZVLaunchAttempt::isThisWorkAbandoned() &&
-           Zelvo_IPadAppDelegate::isOfAbandonedLaunchAttempt(ZVLaunchAttempt::ofThisWork(), what);
-}
+bool abandonedWork(const char* what) { return ZVLaunchAttempt::isAbandoned(ZVLaunchAttempt::ofThisWork(), what); }
 
 [[maybe_unused]] const bool kShellSeamsResetRegistered =
     platform::SharedInstances::registerReset("ZVHomePageCalls", platform::ResetStage::Shell, &ZVHomePageCalls::reset);

@@ -370,7 +370,7 @@ bool Zelvo_IPadAppDelegate::mergeSignedInProfileFromContext(const Json& context)
 }
 
 void Zelvo_IPadAppDelegate::jsonDidFinish(ZVJsonDownloader& download) {
-    if (isOfAbandonedLaunchAttempt(download.launchAttempt(), "a content answer")) return;
+    if (ZVLaunchAttempt::isAbandoned(download.launchAttempt(), "a content answer")) return;
     if (download.error()) {
         contentDownloadFailed("");
         return;
@@ -645,7 +645,7 @@ void Zelvo_IPadAppDelegate::categoryDataDownloadDidFinish(ZVCategoryDownloadMana
             categoryManagers_.erase(at);
         }
     }
-    if (isOfAbandonedLaunchAttempt(manager.launchAttempt(), "a category answer")) {
+    if (ZVLaunchAttempt::isAbandoned(manager.launchAttempt(), "a category answer")) {
         cleanupMemoryForCategoryDownloader(manager);
         return;
     }

@@ -190,14 +190,14 @@ void Zelvo_IPadAppDelegate::installLaunchHooks() {
     calls.showLoginPage = [this](const std::string& url) {
         const ZVLaunchAttempt::Number attempt = ZVLaunchAttempt::ofThisWork();
         platform::runOnMainAndWait([this, url, attempt] {
-            if (!isOfAbandonedLaunchAttempt(attempt, "a sign-in page")) showLoginPage(url);
+            if (!ZVLaunchAttempt::isAbandoned(attempt, "a sign-in page")) showLoginPage(url);
         });
     };
     calls.updateDownloadProgressLabel = [this](int done, int total) { updateDownloadProgressLabelX(done, total); };
     calls.cacheTemplateIcons = [this] { cacheTemplateIcons(); };
     calls.displayNetWorkErrorOnCleanRefresh = [this] {
         platform::runOnMain([this, attempt = ZVLaunchAttempt::ofThisWork()] {
-            if (!isOfAbandonedLaunchAttempt(attempt, "a network failure")) displayNetWorkErrorOnCleanRefresh();
+            if (!ZVLaunchAttempt::isAbandoned(attempt, "a network failure")) displayNetWorkErrorOnCleanRefresh();
         });
     };
     calls.bgFetchComplete = [this] { bgFetchComplete(); };
@@ -206,7 +206,7 @@ void Zelvo_IPadAppDelegate::installLaunchHooks() {
     calls.resetAndReLaunchApp = [this] { platform::runOnMainAndWait([this] { resetAndReLaunchApp(); }); };
     calls.launchFailed = [this](const std::string& titleKey, const std::string& messageKey, const std::string& detail) {
         platform::runOnMain([this, titleKey, messageKey, detail, attempt = ZVLaunchAttempt::ofThisWork()] {
-            if (!isOfAbandonedLaunchAttempt(attempt, "a launch failure")) showLaunchFailure(*this, titleKey, messageKey, detail);
+            if (!ZVLaunchAttempt::isAbandoned(attempt, "a launch failure")) showLaunchFailure(*this, titleKey, messageKey, detail);
         });
     };
     calls.recievedAllTemplateInfo = [this](const platform::Json& answer, bool needToCache) {
@@ -382,12 +382,12 @@ void Zelvo_IPadAppDelegate::requestDataForAppLaunch() {
 void Zelvo_IPadAppDelegate::runLaunchRequests() {
     // An attempt given up on while its requests waited on the queue, or ran, goes no further.
     const ZVLaunchAttempt::Number attempt = ZVLaunchAttempt::ofThisWork();
-    if (isOfAbandonedLaunchAttempt(attempt, "the launch requests")) return;
+    if (ZVLaunchAttempt::isAbandoned(attempt, "the launch requests")) return;
     setAppLaunchData(std::make_shared<AppLaunchData>());
     setIsReachable(true);
     // Runs on the launch queue: the data source is held while it works.
     ZVDataSource::sharedPointer()->requestAppSettings();
-    if (isOfAbandonedLaunchAttempt(attempt, "the app settings answer")) return;
+    if (ZVLaunchAttempt::isAbandoned(attempt, "the app settings answer")) return;
     // Without settings, from the server or cached, the launch cannot go on: the network-error alert
     // has been shown and its "Try Again" starts the launch anew.
     if (!bgFetch() && (!appLaunchData() || appLaunchData()->settingsReceived != 1)) {
@@ -396,17 +396,17 @@ void Zelvo_IPadAppDelegate::runLaunchRequests() {
     }
     if (auto url = isLoginRequired()) {
         platform::runOnMainAndWait([this, url, attempt] {
-            if (!isOfAbandonedLaunchAttempt(attempt, "a sign-in page")) showLoginPage(*url);
+            if (!ZVLaunchAttempt::isAbandoned(attempt, "a sign-in page")) showLoginPage(*url);
         });
         return;
     }
     if (!performCleanUPcache()) {
-        if (!isOfAbandonedLaunchAttempt(attempt, "a failed cache status"))
+        if (!ZVLaunchAttempt::isAbandoned(attempt, "a failed cache status"))
             ZVLog("[APP_STATE] cache status not available: the launch waits for its timer");
         return;
     }
     platform::runOnMain([this, attempt] {
-        if (!isOfAbandonedLaunchAttempt(attempt, "the end of the launch requests")) launchRequestsDidFinish();
+        if (!ZVLaunchAttempt::isAbandoned(attempt, "the end of the launch requests")) launchRequestsDidFinish();
     });
 }
 

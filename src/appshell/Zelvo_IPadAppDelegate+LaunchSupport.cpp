@@ -103,7 +103,7 @@ void Zelvo_IPadAppDelegate::clearCachedAdData() {
 
 void Zelvo_IPadAppDelegate::adJsonDidFinish(ZVAdJsonDownloader& download) {
     // The ads step ends the launch record of the attempt that asked.
-    if (isOfAbandonedLaunchAttempt(download.launchAttempt(), "the ads answer")) return;
+    if (ZVLaunchAttempt::isAbandoned(download.launchAttempt(), "the ads answer")) return;
     platform::runOnMain([this] {
         deriveInterstitialFlag(*this);
         if (auto splash = splashViewController()) splash->downloadAdLogo();
@@ -238,13 +238,6 @@ ZVLaunchAttempt::Number Zelvo_IPadAppDelegate::beginLaunchAttempt(const char* wh
     return attempt;
 }
 
-bool Zelvo_IPadAppDelegate::isOfAbandonedLaunchAttempt(ZVLaunchAttempt::Number attempt, const std::string& what) {
-    if (!ZVLaunchAttempt::isAbandoned(attempt)) return false;
-    ZVLog("[APP_STATE] %s of launch attempt %llu ignored: attempt %llu has replaced it", what.c_str(),
-          static_cast<unsigned long long>(attempt), static_cast<unsigned long long>(ZVLaunchAttempt::current()));
-    return true;
-}
-
 void Zelvo_IPadAppDelegate::displayNetWorkErrorOnCleanRefresh() {
     if (bgFetch() || mIsCleanRefreshIsInFailedAlertDisplayed.exchange(true)) return;
     stopCurrentlyRunningProcess();
@@ -262,7 +255,7 @@ void Zelvo_IPadAppDelegate::displayNetWorkErrorOnCleanRefresh() {
               zvshell::cachedRelaunchesInARow(), delay);
         // A retry meanwhile has begun an attempt of its own: this relaunch is not its business.
         platform::MainLoop::main().postAfter(delay, [this, calledOff, attempt = ZVLaunchAttempt::current()] {
-            if (isOfAbandonedLaunchAttempt(attempt, "the relaunch from the cached content")) return;
+            if (ZVLaunchAttempt::isAbandoned(attempt, "the relaunch from the cached content")) return;
             if (!calledOff()) relaunchAppOnErrorInBackgroundRefresh();
         });
         return;
@@ -312,13 +305,13 @@ void Zelvo_IPadAppDelegate::relaunchAppOnErrorInBackgroundRefresh() {
     else ZVLog("[APP_STATE] a folder had no backup or did not come back from it; the backups left are kept");
     setLaunchedWithExistingCache(false);
     launchQueue()->async([self = sharedPointer(), attempt] {
-        if (isOfAbandonedLaunchAttempt(attempt, "the relaunch's settings request")) return;
+        if (ZVLaunchAttempt::isAbandoned(attempt, "the relaunch's settings request")) return;
         {
             const ZVLaunchAttempt::Scope scope(attempt);
             ZVDataSource::sharedPointer()->requestAppSettings();
         }
         platform::runOnMain([self, attempt] {
-            if (isOfAbandonedLaunchAttempt(attempt, "the relaunch from the cached content")) return;
+            if (ZVLaunchAttempt::isAbandoned(attempt, "the relaunch from the cached content")) return;
             auto nav = self->navController();
             if (!nav || dynamic_cast<ZLSplashViewController*>(nav->topViewController())) {
                 self->mHomePageTemplateDidLoad.store(false);

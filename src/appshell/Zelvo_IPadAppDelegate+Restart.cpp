@@ -128,7 +128,7 @@ void Zelvo_IPadAppDelegate::restartFromScratch(bool keepBackup) {
     source.setFilesToDownloadCount(0);
     std::weak_ptr<Zelvo_IPadAppDelegate> weak = sharedPointer();
     launchQueue()->async([weak, attempt] {
-        if (isOfAbandonedLaunchAttempt(attempt, "the restart's requests")) return;
+        if (ZVLaunchAttempt::isAbandoned(attempt, "the restart's requests")) return;
         {
             const ZVLaunchAttempt::Scope scope(attempt);
             // The queue's work holds the data source: a teardown meanwhile frees it only afterwards.
@@ -138,7 +138,7 @@ void Zelvo_IPadAppDelegate::restartFromScratch(bool keepBackup) {
         }
         platform::runOnMain([weak, attempt] {
             auto app = weak.lock();
-            if (!app || isOfAbandonedLaunchAttempt(attempt, "the restart's downloads")) return;
+            if (!app || ZVLaunchAttempt::isAbandoned(attempt, "the restart's downloads")) return;
             if (app->mIsCleanRefreshIsInFailedAlertDisplayed.load() || app->launchedWithExistingCache()) return;
             app->addRefreshedHomePage();
             app->setNeedToGetAllTemplate(app->needToFetchAllTemplate());
@@ -151,14 +151,14 @@ void Zelvo_IPadAppDelegate::requestPageFromStartingForBackGround() {
     setRefreshInProgress(true);
     std::weak_ptr<Zelvo_IPadAppDelegate> weak = sharedPointer();
     launchQueue()->async([weak, attempt = ZVLaunchAttempt::current()] {
-        if (isOfAbandonedLaunchAttempt(attempt, "the background restart's settings request")) return;
+        if (ZVLaunchAttempt::isAbandoned(attempt, "the background restart's settings request")) return;
         {
             const ZVLaunchAttempt::Scope scope(attempt);
             ZVDataSource::sharedPointer()->requestAppSettings();
         }
         platform::runOnMain([weak, attempt] {
             auto app = weak.lock();
-            if (!app || isOfAbandonedLaunchAttempt(attempt, "the background restart")) return;
+            if (!app || ZVLaunchAttempt::isAbandoned(attempt, "the background restart")) return;
             if (app->mIsCleanRefreshIsInFailedAlertDisplayed.load() || app->launchedWithExistingCache()) return;
             app->clearContentForRestart();
             ZVDataSourceManager::sharedInstance().setIsAppReloading(true);

@@ -524,7 +524,7 @@ bool keepOnDisk(Zelvo_IPadAppDelegate& app, int type, const std::string& templat
 }  // namespace
 
 void Zelvo_IPadAppDelegate::dataDownloadDidFinish(ZVDataDownloader& download) {
-    if (isOfAbandonedLaunchAttempt(download.launchAttempt(), "a template names answer")) return;
+    if (ZVLaunchAttempt::isAbandoned(download.launchAttempt(), "a template names answer")) return;
     // A failed names request ends here: the cached list and templates stay.
     if (download.error()) {
         designUpdateRun().answered(false, "the names list of kind " + std::to_string(download.templateType));
@@ -566,7 +566,7 @@ void Zelvo_IPadAppDelegate::dataDownloadDidFinish(ZVDataDownloader& download) {
 }
 
 void Zelvo_IPadAppDelegate::templateDidFinish(ZVTemplateDownloader& download) {
-    if (isOfAbandonedLaunchAttempt(download.launchAttempt(), "a template answer")) return;
+    if (ZVLaunchAttempt::isAbandoned(download.launchAttempt(), "a template answer")) return;
     const int type = download.templateType;
     const std::string what = "template \"" + download.templateName + "\" of kind " + std::to_string(type);
     if (download.error()) {
@@ -597,7 +597,7 @@ void Zelvo_IPadAppDelegate::templateDidFinish(ZVTemplateDownloader& download) {
 }
 
 void Zelvo_IPadAppDelegate::allTemplateDownloadDidFinish(ZVAllTemplateDownloader& download) {
-    if (isOfAbandonedLaunchAttempt(download.launchAttempt(), "the all-templates answer")) return;
+    if (ZVLaunchAttempt::isAbandoned(download.launchAttempt(), "the all-templates answer")) return;
     setNeedToGetAllTemplate(false);
     if (download.error()) {
         displayNetWorkErrorOnCleanRefresh();

@@ -557,9 +557,6 @@ public:
     // attempts still report is ignored from now on, and the flag of a failure alert that is not on
     // screen (raised by them for a cached relaunch that will not come now) is lowered.
     ZVLaunchAttempt::Number beginLaunchAttempt(const char* why);
-    // Whether `attempt` has been abandoned; the log then says that `what`, which belongs to it, is
-    // ignored.
-    static bool isOfAbandonedLaunchAttempt(ZVLaunchAttempt::Number attempt, const std::string& what);
 
     // Deletes the cached ads when the cache status marks them updated.
     void clearCachedAdData();

@@ -69,10 +69,7 @@ void displayNetWorkErrorOnCleanRefresh() {
         return;
     }
     platform::runOnMain([attempt = ZVLaunchAttempt::ofThisWork()] {
-        if (ZVLaunchAttempt::isAbandoned(attempt)) {
-            ZVLog("[NETWORK_STATE] a failure of an abandoned launch attempt is not shown");
-            return;
-        }
+        if (ZVLaunchAttempt::isAbandoned(attempt, "a network failure")) return;
         ZVAppDelegateCalls::callDisplayNetWorkErrorOnCleanRefresh();
     });
 }

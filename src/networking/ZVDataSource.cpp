@@ -322,9 +322,7 @@ void ZVDataSource::articlesDownloadDidFailForDownloader(const ZVOperation& downl
     updateFileDownloadedCount();
     // A download of a launch attempt that a retry has replaced (stopped by it, as a rule) is no
     // failure of the attempt now running.
-    if (ZVLaunchAttempt::isAbandoned(download.launchAttempt()))
-        ZVLog("[NETWORK_STATE] articles download of an abandoned launch attempt ended: %s", download.dataURL().c_str());
-    else
+    if (!ZVLaunchAttempt::isAbandoned(download.launchAttempt(), "an articles download's failure"))
         ZVAppDelegateCalls::callDisplayNetWorkErrorOnCleanRefresh();
     if (ZVShellSeam::bgFetch() && left <= 0) reportArticlesBatchToBackgroundFetch(true);
 }

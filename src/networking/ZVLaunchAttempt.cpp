@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+#include "platform/Log.h"
+
 namespace ZVLaunchAttempt {
 
 namespace {
@@ -22,7 +24,12 @@ Number ofThisWork() { return scoped ? scopedAttempt : current(); }
 
 bool isAbandoned(Number attempt) { return attempt != current(); }
 
-bool isThisWorkAbandoned() { return isAbandoned(ofThisWork()); }
+bool isAbandoned(Number attempt, const std::string& what) {
+    if (!isAbandoned(attempt)) return false;
+    ZVLog("[APP_STATE] %s of launch attempt %llu ignored: attempt %llu has replaced it", what.c_str(),
+          static_cast<unsigned long long>(attempt), static_cast<unsigned long long>(current()));
+    return true;
+}
 
 Scope::Scope(Number attempt) : previous_(scopedAttempt), hadPrevious_(scoped) {
     scoped = true;

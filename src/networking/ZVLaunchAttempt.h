@@ -4,10 +4,13 @@
 // from then on: what they report is logged and ignored, so that an answer of the attempt the user
 // has just given up on cannot raise an alert, stop the new attempt's downloads or change its flags.
 //
-// A download carries the attempt it was made in (ZVOperation::launchAttempt); work on a queue
-// thread says which attempt it runs for with a Scope. Any thread.
+// What an attempt reports is judged by the number of the attempt it belongs to, with one check
+// (isAbandoned with what it is): a download carries the number it was made in
+// (ZVOperation::launchAttempt), work on the launch queue carries it in a Scope (ofThisWork), and
+// what that work hands the main thread captures it there. Any thread.
 
 #include <cstdint>
+#include <string>
 
 namespace ZVLaunchAttempt {
 
@@ -21,8 +24,10 @@ Number begin();
 Number ofThisWork();
 // Whether `attempt` has been followed by another.
 bool isAbandoned(Number attempt);
-// Whether the calling thread works for an abandoned attempt.
-bool isThisWorkAbandoned();
+// The one check of what an attempt reports (an answer, a failure, work it queued): whether
+// `attempt` has been followed by another, in which case the log says that `what`, which belongs to
+// it, is ignored.
+bool isAbandoned(Number attempt, const std::string& what);
 
 // While it lives, the calling thread's work belongs to `attempt` (a launch request on the launch
 // queue, whose failures are reported from that thread).
