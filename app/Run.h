@@ -8,7 +8,7 @@ namespace app {
 
 // How long the end of a run waits for the work of its queues (transfers are stopped by then, so
 // only local work is left: a file being written, a page being drawn).
-constexpr double kShutdownBoundSeconds = 1.0;
+constexpr double kShutdownBoundSeconds = 0.5;
 
 // Removes the temporary files that writes of a killed earlier run left in the home folder (a
 // windowed run does it only once it knows no other reader uses the folder).
