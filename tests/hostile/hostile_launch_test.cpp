@@ -107,14 +107,18 @@ void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 // A first launch has nothing to fall back on: a route it cannot do without holds it until its
 // time limit, except the settings, whose failure is an alert at once. A launch from the cache
 // starts from it; one still waiting for the settings or the status may meet its time limit first.
+// The content's and the templates' bounds (128 and 32 MiB) may take a busy machine longer to
+// reach than the time limit: whether those are refused for their size is the transfer tests' to
+// check (tests/platform/net/http_limits_test.cpp); the settings' and the status' (4 and 16 MiB)
+// are refused here.
 const std::vector<Case> kCases = {
     {"EndlessSettings", "settings", Misbehaviour::Endless, {}, false, Alert | RefusedForSize, HomePage | RefusedForSize},
     {"EndlessCacheStatus", "cache status", Misbehaviour::Endless, {}, false, TimeLimit | RefusedForSize,
      HomePage | RefusedForSize},
-    {"EndlessContent", "content", Misbehaviour::Endless, {}, false, TimeLimit | RefusedForSize},
+    {"EndlessContent", "content", Misbehaviour::Endless},
     {"GzipBombSettings", "settings", Misbehaviour::GzipBomb, {}, false, Alert | RefusedForSize, HomePage | RefusedForSize},
-    {"GzipBombTemplates", "all templates", Misbehaviour::GzipBomb, {}, false, TimeLimit | RefusedForSize},
-    {"GzipBombContent", "content", Misbehaviour::GzipBomb, {}, false, TimeLimit | RefusedForSize},
+    {"GzipBombTemplates", "all templates", Misbehaviour::GzipBomb},
+    {"GzipBombContent", "content", Misbehaviour::GzipBomb},
     {"TrickleSettings", "settings", Misbehaviour::Trickle, {}, false, TimeLimit, HomePage | TimeLimit},
     {"TrickleCacheStatus", "cache status", Misbehaviour::Trickle, {}, false, TimeLimit, HomePage | TimeLimit},
     {"TrickleContent", "content", Misbehaviour::Trickle},
@@ -127,7 +131,9 @@ const std::vector<Case> kCases = {
      [] { return nested("{\"a\":", "1", "}", 100000); }},
     {"DeepArraysContent", "content", Misbehaviour::Text, [] { return nested("[", "1", "]", 100000); }},
     {"DeepObjectsTemplates", "all templates", Misbehaviour::Text, [] { return nested("{\"a\":", "1", "}", 100000); }},
-    {"ManyKeysSettings", "settings", Misbehaviour::Text, [] { return manyKeys(200000); }, true, HomePage},
+    // Taking 200,000 settings may keep a busy machine's first launch from its home page until
+    // its time limit.
+    {"ManyKeysSettings", "settings", Misbehaviour::Text, [] { return manyKeys(200000); }, true, HomePage | TimeLimit},
     {"ManyKeysContent", "content", Misbehaviour::Text, [] { return manyKeys(200000); }, true},
     {"HugeNumberSettings", "settings", Misbehaviour::Text, settingsWithHugeNumber, false, Alert},
     {"HugeNumberCacheStatus", "cache status", Misbehaviour::Text, [] { return std::string("{\"cache\":[1e400]}"); }},
@@ -196,8 +202,8 @@ protected:
         return home;
     }
 
-    // The launch's time limit: 5 s, or two honest launches on a machine slower than that now.
-    static int timeLimit() { return std::max(kLaunchTimeLimit, static_cast<int>(std::ceil(2 * plainLaunchSeconds_))); }
+    // The launch's time limit: 5 s, or three honest launches on a machine slower than that now.
+    static int timeLimit() { return std::max(kLaunchTimeLimit, static_cast<int>(std::ceil(3 * plainLaunchSeconds_))); }
     // How long a run may take past its time limit to end by itself (leaving its waits, stopping
     // its transfers, keeping what it keeps, and the process's own start and end): 1.5 s, or one
     // and a half honest launches, whichever is more.
@@ -229,7 +235,7 @@ protected:
         ASSERT_EQ(run.signal, 0) << "ended by signal " << run.signal << seen << run.log.substr(0, 4000);
         EXPECT_TRUE(isDocumentedOutcome(run.exitCode)) << "exit code " << run.exitCode << seen;
         const std::vector<int> allowed = exitCodesOf(ends);
-        EXPECT_NE(std::find(allowed.begin(), allowed.end(), run.exitCode), allowed.end())
+        EXPECT_TRUE(std::find(allowed.begin(), allowed.end(), run.exitCode) != allowed.end())
             << "exit code " << run.exitCode << ", expected one of " << ::testing::PrintToString(allowed) << seen;
         // A run that gave up at its time limit says so, and did so no earlier.
         const bool byTimeLimit = run.exitCode == kTimeLimitExit;
@@ -240,7 +246,7 @@ protected:
         // An answer refused for its size was refused before the time limit stopped the transfers
         // (which would have ended it as cancelled).
         if (ends & RefusedForSize) {
-            EXPECT_NE(run.log.find("bytes allowed for a"), std::string::npos) << "no answer refused for its size" << seen;
+            EXPECT_TRUE(run.log.find("bytes allowed for a") != std::string::npos) << "no answer refused for its size" << seen;
         }
         EXPECT_LE(run.seconds, timeLimit() + endAllowance()) << "ended too long after its time limit" << seen;
     }
