@@ -31,6 +31,7 @@
 #include "HeadlessRun.h"
 #include "LaunchProgress.h"
 #include "Run.h"
+#include "RunTimeLimit.h"
 #include "accounts/ZVAppListScreen.h"
 #include "accounts/ZVViewerAccount.h"
 #include "appshell/Zelvo_IPadAppDelegate.h"
@@ -820,12 +821,8 @@ int runHeadless(const Options& options) {
         if (!outcome) outcome = judge.judge();
         if (outcome && outcome->code != HeadlessExit::HomePagePushed) platform::abandonMainThreadWaits();
     });
-    // The time limit holds also over a wait of the main thread for a transfer: at the limit every
-    // such wait is left and every transfer stops.
-    auto limit = loop->scheduleTimer(options.timeLimit, false, [](platform::Timer&) {
-        platform::abandonMainThreadWaits();
-        platform::stopAllTransfers();
-    });
+    // The time limit holds also over a wait of the main thread for a worker or a transfer.
+    auto limit = scheduleTimeLimit(*loop, options.timeLimit);
     const bool ended = loop->runUntil(
         [&] {
             if (!outcome && platform::isTerminationRequested()) outcome = terminated();

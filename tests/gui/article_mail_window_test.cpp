@@ -53,7 +53,7 @@ TEST_F(ArticleMailWindowTest, TheArticlesEmailLinkComposesTheMailAndOpenInMailPr
     EXPECT_NE(message.body.find(": from the Harbour Gazette.</p>"), std::string::npos) << message.body;
 
     GtkWindow* dialog = host_->mailComposerPresenter().dialogFor(*composer);
-    const std::string path = std::string(ZV_BINARY_DIR) + "/article_mail_window.png";
+    const std::string path = webtest::outputPath("article_mail_window.png");
     EXPECT_TRUE(spinUntil(
         [&] { return gui::waitForFrames(GTK_WIDGET(dialog), 2, 2) && !gui::saveScreenshot(GTK_WIDGET(dialog), path); }, 10));
 

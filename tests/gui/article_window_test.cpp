@@ -51,7 +51,7 @@ TEST_F(ArticleWindowTest, AClickOnAListsArticleOpensItAndADragShowsTheNextArticl
     // The window names the article shown, not the one before it (still beside it in the pager).
     const std::string next = shownTitle();
     EXPECT_TRUE(spinUntil([&] { return host_->title().find(next) != std::string::npos; }, 10)) << host_->title();
-    const std::string path = std::string(ZV_BINARY_DIR) + "/article-window.png";
+    const std::string path = webtest::outputPath("article-window.png");
     ASSERT_TRUE(spinUntil([&] { host_->sync(); return gui::waitForFrames(host_->contentWidget(), 2, 2) && !host_->saveScreenshot(path); }, 10));
 }
 
@@ -68,7 +68,7 @@ TEST_F(ArticleWindowTest, ARelatedLinkOfTheSameListJumpsThroughThePager) {
         << "the link did not jump within the list";
     EXPECT_EQ(topScreen(), article) << "no new screen";
     ASSERT_TRUE(spinUntil([&] { return !shownTitle().empty() && shownTitle() != first; }, 10)) << "the page on screen is the related one";
-    const std::string path = std::string(ZV_BINARY_DIR) + "/article-related-window.png";
+    const std::string path = webtest::outputPath("article-related-window.png");
     ASSERT_TRUE(spinUntil([&] { host_->sync(); return gui::waitForFrames(host_->contentWidget(), 2, 2) && !host_->saveScreenshot(path); }, 10));
 }
 
@@ -89,7 +89,7 @@ TEST_F(ArticleWindowTest, TheArticlesDocumentLinkKeepsThePdfShowingItsPercentage
         EXPECT_TRUE(text.empty() || text.rfind("Downloading ", 0) == 0 || text == "Kept on this device (100 %)") << text;
     ASSERT_TRUE(clickElement(pointer, "#doc-list"));
     ASSERT_TRUE(spinUntil([&] { return status() == "Kept: annual-report.pdf (succeeded)"; }, 10)) << status();
-    const std::string path = std::string(ZV_BINARY_DIR) + "/article-document-window.png";
+    const std::string path = webtest::outputPath("article-document-window.png");
     ASSERT_TRUE(spinUntil([&] { host_->sync(); return gui::waitForFrames(host_->contentWidget(), 2, 2) && !host_->saveScreenshot(path); }, 10));
 }
 

@@ -43,7 +43,7 @@ protected:
     // The window's picture, taken once the list's page shows in it; the masthead's blues at its
     // top tell the list template (drawn with its style sheet) from a blank or white window.
     void expectListDrawn(const std::string& name) {
-        const std::string path = std::string(ZV_BINARY_DIR) + "/" + name;
+        const std::string path = webtest::outputPath(name);
         std::optional<viewtest::Picture> picture;
         int left = 0, top = 0, width = 0;
         spinUntil(

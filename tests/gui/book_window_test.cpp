@@ -56,7 +56,7 @@ TEST_F(BookWindowTest, ABookMadeFromTheSampleArticleOpensInTheBookScreen) {
     ASSERT_TRUE(spinUntil([&] { return text("book-title") == "Reading list"; }, 10)) << text("book-title");
     EXPECT_EQ(script("document.querySelectorAll('#articles .row').length"), "1");
     imagesArrived();
-    const std::string path = std::string(ZV_BINARY_DIR) + "/book-window.png";
+    const std::string path = webtest::outputPath("book-window.png");
     ASSERT_TRUE(spinUntil([&] { host_->sync(); return gui::waitForFrames(host_->contentWidget(), 2, 2) && !host_->saveScreenshot(path); }, 10));
 }
 

@@ -74,7 +74,7 @@ TEST_F(ComposeSheetWindowTest, TheDialogShowsThePostAndPostKeepsIt) {
     ASSERT_TRUE(GTK_IS_LABEL(thumbnails[1]));
     EXPECT_STREQ(gtk_label_get_text(GTK_LABEL(thumbnails[1])), "picture 640 × 480");
 
-    const std::string path = std::string(ZV_BINARY_DIR) + "/compose_sheet_window.png";
+    const std::string path = webtest::outputPath("compose_sheet_window.png");
     ASSERT_TRUE(viewtest::spinUntil(
         [&] { return gui::waitForFrames(GTK_WIDGET(dialog), 2, 2) && !gui::saveScreenshot(GTK_WIDGET(dialog), path); }, 10));
 

@@ -208,7 +208,7 @@ TEST_F(DocumentPreviewWindowTest, ASamplePageRendersToAPdfOfThePaperAskedThrough
     };
     for (const Case& c : {Case{"portrait", {595, 842}}, Case{"landscape", {842, 595}}}) {
         SCOPED_TRACE(c.name);
-        const std::string path = std::string(ZV_BINARY_DIR) + "/page-to-pdf-" + c.name + ".pdf";
+        const std::string path = webtest::outputPath(std::string("page-to-pdf-") + c.name + ".pdf");
         platform::removePath(path);
         Reports reports;
         auto converter = NDHTMLtoPDF::createPDFWithURL(platform::Url(server->domainURL() + "shared-page"), path, &reports,

@@ -92,11 +92,14 @@ public:
             moveTo(x + 1, y, 0.01);
             moveTo(x, y, 0.01);
         }
-        for (unsigned m : held) send([&](void* d) { key_(d, m, 1, 0); }, 0.01);
-        send([&](void* d) { key_(d, code, 1, 0); }, 0.01);
-        send([&](void* d) { key_(d, code, 0, 0); }, 0.01);
-        for (auto m = held.rbegin(); m != held.rend(); ++m) send([&](void* d) { key_(d, *m, 0, 0); }, 0.01);
-        viewtest::spinFor(settle);
+        // Pressed and let go in one go: a busy machine may turn the loop for longer than the
+        // server's autorepeat delay between the two, and the server then repeats the key.
+        send([&](void* d) {
+            for (unsigned m : held) key_(d, m, 1, 0);
+            key_(d, code, 1, 0);
+            key_(d, code, 0, 0);
+            for (auto m = held.rbegin(); m != held.rend(); ++m) key_(d, *m, 0, 0);
+        }, settle);
         return true;
     }
 

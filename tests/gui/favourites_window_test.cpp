@@ -66,7 +66,7 @@ TEST_F(FavouritesWindowTest, AStarredArticleShowsInTheFavouritesScreen) {
         << pageValue("(function(){var h=document.documentElement.outerHTML;var i=h.indexOf(\"renderFavourites(\");return h.substring(i, i+600);})()");
     EXPECT_NE(pageValue("document.getElementById('favourites').textContent").find(title), std::string::npos);
 
-    const std::string path = std::string(ZV_BINARY_DIR) + "/favourites-window.png";
+    const std::string path = webtest::outputPath("favourites-window.png");
     ASSERT_TRUE(spinUntil(
         [&] {
             host_->sync();

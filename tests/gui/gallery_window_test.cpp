@@ -240,6 +240,12 @@ TEST_F(GalleryWindowTest, AGalleryWithoutSharingClosesByItsButtonAndByEscape) {
 
     ASSERT_TRUE(clickInArticleWhenSettled(pointer, "#photos-link"));
     ASSERT_TRUE(spinUntil([&] { return gallery() != nullptr; }, 30)) << "the gallery did not open again";
+    // The key goes to the window under the pointer: it rests on the gallery again, not where the
+    // article's link was.
+    ASSERT_TRUE(spinUntil([&] {
+        return gallery() && pointer.screenPoint(host_->widgetForView(&gallery()->view()), {bounds.midX(), bounds.midY()}, x, y);
+    }, 10)) << "the gallery is not on screen";
+    pointer.moveTo(x, y);
     ASSERT_TRUE(pointer.key("Escape"));
     ASSERT_TRUE(spinUntil([&] { return top() == article; }, 15)) << "Escape did not close the gallery";
 }

@@ -129,6 +129,9 @@ struct Screen {
         start();
         return spinWebViewUntil([&] { return delegate.finished > before; });
     }
+    // Loads a page of its own and waits for its finish: the engine reports a view's loads in
+    // order, so whatever an earlier load had still to report has been reported by then.
+    bool settle() { return load("<html><body>settled</body></html>"); }
 };
 
 const char* kPingPage = R"(<!DOCTYPE html>
@@ -356,7 +359,7 @@ TEST(GtkWebView, PageBridgeCallIsRefusedAnsweredAndShown) {
     EXPECT_TRUE(screen.delegate.failures.empty());
     EXPECT_EQ(screen.webView->request().url.absoluteString(), "http://127.0.0.1/");
 
-    const std::string path = std::string(ZV_BINARY_DIR) + "/gui-roundtrip.png";
+    const std::string path = webtest::outputPath("gui-roundtrip.png");
     std::remove(path.c_str());
     auto error = screen.host->saveScreenshot(path);
     ASSERT_FALSE(error) << error->localizedDescription();
@@ -571,12 +574,13 @@ TEST(GtkWebView, RefusedProgramLoadLeavesThePageAlone) {
     int started = screen.delegate.started;
     screen.webView->loadHTMLString("<html><body>second</body></html>", platform::Url("http://127.0.0.1/refused"));
     ASSERT_TRUE(spinWebViewUntil([&] { return screen.delegate.askFor("http://127.0.0.1/refused") != nullptr; }));
-    EXPECT_FALSE(spinWebViewUntil([&] { return screen.delegate.started > started; }, 0.5));
     EXPECT_EQ(screen.webView->stringByEvaluatingJavaScript("document.body.textContent"), "first");
     EXPECT_FALSE(screen.webView->isLoading());
-    // A reload shows the page that stayed, not the one refused.
+    // A reload shows the page that stayed, not the one refused; it is the only load started since
+    // (the engine reports a view's loads in order: the refused one would have started before it).
     ASSERT_TRUE(screen.waitForFinish([&] { screen.webView->reload(); }));
     EXPECT_EQ(screen.webView->stringByEvaluatingJavaScript("document.body.textContent"), "first");
+    EXPECT_EQ(screen.delegate.started, started + 1);
 }
 
 // ---- load reports --------------------------------------------------------------------------
@@ -606,13 +610,13 @@ TEST(GtkWebView, LoadsOverHttpReportStartFinishAndFailure) {
     const std::string closed = "http://127.0.0.1:" + std::to_string(closedPort()) + "/";
     screen.webView->loadRequest(UrlRequest::withString(closed));
     ASSERT_TRUE(spinWebViewUntil([&] { return !screen.delegate.failures.empty(); }));
-    spinWebViewUntil([] { return false; }, 0.3);
-    EXPECT_EQ(screen.delegate.finished, 3);
+    EXPECT_TRUE(spinWebViewUntil([&] { return !screen.webView->isLoading(); }));
+    ASSERT_TRUE(screen.settle());
+    EXPECT_EQ(screen.delegate.finished, 4);  // the three pages and the settling one
     ASSERT_EQ(screen.delegate.failures.size(), 1u);
     EXPECT_EQ(screen.delegate.failures[0].domain, platform::kURLErrorDomain);
     EXPECT_EQ(screen.delegate.failures[0].code, platform::URLErrorCannotConnectToHost);
     EXPECT_EQ(platform::textForKey(screen.delegate.failures[0].userInfo, "NSErrorFailingURLStringKey"), closed);
-    EXPECT_FALSE(screen.webView->isLoading());
 }
 
 TEST(GtkWebView, StoppedLoadIsReportedCancelledOnce) {
@@ -623,11 +627,12 @@ TEST(GtkWebView, StoppedLoadIsReportedCancelledOnce) {
     ASSERT_TRUE(spinWebViewUntil([&] { return screen.delegate.started == 1; }));
     ASSERT_TRUE(screen.webView->isLoading());
     screen.webView->stopLoading();
-    spinWebViewUntil([] { return false; }, 0.5);
+    ASSERT_TRUE(spinWebViewUntil([&] { return !screen.delegate.failures.empty(); }));
+    EXPECT_FALSE(screen.webView->isLoading());
+    ASSERT_TRUE(screen.settle());
     ASSERT_EQ(screen.delegate.failures.size(), 1u);
     EXPECT_EQ(screen.delegate.failures[0].code, platform::URLErrorCancelled);
-    EXPECT_EQ(screen.delegate.finished, 0);
-    EXPECT_FALSE(screen.webView->isLoading());
+    EXPECT_EQ(screen.delegate.finished, 1);  // only the settling page
 }
 
 TEST(GtkWebView, AServersRedirectIsPutToTheDelegateWhichMayStopIt) {
@@ -649,14 +654,16 @@ TEST(GtkWebView, AServersRedirectIsPutToTheDelegateWhichMayStopIt) {
     const int finished = screen.delegate.finished;
     screen.webView->loadRequest(UrlRequest::withString(server.url("/moved2")));
     ASSERT_TRUE(spinWebViewUntil([&] { return screen.delegate.askFor(server.url("/page2?code=c")) != nullptr; }));
-    spinWebViewUntil([] { return false; }, 0.5);
+    ASSERT_TRUE(spinWebViewUntil([&] { return !screen.delegate.failures.empty(); })) << "the refused load was not reported";
     EXPECT_EQ(screen.delegate.finished, finished);
+    EXPECT_EQ(screen.webView->stringByEvaluatingJavaScript("document.body.textContent"), "page1");
+    ASSERT_TRUE(screen.settle());
+    EXPECT_EQ(screen.delegate.finished, finished + 1);  // only the settling page
     std::string reported;
     for (const auto& failure : screen.delegate.failures)
         reported += failure.domain + " " + std::to_string(failure.code) + " " + failure.localizedDescription() + "; ";
     ASSERT_EQ(screen.delegate.failures.size(), 1u) << reported;
     EXPECT_EQ(screen.delegate.failures[0].code, platform::URLErrorCancelled);
-    EXPECT_EQ(screen.webView->stringByEvaluatingJavaScript("document.body.textContent"), "page1");
 }
 
 // ---- bridge guard ----------------------------------------------------------------------------
@@ -682,7 +689,7 @@ TEST(GtkWebView, OnlyThePagesMainFrameReachesTheBridge) {
     const std::string html = pageBesideForeignFrames({{server.url("/foreign"), "frame"},
                                                       {server.url("/foreign-quiet"), "quiet"},
                                                       {dataUrl(foreignFrame("", "data")), "data"}});
-    const std::string folder = std::string(ZV_BINARY_DIR) + "/gui-frame-guard";
+    const std::string folder = webtest::outputPath("gui-frame-guard");
     std::filesystem::create_directories(folder);
     std::ofstream(folder + "/page.html") << html;
 
@@ -705,8 +712,11 @@ TEST(GtkWebView, OnlyThePagesMainFrameReachesTheBridge) {
         c.load(*screen.webView);
         ASSERT_TRUE(spinWebViewUntil([&] { return screen.delegate.askFor("http://appsurl/last") != nullptr; }, 20))
             << "the page's commands stopped after " << testing::PrintToString(screen.delegate.askedUrls("http://appsurl/"));
-        // The frames' last tries get their answer too.
-        spinWebViewUntil([] { return false; }, 0.3);
+        // The frames' tries were all made before they said they were done; their refusals are
+        // logged as the engine puts them to the view.
+        EXPECT_TRUE(spinWebViewUntil([&] {
+            return log.contains("refused: ") && log.contains("http://appsurl/reset") && log.contains("http://appsurl/deviceinfo");
+        })) << "no refusal logged";
 
         std::vector<std::pair<std::string, NavigationType>> commands;
         for (const auto& ask : screen.delegate.asks) {
@@ -724,7 +734,6 @@ TEST(GtkWebView, OnlyThePagesMainFrameReachesTheBridge) {
         // Nothing the frames started was put to the delegate as the page's.
         for (const auto& ask : screen.delegate.asks)
             EXPECT_EQ(ask.url.find("from=frame"), std::string::npos) << ask.url;
-        EXPECT_TRUE(log.contains("refused: ") && log.contains("http://appsurl/reset")) << "no refusal logged";
         EXPECT_TRUE(log.contains("http://appsurl/deviceinfo")) << "the frame's link was not refused with a log line";
         EXPECT_TRUE(screen.delegate.failures.empty());
     }
@@ -885,7 +894,7 @@ TEST(GtkWindowHost, MirrorsTheViewTree) {
     EXPECT_EQ(gtk_widget_get_next_sibling(redWidget), greenWidget);
     EXPECT_FALSE(gtk_widget_get_visible(host.widgetForView(hidden.get())));
 
-    const std::string path = std::string(ZV_BINARY_DIR) + "/gui-mirror.png";
+    const std::string path = webtest::outputPath("gui-mirror.png");
     ASSERT_FALSE(host.saveScreenshot(path));
     EXPECT_EQ(pixelAt(path, 15, 15), 0xff0000u);   // red alone
     EXPECT_EQ(pixelAt(path, 45, 45), 0x00ff00u);   // green drawn over red
@@ -922,7 +931,7 @@ TEST(GtkWindowHost, ScreenshotOfAWindowNotShownIsAnError) {
     REQUIRE_DISPLAY();
     auto window = std::make_shared<platform::Window>(Rect(0, 0, 100, 100));
     GtkWindowHost host(window);
-    auto error = host.saveScreenshot(std::string(ZV_BINARY_DIR) + "/gui-unshown.png", 0.2);
+    auto error = host.saveScreenshot(webtest::outputPath("gui-unshown.png"), 0.2);
     ASSERT_TRUE(error);
     EXPECT_EQ(error->domain, gui::kGuiErrorDomain);
     EXPECT_EQ(error->code, gui::GuiErrorNotShown);

@@ -112,7 +112,7 @@ TEST_F(HomeWindowTest, PicturesAHeadlessFirstRunPreloadedShowWithTheServerStoppe
         30))
         << "the list was not pushed";
     ASSERT_TRUE(spinUntil([this] { return allImagesShown(); }, 20)) << "pictures of the list are missing";
-    const std::string path = std::string(ZV_BINARY_DIR) + "/list-window-preloaded.png";
+    const std::string path = webtest::outputPath("list-window-preloaded.png");
     ASSERT_TRUE(spinUntil([&] { host_->sync(); return gui::waitForFrames(host_->contentWidget(), 2, 2) && !host_->saveScreenshot(path); }, 10));
 }
 

@@ -70,7 +70,7 @@ TEST_F(MovieWindow, TheClipPlaysOnScreenToItsEnd) {
 }
 
 TEST_F(MovieWindow, AFileThatIsNoMovieFailsOnce) {
-    const std::string bogus = std::string(ZV_BINARY_DIR) + "/not-a-movie.mp4";
+    const std::string bogus = webtest::outputPath("not-a-movie.mp4");
     ASSERT_TRUE(platform::writeFileAtomically(bogus, std::string(4096, 'x')));
     play(platform::Url::fileUrlWithPath(bogus).absoluteString());
     ASSERT_TRUE(viewtest::spinUntil([&] { return ends > 0; }, 15));

@@ -84,7 +84,7 @@ protected:
     }
 
     void keepPicture(const std::string& name) {
-        const std::string path = std::string(ZV_BINARY_DIR) + "/" + name;
+        const std::string path = webtest::outputPath(name);
         host_->sync();
         gui::waitForFrames(host_->contentWidget(), 2, 2);
         EXPECT_FALSE(host_->saveScreenshot(path)) << "no picture of the window";
@@ -173,7 +173,7 @@ TEST_F(PagerWindowTest, AFlipDragOverTheHomePageDrawsTheLeafWhileItIsHeld) {
     ASSERT_TRUE(gui::waitForFrames(toplevel, 2, 5));
     const auto before = screen.window(toplevel);
     ASSERT_TRUE(before);
-    viewtest::ScreenGrab::save(*before, std::string(ZV_BINARY_DIR) + "/flip-home-before.png");
+    viewtest::ScreenGrab::save(*before, webtest::outputPath("flip-home-before.png"));
 
     // Each frame the window draws once it shows the lift (the page the drag started on is
     // transparent there), as the X server has it.
@@ -201,7 +201,7 @@ TEST_F(PagerWindowTest, AFlipDragOverTheHomePageDrawsTheLeafWhileItIsHeld) {
     ASSERT_TRUE(spinUntil([&] { return flipper->flipAnimationLayer() != nullptr; }, 10)) << "the drag did not lift a leaf";
     ASSERT_TRUE(spinUntil([&] { gtk_widget_queue_draw(toplevel); return held.size() >= 3; }, 10)) << "the window drew no frame of the lift";
     afterPaint.disconnect();
-    viewtest::ScreenGrab::save(held.front(), std::string(ZV_BINARY_DIR) + "/flip-home-held.png");
+    viewtest::ScreenGrab::save(held.front(), webtest::outputPath("flip-home-held.png"));
 
     // The strip at the right edge of the page shows the page coming in, not the page shown.
     const auto from = viewtest::ScreenGrab::inWindow(web->widget(), {width * 0.9, height * 0.3});

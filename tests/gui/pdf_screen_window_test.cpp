@@ -241,7 +241,7 @@ TEST_F(PdfScreenWindowTest, ASharedArticleOpensAsAPdfThatPrintsToAFileAndDoneGoe
     GtkPrintUnixDialog* dialog = nullptr;
     ASSERT_TRUE(spinUntil([&] { return (dialog = host_->printPresenter().dialogFor(*controller)) != nullptr; }, 5));
     auto settings = gui::GObjectPtr<GtkPrintSettings>::adopt(gtk_print_unix_dialog_get_settings(dialog));
-    const std::string out = std::string(ZV_BINARY_DIR) + "/pdf-screen-printed.pdf";
+    const std::string out = webtest::outputPath("pdf-screen-printed.pdf");
     std::filesystem::remove(out);
     gtk_print_settings_set_printer(settings.get(), "Print to File");
     gchar* uri = g_filename_to_uri(out.c_str(), nullptr, nullptr);

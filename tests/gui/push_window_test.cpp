@@ -216,7 +216,7 @@ TEST_F(PushWindowTest, WhileTheWindowIsInUseANotificationShowsAsTheBanner) {
     ASSERT_TRUE(spinUntil([this] { return pageValue("document.getElementById('notification-count').textContent") == "1 new"; }, 10))
         << pageValue("document.getElementById('notification-count').textContent");
 
-    const std::string path = std::string(ZV_BINARY_DIR) + "/push-banner-window.png";
+    const std::string path = webtest::outputPath("push-banner-window.png");
     ASSERT_TRUE(spinUntil([&] { host_->sync(); return gui::waitForFrames(host_->contentWidget(), 2, 2) && !host_->saveScreenshot(path); }, 10));
     const auto picture = viewtest::Picture::load(path);
     ASSERT_TRUE(picture);

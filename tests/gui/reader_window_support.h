@@ -162,7 +162,7 @@ protected:
 
     // A picture of the window once it has drawn (kept in the build folder as `name`), loaded.
     std::optional<viewtest::Picture> picture(const std::string& name) {
-        const std::string path = std::string(ZV_BINARY_DIR) + "/" + name;
+        const std::string path = webtest::outputPath(name);
         if (!spinUntil([&] { host_->sync(); return gui::waitForFrames(host_->contentWidget(), 2, 2) && !host_->saveScreenshot(path); }, 10))
             return std::nullopt;
         return viewtest::Picture::load(path);
@@ -287,7 +287,7 @@ protected:
     std::optional<viewtest::Picture> pictureOfWindow(const std::string& name,
                                                      const std::function<bool(const viewtest::Picture&)>& ready = nullptr,
                                                      double seconds = 10) {
-        const std::string path = std::string(ZV_BINARY_DIR) + "/" + name;
+        const std::string path = webtest::outputPath(name);
         std::optional<viewtest::Picture> picture;
         spinUntil(
             [&] {
@@ -354,7 +354,7 @@ protected:
     // A picture of the home page's web view; checks that it is the home template, drawn with its
     // style sheet, its masthead image and the category pictures.
     void expectHomePageDrawn(const std::string& name) {
-        const std::string path = std::string(ZV_BINARY_DIR) + "/" + name;
+        const std::string path = webtest::outputPath(name);
         // Images decode and paint a moment after the load has finished.
         ASSERT_TRUE(spinUntil([this] { return allImagesShown(); }, 20)) << "images of the home page are missing";
         // The window mirrors the screens on a later loop turn and the engine paints a moment after

@@ -32,7 +32,7 @@ protected:
     }
 
     std::optional<viewtest::Picture> picture(const std::string& name) {
-        const std::string path = std::string(ZV_BINARY_DIR) + "/" + name;
+        const std::string path = webtest::outputPath(name);
         if (!gui::waitForFrames(host_->contentWidget(), 2, 5) || host_->saveScreenshot(path)) return std::nullopt;
         return viewtest::Picture::load(path);
     }

@@ -87,7 +87,7 @@ TEST_F(ShareSheetWindowTest, TheDialogShowsTheTargetsAndCopyReachesTheClipboard)
         EXPECT_NE(host.shareSheetPresenter().buttonFor(*shown, *type), nullptr) << *type;
     EXPECT_NE(host.shareSheetPresenter().buttonFor(*shown, "com.zelvo.Print"), nullptr);
 
-    const std::string path = std::string(ZV_BINARY_DIR) + "/share_sheet_window.png";
+    const std::string path = webtest::outputPath("share_sheet_window.png");
     ASSERT_TRUE(viewtest::spinUntil(
         [&] { return gui::waitForFrames(GTK_WIDGET(dialog), 2, 2) && !gui::saveScreenshot(GTK_WIDGET(dialog), path); }, 10));
     auto picture = viewtest::Picture::load(path);

@@ -41,7 +41,7 @@ TEST_F(ToolbarsWindowTest, TheHomePageShowsBetweenItsToolbars) {
         10))
         << "the top toolbar shows its search box";
 
-    const std::string path = std::string(ZV_BINARY_DIR) + "/toolbars-window.png";
+    const std::string path = webtest::outputPath("toolbars-window.png");
     host_->sync();
     ASSERT_TRUE(gui::waitForFrames(host_->contentWidget(), 2, 2));
     const auto failed = host_->saveScreenshot(path);

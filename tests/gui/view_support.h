@@ -109,7 +109,7 @@ struct WindowTest : ::testing::Test {
         platform::Animations::setEnabled(true);
     }
     ~WindowTest() override { platform::AlertView::resetForTesting(); }
-    std::string picturePath(const std::string& name) const { return std::string(ZV_BINARY_DIR) + "/" + name + ".png"; }
+    std::string picturePath(const std::string& name) const { return webtest::outputPath(name + ".png"); }
 };
 
 // A window on the display with a plain white root screen and no status bar; `add` puts views on

@@ -71,7 +71,7 @@ TEST_F(WebPagesTest, StyleSheetAndImageComeFromTheCacheWithTheServerStopped) {
         return screen.webView->stringByEvaluatingJavaScript("document.getElementById('pic').naturalWidth") == "16";
     }));
 
-    const std::string path = std::string(ZV_BINARY_DIR) + "/web-pages-from-cache.png";
+    const std::string path = webtest::outputPath("web-pages-from-cache.png");
     ASSERT_FALSE(screen.host->saveScreenshot(path));
     auto picture = viewtest::Picture::load(path);
     ASSERT_TRUE(picture);

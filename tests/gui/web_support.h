@@ -13,6 +13,8 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -27,6 +29,34 @@
 #include "platform/ui/Window.h"
 
 namespace webtest {
+
+// The folder of one run of the window tests: its screenshots and the other files it writes, apart
+// from those of other runs of the same build. scripts/test names one for its whole run
+// (ZV_TEST_OUTPUT); a test program started by hand makes its own under the build folder's
+// "test-output" (and hands it on to the programs it starts, death tests included).
+inline const std::string& outputFolder() {
+    static const std::string folder = [] {
+        std::string path;
+        if (const char* given = std::getenv("ZV_TEST_OUTPUT"); given && *given) {
+            path = given;
+        } else {
+            const std::time_t now = std::time(nullptr);
+            std::tm local{};
+            localtime_r(&now, &local);
+            char stamp[32];
+            std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+            path = std::string(ZV_BINARY_DIR) + "/test-output/" + stamp + "-" + std::to_string(::getpid());
+            setenv("ZV_TEST_OUTPUT", path.c_str(), 0);
+        }
+        std::error_code error;
+        std::filesystem::create_directories(path, error);
+        return path;
+    }();
+    return folder;
+}
+
+// Where the run keeps the file `name`.
+inline std::string outputPath(const std::string& name) { return outputFolder() + "/" + name; }
 
 // Opens the display once for the whole run (software drawing: Xvfb has no GPU).
 inline bool displayReady() {

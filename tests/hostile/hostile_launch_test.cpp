@@ -4,11 +4,15 @@
 // beyond any double, a NUL inside a template name, and content and templates made to break out
 // of the page. The reader runs as a child process with 2 GiB of address space; every launch must
 // end by itself in one of its documented exit codes within its time limit, and a launch that
-// starts from a cache must leave that cache exactly as it was.
+// starts from a cache must leave that cache exactly as it was. Each run must end for the reason the
+// route gives it (its time limit, or an answer refused for its size) in that order; the time it
+// may take is scaled by what an honest launch takes on the same machine in the same run, so that
+// a busy machine stretches both alike.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -30,13 +34,27 @@ using hostile::HostileRoute;
 using hostile::Misbehaviour;
 
 const std::string kLaunchReaderProgram = std::string(ZV_BINARY_DIR) + "/zelvo-reader";
-// The launch's own bound; the child is killed if it outlives it by this margin.
+// The launch's own bound on a machine that launches honestly within a third of it.
 constexpr int kLaunchTimeLimit = 5;
-constexpr double kMargin = 4 + hostile::kSanitizerSeconds;
 
 // README: 0 home page, 3 slow-network alert, 5 no server and nothing cached, 6 time limit,
 // 7 network-error alert. (1 and 2 are the program's own failures, 4 the sign-in page.)
 const std::vector<int> kLaunchOutcomes = {0, 3, 5, 6, 7};
+constexpr int kTimeLimitExit = 6;
+
+bool isDocumentedOutcome(int exitCode) {
+    return std::find(kLaunchOutcomes.begin(), kLaunchOutcomes.end(), exitCode) != kLaunchOutcomes.end();
+}
+
+// How a launch against a misbehaving route may end (one or more of the first three), and whether
+// an answer was refused for its size on the way: before the time limit, which would have stopped
+// it as cancelled instead.
+enum Ends : unsigned {
+    HomePage = 1,       // 0: from what the route answered, or from the cache
+    Alert = 2,          // 3 or 7: the launch cannot go on and says so
+    TimeLimit = 4,      // 6: the route holds the launch until its time limit, and no longer
+    RefusedForSize = 8,
+};
 
 std::string routeOf(const std::string& what) {
     const std::string net = zvtest::samplePublication().netId;
@@ -79,37 +97,58 @@ struct Case {
     // The answer is well-formed, only large or odd: the reader may keep it (and must still reach
     // the home page from its cache). Any other answer must change nothing the cache holds.
     bool wellFormed = false;
+    unsigned cold = TimeLimit;  // a first launch
+    unsigned warm = HomePage;   // a launch from the cache
 };
 
 std::string caseName(const ::testing::TestParamInfo<Case>& info) { return info.param.name; }
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
+// A first launch has nothing to fall back on: a route it cannot do without holds it until its
+// time limit, except the settings, whose failure is an alert at once. A launch from the cache
+// starts from it; one still waiting for the settings or the status may meet its time limit first.
+// The content's and the templates' bounds (128 and 32 MiB) may take a busy machine longer to
+// reach than the time limit: whether those are refused for their size is the transfer tests' to
+// check (tests/platform/net/http_limits_test.cpp); the settings' and the status' (4 and 16 MiB)
+// are refused here.
 const std::vector<Case> kCases = {
-    {"EndlessSettings", "settings", Misbehaviour::Endless},
-    {"EndlessCacheStatus", "cache status", Misbehaviour::Endless},
+    {"EndlessSettings", "settings", Misbehaviour::Endless, {}, false, Alert | RefusedForSize, HomePage | RefusedForSize},
+    {"EndlessCacheStatus", "cache status", Misbehaviour::Endless, {}, false, TimeLimit | RefusedForSize,
+     HomePage | RefusedForSize},
     {"EndlessContent", "content", Misbehaviour::Endless},
-    {"GzipBombSettings", "settings", Misbehaviour::GzipBomb},
+    {"GzipBombSettings", "settings", Misbehaviour::GzipBomb, {}, false, Alert | RefusedForSize, HomePage | RefusedForSize},
     {"GzipBombTemplates", "all templates", Misbehaviour::GzipBomb},
     {"GzipBombContent", "content", Misbehaviour::GzipBomb},
-    {"TrickleSettings", "settings", Misbehaviour::Trickle},
-    {"TrickleCacheStatus", "cache status", Misbehaviour::Trickle},
+    {"TrickleSettings", "settings", Misbehaviour::Trickle, {}, false, TimeLimit, HomePage | TimeLimit},
+    {"TrickleCacheStatus", "cache status", Misbehaviour::Trickle, {}, false, TimeLimit, HomePage | TimeLimit},
     {"TrickleContent", "content", Misbehaviour::Trickle},
     {"TrickleAllTemplates", "all templates", Misbehaviour::Trickle},
     {"TrickleResources", "resources", Misbehaviour::Trickle},
-    {"SilentSettings", "settings", Misbehaviour::Silence},
-    {"SilentCacheStatus", "cache status", Misbehaviour::Silence},
-    {"DeepArraysSettings", "settings", Misbehaviour::Text, [] { return nested("[", "1", "]", 100000); }},
+    {"SilentSettings", "settings", Misbehaviour::Silence, {}, false, TimeLimit, HomePage | TimeLimit},
+    {"SilentCacheStatus", "cache status", Misbehaviour::Silence, {}, false, TimeLimit, HomePage | TimeLimit},
+    {"DeepArraysSettings", "settings", Misbehaviour::Text, [] { return nested("[", "1", "]", 100000); }, false, Alert},
     {"DeepObjectsCacheStatus", "cache status", Misbehaviour::Text,
      [] { return nested("{\"a\":", "1", "}", 100000); }},
     {"DeepArraysContent", "content", Misbehaviour::Text, [] { return nested("[", "1", "]", 100000); }},
     {"DeepObjectsTemplates", "all templates", Misbehaviour::Text, [] { return nested("{\"a\":", "1", "}", 100000); }},
-    {"ManyKeysSettings", "settings", Misbehaviour::Text, [] { return manyKeys(200000); }, true},
+    // Taking 200,000 settings may keep a busy machine's first launch from its home page until
+    // its time limit.
+    {"ManyKeysSettings", "settings", Misbehaviour::Text, [] { return manyKeys(200000); }, true, HomePage | TimeLimit},
     {"ManyKeysContent", "content", Misbehaviour::Text, [] { return manyKeys(200000); }, true},
-    {"HugeNumberSettings", "settings", Misbehaviour::Text, settingsWithHugeNumber},
+    {"HugeNumberSettings", "settings", Misbehaviour::Text, settingsWithHugeNumber, false, Alert},
     {"HugeNumberCacheStatus", "cache status", Misbehaviour::Text, [] { return std::string("{\"cache\":[1e400]}"); }},
     {"MessageTableOfNulKeys", "message table", Misbehaviour::Text,
-     [] { return std::string("{\"iOSLabels\":{\"Try\\u0000Again\":\"x\\u0000y\"}}"); }, true},
+     [] { return std::string("{\"iOSLabels\":{\"Try\\u0000Again\":\"x\\u0000y\"}}"); }, true, HomePage},
 };
+
+// The exit codes of the ends in `ends`.
+std::vector<int> exitCodesOf(unsigned ends) {
+    std::vector<int> codes;
+    if (ends & HomePage) codes.push_back(0);
+    if (ends & Alert) codes.insert(codes.end(), {3, 7});
+    if (ends & TimeLimit) codes.push_back(kTimeLimitExit);
+    return codes;
+}
 
 // One server per test program, so that the cache of the first launch (made through it) is found
 // again by the launches that start from it.
@@ -122,7 +161,15 @@ protected:
         if (!server_->start(&error)) {
             ADD_FAILURE() << error;
             server_.reset();
+            return;
         }
+        if (!fs::exists(kLaunchReaderProgram)) return;
+        // What an honest launch from an empty cache takes here and now; it is the first launch of
+        // the warm home folder too.
+        platform::TemporaryHome scratch;
+        const auto plain = runReader(suiteHome_->path() + "/first", scratch.path() + "/plain", 120, 120);
+        EXPECT_EQ(plain.exitCode, 0) << "honest launch\n" << plain.out << plain.log;
+        plainLaunchSeconds_ = plain.seconds;
     }
     static void TearDownTestSuite() {
         server_.reset();
@@ -143,21 +190,34 @@ protected:
     // the server's, an honest launch leaves the cache as it found it.)
     std::string warmHome() {
         const std::string made = suiteHome_->path() + "/first";
-        if (!fs::exists(made)) {
-            for (const char* label : {"first", "second", "third"}) {
+        if (!warmed_) {
+            for (const char* label : {"second", "third"}) {
                 const auto run = launch(made, label);
                 EXPECT_EQ(run.exitCode, 0) << label << " launch\n" << run.out << run.log;
             }
+            warmed_ = true;
         }
         const std::string home = scratch_.path() + "/warm";
         fs::copy(made, home, fs::copy_options::recursive);
         return home;
     }
 
-    hostile::ReaderRun launch(const std::string& home, const std::string& label) {
+    // The launch's time limit: 5 s, or three honest launches on a machine slower than that now.
+    static int timeLimit() { return std::max(kLaunchTimeLimit, static_cast<int>(std::ceil(3 * plainLaunchSeconds_))); }
+    // How long a run may take past its time limit to end by itself (leaving its waits, stopping
+    // its transfers, keeping what it keeps, and the process's own start and end): 1.5 s, or one
+    // and a half honest launches, whichever is more.
+    static double endAllowance() { return std::max(1.5, 1.5 * plainLaunchSeconds_) + hostile::kSanitizerSeconds; }
+
+    static hostile::ReaderRun runReader(const std::string& home, const std::string& scratch, int limit,
+                                        double wallSeconds) {
         return hostile::runReader({"--headless", "--home", home, "--server", server_->domainURL(), "--time-limit",
-                                   std::to_string(kLaunchTimeLimit)},
-                                  scratch_.path() + "/" + label, kLaunchTimeLimit + kMargin);
+                                   std::to_string(limit)},
+                                  scratch, wallSeconds);
+    }
+    // A run still going this long after its end was due is killed.
+    hostile::ReaderRun launch(const std::string& home, const std::string& label) {
+        return runReader(home, scratch_.path() + "/" + label, timeLimit(), timeLimit() + endAllowance() + 4);
     }
 
     void misbehave(const Case& c) {
@@ -166,26 +226,47 @@ protected:
         server_->setRoute(route);
     }
 
-    static void expectEndedByItself(const hostile::ReaderRun& run) {
-        EXPECT_FALSE(run.killedByUs) << "still running " << kMargin << " s after its time limit\n" << run.out;
-        EXPECT_EQ(run.signal, 0) << "ended by signal " << run.signal << "\n" << run.out << run.log.substr(0, 4000);
-        EXPECT_NE(std::find(kLaunchOutcomes.begin(), kLaunchOutcomes.end(), run.exitCode), kLaunchOutcomes.end())
-            << "exit code " << run.exitCode << "\n" << run.out;
-        EXPECT_LE(run.seconds, kLaunchTimeLimit + 1.5 + hostile::kSanitizerSeconds) << run.out;
+    // The run ended by itself in one of the ways `ends` allows, for the reason its exit code
+    // gives and in that order, within its allowance past the time limit.
+    static void expectEndedByItself(const hostile::ReaderRun& run, unsigned ends) {
+        const std::string seen = "\n(an honest launch took " + std::to_string(plainLaunchSeconds_) + " s; time limit " +
+                                 std::to_string(timeLimit()) + " s)\n" + run.out;
+        ASSERT_FALSE(run.killedByUs) << "still running " << endAllowance() + 4 << " s after its time limit" << seen;
+        ASSERT_EQ(run.signal, 0) << "ended by signal " << run.signal << seen << run.log.substr(0, 4000);
+        EXPECT_TRUE(isDocumentedOutcome(run.exitCode)) << "exit code " << run.exitCode << seen;
+        const std::vector<int> allowed = exitCodesOf(ends);
+        EXPECT_TRUE(std::find(allowed.begin(), allowed.end(), run.exitCode) != allowed.end())
+            << "exit code " << run.exitCode << ", expected one of " << ::testing::PrintToString(allowed) << seen;
+        // A run that gave up at its time limit says so, and did so no earlier.
+        const bool byTimeLimit = run.exitCode == kTimeLimitExit;
+        EXPECT_EQ(run.out.find("launch failed (time limit)") != std::string::npos, byTimeLimit) << seen;
+        if (byTimeLimit) {
+            EXPECT_GE(run.seconds, timeLimit()) << "gave up before its time limit" << seen;
+        }
+        // An answer refused for its size was refused before the time limit stopped the transfers
+        // (which would have ended it as cancelled).
+        if (ends & RefusedForSize) {
+            EXPECT_TRUE(run.log.find("bytes allowed for a") != std::string::npos) << "no answer refused for its size" << seen;
+        }
+        EXPECT_LE(run.seconds, timeLimit() + endAllowance()) << "ended too long after its time limit" << seen;
     }
 
     static std::unique_ptr<platform::TemporaryHome> suiteHome_;
     static std::unique_ptr<hostile::HostileServer> server_;
+    static double plainLaunchSeconds_;
+    static bool warmed_;
     platform::TemporaryHome scratch_;
 };
 
 std::unique_ptr<platform::TemporaryHome> HostileLaunch::suiteHome_;
 std::unique_ptr<hostile::HostileServer> HostileLaunch::server_;
+double HostileLaunch::plainLaunchSeconds_ = 0;
+bool HostileLaunch::warmed_ = false;
 
 TEST_P(HostileLaunch, AFirstLaunchEndsInADocumentedWay) {
     misbehave(GetParam());
     const auto run = launch(scratch_.path() + "/cold", "cold");
-    expectEndedByItself(run);
+    expectEndedByItself(run, GetParam().cold);
     EXPECT_GT(server_->hits(), 0) << "the misbehaving route was never asked";
 }
 
@@ -199,7 +280,7 @@ TEST_P(HostileLaunch, ALaunchFromTheCacheLeavesTheCacheAsItWas) {
 
     misbehave(GetParam());
     const auto run = launch(home, "warm");
-    expectEndedByItself(run);
+    expectEndedByItself(run, GetParam().warm);
     if (GetParam().wellFormed) {
         EXPECT_EQ(run.exitCode, 0) << run.out;
     } else {

@@ -61,11 +61,15 @@ void hostileRoutes(httplib::Server& s, nettest::HttpServer& server) {
 
 class HttpLimitsTest : public nettest::ClientTest<hostileRoutes> {
 protected:
+    // A request bounded by its size only: no time limit competes with the size limit (a busy
+    // machine may take seconds to make or send an answer), so the outcome says which one held.
     UrlRequest limited(const std::string& path) const {
-        UrlRequest r = nettest::requestFor(server.url(path));
+        UrlRequest r = nettest::requestFor(server.url(path), kNoTimeLimit);
         r.maximumBodyBytes = kLimit;
+        r.deadlineInterval = 0;
         return r;
     }
+    static constexpr double kNoTimeLimit = 24 * 3600;
 };
 
 TEST_F(HttpLimitsTest, AnswersPastTheBodyLimitFailWithoutBeingKept) {
@@ -92,6 +96,7 @@ TEST_F(HttpLimitsTest, TheBodyLimitHoldsForDownloadsToAFile) {
     HttpResult r = client.send(limited("/bomb"), options);
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.error->code, platform::URLErrorUnknown);
+    EXPECT_EQ(r.error->localizedDescription(), "The answer is too large.");
     EXPECT_TRUE(std::filesystem::is_empty(folder));  // no partial file left behind
     std::filesystem::remove_all(folder);
 }
@@ -130,8 +135,9 @@ TEST_F(HttpLimitsTest, PictureTransfersTogetherHoldNoMoreThanTheirShare) {
     std::vector<std::thread> transfers;
     for (int i = 0; i < kPictures; ++i)
         transfers.emplace_back([&, i] {
-            UrlRequest r = nettest::requestFor(server.url("/endless"));
+            UrlRequest r = nettest::requestFor(server.url("/endless"), kNoTimeLimit);
             r.setKind(platform::RequestKind::Image);
+            r.deadlineInterval = 0;
             bool waited = false;
             platform::SendOptions options;
             options.onProgress = [&](long long received, long long) {
@@ -156,8 +162,9 @@ TEST_F(HttpLimitsTest, PictureTransfersTogetherHoldNoMoreThanTheirShare) {
     }
     EXPECT_GT(refusedForTheOthers, 0) << reasons;
     // What they held is given back: a picture alone gets its whole bound again.
-    UrlRequest alone = nettest::requestFor(server.url("/endless"));
+    UrlRequest alone = nettest::requestFor(server.url("/endless"), kNoTimeLimit);
     alone.setKind(platform::RequestKind::Image);
+    alone.deadlineInterval = 0;
     const HttpResult last = client.send(alone);
     ASSERT_FALSE(last.ok());
     EXPECT_NE(last.error->userInfo.value("ZVTransportReason", "").find("bytes allowed for a image request"), std::string::npos)
