@@ -22,6 +22,7 @@
 #include <optional>
 #include <string>
 
+#include "networking/ZVDownloadGate.h"
 #include "networking/ZVLaunchAttempt.h"
 #include "platform/Error.h"
 #include "platform/NotificationCenter.h"
@@ -123,9 +124,16 @@ protected:
     void appendResponseData(const std::string& data);
     // HTTP status of the last response (0 before one arrived).
     int responseStatusCode() const { return responseStatusCode_.load(); }
-    // An answer outside 2xx is a failure: logs it (what, URL, status and size; never the body),
-    // sets the error object and answers true.
-    bool failUnlessSuccess(const std::string& body, const char* what);
+    // The download gate's verdict on the answer as a download of `kind` (status, type, announced
+    // length, shape, the kind's own check). A refusal is logged (what, URL, why; never the body),
+    // sets the error object and answers true; `verdict` receives the verdict either way.
+    bool failUnlessAccepted(ZVDownloadKind kind, const std::string& body, const char* what,
+                            ZVGateVerdict* verdict = nullptr);
+    // The same verdict, logged when it is a refusal, without setting the error object.
+    ZVGateVerdict judgeAnswer(ZVDownloadKind kind, const std::string& body, const char* what) const;
+    // The type and announced length of the last response ("" and -1 before one arrived).
+    std::string responseMimeType() const;
+    long long responseAnnouncedLength() const;
 
 private:
     mutable std::mutex mutex_;
@@ -137,6 +145,8 @@ private:
     std::string dataURL_;
     std::atomic<int> operationType_{0};
     std::atomic<int> responseStatusCode_{0};
+    std::string responseMimeType_;
+    long long responseAnnouncedLength_ = -1;
     std::optional<platform::UrlRequest> dataURLConnection_;
     std::optional<platform::ObserverToken> cancelObserver_;
     std::atomic<bool> fileReported_{false};

@@ -8,6 +8,7 @@
 #include "core/ZVConstants.h"
 #include "core/ZVEndpoints.h"
 #include "core/ZVUtilities.h"
+#include "networking/ZVDownloadGate.h"
 #include "networking/ZVPlatformRequest.h"
 #include "platform/FileUtil.h"
 #include "platform/HttpClient.h"
@@ -262,21 +263,7 @@ std::optional<std::string> ZVTemplateAttributeDownloader::writePathForURL(const 
 
 bool ZVTemplateAttributeDownloader::answerFitsResource(const std::string& url, const std::string& mimeType,
                                                        const std::string& body) {
-    // The start of the body, lower case, without leading white space or a byte-order mark.
-    size_t start = body.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
-    while (start < body.size() && std::isspace(static_cast<unsigned char>(body[start]))) ++start;
-    std::string head = body.substr(start, 15);
-    for (auto& c : head) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    const bool looksLikeHTML = head.rfind("<!doctype html", 0) == 0 || head.rfind("<html", 0) == 0;
-    if (looksLikeHTML || mimeType == "text/html" || mimeType == "application/xhtml+xml") return false;
-    const bool unspecific = mimeType.empty() || mimeType == "text/plain" || mimeType == "application/octet-stream";
-    // Without its query or fragment, the asked path's extension.
-    std::string path = url.substr(0, url.find_first_of("?#"));
-    for (auto& c : path) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (endsWith(path, ".css")) return unspecific || mimeType == "text/css";
-    if (endsWith(path, ".js"))
-        return unspecific || contains(mimeType, "javascript") || contains(mimeType, "ecmascript");
-    return true;
+    return ZVDownloadGate::judge(ZVDownloadGate::resourceKindOf(url), {200, mimeType, body, -1, url}).accepted();
 }
 
 bool ZVTemplateAttributeDownloader::isIconAvailableInCacheForPath(const std::string& url) const {
@@ -332,20 +319,15 @@ bool ZVTemplateAttributeDownloader::downloadAttributeOfPaths(const Json& list) {
             setError(*result.error);
             continue;
         }
-        // An error page or an empty answer is not the resource: nothing is stored, the run fails,
-        // and the next run asks again.
-        if (!ZVPlatformRequest::isSuccessStatus(result.statusCode()) || result.data.empty()) {
-            ZVLog("[RESOURCE_BG_CACHE_STATE] caching request failed for \n %s \nReason of failure :: HTTP status %d, "
-                  "%zu bytes",
-                  url.c_str(), result.statusCode(), result.data.size());
-            setError(ZVPlatformRequest::downloadError(true));
-            continue;
-        }
-        const std::string mimeType = result.response ? result.response->mimeType : std::string();
-        if (!answerFitsResource(url, mimeType, result.data)) {
-            ZVLog("[RESOURCE_BG_CACHE_STATE] caching request failed for \n %s \nReason of failure :: the answer (%s) is not "
-                  "the resource asked for",
-                  url.c_str(), mimeType.empty() ? "no type" : mimeType.c_str());
+        // An error page, an error object or an empty answer is not the resource: nothing is
+        // stored, the run fails, and the next run asks again.
+        const auto verdict = ZVDownloadGate::judge(
+            ZVDownloadGate::resourceKindOf(url),
+            {result.statusCode(), result.response ? result.response->mimeType : std::string(), result.data,
+             result.response ? result.response->expectedContentLength : -1, url});
+        if (!verdict.accepted()) {
+            ZVLog("[RESOURCE_BG_CACHE_STATE] caching request failed for \n %s \nReason of failure :: %s, %zu bytes",
+                  url.c_str(), verdict.reason.c_str(), result.data.size());
             setError(ZVPlatformRequest::downloadError(true));
             continue;
         }
