@@ -135,13 +135,21 @@ long long ZVOperation::responseAnnouncedLength() const {
     return responseAnnouncedLength_;
 }
 
-ZVGateVerdict ZVOperation::judgeAnswer(ZVDownloadKind kind, const std::string& body, const char* what) const {
+ZVGateVerdict ZVOperation::judgeAnswer(ZVDownloadKind kind, const std::string& body, const char* what) {
     ZVDownloadAnswer answer{responseStatusCode(), responseMimeType(), body, responseAnnouncedLength(), dataURL()};
     ZVGateVerdict judged = ZVDownloadGate::judge(kind, answer);
-    if (!judged.accepted())
+    if (!judged.accepted()) {
         ZVLog("[NETWORK_STATE] %s refused for URL - %s (%s; %zu bytes)", what, dataURL().c_str(), judged.reason.c_str(),
               body.size());
+        std::lock_guard<std::mutex> lock(mutex_);
+        failure_ = ZVFailure{kind, std::nullopt, answer.status, judged.refusal};
+    }
     return judged;
+}
+
+std::optional<ZVFailure> ZVOperation::failure() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return failure_;
 }
 
 bool ZVOperation::failUnlessAccepted(ZVDownloadKind kind, const std::string& body, const char* what,

@@ -23,6 +23,7 @@
 #include <string>
 
 #include "networking/ZVDownloadGate.h"
+#include "networking/ZVFailureWords.h"
 #include "networking/ZVLaunchAttempt.h"
 #include "platform/Error.h"
 #include "platform/NotificationCenter.h"
@@ -84,6 +85,9 @@ public:
     std::optional<platform::UrlRequest> dataURLConnection() const;
     // The launch attempt this download was made in (the work that made it, else the current one).
     ZVLaunchAttempt::Number launchAttempt() const { return launchAttempt_; }
+    // What the download gate refused of the answer (its kind, status and refusal), for the
+    // failure's words; absent for an accepted answer or a transfer that failed.
+    std::optional<ZVFailure> failure() const;
 
     // ---- Base operations ------------------------------------------------------------------------
     // Registers for "CancelOperation". Subclasses call it first from their main().
@@ -129,8 +133,9 @@ protected:
     // sets the error object and answers true; `verdict` receives the verdict either way.
     bool failUnlessAccepted(ZVDownloadKind kind, const std::string& body, const char* what,
                             ZVGateVerdict* verdict = nullptr);
-    // The same verdict, logged when it is a refusal, without setting the error object.
-    ZVGateVerdict judgeAnswer(ZVDownloadKind kind, const std::string& body, const char* what) const;
+    // The same verdict, logged and kept as `failure` when it is a refusal, without setting the
+    // error object.
+    ZVGateVerdict judgeAnswer(ZVDownloadKind kind, const std::string& body, const char* what);
     // The type and announced length of the last response ("" and -1 before one arrived).
     std::string responseMimeType() const;
     long long responseAnnouncedLength() const;
@@ -147,6 +152,7 @@ private:
     std::atomic<int> responseStatusCode_{0};
     std::string responseMimeType_;
     long long responseAnnouncedLength_ = -1;
+    std::optional<ZVFailure> failure_;
     std::optional<platform::UrlRequest> dataURLConnection_;
     std::optional<platform::ObserverToken> cancelObserver_;
     std::atomic<bool> fileReported_{false};
