@@ -18,6 +18,7 @@
 #include "core/ZVDataSourceManager.h"
 #include "core/ZVEndpoints.h"
 #include "core/ZVUtilities.h"
+#include "networking/ZVFailureWords.h"
 #include "networking/GenericBackendHandler.h"
 #include "networking/ZLUserDrivenDesignUpdater.h"
 #include "networking/ZVAllTemplateDownloader.h"
@@ -599,7 +600,24 @@ void Zelvo_IPadAppDelegate::templateDidFinish(ZVTemplateDownloader& download) {
 void Zelvo_IPadAppDelegate::allTemplateDownloadDidFinish(ZVAllTemplateDownloader& download) {
     if (ZVLaunchAttempt::isAbandoned(download.launchAttempt(), "the all-templates answer")) return;
     setNeedToGetAllTemplate(false);
+    const auto storedDesign = [this] {
+        auto stored = cache().getTemplateDataOfName(ZVAllTemplateDownloader::kAllTemplateFileName,
+                                                    ZVAllTemplateDownloader::kAllTemplatesType);
+        auto cached = stored ? platform::parseJson(*stored) : std::nullopt;
+        return cached && cached->is_object() ? cached : std::nullopt;
+    };
+    // A launch with no design to go on with, whose server answered at once, says so at once and
+    // names what failed (not at the launch timer's end, as a slow connection).
+    const auto nameTheFailure = [&download] {
+        const auto words = ZVFailureWords::wordsFor(
+            download.failure().value_or(ZVFailure{ZVDownloadKind::TemplatesList, std::nullopt, 200, ZVRefusal::WrongShape}));
+        ZVAppDelegateCalls::callLaunchFailed(words.titleKey, words.messageKey, words.detail);
+    };
     if (download.error()) {
+        if (!bgFetch() && download.failure() && !storedDesign()) {
+            nameTheFailure();
+            return;
+        }
         displayNetWorkErrorOnCleanRefresh();
         if (bgFetch()) ZVAppDelegateCalls::callBgFetchFailed();
         return;
@@ -612,12 +630,10 @@ void Zelvo_IPadAppDelegate::allTemplateDownloadDidFinish(ZVAllTemplateDownloader
             ZVAppDelegateCalls::callBgFetchFailed();
             return;
         }
-        auto stored = cache().getTemplateDataOfName(ZVAllTemplateDownloader::kAllTemplateFileName,
-                                                    ZVAllTemplateDownloader::kAllTemplatesType);
-        auto cached = stored ? platform::parseJson(*stored) : std::nullopt;
-        if (!cached || !cached->is_object()) {
+        auto cached = storedDesign();
+        if (!cached) {
             ZVLog("[APP_STATE] all templates answer holds no design and none is cached");
-            displayNetWorkErrorOnCleanRefresh();
+            nameTheFailure();
             return;
         }
         ZVLog("[APP_STATE] all templates answer holds no design; going on with the cached design");

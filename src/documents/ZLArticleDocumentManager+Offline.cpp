@@ -477,14 +477,18 @@ std::optional<std::string> ZLArticleDocumentManager::getCallbackScript(int state
     if (state == 8)
         return platform::toJsonText(Json{{"status", 1}, {"data", {{"categoryId", categoryId}, {"articleId", articleId}}}});
     Json inner = nullptr;
+    // The end of a download or refresh is a success only when the article is kept whole.
+    bool keptWhole = false;
     if (const auto record = readFromDatabase()) {
+        keptWhole = statusOf(*record, "status") == ZLDownloadStatusSucceeded;
         inner = {{"downloadStatus", statusName(statusOf(*record, "status"))}};
         if (const Json* created = platform::objectForKey(*record, "createdAt"); created && !created->is_null())
             inner["timestamp"] = *created;
     }
     Json data = Json{{articleId, inner}};
     if (!categoryId.empty()) data = Json{{categoryId, data}};
-    return platform::toJsonText(Json{{"progress", progress}, {"status", state != 7}, {"data", std::move(data)}});
+    const bool status = state != 7 && (state != 4 || keptWhole);
+    return platform::toJsonText(Json{{"progress", progress}, {"status", status}, {"data", std::move(data)}});
 }
 
 void ZLArticleDocumentManager::notifyToRequestHandlerForState(int state, int progress) {

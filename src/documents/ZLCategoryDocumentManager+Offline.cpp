@@ -664,7 +664,10 @@ std::optional<Json> ZLCategoryDocumentManager::readFromDatabase() {
 std::optional<std::string> ZLCategoryDocumentManager::getCallbackScript(int state, int progress) {
     if (state == 8) return platform::toJsonText(Json{{"status", 1}, {"data", {{"categoryId", categoryId}}}});
     Json info = "";
+    // The end of a download or refresh is a success only when the category is kept whole.
+    bool keptWhole = false;
     if (const auto record = readFromDatabase()) {
+        keptWhole = categoryStatusOf(*record) == ZLDownloadStatusSucceeded;
         const Json* created = platform::objectForKey(*record, "createdAt");
         const bool hasTime = created && !created->is_null();
         info = Json{{"downloadStatus", categoryStatusName(categoryStatusOf(*record))}};
@@ -682,7 +685,8 @@ std::optional<std::string> ZLCategoryDocumentManager::getCallbackScript(int stat
             info[platform::textOf(*id)] = std::move(inner);
         }
     }
-    return platform::toJsonText(Json{{"progress", progress}, {"status", state != 7}, {"data", {{categoryId, std::move(info)}}}});
+    const bool status = state != 7 && (state != 4 || keptWhole);
+    return platform::toJsonText(Json{{"progress", progress}, {"status", status}, {"data", {{categoryId, std::move(info)}}}});
 }
 
 void ZLCategoryDocumentManager::notifyToRequestHandlerForState(int state, int progress) {

@@ -196,7 +196,8 @@ void ZLDocSessionDownloader::startDownloadInForeground() {
         const auto path = platform::stringForKey(record, kZLFilePathKey);
         // A file kept before is the document only when it still is what its kind says.
         if (path && nonEmptyFileSize(*path) > 0 && ZLDocumentBody::refusalOf(*path, *path, "").empty()) {
-            Core::report(mCore, [record = withOutcome(record, ZLDownloadStatusSucceeded, 0)](ZLDocumentDownloaderDelegate& d) {
+            const long long size = nonEmptyFileSize(*path);
+            Core::report(mCore, [record = withOutcome(record, ZLDownloadStatusSucceeded, size)](ZLDocumentDownloaderDelegate& d) {
                 d.downloadSucceeded(record);
             });
             continue;

@@ -107,13 +107,28 @@ std::function<void(long long, long long)> boundedProgress(const std::string& fin
     };
 }
 
-std::string refusalOf(const std::string& bodyPath, const std::string& finalPath, const std::string& mimeType) {
+namespace {
+
+// A PDF file ends with its end-of-file marker within its last kilobyte: one cut short does not.
+constexpr size_t kPdfTailBytes = 1024;
+
+std::string readTail(const std::string& path, long long size, size_t bytes) {
+    const long long from = std::max(0LL, size - static_cast<long long>(bytes));
+    std::string tail(static_cast<size_t>(size - from), '\0');
+    std::ifstream in(path, std::ios::binary);
+    in.seekg(from);
+    in.read(tail.data(), static_cast<std::streamsize>(tail.size()));
+    tail.resize(static_cast<size_t>(std::max<std::streamsize>(in.gcount(), 0)));
+    return tail;
+}
+
+// The one judgement of a body, whether it is in memory or in a file: its size, its first bytes,
+// its last bytes, and (for JSON only) whether the whole text parses.
+std::string judge(long long size, std::string_view head, std::string_view tail, const std::string& finalPath,
+                  const std::string& mimeType, const std::function<bool()>& wholeTextParses) {
     const KindInfo info = kindOf(finalPath);
-    std::error_code error;
-    const auto size = std::filesystem::file_size(bodyPath, error);
-    if (error || size == 0) return "The server answered without a document.";
-    if (static_cast<long long>(size) > info.maximumBytes) return "The server's answer is too large for this document.";
-    const std::string head = readHead(bodyPath, kHeadBytes);
+    if (size <= 0) return "The server answered without a document.";
+    if (size > info.maximumBytes) return "The server's answer is too large for this document.";
     const std::string type = bodyLowerCase(mimeType);
     if (info.kind != Kind::Page && (type == "text/html" || type == "application/xhtml+xml" || looksLikeWebPage(head)))
         return "The server answered with a web page instead of the document.";
@@ -121,6 +136,7 @@ std::string refusalOf(const std::string& bodyPath, const std::string& finalPath,
         case Kind::Pdf:
             // A PDF file starts with its header within its first kilobyte.
             if (head.substr(0, 1024).find("%PDF-") == std::string::npos) return "The server's answer is not a PDF document.";
+            if (tail.find("%%EOF") == std::string::npos) return "The server's answer is only part of the PDF document.";
             break;
         case Kind::Picture:
             if (!isPictureStart(head)) return "The server's answer is not a picture.";
@@ -134,18 +150,39 @@ std::string refusalOf(const std::string& bodyPath, const std::string& finalPath,
         case Kind::Media:
             if (!isMediaStart(head)) return "The server's answer is not sound or video.";
             break;
-        case Kind::Json: {
-            const auto text = platform::readFile(bodyPath);
-            if (!text || !platform::parseJson(*text)) return "The server's answer is not a JSON text.";
+        case Kind::Json:
+            if (!wholeTextParses()) return "The server's answer is not a JSON text.";
             break;
-        }
         case Kind::Text:
         case Kind::Page:
-            if (head.find('\0') != std::string::npos) return "The server's answer is not text.";
+            if (head.find('\0') != std::string_view::npos) return "The server's answer is not text.";
             break;
         case Kind::Other: break;
     }
     return "";
+}
+
+}  // namespace
+
+std::string refusalOf(const std::string& bodyPath, const std::string& finalPath, const std::string& mimeType) {
+    std::error_code error;
+    const auto size = std::filesystem::file_size(bodyPath, error);
+    if (error || size == 0) return "The server answered without a document.";
+    const auto length = static_cast<long long>(size);
+    if (length > maximumBytesFor(finalPath)) return "The server's answer is too large for this document.";
+    const std::string head = readHead(bodyPath, kHeadBytes);
+    const std::string tail = readTail(bodyPath, length, kPdfTailBytes);
+    return judge(length, head, tail, finalPath, mimeType, [&bodyPath] {
+        const auto text = platform::readFile(bodyPath);
+        return text && platform::parseJson(*text).has_value();
+    });
+}
+
+std::string refusalOfBody(std::string_view body, const std::string& finalPath, const std::string& mimeType) {
+    const auto size = static_cast<long long>(body.size());
+    const std::string_view head = body.substr(0, kHeadBytes);
+    const std::string_view tail = body.substr(body.size() - std::min(body.size(), kPdfTailBytes));
+    return judge(size, head, tail, finalPath, mimeType, [body] { return platform::parseJson(body).has_value(); });
 }
 
 }  // namespace ZLDocumentBody

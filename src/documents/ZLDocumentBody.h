@@ -7,11 +7,12 @@
 //
 // The kind comes from the stored file's extension: ".pdf" a PDF header, pictures their signature,
 // zip-based and older office files theirs, sound and video their container, ".json" a JSON text,
-// plain texts no NUL byte; any kind other than a page refuses a web page. A kind without a
+// plain texts no NUL byte; a PDF must also end with its end-of-file marker (one cut short does not); any kind other than a page refuses a web page. A kind without a
 // signature of its own is taken as it comes once it is no web page.
 
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace ZLDocumentBody {
 
@@ -27,5 +28,7 @@ std::function<void(long long, long long)> boundedProgress(const std::string& fin
 // Why the body at `bodyPath`, to be stored under `finalPath`, is not that document ("" when it
 // may be). `mimeType` is the answer's type ("" when none is known).
 std::string refusalOf(const std::string& bodyPath, const std::string& finalPath, const std::string& mimeType);
+// The same judgement of a body held in memory.
+std::string refusalOfBody(std::string_view body, const std::string& finalPath, const std::string& mimeType);
 
 }  // namespace ZLDocumentBody

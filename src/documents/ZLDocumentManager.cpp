@@ -356,9 +356,15 @@ void ZLDocumentManager::downloadSucceeded(const Json& record) {
     if (viewer && !viewer->is_null()) openDocument();
 }
 
-void ZLDocumentManager::downloadFailed(const Json& /*record*/, const platform::Error& /*error*/) { removeLoading(); }
+void ZLDocumentManager::downloadFailed(const Json& /*record*/, const platform::Error& /*error*/) {
+    mSomeFileFailed = true;
+    removeLoading();
+}
 
-void ZLDocumentManager::downloadCancelled(const Json& /*record*/) { removeLoading(); }
+void ZLDocumentManager::downloadCancelled(const Json& /*record*/) {
+    mSomeFileFailed = true;
+    removeLoading();
+}
 
 void ZLDocumentManager::allResourceDownloaded() {
     removeLoading();
@@ -393,7 +399,9 @@ std::optional<std::string> ZLDocumentManager::getCallbackScript(int state, int p
     } else {
         return std::nullopt;
     }
-    return platform::toJsonText(Json{{"progress", progress}, {"status", 1}, {"data", std::move(data)}});
+    // The end of a list with a file that did not come is no success: the page must not say it is kept.
+    const int status = state == 4 && mSomeFileFailed ? 0 : 1;
+    return platform::toJsonText(Json{{"progress", progress}, {"status", status}, {"data", std::move(data)}});
 }
 
 void ZLDocumentManager::offlineCallback(const platform::UrlRequest& bridgeRequest) {

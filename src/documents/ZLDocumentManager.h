@@ -235,5 +235,7 @@ public:
 private:
     mutable std::string mTempFolder;
     bool mCompletionReported = false;
+    // A file of this manager's list failed or was cancelled: its end is no success ("status" 0).
+    bool mSomeFileFailed = false;
     std::string mDisplayCopyFolder;
 };

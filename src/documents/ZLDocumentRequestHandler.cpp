@@ -48,7 +48,7 @@ Target targetOf(const platform::UrlRequest& request) {
     return Target::None;
 }
 
-bool appIsInBackground() {
+bool routerSeesAppInBackground() {
     return platform::Application::shared().applicationState() == platform::ApplicationState::Background;
 }
 
@@ -309,7 +309,7 @@ void ZLDocumentRequestHandler::fileExtensionRestrictionCallBack(const platform::
 // ---- answering the pages ----------------------------------------------------------------------------
 
 void ZLDocumentRequestHandler::notifyAllWebViewsWithCallback(const std::string& script) {
-    if (appIsInBackground()) return;
+    if (routerSeesAppInBackground()) return;
     std::vector<platform::WebView*> pages;
     const auto add = [&](platform::WebView* page) {
         if (page && std::find(pages.begin(), pages.end(), page) == pages.end()) pages.push_back(page);

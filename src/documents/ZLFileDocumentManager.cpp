@@ -297,7 +297,12 @@ void ZLFileDocumentManager::sendAnalyticsForState(int state) {
 
 // ---- download manager delegate ---------------------------------------------------------------------
 
-void ZLFileDocumentManager::downloadProgress(float progress) { notifyToRequestHandlerForState(3, static_cast<int>(progress)); }
+void ZLFileDocumentManager::downloadProgress(float progress) {
+    // A whole body is not yet a kept document (it is checked before it takes its place): 100 is
+    // told by state 4 once it has, never by the progress.
+    const int whole = static_cast<int>(progress);
+    notifyToRequestHandlerForState(3, whole >= 100 ? 99 : whole);
+}
 
 void ZLFileDocumentManager::downloadSucceeded(const Json& record) {
     updateDatabaseForFile(record);

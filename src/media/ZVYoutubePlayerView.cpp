@@ -11,7 +11,7 @@
 namespace {
 
 constexpr int kActivityIndicatorTag = 222;
-constexpr double kFadeSeconds = 0.7;
+constexpr double kPlayerFadeSeconds = 0.7;
 
 std::string htmlEscaped(const std::string& text) {
     std::string out;
@@ -80,7 +80,7 @@ void ZVYoutubePlayerView::playYoutubeVideoInView(platform::View& parent) {
     setAlpha(0);
     parent.addSubview(shared_from_this());
     platform::View::beginAnimations("Animate");
-    platform::View::setAnimationDuration(kFadeSeconds);
+    platform::View::setAnimationDuration(kPlayerFadeSeconds);
     setAlpha(1);
     platform::View::commitAnimations();
     parent.bringSubviewToFront(this);
@@ -98,7 +98,7 @@ void ZVYoutubePlayerView::closeYoutubeVideoWithAnimation() {
     if (closing_) return;
     closing_ = true;
     platform::View::beginAnimations("Animate", &closingContext_);
-    platform::View::setAnimationDuration(kFadeSeconds);
+    platform::View::setAnimationDuration(kPlayerFadeSeconds);
     platform::View::setAnimationDelegate(this);
     setAlpha(0);
     platform::View::commitAnimations();

@@ -10,6 +10,7 @@
 #include "core/ZVConstants.h"
 #include "core/ZVEndpoints.h"
 #include "core/ZVUtilities.h"
+#include "networking/ZVDownloadGate.h"
 #include "networking/ZVPlatformRequest.h"
 #include "networking/ZVShellSeam.h"
 #include "platform/DispatchQueue.h"
@@ -128,10 +129,15 @@ std::optional<std::string> ZLPreloadResources::downloadFile(const std::string& u
               result.error->localizedDescription().c_str());
         return std::nullopt;
     }
-    // An error page or an empty answer is not the resource.
-    if (!ZVPlatformRequest::isSuccessStatus(result.statusCode()) || result.data.empty()) {
-        ZVLog("[PRECACHE_STATE] File download failed for \n %s \nReason of failure :: HTTP status %d, %zu bytes",
-              url.c_str(), result.statusCode(), result.data.size());
+    // An error page, an error object or an empty answer is not the resource: nothing is kept, and
+    // the next design or launch asks again.
+    const auto verdict = ZVDownloadGate::judge(
+        ZVDownloadGate::resourceKindOf(url),
+        {result.statusCode(), result.response ? result.response->mimeType : std::string(), result.data,
+         result.response ? result.response->expectedContentLength : -1, url});
+    if (!verdict.accepted()) {
+        ZVLog("[PRECACHE_STATE] File download failed for \n %s \nReason of failure :: %s, %zu bytes", url.c_str(),
+              verdict.reason.c_str(), result.data.size());
         return std::nullopt;
     }
     ZVLog("[PRECACHE_STATE] File downloaded successfully for %s", url.c_str());

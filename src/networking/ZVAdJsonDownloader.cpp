@@ -22,12 +22,8 @@ void ZVAdJsonDownloader::connectionDidFinishLoading() {
     ZVOperation::connectionDidFinishLoading();
     const auto body = responseData();
     if (body) {
-        if (failUnlessSuccess(*body, "Ads JSON download")) {
+        if (failUnlessAccepted(ZVDownloadKind::Ads, *body, "Ads JSON download")) {
             // the stored ads stay
-        } else if (!platform::parseJson(*body)) {
-            ZVLog("[NETWORK_STATE] Ads JSON download failed for URL - %s (not JSON, %zu bytes)", dataURL().c_str(),
-                  body->size());
-            setError(ZVPlatformRequest::downloadError(true));
         } else if (isNeedToCache &&
                    !ZVCache::sharedCache().storeStringOfTypeForPath(*body, ZVCacheDirectoryAds, kAdJsonDataPath)) {
             ZVLog("[NETWORK_STATE] Ads JSON could not be stored");

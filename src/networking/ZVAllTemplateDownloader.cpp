@@ -38,17 +38,16 @@ void ZVAllTemplateDownloader::connectionDidFinishLoading() {
     const std::string url = dataURLConnection() ? dataURLConnection()->url.absoluteString() : dataURL();
     ZVLog("[NETWORK_STATE] Download completed successfully for URL - %s", url.c_str());
     const std::string body = responseData().value_or("");
-    if (!failUnlessSuccess(body, "All templates download")) {
-        auto answer = platform::parseJson(body);
-        if (answer && answer->is_object()) {
-            dataSource = withPlainTemplateNames(std::move(*answer));
-            // Written before the delegate hears of it, so the delegate finds it on disk.
-            if (!ZVCache::sharedCache().storeTemplateOfType(kAllTemplatesType, kAllTemplateFileName, body))
-                ZVLog("[NETWORK_STATE] All templates answer could not be stored");
-        } else {
-            ZVLog("[NETWORK_STATE] All templates answer is not a JSON object (%zu bytes); the stored design stays",
-                  body.size());
-        }
+    // An error object, a page or a list without its templates is no design: the stored one stays,
+    // nothing marks the templates as current, and the next launch asks again.
+    // An error status is a failed download; any other refusal is an answer without a design.
+    ZVGateVerdict verdict = judgeAnswer(ZVDownloadKind::TemplatesList, body, "All templates download");
+    if (verdict.refusal == ZVRefusal::Status) setError(ZVPlatformRequest::downloadError(true));
+    if (verdict.accepted()) {
+        dataSource = withPlainTemplateNames(std::move(*verdict.value));
+        // Written before the delegate hears of it, so the delegate finds it on disk.
+        if (!ZVCache::sharedCache().storeTemplateOfType(kAllTemplatesType, kAllTemplateFileName, body))
+            ZVLog("[NETWORK_STATE] All templates answer could not be stored");
     }
     tellDelegateAndCount();
 }

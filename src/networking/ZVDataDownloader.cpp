@@ -16,9 +16,8 @@ void ZVDataDownloader::connectionDidFinishLoading() {
     ZVOperation::connectionDidFinishLoading();
     const auto body = responseData();
     if (body) {
-        if (!failUnlessSuccess(*body, "Data download")) {
-            dataString = *body;
-        }
+        // The template names of a kind: an error status or an error object is no list.
+        if (!failUnlessAccepted(ZVDownloadKind::TemplateNames, *body, "Data download")) dataString = *body;
         reportFileDownloaded();
         tellDelegate();
     }

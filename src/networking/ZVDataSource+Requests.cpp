@@ -21,6 +21,8 @@
 #include "core/UIDevice+IdentifierAddition.h"
 #include "networking/ZVAppDelegateCalls.h"
 #include "networking/ZVDataSource.h"
+#include "networking/ZVDownloadGate.h"
+#include "networking/ZVFailureWords.h"
 #include "networking/ZVLaunchAttempt.h"
 #include "networking/ZVPlatformRequest.h"
 #include "networking/URLProtocol.h"
@@ -89,27 +91,15 @@ std::optional<Json> acceptedObject(const platform::HttpResult& result, Valid val
     return parsed;
 }
 
-// The platform answers a refused call with 200 and an object like {"success": "0", "error": …},
-// {"error": {"code": …, "message": …}} or {"status": "fail", "message": …}: such an answer is no
-// settings object or message table and must not replace the cached one. An object holding only
-// such report fields is one too, whatever their values.
-bool isErrorAnswer(const Json& object) {
-    if (!object.is_object()) return false;
-    const Json* success = platform::objectForKey(object, "success");
-    if (success && !platform::boolValue(*success)) return true;
-    if (platform::objectForKey(object, "error") || platform::objectForKey(object, "errors")) return true;
-    static const std::vector<std::string> kReportFields = {"success", "status", "message", "msg", "code", "reason"};
-    for (const auto& [key, value] : object.items())
-        if (std::find(kReportFields.begin(), kReportFields.end(), key) == kReportFields.end()) return false;
-    return true;
+bool isAppSettings(const Json& object) {
+    return object.is_object() && !object.empty() && !ZVDownloadGate::isErrorObject(object);
 }
-bool isAppSettings(const Json& object) { return object.is_object() && !object.empty() && !isErrorAnswer(object); }
 bool isCacheStatus(const Json& object) { return object.is_object() && platform::arrayForKey(object, "cache"); }
 // The labels are what a message table is for: one without them (or with them not a dictionary)
 // would empty every label.
 bool isMessageTable(const Json& object) {
     const Json* labels = object.is_object() ? platform::objectForKey(object, "iOSLabels") : nullptr;
-    return labels && labels->is_object() && !isErrorAnswer(object);
+    return labels && labels->is_object() && !ZVDownloadGate::isErrorObject(object);
 }
 
 // The stored copy of a settings or message-table answer; a damaged one is set aside and counts as
@@ -141,9 +131,15 @@ bool reportSettingsFailure(const std::string& url, const std::optional<platform:
                                             detail + "HTTP 401 without a sign-in page the reader may open.");
         return true;
     }
-    detail += ZVPlatformRequest::isSuccessStatus(status) ? "the answer is not the app settings."
-                                                         : "HTTP " + std::to_string(status) + ".";
-    ZVAppDelegateCalls::callLaunchFailed("LaunchWrongAddressTitle", "LaunchWrongAddressMsg", detail);
+    if (ZVPlatformRequest::isSuccessStatus(status)) {
+        // Something answers at that address, but not the platform with this publication.
+        ZVAppDelegateCalls::callLaunchFailed("LaunchWrongAddressTitle", "LaunchWrongAddressMsg",
+                                            detail + "the answer is not the app settings.");
+        return true;
+    }
+    // A server error is no wrong address: the words name what the status says.
+    const auto words = ZVFailureWords::wordsFor({ZVDownloadKind::AppSettings, std::nullopt, status});
+    ZVAppDelegateCalls::callLaunchFailed(words.titleKey, words.messageKey, detail + "HTTP " + std::to_string(status) + ".");
     return true;
 }
 

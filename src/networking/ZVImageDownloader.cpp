@@ -29,23 +29,6 @@ void tellOnMain(Op& operation, void (ZVOperationDelegate::*message)(Op&)) {
     });
 }
 
-// Why a 2xx answer is not the picture asked for ("" when it is one). Servers answer a missing or
-// guarded picture with a page of their own, often with status 200: only bytes the picture decoder
-// recognises are stored, so that such an answer is asked for again next time.
-std::string notAPicture(const std::string& body) {
-    if (body.empty()) return "empty answer";
-    if (!platform::Image::readHeader(body)) return "not a picture, " + std::to_string(body.size()) + " bytes";
-    return "";
-}
-
-// Sets the operation's error when the answer is no picture.
-void refuseUnlessPicture(ZVOperation& operation, const std::string& body, const char* what) {
-    const std::string why = notAPicture(body);
-    if (why.empty()) return;
-    ZVLog("[NETWORK_STATE] %s failed for URL - %s (%s)", what, operation.dataURL().c_str(), why.c_str());
-    operation.setError(ZVPlatformRequest::downloadError(true));
-}
-
 platform::UrlRequest pictureRequest(const std::string& url, double timeout) {
     platform::UrlRequest request(platform::Url(url), platform::UrlRequestCachePolicy::ReloadIgnoringLocalCacheData, timeout);
     request.setKind(platform::RequestKind::Image);
@@ -92,7 +75,7 @@ void ZVImageDownloader::connectionDidFinishLoading() {
         return;
     }
     // An error page or an answer that is no picture is never stored.
-    if (!failUnlessSuccess(*body, "Image download")) refuseUnlessPicture(*this, *body, "Image download");
+    failUnlessAccepted(ZVDownloadKind::Picture, *body, "Image download");
     tellDelegate();
     setIsFinishedOperation(true);
 }
@@ -128,7 +111,7 @@ void ZVIconDownloader::connectionDidFinishLoading() {
     ZVOperation::connectionDidFinishLoading();
     const auto body = responseData();
     if (body) {
-        if (!failUnlessSuccess(*body, "Icon download")) refuseUnlessPicture(*this, *body, "Icon download");
+        failUnlessAccepted(ZVDownloadKind::Picture, *body, "Icon download");
         ZVDataSource::sharedInstance().updateFileDownloadedCount();
         tellDelegate();
     }

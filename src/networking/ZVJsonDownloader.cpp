@@ -40,11 +40,8 @@ void ZVJsonDownloader::connectionDidFinishLoading() {
             setIsFinishedOperation(true);
             return;
         }
-        if (failUnlessSuccess(*body, "Download")) {
-            // statusCode and dataSource stay readable for the delegate
-        } else if (!dataSource) {
-            ZVLog("[NETWORK_STATE] Answer is not JSON for URL - %s (%zu bytes)", url.c_str(), body->size());
-        }
+        // statusCode and dataSource stay readable for the delegate; a refused answer sets the error.
+        failUnlessAccepted(ZVDownloadKind::Content, *body, "Download");
         reportFileDownloaded(true);
         tellDelegate();
     }

@@ -108,6 +108,8 @@ void ZVOperation::connectionDidReceiveResponse(const platform::UrlResponse& resp
     setNetworkActivityIndicator(true);
     responseStatusCode_.store(response.statusCode);
     std::lock_guard<std::mutex> lock(mutex_);
+    responseMimeType_ = response.mimeType;
+    responseAnnouncedLength_ = response.expectedContentLength;
     // Only the bytes of the last response count.
     responseData_ = std::make_shared<std::string>();
 }
@@ -123,13 +125,40 @@ void ZVOperation::appendResponseData(const std::string& data) {
     responseData_->append(data);
 }
 
-bool ZVOperation::failUnlessSuccess(const std::string& body, const char* what) {
-    const int status = responseStatusCode();
-    if (ZVPlatformRequest::isSuccessStatus(status)) return false;
-    ZVLog("[NETWORK_STATE] %s failed for URL - %s (HTTP status %d, %zu bytes)", what, dataURL().c_str(), status,
-          body.size());
-    setError(ZVPlatformRequest::downloadError(true));
-    return true;
+std::string ZVOperation::responseMimeType() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return responseMimeType_;
+}
+
+long long ZVOperation::responseAnnouncedLength() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return responseAnnouncedLength_;
+}
+
+ZVGateVerdict ZVOperation::judgeAnswer(ZVDownloadKind kind, const std::string& body, const char* what) {
+    ZVDownloadAnswer answer{responseStatusCode(), responseMimeType(), body, responseAnnouncedLength(), dataURL()};
+    ZVGateVerdict judged = ZVDownloadGate::judge(kind, answer);
+    if (!judged.accepted()) {
+        ZVLog("[NETWORK_STATE] %s refused for URL - %s (%s; %zu bytes)", what, dataURL().c_str(), judged.reason.c_str(),
+              body.size());
+        std::lock_guard<std::mutex> lock(mutex_);
+        failure_ = ZVFailure{kind, std::nullopt, answer.status, judged.refusal};
+    }
+    return judged;
+}
+
+std::optional<ZVFailure> ZVOperation::failure() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return failure_;
+}
+
+bool ZVOperation::failUnlessAccepted(ZVDownloadKind kind, const std::string& body, const char* what,
+                                     ZVGateVerdict* verdict) {
+    ZVGateVerdict judged = judgeAnswer(kind, body, what);
+    const bool refused = !judged.accepted();
+    if (refused) setError(ZVPlatformRequest::downloadError(true));
+    if (verdict) *verdict = std::move(judged);
+    return refused;
 }
 
 void ZVOperation::reportFileDownloaded(bool onMainThread) {

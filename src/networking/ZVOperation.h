@@ -22,6 +22,8 @@
 #include <optional>
 #include <string>
 
+#include "networking/ZVDownloadGate.h"
+#include "networking/ZVFailureWords.h"
 #include "networking/ZVLaunchAttempt.h"
 #include "platform/Error.h"
 #include "platform/NotificationCenter.h"
@@ -83,6 +85,9 @@ public:
     std::optional<platform::UrlRequest> dataURLConnection() const;
     // The launch attempt this download was made in (the work that made it, else the current one).
     ZVLaunchAttempt::Number launchAttempt() const { return launchAttempt_; }
+    // What the download gate refused of the answer (its kind, status and refusal), for the
+    // failure's words; absent for an accepted answer or a transfer that failed.
+    std::optional<ZVFailure> failure() const;
 
     // ---- Base operations ------------------------------------------------------------------------
     // Registers for "CancelOperation". Subclasses call it first from their main().
@@ -123,9 +128,17 @@ protected:
     void appendResponseData(const std::string& data);
     // HTTP status of the last response (0 before one arrived).
     int responseStatusCode() const { return responseStatusCode_.load(); }
-    // An answer outside 2xx is a failure: logs it (what, URL, status and size; never the body),
-    // sets the error object and answers true.
-    bool failUnlessSuccess(const std::string& body, const char* what);
+    // The download gate's verdict on the answer as a download of `kind` (status, type, announced
+    // length, shape, the kind's own check). A refusal is logged (what, URL, why; never the body),
+    // sets the error object and answers true; `verdict` receives the verdict either way.
+    bool failUnlessAccepted(ZVDownloadKind kind, const std::string& body, const char* what,
+                            ZVGateVerdict* verdict = nullptr);
+    // The same verdict, logged and kept as `failure` when it is a refusal, without setting the
+    // error object.
+    ZVGateVerdict judgeAnswer(ZVDownloadKind kind, const std::string& body, const char* what);
+    // The type and announced length of the last response ("" and -1 before one arrived).
+    std::string responseMimeType() const;
+    long long responseAnnouncedLength() const;
 
 private:
     mutable std::mutex mutex_;
@@ -137,6 +150,9 @@ private:
     std::string dataURL_;
     std::atomic<int> operationType_{0};
     std::atomic<int> responseStatusCode_{0};
+    std::string responseMimeType_;
+    long long responseAnnouncedLength_ = -1;
+    std::optional<ZVFailure> failure_;
     std::optional<platform::UrlRequest> dataURLConnection_;
     std::optional<platform::ObserverToken> cancelObserver_;
     std::atomic<bool> fileReported_{false};

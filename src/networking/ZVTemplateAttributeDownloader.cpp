@@ -3,35 +3,81 @@
 #include <cctype>
 #include <filesystem>
 #include <system_error>
+#include <unordered_map>
 
 #include "core/ZVCache.h"
 #include "core/ZVConstants.h"
 #include "core/ZVEndpoints.h"
 #include "core/ZVUtilities.h"
+#include "networking/ZVDownloadGate.h"
 #include "networking/ZVPlatformRequest.h"
 #include "platform/FileUtil.h"
 #include "platform/HttpClient.h"
 #include "platform/Log.h"
 #include "platform/MainLoop.h"
 #include "platform/Reachability.h"
-#include "platform/Regex.h"
 
 namespace {
 
 constexpr double kResourceRequestTimeout = 30.0;
 constexpr long kNoConnectionCode = -1009;
 
-const platform::Regex& quotedReferencePattern() {
-    static const platform::Regex regex = *platform::Regex::create(
-        "(['|\"])([^\\s]+(\\.(?i)(js|css|png|woff|svg|gif|jpg|ttf|otf)))(['|\"])", platform::Regex::CaseInsensitive);
-    return regex;
+// ---- Reference scanning, linear in the text ---------------------------------------------------------
+
+// The bytes of the white-space code point at `at` (tab, line feed, form feed, carriage return and
+// the Unicode space and separator characters), 0 when there is none.
+size_t whiteSpaceAt(const std::string& text, size_t at) {
+    const auto byte = [&](size_t i) { return i < text.size() ? static_cast<unsigned char>(text[i]) : 0u; };
+    const unsigned c = byte(at);
+    if (c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r') return 1;
+    if (c == 0xC2 && byte(at + 1) == 0xA0) return 2;                                       // U+00A0
+    if (c == 0xE1 && byte(at + 1) == 0x9A && byte(at + 2) == 0x80) return 3;               // U+1680
+    if (c == 0xE2 && byte(at + 1) == 0x80 && (byte(at + 2) <= 0x8A || byte(at + 2) == 0xA8 || byte(at + 2) == 0xA9 ||
+                                             byte(at + 2) == 0xAF))
+        return byte(at + 2) >= 0x80 ? 3 : 0;                                                // U+2000–200A, 2028, 2029, 202F
+    if (c == 0xE2 && byte(at + 1) == 0x81 && byte(at + 2) == 0x9F) return 3;               // U+205F
+    if (c == 0xE3 && byte(at + 1) == 0x80 && byte(at + 2) == 0x80) return 3;               // U+3000
+    return 0;
 }
 
-const platform::Regex& includeJSPattern() {
-    static const platform::Regex regex = *platform::Regex::create(
-        "includeJS[ ]*[(][ ]*[\",'](../)*[a-zA-Z0-9,[-],_,/,(.)]*[.][a-zA-Z]*[\",'][ ]*[)][ ]*",
-        platform::Regex::CaseInsensitive);
-    return regex;
+bool isReferenceQuote(char c) { return c == '\'' || c == '"' || c == '|'; }
+
+char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// The dot of the extension that ends right before the closing quote at `close`, if one does.
+std::optional<size_t> extensionDotBefore(const std::string& text, size_t close) {
+    static const char* const kExtensions[] = {"js", "css", "png", "woff", "svg", "gif", "jpg", "ttf", "otf"};
+    for (const char* extension : kExtensions) {
+        const size_t length = std::char_traits<char>::length(extension);
+        if (close < length + 1) continue;
+        const size_t dot = close - length - 1;
+        if (text[dot] != '.') continue;
+        bool same = true;
+        for (size_t k = 0; k < length && same; ++k) same = lowerAscii(text[dot + 1 + k]) == extension[k];
+        if (same) return dot;
+    }
+    return std::nullopt;
+}
+
+// A path character of an include: letters, digits and , - _ / ( . )
+bool isIncludePathChar(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ',' || c == '-' ||
+           c == '_' || c == '/' || c == '(' || c == '.' || c == ')';
+}
+bool isAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool isIncludeQuote(char c) { return c == '"' || c == '\'' || c == ','; }
+
+// The bytes of the code point at `at` when it is no line end (what "any character" takes), else 0.
+size_t anyCharacterAt(const std::string& text, size_t at) {
+    if (at >= text.size()) return 0;
+    const auto c = static_cast<unsigned char>(text[at]);
+    if (c == '\n' || c == '\r' || c == 0x0B || c == 0x0C) return 0;
+    if (c == 0xC2 && at + 1 < text.size() && static_cast<unsigned char>(text[at + 1]) == 0x85) return 0;  // U+0085
+    if (c == 0xE2 && at + 2 < text.size() && static_cast<unsigned char>(text[at + 1]) == 0x80 &&
+        (static_cast<unsigned char>(text[at + 2]) == 0xA8 || static_cast<unsigned char>(text[at + 2]) == 0xA9))
+        return 0;  // U+2028, U+2029
+    size_t length = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 1;
+    return std::min(length, text.size() - at);
 }
 
 void removeAll(std::string& text, const std::string& part) {
@@ -144,17 +190,118 @@ void ZVTemplateAttributeDownloader::updateCallbackOfType(int stage, bool status)
 
 // ---- Reference finder -------------------------------------------------------------------------------
 
+std::vector<std::string> ZVTemplateAttributeDownloader::quotedReferences(const std::string& text) {
+    std::vector<std::string> found;
+    size_t at = 0;
+    while (at < text.size()) {
+        const size_t blank = whiteSpaceAt(text, at);
+        if (blank) {
+            at += blank;
+            continue;
+        }
+        // One run without white space: [start, end).
+        const size_t start = at;
+        size_t end = start;
+        while (end < text.size() && !whiteSpaceAt(text, end)) ++end;
+        // Its last quote that closes an extension; an opening quote must come at least two bytes
+        // before that extension's dot (the path holds one character at least).
+        std::optional<size_t> close, dot;
+        for (size_t j = end; j-- > start + 1;) {
+            if (!isReferenceQuote(text[j])) continue;
+            if (const auto d = extensionDotBefore(text, j); d && *d > start) {
+                close = j;
+                dot = d;
+                break;
+            }
+        }
+        if (close) {
+            for (size_t i = start; i + 2 <= *dot; ++i) {
+                if (!isReferenceQuote(text[i])) continue;
+                found.push_back(text.substr(i, *close + 1 - i));
+                break;
+            }
+        }
+        at = end;
+    }
+    return found;
+}
+
+std::vector<std::string> ZVTemplateAttributeDownloader::scriptIncludes(const std::string& text) {
+    std::vector<std::string> found;
+    // The last dot of each run of path characters (keyed by the run's end) that a closing quote
+    // and parenthesis follow: the greediest end a path in that run can have.
+    std::unordered_map<size_t, std::optional<size_t>> closingDotOfRun;
+    const auto runEnd = [&](size_t from) {
+        while (from < text.size() && isIncludePathChar(text[from])) ++from;
+        return from;
+    };
+    const auto closedAfterDot = [&](size_t dot) -> std::optional<size_t> {
+        size_t y = dot + 1;
+        while (y < text.size() && isAsciiLetter(text[y])) ++y;
+        if (y >= text.size() || !isIncludeQuote(text[y])) return std::nullopt;
+        size_t w = y + 1;
+        while (w < text.size() && text[w] == ' ') ++w;
+        if (w >= text.size() || text[w] != ')') return std::nullopt;
+        return w;  // the closing parenthesis
+    };
+    static const std::string kCall = "includejs";
+    size_t resume = 0;
+    for (size_t at = 0; at + kCall.size() <= text.size(); ++at) {
+        if (at < resume) continue;
+        bool call = true;
+        for (size_t k = 0; k < kCall.size() && call; ++k) call = lowerAscii(text[at + k]) == kCall[k];
+        if (!call) continue;
+        size_t p = at + kCall.size();
+        while (p < text.size() && text[p] == ' ') ++p;
+        if (p >= text.size() || text[p] != '(') continue;
+        ++p;
+        while (p < text.size() && text[p] == ' ') ++p;
+        if (p >= text.size() || !isIncludeQuote(text[p])) continue;
+        ++p;
+        // The "xx/" steps, as many as there are; a path is tried after each, the most steps first.
+        std::vector<size_t> starts{p};
+        for (size_t q = p;;) {
+            const size_t first = anyCharacterAt(text, q);
+            const size_t second = first ? anyCharacterAt(text, q + first) : 0;
+            if (!second || q + first + second >= text.size() || text[q + first + second] != '/') break;
+            q += first + second + 1;
+            starts.push_back(q);
+        }
+        std::optional<size_t> parenthesis;
+        for (size_t k = starts.size(); k-- > 0 && !parenthesis;) {
+            const size_t from = starts[k];
+            const size_t end = runEnd(from);
+            auto memo = closingDotOfRun.find(end);
+            if (memo == closingDotOfRun.end()) {
+                std::optional<size_t> best;
+                for (size_t x = end; x-- > 0 && isIncludePathChar(text[x]);) {
+                    if (text[x] == '.' && closedAfterDot(x)) {
+                        best = x;
+                        break;
+                    }
+                }
+                memo = closingDotOfRun.emplace(end, best).first;
+            }
+            if (memo->second && *memo->second >= from) parenthesis = closedAfterDot(*memo->second);
+        }
+        if (!parenthesis) continue;
+        size_t matchEnd = *parenthesis + 1;
+        while (matchEnd < text.size() && text[matchEnd] == ' ') ++matchEnd;
+        found.push_back(text.substr(at, matchEnd - at));
+        resume = matchEnd;
+    }
+    return found;
+}
+
 platform::Json ZVTemplateAttributeDownloader::getAllRelativeURLForAlphaserverInContent(
     const std::string& text, const std::optional<std::string>& base) const {
     Json records = Json::array();
-    for (const auto& match : quotedReferencePattern().matches(text)) {
-        const std::string& reference = match.text();
+    for (const std::string& reference : quotedReferences(text)) {
         if (contains(reference, "http")) continue;
         const std::string url = getReplacedRelativeURLInTemplateContentForRelativeURL(reference, base);
         if (isValidJSURL(url)) records.push_back(getDictForURL(url));
     }
-    for (const auto& match : includeJSPattern().matches(text)) {
-        std::string reference = match.text();
+    for (std::string reference : scriptIncludes(text)) {
         for (const char* part : {"(", ")", "\"", "'", " ", "includeJS"}) removeAll(reference, part);
         if (!contains(reference, "js/")) reference = "js/" + reference;
         records.push_back(getDictForURL(getReplacedRelativeURLInTemplateContentForRelativeURL(reference, base)));
@@ -262,21 +409,7 @@ std::optional<std::string> ZVTemplateAttributeDownloader::writePathForURL(const 
 
 bool ZVTemplateAttributeDownloader::answerFitsResource(const std::string& url, const std::string& mimeType,
                                                        const std::string& body) {
-    // The start of the body, lower case, without leading white space or a byte-order mark.
-    size_t start = body.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
-    while (start < body.size() && std::isspace(static_cast<unsigned char>(body[start]))) ++start;
-    std::string head = body.substr(start, 15);
-    for (auto& c : head) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    const bool looksLikeHTML = head.rfind("<!doctype html", 0) == 0 || head.rfind("<html", 0) == 0;
-    if (looksLikeHTML || mimeType == "text/html" || mimeType == "application/xhtml+xml") return false;
-    const bool unspecific = mimeType.empty() || mimeType == "text/plain" || mimeType == "application/octet-stream";
-    // Without its query or fragment, the asked path's extension.
-    std::string path = url.substr(0, url.find_first_of("?#"));
-    for (auto& c : path) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (endsWith(path, ".css")) return unspecific || mimeType == "text/css";
-    if (endsWith(path, ".js"))
-        return unspecific || contains(mimeType, "javascript") || contains(mimeType, "ecmascript");
-    return true;
+    return ZVDownloadGate::judge(ZVDownloadGate::resourceKindOf(url), {200, mimeType, body, -1, url}).accepted();
 }
 
 bool ZVTemplateAttributeDownloader::isIconAvailableInCacheForPath(const std::string& url) const {
@@ -332,20 +465,15 @@ bool ZVTemplateAttributeDownloader::downloadAttributeOfPaths(const Json& list) {
             setError(*result.error);
             continue;
         }
-        // An error page or an empty answer is not the resource: nothing is stored, the run fails,
-        // and the next run asks again.
-        if (!ZVPlatformRequest::isSuccessStatus(result.statusCode()) || result.data.empty()) {
-            ZVLog("[RESOURCE_BG_CACHE_STATE] caching request failed for \n %s \nReason of failure :: HTTP status %d, "
-                  "%zu bytes",
-                  url.c_str(), result.statusCode(), result.data.size());
-            setError(ZVPlatformRequest::downloadError(true));
-            continue;
-        }
-        const std::string mimeType = result.response ? result.response->mimeType : std::string();
-        if (!answerFitsResource(url, mimeType, result.data)) {
-            ZVLog("[RESOURCE_BG_CACHE_STATE] caching request failed for \n %s \nReason of failure :: the answer (%s) is not "
-                  "the resource asked for",
-                  url.c_str(), mimeType.empty() ? "no type" : mimeType.c_str());
+        // An error page, an error object or an empty answer is not the resource: nothing is
+        // stored, the run fails, and the next run asks again.
+        const auto verdict = ZVDownloadGate::judge(
+            ZVDownloadGate::resourceKindOf(url),
+            {result.statusCode(), result.response ? result.response->mimeType : std::string(), result.data,
+             result.response ? result.response->expectedContentLength : -1, url});
+        if (!verdict.accepted()) {
+            ZVLog("[RESOURCE_BG_CACHE_STATE] caching request failed for \n %s \nReason of failure :: %s, %zu bytes",
+                  url.c_str(), verdict.reason.c_str(), result.data.size());
             setError(ZVPlatformRequest::downloadError(true));
             continue;
         }

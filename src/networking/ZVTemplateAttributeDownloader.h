@@ -63,6 +63,16 @@ public:
     // Quoted references, then includeJS calls, as resource records of absolute URLs. With a base,
     // references are relative to it; without, to "<resource base>/<network id>/".
     Json getAllRelativeURLForAlphaserverInContent(const std::string& text, const std::optional<std::string>& base) const;
+    // The two kinds of reference, as the texts found (quotes and call included), in text order.
+    // Each scan is linear in the text, whatever it holds (a template or style sheet comes from
+    // the server and is read again at every start):
+    // - a quoted path: a quote (' " or |), a run without white space ending in ".js", ".css",
+    //   ".png", ".woff", ".svg", ".gif", ".jpg", ".ttf" or ".otf" (any case) and a quote; of the
+    //   quotes of one run, the first opens and the last fitting one closes;
+    // - a script include: includeJS ( "path.ext" ) with blanks around the parts, the path of
+    //   letters, digits and , - _ / ( . ) after any number of "xx/" steps.
+    static std::vector<std::string> quotedReferences(const std::string& text);
+    static std::vector<std::string> scriptIncludes(const std::string& text);
     Json getAllRelativeURLsFromTemplateContent(const std::string& text) const;
     Json getAllRelativeURLsFromCSSContent(const std::string& text, const std::string& base) const;
     std::string getReplacedRelativeURLInTemplateContentForRelativeURL(const std::string& reference,

@@ -1,5 +1,7 @@
 #include "networking/ZVTemplateDownloader.h"
 
+#include "networking/ZVDownloadGate.h"
+
 #include "core/ZVCache.h"
 #include "core/ZVConstants.h"
 #include "core/ZVEndpoints.h"
@@ -53,12 +55,16 @@ std::optional<std::string> ZVTemplateDownloader::getTemplateNameOfType(int type)
               result.error->localizedDescription().c_str());
         return std::nullopt;
     }
-    if (!ZVPlatformRequest::isSuccessStatus(result.statusCode())) {
-        // An error answer says nothing about the list: the stored one stays.
-        ZVLog("[NETWORK_STATE] Template names of %s not fetched: HTTP status %d", name->c_str(), result.statusCode());
+    // An error status or an error object says nothing about the list: the stored one stays.
+    const auto verdict = ZVDownloadGate::judge(
+        ZVDownloadKind::TemplateNames,
+        {result.statusCode(), result.response ? result.response->mimeType : std::string(), result.data,
+         result.response ? result.response->expectedContentLength : -1, url});
+    if (!verdict.accepted() && verdict.refusal != ZVRefusal::Empty && verdict.refusal != ZVRefusal::WrongShape) {
+        ZVLog("[NETWORK_STATE] Template names of %s not fetched: %s", name->c_str(), verdict.reason.c_str());
         return std::nullopt;
     }
-    const auto answer = platform::parseJson(result.data);
+    const auto& answer = verdict.value;
     // An array is the list (an empty one says the kind has no template); another empty value says nothing.
     if (!answer || (!answer->is_array() && (answer->is_null() || answer->empty() ||
                                             (answer->is_string() && answer->get_ref<const std::string&>().empty())))) {
@@ -99,14 +105,8 @@ void ZVTemplateDownloader::connectionDidFinishLoading() {
     ZVOperation::connectionDidFinishLoading();
     const auto body = responseData();
     if (body) {
-        if (failUnlessSuccess(*body, "Template download")) {
-            // no text: an error page is not a template
-        } else if (body->empty()) {
-            ZVLog("[NETWORK_STATE] Template download failed for URL - %s (empty answer)", dataURL().c_str());
-            setError(ZVPlatformRequest::downloadError(true));
-        } else {
-            templateString = *body;
-        }
+        // An error status, an empty body or a JSON report is not a template: no text.
+        if (!failUnlessAccepted(ZVDownloadKind::Template, *body, "Template download")) templateString = *body;
         tellDelegateAndCount();
     }
     setIsFinishedOperation(true);

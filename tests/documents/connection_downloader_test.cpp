@@ -27,7 +27,7 @@ using platform::Json;
 
 using Recorder = DownloadRecorder;
 
-const std::string kPdf = "%PDF-1.4 a whole document";
+const std::string kPdf = "%PDF-1.4 a whole document\n%%EOF\n";
 
 class ConnectionDownloaderTest : public ::testing::Test {
 protected:

@@ -11,7 +11,7 @@
 
 namespace {
 
-const std::string kBodyPdf = "%PDF-1.4\n1 0 obj\n<<>>\nendobj\n";
+const std::string kBodyPdf = "%PDF-1.4\n1 0 obj\n<<>>\nendobj\nstartxref\n9\n%%EOF\n";
 const std::string kJpeg("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00", 11);
 const std::string kZip("PK\x03\x04\x14\x00\x00\x00", 8);
 
@@ -27,6 +27,7 @@ TEST(DocumentBodyTest, ABodyIsKeptOnlyWhenItIsWhatItsNameSays) {
         {"a PDF", "report.pdf", kBodyPdf, "application/pdf", true},
         {"a PDF sent as plain bytes", "report.pdf", kBodyPdf, "application/octet-stream", true},
         {"nothing", "report.pdf", "", "application/pdf", false},
+        {"a PDF cut short (no end-of-file marker)", "report.pdf", kBodyPdf.substr(0, kBodyPdf.size() / 2), "application/pdf", false},
         {"a page as a PDF", "report.pdf", "<html><body>Sign in</body></html>", "application/pdf", false},
         {"a page with its type", "notes.txt", "Sign in", "text/html", false},
         {"a page under a JSON type", "data.json", " <!DOCTYPE html><p>404</p>", "application/json", false},

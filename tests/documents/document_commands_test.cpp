@@ -513,6 +513,12 @@ TEST_F(DocumentCommandsTest, AnAnswerThatIsNotTheDocumentIsNeverStored) {
         {"an empty body", pdf, {.path = route(pdf), .body = "", .contentType = "application/pdf"}},
         {"a body cut short", pdf, {.path = route(pdf), .bodyBytes = 200}},
         {"a JSON text as a picture", map, {.path = route(map), .body = "{\"photo\":\"gone\"}", .contentType = "image/jpeg"}},
+        // Sent whole, with its own length: only the PDF's missing end tells it is half the file.
+        {"half a PDF sent as a whole", pdf,
+         {.path = route(pdf),
+          .body = zvtest::samplePublication().documents.at(pdf).substr(0, zvtest::samplePublication().documents.at(pdf).size() / 2),
+          .contentType = "application/pdf"}},
+        {"an error object as a PDF", pdf, {.path = route(pdf), .body = "{\"error\":{\"code\":403}}", .contentType = "application/pdf"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -524,9 +530,20 @@ TEST_F(DocumentCommandsTest, AnAnswerThatIsNotTheDocumentIsNeverStored) {
         EXPECT_FALSE(ZLDocumentManager().isFileExistsWithMD5Prefix(documentURL(c.name)));
         EXPECT_EQ(leftovers(), std::vector<std::string>{});
         EXPECT_EQ(recordStatuses(c.name), std::vector<int>{5});
+        // The page is never told the document is kept: no whole progress with a success.
+        for (const auto& answer : answers("cb"))
+            EXPECT_FALSE(answer.value("status", Json(0)) == Json(1) && answer.value("progress", Json(0)) == Json(100))
+                << answer.dump();
         EXPECT_EQ(infoStatus(c.name), "failed");
         server->clearRouteKnobs();
     }
+    // Nothing false was kept: the next request fetches the document and keeps it.
+    screen->page->clearHistory();
+    const size_t before = transfersOf(pdf);
+    send(download(pdf));
+    ASSERT_TRUE(waitForQueueToEmpty());
+    EXPECT_EQ(transfersOf(pdf), before + 1);
+    EXPECT_TRUE(ZLDocumentManager().isFileExistsWithMD5Prefix(documentURL(pdf)));
 }
 
 TEST_F(DocumentCommandsTest, ATransferStalledMidwayCanBeCancelledAndLeavesNothing) {

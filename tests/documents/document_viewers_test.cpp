@@ -248,7 +248,7 @@ TEST_F(DocumentViewersTest, PdfCommandNamesTheFileAfterAPlainLastComponentAndSki
     for (const auto& c : cases) {
         SCOPED_TRACE(c.link);
         auto manager = std::make_shared<ZLDocumentManager>();
-        const std::string path = store(c.address, c.storedName, "%PDF-1.4 x");
+        const std::string path = store(c.address, c.storedName, "%PDF-1.4 x\n%%EOF\n");
         manager->processPDFRequest(platform::UrlRequest::withString("http://appsurl/pdf?pdfLink=" + c.link));
         ASSERT_TRUE(manager->docInfo);
         EXPECT_EQ(manager->docInfo->urlString, c.address);

@@ -129,17 +129,19 @@ TEST_F(SessionDownloaderTest, FailedTransfersLeaveNoFileAndKeepAnEarlierCopy) {
 }
 
 TEST_F(SessionDownloaderTest, OnlyANonEmptyFileAtThePathCountsAsDownloaded) {
-    ASSERT_TRUE(platform::writeFileAtomically(folder + "/stored", "%PDF stored"));
+    const std::string stored = "%PDF-1.4 stored\n%%EOF\n";
+    ASSERT_TRUE(platform::writeFileAtomically(folder + "/stored", stored));
     ASSERT_TRUE(platform::writeFileAtomically(folder + "/empty", ""));
     server->clearRequests();
     ASSERT_NO_FATAL_FAILURE(download(Json::array(
         {record(documentURL("annual-report.pdf"), "stored"), record(documentURL("annual-report.pdf"), "empty")})));
     std::map<std::string, Json> byPath;
     for (const auto& e : recorder->ended) byPath[e.record[kZLFilePathKey]] = e.record;
-    EXPECT_EQ(byPath[folder + "/stored"][kZLFileSizeKey], 0);  // no transfer
+    // No transfer; the record carries the kept file's size.
+    EXPECT_EQ(byPath[folder + "/stored"][kZLFileSizeKey], static_cast<long long>(stored.size()));
     EXPECT_EQ(byPath[folder + "/empty"][kZLFileSizeKey],
               static_cast<long long>(zvtest::samplePublication().documents.at("annual-report.pdf").size()));
-    EXPECT_EQ(platform::readFile(folder + "/stored"), "%PDF stored");
+    EXPECT_EQ(platform::readFile(folder + "/stored"), stored);
     EXPECT_EQ(server->requests().size(), 1u);
 }
 
@@ -149,11 +151,11 @@ TEST_F(SessionDownloaderTest, AddressWithSpacesIsEncodedForTheRequest) {
     EXPECT_FALSE(ZLDocSessionDownloader::requestAddressFor("javascript:alert(1)"));
 
     const std::string route = "/6.0/documents/" + zvtest::samplePublication().netId + "/annual*";
-    server->addRouteKnob({.path = route, .body = "%PDF with a space", .contentType = "application/pdf"});
+    server->addRouteKnob({.path = route, .body = "%PDF with a space\n%%EOF\n", .contentType = "application/pdf"});
     ASSERT_NO_FATAL_FAILURE(download(Json::array({record(documentURL("annual report.pdf"))})));
     EXPECT_EQ(recorder->ended[0].how, "succeeded");
     EXPECT_EQ(recorder->ended[0].record[kZLFileUrlKey], documentURL("annual report.pdf"));
-    EXPECT_EQ(platform::readFile(folder + "/file"), "%PDF with a space");
+    EXPECT_EQ(platform::readFile(folder + "/file"), "%PDF with a space\n%%EOF\n");
 }
 
 TEST_F(SessionDownloaderTest, CancellingEndsEveryTransferAsCancelled) {

@@ -187,6 +187,12 @@ TEST_F(DownloadsTest, BadAllTemplatesAnswersKeepTheLastGoodDesign) {
     const std::string good = R"({"header":"<html>","footer":"</html>","templates":{}})";
     auto cases = badAnswers(true);
     cases.push_back({"JSON that is not an object", {.body = "[1,2]"}, false});
+    // What a refusing platform answers with status 200: no design, whatever its shape.
+    cases.push_back({"an error text under 200", {.body = R"({"error":"Invalid network id"})"}, false});
+    cases.push_back({"an error object under 200", {.body = R"({"error":{"code":403,"message":"Not allowed"}})"}, false});
+    cases.push_back({"a refusal under 200", {.body = R"({"success":"0","message":"Not allowed"})"}, false});
+    cases.push_back({"an object without templates", {.body = R"({"header":"<html>","footer":"</html>"})"}, false});
+    cases.push_back({"an HTML page under a JSON type", {.body = "<html><body>Maintenance</body></html>"}, false});
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(ZVCache::sharedCache().storeTemplateOfType(13, ZVAllTemplateDownloader::kAllTemplateFileName, good));
@@ -552,10 +558,10 @@ TEST(TemplateResourceAnswers, AnHTMLPageIsNeverStoredAsAStyleSheetOrScript) {
         {"http://h/r/1/js/a.js", "text/javascript", "var a;", true},
         {"http://h/r/1/js/a.js", "text/html", "var a;", false},
         {"http://h/r/1/js/a.js", "application/octet-stream", "<HTML>", false},
-        {"http://h/r/1/images/a.png", "image/png", "\x89PNG", true},
+        {"http://h/r/1/images/a.png", "image/png", "\x89PNG", false},  // a picture's start is no picture
         {"http://h/r/1/images/a.png", "text/html", "<p>gone</p>", false},
         {"http://h/r/1/images/a.svg", "image/svg+xml", "<svg/>", true},
-        {"http://h/r/1/fonts/a.woff", "font/woff", "wOFF", true},
+        {"http://h/r/1/fonts/a.woff", "font/woff", "wOFF", false},  // nor a font's (its header holds its length)
     };
     for (const auto& c : cases)
         EXPECT_EQ(ZVTemplateAttributeDownloader::answerFitsResource(c.url, c.mimeType, c.body), c.fits)

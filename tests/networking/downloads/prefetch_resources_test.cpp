@@ -93,6 +93,42 @@ TEST_F(PrefetchResourcesTest, FilesAndTheBundleLandInTheResourceFolderOnly) {
     EXPECT_EQ(asked("bundle/common.zip"), 1u) << "the check pass skips the bundle";
 }
 
+TEST_F(PrefetchResourcesTest, AnswersThatAreNoStyleSheetAreNeverKeptAndAskedForAgain) {
+    ZVAppSettingsManager::sharedInstance().setAppSettingsDict(
+        Json{{"preLoadResourcesList", Json::array({"css/gazette.css", "js/gazette.js"})}});
+    const std::string own = resources() + "/" + netId();
+    const struct {
+        const char* name;
+        const char* place;
+        sampleserver::RouteKnob knob;
+    } cases[] = {
+        {"an HTML error page under 200", "css/gazette.css",
+         {.body = "<!DOCTYPE html><html><body>Service unavailable</body></html>", .contentType = "text/html"}},
+        {"an HTML page under a style sheet's type", "css/gazette.css",
+         {.body = "<html><body>Sign in</body></html>", .contentType = "text/css"}},
+        {"a JSON text", "css/gazette.css", {.body = R"({"css":"body{}"})", .contentType = "text/plain"}},
+        {"an error object", "css/gazette.css", {.body = R"({"error":{"code":404,"message":"gone"}})"}},
+        {"an error object as a script", "js/gazette.js", {.body = R"({"error":"gone"})", .contentType = "text/plain"}},
+        {"a 500", "js/gazette.js", {.status = 500, .body = "var broken;", .contentType = "application/javascript"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(own);
+        sampleserver::RouteKnob knob = c.knob;
+        knob.path = "/resources_6.0.x/" + netId() + "/" + c.place;
+        server->clearRouteKnobs();
+        server->addRouteKnob(knob);
+        const size_t before = asked(c.place);
+        ASSERT_TRUE(ZLPreloadResources::prefetchResources());
+        EXPECT_FALSE(platform::fileExists(own + "/" + c.place)) << "kept";
+        // Nothing was kept, so the next pass asks again, and keeps the honest answer.
+        server->clearRouteKnobs();
+        ASSERT_TRUE(ZLPreloadResources::verifyPrefetchResources());
+        EXPECT_GE(asked(c.place), before + 2);
+        EXPECT_EQ(platform::readFile(own + "/" + c.place).value_or(""), served(c.place));
+    }
+}
+
 TEST_F(PrefetchResourcesTest, NothingToFetchOrNoConnectionAnswersNo) {
     ZVAppSettingsManager::sharedInstance().setAppSettingsDict(Json::object());
     EXPECT_FALSE(ZLPreloadResources::prefetchResources());

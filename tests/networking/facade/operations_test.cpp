@@ -91,8 +91,11 @@ TEST_F(OperationsTest, StatusMatrixGivesClearFailuresAndKeepsTheStoredCopy) {
         {"500", {.status = 500, .body = R"({"error":"boom"})"}, 500, true, true, "HTTP status 500"},
         {"404 HTML page", {.status = 404, .body = "<html><body>Not here</body></html>", .contentType = "text/html"},
          404, true, false, "HTTP status 404"},
-        {"empty body", {.body = ""}, 200, false, false, "Answer is not JSON"},
-        {"malformed JSON", {.body = R"({"items": [1, 2)"}, 200, false, false, "Answer is not JSON"},
+        // An answer that is no content is a failed download (the gate refuses it), not a success.
+        {"empty body", {.body = ""}, 200, true, false, "refused for URL"},
+        {"malformed JSON", {.body = R"({"items": [1, 2)"}, 200, true, false, "not JSON"},
+        {"error object under 200", {.body = R"({"error":{"code":3,"message":"no"}})"}, 200, true, true, "an error object"},
+        {"HTML page under a JSON type", {.body = "<html><body>Not here</body></html>"}, 200, true, false, "an HTML page"},
         {"stall past the time-out", {.delayMs = 3000}, 0, true, false, "Download failed for URL"},
         {"dropped connection", {.drop = true}, 0, true, false, "Download failed for URL"},
         {"401 without sign-in URL", {.status = 401, .body = R"({"conf":{}})"}, 401, true, true, "HTTP status 401"},
@@ -346,15 +349,16 @@ TEST_F(OperationsTest, TemplateNamesAreLookedUpForSearchToSocialPages) {
 }
 
 TEST_F(OperationsTest, DataDownloadAnswersOnItsOwnThreadAndIgnoresCancelOperation) {
-    const std::string page = path("article/" + netId() + "/x/story.html");
-    server->addRouteKnob({.path = page, .body = "page text", .contentType = "text/html", .delayMs = 400});
+    // The data download fetches a page kind's template names.
+    const std::string page = path("article/" + netId() + "/x/names.json");
+    server->addRouteKnob({.path = page, .body = R"(["page text"])", .delayMs = 400});
     facade().getDataForURL(url(page.substr(5)), delegate, 3);
     loop->postAfter(0.2, [] {
         platform::NotificationCenter::defaultCenter().postNotificationName(kCancelOperationNotification);
     });
     finishDownloads();
     ASSERT_EQ(delegate->count(), 1u);
-    EXPECT_EQ(delegate->last().text, "page text");
+    EXPECT_EQ(delegate->last().text, R"(["page text"])");
     EXPECT_FALSE(delegate->last().onMainThread);
 }
 

@@ -161,10 +161,19 @@ TEST_F(AppSettingsRequestTest, OfflineTakesTheCachedCopyWithoutARequest) {
 }
 
 TEST_F(AppSettingsRequestTest, WithoutAnyCopyTheLaunchSaysWhyOrTheBackgroundFetchFails) {
+    // A server that fails is named as one; an address without the publication as a wrong address.
+    for (const auto& [status, title] : {std::pair<int, std::string>{500, "ServerFailedTitle"},
+                                        std::pair<int, std::string>{503, "ServerFailedTitle"},
+                                        std::pair<int, std::string>{404, "LaunchWrongAddressTitle"}}) {
+        server->clearRouteKnobs();
+        server->addRouteKnob({.path = "/6.0/settings/getSettings/40374/tablet", .status = status, .body = "oops"});
+        shell.calls.clear();
+        facade().requestAppSettings();
+        EXPECT_EQ(shell.calls, std::vector<std::string>{"launchFailed " + title}) << status;
+        EXPECT_EQ(appName(), "");
+    }
+    server->clearRouteKnobs();
     server->addRouteKnob({.path = "/6.0/settings/getSettings/40374/tablet", .status = 500, .body = "oops"});
-    facade().requestAppSettings();
-    EXPECT_EQ(shell.calls, std::vector<std::string>{"launchFailed LaunchWrongAddressTitle"});
-    EXPECT_EQ(appName(), "");
 
     shell.calls.clear();
     delegate().setBgFetch(true);

@@ -1,0 +1,298 @@
+#include "networking/ZVDownloadGate.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+
+#include "documents/ZLDocumentBody.h"
+#include "platform/ui/Image.h"
+
+namespace ZVDownloadGate {
+
+namespace {
+
+using platform::Json;
+
+constexpr long long kMebibyte = 1024LL * 1024;
+
+std::string lowerCase(std::string_view text) {
+    std::string lower(text);
+    for (auto& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return lower;
+}
+
+bool startsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+
+bool endsWith(std::string_view text, std::string_view tail) {
+    return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
+}
+
+bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
+
+// Types that say nothing of what a resource is.
+bool isUnspecificType(const std::string& type) {
+    return type.empty() || type == "text/plain" || type == "application/octet-stream" || type == "binary/octet-stream";
+}
+
+bool isJsonType(const std::string& type) { return type == "application/json" || type == "text/json" || endsWith(type, "+json"); }
+
+// A text that parses as a JSON object or array (a server's report, never a style sheet or font).
+bool isJsonDocument(std::string_view body) {
+    size_t start = 0;
+    while (start < body.size() && std::isspace(static_cast<unsigned char>(body[start]))) ++start;
+    if (start == body.size() || (body[start] != '{' && body[start] != '[')) return false;
+    return platform::parseJson(body).has_value();
+}
+
+// ---- the kinds' own checks ---------------------------------------------------------------------------
+
+std::string noCheck(const ZVDownloadAnswer&, const Json*) { return ""; }
+
+std::string appSettingsCheck(const ZVDownloadAnswer&, const Json* value) {
+    return value && !value->empty() ? "" : "an empty object";
+}
+
+std::string messageTableCheck(const ZVDownloadAnswer&, const Json* value) {
+    const Json* labels = value ? platform::objectForKey(*value, "iOSLabels") : nullptr;
+    return labels && labels->is_object() ? "" : "no \"iOSLabels\" object";
+}
+
+std::string cacheStatusCheck(const ZVDownloadAnswer&, const Json* value) {
+    return value && platform::arrayForKey(*value, "cache") ? "" : "no \"cache\" list";
+}
+
+std::string templatesListCheck(const ZVDownloadAnswer&, const Json* value) {
+    const Json* templates = value ? platform::objectForKey(*value, "templates") : nullptr;
+    if (!templates || !templates->is_object()) return "no \"templates\" object";
+    for (const auto& [kind, names] : templates->items())
+        if (!names.is_object()) return "templates of kind " + kind + " are not a list of named pages";
+    return "";
+}
+
+// A template is a page (or a piece of one): never a JSON report.
+std::string templateCheck(const ZVDownloadAnswer& answer, const Json*) {
+    if (isJsonType(answer.mimeType)) return "of type " + answer.mimeType;
+    if (answer.body.find('\0') != std::string_view::npos) return "a NUL byte in a page";
+    if (isJsonDocument(answer.body)) return "JSON, not a page";
+    return "";
+}
+
+std::string styleSheetCheck(const ZVDownloadAnswer& answer, const Json*) {
+    const std::string type = answer.mimeType;
+    if (!isUnspecificType(type) && type != "text/css") return "of type " + type;
+    if (answer.body.find('\0') != std::string_view::npos) return "a NUL byte in a text";
+    if (isJsonDocument(answer.body)) return "JSON, not a style sheet";
+    return "";
+}
+
+std::string scriptCheck(const ZVDownloadAnswer& answer, const Json*) {
+    const std::string type = answer.mimeType;
+    if (!isUnspecificType(type) && !contains(type, "javascript") && !contains(type, "ecmascript"))
+        return "of type " + type;
+    if (answer.body.find('\0') != std::string_view::npos) return "a NUL byte in a text";
+    // A JSON array is a script; a JSON object is not (a block of labels is a syntax error).
+    if (!answer.body.empty() && isJsonDocument(answer.body) && platform::parseJson(answer.body)->is_object())
+        return "a JSON object, not a script";
+    return "";
+}
+
+uint32_t bigEndian32(std::string_view bytes, size_t at) {
+    uint32_t value = 0;
+    for (size_t i = 0; i < 4; ++i) value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
+    return value;
+}
+
+// A font says how long it is: WOFF in its header, TrueType and OpenType through their tables'
+// places. One that is shorter than that was cut short.
+std::string fontCheck(const ZVDownloadAnswer& answer, const Json*) {
+    if (isJsonType(answer.mimeType) || isJsonDocument(answer.body)) return "JSON, not a font";
+    const std::string_view body = answer.body;
+    if (startsWith(body, "wOFF") || startsWith(body, "wOF2")) {
+        if (body.size() < 12 || bigEndian32(body, 8) != body.size()) return "a font cut short";
+        return "";
+    }
+    const bool sfnt = startsWith(body, std::string_view("\0\1\0\0", 4)) || startsWith(body, "OTTO") || startsWith(body, "true");
+    if (!sfnt) return "";  // another kind of font (EOT, SVG) is taken as it comes
+    if (body.size() < 12) return "a font cut short";
+    const size_t tables = (static_cast<unsigned char>(body[4]) << 8) | static_cast<unsigned char>(body[5]);
+    if (body.size() < 12 + 16 * tables) return "a font cut short";
+    for (size_t i = 0; i < tables; ++i) {
+        const size_t record = 12 + 16 * i;
+        const uint64_t end = uint64_t(bigEndian32(body, record + 8)) + bigEndian32(body, record + 12);
+        if (end > body.size()) return "a font cut short";
+    }
+    return "";
+}
+
+std::string pictureCheck(const ZVDownloadAnswer& answer, const Json*) {
+    // A picture the server sends as text (SVG) is taken as it comes once it is no page.
+    if (endsWith(lowerCase(answer.name.substr(0, answer.name.find_first_of("?#"))), ".svg")) {
+        return isJsonDocument(answer.body) ? "JSON, not a picture" : "";
+    }
+    const auto header = platform::Image::readHeader(std::string(answer.body.substr(0, 256 * 1024)));
+    if (!header) return "no picture the decoder knows";
+    // A picture cut short lacks its end: PNG's last chunk, JPEG's end-of-image mark, GIF's trailer.
+    const std::string_view body = answer.body;
+    const auto tail = [body](size_t bytes) { return body.substr(body.size() - std::min(body.size(), bytes)); };
+    if (header->mimeType == "image/png" && !contains(tail(64), "IEND")) return "a picture cut short";
+    if (header->mimeType == "image/jpeg" && !contains(tail(64), "\xFF\xD9")) return "a picture cut short";
+    if (header->mimeType == "image/gif" && !contains(tail(16), "\x3B")) return "a picture cut short";
+    return "";
+}
+
+std::string bundleCheck(const ZVDownloadAnswer& answer, const Json*) {
+    if (!startsWith(answer.body, "PK\x03\x04")) return "no zip archive";
+    // An archive ends with its central directory's end record (and a comment of at most 64 KiB).
+    const std::string_view body = answer.body;
+    if (!contains(body.substr(body.size() - std::min<size_t>(body.size(), 65535 + 22)), "PK\x05\x06"))
+        return "an archive cut short";
+    return "";
+}
+
+std::string documentCheck(const ZVDownloadAnswer& answer, const Json*) {
+    return ZLDocumentBody::refusalOfBody(answer.body, answer.name, answer.mimeType);
+}
+
+// ---- the table -------------------------------------------------------------------------------------
+
+const std::vector<ZVDownloadRule> kTable = {
+    // kind                              name                 JSON                        bound          page   refusal
+    {ZVDownloadKind::AppSettings, "app settings", ZVJsonShape::Object, 4 * kMebibyte, false, ZVRefusalEffect::KeepLastGood, appSettingsCheck},
+    {ZVDownloadKind::MessageTable, "message table", ZVJsonShape::Object, 4 * kMebibyte, false, ZVRefusalEffect::KeepLastGood, messageTableCheck},
+    {ZVDownloadKind::CacheStatus, "cache status", ZVJsonShape::Object, 4 * kMebibyte, false, ZVRefusalEffect::KeepLastGood, cacheStatusCheck},
+    {ZVDownloadKind::TemplatesList, "templates list", ZVJsonShape::Object, 64 * kMebibyte, false, ZVRefusalEffect::KeepLastGood, templatesListCheck},
+    {ZVDownloadKind::TemplateNames, "template names", ZVJsonShape::Any, 1 * kMebibyte, false, ZVRefusalEffect::KeepLastGood, noCheck},
+    {ZVDownloadKind::Template, "template", ZVJsonShape::None, 16 * kMebibyte, true, ZVRefusalEffect::KeepLastGood, templateCheck},
+    {ZVDownloadKind::StyleSheet, "style sheet", ZVJsonShape::None, 16 * kMebibyte, false, ZVRefusalEffect::KeepLastGood, styleSheetCheck},
+    {ZVDownloadKind::Script, "script", ZVJsonShape::None, 16 * kMebibyte, false, ZVRefusalEffect::KeepLastGood, scriptCheck},
+    {ZVDownloadKind::Font, "font", ZVJsonShape::None, 16 * kMebibyte, false, ZVRefusalEffect::KeepLastGood, fontCheck},
+    {ZVDownloadKind::Picture, "picture", ZVJsonShape::None, 64 * kMebibyte, false, ZVRefusalEffect::KeepLastGood, pictureCheck},
+    {ZVDownloadKind::Bundle, "bundle", ZVJsonShape::None, 256 * kMebibyte, false, ZVRefusalEffect::KeepLastGood, bundleCheck},
+    {ZVDownloadKind::Content, "content", ZVJsonShape::ObjectOrArray, 64 * kMebibyte, false, ZVRefusalEffect::KeepLastGood, noCheck},
+    {ZVDownloadKind::Ads, "ads list", ZVJsonShape::ObjectOrArray, 4 * kMebibyte, false, ZVRefusalEffect::KeepLastGood, noCheck},
+    {ZVDownloadKind::Favourites, "favourites", ZVJsonShape::ObjectOrArray, 16 * kMebibyte, false, ZVRefusalEffect::KeepLastGood, noCheck},
+    {ZVDownloadKind::Document, "document", ZVJsonShape::None, 2048 * kMebibyte, false, ZVRefusalEffect::NothingKept, documentCheck},
+    {ZVDownloadKind::Books, "books", ZVJsonShape::Object, 16 * kMebibyte, false, ZVRefusalEffect::KeepLastGood, noCheck},
+    {ZVDownloadKind::CustomContent, "custom content", ZVJsonShape::Object, 16 * kMebibyte, false, ZVRefusalEffect::KeepLastGood, noCheck},
+    {ZVDownloadKind::Reviews, "reviews", ZVJsonShape::Object, 16 * kMebibyte, false, ZVRefusalEffect::KeepLastGood, noCheck},
+    {ZVDownloadKind::PushRegistration, "push registration", ZVJsonShape::Any, 1 * kMebibyte, false, ZVRefusalEffect::FailRequest, noCheck},
+    {ZVDownloadKind::DeepLinkArticle, "linked article", ZVJsonShape::ObjectOrArray, 16 * kMebibyte, false, ZVRefusalEffect::NothingKept, noCheck},
+};
+
+ZVGateVerdict refused(ZVRefusal refusal, std::string reason) {
+    ZVGateVerdict verdict;
+    verdict.refusal = refusal;
+    verdict.reason = std::move(reason);
+    return verdict;
+}
+
+}  // namespace
+
+const std::vector<ZVDownloadRule>& table() { return kTable; }
+
+const ZVDownloadRule& ruleFor(ZVDownloadKind kind) {
+    const auto row = std::find_if(kTable.begin(), kTable.end(), [kind](const ZVDownloadRule& r) { return r.kind == kind; });
+    return row == kTable.end() ? kTable.front() : *row;
+}
+
+bool isErrorObject(const Json& value) {
+    if (!value.is_object()) return false;
+    const Json* success = platform::objectForKey(value, "success");
+    if (success && !platform::boolValue(*success)) return true;
+    if (platform::objectForKey(value, "error") || platform::objectForKey(value, "errors")) return true;
+    if (value.empty()) return false;
+    static const std::vector<std::string> kReportFields = {"success", "status", "message", "msg", "code", "reason"};
+    for (const auto& [key, member] : value.items())
+        if (std::find(kReportFields.begin(), kReportFields.end(), key) == kReportFields.end()) return false;
+    return true;
+}
+
+bool looksLikeWebPage(std::string_view body) {
+    if (startsWith(body, "\xEF\xBB\xBF")) body.remove_prefix(3);
+    while (!body.empty() && std::isspace(static_cast<unsigned char>(body.front()))) body.remove_prefix(1);
+    const std::string start = lowerCase(body.substr(0, 64));
+    for (std::string_view tag : {"<!doctype html", "<html", "<head", "<body", "<script", "<title"})
+        if (startsWith(start, tag)) return true;
+    return false;
+}
+
+ZVDownloadKind resourceKindOf(const std::string& url) {
+    const std::string path = lowerCase(url.substr(0, url.find_first_of("?#")));
+    if (endsWith(path, ".js")) return ZVDownloadKind::Script;
+    if (endsWith(path, ".zip")) return ZVDownloadKind::Bundle;
+    for (const char* extension : {".woff", ".woff2", ".ttf", ".otf", ".eot"})
+        if (endsWith(path, extension)) return ZVDownloadKind::Font;
+    for (const char* extension : {".png", ".jpg", ".jpeg", ".gif", ".svg"})
+        if (endsWith(path, extension)) return ZVDownloadKind::Picture;
+    return ZVDownloadKind::StyleSheet;
+}
+
+const char* describe(ZVRefusal refusal) {
+    switch (refusal) {
+        case ZVRefusal::None: return "accepted";
+        case ZVRefusal::Status: return "an error status";
+        case ZVRefusal::Empty: return "an empty answer";
+        case ZVRefusal::TooLarge: return "an answer too large";
+        case ZVRefusal::Cut: return "an answer cut short";
+        case ZVRefusal::WebPage: return "an HTML page";
+        case ZVRefusal::WrongType: return "an answer of another type";
+        case ZVRefusal::NotJson: return "an answer that is not JSON";
+        case ZVRefusal::ErrorObject: return "an error object";
+        case ZVRefusal::WrongShape: return "JSON of the wrong shape";
+        case ZVRefusal::NotItsKind: return "an answer that is not what was asked for";
+    }
+    return "refused";
+}
+
+ZVGateVerdict judge(ZVDownloadKind kind, const ZVDownloadAnswer& answer) {
+    const ZVDownloadRule& rule = ruleFor(kind);
+    const std::string what = rule.name;
+    if (answer.status < 200 || answer.status > 299)
+        return refused(ZVRefusal::Status, what + ": HTTP status " + std::to_string(answer.status));
+    const auto size = static_cast<long long>(answer.body.size());
+    if (answer.announcedLength >= 0 && size < answer.announcedLength)
+        return refused(ZVRefusal::Cut, what + ": " + std::to_string(size) + " of " +
+                                           std::to_string(answer.announcedLength) + " announced bytes");
+    if (size == 0) return refused(ZVRefusal::Empty, what + ": empty answer");
+    if (size > rule.maximumBytes)
+        return refused(ZVRefusal::TooLarge, what + ": " + std::to_string(size) + " bytes, more than " +
+                                                std::to_string(rule.maximumBytes));
+    const std::string type = lowerCase(answer.mimeType);
+    const bool htmlType = type == "text/html" || type == "application/xhtml+xml";
+    if (!rule.isPage && (htmlType || looksLikeWebPage(answer.body)))
+        return refused(ZVRefusal::WebPage, what + ": an HTML page" + (type.empty() ? "" : " (" + type + ")"));
+
+    ZVGateVerdict verdict;
+    if (rule.json != ZVJsonShape::None) {
+        auto value = platform::parseJson(answer.body);
+        if (!value) {
+            return refused(ZVRefusal::NotJson, what + ": not JSON");
+        } else {
+            if (isErrorObject(*value)) return refused(ZVRefusal::ErrorObject, what + ": an error object");
+            const bool shapeFits = rule.json == ZVJsonShape::Any ||
+                                   (rule.json == ZVJsonShape::Object && value->is_object()) ||
+                                   (rule.json == ZVJsonShape::ObjectOrArray && (value->is_object() || value->is_array()));
+            if (!shapeFits) return refused(ZVRefusal::WrongShape, what + ": JSON of the wrong shape");
+            verdict.value = std::move(value);
+        }
+    }
+    ZVDownloadAnswer normalized = answer;
+    normalized.mimeType = type;
+    const std::string own = rule.ownCheck(normalized, verdict.value ? &*verdict.value : nullptr);
+    if (!own.empty()) {
+        const bool shape = rule.json != ZVJsonShape::None && kind != ZVDownloadKind::AppSettings;
+        const bool typeWrong = own.rfind("of type ", 0) == 0;
+        ZVRefusal refusal = typeWrong ? ZVRefusal::WrongType : shape ? ZVRefusal::WrongShape : ZVRefusal::NotItsKind;
+        if (contains(own, "cut short")) refusal = ZVRefusal::Cut;
+        if (kind == ZVDownloadKind::Document) {
+            if (contains(own, "web page")) refusal = ZVRefusal::WebPage;
+            else if (contains(own, "only part")) refusal = ZVRefusal::Cut;
+            else if (contains(own, "without a document")) refusal = ZVRefusal::Empty;
+            else if (contains(own, "too large")) refusal = ZVRefusal::TooLarge;
+        }
+        return refused(refusal, what + ": " + own);
+    }
+    return verdict;
+}
+
+}  // namespace ZVDownloadGate

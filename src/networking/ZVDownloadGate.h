@@ -1,0 +1,124 @@
+#pragma once
+// The one gate every download passes before anything of it is stored, handed to a page or
+// reported as done.
+//
+// A server (or whatever stands between it and the reader) answers a missing, refused or broken
+// request with anything: an error object under status 200, a login or error page under a JSON
+// type, an empty body, a body cut short, a body far larger than the kind can be. Each download
+// kind has one row in the table below: what its answer must be (status, type, shape, and its own
+// check: a list is a list of the right things, a PDF is whole, a picture decodes), how large it
+// may be, and what a refusal does. A refused answer keeps nothing: the last good copy stays, and
+// since nothing new was kept, the next launch or request asks again.
+//
+// The table is data; `judge` reads it. Callers ask with the kind they download and act on the
+// verdict: keep `value` (the parsed JSON, when the kind is JSON) or the body, or take the failure
+// path with `refusal` (and `reason` for the log; never the body itself).
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/Values.h"
+
+enum class ZVDownloadKind {
+    AppSettings,
+    MessageTable,
+    CacheStatus,
+    TemplatesList,  // the all-templates answer
+    TemplateNames,  // the names of one page kind's templates
+    Template,       // one template page
+    StyleSheet,
+    Script,
+    Font,
+    Picture,
+    Bundle,         // a zip of resources or of a design
+    Content,        // the skeleton, category and article JSON
+    Ads,
+    Favourites,
+    Document,       // judged by the stored file's type
+    Books,
+    CustomContent,
+    Reviews,
+    PushRegistration,
+    DeepLinkArticle,
+};
+
+// Why an answer was refused.
+enum class ZVRefusal {
+    None,
+    Status,       // not 2xx
+    Empty,        // no body where the kind needs one
+    TooLarge,     // past the kind's bound
+    Cut,          // shorter than its announced length, or a whole that is not whole (a PDF)
+    WebPage,      // an HTML page where the kind is no page
+    WrongType,    // the answer's type says it is something else
+    NotJson,      // the kind is JSON and the body does not parse
+    ErrorObject,  // a JSON object that reports a failure ({"error": …}, {"success": "0"}, …)
+    WrongShape,   // JSON of the wrong shape (an array for an object, a list without its items)
+    NotItsKind,   // the kind's own check failed (not a picture, not a PDF, not a zip)
+};
+
+// What the answer must be, as a JSON value (Any: any JSON text; None: the kind is no JSON).
+enum class ZVJsonShape { None, Object, ObjectOrArray, Any };
+
+// What a refusal does beyond keeping nothing.
+enum class ZVRefusalEffect {
+    KeepLastGood,  // a stored copy stays and is used; the next launch or refresh asks again
+    NothingKept,   // nothing was stored before; the next request asks again
+    FailRequest,   // a one-off request (push registration): the caller reports the failure
+};
+
+// A download's answer as it arrived.
+struct ZVDownloadAnswer {
+    int status = 0;                  // HTTP status
+    std::string mimeType;            // lower case, "" when none
+    std::string_view body;           // the decoded bytes
+    long long announcedLength = -1;  // "Content-Length", -1 when unknown (or compressed)
+    // For documents: the path the file will be stored at (its type says what it must be).
+    // For resources: the URL asked for (its extension says a style sheet from a script).
+    std::string name{};
+};
+
+struct ZVGateVerdict {
+    ZVRefusal refusal = ZVRefusal::None;
+    std::string reason;                // for the log; never holds the body
+    std::optional<platform::Json> value;  // the parsed answer, for JSON kinds
+    bool accepted() const { return refusal == ZVRefusal::None; }
+};
+
+struct ZVDownloadRule {
+    ZVDownloadKind kind;
+    const char* name;        // for the log and the failure's words
+    ZVJsonShape json;        // None: not a JSON kind
+    long long maximumBytes;  // after decoding
+    bool isPage;             // an HTML page is what it is (a template)
+    ZVRefusalEffect effect;
+    // The kind's own check, after status, size, type and JSON shape: "" when it passes.
+    std::string (*ownCheck)(const ZVDownloadAnswer& answer, const platform::Json* value);
+};
+
+namespace ZVDownloadGate {
+
+// Every kind's row, in the order of ZVDownloadKind.
+const std::vector<ZVDownloadRule>& table();
+const ZVDownloadRule& ruleFor(ZVDownloadKind kind);
+
+// The verdict on `answer` for a download of `kind`.
+ZVGateVerdict judge(ZVDownloadKind kind, const ZVDownloadAnswer& answer);
+
+// A JSON object that reports a failure rather than being data: {"error": …}, {"errors": …},
+// {"success": false or "0"}, or an object made only of report fields ("status", "message", …).
+bool isErrorObject(const platform::Json& value);
+
+// Whether `body` starts as an HTML page does (after blanks and a byte-order mark).
+bool looksLikeWebPage(std::string_view body);
+
+// The kind of a resource by its URL's extension: style sheet, script, font, picture or bundle
+// (a style sheet for what it cannot tell).
+ZVDownloadKind resourceKindOf(const std::string& url);
+
+// A short name of a refusal ("an error object", "an HTML page", …), for the log and the words.
+const char* describe(ZVRefusal refusal);
+
+}  // namespace ZVDownloadGate

@@ -1,0 +1,187 @@
+// The download gate's table: every download kind takes its good answer and refuses each of the
+// answers a failing or hostile server sends in its place (an error object, a page under 200 or
+// under a JSON type, a body cut short with and without its length, an empty body, a 500).
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "networking/ZVDownloadGate.h"
+
+namespace {
+
+struct GoodAnswer {
+    ZVDownloadKind kind;
+    std::string mimeType;
+    std::string body;
+    std::string name = "";
+    // A body cut short without an announced length cannot be told from a whole one for texts
+    // that have no end of their own (a page, a style sheet, a script): those rows say so.
+    bool cutIsVisible = true;
+    // A template is a page: an HTML page under 200 is what it is.
+    bool isPage = false;
+};
+
+std::string png() {
+    std::string bytes("\x89PNG\r\n\x1a\n", 8);
+    bytes += std::string("\0\0\0\x0dIHDR", 8);
+    bytes += std::string("\0\0\0\x10\0\0\0\x10\x08\x06\0\0\0", 13);
+    bytes += std::string("\x1f\xf3\xff\x61", 4);  // the header's CRC
+    bytes += std::string(200, 'x');               // stands for the picture's data chunks
+    bytes += std::string("\0\0\0\0IEND\xae\x42\x60\x82", 12);
+    return bytes;
+}
+
+std::string woff() {
+    std::string bytes = "wOFF" + std::string("\0\1\0\0", 4);
+    const uint32_t length = 64;
+    for (int shift = 24; shift >= 0; shift -= 8) bytes += static_cast<char>((length >> shift) & 0xFF);
+    bytes.resize(length, '\0');
+    return bytes;
+}
+
+std::string pdf() {
+    return "%PDF-1.4\n1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n" + std::string(300, ' ') +
+           "\ntrailer << /Root 1 0 R >>\nstartxref\n9\n%%EOF\n";
+}
+
+const std::vector<GoodAnswer>& goodAnswers() {
+    static const std::vector<GoodAnswer> answers = {
+        {ZVDownloadKind::AppSettings, "application/json", R"({"appName":"Gazette","requestTimeOut":"15"})"},
+        {ZVDownloadKind::MessageTable, "application/json", R"({"iOSLabels":{"TryAgain":"Try again"}})"},
+        {ZVDownloadKind::CacheStatus, "application/json", R"({"cache":[{"tab":"4","updated_datetime":"2026-01-01"}]})"},
+        {ZVDownloadKind::TemplatesList, "application/json",
+         R"({"header":"<html>","footer":"</html>","templates":{"1":{"home":"<div>home</div>"}}})"},
+        {ZVDownloadKind::TemplateNames, "application/json", R"(["home","home_alt"])"},
+        {ZVDownloadKind::Template, "text/html", "<!DOCTYPE html><html><body><div id=\"home\"></div></body></html>",
+         "", false, true},
+        {ZVDownloadKind::StyleSheet, "text/css", "body { margin: 0 }\n.card { color: #333 }\n",
+         "http://h/resources_6.0.x/1/css/a.css", false},
+        {ZVDownloadKind::Script, "application/javascript", "var oTmpl = { home: function () { return 1; } };\n",
+         "http://h/resources_6.0.x/1/js/a.js", false},
+        {ZVDownloadKind::Font, "font/woff", woff(), "http://h/resources_6.0.x/1/fonts/a.woff"},
+        {ZVDownloadKind::Picture, "image/png", png(), "http://h/resources_6.0.x/1/images/a.png"},
+        {ZVDownloadKind::Bundle, "application/zip", "PK\x03\x04" + std::string(100, 'z') + "PK\x05\x06" + std::string(18, '\0'),
+         "http://h/resources_6.0.x/1/bundle/common.zip"},
+        {ZVDownloadKind::Content, "application/json", R"({"skeleton":[{"cid":"1"}],"json":[{"cid":"1"}]})"},
+        {ZVDownloadKind::Ads, "application/json", R"({"ads":[{"id":"1"}]})"},
+        {ZVDownloadKind::Favourites, "application/json", R"([{"item_id":"1"}])"},
+        {ZVDownloadKind::Document, "application/pdf", pdf(), "/docs/abc_@$#_report.pdf"},
+        {ZVDownloadKind::Books, "application/json", R"({"books":[]})"},
+        {ZVDownloadKind::CustomContent, "application/json", R"({"items":[]})"},
+        {ZVDownloadKind::Reviews, "application/json", R"({"reviews":[]})"},
+        {ZVDownloadKind::PushRegistration, "application/json", R"({"uuid":"d1"})"},
+        {ZVDownloadKind::DeepLinkArticle, "application/json", R"([{"item_id":"7"}])"},
+    };
+    return answers;
+}
+
+const char* nameOf(ZVDownloadKind kind) { return ZVDownloadGate::ruleFor(kind).name; }
+
+TEST(DownloadGate, TheTableHasOneRowForEveryKindAndEveryKindAGoodAnswer) {
+    const auto& table = ZVDownloadGate::table();
+    ASSERT_EQ(table.size(), goodAnswers().size());
+    for (size_t i = 0; i < table.size(); ++i) {
+        EXPECT_EQ(table[i].kind, goodAnswers()[i].kind) << table[i].name;
+        EXPECT_GT(table[i].maximumBytes, 0) << table[i].name;
+    }
+}
+
+TEST(DownloadGate, EveryKindTakesItsGoodAnswer) {
+    for (const auto& good : goodAnswers()) {
+        const auto verdict = ZVDownloadGate::judge(
+            good.kind, {200, good.mimeType, good.body, static_cast<long long>(good.body.size()), good.name});
+        EXPECT_TRUE(verdict.accepted()) << nameOf(good.kind) << ": " << verdict.reason;
+        if (ZVDownloadGate::ruleFor(good.kind).json != ZVJsonShape::None) {
+            EXPECT_TRUE(verdict.value) << nameOf(good.kind);
+        }
+    }
+}
+
+TEST(DownloadGate, EveryKindRefusesEveryBadAnswer) {
+    const std::string errorText = R"({"error":"Invalid network id"})";
+    const std::string errorObject = R"({"error":{"code":403,"message":"Not allowed"}})";
+    const std::string page = "<!DOCTYPE html><html><head><title>Sign in</title></head><body>Sign in</body></html>";
+    struct Bad {
+        const char* name;
+        int status;
+        std::string mimeType;  // "" : the good answer's type
+        std::string body;      // "" with `cut` : half the good body
+        long long announced = -1;
+        bool cut = false;
+        bool announceWhole = false;
+    };
+    for (const auto& good : goodAnswers()) {
+        const std::vector<Bad> bads = {
+            {"{\"error\": text}", 200, "application/json", errorText},
+            {"{\"error\": object}", 200, "application/json", errorObject},
+            {"HTML page under 200", 200, "text/html", page},
+            {"HTML page under a JSON type", 200, "application/json", page},
+            {"cut body with its length", 200, "", "", -1, true, true},
+            {"cut body without its length", 200, "", "", -1, true, false},
+            {"empty body", 200, "", ""},
+            {"500", 500, "application/json", R"({"error":"boom"})"},
+            {"500 with the good body", 500, "", good.body},
+        };
+        for (const auto& bad : bads) {
+            if (good.isPage && std::string(bad.name) == "HTML page under 200") continue;
+            if (!good.cutIsVisible && std::string(bad.name) == "cut body without its length") continue;
+            std::string body = bad.cut ? good.body.substr(0, good.body.size() / 2) : bad.body;
+            const long long announced = bad.announceWhole ? static_cast<long long>(good.body.size()) : bad.announced;
+            const std::string type = bad.mimeType.empty() ? good.mimeType : bad.mimeType;
+            const auto verdict = ZVDownloadGate::judge(good.kind, {bad.status, type, body, announced, good.name});
+            EXPECT_FALSE(verdict.accepted()) << nameOf(good.kind) << " took " << bad.name;
+            EXPECT_FALSE(verdict.value) << nameOf(good.kind) << ": a refused answer hands no value on";
+        }
+    }
+}
+
+TEST(DownloadGate, RefusalsAreNamedByWhatWasWrong) {
+    const struct {
+        ZVDownloadKind kind;
+        int status;
+        const char* mimeType;
+        std::string body;
+        long long announced;
+        ZVRefusal refusal;
+        std::string name = "";
+    } cases[] = {
+        {ZVDownloadKind::TemplatesList, 200, "application/json", R"({"error":"x"})", -1, ZVRefusal::ErrorObject},
+        {ZVDownloadKind::TemplatesList, 200, "application/json", R"({"success":"0","message":"x"})", -1, ZVRefusal::ErrorObject},
+        {ZVDownloadKind::TemplatesList, 200, "application/json", R"({"header":"<html>"})", -1, ZVRefusal::WrongShape},
+        {ZVDownloadKind::TemplatesList, 200, "application/json", R"([1,2])", -1, ZVRefusal::WrongShape},
+        {ZVDownloadKind::CacheStatus, 200, "application/json", R"({"cache":"none"})", -1, ZVRefusal::WrongShape},
+        {ZVDownloadKind::Content, 200, "application/json", R"({"json": [1, 2)", -1, ZVRefusal::NotJson},
+        {ZVDownloadKind::Content, 200, "application/json", R"({"json":[]})", 40, ZVRefusal::Cut},
+        {ZVDownloadKind::Content, 503, "application/json", R"({"json":[]})", -1, ZVRefusal::Status},
+        {ZVDownloadKind::Ads, 200, "text/html", "<p>gone</p>", -1, ZVRefusal::WebPage},
+        {ZVDownloadKind::StyleSheet, 200, "application/json", "body{}", -1, ZVRefusal::WrongType},
+        {ZVDownloadKind::Document, 200, "application/pdf", pdf().substr(0, 200), -1, ZVRefusal::Cut, "/d/x_@$#_a.pdf"},
+        {ZVDownloadKind::Document, 200, "application/pdf", "<html><body>Not found</body></html>", -1, ZVRefusal::WebPage,
+         "/d/x_@$#_a.pdf"},
+        {ZVDownloadKind::Picture, 200, "image/png", png().substr(0, 100), -1, ZVRefusal::Cut},
+        {ZVDownloadKind::Picture, 200, "image/png", "GIF", -1, ZVRefusal::NotItsKind},
+        {ZVDownloadKind::Content, 200, "application/json", "", -1, ZVRefusal::Empty},
+        {ZVDownloadKind::MessageTable, 200, "application/json",
+         std::string(5 * 1024 * 1024, ' ') + R"({"iOSLabels":{}})", -1, ZVRefusal::TooLarge},
+    };
+    for (const auto& c : cases) {
+        const auto verdict = ZVDownloadGate::judge(c.kind, {c.status, c.mimeType, c.body, c.announced, c.name});
+        EXPECT_EQ(verdict.refusal, c.refusal) << nameOf(c.kind) << ": " << verdict.reason;
+        if (!c.body.empty()) {
+            EXPECT_EQ(verdict.reason.find(c.body.substr(0, 12)), std::string::npos)
+                << "the reason names what was wrong, never the body: " << verdict.reason;
+        }
+    }
+}
+
+TEST(DownloadGate, ResourceKindsComeFromTheAddress) {
+    EXPECT_EQ(ZVDownloadGate::resourceKindOf("http://h/r/1/css/a.css?v=2"), ZVDownloadKind::StyleSheet);
+    EXPECT_EQ(ZVDownloadGate::resourceKindOf("http://h/r/1/js/A.JS"), ZVDownloadKind::Script);
+    EXPECT_EQ(ZVDownloadGate::resourceKindOf("http://h/r/1/fonts/a.woff2"), ZVDownloadKind::Font);
+    EXPECT_EQ(ZVDownloadGate::resourceKindOf("http://h/r/1/images/a.jpeg#x"), ZVDownloadKind::Picture);
+    EXPECT_EQ(ZVDownloadGate::resourceKindOf("http://h/r/1/bundle/common.zip"), ZVDownloadKind::Bundle);
+}
+
+}  // namespace

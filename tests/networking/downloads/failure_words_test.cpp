@@ -1,0 +1,65 @@
+// Every failure is told in words that name it: the transport's failures, the server's statuses
+// and the gate's refusals each give their own title, message and page reason, and the detail
+// names the download kind and the cause, never the answer's body.
+
+#include <gtest/gtest.h>
+
+#include "networking/ZVFailureWords.h"
+
+namespace {
+
+platform::Error transport(long code) { return platform::Error(platform::kURLErrorDomain, code); }
+
+TEST(FailureWords, EachFailureNamesItsOwnCause) {
+    const struct {
+        const char* what;
+        ZVFailure failure;
+        const char* titleKey;
+        const char* reason;
+        const char* detailHolds;
+    } cases[] = {
+        {"offline", {ZVDownloadKind::Content, std::nullopt, 0, ZVRefusal::None, true}, "NO_INTERNET", "offline", "offline"},
+        {"no connection", {ZVDownloadKind::Content, transport(platform::URLErrorNotConnectedToInternet)}, "NO_INTERNET",
+         "offline", "content"},
+        {"time-out", {ZVDownloadKind::CacheStatus, transport(platform::URLErrorTimedOut)}, "SlowNWErrorTitle", "timedOut",
+         "cache status"},
+        {"connection lost", {ZVDownloadKind::Reviews, transport(platform::URLErrorNetworkConnectionLost)},
+         "LaunchNoConnectionTitle", "connectionFailed", "-1005"},
+        {"settings 500", {ZVDownloadKind::AppSettings, std::nullopt, 500}, "ServerFailedTitle", "serverError", "500"},
+        {"settings 404", {ZVDownloadKind::AppSettings, std::nullopt, 404}, "LaunchWrongAddressTitle", "notFound", "404"},
+        {"content 404", {ZVDownloadKind::Content, std::nullopt, 404}, "ServerMissingTitle", "notFound", "content"},
+        {"401", {ZVDownloadKind::Favourites, std::nullopt, 401}, "LaunchSignInRefusedTitle", "signInRequired", "401"},
+        {"templates list as an error object", {ZVDownloadKind::TemplatesList, std::nullopt, 200, ZVRefusal::ErrorObject},
+         "PARSE_ERROR", "invalidAnswer", "templates list: the server answered with an error object"},
+        {"a page for a PDF", {ZVDownloadKind::Document, std::nullopt, 200, ZVRefusal::WebPage}, "PARSE_ERROR",
+         "invalidAnswer", "an HTML page"},
+        {"half a PDF", {ZVDownloadKind::Document, std::nullopt, 200, ZVRefusal::Cut}, "PARSE_ERROR", "invalidAnswer",
+         "cut short"},
+        {"push registration 500", {ZVDownloadKind::PushRegistration, std::nullopt, 500}, "ServerFailedTitle",
+         "serverError", "push registration"},
+    };
+    for (const auto& c : cases) {
+        const auto words = ZVFailureWords::wordsFor(c.failure);
+        EXPECT_EQ(words.titleKey, c.titleKey) << c.what;
+        EXPECT_FALSE(words.messageKey.empty()) << c.what;
+        EXPECT_EQ(words.pageReason, c.reason) << c.what;
+        EXPECT_NE(words.detail.find(c.detailHolds), std::string::npos) << c.what << ": " << words.detail;
+    }
+}
+
+TEST(FailureWords, AServerThatAnsweredIsNeverASlowConnectionOrAWrongAddress) {
+    for (const auto& row : ZVDownloadGate::table()) {
+        for (const int status : {500, 502, 503}) {
+            const auto words = ZVFailureWords::wordsFor({row.kind, std::nullopt, status});
+            EXPECT_NE(words.titleKey, "SlowNWErrorTitle") << row.name << " " << status;
+            EXPECT_NE(words.titleKey, "LaunchWrongAddressTitle") << row.name << " " << status;
+        }
+        for (const auto refusal : {ZVRefusal::ErrorObject, ZVRefusal::WebPage, ZVRefusal::Empty, ZVRefusal::Cut}) {
+            const auto words = ZVFailureWords::wordsFor({row.kind, std::nullopt, 200, refusal});
+            EXPECT_EQ(words.pageReason, "invalidAnswer") << row.name;
+            EXPECT_NE(words.detail.find(row.name), std::string::npos) << words.detail;
+        }
+    }
+}
+
+}  // namespace
