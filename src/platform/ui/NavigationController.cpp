@@ -150,9 +150,7 @@ void NavigationController::updateGivenBackButton() {
         return;
     }
     if (!givenBackButton_) {
-        givenBackButton_ = std::make_shared<Button>(Rect{8, 8, 88, 36}, ButtonType::System);
-        givenBackButton_->setTag(kGivenBackButtonTag);
-        givenBackButton_->setTitle(std::string("\u2039 Back"));
+        givenBackButton_ = makeGivenButton(Rect{8, 8, 88, 36}, "\u2039 Back", kGivenBackButtonTag);
         givenBackButton_->setAutoresizingMask(ViewAutoresizingFlexibleRightMargin | ViewAutoresizingFlexibleBottomMargin);
         auto weak = weak_from_this();
         const bool shared = !weak.expired();

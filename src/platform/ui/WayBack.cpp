@@ -139,15 +139,26 @@ bool needsGivenCloseButton(ViewController& screen) {
     return true;
 }
 
+std::shared_ptr<Button> makeGivenButton(const Rect& frame, const std::string& title, int tag) {
+    auto button = std::make_shared<Button>(frame, ButtonType::Custom);
+    button->setTag(tag);
+    button->setTitle(title);
+    button->setTitleColor(Color::whiteColor());
+    button->setBackgroundColor(Color::rgba(0.13, 0.22, 0.33, 0.92));
+    button->setCornerRadius(frame.height() / 2);
+    button->setShadowColor(Color::blackColor());
+    button->setShadowOpacity(0.3);
+    button->setShadowRadius(3);
+    button->setShadowOffset({0, 1});
+    return button;
+}
+
 void giveCloseButton(ViewController& screen) {
     View& holder = screen.view();
     if (holder.viewWithTag(kGivenCloseButtonTag)) return;
-    auto button = std::make_shared<Button>(
-        Rect{holder.bounds().width() - kGivenButtonSize - kGivenButtonInset, kGivenButtonInset, kGivenButtonSize,
-             kGivenButtonSize},
-        ButtonType::System);
-    button->setTag(kGivenCloseButtonTag);
-    button->setTitle(std::string("\u2715"));
+    auto button = makeGivenButton(Rect{holder.bounds().width() - kGivenButtonSize - kGivenButtonInset, kGivenButtonInset,
+                                       kGivenButtonSize, kGivenButtonSize},
+                                  "\u2715", kGivenCloseButtonTag);
     button->setAutoresizingMask(ViewAutoresizingFlexibleLeftMargin | ViewAutoresizingFlexibleBottomMargin);
     std::weak_ptr<ViewController> weak = screen.weak_from_this();
     button->addAction(

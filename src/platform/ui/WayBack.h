@@ -13,10 +13,14 @@
 //
 // Main thread only.
 
+#include <memory>
+#include <string>
+
 #include "platform/ui/Geometry.h"
 
 namespace platform {
 
+class Button;
 class View;
 class ViewController;
 
@@ -53,6 +57,9 @@ bool needsGivenBackButton(ViewController& screen);
 bool needsGivenCloseButton(ViewController& screen);
 // Puts the close button over the presented `screen` (once; its press dismisses the screen).
 void giveCloseButton(ViewController& screen);
+
+// A given control: a dark rounded button with white words, over whatever the screen shows.
+std::shared_ptr<Button> makeGivenButton(const Rect& frame, const std::string& title, int tag);
 
 // Whether the reader can see and touch the control: in a window, neither it nor a superview
 // hidden or transparent, its area inside the window, and what a touch at the area's centre lands
