@@ -443,6 +443,7 @@ gboolean GtkWebView::onDecidePolicy(WebKitPolicyDecision* decision, WebKitPolicy
     // A load we already put to the delegate (a new window opened in place, a held load it allowed).
     if (preApprovedUri_ && *preApprovedUri_ == uri && type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
         preApprovedUri_.reset();
+        topLoadApproved_ = true;
         webkit_policy_decision_use(decision);
         return TRUE;
     }
@@ -464,7 +465,9 @@ gboolean GtkWebView::onDecidePolicy(WebKitPolicyDecision* decision, WebKitPolicy
     } else if (scriptRoute_) {
         // The page's own links, script loads and GET forms came through its route: what the engine
         // asks about here is a frame's, but for new windows (opened in place), form posts, history
-        // moves and reloads, which the route leaves to the engine.
+        // moves and reloads, which the route leaves to the engine. A frame's link or script that
+        // moves the top page is asked about as the frame's too (the engine names no target): it is
+        // caught when the top-level load starts (stopsUnstartedTopLoad).
         mainFrame = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION ||
                     (navigationType != NavigationType::Other && navigationType != NavigationType::LinkClicked);
     } else {
@@ -479,9 +482,14 @@ gboolean GtkWebView::onDecidePolicy(WebKitPolicyDecision* decision, WebKitPolicy
 
     if (!programLoad && isBridgeUrl(request.url)) {
         if (scriptRoute_) {
-            // The page's own commands come through its script: this one is a frame's.
-            ZVLog("[WEBVIEW] bridge load refused: not sent by the page's main frame: %s",
-                  commandWordOf(request.url).c_str());
+            // The page's own commands come through its script: this one is a new window's or a
+            // frame's.
+            if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
+                ZVLog("[WEBVIEW] bridge load refused: opened as a new window, not through the page's script: %s",
+                      commandWordOf(request.url).c_str());
+            else
+                ZVLog("[WEBVIEW] bridge load refused: not sent by the page's main frame: %s",
+                      commandWordOf(request.url).c_str());
             webkit_policy_decision_ignore(decision);
             return TRUE;
         }
@@ -509,6 +517,10 @@ gboolean GtkWebView::onDecidePolicy(WebKitPolicyDecision* decision, WebKitPolicy
     }
     // The page now shows what the program gave, or has left it.
     if (mainFrame) content_ = programLoad ? std::move(programLoad->content) : std::nullopt;
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+        if (mainFrame) topLoadApproved_ = true;
+        else lastFrameNavigation_ = uri;
+    }
     if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
         // The platform's web view has no other windows: the page opens in place.
         webkit_policy_decision_ignore(decision);
@@ -538,6 +550,7 @@ bool GtkWebView::committedPageIsOwn() const {
 void GtkWebView::onLoadChanged(WebKitLoadEvent event) {
     switch (event) {
         case WEBKIT_LOAD_STARTED:
+            if (stopsUnstartedTopLoad()) break;
             loadInProgress_ = true;
             programLoad_.reset();
             currentLoadFailed_ = false;
@@ -573,6 +586,30 @@ void GtkWebView::onLoadChanged(WebKitLoadEvent event) {
             break;
         }
     }
+}
+
+bool GtkWebView::stopsUnstartedTopLoad() {
+    const bool approved = std::exchange(topLoadApproved_, false);
+    const auto frameNavigation = std::exchange(lastFrameNavigation_, std::nullopt);
+    // Only a page with its route on: every load of its own comes through the route or the program.
+    if (!scriptRoute_ || programLoad_ || approved) return false;
+    // A frame (an ad, an embed) moving the whole page: the engine asked about it as the frame's
+    // navigation (the address is not the page's yet when the load starts). The page stays; the
+    // delegate decides where the address opens, as for a link of the page.
+    const std::string uri = frameNavigation.value_or(takeText(g_strdup(webkit_web_view_get_uri(webView_.get()))));
+    ZVLog("[WEBVIEW] a top-level load the page did not start was stopped and put to the screen: %s",
+          commandWordOf(Url(uri)).c_str());
+    ignoreNextCancellation_ = true;
+    webkit_web_view_stop_loading(webView_.get());
+    UrlRequest request(platform::urlReadLeniently(uri));
+    if (request.url.absoluteString().empty() || isBridgeUrl(request.url)) return true;
+    // Asked once the engine has left its signal.
+    auto weak = weak_from_this();
+    platform::MainLoop::main().post([weak, request] {
+        auto self = std::dynamic_pointer_cast<GtkWebView>(weak.lock());
+        if (self) self->putPageNavigation(request, NavigationType::LinkClicked, true);
+    });
+    return true;
 }
 
 void GtkWebView::onLoadFailed(const char* failingUri, GError* error) {

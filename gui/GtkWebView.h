@@ -125,6 +125,9 @@ private:
     bool isProgramLoad(const std::string& uri, platform::NavigationType navigationType) const;
     bool committedPageIsOwn() const;
     void onLoadChanged(WebKitLoadEvent event);
+    // At the start of a top-level load: stops one that neither the program nor the delegate let
+    // through and puts its address to the delegate. Answers whether it stopped it.
+    bool stopsUnstartedTopLoad();
     void onLoadFailed(const char* failingUri, GError* error);
     void showContent(Content content, bool reload);
     void syncCookies();
@@ -156,6 +159,12 @@ private:
     std::optional<ProgramLoad> programLoad_;
     // A navigation the delegate has already allowed: let through without asking again.
     std::optional<std::string> preApprovedUri_;
+    // Set when a top-level load was let through as the page's own (the program's, or put to the
+    // delegate as the main frame's), until that load starts; a top-level load that starts without
+    // it was started by nobody we know of — a frame moving the top page — and is put to the
+    // delegate first, under the address of the frame navigation the engine asked about last.
+    bool topLoadApproved_ = false;
+    std::optional<std::string> lastFrameNavigation_;
     // What the program handed over and the page still shows (reloaded from here).
     std::optional<Content> content_;
     // The page the engine has committed, and whether it is content the program handed over.

@@ -1,7 +1,8 @@
 // The app's screens under the window's keys (platform/ui/KeyCommand.h). Every command is a
 // control the screen already has, pressed: the gallery's close, previous and next; the PDF
-// reader's Done and its page turns; a template page's back link; the close of the app's panel and
-// of the section menu. Commands a screen has no control for go on down the screens.
+// reader's Done and its page turns; the close of the app's panel and of the section menu. Commands
+// a screen has no control for go on down the screens, and then to the way back every covering
+// screen has (platform/ui/WayBack.h: a template page's back link, a close button, a bar's back).
 
 #include "appshell/ZVKeyCommands.h"
 
@@ -14,8 +15,6 @@
 #include "pdfreader/ThumbsMainToolbar.h"
 #include "pdfreader/ThumbsViewController.h"
 #include "platform/ui/KeyCommand.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/WebView.h"
 #include "screens/ZVCustomPopover+Shared.h"
 #include "screens/ZVSectionViewController.h"
 #include "templates/ZVViewController.h"
@@ -64,29 +63,20 @@ bool readerKey(ReaderViewController& reader, KeyCommand command) {
     return false;
 }
 
-// A template screen on top of its stack goes back as its page's back link does; Close closes the
-// app's panel or the section menu when one is open.
-bool templateKey(ZVViewController& screen, KeyCommand command) {
+// Close closes the app's panel or the section menu when one is open; otherwise the screen leaves
+// by its way back (platform/ui/WayBack.h: a template screen's page back link).
+bool templateKey(ZVViewController&, KeyCommand command) {
     auto& app = ZVUtilities::getAppDelegate();
-    if (command == KeyCommand::Close) {
-        if (auto panel = currentSharedCustomPopover(); panel && panel->isPopOverPresented) {
-            panel->closePopOver();
-            return true;
-        }
-        if (auto menu = app.sectionViewController(); menu && menu->isOpen()) {
-            app.closeSectionMenuAnimated(true);
-            return true;
-        }
-        return false;
+    if (command != KeyCommand::Close) return false;
+    if (auto panel = currentSharedCustomPopover(); panel && panel->isPopOverPresented) {
+        panel->closePopOver();
+        return true;
     }
-    if (command != KeyCommand::Back) return false;
-    platform::NavigationController* navigation = screen.navigationController();
-    if (!navigation || navigation->viewControllers().size() < 2 || navigation->topViewController() != &screen) return false;
-    platform::WebView* page = screen.currentPageWebView();
-    if (!page) page = screen.webView.get();
-    if (!page) return false;
-    screen.shouldStartLoad(*page, platform::UrlRequest(platform::Url("http://appsurl/back")), platform::NavigationType::LinkClicked);
-    return true;
+    if (auto menu = app.sectionViewController(); menu && menu->isOpen()) {
+        app.closeSectionMenuAnimated(true);
+        return true;
+    }
+    return false;
 }
 
 }  // namespace

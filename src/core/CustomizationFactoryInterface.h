@@ -34,6 +34,8 @@ public:
 // same views after that) and hears when a page has loaded and when the screen's size changed.
 class BrowserCustomizationInterface {
 public:
+    // The tag of the top bar's control that closes the browser.
+    static constexpr int kCloseButtonTag = 2000;
     virtual ~BrowserCustomizationInterface() = default;
     virtual std::shared_ptr<platform::View> getCustomTopToolbar() = 0;
     virtual std::shared_ptr<platform::View> getCustomBottomToolbar() = 0;

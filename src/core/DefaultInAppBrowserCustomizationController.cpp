@@ -92,6 +92,7 @@ std::shared_ptr<platform::View> DefaultInAppBrowserCustomizationController::getC
     bar->setBackgroundColor(topBarColor(topToolbarColorDict));
     auto back = addButton(*bar, platform::Rect(0, 0, 60, kBarHeight), "backArrow_.png", topToolbarColorDict,
                           &DefaultInAppBrowserCustomizationController::back);
+    back->setTag(kCloseButtonTag);
     back->setImageEdgeInsets({10, 5, 15, 35});
     back->setTitleColor(textColorForStyle(topToolbarColorDict));
     back->titleLabel().setFont(platform::Font::boldSystemFont(16));

@@ -592,3 +592,8 @@ std::optional<Json> InAppBrowserController::createInappBrowserEventDict() const 
     }
     return event;
 }
+
+platform::View* InAppBrowserController::ownWayBackControl() {
+    if (!topToolbarViewBrowser || topToolbarViewBrowser->isHidden()) return nullptr;
+    return topToolbarViewBrowser->viewWithTag(BrowserCustomizationInterface::kCloseButtonTag);
+}

@@ -79,6 +79,13 @@ public:
 
     // ---- navigation (the bars' buttons) ----
     void back() override;
+    // The way back (platform/ui/WayBack.h): the top bar's back arrow, when the bar shows; the
+    // keys and a back button the navigation gives leave as it does.
+    platform::View* ownWayBackControl() override;
+    bool leaveByOwnControl() override {
+        back();
+        return true;
+    }
     void goBack() override;
     void goForward() override;
     void refresh() override;

@@ -52,6 +52,7 @@ void ZVPostingTextScreen::loadView() {
 }
 
 void ZVPostingTextScreen::bindAction(platform::Control& control, const std::string& action) {
+    if (action == "cancel:") cancelControl_ = control.weak_from_this();
     std::weak_ptr<platform::ViewController> weak = weak_from_this();
     control.addAction(
         [weak, action](platform::Control&) {

@@ -34,6 +34,12 @@ public:
 
     // Dismisses the screen, animated, without posting.
     void cancel();
+    // The way back (platform/ui/WayBack.h): the Cancel button.
+    platform::View* ownWayBackControl() override { return cancelControl_.lock().get(); }
+    bool leaveByOwnControl() override {
+        cancel();
+        return true;
+    }
     // Empties the text.
     virtual void clearTextView();
 
@@ -53,4 +59,5 @@ protected:
 private:
     void bindAction(platform::Control& control, const std::string& action);
     std::string mInitialText;
+    std::weak_ptr<platform::View> cancelControl_;
 };

@@ -97,3 +97,7 @@ void ZVSponserImageController::touchesBegan(const std::vector<platform::Touch>& 
 bool ZVSponserImageController::shouldAutorotateToInterfaceOrientation(platform::InterfaceOrientation) const { return true; }
 
 unsigned ZVSponserImageController::supportedInterfaceOrientations() const { return platform::InterfaceOrientationMaskAll; }
+
+platform::View* ZVSponserImageController::ownWayBackControl() {
+    return closeButton && !closeButton->isHidden() ? closeButton.get() : nullptr;
+}

@@ -44,6 +44,12 @@ public:
     void loadSponserPageLink();
     // Back to the page that opened the screen.
     void close();
+    // The way back (platform/ui/WayBack.h): the close button.
+    platform::View* ownWayBackControl() override;
+    bool leaveByOwnControl() override {
+        close();
+        return true;
+    }
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;

@@ -98,6 +98,12 @@ public:
     // ---- own operations ----
     // Closes the gallery (the close and back buttons, the customizer's close).
     void backButton();
+    // The way back (platform/ui/WayBack.h): the close button.
+    platform::View* ownWayBackControl() override { return closeButton_.get(); }
+    bool leaveByOwnControl() override {
+        backButton();
+        return true;
+    }
     void previousPageDidRender();
     void createCustomCloseButton();
     void unhideNavBar();

@@ -499,3 +499,11 @@ void ReaderViewController::dismissThumbsViewController(ThumbsViewController& con
     if (mainToolbar_ && currentPage_ > 0) mainToolbar_->setBookmarkState(documentHasBookmark(currentPage_));
 }
 
+
+platform::View* ReaderViewController::ownWayBackControl() { return mainToolbar_ ? &mainToolbar_->doneButton() : nullptr; }
+
+bool ReaderViewController::leaveByOwnControl() {
+    if (!mainToolbar_) return false;
+    mainToolbar_->doneButtonTapped(mainToolbar_->doneButton());
+    return true;
+}

@@ -180,6 +180,9 @@ public:
     const std::map<int, std::shared_ptr<ReaderContentView>>& contentViews() const { return contentViews_; }
     platform::ScrollView* scrollView() const { return theScrollView_.get(); }
     ReaderMainToolbar* mainToolbar() const { return mainToolbar_.get(); }
+    // The way back (platform/ui/WayBack.h): the toolbar's Done.
+    platform::View* ownWayBackControl() override;
+    bool leaveByOwnControl() override;
     ReaderMainPagebar* mainPagebar() const { return mainPagebar_.get(); }
     platform::TapGestureRecognizer* singleTapRecognizer() const { return singleTapOne_.get(); }
     platform::TapGestureRecognizer* doubleTapRecognizer() const { return doubleTapOne_.get(); }

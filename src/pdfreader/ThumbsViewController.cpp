@@ -369,3 +369,11 @@ void ThumbsViewController::thumbsViewDidPressThumbWithIndex(ReaderThumbsView& th
     updateBookmarked_ = true;
     thumbsView.refreshThumbWithIndex(index);
 }
+
+platform::View* ThumbsViewController::ownWayBackControl() { return mainToolbar_ ? &mainToolbar_->doneButton() : nullptr; }
+
+bool ThumbsViewController::leaveByOwnControl() {
+    if (!mainToolbar_) return false;
+    mainToolbar_->doneButtonTapped(mainToolbar_->doneButton());
+    return true;
+}

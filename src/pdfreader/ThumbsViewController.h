@@ -133,6 +133,9 @@ public:
 
     // For the window and tests.
     ThumbsMainToolbar* mainToolbar() const { return mainToolbar_.get(); }
+    // The way back (platform/ui/WayBack.h): the toolbar's Done.
+    platform::View* ownWayBackControl() override;
+    bool leaveByOwnControl() override;
     // Nothing for a document without an outline.
     const std::optional<DocumentOutline>& outline() const { return outline_; }
     platform::TableView* outlineView() const { return outlineView_.get(); }

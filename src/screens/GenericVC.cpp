@@ -287,9 +287,17 @@ void GenericVC::failToShow(const char* reason) {
     if (articleController.get() == this) articleController.reset();
 }
 
+void GenericVC::stopLoadingController() {
+    ZVGestureViewController::stopLoadingController();
+    // The opener gave the page up: it no longer keeps itself.
+    if (!mGaveUp) failToShow("it did not report in time");
+}
+
 void GenericVC::releaseOpener() {
     auto opener = std::dynamic_pointer_cast<ZVViewController>(mOpener.lock());
-    if (!opener || !opener->isViewLoaded()) return;
+    if (!opener) return;
+    opener->endOpeningWatch();
+    if (!opener->isViewLoaded()) return;
     ZVScreensShellSeam::removeActivityView(opener->view());
     opener->view().setUserInteractionEnabled(true);
 }
@@ -419,6 +427,9 @@ void openGenericEntityPage(const platform::Json& pageInfo, const platform::UrlRe
         top->view().setUserInteractionEnabled(false);
         ZVScreensShellSeam::setActivityViewForView(top->view());
         page->setOpener(top);
+        // The opener waits for the page as it waits for any screen it opens, and gives it up
+        // when it does not report in time.
+        top->watchOpening(page);
     }
     // The page keeps itself until it is shown or gives up.
     page->articleController = page;

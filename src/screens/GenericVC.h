@@ -73,6 +73,8 @@ public:
                          platform::NavigationType navigationType) override;
     void webviewFinishLoadThroughCallback(platform::WebView* webView) override;
     void webpageDidFinishLoadWithController(ZVViewController* screen) override;
+    // Its opener gave it up (the opening's time ran out): the page lets itself go.
+    void stopLoadingController() override;
 
     // ---- analytics ----
     void sendViewAnalytics();

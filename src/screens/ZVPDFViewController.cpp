@@ -64,6 +64,7 @@ void ZVPDFViewController::bindAction(platform::BarButtonItem& item, const std::s
         ZVLog("[PDF] unknown action %s", action.c_str());
         return;
     }
+    if (tapped == &ZVPDFViewController::doneTapped) doneItem_ = item.weak_from_this();
     item.setAction([weak, tapped](platform::BarButtonItem&) {
         if (auto self = std::static_pointer_cast<ZVPDFViewController>(weak.lock())) ((*self).*tapped)();
     });
@@ -92,4 +93,31 @@ void ZVPDFViewController::sharePdfTapped() {
 
 void ZVPDFViewController::doneTapped() {
     if (auto listener = delegate.lock()) listener->closePDF();
+}
+
+namespace {
+
+platform::Toolbar* barHolding(platform::View& view, const platform::BarButtonItem* item) {
+    if (auto* bar = dynamic_cast<platform::Toolbar*>(&view)) {
+        for (const auto& shown : bar->items())
+            if (shown.get() == item) return bar;
+    }
+    for (const auto& sub : view.subviews())
+        if (auto* bar = barHolding(*sub, item)) return bar;
+    return nullptr;
+}
+
+}  // namespace
+
+platform::View* ZVPDFViewController::ownWayBackControl() {
+    auto done = doneItem_.lock();
+    if (!done || !isViewLoaded()) return nullptr;
+    return barHolding(view(), done.get());
+}
+
+bool ZVPDFViewController::leaveByOwnControl() {
+    // Done goes to the screen that opened this one; without it the navigation takes the screen back.
+    if (!delegate.lock()) return false;
+    doneTapped();
+    return true;
 }

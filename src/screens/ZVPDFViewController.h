@@ -40,10 +40,14 @@ public:
     // The bar's buttons, handed to the delegate.
     void sharePdfTapped();
     void doneTapped();
+    // The way back (platform/ui/WayBack.h): the bar holding done, pressed as done is.
+    platform::View* ownWayBackControl() override;
+    bool leaveByOwnControl() override;
 
 protected:
     void loadView() override;
 
 private:
     void bindAction(platform::BarButtonItem& item, const std::string& action);
+    std::weak_ptr<platform::BarButtonItem> doneItem_;
 };

@@ -23,6 +23,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/PopoverController.h"
+#include "platform/ui/WayBack.h"
 #include "templates/ZVScreenServices.h"
 #include "templates/ZVScreenServices+Popovers.h"
 #include "templates/ZVSearchScreen.h"
@@ -271,6 +272,36 @@ void ZVViewController::navigateBack() { navigateBack(1); }
 
 // A screen that does not page returns to the screen below it; the paged screens go back their own way.
 void ZVViewController::back() { navigateBack(); }
+
+namespace {
+
+// The page the reader sees on a template screen: the current page of a paged screen, else the
+// screen's own page, when it is shown.
+platform::WebView* shownPage(const ZVViewController& screen) {
+    platform::WebView* page = screen.currentPageWebView();
+    if (!page) page = screen.webView.get();
+    if (!page || page->isHidden()) return nullptr;
+    return page;
+}
+
+}  // namespace
+
+// A presented template screen closes by its bar's Cancel or Done, or the close its presentation
+// gives it; only a pushed one goes back by its page.
+platform::View* ZVViewController::ownWayBackControl() {
+    return platform::coveringOf(*this) == platform::Covering::Pushed ? shownPage(*this) : nullptr;
+}
+
+bool ZVViewController::leaveByOwnControl() {
+    if (platform::coveringOf(*this) != platform::Covering::Pushed) return false;
+    if (platform::WebView* page = shownPage(*this)) {
+        shouldStartLoad(*page, platform::UrlRequest(platform::Url("http://appsurl/back")),
+                        platform::NavigationType::LinkClicked);
+    } else {
+        back();
+    }
+    return true;
+}
 
 void ZVViewController::navigateBack(uint64_t count) {
     auto appNav = appNavigationController();

@@ -369,6 +369,8 @@ void ZVViewController::cleanUpFailedController(ZVViewController* screen) {
     } else if (kind == ZVScreenKind::Search) {
         stopAndLog(searchController, "");
     }
+    // A screen that keeps itself while it is made (the generic entity page) lets itself go.
+    if (kind == ZVScreenKind::Generic && screen) screen->stopLoadingController();
     if (screen && mLoadingSocialScreen.get() == screen) mLoadingSocialScreen.reset();
     view().setUserInteractionEnabled(true);
     if (ZVAppSettingsManager::sharedInstance().shouldBackupArticlePage()) stopObserving("pushAndRenderArticlePage");

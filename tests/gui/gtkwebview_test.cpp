@@ -34,6 +34,9 @@
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 
+// Last: Xlib defines names (None, Bool, …) that the headers above use.
+#include "fake_pointer.h"
+
 namespace {
 
 using gui::GtkWebView;
@@ -278,6 +281,15 @@ public:
         // The same frame, sending no Referer with what it starts.
         server_.Get("/foreign-quiet", [](const httplib::Request&, httplib::Response& response) {
             response.set_content(foreignFrame(R"(<meta name="referrer" content="no-referrer">)", "quiet"), "text/html");
+        });
+        // An ad whose upper half is a link aimed at the top page and whose lower half sets the
+        // top's location when clicked.
+        server_.Get("/ad-top", [this](const httplib::Request&, httplib::Response& response) {
+            response.set_content(R"(<html><body style="margin:0">
+<a target="_top" href=")" + url("/page7") + R"(" style="display:block;height:50px;background:#fc0">win</a>
+<div style="height:50px;background:#0cf" onclick="top.location = ')" + url("/page8") + R"('">boat</div>
+</body></html>)",
+                                 "text/html");
         });
         server_.Get(R"(/page(\d*))", [](const httplib::Request& request, httplib::Response& response) {
             response.set_content("<html><body>page" + request.matches[1].str() + "</body></html>", "text/html");
@@ -785,6 +797,56 @@ TEST(GtkWebView, EveryLoadOfThePagesMainFrameIsPutToTheDelegate) {
         EXPECT_EQ(screen.webView->stringByEvaluatingJavaScript("document.body.textContent"), "page5");
         EXPECT_TRUE(screen.delegate.failures.empty());
     }
+}
+
+TEST(GtkWebView, AFrameMovingTheTopPageIsPutToTheDelegateAndThePageStays) {
+    // Clicks in an ad inside one of our pages: on a link aimed at the top, then on a box whose
+    // script sets the top's location. Neither replaces the page; each address is put to the
+    // delegate as a link of the page (the screen's router opens outside links in the in-app
+    // browser or the desktop's), with a log line.
+    REQUIRE_DISPLAY();
+    viewtest::FakePointer pointer;
+    if (!pointer.usable()) GTEST_SKIP() << "no X server with the XTEST extension";
+    PageServer server;
+    const std::string page = R"(<html><body style="margin:0"><iframe id="ad" src=")" + server.url("/ad-top") +
+                             R"(" style="width:300px;height:100px;border:0;display:block"></iframe>ours</body></html>)";
+    Screen screen;
+    std::vector<std::string> openedOutside;
+    screen.delegate.onAsk = [&](WebView&, const UrlRequest& request, NavigationType type) -> std::optional<bool> {
+        if (request.url.absoluteString().rfind(server.url("/page"), 0) != 0) return std::nullopt;
+        EXPECT_EQ(type, NavigationType::LinkClicked) << request.url.absoluteString();
+        openedOutside.push_back(request.url.absoluteString());
+        return false;
+    };
+    ASSERT_TRUE(screen.load(page, "http://127.0.0.1:9/t.html"));
+    ASSERT_TRUE(spinWebViewUntil([&] { return screen.webView->usesScriptRoute(); }, 3));
+    ASSERT_TRUE(spinWebViewUntil(
+        [&] { return screen.webView->stringByEvaluatingJavaScript("document.getElementById('ad').contentWindow ? 'in' : ''") == "in"; }, 5));
+    spinWebViewUntil([] { return false; }, 1);  // the frame's page draws
+    platform::LogCapture log;
+    struct Case {
+        double y;
+        std::string url;
+        const char* logLine;
+    } cases[] = {
+        {25, server.url("/page7"), "a top-level load the page did not start was stopped"},
+        {75, server.url("/page8"), "a top-level load the page did not start was stopped"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        int x = 0, y = 0;
+        ASSERT_TRUE(pointer.screenPoint(screen.webView->widget(), {150, c.y}, x, y));
+        pointer.moveTo(x, y);
+        pointer.press(true);
+        pointer.press(false);
+        ASSERT_TRUE(spinWebViewUntil([&] { return !openedOutside.empty() && openedOutside.back() == c.url; }, 10))
+            << "put to the delegate: " << testing::PrintToString(openedOutside) << "; the page shows "
+            << screen.webView->stringByEvaluatingJavaScript("document.body.textContent");
+        EXPECT_TRUE(log.contains(c.logLine)) << "no log line";
+        spinWebViewUntil([] { return false; }, 0.5);
+        EXPECT_EQ(screen.webView->stringByEvaluatingJavaScript("document.body.lastChild.textContent"), "ours");
+    }
+    EXPECT_TRUE(screen.delegate.failures.empty());
 }
 
 TEST(GtkWebView, AddressesThatShowNoDocumentAreAskedAboutAsThePages) {

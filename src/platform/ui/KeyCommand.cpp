@@ -2,10 +2,10 @@
 
 #include <vector>
 
-#include "platform/ui/BarButtonItem.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/PopoverController.h"
 #include "platform/ui/ViewController.h"
+#include "platform/ui/WayBack.h"
 #include "platform/ui/Window.h"
 
 namespace platform {
@@ -21,21 +21,6 @@ NavigationController* navigationChild(const ViewController& container) {
     for (const auto& child : container.childViewControllers())
         if (auto* navigation = dynamic_cast<NavigationController*>(child.get())) return navigation;
     return nullptr;
-}
-
-// The screen's own Cancel or Done item (of its navigation item or, for a stack, its top screen's).
-bool pressCloseItem(ViewController& screen) {
-    ViewController* shown = &screen;
-    if (auto* navigation = dynamic_cast<NavigationController*>(&screen)) shown = navigation->topViewController();
-    if (!shown) return false;
-    const NavigationItem& item = shown->navigationItem();
-    for (const auto* items : {&item.leftBarButtonItems, &item.rightBarButtonItems})
-        for (const auto& button : *items) {
-            const auto& system = button->systemItem();
-            if (system && (*system == BarButtonSystemItem::Cancel || *system == BarButtonSystemItem::Done) && button->press())
-                return true;
-        }
-    return false;
 }
 
 }  // namespace
@@ -101,10 +86,14 @@ bool KeyCommands::perform(Window& window, KeyCommand command) {
         for (const auto& [name, handler] : list)
             if (handler(*screen, command)) return true;
     }
-    if (command == KeyCommand::Close) {
-        // A presented screen (or the stack it lies in) closes through its own Cancel or Done.
-        for (ViewController* screen = top; screen; screen = screen->parentViewController())
-            if (screen->presentingViewController() && pressCloseItem(*screen)) return true;
+    // What no handler took: the nearest screen that covers the window leaves by its way back —
+    // on Close wherever it covers it, on Back where it was pushed (platform/ui/WayBack.h).
+    if (command != KeyCommand::Close && command != KeyCommand::Back) return false;
+    for (ViewController* screen = top; screen; screen = screen->parentViewController()) {
+        const Covering covering = coveringOf(*screen);
+        if (covering == Covering::None) continue;
+        if (command == KeyCommand::Back && covering != Covering::Pushed) return false;
+        return leaveScreen(*screen);
     }
     return false;
 }

@@ -4,8 +4,9 @@
 // for its next and previous controls. The window turns a key into a command (see the GUI's key
 // handling); the command goes to what is on top: an open popover first (Close closes it as a touch
 // outside it does), then the screen on top and the screens that hold it, each asked through the
-// handlers the subsystems installed, in order, until one takes it. A presented screen that no
-// handler takes Close for is closed by its Cancel or Done bar item, when it has one.
+// handlers the subsystems installed, in order, until one takes it. What no handler takes, the
+// nearest screen that covers the window answers by its way back (platform/ui/WayBack.h): Close
+// wherever it covers it, Back where it was pushed.
 //
 // Main thread only.
 

@@ -4,6 +4,8 @@
 
 #include "platform/Log.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/WayBack.h"
 
 namespace platform {
 
@@ -135,6 +137,37 @@ void NavigationController::layoutContent() {
     if (topView->superview() != content_.get()) content_->addSubview(topView);
     topView->setAutoresizingMask(ViewAutoresizingFlexibleWidth | ViewAutoresizingFlexibleHeight);
     topView->setFrame(frameForTopView());
+    updateGivenBackButton();
+}
+
+// A pushed screen without a way back of its own, under no bar that shows a back item, gets a back
+// button over its top left corner (platform/ui/WayBack.h).
+void NavigationController::updateGivenBackButton() {
+    ViewController* top = topViewController();
+    const bool needed = top && needsGivenBackButton(*top);
+    if (!needed) {
+        if (givenBackButton_) givenBackButton_->setHidden(true);
+        return;
+    }
+    if (!givenBackButton_) {
+        givenBackButton_ = makeGivenButton(Rect{8, 8, 88, 36}, "\u2039 Back", kGivenBackButtonTag);
+        givenBackButton_->setAutoresizingMask(ViewAutoresizingFlexibleRightMargin | ViewAutoresizingFlexibleBottomMargin);
+        auto weak = weak_from_this();
+        const bool shared = !weak.expired();
+        givenBackButton_->addAction(
+            [this, weak, shared](Control&) {
+                auto keep = weak.lock();
+                if (shared && !keep) return;
+                if (ViewController* shown = topViewController()) leaveScreen(*shown);
+            },
+            ControlEventTouchUpInside);
+    }
+    Rect frame = givenBackButton_->frame();
+    frame.origin.y = navigationBarHidden_ ? 8 : kBarHeight + 8;
+    givenBackButton_->setFrame(frame);
+    givenBackButton_->setHidden(false);
+    // Over the screen's view, under the bars.
+    if (givenBackButton_->superview() != &view()) view().insertSubviewAbove(givenBackButton_, content_.get());
 }
 
 std::vector<ViewController*> NavigationController::childrenForForwarding() const {
@@ -205,6 +238,8 @@ void NavigationController::transition(std::vector<std::shared_ptr<ViewController
             vc->setMovingToParent(false);
         }
         if (topChanged && newTop && delegate_) delegate_->didShowViewController(*this, *newTop, animate);
+        // The screen shown now may have made its own way back while it appeared.
+        if (isViewLoaded()) updateGivenBackButton();
         if (completion) completion();
     };
 

@@ -20,6 +20,7 @@
 
 namespace platform {
 
+class Button;
 class NavigationController;
 
 class NavigationControllerDelegate {
@@ -87,6 +88,7 @@ private:
                     const char* name);
     void finishPendingTransition();
     void layoutContent();
+    void updateGivenBackButton();
     Rect frameForTopView() const;
 
     std::vector<std::shared_ptr<ViewController>> stack_;
@@ -95,6 +97,7 @@ private:
     std::shared_ptr<NavigationBar> navigationBar_;
     std::shared_ptr<Toolbar> toolbar_;
     std::shared_ptr<PanGestureRecognizer> popGesture_;
+    std::shared_ptr<Button> givenBackButton_;
     bool navigationBarHidden_ = false;
     bool toolbarHidden_ = true;
     std::function<void()> pendingFinish_;

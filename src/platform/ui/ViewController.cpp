@@ -1,4 +1,5 @@
 #include "platform/ui/ViewController.h"
+#include "platform/ui/WayBack.h"
 
 #include <algorithm>
 
@@ -260,6 +261,8 @@ void ViewController::presentViewController(const std::shared_ptr<ViewController>
     if (!sheet || !Application::shared().isTablet()) {
         v.setAutoresizingMask(ViewAutoresizingFlexibleWidth | ViewAutoresizingFlexibleHeight);
     }
+    // A screen that brings no way back of its own is given one (platform/ui/WayBack.h).
+    if (needsGivenCloseButton(*controller)) giveCloseButton(*controller);
     if (presenterDisappears) presenter->beginAppearanceTransition(false, animated);
     controller->beginAppearanceTransition(true, animated);
     window->addSubview(controller->view_);

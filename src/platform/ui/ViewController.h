@@ -171,6 +171,14 @@ public:
     bool isMovingToParentViewController() const { return movingToParent_; }
     bool isMovingFromParentViewController() const { return movingFromParent_; }
 
+    // ---- the way back (platform/ui/WayBack.h) ----------------------------------------------
+    // The control of the screen's own that leaves it, as the reader sees it: a close button, the
+    // bar holding its Done item, the page that draws its back link. nullptr (the base) when it has
+    // none: the navigation controller or the presentation then gives it one.
+    virtual View* ownWayBackControl() { return nullptr; }
+    // Leaves the screen as a press of that control does; false (the base) when it has none.
+    virtual bool leaveByOwnControl() { return false; }
+
     // ---- appearance transitions (for containers) -------------------------------------------
     // Start: viewWillAppear / viewWillDisappear unless the screen is already in (or going to)
     // that state. End: the matching did-callback. Both reach the children appearance goes to.

@@ -210,6 +210,26 @@ TEST_F(GenericPageTest, ARenderedPageIsPushedOrStandsAloneAboveTheRootOrBecomesH
     EXPECT_FALSE(home->isFirstPage);
 }
 
+TEST_F(GenericPageTest, APageThatNeverReportsIsGivenUpAndLetsItselfGo) {
+    platform::LogCapture log;
+    const std::string url = api("/event/regatta") + "?tmpl=card";
+    zvscreens::openGenericEntityPage(entityFor(url), platform::UrlRequest::withString(url),
+                                     Json{{"success", "1"}, {"data", {{"title", "Regatta"}}}}, false);
+    loop->drain();
+    ASSERT_EQ(made.size(), 1u);
+    std::weak_ptr<GenericVC> page = made[0];
+    made.clear();
+    EXPECT_FALSE(opener->view().isUserInteractionEnabled());
+    // The page never says "finished".
+    loop->advance(60);
+    loop->drain();
+    EXPECT_TRUE(opener->view().isUserInteractionEnabled()) << "the opener still waits";
+    EXPECT_TRUE(log.contains("the opening is given up"));
+    EXPECT_TRUE(log.contains("cannot be shown: it did not report in time"));
+    EXPECT_EQ(stackNames(), (std::vector<std::string>{"ZVHomeRoot", "Opener"}));
+    EXPECT_TRUE(page.expired()) << "the page still keeps itself";
+}
+
 TEST_F(GenericPageTest, WithoutATemplateTheOpenerGetsItsTouchesBackAtOnce) {
     platform::LogCapture log;
     const std::string url = server->apiURL() + "40374/board/harbour";

@@ -1,6 +1,7 @@
 // The window's keys as commands: an open popover closes first, then the screen on top and the
-// screens holding it are asked in turn, and a presented sheet nobody takes Close for closes through
-// its own Cancel item.
+// screens holding it are asked in turn, and what nobody takes leaves the screen by its way back: a
+// presented sheet through its own Cancel item, a pushed screen by its bar's back item or the back
+// button its stack gives it.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include "platform/ui/KeyCommand.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/PopoverController.h"
+#include "platform/ui/WayBack.h"
 #include "platform/ui/Window.h"
 
 using namespace platform;
@@ -101,11 +103,48 @@ TEST_F(KeyCommandTest, APresentedSheetClosesThroughItsOwnCancelItem) {
     EXPECT_EQ(nav->presentedViewController(), nullptr);
     EXPECT_EQ(topScreen(*window), article.get());
 
-    // A screen in the stack (not presented) is not closed by its items.
+    // A pushed screen goes back by its bar's back item, not by its other items.
     article->navigationItem().setRightBarButtonItem(
         std::make_shared<BarButtonItem>(BarButtonSystemItem::Done, [&](BarButtonItem&) { ++cancels; }));
-    EXPECT_FALSE(KeyCommands::perform(*window, KeyCommand::Close));
+    EXPECT_TRUE(KeyCommands::perform(*window, KeyCommand::Close));
+    loop->drain();
     EXPECT_EQ(cancels, 1);
+    EXPECT_EQ(topScreen(*window), home.get());
+
+    // The root covers nothing: the key goes on to the window's widgets.
+    EXPECT_FALSE(KeyCommands::perform(*window, KeyCommand::Close));
+}
+
+TEST_F(KeyCommandTest, ScreensWithoutAWayBackOfTheirOwnAreGivenOneThatTheKeysAndATouchUse) {
+    // Pushed under a hidden bar: the stack lays a back button over the screen; Back pops.
+    nav->setNavigationBarHidden(true);
+    loop->drain();
+    auto back = wayBackControl(*article);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back.view->tag(), kGivenBackButtonTag);
+    EXPECT_TRUE(isShownToReader(back));
+    KeyCommands::setHandler("test", nullptr);
+    EXPECT_TRUE(KeyCommands::perform(*window, KeyCommand::Back));
+    loop->drain();
+    EXPECT_EQ(topScreen(*window), home.get());
+    EXPECT_TRUE(back.view->isHidden()) << "the root needs none";
+
+    // Presented with nothing to close it: the presentation gives a close button, which a touch
+    // presses; Escape closes the next one; Back leaves a presented screen alone.
+    for (const bool byKey : {false, true}) {
+        auto plain = std::make_shared<ViewController>();
+        home->presentViewController(plain, false);
+        loop->drain();
+        auto close = wayBackControl(*plain);
+        ASSERT_TRUE(close);
+        EXPECT_EQ(close.view->tag(), kGivenCloseButtonTag);
+        EXPECT_TRUE(isShownToReader(close));
+        EXPECT_FALSE(KeyCommands::perform(*window, KeyCommand::Back));
+        if (byKey) EXPECT_TRUE(KeyCommands::perform(*window, KeyCommand::Close));
+        else window->tap(close.view->convertRectToView(close.area, window.get()).center());
+        loop->drain();
+        EXPECT_EQ(nav->presentedViewController(), nullptr);
+    }
 }
 
 }  // namespace

@@ -35,9 +35,11 @@ var oTmpl = {
     if (url) img.src = url;
     return img;
   },
+  /* A list's link names its category once more as "cid": the list page gets it as oIP.params.cid
+     and knows which category it shows even when that has no articles of its own. */
   categoryURL: function (cat) {
     return oIP.base + 'articles/' + oIP.netId + '/' + cat.cid + '?tmpl=' +
-      encodeURIComponent(cat.articles_tmpl || 'list.html');
+      encodeURIComponent(cat.articles_tmpl || 'list.html') + '&cid=' + encodeURIComponent(cat.cid);
   },
   articleURL: function (item) {
     return oIP.base + 'article/' + oIP.netId + '/' + item.category_id + '/' + item.item_id;
@@ -119,6 +121,15 @@ var oTmpl = {
     return row;
   },
   renderList: function (items) {
+    oTmpl.fillList(items, false);
+    oTmpl.finished();
+  },
+  /* A section whose articles all sit in its sub-sections (Culture) has no list of its own: its page
+     asks the reader for the articles of its sub-sections and shows those. */
+  renderSubsectionList: function (items) {
+    oTmpl.fillList(items, true);
+  },
+  fillList: function (items, fromSubsections) {
     var box = document.getElementById('articles');
     box.textContent = '';
     (items || []).forEach(function (item) {
@@ -126,12 +137,19 @@ var oTmpl = {
       row.appendChild(oTmpl.star(item));
       box.appendChild(row);
     });
-    if (!items || !items.length) box.appendChild(oTmpl.text('p', 'empty', 'No articles yet.'));
+    var own = String((oIP.params && oIP.params.cid) || '');
+    if (!items || !items.length) {
+      box.appendChild(oTmpl.text('p', 'empty', 'No articles yet.'));
+      if (own && !fromSubsections)
+        oTmpl.bridge('getjson/articles/' + encodeURIComponent(own) + '?includeSubCats=true&callback=renderSubsectionList');
+    }
     /* The server counts a category's articles on its first item; the reader brings the rest on
        request ("fetch" answers the whole list to _callback), up to the app setting "maxArticles". */
     var first = (items && items[0]) || {};
-    if (first.category_id) oTmpl.listCategory = String(first.category_id);
+    if (own) oTmpl.listCategory = own;
+    else if (first.category_id) oTmpl.listCategory = String(first.category_id);
     oTmpl.nameList(oTmpl.listCategory);
+    if (fromSubsections) return;
     var total = Number(first.total_records);
     if (total > items.length && items.length < oTmpl.maxArticles) {
       var more = oTmpl.text('a', 'more', 'More articles');
@@ -140,7 +158,6 @@ var oTmpl = {
     } else if (total > items.length) {
       box.appendChild(oTmpl.text('p', 'empty', 'The latest ' + items.length + ' of ' + total + ' articles are shown.'));
     }
-    oTmpl.finished();
   },
 
   /* The most articles a list holds (the app setting "maxArticles"). */

@@ -1,0 +1,249 @@
+// There is always a way back: every kind of screen that the screen factory and the openers of
+// the reader put over the window can be left by a control the reader sees and by the keys (Escape;
+// Alt+Left and BackSpace where it was pushed). Each screen is opened the way the reader opens it,
+// over a page pushed on the app's stack, whose bar is hidden as the app's is.
+
+#include "templates/screen/screen_fixture.h"
+
+#include "appshell/ZVKeyCommands.h"
+#include "appshell/ZVMainWindow.h"
+#include "documents/ZLDocumentManager.h"
+#include "engagement/InAppBrowserController.h"
+#include "media/ALThumbsViewController.h"
+#include "platform/FileUtil.h"
+#include "platform/Log.h"
+#include "platform/ui/KeyCommand.h"
+#include "platform/ui/WayBack.h"
+#include "platform/ui/WebView.h"
+#include "platform/ui/Window.h"
+#include "screens/ZVPDFViewController.h"
+#include "screens/ZVScreenFactory.h"
+#include "templates/ZVScreenKind.h"
+
+#include <algorithm>
+#include <functional>
+
+namespace {
+
+using platform::KeyCommand;
+using platform::ViewController;
+
+class WayBackTest : public ScreenTest {
+protected:
+    void SetUp() override {
+        ScreenTest::SetUp();
+        installKeyCommands();
+        nav->setNavigationBarHidden(true);
+        window = std::make_shared<ZVMainWindow>(platform::Rect(0, 0, 768, 1024));
+        window->setRootViewController(nav);
+        window->makeKeyAndVisible();
+        app().setWindow(window);
+        loop->drain();
+    }
+    void TearDown() override {
+        app().setWindow(nullptr);
+        ScreenTest::TearDown();
+    }
+
+public:
+    using ScreenTest::loop;
+    using ScreenTest::nav;
+    using ScreenTest::root;
+
+    // The page the screens open over, pushed like an article list.
+    std::shared_ptr<TestScreen> pushPage() {
+        auto page = std::make_shared<TestScreen>("ArticleList", "http://127.0.0.1:8089/6.0/articles/40374/101");
+        // Its page fills it, as a template screen's does.
+        page->page->setFrame(page->view().bounds());
+        page->view().addSubview(page->page);
+        page->page->loadHTMLString("<html><body><a href=\"http://appsurl/back\">Back</a></body></html>",
+                                   platform::Url("http://127.0.0.1:8089/6.0/articles/40374/101"));
+        nav->pushViewController(page, false);
+        loop->drain();
+        return page;
+    }
+    std::string storedDocument(const std::string& name, const std::string& bytes) {
+        const std::string folder = ZLDocumentManager::documentFolderPath();
+        platform::createDirectories(folder);
+        const std::string path = folder + "/0123456789abcdef_@$#_" + name;
+        EXPECT_TRUE(platform::writeFileAtomically(path, bytes));
+        return path;
+    }
+    bool isShown(const std::shared_ptr<ViewController>& screen) const {
+        const auto& stack = nav->viewControllers();
+        if (std::find(stack.begin(), stack.end(), screen) != stack.end()) return true;
+        return screen->presentingViewController() != nullptr;
+    }
+
+    std::shared_ptr<ZVMainWindow> window;
+    platform::LogCapture log{false};
+};
+
+// What the reader does to leave.
+enum class Leave { Control, Escape, AltLeft };
+
+struct Kind {
+    const char* name;
+    bool pushed;  // else presented
+    // Opens the screen over `page` the way the reader does; answers the screen that covers the
+    // window (for a sheet in a stack of its own, that stack).
+    std::function<std::shared_ptr<ViewController>(WayBackTest&, const std::shared_ptr<TestScreen>& page)> open;
+};
+
+TEST_F(WayBackTest, EveryScreenOverTheWindowCanBeLeftByASeenControlAndByTheKeys) {
+    const std::vector<Kind> kinds = {
+        {"article list (a template page)", true,
+         [](WayBackTest&, const std::shared_ptr<TestScreen>& page) -> std::shared_ptr<ViewController> { return page; }},
+        {"previewer (a text file)", true,
+         [](WayBackTest& t, const std::shared_ptr<TestScreen>&) -> std::shared_ptr<ViewController> {
+             auto manager = std::make_shared<ZLDocumentManager>();
+             manager->docInfo = std::make_shared<ZLDocument>();
+             manager->openDocInPreviewer(t.storedDocument("notes.txt", "Tide notes\n"));
+             return t.nav->topViewControllerShared();
+         }},
+        {"in-app browser", true,
+         [](WayBackTest& t, const std::shared_ptr<TestScreen>& page) -> std::shared_ptr<ViewController> {
+             page->loadInAppBrowserWithRequest(platform::UrlRequest::withString("https://example.org/outside"));
+             auto top = t.nav->topViewControllerShared();
+             return std::dynamic_pointer_cast<InAppBrowserController>(top) ? top : nullptr;
+         }},
+        {"sponsor screen", true,
+         [](WayBackTest& t, const std::shared_ptr<TestScreen>& page) -> std::shared_ptr<ViewController> {
+             page->loadSponserImagePageForRequest(platform::UrlRequest::withString(
+                 "http://127.0.0.1:8089/6.0/apps/40374/images/sponsor_large.png?link=https://sponsor.example.org/"));
+             auto top = t.nav->topViewControllerShared();
+             return top.get() != page.get() ? top : nullptr;
+         }},
+        {"PDF of a page (Share, then PDF)", true,
+         [](WayBackTest& t, const std::shared_ptr<TestScreen>& page) -> std::shared_ptr<ViewController> {
+             const std::string path = t.storedDocument("page.pdf", "%PDF-1.4\n%%EOF\n");
+             page->pdfViewController = ZVScreenFactory::pdfScreen(
+                 "ZVPDFViewController", path, std::weak_ptr<ZVPDFViewControllerDelegate>(page->sharedScreen()));
+             t.nav->pushViewController(page->pdfViewController, true);
+             return page->pdfViewController;
+         }},
+        {"photo gallery", true,
+         [](WayBackTest& t, const std::shared_ptr<TestScreen>&) -> std::shared_ptr<ViewController> {
+             platform::Json entry = {{"HttpUrl", "http://127.0.0.1:8089/6.0/apps/40374/images/a5002.jpg"}};
+             auto gallery = ZVScreenFactory::galleryScreen(platform::Json::array({entry}));
+             t.nav->pushViewController(gallery, true);
+             return gallery;
+         }},
+        {"barcode scanner", true,
+         [](WayBackTest& t, const std::shared_ptr<TestScreen>&) -> std::shared_ptr<ViewController> {
+             auto scanner = makeScreenOfKind(ZVScreenKind::Barcode);
+             if (scanner) t.nav->pushViewController(scanner, false);
+             return scanner;
+         }},
+        {"a screen that brings no way back of its own, pushed", true,
+         [](WayBackTest& t, const std::shared_ptr<TestScreen>&) -> std::shared_ptr<ViewController> {
+             auto plain = std::make_shared<ViewController>();
+             t.nav->pushViewController(plain, true);
+             return plain;
+         }},
+        {"posting sheet", false,
+         [](WayBackTest&, const std::shared_ptr<TestScreen>& page) -> std::shared_ptr<ViewController> {
+             page->showPostingUI();
+             return page->navigationController()->presentedViewControllerShared();
+         }},
+        {"about sheet (a general page)", false,
+         [](WayBackTest&, const std::shared_ptr<TestScreen>& page) -> std::shared_ptr<ViewController> {
+             auto general = makeScreenOfKind(ZVScreenKind::General);
+             if (!general) return nullptr;
+             general->setWebRequest(platform::UrlRequest::withString("http://127.0.0.1:8089/6.0/about"));
+             auto wrapper = std::make_shared<platform::NavigationController>(general);
+             wrapper->setModalPresentationStyle(platform::ModalPresentationStyle::FormSheet);
+             page->presentViewController(wrapper, true);
+             return wrapper;
+         }},
+        {"a screen that brings no way back of its own, presented", false,
+         [](WayBackTest&, const std::shared_ptr<TestScreen>& page) -> std::shared_ptr<ViewController> {
+             auto plain = std::make_shared<ViewController>();
+             page->presentViewController(plain, true);
+             return plain;
+         }},
+    };
+
+    for (const Kind& kind : kinds) {
+        std::vector<Leave> ways = {Leave::Control, Leave::Escape};
+        if (kind.pushed) ways.push_back(Leave::AltLeft);
+        for (Leave way : ways) {
+            const char* wayName = way == Leave::Control ? "its control" : way == Leave::Escape ? "Escape" : "Alt+Left";
+            SCOPED_TRACE(std::string(kind.name) + ", left by " + wayName);
+            // A fresh stack: the page, and the screen over it.
+            nav->popToRootViewControllerAnimated(false);
+            loop->drain();
+            auto page = pushPage();
+            auto screen = kind.open(*this, page);
+            loop->drain();
+            if (!screen || !isShown(screen)) {
+                ADD_FAILURE() << "not opened";
+                continue;
+            }
+            EXPECT_EQ(platform::coveringOf(*screen), kind.pushed ? platform::Covering::Pushed : platform::Covering::Presented);
+
+            const platform::WayBackControl control = platform::wayBackControl(*screen);
+            if (!control) {
+                ADD_FAILURE() << "no way back";
+                continue;
+            }
+            EXPECT_TRUE(platform::isShownToReader(control)) << "the way back is not where the reader sees and touches it";
+
+            switch (way) {
+                case Leave::Control:
+                    if (auto* shownPage = dynamic_cast<platform::WebView*>(control.view)) {
+                        // A template page's own back link: what its click loads.
+                        auto* template_ = dynamic_cast<ZVViewController*>(screen.get());
+                        if (template_) template_->shouldStartLoad(*shownPage, platform::UrlRequest::withString("http://appsurl/back"),
+                                                   platform::NavigationType::LinkClicked);
+                    } else {
+                        const platform::Rect area = control.view->convertRectToView(control.area, window.get());
+                        window->tap(area.center());
+                    }
+                    break;
+                case Leave::Escape: EXPECT_TRUE(platform::KeyCommands::perform(*window, KeyCommand::Close)); break;
+                case Leave::AltLeft: EXPECT_TRUE(platform::KeyCommands::perform(*window, KeyCommand::Back)); break;
+            }
+            // A screen may wait for the one below to draw again, up to the page time limit.
+            loop->drain();
+            loop->advance(60);
+            loop->drain();
+            EXPECT_FALSE(isShown(screen)) << "still shown";
+            if (kind.pushed) {
+                EXPECT_TRUE(nav->topViewController() == page.get() || nav->topViewController() == root.get())
+                    << "back lands on " << (nav->topViewController() ? nav->topViewController()->className() : "nothing");
+            }
+            loop->drain();
+        }
+    }
+}
+
+// Where a stack's bar shows, its back item is the way back; nothing is laid over the screen.
+TEST_F(WayBackTest, AShownBarsBackItemIsTheWayBackAndNoButtonIsGiven) {
+    nav->setNavigationBarHidden(false);
+    auto plain = std::make_shared<ViewController>();
+    nav->pushViewController(plain, false);
+    const auto control = platform::wayBackControl(*plain);
+    ASSERT_TRUE(control);
+    EXPECT_EQ(control.view, &nav->navigationBar());
+    EXPECT_TRUE(platform::isShownToReader(control));
+    platform::View* given = nav->view().viewWithTag(platform::kGivenBackButtonTag);
+    EXPECT_TRUE(!given || given->isHidden());
+
+    // Hidden again: the stack gives its button.
+    nav->setNavigationBarHidden(true);
+    const auto buttonControl = platform::wayBackControl(*plain);
+    ASSERT_TRUE(buttonControl);
+    EXPECT_EQ(buttonControl.view->tag(), platform::kGivenBackButtonTag);
+    EXPECT_TRUE(platform::isShownToReader(buttonControl));
+
+    // The root of a stack covers nothing and the keys leave it alone.
+    nav->popViewControllerAnimated(false);
+    EXPECT_EQ(platform::coveringOf(*root), platform::Covering::None);
+    EXPECT_TRUE(buttonControl.view->isHidden());
+    EXPECT_FALSE(platform::KeyCommands::perform(*window, KeyCommand::Close));
+    EXPECT_FALSE(platform::KeyCommands::perform(*window, KeyCommand::Back));
+    EXPECT_EQ(nav->topViewController(), root.get());
+}
+
+}  // namespace
