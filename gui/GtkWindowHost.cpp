@@ -742,12 +742,9 @@ void GtkWindowHost::syncView(View& view, Node& node) {
             previous = over;
         }
     }
-    // Whatever follows the last subview left this view.
-    for (GtkWidget* stale = gtk_widget_get_next_sibling(previous); stale;) {
-        GtkWidget* next = gtk_widget_get_next_sibling(stale);
-        gtk_widget_unparent(stale);
-        stale = next;
-    }
+    // Whatever follows the last subview left this view: hidden where it is (see keepOrDrop).
+    for (GtkWidget* stale = gtk_widget_get_next_sibling(previous); stale; stale = gtk_widget_get_next_sibling(stale))
+        gtk_widget_set_visible(stale, FALSE);
 }
 
 void GtkWindowHost::sync() {
@@ -794,12 +791,24 @@ void GtkWindowHost::sync() {
     gtk_widget_set_visible(statusBar_.get(), !statusBarHidden_);
     gtk_widget_queue_draw(statusBar_.get());
     for (auto it = nodes_.begin(); it != nodes_.end();) {
-        if (it->second->seen) {
+        Node& node = *it->second;
+        if (node.seen) {
             ++it;
             continue;
         }
-        it->second->slideTimer.cancel();
-        if (GtkWidget* old = it->second->widget.get(); old && gtk_widget_get_parent(old)) gtk_widget_unparent(old);
+        node.slideTimer.cancel();
+        GtkWidget* old = node.widget.get();
+        // A view that left the window but lives (a screen under the one pushed over it) keeps its
+        // widgets where they are, hidden: taking an engine's widget out of its parent unrealizes
+        // it, and the engine then gives the page a new frame buffer at its next showing while
+        // keeping the old one, in both processes (about a page's size of shared memory and 9 MB of
+        // the web process each time). A view that has gone takes its widgets with it.
+        if (!node.view.expired()) {
+            if (old) gtk_widget_set_visible(old, FALSE);
+            ++it;
+            continue;
+        }
+        if (old && gtk_widget_get_parent(old)) gtk_widget_unparent(old);
         it = nodes_.erase(it);
     }
     showBadge();

@@ -354,14 +354,24 @@ int main(int argc, char** argv) {
     std::printf("launch to the home page: %s --headless, median of %d rounds\n", settings->reader.c_str(),
                 settings->rounds);
 
-    // What every launch pays before it does anything: starting and ending the program.
-    std::vector<double> starts, startCpu;
+    // What every launch pays before it does anything: starting and ending the program. The
+    // launcher answers --version itself; every launch runs the program beside it, which is timed
+    // on its own.
+    std::vector<double> starts, startCpu, programStarts, programCpu;
+    const std::string program = settings->reader.substr(0, settings->reader.rfind('/') + 1) + "zelvo-reader-run";
+    const bool hasProgram = ::access(program.c_str(), X_OK) == 0;
     std::string scratch = makeTempFolder("start");
     for (int r = 0; r < std::max(settings->rounds, 5) && !scratch.empty(); ++r) {
         ReaderRun run = runProgram({settings->reader, "--version"}, scratch + "/out", std::chrono::seconds(30));
         if (run.ok()) {
             starts.push_back(run.seconds);
             startCpu.push_back(run.cpuSeconds);
+        }
+        if (!hasProgram) continue;
+        run = runProgram({program, "--version"}, scratch + "/out", std::chrono::seconds(30));
+        if (run.ok()) {
+            programStarts.push_back(run.seconds);
+            programCpu.push_back(run.cpuSeconds);
         }
     }
     removeFolder(scratch);
@@ -408,8 +418,13 @@ int main(int argc, char** argv) {
                 "settled). ratio: each round's home page over its own floor; peak: the reader's own largest\n"
                 "resident set (median); content: the largest answer of a cold launch (the content JSON), decoded\n");
     if (!starts.empty())
-        std::printf("starting and ending the program alone (zelvo-reader --version), min / median of %zu: %s wall, %s CPU\n",
+        std::printf("starting and ending the launcher alone (zelvo-reader --version), min / median of %zu: %s wall, %s CPU\n",
                     starts.size(), minMedian(starts, milliseconds).c_str(), minMedian(startCpu, milliseconds).c_str());
+    if (!programStarts.empty())
+        std::printf("starting and ending the program every launch runs (zelvo-reader-run --version), min / median of %zu: "
+                    "%s wall, %s CPU (target: 15 ms of CPU)\n",
+                    programStarts.size(), minMedian(programStarts, milliseconds).c_str(),
+                    minMedian(programCpu, milliseconds).c_str());
     const auto* small = all.empty() ? nullptr : &all.front();
     for (const auto& f : all) {
         if (f.ok && small && small->ok && &f != small && !small->cold.home.empty() && !small->warm.home.empty())

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "GtkWebView.h"
 #include "GtkWindowHost.h"
 #include "Screenshot.h"
 #include "view_support.h"
@@ -137,6 +138,48 @@ TEST_F(WindowHostTest, NavigationPushSlidesTheNewScreenInAndPopShowsTheOneBelow)
     ASSERT_TRUE(viewtest::spinUntil([&] { return host.widgetForView(&next->view()) == nullptr; }));
     ASSERT_FALSE(host.saveScreenshot(picturePath("nav-popped")));
     EXPECT_EQ(Picture::load(picturePath("nav-popped"))->at(100, 75), 0x0000ffu);
+}
+
+// The engine gives a page a new frame buffer each time its widget is realized again and keeps the
+// old one (in the program and in the web process), so a screen under one pushed over it keeps its
+// page's widget where it is, only hidden, and shows it again when the pushed screen goes.
+TEST_F(WindowHostTest, AScreenUnderAPushedOneKeepsItsPageWidgetRealized) {
+    Application::shared().setStatusBarHidden(true);
+    auto window = std::make_shared<platform::Window>(Rect(0, 0, 200, 150));
+    auto below = coloredScreen(Color::rgba(0, 0, 1));
+    auto page = std::make_shared<gui::GtkWebView>(Rect(0, 0, 200, 150));
+    below->view().addSubview(page);
+    auto navigation = std::make_shared<platform::NavigationController>(below);
+    navigation->setNavigationBarHidden(true);
+    window->setRootViewController(navigation);
+    gui::GtkWindowHost host(window, "page kept");
+    host.show();
+    page->loadHTMLString("<html><body style='background:#0f0'>page</body></html>", platform::Url("http://127.0.0.1/"));
+    ASSERT_TRUE(viewtest::spinUntil([&] { return !page->isLoading() && gtk_widget_get_mapped(page->widget()); }, 10));
+    int unrealized = 0;
+    const gulong handler = g_signal_connect_swapped(page->widget(), "unrealize", G_CALLBACK(+[](int* count) { ++*count; }),
+                                                    &unrealized);
+
+    for (int round = 0; round < 2; ++round) {
+        auto over = coloredScreen(Color::rgba(1, 0, 0));
+        navigation->pushViewController(over, false);
+        ASSERT_TRUE(viewtest::spinUntil([&] { return !gtk_widget_get_mapped(page->widget()); }));
+        navigation->popViewControllerAnimated(false);
+        ASSERT_TRUE(viewtest::spinUntil([&] { return gtk_widget_get_mapped(page->widget()); }));
+        ASSERT_TRUE(viewtest::spinUntil([&] { return host.widgetForView(&over->view()) == nullptr; }));
+    }
+    EXPECT_EQ(unrealized, 0);
+    EXPECT_EQ(host.widgetForView(page.get()), page->widget());
+    g_signal_handler_disconnect(page->widget(), handler);
+
+    // A page that goes takes its widget out of the window.
+    GtkWidget* widget = page->widget();
+    g_object_ref(widget);
+    page->removeFromSuperview();
+    page.reset();
+    host.sync();
+    EXPECT_EQ(gtk_widget_get_parent(widget), nullptr);
+    g_object_unref(widget);
 }
 
 TEST_F(WindowHostTest, ChangesReachTheWindowWhileTheLoopIsBusy) {
