@@ -130,7 +130,9 @@ const std::vector<Case> kCases = {
     {"DeepObjectsCacheStatus", "cache status", Misbehaviour::Text,
      [] { return nested("{\"a\":", "1", "}", 100000); }},
     {"DeepArraysContent", "content", Misbehaviour::Text, [] { return nested("[", "1", "]", 100000); }},
-    {"DeepObjectsTemplates", "all templates", Misbehaviour::Text, [] { return nested("{\"a\":", "1", "}", 100000); }},
+    // A templates list that does not read is refused as it comes: the launch says so at once.
+    {"DeepObjectsTemplates", "all templates", Misbehaviour::Text, [] { return nested("{\"a\":", "1", "}", 100000); },
+     false, Alert},
     // Taking 200,000 settings may keep a busy machine's first launch from its home page until
     // its time limit.
     {"ManyKeysSettings", "settings", Misbehaviour::Text, [] { return manyKeys(200000); }, true, HomePage | TimeLimit},
