@@ -90,9 +90,11 @@ TEST_F(ShutdownTest, OnceTheEndBeganNoWorkStartsAndNoWorkerWaitsForTheMainThread
     auto late = BlockOperation::blockOperationWithBlock([&] { ran = true; });
     late->setCompletionBlock([&] { completed = true; });
     queue.addOperation(late);
-    late->waitUntilFinished();
+    // The completion runs just after the operation is marked finished.
+    EXPECT_TRUE(loop->runUntil([&] { return completed.load(); }, 5))
+        << "work refused at the end still ends for those who count it";
+    EXPECT_TRUE(late->isFinished());
     EXPECT_FALSE(ran);
-    EXPECT_TRUE(completed) << "work refused at the end still ends for those who count it";
 
     // The main thread turns no loop here: a worker that waited would wait for ever.
     std::atomic<bool> returned{false};
