@@ -40,14 +40,20 @@ const std::string kReaderProgram = std::string(ZV_BINARY_DIR) + "/zelvo-reader";
 const std::string kWindowModuleFile = std::string(ZV_BINARY_DIR) + "/zelvo-reader-window.so";
 // How late the server answers each request.
 constexpr int kServerDelayMs = 300;
-// How long a run may take to end once asked: 2 s on a machine with a core to spare, stretched
-// by how far the machine is loaded past its cores (the test programs run side by side, windows
-// included), since that stretches the end's steps alike.
+// How long a run may take to end once asked. Unloaded it ends in 0.1-0.4 s; the bound is 2 s with
+// a second's margin for the test programs that run side by side (their windows and page engines
+// start in bursts that the load average reads late), stretched by how far the machine is loaded
+// past its cores, now or over the last minute, since that stretches the end's steps alike.
 double endBound() {
     double load[1] = {0};
     const double cores = static_cast<double>(std::max(1L, ::sysconf(_SC_NPROCESSORS_ONLN)));
-    const double stretch = ::getloadavg(load, 1) == 1 ? std::max(1.0, load[0] / cores) : 1.0;
-    return 2.0 * stretch + hostile::kSanitizerSeconds;
+    double busy = ::getloadavg(load, 1) == 1 ? load[0] : 0;
+    // The fourth field of /proc/loadavg: the threads that can run at this moment.
+    if (const auto text = platform::readFile("/proc/loadavg")) {
+        const size_t field = text->find(' ', text->find(' ', text->find(' ') + 1) + 1);
+        if (field != std::string::npos) busy = std::max(busy, std::atof(text->c_str() + field + 1));
+    }
+    return (2.0 + 1.0) * std::max(1.0, busy / cores) + hostile::kSanitizerSeconds;
 }
 // How long a run may take to reach its moment.
 constexpr double kMomentBound = 60 + 4 * hostile::kSanitizerSeconds;
