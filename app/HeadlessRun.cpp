@@ -813,20 +813,23 @@ int runHeadless(const Options& options) {
     progress.update(sampleLaunch());
     LaunchJudge judge(cacheWasEmpty, server);
     std::optional<LaunchOutcome> outcome;
+    // A termination request ends the launch before anything the judge would read.
+    const auto judgeNow = [&] {
+        if (!outcome && platform::isTerminationRequested()) outcome = terminated();
+        if (!outcome) outcome = judge.judge();
+    };
     auto ticker = loop->scheduleTimer(kSampleInterval, true, [&](platform::Timer&) {
         progress.update(sampleLaunch());
         // The ticker also runs while the main thread waits for a transfer: a launch that has
         // failed (an alert, the sign-in page) leaves such a wait at once instead of after it.
-        if (!outcome && platform::isTerminationRequested()) outcome = terminated();
-        if (!outcome) outcome = judge.judge();
+        judgeNow();
         if (outcome && outcome->code != HeadlessExit::HomePagePushed) platform::abandonMainThreadWaits();
     });
     // The time limit holds also over a wait of the main thread for a worker or a transfer.
     auto limit = scheduleTimeLimit(*loop, options.timeLimit);
     const bool ended = loop->runUntil(
         [&] {
-            if (!outcome && platform::isTerminationRequested()) outcome = terminated();
-            if (!outcome) outcome = judge.judge();
+            judgeNow();
             return outcome.has_value();
         },
         options.timeLimit);

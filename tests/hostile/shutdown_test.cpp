@@ -138,19 +138,17 @@ sampleserver::Publication publicationAsking(const std::string& statement) {
     return publication;
 }
 
-// The files of `home` that a write cut short would leave: temporary files, and JSON that does
-// not read.
+// The files of `home` that a write cut short would leave: temporary files (by the program's own
+// rule, the one its next start clears them by) and JSON that does not read.
 std::vector<std::string> halfWrittenFiles(const std::string& home) {
     std::vector<std::string> found;
     for (const std::string& file : hostile::listFiles(home)) {
-        const std::string name = fs::path(file).filename().string();
-        for (const char* marker : {".tmp.", ".part-", ".unzip."})
-            if (name.find(marker) != std::string::npos) found.push_back(file);
-        if (fs::path(file).extension() == ".json") {
-            const auto text = platform::readFile(home + "/" + file);
-            if (text && !text->empty() && !platform::parseJson(*text)) found.push_back(file + " (does not read)");
-        }
+        if (fs::path(file).extension() != ".json") continue;
+        const auto text = platform::readFile(home + "/" + file);
+        if (text && !text->empty() && !platform::parseJson(*text)) found.push_back(file + " (does not read)");
     }
+    if (const size_t left = platform::removeLeftoverTemporaryFiles(home))
+        found.push_back(std::to_string(left) + " temporary files");
     return found;
 }
 
