@@ -142,6 +142,19 @@ int runWindowInModule(const Options& options) {
     removeLeftoverFilesOfEarlierRuns();
     auto loop = std::make_shared<platform::GLibMainLoop>();
     platform::MainLoop::setMain(loop);
+    auto& push = platform::PushTransport::shared();
+    // What the run sets up from here on is undone in one place, however the run ends: the
+    // desktop's notifier and the handover handlers are let go, the pages' machinery goes last.
+    struct RunServices {
+        platform::PushTransport& push;
+        gui::GtkReaderApplication* reader;
+        ~RunServices() {
+            push.stopWatchingInbox();
+            push.setDesktopNotifier(nullptr);
+            if (reader) reader->setHandlers(nullptr, nullptr);
+            gui::uninstallWebMachinery();
+        }
+    } runServices{push, reader.get()};
     if (auto error = gui::installWebMachinery()) {
         std::fprintf(stderr, "zelvo-reader: pages load without the local cache: %s\n",
                      error->localizedDescription().c_str());
@@ -162,7 +175,6 @@ int runWindowInModule(const Options& options) {
     // Notifications come through the push inbox; while the window is not in use they show on the
     // desktop, and opening one there brings the window back with it.
     GtkWindow* shownWindow = nullptr;
-    auto& push = platform::PushTransport::shared();
     auto onNotification = [&shownWindow](const std::string& id) {
         if (shownWindow) gtk_window_present(shownWindow);
         platform::PushTransport::shared().activateDesktopNotification(id);
@@ -200,12 +212,7 @@ int runWindowInModule(const Options& options) {
         ~TerminationHandlerEnd() { platform::setTerminationHandler(nullptr); }
     } terminationHandlerEnd;
     // Asked to end while the window's services were set up: the launch does not begin.
-    if (platform::isTerminationRequested()) {
-        push.setDesktopNotifier(nullptr);
-        if (reader) reader->setHandlers(nullptr, nullptr);
-        gui::uninstallWebMachinery();
-        return 0;
-    }
+    if (platform::isTerminationRequested()) return 0;
     application.finishLaunching(launchOptions);
     for (const std::string& url : options.urls) openLink(url);
 
@@ -219,7 +226,6 @@ int runWindowInModule(const Options& options) {
             std::fprintf(stderr, "zelvo-reader: the launch made no window within %g s; see the log\n", kWindowWaitSeconds);
         application.terminate();
         platform::endAllWork(kShutdownBoundSeconds);
-        gui::uninstallWebMachinery();
         return requested ? 0 : 1;
     }
 
@@ -249,10 +255,6 @@ int runWindowInModule(const Options& options) {
         // pages' proxy, which that work may still reach, go.
         platform::endAllWork(kShutdownBoundSeconds);
     }
-    push.stopWatchingInbox();
-    push.setDesktopNotifier(nullptr);
-    if (reader) reader->setHandlers(nullptr, nullptr);
-    gui::uninstallWebMachinery();
     return 0;
 }
 
