@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -40,23 +41,29 @@ const std::string kReaderProgram = std::string(ZV_BINARY_DIR) + "/zelvo-reader";
 const std::string kWindowModuleFile = std::string(ZV_BINARY_DIR) + "/zelvo-reader-window.so";
 // How late the server answers each request.
 constexpr int kServerDelayMs = 300;
-// How long a run may take to end once asked. Unloaded it ends in 0.1-0.4 s; the bound is 2 s with
-// a second's margin for the test programs that run side by side (their windows and page engines
-// start in bursts that the load average reads late), stretched by how far the machine is loaded
-// past its cores, now or over the last minute, since that stretches the end's steps alike.
-double endBound() {
+// How far the machine is loaded past the cores this test may run on, now or over the last minute:
+// a launch and its end are stretched alike by it. The load is the machine's, the cores are this
+// process's (a run pinned to two cores of a busy machine is slowed by the whole machine's queue).
+double loadStretch() {
+    double cores = static_cast<double>(std::max(1L, ::sysconf(_SC_NPROCESSORS_ONLN)));
+    cpu_set_t usable;
+    if (::sched_getaffinity(0, sizeof usable, &usable) == 0) cores = std::max(1, CPU_COUNT(&usable));
     double load[1] = {0};
-    const double cores = static_cast<double>(std::max(1L, ::sysconf(_SC_NPROCESSORS_ONLN)));
     double busy = ::getloadavg(load, 1) == 1 ? load[0] : 0;
     // The fourth field of /proc/loadavg: the threads that can run at this moment.
     if (const auto text = platform::readFile("/proc/loadavg")) {
         const size_t field = text->find(' ', text->find(' ', text->find(' ') + 1) + 1);
         if (field != std::string::npos) busy = std::max(busy, std::atof(text->c_str() + field + 1));
     }
-    return (2.0 + 1.0) * std::max(1.0, busy / cores) + hostile::kSanitizerSeconds;
+    return std::max(1.0, busy / cores);
 }
-// How long a run may take to reach its moment.
-constexpr double kMomentBound = 60 + 4 * hostile::kSanitizerSeconds;
+// How long a run may take to end once asked. Unloaded it ends in 0.1-0.4 s; the bound is 2 s with
+// a second's margin for the test programs that run side by side (their windows and page engines
+// start in bursts that the load average reads late), stretched by the load.
+double endBound() { return (2.0 + 1.0) * loadStretch() + hostile::kSanitizerSeconds; }
+// How long a run may take to reach its moment: a window launch to its home page and the page's
+// ask takes 5-15 s unloaded.
+double momentBound() { return 60 * loadStretch() + 4 * hostile::kSanitizerSeconds; }
 // README: a headless launch that a termination request ended.
 constexpr int kHeadlessTerminated = 9;
 
@@ -177,7 +184,7 @@ TEST_P(ReaderAskedToEnd, EndsInOrderWithinTwoSeconds) {
     std::vector<std::string> args = {"--home", home, "--server", server_->domainURL()};
     if (moment.kind == Kind::Headless) args.insert(args.begin(), {"--headless", "--time-limit", "120"});
     const auto run = hostile::runReaderUntil(
-        args, scratch_.path() + "/run", kMomentBound,
+        args, scratch_.path() + "/run", momentBound(),
         [&](const std::string& out, const std::string& log) { return moment.when(Seen{*server_, out, log}); }, SIGTERM,
         endBound() + 8, moment.kind == Kind::Window ? RLIM_INFINITY : 2ULL << 30);
     const std::string shown = run.out + run.log.substr(run.log.size() > 6000 ? run.log.size() - 6000 : 0);
