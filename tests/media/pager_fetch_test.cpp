@@ -163,10 +163,13 @@ TEST_F(PagerFetchTest, ThePageLeftIsReportedWithThePagersStartTime) {
     EXPECT_FALSE(screen->events[0].second) << "the first page counts from the screen's own start";
     ASSERT_TRUE(pager->startTimeString());
     EXPECT_TRUE(ZVUtilities::getAppDelegate().currArticleDict().is_null()) << "no preview: no current article";
+    // The page left is reported with the time it was shown from, taken before the move starts
+    // the next page's time (the two differ when the move crosses a second).
+    const auto shownFrom = pager->startTimeString();
     swipe(1);
     ASSERT_EQ(screen->events.size(), 2u);
     EXPECT_EQ(screen->events[1].first, "a1");
-    EXPECT_EQ(screen->events[1].second, pager->startTimeString());
+    EXPECT_EQ(screen->events[1].second, shownFrom);
     // A move reports the page it leaves too; a bounce back reports nothing.
     pager->moveToIndex(3, true);
     loop->drain();
