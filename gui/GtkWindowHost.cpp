@@ -477,9 +477,12 @@ bool GtkWindowHost::performKeyCommand(platform::KeyCommand command) {
 std::string GtkWindowHost::shownTitle() const {
     platform::ViewController* screen = platform::topScreen(*window_);
     if (!screen) return "";
-    if (!screen->title().empty()) return screen->title();
-    if (!screen->navigationItem().title.empty()) return screen->navigationItem().title;
-    if (!screen->isViewLoaded()) return "";
+    // A screen's own name is what the reader sees of it only on a navigation bar that shows; under
+    // a hidden bar the window takes the name the page shows, as the reader reads it.
+    const std::string own = !screen->title().empty() ? screen->title() : screen->navigationItem().title;
+    const platform::NavigationController* navigation = screen->navigationController();
+    if (!own.empty() && navigation && !navigation->isNavigationBarHidden()) return own;
+    if (!screen->isViewLoaded()) return own;
     // A template screen is named by the page it shows: the page with a title that covers most of
     // the screen (its bars are pages too). What lies outside the screen does not count: a pager
     // keeps its neighbouring pages, as large as the shown one, beside it.
@@ -501,7 +504,7 @@ std::string GtkWindowHost::shownTitle() const {
         }
         for (const auto& child : view->subviews()) views.push_back(child.get());
     }
-    return shown;
+    return shown.empty() ? own : shown;
 }
 bool GtkWindowHost::rotate() {
     Application& app = Application::shared();

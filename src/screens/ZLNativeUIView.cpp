@@ -6,6 +6,7 @@
 #include "platform/MainLoop.h"
 #include "platform/TextReplace.h"
 #include "platform/ui/Application.h"
+#include "screens/richtext/ZLNativeArticleContent.h"
 
 #include <algorithm>
 #include <cctype>
@@ -93,14 +94,19 @@ ZLPlainNativePageView::ZLPlainNativePageView(const platform::Rect& frame) : ZLNa
 
 void ZLPlainNativePageView::layoutSubviews() {
     ZLNativeUIView::layoutSubviews();
+    // The title and text begin below what the toolbars cover and end above it.
+    const double top = mInsets.top + kMargin;
     const double width = std::max(0.0, bounds().size.width - 2 * kMargin);
-    mTitle->setFrame(platform::Rect(kMargin, kMargin, width, kTitleHeight));
+    mTitle->setFrame(platform::Rect(kMargin, top, width, kTitleHeight));
     const double textHeight = platform::Label::heightForText(mText->text(), mText->font(), width);
-    mText->setFrame(platform::Rect(kMargin, kMargin + kTitleHeight + 10, width, textHeight));
-    setContentSize(platform::Size(bounds().size.width, kMargin * 2 + kTitleHeight + 10 + textHeight));
+    mText->setFrame(platform::Rect(kMargin, top + kTitleHeight + 10, width, textHeight));
+    setContentSize(platform::Size(bounds().size.width, top + kTitleHeight + 10 + textHeight + kMargin + mInsets.bottom));
 }
 
 void ZLPlainNativePageView::refreshView() {
+    const ZLNativePageInsets insets = nativePageInsetsOfTemplate(templateString);
+    mInsets.top = insets.top;
+    mInsets.bottom = insets.bottom;
     const bool object = jsonDict.is_object();
     mTitle->setText(object ? firstText(jsonDict, {"item_title", "title"}) : std::string());
     mText->setText(object ? firstText(jsonDict, {"item_description", "text"}) : std::string());

@@ -115,4 +115,9 @@ public:
 private:
     std::shared_ptr<platform::Label> mTitle;
     std::shared_ptr<platform::Label> mText;
+    // What the toolbars cover, by the template's native settings.
+    struct {
+        double top = 0;
+        double bottom = 0;
+    } mInsets;
 };

@@ -512,6 +512,7 @@ void ZVNewsArticleView::prepareWebPageBasedOnStyle() {
     const auto templateSettings = ZVDataSourceManager::sharedInstance().getTemplateSettingForType(type);
 
     if (ZVAppSettingsManager::sharedInstance().shouldShowZelvoAdsInlineWithArticle() && type == 3) isAdPage = false;
+    mPendingAdRequest.reset();
     bool adItem = false;
     std::string adURL;
     readItems(1, [&](const Json* items) {
@@ -523,13 +524,12 @@ void ZVNewsArticleView::prepareWebPageBasedOnStyle() {
     if (adItem) {
         isAdPage = true;
         if (platform::Reachability::sharedReachability().isReachable()) {
+            // The slot shows the blank page, not the page it showed before, while the ad comes:
+            // the ad's load starts once the blank page is in. An ad that has not come within the
+            // page's time is given up (loadTimeExpiredForPage).
+            mPendingAdRequest = platform::UrlRequest::withString(adURL);
             loadPageHTML(zvpage::blankWhitePageHTML());
-            const auto adRequest = platform::UrlRequest::withString(adURL);
-            std::weak_ptr<platform::View> weakSelf = weak_from_this();
-            platform::MainLoop::main().postAfter(0.1, [weakSelf, adRequest] {
-                if (auto self = std::dynamic_pointer_cast<ZVNewsArticleView>(weakSelf.lock()))
-                    self->loadWebRequestInMainThread(adRequest);
-            });
+            if (mWebPage) mWebPage->createPageLoadTimer();
             ZVLog("--->> loading inter ad...");
         } else {
             loadPageHTML(zvpage::noInternetAdPageHTML());

@@ -259,6 +259,13 @@ void ZVNewsArticleView::didStartLoad(platform::WebView& webView) {
 
 void ZVNewsArticleView::didFinishLoad(platform::WebView& webView) {
     ZVLog("[TEMPLATE_STATE] Web page loaded for %s", mTemplateName.c_str());
+    if (mPendingAdRequest) {
+        // The blank page of an ad slot is in: now the ad.
+        const platform::UrlRequest ad = *mPendingAdRequest;
+        mPendingAdRequest.reset();
+        loadWebRequestInMainThread(ad);
+        return;
+    }
     if (imageView) imageView->setHidden(true);
     mIsRendered = true;
     if (mDelegate) mDelegate->webViewDidFinishLoad(webView);
@@ -318,6 +325,17 @@ bool ZVNewsArticleView::needToCreateLoadTimerForWebView(platform::WebView& webVi
 }
 
 void ZVNewsArticleView::loadTimeExpiredForPage(ZVCustomWebPage& page) {
+    if (isAdPage && ZVAppSettingsManager::sharedInstance().shouldShowZelvoAdsInlineWithArticle()) {
+        // An ad that did not come in time is given up as any page is: its load ends, the wheel
+        // goes, and the slot says so (the reader drags on); the screen has no failure to show.
+        ZVLog("--->> the inter ad did not load in time: given up");
+        mPendingAdRequest.reset();
+        if (platform::WebView* web = page.webView(); web && web->isLoading()) web->stopLoading();
+        if (imageView) imageView->setHidden(true);
+        loadHTMLString(zvpage::adNotLoadedPageHTML());
+        page.markFinished();  // at once: the reader need not wait for the page to say so
+        return;
+    }
     if (mDelegate) mDelegate->loadTimeExpiredForPage(page.webView());
 }
 

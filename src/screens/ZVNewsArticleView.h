@@ -247,6 +247,8 @@ private:
     std::string mTemplateName;
     bool mIsBackUpPage = false;
     bool mIsRendered = false;
+    // An ad slot's ad, loaded once the slot's blank page is in.
+    std::optional<platform::UrlRequest> mPendingAdRequest;
     std::function<void(ZVNewsArticleView&)> mOnRendered;
     bool mHasRefreshHeader = false;
     bool mReloading = false;

@@ -258,6 +258,13 @@ std::string noInternetAdPageHTML() {
            "can't be downloaded.</div><script>window.location = 'http://appsurl/finished';</script></body></html>";
 }
 
+std::string adNotLoadedPageHTML() {
+    return "<html><head><meta name=\"viewport\" content=\"initial-scale=1.0, maximum-scale=1.0, user-scalable=0\"/>"
+           "</head><body style=\"background:white\"><div style=\"position: absolute; width:90%;  left:50%; top: 48%; "
+           "margin-left: -45%; font-size:larger; color:#555; text-align:center;\">The advertisement did not load. "
+           "Swipe on to keep reading.</div><script>window.location = 'http://appsurl/finished';</script></body></html>";
+}
+
 std::pair<int, int> categoryPageSizes(const std::optional<Json>& attributes, int sourceCount, int previousLandscape) {
     int portrait = kDefaultCategoryPageSize;
     int landscape = previousLandscape;

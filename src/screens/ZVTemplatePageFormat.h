@@ -111,6 +111,8 @@ Json getPageControllerInfoFromContent(const std::string& html);
 // The blank pages of interstitial ad pages.
 std::string blankWhitePageHTML();
 std::string noInternetAdPageHTML();
+// The page of an ad slot whose ad did not load in time.
+std::string adNotLoadedPageHTML();
 
 // Page sizes of a category page from its template attributes (nil: none) and the source count:
 // {portrait, landscape}; `previousLandscape` stays when the attributes say nothing of it.

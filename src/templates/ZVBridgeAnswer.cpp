@@ -205,7 +205,9 @@ std::string ZVBridgeAnswer::launchCallbackScript(std::string_view launchedFor) {
     return "setTimeout(function(){ _callback(" + arguments + "); }, 10)";
 }
 
-std::string ZVBridgeAnswer::getContextScript() { return "_getContext()"; }
+// Asked of every page a screen shows, also of pages that are none of the templates (an ad, the
+// blank page a screen starts from): a page without the function has no context, not an error.
+std::string ZVBridgeAnswer::getContextScript() { return "(typeof _getContext === 'function' ? _getContext() : '')"; }
 
 std::string ZVBridgeAnswer::documentTitleScript() { return "document.title"; }
 

@@ -103,7 +103,8 @@ public:
     static std::string shoutScript(long long netId, std::string_view text);
 
     // ---- questions and commands that carry nothing from outside ---------------------------------
-    // "_getContext()": the page's context, handed to the toolbar pages.
+    // "_getContext()": the page's context, handed to the toolbar pages; "" from a page that does
+    // not define the function.
     static std::string getContextScript();
     // "document.title": the page's title, which the in-app browser shows in its top bar.
     static std::string documentTitleScript();

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/ZVDataSourceManager.h"
 #include "reader_window_support.h"
 #include "screens/ZLNativeUIView.h"
 #include "screens/ZVPageCountView.h"
@@ -117,6 +118,8 @@ TEST_F(InlineAdsWindowTest, TheArchiveListShowsThePageCounter) {
 }
 
 TEST_F(InlineAdsWindowTest, TheNativePageArticleShowsItsTitleAndTextInLabels) {
+    // With the toolbar pages over the screen, as the reader shows the sample.
+    publication = zvtest::samplePublicationWithToolbars();
     auto* home = launchSampleToHome();
     ASSERT_NE(home, nullptr);
     // As a link on the home page opens an article of the Film list.
@@ -132,6 +135,14 @@ TEST_F(InlineAdsWindowTest, TheNativePageArticleShowsItsTitleAndTextInLabels) {
     ASSERT_NE(plain, nullptr);
     EXPECT_EQ(plain->titleLabel()->text(), "Restored silent film screened with live piano");
     EXPECT_NE(plain->textLabel()->text().find("This article is part of the sample publication"), std::string::npos);
+    // The title begins below the top toolbar, whole.
+    auto toolbar = ZVDataSourceManager::sharedInstance().getToolBarPage();
+    ASSERT_TRUE(toolbar && toolbar->webView());
+    ASSERT_TRUE(spinUntil([&] { return !toolbar->webView()->isHidden() && toolbar->webView()->window(); }, 20));
+    const platform::Rect bar = toolbar->webView()->convertRectToView(toolbar->webView()->bounds(), nullptr);
+    const platform::Rect title = plain->titleLabel()->convertRectToView(plain->titleLabel()->bounds(), nullptr);
+    EXPECT_GE(title.minY(), bar.maxY()) << "the title lies under the toolbar: title at " << title.minY()
+                                        << ", toolbar to " << bar.maxY();
     const auto shot = pictureOfWindow("native-page-window.png");
     ASSERT_TRUE(shot);
 }

@@ -1,7 +1,8 @@
 // Favourites in a real window against the local sample server, driven by the X server's pointer:
 // the star of an article row adds the article on the server (the page hears "true"), the list's
 // back link returns home, and the home page's favourites link opens the favourites screen, whose
-// page shows the starred article. A page's own favourites link opens it over a list, an article
+// page shows the starred article, and the window is named "Favourites" as the page is; a list opened
+// again shows the kept article's star filled. A page's own favourites link opens it over a list, an article
 // and an article opened from a link of another (the screen that opens it leaves the stack as it is
 // pushed); the top toolbar's keeps the stack, and Back from it returns to the list. Pictures of the favourites screen are kept in the build folder. Needs Xvfb with the
 // XTEST extension (run under xvfb-run).
@@ -56,6 +57,17 @@ TEST_F(FavouritesWindowTest, AStarredArticleShowsInTheFavouritesScreen) {
     ASSERT_TRUE(clickWhenSettled(pointer, "a.back"));
     ASSERT_TRUE(spinUntil([&] { return topScreen() == home && homeWebView() && !homeWebView()->isLoading(); }, 20));
 
+    // The list opened again (as after a restart: a new page) reads the kept favourites and fills
+    // the star of the article kept.
+    ASSERT_TRUE(clickWhenSettled(pointer, "#categories .card:nth-of-type(1)"));
+    ASSERT_TRUE(spinUntil(
+        [&] { return dynamic_cast<ZVArticlesViewController*>(topScreen()) && homeWebView() && !homeWebView()->isLoading(); },
+        30));
+    EXPECT_TRUE(spinUntil([&] { return pageValue("document.getElementById('star-" + itemId + "').className") == "star on"; }, 20))
+        << "the kept favourite shows an empty star on a new page";
+    ASSERT_TRUE(clickWhenSettled(pointer, "a.back"));
+    ASSERT_TRUE(spinUntil([&] { return topScreen() == home && homeWebView() && !homeWebView()->isLoading(); }, 20));
+
     ASSERT_TRUE(spinUntil([&] { return pageValue("String(!!document.getElementById('favourites-link'))") == "true"; }, 10));
     ASSERT_TRUE(clickWhenSettled(pointer, "#favourites-link"));
     ASSERT_TRUE(spinUntil(
@@ -65,6 +77,9 @@ TEST_F(FavouritesWindowTest, AStarredArticleShowsInTheFavouritesScreen) {
     ASSERT_TRUE(spinUntil([&] { return pageValue("document.querySelectorAll('#favourites .tile').length") != "0"; }, 10))
         << pageValue("(function(){var h=document.documentElement.outerHTML;var i=h.indexOf(\"renderFavourites(\");return h.substring(i, i+600);})()");
     EXPECT_NE(pageValue("document.getElementById('favourites').textContent").find(title), std::string::npos);
+    // The window is named as the page names itself.
+    EXPECT_TRUE(spinUntil([&] { return host_->title().find("Favourites") != std::string::npos; }, 10)) << host_->title();
+    EXPECT_EQ(host_->title().find("Favorites"), std::string::npos) << host_->title();
 
     const std::string path = webtest::outputPath("favourites-window.png");
     ASSERT_TRUE(spinUntil(

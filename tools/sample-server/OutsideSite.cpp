@@ -46,6 +46,13 @@ bool OutsideSite::start(int port, std::string* error) {
     server_->Get("/external", [](const httplib::Request&, httplib::Response& res) {
         res.set_content(page("External page", "<p>Shown by the desktop's browser.</p>"), "text/html; charset=utf-8");
     });
+    server_->Get("/ad-frame", [this](const httplib::Request&, httplib::Response& res) {
+        res.set_content("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Ad</title></head>"
+                        "<body style=\"margin:0\"><a id=\"ad-link\" target=\"_top\" href=\"" + rootURL() + "/second\" "
+                        "style=\"display:block;width:100vw;height:100vh;background:#f3c623;color:#222;"
+                        "font:bold 20px sans-serif;text-align:center;line-height:100vh\">Visit our sponsor</a></body></html>",
+                        "text/html; charset=utf-8");
+    });
     const int bound = port == 0 ? server_->bind_to_any_port("127.0.0.1") : (server_->bind_to_port("127.0.0.1", port) ? port : -1);
     if (bound <= 0) {
         if (error) *error = "cannot bind 127.0.0.1:" + std::to_string(port) + " for the outside site";

@@ -8,6 +8,8 @@
 //   /second     a followed link (title "Second page")
 //   /paper      a printable page (linked as "/paper?print=true")
 //   /external   the target of the "external=true" link
+//   /ad-frame   an advertisement to put in a frame: all of it one link to "/second" aimed at the
+//               top page (target=_top), as ads link out
 
 #include <httplib.h>
 

@@ -6,6 +6,7 @@
 #include "platform/Log.h"
 #include "platform/MainLoop.h"
 #include "platform/NotificationCenter.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 #include "platform/SharedInstances.h"
@@ -271,16 +272,35 @@ void Application::deliverBackgroundURLSessionEvents(const std::string& identifie
 // ---- outside URLs -------------------------------------------------------------------------------
 
 bool Application::openURL(const Url& url) {
+    // An answer given at once is the caller's to act on; a failure known only later is told here.
+    struct Call {
+        bool returned = false;
+        std::optional<bool> answer;
+    };
+    auto call = std::make_shared<Call>();
+    openURL(url, [call](bool opened) {
+        if (!call->returned) {
+            call->answer = opened;
+            return;
+        }
+        if (opened) return;
+        AlertView::create("Not opened", "No program of the desktop could open the link.", nullptr, "OK")->show();
+    });
+    call->returned = true;
+    return call->answer.value_or(true);
+}
+
+void Application::openURL(const Url& url, std::function<void(bool)> opened) {
     openedURLs_.push_back(url.absoluteString());
     if (!url.isValid() || !url.scheme()) {
         ZVLog("[UI] cannot open an invalid URL");
-        return false;
+        return opened(false);
     }
     if (!outsideOpener_) {
         ZVLog("[UI] no desktop opener for the \"%s\" scheme", lowercaseScheme(url).c_str());
-        return false;
+        return opened(false);
     }
-    return outsideOpener_->openURL(url);
+    outsideOpener_->openURL(url, std::move(opened));
 }
 
 bool Application::canOpenURL(const Url& url) const {

@@ -8,6 +8,7 @@
 #include "platform/Log.h"
 #include "platform/MainLoop.h"
 #include "platform/SharedInstances.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Pasteboard.h"
 
@@ -295,7 +296,13 @@ void ShareSheet::performOpenInBrowser(const std::vector<ActivityItem>& items) {
         ZVLog("[UI] no web link to open in the browser");
         return finish(kActivityTypeOpenInBrowser, false);
     }
-    finish(kActivityTypeOpenInBrowser, Application::shared().openURL(*link));
+    // Done only when a browser took the link; otherwise the person is told why nothing opened.
+    std::weak_ptr<ShareSheet> weak = weak_from_this();
+    Application::shared().openURL(*link, [weak](bool opened) {
+        if (!opened)
+            AlertView::create("Not opened", "No browser could open the link.", nullptr, "OK")->show();
+        if (auto sheet = weak.lock()) sheet->finish(kActivityTypeOpenInBrowser, opened);
+    });
 }
 
 void ShareSheet::activityFinished(Activity& activity, bool completed) {

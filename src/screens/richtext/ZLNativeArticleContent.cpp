@@ -1,5 +1,7 @@
 #include "screens/richtext/ZLNativeArticleContent.h"
 
+#include "screens/ZVTemplatePageFormat.h"
+
 #include <algorithm>
 
 #include "core/UIColor+Additions.h"
@@ -43,13 +45,25 @@ ZLAttributedString boxText(const Json& article, const std::string& key, const Js
 
 }  // namespace
 
+ZLNativePageInsets nativePageInsets(const Json& nativeSettings) {
+    if (!nativeSettings.is_object()) return {};
+    return {inset(nativeSettings, keys::kInsetTop), inset(nativeSettings, keys::kInsetBottom)};
+}
+
+ZLNativePageInsets nativePageInsetsOfTemplate(const std::string& templateString) {
+    const auto settings = zvpage::registerSettings(templateString);
+    const Json* native = settings ? platform::dictionaryForKey(*settings, "nativeUI") : nullptr;
+    return native ? nativePageInsets(*native) : ZLNativePageInsets{};
+}
+
 ZLNativeArticleContent makeNativeArticleContent(const Json& article, const Json& nativeSettings) {
     ZLNativeArticleContent page;
     const Json settings = nativeSettings.is_object() ? nativeSettings : Json::object();
     page.numberOfColumnsInPortrait = columns(settings, keys::kColumnsInPortrait, keys::kDefaultColumnsInPortrait);
     page.numberOfColumnsInLandscape = columns(settings, keys::kColumnsInLandscape, keys::kDefaultColumnsInLandscape);
-    page.insetTop = inset(settings, keys::kInsetTop);
-    page.insetBottom = inset(settings, keys::kInsetBottom);
+    const ZLNativePageInsets insets = nativePageInsets(settings);
+    page.insetTop = insets.top;
+    page.insetBottom = insets.bottom;
     std::string theme = text(settings, keys::kColorTheme);
     if (!article.is_object()) {
         page.themeColor = colorWithHexString(theme).value_or(platform::Color::blackColor());

@@ -70,3 +70,14 @@ struct ZLNativeArticleContent {
 // The page of `article` (an object; anything else gives an empty page) under the "nativeUI"
 // settings of its template (an object, or anything else for none).
 ZLNativeArticleContent makeNativeArticleContent(const platform::Json& article, const platform::Json& nativeSettings);
+
+// The points of a native page that the screen's toolbars cover ("insetTop", "insetBottom" of its
+// template's "nativeUI" settings; 0 for a missing or unusable value): every native page lies
+// between them.
+struct ZLNativePageInsets {
+    double top = 0;
+    double bottom = 0;
+};
+ZLNativePageInsets nativePageInsets(const platform::Json& nativeSettings);
+// The same, read from a template page's registered settings.
+ZLNativePageInsets nativePageInsetsOfTemplate(const std::string& templateString);

@@ -13,6 +13,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 using namespace platform;
 using uitest::Journal;
@@ -145,6 +146,60 @@ TEST_F(ApplicationTest, TheDesktopOpenerPassesTheUrlAsOneArgumentWithoutAShell) 
     EXPECT_EQ(args, "1|" + hostile + "|");
     EXPECT_FALSE(std::filesystem::exists(dir + "/pwned"));
     EXPECT_FALSE(opener.openURL(Url("")));
+    std::filesystem::remove_all(dir);
+}
+
+// The opening's answer is the program's: a program that finds nothing to open (xdg-open without a
+// browser ends with a failure at once) is a failure, and the person is told when only the short
+// form was asked for; a program still running after the hand-over time has opened the link.
+TEST_F(ApplicationTest, TheDesktopOpenerAnswersWhatItsProgramDid) {
+    const std::string dir = ::testing::TempDir() + "/opener-ends-" + std::to_string(::getpid());
+    std::filesystem::create_directories(dir);
+    auto program = [&](const std::string& name, const std::string& body) {
+        const std::string path = dir + "/" + name;
+        std::ofstream(path) << "#!/bin/sh\n" << body << "\n";
+        std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+        return path;
+    };
+    const std::string release = dir + "/release";
+    const struct {
+        std::string program;
+        bool opened;
+    } cases[] = {
+        {program("no-browser", "exit 3"), false},
+        {program("opens", "exit 0"), true},
+        {program("stays", "while [ -d '" + dir + "' ] && [ ! -e '" + release + "' ]; do sleep 0.05; done"), true},
+        {dir + "/missing", false},
+    };
+    auto opener = std::make_shared<DesktopOutsideOpener>();
+    opener->setHandOverSeconds(30);
+    auto& app = Application::shared();
+    app.setOutsideOpener(opener);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.program);
+        AlertView::resetForTesting();
+        opener->setProgram(c.program);
+        std::optional<bool> answer;
+        app.openURL(Url("https://example.org/page"), [&](bool opened) { answer = opened; });
+        if (c.program.find("stays") != std::string::npos) {
+            loop->runOnce();
+            EXPECT_FALSE(answer) << "no answer before the program ends or the hand-over time";
+            loop->advance(30);
+        } else {
+            ASSERT_TRUE(loop->runUntil([&] { return answer.has_value(); }, 10));
+        }
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(*answer, c.opened);
+        EXPECT_TRUE(AlertView::visibleAlerts().empty()) << "telling is the caller's in the long form";
+    }
+    std::ofstream(release) << "";
+    // The short form: a program that fails after the call returned is told to the person.
+    opener->setProgram(dir + "/no-browser");
+    EXPECT_TRUE(app.openURL(Url("https://example.org/page")));
+    ASSERT_TRUE(loop->runUntil([] { return !AlertView::visibleAlerts().empty(); }, 10));
+    EXPECT_EQ(AlertView::topAlert()->title(), "Not opened");
+    AlertView::resetForTesting();
+    app.setOutsideOpener(nullptr);
     std::filesystem::remove_all(dir);
 }
 

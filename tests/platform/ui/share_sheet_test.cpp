@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "platform/Paths.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/OutsideOpener.h"
 #include "platform/ui/Pasteboard.h"
@@ -131,6 +132,28 @@ TEST_F(ShareSheetTest, EachTargetTakesTheItemsItCanUse) {
         for (const auto& provider : shown->activityItems())
             EXPECT_EQ(static_cast<Fixed&>(*provider).asked, std::vector<std::string>{c.type});
     }
+}
+
+// A desktop whose opening program finds no browser: the link was not opened, the sheet says so to
+// its caller, and the person is told in words.
+TEST_F(ShareSheetTest, OpenInBrowserIsDoneOnlyWhenABrowserTookTheLink) {
+    struct NoBrowser : OutsideOpener {
+        bool canOpenURL(const Url&) const override { return true; }
+        bool openURL(const Url&) override { return true; }
+        void openURL(const Url&, std::function<void(bool)> opened) override {
+            MainLoop::main().post([opened] { opened(false); });
+        }
+    };
+    Application::shared().setOutsideOpener(std::make_shared<NoBrowser>());
+    AlertView::resetForTesting();
+    auto shown = sheet({Url("https://a.example/l")});
+    ASSERT_TRUE(shown->choose(kActivityTypeOpenInBrowser));
+    settle();
+    EXPECT_EQ(finished, std::vector<std::string>{kActivityTypeOpenInBrowser + ":no"});
+    ASSERT_EQ(AlertView::visibleAlerts().size(), 1u);
+    EXPECT_EQ(AlertView::topAlert()->title(), "Not opened");
+    EXPECT_EQ(AlertView::topAlert()->message(), "No browser could open the link.");
+    AlertView::resetForTesting();
 }
 
 TEST_F(ShareSheetTest, AnAppTargetIsPreparedWithTheItemsAndFinishesAtOnce) {

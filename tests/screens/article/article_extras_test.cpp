@@ -3,8 +3,11 @@
 // analytics setting, shaped by the page's event set, for custom content), the page counter, and
 // native pages that report "finished".
 
+#include <algorithm>
+
 #include "article_fixture.h"
 
+#include "core/ZVAppSettingsManager.h"
 #include "documents/ZLCustomContentManager.h"
 #include "engagement/AnalyticsServiceClients.h"
 #include "networking/ZVDataSource.h"
@@ -228,6 +231,41 @@ TEST_F(ArticleExtrasTest, TheLayoutInterleavesOnlyWithAConnectionAndSwipesMeetTh
     EXPECT_TRUE(screen->currentArticleView()->webPage()->isAppsURLFinishCalled);
 }
 
+// An ad slot whose ad does not come: the slot shows its blank page (not the page the re-used view
+// showed before) while the ad loads, and when the page's time runs out the ad is given up as any
+// page is: its load stops, the wheel goes, the slot says so and counts as finished.
+TEST_F(ArticleExtrasTest, AnAdThatDoesNotComeInTimeIsGivenUpAndTheSlotSaysSo) {
+    fillArticles(5, 5);
+    const std::string adPage = kBase + "ads/hangs.html";
+    inlineAds(Json{{"adPage", adPage}, {"firstDisplayCounterArticle", 1}, {"displayCounter", 2}});
+    auto screen = showArticle("2");
+    ASSERT_NE(screen, nullptr);
+    ASSERT_EQ(layout(listOf(*screen)), "1,ad,2,ad,3,4,ad,5");
+    ZVNewsArticleView* ad = screen->nextArticleView();
+    ASSERT_TRUE(ad && ad->isAdPage && ad->pageWebView());
+    // The slot is built again, as the pager re-uses it, with an ad that does not come.
+    auto& page = web(ad);
+    page.setFinishesLoadsAutomatically(false);
+    screen->updateDataForViewAtIndex(*ad, 3);
+    loop->drain();
+    ASSERT_TRUE(page.hasPendingLoad());
+    EXPECT_NE(page.request().url.absoluteString(), adPage) << "the blank page comes first";
+    EXPECT_NE(page.pageHTML().find("background:white"), std::string::npos);
+    page.finishPendingLoad();
+    loop->drain();
+    ASSERT_TRUE(page.hasPendingLoad());
+    EXPECT_EQ(page.request().url.absoluteString(), adPage) << "then the ad, which hangs";
+    EXPECT_FALSE(ad->webPage()->isAppsURLFinishCalled);
+
+    loop->advance(ZVAppSettingsManager::sharedInstance().getAppurlFinishTimeoutInSec() + 1);
+    loop->drain();
+    EXPECT_NE(page.pageHTML().find("The advertisement did not load"), std::string::npos) << page.pageHTML();
+    EXPECT_TRUE(ad->webPage()->isAppsURLFinishCalled) << "the reader drags on";
+    if (ad->imageView) {
+        EXPECT_TRUE(ad->imageView->isHidden()) << "no wheel";
+    }
+}
+
 // ---- article analytics ----------------------------------------------------------------------------
 
 TEST_F(ArticleExtrasTest, WithoutTheAnalyticsSettingTheEventHoldsOnlyTheCommonParametersAndIds) {
@@ -415,6 +453,30 @@ TEST_F(ArticleExtrasTest, ANativePageAnswersLikeAWebPageAndReportsFinishedAgainA
     platform::NotificationCenter::defaultCenter().post(platform::kDeviceOrientationDidChangeNotification);
     loop->advance(1);
     EXPECT_EQ(delegate.finished, 2);
+}
+
+// The plain native page lies between the toolbars its template says they cover, as the native
+// text page does: its title begins below the top one, its end above the bottom one.
+TEST_F(ArticleExtrasTest, APlainNativePageBeginsBelowWhatItsToolbarsCover) {
+    const struct {
+        std::string nativeSettings;
+        double titleTop;
+        double spaceBelowText;
+    } cases[] = {
+        {R"({"enabled":"true","class":"ZLPlainNativePageView","insetTop":52,"insetBottom":50})", 72, 70},
+        {R"({"enabled":"true","class":"ZLPlainNativePageView"})", 20, 20},
+        {R"({"enabled":"true","class":"ZLPlainNativePageView","insetTop":-4,"insetBottom":"a"})", 20, 20},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.nativeSettings);
+        auto page = std::make_shared<ZLPlainNativePageView>(platform::Rect(0, 0, 400, 600));
+        page->templateString = "<html><head><script>oIP.registerSettings('{\"nativeUI\":" + c.nativeSettings +
+                               "}');</script></head><body></body></html>";
+        page->setJsonDict(Json{{"item_title", "Tides"}, {"item_description", "High water at noon."}});
+        page->refreshView();
+        EXPECT_EQ(page->titleLabel()->frame().origin.y, c.titleTop);
+        EXPECT_EQ(page->contentSize().height - page->textLabel()->frame().maxY(), c.spaceBelowText);
+    }
 }
 
 TEST_F(ArticleExtrasTest, AnArticleTemplateNamingANativeClassOpensTheArticleAsANativePage) {

@@ -10,6 +10,7 @@
 #include "platform/Log.h"
 #include "platform/ui/MailComposer.h"
 #include "screens/ZVSectionViewController.h"
+#include "templates/ZVBridgeAnswer.h"
 
 namespace {
 
@@ -92,7 +93,7 @@ protected:
         return std::find(history.begin(), history.end(), script) != history.end();
     }
     void finishWithContext(const std::string& context) {
-        page().setScriptAnswer("_getContext()", context);
+        page().setScriptAnswer(ZVBridgeAnswer::getContextScript(), context);
         send("http://appsurl/finished");
     }
 

@@ -18,6 +18,7 @@
 #include "screens/ZVSectionViewController.h"
 #include "templates/ZLRequestHandler.h"
 #include "templates/ZVToolbarBridgeHandlers.h"
+#include "templates/ZVBridgeAnswer.h"
 
 using platform::Json;
 
@@ -244,7 +245,7 @@ TEST_F(ToolbarTest, ContextHandOver) {
         auto shown = std::make_shared<ContextScreen>(kind);
         shown->current = page(3);
         nav->setViewControllers({shown}, false);
-        web(*shown->current).setScriptAnswer("_getContext()",
+        web(*shown->current).setScriptAnswer(ZVBridgeAnswer::getContextScript(),
                                              R"({"categoryIDInfo":"listOf","analytics":{"k":"v"},"type":"3"})");
         shown->addToolBarToTheNavigationController();
         shown->addBottomToolBarToTheNavigationController();

@@ -152,7 +152,7 @@ TEST(BridgeAnswer, HostileTextsStayDataInEveryKindOfScript) {
 }
 
 TEST(BridgeAnswer, ScriptsWithoutOutsideTextHaveTheirExactForms) {
-    EXPECT_EQ(ZVBridgeAnswer::getContextScript(), "_getContext()");
+    EXPECT_EQ(ZVBridgeAnswer::getContextScript(), "(typeof _getContext === 'function' ? _getContext() : '')");
     EXPECT_EQ(ZVBridgeAnswer::resetViewScript(0), "oTmpl.resetView(0)");
     EXPECT_EQ(ZVBridgeAnswer::resetViewScript(90), "oTmpl.resetView(90)");
     EXPECT_EQ(ZVBridgeAnswer::scrollToTopScript(), "oTmpl.scrollToTop()");

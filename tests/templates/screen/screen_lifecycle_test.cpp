@@ -6,6 +6,7 @@
 
 #include "platform/ui/ImageView.h"
 #include "templates/ZVScreenServices.h"
+#include "templates/ZVBridgeAnswer.h"
 
 namespace {
 
@@ -121,7 +122,7 @@ TEST_F(ScreenLifecycleTest, AFinishedReportDuringADeepLinkHandsThePageItsLaunchC
     loop->drain();
     const auto& scripts = screen->page->scriptHistory();
     ASSERT_FALSE(scripts.empty());
-    EXPECT_EQ(scripts.front(), "_getContext()");
+    EXPECT_EQ(scripts.front(), ZVBridgeAnswer::getContextScript());
     EXPECT_EQ(scripts.back(), "setTimeout(function(){ _callback(-1); }, 10)");
 }
 

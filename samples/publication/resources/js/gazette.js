@@ -149,6 +149,7 @@ var oTmpl = {
     if (own) oTmpl.listCategory = own;
     else if (first.category_id) oTmpl.listCategory = String(first.category_id);
     oTmpl.nameList(oTmpl.listCategory);
+    oTmpl.readStars();
     if (fromSubsections) return;
     var total = Number(first.total_records);
     if (total > items.length && items.length < oTmpl.maxArticles) {
@@ -388,6 +389,21 @@ var oTmpl = {
     if (!star) return;
     star.textContent = answer.result ? '\u2605' : '\u2606';
     star.className = answer.result ? 'star on' : 'star failed';
+  },
+  /* The stars of the articles kept before: the list's page asks the reader for the favourites
+     ("fav/getItems") and fills the star of each row found in them. The reader answers the list,
+     or {"result": false} when nothing is kept. */
+  readStars: function () {
+    if (document.querySelector('#articles .star')) oTmpl.bridge('fav/getItems?callback=favList');
+  },
+  favList: function (list) {
+    if (!Array.isArray(list)) return;
+    list.forEach(function (item) {
+      var star = item && document.getElementById('star-' + item.item_id);
+      if (!star) return;
+      star.textContent = '\u2605';
+      star.className = 'star on';
+    });
   },
 
   /* One page of favourites: a page of three shows a lead and two beside it, a page of four a
