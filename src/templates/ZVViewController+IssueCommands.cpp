@@ -13,6 +13,7 @@
 #include "core/ZVUtilities.h"
 #include "documents/ZLDocumentRequestHandler.h"
 #include "networking/ZLImageManager.h"
+#include "networking/ZLUserDrivenDesignUpdater.h"
 #include "networking/ZVCategoryDownloader.h"
 #include "networking/ZVDataSource.h"
 #include "networking/ZVImageDownloader.h"
@@ -584,6 +585,9 @@ void ZVViewController::refreshWithCacheStatus(const platform::UrlRequest& reques
         }
         platform::runOnMain([weakScreen, request] {
             auto& model = ZVDataSourceManager::sharedInstance();
+            // A design change this status announced is offered as at a launch; the content it
+            // marks changed is refreshed all the same.
+            if (ZLUserDrivenDesignUpdater::shared().offerDesignUpdate()) ZVLog("[APP_STATE] refresh: a new design is offered");
             const std::string callback = unEscapedValueForKey(request, "callback").value_or("");
             const auto message = unEscapedValueForKey(request, "msg");
             const bool templates = model.isTemplatesDataUpdated();
