@@ -23,6 +23,7 @@
 
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 namespace fs = std::filesystem;
 using platform::BackgroundFetchResult;
@@ -54,6 +55,45 @@ std::string replacedOnce(std::string path, const std::string& from, const std::s
 }
 std::string liveOf(const std::string& staging) { return replacedOnce(staging, "bgFetch_", "cache_"); }
 std::string stagingOf(const std::string& live) { return replacedOnce(live, "cache_", "bgFetch_"); }
+
+// Whether a regular file lies anywhere below `folder` (a fetch that changed the templates staged them).
+bool holdsAFile(const std::string& folder) {
+    std::error_code error;
+    for (auto it = fs::recursive_directory_iterator(folder, error); !error && it != fs::recursive_directory_iterator();
+         it.increment(error))
+        if (it->is_regular_file(error)) return true;
+    return false;
+}
+
+// A template change fetched in the background is applied. The caching run the fetch started wrote
+// the new design's resources into staging; its late answers would end the live design's next
+// update with nothing in it (and so take every resource of the design away): it ends here, and
+// what it fetched joins the live resources, file by file, beside those that stay. The restart
+// that follows caches the new design's resources as a launch does.
+void applyStagedDesign(Zelvo_IPadAppDelegate& app) {
+    app.resetAllQuollTemplateCachingFlags();
+    const std::string resources = ZVCache::sharedCache().getRootPath() + "/" + ZVCache::kResourceFolderName;
+    const fs::path live = liveOf(resources);
+    const fs::path staging = stagingOf(live.string());
+    std::vector<fs::path> files;
+    std::error_code error;
+    for (auto it = fs::recursive_directory_iterator(staging, error); !error && it != fs::recursive_directory_iterator();
+         it.increment(error)) {
+        const fs::path relative = it->path().lexically_relative(staging);
+        // The templates move as their own folder.
+        if (relative.empty() || *relative.begin() == kTemplateDirectory || !it->is_regular_file(error)) continue;
+        files.push_back(relative);
+    }
+    size_t moved = 0;
+    for (const auto& relative : files) {
+        std::error_code step;
+        fs::create_directories((live / relative).parent_path(), step);
+        if (!step) fs::rename(staging / relative, live / relative, step);
+        if (step) ZVLog("[BG_FETCH] the fetched resource %s was not moved: %s", relative.c_str(), step.message().c_str());
+        else ++moved;
+    }
+    ZVLog("[BG_FETCH] the new design is applied; %zu fetched resources join the live ones", moved);
+}
 
 }  // namespace
 
@@ -440,9 +480,11 @@ void Zelvo_IPadAppDelegate::moveBgFetchToNormalCache() {
     }
     if (const auto templates = cache.cachePathForType(ZVCacheDirectoryTemplates)) {
         const std::string live = liveOf(*templates);
+        if (holdsAFile(stagingOf(live))) applyStagedDesign(*this);
         moveAllFilesFrom(stagingOf(live), live);
     }
 }
+
 
 void Zelvo_IPadAppDelegate::updateDataAlone() {
     auto& cache = ZVCache::sharedCache();

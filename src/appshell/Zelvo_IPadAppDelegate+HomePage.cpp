@@ -152,7 +152,7 @@ void Zelvo_IPadAppDelegate::pushHomePage() {
     ZLOnDeviceSearchIndexer::pushSelectedSpotLightItem();
     removeImageViewAsSplashScreen();
     ZLAppVersionUpdater::shared().updateAppIfPending();
-    if (homePageDefaults().boolForKey("forceDesignPending")) ZLUserDrivenDesignUpdater::shared().showDesignUpdateDialog();
+    ZLUserDrivenDesignUpdater::shared().offerDesignUpdate();
     if (ZVAppSettingsManager::sharedInstance().isAdMobMobBannerAdPresent())
         ZVLog("[APP_STATE] banner ads are not part of this build");
     captureLogs();

@@ -144,10 +144,7 @@ void Zelvo_IPadAppDelegate::doRefresh(const std::string& url, const std::string&
             doOneTimeSetUp();
         }
     } else if (type == std::optional<std::string>("1")) {
-        if (model.isForceDesignUpdated()) {
-            refreshDefaults().setBool(true, "forceDesignPending");
-            refreshDefaults().synchronize();
-        }
+        model.noteForcedDesignAnnouncement();
         const bool ads = model.isAdUpdated();
         const bool skeleton = model.isJsonSkeletonUpdated();
         const bool templates = model.isTemplatesDataUpdated();
@@ -354,10 +351,9 @@ bool Zelvo_IPadAppDelegate::foregroundRefreshCheck() {
             if (!app) return;
             app->foregroundCheckRunning_.store(false);
             app->removeOverlayView();
-            if (ZVDataSourceManager::sharedInstance().isForceDesignUpdated() && !ZLAppVersionUpdater::shared().updateAlertDisplayed()) {
-                refreshDefaults().setBool(true, "forceDesignPending");
-                refreshDefaults().synchronize();
-                ZLUserDrivenDesignUpdater::shared().showDesignUpdateDialog();
+            if (ZVDataSourceManager::sharedInstance().noteForcedDesignAnnouncement() &&
+                ZLUserDrivenDesignUpdater::shared().offerDesignUpdate()) {
+                ZVLog("[APP STATE] backgroundToForeground refresh - a new design is offered");
             } else if (answered && !ZLAppVersionUpdater::shared().ignoreRefresh()) {
                 const auto type = ZVUtilities::getValueForKey("type", platform::UrlRequest::withString(refresh));
                 if (type == std::optional<std::string>("1")) {

@@ -16,6 +16,7 @@
 #include "core/ZVDataSourceManager.h"
 #include "core/ZVUtilities.h"
 #include "documents/ZLDocumentRequestHandler.h"
+#include "networking/ZLUserDrivenDesignUpdater.h"
 #include "networking/ZVCategoryDownloader.h"
 #include "networking/ZVDataSource.h"
 #include "networking/ZVTemplateAttributeDownloader.h"
@@ -130,7 +131,7 @@ void Zelvo_IPadAppDelegate::cacheTemplateIcons() {
     // not worth fetching. Once the user has accepted it, the server may go on announcing it, and
     // the pages run on what the relaunch installed (the bundle's templates, or the served ones
     // when no bundle could be installed): they need their resources, also offline.
-    const bool forcedDesignWaits = platform::UserDefaults::standardUserDefaults().boolForKey("forceDesignPending");
+    const bool forcedDesignWaits = ZLUserDrivenDesignUpdater::shared().isDesignAwaitingAnswer();
     if (!preview && forcedDesignWaits && ZVDataSourceManager::sharedInstance().isForceDesignEnabled()) return;
     if (isViewAddedToWindow() && ZVDataSource::sharedInstance().noOfTemplatesDownloaded() == 0) {
         resetAllQuollTemplateCachingFlags();

@@ -61,7 +61,6 @@ constexpr int kBottomToolbarKind = 10;
 constexpr int kOther = 11;
 constexpr int kTemplatesDynamicToolbars = 12;
 
-const std::string kForceDesignPendingKey = "forceDesignPending";
 const std::string kTemplatesAppCacheKey = "appCache";
 const std::string kToolbarNamesFile = "ToolbarName";
 
@@ -300,7 +299,7 @@ void Zelvo_IPadAppDelegate::requstCategoryData() {
 }
 
 void Zelvo_IPadAppDelegate::requestTemplatesAfterDesignStep() {
-    if (settings().isGetAllActiveTemplatesEnabled() && needToGetAllTemplate() && !templatesDefaults().boolForKey(kForceDesignPendingKey)) {
+    if (settings().isGetAllActiveTemplatesEnabled() && needToGetAllTemplate() && !ZLUserDrivenDesignUpdater::shared().isDesignAwaitingAnswer()) {
         ZVLog("Get ALL Templates server call");
         setDownloadInProgress(true);
         getAllTemplates();

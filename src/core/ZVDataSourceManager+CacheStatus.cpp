@@ -253,6 +253,15 @@ bool ZVDataSourceManager::resetForceDesignTimeStamp() {
     return takeOverTimeStamp("0");
 }
 
+bool ZVDataSourceManager::noteForcedDesignAnnouncement() {
+    if (!isForceDesignUpdated()) return false;
+    auto& defaults = platform::UserDefaults::standardUserDefaults();
+    if (!defaults.boolForKey("forceDesignPending")) ZVLog("[CACHE_STATUS] a new design is announced; it waits for the user's answer");
+    defaults.setBool(true, "forceDesignPending");
+    defaults.synchronize();
+    return true;
+}
+
 bool ZVDataSourceManager::holdBackDesignTimeStamp() {
     if (!isTemplatesDataUpdated()) return true;
     ZVLog("[CACHE_STATUS] design update announced; its stamp is kept back until the design is stored");

@@ -219,6 +219,12 @@ public:
     // status was rewritten (nothing is written when it cannot be read).
     bool resetDesignUpdateTimeStamp();
     bool resetForceDesignTimeStamp();
+    // The one place where a forced design change the cache status announces becomes a design
+    // that waits for the user: when the current status's tab "0" stamp differs from the previous
+    // one, "forceDesignPending" is set (and stays set until the design is installed). Run once a
+    // new status is stored, whoever asked for it (the launch, a return to the foreground, a page's
+    // refresh): the next status rotates the announcement away. Answers whether one was announced.
+    bool noteForcedDesignAnnouncement();
     // The design a status announces counts as taken only once it is stored. While its download
     // runs, the stored latest status keeps the previous design stamp (hold back), so a launch that
     // loses the design (a failed or malformed answer, a stop half-way) still finds it updated next

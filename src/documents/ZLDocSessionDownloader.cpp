@@ -104,8 +104,7 @@ void transfer(const std::shared_ptr<Core>& core, const Json& record, const std::
     options.destinationPath = partPath;
     int lastPercent = -1;
     // A body past what its kind can be stops on its way in.
-    request.maximumBodyBytes = ZLDocumentBody::maximumBytesFor(*path);
-    options.onProgress = ZLDocumentBody::boundedProgress(*path, [core, &lastPercent](long long received, long long expected) {
+    ZLDocumentBody::boundTransfer(request, options, *path, [core, &lastPercent](long long received, long long expected) {
         if (expected <= 0) return;
         const auto progress = static_cast<float>(static_cast<double>(received) * 100.0 / static_cast<double>(expected));
         const int percent = static_cast<int>(progress);

@@ -102,8 +102,7 @@ void ZLDocURLDownloader::main() {
     // Bytes of an accepted (2xx) answer have arrived: a failure from here on is a cut transfer.
     bool accepted = false;
     // A body past what its kind can be stops on its way in.
-    request.maximumBodyBytes = ZLDocumentBody::maximumBytesFor(*path);
-    options.onProgress = ZLDocumentBody::boundedProgress(*path, [this, &accepted](long long received, long long expected) {
+    ZLDocumentBody::boundTransfer(request, options, *path, [this, &accepted](long long received, long long expected) {
         accepted = true;
         mDownloadedFileSize = received;
         mTotalFileSize = expected;

@@ -107,6 +107,12 @@ std::function<void(long long, long long)> boundedProgress(const std::string& fin
     };
 }
 
+void boundTransfer(platform::UrlRequest& request, platform::SendOptions& options, const std::string& finalPath,
+                   std::function<void(long long, long long)> next) {
+    request.maximumBodyBytes = std::min(request.maximumBodyBytes, maximumBytesFor(finalPath));
+    options.onProgress = boundedProgress(finalPath, std::move(next));
+}
+
 namespace {
 
 // A PDF file ends with its end-of-file marker within its last kilobyte: one cut short does not.

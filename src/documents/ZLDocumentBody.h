@@ -10,6 +10,9 @@
 // plain texts no NUL byte; a PDF must also end with its end-of-file marker (one cut short does not); any kind other than a page refuses a web page. A kind without a
 // signature of its own is taken as it comes once it is no web page.
 
+#include "platform/HttpClient.h"
+#include "platform/UrlRequest.h"
+
 #include <functional>
 #include <string>
 #include <string_view>
@@ -24,6 +27,13 @@ long long maximumBytesFor(const std::string& finalPath);
 // honest one not without end). `next` is called as before.
 std::function<void(long long, long long)> boundedProgress(const std::string& finalPath,
                                                           std::function<void(long long, long long)> next);
+
+// Bounds a document's transfer as it streams into its file: the request's body limit and the
+// watch above, so that an endless or inflating body is refused at the bound of the kind it is
+// stored as and nothing past it is written (the caller removes what was). Every document
+// transfer goes through here; `next` hears the progress.
+void boundTransfer(platform::UrlRequest& request, platform::SendOptions& options, const std::string& finalPath,
+                   std::function<void(long long, long long)> next = nullptr);
 
 // Why the body at `bodyPath`, to be stored under `finalPath`, is not that document ("" when it
 // may be). `mimeType` is the answer's type ("" when none is known).

@@ -149,15 +149,14 @@ void ZLDocumentManager::downloadSyncDocument() {
     auto self = shared_from_this();
     auto fetch = platform::UrlRequest::withString(percentEscaped(document->urlString));
     fetch.setKind(platform::RequestKind::Document);
-    fetch.maximumBodyBytes = ZLDocumentBody::maximumBytesFor(document->filePath);
     // Off the main thread; the answer lands beside the file and takes its place only when it is a
     // complete 2xx body of the document's kind. Anything else leaves no file, so that the next
     // request fetches again.
-    platform::DispatchQueue::global(platform::DispatchQueue::Priority::Default).async([self, document, fetch] {
+    platform::DispatchQueue::global(platform::DispatchQueue::Priority::Default).async([self, document, fetch]() mutable {
         const std::string partPath = document->filePath + ZLDocSessionDownloader::kPartialSuffix;
         platform::SendOptions options;
         options.destinationPath = partPath;
-        options.onProgress = ZLDocumentBody::boundedProgress(document->filePath, nullptr);
+        ZLDocumentBody::boundTransfer(fetch, options, document->filePath);
         const auto result = platform::HttpClient::shared().send(fetch, options);
         std::string refusal;
         if (result.ok() && result.savedToFile) {

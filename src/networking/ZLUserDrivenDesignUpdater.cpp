@@ -3,6 +3,7 @@
 #include "core/ZVCache.h"
 #include "core/ZVDataSourceManager.h"
 #include "core/ZVUtilities.h"
+#include "networking/ZLAppVersionUpdater.h"
 #include "networking/ZLRefreshRequestHandler.h"
 #include "networking/ZVAllTemplateDownloader.h"
 #include "networking/ZVAppDelegateCalls.h"
@@ -25,6 +26,7 @@ namespace {
 using platform::Json;
 
 constexpr double kBundleTimeout = 30;
+constexpr const char* kDesignPendingKey = "forceDesignPending";
 const std::string kDesignFolder = "resources_5.0.x";
 
 [[maybe_unused]] const bool kUserDrivenDesignUpdaterResetRegistered = platform::SharedInstances::registerReset(
@@ -132,12 +134,19 @@ void ZLUserDrivenDesignUpdater::showDesignUpdateDialog() {
     platform::runOnMainAndWait([alert] { alert->show(); });
 }
 
+bool ZLUserDrivenDesignUpdater::isDesignAwaitingAnswer() const {
+    return platform::UserDefaults::standardUserDefaults().boolForKey(kDesignPendingKey) && !mUpdateInProgress.load();
+}
+
+bool ZLUserDrivenDesignUpdater::offerDesignUpdate() {
+    if (!isDesignAwaitingAnswer() || ZLAppVersionUpdater::shared().updateAlertDisplayed()) return false;
+    showDesignUpdateDialog();
+    return mDialogDisplayed.load();
+}
+
 void ZLUserDrivenDesignUpdater::clickedButtonAtIndex(platform::AlertView&, long buttonIndex) {
     mDialogDisplayed.store(false);
     if (buttonIndex != 0 || !ZVShellSeam::isInternetAvailable()) return;
-    auto& defaults = platform::UserDefaults::standardUserDefaults();
-    defaults.setBool(false, "forceDesignPending");
-    defaults.synchronize();
     mUpdateInProgress.store(true);
     ZVDataSourceManager::sharedInstance().resetDesignUpdateTimeStamp();
     auto& handler = ZLRefreshRequestHandler::sharedHandler();
@@ -159,6 +168,9 @@ bool ZLUserDrivenDesignUpdater::downloadAllResources() {
             if (extractZip(*data, bundleFileName(url))) {
                 installed = true;
                 mUpdateInProgress.store(false);
+                auto& defaults = platform::UserDefaults::standardUserDefaults();
+                defaults.setBool(false, kDesignPendingKey);
+                defaults.synchronize();
             }
         }
     }

@@ -20,14 +20,25 @@ public:
     // Shows the prompt of the tab "0" entry unless there is none or one is on screen: the accepting
     // button ("yesActionTitle", index 0) and, when "optional" is true, the declining one.
     void showDesignUpdateDialog();
-    // Index 0 while online: "forceDesignPending" off, the design stamp taken over, the update
-    // marked in progress, then the restricted reset and relaunch and the restore of the kept
-    // folders. Any other answer, or no connection, changes nothing.
+    // Index 0 while online: the design stamp taken over, the update marked in progress, then the
+    // restricted reset and relaunch and the restore of the kept folders. "forceDesignPending"
+    // stays set until a design is installed: a relaunch that cannot install it (or a run that ends
+    // before) leaves the design on offer at the next launch. Any other answer, or no connection,
+    // changes nothing.
     void clickedButtonAtIndex(platform::AlertView& alert, long buttonIndex) override;
 
+    // A design change was announced ("forceDesignPending", set by the cache status) and has not
+    // been accepted in this run.
+    bool isDesignAwaitingAnswer() const;
+    // The one place where a design that awaits the user's answer becomes its prompt: the launch's
+    // home page, a page's refresh and a return to the foreground all come here. Shown unless a
+    // version prompt is on screen; answers whether the design prompt is on screen.
+    bool offerDesignUpdate();
+
     // Installs the announced bundles in order: each one that downloads whole (2xx) and unpacks
-    // with a usable all-templates file is installed and ends the update in progress. Answers
-    // whether a design was installed; when none was, the update stays in progress and the stored
+    // with a usable all-templates file is installed and ends the update in progress, and the
+    // design no longer waits ("forceDesignPending" off). Answers whether a design was installed;
+    // when none was, the update stays in progress, the design stays announced and the stored
     // templates stay as they were.
     bool downloadAllResources();
 

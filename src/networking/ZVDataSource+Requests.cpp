@@ -447,6 +447,7 @@ bool ZVDataSource::requestCacheStatus(const std::optional<std::string>& tabs) {
         auto& model = ZVDataSourceManager::sharedInstance();
         if (fresh) {
             storeCache(bytes, tabs);
+            model.noteForcedDesignAnnouncement();
         } else {
             model.setCacheStatus(*platform::arrayForKey(*answer, "cache"));
         }

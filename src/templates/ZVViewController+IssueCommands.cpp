@@ -11,8 +11,10 @@
 #include "core/ZVDataSourceManager.h"
 #include "core/ZVLocalizedString.h"
 #include "core/ZVUtilities.h"
+#include "documents/ZLDocumentBody.h"
 #include "documents/ZLDocumentRequestHandler.h"
 #include "networking/ZLImageManager.h"
+#include "networking/ZLUserDrivenDesignUpdater.h"
 #include "networking/ZVCategoryDownloader.h"
 #include "networking/ZVDataSource.h"
 #include "networking/ZVImageDownloader.h"
@@ -128,13 +130,6 @@ std::optional<std::string> singleFilePath(const std::string& targetUrl) {
 
 // An HTML answer stands in for a file only when the file is a page itself: otherwise it is an
 // error or sign-in page the server sent instead.
-bool isErrorPageFor(const platform::HttpResult& result, const std::string& filePath) {
-    const std::string type = issueLowercase(result.response ? result.response->valueForHTTPHeaderField("Content-Type").value_or("") : "");
-    if (type.rfind("text/html", 0) != 0) return false;
-    const std::string extension = issueLowercase(std::filesystem::path(filePath).extension().string());
-    return extension != ".html" && extension != ".htm";
-}
-
 void removeDataSourceProgressView() {
     auto& source = ZVDataSource::sharedInstance();
     if (source.progressView) source.progressView->removeFromSuperview();
@@ -415,14 +410,19 @@ void ZVViewController::startRequest(const SingleFileRequest& transfer) {
         request.setKind(platform::RequestKind::Document);
         platform::SendOptions options;
         options.destinationPath = partial;
+        // A document like any other: bounded by its kind as it streams in, and kept only when it
+        // is what its name says.
+        ZLDocumentBody::boundTransfer(request, options, transfer.filePath);
         const platform::HttpResult result = platform::HttpClient::shared().send(request, options);
         bool stored = false;
+        std::string refusal;
         if (!result.ok()) {
             ZVLog("[BRIDGE] download: the file was not fetched: %s", result.error->localizedDescription().c_str());
         } else if (!result.savedToFile) {
             ZVLog("[BRIDGE] download: the server answered HTTP %d; nothing stored", result.statusCode());
-        } else if (isErrorPageFor(result, transfer.filePath)) {
-            ZVLog("[BRIDGE] download: the server answered a page instead of the file; nothing stored");
+        } else if (!(refusal = ZLDocumentBody::refusalOf(partial, transfer.filePath,
+                                                         result.response ? result.response->mimeType : "")).empty()) {
+            ZVLog("[BRIDGE] download: nothing stored: %s", refusal.c_str());
         } else {
             std::error_code error;
             std::filesystem::rename(partial, transfer.filePath, error);
@@ -584,6 +584,9 @@ void ZVViewController::refreshWithCacheStatus(const platform::UrlRequest& reques
         }
         platform::runOnMain([weakScreen, request] {
             auto& model = ZVDataSourceManager::sharedInstance();
+            // A design change this status announced is offered as at a launch; the content it
+            // marks changed is refreshed all the same.
+            if (ZLUserDrivenDesignUpdater::shared().offerDesignUpdate()) ZVLog("[APP_STATE] refresh: a new design is offered");
             const std::string callback = unEscapedValueForKey(request, "callback").value_or("");
             const auto message = unEscapedValueForKey(request, "msg");
             const bool templates = model.isTemplatesDataUpdated();

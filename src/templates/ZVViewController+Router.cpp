@@ -5,9 +5,11 @@
 #include "appshell/ZLSplashViewController.h"
 #include "core/ZVUtilities.h"
 #include "platform/Log.h"
+#include "platform/MainLoop.h"
 #include "platform/ui/NavigationController.h"
 #include "templates/ZVBridgeAnswer.h"
 #include "templates/ZVBridgeRouteTable.h"
+#include "templates/ZVHeldCommands.h"
 #include "templates/ZVScreenServices.h"
 #include "templates/ZVViewController.h"
 
@@ -72,6 +74,12 @@ bool ZVViewController::shouldStartLoad(platform::WebView& webView, const platfor
     // and the page would be replaced by the error answer).
     if (!isTopVCHasWebRequest()) {
         if (!platform::WebView::isBridgeUrl(request.url)) return true;
+        if (ZVHeldCommands::waitsForItsScreen(request)) {
+            ZVHeldCommands::hold(*this, request);
+            ZVLog("[BRIDGE] command %s held: a screen without pages is on top; it runs when this screen is shown again",
+                  ZVBridgeRouteTable::commandWordOf(request.url).c_str());
+            return false;
+        }
         ZVLog("[BRIDGE] command %s consumed: a screen without pages is on top",
               ZVBridgeRouteTable::commandWordOf(request.url).c_str());
         return false;
@@ -88,3 +96,76 @@ bool ZVViewController::shouldStartLoad(platform::WebView& webView, const platfor
     ZVRouteContext context(*this, webView, request, navigationType);
     return ZVBridgeRouteTable::route(context) == ZVRouteAnswer::Load;
 }
+
+// ---- Commands held for a covered screen -------------------------------------------------------------
+
+namespace ZVHeldCommands {
+
+namespace {
+
+struct Held {
+    std::weak_ptr<platform::ViewController> screen;
+    const ZVViewController* key;
+    platform::UrlRequest request;
+};
+
+// Main thread only, as every bridge load.
+std::vector<Held>& heldCommands() {
+    static std::vector<Held> held;
+    return held;
+}
+
+void forgetGoneScreens() {
+    auto& held = heldCommands();
+    held.erase(std::remove_if(held.begin(), held.end(), [](const Held& h) { return h.screen.expired(); }), held.end());
+}
+
+}  // namespace
+
+bool waitsForItsScreen(const platform::UrlRequest& request) {
+    // The pdf command opens the document the page asked for; the person is waiting for it.
+    return request.url.absoluteString().find("http://appsurl/pdf") != std::string::npos;
+}
+
+void hold(ZVViewController& screen, const platform::UrlRequest& request) {
+    forgetGoneScreens();
+    heldCommands().push_back({screen.weak_from_this(), &screen, request});
+}
+
+size_t waitingFor(const ZVViewController& screen) {
+    forgetGoneScreens();
+    const auto& held = heldCommands();
+    return static_cast<size_t>(std::count_if(held.begin(), held.end(), [&](const Held& h) { return h.key == &screen; }));
+}
+
+void replay(ZVViewController& screen) {
+    forgetGoneScreens();
+    if (waitingFor(screen) == 0) return;
+    std::weak_ptr<platform::ViewController> weak = screen.weak_from_this();
+    platform::MainLoop::main().post([weak] {
+        auto shown = std::dynamic_pointer_cast<ZVViewController>(weak.lock());
+        if (!shown || applicationTopScreen() != shown.get()) return;
+        std::vector<platform::UrlRequest> mine;
+        auto& held = heldCommands();
+        for (auto it = held.begin(); it != held.end();) {
+            if (it->key == shown.get()) {
+                mine.push_back(it->request);
+                it = held.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        for (const auto& request : mine) {
+            platform::WebView* page = shown->currentPageWebView();
+            if (!page) {
+                ZVLog("[BRIDGE] held command %s dropped: its screen has no page any more",
+                      ZVBridgeRouteTable::commandWordOf(request.url).c_str());
+                continue;
+            }
+            ZVLog("[BRIDGE] held command %s runs now that its screen is shown", ZVBridgeRouteTable::commandWordOf(request.url).c_str());
+            shown->shouldStartLoad(*page, request, platform::NavigationType::Other);
+        }
+    });
+}
+
+}  // namespace ZVHeldCommands

@@ -1,5 +1,6 @@
 #include "templates/ZVBridgeAnswer.h"
 #include "templates/ZVViewController.h"
+#include "templates/ZVHeldCommands.h"
 
 #include "accounts/ZVAppListScreen.h"
 #include "accounts/ZVDynamicNetID_Controller_Native.h"
@@ -244,6 +245,8 @@ void ZVViewController::viewDidAppear(bool animated) {
         displayMailComposerSheet();
     enableUserInteraction();
     refreshApp();
+    // What its page asked for while another screen covered it.
+    ZVHeldCommands::replay(*this);
     // The home page is on screen again: the only screen of its stack.
     if (auto* nav = navigationController(); nav && nav->viewControllers().size() == 1 && zvscreens::topMostZVViewController()) {
         platform::DispatchQueue::global(platform::DispatchQueue::Priority::High).async([] {

@@ -6,6 +6,7 @@
 
 #include "support/SamplePublication.h"
 
+#include "appshell/ZVMainWindow.h"
 #include "core/ZVDataSourceManager.h"
 #include "documents/ZLDatabaseManager.h"
 #include "documents/ZLDocumentAnalyticsManager.h"
@@ -18,7 +19,9 @@
 #include "platform/FileUtil.h"
 #include "platform/Log.h"
 #include "screens/ZVCustomWebPage.h"
+#include "screens/ZVScreenFactory.h"
 #include "templates/ZVBridgeRouteTable.h"
+#include "templates/ZVHeldCommands.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -556,6 +559,59 @@ TEST_F(DocumentCommandsTest, ATransferStalledMidwayCanBeCancelledAndLeavesNothin
     EXPECT_EQ(leftovers(), std::vector<std::string>{});
     EXPECT_FALSE(ZLDocumentManager().isFileExistsWithMD5Prefix(documentURL("annual-report.pdf")));
     EXPECT_EQ(recordStatuses("annual-report.pdf"), std::vector<int>{6});
+}
+
+// A page covered by a viewer (a screen without pages) asks for a document: nothing opens over the
+// viewer, and nothing is lost either. Once the page's screen is shown again, the document is
+// fetched and opens; a screen that goes first takes its waiting command along.
+TEST_F(DocumentCommandsTest, APdfAskedForByACoveredPageOpensOnceItsScreenIsShownAgain) {
+    std::vector<std::string> opened;
+    ZVScreenFactory::setReaderMaker([&](const ZVScreenFactory::ReaderRequest& request, platform::Error*) {
+        opened.push_back(request.filePath);
+        return std::make_shared<platform::ViewController>();
+    });
+    // A shown window, so that screens appear and disappear as they do for the person.
+    auto window = std::make_shared<ZVMainWindow>(platform::Rect(0, 0, 768, 1024));
+    window->setRootViewController(nav);
+    window->makeKeyAndVisible();
+    app().setWindow(window);
+    const std::string url = documentURL("annual-report.pdf");
+    const std::string command = "http://appsurl/pdf?viewer=pdfviewer&pdfLink=" + url;
+    auto viewer = std::make_shared<platform::ViewController>();
+    nav->pushViewController(viewer, false);
+    loop->drain();
+    EXPECT_FALSE(send(command));
+    loop->advance(1);
+    loop->drain();
+    EXPECT_TRUE(opened.empty()) << "nothing opens over the viewer";
+    EXPECT_EQ(nav->topViewController(), viewer.get());
+    EXPECT_EQ(ZVHeldCommands::waitingFor(*screen), 1u);
+
+    nav->popViewControllerAnimated(false);
+    ASSERT_TRUE(loop->runUntil([&] { return !opened.empty(); }, 10)) << "the held command did not run";
+    const auto path = ZLDocumentManager().getFilePathFor(url, std::nullopt);
+    ASSERT_TRUE(path);
+    EXPECT_EQ(opened, std::vector<std::string>{*path});
+    EXPECT_EQ(platform::readFile(*path), zvtest::samplePublication().documents.at("annual-report.pdf"));
+    EXPECT_EQ(ZVHeldCommands::waitingFor(*screen), 0u);
+    nav->popViewControllerAnimated(false);
+    loop->drain();
+
+    // Covered again, the command waits; the screen is taken off the stack under the viewer: it is
+    // not shown again, and nothing runs.
+    auto cover = std::make_shared<platform::ViewController>();
+    nav->pushViewController(cover, false);
+    loop->drain();
+    EXPECT_FALSE(send(command));
+    EXPECT_EQ(ZVHeldCommands::waitingFor(*screen), 1u);
+    opened.clear();
+    nav->setViewControllers({root, cover}, false);
+    nav->popViewControllerAnimated(false);
+    loop->advance(1);
+    loop->drain();
+    EXPECT_TRUE(opened.empty());
+    ZVScreenFactory::setReaderMaker(nullptr);
+    app().setWindow(nullptr);
 }
 
 TEST_F(DocumentCommandsTest, TheNextRunPutsRightWhatAKilledTransferLeft) {

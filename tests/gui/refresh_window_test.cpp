@@ -30,6 +30,17 @@ protected:
         if (!spinUntil([] { return ZLUserDrivenDesignUpdater::shared().versionUpdateDailogDisplayed(); }, 20)) return nullptr;
         return platform::AlertView::topAlert();
     }
+
+    // The prompt's Install: the reader starts again on the new design, whose home page comes into
+    // the window with its style sheet, its script and its pictures (pictured as `picture`).
+    void installFrom(platform::AlertView& prompt, const std::string& picture) {
+        ASSERT_TRUE(prompt.pressButtonAtIndex(0));
+        ASSERT_TRUE(spinUntil([this] { return !delegate().isViewAddedToWindow(); }, 10)) << "the reader starts again";
+        ASSERT_TRUE(waitForHomePage());
+        EXPECT_NE(pageValue("document.body.innerHTML").find("Second edition of the design"), std::string::npos)
+            << "the home page is the new design's";
+        expectHomePageDrawn(picture);
+    }
 };
 
 TEST_F(RefreshWindowTest, ANewDesignIsOfferedInADialogOnTheReturnToTheForeground) {
@@ -47,12 +58,22 @@ TEST_F(RefreshWindowTest, ANewDesignIsOfferedInADialogOnTheReturnToTheForeground
 TEST_F(RefreshWindowTest, AnAcceptedDesignShowsItsHomePageStyled) {
     auto prompt = newDesignPrompt();
     ASSERT_TRUE(prompt);
-    ASSERT_TRUE(prompt->pressButtonAtIndex(0));
-    ASSERT_TRUE(spinUntil([this] { return !delegate().isViewAddedToWindow(); }, 10)) << "the reader starts again";
-    ASSERT_TRUE(waitForHomePage());
-    EXPECT_NE(pageValue("document.body.innerHTML").find("Second edition of the design"), std::string::npos)
-        << "the home page is the new design's";
-    expectHomePageDrawn("design-installed-home.png");
+    installFrom(*prompt, "design-installed-home.png");
+}
+
+// The page's own Refresh after the server announced a new design: the design is offered in a
+// dialog over the window, and its Install brings the new design's home page.
+TEST_F(RefreshWindowTest, ANewDesignIsOfferedByThePagesRefreshAndInstalled) {
+    ASSERT_TRUE(launchSampleToHome());
+    ASSERT_TRUE(server->bumpEdition(0));
+    pageValue("document.getElementById('refresh-link').click(); 'clicked'");
+    ASSERT_TRUE(spinUntil([] { return ZLUserDrivenDesignUpdater::shared().versionUpdateDailogDisplayed(); }, 20))
+        << "the page's Refresh did not offer the new design";
+    auto prompt = platform::AlertView::topAlert();
+    ASSERT_TRUE(prompt);
+    EXPECT_EQ(prompt->title(), "A new look");
+    EXPECT_NE(host_->alertPresenter().dialogFor(*prompt), nullptr) << "the prompt is a dialog over the window";
+    installFrom(*prompt, "design-installed-from-refresh.png");
 }
 
 TEST_F(RefreshWindowTest, AfterACategoryChangedTheReturnShowsItsNewArticleOnTheHomePage) {

@@ -6,6 +6,7 @@
 
 #include "core/ZVAppSettingsManager.h"
 #include "core/ZVCache.h"
+#include "platform/URLCache.h"
 #include "platform/ui/Application.h"
 
 #include <filesystem>
@@ -140,6 +141,39 @@ TEST_F(BackgroundFetchTest, WhatChangedDecidesThePartsAndTheReport) {
         platform::Application::shared().enterForeground();
         settle();
         EXPECT_FALSE(delegate().bgFetch());
+    }
+}
+
+// A new design fetched in the background and applied on the return: the home page runs on it, and
+// its style sheet, script and pictures are on disk as they were before, also with the server gone.
+TEST_F(BackgroundFetchTest, ANewDesignAppliedFromTheBackgroundKeepsTheDesignsResources) {
+    const std::string base = server->resourceURL() + "/40374/";
+    const char* resources[] = {"css/gazette.css", "js/gazette.js", "images/masthead.png"};
+    ASSERT_TRUE(runUntil([] { return defaults().boolForKey("appCache"); })) << "the first launch cached its design";
+    for (const char* resource : resources)
+        ASSERT_TRUE(URLCache::sharedURLCache()->cachedResponseForRequest(platform::UrlRequest::withString(base + resource)))
+            << resource;
+    ASSERT_NO_FATAL_FAILURE(bump(4));
+    // The fetch's own caching of the design's resources is still under way when the design is
+    // applied: its script comes late.
+    server->addRouteKnob({.path = "/resources_6.0.x/40374/js/gazette.js", .delayMs = 1500, .times = 1});
+    platform::LogCapture log;
+    ASSERT_EQ(fetchInBackground(), BackgroundFetchResult::NewData) << lastLines(log);
+    EXPECT_EQ(platform::parseJson(delegate().bgFetchCallBackContent()).value_or(Json()).value("tab4", ""), "true");
+    defaults().removeObjectForKey("ZLLastRefreshDateTime");
+    platform::Application::shared().enterForeground();
+    ASSERT_TRUE(runUntil([] { return !defaults().boolForKey("bgFetched"); })) << lastLines(log);
+    ASSERT_TRUE(runToHomePage()) << lastLines(log);
+    ASSERT_TRUE(runUntil([] { return defaults().boolForKey("appCache"); })) << "the new design's resources were not cached";
+    ASSERT_TRUE(runUntil([&] { return log.contains("caching request succeded for " + base + "js/gazette.js"); }))
+        << "the late script never came";
+    settle();
+    EXPECT_TRUE(log.contains("the background fetch is applied")) << lastLines(log);
+    server->stop();
+    for (const char* resource : resources) {
+        const auto answer = URLCache::sharedURLCache()->cachedResponseForRequest(platform::UrlRequest::withString(base + resource));
+        ASSERT_TRUE(answer) << resource << " is gone after the new design was applied\n" << lastLines(log, 80);
+        EXPECT_EQ(answer->data, publication.resources[resource]) << resource;
     }
 }
 

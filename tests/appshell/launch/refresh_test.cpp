@@ -214,6 +214,63 @@ TEST_F(RefreshTest, AnAcceptedDesignWhoseBundleComesCutRelaunchesOnTheServedDesi
     EXPECT_EQ(css->data, publication.resources["css/gazette.css"]);
 }
 
+// A new design announced to the page's own Refresh is offered as at a launch, and stays on offer
+// until it is installed: a run that ends with the prompt unanswered, or a relaunch whose bundle
+// cannot be installed, leaves it to the next launch; once installed it is offered no more.
+TEST_F(RefreshTest, ADesignAnnouncedToThePagesRefreshIsOfferedUntilItIsInstalled) {
+    const auto prompted = [] { return ZLUserDrivenDesignUpdater::shared().versionUpdateDailogDisplayed(); };
+    const auto relaunch = [this] {
+        newProcess();
+        launch();
+        return runToHomePage();
+    };
+    // The prompt's Install, and the relaunch it starts, to its home page.
+    const auto accept = [this, &prompted] {
+        auto prompt = platform::AlertView::topAlert();
+        if (!prompted() || !prompt || !prompt->pressButtonAtIndex(0)) return false;
+        if (!runUntil([this] { return !delegate().isViewAddedToWindow(); }, 5) || !runToHomePage()) return false;
+        settle();
+        return true;
+    };
+    const auto designInstalled = [] {
+        return ZVDataSourceManager::sharedInstance().templateDictionary().dump().find("Second edition of the design") !=
+               std::string::npos;
+    };
+    ASSERT_NO_FATAL_FAILURE(bump(0));
+    platform::LogCapture log;
+    auto* page = top() ? dynamic_cast<platform::HeadlessWebView*>(top()->currentPageWebView()) : nullptr;
+    ASSERT_TRUE(page);
+    page->simulatePageLoad("http://appsurl/refresh?type=1&tab=all&callback=homeRefreshed");
+    ASSERT_TRUE(runUntil(prompted, 10)) << "the page's Refresh did not offer the new design\n" << lastLines(log);
+    EXPECT_EQ(platform::AlertView::topAlert()->title(), "A new look");
+    settle();
+
+    // Left unanswered: the next launch offers it, though its cache status announces nothing new.
+    ASSERT_TRUE(relaunch()) << lastLines(log);
+    settle();
+    ASSERT_TRUE(prompted()) << "the next launch did not offer the design\n" << lastLines(log);
+
+    // Accepted, its bundle comes cut: the relaunch runs on the served design without asking again,
+    // and the next launch offers the design again.
+    server->addRouteKnob({.path = "/resources_6.0.x/40374/bundle/design-2.zip", .bodyBytes = 300});
+    ASSERT_TRUE(accept()) << lastLines(log, 80);
+    EXPECT_TRUE(log.contains("no design bundle was installed")) << lastLines(log, 80);
+    EXPECT_FALSE(designInstalled());
+    EXPECT_FALSE(prompted()) << "the run that tries to install it does not ask again";
+    ASSERT_TRUE(relaunch()) << lastLines(log);
+    settle();
+    ASSERT_TRUE(prompted()) << "a design that could not be installed was not offered again\n" << lastLines(log);
+
+    // Accepted with its bundle whole: the new design, and no offer at the next launch.
+    server->clearRouteKnobs();
+    ASSERT_TRUE(accept()) << lastLines(log, 80);
+    EXPECT_TRUE(designInstalled());
+    EXPECT_FALSE(defaults().boolForKey("forceDesignPending"));
+    ASSERT_TRUE(relaunch()) << lastLines(log);
+    settle();
+    EXPECT_FALSE(prompted()) << "an installed design was offered again";
+}
+
 TEST_F(RefreshTest, AServerStoppedMidRestartBringsTheOldContentBack) {
     ASSERT_TRUE(delegate().needToShowCancelButtonOnNetworkError());
     const auto before = cachedFiles("/JSON Data/");

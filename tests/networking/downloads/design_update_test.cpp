@@ -149,7 +149,9 @@ TEST_F(DesignUpdateTest, AcceptingKeepsTheUsersFoldersAcrossTheResetAndRestoresA
     EXPECT_EQ(resets, 1);
     EXPECT_EQ(keptAwayDuringReset, (std::vector<bool>{true, true, true}));
     EXPECT_TRUE(updater.isUpdateInProgress());
-    EXPECT_FALSE(defaults.boolForKey("forceDesignPending"));
+    // The design waits until it is installed: a relaunch that cannot install it leaves it on offer.
+    EXPECT_TRUE(defaults.boolForKey("forceDesignPending"));
+    EXPECT_FALSE(updater.isDesignAwaitingAnswer()) << "accepted in this run: not asked again";
     EXPECT_FALSE(defaults.objectForKey("restrictedResetInfo")) << "the record lives only while the reset runs";
     for (const auto& name : {"Kelmora", "SplashImage"})
         EXPECT_EQ(platform::readFile(dataFolder() + "/" + name + "/kept").value_or(""), name);
@@ -169,16 +171,20 @@ TEST_F(DesignUpdateTest, OnlyABundleThatDownloadsWholeAndHoldsTheTemplatesInstal
     serve("good.zip", zipOf(scratch, {{netId() + "/json/" + device + "/getAllActiveTemplate", templates},
                                       {netId() + "/css/new.css", "body{}"}}));
 
+    auto& defaults = platform::UserDefaults::standardUserDefaults();
+    defaults.setBool(true, "forceDesignPending");
     announceDesign(false, {bundleURL("missing.zip"), bundleURL("page.zip"), bundleURL("empty.zip"), "file:///etc/passwd"});
     updater.setIsUpdateInProgress(true);
     EXPECT_FALSE(updater.downloadAllResources());
     EXPECT_TRUE(updater.isUpdateInProgress()) << "nothing installed: the update stays";
+    EXPECT_TRUE(defaults.boolForKey("forceDesignPending")) << "nothing installed: the design stays on offer";
     EXPECT_TRUE(handed.empty());
     EXPECT_FALSE(ZVCache::sharedCache().isTemplateFileExistForName("All_Template", 13));
 
     announceDesign(false, {bundleURL("missing.zip"), bundleURL("good.zip")});
     EXPECT_TRUE(updater.downloadAllResources());
     EXPECT_FALSE(updater.isUpdateInProgress());
+    EXPECT_FALSE(defaults.boolForKey("forceDesignPending")) << "installed: the design is had";
     ASSERT_EQ(handed.size(), 1u);
     const Json& kind = handed[0]["templates"]["1"];
     EXPECT_TRUE(kind.contains("home.html"));

@@ -99,7 +99,7 @@ protected:
     void startRawServer() {
         raw = std::make_unique<httplib::Server>();
         raw->Get("/file.pdf", [](const httplib::Request&, httplib::Response& res) {
-            res.set_content("%PDF-1.4 whole", "application/pdf");
+            res.set_content("%PDF-1.4 whole\n%%EOF\n", "application/pdf");
         });
         raw->Get("/missing.pdf", [](const httplib::Request&, httplib::Response& res) {
             res.status = 404;
@@ -114,6 +114,16 @@ protected:
                 return false;
             });
         });
+        // A body without a length that never ends, after a start that looks right.
+        for (const char* name : {"/endless.txt"}) {
+            raw->Get(name, [](const httplib::Request&, httplib::Response& res) {
+                res.set_chunked_content_provider("application/octet-stream", [](size_t offset, httplib::DataSink& sink) {
+                    static const std::string filler(256 * 1024, 'x');
+                    if (offset == 0) return sink.write("%PDF-1.4\n", 9);
+                    return sink.is_writable() && sink.write(filler.data(), filler.size());
+                });
+            });
+        }
         rawPort = raw->bind_to_any_port("127.0.0.1");
         rawThread = std::thread([this] { raw->listen_after_bind(); });
     }
@@ -345,6 +355,8 @@ TEST_F(IssueCommandsTest, ASingleFileIsKeptOnlyWhenTheServerSendsItWhole) {
         {"a 404 page", rawURL("/missing.pdf"), "missing.pdf", false},
         {"an HTML page instead of the PDF", rawURL("/login.pdf"), "login.pdf", false},
         {"a body cut short", rawURL("/short.pdf"), "short.pdf", false},
+        // Stopped at the bound of its kind (64 MiB for a text), not at the transfer's.
+        {"an endless body", rawURL("/endless.txt"), "endless.txt", false},
         {"a local file", "file:///etc/hostname", nullptr, false},
         {"no file name", rawURL("/"), nullptr, false},
     };
@@ -357,7 +369,7 @@ TEST_F(IssueCommandsTest, ASingleFileIsKeptOnlyWhenTheServerSendsItWhole) {
         const std::string path = c.file ? folder + "/" + c.file : "";
         if (c.kept) {
             EXPECT_EQ(scripts().back(), "oTmpl.got('file://" + path + "')");
-            EXPECT_EQ(platform::readFile(path).value_or(""), "%PDF-1.4 whole");
+            EXPECT_EQ(platform::readFile(path).value_or(""), "%PDF-1.4 whole\n%%EOF\n");
         } else {
             EXPECT_EQ(scripts().back(), "oTmpl.got('false')");
             if (c.file) {
