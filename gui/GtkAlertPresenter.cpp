@@ -5,6 +5,8 @@ namespace gui {
 
 void closeOnEscape(GtkWindow* window) {
     GtkEventController* keys = gtk_shortcut_controller_new();
+    // Before the focused widget: a text or search entry would keep Escape to itself.
+    gtk_event_controller_set_propagation_phase(keys, GTK_PHASE_CAPTURE);
     gtk_shortcut_controller_add_shortcut(
         GTK_SHORTCUT_CONTROLLER(keys),
         gtk_shortcut_new(gtk_keyval_trigger_new(GDK_KEY_Escape, GdkModifierType(0)), gtk_named_action_new("window.close")));

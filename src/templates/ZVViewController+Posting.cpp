@@ -86,11 +86,14 @@ void zvShowSignInPageBar(platform::ViewController& page, const std::string& titl
         navigation->navigationBar().setBarStyle(platform::BarStyle::Black);
     }
     page.setTitle(ZVLocalizedString(titleKey));
-    page.navigationItem().setRightBarButtonItem(std::make_shared<platform::BarButtonItem>(
-        ZVLocalizedString("cancel"), platform::BarButtonItemStyle::Done,
-        [cancel = std::move(cancel)](platform::BarButtonItem&) {
-            if (cancel) cancel();
-        }));
+    // The bar's Cancel item, under the message table's word: the window's way back uses it.
+    auto cancelItem = std::make_shared<platform::BarButtonItem>(platform::BarButtonSystemItem::Cancel,
+                                                                [cancel = std::move(cancel)](platform::BarButtonItem&) {
+                                                                    if (cancel) cancel();
+                                                                });
+    cancelItem->setTitle(ZVLocalizedString("cancel"));
+    cancelItem->setStyle(platform::BarButtonItemStyle::Done);
+    page.navigationItem().setRightBarButtonItem(cancelItem);
 }
 
 bool zvSignInPageAllowsLoad(const platform::UrlRequest& request) {

@@ -108,4 +108,22 @@ TEST_F(SectionMenuWindowTest, TheSearchDialogOpensTheMatchChosenByTheArrowKeys) 
     EXPECT_TRUE(log.contains("SpotLight item opened=" + second)) << "not the match the arrows chose";
 }
 
+// Escape closes the search dialog while its entry has the focus (an entry keeps Escape to itself
+// unless the dialog takes it first).
+TEST_F(SectionMenuWindowTest, EscapeInTheSearchEntryClosesTheSearchDialog) {
+    viewtest::FakePointer keys;
+    if (!keys.usable()) GTEST_SKIP() << "no X server with the XTEST extension";
+    ASSERT_NE(launchSampleToHome(), nullptr);
+    auto& presenter = host_->searchPanelPresenter();
+    ASSERT_TRUE(keys.key("f", {"Control_L"}));
+    std::shared_ptr<platform::SearchPanel> panel;
+    ASSERT_TRUE(spinUntil([&] { return (panel = platform::SearchPanel::visiblePanel()) && presenter.entryOf(*panel); }, 10))
+        << "Ctrl+F opened no search";
+    for (const char* letter : {"f", "e", "r"}) ASSERT_TRUE(keys.key(letter));
+    ASSERT_TRUE(spinUntil([&] { return panel->query() == "fer"; }, 10)) << "the typing did not reach the entry";
+    ASSERT_TRUE(keys.key("Escape"));
+    EXPECT_TRUE(spinUntil([&] { return !panel->isVisible() && presenter.dialogFor(*panel) == nullptr; }, 5))
+        << "Escape left the search dialog open";
+}
+
 }  // namespace

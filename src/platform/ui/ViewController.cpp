@@ -262,7 +262,7 @@ void ViewController::presentViewController(const std::shared_ptr<ViewController>
         v.setAutoresizingMask(ViewAutoresizingFlexibleWidth | ViewAutoresizingFlexibleHeight);
     }
     // A screen that brings no way back of its own is given one (platform/ui/WayBack.h).
-    if (needsGivenCloseButton(*controller)) giveCloseButton(*controller);
+    updateGivenCloseButton(*controller);
     if (presenterDisappears) presenter->beginAppearanceTransition(false, animated);
     controller->beginAppearanceTransition(true, animated);
     window->addSubview(controller->view_);
@@ -273,6 +273,8 @@ void ViewController::presentViewController(const std::shared_ptr<ViewController>
         if (presenterDisappears) presenter->endAppearanceTransition();
         controller->endAppearanceTransition();
         controller->beingPresented_ = false;
+        // The screen may have shown its own Cancel or Done item while it appeared.
+        updateGivenCloseButton(*controller);
         if (completion) completion();
     };
     if (animated) {

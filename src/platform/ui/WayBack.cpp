@@ -153,9 +153,14 @@ std::shared_ptr<Button> makeGivenButton(const Rect& frame, const std::string& ti
     return button;
 }
 
-void giveCloseButton(ViewController& screen) {
+void updateGivenCloseButton(ViewController& screen) {
     View& holder = screen.view();
-    if (holder.viewWithTag(kGivenCloseButtonTag)) return;
+    View* given = holder.viewWithTag(kGivenCloseButtonTag);
+    if (!needsGivenCloseButton(screen)) {
+        if (given) given->removeFromSuperview();
+        return;
+    }
+    if (given) return;
     auto button = makeGivenButton(Rect{holder.bounds().width() - kGivenButtonSize - kGivenButtonInset, kGivenButtonInset,
                                        kGivenButtonSize, kGivenButtonSize},
                                   "\u2715", kGivenCloseButtonTag);

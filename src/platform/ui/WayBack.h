@@ -55,8 +55,10 @@ bool needsGivenBackButton(ViewController& screen);
 // Whether the presented `screen` needs the close button given to it (it has no way back of its
 // own and no Cancel/Done item in a shown bar).
 bool needsGivenCloseButton(ViewController& screen);
-// Puts the close button over the presented `screen` (once; its press dismisses the screen).
-void giveCloseButton(ViewController& screen);
+// Puts the close button over the presented `screen` when it needs one (once; its press dismisses
+// the screen), and takes it away when it no longer does: asked as the screen is presented and
+// again once it has appeared, since a sheet may show its bar and its Cancel item only then.
+void updateGivenCloseButton(ViewController& screen);
 
 // A given control: a dark rounded button with white words, over whatever the screen shows.
 std::shared_ptr<Button> makeGivenButton(const Rect& frame, const std::string& title, int tag);

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "UiTest.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/KeyCommand.h"
@@ -145,6 +147,45 @@ TEST_F(KeyCommandTest, ScreensWithoutAWayBackOfTheirOwnAreGivenOneThatTheKeysAnd
         loop->drain();
         EXPECT_EQ(nav->presentedViewController(), nullptr);
     }
+}
+
+// A sheet that shows its bar and its Cancel item only as it appears (the sign-in sheet does): the
+// close button given when it was presented goes again, so nothing covers the sheet's own Cancel,
+// which is its way back (under the message table's word, not the system one).
+struct SheetShowingItsBarLate : ViewController {
+    std::function<void()> onAppear;
+    void viewWillAppear(bool animated) override {
+        ViewController::viewWillAppear(animated);
+        if (onAppear) onAppear();
+    }
+};
+
+TEST_F(KeyCommandTest, ASheetThatShowsItsCancelAsItAppearsKeepsNoGivenCloseButton) {
+    auto signIn = std::make_shared<SheetShowingItsBarLate>();
+    auto sheet = std::make_shared<NavigationController>(signIn);
+    sheet->setNavigationBarHidden(true);
+    sheet->setModalPresentationStyle(ModalPresentationStyle::FormSheet);
+    int cancels = 0;
+    signIn->onAppear = [&] {
+        sheet->setNavigationBarHidden(false);
+        auto cancel = std::make_shared<BarButtonItem>(BarButtonSystemItem::Cancel, [&](BarButtonItem&) {
+            ++cancels;
+            signIn->dismissViewController(false);
+        });
+        cancel->setTitle("Abbrechen");
+        signIn->navigationItem().setRightBarButtonItem(cancel);
+    };
+    article->presentViewController(sheet, false);
+    loop->drain();
+    EXPECT_EQ(sheet->view().viewWithTag(kGivenCloseButtonTag), nullptr) << "a close button lies over the sheet's Cancel";
+    auto close = wayBackControl(*sheet);
+    ASSERT_TRUE(close);
+    EXPECT_EQ(close.view, &sheet->navigationBar());
+    EXPECT_TRUE(isShownToReader(close));
+    window->tap(close.view->convertRectToView(close.area, window.get()).center());
+    loop->drain();
+    EXPECT_EQ(cancels, 1);
+    EXPECT_EQ(nav->presentedViewController(), nullptr);
 }
 
 }  // namespace
