@@ -645,8 +645,9 @@ bool GtkWindowHost::coverUntilPagesDrawn() {
             }
             return G_SOURCE_CONTINUE;
         }
+        // Pages drawn before the change count from the change.
         ZVLog("[WINDOW] pages came on screen %.0f ms after the change, %.0f ms after they were drawn",
-              (now - coveredSince_) / 1e3, drawnAt ? (now - drawnAt) / 1e3 : 0.0);
+              (now - coveredSince_) / 1e3, (now - std::max(coveredSince_, drawnAt)) / 1e3);
         coverTick_ = 0;  // removed by our answer
         uncover();
         return G_SOURCE_REMOVE;
