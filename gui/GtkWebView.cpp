@@ -257,7 +257,20 @@ GtkWebView::GtkWebView(const platform::Rect& frame)
     connections_.push_back(SignalConnection::connect<void(WebKitWebView*, WebKitLoadEvent)>(
         webView_.get(), "load-changed", [this](WebKitWebView*, WebKitLoadEvent event) { onLoadChanged(event); }));
     connections_.push_back(SignalConnection::connect<void(GtkWidget*)>(
-        widget(), "map", [this](GtkWidget*) { watchForDrawing(); }));
+        widget(), "map", [this](GtkWidget*) {
+            // A page drawn before and still the one shown (a screen coming back from under
+            // another) shows its last frame at once, which the widget kept: only whether it
+            // still holds it is asked again. Otherwise its drawing is watched.
+            pictureShown_ = false;
+            if (!drawn_ || loadInProgress_ || programLoad_) watchForDrawing();
+        }));
+    connections_.push_back(SignalConnection::connect<void(WebKitWebView*, WebKitWebProcessTerminationReason)>(
+        webView_.get(), "web-process-terminated", [this](WebKitWebView*, WebKitWebProcessTerminationReason reason) {
+            ZVLog("[WEBVIEW] the page's web process ended (%s): nothing is drawn until a page is loaded again",
+                  reason == WEBKIT_WEB_PROCESS_CRASHED ? "crashed" : "stopped");
+            processEnded_ = true;
+            drawn_ = pictureShown_ = false;
+        }));
     connections_.push_back(SignalConnection::connect<gboolean(WebKitWebView*, WebKitLoadEvent, char*, GError*)>(
         webView_.get(), "load-failed",
         [this](WebKitWebView*, WebKitLoadEvent, char* failingUri, GError* error) {
@@ -372,6 +385,7 @@ void GtkWebView::loadRequestImpl(const UrlRequest& request) {
         ZVLog("[WEBVIEW] %s request with a body loaded as GET: %s", request.httpMethod.c_str(), uri.c_str());
     }
     programLoad_ = ProgramLoad{request, std::nullopt, false};
+    pageAsked_ = true;
     syncCookies();
     webkit_web_view_load_request(webView_.get(), webRequest.get());
 }
@@ -395,6 +409,7 @@ void GtkWebView::showContent(Content content, bool reload) {
     // The delegate is asked about the page as the program gave it ("about:blank" without a base).
     UrlRequest request(content.baseURL.absoluteString().empty() ? Url("about:blank") : content.baseURL);
     programLoad_ = ProgramLoad{std::move(request), std::move(content), reload};
+    pageAsked_ = true;
     syncCookies();
     webkit_web_view_load_bytes(webView_.get(), bytes, mimeType.c_str(), encoding.empty() ? nullptr : encoding.c_str(),
                                base.c_str());
@@ -415,6 +430,7 @@ void GtkWebView::reloadImpl() {
         return;
     }
     programLoad_ = ProgramLoad{request(), std::nullopt, true};
+    pageAsked_ = true;
     webkit_web_view_reload(webView_.get());
 }
 
@@ -423,6 +439,7 @@ void GtkWebView::stopLoadingImpl() {
     // one comes before the next load starts) is not passed on a second time.
     ignoreNextCancellation_ = true;
     programLoad_.reset();
+    pageAsked_ = false;
     webkit_web_view_stop_loading(webView_.get());
 }
 
@@ -512,6 +529,7 @@ gboolean GtkWebView::onDecidePolicy(WebKitPolicyDecision* decision, WebKitPolicy
     }
 
     if (!decidePolicy(request, navigationType, mainFrame)) {
+        if (programLoad) pageAsked_ = false;  // the program's page does not come
         webkit_policy_decision_ignore(decision);
         return TRUE;
     }
@@ -552,6 +570,7 @@ void GtkWebView::onLoadChanged(WebKitLoadEvent event) {
         case WEBKIT_LOAD_STARTED:
             if (stopsUnstartedTopLoad()) break;
             loadInProgress_ = true;
+            processEnded_ = false;
             programLoad_.reset();
             currentLoadFailed_ = false;
             ignoreNextCancellation_ = false;
@@ -570,6 +589,7 @@ void GtkWebView::onLoadChanged(WebKitLoadEvent event) {
         }
         case WEBKIT_LOAD_FINISHED:
             loadInProgress_ = false;
+            pageAsked_ = false;
             if (!currentLoadFailed_) {
                 reportDidFinishLoad();
                 if (scalesPageToFit()) fitPageToWidth();
@@ -725,7 +745,10 @@ void GtkWebView::watchForDrawing() {
         const bool drawn = !error;
         if (error) g_error_free(error);
         auto token = alive.lock();
-        if (token && *token && watch == drawWatch_ && drawn) drawn_ = true;
+        if (token && *token && watch == drawWatch_ && drawn) {
+            drawn_ = true;
+            drawnAt_ = g_get_monotonic_time();
+        }
     });
     webkit_web_view_call_async_javascript_function(webView_.get(), kTwoFrames, -1, nullptr, kBridgeWorld, nullptr,
                                                    cancellable_.get(), ready, data);
@@ -760,7 +783,17 @@ bool holdsPicture(GskRenderNode* node, int depth = 0) {
 
 bool GtkWebView::hasDrawnPage() const {
     if (!drawn_) return false;
-    if (pictureShown_) return true;
+    if (!pictureShown_) pictureShown_ = showsPicture();
+    return pictureShown_;
+}
+
+GtkWebView::PageDrawing GtkWebView::pageDrawing() const {
+    if (hasDrawnPage()) return PageDrawing::Drawn;
+    if (processEnded_ || (!committedUri_ && !loadInProgress_ && !pageAsked_)) return PageDrawing::Nothing;
+    return PageDrawing::Coming;
+}
+
+bool GtkWebView::showsPicture() const {
     GtkWidget* shown = widget();
     const int width = gtk_widget_get_width(shown), height = gtk_widget_get_height(shown);
     if (!gtk_widget_get_mapped(shown) || width <= 0 || height <= 0) return false;
@@ -768,9 +801,9 @@ bool GtkWebView::hasDrawnPage() const {
     GtkSnapshot* snapshot = gtk_snapshot_new();
     gdk_paintable_snapshot(paintable.get(), GDK_SNAPSHOT(snapshot), width, height);
     GskRenderNode* node = gtk_snapshot_free_to_node(snapshot);
-    pictureShown_ = holdsPicture(node);
+    const bool picture = holdsPicture(node);
     if (node) gsk_render_node_unref(node);
-    return pictureShown_;
+    return picture;
 }
 
 // ---- held bridge loads ---------------------------------------------------------------------

@@ -66,12 +66,24 @@ public:
     // connection failures the matching URL error; anything else keeps its domain and code.
     static platform::Error errorFromGError(const GError* error);
 
-    // Whether the page has been drawn since the widget last came on screen or a new page came in:
-    // the page ran two animation frames there and the widget holds the engine's picture of it.
-    // (With compositing the engine hands its frames to the widget some time after the page's own
-    // frames ran; until the first one arrives the widget shows nothing, the window's white.) A
-    // window keeps what it showed before in front until then.
+    // Whether the page has been drawn on screen since it came in: the page ran two animation
+    // frames there and the widget holds the engine's picture of it. (With compositing the engine
+    // hands its frames to the widget some time after the page's own frames ran; until the first
+    // one arrives the widget shows nothing, the window's white.) A page that comes back on screen
+    // (its screen uncovered) counts while its widget still holds its last frame. A window keeps
+    // what it showed before in front until then.
     bool hasDrawnPage() const;
+    // Where the page stands on its way to the screen, for a window that keeps what it showed
+    // before in front of a page coming on screen.
+    enum class PageDrawing {
+        Drawn,    // hasDrawnPage()
+        Coming,   // a page is on its way or being drawn
+        Nothing,  // nothing is coming: no page was given (or its load failed before it came in), or
+                  // the engine's process of the page ended (a new load starts another)
+    };
+    PageDrawing pageDrawing() const;
+    // When the page's drawing was last reported (g_get_monotonic_time); 0 before.
+    gint64 drawnAt() const { return drawnAt_; }
 
     // Whether the page now shown sends its bridge commands through our script (see above).
     bool usesScriptRoute() const { return scriptRoute_; }
@@ -134,6 +146,8 @@ private:
     void onScriptMessage(JSCValue* message);
     // Asks the page for two animation frames; once they have run, the page counts as drawn.
     void watchForDrawing();
+    // Whether the widget shows a picture now rather than nothing.
+    bool showsPicture() const;
     // Whether the page is a document the engine shows in its own viewer (a PDF).
     bool showsDocumentViewer() const;
     // Puts a navigation of the main frame that the engine was not let to start (a bridge command,
@@ -173,6 +187,9 @@ private:
     // Set when the committed page's script reported that it watches the page's navigations.
     bool scriptRoute_ = false;
     bool drawn_ = false;
+    bool processEnded_ = false;  // the engine's process of the page ended; cleared by the next load
+    bool pageAsked_ = false;     // the program asked for a page that has not finished loading
+    gint64 drawnAt_ = 0;
     mutable bool pictureShown_ = false;  // the widget held the engine's picture since drawn_ was set
     // Bumped whenever the page shown changes or the widget comes on screen; an answer of an
     // earlier watch is ignored.

@@ -35,8 +35,9 @@ namespace {
 
 constexpr double kStatusBarHeight = 20;
 constexpr double kSlideSeconds = 0.3;
-// The longest a page coming on screen is waited for before it is shown as it is.
-constexpr double kHoldSeconds = 3.0;
+// A page coming on screen that has not been drawn after this long is logged (it is still waited
+// for: see coverUntilPagesDrawn).
+constexpr double kSlowPageSeconds = 3.0;
 
 // Hosts alive now; the one view-change observer tells each of them. The oldest shows the alerts.
 std::vector<GtkWindowHost*>& liveHosts() {
@@ -52,6 +53,18 @@ void forShownWebViews(View& view, const Visit& visit) {
     if (view.isHidden() || view.alpha() <= 0) return;
     if (auto* webView = dynamic_cast<GtkWebView*>(&view)) visit(*webView);
     for (const auto& subview : view.subviews()) forShownWebViews(*subview, visit);
+}
+
+// Whether any of `view` can be seen in `window`: it has a size and lies inside the window and
+// inside every superview that clips. A page laid out outside (a pager's neighbours) shows nothing,
+// and the engine may draw no frame of it until it comes in. (A screen sliding in is laid out in
+// the window: only its picture moves.)
+bool canBeSeen(const View& view, const View& window) {
+    platform::Rect seen = view.convertRectToView(view.bounds(), &window).intersection(window.bounds());
+    for (const View* above = view.superview(); above && above != &window && !seen.isEmpty(); above = above->superview()) {
+        if (above->clipsToBounds()) seen = seen.intersection(above->convertRectToView(above->bounds(), &window));
+    }
+    return !seen.isEmpty();
 }
 
 int pixels(double value) { return std::isfinite(value) ? std::max(0, static_cast<int>(std::lround(value))) : 0; }
@@ -622,11 +635,22 @@ bool GtkWindowHost::coverUntilPagesDrawn() {
     gtk_picture_set_content_fit(GTK_PICTURE(cover_.get()), GTK_CONTENT_FIT_FILL);
     gtk_overlay_add_overlay(GTK_OVERLAY(content_.get()), cover_.get());
     coveredSince_ = g_get_monotonic_time();
+    toldLate_ = false;
     using Tick = BoxFor<gboolean(GtkWidget*, GdkFrameClock*)>;
     coverTick_ = gtk_widget_add_tick_callback(content_.get(), &Tick::Box::call, Tick::make([this](GtkWidget*, GdkFrameClock*) -> gboolean {
-        const bool late = g_get_monotonic_time() - coveredSince_ > kHoldSeconds * 1e6;
-        if (!late && !pagesDrawn()) return G_SOURCE_CONTINUE;
-        if (late) ZVLog("[WINDOW] a page was not drawn within %.0f s: shown as it is", kHoldSeconds);
+        const gint64 now = g_get_monotonic_time();
+        gint64 drawnAt = 0;
+        if (!pagesDrawn(&drawnAt)) {
+            if (now - coveredSince_ > kSlowPageSeconds * 1e6 && !toldLate_) {
+                toldLate_ = true;
+                ZVLog("[WINDOW] a page was not drawn within %.0f s: the window shows what it showed until it is",
+                      kSlowPageSeconds);
+            }
+            return G_SOURCE_CONTINUE;
+        }
+        // Pages drawn before the change count from the change.
+        ZVLog("[WINDOW] pages came on screen %.0f ms after the change, %.0f ms after they were drawn",
+              (now - coveredSince_) / 1e3, (now - std::max(coveredSince_, drawnAt)) / 1e3);
         coverTick_ = 0;  // removed by our answer
         uncover();
         return G_SOURCE_REMOVE;
@@ -634,15 +658,18 @@ bool GtkWindowHost::coverUntilPagesDrawn() {
     return true;
 }
 
-bool GtkWindowHost::pagesDrawn() const {
-    const platform::Rect shown = window_->bounds();
+bool GtkWindowHost::pagesDrawn(gint64* lastDrawnAt) const {
     bool drawn = true;
     forShownWebViews(*window_, [&](GtkWebView& webView) {
-        // A page laid out outside the window (a pager's neighbours) shows nothing, and the
-        // engine may draw no frame of it until it comes in. (A screen sliding in is laid out in
-        // the window: only its picture moves.)
-        if (!webView.convertRectToView(webView.bounds(), window_.get()).intersects(shown)) return;
-        drawn = drawn && webView.hasDrawnPage();
+        if (!canBeSeen(webView, *window_)) return;
+        switch (webView.pageDrawing()) {
+            case GtkWebView::PageDrawing::Drawn:
+                *lastDrawnAt = std::max(*lastDrawnAt, webView.drawnAt());
+                break;
+            case GtkWebView::PageDrawing::Coming: drawn = false; break;
+            // Nothing comes (no page given, or its engine's process ended): not waited for.
+            case GtkWebView::PageDrawing::Nothing: break;
+        }
     });
     return drawn;
 }

@@ -155,11 +155,16 @@ private:
     std::string shownTitle() const;
     // A web view coming on screen shows white until its engine has drawn the page: a still
     // picture of what the window showed so far stays in front of the content until every page
-    // on screen has been drawn (at most kHoldSeconds); slides begin once it goes. Answers false
-    // when no picture could be drawn.
+    // that can be seen has been drawn; slides begin once it goes. No time limit shows a page
+    // white: on a slow machine the picture stays as long as the page takes (past
+    // kSlowPageSeconds it is logged). A page that will not be drawn is not waited for: one with
+    // no page given (or whose load failed before it came in), or whose engine's process ended.
+    // Answers false when no picture could be drawn.
     bool coverUntilPagesDrawn();
     void uncover();
-    bool pagesDrawn() const;
+    // Whether every page that can be seen has been drawn (or will not be); `lastDrawnAt` is
+    // raised to the time the last of them was drawn.
+    bool pagesDrawn(gint64* lastDrawnAt) const;
     // Gives the window the platform window's size, scaled to fit the screen.
     void fitToScreen(platform::Size size);
     static void viewChanged(platform::View& view, const char* property);
@@ -193,6 +198,7 @@ private:
     bool waitingForPaint_ = false;  // a change waits for the end of a frame to take its picture
     guint coverTick_ = 0;
     gint64 coveredSince_ = 0;
+    bool toldLate_ = false;  // the slow page was logged
     SourceHandle clock_;
     std::string shownClock_;  // the time the clock strip was last asked to show
     SignalConnection closeRequest_;

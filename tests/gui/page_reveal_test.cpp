@@ -25,6 +25,8 @@ using platform::Rect;
 using viewtest::Picture;
 
 constexpr unsigned kSplash = 0x203060;
+// The bound of every wait for a page: generous, as a busy machine takes seconds for one.
+constexpr double kPageSeconds = 60;
 constexpr unsigned kPage = 0xffcc00;
 
 // A page that takes a moment before it can be drawn (its script runs first), as a template page
@@ -32,6 +34,16 @@ constexpr unsigned kPage = 0xffcc00;
 const char* kYellowPage = R"(<!DOCTYPE html>
 <html><head><style>html,body{margin:0;height:100%;background:#ffcc00}</style>
 <script>var start = Date.now(); while (Date.now() - start < 300) {}</script></head><body></body></html>)";
+
+// A page whose engine is busy for longer than any reasonable wait (as on a busy machine): the
+// engine shows nothing of it meanwhile.
+const char* kSlowYellowPage = R"(<!DOCTYPE html>
+<html><head><style>html,body{margin:0;height:100%;background:#ffcc00}</style>
+<script>var start = Date.now(); while (Date.now() - start < 4500) {}</script></head><body></body></html>)";
+
+// A page that is never drawn: its script never ends.
+const char* kEndlessPage = R"(<!DOCTYPE html>
+<html><head><script>while (true) {}</script></head><body>never</body></html>)";
 
 // What share of a picture is white, and of the page's colour.
 struct FrameLook {
@@ -80,7 +92,7 @@ struct PageRevealTest : viewtest::WindowTest {
         if (webView) webView->setDelegate(nullptr);
     }
 
-    void loadPage() { webView->loadHTMLString(kYellowPage, platform::Url()); }
+    void loadPage(const char* html = kYellowPage) { webView->loadHTMLString(html, platform::Url()); }
     // A screen (white, as template screens are) holding the web view.
     std::shared_ptr<platform::ViewController> pageScreen() {
         auto screen = std::make_shared<platform::ViewController>();
@@ -94,6 +106,13 @@ struct PageRevealTest : viewtest::WindowTest {
         screen->view().setBackgroundColor(Color::rgba(0x20 / 255.0, 0x30 / 255.0, 0x60 / 255.0));
         return screen;
     }
+    // The window's root: a navigation controller without its bar, the splash screen on top.
+    std::shared_ptr<platform::NavigationController> splashInNavigation() {
+        auto navigation = std::make_shared<platform::NavigationController>(splashScreen());
+        navigation->setNavigationBarHidden(true);
+        window->setRootViewController(navigation);
+        return navigation;
+    }
     // No frame drawn during the change was mostly white.
     static void expectNoWhiteFrame(const FrameRecorder& recorder) {
         ASSERT_FALSE(recorder.frames().empty());
@@ -104,42 +123,80 @@ struct PageRevealTest : viewtest::WindowTest {
     }
 };
 
+// The page is drawn in a moment, or (as on a busy machine) takes seconds: the splash stays until
+// it is drawn, never white, however long that takes.
 TEST_F(PageRevealTest, TheSplashStaysUntilTheHomePageIsDrawn) {
-    window->setRootViewController(splashScreen());
-    gui::GtkWindowHost host(window, "reveal");
-    host.show();
-    ASSERT_TRUE(gui::waitForFrames(host.contentWidget(), 3, 5));
+    for (const char* page : {kYellowPage, kSlowYellowPage}) {
+        SCOPED_TRACE(page == kYellowPage ? "a page drawn in a moment" : "a page taking seconds");
+        webView = std::make_shared<gui::GtkWebView>(Rect(0, 0, 480, 360));
+        window->setRootViewController(splashScreen());
+        gui::GtkWindowHost host(window, "reveal");
+        host.show();
+        ASSERT_TRUE(gui::waitForFrames(host.contentWidget(), 3, kPageSeconds));
 
-    FrameRecorder recorder(host.contentWidget());
-    window->setRootViewController(pageScreen());
-    loadPage();
-    ASSERT_TRUE(viewtest::spinUntil(
-        [&] { return !recorder.frames().empty() && recorder.frames().back().page > 0.9; }, 10))
-        << "the page never showed";
-    EXPECT_FALSE(host.isHoldingPreviousLook());
-    expectNoWhiteFrame(recorder);
+        FrameRecorder recorder(host.contentWidget());
+        window->setRootViewController(pageScreen());
+        loadPage(page);
+        ASSERT_TRUE(viewtest::spinUntil(
+            [&] { return !recorder.frames().empty() && recorder.frames().back().page > 0.9; }, kPageSeconds))
+            << "the page never showed";
+        EXPECT_FALSE(host.isHoldingPreviousLook());
+        expectNoWhiteFrame(recorder);
+    }
 }
 
 TEST_F(PageRevealTest, AScreenSlidesInWithItsPageDrawn) {
-    auto navigation = std::make_shared<platform::NavigationController>(splashScreen());
-    navigation->setNavigationBarHidden(true);
-    window->setRootViewController(navigation);
+    auto navigation = splashInNavigation();
     gui::GtkWindowHost host(window, "reveal");
     host.show();
-    ASSERT_TRUE(gui::waitForFrames(host.contentWidget(), 3, 5));
+    ASSERT_TRUE(gui::waitForFrames(host.contentWidget(), 3, kPageSeconds));
 
     FrameRecorder recorder(host.contentWidget());
     auto screen = pageScreen();
     navigation->pushViewController(screen, true);
     loadPage();
-    ASSERT_TRUE(viewtest::spinUntil([&] { return host.isHoldingPreviousLook(); }, 5));
-    ASSERT_TRUE(viewtest::spinUntil([&] { return !host.isHoldingPreviousLook(); }, 10)) << "the page was never drawn";
-    // The slide begins once the page is drawn.
-    EXPECT_TRUE(host.isSliding(&screen->view()));
+    ASSERT_TRUE(viewtest::spinUntil([&] { return host.isHoldingPreviousLook(); }, kPageSeconds));
+    // The slide begins once the page is drawn: it is still sliding when the picture goes.
+    bool slidingWhenShown = false;
     ASSERT_TRUE(viewtest::spinUntil(
-        [&] { return !recorder.frames().empty() && recorder.frames().back().page > 0.9; }, 10))
+        [&] {
+            if (host.isHoldingPreviousLook()) return false;
+            slidingWhenShown = host.isSliding(&screen->view());
+            return true;
+        },
+        kPageSeconds))
+        << "the page was never drawn";
+    EXPECT_TRUE(slidingWhenShown);
+    ASSERT_TRUE(viewtest::spinUntil(
+        [&] { return !recorder.frames().empty() && recorder.frames().back().page > 0.9; }, kPageSeconds))
         << "the page never showed";
     expectNoWhiteFrame(recorder);
+}
+
+// A page that will not be drawn is not waited for, whatever the time: a web view given no page,
+// and a page whose engine's process ended. The window then shows the screen as it is.
+TEST_F(PageRevealTest, APageThatWillNotBeDrawnIsNotWaitedFor) {
+    for (const bool endProcess : {false, true}) {
+        SCOPED_TRACE(endProcess ? "the page's process ended" : "no page given");
+        webView = std::make_shared<gui::GtkWebView>(Rect(0, 0, 480, 360));
+        auto navigation = splashInNavigation();
+        gui::GtkWindowHost host(window, "reveal");
+        host.show();
+        ASSERT_TRUE(gui::waitForFrames(host.contentWidget(), 3, kPageSeconds));
+
+        navigation->pushViewController(pageScreen(), true);
+        if (endProcess) loadPage(kEndlessPage);
+        ASSERT_TRUE(viewtest::spinUntil([&] { return host.isHoldingPreviousLook(); }, kPageSeconds));
+        if (endProcess) {
+            // The page's script runs (its load went in) before its process is ended.
+            ASSERT_TRUE(viewtest::spinUntil([&] { return webView->isLoading(); }, kPageSeconds));
+            webkit_web_view_terminate_web_process(webView->webKitView());
+        }
+        // A page waited for would hold the picture for good.
+        EXPECT_TRUE(viewtest::spinUntil([&] { return !host.isHoldingPreviousLook(); }, kPageSeconds))
+            << "the window waits for a page that will not be drawn";
+        window->setRootViewController(nullptr);
+    }
 }
 
 }  // namespace
