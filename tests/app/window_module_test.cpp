@@ -63,7 +63,8 @@ TEST_F(WindowModule, RunsWithoutAWindowLoadNoWindowLibraries) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const ProgramRun run = runWatchingLoads(kProgram, c.args, scratch.path());
+        // Without a session bus: with one, the keychain asks the Secret Service, which loads its library.
+        const ProgramRun run = runWatchingLoads(kProgram, c.args, scratch.path(), "-u DBUS_SESSION_BUS_ADDRESS");
         EXPECT_EQ(run.status, c.status) << run.out;
         // The report is there at all: the C library is in every run.
         ASSERT_NE(run.log.find("libc.so"), std::string::npos) << "the loader reported nothing";
