@@ -1,21 +1,22 @@
-// zelvo-reader: answers --version and --help at once, and starts the reader (the program beside it,
-// which holds everything else) for any other command line, in the same process.
+// zelvo-reader: answers --version and --help at once, and opens the reader (the module
+// zelvo-reader.so beside the program, which holds everything else) for any other command line.
 //
-// The reader links some eighty libraries (HTTP with its TLS, ICU, the databases, pictures, text
-// layout); the dynamic loader maps and relocates all of them before main, which costs many times
-// what the two answers need. This program links the C++ runtime only.
+// The reader links some fifty libraries (HTTP with its TLS, ICU, the databases, the file and
+// bus services); the dynamic loader maps and relocates all of them, which costs many times what
+// the two answers need. This program links the C library only (the little of the C++ runtime it
+// uses is linked in), and the module's libraries are loaded when the module is opened.
+#include <dlfcn.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "Options.h"
+#include "Run.h"
 
 namespace {
 
-// The folder of this program, where the build and an installation put the reader.
+// The folder of this program, where the build and an installation put the reader's module.
 std::string programFolder() {
     char path[4096];
     const ssize_t length = ::readlink("/proc/self/exe", path, sizeof path - 1);
@@ -41,8 +42,21 @@ int main(int argc, char** argv) {
             return 0;
         }
     }
-    const std::string reader = programFolder() + "/" + ZV_READER_PROGRAM;
-    ::execv(reader.c_str(), argv);
-    std::fprintf(stderr, "zelvo-reader: cannot start the reader %s: %s\n", reader.c_str(), std::strerror(errno));
-    return 1;
+    const std::string reader = programFolder() + "/" + ZV_READER_MODULE;
+    // Global: the window module, opened later by the reader, takes the platform and the
+    // subsystems from it.
+    void* module = ::dlopen(reader.c_str(), RTLD_LAZY | RTLD_GLOBAL);
+    if (!module) {
+        const char* reason = ::dlerror();
+        std::fprintf(stderr, "zelvo-reader: cannot open the reader %s: %s\n", reader.c_str(),
+                     reason ? reason : "unknown error");
+        return 1;
+    }
+    using Entry = int (*)(int, char**);
+    auto entry = reinterpret_cast<Entry>(::dlsym(module, "zvReaderMain"));
+    if (!entry) {
+        std::fprintf(stderr, "zelvo-reader: %s is not the reader's module\n", reader.c_str());
+        return 1;
+    }
+    return entry(argc, argv);
 }

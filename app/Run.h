@@ -23,3 +23,7 @@ int runWindowed(const Options& options);
 
 // The window module's entry point, looked up by this name.
 extern "C" int zvRunWindow(const app::Options* options);
+
+// The reader module's entry point (app/main.cpp), looked up by this name by the program
+// (app/Launcher.cpp): the whole run for the command line `argv`; answers the exit code.
+extern "C" int zvReaderMain(int argc, char** argv);

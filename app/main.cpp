@@ -1,4 +1,6 @@
-// zelvo-reader: parses the command line, picks the home folder, loads the app bundle and runs.
+// The reader module's entry: parses the command line, picks the home folder, loads the app bundle
+// and runs. The program (app/Launcher.cpp) opens the module and calls it for every command line
+// it does not answer itself.
 #include <sys/stat.h>
 #include <malloc.h>
 #include <cstdio>
@@ -91,7 +93,7 @@ void removeLeftoverFilesOfEarlierRuns() {
 
 }  // namespace app
 
-int main(int argc, char** argv) {
+extern "C" int zvReaderMain(int argc, char** argv) {
     // A termination request (the desktop's at logout, Ctrl+C) ends the run in order from the very
     // start: one that comes before the loop runs is kept for it.
     platform::installTerminationSignals();

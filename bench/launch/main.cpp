@@ -23,6 +23,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -122,6 +123,17 @@ std::optional<Settings> parse(int argc, char** argv) {
         return std::nullopt;
     }
     return settings;
+}
+
+// The libraries a run's loader report (LD_DEBUG=libs) says it initialised, each once.
+size_t loadedLibraries(const std::string& report) {
+    std::set<std::string> names;
+    std::istringstream lines(report);
+    for (std::string line; std::getline(lines, line);) {
+        const size_t at = line.find("calling init: ");
+        if (at != std::string::npos) names.insert(line.substr(at + 14));
+    }
+    return names.size();
 }
 
 double median(std::vector<double> values) {
@@ -354,24 +366,34 @@ int main(int argc, char** argv) {
     std::printf("launch to the home page: %s --headless, median of %d rounds\n", settings->reader.c_str(),
                 settings->rounds);
 
-    // What every launch pays before it does anything: starting and ending the program. The
-    // launcher answers --version itself; every launch runs the program beside it, which is timed
-    // on its own.
-    std::vector<double> starts, startCpu, programStarts, programCpu;
-    const std::string program = settings->reader.substr(0, settings->reader.rfind('/') + 1) + "zelvo-reader-run";
-    const bool hasProgram = ::access(program.c_str(), X_OK) == 0;
+    // What every launch pays before it does anything: starting the program (--version, answered
+    // before the reader's module is opened), and the reader's start itself: a headless launch
+    // against a port nothing listens on, which ends as soon as its first request is refused
+    // (status 5). The libraries that start loads are counted from the loader's report.
+    std::vector<double> starts, startCpu, readerStarts, readerCpu;
+    size_t readerLibraries = 0;
     std::string scratch = makeTempFolder("start");
+    const int closedPort = freePort();
     for (int r = 0; r < std::max(settings->rounds, 5) && !scratch.empty(); ++r) {
         ReaderRun run = runProgram({settings->reader, "--version"}, scratch + "/out", std::chrono::seconds(30));
         if (run.ok()) {
             starts.push_back(run.seconds);
             startCpu.push_back(run.cpuSeconds);
         }
-        if (!hasProgram) continue;
-        run = runProgram({program, "--version"}, scratch + "/out", std::chrono::seconds(30));
-        if (run.ok()) {
-            programStarts.push_back(run.seconds);
-            programCpu.push_back(run.cpuSeconds);
+        if (!closedPort) continue;
+        const bool counting = r == 0;
+        if (counting) ::setenv("LD_DEBUG", "libs", 1);
+        run = runProgram({settings->reader, "--headless", "--home", scratch + "/home", "--server",
+                          "http://127.0.0.1:" + std::to_string(closedPort) + "/6.0/"},
+                         scratch + "/out", std::chrono::seconds(30));
+        if (counting) {
+            ::unsetenv("LD_DEBUG");
+            readerLibraries = loadedLibraries(run.output);
+            continue;  // the loader's report costs time of its own
+        }
+        if (run.started && !run.timedOut && run.exitCode == 5) {
+            readerStarts.push_back(run.seconds);
+            readerCpu.push_back(run.cpuSeconds);
         }
     }
     removeFolder(scratch);
@@ -418,13 +440,14 @@ int main(int argc, char** argv) {
                 "settled). ratio: each round's home page over its own floor; peak: the reader's own largest\n"
                 "resident set (median); content: the largest answer of a cold launch (the content JSON), decoded\n");
     if (!starts.empty())
-        std::printf("starting and ending the launcher alone (zelvo-reader --version), min / median of %zu: %s wall, %s CPU\n",
+        std::printf("starting and ending the program (zelvo-reader --version), min / median of %zu: %s wall, %s CPU "
+                    "(target: 15 ms of CPU)\n",
                     starts.size(), minMedian(starts, milliseconds).c_str(), minMedian(startCpu, milliseconds).c_str());
-    if (!programStarts.empty())
-        std::printf("starting and ending the program every launch runs (zelvo-reader-run --version), min / median of %zu: "
-                    "%s wall, %s CPU (target: 15 ms of CPU)\n",
-                    programStarts.size(), minMedian(programStarts, milliseconds).c_str(),
-                    minMedian(programCpu, milliseconds).c_str());
+    if (!readerStarts.empty())
+        std::printf("the reader's start: a headless launch to the refusal of its first request, min / median of %zu: "
+                    "%s wall, %s CPU; %zu libraries loaded\n",
+                    readerStarts.size(), minMedian(readerStarts, milliseconds).c_str(),
+                    minMedian(readerCpu, milliseconds).c_str(), readerLibraries);
     const auto* small = all.empty() ? nullptr : &all.front();
     for (const auto& f : all) {
         if (f.ok && small && small->ok && &f != small && !small->cold.home.empty() && !small->warm.home.empty())

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/ZVPixbuf.h"
+#include "platform/LazyPixbuf.h"
 #include "platform/FileUtil.h"
 #include "platform/Values.h"
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/ZVPixbuf.h"
+#include "platform/LazyPixbuf.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/ViewRendering.h"
 

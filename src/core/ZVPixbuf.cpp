@@ -1,4 +1,5 @@
 #include "core/ZVPixbuf.h"
+#include "platform/LazyPixbuf.h"
 
 ZVPixbuf ZVDecodePixbuf(const platform::Image& image) {
     const std::string& bytes = image.data();

@@ -8,6 +8,7 @@
 #include "core/UIDevice+UIDevice_Hardware.h"
 #include "core/ZVConstants.h"
 #include "core/ZVPixbuf.h"
+#include "platform/LazyPixbuf.h"
 #include "platform/Bundle.h"
 #include "platform/Dates.h"
 #include "platform/Keychain.h"

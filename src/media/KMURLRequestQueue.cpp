@@ -5,6 +5,7 @@
 
 #include "core/KMURLCache.h"
 #include "core/ZVPixbuf.h"
+#include "platform/LazyPixbuf.h"
 #include "platform/Bundle.h"
 #include "platform/FileUtil.h"
 #include "platform/HttpClient.h"

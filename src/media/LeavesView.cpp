@@ -1,11 +1,12 @@
 #include "media/LeavesView.h"
 
 #include <algorithm>
-#include <cairo.h>
+#include "platform/LazyDrawing.h"
 #include <cmath>
 
 #include "core/UIView+Extended.h"
 #include "core/ZVPixbuf.h"
+#include "platform/LazyPixbuf.h"
 #include "media/TurnPages.h"
 #include "platform/MainLoop.h"
 #include "platform/ui/Animation.h"

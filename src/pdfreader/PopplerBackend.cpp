@@ -2,7 +2,7 @@
 
 #include "pdfreader/PopplerBackend.h"
 
-#include <cairo.h>
+#include "platform/LazyDrawing.h"
 #include <poppler.h>
 
 #include <algorithm>

@@ -3,7 +3,7 @@
 #include <memory>
 #include <sys/stat.h>
 
-#include <gdk-pixbuf/gdk-pixbuf.h>
+#include "platform/LazyPixbuf.h"
 #include <zbar.h>
 
 #include "platform/LazyLibrary.h"

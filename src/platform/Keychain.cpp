@@ -13,10 +13,22 @@
 #include <sys/stat.h>
 
 #include "platform/FileUtil.h"
+#include "platform/LazyLibrary.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
 #include "platform/Values.h"
 #include "platform/SharedInstances.h"
+
+// The Secret Service's library is opened at the first keychain call that asks the service, so
+// that runs which keep no secret there (a headless launch, the file store) do not load it and
+// the cryptography libraries it brings.
+#define secret_collection_for_alias_sync(...) ZV_REQUIRED_CALL(Secret, secret_collection_for_alias_sync)(__VA_ARGS__)
+#define secret_collection_get_locked(...) ZV_REQUIRED_CALL(Secret, secret_collection_get_locked)(__VA_ARGS__)
+#define secret_password_clear_sync(...) ZV_REQUIRED_CALL(Secret, secret_password_clear_sync)(__VA_ARGS__)
+#define secret_password_free(...) ZV_REQUIRED_CALL(Secret, secret_password_free)(__VA_ARGS__)
+#define secret_password_lookup_sync(...) ZV_REQUIRED_CALL(Secret, secret_password_lookup_sync)(__VA_ARGS__)
+#define secret_password_store_sync(...) ZV_REQUIRED_CALL(Secret, secret_password_store_sync)(__VA_ARGS__)
+#define secret_service_get_sync(...) ZV_REQUIRED_CALL(Secret, secret_service_get_sync)(__VA_ARGS__)
 
 namespace platform {
 

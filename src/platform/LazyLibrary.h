@@ -56,7 +56,27 @@ const Table* lazyTable(const char* soname, const char* purpose) {
     return table.complete ? &table : nullptr;
 }
 
+// The libraries every installation has but most runs never call (text layout and drawing,
+// pictures, the Secret Service): their functions are called through the macros of
+// platform/LazyDrawing.h, platform/LazyPixbuf.h and the keychain's source, which keep the code's
+// ordinary calls (`cairo_paint(cr)`) and open the library at the first one.
+enum class RequiredLibrary { Cairo, Pango, PangoCairo, Pixbuf, Secret };
+
+// The function `name` of `library`, opening the library at the first call. A library that is
+// part of the installation and cannot be loaded ends the process with the reason (status 127, as
+// the dynamic loader does when a program's library is missing).
+void* requiredSymbol(RequiredLibrary library, const char* name);
+
 }  // namespace platform
+
+// The function `fn` of the required library `library`, looked up once per place of call:
+//     #define cairo_paint(...) ZV_REQUIRED_CALL(Cairo, cairo_paint)(__VA_ARGS__)
+#define ZV_REQUIRED_CALL(library, fn)                                                            \
+    ([]() noexcept {                                                                             \
+        static const auto function = reinterpret_cast<decltype(&fn)>(                            \
+            ::platform::requiredSymbol(::platform::RequiredLibrary::library, #fn));              \
+        return function;                                                                         \
+    }())
 
 // The table type `Type` of the functions of `LIST`, each a pointer of the function's own type,
 // filled from the library its constructor is given; `complete` when every one was found.

@@ -1,6 +1,6 @@
 #include "screens/richtext/CustomLodingView.h"
 
-#include <cairo.h>
+#include "platform/LazyDrawing.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 #include "screens/richtext/SideBarTextView.h"
 
-#include <cairo.h>
+#include "platform/LazyDrawing.h"
 
 #include "screens/richtext/ZLDrawingSurface.h"
 #include "screens/richtext/ZLTextFrame.h"

@@ -1,6 +1,6 @@
 #include "screens/richtext/ZLDrawingSurface.h"
 
-#include <cairo.h>
+#include "platform/LazyDrawing.h"
 
 #include <cmath>
 #include <cstring>

@@ -1,6 +1,6 @@
 #include "screens/richtext/ZLSquareBoxDesignView.h"
 
-#include <cairo.h>
+#include "platform/LazyDrawing.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "screens/richtext/ZLTextFrame.h"
 
-#include <pango/pangocairo.h>
+#include "platform/LazyDrawing.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,6 +1,6 @@
 #include "screens/richtext/ZVGradientView.h"
 
-#include <cairo.h>
+#include "platform/LazyDrawing.h"
 
 #include "screens/richtext/ZLDrawingSurface.h"
 
