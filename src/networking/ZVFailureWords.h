@@ -41,8 +41,8 @@ namespace ZVFailureWords {
 ZVFailureText wordsFor(const ZVFailure& failure);
 
 // Whether the failure is known the moment it happens: the server answered (an error status, an
-// answer the gate refused) or dropped the connection. A time-out, an offline device and a request
-// cancelled by the reader are not: those keep the slow-network and no-connection paths.
+// answer the gate refused). A transfer that failed (a time-out, a lost connection, an offline
+// device, a cancelled request) is not: those keep the slow-network and no-connection paths.
 bool knownAtOnce(const ZVFailure& failure);
 
 // A request's whole result judged as a download of `kind`: the failure (its transport error, or
