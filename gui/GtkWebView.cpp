@@ -141,7 +141,7 @@ constexpr const char* kBridgeScript = R"JS((function () {
 )JS";
 
 // Longer command URLs from the route are refused (a page has no reason to send them).
-constexpr size_t kMaxRouteUrlLength = 256 * 1024;
+constexpr size_t kMaxRouteUrlLength = platform::WebView::kMaxCommandLength;
 
 std::string stringProperty(JSCValue* object, const char* name) {
     auto value = GObjectPtr<JSCValue>::adopt(jsc_value_object_get_property(object, name));

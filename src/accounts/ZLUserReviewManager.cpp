@@ -149,7 +149,7 @@ void ZLUserReviewManager::sendOffMainThread(platform::UrlRequest request,
     std::weak_ptr<ZLUserReviewManager> weakSelf = weak_from_this();
     platform::DispatchQueue::global(platform::DispatchQueue::Priority::High)
         .async([weakSelf, request = std::move(request), then = std::move(then)]() mutable {
-            ServerAnswer sent = sendSyncServerRequest(request);
+            ServerAnswer sent = sendSyncServerRequest(request, ZVDownloadKind::Reviews);
             sent.answer = checkedAnswer(std::move(sent.answer));
             platform::DispatchQueue::main().async([weakSelf, sent = std::move(sent), then = std::move(then)] {
                 if (auto self = weakSelf.lock()) then(*self, sent);
@@ -198,7 +198,7 @@ void ZLUserReviewManager::getAllReviewsFromServer() {
 }
 
 void ZLUserReviewManager::getAllReviewsFromServerSyncronously() {
-    const Json answer = checkedAnswer(getSyncServerResp(formGetAllRequest(ZVEndpoints::current().allReviews())));
+    const Json answer = checkedAnswer(getSyncServerResp(formGetAllRequest(ZVEndpoints::current().allReviews()), ZVDownloadKind::Reviews));
     // The store is changed on the main thread only, whoever waits for the answer.
     platform::runOnMainAndWait([&] { processServerResp(answer, nullptr, std::nullopt, std::nullopt); });
 }

@@ -12,6 +12,7 @@
 #include "core/ZVLocalizedString.h"
 #include "core/ZVUtilities.h"
 #include "networking/ZVDataSource.h"
+#include "networking/ZVFailureWords.h"
 #include "networking/ZVURLConnection.h"
 #include "platform/Crypto.h"
 #include "platform/Log.h"
@@ -306,13 +307,17 @@ void ZVDynamicNetID_Controller_Native::showSpringBoardUI(int statusCode) {
             if (!alertShowing) showInvalidCredentialsAlert("Ok");
             return;
         case AnswerKind::Empty:
-            ZVLog("---> Error: The response string is empty...");
-            return;
-        case AnswerKind::Failure:
-            // A server error or a page that is no list: nothing is stored and the screen stays.
+        case AnswerKind::Failure: {
+            // A server error, an empty answer or one that is no list (cut short, a page): nothing is
+            // stored, the screen stays and the user hears what failed.
             ZVLog("[SIGNIN] the account service answered %d without an app list (%zu bytes)", statusCode, text.size());
-            ZVUtilities::displayInternetAlertMessageWithTag(kNoConnectionAlertTag, this, "cancel", "TryAgain");
+            const bool success = statusCode >= 200 && statusCode < 300;
+            ZVFailure failure{ZVDownloadKind::Content, std::nullopt, statusCode,
+                              !success ? ZVRefusal::Status : text.empty() ? ZVRefusal::Empty : ZVRefusal::NotItsKind};
+            failure.what = "sign-in";
+            ZVFailureWords::showAlert(failure, this, kNoConnectionAlertTag, "cancel", {"TryAgain"});
             return;
+        }
         case AnswerKind::AppList:
             break;
     }
@@ -355,7 +360,9 @@ void ZVDynamicNetID_Controller_Native::connectionDidFail(const platform::Error& 
             ->show();
         return;
     }
-    ZVUtilities::displayInternetAlertMessageWithTag(kNoConnectionAlertTag, this, "cancel", "TryAgain");
+    ZVFailure failure{ZVDownloadKind::Content, error};
+    failure.what = "sign-in";
+    ZVFailureWords::showAlert(failure, this, kNoConnectionAlertTag, "cancel", {"TryAgain"});
 }
 
 void ZVDynamicNetID_Controller_Native::showInvalidCredentialsAlert(const std::string& button) {

@@ -9,6 +9,7 @@
 #include "core/ZVEndpoints.h"
 #include "core/ZVLocalizedString.h"
 #include "core/ZVUtilities.h"
+#include "networking/ZVFailureWords.h"
 #include "networking/ZVURLConnection.h"
 #include "platform/Log.h"
 #include "platform/Regex.h"
@@ -222,8 +223,13 @@ void ZVForgotPassword_Controller_Native::connectionDidFinish(const platform::Htt
     } else if (noAccount) {
         title = "There is no account registered with this e-mail address.";
     } else {
+        // A server error or a page that says neither: the user hears what failed.
         ZVLog("[SIGNIN] the password-reset page answered %d without either phrase", result.statusCode());
-        title = ZVLocalizedString("Error");
+        ZVFailure failure{ZVDownloadKind::Content, std::nullopt, result.statusCode(),
+                          success ? (result.data.empty() ? ZVRefusal::Empty : ZVRefusal::NotItsKind) : ZVRefusal::Status};
+        failure.what = "password reset";
+        ZVFailureWords::showAlert(failure, nullptr, 0, "Ok");
+        return;
     }
     platform::AlertView::create(title, "", nullptr, ZVLocalizedString("Ok"))->show();
 }
@@ -233,5 +239,7 @@ void ZVForgotPassword_Controller_Native::connectionDidFail(const platform::Error
     requesting_ = false;
     view().setUserInteractionEnabled(true);
     Zelvo_IPadAppDelegate::sharedInstance().removeActivityViewInArticlePage(view());
-    ZVUtilities::displayInternetAlertMessageWithTag(0, this, std::nullopt, "cancel");
+    ZVFailure failure{ZVDownloadKind::Content, error};
+    failure.what = "password reset";
+    ZVFailureWords::showAlert(failure, this, 0, "cancel");
 }

@@ -21,6 +21,7 @@
 #include "networking/ZVAppDelegateCalls.h"
 #include "networking/ZVCategoryDownloader.h"
 #include "networking/ZVDataSource.h"
+#include "networking/ZVFailureWords.h"
 #include "networking/ZVJsonDownloader.h"
 #include "networking/ZVPlatformRequest.h"
 #include "platform/DispatchQueue.h"
@@ -334,9 +335,17 @@ void Zelvo_IPadAppDelegate::requestSkeletonAndCategoryData() {
 
 // ---- Completion ---------------------------------------------------------------------------------
 
-void Zelvo_IPadAppDelegate::contentDownloadFailed(const char* reason) {
+void Zelvo_IPadAppDelegate::contentDownloadFailed(const char* reason, const ZVFailure* failure) {
     ZVLog("json (getjson/jsonObject/%s) download failed%s", netId().c_str(), reason);
     if (bgFetch()) ZVAppDelegateCalls::callBgFetchFailed();
+    // A first launch, with no content kept to go on with, whose server answered at once says so
+    // at once and names what failed (not at the launch timer's end, as a slow connection).
+    if (failure && !bgFetch() && !launchedWithExistingCache() && !isAppLaunched() && !refreshInProgress() &&
+        !isBackgroundRefreshIsInProgress() && ZVFailureWords::knownAtOnce(*failure)) {
+        const auto words = ZVFailureWords::wordsFor(*failure);
+        ZVAppDelegateCalls::callLaunchFailed(words.titleKey, words.messageKey, words.detail);
+        return;
+    }
     displayNetWorkErrorOnCleanRefresh();
 }
 
@@ -372,7 +381,8 @@ bool Zelvo_IPadAppDelegate::mergeSignedInProfileFromContext(const Json& context)
 void Zelvo_IPadAppDelegate::jsonDidFinish(ZVJsonDownloader& download) {
     if (ZVLaunchAttempt::isAbandoned(download.launchAttempt(), "a content answer")) return;
     if (download.error()) {
-        contentDownloadFailed("");
+        const ZVFailure failure = download.failure().value_or(ZVFailure{ZVDownloadKind::Content, download.error()});
+        contentDownloadFailed("", &failure);
         return;
     }
     const std::string url = download.dataURL();
@@ -384,7 +394,8 @@ void Zelvo_IPadAppDelegate::jsonDidFinish(ZVJsonDownloader& download) {
         answer && (skeletonRequest ? answer->is_array()
                                    : answer->is_object() && platform::arrayForKey(*answer, "skeleton") != nullptr);
     if (!wellFormed) {
-        contentDownloadFailed(": the answer is not content");
+        const ZVFailure failure{ZVDownloadKind::Content, std::nullopt, 200, ZVRefusal::WrongShape};
+        contentDownloadFailed(": the answer is not content", &failure);
         return;
     }
 

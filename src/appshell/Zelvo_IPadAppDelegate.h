@@ -58,6 +58,7 @@ class ZVContainerViewController;
 class ZVDynamicNetID_Controller_Native;
 class ZVDynamicNetID_Controller_Webview;
 class ZVMainWindow;
+struct ZVFailure;
 class ZVSectionViewController;
 class ZVViewController;
 
@@ -526,7 +527,7 @@ public:
 private:
     void startContentRequest(const ContentRequest& request);
     void fetchPrefetchList(const std::vector<std::string>& ids);
-    void contentDownloadFailed(const char* reason);
+    void contentDownloadFailed(const char* reason, const ZVFailure* failure = nullptr);
     // fields of Content JSON at launch
     mutable std::mutex contentMutex_;
     PrefetchedCategoryReceiver prefetchedCategoryReceiver_;

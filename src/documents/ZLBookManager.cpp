@@ -163,7 +163,7 @@ bool ZLBookManager::saveBookContentInDevice(const Json& record) {
 // ---- Server ----------------------------------------------------------------------------------------
 
 std::optional<Json> ZLBookManager::getSyncServerResp(const platform::UrlRequest& request) {
-    return confirmedAnswer(ZLContentDowloader::getSyncServerResp(request));
+    return confirmedAnswer(ZLContentDowloader::getSyncServerResp(request, ZVDownloadKind::Books));
 }
 
 std::optional<Json> ZLBookManager::confirmedAnswer(Json answer) {
@@ -178,7 +178,7 @@ void ZLBookManager::sendWrite(platform::UrlRequest request, const ZLPageAnswer& 
     std::weak_ptr<ZLBookManager> weakSelf = weak_from_this();
     platform::DispatchQueue::global(platform::DispatchQueue::Priority::High)
         .async([weakSelf, target, request = std::move(request), then = std::move(then)]() mutable {
-            ServerAnswer sent = sendSyncServerRequest(request);
+            ServerAnswer sent = sendSyncServerRequest(request, ZVDownloadKind::Books);
             const bool unreachable = sent.unreachable;
             auto answer = unreachable ? std::nullopt : confirmedAnswer(std::move(sent.answer));
             platform::DispatchQueue::main().async([weakSelf, target, unreachable, answer = std::move(answer),

@@ -112,10 +112,13 @@ void ZLCategoryDocumentManager::categoryDataDownloadDidFinish() {
     platform::MainLoop::main().postAfter(0, [fetch = std::move(mCatDownloadMgr), delegate = std::move(mCatDownloadDelegate)] {});
     ZVLog("[ZLCategoryDocumentManager] categoryDataDownloadDidFinish");
     auto& model = ZVDataSourceManager::sharedInstance();
-    const bool unknown = !model.getCategoryOrSubcategoryJsonWithID(categoryId);
-    if (unknown || (categoryDataFetchFailed && model.getAllArticlesForCategoryID(categoryId).empty())) {
-        // Nothing to keep (a category the content does not hold, or items that did not come):
-        // the category is not recorded as kept and the page hears of the failure.
+    if (request && !model.getCategoryOrSubcategoryJsonWithID(categoryId)) {
+        failUnlessCategoryIsKnown(*request);
+        return;
+    }
+    if (categoryDataFetchFailed && model.getAllArticlesForCategoryID(categoryId).empty()) {
+        // Nothing to keep (the items did not come): the category is not recorded as kept and the
+        // page hears of the failure.
         ZVLog("[ZLCategoryDocumentManager] the items of category %s did not come", categoryId.c_str());
         removeLoading();
         notifyToRequestHandlerForState(7, 0);
@@ -246,8 +249,20 @@ void ZLCategoryDocumentManager::updateFileLocationToTempLocation() {
 
 // ---- commands --------------------------------------------------------------------------------------------
 
+bool ZLCategoryDocumentManager::failUnlessCategoryIsKnown(const platform::UrlRequest& bridgeRequest) {
+    if (ZVDataSourceManager::sharedInstance().getCategoryOrSubcategoryJsonWithID(categoryId)) return true;
+    // A category the content does not hold: nothing starts, nothing is recorded, and the page hears
+    // the failure itself rather than a start.
+    ZVLog("[ZLCategoryDocumentManager] category %s is not in the content", categoryId.c_str());
+    removeLoading();
+    ZLDocumentRequestHandler::sharedHandler().fileDownloadFailureCallBack(bridgeRequest);
+    informRequestHandlerAboutOperationCompletion();
+    return false;
+}
+
 void ZLCategoryDocumentManager::downloadCategory(const platform::UrlRequest& bridgeRequest) {
     if (!readRequest(bridgeRequest)) return;
+    if (!failUnlessCategoryIsKnown(bridgeRequest)) return;
     notifyToRequestHandlerForState(1, 1);
     if (mDisplayOverlay) showSpinner();
     if (isCategoryJSONDownloadedCompletely()) {
@@ -266,6 +281,7 @@ void ZLCategoryDocumentManager::refreshCategory(const platform::UrlRequest& brid
     // Without article records a refresh is a new download.
     if (!persistArticleDownload) return downloadCategory(bridgeRequest);
     isRefreshRequest = true;
+    if (!failUnlessCategoryIsKnown(bridgeRequest)) return;
     notifyToRequestHandlerForState(1, 1);
     if (isCategoryJSONDownloadedCompletely()) {
         prepareDataStructAndStartDownload();

@@ -68,6 +68,9 @@ public:
 
     // ---- page commands -------------------------------------------------------------------------
     void downloadCategory(const platform::UrlRequest& request);
+    // True when the content holds the category; else the page is answered "resourceDownloadFailed"
+    // (no start, no record) and the command ends.
+    bool failUnlessCategoryIsKnown(const platform::UrlRequest& request);
     void infoForCategory(const platform::UrlRequest& request);
     void refreshCategory(const platform::UrlRequest& request);
     void archiveCategory(const platform::UrlRequest& request);

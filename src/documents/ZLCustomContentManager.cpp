@@ -208,7 +208,7 @@ void ZLCustomContentManager::send(platform::UrlRequest request,
     std::weak_ptr<ZLCustomContentManager> weakSelf = weak_from_this();
     platform::DispatchQueue::global(platform::DispatchQueue::Priority::High)
         .async([weakSelf, request = std::move(request), then = std::move(then)]() mutable {
-            Json reply = getSyncServerResp(request);
+            Json reply = getSyncServerResp(request, ZVDownloadKind::CustomContent);
             if (!reply.is_object()) reply = failureAnswer();
             platform::DispatchQueue::main().async([weakSelf, reply = std::move(reply), then = std::move(then)] {
                 if (auto self = weakSelf.lock()) then(*self, reply);

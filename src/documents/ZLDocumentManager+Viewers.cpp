@@ -14,6 +14,8 @@
 #include "documents/ZLDocumentDownloadManager.h"
 #include "documents/ZLDocumentRequestHandler.h"
 #include "engagement/InAppBrowserController.h"
+#include "networking/ZVFailureWords.h"
+#include "pdfreader/PDFDocument.h"
 #include "media/ALThumbsViewController.h"
 #include "media/ZVVideoPlayer.h"
 #include "pdfreader/QLViewController.h"
@@ -399,7 +401,7 @@ void ZLDocumentManager::openPDFViewer(const std::string& storedPath) {
         if (ZVScreenFactory::canMakeReaderScreen()) {
             ZVLog("[DOCUMENTS] %s does not open in the reader: %s", fs::path(storedPath).filename().c_str(),
                   error.localizedDescription().c_str());
-            showErrorMsg();
+            showErrorMsg(&error);
         }
         return;
     }
@@ -442,7 +444,18 @@ void ZLDocumentManager::removeLoading() {
     while (platform::View* cover = nav->view().viewWithTag(kLoadingTag)) cover->removeFromSuperview();
 }
 
-void ZLDocumentManager::showErrorMsg() {
+void ZLDocumentManager::showErrorMsg(const platform::Error* openError) {
+    if (openError && openError->domain == kReaderPDFErrorDomain &&
+        (openError->code == ReaderPDFErrorLocked || openError->code == ReaderPDFErrorDamaged || openError->code == ReaderPDFErrorNotPDF)) {
+        // It was downloaded: what failed is the file itself.
+        const ZVFailure failure{ZVDownloadKind::Document, std::nullopt, 200,
+                                openError->code == ReaderPDFErrorLocked ? ZVRefusal::Locked : ZVRefusal::Damaged};
+        const ZVFailureText words = ZVFailureWords::wordsFor(failure);
+        platform::AlertView::create(ZVLocalizedString(words.titleKey), ZVFailureWords::alertMessage(words), nullptr,
+                                    std::string("Ok"))
+            ->show();
+        return;
+    }
     platform::AlertView::create(ZVLocalizedString("Invalid_Url"), ZVLocalizedString("Document_Viewer_Download_Failure_msg"),
                                 nullptr, std::string("Ok"))
         ->show();

@@ -27,6 +27,7 @@
 #include "documents/ZLDocumentDBManager.h"
 #include "documents/ZLDocumentDownloaderDelegate.h"
 #include "pdfreader/QLPreviewController.h"
+#include "platform/Error.h"
 #include "platform/UrlRequest.h"
 #include "platform/ui/ToastView.h"
 
@@ -146,7 +147,9 @@ public:
     // The loading overlay (tag 988) on the navigation controller's view.
     void showSpinner();
     void removeLoading();
-    void showErrorMsg();
+    // The document failed: "could not be downloaded", or, for a file that arrived but does not
+    // open (`openError` of the reader: locked with a password, damaged), the words that say so.
+    void showErrorMsg(const platform::Error* openError = nullptr);
     // The folder of the display copy shown now ("" when none).
     const std::string& displayCopyFolder() const { return mDisplayCopyFolder; }
 

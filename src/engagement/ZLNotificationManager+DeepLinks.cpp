@@ -18,6 +18,7 @@
 #include "documents/ZLCustomContentManager.h"
 #include "engagement/InAppBrowserController.h"
 #include "networking/ZVDataSource.h"
+#include "networking/ZVFailureWords.h"
 #include "platform/DispatchQueue.h"
 #include "platform/Log.h"
 #include "platform/MainLoop.h"
@@ -285,14 +286,17 @@ void ZLNotificationManager::openArticleForDeepLinkURL(const platform::Url& url, 
     std::weak_ptr<bool> alive = alive_;
     platform::DispatchQueue::global(platform::DispatchQueue::Priority::High)
         .async([this, alive, articleId, categoryId, pending = std::move(pending)]() mutable {
-            std::optional<Json> item = ZVDataSource::sharedInstance().getSyncronousArticleJson(articleId, categoryId);
-            platform::runOnMain([this, alive, item = std::move(item), pending = std::move(pending)]() mutable {
+            ZVFailure failure{ZVDownloadKind::DeepLinkArticle, std::nullopt};
+            std::optional<Json> item = ZVDataSource::sharedInstance().getSyncronousArticleJson(articleId, categoryId, &failure);
+            platform::runOnMain([this, alive, item = std::move(item), failure, pending = std::move(pending)]() mutable {
                 auto home = pending.home.lock();
                 if (!alive.lock() || !home) return;
                 hideWheel(*home);
                 if (!item || !item->is_object()) {
+                    // An error object, a page or a failed transfer is no article: nothing opens,
+                    // and the reader hears what failed at once.
                     ZVLog("PUSH: Article: Not Found in server");
-                    showUnableToDownload();
+                    ZVFailureWords::showAlert(failure, nullptr, 0, "Ok");
                     return;
                 }
                 continueWithArticleItem(std::move(pending), *item);

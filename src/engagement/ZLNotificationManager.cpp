@@ -14,6 +14,7 @@
 #include "core/ZVUtilities.h"
 #include "documents/ZLDocumentRequestHandler.h"
 #include "engagement/ZLNotificationDataManager.h"
+#include "networking/ZVFailureWords.h"
 #include "platform/Bundle.h"
 #include "platform/DispatchQueue.h"
 #include "platform/HttpClient.h"
@@ -118,8 +119,12 @@ void ZLNotificationManager::applicationDidRegisterForRemoteNotificationsWithDevi
     request.setKind(platform::RequestKind::Settings);
     platform::DispatchQueue::global().async([request] {
         const platform::HttpResult result = platform::HttpClient::shared().send(request);
-        std::string answer = result.ok() ? result.data.substr(0, kLoggedAnswerBytes) : std::string();
-        if (!result.ok()) answer = "(no answer: " + result.error->localizedDescription() + ")";
+        // Registered only when the push server says so; nothing is stored and nothing repeated.
+        if (const auto failure = ZVFailureWords::failureOf(ZVDownloadKind::PushRegistration, result)) {
+            ZVLog("Not registered with zelvo apn server - %s", ZVFailureWords::wordsFor(*failure).detail.c_str());
+            return;
+        }
+        const std::string answer = result.data.substr(0, kLoggedAnswerBytes);
         ZVLog("Registered with zelvo apn server - %s", answer.c_str());
     });
 }

@@ -3,6 +3,7 @@
 #include "appshell/Zelvo_IPadAppDelegate.h"
 #include "core/CustomizationSingleton.h"
 #include "core/DefaultCustomizationFactory.h"
+#include "core/NSString+HTMLAdditions.h"
 #include "core/ZVAppSettingsManager.h"
 #include "core/ZVConstants.h"
 #include "core/ZVUtilities.h"
@@ -282,7 +283,8 @@ void ALThumbsViewController::updateChrome() {
         const bool byDefault = entry.is_object() && entry.value("showCaptionByDefault", false);
         const bool showCaption = caption.empty() ? false : byDefault;
         std::optional<std::string> html;
-        if (captionHtml) html = replaceAll(*captionHtml, "{{@1}}", caption);
+        // The template is the design's page; the caption in it is the server's text, kept to formatting.
+        if (captionHtml) html = replaceAll(*captionHtml, "{{@1}}", stringBySanitizingHTML(caption));
         customCaptionView_ = customClassInstance_->getCaptionViewForIndex(0, showCaption, html);
         if (customCaptionView_) {
             innerView()->addSubview(customCaptionView_);

@@ -4,6 +4,7 @@
 #include "core/DefaultCustomizationFactory.h"
 #include "core/DefaultInAppBrowserCustomizationController.h"
 #include "core/DefaultStatusBarCustomizationController.h"
+#include "core/NSString+HTMLAdditions.h"
 #include "core/UIColor+Additions.h"
 #include "core/ZVConstants.h"
 #include "core/ZVUtilities.h"
@@ -378,12 +379,13 @@ std::shared_ptr<View> DefaultPhotoViewerCustomizationController::getCaptionViewF
     showHideButton->setTag(kShowHideButtonTag);
     captionView->addSubview(showHideButton);
 
-    // Captions may hold HTML: they go into the page as they are.
+    // Captions come from the server and may hold formatting: only that is kept (the gallery puts
+    // the same into its caption template); a script, a picture or a frame in one shows as text.
     const std::string html =
         captionHtml ? *captionHtml
                     : "<html><body><font size=\"3\" face=\"helvetica neue\" color=\"" +
-                          std::string(isLight(captionViewColorDict) ? "white" : "black") + "\">" + caption +
-                          "</font></body></html>";
+                          std::string(isLight(captionViewColorDict) ? "white" : "black") + "\">" +
+                          stringBySanitizingHTML(caption) + "</font></body></html>";
     const Rect panel = captionView->frame();
     captionWebView = platform::WebView::create(Rect(10, 0, panel.width() - 20, panel.height() - 45));
     captionWebView->setDelegate(this);

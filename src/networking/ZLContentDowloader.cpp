@@ -68,24 +68,37 @@ Json ZLContentDowloader::failureAnswer() {
     return Json{{"success", "0"}, {"reason", "recived wrong status code or empty response"}};
 }
 
-Json ZLContentDowloader::getSyncServerResp(const platform::UrlRequest& request) {
-    return sendSyncServerRequest(request).answer;
+Json ZLContentDowloader::failureAnswer(const ZVFailure& failure) {
+    // Another status or an empty body is what the fixed reason says; anything else is named.
+    if (!failure.transportError && (failure.refusal == ZVRefusal::Status || failure.refusal == ZVRefusal::Empty))
+        return failureAnswer();
+    return Json{{"success", "0"}, {"reason", ZVFailureWords::wordsFor(failure).detail}};
 }
 
-ZLContentDowloader::ServerAnswer ZLContentDowloader::sendSyncServerRequest(const platform::UrlRequest& request) {
+Json ZLContentDowloader::getSyncServerResp(const platform::UrlRequest& request, ZVDownloadKind kind) {
+    return sendSyncServerRequest(request, kind).answer;
+}
+
+ZLContentDowloader::ServerAnswer ZLContentDowloader::sendSyncServerRequest(const platform::UrlRequest& request,
+                                                                           ZVDownloadKind kind) {
     const platform::HttpResult result = platform::HttpClient::shared().send(request);
     if (!result.ok()) {
         const bool unreachable = result.error->code == platform::URLErrorNotConnectedToInternet ||
                                  result.error->code == platform::URLErrorCannotConnectToHost ||
                                  result.error->code == platform::URLErrorCannotFindHost;
-        return {failureAnswer(), unreachable};
+        return {failureAnswer(ZVFailure{kind, result.error}), unreachable};
     }
-    if (result.statusCode() != 200 || result.data.empty()) return {failureAnswer(), false};
-    if (auto parsed = platform::parseJson(result.data)) return {std::move(*parsed), false};
-    // A 200 whose body is not JSON is a failed request as well, not an empty answer.
+    // Only a 200 is an answer of these services.
+    if (result.statusCode() != 200) return {failureAnswer(), false};
+    ZVGateVerdict verdict;
+    const std::optional<ZVFailure> failure = ZVFailureWords::failureOf(kind, result, &verdict);
+    if (!failure) return {std::move(*verdict.value), false};
+    // The services' own refusal ({"success": "0", …}) is theirs to read; nothing stores it.
+    if (failure->refusal == ZVRefusal::ErrorObject)
+        if (auto parsed = platform::parseJson(result.data)) return {std::move(*parsed), false};
     // The path names the owner (a user or the device): only the host is logged.
-    ZVLog("[CONTENT] an answer of %s is not JSON", request.url.host().value_or("?").c_str());
-    return {failureAnswer(), false};
+    ZVLog("[CONTENT] an answer of %s is refused: %s", request.url.host().value_or("?").c_str(), verdict.reason.c_str());
+    return {failureAnswer(*failure), false};
 }
 
 std::string ZLContentDowloader::getOwnerID() {

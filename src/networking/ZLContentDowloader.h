@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 
+#include "networking/ZVFailureWords.h"
 #include "platform/MainLoop.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UrlRequest.h"
@@ -115,10 +116,13 @@ public:
     // Writes the empty text to the cached file.
     bool eraseContent();
 
-    // Sends the request on the calling thread. A 200 answer with a body that is JSON is answered
-    // parsed; anything else (a transport error, another status, an empty body, a body that is not
-    // JSON) answers failureAnswer().
-    static Json getSyncServerResp(const platform::UrlRequest& request);
+    // Sends the request on the calling thread; the answer passes the download gate as `kind`. A 200
+    // answer with a body that is JSON is answered parsed (an object that reports a failure, such
+    // as {"success": "0", …}, too: the services read it as the server's refusal); anything else
+    // answers failureAnswer() with the reason naming the failure (a time-out, a dropped
+    // connection, an HTML page, a body cut short or not JSON), or with its fixed reason for
+    // another status or an empty body.
+    static Json getSyncServerResp(const platform::UrlRequest& request, ZVDownloadKind kind = ZVDownloadKind::Content);
     // The same answer, and whether the server could not be reached at all (no network, a host
     // that does not resolve, a connection refused): for a write that is being offline, not a
     // server that failed.
@@ -126,9 +130,11 @@ public:
         Json answer;
         bool unreachable = false;
     };
-    static ServerAnswer sendSyncServerRequest(const platform::UrlRequest& request);
+    static ServerAnswer sendSyncServerRequest(const platform::UrlRequest& request, ZVDownloadKind kind = ZVDownloadKind::Content);
     // {"success": "0", "reason": "recived wrong status code or empty response"}
     static Json failureAnswer();
+    // {"success": "0", "reason": <the failure's words>}
+    static Json failureAnswer(const ZVFailure& failure);
 
     // The signed-in user's id when one is stored, otherwise the device id.
     static std::string getOwnerID();

@@ -474,6 +474,23 @@ bool ZVDataSource::requestCacheStatus(const std::optional<std::string>& tabs) {
     } else {
         ZVLog("[NETWORK_STATE] CacheStatus failed for URL - %s  code=%d", url.c_str(), 0);
     }
+    // A first launch (no status kept to go on with) whose server answered at once (an error
+    // status, an answer that is no cache status, a dropped connection) says so at once and names
+    // what failed, instead of leaving it to the launch timer's slow-connection alert; a time-out or
+    // an offline device keep that path, and a launch with a kept status its relaunch from it.
+    const auto kept = ZVCache::sharedCache().getCachedObjectForPath(kNewTimeStamp);
+    const auto keptStatus = kept ? platform::parseJson(*kept) : std::nullopt;
+    if (result && !(keptStatus && isCacheStatus(*keptStatus)) && !templateDrivenRefresh && !ZVShellSeam::bgFetch() &&
+        !ZVShellSeam::isAppLaunched() && !ZVShellSeam::isBackgroundRefreshIsInProgress()) {
+        std::optional<ZVFailure> failure = ZVFailureWords::failureOf(ZVDownloadKind::CacheStatus, *result);
+        if (!failure) failure = ZVFailure{ZVDownloadKind::CacheStatus, std::nullopt, status, ZVRefusal::NotItsKind};
+        if (ZVFailureWords::knownAtOnce(*failure)) {
+            if (!needToShowCancelButtonOnNetworkError()) ZVShellSeam::setIsTimeStampFetchFailed(true);
+            const auto words = ZVFailureWords::wordsFor(*failure);
+            ZVAppDelegateCalls::callLaunchFailed(words.titleKey, words.messageKey, words.detail);
+            return false;
+        }
+    }
     if (templateDrivenRefresh) {
         ZVLog("[NETWORK_STATE] CacheStatus from TemplateDrivenRefresh  Timed out.");
         ZVShellSeam::destroyAppLaunchTimer();

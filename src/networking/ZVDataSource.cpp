@@ -375,33 +375,31 @@ void ZVDataSource::cleanUpTemplateAttribute() {
 
 // ---- Direct calls ---------------------------------------------------------------------------------
 
-std::optional<Json> ZVDataSource::getSyncronousArticleJson(const std::string& articleId,
-                                                          const std::string& categoryId) {
+std::optional<Json> ZVDataSource::getSyncronousArticleJson(const std::string& articleId, const std::string& categoryId,
+                                                          ZVFailure* failure) {
     const std::string url = ZVEndpoints::current().article(categoryId, articleId);
     auto request = ZVPlatformRequest::platformPost(url, ZVPlatformRequest::requestTimeout());
     request.cachePolicy = platform::UrlRequestCachePolicy::UseProtocolCachePolicy;
     request.setKind(platform::RequestKind::ContentJson);
     const auto result = platform::HttpClient::shared().send(request);
-    if (!result.ok()) {
-        ZVLog("[NETWORK_STATE] Article %s not fetched: %s", articleId.c_str(),
-              result.error->localizedDescription().c_str());
+    ZVGateVerdict verdict;
+    std::optional<ZVFailure> refused = ZVFailureWords::failureOf(ZVDownloadKind::DeepLinkArticle, result, &verdict);
+    std::optional<Json> article;
+    if (!refused) {
+        Json& answer = *verdict.value;
+        if (answer.is_array() && !answer.empty()) article = std::move(answer.front());
+        else if (answer.is_object()) article = std::move(answer);
+        if (!article || !article->is_object() || ZVDownloadGate::isErrorObject(*article)) {
+            article.reset();
+            refused = ZVFailure{ZVDownloadKind::DeepLinkArticle, std::nullopt, result.statusCode(), ZVRefusal::WrongShape};
+        }
+    }
+    if (refused) {
+        ZVLog("[NETWORK_STATE] Article %s not fetched: %s", articleId.c_str(), ZVFailureWords::wordsFor(*refused).detail.c_str());
+        if (failure) *failure = *refused;
         return std::nullopt;
     }
-    if (result.statusCode() != 200 || result.data.empty()) {
-        ZVLog("[NETWORK_STATE] Article %s not fetched: HTTP status %d, %zu bytes", articleId.c_str(),
-              result.statusCode(), result.data.size());
-        return std::nullopt;
-    }
-    auto answer = platform::parseJson(result.data);
-    if (!answer) {
-        ZVLog("[NETWORK_STATE] Article %s: the answer is not JSON (%zu bytes)", articleId.c_str(), result.data.size());
-        return std::nullopt;
-    }
-    if (answer->is_array()) {
-        if (answer->empty()) return std::nullopt;
-        return answer->front();
-    }
-    return answer;
+    return article;
 }
 
 void ZVDataSource::getFavoriteItemsIfNescessary() {

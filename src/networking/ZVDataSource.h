@@ -129,9 +129,11 @@ public:
 
     // ---- Direct calls ---------------------------------------------------------------------------
     // POSTs "getjson/article/<netId>/<categoryId>/<articleId>" synchronously; the article object
-    // (the first element of an array answer), or nothing on any failure.
-    std::optional<platform::Json> getSyncronousArticleJson(const std::string& articleId,
-                                                           const std::string& categoryId);
+    // (the first element of an array answer), or nothing on any failure, which `failure` (when
+    // given) then names: the transport's, the status or the download gate's refusal (an error
+    // object is no article).
+    std::optional<platform::Json> getSyncronousArticleJson(const std::string& articleId, const std::string& categoryId,
+                                                           ZVFailure* failure = nullptr);
     void getFavoriteItemsIfNescessary();
     void getForcedFavoriteItemsIfNescessary();
     // The facade as delegate: stores the favourites download (operation type 100).

@@ -207,6 +207,15 @@ bool isErrorObject(const Json& value) {
     return true;
 }
 
+bool reportsFailure(const Json& value) {
+    if (!value.is_object()) return false;
+    const Json* success = platform::objectForKey(value, "success");
+    if (success && !platform::boolValue(*success)) return true;
+    if (platform::objectForKey(value, "error") || platform::objectForKey(value, "errors")) return true;
+    const std::string status = lowerCase(platform::textForKey(value, "status"));
+    return status == "error" || status == "failed" || status == "failure" || status == "fail";
+}
+
 bool looksLikeWebPage(std::string_view body) {
     if (startsWith(body, "\xEF\xBB\xBF")) body.remove_prefix(3);
     while (!body.empty() && std::isspace(static_cast<unsigned char>(body.front()))) body.remove_prefix(1);
@@ -240,6 +249,8 @@ const char* describe(ZVRefusal refusal) {
         case ZVRefusal::ErrorObject: return "an error object";
         case ZVRefusal::WrongShape: return "JSON of the wrong shape";
         case ZVRefusal::NotItsKind: return "an answer that is not what was asked for";
+        case ZVRefusal::Locked: return "a document locked with a password";
+        case ZVRefusal::Damaged: return "a damaged document";
     }
     return "refused";
 }
@@ -268,7 +279,11 @@ ZVGateVerdict judge(ZVDownloadKind kind, const ZVDownloadAnswer& answer) {
         if (!value) {
             return refused(ZVRefusal::NotJson, what + ": not JSON");
         } else {
-            if (isErrorObject(*value)) return refused(ZVRefusal::ErrorObject, what + ": an error object");
+            // A registration is answered with a report ({"status": "registered"}): only one that
+            // says it failed is refused.
+            const bool reportIsTheAnswer = kind == ZVDownloadKind::PushRegistration;
+            if (reportIsTheAnswer ? reportsFailure(*value) : isErrorObject(*value))
+                return refused(ZVRefusal::ErrorObject, what + ": an error object");
             const bool shapeFits = rule.json == ZVJsonShape::Any ||
                                    (rule.json == ZVJsonShape::Object && value->is_object()) ||
                                    (rule.json == ZVJsonShape::ObjectOrArray && (value->is_object() || value->is_array()));

@@ -57,6 +57,8 @@ enum class ZVRefusal {
     ErrorObject,  // a JSON object that reports a failure ({"error": …}, {"success": "0"}, …)
     WrongShape,   // JSON of the wrong shape (an array for an object, a list without its items)
     NotItsKind,   // the kind's own check failed (not a picture, not a PDF, not a zip)
+    Locked,       // a document that arrived whole but is locked with a password
+    Damaged,      // a document that arrived whole but does not open (broken inside)
 };
 
 // What the answer must be, as a JSON value (Any: any JSON text; None: the kind is no JSON).
@@ -110,6 +112,10 @@ ZVGateVerdict judge(ZVDownloadKind kind, const ZVDownloadAnswer& answer);
 // A JSON object that reports a failure rather than being data: {"error": …}, {"errors": …},
 // {"success": false or "0"}, or an object made only of report fields ("status", "message", …).
 bool isErrorObject(const platform::Json& value);
+
+// A report that says it failed: {"success": false or "0"}, {"error": …}, {"errors": …}, or a
+// "status" of "error", "failed", "failure" or "fail". (A report that says it went well is none.)
+bool reportsFailure(const platform::Json& value);
 
 // Whether `body` starts as an HTML page does (after blanks and a byte-order mark).
 bool looksLikeWebPage(std::string_view body);

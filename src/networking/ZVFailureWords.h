@@ -9,9 +9,11 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "networking/ZVDownloadGate.h"
 #include "platform/Error.h"
+#include "platform/HttpClient.h"
 
 struct ZVFailure {
     ZVDownloadKind kind = ZVDownloadKind::Content;
@@ -19,6 +21,7 @@ struct ZVFailure {
     int status = 0;                                  // the HTTP status, when an answer came
     ZVRefusal refusal = ZVRefusal::None;             // the gate's refusal of that answer
     bool offline = false;                            // the network is not reachable
+    const char* what = nullptr;                      // names a request that is no download kind ("sign-in")
 };
 
 struct ZVFailureText {
@@ -26,11 +29,36 @@ struct ZVFailureText {
     std::string messageKey;
     std::string detail;      // "The templates list: HTTP status 500." (never an answer's body)
     std::string pageReason;  // "offline", "timedOut", "connectionFailed", "signInRequired", "notFound",
-                             // "serverError", "invalidAnswer"
+                             // "serverError", "invalidAnswer", "locked", "damaged"
 };
+
+namespace platform {
+class AlertViewDelegate;
+}
 
 namespace ZVFailureWords {
 
 ZVFailureText wordsFor(const ZVFailure& failure);
+
+// Whether the failure is known the moment it happens: the server answered (an error status, an
+// answer the gate refused). A transfer that failed (a time-out, a lost connection, an offline
+// device, a cancelled request) is not: those keep the slow-network and no-connection paths.
+bool knownAtOnce(const ZVFailure& failure);
+
+// A request's whole result judged as a download of `kind`: the failure (its transport error, or
+// its status and the gate's refusal), or nothing when the gate accepts the answer; `verdict`, when
+// given, gets the gate's verdict (with the parsed JSON) for an answer that came.
+std::optional<ZVFailure> failureOf(ZVDownloadKind kind, const platform::HttpResult& result, ZVGateVerdict* verdict = nullptr,
+                                   const std::string& name = {});
+
+// The failure told to the user at once. The network alert ("No connection", its buttons and tag)
+// is for a device that is offline; every other failure — a server that answered 500, an answer
+// cut short, a connection the server dropped — gets an alert of its own words, with the same
+// buttons and tag, so the screen's handling of the answer stays as it was. Any thread.
+void showAlert(const ZVFailure& failure, platform::AlertViewDelegate* delegate, int tag,
+               const std::optional<std::string>& cancelKey, const std::vector<std::string>& otherKeys = {});
+
+// The alert's message: the message's words and, below them, the detail.
+std::string alertMessage(const ZVFailureText& text);
 
 }  // namespace ZVFailureWords

@@ -3,6 +3,7 @@
 
 #include "appshell/Zelvo_IPadAppDelegate.h"
 #include "appshell/ZLSplashViewController.h"
+#include "core/ZVLocalizedString.h"
 #include "core/ZVUtilities.h"
 #include "platform/Log.h"
 #include "platform/MainLoop.h"
@@ -35,7 +36,11 @@ bool decideForOutsidePage(const platform::UrlRequest& request) {
 }  // namespace
 
 void ZVViewController::didRefuseUnreadableCommand(platform::WebView& webView, const std::string& text) {
-    ZVBridgeAnswer::answerUnreadableCommand(webView, text);
+    if (ZVBridgeAnswer::answerUnreadableCommand(webView, text)) return;
+    // A link too long to take (a gallery of thousands of photos) that names no callback: the page
+    // cannot be told, so the reader is.
+    if (text.size() > platform::WebView::kMaxCommandLength)
+        ZVUtilities::showAlert(ZVLocalizedString("CommandTooLongMsg"), ZVLocalizedString("CommandTooLongTitle"));
 }
 
 bool ZVViewController::refusesRouteToUnbuiltScreen(ZVScreenKind kind, const std::optional<platform::UrlRequest>& request) {

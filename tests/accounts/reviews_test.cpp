@@ -42,7 +42,6 @@ namespace {
 using RecordingOmniture = zvtest::RecordingReviewEvents;
 
 const Json kFailure = {{"success", false}};
-const Json kTransportFailure = {{"success", "0"}, {"reason", "recived wrong status code or empty response"}};
 
 // The page is an article's page (its screen's request names the article the reviews are of).
 class ReviewsTest : public usercontenttest::UserContentTest {
@@ -308,19 +307,25 @@ TEST_F(ReviewsTest, AnswersThatAreNoGoodAnswersLeaveTheStoreAndRaiseNoEvent) {
     const Json before = storedReviews();
     reviews().requestTimeout = 0.5;
     page->setScriptAnswer("oTmpl.reviewData()", R"({"description":"Lost?"})");
+    // The write's answer names the failure (another status or an empty body keep the fixed reason):
+    // a review that timed out says so, not "wrong status code".
     const struct {
         const char* what;
         sampleserver::RouteKnob knob;
+        const char* reason;
     } cases[] = {
-        {"a 500", {.path = "/6.0/reviews/*", .status = 500}},
-        {"an HTML page", {.path = "/6.0/reviews/*", .body = "<html><body>Maintenance</body></html>", .contentType = "text/html"}},
-        {"an empty body", {.path = "/6.0/reviews/*", .body = ""}},
-        {"bad JSON", {.path = "/6.0/reviews/*", .body = R"({"success":1,"data":[)"}},
-        {"no JSON object", {.path = "/6.0/reviews/*", .body = R"([{"success":1}])"}},
-        {"a refusal", {.path = "/6.0/reviews/*", .body = R"({"success":"0","data":[{"id":1,"entity_id":"5001"}]})"}},
-        {"a success without a list", {.path = "/6.0/reviews/*", .body = R"({"success":1,"data":{"id":1}})"}},
-        {"a stall", {.path = "/6.0/reviews/*", .delayMs = 3000}},
-        {"a dropped connection", {.path = "/6.0/reviews/*", .drop = true}},
+        {"a 500", {.path = "/6.0/reviews/*", .status = 500}, "recived wrong status code or empty response"},
+        {"an HTML page", {.path = "/6.0/reviews/*", .body = "<html><body>Maintenance</body></html>", .contentType = "text/html"},
+         "The reviews: the server answered with an HTML page."},
+        {"an empty body", {.path = "/6.0/reviews/*", .body = ""}, "recived wrong status code or empty response"},
+        {"bad JSON", {.path = "/6.0/reviews/*", .body = R"({"success":1,"data":[)"},
+         "The reviews: the server answered with an answer that is not JSON."},
+        {"no JSON object", {.path = "/6.0/reviews/*", .body = R"([{"success":1}])"},
+         "The reviews: the server answered with JSON of the wrong shape."},
+        {"a refusal", {.path = "/6.0/reviews/*", .body = R"({"success":"0","data":[{"id":1,"entity_id":"5001"}]})"}, ""},
+        {"a success without a list", {.path = "/6.0/reviews/*", .body = R"({"success":1,"data":{"id":1}})"}, ""},
+        {"a stall", {.path = "/6.0/reviews/*", .delayMs = 3000}, "The reviews: the server did not answer in time."},
+        {"a dropped connection", {.path = "/6.0/reviews/*", .drop = true}, "The reviews: The network connection was lost. (-1005)."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -334,7 +339,7 @@ TEST_F(ReviewsTest, AnswersThatAreNoGoodAnswersLeaveTheStoreAndRaiseNoEvent) {
         if (std::string(c.what) == "a refusal" || std::string(c.what) == "a success without a list") {
             EXPECT_EQ(written, platform::parseJson(*c.knob.body).value()) << "the server's own answer";
         } else {
-            EXPECT_EQ(written, kTransportFailure);
+            EXPECT_EQ(written, (Json{{"success", "0"}, {"reason", c.reason}}));
         }
         EXPECT_EQ(storedReviews(), before);
     }

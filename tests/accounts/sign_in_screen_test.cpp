@@ -207,14 +207,23 @@ TEST_F(SignInScreen, EmptyFieldsSendNothing) {
 }
 
 // Whatever goes wrong, the typed account is not kept: only an accepted sign-in stores it.
+// A server that fails, answers something that is no app list, or drops the connection, while the
+// network is up: nothing is stored, the screen stays usable, and an alert names what failed (the
+// no-connection alert is only for a device that is offline).
 TEST_F(SignInScreen, BadAnswersLeaveTheScreenUsableAndStoreNothing) {
     struct Case {
         int status;
         const char* body;
         bool drop;
+        const char* titleKey;
+        const char* detailHolds;
     };
-    const Case cases[] = {{500, "Internal Server Error", false}, {200, "<html>down</html>", false},
-                          {200, "", false}, {200, "[{\"x\":", false}, {0, "", true}};
+    const Case cases[] = {{500, "Internal Server Error", false, "ServerFailedTitle", "HTTP status 500"},
+                          {200, "<html>down</html>", false, "PARSE_ERROR", "not what was asked for"},
+                          {200, "", false, "PARSE_ERROR", "an empty answer"},
+                          {200, "[{\"x\":", false, "PARSE_ERROR", "not what was asked for"},
+                          {0, "", true, "LaunchNoConnectionTitle", "sign-in"}};
+    Zelvo_IPadAppDelegate::sharedInstance().setIsReachable(true);
     for (const Case& c : cases) {
         server->clearRouteKnobs();
         sampleserver::RouteKnob knob{.method = "POST", .path = "/5.0/secure/index", .status = c.status ? std::optional(c.status) : std::nullopt};
@@ -229,6 +238,13 @@ TEST_F(SignInScreen, BadAnswersLeaveTheScreenUsableAndStoreNothing) {
         EXPECT_TRUE(screen->view().isUserInteractionEnabled()) << c.body;
         EXPECT_FALSE(defaults().objectForKey("uname")) << c.body;
         EXPECT_EQ(ZVViewerAccount::storedPassword(), "") << c.body;
+        ASSERT_TRUE(loop->runUntil([] { return !platform::AlertView::visibleAlerts().empty(); }, 5)) << c.body << ": no alert";
+        EXPECT_EQ(alert()->title(), ZVLocalizedString(c.titleKey)) << c.body;
+        EXPECT_NE(alert()->message().find("The sign-in: "), std::string::npos) << alert()->message();
+        EXPECT_NE(alert()->message().find(c.detailHolds), std::string::npos) << alert()->message();
+        EXPECT_EQ(alert()->tag(), 321);
+        alert()->pressButtonAtIndex(0);
+        loop->drain();
     }
 }
 
@@ -427,9 +443,12 @@ TEST_F(ForgotPasswordScreen, UnknownAddressKeepsTheScreenUsable) {
 
 TEST_F(ForgotPasswordScreen, AnswerWithNeitherPhraseGivesTheScreenBack) {
     server->addRouteKnob({.method = "POST", .path = "/forgotpasswordnew.aspx", .status = 500, .body = std::string("oops")});
+    Zelvo_IPadAppDelegate::sharedInstance().setIsReachable(true);
     send("publisher@zelvo.test");
-    ASSERT_TRUE(alert());
-    EXPECT_EQ(alert()->title(), ZVLocalizedString("Error"));
+    ASSERT_TRUE(loop->runUntil([] { return !platform::AlertView::visibleAlerts().empty(); }, 5));
+    // The alert says what failed, in words.
+    EXPECT_EQ(alert()->title(), ZVLocalizedString("ServerFailedTitle"));
+    EXPECT_NE(alert()->message().find("The password reset: HTTP status 500."), std::string::npos) << alert()->message();
     EXPECT_EQ(nav->topViewController(), forgot.get());
     EXPECT_TRUE(forgot->view().isUserInteractionEnabled());
     EXPECT_FALSE(forgot->view().viewWithTag(12));

@@ -1,5 +1,5 @@
 // Device identity and the small extensions: MD5 texts, model names, colours from text, shuffle,
-// flattening, key paths with indexes, form encoding and tag stripping.
+// flattening, key paths with indexes, form encoding, tag stripping and markup sanitising.
 
 #include <gtest/gtest.h>
 
@@ -327,6 +327,47 @@ TEST(TagStripping, RemovesPairedAndSelfClosingTagsAndTagsThatFormAfterRemoval) {
         {"unclosed <b", "unclosed <b"},
     };
     for (const auto& [html, text] : cases) EXPECT_EQ(stringByStrippingHTML(html), text) << html;
+}
+
+// Markup from the server put into a page: formatting stays, anything that runs or loads is text.
+TEST(MarkupSanitising, KeepsFormattingAndTurnsEverythingThatRunsOrLoadsIntoText) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"<b>Fog</b> on the <i>pier</i>", "<b>Fog</b> on the <i>pier</i>"},
+        {"<script>fetch('/x')</script>", "&lt;script&gt;fetch('/x')&lt;/script&gt;"},
+        {"<img src=x onerror=\"location='http://h/'\">", "&lt;img src=x onerror=\"location='http://h/'\"&gt;"},
+        {"<IMG SRC=x>", "&lt;IMG SRC=x&gt;"},
+        {"<svg onload=alert(1)>", "&lt;svg onload=alert(1)&gt;"},
+        {"<iframe src=\"http://h/\"></iframe>", "&lt;iframe src=\"http://h/\"&gt;&lt;/iframe&gt;"},
+        {"<style>body{background:url(http://h/)}</style>", "&lt;style&gt;body{background:url(http://h/)}&lt;/style&gt;"},
+        {"<!-- x -->", "&lt;!-- x --&gt;"},
+        // Kept tags lose every attribute that could run or load.
+        {"<b onclick=\"x()\" style=\"background:url(http://h/)\">a</b>", "<b>a</b>"},
+        {"<p onmouseover=x>a</p>", "<p>a</p>"},
+        {"<a href=\"javascript:alert(1)\">a</a>", "<a>a</a>"},
+        {"<a href='http://example.org/p?a=1'>a</a>", "<a href=\"http://example.org/p?a=1\">a</a>"},
+        {"<font color=\"#fff\" size=3 face=\"helvetica neue\">a</font>", "<font color=\"#fff\" size=\"3\" face=\"helvetica neue\">a</font>"},
+        {"<font color=\"red;x:url(h)\">a</font>", "<font>a</font>"},
+        {"<span class=\"credit\">AP</span>", "<span class=\"credit\">AP</span>"},
+        // Balanced: what is left open is closed, a closing tag of nothing open goes.
+        {"<b>open", "<b>open</b>"},
+        {"</div></p>text", "text"},
+        {"<b><i>x</b>y", "<b><i>x</i></b>y"},
+        {"a<br>b<br/>c", "a<br>b<br>c"},
+        // Text: lone "&" and "<" are escaped, character references stay.
+        {"1 < 2 & 3 > 2", "1 &lt; 2 &amp; 3 &gt; 2"},
+        {"caf&eacute; &#233; &#xE9; &amp;", "caf&eacute; &#233; &#xE9; &amp;"},
+        {"<b title=\"a>b\">x</b>", "&lt;b title=\"a&gt;b\"&gt;x"},  // no ">" inside a tag
+        {"<b <i>x</i>", "&lt;b <i>x</i>"},
+        {"\xC3\xA9t\xC3\xA9", "\xC3\xA9t\xC3\xA9"},
+        {"", ""},
+    };
+    for (const auto& [html, safe] : cases) EXPECT_EQ(stringBySanitizingHTML(html), safe) << html;
+
+    // Linear: a long run of tags that never end costs no more than its length.
+    std::string hostile;
+    for (int i = 0; i < 200000; ++i) hostile += "<a b='";
+    const std::string sanitised = stringBySanitizingHTML(hostile);
+    EXPECT_EQ(sanitised.find('<'), std::string::npos);
 }
 
 TEST(ImageScaling, TargetSizesKeepTheAspectRatio) {

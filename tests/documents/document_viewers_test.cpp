@@ -7,12 +7,14 @@
 #include "support/SamplePublication.h"
 
 #include "core/NSString+MD5Addition.h"
+#include "core/ZVLocalizedString.h"
 #include "documents/ZLDocumentManager.h"
 #include "documents/ZLDocumentRequestHandler.h"
 #include "appshell/ZVMainWindow.h"
 #include "engagement/InAppBrowserController.h"
 #include "media/ALThumbsViewController.h"
 #include "media/ZVVideoPlayer.h"
+#include "pdfreader/PDFDocument.h"
 #include "pdfreader/QLViewController.h"
 #include "platform/AudioPlayer.h"
 #include "platform/FileUtil.h"
@@ -336,6 +338,33 @@ TEST_F(DocumentViewersTest, AFileTheReaderRefusesGetsTheErrorAlertAndAReason) {
     EXPECT_EQ(topScreen(), top.get()) << "no empty viewer";
     ASSERT_EQ(platform::AlertView::visibleAlerts().size(), 1u);
     EXPECT_TRUE(log.contains("does not open in the reader: not a PDF"));
+    platform::AlertView::visibleAlerts().front()->dismissWithClickedButtonIndex(0, false);
+
+    // A file that came whole but does not open was downloaded: the alert says what is wrong with it.
+    const struct {
+        long code;
+        const char* titleKey;
+    } refusals[] = {
+        {ReaderPDFErrorLocked, "DocumentLockedTitle"},
+        {ReaderPDFErrorDamaged, "DocumentDamagedTitle"},
+        {ReaderPDFErrorUnreadable, "Invalid_Url"},
+    };
+    for (const auto& refusal : refusals) {
+        SCOPED_TRACE(refusal.titleKey);
+        ZVScreenFactory::setReaderMaker([&](const ZVScreenFactory::ReaderRequest&, platform::Error* error) {
+            *error = platform::Error(kReaderPDFErrorDomain, refusal.code, {{"NSLocalizedDescription", "no"}});
+            return std::shared_ptr<platform::ViewController>();
+        });
+        managerFor(notPdf, ZLViewerTypePDF)->openDocument();
+        ASSERT_EQ(platform::AlertView::visibleAlerts().size(), 1u);
+        const auto alert = platform::AlertView::visibleAlerts().front();
+        EXPECT_EQ(alert->title(), ZVLocalizedString(refusal.titleKey));
+        if (refusal.code != ReaderPDFErrorUnreadable) {
+            EXPECT_EQ(alert->message().find(ZVLocalizedString("Document_Viewer_Download_Failure_msg")), std::string::npos)
+                << alert->message();
+        }
+        alert->dismissWithClickedButtonIndex(0, false);
+    }
 }
 
 // ---- previewer ----------------------------------------------------------------------------------------

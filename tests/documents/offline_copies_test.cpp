@@ -230,15 +230,19 @@ TEST_P(OfflineCopiesTest, ACategoryIsKeptWithItsSubcategoriesPicturesAndSharedFi
     EXPECT_EQ(platform::readFile(*stored(document("annual-report.pdf"))), zvtest::samplePublication().documents.at("annual-report.pdf"));
 }
 
+// A category the content does not hold: the page hears "resourceDownloadFailed" and nothing else
+// (no start, no progress, no success), and nothing is recorded; the same for a refresh.
 TEST_P(OfflineCopiesTest, ACategoryTheContentDoesNotHoldFailsAndIsNotRecordedAsKept) {
-    run(command("download", "catId=999999"));
-    const auto states = answers();
-    ASSERT_FALSE(states.empty());
-    EXPECT_FALSE(std::any_of(states.begin(), states.end(), [](const Json& s) { return s["progress"] == 100 && s["status"] == true; }))
-        << "no success for a category that is not there";
-    EXPECT_EQ(states.back()["status"], false);
-    EXPECT_EQ(categoryStatus(999999), std::nullopt);
-    EXPECT_EQ(catDownloaded(), Json::array());
+    for (const char* verb : {"download", "refresh"}) {
+        SCOPED_TRACE(verb);
+        run(command(verb, "catId=999999"));
+        loop->drain();
+        EXPECT_EQ(answers(), std::vector<Json>{}) << "a start or a result for a category that is not there";
+        EXPECT_EQ(failureReason(), "resourceDownloadFailed");
+        EXPECT_EQ(categoryStatus(999999), std::nullopt);
+        EXPECT_EQ(catDownloaded(), Json::array());
+        EXPECT_FALSE(router().downloadIsInProgress()) << "the request reported its end";
+    }
 }
 
 TEST_P(OfflineCopiesTest, FailedFilesGiveAPartialOrFailedResultWithBannerOrAlert) {

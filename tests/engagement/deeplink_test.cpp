@@ -208,26 +208,34 @@ TEST_F(DeepLinkTest, AnArticleNobodyHasShowsTheAlertAndLeavesHomeUsable) {
         bool online;
         std::string url;
         const char* logged;
+        std::string said;  // what the alert's message holds
+        std::optional<sampleserver::RouteKnob> knob = std::nullopt;
     };
     const std::vector<Case> cases = {
-        {"online", true, articleUrl("101", "999999"), "PUSH: Article: Not Found in server"},
-        {"offline", false, articleUrl("101", "999999"), "PUSH:NO Internet:to download article"},
+        {"online", true, articleUrl("101", "999999"), "PUSH: Article: Not Found in server", "The linked article: "},
+        // The server's report is no article: the failure is told at once, naming it.
+        {"an error object for the article", true, articleUrl("101", "999998"), "PUSH: Article: Not Found in server",
+         "The linked article: the server answered with an error object.",
+         sampleserver::RouteKnob{.path = "/6.0/getjson/article/*", .body = R"({"error":"no such article"})"}},
+        {"offline", false, articleUrl("101", "999999"), "PUSH:NO Internet:to download article", ZVLocalizedString("Unable_to_download")},
         {"custom content nobody has", true, articleUrl() + "?customContentId=nothing-here",
-         "PUSH: Custom Content: Not Found in server"},
+         "PUSH: Custom Content: Not Found in server", ZVLocalizedString("Unable_to_download")},
         {"custom content offline", false, articleUrl() + "?customContentId=nothing-here",
-         "PUSH:NO Internet:to download custom content"},
+         "PUSH:NO Internet:to download custom content", ZVLocalizedString("Unable_to_download")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const bool online = c.online;
         platform::Reachability::setForcedStatus(online ? platform::ReachableViaWiFiNetwork : platform::NotReachable);
+        server->clearRouteKnobs();
+        if (c.knob) server->addRouteKnob(*c.knob);
         log.clear();
         EXPECT_TRUE(open(c.url));
         runUntil([] { return !platform::AlertView::visibleAlerts().empty(); }, 20);
         settle();
         const auto alerts = platform::AlertView::visibleAlerts();
         ASSERT_EQ(alerts.size(), 1u) << lastLines(log);
-        EXPECT_EQ(alerts[0]->message(), ZVLocalizedString("Unable_to_download"));
+        EXPECT_NE(alerts[0]->message().find(c.said), std::string::npos) << alerts[0]->message();
         EXPECT_TRUE(log.contains(c.logged)) << lastLines(log);
         expectHomeUsable();
         alerts[0]->dismissWithClickedButtonIndex(0, false);

@@ -154,6 +154,33 @@ TEST_F(PushTest, RegistrationReachesThePushServerWithAndWithoutTheLocation) {
     EXPECT_TRUE(log.contains("Registering device with Zelvo server for sending push notifications"));
 }
 
+// A push server that fails, or answers that it failed, leaves the device not registered, and the
+// log says so with the cause (never "Registered").
+TEST_F(PushTest, ARegistrationThePushServerRefusedIsNotLoggedAsRegistered) {
+    const std::string path = platform::Url(ZVEndpoints::current().pushRegistration("t", "d", std::nullopt)).path();
+    const std::string registrations = path.substr(0, path.find("register/") + 9) + "*";
+    const struct {
+        const char* what;
+        sampleserver::RouteKnob knob;
+        const char* cause;
+    } cases[] = {
+        {"500", {.path = registrations, .status = 500}, "HTTP status 500"},
+        {"an error object", {.path = registrations, .body = R"({"error":"no such app"})"}, "an error object"},
+        {"a page", {.path = registrations, .body = "<html><body>Maintenance</body></html>", .contentType = "text/html"},
+         "an HTML page"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        server->addRouteKnob(c.knob);
+        platform::LogCapture caseLog;
+        shell().registerForPushNotifications();
+        ASSERT_TRUE(waitFor([&] { return caseLog.contains("Not registered with zelvo apn server"); }));
+        EXPECT_TRUE(caseLog.contains(c.cause));
+        EXPECT_FALSE(caseLog.contains("Registered with zelvo apn server"));
+        server->clearRouteKnobs();
+    }
+}
+
 TEST_F(PushTest, TheTokenIsKeptForTheInstallAndNewForAnother) {
     const auto first = transport().deviceToken();
     ASSERT_TRUE(first);

@@ -202,6 +202,44 @@ TEST_F(GalleryWindowTest, TheCaptionPanelWearsTheFilesColoursAndCollapsesToItsSt
               ZVUtilities::screenSizeWithoutStatusBar().height - DefaultPhotoViewerCustomizationController::kCaptionStripHeight);
 }
 
+// A caption from the server holding a script and a picture with an error handler: the caption
+// panel shows it as text, and nothing of it reaches the server.
+TEST_F(GalleryWindowTest, ACaptionsScriptAndPictureShowAsTextAndAskNothingOfTheServer) {
+    viewtest::FakePointer pointer;
+    if (!pointer.usable()) GTEST_SKIP() << "no X server with the XTEST extension";
+    auto* article = openFirstArticle(pointer);
+    ASSERT_NE(article, nullptr);
+    // (The script's tags are split in the page's script only so that no reader of this source
+    // takes them for tags.)
+    std::string setCaption =
+        R"JS(oTmpl.photoCaptions[0] = '<img src="PROBE.png" onerror="location=\'PROBE-onerror\'"><scr' + 'ipt>fetch(\'PROBE-script\')</scr' + 'ipt>Fog on the pier';)JS";
+    for (size_t at; (at = setCaption.find("PROBE")) != std::string::npos;)
+        setCaption.replace(at, 5, server->rootURL() + "/caption-probe");
+    script(setCaption +
+           "document.getElementById('photos-link').href = oTmpl.galleryURL([1, 2, 3], 'Harbour photos') +"
+           " '&defaultShowCaption=true'");
+    ASSERT_TRUE(clickInArticleWhenSettled(pointer, "#photos-link"));
+    ASSERT_TRUE(spinUntil([&] { return gallery() != nullptr; }, 30)) << "the gallery did not open";
+    ALThumbsViewController* g = gallery();
+    auto* viewer = dynamic_cast<DefaultPhotoViewerCustomizationController*>(g->customClassInstance().get());
+    ASSERT_NE(viewer, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return viewer->captionWebView != nullptr; }, 10));
+    std::string shown;
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            shown = viewer->captionWebView->stringByEvaluatingJavaScript("document.body ? document.body.innerText : ''");
+            return shown.find("Fog on the pier") != std::string::npos;
+        },
+        20))
+        << shown;
+    EXPECT_NE(shown.find("<img src="), std::string::npos) << shown;
+    EXPECT_NE(shown.find("<script>fetch("), std::string::npos) << shown;
+    ASSERT_TRUE(spinUntil([&] { return g->centerPhotoView() && g->centerPhotoView()->isLoaded(); }, 30)) << "photo 1 never showed";
+    ASSERT_TRUE(pictureOfWindow("gallery-window-caption-as-text.png", [](const viewtest::Picture&) { return true; }));
+    for (const auto& request : server->requests())
+        EXPECT_EQ(request.path.find("caption-probe"), std::string::npos) << request.path;
+}
+
 // A gallery opened without sharing: the publication's bar is see-through, so the gallery's own
 // close button shows at the top right and closes it; the arrow keys and End turn its photos and
 // Escape closes it too.

@@ -149,6 +149,18 @@ TEST_F(HostileDownloads, ALaunchThatCannotGoOnSaysWhyAtOnce) {
          7, "Sign-in refused"},
         {"a refused connection", "http://127.0.0.1:" + std::to_string(closedPort()) + "/6.0/", std::nullopt, 5,
          "server unreachable"},
+        {"a cache status answered 500", server_->domainURL(),
+         HostileRoute{"/6.0/cache/cacheStatus/" + zvtest::samplePublication().netId, Misbehaviour::Text, "{}",
+                      "application/json", 500},
+         7, "The cache status: HTTP status 500."},
+        {"a cache status answered with an error object", server_->domainURL(),
+         HostileRoute{"/6.0/cache/cacheStatus/" + zvtest::samplePublication().netId, Misbehaviour::Text,
+                      R"({"error":"no such publication"})", "application/json"},
+         7, "The cache status: the server answered with an error object."},
+        {"content answered 500", server_->domainURL(),
+         HostileRoute{"/6.0/getjson/jsonObject/" + zvtest::samplePublication().netId + "*", Misbehaviour::Text, "{}",
+                      "application/json", 500},
+         7, "The content: HTTP status 500."},
     };
     int index = 0;
     for (const auto& c : cases) {

@@ -105,7 +105,7 @@ std::string caseName(const ::testing::TestParamInfo<Case>& info) { return info.p
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 // A first launch has nothing to fall back on: a route it cannot do without holds it until its
-// time limit, except the settings, whose failure is an alert at once. A launch from the cache
+// time limit, unless it answered something the launch refuses: that failure is an alert at once. A launch from the cache
 // starts from it; one still waiting for the settings or the status may meet its time limit first.
 // The content's and the templates' bounds (128 and 32 MiB) may take a busy machine longer to
 // reach than the time limit: whether those are refused for their size is the transfer tests' to
@@ -113,12 +113,12 @@ void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 // are refused here.
 const std::vector<Case> kCases = {
     {"EndlessSettings", "settings", Misbehaviour::Endless, {}, false, Alert | RefusedForSize, HomePage | RefusedForSize},
-    {"EndlessCacheStatus", "cache status", Misbehaviour::Endless, {}, false, TimeLimit | RefusedForSize,
+    {"EndlessCacheStatus", "cache status", Misbehaviour::Endless, {}, false, Alert | TimeLimit | RefusedForSize,
      HomePage | RefusedForSize},
-    {"EndlessContent", "content", Misbehaviour::Endless},
+    {"EndlessContent", "content", Misbehaviour::Endless, {}, false, Alert | TimeLimit},
     {"GzipBombSettings", "settings", Misbehaviour::GzipBomb, {}, false, Alert | RefusedForSize, HomePage | RefusedForSize},
     {"GzipBombTemplates", "all templates", Misbehaviour::GzipBomb},
-    {"GzipBombContent", "content", Misbehaviour::GzipBomb},
+    {"GzipBombContent", "content", Misbehaviour::GzipBomb, {}, false, Alert | TimeLimit},
     {"TrickleSettings", "settings", Misbehaviour::Trickle, {}, false, TimeLimit, HomePage | TimeLimit},
     {"TrickleCacheStatus", "cache status", Misbehaviour::Trickle, {}, false, TimeLimit, HomePage | TimeLimit},
     {"TrickleContent", "content", Misbehaviour::Trickle},
@@ -127,18 +127,20 @@ const std::vector<Case> kCases = {
     {"SilentSettings", "settings", Misbehaviour::Silence, {}, false, TimeLimit, HomePage | TimeLimit},
     {"SilentCacheStatus", "cache status", Misbehaviour::Silence, {}, false, TimeLimit, HomePage | TimeLimit},
     {"DeepArraysSettings", "settings", Misbehaviour::Text, [] { return nested("[", "1", "]", 100000); }, false, Alert},
+    // A status or content that does not read is refused as it comes: a first launch says so at once.
     {"DeepObjectsCacheStatus", "cache status", Misbehaviour::Text,
-     [] { return nested("{\"a\":", "1", "}", 100000); }},
-    {"DeepArraysContent", "content", Misbehaviour::Text, [] { return nested("[", "1", "]", 100000); }},
+     [] { return nested("{\"a\":", "1", "}", 100000); }, false, Alert},
+    {"DeepArraysContent", "content", Misbehaviour::Text, [] { return nested("[", "1", "]", 100000); }, false, Alert},
     // A templates list that does not read is refused as it comes: the launch says so at once.
     {"DeepObjectsTemplates", "all templates", Misbehaviour::Text, [] { return nested("{\"a\":", "1", "}", 100000); },
      false, Alert},
     // Taking 200,000 settings may keep a busy machine's first launch from its home page until
     // its time limit.
     {"ManyKeysSettings", "settings", Misbehaviour::Text, [] { return manyKeys(200000); }, true, HomePage | TimeLimit},
-    {"ManyKeysContent", "content", Misbehaviour::Text, [] { return manyKeys(200000); }, true},
+    {"ManyKeysContent", "content", Misbehaviour::Text, [] { return manyKeys(200000); }, true, Alert | TimeLimit},
     {"HugeNumberSettings", "settings", Misbehaviour::Text, settingsWithHugeNumber, false, Alert},
-    {"HugeNumberCacheStatus", "cache status", Misbehaviour::Text, [] { return std::string("{\"cache\":[1e400]}"); }},
+    {"HugeNumberCacheStatus", "cache status", Misbehaviour::Text, [] { return std::string("{\"cache\":[1e400]}"); },
+     false, Alert | TimeLimit},
     {"MessageTableOfNulKeys", "message table", Misbehaviour::Text,
      [] { return std::string("{\"iOSLabels\":{\"Try\\u0000Again\":\"x\\u0000y\"}}"); }, true, HomePage},
 };

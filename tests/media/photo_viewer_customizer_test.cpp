@@ -23,7 +23,9 @@
 #include "platform/ui/Label.h"
 #include "screens/ZVScreenFactory.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -460,6 +462,42 @@ TEST_F(PhotoViewerCustomizerTest, TheCaptionShowsAsHTMLAndItsWebViewLoadsNothing
     EXPECT_EQ(viewer->captionWebView->pageHTML(), "<p class=\"caption\">Fog</p>");
     EXPECT_EQ(web->delegate(), nullptr);
     EXPECT_EQ(web->superview(), nullptr);
+}
+
+// Captions are the server's text: formatting shows, a script or a picture in one shows as text,
+// in the built-in page and in the page's caption template alike.
+TEST_F(PhotoViewerCustomizerTest, ACaptionsScriptOrPictureShowsAsTextAndNothingOfItRuns) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"<script>fetch('http://127.0.0.1:9/caption')</script>Fog", "&lt;script&gt;fetch('http://127.0.0.1:9/caption')&lt;/script&gt;Fog"},
+        {"<img src=\"http://127.0.0.1:9/p.png\" onerror=\"location='http://127.0.0.1:9/'\">",
+         "&lt;img src=\"http://127.0.0.1:9/p.png\" onerror=\"location='http://127.0.0.1:9/'\"&gt;"},
+        {"<b onclick=\"x()\">Fog</b> at dawn", "<b>Fog</b> at dawn"},
+    };
+    std::vector<std::string> captions;
+    for (const auto& c : cases) captions.push_back(c.first);
+    for (const std::optional<std::string>& page : {std::optional<std::string>(), std::optional<std::string>("<p class=\"caption\">{{@1}}</p>")}) {
+        SCOPED_TRACE(page ? "the page's template" : "the built-in page");
+        gallery = ZVScreenFactory::galleryScreen(photos(int(cases.size()), true, captions));
+        gallery->needToShowTopToolbar = true;
+        gallery->captionHtml = page;
+        nav->pushViewController(gallery, false);
+        settle();
+        for (size_t n = 0; n < cases.size(); ++n) {
+            if (n > 0) next();
+            ASSERT_NE(customizer().captionWebView, nullptr);
+            const std::string html = customizer().captionWebView->pageHTML();
+            EXPECT_NE(html.find(cases[n].second), std::string::npos) << html;
+            std::string lower = html;
+            std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+            for (const char* danger : {"<script", "<img", "onclick="})
+                EXPECT_EQ(lower.find(danger), std::string::npos) << danger << " in " << html;
+            if (page) {
+                EXPECT_TRUE(html.starts_with("<p class=\"caption\">")) << html;
+            }
+        }
+        nav->popViewControllerAnimated(false);
+        settle();
+    }
 }
 
 // ---- the related page -----------------------------------------------------------------------------

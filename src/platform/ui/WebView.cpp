@@ -271,6 +271,14 @@ bool WebView::decidePolicy(const UrlRequest& asked, NavigationType type, bool is
     r.mainFrame = isMainFrame;
 
     const bool fromProgram = isMainFrame && pendingProgramLoad_ && *pendingProgramLoad_ == request.url;
+    if (!fromProgram && asked.url.absoluteString().size() > kMaxCommandLength && namesBridge(asked.url.absoluteString())) {
+        r.allowed = false;
+        r.refusal = "too long";
+        record(std::move(r));
+        ZVLog("[WEBVIEW] bridge command refused: %zu bytes, more than a command may be", asked.url.absoluteString().size());
+        reportUnreadableCommand(asked.url.absoluteString(), isMainFrame);
+        return false;
+    }
     if (request.url.absoluteString().empty() || !request.url.isValid()) {
         r.allowed = false;
         r.refusal = "empty URL";

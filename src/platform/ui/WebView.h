@@ -175,6 +175,9 @@ public:
     // "http://appsurl/…" (host compared without regard to case and to a trailing dot, http or
     // https).
     static bool isBridgeUrl(const Url& url);
+    // Longer commands from a page are refused (a page has no reason to send them) and reported
+    // as unreadable, so that the page, or else the reader, hears of it.
+    static constexpr size_t kMaxCommandLength = 256 * 1024;
     // Whether a text that is no URL still names the bridge's host the way a URL would (scheme
     // "http" or "https", host "appsurl" after any user part, before any port).
     static bool namesBridge(std::string_view text);

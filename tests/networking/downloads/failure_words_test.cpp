@@ -37,6 +37,24 @@ TEST(FailureWords, EachFailureNamesItsOwnCause) {
          "cut short"},
         {"push registration 500", {ZVDownloadKind::PushRegistration, std::nullopt, 500}, "ServerFailedTitle",
          "serverError", "push registration"},
+        {"cache status 500", {ZVDownloadKind::CacheStatus, std::nullopt, 500}, "ServerFailedTitle", "serverError",
+         "The cache status: HTTP status 500."},
+        {"cache status as an error object", {ZVDownloadKind::CacheStatus, std::nullopt, 200, ZVRefusal::ErrorObject},
+         "PARSE_ERROR", "invalidAnswer", "The cache status: the server answered with an error object."},
+        {"content 500", {ZVDownloadKind::Content, std::nullopt, 500}, "ServerFailedTitle", "serverError", "The content: "},
+        {"a review that timed out", {ZVDownloadKind::Reviews, transport(platform::URLErrorTimedOut)}, "SlowNWErrorTitle",
+         "timedOut", "The reviews: the server did not answer in time."},
+        {"a locked PDF", {ZVDownloadKind::Document, std::nullopt, 200, ZVRefusal::Locked}, "DocumentLockedTitle", "locked",
+         "locked with a password"},
+        {"a damaged PDF", {ZVDownloadKind::Document, std::nullopt, 200, ZVRefusal::Damaged}, "DocumentDamagedTitle",
+         "damaged", "damaged"},
+        {"a linked article as an error object", {ZVDownloadKind::DeepLinkArticle, std::nullopt, 200, ZVRefusal::ErrorObject},
+         "PARSE_ERROR", "invalidAnswer", "The linked article: the server answered with an error object."},
+        {"an answer the caller found wanting", {ZVDownloadKind::Content, std::nullopt, 200}, "PARSE_ERROR", "invalidAnswer",
+         "not what was asked for"},
+        {"a sign-in the server dropped", {ZVDownloadKind::Content, transport(platform::URLErrorNetworkConnectionLost),
+                                          0, ZVRefusal::None, false, "sign-in"},
+         "LaunchNoConnectionTitle", "connectionFailed", "The sign-in: "},
     };
     for (const auto& c : cases) {
         const auto words = ZVFailureWords::wordsFor(c.failure);
@@ -60,6 +78,26 @@ TEST(FailureWords, AServerThatAnsweredIsNeverASlowConnectionOrAWrongAddress) {
             EXPECT_NE(words.detail.find(row.name), std::string::npos) << words.detail;
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Known at once: the server answered. A failed transfer (a time-out, a lost connection, an
+// offline device, a cancelled request) keeps the slow-network and no-connection paths.
+TEST(FailureWords, OnlyAnAnswerIsKnownAtOnce) {
+    const std::pair<ZVFailure, bool> cases[] = {
+        {{ZVDownloadKind::CacheStatus, std::nullopt, 500}, true},
+        {{ZVDownloadKind::CacheStatus, std::nullopt, 200, ZVRefusal::ErrorObject}, true},
+        {{ZVDownloadKind::Content, transport(platform::URLErrorNetworkConnectionLost)}, false},
+        {{ZVDownloadKind::Content, transport(platform::URLErrorTimedOut)}, false},
+        {{ZVDownloadKind::Content, transport(platform::URLErrorNotConnectedToInternet)}, false},
+        {{ZVDownloadKind::Content, transport(platform::URLErrorCancelled)}, false},
+        {{ZVDownloadKind::Content, std::nullopt, 0, ZVRefusal::None, true}, false},
+    };
+    for (const auto& [failure, atOnce] : cases)
+        EXPECT_EQ(ZVFailureWords::knownAtOnce(failure), atOnce) << ZVFailureWords::wordsFor(failure).detail;
 }
 
 }  // namespace

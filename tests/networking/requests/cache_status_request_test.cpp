@@ -67,44 +67,67 @@ TEST_F(CacheStatusRequestTest, PostsWithTheDeviceIdHeaderPerDeviceKindAndStoresT
 
 // Whatever comes back instead of a cache status, the stored one stays and the failure shows.
 TEST_F(CacheStatusRequestTest, BadAnswersKeepTheStoredStatusAndTakeTheFailurePath) {
+    const std::string path = "/6.0/cache/cacheStatus/40374";
+    struct Case {
+        const char* name;
+        RouteKnob knob;
+        const char* firstLaunchSays;  // "" for the network-error path
+    };
+    const Case cases[] = {
+        {"500", {.path = path, .status = 500, .body = "{\"cache\":[]}"}, "launchFailed ServerFailedTitle"},
+        {"404 HTML page", {.path = path, .status = 404, .body = "<html>gone</html>", .contentType = "text/html"},
+         "launchFailed ServerMissingTitle"},
+        {"empty body", {.path = path, .body = ""}, "launchFailed PARSE_ERROR"},
+        {"malformed JSON", {.path = path, .body = "{\"cache\": [ {"}, "launchFailed PARSE_ERROR"},
+        {"object without cache", {.path = path, .body = "{\"home\":\"x\"}"}, "launchFailed PARSE_ERROR"},
+        {"error object", {.path = path, .body = "{\"error\":\"no such publication\"}"}, "launchFailed PARSE_ERROR"},
+        {"stall past the time-out", {.path = path, .delayMs = 3000}, ""},  // the default time-out is 2 s
+        {"dropped connection", {.path = path, .drop = true}, ""},
+    };
+    // A first launch, with no status kept, whose server answered at once is told so at once, in
+    // words naming the failure; a time-out or a dropped connection are left to the slow-network path.
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " (a first launch)");
+        if (!*c.firstLaunchSays) continue;  // the same path as below
+        server->clearRouteKnobs();
+        server->addRouteKnob(c.knob);
+        shell.calls.clear();
+        EXPECT_FALSE(facade().requestCacheStatus());
+        EXPECT_EQ(stored("new_timeStamp"), "");
+        EXPECT_EQ(shell.calls, std::vector<std::string>{c.firstLaunchSays});
+    }
+    server->clearRouteKnobs();
+
+    // With a status kept, and in a refresh of a launched app, the stored status stays and the
+    // network-error path follows.
     ASSERT_TRUE(facade().requestCacheStatus());
     ASSERT_TRUE(facade().requestCacheStatus());  // old and new stamps both in place
     const std::string newStamp = stored("new_timeStamp"), oldStamp = stored("old_timeStamp");
     const Json status = ZVDataSourceManager::sharedInstance().cacheStatus();
     const Json lastRefresh = *defaults().objectForKey("ZLLastRefreshDateTime");
+    for (const bool launched : {false, true}) {
+        delegate().setIsViewAddedToWindow(launched);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (launched ? " (a refresh)" : " (a launch with a kept status)"));
+            if (launched && c.knob.delayMs) continue;  // the same path as a launch's, seen above
+            server->clearRouteKnobs();
+            server->addRouteKnob(c.knob);
+            shell.calls.clear();
+            delegate().setIsTimeStampFetchFailed(false);
+            platform::LogCapture log;
 
-    const std::string path = "/6.0/cache/cacheStatus/40374";
-    struct Case {
-        const char* name;
-        RouteKnob knob;
-    };
-    const Case cases[] = {
-        {"500", {.path = path, .status = 500, .body = "{\"cache\":[]}"}},
-        {"404 HTML page", {.path = path, .status = 404, .body = "<html>gone</html>", .contentType = "text/html"}},
-        {"empty body", {.path = path, .body = ""}},
-        {"malformed JSON", {.path = path, .body = "{\"cache\": [ {"}},
-        {"object without cache", {.path = path, .body = "{\"home\":\"x\"}"}},
-        {"stall past the time-out", {.path = path, .delayMs = 3000}},  // the default time-out is 2 s
-        {"dropped connection", {.path = path, .drop = true}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        server->clearRouteKnobs();
-        server->addRouteKnob(c.knob);
-        shell.calls.clear();
-        delegate().setIsTimeStampFetchFailed(false);
-        platform::LogCapture log;
+            EXPECT_FALSE(facade().requestCacheStatus());
 
-        EXPECT_FALSE(facade().requestCacheStatus());
-
-        EXPECT_EQ(stored("new_timeStamp"), newStamp);
-        EXPECT_EQ(stored("old_timeStamp"), oldStamp);
-        EXPECT_EQ(ZVDataSourceManager::sharedInstance().cacheStatus(), status);
-        EXPECT_EQ(*defaults().objectForKey("ZLLastRefreshDateTime"), lastRefresh);
-        EXPECT_TRUE(log.contains("[NETWORK_STATE] CacheStatus failed for URL - " + statusURL()));
-        EXPECT_TRUE(delegate().isTimeStampFetchFailed());
-        EXPECT_EQ(shell.calls, std::vector<std::string>{"displayNetWorkErrorOnCleanRefresh"});
+            EXPECT_EQ(stored("new_timeStamp"), newStamp);
+            EXPECT_EQ(stored("old_timeStamp"), oldStamp);
+            EXPECT_EQ(ZVDataSourceManager::sharedInstance().cacheStatus(), status);
+            EXPECT_EQ(*defaults().objectForKey("ZLLastRefreshDateTime"), lastRefresh);
+            EXPECT_TRUE(log.contains("[NETWORK_STATE] CacheStatus failed for URL - " + statusURL()));
+            EXPECT_TRUE(delegate().isTimeStampFetchFailed());
+            EXPECT_EQ(shell.calls, std::vector<std::string>{"displayNetWorkErrorOnCleanRefresh"});
+        }
     }
+    delegate().setIsViewAddedToWindow(false);
 }
 
 TEST_F(CacheStatusRequestTest, SignInAnswersShowOnlyPlatformSignInPagesAndStoreNothing) {

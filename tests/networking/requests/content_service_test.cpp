@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <mutex>
+
 #include <httplib.h>
 
 #include "RequestsEnvironment.h"
@@ -89,7 +92,19 @@ TEST_F(ContentServiceTest, TheOwnerIsTheSignedInUserElseTheDevice) {
 }
 
 TEST_F(ContentServiceTest, OnlyA200WithJsonIsAnAnswer) {
-    nettest::HttpServer api([](httplib::Server& s, nettest::HttpServer&) {
+    std::mutex held;
+    std::condition_variable released;
+    bool release = false;
+    nettest::HttpServer api([&](httplib::Server& s, nettest::HttpServer&) {
+        // Answers only once the test is over: the request times out first.
+        s.Get("/silent", [&](const httplib::Request&, httplib::Response& res) {
+            std::unique_lock<std::mutex> lock(held);
+            released.wait(lock, [&] { return release; });
+            res.set_content(R"({"success":"1"})", "application/json");
+        });
+        s.Get("/reported", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content(R"({"success":"0","message":"no such review"})", "application/json");
+        });
         s.Get("/json", [](const httplib::Request&, httplib::Response& res) { res.set_content(R"({"success":"1"})", "application/json"); });
         s.Get("/list", [](const httplib::Request&, httplib::Response& res) { res.set_content("[1,2]", "application/json"); });
         s.Get("/html", [](const httplib::Request&, httplib::Response& res) { res.set_content("<html>oops</html>", "text/html"); });
@@ -104,14 +119,33 @@ TEST_F(ContentServiceTest, OnlyA200WithJsonIsAnAnswer) {
             res.set_content(R"({"success":"1"})", "application/json");
         });
     });
+    // Another status or an empty body have the fixed reason; every other failure is named.
     const Json failure = {{"success", "0"}, {"reason", "recived wrong status code or empty response"}};
+    const Json page = {{"success", "0"}, {"reason", "The content: the server answered with an HTML page."}};
     const std::pair<const char*, Json> cases[] = {
-        {"/json", Json{{"success", "1"}}}, {"/list", Json::array({1, 2})}, {"/html", failure}, {"/empty", failure},
+        {"/json", Json{{"success", "1"}}}, {"/list", Json::array({1, 2})}, {"/html", page}, {"/empty", failure},
         {"/nocontent", failure},           {"/created", failure},          {"/error", failure},
+        {"/reported", Json{{"success", "0"}, {"message", "no such review"}}},
     };
     for (const auto& [path, expected] : cases)
         EXPECT_EQ(ZLContentDowloader::getSyncServerResp(platform::UrlRequest::withString(api.url(path))), expected) << path;
-    EXPECT_EQ(ZLContentDowloader::getSyncServerResp(platform::UrlRequest::withString("http://127.0.0.1:1/x")), failure);
+    EXPECT_EQ(ZLContentDowloader::getSyncServerResp(platform::UrlRequest::withString(api.url("/html")), ZVDownloadKind::Reviews),
+              (Json{{"success", "0"}, {"reason", "The reviews: the server answered with an HTML page."}}));
+
+    const Json refused = ZLContentDowloader::getSyncServerResp(platform::UrlRequest::withString("http://127.0.0.1:1/x"));
+    EXPECT_EQ(refused["success"], "0");
+    EXPECT_NE(platform::textForKey(refused, "reason").find("The content: "), std::string::npos) << refused;
+
+    // A review that timed out says so, not "wrong status code".
+    platform::UrlRequest slow = platform::UrlRequest::withString(api.url("/silent"));
+    slow.timeoutInterval = 0.3;
+    const Json timedOut = ZLContentDowloader::getSyncServerResp(slow, ZVDownloadKind::Reviews);
+    EXPECT_EQ(timedOut, (Json{{"success", "0"}, {"reason", "The reviews: the server did not answer in time."}}));
+    {
+        std::lock_guard<std::mutex> lock(held);
+        release = true;
+    }
+    released.notify_all();
 }
 
 TEST_F(ContentServiceTest, PollingTicksOnlineEveryIntervalAndStartsOnceAgainInTheForeground) {

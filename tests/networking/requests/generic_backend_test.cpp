@@ -229,11 +229,13 @@ TEST_F(GenericBackendTest, TheTransportAnswersJsonOrTheFailureDictionary) {
     EXPECT_FALSE(log.contains("private-data"));
     EXPECT_TRUE(log.contains("server Resp="));
 
+    // Another status or an empty body have the fixed reason; anything else is named.
     const Json wrong = {{"success", "0"}, {"error", "recived wrong status code or empty response"}};
-    for (const char* path : {"/text", "/error", "/empty"})
+    const Json page = {{"success", "0"}, {"error", "The content: the server answered with an HTML page."}};
+    for (const auto& [path, expected] : {std::pair<const char*, Json>{"/text", page}, {"/error", wrong}, {"/empty", wrong}})
         EXPECT_EQ(GenericNWHandler::getSyncServerResp(GenericNWHandler::formServerRequest(
                       platform::UrlRequest::withString(api.url(path)), mapping)),
-                  wrong)
+                  expected)
             << path;
 
     platform::UrlRequest refused = platform::UrlRequest::withString("http://127.0.0.1:1/json");

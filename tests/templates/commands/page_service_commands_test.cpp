@@ -240,6 +240,28 @@ TEST_F(CommandsTest, ACommandThatCannotBeReadIsAnsweredWithItsFailure) {
     EXPECT_TRUE(scripts(*screen->page).empty());
 }
 
+// A command longer than a page may send (a gallery of thousands of photos) opens nothing: a page
+// that named a callback hears of it, and without one the reader is told.
+TEST_F(CommandsTest, ACommandTooLongIsRefusedAndSomeoneIsTold) {
+    std::string list;
+    for (int n = 0; list.size() <= platform::WebView::kMaxCommandLength; ++n)
+        list += "http%3A%2F%2Fexample.org%2Fphotos%2F" + std::to_string(n) + ".jpg%23%231600*1200%23%23";
+    const std::string gallery = "http://appsurl/imageviewer?list=" + list;
+    const auto galleries = [&] { return screen->galleryController.lock() != nullptr; };
+
+    screen->page->clearHistory();
+    EXPECT_FALSE(send(gallery + "&callback=opened"));
+    loop->drain();
+    EXPECT_EQ(scripts(*screen->page), (std::vector<std::string>{R"(oTmpl.opened({"success":false,"reason":"UnreadableCommand"}))"}));
+    EXPECT_TRUE(AlertView::visibleAlerts().empty());
+
+    EXPECT_FALSE(send(gallery));
+    loop->drain();
+    ASSERT_EQ(AlertView::visibleAlerts().size(), 1u);
+    EXPECT_EQ(AlertView::visibleAlerts().front()->title(), ZVLocalizedString("CommandTooLongTitle"));
+    EXPECT_FALSE(galleries());
+}
+
 class StoreLinkTest : public CommandsTest {
 protected:
     void SetUp() override {
