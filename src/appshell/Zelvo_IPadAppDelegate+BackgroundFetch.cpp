@@ -71,6 +71,8 @@ bool holdsAFile(const std::string& folder) {
 // what it fetched joins the live resources, file by file, beside those that stay. The restart
 // that follows caches the new design's resources as a launch does.
 void applyStagedDesign(Zelvo_IPadAppDelegate& app) {
+    // Its downloads stop before they store anything (they would write into the staging tree).
+    ZVDataSource::sharedInstance().cleanUpTemplateAttribute();
     app.resetAllQuollTemplateCachingFlags();
     const std::string resources = ZVCache::sharedCache().getRootPath() + "/" + ZVCache::kResourceFolderName;
     const fs::path live = liveOf(resources);

@@ -50,9 +50,10 @@ std::string writablePlace(const std::string& livePath) {
 }
 
 bool presentAt(const std::string& livePath) {
-    if (platform::isRegularFile(livePath)) return true;
-    const auto staged = ZVCache::sharedCache().stagedResourcePath(livePath);
-    return staged && platform::isRegularFile(*staged);
+    // While a new design's resources are staged, only a staged copy counts: the update replaces
+    // the live files by the staged ones, so a live copy alone would be gone once it finishes.
+    if (const auto staged = ZVCache::sharedCache().stagedResourcePath(livePath)) return platform::isRegularFile(*staged);
+    return platform::isRegularFile(livePath);
 }
 
 // Moves every file below `from` to the same place below `to`, replacing what is there.

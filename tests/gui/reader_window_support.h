@@ -95,13 +95,15 @@ protected:
     }
 
     // The sample publication launched in the window as far as its home page (its outside links
-    // pointing at `outsideRoot` when given): the home screen, or nullptr when the launch did not
-    // get there.
-    ZVViewController* launchSampleToHome(const std::string& outsideRoot = "") {
+    // pointing at `outsideRoot` when given), on a tablet unless `device` says otherwise: the home
+    // screen, or nullptr when the launch did not get there.
+    ZVViewController* launchSampleToHome(const std::string& outsideRoot = "",
+                                         platform::DeviceKind device = platform::DeviceKind::Tablet) {
         startServer();
         if (!outsideRoot.empty()) server->setOutsideRoot(outsideRoot);
         makeBundle();
         newWindowedProcess();
+        platform::Application::shared().setDeviceKind(device);
         launchInWindow();
         if (HasFatalFailure() || !waitForHomePage()) return nullptr;
         return topScreen();

@@ -31,6 +31,21 @@ protected:
         return platform::AlertView::topAlert();
     }
 
+    // The sample on `device`, a new design announced, the home page's Refresh clicked: the prompt,
+    // then its Install (pictured as `picture`).
+    void refreshAndInstall(platform::DeviceKind device, const std::string& picture) {
+        ASSERT_TRUE(launchSampleToHome("", device));
+        ASSERT_TRUE(server->bumpEdition(0));
+        pageValue("document.getElementById('refresh-link').click(); 'clicked'");
+        ASSERT_TRUE(spinUntil([] { return ZLUserDrivenDesignUpdater::shared().versionUpdateDailogDisplayed(); }, 20))
+            << "the page's Refresh did not offer the new design";
+        auto prompt = platform::AlertView::topAlert();
+        ASSERT_TRUE(prompt);
+        EXPECT_EQ(prompt->title(), "A new look");
+        EXPECT_NE(host_->alertPresenter().dialogFor(*prompt), nullptr) << "the prompt is a dialog over the window";
+        installFrom(*prompt, picture);
+    }
+
     // The prompt's Install: the reader starts again on the new design, whose home page comes into
     // the window with its style sheet, its script and its pictures (pictured as `picture`).
     void installFrom(platform::AlertView& prompt, const std::string& picture) {
@@ -61,19 +76,15 @@ TEST_F(RefreshWindowTest, AnAcceptedDesignShowsItsHomePageStyled) {
     installFrom(*prompt, "design-installed-home.png");
 }
 
-// The page's own Refresh after the server announced a new design: the design is offered in a
-// dialog over the window, and its Install brings the new design's home page.
+// The page's own Refresh after the server announced a new design, on a tablet and on a phone: the
+// design is offered in a dialog over the window, and its Install brings the new design's home page.
 TEST_F(RefreshWindowTest, ANewDesignIsOfferedByThePagesRefreshAndInstalled) {
-    ASSERT_TRUE(launchSampleToHome());
-    ASSERT_TRUE(server->bumpEdition(0));
-    pageValue("document.getElementById('refresh-link').click(); 'clicked'");
-    ASSERT_TRUE(spinUntil([] { return ZLUserDrivenDesignUpdater::shared().versionUpdateDailogDisplayed(); }, 20))
-        << "the page's Refresh did not offer the new design";
-    auto prompt = platform::AlertView::topAlert();
-    ASSERT_TRUE(prompt);
-    EXPECT_EQ(prompt->title(), "A new look");
-    EXPECT_NE(host_->alertPresenter().dialogFor(*prompt), nullptr) << "the prompt is a dialog over the window";
-    installFrom(*prompt, "design-installed-from-refresh.png");
+    for (const auto device : {platform::DeviceKind::Tablet, platform::DeviceKind::Phone}) {
+        const bool phone = device == platform::DeviceKind::Phone;
+        SCOPED_TRACE(phone ? "phone" : "tablet");
+        refreshAndInstall(device, phone ? "design-installed-from-refresh-phone.png" : "design-installed-from-refresh.png");
+        if (HasFatalFailure()) return;
+    }
 }
 
 TEST_F(RefreshWindowTest, AfterACategoryChangedTheReturnShowsItsNewArticleOnTheHomePage) {

@@ -144,31 +144,49 @@ TEST_F(BackgroundFetchTest, WhatChangedDecidesThePartsAndTheReport) {
     }
 }
 
-// A new design fetched in the background and applied on the return: the home page runs on it, and
-// its style sheet, script and pictures are on disk as they were before, also with the server gone.
+// A new design fetched in the background and applied on the return, while the fetch's own caching
+// of the design's resources is still under way (its script comes late) and the restart's caching
+// begins late (its common resources come slowly): the fetch's caching ends with the apply (none of
+// its late answers lands anywhere), the design's resources stay on disk, and the home page runs on
+// the new design with them, also with the server gone.
 TEST_F(BackgroundFetchTest, ANewDesignAppliedFromTheBackgroundKeepsTheDesignsResources) {
     const std::string base = server->resourceURL() + "/40374/";
     const char* resources[] = {"css/gazette.css", "js/gazette.js", "images/masthead.png"};
     ASSERT_TRUE(runUntil([] { return defaults().boolForKey("appCache"); })) << "the first launch cached its design";
-    for (const char* resource : resources)
-        ASSERT_TRUE(URLCache::sharedURLCache()->cachedResponseForRequest(platform::UrlRequest::withString(base + resource)))
-            << resource;
+    // Every resource file the design has on disk (style sheets, scripts, pictures, the common
+    // bundle's files); none may be missing at any turn of the loop.
+    std::vector<std::string> files;
+    for (const auto& [path, bytes] : snapshot(liveRoot() + "/" + ZVCache::kResourceFolderName + "/40374")) files.push_back(path);
+    ASSERT_GE(files.size(), std::size(resources));
+    std::string missing;
+    const auto allOnDisk = [&] {
+        for (const auto& path : files)
+            if (!fs::exists(path)) missing = path;
+        return missing.empty();
+    };
     ASSERT_NO_FATAL_FAILURE(bump(4));
-    // The fetch's own caching of the design's resources is still under way when the design is
-    // applied: its script comes late.
     server->addRouteKnob({.path = "/resources_6.0.x/40374/js/gazette.js", .delayMs = 1500, .times = 1});
     platform::LogCapture log;
     ASSERT_EQ(fetchInBackground(), BackgroundFetchResult::NewData) << lastLines(log);
     EXPECT_EQ(platform::parseJson(delegate().bgFetchCallBackContent()).value_or(Json()).value("tab4", ""), "true");
+    server->addRouteKnob({.path = "/resources_6.0.x/40374/bundle/common.zip", .delayMs = 3000, .times = 1});
+    bool vanished = false;
+    const auto watching = [&](const std::function<bool()>& done) {
+        return [&, done] {
+            vanished = !allOnDisk() || vanished;
+            return done();
+        };
+    };
     defaults().removeObjectForKey("ZLLastRefreshDateTime");
     platform::Application::shared().enterForeground();
-    ASSERT_TRUE(runUntil([] { return !defaults().boolForKey("bgFetched"); })) << lastLines(log);
-    ASSERT_TRUE(runToHomePage()) << lastLines(log);
-    ASSERT_TRUE(runUntil([] { return defaults().boolForKey("appCache"); })) << "the new design's resources were not cached";
-    ASSERT_TRUE(runUntil([&] { return log.contains("caching request succeded for " + base + "js/gazette.js"); }))
-        << "the late script never came";
+    ASSERT_TRUE(runUntil(watching([] { return !defaults().boolForKey("bgFetched"); }))) << lastLines(log);
+    ASSERT_TRUE(runUntil(watching([this] { return delegate().isViewAddedToWindow(); }))) << lastLines(log);
+    ASSERT_TRUE(runUntil(watching([] { return defaults().boolForKey("appCache"); }))) << lastLines(log);
     settle();
     EXPECT_TRUE(log.contains("the background fetch is applied")) << lastLines(log);
+    EXPECT_FALSE(vanished || !allOnDisk()) << missing << " was deleted\n" << lastLines(log, 120);
+    // The fetch's caching ended with the apply: nothing of it wrote into the cache afterwards.
+    EXPECT_FALSE(fs::exists(stagingRoot())) << "a late answer of the fetch's caching wrote into the staging tree";
     server->stop();
     for (const char* resource : resources) {
         const auto answer = URLCache::sharedURLCache()->cachedResponseForRequest(platform::UrlRequest::withString(base + resource));

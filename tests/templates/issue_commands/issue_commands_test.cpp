@@ -5,6 +5,7 @@
 
 #include <httplib.h>
 
+#include <atomic>
 #include <chrono>
 
 #include "support/SamplePublication.h"
@@ -115,15 +116,14 @@ protected:
             });
         });
         // A body without a length that never ends, after a start that looks right.
-        for (const char* name : {"/endless.txt"}) {
-            raw->Get(name, [](const httplib::Request&, httplib::Response& res) {
-                res.set_chunked_content_provider("application/octet-stream", [](size_t offset, httplib::DataSink& sink) {
-                    static const std::string filler(256 * 1024, 'x');
-                    if (offset == 0) return sink.write("%PDF-1.4\n", 9);
-                    return sink.is_writable() && sink.write(filler.data(), filler.size());
-                });
+        raw->Get("/endless.txt", [this](const httplib::Request&, httplib::Response& res) {
+            res.set_chunked_content_provider("application/octet-stream", [this](size_t offset, httplib::DataSink& sink) {
+                static const std::string filler(256 * 1024, 'x');
+                if (offset == 0) return sink.write("%PDF-1.4\n", 9);
+                endlessBytesSent += static_cast<long long>(filler.size());
+                return sink.is_writable() && sink.write(filler.data(), filler.size());
             });
-        }
+        });
         rawPort = raw->bind_to_any_port("127.0.0.1");
         rawThread = std::thread([this] { raw->listen_after_bind(); });
     }
@@ -141,6 +141,7 @@ protected:
     std::unique_ptr<httplib::Server> raw;
     std::thread rawThread;
     int rawPort = 0;
+    std::atomic<long long> endlessBytesSent{0};
 };
 
 // ---- download ---------------------------------------------------------------------------------------
@@ -381,6 +382,8 @@ TEST_F(IssueCommandsTest, ASingleFileIsKeptOnlyWhenTheServerSendsItWhole) {
         }
         EXPECT_EQ(nav->view().viewWithTag(111), nullptr);
     }
+    // The endless body was stopped at the bound of a text (64 MiB), not at the transfer's 4 GiB.
+    EXPECT_LT(endlessBytesSent.load(), 80LL * 1024 * 1024);
     // A file already kept is answered at once, without asking the server.
     screen->page->clearHistory();
     raw->stop();
