@@ -58,9 +58,10 @@ double loadStretch() {
     return std::max(1.0, busy / cores);
 }
 // How long a run may take to end once asked. Unloaded it ends in 0.1-0.4 s; the bound is 2 s with
-// a second's margin for the test programs that run side by side (their windows and page engines
-// start in bursts that the load average reads late), stretched by the load.
-double endBound() { return (2.0 + 1.0) * loadStretch() + hostile::kSanitizerSeconds; }
+// two seconds' margin for the test programs that run side by side (their windows and page engines
+// start and end in bursts that the load average reads late: a window run of a full parallel test
+// run took 8.1 s to end where the load read 2.6 times the cores), stretched by the load.
+double endBound() { return (2.0 + 2.0) * loadStretch() + hostile::kSanitizerSeconds; }
 // How long a run may take to reach its moment: a window launch to its home page and the page's
 // ask takes 5-15 s unloaded.
 double momentBound() { return 60 * loadStretch() + 4 * hostile::kSanitizerSeconds; }
