@@ -51,6 +51,8 @@ public:
 // answers it (`respondsTo`); one that does not simply loses that feature.
 class PhotoViewerCustomizationInterface {
 public:
+    // The tag of the bars' control that closes the gallery.
+    static constexpr int kCloseButtonTag = 2001;
     enum class Operation {
         SetPhotoViewerDelegate,
         GetCustomViews,

@@ -168,6 +168,12 @@ void ALThumbsViewController::insertCustomPages() {
     imagePathArray = std::move(copy);
 }
 
+platform::View* ALThumbsViewController::ownWayBackControl() {
+    if (closeButton_) return closeButton_.get();
+    if (!topToolbarView_) return nullptr;
+    return topToolbarView_->viewWithTag(PhotoViewerCustomizationInterface::kCloseButtonTag);
+}
+
 void ALThumbsViewController::createCustomCloseButton() {
     if (closeButton_) return;
     const double width = view().bounds().width();

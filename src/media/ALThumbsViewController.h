@@ -98,8 +98,9 @@ public:
     // ---- own operations ----
     // Closes the gallery (the close and back buttons, the customizer's close).
     void backButton();
-    // The way back (platform/ui/WayBack.h): the close button.
-    platform::View* ownWayBackControl() override { return closeButton_.get(); }
+    // The way back (platform/ui/WayBack.h): the close button, else the close of the customizer's
+    // bars the gallery shows.
+    platform::View* ownWayBackControl() override;
     bool leaveByOwnControl() override {
         backButton();
         return true;

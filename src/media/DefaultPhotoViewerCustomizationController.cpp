@@ -242,6 +242,7 @@ platform::Control::Action DefaultPhotoViewerCustomizationController::actionCalli
 std::shared_ptr<Button> DefaultPhotoViewerCustomizationController::makeCloseButton(const Rect& frame) {
     auto button = std::make_shared<Button>(frame, platform::ButtonType::Custom);
     button->setTitle(std::string("Close"));
+    button->setTag(PhotoViewerCustomizationInterface::kCloseButtonTag);
     button->addAction(actionCalling(&DefaultPhotoViewerCustomizationController::close), platform::ControlEventTouchDown);
     return button;
 }

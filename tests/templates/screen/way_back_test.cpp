@@ -9,7 +9,10 @@
 #include "appshell/ZVMainWindow.h"
 #include "documents/ZLDocumentManager.h"
 #include "engagement/InAppBrowserController.h"
+#include "core/CustomizationFactoryInterface.h"
+#include "core/DefaultCustomizationFactory.h"
 #include "media/ALThumbsViewController.h"
+#include "media/DefaultPhotoViewerCustomizationController.h"
 #include "platform/FileUtil.h"
 #include "platform/Log.h"
 #include "platform/ui/KeyCommand.h"
@@ -244,6 +247,35 @@ TEST_F(WayBackTest, AShownBarsBackItemIsTheWayBackAndNoButtonIsGiven) {
     EXPECT_FALSE(platform::KeyCommands::perform(*window, KeyCommand::Close));
     EXPECT_FALSE(platform::KeyCommands::perform(*window, KeyCommand::Back));
     EXPECT_EQ(nav->topViewController(), root.get());
+}
+
+// A page's "Photos" link (sharing on) opens the gallery under the customizer's top bar, whose
+// Close is the gallery's way back: no given button lies over it.
+TEST_F(WayBackTest, AGalleryUnderItsCustomizersBarIsLeftByTheBarsCloseWithNothingOverIt) {
+    installPhotoViewerCustomizer();
+    struct CustomizerEnd {
+        ~CustomizerEnd() { DefaultCustomizationFactory::setPhotoViewerCustomizerMaker(nullptr); }
+    } customizerEnd;
+    auto page = pushPage();
+    // Made as the page's "imageviewer" command makes it.
+    platform::Json entry = {{"HttpUrl", "http://127.0.0.1:8089/6.0/apps/40374/images/a5002.jpg"}};
+    auto gallery = ZVScreenFactory::galleryScreen(platform::Json::array({entry}));
+    gallery->needToShowTopToolbar = true;
+    gallery->needToShowBottomToolbar = true;
+    gallery->needToShowShare = true;
+    nav->pushViewController(gallery, true);
+    loop->drain();
+    const platform::WayBackControl control = platform::wayBackControl(*gallery);
+    ASSERT_TRUE(control);
+    EXPECT_EQ(control.view->tag(), PhotoViewerCustomizationInterface::kCloseButtonTag);
+    EXPECT_TRUE(platform::isShownToReader(control)) << "the gallery's Close is covered";
+    platform::View* given = nav->view().viewWithTag(platform::kGivenBackButtonTag);
+    EXPECT_TRUE(!given || given->isHidden()) << "a given back button lies over the gallery's own Close";
+    window->tap(control.view->convertRectToView(control.area, window.get()).center());
+    loop->drain();
+    loop->advance(60);
+    loop->drain();
+    EXPECT_EQ(nav->topViewController(), page.get());
 }
 
 }  // namespace
