@@ -384,6 +384,9 @@ std::optional<Json> ZVDataSource::getSyncronousArticleJson(const std::string& ar
     const auto result = platform::HttpClient::shared().send(request);
     ZVGateVerdict verdict;
     std::optional<ZVFailure> refused = ZVFailureWords::failureOf(ZVDownloadKind::DeepLinkArticle, result, &verdict);
+    // The article is answered by a 200 alone (another success status carries no article).
+    if (!refused && result.statusCode() != 200)
+        refused = ZVFailure{ZVDownloadKind::DeepLinkArticle, std::nullopt, result.statusCode(), ZVRefusal::Status};
     std::optional<Json> article;
     if (!refused) {
         Json& answer = *verdict.value;

@@ -219,9 +219,13 @@ TEST_F(HeadlessRun, ALaunchThatCannotEndSaysWhyInItsExitCode) {
         {"the server asks for a sign-in",
          [](sampleserver::SampleServer& s) { s.requireSignIn(s.rootURL() + "/oauth/sign-in"); }, true, "",
          app::HeadlessExit::SignInRequired, "sign-in required"},
-        // The launch stops when it gets no cache status and waits for its 40 s timer (real time).
+        // A first launch whose cache status the server refused ends at once, naming the failure.
         {"the cache status fails",
          [](sampleserver::SampleServer& s) { s.addRouteKnob({.path = "/6.0/cache/cacheStatus/*", .status = 500}); }, true,
+         "", app::HeadlessExit::NetworkError, "launch failed: The server failed"},
+        // One that does not answer: the launch waits for its 40 s timer (real time).
+        {"the cache status does not come",
+         [](sampleserver::SampleServer& s) { s.addRouteKnob({.path = "/6.0/cache/cacheStatus/*", .delayMs = 60000}); }, true,
          "", app::HeadlessExit::SlowNetwork, "slow network: the launch did not end in 40 s (Slow connection"},
         {"the app settings take longer than the time limit",
          [](sampleserver::SampleServer& s) { s.addRouteKnob({.path = "/6.0/settings/*", .delayMs = 4000}); }, true,
@@ -465,7 +469,7 @@ TEST_F(HeadlessRun, ACommandLineLinkOpensAfterTheHomePageAndIsCounted) {
     struct Case { std::string link; const char* says; };
     const std::vector<Case> cases = {
         {own.substr(0, own.find("article/")) + "articles/102", "opened: ZVArticlesViewController\n"},
-        {http.substr(0, http.find("article/")) + "article/40374/101/999999", "opened: nothing (The file could not be downloaded.)\n"},
+        {http.substr(0, http.find("article/")) + "article/40374/101/999999", "opened: nothing (The server does not have what the reader asked for."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.link);
