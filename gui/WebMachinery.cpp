@@ -13,6 +13,7 @@ namespace {
 struct Machinery {
     std::unique_ptr<LocalProxy> proxy;
     GObjectPtr<WebKitNetworkSession> session;
+    GObjectPtr<WebKitWebContext> context;
     std::unique_ptr<CookieBridge> cookies;
     GObjectPtr<WebKitWebView> processPage;
     // Cleared on uninstall; pushes posted by the proxy's threads check it.
@@ -24,11 +25,26 @@ std::unique_ptr<Machinery>& machinery() {
     return instance;
 }
 
-// A hidden page in `session` with its web process started: the engine sets itself up when the
-// first view is made and spawns the process at the first load.
-GObjectPtr<WebKitWebView> startWebProcess(WebKitNetworkSession* session) {
-    auto page = GObjectPtr<WebKitWebView>::sink(
-        WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "network-session", session, nullptr)));
+// An engine context whose web processes give memory back as `memory` says.
+GObjectPtr<WebKitWebContext> makeWebContext(const WebMemoryPressure& memory) {
+    WebKitMemoryPressureSettings* settings = webkit_memory_pressure_settings_new();
+    webkit_memory_pressure_settings_set_memory_limit(settings, memory.memoryLimitMiB);
+    webkit_memory_pressure_settings_set_conservative_threshold(settings, memory.conservativeShare);
+    webkit_memory_pressure_settings_set_strict_threshold(settings, memory.strictShare);
+    webkit_memory_pressure_settings_set_kill_threshold(settings, memory.killShare);
+    webkit_memory_pressure_settings_set_poll_interval(settings, memory.pollSeconds);
+    auto context = GObjectPtr<WebKitWebContext>::adopt(
+        WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "memory-pressure-settings", settings, nullptr)));
+    webkit_memory_pressure_settings_free(settings);
+    return context;
+}
+
+// A hidden page in `session` and `context` with its web process started: the engine sets itself
+// up when the first view is made and spawns the process at the first load. Page views made
+// related to it share its process and context.
+GObjectPtr<WebKitWebView> startWebProcess(WebKitNetworkSession* session, WebKitWebContext* context) {
+    auto page = GObjectPtr<WebKitWebView>::sink(WEBKIT_WEB_VIEW(
+        g_object_new(WEBKIT_TYPE_WEB_VIEW, "network-session", session, "web-context", context, nullptr)));
     // It runs nothing and loads nothing else.
     webkit_settings_set_enable_javascript(webkit_web_view_get_settings(page.get()), FALSE);
     static const char kEmptyPage[] = "<!DOCTYPE html>";
@@ -65,7 +81,8 @@ std::optional<platform::Error> installWebMachinery(const WebMachineryOptions& op
             if (token && *token && machinery() && machinery()->cookies) machinery()->cookies->pushStoreToWebKit();
         });
     });
-    made->processPage = startWebProcess(made->session.get());
+    made->context = makeWebContext(options.memory);
+    made->processPage = startWebProcess(made->session.get(), made->context.get());
     machinery() = std::move(made);
     return std::nullopt;
 }

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -228,6 +229,40 @@ TEST_F(WebPagesTest, PageViewsShareOneWebProcessAndKeepTheirOwnBridge) {
     second.webView->setDelegate(nullptr);
     third.webView->setDelegate(nullptr);
     fourth.webView->setDelegate(nullptr);
+}
+
+TEST_F(WebPagesTest, ThePagesWebProcessIsWatchedWithTheMemoryLimitsItWasGiven) {
+    // The engine checks the pages' process against the limits the machinery gives it; the
+    // process left with the engine's own (3 GiB, checked every 30 s) kept the high-water mark of
+    // every page it drew. Limits low enough that the process is ended above them show that the
+    // process the page views share is the one watched: the view hears its process end for its
+    // memory.
+    gui::uninstallWebMachinery();
+    gui::WebMachineryOptions options;
+    options.proxy.timeoutSeconds = 5;
+    options.memory.memoryLimitMiB = 128;
+    options.memory.conservativeShare = 0.5;
+    options.memory.strictShare = 0.75;
+    options.memory.killShare = 1.0;
+    options.memory.pollSeconds = 0.2;
+    ASSERT_FALSE(gui::installWebMachinery(options));
+
+    webtest::WebWindow window;
+    std::optional<WebKitWebProcessTerminationReason> ended;
+    auto onEnd = +[](WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data) {
+        *static_cast<std::optional<WebKitWebProcessTerminationReason>*>(data) = reason;
+    };
+    const gulong handler = g_signal_connect(window.webView->webKitView(), "web-process-terminated", G_CALLBACK(onEnd), &ended);
+    // 256 MiB the page keeps, each page of it written.
+    window.webView->loadHTMLString(
+        "<html><body><script>var kept = [];"
+        "for (let i = 0; i < 256; ++i) kept.push(new Uint8Array(1 << 20).fill(i));</script></body></html>",
+        Url("http://127.0.0.1/"));
+    EXPECT_TRUE(spinUntil([&] { return ended.has_value(); }, 60)) << "the web process was not ended above its limit";
+    if (ended) {
+        EXPECT_EQ(*ended, WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT);
+    }
+    g_signal_handler_disconnect(window.webView->webKitView(), handler);
 }
 
 TEST(CookieBridgeConversion, KeepsDomainExpiryAndFlags) {
