@@ -116,6 +116,12 @@ void ZVArticlesViewController::pageDidFinish(platform::WebView* webView) {
             updateArticlesPageWithNewData(mArticles);
         }
     }
+    for (ZVNewsArticleView* page : {mCurrentArticleView.get(), mNextArticleView.get(), mPreviousArticleView.get()}) {
+        if (!page || !page->takesListWhenFinished || !isWebViewOf(page, webView)) continue;
+        page->takesListWhenFinished = false;
+        page->isNeedToCallThroughJS = true;
+        configurePageForIndex(*page, indexOf(page));
+    }
     auto& center = platform::NotificationCenter::defaultCenter();
     if (isWebViewOf(mNextArticleView.get(), webView) && indexOf(mNextArticleView.get()) == int64_t(mCenterIndex) + 1) {
         center.postNotificationName(kNextArticlesLoaded);

@@ -237,12 +237,30 @@ void ZVArticlesViewController::displayFetchAllFailAlert() {
 
 // ---- pages after a fetch --------------------------------------------------------------------------
 
+bool ZVArticlesViewController::takesLongerListInPlace(ZVNewsArticleView& page, int64_t index) {
+    ZVCustomWebPage* web = page.webPage();
+    if (!web || page.isViewNative() || indexOf(&page) != index) return false;
+    const auto name = getTemplateNameForIndex(index);
+    if (!name || *name != page.templateName()) return false;
+    if (web->isAppsURLFinishCalled) {
+        page.isNeedToCallThroughJS = true;
+        return false;  // configured again below, by script
+    }
+    page.takesListWhenFinished = true;
+    return true;
+}
+
 void ZVArticlesViewController::updateArticlesPage() {
     const int64_t c = mCenterIndex;
+    // A neighbour that shows (or is loading) the template of its index takes the longer list in
+    // place, as the current page does: loading the same template again would build the same page
+    // a second time for every fetch.
+    const bool nextWaits = mNextArticleView && takesLongerListInPlace(*mNextArticleView, c + 1);
+    const bool previousWaits = mPreviousArticleView && takesLongerListInPlace(*mPreviousArticleView, c - 1);
     if (animationType() == 3 && mHorizontalBrowserView) {
         // The pager holds the page views: the next one takes the new items, or is set up.
         if (mNextArticleView) {
-            updateDataForViewAtIndex(*mNextArticleView, c + 1);
+            if (!nextWaits) updateDataForViewAtIndex(*mNextArticleView, c + 1);
         } else {
             getNextPageTemplate(currentPageWebView());
             mHorizontalBrowserView->setUpNextPageAfterIncrementalFetch();
@@ -252,8 +270,8 @@ void ZVArticlesViewController::updateArticlesPage() {
         if (mNextArticleView) mNextArticleView->index = static_cast<uint64_t>(c + 1);
     }
     if (animationType() != 3 || !mHorizontalBrowserView) {
-        if (mNextArticleView) configurePageForIndex(*mNextArticleView, c + 1);
-        if (mPreviousArticleView) configurePageForIndex(*mPreviousArticleView, c - 1);
+        if (mNextArticleView && !nextWaits) configurePageForIndex(*mNextArticleView, c + 1);
+        if (mPreviousArticleView && !previousWaits) configurePageForIndex(*mPreviousArticleView, c - 1);
     }
     if (mCurrentArticleView) {
         mCurrentArticleView->isNeedToCallThroughJS = true;

@@ -177,6 +177,9 @@ public:
     void requestJsonItemsForRequest(const platform::UrlRequest& request, bool isFetchAllRequest);
     void jsonDidFinish(ZVJsonDownloader& operation) override;
     void updateArticlesPage();
+    // For a page at `index` after the list grew: whether it keeps its template and takes the list
+    // in place, marked to take it now (false: configure it again) or when it reports finished (true).
+    bool takesLongerListInPlace(ZVNewsArticleView& page, int64_t index);
     void displayFetchAllFailAlert();
     void getNextPageTemplate(platform::WebView* webView);
     bool templateNeededToDisplayNextPage() const;

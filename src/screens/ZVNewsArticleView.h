@@ -125,6 +125,9 @@ public:
     bool isBackUpPage() const { return mIsBackUpPage; }
     void setIsBackUpPage(bool backup) { mIsBackUpPage = backup; }
     bool isNeedToCallThroughJS = false;
+    // The list grew while this page was loading its template: when it reports finished it takes
+    // the longer list in place (one-shot, as isNeedToCallThroughJS).
+    bool takesListWhenFinished = false;
     bool isAdPage = false;
     bool needUpdate = false;
     bool prevControllerPageRenderIsProgress = false;

@@ -125,6 +125,23 @@ TEST_F(ListRoadTest, ACategoryTapPushesItsListThatPagesFetchesAndGoesBackHome) {
     EXPECT_EQ(list->articlesDataSource().size(), 40u);
     EXPECT_EQ(list->getDataSourceForId(kArchive).size(), 40u) << "merged into the model";
     EXPECT_EQ(storedArchiveLength(), 40u) << "and into its cache file";
+    // Each page loaded the list template once: after the fetch the pages take the longer list in
+    // place (the page beside, still loading when the answer came, once it reports finished).
+    auto templateLoads = [](ZVNewsArticleView* view) {
+        const auto& loads = pageOf(view).loadHistory();
+        return std::count_if(loads.begin(), loads.end(), [](const platform::WebView::LoadRecord& r) {
+            return r.kind == platform::WebView::LoadRecord::Kind::HTMLString && r.html.find("harbourmaster") != std::string::npos;
+        });
+    };
+    EXPECT_EQ(templateLoads(list->currentArticleView()), 1);
+    ASSERT_NE(list->nextArticleView(), nullptr);
+    EXPECT_EQ(templateLoads(list->nextArticleView()), 1);
+    reportFinished(list->nextArticleView());
+    EXPECT_EQ(templateLoads(list->nextArticleView()), 1);
+    const auto& scripts = pageOf(list->nextArticleView()).scriptHistory();
+    const auto pushed = std::find_if(scripts.begin(), scripts.end(), [](const std::string& s) { return s.rfind("_callback(", 0) == 0; });
+    ASSERT_NE(pushed, scripts.end()) << ::testing::PrintToString(scripts);
+    EXPECT_EQ(countIn(*pushed, "\"item_id\""), 40u) << "the page beside has the longer list";
 
     // The page's data requests: a count it holds is answered at once, a larger one by the server.
     first.clearHistory();
