@@ -1,6 +1,8 @@
 #include "WebMachinery.h"
 
+#include <filesystem>
 #include <memory>
+#include <string>
 
 #include "GObjectPtr.h"
 #include "LoopCalls.h"
@@ -25,17 +27,24 @@ std::unique_ptr<Machinery>& machinery() {
     return instance;
 }
 
-// An engine context whose web processes give memory back as `memory` says.
-GObjectPtr<WebKitWebContext> makeWebContext(const WebMemoryPressure& memory) {
-    WebKitMemoryPressureSettings* settings = webkit_memory_pressure_settings_new();
-    webkit_memory_pressure_settings_set_memory_limit(settings, memory.memoryLimitMiB);
-    webkit_memory_pressure_settings_set_conservative_threshold(settings, memory.conservativeShare);
-    webkit_memory_pressure_settings_set_strict_threshold(settings, memory.strictShare);
-    webkit_memory_pressure_settings_set_kill_threshold(settings, memory.killShare);
-    webkit_memory_pressure_settings_set_poll_interval(settings, memory.pollSeconds);
-    auto context = GObjectPtr<WebKitWebContext>::adopt(
-        WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "memory-pressure-settings", settings, nullptr)));
-    webkit_memory_pressure_settings_free(settings);
+// The folder of web process modules: `named`, else "web-process-extensions" beside the program;
+// empty when it does not exist.
+std::string webProcessExtensionsFolder(const std::string& named) {
+    std::error_code error;
+    std::filesystem::path folder = named;
+    if (folder.empty()) {
+        const auto program = std::filesystem::read_symlink("/proc/self/exe", error);
+        if (error) return {};
+        folder = program.parent_path() / "web-process-extensions";
+    }
+    return std::filesystem::is_directory(folder, error) ? folder.string() : std::string();
+}
+
+// An engine context whose web process loads the modules of `extensions` (none when empty).
+GObjectPtr<WebKitWebContext> makeWebContext(const std::string& extensions) {
+    auto context = GObjectPtr<WebKitWebContext>::adopt(WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, nullptr)));
+    if (!extensions.empty()) webkit_web_context_set_web_process_extensions_directory(context.get(), extensions.c_str());
+    else ZVLog("[WEBVIEW] no web process modules beside the program: closed pages' memory stays with the web process");
     return context;
 }
 
@@ -81,7 +90,7 @@ std::optional<platform::Error> installWebMachinery(const WebMachineryOptions& op
             if (token && *token && machinery() && machinery()->cookies) machinery()->cookies->pushStoreToWebKit();
         });
     });
-    made->context = makeWebContext(options.memory);
+    made->context = makeWebContext(webProcessExtensionsFolder(options.webProcessExtensions));
     made->processPage = startWebProcess(made->session.get(), made->context.get());
     machinery() = std::move(made);
     return std::nullopt;

@@ -8,8 +8,8 @@
 // cookies), and ties the engine's cookie jar to the program's cookie store (CookieBridge).
 //
 // It also starts the engine and the one web process every GtkWebView made afterwards shares: a
-// hidden page of its own (never shown) is made and loaded at once, in an engine context that
-// tells the process when to give memory back (WebMemoryPressure). Starting the engine and a web
+// hidden page of its own (never shown) is made and loaded at once, in an engine context of its
+// own whose web process loads the program's web process modules (WebMachineryOptions). Starting the engine and a web
 // process are the slow steps of a first page (the engine's set-up, the process's spawn, each
 // hundreds of milliseconds on the main thread); done here, before the window shows, they are off
 // the road of the pages, and a page view made later costs a few milliseconds.
@@ -23,6 +23,7 @@
 #include <webkit/webkit.h>
 
 #include <optional>
+#include <string>
 
 #include "CookieBridge.h"
 #include "LocalProxy.h"
@@ -31,27 +32,13 @@
 
 namespace gui {
 
-// When the pages' web process gives memory back. The engine measures the process every
-// `pollSeconds`; above `conservativeShare` of `memoryLimitMiB` it drops what it can build again and
-// hands the memory its allocator holds free back to the system, above `strictShare` more (decoded
-// pictures, drawn tiles that are not on screen); above `killShare` (0: never) it ends the process.
-// The engine's own defaults (the machine's memory up to 3 GiB, shares 0.33 and 0.5, checked every
-// 30 s) never come into play on a reader's pages: the process keeps the high-water mark of every
-// page it drew, 1.6-2x its size at the home page after a few articles and up to 1.1 GiB in a
-// long session. These values bring it back to about 1.2x within seconds of an article closing.
-struct WebMemoryPressure {
-    unsigned memoryLimitMiB = 1024;
-    double conservativeShare = 0.3;
-    double strictShare = 0.45;
-    double killShare = 0;
-    double pollSeconds = 5;
-};
-
 struct WebMachineryOptions {
     LocalProxy::Options proxy;
     // The store shared with the web views (the shared store when null).
     platform::CookieStore* cookieStore = nullptr;
-    WebMemoryPressure memory;
+    // The folder of modules the engine loads into the pages' web process (the page memory module,
+    // gui/webprocess/): "web-process-extensions" beside the program when empty; none when missing.
+    std::string webProcessExtensions;
 };
 
 // Sets everything up (a second call changes nothing). nullopt on success; when the proxy cannot

@@ -5,11 +5,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -161,14 +161,14 @@ TEST_F(WebPagesTest, CookiesAreOneSetForTheClientAndThePages) {
 }
 
 // The engine's web processes running below this program (its sandbox launcher starts them).
-int ownWebProcesses() {
+std::vector<std::string> ownWebProcessIds() {
     auto parentOf = [](const std::string& pid) {
         std::ifstream status("/proc/" + pid + "/status");
         for (std::string line; std::getline(status, line);)
             if (line.rfind("PPid:", 0) == 0) return std::stol(line.substr(5));
         return 0L;
     };
-    int count = 0;
+    std::vector<std::string> ids;
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
         const std::string pid = entry.path().filename();
@@ -177,13 +177,14 @@ int ownWebProcesses() {
         if (name.rfind("WebKitWebProces", 0) != 0) continue;
         for (long up = parentOf(pid); up > 1; up = parentOf(std::to_string(up))) {
             if (up == getpid()) {
-                ++count;
+                ids.push_back(pid);
                 break;
             }
         }
     }
-    return count;
+    return ids;
 }
+int ownWebProcesses() { return static_cast<int>(ownWebProcessIds().size()); }
 
 // Takes the page's bridge commands.
 struct BridgeCommands : webtest::LoadCounter {
@@ -231,38 +232,20 @@ TEST_F(WebPagesTest, PageViewsShareOneWebProcessAndKeepTheirOwnBridge) {
     fourth.webView->setDelegate(nullptr);
 }
 
-TEST_F(WebPagesTest, ThePagesWebProcessIsWatchedWithTheMemoryLimitsItWasGiven) {
-    // The engine checks the pages' process against the limits the machinery gives it; the
-    // process left with the engine's own (3 GiB, checked every 30 s) kept the high-water mark of
-    // every page it drew. Limits low enough that the process is ended above them show that the
-    // process the page views share is the one watched: the view hears its process end for its
-    // memory.
-    gui::uninstallWebMachinery();
-    gui::WebMachineryOptions options;
-    options.proxy.timeoutSeconds = 5;
-    options.memory.memoryLimitMiB = 128;
-    options.memory.conservativeShare = 0.5;
-    options.memory.strictShare = 0.75;
-    options.memory.killShare = 1.0;
-    options.memory.pollSeconds = 0.2;
-    ASSERT_FALSE(gui::installWebMachinery(options));
-
+TEST_F(WebPagesTest, ThePagesWebProcessRunsTheProgramsPageMemoryModule) {
+    // The module that hands a closed page's memory back to the system runs in the process the
+    // page views share: the machinery names the folder beside the program to the engine.
     webtest::WebWindow window;
-    std::optional<WebKitWebProcessTerminationReason> ended;
-    auto onEnd = +[](WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data) {
-        *static_cast<std::optional<WebKitWebProcessTerminationReason>*>(data) = reason;
-    };
-    const gulong handler = g_signal_connect(window.webView->webKitView(), "web-process-terminated", G_CALLBACK(onEnd), &ended);
-    // 256 MiB the page keeps, each page of it written.
-    window.webView->loadHTMLString(
-        "<html><body><script>var kept = [];"
-        "for (let i = 0; i < 256; ++i) kept.push(new Uint8Array(1 << 20).fill(i));</script></body></html>",
-        Url("http://127.0.0.1/"));
-    EXPECT_TRUE(spinUntil([&] { return ended.has_value(); }, 60)) << "the web process was not ended above its limit";
-    if (ended) {
-        EXPECT_EQ(*ended, WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT);
+    window.webView->loadHTMLString("<html><body>page</body></html>", Url("http://127.0.0.1/"));
+    ASSERT_TRUE(window.waitForLoad());
+    std::vector<std::string> modules;
+    for (const std::string& pid : ownWebProcessIds()) {
+        std::ifstream maps("/proc/" + pid + "/maps");
+        for (std::string line; std::getline(maps, line);)
+            if (line.find("/web-process-extensions/") != std::string::npos) modules.push_back(line.substr(line.rfind('/') + 1));
     }
-    g_signal_handler_disconnect(window.webView->webKitView(), handler);
+    EXPECT_NE(std::find(modules.begin(), modules.end(), "zelvo-page-memory.so"), modules.end())
+        << "modules of the web processes: " << ::testing::PrintToString(modules);
 }
 
 TEST(CookieBridgeConversion, KeepsDomainExpiryAndFlags) {
