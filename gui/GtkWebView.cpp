@@ -732,22 +732,30 @@ void GtkWebView::watchForDrawing() {
     }
     // Animation frames run only while the page is on screen; the second one comes after the
     // first frame was drawn and handed to the widget. Asked in our own script world, where the
-    // page's scripts cannot replace the frame calls.
+    // page's scripts cannot replace the frame calls. The answer comes within a second whatever
+    // happens: the engine holds its view until a call has answered, and frames that never come
+    // (the page hidden or its window gone before they ran) would keep the view, and its page in
+    // the web process, for good. A second without them is asked again while the page is shown.
     static const char kTwoFrames[] =
         "return new Promise(function (done) {"
+        " setTimeout(function () { done(false); }, 1000);"
         " requestAnimationFrame(function () { requestAnimationFrame(function () { done(true); }); }); });";
     std::weak_ptr<bool> alive = alive_;
     auto [ready, data] = asyncCallback([this, alive, watch](GObject* source, GAsyncResult* result) {
         GError* error = nullptr;
         JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
+        const bool framesRan = value && jsc_value_to_boolean(value);
         if (value) g_object_unref(value);
         // A failed call (the page went meanwhile) leaves the answer to the next page's watch.
-        const bool drawn = !error;
+        const bool failed = error != nullptr;
         if (error) g_error_free(error);
         auto token = alive.lock();
-        if (token && *token && watch == drawWatch_ && drawn) {
+        if (!token || !*token || watch != drawWatch_ || failed) return;
+        if (framesRan) {
             drawn_ = true;
             drawnAt_ = g_get_monotonic_time();
+        } else {
+            watchForDrawing();  // nothing when the page is hidden now: "map" asks again
         }
     });
     webkit_web_view_call_async_javascript_function(webView_.get(), kTwoFrames, -1, nullptr, kBridgeWorld, nullptr,

@@ -248,6 +248,20 @@ TEST_F(WebPagesTest, ThePagesWebProcessRunsTheProgramsPageMemoryModule) {
         << "modules of the web processes: " << ::testing::PrintToString(modules);
 }
 
+TEST_F(WebPagesTest, APageViewWhoseWindowWentBeforeItsPageWasDrawnLetsItsEnginePageGo) {
+    // The view watches for its page's first frames; a window that goes before they run must not
+    // leave the engine's view (and its page in the web process) held by that watch for good.
+    auto window = std::make_unique<webtest::WebWindow>();
+    bool finalized = false;
+    g_object_weak_ref(G_OBJECT(window->webView->webKitView()),
+                      +[](gpointer data, GObject*) { *static_cast<bool*>(data) = true; }, &finalized);
+    window->webView->loadHTMLString("<html><body>page<script>setInterval(function () {}, 1000);</script></body></html>",
+                                    Url("http://127.0.0.1/"));
+    ASSERT_TRUE(window->waitForLoad());
+    window.reset();
+    EXPECT_TRUE(spinUntil([&] { return finalized; }, 15)) << "the engine's view outlived the page view";
+}
+
 TEST(CookieBridgeConversion, KeepsDomainExpiryAndFlags) {
     platform::HttpCookie cookie;
     cookie.name = "id";
