@@ -255,9 +255,11 @@ void ZVArticlesViewController::updateArticlesPage() {
     // A neighbour that shows (or is loading) the template of its index takes the longer list in
     // place, as the current page does: loading the same template again would build the same page
     // a second time for every fetch.
+    // The pager configures only its next page here; its previous one is left as it is.
+    const bool pager = animationType() == 3 && mHorizontalBrowserView;
     const bool nextWaits = mNextArticleView && takesLongerListInPlace(*mNextArticleView, c + 1);
-    const bool previousWaits = mPreviousArticleView && takesLongerListInPlace(*mPreviousArticleView, c - 1);
-    if (animationType() == 3 && mHorizontalBrowserView) {
+    const bool previousWaits = !pager && mPreviousArticleView && takesLongerListInPlace(*mPreviousArticleView, c - 1);
+    if (pager) {
         // The pager holds the page views: the next one takes the new items, or is set up.
         if (mNextArticleView) {
             if (!nextWaits) updateDataForViewAtIndex(*mNextArticleView, c + 1);
@@ -269,7 +271,7 @@ void ZVArticlesViewController::updateArticlesPage() {
         mNextArticleView = getNewsArticleViewForIndex(c + 1);
         if (mNextArticleView) mNextArticleView->index = static_cast<uint64_t>(c + 1);
     }
-    if (animationType() != 3 || !mHorizontalBrowserView) {
+    if (!pager) {
         if (mNextArticleView && !nextWaits) configurePageForIndex(*mNextArticleView, c + 1);
         if (mPreviousArticleView && !previousWaits) configurePageForIndex(*mPreviousArticleView, c - 1);
     }
