@@ -16,6 +16,7 @@
 // Main thread only.
 
 #include "platform/NotificationCenter.h"
+#include "platform/SharedText.h"
 #include "platform/UrlRequest.h"
 #include "platform/Values.h"
 #include "platform/ui/Label.h"
@@ -58,7 +59,7 @@ public:
     virtual void setJsonDict(const Json& data) { jsonDict = data; }
 
     // Kept for the page view, as a web page keeps them.
-    std::string templateString;
+    platform::SharedText templateString;
     std::string templateStringForLandScape;
     std::string templateName;
     bool isAppsURLFinishCalled = false;

@@ -73,10 +73,10 @@ void ZVCustomWebPage::prepareForLoad() {
     needToExecuteCallBack = true;
 }
 
-void ZVCustomWebPage::loadHTMLString(const std::string& html, const platform::Url& baseURL) {
+void ZVCustomWebPage::loadHTMLString(platform::SharedText html, const platform::Url& baseURL) {
     ZVLog("[TEMPLATE_STATE] Template loading - started %s", templateName.c_str());
     prepareForLoad();
-    if (mWebView) mWebView->loadHTMLString(html, baseURL);
+    if (mWebView) mWebView->loadHTMLString(std::move(html), baseURL);
 }
 
 void ZVCustomWebPage::loadRequest(const platform::UrlRequest& request) {

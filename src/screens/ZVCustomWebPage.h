@@ -14,6 +14,7 @@
 
 #include "platform/MainLoop.h"
 #include "platform/NotificationCenter.h"
+#include "platform/SharedText.h"
 #include "platform/UrlRequest.h"
 #include "platform/ui/View.h"
 #include "platform/ui/WebView.h"
@@ -54,11 +55,13 @@ public:
     void setPageDelegate(ZVCustomWebPageDelegate* delegate) { mPageDelegate = delegate; }
 
     // ---- fields ----
-    std::string templateString;
+    // The page built for the portrait orientation, kept for a change of orientation. It is the
+    // same string as the one the web view was given to show (no copy: it may be megabytes).
+    platform::SharedText templateString;
     // The landscape page. When it is the portrait page (a page whose orientations hold the same
     // items, such as a home page holding the whole content), it is not kept twice.
-    const std::string& landscapeTemplateString() const { return mLandscapeIsPortrait ? templateString : mTemplateStringForLandScape; }
-    void setLandscapeTemplateString(std::string page) {
+    const platform::SharedText& landscapeTemplateString() const { return mLandscapeIsPortrait ? templateString : mTemplateStringForLandScape; }
+    void setLandscapeTemplateString(platform::SharedText page) {
         mLandscapeIsPortrait = false;
         mTemplateStringForLandScape = std::move(page);
     }
@@ -82,7 +85,7 @@ public:
     const std::shared_ptr<platform::Timer>& pageLoadTimer() const { return mPageLoadTimer; }
 
     // ---- loading (each clears the finished flag and owes the owner its finish callback) ----
-    void loadHTMLString(const std::string& html, const platform::Url& baseURL = platform::Url());
+    void loadHTMLString(platform::SharedText html, const platform::Url& baseURL = platform::Url());
     void loadRequest(const platform::UrlRequest& request);
     void loadData(const std::string& data, const std::string& mimeType, const std::string& textEncodingName,
                   const platform::Url& baseURL = platform::Url());
@@ -136,7 +139,7 @@ private:
     void stopObserving(const std::string& name);
 
     std::shared_ptr<platform::WebView> mWebView;
-    std::string mTemplateStringForLandScape;
+    platform::SharedText mTemplateStringForLandScape;
     bool mLandscapeIsPortrait = false;
     ZVCustomWebPageDelegate* mPageDelegate = nullptr;
     std::shared_ptr<platform::Timer> mPageLoadTimer;

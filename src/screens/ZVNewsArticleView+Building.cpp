@@ -472,7 +472,7 @@ std::optional<std::string> ZVNewsArticleView::cachedAdJson() {
 
 // ---- H. building and loading -------------------------------------------------------------------
 
-void ZVNewsArticleView::loadPageHTML(std::string html) {
+void ZVNewsArticleView::loadPageHTML(platform::SharedText html) {
     std::weak_ptr<platform::View> weakSelf = weak_from_this();
     platform::runOnMain([weakSelf, html = std::move(html)] {
         if (auto self = std::dynamic_pointer_cast<ZVNewsArticleView>(weakSelf.lock())) self->loadHTMLString(html);
@@ -501,11 +501,12 @@ void ZVNewsArticleView::prepareWebPageBasedOnStyle() {
             evaluvateJavaScript(ZVBridgeAnswer::plainCallbackScript(portrait));
             return;
         }
-        std::string page = getCategoriesTemplateForData(newsItems, 1).value_or(std::string());
+        // One page, shared by the page view, the native view and the web view showing it.
+        const platform::SharedText page = getCategoriesTemplateForData(newsItems, 1).value_or(std::string());
         if (mWebPage) mWebPage->templateString = page;
         if (mNativeUIView) mNativeUIView->templateString = page;
         if (isNativeUI) refreshNativeUIView();
-        else loadPageHTML(std::move(page));
+        else loadPageHTML(page);
         return;
     }
     fillItemsForType(type);
@@ -539,19 +540,19 @@ void ZVNewsArticleView::prepareWebPageBasedOnStyle() {
     }
 
     if (templateSettings && type != 4) {
-        std::string portrait = getCategoriesTemplateForData(newsItems, 1).value_or(std::string());
+        const platform::SharedText portrait = getCategoriesTemplateForData(newsItems, 1).value_or(std::string());
         if (mWebPage) mWebPage->templateString = portrait;
         if (isNativeUI) {
             if (mNativeUIView) mNativeUIView->templateString = portrait;
             refreshNativeUIView();
             return;
         }
-        std::optional<std::string> landscape = landscapePage();
+        std::optional<platform::SharedText> landscape = landscapePage();
         if (mWebPage) {
             if (landscape) mWebPage->setLandscapeTemplateString(*landscape);
             else mWebPage->setLandscapeIsPortrait();
         }
-        loadPageHTML(landscape && ZVUtilities::getDeviceCurrentOrientaion() != 1 ? std::move(*landscape) : std::move(portrait));
+        loadPageHTML(landscape && ZVUtilities::getDeviceCurrentOrientaion() != 1 ? *landscape : portrait);
         return;
     }
     if (type == 3) {
@@ -561,7 +562,7 @@ void ZVNewsArticleView::prepareWebPageBasedOnStyle() {
             return;
         }
     }
-    std::string page = getCategoriesTemplateForData(newsItems, 1).value_or(std::string());
+    const platform::SharedText page = getCategoriesTemplateForData(newsItems, 1).value_or(std::string());
     if (isNativeUI && type != 4) {
         // The native page reads its settings (styles, columns) from the template it stands for.
         if (mNativeUIView) mNativeUIView->templateString = page;
@@ -570,7 +571,7 @@ void ZVNewsArticleView::prepareWebPageBasedOnStyle() {
     }
     if (mWebPage) mWebPage->templateString = page;
     if (auto* source = dataSource()) source->setJsonLoadedOrientation(ZVUtilities::getDeviceCurrentOrientaion() == 1);
-    loadPageHTML(std::move(page));
+    loadPageHTML(page);
 }
 
 void ZVNewsArticleView::prepareCategoryPage() {
@@ -607,7 +608,7 @@ bool ZVNewsArticleView::loadTemplateForType(int type, const std::string& name) {
     zvpage::PageFills fills;
     fills.adStr = zvpage::adText(zvpage::registerSettings(*text), cachedAdJson());
     fills.jsonStr = "''";
-    const std::string page = zvpage::fillPlaces(*text, fills);
+    const platform::SharedText page = zvpage::fillPlaces(*text, fills);
     if (mWebPage) {
         mWebPage->templateString = page;
         mWebPage->loadHTMLString(page, platform::Url());

@@ -130,8 +130,8 @@ platform::WebView& ZVNewsArticleView::webView() const {
     return *pageWebView();
 }
 
-void ZVNewsArticleView::loadHTMLString(const std::string& html) {
-    if (mWebPage) mWebPage->loadHTMLString(html, platform::Url());
+void ZVNewsArticleView::loadHTMLString(platform::SharedText html) {
+    if (mWebPage) mWebPage->loadHTMLString(std::move(html), platform::Url());
 }
 
 void ZVNewsArticleView::loadWebRequest(const platform::UrlRequest& request) {

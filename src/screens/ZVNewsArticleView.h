@@ -150,7 +150,7 @@ public:
     platform::WebView& webView() const;
     bool isViewNative() const { return isNativeUI; }
 
-    void loadHTMLString(const std::string& html);
+    void loadHTMLString(platform::SharedText html);
     void loadWebRequest(const platform::UrlRequest& request);
     void loadWebRequestInMainThread(const platform::UrlRequest& request);
     std::string evaluvateJavaScript(const std::string& script);
@@ -237,7 +237,7 @@ private:
     // As above, the page's JSON text made by `jsonText` from the template's settings.
     std::string mergePage(const std::string& templateHTML,
                           const std::function<std::string(const std::optional<Json>& settings)>& jsonText, bool readsRefresh);
-    void loadPageHTML(std::string html);
+    void loadPageHTML(platform::SharedText html);
 
     std::shared_ptr<ZVCustomWebPage> mWebPage;
     std::shared_ptr<ZLNativeUIView> mNativeUIView;

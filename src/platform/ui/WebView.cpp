@@ -147,17 +147,17 @@ void WebView::loadRequest(const UrlRequest& request) {
     loadRequestImpl(request);
 }
 
-void WebView::loadHTMLString(const std::string& html, const Url& baseURL) {
+void WebView::loadHTMLString(SharedText html, const Url& baseURL) {
     LoadRecord r;
     r.kind = LoadRecord::Kind::HTMLString;
     r.request = UrlRequest(baseURL.absoluteString().empty() ? aboutBlank() : baseURL);
-    if (recordsHistory_) r.html = html;  // a page may be megabytes: copied only for a history kept
+    if (recordsHistory_) r.html = html.str();  // a page may be megabytes: copied only for a history kept
     record(std::move(r));
-    html_ = html;
+    html_ = std::move(html);
     baseURL_ = baseURL;
     pendingProgramLoad_ = baseURL.absoluteString().empty() ? aboutBlank() : baseURL;
     pendingProgramContentIsOwn_ = true;
-    loadHTMLStringImpl(html, baseURL);
+    loadHTMLStringImpl(html_.str(), baseURL);
 }
 
 void WebView::loadData(const std::string& data, const std::string& mimeType, const std::string& textEncodingName,
@@ -167,7 +167,7 @@ void WebView::loadData(const std::string& data, const std::string& mimeType, con
     r.request = UrlRequest(baseURL.absoluteString().empty() ? aboutBlank() : baseURL);
     if (recordsHistory_ && isTextType(mimeType)) r.html = data;
     record(std::move(r));
-    html_ = isTextType(mimeType) ? data : std::string();
+    html_ = isTextType(mimeType) ? SharedText(data) : SharedText();
     baseURL_ = baseURL;
     pendingProgramLoad_ = baseURL.absoluteString().empty() ? aboutBlank() : baseURL;
     pendingProgramContentIsOwn_ = true;

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "platform/Error.h"
+#include "platform/SharedText.h"
 #include "platform/UrlRequest.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/View.h"
@@ -91,8 +92,8 @@ public:
     // didFailLoad with "NSURLErrorDomain" -1000 (bad URL) on a later loop turn.
     void loadRequest(const UrlRequest& request);
     // The page is `html`, its relative links resolve against `baseURL` (an empty Url means
-    // "about:blank").
-    void loadHTMLString(const std::string& html, const Url& baseURL);
+    // "about:blank"). The web view keeps the page; a page given as a SharedText is not copied.
+    void loadHTMLString(SharedText html, const Url& baseURL);
     // Page bytes of the given MIME type ("text/html", "application/pdf", ...).
     void loadData(const std::string& data, const std::string& mimeType, const std::string& textEncodingName,
                   const Url& baseURL);
@@ -264,7 +265,7 @@ private:
     // The program's own load waiting for its policy decision, and whether its content is ours.
     std::optional<Url> pendingProgramLoad_;
     bool pendingProgramContentIsOwn_ = false;
-    std::string html_;
+    SharedText html_;
     Url baseURL_;
     bool scalesPageToFit_ = false;
     unsigned dataDetectorTypes_ = DataDetectorTypePhoneNumber;

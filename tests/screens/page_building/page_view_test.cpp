@@ -189,7 +189,7 @@ TEST_F(PageTest, CategoryPageIsBuiltAndLoaded) {
 
 // A page of every category in both orientations (a home page, whose items are the whole content)
 // keeps no copy of them: it reads the model's list, and still answers both orientations' items
-// and pages. A page that shows part of the list keeps its own slices.
+// and pages, and its page is one string for the page view and its web view. A page that shows part of the list keeps its own slices.
 TEST_F(PageTest, APageOfEveryCategoryReadsTheModelsListInPlace) {
     auto& model = showAllCategoriesOnOnePage(*screen, categories(3));
 
@@ -200,6 +200,9 @@ TEST_F(PageTest, APageOfEveryCategoryReadsTheModelsListInPlace) {
     const std::string html = view->webView().pageHTML();
     EXPECT_NE(html.find("<body>" + platform::toJsonText(categories(3)) + "|"), std::string::npos) << html;
     EXPECT_EQ(view->webPage()->landscapeTemplateString(), view->webPage()->templateString);
+    // The page (megabytes for a large publication) is held once: the page view keeps the very
+    // string its web view shows.
+    EXPECT_EQ(&view->webPage()->templateString.str(), &view->webView().pageHTML());
     for (int mode : {0, 1}) {
         Json seen;
         view->readItems(mode, [&](const Json* items) { seen = items ? *items : Json(nullptr); });
