@@ -6,27 +6,13 @@
 // the two answers need. This program links the C library only (the little of the C++ runtime it
 // uses is linked in), and the module's libraries are loaded when the module is opened.
 #include <dlfcn.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <string>
 
 #include "Options.h"
 #include "Run.h"
-
-namespace {
-
-// The folder of this program, where the build and an installation put the reader's module.
-std::string programFolder() {
-    char path[4096];
-    const ssize_t length = ::readlink("/proc/self/exe", path, sizeof path - 1);
-    if (length <= 0) return ".";
-    const std::string program(path, size_t(length));
-    const size_t slash = program.rfind('/');
-    return slash == std::string::npos ? "." : program.substr(0, slash == 0 ? 1 : slash);
-}
-
-}  // namespace
+#include "platform/ProgramFolder.h"
 
 int main(int argc, char** argv) {
     // The whole command line is one of the two questions: answered here as the reader answers it.
@@ -42,21 +28,16 @@ int main(int argc, char** argv) {
             return 0;
         }
     }
-    const std::string reader = programFolder() + "/" + ZV_READER_MODULE;
     // Global: the window module, opened later by the reader, takes the platform and the
     // subsystems from it.
-    void* module = ::dlopen(reader.c_str(), RTLD_LAZY | RTLD_GLOBAL);
-    if (!module) {
-        const char* reason = ::dlerror();
-        std::fprintf(stderr, "zelvo-reader: cannot open the reader %s: %s\n", reader.c_str(),
-                     reason ? reason : "unknown error");
+    const platform::ModuleEntry reader = platform::moduleEntryBesideProgram(ZV_READER_MODULE, RTLD_LAZY | RTLD_GLOBAL,
+                                                                            "zvReaderMain");
+    if (!reader.function) {
+        if (reader.opened) std::fprintf(stderr, "zelvo-reader: %s is not the reader's module\n", reader.path.c_str());
+        else std::fprintf(stderr, "zelvo-reader: cannot open the reader %s: %s\n", reader.path.c_str(), reader.reason.c_str());
         return 1;
     }
     using Entry = int (*)(int, char**);
-    auto entry = reinterpret_cast<Entry>(::dlsym(module, "zvReaderMain"));
-    if (!entry) {
-        std::fprintf(stderr, "zelvo-reader: %s is not the reader's module\n", reader.c_str());
-        return 1;
-    }
+    auto entry = reinterpret_cast<Entry>(reader.function);
     return entry(argc, argv);
 }

@@ -7,6 +7,7 @@
 #include "GObjectPtr.h"
 #include "LoopCalls.h"
 #include "platform/Log.h"
+#include "platform/ProgramFolder.h"
 
 namespace gui {
 
@@ -33,9 +34,9 @@ std::string webProcessExtensionsFolder(const std::string& named) {
     std::error_code error;
     std::filesystem::path folder = named;
     if (folder.empty()) {
-        const auto program = std::filesystem::read_symlink("/proc/self/exe", error);
-        if (error) return {};
-        folder = program.parent_path() / "web-process-extensions";
+        const std::string program = platform::programFolder();
+        if (program.empty()) return {};
+        folder = std::filesystem::path(program) / "web-process-extensions";
     }
     return std::filesystem::is_directory(folder, error) ? folder.string() : std::string();
 }
