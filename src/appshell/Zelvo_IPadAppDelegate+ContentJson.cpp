@@ -74,9 +74,12 @@ bool modelHoldsContent() {
     bool holds = false;
     model.readDataSource([&](const Json& categories) { holds = categories.is_array() && !categories.empty(); });
     if (holds) return true;
-    auto stored = ZVCache::sharedCache().storedJsonForPath(kJsonStoredPath, ZVCacheDirectoryJSONData, ZVCache::JsonShape::Array);
+    size_t textSize = 0;
+    auto stored = ZVCache::sharedCache().storedJsonForPath(kJsonStoredPath, ZVCacheDirectoryJSONData,
+                                                          ZVCache::JsonShape::Array, &textSize);
     if (!stored || stored->empty()) return false;
     model.setDataSource(std::move(*stored));
+    model.noteDataSourceTextSize(textSize);
     return true;
 }
 
@@ -145,8 +148,8 @@ void setLaunchFlags(Zelvo_IPadAppDelegate& app, bool content, bool category) {
 }
 
 // A damaged stored file is set aside and counts as missing.
-std::optional<Json> cachedArray(const std::string& key) {
-    return ZVCache::sharedCache().storedJsonForPath(key, ZVCacheDirectoryJSONData, ZVCache::JsonShape::Array);
+std::optional<Json> cachedArray(const std::string& key, size_t* textSize = nullptr) {
+    return ZVCache::sharedCache().storedJsonForPath(key, ZVCacheDirectoryJSONData, ZVCache::JsonShape::Array, textSize);
 }
 
 // Through the category downloads' hook when one is installed (the launch installs the indexer
@@ -181,8 +184,10 @@ void Zelvo_IPadAppDelegate::requestSkeletonAndCategoryDataBasedOnPreload() {
         auto& model = ZVDataSourceManager::sharedInstance();
         const bool updated = model.isJsonSkeletonUpdated() || model.isAnyCategoryUpdated();
         // A cached file that does not read as content counts as missing.
-        auto content = cache.hasDataForPath(kJsonStoredPath, ZVCacheDirectoryJSONData) ? cachedArray(kJsonStoredPath)
-                                                                                          : std::nullopt;
+        size_t contentTextSize = 0;
+        auto content = cache.hasDataForPath(kJsonStoredPath, ZVCacheDirectoryJSONData)
+                           ? cachedArray(kJsonStoredPath, &contentTextSize)
+                           : std::nullopt;
         auto skeleton = cache.hasDataForPath(kSkeletonStoredPath, ZVCacheDirectoryJSONData) ? cachedArray(kSkeletonStoredPath)
                                                                                              : std::nullopt;
         if (updated || !content || !skeleton) {
@@ -191,6 +196,7 @@ void Zelvo_IPadAppDelegate::requestSkeletonAndCategoryDataBasedOnPreload() {
         } else {
             // The parsed trees are handed over, not copied: the content is the largest thing held.
             model.setDataSource(std::move(*content));
+            model.noteDataSourceTextSize(contentTextSize);
             model.setJsonSkeleton(std::move(*skeleton));
             model.checkDownloadedCat();
             setLaunchFlags(*this, true, true);

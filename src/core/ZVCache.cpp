@@ -380,15 +380,20 @@ std::optional<std::string> ZVCache::stringForPath(const OptText& pathOrURL, int 
     return dataForPath(pathOrURL, type);
 }
 
-std::optional<platform::Json> ZVCache::storedJsonAtPath(const std::string& path, JsonShape shape) const {
+std::optional<platform::Json> ZVCache::storedJsonAtPath(const std::string& path, JsonShape shape,
+                                                        size_t* textSize) const {
     const auto text = readIfFile(path);
-    return text ? soundStoredJson(path, *text, shape) : std::nullopt;
+    if (!text) return std::nullopt;
+    auto json = soundStoredJson(path, *text, shape);
+    if (json && textSize) *textSize = text->size();
+    return json;
 }
 
-std::optional<platform::Json> ZVCache::storedJsonForPath(const OptText& pathOrURL, int type, JsonShape shape) const {
+std::optional<platform::Json> ZVCache::storedJsonForPath(const OptText& pathOrURL, int type, JsonShape shape,
+                                                         size_t* textSize) const {
     if (!pathOrURL) return std::nullopt;
     const auto path = cachePathForURL(*pathOrURL, type);
-    return path ? storedJsonAtPath(*path, shape) : std::nullopt;
+    return path ? storedJsonAtPath(*path, shape, textSize) : std::nullopt;
 }
 
 std::optional<std::string> ZVCache::getStringForFilePath(const OptText& fullPath, int) const {

@@ -116,8 +116,11 @@ public:
     // not read (cut short, a number out of range, nested too deep, another top-level shape) is
     // damaged: it is moved aside ("<file>.corrupt", one log line naming it) and counts as
     // missing, so the launch fetches it again and writes a fresh file instead of writing over it.
-    std::optional<platform::Json> storedJsonAtPath(const std::string& path, JsonShape shape) const;
-    std::optional<platform::Json> storedJsonForPath(const OptText& pathOrURL, int type, JsonShape shape) const;
+    // `textSize`, when given, gets the length of the file's text when it read.
+    std::optional<platform::Json> storedJsonAtPath(const std::string& path, JsonShape shape,
+                                                   size_t* textSize = nullptr) const;
+    std::optional<platform::Json> storedJsonForPath(const OptText& pathOrURL, int type, JsonShape shape,
+                                                    size_t* textSize = nullptr) const;
 
     // ---- Deletion (missing folders are fine) ------------------------------------------------
     void deleteAllTheDataFiles();

@@ -74,7 +74,9 @@ void ZVDataSourceManager::setDataSource(Json categories, std::string storedText)
     const bool isList = categories.is_array();
     std::lock_guard<std::recursive_mutex> lock(mLock);
     setDataSource(std::move(categories));
-    if (isList) mDataSourceText = std::move(storedText);
+    if (!isList) return;
+    noteDataSourceTextSize(storedText.size());
+    mDataSourceText = std::move(storedText);
 }
 
 std::optional<std::string> ZVDataSourceManager::takeDataSourceText() {

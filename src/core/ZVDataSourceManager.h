@@ -16,6 +16,7 @@
 #include "core/ZVDataManager.h"
 #include "platform/Values.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -60,6 +61,11 @@ public:
     // The stored text of the categories as they are now, handed over once; nullopt when it was
     // taken or they changed since.
     std::optional<std::string> takeDataSourceText();
+    // About how long the categories' JSON text is: the size they were last stored as or read from
+    // (0 when unknown). A page of the whole content sets that much room aside before it writes
+    // them in (no text of them is made apart from the page).
+    size_t dataSourceTextSize() const { return mDataSourceTextSize.load(); }
+    void noteDataSourceTextSize(size_t size) { mDataSourceTextSize.store(size); }
     Json jsonSkeleton() const;
     void setJsonSkeleton(Json skeleton);
     // Runs `change` on the content model under the lock (installing category JSON).
@@ -272,6 +278,7 @@ private:
     int32_t mHrefClickCount = 0;
     Json mDataSource = Json::array();
     std::optional<std::string> mDataSourceText;  // see setDataSource(Json, std::string)
+    std::atomic<size_t> mDataSourceTextSize{0};  // see dataSourceTextSize()
     Json mJsonSkeleton = Json::array();
     Json mTemplateDictionary = Json::object();
     std::optional<Json> mTemplateSettings;

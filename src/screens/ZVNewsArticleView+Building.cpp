@@ -238,19 +238,22 @@ std::optional<std::string> ZVNewsArticleView::getCategoriesTemplateForData(const
                 // the rest of the page is built without it.
                 const auto html = categoryTemplateHTML();
                 if (!html) return std::nullopt;
-                return mergePage(
+                // The whole content is written into the page where it goes: no text of it is made
+                // apart from the page.
+                return mergePageFilling(
                     *html,
-                    [&model](const std::optional<Json>& settings) {
-                        std::string text;
-                        model.readDataSource([&](const Json& all) {
-                            // The text the content was just stored as, when nothing changed it
-                            // since, is the same JSON: no second dump of the whole content.
-                            if (auto stored = model.takeDataSourceText())
-                                text = zvpage::jsonTextOfDump(settings, std::move(*stored));
-                            else
-                                text = zvpage::jsonText(settings, &all);
-                        });
-                        return text;
+                    [&model](const std::optional<Json>& settings, zvpage::PageFills& fills) {
+                        fills.jsonSizeHint = model.dataSourceTextSize();
+                        fills.writeJson = [&model, settings](std::string& page) {
+                            model.readDataSource([&](const Json& all) {
+                                // The text the content was just stored as, when nothing changed it
+                                // since, is the same JSON: no second dump of the whole content.
+                                if (auto stored = model.takeDataSourceText())
+                                    zvpage::appendJsonTextOfDump(page, settings, *stored);
+                                else
+                                    zvpage::appendJsonText(page, settings, &all);
+                            });
+                        };
                     },
                     true);
             }
@@ -344,6 +347,15 @@ std::string ZVNewsArticleView::mergePage(const std::string& templateHTML, const 
 std::string ZVNewsArticleView::mergePage(const std::string& templateHTML,
                                          const std::function<std::string(const std::optional<Json>&)>& jsonText,
                                          bool readsRefresh) {
+    return mergePageFilling(
+        templateHTML,
+        [&jsonText](const std::optional<Json>& settings, zvpage::PageFills& fills) { fills.jsonStr = jsonText(settings); },
+        readsRefresh);
+}
+
+std::string ZVNewsArticleView::mergePageFilling(
+    const std::string& templateHTML,
+    const std::function<void(const std::optional<Json>&, zvpage::PageFills&)>& putJson, bool readsRefresh) {
     // Settings and places are read from the template text alone, and filled in one pass: content
     // (a category title, an ad key) holding a placeholder stays text.
     const auto settings = zvpage::registerSettings(templateHTML);
@@ -360,7 +372,7 @@ std::string ZVNewsArticleView::mergePage(const std::string& templateHTML,
     if (readsRefresh) configureRefreshControlForRegisterSettings(settings);
     fills.adStr = zvpage::adText(settings, cachedAdJson());
     if (mDelegate) fills.parameters = parameterDict();
-    fills.jsonStr = jsonText(settings);
+    putJson(settings, fills);
     return zvpage::fillPlaces(templateHTML, fills);
 }
 

@@ -26,6 +26,10 @@
 #include <optional>
 #include <string>
 
+namespace zvpage {
+struct PageFills;
+}  // namespace zvpage
+
 class ZVViewController;
 class ZVNewsArticleView;
 
@@ -237,6 +241,11 @@ private:
     // As above, the page's JSON text made by `jsonText` from the template's settings.
     std::string mergePage(const std::string& templateHTML,
                           const std::function<std::string(const std::optional<Json>& settings)>& jsonText, bool readsRefresh);
+    // As above, the page's JSON put into `fills` by `putJson` from the template's settings (its
+    // text, or a writer of it: see zvpage::PageFills::writeJson).
+    std::string mergePageFilling(const std::string& templateHTML,
+                                 const std::function<void(const std::optional<Json>& settings, zvpage::PageFills& fills)>& putJson,
+                                 bool readsRefresh);
     void loadPageHTML(platform::SharedText html);
 
     std::shared_ptr<ZVCustomWebPage> mWebPage;

@@ -127,6 +127,17 @@ std::string jsonTextOfDump(const std::optional<Json>& settings, std::string dump
     return platform::javaScriptLiteralOfDump(std::move(dumped));
 }
 
+void appendJsonText(std::string& page, const std::optional<Json>& settings, const Json* pageJson) {
+    if (!fetchesData(settings)) page += "[]";
+    else if (!pageJson) page += "null";
+    else platform::appendJavaScriptLiteral(page, *pageJson);
+}
+
+void appendJsonTextOfDump(std::string& page, const std::optional<Json>& settings, const std::string& dumped) {
+    if (!fetchesData(settings)) page += "[]";
+    else platform::appendJavaScriptLiteralOfDump(page, dumped);
+}
+
 std::string replaceAdString(const std::string& html, const std::optional<std::string>& cachedAdJson) {
     PageFills fills;
     fills.adStr = adText(registerSettings(html), cachedAdJson);
@@ -152,6 +163,7 @@ std::string fillPlaces(const std::string& html, const PageFills& fills) {
     struct Place {
         size_t at = 0, length = 0;
         std::string_view text;
+        bool writesJson = false;  // the text is written by fills.writeJson
     };
     std::vector<Place> places;
     std::deque<std::string> made;
@@ -163,7 +175,13 @@ std::string fillPlaces(const std::string& html, const PageFills& fills) {
     const auto textOf = [](const std::optional<std::string>& text) { return text ? &*text : nullptr; };
     if (fills.beforeHeadEnd) addEvery(kHeadEnd, &made.emplace_back(*fills.beforeHeadEnd + kHeadEnd));
     addEvery("{adStr}", textOf(fills.adStr));
-    addEvery("{jsonStr}", textOf(fills.jsonStr));
+    if (!fills.jsonStr && fills.writeJson) {
+        const std::string token = "{jsonStr}";
+        for (size_t at = html.find(token); at != std::string::npos; at = html.find(token, at + token.size()))
+            places.push_back({at, token.size(), std::string_view(), true});
+    } else {
+        addEvery("{jsonStr}", textOf(fills.jsonStr));
+    }
     addEvery("\"{appSettings}\"", textOf(fills.appSettings));
     if (fills.parameters && fills.parameters->is_object() && !fills.parameters->empty()) {
         static const auto pattern =
@@ -189,7 +207,9 @@ std::string fillPlaces(const std::string& html, const PageFills& fills) {
     size_t done = 0;
     for (const auto& place : places) {
         if (place.at < done) continue;  // inside a place already filled
-        size += place.text.size() - place.length;
+        // A written place may come out a little longer than its hint (escapes): room is left for
+        // that. Room never written to costs no memory.
+        size += (place.writesJson ? fills.jsonSizeHint + fills.jsonSizeHint / 16 + 64 : place.text.size()) - place.length;
         done = place.at + place.length;
     }
     std::string out;
@@ -198,7 +218,8 @@ std::string fillPlaces(const std::string& html, const PageFills& fills) {
     for (const auto& place : places) {
         if (place.at < done) continue;
         out.append(html, done, place.at - done);
-        out += place.text;
+        if (place.writesJson) fills.writeJson(out);
+        else out += place.text;
         done = place.at + place.length;
     }
     out.append(html, done, std::string::npos);

@@ -18,6 +18,7 @@
 
 #include "platform/Values.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -48,6 +49,11 @@ struct PageFills {
     std::optional<std::string> adStr;          // the text for "{adStr}"
     std::optional<Json> parameters;            // each empty oIP.params initialiser (an object with entries)
     std::optional<std::string> jsonStr;        // the text for "{jsonStr}"
+    // Without `jsonStr`: writes the text for "{jsonStr}" at the end of the page being built, in
+    // place (the whole content is megabytes: no text of it is made apart from the page). Room for
+    // about `jsonSizeHint` bytes is set aside in the page before.
+    std::function<void(std::string& page)> writeJson;
+    size_t jsonSizeHint = 0;
     std::optional<std::string> appSettings;    // the text for "\"{appSettings}\"" (the quotes go too)
 };
 // The template with its places filled, in one pass over the template text only.
@@ -62,6 +68,9 @@ std::string jsonText(const std::optional<Json>& settings, const std::optional<Js
 std::string jsonText(const std::optional<Json>& settings, const Json* pageJson);
 // The same for a page JSON given as the text dump() made of it.
 std::string jsonTextOfDump(const std::optional<Json>& settings, std::string dumped);
+// jsonText and jsonTextOfDump written at the end of `page` instead (PageFills::writeJson).
+void appendJsonText(std::string& page, const std::optional<Json>& settings, const Json* pageJson);
+void appendJsonTextOfDump(std::string& page, const std::optional<Json>& settings, const std::string& dumped);
 // `<script …>statements</script>`, as it goes before "</head>".
 std::string scriptElement(const std::string& statements);
 

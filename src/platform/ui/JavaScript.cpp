@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 namespace platform {
 
@@ -41,7 +43,7 @@ size_t unsafeSequenceAt(const std::string& text, size_t at) {
 // passed (a character-by-character search of two characters costs ten times as much on a page).
 class SequenceStarts {
 public:
-    explicit SequenceStarts(const std::string& text) : text_(text), lt_(find(0, '<')), lead_(find(0, '\xE2')) {}
+    SequenceStarts(const std::string& text, size_t from) : text_(text), lt_(find(from, '<')), lead_(find(from, '\xE2')) {}
     // The next place to look at; npos when none is left.
     size_t next() const { return std::min(lt_, lead_); }
     // Moves past `at`.
@@ -60,25 +62,44 @@ private:
     size_t lt_, lead_;
 };
 
-// `text` with those sequences escaped ("<\/", "\u2028", "\u2029"), copied once from the first
-// one found; the text itself when it holds none (a page's whole content is several megabytes).
-std::string escapedForScript(std::string text) {
-    std::string escaped;
-    size_t from = 0;
-    for (SequenceStarts starts(text); starts.next() != std::string::npos;) {
+// Escapes those sequences of `text` from `from` on ("<\\/", "\\u2028", "\\u2029") where the text
+// stands: the places are found first, the text is lengthened once and moved back from its end, so
+// no second copy of it is made (a page's whole content is several megabytes). Nothing moves when
+// there is none.
+void escapeForScriptInPlace(std::string& text, size_t from) {
+    std::vector<std::pair<size_t, size_t>> found;  // place, length of the sequence there
+    size_t added = 0;
+    for (SequenceStarts starts(text, from); starts.next() != std::string::npos;) {
         const size_t at = starts.next();
         const size_t length = unsafeSequenceAt(text, at);
         if (length) {
-            if (from == 0) escaped.reserve(text.size() + text.size() / 64 + 8);
-            escaped.append(text, from, at - from);
-            escaped += length == 2 ? "<\\/" : text[at + 2] == '\xA8' ? "\\u2028" : "\\u2029";
-            from = at + length;
+            found.emplace_back(at, length);
+            added += length == 2 ? 1 : 3;
         }
         starts.skipThrough(length ? at + length - 1 : at);
     }
-    if (from == 0) return text;
-    escaped.append(text, from, std::string::npos);
-    return escaped;
+    if (found.empty()) return;
+    size_t end = text.size();
+    text.resize(end + added);
+    char* data = text.data();
+    size_t to = end + added;
+    for (auto it = found.rbegin(); it != found.rend(); ++it) {
+        const auto [at, length] = *it;
+        const size_t after = at + length;
+        to -= end - after;
+        std::memmove(data + to, data + after, end - after);
+        const char* with = length == 2 ? "<\\/" : data[at + 2] == '\xA8' ? "\\u2028" : "\\u2029";
+        const size_t withLength = length == 2 ? 3 : 6;
+        to -= withLength;
+        std::memcpy(data + to, with, withLength);
+        end = at;
+    }
+}
+
+// `text` with those sequences escaped; the text itself when it holds none.
+std::string escapedForScript(std::string text) {
+    escapeForScriptInPlace(text, 0);
+    return text;
 }
 
 }  // namespace
@@ -89,6 +110,21 @@ std::string javaScriptLiteral(const Json& value) {
 }
 
 std::string javaScriptLiteralOfDump(std::string dumped) { return escapedForScript(std::move(dumped)); }
+
+void appendJavaScriptLiteral(std::string& out, const Json& value) {
+    const size_t from = out.size();
+    // The value's dump() written straight after what `out` holds.
+    nlohmann::detail::serializer<Json> writer(nlohmann::detail::output_adapter<char, std::string>(out), ' ',
+                                              Json::error_handler_t::replace);
+    writer.dump(value, false, false, 0);
+    escapeForScriptInPlace(out, from);
+}
+
+void appendJavaScriptLiteralOfDump(std::string& out, const std::string& dumped) {
+    const size_t from = out.size();
+    out += dumped;
+    escapeForScriptInPlace(out, from);
+}
 
 std::optional<std::string> javaScriptCall(std::string_view functionName, const Json& arguments) {
     if (!isPlainJavaScriptName(functionName)) return std::nullopt;

@@ -20,6 +20,10 @@ std::string javaScriptLiteral(const Json& value);
 // The same literal from the value's JSON text as dump() made it (compact, UTF-8 as it is): the
 // text a value was stored as needs no second dump to go into a page.
 std::string javaScriptLiteralOfDump(std::string dumped);
+// The two above appended to `out`, written in place: no text of the value is made apart from
+// `out` (a page holding the whole content; room set aside in `out` is used as it is).
+void appendJavaScriptLiteral(std::string& out, const Json& value);
+void appendJavaScriptLiteralOfDump(std::string& out, const std::string& dumped);
 
 // "name(arg1,arg2,...)" with every argument a literal as above; a non-array `arguments` is one
 // argument. nullopt when the name is not a plain JavaScript name.

@@ -288,7 +288,19 @@ TEST(JavaScriptEncoding, HostileValuesStayInsideTheirLiteral) {
         {"\xE2\x82\xAC\xE2\x80\xA9", "\"\xE2\x82\xAC\\u2029\""},
         {Json::array({"</", "\xE2\x80\xA8"}), "[\"<\\/\",\"\\u2028\"]"},
     };
-    for (const auto& c : cases) EXPECT_EQ(javaScriptLiteral(c.value), c.literal) << c.value.dump(-1, ' ', false, Json::error_handler_t::replace);
+    for (const auto& c : cases) {
+        const std::string dumped = c.value.dump(-1, ' ', false, Json::error_handler_t::replace);
+        EXPECT_EQ(javaScriptLiteral(c.value), c.literal) << dumped;
+        // Written in place after what a page holds already, which stays as it was.
+        const std::string before = "<script></script>x=";
+        std::string page = before;
+        appendJavaScriptLiteral(page, c.value);
+        EXPECT_EQ(page, before + c.literal) << dumped;
+        page = before;
+        page.reserve(before.size() + 4 * dumped.size());  // room set aside is used as it is
+        appendJavaScriptLiteralOfDump(page, dumped);
+        EXPECT_EQ(page, before + c.literal) << dumped;
+    }
     EXPECT_EQ(javaScriptCall("f", Json("x")), "f(\"x\")");
     EXPECT_EQ(javaScriptCall("f"), "f()");
     EXPECT_FALSE(javaScriptCall("f(x)"));

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "platform/FileUtil.h"
 #include "platform/Values.h"
 #include "screens/ZVTemplatePageFormat.h"
@@ -37,15 +39,21 @@ zvpage::SkeletonValues valuesFrom(const Json& v) {
     return values;
 }
 
-// A page as the page view builds it: every place of the template filled in one pass.
-std::string fill(const std::string& html, const Json& input) {
+// A page as the page view builds it: every place of the template filled in one pass. With
+// `writes`, the items are written into the page in place, as a page of the whole content is.
+std::string fill(const std::string& html, const Json& input, const std::function<void(std::string&)>& writes = {}) {
     const auto settings = zvpage::registerSettings(html);
     zvpage::PageFills fills;
     fills.beforeHeadEnd =
         zvpage::scriptElement(zvpage::oIPStatements(settings.value_or(Json::object()), valuesFrom(input["values"])));
     fills.adStr = zvpage::adText(settings, input["ad"].get<std::string>());
     fills.parameters = input["parameters"];
-    fills.jsonStr = zvpage::jsonText(settings, input["items"]);
+    if (writes) {
+        fills.writeJson = writes;
+        fills.jsonSizeHint = input["items"].dump().size();
+    } else {
+        fills.jsonStr = zvpage::jsonText(settings, input["items"]);
+    }
     return zvpage::fillPlaces(html, fills);
 }
 
@@ -60,6 +68,22 @@ TEST(TemplatePageFormat, FilledCategoryPageMatchesGoldenFile) {
     EXPECT_EQ(page, fixture("category.expected.html"));
     // Content from outside cannot close the page's script element.
     EXPECT_EQ(page.find("</script><script>alert(1)"), std::string::npos);
+
+    // The same page with its items written in place: the same bytes, and the page had room for
+    // them before they were written, so it was never copied to grow (a whole content's page is
+    // megabytes).
+    const std::string html = fixture("category.html");
+    const Json input = *platform::parseJson(fixture("category.json"));
+    const auto settings = zvpage::registerSettings(html);
+    int writes = 0;
+    const std::string written = fill(html, input, [&](std::string& out) {
+        ++writes;
+        const char* before = out.data();
+        zvpage::appendJsonText(out, settings, &input["items"]);
+        EXPECT_EQ(out.data(), before) << "the page grew by a copy while its items were written";
+    });
+    EXPECT_EQ(writes, 1);
+    EXPECT_EQ(written, page);
 }
 
 TEST(TemplatePageFormat, StatementsFollowTheSettings) {
