@@ -31,21 +31,35 @@ void ZVJsonDownloader::connectionDidFinishLoading() {
     ZVLog("[NETWORK_STATE] Download completed successfully for URL - %s", url.c_str());
     const auto body = sharedResponseData();  // the whole content may be megabytes: not copied
     if (body) {
-        dataSource = parseAnswer(*body);
         if (statusCode == 401 && ZVPlatformRequest::isSignInContentURL(url) &&
             ZVPlatformRequest::showLoginPageForAnswer(*body)) {
             // The sign-in page takes over; the delegate is not told. The batch still counts the
             // download as ended, so progress and template waits complete.
+            dataSource = parseAnswer(*body);
             reportFileDownloaded(true);
             setIsFinishedOperation(true);
             return;
         }
         // statusCode and dataSource stay readable for the delegate; a refused answer sets the error.
-        failUnlessAccepted(ZVDownloadKind::Content, *body, "Download");
+        // The gate parses an answer to judge it, and an accepted answer's value is that parse: a
+        // second tree of the whole content (megabytes) is not made. A refused answer is parsed
+        // apart for the delegate, as before.
+        ZVGateVerdict verdict = judgeContentAnswer(*body);
+        dataSource = verdict.accepted() ? std::move(verdict.value) : parseAnswer(*body);
         reportFileDownloaded(true);
         tellDelegate();
     }
     setIsFinishedOperation(true);
+}
+
+ZVGateVerdict ZVJsonDownloader::judgeContentAnswer(const std::string& body) {
+    // A large answer (the whole content object) is judged, and so parsed, by a worker, so the
+    // window keeps answering.
+    ZVGateVerdict verdict;
+    const auto judge = [this, &body, &verdict] { failUnlessAccepted(ZVDownloadKind::Content, body, "Download", &verdict); };
+    if (body.size() < kParseOffMainThreadSize) judge();
+    else platform::runOffMainThread(judge);
+    return verdict;
 }
 
 std::optional<platform::Json> ZVJsonDownloader::parseAnswer(const std::string& body) {

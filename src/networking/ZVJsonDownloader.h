@@ -36,5 +36,7 @@ public:
 
 private:
     void tellDelegate();
+    // The gate's verdict on the answer, with its parsed value when accepted; a refusal sets the error.
+    ZVGateVerdict judgeContentAnswer(const std::string& body);
     std::optional<platform::Json> parseAnswer(const std::string& body);
 };

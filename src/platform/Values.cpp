@@ -1,5 +1,6 @@
 #include "platform/Values.h"
 
+#include <atomic>
 #include <cctype>
 #include <charconv>
 #include <climits>
@@ -340,7 +341,14 @@ private:
 
 }  // namespace
 
+namespace {
+std::atomic<unsigned long long> gJsonTextParsed{0};
+}  // namespace
+
+unsigned long long jsonTextParsed() { return gJsonTextParsed.load(std::memory_order_relaxed); }
+
 std::optional<Json> parseJson(std::string_view text, std::string* error) {
+    gJsonTextParsed.fetch_add(text.size(), std::memory_order_relaxed);
     Json value;
     BoundedJsonBuilder builder(value);
     try {

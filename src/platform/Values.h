@@ -86,5 +86,8 @@ inline constexpr int kMaximumJsonDepth = 256;
 // twice keeps the key's first place and its last value. Time is linear in the text's length, also
 // for dictionaries with many keys.
 std::optional<Json> parseJson(std::string_view text, std::string* error = nullptr);
+// The JSON text parseJson has read in this process, in bytes: a large answer is parsed once, and
+// a test can tell.
+unsigned long long jsonTextParsed();
 
 }  // namespace platform

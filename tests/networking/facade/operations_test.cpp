@@ -51,6 +51,34 @@ TEST_F(OperationsTest, JsonDownloadPostsTheRequestContextAndTellsItsDelegateOnTh
     EXPECT_TRUE(log.contains("[NETWORK_STATE] Download completed successfully for URL - " + skeletonURL()));
 }
 
+// An accepted answer is parsed once: the gate's parse is the download's value (a second tree of
+// the whole content stayed with the allocator). A large one takes the worker's way.
+TEST_F(OperationsTest, AnAcceptedAnswerIsParsedOnce) {
+    const auto answerOf = [](size_t bytes) {
+        Json list = Json::array();
+        for (size_t size = 2; size < bytes;) {
+            list.push_back(Json{{"id", std::to_string(list.size())}, {"title", std::string(200, 'x')}});
+            size += list.back().dump().size() + 1;
+        }
+        return list.dump();
+    };
+    // Parsed where it came in, and by a worker.
+    for (const std::string& answer : {answerOf(ZVJsonDownloader::kParseOffMainThreadSize / 2),
+                                      answerOf(2 * ZVJsonDownloader::kParseOffMainThreadSize)}) {
+        SCOPED_TRACE(answer.size());
+        server->clearRouteKnobs();
+        server->addRouteKnob({.path = skeletonPath(), .body = answer});
+        const auto before = platform::jsonTextParsed();
+        downloadJson(skeletonURL());
+        const auto parsed = platform::jsonTextParsed() - before;
+        ASSERT_GT(delegate->count(), 0u);
+        ASSERT_TRUE(delegate->last().dataSource);
+        EXPECT_EQ(*delegate->last().dataSource, *platform::parseJson(answer));
+        EXPECT_GE(parsed, answer.size());
+        EXPECT_LT(parsed, 2 * answer.size()) << "the answer was parsed more than once";
+    }
+}
+
 // Every bad answer reaches the caller as a clear failure, is logged, and leaves the stored
 // favourites (the facade's own JSON download) as they were.
 // Screens are told while the download waits; the application delegate on a later turn, after the
