@@ -52,23 +52,27 @@ void ZVJsonDownloader::connectionDidFinishLoading() {
     setIsFinishedOperation(true);
 }
 
+namespace {
+
+// Work on an answer of `bytes`: a large one (the whole content object) is worked on by a worker,
+// so the window keeps answering; a small one where it came in.
+void workOnAnswer(size_t bytes, const platform::Task& work) {
+    if (bytes < ZVJsonDownloader::kParseOffMainThreadSize) work();
+    else platform::runOffMainThread(work);
+}
+
+}  // namespace
+
 ZVGateVerdict ZVJsonDownloader::judgeContentAnswer(const std::string& body) {
-    // A large answer (the whole content object) is judged, and so parsed, by a worker, so the
-    // window keeps answering.
     ZVGateVerdict verdict;
-    const auto judge = [this, &body, &verdict] { failUnlessAccepted(ZVDownloadKind::Content, body, "Download", &verdict); };
-    if (body.size() < kParseOffMainThreadSize) judge();
-    else platform::runOffMainThread(judge);
+    workOnAnswer(body.size(), [this, &body, &verdict] { failUnlessAccepted(ZVDownloadKind::Content, body, "Download", &verdict); });
     return verdict;
 }
 
 std::optional<platform::Json> ZVJsonDownloader::parseAnswer(const std::string& body) {
-    // A large answer (the whole content object) is parsed by a worker, so the window keeps
-    // answering; the value comes back by move.
-    if (body.size() < kParseOffMainThreadSize) return platform::parseJson(body);
-    auto parsed = std::make_shared<std::optional<platform::Json>>();
-    platform::runOffMainThread([parsed, &body] { *parsed = platform::parseJson(body); });
-    return std::move(*parsed);
+    std::optional<platform::Json> parsed;
+    workOnAnswer(body.size(), [&body, &parsed] { parsed = platform::parseJson(body); });
+    return parsed;
 }
 
 void ZVJsonDownloader::connectionDidFailWithError(const platform::Error& error) {
