@@ -15,8 +15,23 @@ namespace {
 
 const char* const kCheckedTops[] = {"src", "gui", "app", "tools"};
 
-// The PDF library is spoken to from one file; everything else sees the reader's document interface.
-const char* const kPDFBackendFile = "src/pdfreader/PopplerBackend.cpp";
+// Libraries that one file alone speaks to: the PDF library (everything else sees the reader's
+// document interface) and the unzip library (every bundle is unpacked within the bounds of the
+// one unzip), so that what that file holds to has no way around it.
+struct OnlyFile {
+    std::regex include;
+    const char* file;
+    const char* does;
+};
+const std::vector<OnlyFile>& onlyFiles() {
+    static const std::vector<OnlyFile> rows = {
+        {std::regex(R"re(^\s*#\s*include\s*[<"]([^>"]*poppler[^>"]*)[>"])re"), "src/pdfreader/PopplerBackend.cpp",
+         "speaks to the PDF library"},
+        {std::regex(R"re(^\s*#\s*include\s*[<"]((?:minizip/)?unzip\.h)[>"])re"), "src/platform/ZipArchive.cpp",
+         "unpacks archives (within its bounds)"},
+    };
+    return rows;
+}
 
 bool isPlatform(const std::string& folder) { return folder == "src/platform" || folder == "src/platform/ui"; }
 
@@ -125,7 +140,6 @@ std::vector<std::string> checkTree(const fs::path& root, const AllowList& allowe
     std::sort(files.begin(), files.end());
 
     static const std::regex includeForm(R"re(^\s*#\s*include\s*"([^"]+)")re");
-    static const std::regex pdfLibraryForm(R"re(^\s*#\s*include\s*[<"]([^>"]*poppler[^>"]*)[>"])re");
     std::set<std::pair<std::string, std::string>> used;
     for (const auto& file : files) {
         const std::string name = relativeTo(file, root);
@@ -134,9 +148,12 @@ std::vector<std::string> checkTree(const fs::path& root, const AllowList& allowe
         std::string line;
         for (int number = 1; std::getline(in, line); ++number) {
             std::smatch match;
-            if (std::regex_search(line, match, pdfLibraryForm) && name != kPDFBackendFile) {
+            const auto only = std::find_if(onlyFiles().begin(), onlyFiles().end(), [&](const OnlyFile& row) {
+                return std::regex_search(line, match, row.include) && name != row.file;
+            });
+            if (only != onlyFiles().end()) {
                 problems.push_back(name + ":" + std::to_string(number) + " includes <" + std::string(match[1]) +
-                                   ">: only " + kPDFBackendFile + " speaks to the PDF library");
+                                   ">: only " + only->file + " " + only->does);
                 continue;
             }
             if (!std::regex_search(line, match, includeForm)) continue;

@@ -106,19 +106,29 @@ TEST_F(PlantedTree, AnUnlistedEdgeNamesTheFileTheIncludeAndTheEdge) {
     }
 }
 
-TEST_F(PlantedTree, OnlyTheReaderBackendIncludesThePDFLibrary) {
+// The PDF library and the unzip library are each spoken to by one file alone.
+TEST_F(PlantedTree, OnlyTheirOwnFileIncludesThePDFAndTheUnzipLibrary) {
     write("src/pdfreader/PopplerBackend.cpp", "#include <poppler.h>\n#include <glib/poppler-page.h>\n");
+    write("src/platform/ZipArchive.cpp", "#include <unzip.h>\n");
     EXPECT_TRUE(check(list).empty()) << joined(check(list));
-    const char* const outsiders[] = {"gui/PageTiles.cpp", "src/pdfreader/ReaderContentPage.cpp",
-                                     "src/pdfreader/PopplerBackend.h"};
-    for (const char* file : outsiders) {
-        write(file, "// pages\n#include <poppler.h>\n");
+    const struct {
+        const char* file;
+        const char* include;
+        const char* said;
+    } outsiders[] = {
+        {"gui/PageTiles.cpp", "<poppler.h>", "only src/pdfreader/PopplerBackend.cpp speaks to the PDF library"},
+        {"src/pdfreader/ReaderContentPage.cpp", "<poppler.h>", "only src/pdfreader/PopplerBackend.cpp"},
+        {"src/pdfreader/PopplerBackend.h", "<poppler.h>", "only src/pdfreader/PopplerBackend.cpp"},
+        {"src/networking/ZLPreloadResources.cpp", "<unzip.h>", "only src/platform/ZipArchive.cpp unpacks archives"},
+        {"src/platform/ZipArchive.h", "<minizip/unzip.h>", "only src/platform/ZipArchive.cpp unpacks archives"},
+    };
+    for (const auto& c : outsiders) {
+        write(c.file, std::string("// pages\n#include ") + c.include + "\n");
         const auto problems = check(list);
-        ASSERT_EQ(problems.size(), 1u) << file << joined(problems);
-        EXPECT_NE(problems[0].find(std::string(file) + ":2 includes <poppler.h>: only src/pdfreader/PopplerBackend.cpp"),
-                  std::string::npos)
+        ASSERT_EQ(problems.size(), 1u) << c.file << joined(problems);
+        EXPECT_NE(problems[0].find(std::string(c.file) + ":2 includes " + c.include + ": " + c.said), std::string::npos)
             << problems[0];
-        fs::remove(root / file);
+        fs::remove(root / c.file);
     }
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <sys/stat.h>
 #include <vector>
 #include <zip.h>
@@ -9,6 +10,7 @@
 #include "platform/Log.h"
 #include "platform/Paths.h"
 #include "platform/ZipArchive.h"
+#include "support/ZipBundles.h"
 
 using namespace platform;
 namespace fs = std::filesystem;
@@ -143,6 +145,68 @@ TEST_F(ZipArchiveTest, DamagedArchivesGiveClearErrors) {
     EXPECT_FALSE(ZipArchive::unzipFileAtPath(zipPath, dest, &error));
     EXPECT_EQ(error.code, ZipArchiveErrorCorrupt) << error.localizedDescription();
     EXPECT_FALSE(fs::exists(dest + "/good.txt"));
+}
+
+// A bundle past a bound is refused while it is read, before anything of it is written, and says
+// which bound it passed; a bound asked wider than the standard one is not widened.
+TEST_F(ZipArchiveTest, ArchivesPastTheirBoundsAreRefusedAndWriteNothing) {
+    std::string digits;
+    for (unsigned i = 0; digits.size() < 4096; ++i) digits += std::to_string(i * 2654435761u);
+    std::vector<ZipEntry> kilobytes;
+    for (int i = 0; i < 40; ++i) kilobytes.push_back({"k/" + std::to_string(i) + ".txt", digits});
+    ZipBounds wider;
+    wider.maxEntries = 1000000;
+    wider.maxUnpackedBytes = 1ULL << 40;
+    wider.maxRatio = 100000;
+    ZipBounds smallTotal;
+    smallTotal.maxUnpackedBytes = 64 << 10;
+    struct Case {
+        std::string what;
+        std::function<bool()> write;
+        ZipBounds bounds;
+        std::string refusal;
+    };
+    std::vector<Case> cases;
+    for (const auto& bundle : testsupport::bundlesPastTheirBounds(zipPath)) {
+        cases.push_back({bundle.name, bundle.write, {}, bundle.refusal});
+        cases.push_back({bundle.name + ", wider bounds asked", bundle.write, wider, bundle.refusal});
+    }
+    cases.push_back({"160 KiB past a total of 64 KiB", [&] { makeZip(zipPath, kilobytes); return true; }, smallTotal,
+                     "the archive unpacks to more than 64 KiB"});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        removePath(zipPath);
+        ASSERT_TRUE(c.write());
+        Recorder rec;
+        Error error;
+        EXPECT_FALSE(ZipArchive::unzipFileAtPath(zipPath, dest, &error, &rec, c.bounds));
+        EXPECT_EQ(error.code, c.refusal.find("entries") != std::string::npos ? ZipArchiveErrorTooManyEntries
+                                                                             : ZipArchiveErrorTooLarge);
+        EXPECT_EQ(error.localizedDescription(), c.refusal);
+        EXPECT_TRUE(rec.events.empty()) << "refused before the first entry is written";
+        EXPECT_FALSE(fs::exists(dest));
+    }
+    // Within the bounds the same kind of archive unpacks.
+    makeZip(zipPath, kilobytes);
+    EXPECT_TRUE(ZipArchive::unzipFileAtPath(zipPath, dest));
+    EXPECT_EQ(readFile(dest + "/k/39.txt"), digits);
+}
+
+// A write that fails part way takes back what the unzip had written.
+TEST_F(ZipArchiveTest, AWriteThatFailsPartWayLeavesNothing) {
+    // The second entry needs a folder where the first is a file.
+    makeZip(zipPath, {{"a/first.txt", "one"}, {"a/first.txt/second.txt", "two"}});
+    Error error;
+    EXPECT_FALSE(ZipArchive::unzipFileAtPath(zipPath, dest, &error));
+    EXPECT_EQ(error.code, ZipArchiveErrorCannotWrite) << error.localizedDescription();
+    EXPECT_FALSE(fs::exists(dest));
+
+    // Into a folder that was there: it stays, and holds nothing of the archive.
+    ASSERT_TRUE(createDirectories(dest));
+    ASSERT_TRUE(writeFileAtomically(dest + "/kept.txt", "kept"));
+    EXPECT_FALSE(ZipArchive::unzipFileAtPath(zipPath, dest, &error));
+    EXPECT_EQ(readFile(dest + "/kept.txt"), "kept");
+    EXPECT_FALSE(fs::exists(dest + "/a"));
 }
 
 }  // namespace
