@@ -11,6 +11,7 @@
 #include "core/ZVEndpoints.h"
 #include "core/ZVUtilities.h"
 #include "networking/ZVDownloadGate.h"
+#include "networking/ZVFailureWords.h"
 #include "networking/ZVPlatformRequest.h"
 #include "networking/ZVShellSeam.h"
 #include "platform/DispatchQueue.h"
@@ -159,7 +160,12 @@ bool ZLPreloadResources::prefetchZippedResourcesFromUrl(const std::string& url) 
     if (!platform::writeCacheFileAtomically(bundle.string(), *bytes)) {
         ZVLog("[PRECACHE_STATE] Zipped resources could not be written");
     } else if (!platform::ZipArchive::unzipFileAtPath(bundle.string(), (folder / "entries").string(), &error)) {
-        ZVLog("[PRECACHE_STATE] Zipped resources not unpacked: %s", error.localizedDescription().c_str());
+        // A bundle past its bounds, or with an unsafe or damaged entry, wrote nothing; nothing
+        // of it is merged.
+        if (error.code == platform::ZipArchiveErrorCannotWrite)
+            ZVLog("[PRECACHE_STATE] Zipped resources not unpacked: %s", error.localizedDescription().c_str());
+        else
+            ZVLog("[PRECACHE_STATE] %s", ZVFailureWords::wordsForRefusedBundle(error.localizedDescription()).detail.c_str());
     } else {
         merged = mergeTree(folder / "entries", resourceFolder());
         ZVLog(merged ? "[PRECACHE_STATE] Zipped resources moved at correct path"

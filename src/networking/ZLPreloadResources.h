@@ -8,7 +8,8 @@
 // server. Every place is inside "resources_6.0.x" (anything else is refused and logged). Only a
 // non-empty 2xx answer is stored; a file already there is not fetched again. While a new design's
 // resources are staged, the prefetched files are staged with them. A bundle is unpacked by the
-// platform's checked unzip and merged entry by entry. Calls block until done (on the main thread
+// platform's checked unzip (within its bounds on entries and unpacked bytes) and merged entry by
+// entry; a refused bundle leaves nothing. Calls block until done (on the main thread
 // the loop keeps turning).
 
 #include <optional>

@@ -7,6 +7,7 @@
 #include "networking/ZLRefreshRequestHandler.h"
 #include "networking/ZVAllTemplateDownloader.h"
 #include "networking/ZVAppDelegateCalls.h"
+#include "networking/ZVFailureWords.h"
 #include "networking/ZVShellSeam.h"
 #include "platform/FileUtil.h"
 #include "platform/HttpClient.h"
@@ -207,15 +208,28 @@ std::optional<std::string> ZLUserDrivenDesignUpdater::downloadFile(const std::st
 bool ZLUserDrivenDesignUpdater::extractZip(const std::string& data, const std::string& fileName) {
     const std::string root = ZVCache::sharedCache().getRootPath();
     const std::string target = root + "/" + kDesignFolder;
+    // What an interrupted run left there is no part of this bundle: it would be moved into the
+    // resource folder with it.
+    platform::removePath(target);
     std::string error;
     if (!platform::createDirectories(target, &error)) ZVLog("[UDDR_STATE]Dir Creation issue=%s", error.c_str());
     const auto zipPath = platform::safeJoin(root, fileName);
-    if (!zipPath || !platform::writeFileAtomically(*zipPath, data)) return false;
+    if (!zipPath || !platform::writeFileAtomically(*zipPath, data)) {
+        platform::removePath(target);
+        return false;
+    }
     platform::Error unzipError;
     const bool unpacked = platform::ZipArchive::unzipFileAtPath(*zipPath, target, &unzipError);
     platform::removePath(*zipPath);
     if (!unpacked) {
-        ZVLog("[UDDR_STATE] the design bundle %s was refused: %s", fileName.c_str(), unzipError.localizedDescription().c_str());
+        // Refused (past its bounds, an unsafe or damaged entry) or not written: nothing of it stays.
+        platform::removePath(target);
+        if (unzipError.code == platform::ZipArchiveErrorCannotWrite)
+            ZVLog("[UDDR_STATE] the design bundle %s was not unpacked: %s", fileName.c_str(),
+                  unzipError.localizedDescription().c_str());
+        else
+            ZVLog("[UDDR_STATE] the design bundle %s: %s", fileName.c_str(),
+                  ZVFailureWords::wordsForRefusedBundle(unzipError.localizedDescription()).detail.c_str());
         return false;
     }
     const std::string netId = ZVUtilities::getNetId().value_or("");

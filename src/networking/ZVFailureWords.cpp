@@ -58,6 +58,11 @@ ZVFailureText wordsFor(const ZVFailure& failure) {
     return text;
 }
 
+ZVFailureText wordsForRefusedBundle(const std::string& why) {
+    const std::string what = "The " + std::string(ZVDownloadGate::ruleFor(ZVDownloadKind::Bundle).name) + ": ";
+    return {"PARSE_ERROR", "PARSE_ERROR_MESSAGE", what + "refused, " + why + ".", "invalidAnswer"};
+}
+
 bool knownAtOnce(const ZVFailure& failure) { return !failure.offline && !failure.transportError; }
 
 std::optional<ZVFailure> failureOf(ZVDownloadKind kind, const platform::HttpResult& result, ZVGateVerdict* verdict,

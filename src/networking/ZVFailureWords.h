@@ -58,6 +58,11 @@ std::optional<ZVFailure> failureOf(ZVDownloadKind kind, const platform::HttpResu
 void showAlert(const ZVFailure& failure, platform::AlertViewDelegate* delegate, int tag,
                const std::optional<std::string>& cancelKey, const std::vector<std::string>& otherKeys = {});
 
+// A bundle that arrived whole and was refused as it was unpacked (past its bounds: too many
+// entries, too large once unpacked; an unsafe or damaged entry): `why` is the unpacking's reason.
+// Its words name the refusal, never the network.
+ZVFailureText wordsForRefusedBundle(const std::string& why);
+
 // The alert's message: the message's words and, below them, the detail.
 std::string alertMessage(const ZVFailureText& text);
 

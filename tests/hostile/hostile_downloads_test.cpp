@@ -1,7 +1,8 @@
 // The built reader's headless launch against a server whose pictures are not pictures or never
 // end, against addresses that cannot work, and over what a killed run left: nothing false is kept
 // (and what was refused is asked for again), picture transfers stay within their memory, a launch
-// that cannot go on says why at once, and the leftovers of a killed run go.
+// that cannot go on says why at once, the leftovers of a killed run go, and a bundle past its
+// bounds leaves nothing.
 
 #include <gtest/gtest.h>
 
@@ -21,6 +22,7 @@
 #include "platform/Paths.h"
 #include "platform/ui/Image.h"
 #include "support/SamplePublication.h"
+#include "support/ZipBundles.h"
 
 namespace {
 
@@ -218,6 +220,45 @@ TEST_F(HostileDownloads, ACachedNamesListThatNamesNoTemplateDoesNotStopTheStart)
     server_->stop();
     const auto offline = launch("offline");
     EXPECT_EQ(offline.exitCode, 0) << offline.out << offline.log.substr(0, 4000);
+}
+
+// A common bundle past its bounds (50,000 entries; one that unpacks to a thousand times its size) is refused as it is unpacked: the launch goes on to its home page at once,
+// names the refusal (no slow connection), and the home holds nothing of the bundle, neither after
+// that launch nor after the next.
+TEST_F(HostileDownloads, ABundlePastItsBoundsIsRefusedAndLeavesNothing) {
+    const std::string zip = scratch_.path() + "/bundle.zip";
+    int index = 0;
+    for (const auto& bundle : testsupport::bundlesPastTheirBounds(zip)) {
+        SCOPED_TRACE(bundle.name);
+        platform::removePath(zip);
+        ASSERT_TRUE(bundle.write());
+        server_->setRoute(HostileRoute{"/resources_6.0.x/" + zvtest::samplePublication().netId + "/bundle/common.zip",
+                                       Misbehaviour::Text, platform::readFile(zip).value_or(""), "application/zip"});
+        platform::removePath(home());
+        const auto run = launch("bundle" + std::to_string(index++), 60);
+        EXPECT_EQ(run.exitCode, 0) << run.out << run.log.substr(0, 4000);
+        ASSERT_GT(server_->hits(), 0) << "the bundle was not asked for";
+        const std::string said = run.out + run.log;
+        EXPECT_NE(said.find("[PRECACHE_STATE] The bundle: refused, " + bundle.refusal + "."), std::string::npos)
+            << said.substr(0, 8000);
+        EXPECT_EQ(said.find("Slow connection"), std::string::npos) << run.out;
+        // Long before the launch timer's 40 s.
+        EXPECT_LT(run.seconds, 30) << run.out;
+        const auto bundleFiles = [&] {
+            std::vector<std::string> found;
+            for (const auto& file : hostile::listFiles(home()))
+                if (file.find("/many/") != std::string::npos || file.find("/zeros/") != std::string::npos ||
+                    file.find("tempFolder") != std::string::npos)
+                    found.push_back(file);
+            return found;
+        };
+        EXPECT_EQ(bundleFiles(), std::vector<std::string>{});
+        // The next launch, the server honest again, finds nothing of it either.
+        server_->setRoute(std::nullopt);
+        const auto next = launch("next" + std::to_string(index), 60);
+        EXPECT_EQ(next.exitCode, 0) << next.out;
+        EXPECT_EQ(bundleFiles(), std::vector<std::string>{});
+    }
 }
 
 }  // namespace

@@ -11,9 +11,11 @@
 #include "networking/ZLUserDrivenDesignUpdater.h"
 #include "platform/Bundle.h"
 #include "platform/FileUtil.h"
+#include "platform/Log.h"
 #include "platform/Reachability.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/OutsideOpener.h"
+#include "support/ZipBundles.h"
 
 #include <filesystem>
 
@@ -196,6 +198,41 @@ TEST_F(DesignUpdateTest, OnlyABundleThatDownloadsWholeAndHoldsTheTemplatesInstal
     EXPECT_FALSE(platform::fileExists(root + "/resources_6.0.x/" + netId() + "/json")) << "the bundle's answers are not kept";
     EXPECT_FALSE(platform::fileExists(root + "/resources_5.0.x"));
     EXPECT_FALSE(platform::fileExists(root + "/good.zip"));
+}
+
+// A design bundle past its bounds, its templates included, installs nothing: the stored templates
+// stay, the design stays on offer, nothing of it reaches the resource folder or stays beside it,
+// and the log names the bound it passed.
+TEST_F(DesignUpdateTest, ABundlePastItsBoundsInstallsNothingAndLeavesNothing) {
+    auto& updater = ZLUserDrivenDesignUpdater::shared();
+    const std::string device = ZVUtilities::isIpadApp() ? "Tablet" : "Smartphone";
+    const testsupport::ZipEntries design = {
+        {netId() + "/json/" + device + "/getAllActiveTemplate", R"({"templates": {"1": {"home.html": "<html>{jsonStr}</html>"}}})"},
+        {netId() + "/css/new.css", "body{}"}};
+    platform::TemporaryHome scratch;
+    const std::string zip = scratch.path() + "/bundle.zip";
+    auto& defaults = platform::UserDefaults::standardUserDefaults();
+    const std::string root = ZVCache::sharedCache().getRootPath();
+    for (const auto& bundle : testsupport::bundlesPastTheirBounds(zip, design)) {
+        SCOPED_TRACE(bundle.name);
+        platform::removePath(zip);
+        ASSERT_TRUE(bundle.write());
+        serve(bundle.name, platform::readFile(zip).value_or(""));
+        defaults.setBool(true, "forceDesignPending");
+        announceDesign(false, {bundleURL(bundle.name)});
+        updater.setIsUpdateInProgress(true);
+        platform::LogCapture log;
+        EXPECT_FALSE(updater.downloadAllResources());
+        EXPECT_TRUE(log.contains("[UDDR_STATE] the design bundle " + bundle.name + ": The bundle: refused, " + bundle.refusal + "."));
+        EXPECT_TRUE(updater.isUpdateInProgress());
+        EXPECT_TRUE(defaults.boolForKey("forceDesignPending"));
+        EXPECT_TRUE(handed.empty());
+        EXPECT_FALSE(ZVCache::sharedCache().isTemplateFileExistForName("All_Template", 13));
+        EXPECT_FALSE(platform::fileExists(root + "/resources_6.0.x/" + netId() + "/css/new.css"));
+        EXPECT_FALSE(platform::fileExists(root + "/resources_6.0.x/many"));
+        EXPECT_FALSE(platform::fileExists(root + "/resources_5.0.x"));
+        EXPECT_FALSE(platform::fileExists(root + "/" + bundle.name));
+    }
 }
 
 // A bundle that installs while the served templates' resources are still being staged: when that

@@ -10,7 +10,9 @@
 #include "platform/Bundle.h"
 #include "platform/FileUtil.h"
 #include "platform/Paths.h"
+#include "platform/Log.h"
 #include "platform/Reachability.h"
+#include "support/ZipBundles.h"
 
 #include <filesystem>
 
@@ -126,6 +128,33 @@ TEST_F(PrefetchResourcesTest, AnswersThatAreNoStyleSheetAreNeverKeptAndAskedForA
         ASSERT_TRUE(ZLPreloadResources::verifyPrefetchResources());
         EXPECT_GE(asked(c.place), before + 2);
         EXPECT_EQ(platform::readFile(own + "/" + c.place).value_or(""), served(c.place));
+    }
+}
+
+// A bundle past its bounds (very many entries; far more bytes unpacked than it weighs) is refused
+// as it is unpacked: nothing of it reaches the resource folder, no scratch folder stays, the
+// single files are still fetched, and the log names the bound it passed.
+TEST_F(PrefetchResourcesTest, ABundlePastItsBoundsLeavesNothingAndSaysWhy) {
+    platform::TemporaryHome scratch;
+    const std::string zip = scratch.path() + "/bundle.zip";
+    for (const auto& bundle : testsupport::bundlesPastTheirBounds(zip, {{netId() + "/css/common.css", "p{}"}})) {
+        SCOPED_TRACE(bundle.name);
+        platform::removePath(zip);
+        ASSERT_TRUE(bundle.write());
+        server->clearRouteKnobs();
+        server->addRouteKnob({.path = "/resources_6.0.x/" + netId() + "/bundle/" + bundle.name,
+                              .body = platform::readFile(zip).value_or(""), .contentType = "application/zip"});
+        ZVAppSettingsManager::sharedInstance().setAppSettingsDict(
+            Json{{"preLoadResourcesList", Json::array({"bundle/" + bundle.name, "css/gazette.css"})}});
+        std::filesystem::remove_all(resources());
+        platform::LogCapture log;
+        ASSERT_TRUE(ZLPreloadResources::prefetchResources());
+        EXPECT_EQ(asked("bundle/" + bundle.name), 1u);
+        EXPECT_TRUE(log.contains("[PRECACHE_STATE] The bundle: refused, " + bundle.refusal + "."));
+        std::vector<std::string> kept;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(ZVCache::sharedCache().getRootPath()))
+            if (entry.is_regular_file()) kept.push_back(std::filesystem::relative(entry.path(), resources()).string());
+        EXPECT_EQ(kept, std::vector<std::string>{netId() + "/css/gazette.css"}) << "only the single file";
     }
 }
 
