@@ -374,21 +374,28 @@ protected:
                 width = static_cast<int>(bounds.size.width);
                 height = static_cast<int>(bounds.size.height);
                 // Only a window that has drawn frames with the page mapped in it is pictured (a
-                // picture of a window that draws nothing fails).
-                if (width <= 200 || height <= 200 || !gtk_widget_get_mapped(homeWebView()->widget()) ||
+                // picture of a window that draws nothing fails). On a busy machine the page's
+                // widget may not be laid out in its place yet (a new screen's page): the page is
+                // looked at only once it lies inside the window's picture.
+                if (width <= 200 || height <= 200 || left < 0 || top0 < 0 ||
+                    left + width > gtk_widget_get_width(host_->contentWidget()) ||
+                    top0 + height > gtk_widget_get_height(host_->contentWidget()) ||
+                    !gtk_widget_get_mapped(homeWebView()->widget()) || host_->isHoldingPreviousLook() ||
                     !gui::waitForFrames(host_->contentWidget(), 2, 2) || host_->saveScreenshot(path)) {
                     return false;
                 }
                 picture = viewtest::Picture::load(path);
-                return picture && picture->at(left + width - 30, top0 + 3) != 0xffffffu;
+                if (!picture) return false;
+                const unsigned corner = picture->at(left + width - 30, top0 + 3);
+                return corner != 0xffffffu && corner != 0xFF000000u;
             },
-            10);
+            30);
         ASSERT_GT(width, 200);
         ASSERT_GT(height, 200);
         ASSERT_TRUE(picture) << "no picture of the window";
         // The masthead (48 px, by the style sheet) in its picture's blues, darker at the top. It
         // begins below the band the page keeps under a top toolbar.
-        const int masthead = top0 + std::atoi(script(
+        const int masthead = top0 + std::atoi(pageValue(
             "String(Math.round(document.querySelector('header.masthead').getBoundingClientRect().top))").c_str());
         const unsigned top = picture->at(left + width - 30, masthead + 3);
         const unsigned bottom = picture->at(left + width - 30, masthead + 44);
@@ -399,10 +406,10 @@ protected:
         const platform::Rect below(left, masthead + 60, width, height - (masthead - top0) - 60);
         EXPECT_GT(picture->count(below, 0xf1efe8, 6), 500) << "the style sheet's page colour is missing";
         EXPECT_GT(picture->count(below, 0xffffff, 2), 500) << "no cards";
-        EXPECT_EQ(script("document.querySelectorAll('#categories .card').length"), "4");
+        EXPECT_EQ(pageValue("String(document.querySelectorAll('#categories .card').length)"), "4");
         // Each card's picture painted: a missing one leaves its frame white (with a small broken-
         // picture sign in the middle), where every picture is coloured from its top edge down.
-        const std::string boxes = script(
+        const std::string boxes = pageValue(
             "JSON.stringify(Array.from(document.querySelectorAll('#categories .card img')).map(function(i){"
             "var r=i.getBoundingClientRect();return [Math.round(r.left),Math.round(r.top),Math.round(r.width)];}))");
         const auto cards = platform::parseJson(boxes);

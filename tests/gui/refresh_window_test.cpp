@@ -6,6 +6,7 @@
 
 #include "reader_window_support.h"
 #include "networking/ZLUserDrivenDesignUpdater.h"
+#include "networking/ZVDataSource.h"
 
 namespace {
 
@@ -13,8 +14,13 @@ using webtest::spinUntil;
 
 class RefreshWindowTest : public readertest::ReaderWindowTest {
 protected:
-    // What minimizing and restoring the window does, with the refresh interval passed.
+    // What minimizing and restoring the window does, with the refresh interval passed. The return
+    // refreshes only a reader that is not preloading pictures (it then leaves the refresh to the
+    // next return): on a busy machine the launch's preloading may still run, and is let end first.
     void minimizeAndRestore() {
+        auto& source = ZVDataSource::sharedInstance();
+        ASSERT_TRUE(spinUntil([&] { return source.getPreloadedImageCount() == 0 && !source.progressView; }, 120))
+            << "the launch's pictures are still being preloaded";
         host_->setDrivesApplicationLifecycle(true);
         host_->windowMinimizedChanged(true);
         platform::UserDefaults::standardUserDefaults().removeObjectForKey("ZLLastRefreshDateTime");
