@@ -339,6 +339,11 @@ GtkWindowHost::~GtkWindowHost() {
 }
 
 void GtkWindowHost::showBadge() {
+    // The window is named after what it shows: while it still shows what it showed before, or a
+    // page it shows has not been drawn yet, it keeps its name (the new one follows once the pages
+    // are drawn: at once when the picture goes, else with the clock).
+    gint64 drawnAt = 0;
+    if (cover_ || waitingForPaint_ || !pagesDrawn(&drawnAt)) return;
     const long badge = Application::shared().applicationIconBadgeNumber();
     std::string text = badge > 0 ? baseTitle_ + " (" + std::to_string(badge) + ")" : baseTitle_;
     const std::string shown = shownTitle();
@@ -653,6 +658,7 @@ bool GtkWindowHost::coverUntilPagesDrawn() {
               (now - coveredSince_) / 1e3, (now - std::max(coveredSince_, drawnAt)) / 1e3);
         coverTick_ = 0;  // removed by our answer
         uncover();
+        showBadge();
         return G_SOURCE_REMOVE;
     }, G_SOURCE_REMOVE), &Tick::Box::destroy);
     return true;

@@ -125,7 +125,9 @@ public:
     std::optional<platform::Error> saveScreenshot(const std::string& path, double timeoutSeconds = 5.0);
 
     // The window's title: the app's name, followed by the icon badge in brackets while it is not 0,
-    // and by what is shown: the top screen's title, else the title of the page it shows.
+    // and by what is shown: the top screen's title, else the title of the page it shows. It changes
+    // only once the pages on screen are drawn: while the window holds the picture of what it showed
+    // before, it keeps the name of that.
     std::string title() const;
 
     // Height of the status-bar strip now (0 while the status bar is hidden).

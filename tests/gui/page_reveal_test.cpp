@@ -173,6 +173,30 @@ TEST_F(PageRevealTest, AScreenSlidesInWithItsPageDrawn) {
     expectNoWhiteFrame(recorder);
 }
 
+// The window is named after the screen coming on only once it shows: while the old picture stays,
+// the old name does.
+TEST_F(PageRevealTest, TheWindowIsNamedAfterTheNewScreenOnceItShows) {
+    auto navigation = splashInNavigation();
+    gui::GtkWindowHost host(window, "reveal");
+    host.show();
+    ASSERT_TRUE(gui::waitForFrames(host.contentWidget(), 3, kPageSeconds));
+    const std::string before = host.title();
+
+    auto screen = pageScreen();
+    screen->setTitle("Yellow screen");
+    std::vector<std::string> heldTitles;
+    FrameRecorder recorder(host.contentWidget());
+    navigation->pushViewController(screen, true);
+    loadPage(kSlowYellowPage);
+    ASSERT_TRUE(viewtest::spinUntil([&] {
+        if (host.isHoldingPreviousLook()) heldTitles.push_back(host.title());
+        return !recorder.frames().empty() && recorder.frames().back().page > 0.9 && !host.isHoldingPreviousLook();
+    }, kPageSeconds)) << "the page never showed";
+    ASSERT_FALSE(heldTitles.empty()) << "the old picture was not held";
+    for (const auto& title : heldTitles) EXPECT_EQ(title, before) << "renamed while the old picture shows";
+    EXPECT_NE(host.title().find("Yellow screen"), std::string::npos) << host.title();
+}
+
 // A page that will not be drawn is not waited for, whatever the time: a web view given no page,
 // and a page whose engine's process ended. The window then shows the screen as it is.
 TEST_F(PageRevealTest, APageThatWillNotBeDrawnIsNotWaitedFor) {

@@ -1,0 +1,232 @@
+// Screens coming and going in the reader's window against the sample server: while the in-app
+// browser or the About sheet comes on screen or leaves it, every frame the window draws is either
+// the picture it showed before or the new screen with its pages drawn, and the window keeps its
+// name until the new screen shows. Every frame is looked at. Needs Xvfb with the XTEST extension
+// (run under xvfb-run); CTest runs it with the engine's compositing on as well.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "CCallback.h"
+#include "OutsideSite.h"
+#include "engagement/InAppBrowserController.h"
+#include "reader_window_support.h"
+
+// Last: Xlib defines names (None, Bool, …) that the headers above use.
+#include "fake_pointer.h"
+
+namespace {
+
+using viewtest::Picture;
+using webtest::spinUntil;
+
+// The share of sampled pixels two pictures of one size have alike.
+double alikeShare(const Picture& a, const Picture& b) {
+    if (a.width != b.width || a.height != b.height || a.width == 0) return 0;
+    int alike = 0, all = 0;
+    for (int y = 0; y < a.height; y += 3) {
+        for (int x = 0; x < a.width; x += 3, ++all) {
+            const unsigned p = a.at(x, y), q = b.at(x, y);
+            bool near = true;
+            for (int shift = 0; shift <= 16 && near; shift += 8)
+                near = std::abs(int((p >> shift) & 0xff) - int((q >> shift) & 0xff)) <= 8;
+            alike += near;
+        }
+    }
+    return double(alike) / all;
+}
+
+// The web views under `view` that show: not hidden, not transparent, with a part inside `window`.
+void shownPages(platform::View& view, const platform::View& window, std::vector<gui::GtkWebView*>& pages) {
+    if (view.isHidden() || view.alpha() <= 0) return;
+    if (auto* page = dynamic_cast<gui::GtkWebView*>(&view)) {
+        if (!view.convertRectToView(view.bounds(), &window).intersection(window.bounds()).isEmpty()) pages.push_back(page);
+    }
+    for (const auto& subview : view.subviews()) shownPages(*subview, window, pages);
+}
+
+// What the window showed at one frame.
+struct Frame {
+    bool before = false;       // the picture the window showed before the change
+    bool screenShown = false;  // the new screen was in the window
+    int undrawnPages = 0;      // pages of the new screen not drawn yet
+    std::string undrawn;       // their addresses
+    std::string title;
+};
+
+// Draws the window's content at every tick of its frame clock while it lives, from a picture of
+// what it shows when made; `screen` names the screen coming on (nullptr while it is not made yet).
+class FrameWatch {
+public:
+    FrameWatch(gui::GtkWindowHost& host, std::function<platform::ViewController*()> screen)
+        : host_(host), screen_(std::move(screen)) {
+        host_.sync();
+        gui::waitForFrames(host_.contentWidget(), 2, 10);
+        if (auto texture = gui::drawWidget(host_.contentWidget())) before_ = Picture::of(texture.get());
+        beforeTitle_ = host_.title();
+        // Each frame is drawn once the window has painted it; the clock goes on ticking while
+        // nothing else changes.
+        painted_ = gui::SignalConnection::connect<void(GdkFrameClock*)>(
+            gtk_widget_get_frame_clock(host_.contentWidget()), "after-paint", [this](GdkFrameClock*) { record(); });
+        using Tick = gui::BoxFor<gboolean(GtkWidget*, GdkFrameClock*)>;
+        id_ = gtk_widget_add_tick_callback(host_.contentWidget(), &Tick::Box::call, Tick::make([](GtkWidget* w, GdkFrameClock*) {
+            gtk_widget_queue_draw(w);
+            return G_SOURCE_CONTINUE;
+        }, G_SOURCE_REMOVE), &Tick::Box::destroy);
+    }
+    ~FrameWatch() { gtk_widget_remove_tick_callback(host_.contentWidget(), id_); }
+
+    // Whether the new screen shows with its pages drawn and the window no longer holds the old
+    // picture; a few frames are looked at after that.
+    bool waitUntilShown(double seconds = 60) {
+        const bool shown = spinUntil([&] {
+            host_.sync();
+            return !frames_.empty() && frames_.back().screenShown && frames_.back().undrawnPages == 0 &&
+                   !host_.isHoldingPreviousLook();
+        }, seconds);
+        if (!shown && !frames_.empty())
+            ADD_FAILURE() << "last frame: " << (frames_.back().screenShown ? "shown" : "not shown") << ", undrawn:" << frames_.back().undrawn
+                          << (host_.isHoldingPreviousLook() ? ", holding" : "");
+        const size_t seen = frames_.size();
+        spinUntil([&] { return frames_.size() >= seen + 5; }, 10);
+        return shown;
+    }
+    // Every frame was the old picture (under the old name) or the new screen with its pages.
+    void expectNoFrameOfNeither() const {
+        ASSERT_FALSE(before_.bgra.empty()) << "no picture of the window before the change";
+        ASSERT_FALSE(frames_.empty());
+        int neither = 0, renamed = 0;
+        std::string first;
+        for (size_t i = 0; i < frames_.size(); ++i) {
+            const Frame& f = frames_[i];
+            if (f.before) {
+                renamed += f.title != beforeTitle_;
+                continue;
+            }
+            if (f.screenShown && f.undrawnPages == 0) continue;
+            if (++neither == 1)
+                first = "frame " + std::to_string(i) + " of " + std::to_string(frames_.size()) +
+                        (f.screenShown ? ": pages not drawn:" + f.undrawn : ": the new screen is not in the window");
+        }
+        EXPECT_EQ(renamed, 0) << "frames showing the old picture under the new screen's name (" << beforeTitle_ << " before)";
+        EXPECT_EQ(neither, 0) << neither << " frames were neither the old picture nor the new screen; the first: " << first;
+        EXPECT_NE(frames_.back().title, beforeTitle_) << "the window is not named after the new screen";
+    }
+
+private:
+    void record() {
+        auto texture = gui::drawWidget(host_.contentWidget());
+        if (!texture) return;
+        Frame frame;
+        frame.before = alikeShare(Picture::of(texture.get()), before_) >= 0.97;
+        frame.title = host_.title();
+        platform::ViewController* screen = screen_();
+        platform::View* window = screen && screen->isViewLoaded() ? screen->view().window() : nullptr;
+        frame.screenShown = window != nullptr;
+        if (window) {
+            std::vector<gui::GtkWebView*> pages;
+            shownPages(screen->view(), *window, pages);
+            for (auto* page : pages) {
+                if (page->hasDrawnPage()) continue;
+                ++frame.undrawnPages;
+                frame.undrawn += " " + page->request().url.absoluteString() + " (" +
+                                 std::to_string(int(page->pageDrawing())) + ")";
+            }
+        }
+        frames_.push_back(std::move(frame));
+    }
+
+    gui::GtkWindowHost& host_;
+    std::function<platform::ViewController*()> screen_;
+    Picture before_;
+    std::string beforeTitle_;
+    gui::SignalConnection painted_;
+    guint id_ = 0;
+    std::vector<Frame> frames_;
+};
+
+class ScreenChangeWindowTest : public readertest::ReaderWindowTest {
+protected:
+    // The screen presented over the window's root screen (a sheet), or nullptr.
+    platform::ViewController* presented() {
+        platform::ViewController* root = delegate().window()->rootViewController();
+        platform::ViewController* shown = root;
+        while (shown && shown->presentedViewController()) shown = shown->presentedViewController();
+        return shown == root ? nullptr : shown;
+    }
+    InAppBrowserController* browser() {
+        auto nav = delegate().navController();
+        return nav ? dynamic_cast<InAppBrowserController*>(nav->topViewController()) : nullptr;
+    }
+    // The home page with its pictures in, settled, and its window named.
+    ZVViewController* settledHome(viewtest::FakePointer& pointer) {
+        auto* home = launchSampleToHome();
+        if (!home || !imagesArrived() || !waitUntilSettled("#categories .card:nth-of-type(1)")) return nullptr;
+        // Keys go to the window under the pointer.
+        int x = 0, y = 0;
+        if (!pointer.screenPoint(host_->contentWidget(), {200, 300}, x, y)) return nullptr;
+        pointer.moveTo(x, y);
+        spinUntil([&] { host_->sync(); return !host_->isHoldingPreviousLook() && host_->title().find("Harbour Gazette") != std::string::npos; }, 10);
+        return home;
+    }
+};
+
+// The in-app browser comes over the home page and leaves it by Escape, Alt+Left and BackSpace.
+TEST_F(ScreenChangeWindowTest, TheInAppBrowserComesAndGoesWithoutAFrameOfNeither) {
+    viewtest::FakePointer pointer;
+    if (!pointer.usable()) GTEST_SKIP() << "no X server with the XTEST extension";
+    sampleserver::OutsideSite outside;
+    ASSERT_TRUE(outside.start(0));
+    auto* home = settledHome(pointer);
+    ASSERT_NE(home, nullptr);
+
+    for (const char* key : {"Escape", "Alt+Left", "BackSpace"}) {
+        SCOPED_TRACE(key);
+        {
+            SCOPED_TRACE("coming");
+            FrameWatch watch(*host_, [&] { return static_cast<platform::ViewController*>(browser()); });
+            home->isControllerCreated = false;
+            home->loadInAppBrowserWithRequest(platform::UrlRequest(platform::Url(outside.rootURL() + "/")));
+            ASSERT_TRUE(watch.waitUntilShown()) << "the browser did not show its page";
+            watch.expectNoFrameOfNeither();
+        }
+        {
+            SCOPED_TRACE("going");
+            FrameWatch watch(*host_, [&] { return static_cast<platform::ViewController*>(home); });
+            ASSERT_TRUE(std::string(key) == "Alt+Left" ? pointer.key("Left", {"Alt_L"}) : pointer.key(key));
+            ASSERT_TRUE(spinUntil([&] { return browser() == nullptr; }, 20)) << "the key did not leave the browser";
+            ASSERT_TRUE(watch.waitUntilShown()) << "the home page did not come back";
+            watch.expectNoFrameOfNeither();
+        }
+        if (HasFatalFailure()) break;
+    }
+    outside.stop();
+}
+
+// The About sheet opens over the home page from its link and closes by Escape.
+TEST_F(ScreenChangeWindowTest, TheAboutSheetComesAndGoesWithoutAFrameOfNeither) {
+    viewtest::FakePointer pointer;
+    if (!pointer.usable()) GTEST_SKIP() << "no X server with the XTEST extension";
+    auto* home = settledHome(pointer);
+    ASSERT_NE(home, nullptr);
+    {
+        SCOPED_TRACE("coming");
+        FrameWatch watch(*host_, [&] { return presented(); });
+        ASSERT_TRUE(clickElement(pointer, "#about-link"));
+        ASSERT_TRUE(watch.waitUntilShown()) << "the About sheet did not show its page";
+        watch.expectNoFrameOfNeither();
+    }
+    {
+        SCOPED_TRACE("going");
+        FrameWatch watch(*host_, [&] { return presented() ? nullptr : static_cast<platform::ViewController*>(home); });
+        ASSERT_TRUE(pointer.key("Escape"));
+        ASSERT_TRUE(spinUntil([&] { return presented() == nullptr; }, 20)) << "Escape left the About sheet open";
+        ASSERT_TRUE(watch.waitUntilShown()) << "the home page did not come back";
+        watch.expectNoFrameOfNeither();
+    }
+}
+
+}  // namespace
