@@ -19,13 +19,6 @@ using webtest::spinUntil;
 
 class KeysWindowTest : public readertest::ReaderWindowTest {
 protected:
-    // The sheet presented over the window's root screen (the About page's), or nullptr.
-    platform::ViewController* presented() {
-        platform::ViewController* root = delegate().window()->rootViewController();
-        platform::ViewController* shown = root;
-        while (shown && shown->presentedViewController()) shown = shown->presentedViewController();
-        return shown == root ? nullptr : shown;
-    }
     bool titleHas(const std::string& words) {
         return spinUntil([&] { return host_->title().find(words) != std::string::npos; }, 10);
     }

@@ -191,6 +191,14 @@ protected:
         return tiles.tileScale() > 0 && tiles.pendingCount() == 0;
     }
 
+    // The screen presented over the window's root screen (a sheet, the About page's), or nullptr.
+    platform::ViewController* presented() {
+        platform::ViewController* root = delegate().window()->rootViewController();
+        platform::ViewController* shown = root;
+        while (shown && shown->presentedViewController()) shown = shown->presentedViewController();
+        return shown == root ? nullptr : shown;
+    }
+
     // The top screen of the application's stack as a template screen, or nil.
     ZVViewController* topScreen() {
         auto nav = delegate().navController();

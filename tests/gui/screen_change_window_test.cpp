@@ -150,13 +150,6 @@ private:
 
 class ScreenChangeWindowTest : public readertest::ReaderWindowTest {
 protected:
-    // The screen presented over the window's root screen (a sheet), or nullptr.
-    platform::ViewController* presented() {
-        platform::ViewController* root = delegate().window()->rootViewController();
-        platform::ViewController* shown = root;
-        while (shown && shown->presentedViewController()) shown = shown->presentedViewController();
-        return shown == root ? nullptr : shown;
-    }
     InAppBrowserController* browser() {
         auto nav = delegate().navController();
         return nav ? dynamic_cast<InAppBrowserController*>(nav->topViewController()) : nullptr;
