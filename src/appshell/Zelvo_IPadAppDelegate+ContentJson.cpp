@@ -387,7 +387,8 @@ bool Zelvo_IPadAppDelegate::mergeSignedInProfileFromContext(const Json& context)
 void Zelvo_IPadAppDelegate::jsonDidFinish(ZVJsonDownloader& download) {
     if (ZVLaunchAttempt::isAbandoned(download.launchAttempt(), "a content answer")) return;
     if (download.error()) {
-        const ZVFailure failure = download.failure().value_or(ZVFailure{ZVDownloadKind::Content, download.error()});
+        const ZVFailure failure =
+            download.failure().value_or(ZVFailure{ZVDownloadKind::Content, download.transportError() ? download.transportError() : download.error()});
         contentDownloadFailed("", &failure);
         return;
     }

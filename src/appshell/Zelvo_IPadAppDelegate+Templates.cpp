@@ -607,13 +607,19 @@ void Zelvo_IPadAppDelegate::allTemplateDownloadDidFinish(ZVAllTemplateDownloader
     };
     // A launch with no design to go on with, whose server answered at once, says so at once and
     // names what failed (not at the launch timer's end, as a slow connection).
-    const auto nameTheFailure = [&download] {
-        const auto words = ZVFailureWords::wordsFor(
-            download.failure().value_or(ZVFailure{ZVDownloadKind::TemplatesList, std::nullopt, 200, ZVRefusal::WrongShape}));
+    // A transfer that failed for a cause of the answer's own (it broke off, it was too large) is
+    // as known as a refused answer.
+    const std::optional<ZVFailure> failure =
+        download.failure() ? download.failure()
+        : download.transportError() ? std::optional<ZVFailure>(ZVFailure{ZVDownloadKind::TemplatesList, download.transportError()})
+                                    : std::nullopt;
+    const auto nameTheFailure = [&failure] {
+        const auto words =
+            ZVFailureWords::wordsFor(failure.value_or(ZVFailure{ZVDownloadKind::TemplatesList, std::nullopt, 200, ZVRefusal::WrongShape}));
         ZVAppDelegateCalls::callLaunchFailed(words.titleKey, words.messageKey, words.detail);
     };
     if (download.error()) {
-        if (!bgFetch() && download.failure() && !storedDesign()) {
+        if (!bgFetch() && failure && ZVFailureWords::knownAtOnce(*failure) && !storedDesign()) {
             nameTheFailure();
             return;
         }

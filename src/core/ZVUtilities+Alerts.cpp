@@ -25,7 +25,7 @@ AlertButtons networkAlertButtons(const std::optional<std::string>& title1, const
 
 }  // namespace
 
-void ZVUtilities::displayInternetAlertMessageWithTag(int tag, platform::AlertViewDelegate* delegate,
+void ZVUtilities::displayInternetAlertMessageWithTag(int tag, platform::AlertDelegateRef delegateRef,
                                                      const std::optional<std::string>& title1,
                                                      const std::optional<std::string>& title2) {
     // The slow-network alert of the launch is shown whatever reachability says.
@@ -38,8 +38,9 @@ void ZVUtilities::displayInternetAlertMessageWithTag(int tag, platform::AlertVie
 
     // The application delegate's one-alert-at-a-time flag is tested and set on the main thread only,
     // so calls from several threads cannot both get past it.
-    platform::runOnMain([tag, delegate, title = std::move(title), message = std::move(message),
+    platform::runOnMain([tag, delegateRef = std::move(delegateRef), title = std::move(title), message = std::move(message),
                          buttons = std::move(buttons)]() mutable {
+        platform::AlertViewDelegate* delegate = delegateRef.lock();
         // Only the application delegate's alerts are one at a time; other delegates get a new alert
         // on every call.
         if (auto* appDelegate = dynamic_cast<Zelvo_IPadAppDelegate*>(delegate)) {

@@ -12,6 +12,7 @@
 #include "platform/UrlRequest.h"
 #include "platform/Values.h"
 #include "platform/ui/Geometry.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/Image.h"
 
 #include <optional>
@@ -162,8 +163,9 @@ public:
     // "Try Again" (all message keys). Tag 0 sets no tag. May be called on any thread: the alert is
     // shown on the main thread on a later turn. When the delegate is the application delegate only
     // one such alert is shown at a time: while one is up the call shows nothing and stops the
-    // launch timer instead (the flag is tested and set on the main thread).
-    static void displayInternetAlertMessageWithTag(int tag, platform::AlertViewDelegate* delegate,
+    // launch timer instead (the flag is tested and set on the main thread). The delegate is held
+    // weakly: one gone by the later turn is told nothing.
+    static void displayInternetAlertMessageWithTag(int tag, platform::AlertDelegateRef delegate,
                                                    const std::optional<std::string>& title1,
                                                    const std::optional<std::string>& title2);
     // A plain alert with one "OK" button (message key) and no delegate; the message comes first.

@@ -119,9 +119,17 @@ bool reportSettingsFailure(const std::string& url, const std::optional<platform:
     if (!result || ZVShellSeam::bgFetch()) return false;
     std::string detail = "The app settings at " + url + ": ";
     if (!result->ok()) {
-        if (result->error->code == platform::URLErrorTimedOut) return false;
-        detail += result->error->localizedDescription() + " (" + std::to_string(result->error->code) + ").";
-        ZVAppDelegateCalls::callLaunchFailed("LaunchNoConnectionTitle", "LaunchNoConnectionMsg", detail);
+        // A time-out keeps the slow-network path; a transfer stopped by the run's end tells nothing.
+        if (result->error->code == platform::URLErrorTimedOut || result->error->code == platform::URLErrorCancelled) return false;
+        // No server at the address (refused, unknown host): the address is what to check. An
+        // answer that broke off or was too large came from a server, and is told as itself.
+        if (result->error->code == platform::URLErrorNotConnectedToInternet) {
+            detail += result->error->localizedDescription() + " (" + std::to_string(result->error->code) + ").";
+            ZVAppDelegateCalls::callLaunchFailed("LaunchNoConnectionTitle", "LaunchNoConnectionMsg", detail);
+            return true;
+        }
+        const auto words = ZVFailureWords::wordsFor({ZVDownloadKind::AppSettings, result->error});
+        ZVAppDelegateCalls::callLaunchFailed(words.titleKey, words.messageKey, words.detail);
         return true;
     }
     const int status = result->statusCode();

@@ -4,8 +4,9 @@
 // reason a page's answer carries.
 //
 // A failure is what the transfer, the server or the download gate said: no network, a time-out,
-// a connection lost, an HTTP status, or the gate's refusal of an answer. Each names its own cause:
-// a server that answered 500 at once is no slow connection and no wrong address.
+// an answer that broke off or was too large, a transfer stopped by the run's end, an HTTP status,
+// or the gate's refusal of an answer. Each names its own cause: a server that answered 500 at once
+// is no slow connection and no wrong address, an answer that broke off is no missing connection.
 
 #include <optional>
 #include <string>
@@ -14,6 +15,7 @@
 #include "networking/ZVDownloadGate.h"
 #include "platform/Error.h"
 #include "platform/HttpClient.h"
+#include "platform/ui/AlertView.h"
 
 struct ZVFailure {
     ZVDownloadKind kind = ZVDownloadKind::Content;
@@ -29,20 +31,19 @@ struct ZVFailureText {
     std::string messageKey;
     std::string detail;      // "The templates list: HTTP status 500." (never an answer's body)
     std::string pageReason;  // "offline", "timedOut", "connectionFailed", "signInRequired", "notFound",
-                             // "serverError", "invalidAnswer", "locked", "damaged"
+                             // "serverError", "invalidAnswer", "locked", "damaged", "tooLarge", "brokeOff",
+                             // "requestRefused", "stopped"
 };
 
-namespace platform {
-class AlertViewDelegate;
-}
 
 namespace ZVFailureWords {
 
 ZVFailureText wordsFor(const ZVFailure& failure);
 
 // Whether the failure is known the moment it happens: the server answered (an error status, an
-// answer the gate refused). A transfer that failed (a time-out, a lost connection, an offline
-// device, a cancelled request) is not: those keep the slow-network and no-connection paths.
+// answer the gate refused), or the transfer ended for a cause of the answer's own (it broke off,
+// it was too large, it did not decode). A time-out, an offline device and a cancelled request are
+// not: those keep the slow-network and no-connection paths.
 bool knownAtOnce(const ZVFailure& failure);
 
 // A request's whole result judged as a download of `kind`: the failure (its transport error, or
@@ -54,8 +55,9 @@ std::optional<ZVFailure> failureOf(ZVDownloadKind kind, const platform::HttpResu
 // The failure told to the user at once. The network alert ("No connection", its buttons and tag)
 // is for a device that is offline; every other failure — a server that answered 500, an answer
 // cut short, a connection the server dropped — gets an alert of its own words, with the same
-// buttons and tag, so the screen's handling of the answer stays as it was. Any thread.
-void showAlert(const ZVFailure& failure, platform::AlertViewDelegate* delegate, int tag,
+// buttons and tag, so the screen's handling of the answer stays as it was. Any thread: the alert
+// is made on a later turn of the main loop, and tells its delegate only if that is still there.
+void showAlert(const ZVFailure& failure, platform::AlertDelegateRef delegate, int tag,
                const std::optional<std::string>& cancelKey, const std::vector<std::string>& otherKeys = {});
 
 // A bundle that arrived whole and was refused as it was unpacked (past its bounds: too many

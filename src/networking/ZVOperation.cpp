@@ -96,8 +96,12 @@ void ZVOperation::main() {
 
 void ZVOperation::cancelOperation(const platform::Notification&) { setIsFinishedOperation(true); }
 
-void ZVOperation::connectionDidFailWithError(const platform::Error&) {
+void ZVOperation::connectionDidFailWithError(const platform::Error& error) {
     setNetworkActivityIndicator(false);
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        transportError_ = error;
+    }
     const bool reachable = ZVShellSeam::isReachable();
     setError(ZVPlatformRequest::downloadError(reachable));
 }
@@ -150,6 +154,11 @@ ZVGateVerdict ZVOperation::judgeAnswer(ZVDownloadKind kind, const std::string& b
 std::optional<ZVFailure> ZVOperation::failure() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return failure_;
+}
+
+std::optional<platform::Error> ZVOperation::transportError() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return transportError_;
 }
 
 bool ZVOperation::failUnlessAccepted(ZVDownloadKind kind, const std::string& body, const char* what,

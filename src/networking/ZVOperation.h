@@ -88,6 +88,9 @@ public:
     // What the download gate refused of the answer (its kind, status and refusal), for the
     // failure's words; absent for an accepted answer or a transfer that failed.
     std::optional<ZVFailure> failure() const;
+    // The transfer's own error when it failed (the answer broke off, was too large, timed out):
+    // error() holds the reader's error for the screens, this one what the transport said.
+    std::optional<platform::Error> transportError() const;
 
     // ---- Base operations ------------------------------------------------------------------------
     // Registers for "CancelOperation". Subclasses call it first from their main().
@@ -147,6 +150,7 @@ private:
     std::shared_ptr<std::string> responseData_;
     std::atomic<bool> isFinishedOperation_{false};
     std::optional<platform::Error> error_;
+    std::optional<platform::Error> transportError_;
     std::string dataURL_;
     std::atomic<int> operationType_{0};
     std::atomic<int> responseStatusCode_{0};

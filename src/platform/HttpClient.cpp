@@ -170,6 +170,7 @@ private:
 };
 
 std::atomic<bool> gTransfersStopped{false};
+std::atomic<const char*> gTransfersStoppedWhy{nullptr};
 
 bool isCancelled(const SendOptions& options) {
     return gTransfersStopped.load() || (options.cancelFlag && options.cancelFlag->load()) ||
@@ -481,12 +482,24 @@ HttpClient& HttpClient::shared() {
     return client;
 }
 
-void stopAllTransfers() { gTransfersStopped.store(true); }
+void stopAllTransfers(const char* why) {
+    const char* none = nullptr;
+    gTransfersStoppedWhy.compare_exchange_strong(none, why ? why : "the run is ending");
+    gTransfersStopped.store(true);
+}
+
+const char* transfersStoppedReason() {
+    const char* why = gTransfersStoppedWhy.load();
+    return gTransfersStopped.load() ? (why ? why : "the run is ending") : nullptr;
+}
 
 bool areTransfersStopped() { return gTransfersStopped.load(); }
 
 [[maybe_unused]] static const bool kTransfersResetRegistered =
-    SharedInstances::registerReset("stopped transfers", ResetStage::Platform, [] { gTransfersStopped.store(false); });
+    SharedInstances::registerReset("stopped transfers", ResetStage::Platform, [] {
+        gTransfersStopped.store(false);
+        gTransfersStoppedWhy.store(nullptr);
+    });
 
 HttpResult HttpClient::send(const UrlRequest& request) const { return send(request, SendOptions{}); }
 
@@ -540,8 +553,10 @@ HttpResult HttpClient::send(const UrlRequest& original, const SendOptions& optio
             cookies_.setCookiesFromHeaders(hop.setCookies, url, request.mainDocumentUrl);
         if (code != CURLE_OK) {
             Failure f = failureFor(code);
-            if (outcome == Outcome::Cancelled) reason = "cancelled by the caller";
-            if (outcome == Outcome::TooLarge) return fail(URLErrorUnknown, "The answer is too large.", reason);
+            if (outcome == Outcome::Cancelled)
+                reason = gTransfersStopped.load() ? std::string("stopped: ") + (transfersStoppedReason() ? transfersStoppedReason() : "")
+                                                  : "cancelled by the caller";
+            if (outcome == Outcome::TooLarge) return fail(URLErrorDataLengthExceedsMaximum, "The answer is too large.", reason);
             return fail(f.code, f.description, reason);
         }
 

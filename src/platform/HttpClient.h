@@ -41,8 +41,9 @@
 //   -1202 untrusted certificate  the server's certificate or host name does not verify
 //   -1200 secure connection failed  any other TLS failure
 //   -3003 cannot write to file  the download destination cannot be written
-//   -1    unknown          an answer larger than `maximumBodyBytes` ("The answer is too large.");
-//                          anything else (also an onProgress callback that throws: the
+//   -1103 too large        an answer larger than `maximumBodyBytes` ("The answer is too large."),
+//                          a gzip body included, counted as it inflates
+//   -1    unknown          anything else (also an onProgress callback that throws: the
 //                          transfer stops and the exception goes no further)
 // The error's userInfo holds "NSLocalizedDescription", "NSErrorFailingURLStringKey" (the URL
 // text) and "ZVTransportReason" (the transport's own message). Each failure writes one log
@@ -63,6 +64,7 @@ namespace platform {
 // Codes the client answers that Error.h does not name.
 inline constexpr long URLErrorHTTPTooManyRedirects = -1007;
 inline constexpr long URLErrorCannotDecodeContentData = -1015;
+inline constexpr long URLErrorDataLengthExceedsMaximum = -1103;
 
 inline constexpr int kMaximumRedirects = 10;
 

@@ -325,7 +325,7 @@ TEST_F(ReviewsTest, AnswersThatAreNoGoodAnswersLeaveTheStoreAndRaiseNoEvent) {
         {"a refusal", {.path = "/6.0/reviews/*", .body = R"({"success":"0","data":[{"id":1,"entity_id":"5001"}]})"}, ""},
         {"a success without a list", {.path = "/6.0/reviews/*", .body = R"({"success":1,"data":{"id":1}})"}, ""},
         {"a stall", {.path = "/6.0/reviews/*", .delayMs = 3000}, "The reviews: the server did not answer in time."},
-        {"a dropped connection", {.path = "/6.0/reviews/*", .drop = true}, "The reviews: The network connection was lost. (-1005)."},
+        {"a dropped connection", {.path = "/6.0/reviews/*", .drop = true}, "The reviews: the answer broke off before its end."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

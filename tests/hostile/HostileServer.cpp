@@ -128,7 +128,19 @@ void HostileServer::handle(const httplib::Request& req, httplib::Response& res) 
         asked_.push_back(req.path);
         if (route_ && pathMatches(route_->path, req.path)) route = route_;
     }
-    if (route) {
+    if (route && route->misbehaviour == Misbehaviour::Cut) {
+        ++hits_;
+        passOn(req, res);
+        auto whole = std::make_shared<std::string>(std::move(res.body));
+        res.body.clear();
+        const std::string type = res.get_header_value("Content-Type");
+        res.set_content_provider(whole->size(), type.empty() ? route->contentType : type,
+                                 [whole](size_t offset, size_t, httplib::DataSink& sink) {
+                                     const size_t half = whole->size() / 2;
+                                     if (offset >= half) return false;  // the connection closes here
+                                     return sink.write(whole->data() + offset, half - offset);
+                                 });
+    } else if (route) {
         ++hits_;
         misbehave(*route, res);
     } else {
@@ -185,6 +197,8 @@ void HostileServer::misbehave(const HostileRoute& route, httplib::Response& res)
         }
         res.status = 503;
         return;
+    case Misbehaviour::Cut:
+        return;  // answered in handle(), from the honest answer
     }
 }
 

@@ -2,7 +2,7 @@
 // A platform server that misbehaves on one route: it serves a publication as the sample server
 // does (by passing requests on to one running behind it) and answers the requests of one path
 // with something no honest server sends — a body that never ends, a gzip bomb, one byte a second,
-// silence, or a text of the test's choosing.
+// silence, an answer broken off half way, or a text of the test's choosing.
 //
 // It keeps its port for its whole life, so that a reader's cache made through it in one run is
 // the same cache (the cache knows its files by their URLs) in the next.
@@ -34,6 +34,7 @@ enum class Misbehaviour {
     GzipBomb,  // about 2 MB of gzip that inflates to 2 GiB, sent whole
     Trickle,   // one byte a second, never finishing
     Silence,   // reads the request and never answers
+    Cut,       // the honest answer, its whole length announced, broken off after half of it
 };
 
 struct HostileRoute {

@@ -117,7 +117,9 @@ const std::vector<Case> kCases = {
      HomePage | RefusedForSize},
     {"EndlessContent", "content", Misbehaviour::Endless, {}, false, Alert | TimeLimit},
     {"GzipBombSettings", "settings", Misbehaviour::GzipBomb, {}, false, Alert | RefusedForSize, HomePage | RefusedForSize},
-    {"GzipBombTemplates", "all templates", Misbehaviour::GzipBomb},
+    // Refused for its size as it inflates: a first launch says so at once, or meets its time limit
+    // on a machine too busy to inflate that far in time.
+    {"GzipBombTemplates", "all templates", Misbehaviour::GzipBomb, {}, false, Alert | TimeLimit},
     {"GzipBombContent", "content", Misbehaviour::GzipBomb, {}, false, Alert | TimeLimit},
     {"TrickleSettings", "settings", Misbehaviour::Trickle, {}, false, TimeLimit, HomePage | TimeLimit},
     {"TrickleCacheStatus", "cache status", Misbehaviour::Trickle, {}, false, TimeLimit, HomePage | TimeLimit},

@@ -50,7 +50,19 @@ AlertView::~AlertView() {
     living.erase(std::remove(living.begin(), living.end(), this), living.end());
 }
 
-AlertViewDelegate::~AlertViewDelegate() { AlertView::forgetDelegate(this); }
+AlertViewDelegate::~AlertViewDelegate() {
+    life_.reset();
+    AlertView::forgetDelegate(this);
+}
+
+AlertDelegateRef::AlertDelegateRef(AlertViewDelegate* delegate) {
+    if (delegate) life_ = delegate->life_;
+}
+
+AlertViewDelegate* AlertDelegateRef::lock() const {
+    const auto life = life_.lock();
+    return life ? *life : nullptr;
+}
 
 void AlertView::forgetDelegate(const AlertViewDelegate* delegate) {
     if (!delegate) return;

@@ -22,6 +22,10 @@ class AlertView;
 // screen that asked is closed tells no one.
 class AlertViewDelegate {
 public:
+    AlertViewDelegate() = default;
+    // A copy is another delegate, with its own mark of life.
+    AlertViewDelegate(const AlertViewDelegate&) {}
+    AlertViewDelegate& operator=(const AlertViewDelegate&) { return *this; }
     virtual ~AlertViewDelegate();
     virtual void clickedButtonAtIndex(AlertView& /*alert*/, long /*buttonIndex*/) {}
     virtual void willPresentAlertView(AlertView& /*alert*/) {}
@@ -30,6 +34,29 @@ public:
     virtual void didDismissWithButtonIndex(AlertView& /*alert*/, long /*buttonIndex*/) {}
     // The system took the alert away without a button (the application went to the background).
     virtual void alertViewCancel(AlertView& /*alert*/) {}
+
+private:
+    friend class AlertDelegateRef;
+    // Lives as long as the delegate: what AlertDelegateRef holds weakly.
+    std::shared_ptr<AlertViewDelegate*> life_ = std::make_shared<AlertViewDelegate*>(this);
+};
+
+// What an alert made later (a loop turn after it was asked for, from another thread) reports to,
+// held weakly: an alert made once its delegate is gone tells no one. It is taken from a living
+// delegate at the call, and from then on reaches it only through the delegate's own mark of life
+// (which its destructor ends); the bare pointer is never handed back once the delegate is gone.
+// Main thread for lock().
+class AlertDelegateRef {
+public:
+    AlertDelegateRef() = default;
+    AlertDelegateRef(std::nullptr_t) {}
+    AlertDelegateRef(AlertViewDelegate* delegate);
+
+    // The delegate while it lives, nullptr once it is gone (or when there was none).
+    AlertViewDelegate* lock() const;
+
+private:
+    std::weak_ptr<AlertViewDelegate*> life_;
 };
 
 // Draws alerts for a user (the GUI); headless there is none.

@@ -8,7 +8,11 @@
 
 namespace {
 
-platform::Error transport(long code) { return platform::Error(platform::kURLErrorDomain, code); }
+platform::Error transport(long code, const std::string& reason = "") {
+    platform::Json info = platform::Json::object();
+    if (!reason.empty()) info["ZVTransportReason"] = reason;
+    return platform::Error(platform::kURLErrorDomain, code, info);
+}
 
 TEST(FailureWords, EachFailureNamesItsOwnCause) {
     const struct {
@@ -24,7 +28,28 @@ TEST(FailureWords, EachFailureNamesItsOwnCause) {
         {"time-out", {ZVDownloadKind::CacheStatus, transport(platform::URLErrorTimedOut)}, "SlowNWErrorTitle", "timedOut",
          "cache status"},
         {"connection lost", {ZVDownloadKind::Reviews, transport(platform::URLErrorNetworkConnectionLost)},
-         "LaunchNoConnectionTitle", "connectionFailed", "-1005"},
+         "AnswerBrokeOffTitle", "brokeOff", "The reviews: the answer broke off"},
+        {"a templates list past its bound (a gzip bomb too)",
+         {ZVDownloadKind::TemplatesList,
+          transport(platform::URLErrorDataLengthExceedsMaximum,
+                    "the answer is larger than the 67108864 bytes allowed for a templates request")},
+         "AnswerTooLargeTitle", "tooLarge", "The templates list: the answer is too large (the answer is larger than the 67108864"},
+        {"a document the gate found too large", {ZVDownloadKind::Document, std::nullopt, 200, ZVRefusal::TooLarge},
+         "AnswerTooLargeTitle", "tooLarge", "The document: the answer is too large."},
+        {"a transfer the time limit stopped",
+         {ZVDownloadKind::Content, transport(platform::URLErrorCancelled, "stopped: the run's time limit passed")},
+         "TransferStoppedTitle", "stopped", "The content: the transfer was stopped: the run's time limit passed."},
+        {"a transfer its screen cancelled", {ZVDownloadKind::Content, transport(platform::URLErrorCancelled, "cancelled by the caller")},
+         "TransferStoppedTitle", "stopped", "it was cancelled"},
+        {"a body that does not decode", {ZVDownloadKind::Content, transport(platform::URLErrorCannotDecodeContentData)},
+         "PARSE_ERROR", "invalidAnswer", "The content: "},
+        {"a TLS failure", {ZVDownloadKind::Content, transport(platform::URLErrorSecureConnectionFailed)},
+         "LaunchNoConnectionTitle", "connectionFailed", "-1200"},
+        {"414", {ZVDownloadKind::Content, std::nullopt, 414}, "RequestRefusedTitle", "requestRefused",
+         "HTTP status 414 (URI too long)"},
+        {"429", {ZVDownloadKind::Reviews, std::nullopt, 429}, "RequestRefusedTitle", "requestRefused", "too many requests"},
+        {"a 201 where an answer was asked for", {ZVDownloadKind::Content, std::nullopt, 201, ZVRefusal::Status},
+         "PARSE_ERROR", "invalidAnswer", "answered HTTP status 201 without the answer asked for"},
         {"settings 500", {ZVDownloadKind::AppSettings, std::nullopt, 500}, "ServerFailedTitle", "serverError", "500"},
         {"settings 404", {ZVDownloadKind::AppSettings, std::nullopt, 404}, "LaunchWrongAddressTitle", "notFound", "404"},
         {"content 404", {ZVDownloadKind::Content, std::nullopt, 404}, "ServerMissingTitle", "notFound", "content"},
@@ -33,8 +58,8 @@ TEST(FailureWords, EachFailureNamesItsOwnCause) {
          "PARSE_ERROR", "invalidAnswer", "templates list: the server answered with an error object"},
         {"a page for a PDF", {ZVDownloadKind::Document, std::nullopt, 200, ZVRefusal::WebPage}, "PARSE_ERROR",
          "invalidAnswer", "an HTML page"},
-        {"half a PDF", {ZVDownloadKind::Document, std::nullopt, 200, ZVRefusal::Cut}, "PARSE_ERROR", "invalidAnswer",
-         "cut short"},
+        {"half a PDF", {ZVDownloadKind::Document, std::nullopt, 200, ZVRefusal::Cut}, "AnswerBrokeOffTitle", "brokeOff",
+         "The document: the answer broke off"},
         {"push registration 500", {ZVDownloadKind::PushRegistration, std::nullopt, 500}, "ServerFailedTitle",
          "serverError", "push registration"},
         {"cache status 500", {ZVDownloadKind::CacheStatus, std::nullopt, 500}, "ServerFailedTitle", "serverError",
@@ -54,7 +79,7 @@ TEST(FailureWords, EachFailureNamesItsOwnCause) {
          "not what was asked for"},
         {"a sign-in the server dropped", {ZVDownloadKind::Content, transport(platform::URLErrorNetworkConnectionLost),
                                           0, ZVRefusal::None, false, "sign-in"},
-         "LaunchNoConnectionTitle", "connectionFailed", "The sign-in: "},
+         "AnswerBrokeOffTitle", "brokeOff", "The sign-in: "},
     };
     for (const auto& c : cases) {
         const auto words = ZVFailureWords::wordsFor(c.failure);
@@ -72,7 +97,18 @@ TEST(FailureWords, AServerThatAnsweredIsNeverASlowConnectionOrAWrongAddress) {
             EXPECT_NE(words.titleKey, "SlowNWErrorTitle") << row.name << " " << status;
             EXPECT_NE(words.titleKey, "LaunchWrongAddressTitle") << row.name << " " << status;
         }
-        for (const auto refusal : {ZVRefusal::ErrorObject, ZVRefusal::WebPage, ZVRefusal::Empty, ZVRefusal::Cut}) {
+        // What the answer did is told as itself, for every kind: never a missing connection.
+        for (const auto& [failure, titleKey] :
+             {std::pair{ZVFailure{row.kind, transport(platform::URLErrorNetworkConnectionLost)}, "AnswerBrokeOffTitle"},
+              std::pair{ZVFailure{row.kind, std::nullopt, 200, ZVRefusal::Cut}, "AnswerBrokeOffTitle"},
+              std::pair{ZVFailure{row.kind, transport(platform::URLErrorDataLengthExceedsMaximum)}, "AnswerTooLargeTitle"},
+              std::pair{ZVFailure{row.kind, std::nullopt, 200, ZVRefusal::TooLarge}, "AnswerTooLargeTitle"},
+              std::pair{ZVFailure{row.kind, std::nullopt, 414}, "RequestRefusedTitle"}}) {
+            const auto words = ZVFailureWords::wordsFor(failure);
+            EXPECT_EQ(words.titleKey, titleKey) << row.name << ": " << words.detail;
+            EXPECT_TRUE(ZVFailureWords::knownAtOnce(failure)) << row.name << ": " << words.detail;
+        }
+        for (const auto refusal : {ZVRefusal::ErrorObject, ZVRefusal::WebPage, ZVRefusal::Empty, ZVRefusal::WrongShape}) {
             const auto words = ZVFailureWords::wordsFor({row.kind, std::nullopt, 200, refusal});
             EXPECT_EQ(words.pageReason, "invalidAnswer") << row.name;
             EXPECT_NE(words.detail.find(row.name), std::string::npos) << words.detail;
@@ -84,13 +120,17 @@ TEST(FailureWords, AServerThatAnsweredIsNeverASlowConnectionOrAWrongAddress) {
 
 namespace {
 
-// Known at once: the server answered. A failed transfer (a time-out, a lost connection, an
-// offline device, a cancelled request) keeps the slow-network and no-connection paths.
+// Known at once: the server answered, or the answer itself ended the transfer (it broke off, it
+// was too large). A time-out, an offline device or a cancelled request keeps the slow-network and
+// no-connection paths.
 TEST(FailureWords, OnlyAnAnswerIsKnownAtOnce) {
     const std::pair<ZVFailure, bool> cases[] = {
         {{ZVDownloadKind::CacheStatus, std::nullopt, 500}, true},
         {{ZVDownloadKind::CacheStatus, std::nullopt, 200, ZVRefusal::ErrorObject}, true},
-        {{ZVDownloadKind::Content, transport(platform::URLErrorNetworkConnectionLost)}, false},
+        {{ZVDownloadKind::Content, transport(platform::URLErrorNetworkConnectionLost)}, true},
+        {{ZVDownloadKind::TemplatesList, transport(platform::URLErrorDataLengthExceedsMaximum)}, true},
+        {{ZVDownloadKind::Content, transport(platform::URLErrorCannotDecodeContentData)}, true},
+        {{ZVDownloadKind::Content, transport(platform::URLErrorSecureConnectionFailed)}, false},
         {{ZVDownloadKind::Content, transport(platform::URLErrorTimedOut)}, false},
         {{ZVDownloadKind::Content, transport(platform::URLErrorNotConnectedToInternet)}, false},
         {{ZVDownloadKind::Content, transport(platform::URLErrorCancelled)}, false},

@@ -77,10 +77,10 @@ TEST_F(HttpLimitsTest, AnswersPastTheBodyLimitFailWithoutBeingKept) {
         platform::LogCapture log;
         HttpResult r = client.send(limited(path));
         ASSERT_FALSE(r.ok()) << path;
-        EXPECT_EQ(r.error->code, platform::URLErrorUnknown) << path;
+        EXPECT_EQ(r.error->code, platform::URLErrorDataLengthExceedsMaximum) << path;
         EXPECT_EQ(r.error->localizedDescription(), "The answer is too large.") << path;
         EXPECT_TRUE(r.data.empty()) << path;
-        EXPECT_TRUE(log.contains("GET " + server.url(path) + " failed: -1")) << path;
+        EXPECT_TRUE(log.contains("GET " + server.url(path) + " failed: -1103")) << path;
         EXPECT_TRUE(log.contains("larger than the 1048576 bytes allowed")) << path;
     }
     HttpResult fits = client.send(limited("/fits"));
@@ -95,7 +95,7 @@ TEST_F(HttpLimitsTest, TheBodyLimitHoldsForDownloadsToAFile) {
     options.destinationPath = (folder / "doc.pdf").string();
     HttpResult r = client.send(limited("/bomb"), options);
     ASSERT_FALSE(r.ok());
-    EXPECT_EQ(r.error->code, platform::URLErrorUnknown);
+    EXPECT_EQ(r.error->code, platform::URLErrorDataLengthExceedsMaximum);
     EXPECT_EQ(r.error->localizedDescription(), "The answer is too large.");
     EXPECT_TRUE(std::filesystem::is_empty(folder));  // no partial file left behind
     std::filesystem::remove_all(folder);

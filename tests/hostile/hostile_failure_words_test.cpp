@@ -1,0 +1,95 @@
+// The built reader's first launch against a server whose answer fails in one way at a time: an
+// answer past its bound, a gzip bomb, an answer broken off half way, a missing page that says
+// "error", a request refused for its form. Each failure is told by the launch's alert within 5 s of
+// its cause, in words that name it: never as a slow connection after the launch timer's 40 s, and
+// never as a server that cannot be reached.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "HostileServer.h"
+#include "ReaderProcess.h"
+#include "platform/FileUtil.h"
+#include "platform/Paths.h"
+#include "support/SamplePublication.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using hostile::HostileRoute;
+using hostile::Misbehaviour;
+
+const std::string kWordsReaderProgram = std::string(ZV_BINARY_DIR) + "/zelvo-reader";
+constexpr int kNetworkErrorExit = 7;
+
+class HostileFailureWords : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!fs::exists(kWordsReaderProgram)) GTEST_SKIP() << "program not built: " << kWordsReaderProgram;
+        server_ = std::make_unique<hostile::HostileServer>(zvtest::samplePublication());
+        std::string error;
+        ASSERT_TRUE(server_->start(&error)) << error;
+    }
+
+    hostile::ReaderRun launch(const std::string& label) {
+        const std::string home = scratch_.path() + "/" + label + "-home";
+        platform::removePath(home);
+        return hostile::runReader({"--headless", "--home", home, "--server", server_->domainURL(), "--time-limit", "60"},
+                                  scratch_.path() + "/" + label, 70);
+    }
+
+    platform::TemporaryHome scratch_;
+    std::unique_ptr<hostile::HostileServer> server_;
+};
+
+TEST_F(HostileFailureWords, EachFailureIsToldAtOnceInWordsThatNameIt) {
+    // What an honest first launch takes here and now: the failures come within that, and are
+    // told within 5 s of it.
+    const auto honest = launch("honest");
+    ASSERT_EQ(honest.exitCode, 0) << honest.out << honest.log.substr(0, 4000);
+
+    const std::string net = zvtest::samplePublication().netId;
+    const std::string settings = "/6.0/settings/getSettings/" + net + "/tablet";
+    const std::string templates = "/6.0/getjson/getAllActiveTmpl/" + net;
+    const std::string content = "/6.0/getjson/jsonObject/" + net + "*";
+    const struct {
+        const char* what;
+        HostileRoute route;
+        const char* said;  // the alert's words, as the run prints them
+        const char* detail;
+    } cases[] = {
+        {"settings past their bound", {settings, Misbehaviour::Endless}, "Answer too large", "The app settings: the answer is too large"},
+        {"a gzip bomb for the templates list", {templates, Misbehaviour::GzipBomb}, "Answer too large",
+         "The templates list: the answer is too large"},
+        {"a gzip bomb for the content", {content, Misbehaviour::GzipBomb}, "Answer too large", "The content: the answer is too large"},
+        {"a templates list broken off", {templates, Misbehaviour::Cut}, "The answer broke off",
+         "The templates list: the answer broke off"},
+        {"content broken off", {content, Misbehaviour::Cut}, "The answer broke off", "The content: the answer broke off"},
+        {"a missing page that says error",
+         {content, Misbehaviour::Text, "<html><body><h1>404</h1><p>error: not found</p></body></html>", "text/html", 404},
+         "Not on the server", "The content: HTTP status 404."},
+        {"a request refused for its form", {content, Misbehaviour::Text, "{}", "application/json", 414}, "Request refused",
+         "The content: HTTP status 414 (URI too long)."},
+    };
+    int index = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        server_->setRoute(c.route);
+        const auto run = launch("case" + std::to_string(index++));
+        ASSERT_EQ(run.signal, 0) << run.out << run.log.substr(0, 4000);
+        EXPECT_GT(server_->hits(), 0) << "the route was never asked";
+        EXPECT_EQ(run.exitCode, kNetworkErrorExit) << run.out << run.log.substr(0, 4000);
+        EXPECT_NE(run.out.find(c.said), std::string::npos) << run.out;
+        EXPECT_NE(run.out.find(c.detail), std::string::npos) << run.out;
+        for (const char* wrong : {"Slow connection", "No connection to the server", "server unreachable", "Check the address"})
+            EXPECT_EQ(run.out.find(wrong), std::string::npos) << wrong << "\n" << run.out;
+        EXPECT_LT(run.seconds, honest.seconds + 5 + hostile::kSanitizerSeconds) << run.out;
+    }
+}
+
+}  // namespace
