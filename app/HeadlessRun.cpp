@@ -501,15 +501,18 @@ platform::ViewController* windowRoot() {
     return window ? window->rootViewController() : nullptr;
 }
 
-// After a failure with nothing cached: whether the server answers at all.
-std::optional<std::string> unreachableReason(const std::string& server) {
+// After a failure with nothing cached: whether the server answers at all. Unknown (nullopt) when
+// the question was stopped before it had an answer: the run's own end stopped it, which says
+// nothing of the server.
+std::optional<std::optional<std::string>> unreachableReason(const std::string& server) {
     platform::UrlRequest request = platform::UrlRequest::withString(server);
     request.timeoutInterval = 5;
     request.setKind(platform::RequestKind::Settings);
     const platform::HttpResult result = platform::HttpClient::shared().send(request);
-    if (result.ok()) return std::nullopt;
-    return "server unreachable: " + server + " (" + result.error->localizedDescription() +
-           ") and nothing is cached yet";
+    if (result.ok()) return std::optional<std::string>();
+    if (result.error->code == platform::URLErrorCancelled) return std::nullopt;
+    return std::optional<std::string>("server unreachable: " + server + " (" + result.error->localizedDescription() +
+                                      ") and nothing is cached yet");
 }
 
 // The question "does the server answer at all", asked on a thread of its own: a server that
@@ -523,20 +526,23 @@ public:
         if (answer_ && !answer_->done.load()) return;
         answer_ = std::make_shared<Answer>();
         std::thread([answer = answer_, server = server_] {
-            std::optional<std::string> reason = unreachableReason(server);
+            std::optional<std::optional<std::string>> reason = unreachableReason(server);
             {
                 std::lock_guard<std::mutex> lock(answer->mutex);
-                answer->reason = std::move(reason);
+                answer->known = reason.has_value();
+                if (reason) answer->reason = std::move(*reason);
             }
             answer->done.store(true);
             platform::runOnMain([] {});  // wakes the loop to look at the answer
         }).detach();
     }
     bool asked() const { return answer_ != nullptr; }
-    // Once answered: the reason the server cannot be reached, or nullopt when it answers.
+    // Once answered: the reason the server cannot be reached, or nullopt when it answers. A
+    // question the run's end stopped has no answer.
     std::optional<std::optional<std::string>> answer() const {
         if (!answer_ || !answer_->done.load()) return std::nullopt;
         std::lock_guard<std::mutex> lock(answer_->mutex);
+        if (!answer_->known) return std::nullopt;
         return answer_->reason;
     }
 
@@ -544,6 +550,7 @@ private:
     struct Answer {
         std::atomic<bool> done{false};
         std::mutex mutex;
+        bool known = false;
         std::optional<std::string> reason;
     };
     std::string server_;
@@ -621,7 +628,9 @@ public:
         return failureOnceProbed();
     }
 
-    // The time limit: it holds whatever the probe is doing. What is known by now decides.
+    // The time limit: it holds whatever the probe is doing. What was known when it passed
+    // decides; what its stopping of the transfers sets off afterwards (failed downloads, alerts, a
+    // probe stopped half way) is no cause of the launch's end.
     LaunchOutcome timeLimit(std::string reason) {
         if (auto unreachable = unreachableAnswer()) return LaunchOutcome{HeadlessExit::ServerUnreachable, *unreachable};
         if (failure_) return *failure_;
@@ -778,7 +787,7 @@ int runHeadless(const Options& options) {
     };
     platform::setTerminationHandler([] {
         platform::abandonMainThreadWaits();
-        platform::stopAllTransfers();
+        platform::stopAllTransfers("the run was asked to end");
     });
     if (platform::isTerminationRequested()) {
         say("zelvo-reader: launch failed (" + exitReasonName(HeadlessExit::Terminated) + "): " + terminated().reason + "\n");
@@ -813,9 +822,15 @@ int runHeadless(const Options& options) {
     progress.update(sampleLaunch());
     LaunchJudge judge(cacheWasEmpty, server);
     std::optional<LaunchOutcome> outcome;
-    // A termination request ends the launch before anything the judge would read.
+    char limitText[32];
+    std::snprintf(limitText, sizeof limitText, "%g", options.timeLimit);
+    const std::string timeLimitReason = std::string("time limit: no home page after ") + limitText + " s (see the launch log)";
+    bool timeLimitPassed = false;
+    // A termination request ends the launch before anything the judge would read; the time limit,
+    // once passed, before anything its stopping of the transfers sets off.
     const auto judgeNow = [&] {
         if (!outcome && platform::isTerminationRequested()) outcome = terminated();
+        if (!outcome && timeLimitPassed) outcome = judge.timeLimit(timeLimitReason);
         if (!outcome) outcome = judge.judge();
     };
     auto ticker = loop->scheduleTimer(kSampleInterval, true, [&](platform::Timer&) {
@@ -826,7 +841,7 @@ int runHeadless(const Options& options) {
         if (outcome && outcome->code != HeadlessExit::HomePagePushed) platform::abandonMainThreadWaits();
     });
     // The time limit holds also over a wait of the main thread for a worker or a transfer.
-    auto limit = scheduleTimeLimit(*loop, options.timeLimit);
+    auto limit = scheduleTimeLimit(*loop, options.timeLimit, [&] { timeLimitPassed = true; });
     const bool ended = loop->runUntil(
         [&] {
             judgeNow();
@@ -836,11 +851,7 @@ int runHeadless(const Options& options) {
     const double toHomePage = elapsed();
     // The progress shows the home page at once, not at the next sample.
     progress.update(sampleLaunch());
-    if (!ended || !outcome) {
-        char limit[32];
-        std::snprintf(limit, sizeof limit, "%g", options.timeLimit);
-        outcome = judge.timeLimit(std::string("time limit: no home page after ") + limit + " s (see the launch log)");
-    }
+    if (!ended || !outcome) outcome = judge.timeLimit(timeLimitReason);
 
     if (outcome->code == HeadlessExit::HomePagePushed) {
         // Let what still downloads for the cache end, within the time left.

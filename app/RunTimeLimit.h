@@ -7,13 +7,15 @@
 //
 // Main thread only.
 
+#include <functional>
 #include <memory>
 
 #include "platform/MainLoop.h"
 
 namespace app {
 
-// A timer on `loop` that ends the run's waits and transfers `seconds` from now.
-std::shared_ptr<platform::Timer> scheduleTimeLimit(platform::MainLoop& loop, double seconds);
+// A timer on `loop` that ends the run's waits and transfers `seconds` from now; `passed`, when
+// given, is told first.
+std::shared_ptr<platform::Timer> scheduleTimeLimit(platform::MainLoop& loop, double seconds, std::function<void()> passed = {});
 
 }  // namespace app

@@ -257,18 +257,29 @@ TEST_F(HeadlessRun, ALaunchThatCannotEndSaysWhyInItsExitCode) {
 
 // A server that takes connections and never answers: the runner's own "is the server there"
 // question must not hold the program past its time limit.
+// The limit ends the run as the time limit, also when it stops the runner's own question whether
+// the server answers at all (asked once the launch has stalled for 2 s, or once the settings
+// request the limit stopped has failed): a question stopped by the run's end says nothing of the
+// server, whichever a busy machine lets the run see first.
 TEST_F(HeadlessRun, TheTimeLimitHoldsAgainstAServerThatNeverAnswers) {
     auto running = startServer();
     ASSERT_TRUE(running);
     running->addRouteKnob({.path = "/*", .delayMs = 60000});
-    const std::string home = scratch.path() + "/silent";
-    const auto started = std::chrono::steady_clock::now();
-    ProgramRun r = runProgram("--headless --home '" + home + "' --server " + running->domainURL() + " --time-limit 2",
-                              scratch.path());
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    EXPECT_EQ(r.status, static_cast<int>(app::HeadlessExit::TimeLimit)) << r.out << r.log;
-    EXPECT_NE(r.out.find("time limit: no home page after 2 s"), std::string::npos) << r.out;
-    EXPECT_LT(seconds, 3.5 + testsupport::kSanitizerSeconds) << r.out << r.log;
+    for (const int limit : {2, 3}) {
+        const std::string home = scratch.path() + "/silent-" + std::to_string(limit);
+        const auto started = std::chrono::steady_clock::now();
+        ProgramRun r = runProgram("--headless --home '" + home + "' --server " + running->domainURL() + " --time-limit " +
+                                      std::to_string(limit),
+                                  scratch.path());
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        EXPECT_EQ(r.status, static_cast<int>(app::HeadlessExit::TimeLimit)) << limit << " s\n" << r.out << r.log;
+        EXPECT_NE(r.out.find("time limit: no home page after " + std::to_string(limit) + " s"), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find("server unreachable"), std::string::npos) << r.out;
+        // What the limit's stopping of the transfers sets off is no failure of its own: a request
+        // it stopped is not told as a missing connection.
+        EXPECT_EQ(r.log.find("No connection to the server"), std::string::npos) << r.log;
+        EXPECT_LT(seconds, limit + 1.5 + testsupport::kSanitizerSeconds) << r.out << r.log;
+    }
     running->stop();
 }
 
