@@ -68,8 +68,11 @@ ZVDynamicNetID_Controller_Native::AnswerKind ZVDynamicNetID_Controller_Native::c
     // A valid list never signs out, whatever its titles say.
     if (success && ZVDataSource::isAppListAnswer(text)) return AnswerKind::AppList;
     if (success && text.empty()) return AnswerKind::Empty;
-    if ((success || (statusCode >= 400 && statusCode < 500)) && text.find("error") != std::string::npos)
-        return AnswerKind::InvalidCredentials;
+    // The account service refuses credentials with an answer that says "error", or with a status
+    // that refuses them. Any other status names a failure of its own (a missing page, a request
+    // refused for its form): its page may say "error" too, and the stored account stays.
+    const bool refusesCredentials = success || statusCode == 401 || statusCode == 403;
+    if (refusesCredentials && text.find("error") != std::string::npos) return AnswerKind::InvalidCredentials;
     return AnswerKind::Failure;
 }
 

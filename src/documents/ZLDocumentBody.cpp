@@ -128,10 +128,27 @@ std::string readTail(const std::string& path, long long size, size_t bytes) {
     return tail;
 }
 
+// Whether the file at `path` holds `mark` anywhere, read a mebibyte at a time.
+bool fileHolds(const std::string& path, std::string_view mark) {
+    std::ifstream in(path, std::ios::binary);
+    std::string block(1 << 20, '\0');
+    std::string carried;
+    while (in) {
+        in.read(block.data(), static_cast<std::streamsize>(block.size()));
+        const auto got = static_cast<size_t>(std::max<std::streamsize>(in.gcount(), 0));
+        if (got == 0) break;
+        const std::string window = carried + block.substr(0, got);
+        if (window.find(mark) != std::string::npos) return true;
+        carried = window.substr(window.size() - std::min(window.size(), mark.size() - 1));
+    }
+    return false;
+}
+
 // The one judgement of a body, whether it is in memory or in a file: its size, its first bytes,
 // its last bytes, and (for JSON only) whether the whole text parses.
 std::string judge(long long size, std::string_view head, std::string_view tail, const std::string& finalPath,
-                  const std::string& mimeType, const std::function<bool()>& wholeTextParses) {
+                  const std::string& mimeType, const std::function<bool()>& wholeTextParses,
+                  const std::function<bool()>& endMarkAnywhere) {
     const KindInfo info = kindOf(finalPath);
     if (size <= 0) return "The server answered without a document.";
     if (size > info.maximumBytes) return "The server's answer is too large for this document.";
@@ -142,7 +159,11 @@ std::string judge(long long size, std::string_view head, std::string_view tail, 
         case Kind::Pdf:
             // A PDF file starts with its header within its first kilobyte.
             if (head.substr(0, 1024).find("%PDF-") == std::string::npos) return "The server's answer is not a PDF document.";
-            if (tail.find("%%EOF") == std::string::npos) return "The server's answer is only part of the PDF document.";
+            // Bytes after the end mark (a server's padding, a signature block) leave the document
+            // whole: only a body with no end mark at all was cut short. One whose end mark is
+            // there but which does not open is damaged, which the opener says.
+            if (tail.find("%%EOF") == std::string::npos && !endMarkAnywhere())
+                return "The server's answer is only part of the PDF document.";
             break;
         case Kind::Picture:
             if (!isPictureStart(head)) return "The server's answer is not a picture.";
@@ -178,17 +199,31 @@ std::string refusalOf(const std::string& bodyPath, const std::string& finalPath,
     if (length > maximumBytesFor(finalPath)) return "The server's answer is too large for this document.";
     const std::string head = readHead(bodyPath, kHeadBytes);
     const std::string tail = readTail(bodyPath, length, kPdfTailBytes);
-    return judge(length, head, tail, finalPath, mimeType, [&bodyPath] {
-        const auto text = platform::readFile(bodyPath);
-        return text && platform::parseJson(*text).has_value();
-    });
+    return judge(
+        length, head, tail, finalPath, mimeType,
+        [&bodyPath] {
+            const auto text = platform::readFile(bodyPath);
+            return text && platform::parseJson(*text).has_value();
+        },
+        [&bodyPath] { return fileHolds(bodyPath, "%%EOF"); });
 }
 
 std::string refusalOfBody(std::string_view body, const std::string& finalPath, const std::string& mimeType) {
     const auto size = static_cast<long long>(body.size());
     const std::string_view head = body.substr(0, kHeadBytes);
     const std::string_view tail = body.substr(body.size() - std::min(body.size(), kPdfTailBytes));
-    return judge(size, head, tail, finalPath, mimeType, [body] { return platform::parseJson(body).has_value(); });
+    return judge(
+        size, head, tail, finalPath, mimeType, [body] { return platform::parseJson(body).has_value(); },
+        [body] { return body.find("%%EOF") != std::string_view::npos; });
+}
+
+ZVRefusal refusalKindOf(const std::string& refusal) {
+    if (refusal.empty()) return ZVRefusal::None;
+    if (refusal.find("only part") != std::string::npos) return ZVRefusal::Cut;
+    if (refusal.find("without a document") != std::string::npos) return ZVRefusal::Empty;
+    if (refusal.find("too large") != std::string::npos) return ZVRefusal::TooLarge;
+    if (refusal.find("web page") != std::string::npos) return ZVRefusal::WebPage;
+    return ZVRefusal::NotItsKind;
 }
 
 }  // namespace ZLDocumentBody

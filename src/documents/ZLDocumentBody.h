@@ -7,9 +7,11 @@
 //
 // The kind comes from the stored file's extension: ".pdf" a PDF header, pictures their signature,
 // zip-based and older office files theirs, sound and video their container, ".json" a JSON text,
-// plain texts no NUL byte; a PDF must also end with its end-of-file marker (one cut short does not); any kind other than a page refuses a web page. A kind without a
+// plain texts no NUL byte; a PDF must also hold its end-of-file marker (one cut short does not;
+// bytes after the marker leave it whole); any kind other than a page refuses a web page. A kind without a
 // signature of its own is taken as it comes once it is no web page.
 
+#include "networking/ZVDownloadGate.h"
 #include "platform/HttpClient.h"
 #include "platform/UrlRequest.h"
 
@@ -40,5 +42,7 @@ void boundTransfer(platform::UrlRequest& request, platform::SendOptions& options
 std::string refusalOf(const std::string& bodyPath, const std::string& finalPath, const std::string& mimeType);
 // The same judgement of a body held in memory.
 std::string refusalOfBody(std::string_view body, const std::string& finalPath, const std::string& mimeType);
+// The kind of a refusal above, for the failure's words (an answer cut short, too large, a page).
+ZVRefusal refusalKindOf(const std::string& refusal);
 
 }  // namespace ZLDocumentBody

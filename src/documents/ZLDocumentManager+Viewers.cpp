@@ -169,13 +169,19 @@ void ZLDocumentManager::downloadSyncDocument() {
         std::remove(partPath.c_str());
         platform::MainLoop::main().post([self, document, result, refusal] {
             const std::string word = platform::WebView::commandWordOf(platform::Url(document->urlString));
+            // The person asked for the document and waits for it: a failure is told, in words that
+            // name it (a transfer stopped by the run's end is no failure of the document).
             if (!result.ok()) {
                 ZVLog("[DOCUMENTS] %s not fetched: %s", word.c_str(), result.error->localizedDescription().c_str());
+                if (result.error->code != platform::URLErrorCancelled)
+                    self->showFailure(ZVFailure{ZVDownloadKind::Document, result.error});
             } else if (!result.savedToFile) {
                 ZVLog("[DOCUMENTS] %s answered HTTP %d; nothing stored", word.c_str(), result.statusCode());
+                self->showFailure(ZVFailure{ZVDownloadKind::Document, std::nullopt, result.statusCode(), ZVRefusal::Status});
             } else if (!refusal.empty()) {
                 ZVLog("[DOCUMENTS] %s refused: %s", word.c_str(), refusal.c_str());
-                self->showErrorMsg();
+                self->showFailure(
+                    ZVFailure{ZVDownloadKind::Document, std::nullopt, result.statusCode(), ZLDocumentBody::refusalKindOf(refusal)});
             } else {
                 auto& defaults = platform::UserDefaults::standardUserDefaults();
                 defaults.setObject(Json(document->filePath), "PDFFilePath");
@@ -442,6 +448,12 @@ void ZLDocumentManager::removeLoading() {
     auto nav = appNavigation();
     if (!nav) return;
     while (platform::View* cover = nav->view().viewWithTag(kLoadingTag)) cover->removeFromSuperview();
+}
+
+void ZLDocumentManager::showFailure(const ZVFailure& failure) {
+    const ZVFailureText words = ZVFailureWords::wordsFor(failure);
+    platform::AlertView::create(ZVLocalizedString(words.titleKey), ZVFailureWords::alertMessage(words), nullptr, ZVLocalizedString("Ok"))
+        ->show();
 }
 
 void ZLDocumentManager::showErrorMsg(const platform::Error* openError) {

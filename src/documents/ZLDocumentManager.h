@@ -26,6 +26,7 @@
 #include "documents/ZLDocumentAnalyticsManager.h"
 #include "documents/ZLDocumentDBManager.h"
 #include "documents/ZLDocumentDownloaderDelegate.h"
+#include "networking/ZVFailureWords.h"
 #include "pdfreader/QLPreviewController.h"
 #include "platform/Error.h"
 #include "platform/UrlRequest.h"
@@ -150,6 +151,8 @@ public:
     // The document failed: "could not be downloaded", or, for a file that arrived but does not
     // open (`openError` of the reader: locked with a password, damaged), the words that say so.
     void showErrorMsg(const platform::Error* openError = nullptr);
+    // A document asked for that did not come: an alert in the failure's own words.
+    void showFailure(const ZVFailure& failure);
     // The folder of the display copy shown now ("" when none).
     const std::string& displayCopyFolder() const { return mDisplayCopyFolder; }
 

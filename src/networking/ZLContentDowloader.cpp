@@ -1,4 +1,5 @@
 #include "networking/ZLContentDowloader.h"
+#include "networking/ZVPlatformRequest.h"
 
 #include "core/UIDevice+IdentifierAddition.h"
 #include "core/ZVCache.h"
@@ -88,8 +89,15 @@ ZLContentDowloader::ServerAnswer ZLContentDowloader::sendSyncServerRequest(const
                                  result.error->code == platform::URLErrorCannotFindHost;
         return {failureAnswer(ZVFailure{kind, result.error}), unreachable};
     }
-    // Only a 200 is an answer of these services.
-    if (result.statusCode() != 200) return {failureAnswer(), false};
+    // A success status is an answer of these services (a write may be answered 201 Created). A
+    // refusal they explain under an error status ({"success": 0, "reason": …}) is theirs to read,
+    // as under 200; any other error status is the fixed failure answer.
+    if (!ZVPlatformRequest::isSuccessStatus(result.statusCode())) {
+        if (result.data.size() <= static_cast<size_t>(ZVDownloadGate::ruleFor(kind).maximumBytes))
+            if (auto parsed = platform::parseJson(result.data); parsed && ZVDownloadGate::reportsFailure(*parsed))
+                return {std::move(*parsed), false};
+        return {failureAnswer(), false};
+    }
     ZVGateVerdict verdict;
     const std::optional<ZVFailure> failure = ZVFailureWords::failureOf(kind, result, &verdict);
     if (!failure) return {std::move(*verdict.value), false};

@@ -136,7 +136,18 @@ void ZVCategoryDownloadManager::categoryDownloadFinishForDownloader(ZVCategoryDo
 }
 
 void ZVCategoryDownloadManager::categoryDownloadDidFailForDownloader(ZVCategoryDownloader& downloader) {
+    std::optional<ZVFailure> failure = downloader.failure();
+    if (!failure && downloader.transportError()) failure = ZVFailure{ZVDownloadKind::Content, downloader.transportError()};
+    if (failure) {
+        std::lock_guard<std::mutex> lock(lock_);
+        failure_ = std::move(failure);
+    }
     downloadEnded(downloader.error().value_or(platform::Error("Zelvo-IPad", 0)));
+}
+
+std::optional<ZVFailure> ZVCategoryDownloadManager::failure() const {
+    std::lock_guard<std::mutex> lock(lock_);
+    return failure_;
 }
 
 void ZVCategoryDownloadManager::downloadEnded(const std::optional<platform::Error>& failure) {

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 
+#include "networking/ZVFailureWords.h"
 #include "networking/ZVLaunchAttempt.h"
 #include "platform/Error.h"
 #include "platform/OperationQueue.h"
@@ -39,6 +40,9 @@ public:
     platform::OperationQueue& categoryOperationsQueue() { return *categoryOperationsQueue_; }
     std::optional<platform::Error> error() const;
     void setError(std::optional<platform::Error> error);
+    // What the last failed download met, for the failure's words: the answer the gate refused,
+    // or the transfer's own error; absent when every download went well.
+    std::optional<ZVFailure> failure() const;
     std::shared_ptr<ZVCategoryDownloadManagerDelegate> delegate() const;
     void setDelegate(const std::shared_ptr<ZVCategoryDownloadManagerDelegate>& delegate);
     int numberOfRequest() const;
@@ -74,6 +78,7 @@ private:
     std::unique_ptr<platform::OperationQueue> categoryOperationsQueue_;
     mutable std::mutex lock_;
     std::optional<platform::Error> error_;
+    std::optional<ZVFailure> failure_;
     std::weak_ptr<ZVCategoryDownloadManagerDelegate> delegate_;
     int numberOfRequest_ = 0;
     int downloadedRequestNo_ = 0;

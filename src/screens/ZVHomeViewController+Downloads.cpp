@@ -104,6 +104,7 @@ void ZVHomeViewController::categoryDataDidFail(const std::shared_ptr<ZVCategoryD
     }
     ZVLog("Home page: category %s not downloaded", manager ? manager->categoryId().c_str() : "");
     mCategoryDownloadFailed = true;
+    if (manager && manager->failure()) mIssueDownloadFailure = manager->failure();
     countFinishedCategory(manager);
 }
 

@@ -12,7 +12,8 @@ namespace ZVHeldCommands {
 
 // Whether a command of a covered page waits for its screen rather than being consumed.
 bool waitsForItsScreen(const platform::UrlRequest& request);
-// Keeps `request` for `screen` (held weakly; a screen that goes takes its commands along).
+// Keeps `request` for `screen` (held weakly; a screen that goes takes its commands along). A
+// command the screen already waits for with the same URL is kept once: it asks the same thing.
 void hold(ZVViewController& screen, const platform::UrlRequest& request);
 // Runs `screen`'s kept commands through its router, in the order they came, once the main loop
 // turns again (when the screen is still on top and has a page then); called when it appears.

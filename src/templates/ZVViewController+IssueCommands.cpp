@@ -13,6 +13,7 @@
 #include "core/ZVUtilities.h"
 #include "documents/ZLDocumentBody.h"
 #include "documents/ZLDocumentRequestHandler.h"
+#include "networking/ZVFailureWords.h"
 #include "networking/ZLImageManager.h"
 #include "networking/ZLUserDrivenDesignUpdater.h"
 #include "networking/ZVCategoryDownloader.h"
@@ -359,7 +360,14 @@ void ZVViewController::downloadFailedCallBack() {
                                                  ZVLocalizedString("IssueDownloadFailedDueToServerNotReachable"), nullptr,
                                                  ZVLocalizedString("OK"));
         alert->show();
+    } else {
+        // The server answers, but not with the issue: the person hears what it answered, as the
+        // page does.
+        ZVFailure failure = mIssueDownloadFailure.value_or(ZVFailure{ZVDownloadKind::Content, std::nullopt, 0, ZVRefusal::NotItsKind});
+        failure.what = "issue download";
+        ZVFailureWords::showAlert(failure, this, 0, std::string("OK"));
     }
+    mIssueDownloadFailure.reset();
     platform::WebView* page = currentPageWebView() ? currentPageWebView() : downloadCommandWebView();
     if (page) ZVBridgeAnswer::answer(*page, downloadCallBack, Json(false));
 }

@@ -134,7 +134,17 @@ bool waitsForItsScreen(const platform::UrlRequest& request) {
 
 void hold(ZVViewController& screen, const platform::UrlRequest& request) {
     forgetGoneScreens();
-    heldCommands().push_back({screen.weak_from_this(), &screen, request});
+    // A page that asks again (a tap repeated while nothing seemed to happen, a script's retry)
+    // asks for the same thing: it runs once.
+    const std::string asked = request.url.absoluteString();
+    auto& held = heldCommands();
+    if (std::any_of(held.begin(), held.end(),
+                    [&](const Held& h) { return h.key == &screen && h.request.url.absoluteString() == asked; })) {
+        ZVLog("[BRIDGE] command %s already held for its screen: asked again, it still runs once",
+              ZVBridgeRouteTable::commandWordOf(request.url).c_str());
+        return;
+    }
+    held.push_back({screen.weak_from_this(), &screen, request});
 }
 
 size_t waitingFor(const ZVViewController& screen) {

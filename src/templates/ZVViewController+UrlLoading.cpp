@@ -592,6 +592,7 @@ void ZVViewController::categoryDataDidFail(const std::shared_ptr<ZVCategoryDownl
     view().setUserInteractionEnabled(true);
     // A category of a running download that failed ends it like the others, but the page hears
     // of the failure.
+    if (manager && manager->failure()) mIssueDownloadFailure = manager->failure();
     if (mIsIncrementalFetching) {
         mIssueDownloadFailed = true;
         categoryDataDownloadDidFinish(manager);

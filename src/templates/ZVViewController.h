@@ -1175,7 +1175,8 @@ public:
     // While the screen waits for the pictures ("JSONImagesDownloaded") it goes on only once they
     // are all in, or when the picture server cannot be reached.
     virtual void updateWebPage(const std::optional<platform::Notification>& notification);
-    // The failure answer: the connection alert that fits, then "oTmpl.<callback>(false)".
+    // The failure answer: the connection alert that fits (or, while the server answers, one in
+    // the words of what the download met), then "oTmpl.<callback>(false)".
     virtual void downloadFailedCallBack();
     // The single file: a grey cover (tag 111) with the message and a spinner over the navigation
     // controller's view, then, one loop turn later, the transfer.
@@ -1264,6 +1265,9 @@ protected:
     bool dismissSharePopoverIfVisible();
     // Runs a script in the current page; nothing without one.
     void runScriptInCurrentPage(const std::string& script);
+    // What the failed download of an issue met, for the words its failure is told in (kept until
+    // the failure is told).
+    std::optional<ZVFailure> mIssueDownloadFailure;
 
 private:
     // Page-view helpers (ZVViewController+PageViews.cpp).

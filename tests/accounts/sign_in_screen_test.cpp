@@ -130,6 +130,9 @@ TEST(SignInAnswer, ValidListsSignInWhateverTheirTitlesSay) {
         {200, "", Kind::Empty},
         {200, "error: wrong password", Kind::InvalidCredentials},
         {401, "error", Kind::InvalidCredentials},
+        {403, "{\"error\":\"refused\"}", Kind::InvalidCredentials},
+        {404, "<html><body>404 error: page not found</body></html>", Kind::Failure},
+        {414, "<html><body>error: URI too long</body></html>", Kind::Failure},
         {500, "Internal error", Kind::Failure},
         {200, "<html><body>Maintenance</body></html>", Kind::Failure},
         {200, "[{\"broken\":", Kind::Failure},
@@ -222,7 +225,10 @@ TEST_F(SignInScreen, BadAnswersLeaveTheScreenUsableAndStoreNothing) {
                           {200, "<html>down</html>", false, "PARSE_ERROR", "not what was asked for"},
                           {200, "", false, "PARSE_ERROR", "an empty answer"},
                           {200, "[{\"x\":", false, "PARSE_ERROR", "not what was asked for"},
-                          {0, "", true, "LaunchNoConnectionTitle", "sign-in"}};
+                          {404, "<html><body>404 error: page not found</body></html>", false, "ServerMissingTitle",
+                           "HTTP status 404"},
+                          {414, "<html><body>error</body></html>", false, "RequestRefusedTitle", "HTTP status 414 (URI too long)"},
+                          {0, "", true, "AnswerBrokeOffTitle", "the answer broke off"}};
     Zelvo_IPadAppDelegate::sharedInstance().setIsReachable(true);
     for (const Case& c : cases) {
         server->clearRouteKnobs();
@@ -246,6 +252,35 @@ TEST_F(SignInScreen, BadAnswersLeaveTheScreenUsableAndStoreNothing) {
         alert()->pressButtonAtIndex(0);
         loop->drain();
     }
+}
+
+// A page that is missing is no refused password: the stored account stays.
+TEST_F(SignInScreen, AMissingSignInPageThatSaysErrorKeepsTheStoredAccount) {
+    Zelvo_IPadAppDelegate::sharedInstance().setIsReachable(true);
+    ZVViewerAccount::storeCredentials(sampleserver::kSamplePublisherUser, sampleserver::kSamplePublisherPassword);
+    server->addRouteKnob({.method = "POST", .path = "/5.0/secure/index", .status = 404,
+                          .body = std::string("<html><body>404 error: page not found</body></html>"), .contentType = "text/html"});
+    signIn(sampleserver::kSamplePublisherUser, sampleserver::kSamplePublisherPassword);
+    ASSERT_TRUE(loop->runUntil([] { return !platform::AlertView::visibleAlerts().empty(); }, 5));
+    EXPECT_EQ(alert()->title(), ZVLocalizedString("ServerMissingTitle")) << alert()->message();
+    EXPECT_EQ(ZVViewerAccount::storedUserName(), sampleserver::kSamplePublisherUser);
+    EXPECT_EQ(ZVViewerAccount::storedPassword(), sampleserver::kSamplePublisherPassword);
+}
+
+// The failure's alert is made a loop turn after the answer: a screen closed in between is not
+// called (it is gone), and the alert still says what failed.
+TEST_F(SignInScreen, AFailureAlertMadeAfterItsScreenClosedCallsNoOne) {
+    Zelvo_IPadAppDelegate::sharedInstance().setIsReachable(true);
+    std::weak_ptr<ZVDynamicNetID_Controller_Native> gone = screen;
+    screen->showSpringBoardUI(500);
+    nav.reset();
+    screen.reset();
+    ASSERT_TRUE(gone.expired());
+    loop->drain();
+    ASSERT_TRUE(alert()) << "the failure was not told";
+    EXPECT_EQ(alert()->title(), ZVLocalizedString("ServerFailedTitle"));
+    EXPECT_EQ(alert()->delegate(), nullptr);
+    EXPECT_TRUE(alert()->pressButtonAtIndex(0));
 }
 
 TEST_F(SignInScreen, TryAgainAfterAFailureSignsInWithTheFieldsAgain) {

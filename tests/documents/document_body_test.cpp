@@ -28,6 +28,11 @@ TEST(DocumentBodyTest, ABodyIsKeptOnlyWhenItIsWhatItsNameSays) {
         {"a PDF sent as plain bytes", "report.pdf", kBodyPdf, "application/octet-stream", true},
         {"nothing", "report.pdf", "", "application/pdf", false},
         {"a PDF cut short (no end-of-file marker)", "report.pdf", kBodyPdf.substr(0, kBodyPdf.size() / 2), "application/pdf", false},
+        // Bytes after the end mark, also more than the last kilobyte holds, leave the PDF whole.
+        {"a PDF with padding after its end mark", "report.pdf", kBodyPdf + std::string(3 * 1024 * 1024 + 7, '\0'),
+         "application/pdf", true},
+        {"a PDF cut short after a megabyte", "report.pdf", "%PDF-1.4\n" + std::string(2 * 1024 * 1024, 'x'),
+         "application/pdf", false},
         {"a page as a PDF", "report.pdf", "<html><body>Sign in</body></html>", "application/pdf", false},
         {"a page with its type", "notes.txt", "Sign in", "text/html", false},
         {"a page under a JSON type", "data.json", " <!DOCTYPE html><p>404</p>", "application/json", false},
@@ -51,6 +56,8 @@ TEST(DocumentBodyTest, ABodyIsKeptOnlyWhenItIsWhatItsNameSays) {
         ASSERT_TRUE(platform::writeFileAtomically(body, c.body));
         const std::string refusal = ZLDocumentBody::refusalOf(body, home.path() + "/stored_" + c.name, c.type);
         EXPECT_EQ(refusal.empty(), c.kept) << refusal;
+        // The same body in memory gets the same judgement.
+        EXPECT_EQ(ZLDocumentBody::refusalOfBody(c.body, home.path() + "/stored_" + c.name, c.type), refusal);
     }
 }
 

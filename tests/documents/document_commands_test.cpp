@@ -8,6 +8,7 @@
 
 #include "appshell/ZVMainWindow.h"
 #include "core/ZVDataSourceManager.h"
+#include "core/ZVLocalizedString.h"
 #include "documents/ZLDatabaseManager.h"
 #include "documents/ZLDocumentAnalyticsManager.h"
 #include "documents/ZLDocumentBridgeHandlers.h"
@@ -549,6 +550,59 @@ TEST_F(DocumentCommandsTest, AnAnswerThatIsNotTheDocumentIsNeverStored) {
     EXPECT_TRUE(ZLDocumentManager().isFileExistsWithMD5Prefix(documentURL(pdf)));
 }
 
+// The page's pdf command: the person waits for the document, so a failure is told at once, in
+// words that name it; a PDF with bytes after its end mark is whole and opens.
+TEST_F(DocumentCommandsTest, APdfCommandThatFailsSaysWhyAndAPaddedPdfOpens) {
+    using sampleserver::RouteKnob;
+    std::vector<std::string> opened;
+    ZVScreenFactory::setReaderMaker([&](const ZVScreenFactory::ReaderRequest& request, platform::Error*) {
+        opened.push_back(request.filePath);
+        return std::make_shared<platform::ViewController>();
+    });
+    app().setIsReachable(true);
+    const std::string pdf = "annual-report.pdf";
+    const std::string whole = zvtest::samplePublication().documents.at(pdf);
+    const struct {
+        const char* what;
+        RouteKnob knob;
+        const char* titleKey;  // nullptr: the document opens
+        const char* detailHolds;
+    } cases[] = {
+        {"a body cut short", {.path = route(pdf), .bodyBytes = 200}, "AnswerBrokeOffTitle", "The document: the answer broke off"},
+        {"half a PDF sent as a whole", {.path = route(pdf), .body = whole.substr(0, whole.size() / 2), .contentType = "application/pdf"},
+         "AnswerBrokeOffTitle", "The document: the answer broke off"},
+        {"an empty body", {.path = route(pdf), .body = "", .contentType = "application/pdf"}, "PARSE_ERROR", "an empty answer"},
+        {"not found", {.path = route(pdf), .status = 404}, "ServerMissingTitle", "HTTP status 404"},
+        {"a page in place of the PDF", {.path = route(pdf), .body = "<html><body>Sign in</body></html>", .contentType = "text/html"},
+         "PARSE_ERROR", "an HTML page"},
+        {"a PDF with 4 KiB after its end mark", {.path = route(pdf), .body = whole + std::string(4096, '\n'), .contentType = "application/pdf"},
+         nullptr, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        platform::AlertView::resetForTesting();
+        opened.clear();
+        server->clearRouteKnobs();
+        server->addRouteKnob(c.knob);
+        platform::removePath(ZLDocumentManager().getFilePathFor(documentURL(pdf), std::nullopt).value_or(""));
+        send("http://appsurl/pdf?viewer=pdfviewer&pdfLink=" + documentURL(pdf));
+        ASSERT_TRUE(loop->runUntil([&] { return !opened.empty() || !platform::AlertView::visibleAlerts().empty(); }, 15))
+            << "nothing was told";
+        if (!c.titleKey) {
+            EXPECT_EQ(opened.size(), 1u);
+            EXPECT_TRUE(platform::AlertView::visibleAlerts().empty());
+            continue;
+        }
+        EXPECT_TRUE(opened.empty());
+        const auto alert = platform::AlertView::visibleAlerts().back();
+        EXPECT_EQ(alert->title(), ZVLocalizedString(c.titleKey)) << alert->message();
+        EXPECT_NE(alert->message().find(c.detailHolds), std::string::npos) << alert->message();
+        EXPECT_NE(alert->title(), ZVLocalizedString("Invalid_Url"));
+    }
+    server->clearRouteKnobs();
+    ZVScreenFactory::setReaderMaker(nullptr);
+}
+
 TEST_F(DocumentCommandsTest, ATransferStalledMidwayCanBeCancelledAndLeavesNothing) {
     server->addRouteKnob({.path = route("annual-report.pdf"), .bodyBytes = 500, .stallBody = true});
     send(download("annual-report.pdf"));
@@ -610,6 +664,35 @@ TEST_F(DocumentCommandsTest, APdfAskedForByACoveredPageOpensOnceItsScreenIsShown
     loop->advance(1);
     loop->drain();
     EXPECT_TRUE(opened.empty());
+    ZVScreenFactory::setReaderMaker(nullptr);
+    app().setWindow(nullptr);
+}
+
+// A covered page that asks for the same document again and again gets it once: its commands are
+// held by what they ask, and one reader opens when its screen is shown again.
+TEST_F(DocumentCommandsTest, APdfAskedForTwentyTimesByACoveredPageOpensOneReader) {
+    std::vector<std::string> opened;
+    ZVScreenFactory::setReaderMaker([&](const ZVScreenFactory::ReaderRequest& request, platform::Error*) {
+        opened.push_back(request.filePath);
+        return std::make_shared<platform::ViewController>();
+    });
+    auto window = std::make_shared<ZVMainWindow>(platform::Rect(0, 0, 768, 1024));
+    window->setRootViewController(nav);
+    window->makeKeyAndVisible();
+    app().setWindow(window);
+    const std::string command = "http://appsurl/pdf?viewer=pdfviewer&pdfLink=" + documentURL("annual-report.pdf");
+    auto viewer = std::make_shared<platform::ViewController>();
+    nav->pushViewController(viewer, false);
+    loop->drain();
+    for (int i = 0; i < 20; ++i) EXPECT_FALSE(send(command));
+    EXPECT_EQ(ZVHeldCommands::waitingFor(*screen), 1u);
+
+    nav->popViewControllerAnimated(false);
+    ASSERT_TRUE(loop->runUntil([&] { return !opened.empty(); }, 10)) << "the held command did not run";
+    loop->advance(5);
+    loop->drain();
+    EXPECT_EQ(opened.size(), 1u) << "one reader for one document asked for twenty times";
+    EXPECT_EQ(ZVHeldCommands::waitingFor(*screen), 0u);
     ZVScreenFactory::setReaderMaker(nullptr);
     app().setWindow(nullptr);
 }

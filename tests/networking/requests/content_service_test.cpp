@@ -118,14 +118,21 @@ TEST_F(ContentServiceTest, OnlyA200WithJsonIsAnAnswer) {
             res.status = 500;
             res.set_content(R"({"success":"1"})", "application/json");
         });
+        s.Get("/refusedWithItsReason", [](const httplib::Request&, httplib::Response& res) {
+            res.status = 400;
+            res.set_content(R"({"success":0,"reason":"You have reviewed this article already."})", "application/json");
+        });
     });
-    // Another status or an empty body have the fixed reason; every other failure is named.
+    // An error status or an empty body have the fixed reason; every other failure is named. Any
+    // success status is an answer.
     const Json failure = {{"success", "0"}, {"reason", "recived wrong status code or empty response"}};
     const Json page = {{"success", "0"}, {"reason", "The content: the server answered with an HTML page."}};
     const std::pair<const char*, Json> cases[] = {
         {"/json", Json{{"success", "1"}}}, {"/list", Json::array({1, 2})}, {"/html", page}, {"/empty", failure},
-        {"/nocontent", failure},           {"/created", failure},          {"/error", failure},
+        {"/nocontent", failure},           {"/created", Json{{"success", "1"}}}, {"/error", failure},
         {"/reported", Json{{"success", "0"}, {"message", "no such review"}}},
+        // The service's refusal under an error status keeps its reason for the page.
+        {"/refusedWithItsReason", Json{{"success", 0}, {"reason", "You have reviewed this article already."}}},
     };
     for (const auto& [path, expected] : cases)
         EXPECT_EQ(ZLContentDowloader::getSyncServerResp(platform::UrlRequest::withString(api.url(path))), expected) << path;
