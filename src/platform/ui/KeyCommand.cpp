@@ -1,5 +1,6 @@
 #include "platform/ui/KeyCommand.h"
 
+#include <optional>
 #include <vector>
 
 #include "platform/ui/NavigationController.h"
@@ -15,6 +16,36 @@ namespace {
 std::vector<std::pair<std::string, KeyCommands::Handler>>& handlers() {
     static std::vector<std::pair<std::string, KeyCommands::Handler>> list;
     return list;
+}
+
+std::vector<std::pair<std::string, KeyCommands::Closer>>& closers() {
+    static std::vector<std::pair<std::string, KeyCommands::Closer>> list;
+    return list;
+}
+
+template <typename F>
+void setNamed(std::vector<std::pair<std::string, F>>& list, const std::string& name, F f) {
+    for (auto it = list.begin(); it != list.end(); ++it) {
+        if (it->first != name) continue;
+        if (f) it->second = std::move(f);
+        else list.erase(it);
+        return;
+    }
+    if (f) list.emplace_back(name, std::move(f));
+}
+
+std::optional<MoveCommand> moveOf(KeyCommand command) {
+    switch (command) {
+        case KeyCommand::Close:
+        case KeyCommand::Back: return std::nullopt;
+        case KeyCommand::Next: return MoveCommand::Next;
+        case KeyCommand::Previous: return MoveCommand::Previous;
+        case KeyCommand::NextPage: return MoveCommand::NextPage;
+        case KeyCommand::PreviousPage: return MoveCommand::PreviousPage;
+        case KeyCommand::First: return MoveCommand::First;
+        case KeyCommand::Last: return MoveCommand::Last;
+    }
+    return std::nullopt;
 }
 
 NavigationController* navigationChild(const ViewController& container) {
@@ -39,16 +70,21 @@ std::string keyCommandName(KeyCommand command) {
     return "unknown";
 }
 
-void KeyCommands::setHandler(const std::string& name, Handler handler) {
-    auto& list = handlers();
-    for (auto it = list.begin(); it != list.end(); ++it) {
-        if (it->first != name) continue;
-        if (handler) it->second = std::move(handler);
-        else list.erase(it);
-        return;
+std::string keyCommandName(MoveCommand command) {
+    switch (command) {
+        case MoveCommand::Next: return keyCommandName(KeyCommand::Next);
+        case MoveCommand::Previous: return keyCommandName(KeyCommand::Previous);
+        case MoveCommand::NextPage: return keyCommandName(KeyCommand::NextPage);
+        case MoveCommand::PreviousPage: return keyCommandName(KeyCommand::PreviousPage);
+        case MoveCommand::First: return keyCommandName(KeyCommand::First);
+        case MoveCommand::Last: return keyCommandName(KeyCommand::Last);
     }
-    if (handler) list.emplace_back(name, std::move(handler));
+    return "unknown";
 }
+
+void KeyCommands::setHandler(const std::string& name, Handler handler) { setNamed(handlers(), name, std::move(handler)); }
+
+void KeyCommands::setCloser(const std::string& name, Closer closer) { setNamed(closers(), name, std::move(closer)); }
 
 ViewController* topScreen(const Window& window) {
     ViewController* screen = window.rootViewController();
@@ -76,19 +112,27 @@ bool KeyCommands::perform(Window& window, KeyCommand command) {
             return true;
         }
     }
+    if (command == KeyCommand::Close) {
+        // A copy: a closer may install others.
+        const auto list = closers();
+        for (const auto& [name, closer] : list)
+            if (closer()) return true;
+    }
     ViewController* top = topScreen(window);
     if (!top) return false;
-    // The screen may go away while a handler runs (a close pops it): held for the whole call.
+    // The screen may go away while a handler runs: held for the whole call.
     std::shared_ptr<ViewController> keepAlive = top->shared_from_this();
-    for (ViewController* screen = top; screen; screen = screen->parentViewController()) {
-        // A copy: a handler may install others (a screen made on the way).
-        const auto list = handlers();
-        for (const auto& [name, handler] : list)
-            if (handler(*screen, command)) return true;
+    if (const std::optional<MoveCommand> move = moveOf(command)) {
+        for (ViewController* screen = top; screen; screen = screen->parentViewController()) {
+            // A copy: a handler may install others (a screen made on the way).
+            const auto list = handlers();
+            for (const auto& [name, handler] : list)
+                if (handler(*screen, *move)) return true;
+        }
+        return false;
     }
-    // What no handler took: the nearest screen that covers the window leaves by its way back —
-    // on Close wherever it covers it, on Back where it was pushed (platform/ui/WayBack.h).
-    if (command != KeyCommand::Close && command != KeyCommand::Back) return false;
+    // Leaving: the nearest screen that covers the window leaves by its way back — on Close
+    // wherever it covers it, on Back where it was pushed (platform/ui/WayBack.h).
     for (ViewController* screen = top; screen; screen = screen->parentViewController()) {
         const Covering covering = coveringOf(*screen);
         if (covering == Covering::None) continue;

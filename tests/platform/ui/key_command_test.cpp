@@ -1,11 +1,12 @@
-// The window's keys as commands: an open popover closes first, then the screen on top and the
-// screens holding it are asked in turn, and what nobody takes leaves the screen by its way back: a
-// presented sheet through its own Cancel item, a pushed screen by its bar's back item or the back
-// button its stack gives it.
+// The window's keys as commands: the moves go to the screen on top and the screens holding it in
+// turn; Close and Back go to no handler: an open popover closes first, then what is kept open over
+// the screens, then the screen leaves by its way back: a presented sheet through its own Cancel
+// item, a pushed screen by its bar's back item or the back button its stack gives it.
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 
 #include "UiTest.h"
 #include "platform/ui/BarButtonItem.h"
@@ -34,15 +35,10 @@ struct KeyCommandTest : uitest::UiTest {
         window->makeKeyAndVisible();
         nav->pushViewController(article, false);
         loop->drain();
-        // The article takes Next; the stack takes Back by popping.
-        KeyCommands::setHandler("test", [this](ViewController& screen, KeyCommand command) {
+        // The article takes Next.
+        KeyCommands::setHandler("test", [this](ViewController& screen, MoveCommand command) {
             journal.push_back(screen.className() + ": " + keyCommandName(command));
-            if (&screen == article.get() && command == KeyCommand::Next) return true;
-            if (&screen == nav.get() && command == KeyCommand::Back) {
-                nav->popViewControllerAnimated(false);
-                return true;
-            }
-            return false;
+            return &screen == article.get() && command == MoveCommand::Next;
         });
         journal.clear();
     }
@@ -57,16 +53,39 @@ TEST_F(KeyCommandTest, TheScreenOnTopIsAskedFirstThenTheScreensHoldingIt) {
     EXPECT_TRUE(KeyCommands::perform(*window, KeyCommand::Next));
     EXPECT_EQ(journal, (Journal{"JournalScreen: next"}));
 
-    journal.clear();
-    EXPECT_TRUE(KeyCommands::perform(*window, KeyCommand::Back));
-    EXPECT_EQ(journal, (Journal{"JournalScreen: back", "NavigationController: back", "Article.willDisappear", "Home.willAppear",
-                                "Article.didDisappear", "Home.didAppear"}));
-    EXPECT_EQ(nav->topViewController(), home.get());
-
     // Nothing takes it: the key goes on to the window's widgets.
     journal.clear();
     EXPECT_FALSE(KeyCommands::perform(*window, KeyCommand::Last));
     EXPECT_EQ(journal, (Journal{"JournalScreen: last", "NavigationController: last"}));
+}
+
+// Leaving has one path: no handler hears Close or Back, and a closer closes what it keeps open
+// but leaves no screen; with nothing open the screen leaves by its way back.
+TEST_F(KeyCommandTest, CloseAndBackReachNoHandlerAndLeaveByTheWayBack) {
+    bool menuOpen = true;
+    KeyCommands::setCloser("test menu", [&] {
+        journal.push_back(menuOpen ? "menu closed" : "no menu");
+        const bool was = menuOpen;
+        menuOpen = false;
+        return was;
+    });
+    EXPECT_TRUE(KeyCommands::perform(*window, KeyCommand::Close));
+    loop->drain();
+    EXPECT_EQ(journal, (Journal{"menu closed"}));
+    EXPECT_EQ(nav->topViewController(), article.get());
+
+    for (const KeyCommand command : {KeyCommand::Close, KeyCommand::Back}) {
+        SCOPED_TRACE(keyCommandName(command));
+        nav->pushViewController(std::make_shared<JournalScreen>("Photo", journal), false);
+        loop->drain();
+        journal.clear();
+        EXPECT_TRUE(KeyCommands::perform(*window, command));
+        loop->drain();
+        if (command == KeyCommand::Close) EXPECT_EQ(journal.front(), "no menu");
+        for (const auto& line : journal) EXPECT_EQ(line.find(": "), std::string::npos) << "a handler heard " << line;
+        EXPECT_EQ(nav->topViewController(), article.get());
+    }
+    KeyCommands::setCloser("test menu", nullptr);
 }
 
 TEST_F(KeyCommandTest, CloseShutsAnOpenPopoverBeforeAnyScreenHearsIt) {
