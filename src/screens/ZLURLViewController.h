@@ -68,6 +68,9 @@ public:
     void webViewDidFinishLoad(platform::WebView& webView) override;
     void webViewDidFailLoadWithError(platform::WebView& webView, const platform::Error& error) override;
     void requestTimedOut(const platform::Error& error);
+    // The outside page has no back link of the reader's and takes no command: the screen names no
+    // control of its own and is given a back button (platform/ui/WayBack.h).
+    platform::View* ownWayBackControl() override { return nullptr; }
 
     // ---- the view event ----
     Json createURLEventDict() const;

@@ -148,44 +148,11 @@ bool articleTemplateIsThere() { return ZVUtilities::isTemplateAvailabaleForType(
 
 bool isArticlesScreen(const ZVViewController& screen) { return screen.screenKind() == ZVScreenKind::Articles; }
 
-// Navigation back (the "back" command): a photo viewer closed once returns two screens below
-// it; otherwise back by "backIndex" screens (1 when missing or 0).
+// Navigation back (the "back" command): back by "backIndex" screens (1 when missing or 0).
 Answer navigateBackCommand(Ctx& c) {
-    ZVLog("--->>> navigate back...");
-    auto& delegate = ZVUtilities::getAppDelegate();
-    // A preview whose article was refreshed starts clean instead of going back.
-    const auto* top = dynamic_cast<const ZVViewController*>(zvscreens::getTopViewController().get());
-    if ((ZVUtilities::isPreviewLaunch() || ZVUtilities::isPreviewMacroEnabled()) && top &&
-        top->screenKind() == ZVScreenKind::Article && delegate.isPreviewArticleRefreshed()) {
-        delegate.setIsPreviewRefreshOnArticleBack(true);
-        delegate.performCleanRefresh();
-        return Answer::Consume;
-    }
-    auto navigation = delegate.navController();
-    if (navigation) {
-        const auto stack = navigation->viewControllers();
-        for (size_t i = 0; i < stack.size(); ++i) {
-            const long tag = stack[i]->isViewLoaded() ? static_cast<long>(stack[i]->view().tag()) : 0;
-            ZVLog("--->> vc tag %ld && isPhtoview closed once: %i", tag, delegate.isPhotoViewerCloseOnce() ? 1 : 0);
-            if (tag == 5005 && delegate.isPhotoViewerCloseOnce()) {
-                delegate.setIsPhotoViewerCloseOnce(false);
-                delegate.setPopControllerAnimation(true);
-                delegate.setIsControllerTagged(false);
-                // Two places below the photo viewer; the root when fewer lie below it.
-                const size_t target = i >= 2 ? i - 2 : 0;
-                navigation->popToViewController(stack[target].get(), true);
-                ZVLog("--->>> reached condition 5005... popped controller");
-                return Answer::Consume;
-            }
-        }
-    }
-    ZVLog("--->>> not reached... 5005");
-    hideToolbar(ZVDataSourceManager::sharedInstance(), false);
-    c.screen.needPopAnimation = true;
-    delegate.setPopControllerAnimation(true);
     int64_t count = platform::intValue(valueForKey(c.request, "backIndex").value_or(""));
     if (count <= 0) count = 1;
-    c.screen.navigateBack(static_cast<uint64_t>(count));
+    ZVBridgeRouteTable::navigateBack(c.screen, static_cast<uint64_t>(count));
     return Answer::Consume;
 }
 
@@ -798,6 +765,43 @@ bool ZVBridgeRouteTable::screenTakesCommandAfterRouter(const ZVViewController& s
     for (const auto& kind : kinds)
         if (kind.is(screen) && screenCommandFor(kind.kind, ZVBridgeStep::AfterRouter, url)) return true;
     return false;
+}
+
+// A photo viewer closed once returns two screens below it; otherwise back by `count` screens.
+void ZVBridgeRouteTable::navigateBack(ZVViewController& screen, uint64_t count) {
+    ZVLog("--->>> navigate back...");
+    auto& delegate = ZVUtilities::getAppDelegate();
+    // A preview whose article was refreshed starts clean instead of going back.
+    const auto* top = dynamic_cast<const ZVViewController*>(zvscreens::getTopViewController().get());
+    if ((ZVUtilities::isPreviewLaunch() || ZVUtilities::isPreviewMacroEnabled()) && top &&
+        top->screenKind() == ZVScreenKind::Article && delegate.isPreviewArticleRefreshed()) {
+        delegate.setIsPreviewRefreshOnArticleBack(true);
+        delegate.performCleanRefresh();
+        return;
+    }
+    auto navigation = delegate.navController();
+    if (navigation) {
+        const auto stack = navigation->viewControllers();
+        for (size_t i = 0; i < stack.size(); ++i) {
+            const long tag = stack[i]->isViewLoaded() ? static_cast<long>(stack[i]->view().tag()) : 0;
+            ZVLog("--->> vc tag %ld && isPhtoview closed once: %i", tag, delegate.isPhotoViewerCloseOnce() ? 1 : 0);
+            if (tag == 5005 && delegate.isPhotoViewerCloseOnce()) {
+                delegate.setIsPhotoViewerCloseOnce(false);
+                delegate.setPopControllerAnimation(true);
+                delegate.setIsControllerTagged(false);
+                // Two places below the photo viewer; the root when fewer lie below it.
+                const size_t target = i >= 2 ? i - 2 : 0;
+                navigation->popToViewController(stack[target].get(), true);
+                ZVLog("--->>> reached condition 5005... popped controller");
+                return;
+            }
+        }
+    }
+    ZVLog("--->>> not reached... 5005");
+    hideToolbar(ZVDataSourceManager::sharedInstance(), false);
+    screen.needPopAnimation = true;
+    delegate.setPopControllerAnimation(true);
+    screen.navigateBack(count == 0 ? 1 : count);
 }
 
 std::string ZVBridgeRouteTable::commandWordOf(const platform::Url& url) {

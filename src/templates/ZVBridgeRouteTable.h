@@ -140,6 +140,11 @@ public:
     // without query and fragment otherwise. Never the query: some commands carry tokens.
     static std::string commandWordOf(const platform::Url& url);
 
+    // What the "back" command does, `count` screens down: also the template screen's own way back
+    // (the keys, the back button given to it), which asks nothing of its page, since the page may
+    // be an outside one that takes no command, or one that never loaded.
+    static void navigateBack(ZVViewController& screen, uint64_t count = 1);
+
     // ---- for handlers -----------------------------------------------------------------------
     // What a handler of a row may ask while that row runs (the row declares the names):
     // ADS, whether an interstitial ad takes the request (it is then kept and replayed when the ad

@@ -287,19 +287,17 @@ platform::WebView* shownPage(const ZVViewController& screen) {
 }  // namespace
 
 // A presented template screen closes by its bar's Cancel or Done, or the close its presentation
-// gives it; only a pushed one goes back by its page.
+// gives it. A pushed one names its page, whose back link is its way back (a screen whose page is
+// not one of ours names none and is given a back button). Either way it leaves as the "back"
+// command does, without asking the page: an outside page takes no command, and a page that did
+// not load or is stuck would not answer.
 platform::View* ZVViewController::ownWayBackControl() {
     return platform::coveringOf(*this) == platform::Covering::Pushed ? shownPage(*this) : nullptr;
 }
 
 bool ZVViewController::leaveByOwnControl() {
     if (platform::coveringOf(*this) != platform::Covering::Pushed) return false;
-    if (platform::WebView* page = shownPage(*this)) {
-        shouldStartLoad(*page, platform::UrlRequest(platform::Url("http://appsurl/back")),
-                        platform::NavigationType::LinkClicked);
-    } else {
-        back();
-    }
+    ZVBridgeRouteTable::navigateBack(*this);
     return true;
 }
 

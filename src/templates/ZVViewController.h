@@ -431,8 +431,8 @@ public:
     // The web view of the current page (`newsArticleListPage` of `currentArticleView`), or nil.
     // Every script that the screen runs in its current page goes there.
     virtual platform::WebView* currentPageWebView() const;
-    // The way back (platform/ui/WayBack.h): a pushed template screen's is its page's back link,
-    // pressed as the page's "back" command; one showing no page goes back as its back() does.
+    // The way back (platform/ui/WayBack.h): a pushed template screen's is its page's back link;
+    // it leaves as the page's "back" command does, asking nothing of the page.
     platform::View* ownWayBackControl() override;
     bool leaveByOwnControl() override;
     // The screen that opened this one and is told when its page reports; nil in the base. Screens

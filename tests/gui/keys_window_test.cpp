@@ -1,14 +1,19 @@
 // A desktop user's keys in the real window against the sample server: Escape closes the About
 // sheet, Alt+Left goes back from an article to its list, the PDF reader turns its pages by the
-// arrows, End and Home and closes by Escape, and the window's title names what is shown. Needs Xvfb
-// (run under xvfb-run).
+// arrows, End and Home and closes by Escape, the outside site shown in the reader is left by every
+// key and by its back button, and the window's title names what is shown. Needs Xvfb (run under
+// xvfb-run).
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/WayBack.h"
 #include "reader_window_support.h"
+#include "screens/ZLURLViewController.h"
+
+#include "OutsideSite.h"
 
 // Last: Xlib defines names (None, Bool, …) that the headers above use.
 #include "fake_pointer.h"
@@ -68,6 +73,59 @@ TEST_F(KeysWindowTest, AltLeftLeavesTheArticleAndThePdfReaderTakesPageKeys) {
     ASSERT_TRUE(pointer.key("Left", {"Alt_L"}));
     ASSERT_TRUE(spinUntil([&] { return dynamic_cast<ZVArticlesViewController*>(topScreen()) != nullptr; }, 15))
         << "Alt+Left did not go back";
+}
+
+// The sample article's "The harbour's site in the reader" shows the outside site in the URL
+// screen, whose page takes no command of the reader: Escape, Alt+Left, BackSpace and the back
+// button given to the screen each lead back to the article.
+TEST_F(KeysWindowTest, TheOutsideSiteInTheReaderIsLeftByEveryKeyAndByItsBackButton) {
+    viewtest::FakePointer pointer;
+    if (!pointer.usable()) GTEST_SKIP() << "no X server with the XTEST extension";
+    sampleserver::OutsideSite outside;
+    ASSERT_TRUE(outside.start(0));
+    publication = zvtest::samplePublicationWithToolbars();
+    startServer();
+    server->setOutsideRoot(outside.rootURL());
+    makeBundle();
+    newWindowedProcess();
+    launchInWindow();
+    ASSERT_TRUE(waitForHomePage());
+    ASSERT_TRUE(imagesArrived());
+    ASSERT_TRUE(clickWhenSettled(pointer, "#categories .card:nth-of-type(4)"));
+    ASSERT_TRUE(spinUntil([&] { return loadedOnTop<ZVArticlesViewController>(); }, 30));
+    ASSERT_TRUE(spinUntil([&] { return script("document.querySelectorAll('#articles .row').length") != "0"; }, 10));
+    ASSERT_TRUE(clickInArticleWhenSettled(pointer, "#articles .row:nth-of-type(1)"));
+    ASSERT_TRUE(spinUntil([&] { return loadedOnTop<ZVArticleViewController>(); }, 30));
+    auto* article = topScreen();
+
+    for (const std::string way : {"Escape", "Alt+Left", "BackSpace", "its back button"}) {
+        SCOPED_TRACE(way);
+        ASSERT_TRUE(spinUntil([&] { return script("String(!!document.getElementById('outside-panel-link'))") == "true"; }, 10));
+        ASSERT_TRUE(clickInArticleWhenSettled(pointer, "#outside-panel-link"));
+        ZLURLViewController* shown = nullptr;
+        ASSERT_TRUE(spinUntil(
+            [&] {
+                shown = dynamic_cast<ZLURLViewController*>(topScreen());
+                auto* page = shown ? homeWebView() : nullptr;
+                return page && !page->isLoading() && page->request().url.absoluteString() == outside.rootURL() + "/";
+            },
+            30))
+            << "the outside page did not show in the URL screen";
+        ASSERT_TRUE(spinUntil([&] { host_->sync(); return !host_->isHoldingPreviousLook(); }, 10));
+        const platform::WayBackControl control = platform::wayBackControl(*shown);
+        ASSERT_TRUE(control) << "no way back";
+        EXPECT_EQ(control.view->tag(), platform::kGivenBackButtonTag);
+        EXPECT_TRUE(platform::isShownToReader(control)) << "the back button is not where the reader sees it";
+        if (way == "Escape") ASSERT_TRUE(pointer.key("Escape"));
+        else if (way == "Alt+Left") ASSERT_TRUE(pointer.key("Left", {"Alt_L"}));
+        else if (way == "BackSpace") ASSERT_TRUE(pointer.key("BackSpace"));
+        else ASSERT_TRUE(clickView(pointer, *control.view, control.area.center()));
+        ASSERT_TRUE(spinUntil([&] { return topScreen() == article && homeWebView() && !homeWebView()->isLoading(); }, 20))
+            << "still on " << (topScreen() ? topScreen()->className() : "no screen");
+    }
+    const auto picture = pictureOfWindow("outside-site-left.png");
+    EXPECT_TRUE(picture) << "no picture of the window";
+    outside.stop();
 }
 
 }  // namespace
