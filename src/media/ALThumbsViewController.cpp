@@ -341,9 +341,10 @@ void ALThumbsViewController::scrollViewDidMoveToPageAtIndex(KMScrollView& scroll
 
 void ALThumbsViewController::scrollViewTapped(KMScrollView& scrollView, const platform::Touch& touch) {
     if (answers(Op::PhotoViewTapped)) {
+        // The gallery's own corner: a back button given to it may lay it out below a strip.
         const platform::Point at = touch.locationInView(&view());
-        const platform::Size screen = ZVUtilities::screenSize();
-        if (at.x > screen.width - kCaptionCornerSize && at.y > screen.height - kCaptionCornerSize) {
+        const platform::Size shown = view().bounds().size;
+        if (at.x > shown.width - kCaptionCornerSize && at.y > shown.height - kCaptionCornerSize) {
             if (answers(Op::DisplayCaptionView)) customClassInstance_->displayCaptionView();
             return;
         }

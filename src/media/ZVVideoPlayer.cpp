@@ -116,6 +116,8 @@ void ZVVideoPlayer::loadView() {
     setView(root);
 }
 
+platform::View* ZVVideoPlayer::ownWayBackControl() { return doneButton_.get(); }
+
 void ZVVideoPlayer::viewDidLoad() {
     ViewController::viewDidLoad();
     mStartSectionTime = ZVUtilities::getCurrentTimeString();

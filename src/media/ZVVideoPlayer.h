@@ -73,6 +73,12 @@ public:
 
     platform::MovieView* movieView() const { return movieView_.get(); }
     platform::Button* doneButton() const { return doneButton_.get(); }
+    // The way back (platform/ui/WayBack.h): the player's Done.
+    platform::View* ownWayBackControl() override;
+    bool leaveByOwnControl() override {
+        back();
+        return true;
+    }
 
 private:
     void attachPlayer();

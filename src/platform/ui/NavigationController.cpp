@@ -117,7 +117,8 @@ void NavigationController::setToolbarHidden(bool hidden, bool animated) {
 Rect NavigationController::frameForTopView() const {
     Rect r = content_->bounds();
     if (const ViewController* top = topViewController(); top && top->wantsFullScreenLayout()) return r;
-    if (!navigationBarHidden_) {
+    // Below a given back button's strip, the bar lies above the content already.
+    if (!navigationBarHidden_ && !givenStrip_) {
         r.origin.y += kBarHeight;
         r.size.height -= kBarHeight;
     }
@@ -136,21 +137,53 @@ void NavigationController::layoutContent() {
     auto topView = top->viewShared();
     if (topView->superview() != content_.get()) content_->addSubview(topView);
     topView->setAutoresizingMask(ViewAutoresizingFlexibleWidth | ViewAutoresizingFlexibleHeight);
+    // The strip of a given back button is taken from the area the screens are shown in, so that a
+    // screen laid out over that whole area still lies below it.
+    const bool given = needsGivenBackButton(*top);
+    givenStrip_ = given;
+    const Rect whole = view().bounds();
+    content_->setFrame(given ? screenFrameBelowGivenStrip(stripArea(whole)) : whole);
     topView->setFrame(frameForTopView());
-    updateGivenBackButton();
+    updateGivenBackButton(given, stripArea(whole));
+}
+
+// Where the strip of a given back button lies: at the top of the view, below the bar when shown
+// and below what else lies over the top of the screens there (the app's own bars).
+Rect NavigationController::stripArea(const Rect& whole) {
+    double top = whole.minY() + (navigationBarHidden_ ? 0 : kBarHeight);
+    const Rect button = givenButtonFrame(whole, GivenButtonEdge::Left);
+    for (bool moved = true; moved;) {
+        moved = false;
+        for (const auto& sub : view().subviews()) {
+            if (sub == content_ || sub == navigationBar_ || sub == toolbar_ || sub == givenBackButton_) continue;
+            if (sub->isHidden() || sub->alpha() <= 0.01) continue;
+            const Rect f = sub->frame();
+            // A bar, not a cover over the whole.
+            if (f.height() > whole.height() / 2) continue;
+            if (f.minY() > top + 1 || f.maxY() <= top || f.maxX() <= button.minX() || f.minX() >= button.maxX()) continue;
+            top = f.maxY();
+            moved = true;
+        }
+    }
+    return {whole.minX(), top, whole.width(), std::max(0.0, whole.maxY() - top)};
+}
+
+void NavigationController::updateWayBack() {
+    ViewController* top = topViewController();
+    const bool given = top && needsGivenBackButton(*top);
+    const bool shown = givenBackButton_ && !givenBackButton_->isHidden();
+    if (given != shown) layoutContent();
 }
 
 // A pushed screen without a way back of its own, under no bar that shows a back item, gets a back
-// button over its top left corner (platform/ui/WayBack.h).
-void NavigationController::updateGivenBackButton() {
-    ViewController* top = topViewController();
-    const bool needed = top && needsGivenBackButton(*top);
+// button in a strip along its top edge; the screen lies below the strip (platform/ui/WayBack.h).
+void NavigationController::updateGivenBackButton(bool needed, const Rect& area) {
     if (!needed) {
         if (givenBackButton_) givenBackButton_->setHidden(true);
         return;
     }
     if (!givenBackButton_) {
-        givenBackButton_ = makeGivenButton(Rect{8, 8, 88, 36}, "\u2039 Back", kGivenBackButtonTag);
+        givenBackButton_ = makeGivenButton(givenButtonFrame(area, GivenButtonEdge::Left), "\u2039 Back", kGivenBackButtonTag);
         givenBackButton_->setAutoresizingMask(ViewAutoresizingFlexibleRightMargin | ViewAutoresizingFlexibleBottomMargin);
         auto weak = weak_from_this();
         const bool shared = !weak.expired();
@@ -162,11 +195,9 @@ void NavigationController::updateGivenBackButton() {
             },
             ControlEventTouchUpInside);
     }
-    Rect frame = givenBackButton_->frame();
-    frame.origin.y = navigationBarHidden_ ? 8 : kBarHeight + 8;
-    givenBackButton_->setFrame(frame);
+    givenBackButton_->setFrame(givenButtonFrame(area, GivenButtonEdge::Left));
     givenBackButton_->setHidden(false);
-    // Over the screen's view, under the bars.
+    // Beside the screen's view, under the bars.
     if (givenBackButton_->superview() != &view()) view().insertSubviewAbove(givenBackButton_, content_.get());
 }
 
@@ -239,7 +270,7 @@ void NavigationController::transition(std::vector<std::shared_ptr<ViewController
         }
         if (topChanged && newTop && delegate_) delegate_->didShowViewController(*this, *newTop, animate);
         // The screen shown now may have made its own way back while it appeared.
-        if (isViewLoaded()) updateGivenBackButton();
+        if (isViewLoaded()) updateWayBack();
         if (completion) completion();
     };
 

@@ -88,8 +88,12 @@ private:
                     const char* name);
     void finishPendingTransition();
     void layoutContent();
-    void updateGivenBackButton();
+    void updateGivenBackButton(bool needed, const Rect& area);
+    // Lays the stack out again when whether the top screen needs a given back button changed
+    // (platform/ui/WayBack.h).
+    void updateWayBack();
     Rect frameForTopView() const;
+    Rect stripArea(const Rect& whole);
 
     std::vector<std::shared_ptr<ViewController>> stack_;
     NavigationControllerDelegate* delegate_ = nullptr;
@@ -98,6 +102,7 @@ private:
     std::shared_ptr<Toolbar> toolbar_;
     std::shared_ptr<PanGestureRecognizer> popGesture_;
     std::shared_ptr<Button> givenBackButton_;
+    bool givenStrip_ = false;
     bool navigationBarHidden_ = false;
     bool toolbarHidden_ = true;
     std::function<void()> pendingFinish_;

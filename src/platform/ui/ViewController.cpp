@@ -5,6 +5,7 @@
 
 #include "platform/Log.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
 
@@ -261,11 +262,11 @@ void ViewController::presentViewController(const std::shared_ptr<ViewController>
     if (!sheet || !Application::shared().isTablet()) {
         v.setAutoresizingMask(ViewAutoresizingFlexibleWidth | ViewAutoresizingFlexibleHeight);
     }
-    // A screen that brings no way back of its own is given one (platform/ui/WayBack.h).
-    updateGivenCloseButton(*controller);
     if (presenterDisappears) presenter->beginAppearanceTransition(false, animated);
     controller->beginAppearanceTransition(true, animated);
     window->addSubview(controller->view_);
+    // A screen that brings no way back of its own is given one (platform/ui/WayBack.h).
+    updateGivenCloseButton(*controller);
 
     if (animated) Animations::record(AnimationRecord::Kind::Modal, "present", 0.3);
     auto keepPresenter = presenter->weak_from_this().lock();
@@ -308,6 +309,8 @@ void ViewController::dismissViewController(bool animated, std::function<void()> 
     auto keepSelf = weak_from_this().lock();
     auto finish = [this, keepSelf, target, presenterDisappeared, completion = std::move(completion)] {
         if (target->view_) target->view_->removeFromSuperview();
+        if (target->givenClose_) target->givenClose_->removeFromSuperview();
+        target->givenClose_.reset();
         target->endAppearanceTransition();
         if (presenterDisappeared) endAppearanceTransition();
         if (presented_ == target) presented_ = nullptr;

@@ -21,6 +21,7 @@
 
 namespace platform {
 
+class Button;
 class NavigationController;
 
 enum class ModalPresentationStyle {
@@ -178,6 +179,8 @@ public:
     virtual View* ownWayBackControl() { return nullptr; }
     // Leaves the screen as a press of that control does; false (the base) when it has none.
     virtual bool leaveByOwnControl() { return false; }
+    // The close button the presentation gave this screen, beside its view (nullptr when none).
+    Button* givenCloseButton() const { return givenClose_.get(); }
 
     // ---- appearance transitions (for containers) -------------------------------------------
     // Start: viewWillAppear / viewWillDisappear unless the screen is already in (or going to)
@@ -228,6 +231,8 @@ private:
     bool beingDismissed_ = false;
     bool movingToParent_ = false;
     bool movingFromParent_ = false;
+    std::shared_ptr<Button> givenClose_;
+    friend void updateGivenCloseButton(ViewController& screen);
 };
 
 using ViewControllerPtr = std::shared_ptr<ViewController>;

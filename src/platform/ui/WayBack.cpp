@@ -7,6 +7,7 @@
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 
+#include <algorithm>
 #include <optional>
 
 namespace platform {
@@ -14,6 +15,8 @@ namespace platform {
 namespace {
 
 constexpr double kGivenButtonSize = 44;
+constexpr double kGivenButtonHeight = 36;
+constexpr double kGivenBackButtonWidth = 88;
 constexpr double kGivenButtonInset = 8;
 
 NavigationController* stackOf(const ViewController& screen) {
@@ -62,7 +65,7 @@ ViewController* shownScreen(ViewController& presented) {
 WayBackControl givenControl(ViewController& holder, int tag) {
     if (!holder.isViewLoaded()) return {};
     for (const auto& sub : holder.view().subviews())
-        if (sub->tag() == tag) return {sub.get(), sub->bounds()};
+        if (sub->tag() == tag && !sub->isHidden()) return {sub.get(), sub->bounds()};
     return {};
 }
 
@@ -94,7 +97,8 @@ WayBackControl wayBackControl(ViewController& screen) {
                 if (auto own = ownControl(*shown)) return own;
             if (auto* navigation = dynamic_cast<NavigationController*>(&screen))
                 if (auto slot = closeItemSlot(*navigation)) return {&navigation->navigationBar(), slot->frame};
-            return givenControl(screen, kGivenCloseButtonTag);
+            if (Button* given = screen.givenCloseButton()) return {given, given->bounds()};
+            return {};
         }
     }
     return {};
@@ -153,25 +157,45 @@ std::shared_ptr<Button> makeGivenButton(const Rect& frame, const std::string& ti
     return button;
 }
 
+Rect screenFrameBelowGivenStrip(const Rect& area) {
+    const double height = std::max(0.0, area.height() - kGivenStripHeight);
+    return {area.minX(), area.minY() + kGivenStripHeight, area.width(), height};
+}
+
+Rect givenButtonFrame(const Rect& area, GivenButtonEdge edge) {
+    const double width = edge == GivenButtonEdge::Left ? kGivenBackButtonWidth : kGivenButtonSize;
+    const double x = edge == GivenButtonEdge::Left ? area.minX() + kGivenButtonInset
+                                                   : area.maxX() - kGivenButtonInset - width;
+    return {x, area.minY() + (kGivenStripHeight - kGivenButtonHeight) / 2, width, kGivenButtonHeight};
+}
+
 void updateGivenCloseButton(ViewController& screen) {
-    View& holder = screen.view();
-    View* given = holder.viewWithTag(kGivenCloseButtonTag);
+    View& shown = screen.view();
+    std::shared_ptr<Button>& given = screen.givenClose_;
+    // The area the presentation gave the screen: its frame, and the strip above it when it has one.
+    Rect area = shown.frame();
+    if (given) area = {area.minX(), area.minY() - kGivenStripHeight, area.width(), area.height() + kGivenStripHeight};
     if (!needsGivenCloseButton(screen)) {
-        if (given) given->removeFromSuperview();
+        if (!given) return;
+        given->removeFromSuperview();
+        given.reset();
+        shown.setFrame(area);
         return;
     }
-    if (given) return;
-    auto button = makeGivenButton(Rect{holder.bounds().width() - kGivenButtonSize - kGivenButtonInset, kGivenButtonInset,
-                                       kGivenButtonSize, kGivenButtonSize},
-                                  "\u2715", kGivenCloseButtonTag);
-    button->setAutoresizingMask(ViewAutoresizingFlexibleLeftMargin | ViewAutoresizingFlexibleBottomMargin);
-    std::weak_ptr<ViewController> weak = screen.weak_from_this();
-    button->addAction(
-        [weak](Control&) {
-            if (auto kept = weak.lock()) leaveScreen(*kept);
-        },
-        ControlEventTouchUpInside);
-    holder.addSubview(button);
+    View* holder = shown.superview();
+    if (!holder) return;
+    if (!given) {
+        given = makeGivenButton(givenButtonFrame(area, GivenButtonEdge::Right), "\u2715", kGivenCloseButtonTag);
+        given->setAutoresizingMask(ViewAutoresizingFlexibleLeftMargin | ViewAutoresizingFlexibleBottomMargin);
+        std::weak_ptr<ViewController> weak = screen.weak_from_this();
+        given->addAction(
+            [weak](Control&) {
+                if (auto kept = weak.lock()) leaveScreen(*kept);
+            },
+            ControlEventTouchUpInside);
+        shown.setFrame(screenFrameBelowGivenStrip(area));
+    }
+    if (given->superview() != holder) holder->insertSubviewAbove(given, &shown);
 }
 
 bool isShownToReader(const WayBackControl& control) {

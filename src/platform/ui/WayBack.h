@@ -55,13 +55,25 @@ bool needsGivenBackButton(ViewController& screen);
 // Whether the presented `screen` needs the close button given to it (it has no way back of its
 // own and no Cancel/Done item in a shown bar).
 bool needsGivenCloseButton(ViewController& screen);
-// Puts the close button over the presented `screen` when it needs one (once; its press dismisses
-// the screen), and takes it away when it no longer does: asked as the screen is presented and
-// again once it has appeared, since a sheet may show its bar and its Cancel item only then.
+// Puts the close button in a strip along the top of the area where the presented `screen` is
+// shown when it needs one (once; its press dismisses the screen), the screen's view moved below
+// the strip, and takes it away (the view given its whole area again) when it no longer does:
+// asked once the screen's view is in the window and again once it has appeared, since a sheet may
+// show its bar and its Cancel item only then.
 void updateGivenCloseButton(ViewController& screen);
 
-// A given control: a dark rounded button with white words, over whatever the screen shows.
+// A given control: a dark rounded button with white words.
 std::shared_ptr<Button> makeGivenButton(const Rect& frame, const std::string& title, int tag);
+
+// Where a given control lies: in a strip of its own along the top edge of the area the screen is
+// shown in, which the holder leaves out of the screen's frame, so that the control covers nothing
+// of the screen's own, whatever the screen shows there.
+constexpr double kGivenStripHeight = 52;
+enum class GivenButtonEdge { Left, Right };  // the back button on the left, the close on the right
+// The screen's frame in `area` below the strip.
+Rect screenFrameBelowGivenStrip(const Rect& area);
+// The control's frame in the strip of `area`, against its left or right edge.
+Rect givenButtonFrame(const Rect& area, GivenButtonEdge edge);
 
 // Whether the reader can see and touch the control: in a window, neither it nor a superview
 // hidden or transparent, its area inside the window, and what a touch at the area's centre lands

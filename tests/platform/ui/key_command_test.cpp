@@ -81,7 +81,9 @@ TEST_F(KeyCommandTest, CloseAndBackReachNoHandlerAndLeaveByTheWayBack) {
         journal.clear();
         EXPECT_TRUE(KeyCommands::perform(*window, command));
         loop->drain();
-        if (command == KeyCommand::Close) EXPECT_EQ(journal.front(), "no menu");
+        if (command == KeyCommand::Close) {
+            EXPECT_EQ(journal.front(), "no menu");
+        }
         for (const auto& line : journal) EXPECT_EQ(line.find(": "), std::string::npos) << "a handler heard " << line;
         EXPECT_EQ(nav->topViewController(), article.get());
     }
@@ -185,7 +187,10 @@ TEST_F(KeyCommandTest, ASheetThatShowsItsCancelAsItAppearsKeepsNoGivenCloseButto
     sheet->setNavigationBarHidden(true);
     sheet->setModalPresentationStyle(ModalPresentationStyle::FormSheet);
     int cancels = 0;
+    // Where the presentation shows the sheet.
+    Rect shownFrame;
     signIn->onAppear = [&] {
+        shownFrame = sheet->view().frame();
         sheet->setNavigationBarHidden(false);
         auto cancel = std::make_shared<BarButtonItem>(BarButtonSystemItem::Cancel, [&](BarButtonItem&) {
             ++cancels;
@@ -196,7 +201,8 @@ TEST_F(KeyCommandTest, ASheetThatShowsItsCancelAsItAppearsKeepsNoGivenCloseButto
     };
     article->presentViewController(sheet, false);
     loop->drain();
-    EXPECT_EQ(sheet->view().viewWithTag(kGivenCloseButtonTag), nullptr) << "a close button lies over the sheet's Cancel";
+    EXPECT_EQ(sheet->givenCloseButton(), nullptr) << "a close button lies over the sheet's Cancel";
+    EXPECT_EQ(sheet->view().frame(), shownFrame) << "the sheet is given back the strip of the close button";
     auto close = wayBackControl(*sheet);
     ASSERT_TRUE(close);
     EXPECT_EQ(close.view, &sheet->navigationBar());

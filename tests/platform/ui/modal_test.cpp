@@ -6,6 +6,8 @@
 #include "platform/NotificationCenter.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/PopoverController.h"
+#include "platform/ui/WayBack.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Window.h"
 
 using namespace platform;
@@ -45,7 +47,10 @@ TEST_F(ModalTest, FullScreenPresentationHidesThePresenterAndDismissalBringsItBac
     EXPECT_EQ(journal, (Journal{"M.load", "A.willDisappear", "M.willAppear", "A.didDisappear", "M.didAppear",
                                 "presented"}));
     EXPECT_EQ(m->view().superview(), window.get());
-    EXPECT_EQ(m->view().frame(), window->bounds());
+    // M brings no way back: the close button given to it has the top strip, M the rest.
+    EXPECT_EQ(m->view().frame(), screenFrameBelowGivenStrip(window->bounds()));
+    ASSERT_NE(m->givenCloseButton(), nullptr);
+    EXPECT_EQ(m->givenCloseButton()->superview(), window.get());
     EXPECT_EQ(nav->visibleViewController(), m.get());
 
     journal.clear();
@@ -53,6 +58,7 @@ TEST_F(ModalTest, FullScreenPresentationHidesThePresenterAndDismissalBringsItBac
     EXPECT_EQ(journal, (Journal{"M.willDisappear", "A.willAppear", "M.didDisappear", "A.didAppear", "dismissed"}));
     EXPECT_EQ(nav->presentedViewController(), nullptr);
     EXPECT_EQ(m->view().superview(), nullptr);
+    EXPECT_EQ(m->givenCloseButton(), nullptr) << "the given close button outlived the presentation";
 }
 
 TEST_F(ModalTest, FormSheetOnATabletLeavesThePresenterVisible) {
@@ -60,7 +66,7 @@ TEST_F(ModalTest, FormSheetOnATabletLeavesThePresenterVisible) {
     m->setModalPresentationStyle(ModalPresentationStyle::FormSheet);
     a->presentViewController(m, false);
     EXPECT_EQ(journal, (Journal{"M.load", "M.willAppear", "M.didAppear"}));
-    EXPECT_EQ(m->view().frame(), (Rect{(768 - 540) / 2.0, (1024 - 620) / 2.0, 540, 620}));
+    EXPECT_EQ(m->view().frame(), screenFrameBelowGivenStrip(Rect{(768 - 540) / 2.0, (1024 - 620) / 2.0, 540, 620}));
     EXPECT_TRUE(a->isVisible());
 }
 
@@ -69,7 +75,7 @@ TEST_F(ModalTest, FormSheetOnAPhoneIsFullScreen) {
     auto m = std::make_shared<JournalScreen>("M", journal);
     m->setModalPresentationStyle(ModalPresentationStyle::FormSheet);
     a->presentViewController(m, false);
-    EXPECT_EQ(m->view().frame(), window->bounds());
+    EXPECT_EQ(m->view().frame(), screenFrameBelowGivenStrip(window->bounds()));
     EXPECT_FALSE(a->isVisible());
 }
 

@@ -1,26 +1,32 @@
 // There is always a way back: every kind of screen that the screen factory and the openers of
 // the reader put over the window can be left by a control the reader sees and by the keys (Escape;
-// Alt+Left and BackSpace where it was pushed). Each screen is opened the way the reader opens it,
-// over a page pushed on the app's stack, whose bar is hidden as the app's is.
+// Alt+Left and BackSpace where it was pushed), whether or not its page could answer. Each screen
+// is opened the way the reader opens it, over a page pushed on the app's stack, whose bar is
+// hidden as the app's is. A control given to a screen covers nothing of the screen's own.
 
 #include "templates/screen/screen_fixture.h"
 
 #include "appshell/ZVKeyCommands.h"
 #include "appshell/ZVMainWindow.h"
+#include "accounts/ZVAppListScreen.h"
 #include "documents/ZLDocumentManager.h"
 #include "engagement/InAppBrowserController.h"
 #include "core/CustomizationFactoryInterface.h"
 #include "core/DefaultCustomizationFactory.h"
 #include "media/ALThumbsViewController.h"
 #include "media/DefaultPhotoViewerCustomizationController.h"
+#include "media/ZVVideoPlayer.h"
 #include "platform/FileUtil.h"
+#include "platform/MoviePlayer.h"
 #include "platform/Log.h"
 #include "platform/ui/KeyCommand.h"
 #include "platform/ui/WayBack.h"
 #include "platform/ui/WebView.h"
 #include "platform/ui/Window.h"
+#include "screens/ZLURLViewController.h"
 #include "screens/ZVPDFViewController.h"
 #include "screens/ZVScreenFactory.h"
+#include "templates/ZVRouterBridgeHandlers.h"
 #include "templates/ZVScreenKind.h"
 
 #include <algorithm>
@@ -44,6 +50,7 @@ protected:
         loop->drain();
     }
     void TearDown() override {
+        platform::MoviePlayer::setFactory(nullptr);
         app().setWindow(nullptr);
         ScreenTest::TearDown();
     }
@@ -76,6 +83,31 @@ public:
         const auto& stack = nav->viewControllers();
         if (std::find(stack.begin(), stack.end(), screen) != stack.end()) return true;
         return screen->presentingViewController() != nullptr;
+    }
+
+    // The given control of `screen`, when it has one, covers none of the views the screen shows
+    // (the screen's own view and all it holds) nor the bars laid over its stack.
+    void expectGivenCoversNothing(ViewController& screen, const platform::WayBackControl& control) {
+        const int tag = control.view->tag();
+        if (tag != platform::kGivenBackButtonTag && tag != platform::kGivenCloseButtonTag) return;
+        const platform::Rect given = control.view->convertRectToView(control.view->bounds(), window.get());
+        std::vector<platform::View*> own;
+        std::function<void(platform::View&)> collect = [&](platform::View& v) {
+            if (v.isHidden() || v.alpha() <= 0.01) return;
+            own.push_back(&v);
+            for (const auto& sub : v.subviews()) collect(*sub);
+        };
+        collect(screen.view());
+        // What lies beside the screens in the stack's view: its bars, the app's toolbar pages.
+        if (auto* stack = screen.navigationController())
+            for (const auto& sub : stack->view().subviews())
+                if (sub.get() != control.view && sub.get() != &stack->contentView()) collect(*sub);
+        for (platform::View* v : own) {
+            const platform::Rect frame = v->convertRectToView(v->bounds(), window.get());
+            if (frame.isEmpty()) continue;
+            EXPECT_FALSE(given.intersects(frame)) << "the given control covers a " << typeid(*v).name() << " at (" << frame.minX()
+                                                  << ", " << frame.minY() << ", " << frame.width() << " × " << frame.height() << ")";
+        }
     }
 
     std::shared_ptr<ZVMainWindow> window;
@@ -138,6 +170,26 @@ TEST_F(WayBackTest, EveryScreenOverTheWindowCanBeLeftByASeenControlAndByTheKeys)
              if (scanner) t.nav->pushViewController(scanner, false);
              return scanner;
          }},
+        {"URL screen with an outside page (a \"target=articles\" link)", true,
+         [](WayBackTest& t, const std::shared_ptr<TestScreen>& page) -> std::shared_ptr<ViewController> {
+             zvrouter::openURLScreen(*page, platform::UrlRequest::withString("http://127.0.0.1:9/harbour/?target=articles"));
+             t.loop->drain();
+             auto top = t.nav->topViewControllerShared();
+             return std::dynamic_pointer_cast<ZLURLViewController>(top) ? top : nullptr;
+         }},
+        {"app list (viewer)", true,
+         [](WayBackTest& t, const std::shared_ptr<TestScreen>&) -> std::shared_ptr<ViewController> {
+             auto list = ZVAppListScreenForApps({});
+             if (list) t.nav->pushViewController(list, true);
+             return list;
+         }},
+        {"forgotten password (viewer)", true,
+         [](WayBackTest& t, const std::shared_ptr<TestScreen>&) -> std::shared_ptr<ViewController> {
+             auto forgot = ZVScreenFactory::viewerScreenOfKind(ZVViewerScreenKind::ForgotPassword,
+                                                               "ZVForgotPassword_Controller_Native_iPad");
+             if (forgot) t.nav->pushViewController(forgot, true);
+             return forgot;
+         }},
         {"a screen that brings no way back of its own, pushed", true,
          [](WayBackTest& t, const std::shared_ptr<TestScreen>&) -> std::shared_ptr<ViewController> {
              auto plain = std::make_shared<ViewController>();
@@ -158,6 +210,18 @@ TEST_F(WayBackTest, EveryScreenOverTheWindowCanBeLeftByASeenControlAndByTheKeys)
              wrapper->setModalPresentationStyle(platform::ModalPresentationStyle::FormSheet);
              page->presentViewController(wrapper, true);
              return wrapper;
+         }},
+        {"video player", false,
+         [](WayBackTest& t, const std::shared_ptr<TestScreen>&) -> std::shared_ptr<ViewController> {
+             // The movie plays on until the player is left.
+             struct Playing : platform::MoviePlayer::Backend {
+                 void start(platform::MoviePlayer&) override {}
+             };
+             platform::MoviePlayer::setFactory([](const std::string&) { return std::make_unique<Playing>(); });
+             auto player = std::make_shared<ZVVideoPlayer>();
+             player->setWebRequest(platform::UrlRequest::withString("http://127.0.0.1:8089/6.0/apps/40374/videos/harbour.mp4"));
+             t.nav->presentViewController(player, false);
+             return player;
          }},
         {"a screen that brings no way back of its own, presented", false,
          [](WayBackTest&, const std::shared_ptr<TestScreen>& page) -> std::shared_ptr<ViewController> {
@@ -191,6 +255,7 @@ TEST_F(WayBackTest, EveryScreenOverTheWindowCanBeLeftByASeenControlAndByTheKeys)
                 continue;
             }
             EXPECT_TRUE(platform::isShownToReader(control)) << "the way back is not where the reader sees and touches it";
+            if (way == Leave::Control) expectGivenCoversNothing(*screen, control);
 
             switch (way) {
                 case Leave::Control:
