@@ -74,7 +74,12 @@ const char* requestUri(WebKitNavigationAction* action) {
 // the top frame that the page itself starts (a frame from elsewhere that moves the top page gets
 // none), so the route cancels each such navigation and sends it here in order: bridge commands,
 // links, script loads and GET forms alike, with the hidden frames the page points at the bridge.
-// The engine then asks about navigations of other frames only.
+// What it leaves to the engine (reloads, history moves, form posts) and what the engine tells the
+// page nothing of (new windows its links open, addresses that show no document) it announces
+// first ("page"), so that the engine's question about it is known to be the page's. Trusted
+// clicks in the page are reported too ("click"): where the person's last click landed decides
+// whose a new window or a script's move to a mail address is. The engine asks about frames'
+// navigations as well, and says nothing of whose they are: what nobody announced is a frame's.
 constexpr const char* kBridgeWorld = "zelvo-bridge";
 constexpr const char* kBridgeHandler = "zelvoBridge";
 constexpr const char* kBridgeScript = R"JS((function () {
@@ -91,6 +96,11 @@ constexpr const char* kBridgeScript = R"JS((function () {
     if (url.protocol !== 'http:' && url.protocol !== 'https:') return null;
     return url.hostname.toLowerCase().replace(/\.$/, '') === 'appsurl' ? url.href : null;
   }
+  function absolute(text) {
+    try { return new URL(text, document.baseURI).href; } catch (e) { return null; }
+  }
+  // Addresses that show a document; the engine tells the page nothing of moves to the others.
+  function showsDocument(url) { return /^(https?|file|about|data|blob|javascript):/i.test(url); }
   // What kind of navigation: a link's, a form's or a script's.
   function kindOf(event) {
     var source = event.sourceElement;
@@ -102,8 +112,12 @@ constexpr const char* kBridgeScript = R"JS((function () {
     function frameCommand(node) {
       if (node.nodeType !== 1 || node.localName !== 'iframe' || seen.has(node)) return;
       seen.add(node);
-      var url = bridgeUrl(node.getAttribute('src') || '');
-      if (url) send('frame', url);
+      var src = node.getAttribute('src') || '';
+      var url = bridgeUrl(src);
+      if (url) { send('frame', url); return; }
+      // A hidden frame of the page's that loads a log line or a mail address.
+      url = absolute(src);
+      if (url && !showsDocument(url)) send('page', url);
     }
     records.forEach(function (record) {
       if (record.type === 'attributes') { frameCommand(record.target); return; }
@@ -115,6 +129,19 @@ constexpr const char* kBridgeScript = R"JS((function () {
   }
   var observer = new MutationObserver(frameChanges);
   observer.observe(document, {childList: true, subtree: true, attributes: true, attributeFilter: ['src']});
+  // Clicks of the page: its links to new windows and to addresses without a document are
+  // announced (the engine does not tell the page of them), and a person's click is reported.
+  window.addEventListener('click', function (event) {
+    if (event.isTrusted) send('click', '');
+    var link = event.target && event.target.closest ? event.target.closest('a[href], area[href]') : null;
+    if (!link) return;
+    var url = absolute(link.getAttribute('href'));
+    if (!url) return;
+    var base = document.querySelector('base[target]');
+    var target = (link.getAttribute('target') || (base ? base.getAttribute('target') : '') || '').toLowerCase();
+    if (!showsDocument(url) || (target && target !== '_self' && target !== '_top' && target !== '_parent'))
+      send('page', url);
+  }, true);
   // Navigations the engine keeps: in-page moves, history moves, reloads, form posts (their body
   // would be lost), and addresses that show no page of the program's choosing.
   function leftToTheEngine(event) {
@@ -127,7 +154,10 @@ constexpr const char* kBridgeScript = R"JS((function () {
   nav.addEventListener('navigate', function (event) {
     var url = bridgeUrl(event.destination.url);
     if (!url) {
-      if (leftToTheEngine(event)) return;
+      if (leftToTheEngine(event)) {
+        if (!event.hashChange && !event.destination.sameDocument) send('page', event.destination.url);
+        return;
+      }
       event.preventDefault();
       send(kindOf(event), event.destination.url);
       return;
@@ -137,6 +167,54 @@ constexpr const char* kBridgeScript = R"JS((function () {
     send(kindOf(event), url);
   });
   send('route', '');
+})();
+)JS";
+
+// Run in every frame below the top one, in the route's world: it reports what a person does there
+// ("frame-click") and the frame's links and forms aimed at the whole page or at a new window
+// ("frame-top", "frame-window"), before the engine asks about them. Such a navigation is the
+// frame's, never the page's: it is stopped before it goes out, and one a person clicked opens
+// outside the page.
+constexpr const char* kFrameScript = R"JS((function () {
+  'use strict';
+  if (window === window.top) return;
+  var handlers = window.webkit && window.webkit.messageHandlers;
+  var port = handlers && handlers.zelvoBridge;
+  if (!port) return;
+  function send(kind, url, trusted) { port.postMessage({kind: kind, url: url, trusted: !!trusted}); }
+  function absolute(text, base) {
+    try { return new URL(text, base || document.baseURI).href; } catch (e) { return null; }
+  }
+  // Where a target names: the whole page, a new window, or this frame or one inside the page.
+  function reach(target) {
+    var base = document.querySelector('base[target]');
+    target = (target || (base ? base.getAttribute('target') : '') || '').toLowerCase();
+    if (target === '_top' || (target === '_parent' && window.parent === window.top)) return 'frame-top';
+    if (target === '_blank') return 'frame-window';
+    return target && target !== '_self' && target !== '_parent' ? 'frame-window' : null;
+  }
+  window.addEventListener('click', function (event) {
+    if (event.isTrusted) send('frame-click', '', true);
+    var link = event.target && event.target.closest ? event.target.closest('a[href], area[href]') : null;
+    if (!link) return;
+    var kind = reach(link.getAttribute('target'));
+    var url = absolute(link.getAttribute('href'));
+    if (kind && url) send(kind, url, event.isTrusted);
+  }, true);
+  window.addEventListener('submit', function (event) {
+    var form = event.target, submitter = event.submitter;
+    var kind = reach((submitter && submitter.getAttribute('formtarget')) || form.getAttribute('target'));
+    if (!kind) return;
+    var url = absolute((submitter && submitter.getAttribute('formaction')) || form.getAttribute('action') || '');
+    if (!url) return;
+    var method = ((submitter && submitter.getAttribute('formmethod')) || form.getAttribute('method') || 'get').toLowerCase();
+    if (method === 'get') {
+      var address = new URL(url);
+      try { address.search = new URLSearchParams(new FormData(form, submitter)).toString(); } catch (e) { return; }
+      url = address.href;
+    }
+    send(kind, url, event.isTrusted);
+  }, true);
 })();
 )JS";
 
@@ -160,14 +238,10 @@ void enableNavigationEvents(WebKitSettings* settings) {
     webkit_feature_list_unref(features);
 }
 
-// Whether the navigation's request names the origin of the document that started it.
-bool namesAnOrigin(WebKitNavigationAction* action) {
-    WebKitURIRequest* request = webkit_navigation_action_get_request(action);
-    SoupMessageHeaders* headers = request ? webkit_uri_request_get_http_headers(request) : nullptr;
-    if (!headers) return false;
-    const char* referer = soup_message_headers_get_one(headers, "Referer");
-    const char* origin = soup_message_headers_get_one(headers, "Origin");
-    return (referer && *referer) || (origin && *origin && std::string(origin) != "null");
+// Whether a Content-Disposition header asks for the body to be saved as a file.
+bool isAttachment(std::string_view disposition) {
+    while (!disposition.empty() && (disposition.front() == ' ' || disposition.front() == '\t')) disposition.remove_prefix(1);
+    return disposition.size() >= 10 && g_ascii_strncasecmp(disposition.data(), "attachment", 10) == 0;
 }
 
 // Addresses that name no document to show (mail, telephone, the program's own words such as
@@ -180,11 +254,6 @@ bool namesNoDocument(const Url& url) {
     std::string s = *scheme;
     std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
     return std::none_of(std::begin(kDocumentSchemes), std::end(kDocumentSchemes), [&](const char* d) { return s == d; });
-}
-
-// Pages the engine gives no origin of their own (HTML handed over without a base URL).
-bool hasNoOriginOfItsOwn(const std::string& uri) {
-    return uri.rfind("about:", 0) == 0 || uri.rfind("data:", 0) == 0;
 }
 
 // In the web process and session of the web machinery (pages' http loads through the loopback
@@ -236,6 +305,11 @@ GtkWebView::GtkWebView(const platform::Rect& frame)
                                          WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kBridgeWorld, nullptr, nullptr);
     webkit_user_content_manager_add_script(content, route);
     webkit_user_script_unref(route);
+    WebKitUserScript* frames =
+        webkit_user_script_new_for_world(kFrameScript, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kBridgeWorld, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content, frames);
+    webkit_user_script_unref(frames);
     connections_.push_back(SignalConnection::connect<void(WebKitUserContentManager*, JSCValue*)>(
         content, (std::string("script-message-received::") + kBridgeHandler).c_str(),
         [this](WebKitUserContentManager*, JSCValue* message) { onScriptMessage(message); }));
@@ -254,6 +328,20 @@ GtkWebView::GtkWebView(const platform::Rect& frame)
     connections_.push_back(SignalConnection::connect<gboolean(WebKitWebView*, WebKitAuthenticationRequest*)>(
         webView_.get(), "authenticate",
         [](WebKitWebView*, WebKitAuthenticationRequest* request) { return answerProxyChallenge(request); }, FALSE));
+    // Neither a page nor its frames save files: what the program downloads it fetches itself.
+    // A download the engine starts (a "download" link, an answer it cannot show) is cancelled
+    // before it has a file.
+    if (WebKitNetworkSession* session = webkit_web_view_get_network_session(webView_.get())) {
+        connections_.push_back(SignalConnection::connect<void(WebKitNetworkSession*, WebKitDownload*)>(
+            session, "download-started", [this](WebKitNetworkSession*, WebKitDownload* download) {
+                if (webkit_download_get_web_view(download) != webView_.get()) return;
+                WebKitURIRequest* asked = webkit_download_get_request(download);
+                const char* uri = asked ? webkit_uri_request_get_uri(asked) : nullptr;
+                ZVLog("[WEBVIEW] download refused: not asked for through the bridge: %s",
+                      commandWordOf(Url(uri ? uri : "")).c_str());
+                webkit_download_cancel(download);
+            }));
+    }
     connections_.push_back(SignalConnection::connect<void(WebKitWebView*, WebKitLoadEvent)>(
         webView_.get(), "load-changed", [this](WebKitWebView*, WebKitLoadEvent event) { onLoadChanged(event); }));
     connections_.push_back(SignalConnection::connect<void(GtkWidget*)>(
@@ -445,20 +533,37 @@ void GtkWebView::stopLoadingImpl() {
 
 bool GtkWebView::canGoBackImpl() const { return webkit_web_view_can_go_back(webView_.get()); }
 bool GtkWebView::canGoForwardImpl() const { return webkit_web_view_can_go_forward(webView_.get()); }
-void GtkWebView::goBackImpl() { webkit_web_view_go_back(webView_.get()); }
-void GtkWebView::goForwardImpl() { webkit_web_view_go_forward(webView_.get()); }
+void GtkWebView::goBackImpl() {
+    expectHistoryMove(webkit_back_forward_list_get_back_item(webkit_web_view_get_back_forward_list(webView_.get())));
+    webkit_web_view_go_back(webView_.get());
+}
+void GtkWebView::goForwardImpl() {
+    expectHistoryMove(webkit_back_forward_list_get_forward_item(webkit_web_view_get_back_forward_list(webView_.get())));
+    webkit_web_view_go_forward(webView_.get());
+}
+
+void GtkWebView::expectHistoryMove(WebKitBackForwardListItem* item) {
+    // The program's own move, known by the page it goes to (a move that lands in a frame is the
+    // frame's).
+    const char* uri = item ? webkit_back_forward_list_item_get_uri(item) : nullptr;
+    if (!uri) return;
+    programLoad_ = ProgramLoad{UrlRequest(platform::urlReadLeniently(uri)), std::nullopt, false};
+    pageAsked_ = true;
+}
 
 // ---- what the engine reports -------------------------------------------------------------------
 
 gboolean GtkWebView::onDecidePolicy(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type) {
-    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;  // the engine's own choice
+    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return onDecideResponse(WEBKIT_RESPONSE_POLICY_DECISION(decision));
     WebKitNavigationAction* action =
         webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
     std::string uri = requestUri(action);
     NavigationType navigationType = navigationTypeFor(webkit_navigation_action_get_navigation_type(action));
+    const bool newWindow = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION;
+    const bool userGesture = webkit_navigation_action_is_user_gesture(action);
 
     // A load we already put to the delegate (a new window opened in place, a held load it allowed).
-    if (preApprovedUri_ && *preApprovedUri_ == uri && type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+    if (preApprovedUri_ && *preApprovedUri_ == uri && !newWindow) {
         preApprovedUri_.reset();
         topLoadApproved_ = true;
         webkit_policy_decision_use(decision);
@@ -466,87 +571,149 @@ gboolean GtkWebView::onDecidePolicy(WebKitPolicyDecision* decision, WebKitPolicy
     }
 
     UrlRequest request(platform::urlReadLeniently(uri));
-    bool mainFrame = false;
     std::optional<ProgramLoad> programLoad;
-    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && isProgramLoad(uri, navigationType)) {
+    if (!newWindow && isProgramLoad(uri, navigationType)) {
         // The program's own load: the delegate sees the request as the program made it.
         programLoad = std::exchange(programLoad_, std::nullopt);
         request = programLoad->request;
         if (programLoad->isReload) navigationType = NavigationType::Reload;
-        mainFrame = true;
-    } else if (namesNoDocument(request.url)) {
-        // No frame shows such an address, and the route cannot tell whose it is: it is put to the
-        // delegate as the page's (a template's log line or mail link, the in-app browser's close).
-        // It is never a bridge command.
-        mainFrame = true;
-    } else if (scriptRoute_) {
-        // The page's own links, script loads and GET forms came through its route: what the engine
-        // asks about here is a frame's, but for new windows (opened in place), form posts, history
-        // moves and reloads, which the route leaves to the engine. A frame's link or script that
-        // moves the top page is asked about as the frame's too (the engine names no target): it is
-        // caught when the top-level load starts (stopsUnstartedTopLoad).
-        mainFrame = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION ||
-                    (navigationType != NavigationType::Other && navigationType != NavigationType::LinkClicked);
-    } else {
-        // The engine does not say which frame navigates. New windows (opened in place), links,
-        // forms, history moves and reloads are taken as the page's own navigation; script loads
-        // of another kind (frame sources above all) as a frame's. A bridge load that gets past
-        // the frame checks below is put to the delegate as the page's: pages call the bridge
-        // from hidden frames as well.
-        mainFrame = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION || navigationType != NavigationType::Other ||
-                    isBridgeUrl(request.url);
+    }
+    switch (programLoad ? Whose::Page : whoseNavigation(uri, newWindow, userGesture)) {
+        case Whose::Page: break;
+        case Whose::FrameLeavingThePage: {
+            // A frame's link or form aimed at the whole page or a new window: stopped before it goes
+            // out. One a person clicked opens outside the page, never through the page's commands.
+            const bool clicked = takeFrameClaim(uri).value_or(false) || (newWindow && userGesture && lastClick_ == Click::Frame);
+            ZVLog("[WEBVIEW] a frame's %s refused: %s%s", newWindow ? "new window" : "load of the whole page",
+                  commandWordOf(request.url).c_str(), clicked && !isBridgeUrl(request.url) ? " (clicked: opened outside the page)" : "");
+            webkit_policy_decision_ignore(decision);
+            if (clicked) offerFrameLink(request);
+            return TRUE;
+        }
+        case Whose::NotThePages:
+            if (newWindow) {
+                ZVLog("[WEBVIEW] a new window neither the page nor a click asked for refused: %s", commandWordOf(request.url).c_str());
+                webkit_policy_decision_ignore(decision);
+                return TRUE;
+            }
+            if (isBridgeUrl(request.url)) {
+                ZVLog("[WEBVIEW] bridge load refused: not sent by the page's main frame: %s", commandWordOf(request.url).c_str());
+                webkit_policy_decision_ignore(decision);
+                return TRUE;
+            }
+            if (namesNoDocument(request.url)) {
+                // A script's move to a mail address or a log line: whose it is shows when the top
+                // frame starts loading it (see stopsUnstartedTopLoad); a frame's stays the frame's
+                // and shows nothing.
+                unclaimedAddresses_.push_back({uri, userGesture, g_get_monotonic_time()});
+                if (unclaimedAddresses_.size() > kMaxClaims) unclaimedAddresses_.pop_front();
+                webkit_policy_decision_use(decision);
+                return TRUE;
+            }
+            // A frame's own navigation: its business, recorded, never the page's.
+            if (decidePolicy(request, navigationType, false)) webkit_policy_decision_use(decision);
+            else webkit_policy_decision_ignore(decision);
+            return TRUE;
     }
 
-    if (!programLoad && isBridgeUrl(request.url)) {
-        if (scriptRoute_) {
-            // The page's own commands come through its script: this one is a new window's or a
-            // frame's.
-            if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
-                ZVLog("[WEBVIEW] bridge load refused: opened as a new window, not through the page's script: %s",
-                      commandWordOf(request.url).c_str());
-            else
-                ZVLog("[WEBVIEW] bridge load refused: not sent by the page's main frame: %s",
-                      commandWordOf(request.url).c_str());
+    if (isBridgeUrl(request.url) && !programLoad) {
+        if (newWindow) {
+            ZVLog("[WEBVIEW] bridge load refused: opened as a new window, not through the page's script: %s",
+                  commandWordOf(request.url).c_str());
             webkit_policy_decision_ignore(decision);
             return TRUE;
         }
-        if (committedUri_ && hasNoOriginOfItsOwn(*committedUri_) && namesAnOrigin(action)) {
-            ZVLog("[WEBVIEW] bridge load refused: sent by a frame from elsewhere: %s", commandWordOf(request.url).c_str());
+        if (!committedPageIsOwn()) {
+            ZVLog("[WEBVIEW] bridge load refused from a page the program did not open: %s", commandWordOf(request.url).c_str());
             webkit_policy_decision_ignore(decision);
             return TRUE;
         }
-    }
-    if (isBridgeUrl(request.url) && !committedPageIsOwn()) {
-        ZVLog("[WEBVIEW] bridge load refused from a page the program did not open: %s", uri.c_str());
-        webkit_policy_decision_ignore(decision);
-        return TRUE;
-    }
-    if (isWaitingForScript() && isBridgeUrl(request.url)) {
-        // Inside a synchronous script call: refuse now, put it to the delegate once the answer is in.
-        webkit_policy_decision_ignore(decision);
-        heldLoads_.push_back({std::move(request), navigationType, mainFrame, {}});
-        return TRUE;
+        if (isWaitingForScript()) {
+            // Inside a synchronous script call: refuse now, put it to the delegate once the answer is in.
+            webkit_policy_decision_ignore(decision);
+            heldLoads_.push_back({std::move(request), navigationType, true, {}});
+            return TRUE;
+        }
     }
 
-    if (!decidePolicy(request, navigationType, mainFrame)) {
+    if (!decidePolicy(request, navigationType, true)) {
         if (programLoad) pageAsked_ = false;  // the program's page does not come
         webkit_policy_decision_ignore(decision);
         return TRUE;
     }
     // The page now shows what the program gave, or has left it.
-    if (mainFrame) content_ = programLoad ? std::move(programLoad->content) : std::nullopt;
-    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
-        if (mainFrame) topLoadApproved_ = true;
-        else lastFrameNavigation_ = uri;
-    }
-    if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+    content_ = programLoad ? std::move(programLoad->content) : std::nullopt;
+    if (newWindow) {
         // The platform's web view has no other windows: the page opens in place.
         webkit_policy_decision_ignore(decision);
         preApprovedUri_ = uri;
         webkit_web_view_load_request(webView_.get(), webkit_navigation_action_get_request(action));
         return TRUE;
     }
+    topLoadApproved_ = true;
     webkit_policy_decision_use(decision);
+    return TRUE;
+}
+
+GtkWebView::Whose GtkWebView::whoseNavigation(const std::string& uri, bool newWindow, bool userGesture) {
+    forgetOldClaims();
+    // A frame said it aims this at the whole page or a new window.
+    for (const auto& claim : frameClaims_)
+        if (sameUrl(uri, claim.url)) return Whose::FrameLeavingThePage;
+    // The page announced it before the engine asked.
+    for (auto it = pageClaims_.begin(); it != pageClaims_.end(); ++it) {
+        if (!sameUrl(uri, it->url)) continue;
+        pageClaims_.erase(it);
+        return Whose::Page;
+    }
+    // A new window only comes from a click (the engine opens none for scripts on their own): the
+    // click's place says whose it is.
+    if (newWindow && userGesture && lastClick_ == Click::Page) return Whose::Page;
+    if (newWindow && userGesture && lastClick_ == Click::Frame) return Whose::FrameLeavingThePage;
+    return Whose::NotThePages;
+}
+
+std::optional<bool> GtkWebView::takeFrameClaim(const std::string& uri) {
+    for (auto it = frameClaims_.begin(); it != frameClaims_.end(); ++it) {
+        if (!sameUrl(uri, it->url)) continue;
+        const bool clicked = it->clicked;
+        frameClaims_.erase(it);
+        return clicked;
+    }
+    return std::nullopt;
+}
+
+void GtkWebView::forgetOldClaims() {
+    // A claim whose navigation never came (a script cancelled the click) does not stand for long.
+    const gint64 oldest = g_get_monotonic_time() - kClaimLifetime;
+    for (auto* claims : {&pageClaims_, &frameClaims_, &unclaimedAddresses_})
+        while (!claims->empty() && claims->front().at < oldest) claims->pop_front();
+}
+
+void GtkWebView::offerFrameLink(const UrlRequest& request) {
+    if (isBridgeUrl(request.url) || namesBridge(request.url.absoluteString())) return;
+    // Asked once the engine has left its signal.
+    auto weak = weak_from_this();
+    platform::MainLoop::main().post([weak, request] {
+        auto self = std::dynamic_pointer_cast<GtkWebView>(weak.lock());
+        if (self && self->delegate()) self->delegate()->didClickFrameLink(*self, request);
+    });
+}
+
+gboolean GtkWebView::onDecideResponse(WebKitResponsePolicyDecision* decision) {
+    // A response the engine would save as a file (an attachment, a type it cannot show) is a
+    // download nobody asked for through the bridge: refused. The engine decides the rest.
+    WebKitURIResponse* response = webkit_response_policy_decision_get_response(decision);
+    SoupMessageHeaders* headers = response ? webkit_uri_response_get_http_headers(response) : nullptr;
+    const char* disposition = headers ? soup_message_headers_get_one(headers, "Content-Disposition") : nullptr;
+    const bool attachment = disposition && isAttachment(disposition);
+    if (!attachment && webkit_response_policy_decision_is_mime_type_supported(decision)) return FALSE;
+    const char* uri = response ? webkit_uri_response_get_uri(response) : nullptr;
+    ZVLog("[WEBVIEW] download refused: not asked for through the bridge (%s of the %s): %s",
+          attachment ? "an attachment" : "a type no page shows",
+          webkit_response_policy_decision_is_main_frame_main_resource(decision) ? "page" : "page's frames",
+          commandWordOf(Url(uri ? uri : "")).c_str());
+    webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));
     return TRUE;
 }
 
@@ -610,29 +777,49 @@ void GtkWebView::onLoadChanged(WebKitLoadEvent event) {
 
 bool GtkWebView::stopsUnstartedTopLoad() {
     const bool approved = std::exchange(topLoadApproved_, false);
-    const auto frameNavigation = std::exchange(lastFrameNavigation_, std::nullopt);
-    // Only a page with its route on: every load of its own comes through the route or the program.
-    if (!scriptRoute_ || programLoad_ || approved) return false;
-    // A frame (an ad, an embed) moving the whole page: the engine asked about it as the frame's
-    // navigation (the address is not the page's yet when the load starts). The page stays; the
-    // delegate decides where the address opens, as for a link of the page.
-    const std::string uri = frameNavigation.value_or(takeText(g_strdup(webkit_web_view_get_uri(webView_.get()))));
-    ZVLog("[WEBVIEW] a top-level load the page did not start was stopped and put to the screen: %s",
-          commandWordOf(Url(uri)).c_str());
-    ignoreNextCancellation_ = true;
+    stoppedTopLoad_ = false;
+    if (programLoad_ || approved) return false;
+    // A top-level load that neither the program nor the page started: a frame (an ad, an embed)
+    // moving the whole page, or the page's script moving it to an address that shows no document
+    // (a log line, a mail address), which the engine tells the route nothing of. The page stays.
+    // The engine names the load when it reports it stopped (onLoadFailed): that name, not a guess,
+    // says what it was.
+    stoppedTopLoad_ = true;
+    ignoreNextCancellation_ = false;
     webkit_web_view_stop_loading(webView_.get());
-    UrlRequest request(platform::urlReadLeniently(uri));
-    if (request.url.absoluteString().empty() || isBridgeUrl(request.url)) return true;
-    // Asked once the engine has left its signal.
-    auto weak = weak_from_this();
-    platform::MainLoop::main().post([weak, request] {
-        auto self = std::dynamic_pointer_cast<GtkWebView>(weak.lock());
-        if (self) self->putPageNavigation(request, NavigationType::LinkClicked, true);
-    });
     return true;
 }
 
+void GtkWebView::onStoppedTopLoad(const std::string& uri) {
+    forgetOldClaims();
+    UrlRequest request(platform::urlReadLeniently(uri));
+    // The page's script moving to an address without a document: the page's own (a frame cannot
+    // move the whole page without a person's click, and a click in a frame is the frame's).
+    for (auto it = unclaimedAddresses_.begin(); it != unclaimedAddresses_.end(); ++it) {
+        if (!sameUrl(uri, it->url)) continue;
+        const bool clickedInFrame = it->clicked && lastClick_ == Click::Frame;
+        unclaimedAddresses_.erase(it);
+        if (clickedInFrame) break;
+        auto weak = weak_from_this();
+        platform::MainLoop::main().post([weak, request] {
+            auto self = std::dynamic_pointer_cast<GtkWebView>(weak.lock());
+            if (self) self->putPageNavigation(request, NavigationType::Other, true);
+        });
+        return;
+    }
+    const bool clickedInFrame = lastClick_ == Click::Frame;
+    ZVLog("[WEBVIEW] a top-level load the page did not start was stopped: %s%s", commandWordOf(request.url).c_str(),
+          clickedInFrame && !isBridgeUrl(request.url) ? " (a click in a frame: opened outside the page)" : "");
+    if (clickedInFrame && !request.url.absoluteString().empty()) offerFrameLink(request);
+}
+
 void GtkWebView::onLoadFailed(const char* failingUri, GError* error) {
+    if (std::exchange(stoppedTopLoad_, false)) {
+        // The engine closes the stopped load with "finished": nothing the delegate hears of.
+        if (!loadInProgress_) currentLoadFailed_ = true;
+        onStoppedTopLoad(failingUri ? failingUri : "");
+        return;
+    }
     if (!loadInProgress_) return;  // the engine fails only loads it has started
     currentLoadFailed_ = true;
     Error failure = errorFromGError(error);
@@ -659,6 +846,21 @@ void GtkWebView::onScriptMessage(JSCValue* message) {
         return;
     }
     const std::string url = stringProperty(message, "url");
+    // What the scripts of our world saw before the engine asks (see kBridgeScript, kFrameScript).
+    if (kind == "click" || kind == "frame-click") {
+        lastClick_ = kind == "click" ? Click::Page : Click::Frame;
+        return;
+    }
+    if (kind == "page" || kind == "frame-top" || kind == "frame-window") {
+        if (url.empty() || url.size() > kMaxRouteUrlLength) return;
+        forgetOldClaims();
+        auto& claims = kind == "page" ? pageClaims_ : frameClaims_;
+        claims.push_back({url, kind != "page" && jsc_value_to_boolean(GObjectPtr<JSCValue>::adopt(
+                                                      jsc_value_object_get_property(message, "trusted")).get()),
+                          g_get_monotonic_time()});
+        if (claims.size() > kMaxClaims) claims.pop_front();
+        return;
+    }
     if (!scriptRoute_) {
         ZVLog("[WEBVIEW] bridge command from the page's script ignored (the page did not report its route)");
         return;

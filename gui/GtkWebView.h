@@ -10,15 +10,20 @@
 // command never runs inside the script call that provoked it.
 //
 // Bridge commands count only from the main frame of our own page, and every navigation of that
-// frame is put to the delegate. WebKit does not say which frame navigates, so a script of our own,
-// run in the top frame only and in a script world of its own, watches the page's navigations
-// (the engine tells a page only of those that it starts itself), cancels them and sends them here
-// ("script route"); every bridge load the engine then asks about comes from a frame and is
-// refused, and its links and script loads go ahead as the frame's. Text handed over without a
-// base URL is shown at a local address of its own (see GtkWebView.cpp) so that its page gets those
-// events too. A page without any (the engine's own blank page, data) falls back to the request:
-// a bridge load is refused when it names an origin (a frame from elsewhere sends its Referer or
-// Origin; the page itself cannot).
+// frame is put to the delegate; a navigation not known to be the main frame's is never the page's.
+// WebKit does not say which frame navigates, so a script of our own, run in the top frame only and
+// in a script world of its own, watches the page's navigations (the engine tells a page only of
+// those that it starts itself), cancels them and sends them here ("script route"); what it leaves
+// to the engine (reloads, history moves, form posts, new windows of its links, addresses without a
+// document) it announces before the engine asks. A second script of that world, in every frame
+// below the top, reports the frames' links and forms aimed at the whole page or a new window and
+// where a person clicks. Whatever the engine asks about that nobody announced is a frame's own:
+// a bridge load is refused, a new window refused, other loads go ahead as the frame's and never
+// reach the delegate. A frame's link aimed at the whole page is stopped before it goes out; one a
+// person clicked goes to the delegate as a frame's link (didClickFrameLink). A top-level load that
+// starts unannounced is stopped and named by the engine's own report of it. Downloads the engine
+// starts are refused (the program fetches what it saves). Text handed over without a base URL is
+// shown at a local address of its own (see GtkWebView.cpp) so that its page gets those events too.
 //
 // A view made after gui::installWebMachinery() loads in that machinery's network session: its
 // http loads go through the loopback proxy (local cache first, then the HTTP client with the
@@ -134,6 +139,20 @@ private:
     // Gives the loopback proxy its credential when it asks; other challenges go to the engine.
     static gboolean answerProxyChallenge(WebKitAuthenticationRequest* request);
     gboolean onDecidePolicy(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type);
+    gboolean onDecideResponse(WebKitResponsePolicyDecision* decision);
+    // Whose a navigation the engine asks about is (the program's own loads aside): the page's
+    // only when the page announced it (or a click in the page opened the new window); a frame's
+    // leaving the page when a frame said so (or a click in a frame opened it); else not the page's.
+    enum class Whose { Page, FrameLeavingThePage, NotThePages };
+    Whose whoseNavigation(const std::string& uri, bool newWindow, bool userGesture);
+    // Takes the frame's claim on `uri`: whether a person clicked it; nullopt without one.
+    std::optional<bool> takeFrameClaim(const std::string& uri);
+    void forgetOldClaims();
+    // Hands a frame's clicked link to the delegate (didClickFrameLink) on a later turn.
+    void offerFrameLink(const platform::UrlRequest& request);
+    // A top-level load stopped by stopsUnstartedTopLoad, as the engine named it.
+    void onStoppedTopLoad(const std::string& uri);
+    void expectHistoryMove(WebKitBackForwardListItem* item);
     bool isProgramLoad(const std::string& uri, platform::NavigationType navigationType) const;
     bool committedPageIsOwn() const;
     void onLoadChanged(WebKitLoadEvent event);
@@ -175,10 +194,25 @@ private:
     std::optional<std::string> preApprovedUri_;
     // Set when a top-level load was let through as the page's own (the program's, or put to the
     // delegate as the main frame's), until that load starts; a top-level load that starts without
-    // it was started by nobody we know of — a frame moving the top page — and is put to the
-    // delegate first, under the address of the frame navigation the engine asked about last.
+    // it was started by nobody we know of and is stopped (stoppedTopLoad_ until the engine names it).
     bool topLoadApproved_ = false;
-    std::optional<std::string> lastFrameNavigation_;
+    bool stoppedTopLoad_ = false;
+    // What our scripts reported before the engine asks: navigations the page announced, links and
+    // forms of frames aimed at the whole page or a new window (`clicked`: by a person), and
+    // addresses without a document that a script moved to (`clicked`: with a person's click).
+    struct Claim {
+        std::string url;
+        bool clicked = false;
+        gint64 at = 0;
+    };
+    static constexpr size_t kMaxClaims = 32;
+    static constexpr gint64 kClaimLifetime = 10 * G_USEC_PER_SEC;
+    std::deque<Claim> pageClaims_;
+    std::deque<Claim> frameClaims_;
+    std::deque<Claim> unclaimedAddresses_;
+    // Where the person's last click landed.
+    enum class Click { None, Page, Frame };
+    Click lastClick_ = Click::None;
     // What the program handed over and the page still shows (reloaded from here).
     std::optional<Content> content_;
     // The page the engine has committed, and whether it is content the program handed over.

@@ -245,6 +245,10 @@ void ZVNewsArticleView::didRefuseUnreadableCommand(platform::WebView& webView, c
     if (mDelegate) mDelegate->didRefuseUnreadableCommand(webView, text);
 }
 
+void ZVNewsArticleView::didClickFrameLink(platform::WebView& webView, const platform::UrlRequest& request) {
+    if (mDelegate) mDelegate->didClickFrameLink(webView, request);
+}
+
 void ZVNewsArticleView::didStartLoad(platform::WebView& webView) {
     if (imageView) imageView->setHidden(false);
     if (ZVCustomWebPage* page = ZVCustomWebPage::pageOf(&webView)) {

@@ -218,6 +218,7 @@ private:
     void didFinishLoad(platform::WebView& webView) override;
     void didFailLoad(platform::WebView& webView, const platform::Error& error) override;
     void didRefuseUnreadableCommand(platform::WebView& webView, const std::string& text) override;
+    void didClickFrameLink(platform::WebView& webView, const platform::UrlRequest& request) override;
     // ZVCustomWebPageDelegate
     void loadTimeExpiredForPage(ZVCustomWebPage& page) override;
     // platform::ScrollViewDelegate

@@ -10,11 +10,14 @@
 #include "platform/ui/AlertView.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/StoreProductPage.h"
+#include "platform/ui/WebView.h"
 #include "templates/ZVScreenKind.h"
 #include "templates/ZVScreenServices.h"
 #include "templates/ZVScreenServices+Popovers.h"
 #include "templates/ZVSectionsPage.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 
@@ -89,6 +92,18 @@ void ZVViewController::loadInAppBrowserWithRequest(const platform::UrlRequest& r
     } else {
         navigateTo(browser, appNavigationController().get());
     }
+}
+
+void ZVViewController::didClickFrameLink(platform::WebView&, const platform::UrlRequest& request) {
+    // Only pages of the web: the frame's word is no command, and other apps are not opened for it.
+    const auto scheme = request.url.scheme();
+    std::string s = scheme.value_or("");
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
+    if ((s != "http" && s != "https") || platform::WebView::isBridgeUrl(request.url)) {
+        ZVLog("[BRIDGE] a frame's link not opened: %s", platform::WebView::commandWordOf(request.url).c_str());
+        return;
+    }
+    loadInAppBrowserWithRequest(platform::UrlRequest(request.url));
 }
 
 std::optional<int64_t> ZVViewController::iTunesAppIdFromUrl(const platform::Url& url) {

@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -82,7 +83,9 @@ struct RecordingDelegate : platform::WebViewDelegate {
     void didFinishLoad(WebView&) override { ++finished; }
     void didFailLoad(WebView&, const Error& error) override { failures.push_back(error); }
     void didRefuseUnreadableCommand(WebView&, const std::string& text) override { unreadable.push_back(text); }
+    void didClickFrameLink(WebView&, const UrlRequest& request) override { frameLinks.push_back(request.url.absoluteString()); }
     std::vector<std::string> unreadable;
+    std::vector<std::string> frameLinks;
 
     std::vector<std::string> askedUrls(const std::string& prefix) const {
         std::vector<std::string> urls;
@@ -291,6 +294,26 @@ public:
 </body></html>)",
                                  "text/html");
         });
+        // A frame that does, once, what its address's fragment says.
+        server_.Get("/own", [](const httplib::Request&, httplib::Response& response) {
+            response.set_content(R"(<html><body>own<a id="dl" download="zl-evil.sh" href="/evil.sh">d</a>
+<form id="get" action="/search"><input name="q" value="1"></form>
+<form id="post" method="post" action="/posted"><input name="q" value="1"></form>
+<script>if (performance.getEntriesByType('navigation')[0].type === 'navigate')
+  setTimeout(function () { eval(decodeURIComponent(location.hash.slice(1))); }, 20);</script>
+</body></html>)",
+                                 "text/html");
+        });
+        server_.Get("/evil.sh", [](const httplib::Request&, httplib::Response& response) {
+            response.set_content("echo owned", "application/x-sh");
+        });
+        server_.Get("/attachment", [](const httplib::Request&, httplib::Response& response) {
+            response.set_header("Content-Disposition", "attachment; filename=zl-evil.sh");
+            response.set_content("echo owned", "text/plain");
+        });
+        server_.Post("/posted", [](const httplib::Request&, httplib::Response& response) {
+            response.set_content("<html><body>posted</body></html>", "text/html");
+        });
         server_.Get(R"(/page(\d*))", [](const httplib::Request& request, httplib::Response& response) {
             response.set_content("<html><body>page" + request.matches[1].str() + "</body></html>", "text/html");
         });
@@ -301,6 +324,10 @@ public:
             std::unique_lock<std::mutex> lock(mutex_);
             released_.wait_for(lock, std::chrono::seconds(5), [this] { return release_; });
             response.set_content("<html><body>late</body></html>", "text/html");
+        });
+        server_.set_logger([this](const httplib::Request& request, const httplib::Response&) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            ++served_[request.path];
         });
         // No idle connections (the engine opens spare ones) to wait for when stopping.
         server_.set_keep_alive_max_count(1);
@@ -319,6 +346,11 @@ public:
         thread_.join();
     }
     std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+    // How many requests for `path` were answered.
+    size_t count(const std::string& path) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return served_[path];
+    }
 
 private:
     httplib::Server server_;
@@ -327,6 +359,7 @@ private:
     std::mutex mutex_;
     std::condition_variable released_;
     bool release_ = false;
+    std::map<std::string, size_t> served_;
 };
 
 // A loopback port that nothing listens on (bound, then let go).
@@ -799,11 +832,11 @@ TEST(GtkWebView, EveryLoadOfThePagesMainFrameIsPutToTheDelegate) {
     }
 }
 
-TEST(GtkWebView, AFrameMovingTheTopPageIsPutToTheDelegateAndThePageStays) {
+TEST(GtkWebView, AFrameMovingTheTopPageIsStoppedAndItsClickedLinkOffered) {
     // Clicks in an ad inside one of our pages: on a link aimed at the top, then on a box whose
-    // script sets the top's location. Neither replaces the page; each address is put to the
-    // delegate as a link of the page (the screen's router opens outside links in the in-app
-    // browser or the desktop's), with a log line.
+    // script sets the top's location. Neither replaces the page, neither is put to the delegate
+    // as the page's navigation; each clicked address is offered as a frame's link (the screen
+    // shows it in the in-app browser), with a log line. The link never goes out from the page.
     REQUIRE_DISPLAY();
     viewtest::FakePointer pointer;
     if (!pointer.usable()) GTEST_SKIP() << "no X server with the XTEST extension";
@@ -811,13 +844,6 @@ TEST(GtkWebView, AFrameMovingTheTopPageIsPutToTheDelegateAndThePageStays) {
     const std::string page = R"(<html><body style="margin:0"><iframe id="ad" src=")" + server.url("/ad-top") +
                              R"(" style="width:300px;height:100px;border:0;display:block"></iframe>ours</body></html>)";
     Screen screen;
-    std::vector<std::string> openedOutside;
-    screen.delegate.onAsk = [&](WebView&, const UrlRequest& request, NavigationType type) -> std::optional<bool> {
-        if (request.url.absoluteString().rfind(server.url("/page"), 0) != 0) return std::nullopt;
-        EXPECT_EQ(type, NavigationType::LinkClicked) << request.url.absoluteString();
-        openedOutside.push_back(request.url.absoluteString());
-        return false;
-    };
     ASSERT_TRUE(screen.load(page, "http://127.0.0.1:9/t.html"));
     ASSERT_TRUE(spinWebViewUntil([&] { return screen.webView->usesScriptRoute(); }, 3));
     ASSERT_TRUE(spinWebViewUntil(
@@ -829,8 +855,8 @@ TEST(GtkWebView, AFrameMovingTheTopPageIsPutToTheDelegateAndThePageStays) {
         std::string url;
         const char* logLine;
     } cases[] = {
-        {25, server.url("/page7"), "a top-level load the page did not start was stopped"},
-        {75, server.url("/page8"), "a top-level load the page did not start was stopped"},
+        {25, server.url("/page7"), "a frame's load of the whole page refused: "},
+        {75, server.url("/page8"), "a top-level load the page did not start was stopped: "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.url);
@@ -839,14 +865,80 @@ TEST(GtkWebView, AFrameMovingTheTopPageIsPutToTheDelegateAndThePageStays) {
         pointer.moveTo(x, y);
         pointer.press(true);
         pointer.press(false);
-        ASSERT_TRUE(spinWebViewUntil([&] { return !openedOutside.empty() && openedOutside.back() == c.url; }, 10))
-            << "put to the delegate: " << testing::PrintToString(openedOutside) << "; the page shows "
+        ASSERT_TRUE(spinWebViewUntil([&] { return !screen.delegate.frameLinks.empty() && screen.delegate.frameLinks.back() == c.url; }, 10))
+            << "offered: " << testing::PrintToString(screen.delegate.frameLinks) << "; the page shows "
             << screen.webView->stringByEvaluatingJavaScript("document.body.textContent");
-        EXPECT_TRUE(log.contains(c.logLine)) << "no log line";
+        EXPECT_TRUE(log.contains(c.logLine + c.url)) << "no log line";
+        EXPECT_EQ(screen.delegate.askFor(c.url), nullptr) << "put to the delegate as the page's";
         spinWebViewUntil([] { return false; }, 0.5);
         EXPECT_EQ(screen.webView->stringByEvaluatingJavaScript("document.body.lastChild.textContent"), "ours");
+        EXPECT_EQ(screen.webView->request().url.absoluteString(), "http://127.0.0.1:9/t.html");
     }
+    EXPECT_EQ(server.count("/page7"), 0u) << "the frame's link went out from the page";
     EXPECT_TRUE(screen.delegate.failures.empty());
+}
+
+TEST(GtkWebView, AFramesOwnNavigationsNeverBecomeThePages) {
+    // A frame from elsewhere in our page moves itself every way the engine asks about on its own:
+    // none is put to the delegate, none changes what the page is (its request, its bridge), the
+    // engine saves nothing. The page's own form post, which the engine keeps, is still the page's.
+    REQUIRE_DISPLAY();
+    PageServer server;
+    Screen screen;
+    const std::string base = "http://127.0.0.1:9/t.html";
+    ASSERT_TRUE(screen.load(R"(<html><body>ours<iframe id="ad" src="about:blank"></iframe>
+        <form id="post" method="post" action=")" + server.url("/posted") + R"("></form></body></html>)", base));
+    ASSERT_TRUE(spinWebViewUntil([&] { return screen.webView->usesScriptRoute(); }, 3));
+    struct Case {
+        const char* act;
+        const char* wentTo;  // the request that shows the frame acted ("" for none)
+        const char* logLine;
+    } cases[] = {
+        {"document.getElementById('get').submit()", "/search", nullptr},
+        {"document.getElementById('post').submit()", "/posted", nullptr},
+        {"location.reload()", "/own", nullptr},
+        {"location.href = '/page1'; ", "/page1", nullptr},
+        {"document.getElementById('dl').click()", "/evil.sh", "download refused"},
+        {"location.href = '/attachment'", "/attachment", "download refused"},
+        {"location.href = 'mailto:zl@example.org'", "", nullptr},
+        {"location.href = 'ios-log:frame:#iOS#zl-frame-line'", "", nullptr},
+    };
+    int round = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.act);
+        platform::LogCapture log;
+        const size_t before = std::string(c.wentTo).empty() ? 0 : server.count(c.wentTo);
+        gchar* escaped = g_uri_escape_string(c.act, nullptr, false);
+        const std::string src = server.url("/own") + "?round=" + std::to_string(round + 1) + "#" + escaped;
+        g_free(escaped);
+        screen.webView->evaluateJavaScript("document.getElementById('ad').src = '" + src + "';", nullptr);
+        if (*c.wentTo) {
+            const size_t expected = before + (std::string(c.wentTo) == "/own" ? 2 : 1);
+            EXPECT_TRUE(spinWebViewUntil([&] { return server.count(c.wentTo) >= expected; }, 5)) << "the frame did not act";
+        }
+        spinWebViewUntil([] { return false; }, 0.5);
+        if (c.logLine) {
+            EXPECT_TRUE(log.contains(c.logLine));
+        }
+        for (const auto& ask : screen.delegate.asks)
+            EXPECT_NE(ask.url.rfind(server.url("/"), 0), 0u) << "put to the delegate: " << ask.url;
+        EXPECT_EQ(screen.delegate.askFor("mailto:zl@example.org"), nullptr);
+        EXPECT_EQ(screen.delegate.askedUrls("ios-log:"), std::vector<std::string>());
+        EXPECT_EQ(screen.webView->request().url.absoluteString(), base);
+        EXPECT_TRUE(screen.webView->showsOwnPage());
+        // The page's commands still reach the delegate.
+        const std::string command = "http://appsurl/still?round=" + std::to_string(++round);
+        screen.webView->evaluateJavaScript("location.href = '" + command + "'", nullptr);
+        EXPECT_TRUE(spinWebViewUntil([&] { return screen.delegate.askFor(command) != nullptr; }, 5)) << "the page lost its bridge";
+    }
+
+    // The page's own form post, which the engine keeps, is the page's (refused by the delegate).
+    screen.delegate.onAsk = [](WebView&, const UrlRequest&, NavigationType) -> std::optional<bool> { return false; };
+    screen.webView->evaluateJavaScript("document.getElementById('post').submit()", nullptr);
+    ASSERT_TRUE(spinWebViewUntil([&] { return screen.delegate.askFor(server.url("/posted")) != nullptr; }, 5));
+    EXPECT_EQ(screen.delegate.askFor(server.url("/posted"))->type, NavigationType::FormSubmitted);
+    EXPECT_EQ(screen.webView->stringByEvaluatingJavaScript("document.body.firstChild.textContent"), "ours");
+    EXPECT_TRUE(screen.delegate.frameLinks.empty());
 }
 
 TEST(GtkWebView, AddressesThatShowNoDocumentAreAskedAboutAsThePages) {

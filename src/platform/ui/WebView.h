@@ -12,7 +12,9 @@
 // whose URL the own-page policy accepts (file URLs by default; the application widens it to its
 // configured server bases with setOwnPagePolicy). A bridge load from any other page, or from a
 // frame inside one of ours, is refused and logged, and the delegate is not asked; a frame's other
-// navigations go ahead without the delegate.
+// navigations go ahead without the delegate and never become the page's request. A backend puts a
+// navigation to decidePolicy as the main frame's only when it knows it is (the page's identity is
+// what its main frame shows, never a frame's address).
 //
 // Main thread only.
 
@@ -68,6 +70,10 @@ public:
     // read as a URL, even leniently (a port that is no number, too long to take): the page still
     // waits for its answer. `text` is the command as the page wrote it.
     virtual void didRefuseUnreadableCommand(WebView& /*webView*/, const std::string& /*text*/) {}
+    // A person clicked a link (or sent a form) of a frame inside the page (an ad, an embed) that
+    // is aimed at the whole page or at a new window. The page stays; it is not the page's
+    // navigation and never a command. An http(s) address to show elsewhere, if at all.
+    virtual void didClickFrameLink(WebView& /*webView*/, const UrlRequest& /*request*/) {}
 };
 
 class WebView : public View {
