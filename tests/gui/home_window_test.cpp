@@ -54,6 +54,24 @@ TEST_F(HomeWindowTest, TheHomePageShowsInTheWindowAndTalksToNativeCode) {
     EXPECT_EQ(script("document.querySelectorAll('#categories .card').length"), "4");
 }
 
+// A server value holding an unclosed comment before a script start, written into the page's data
+// script, would keep that script element open to the page's end: the home page would stay blank.
+TEST_F(HomeWindowTest, AContentValueHoldingACommentAndAScriptStartStaysTextOfTheHomePage) {
+    const std::string title = "News <!-- <script> and <SCRIPT";
+    publication.categories[0]["category_title"] = title;
+    publication.categories[1]["subcats"][0]["category_title"] = "<!--<script>";
+    startServer();
+    makeBundle();
+    newWindowedProcess();
+    launchInWindow();
+    ASSERT_TRUE(waitForHomePage());
+    EXPECT_EQ(script("document.querySelectorAll('#categories .card').length"), "4");
+    EXPECT_EQ(script("document.querySelector('#categories .card h2').textContent"), title);
+    EXPECT_EQ(script("document.querySelectorAll('#categories .card')[1].querySelector('.chip').textContent"),
+              "<!--<script>");
+    expectHomePageDrawn("home-window-comment-value.png");
+}
+
 TEST_F(HomeWindowTest, AStartWithTheServerStoppedShowsTheHomePageFromTheCache) {
     startServer();
     makeBundle();

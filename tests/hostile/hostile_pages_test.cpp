@@ -84,7 +84,7 @@ TEST_F(HostilePages, PlacesAndScriptEndsInTheContentStayText) {
     const std::string page = homePage();
     ASSERT_FALSE(page.empty());
     // The content reached the page, with its script ends written so that they end nothing.
-    EXPECT_NE(page.find("<\\/script><script>alert(1)<\\/script>"), std::string::npos);
+    EXPECT_NE(page.find("<\\/script>\\u003Cscript>alert(1)<\\/script>"), std::string::npos);
     EXPECT_EQ(page.find("</script><script>alert(1)"), std::string::npos);
     // The template's own places were filled once; the content's stayed the text they were.
     EXPECT_EQ(page.find("var oAds = {adStr}"), std::string::npos);

@@ -1,6 +1,7 @@
 #include "platform/ui/JavaScript.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -32,11 +33,31 @@ bool isPlainJavaScriptName(std::string_view name) {
 namespace {
 
 // What a JSON text may hold that a script element or a script does not take as it stands: "</"
-// (it would end the element) and the line and paragraph separators U+2028 and U+2029 (line ends
-// in older script engines). Answers the length of the sequence at `at`, 0 for none.
-size_t unsafeSequenceAt(const std::string& text, size_t at) {
-    if (text[at] == '<') return at + 1 < text.size() && text[at + 1] == '/' ? 2 : 0;
-    return at + 2 < text.size() && text[at + 1] == '\x80' && (text[at + 2] == '\xA8' || text[at + 2] == '\xA9') ? 3 : 0;
+// (it would end the element), "<!--" and "<script" (between them the HTML parser stops taking
+// "</script>" as the element's end, and the rest of the page becomes script), and the line and
+// paragraph separators U+2028 and U+2029 (line ends in older script engines). In JSON text a "<"
+// stands only inside a string, where "\u003C" reads as the same character.
+struct UnsafeSequence {
+    size_t length = 0;         // bytes replaced; 0 for none
+    std::string_view with;     // what they are written as
+};
+
+bool startsWithIgnoringCase(const std::string& text, size_t at, std::string_view word) {
+    if (text.size() - at < word.size()) return false;
+    for (size_t i = 0; i < word.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(text[at + i])) != word[i]) return false;
+    return true;
+}
+
+UnsafeSequence unsafeSequenceAt(const std::string& text, size_t at) {
+    if (text[at] == '<') {
+        if (at + 1 < text.size() && text[at + 1] == '/') return {2, "<\\/"};
+        if (text.compare(at + 1, 3, "!--") == 0 || startsWithIgnoringCase(text, at + 1, "script")) return {1, "\\u003C"};
+        return {};
+    }
+    if (at + 2 < text.size() && text[at + 1] == '\x80' && (text[at + 2] == '\xA8' || text[at + 2] == '\xA9'))
+        return {3, text[at + 2] == '\xA8' ? "\\u2028" : "\\u2029"};
+    return {};
 }
 
 // Where the next "<" or U+2028/U+2029 lead byte stands, each found by memchr and kept until it is
@@ -62,21 +83,20 @@ private:
     size_t lt_, lead_;
 };
 
-// Escapes those sequences of `text` from `from` on ("<\\/", "\\u2028", "\\u2029") where the text
-// stands: the places are found first, the text is lengthened once and moved back from its end, so
-// no second copy of it is made (a page's whole content is several megabytes). Nothing moves when
-// there is none.
+// Escapes those sequences of `text` from `from` on where the text stands: the places are found
+// first, the text is lengthened once and moved back from its end, so no second copy of it is made
+// (a page's whole content is several megabytes). Nothing moves when there is none.
 void escapeForScriptInPlace(std::string& text, size_t from) {
-    std::vector<std::pair<size_t, size_t>> found;  // place, length of the sequence there
+    std::vector<std::pair<size_t, UnsafeSequence>> found;  // place, sequence there
     size_t added = 0;
     for (SequenceStarts starts(text, from); starts.next() != std::string::npos;) {
         const size_t at = starts.next();
-        const size_t length = unsafeSequenceAt(text, at);
-        if (length) {
-            found.emplace_back(at, length);
-            added += length == 2 ? 1 : 3;
+        const UnsafeSequence sequence = unsafeSequenceAt(text, at);
+        if (sequence.length) {
+            found.emplace_back(at, sequence);
+            added += sequence.with.size() - sequence.length;
         }
-        starts.skipThrough(length ? at + length - 1 : at);
+        starts.skipThrough(sequence.length ? at + sequence.length - 1 : at);
     }
     if (found.empty()) return;
     size_t end = text.size();
@@ -84,14 +104,12 @@ void escapeForScriptInPlace(std::string& text, size_t from) {
     char* data = text.data();
     size_t to = end + added;
     for (auto it = found.rbegin(); it != found.rend(); ++it) {
-        const auto [at, length] = *it;
-        const size_t after = at + length;
+        const auto& [at, sequence] = *it;
+        const size_t after = at + sequence.length;
         to -= end - after;
         std::memmove(data + to, data + after, end - after);
-        const char* with = length == 2 ? "<\\/" : data[at + 2] == '\xA8' ? "\\u2028" : "\\u2029";
-        const size_t withLength = length == 2 ? 3 : 6;
-        to -= withLength;
-        std::memcpy(data + to, with, withLength);
+        to -= sequence.with.size();
+        std::memcpy(data + to, sequence.with.data(), sequence.with.size());
         end = at;
     }
 }

@@ -275,7 +275,11 @@ TEST(JavaScriptEncoding, HostileValuesStayInsideTheirLiteral) {
         Json value;
         std::string literal;
     } cases[] = {
-        {"</script><script>alert(1)</script>", "\"<\\/script><script>alert(1)<\\/script>\""},
+        {"</script><script>alert(1)</script>", "\"<\\/script>\\u003Cscript>alert(1)<\\/script>\""},
+        // An unclosed comment before a script start would keep the page's script element open.
+        {"<!-- <script>", "\"\\u003C!-- \\u003Cscript>\""},
+        {"<!--<SCRIPT src=x><Script", "\"\\u003C!--\\u003CSCRIPT src=x>\\u003CScript\""},
+        {"<!- <scrip <!--", "\"<!- <scrip \\u003C!--\""},
         {"\"); alert(1); (\"", "\"\\\"); alert(1); (\\\"\""},
         {"line\nbreak\\", "\"line\\nbreak\\\\\""},
         {"a\xE2\x80\xA8" "b\xE2\x80\xA9", "\"a\\u2028b\\u2029\""},
