@@ -13,6 +13,7 @@
 #include "Options.h"
 #include "Run.h"
 #include "platform/ProgramFolder.h"
+#include "platform/TerminationSignals.h"
 
 int main(int argc, char** argv) {
     // The whole command line is one of the two questions: answered here as the reader answers it.
@@ -28,6 +29,9 @@ int main(int argc, char** argv) {
             return 0;
         }
     }
+    // Opening the module takes a while (its libraries are loaded then): a request to end that
+    // comes meanwhile waits until the reader's handling is in place, and is handled then.
+    platform::holdTerminationSignals();
     // Global: the window module, opened later by the reader, takes the platform and the
     // subsystems from it.
     const platform::ModuleEntry reader = platform::moduleEntryBesideProgram(ZV_READER_MODULE, RTLD_LAZY | RTLD_GLOBAL,

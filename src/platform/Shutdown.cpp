@@ -16,6 +16,7 @@
 #include "platform/OperationQueue.h"
 #include "platform/RunEnd.h"
 #include "platform/SharedInstances.h"
+#include "platform/TerminationSignals.h"
 
 namespace platform {
 
@@ -121,7 +122,9 @@ void installTerminationSignals() {
     action.sa_handler = &onSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (int signal : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(signal, &action, nullptr);
+    for (int signal : kTerminationSignals) ::sigaction(signal, &action, nullptr);
+    // The program held them until now: one that came meanwhile is handled here.
+    releaseTerminationSignals();
 }
 
 bool isTerminationRequested() { return gSignal.load() != 0; }

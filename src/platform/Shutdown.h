@@ -24,8 +24,10 @@
 
 namespace platform {
 
-// Installs the handlers of SIGTERM, SIGINT and SIGHUP. Called first thing in main: a request that
-// comes before the main loop runs is kept and acted on as soon as it does.
+// Installs the handlers of SIGTERM, SIGINT and SIGHUP and lets those signals through (the program
+// holds them while it opens the reader: platform/TerminationSignals.h). Called first thing in the
+// reader's main: a request that came before is handled now, and one that comes before the main
+// loop runs is kept and acted on as soon as it does.
 void installTerminationSignals();
 // Whether a termination request came (a signal, or requestTermination), and which signal.
 bool isTerminationRequested();

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 
 #include "platform/Crypto.h"
@@ -105,37 +106,34 @@ void recordEnd(ReaderRun& run, int status, const rusage& usage, const std::strin
     run.log = platform::readFile(scratchDir + "/stderr.txt").value_or("");
 }
 
-}  // namespace
-
-ReaderRun runReader(const std::vector<std::string>& args, const std::string& scratchDir, double wallSeconds,
-                    unsigned long long memoryBytes) {
-    return runReaderUntil(args, scratchDir, wallSeconds, nullptr, 0, 0, memoryBytes);
+// Whether the process of /proc/<pid> `proc` blocks `signal` (its status's "SigBlk" mask).
+bool holdsSignal(const std::string& proc, int signal) {
+    const std::string text = platform::readFile(proc + "/status").value_or("");
+    const size_t at = text.find("SigBlk:");
+    if (at == std::string::npos) return false;
+    const unsigned long long mask = std::strtoull(text.c_str() + at + 7, nullptr, 16);
+    return (mask >> (signal - 1)) & 1;
 }
 
-SignalledRun runReaderUntil(const std::vector<std::string>& args, const std::string& scratchDir, double wallSeconds,
-                            const std::function<bool(const std::string& out, const std::string& log)>& moment,
-                            int signal, double endSeconds, unsigned long long memoryBytes) {
+// How the wait for the moment of the signal ended.
+enum class Reached { Moment, Ended, Outlived };
+// Waits for the moment; when the child ended first, *status and *usage are filled in.
+using AwaitMoment = std::function<Reached(pid_t pid, std::chrono::steady_clock::time_point began, int* status, rusage* usage)>;
+
+// Starts the reader and waits for the moment; then sends `signal` and waits for its end, at most
+// `endSeconds`. A run that outlives either wait is killed.
+SignalledRun runSignalled(const std::vector<std::string>& args, const std::string& scratchDir, unsigned long long memoryBytes,
+                          const AwaitMoment& awaitMoment, int signal, double endSeconds) {
     SignalledRun run;
     std::chrono::steady_clock::time_point began;
     const pid_t pid = startReader(args, scratchDir, memoryBytes, &began);
     if (pid < 0) return run;
     int status = 0;
     rusage usage{};
-    bool ended = false;
-    const auto deadline = began + std::chrono::duration<double>(wallSeconds);
-    while (!ended && std::chrono::steady_clock::now() < deadline) {
-        if (moment) {
-            const std::string out = platform::readFile(scratchDir + "/stdout.txt").value_or("");
-            const std::string log = platform::readFile(scratchDir + "/stderr.txt").value_or("");
-            if (moment(out, log)) {
-                run.signalled = true;
-                break;
-            }
-        }
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        ended = waitForChild(pid, moment ? 20 : static_cast<int>(std::max<long long>(left.count(), 1)), &status, &usage);
-    }
-    if (run.signalled) {
+    const Reached reached = awaitMoment(pid, began, &status, &usage);
+    bool ended = reached == Reached::Ended;
+    if (reached == Reached::Moment) {
+        run.signalled = true;
         ::kill(pid, signal);
         const auto signalledAt = std::chrono::steady_clock::now();
         ended = waitForChild(pid, static_cast<int>(endSeconds * 1000), &status, &usage);
@@ -148,6 +146,58 @@ SignalledRun runReaderUntil(const std::vector<std::string>& args, const std::str
     }
     recordEnd(run, status, usage, scratchDir, began);
     return run;
+}
+
+}  // namespace
+
+ReaderRun runReader(const std::vector<std::string>& args, const std::string& scratchDir, double wallSeconds,
+                    unsigned long long memoryBytes) {
+    return runReaderUntil(args, scratchDir, wallSeconds, nullptr, 0, 0, memoryBytes);
+}
+
+SignalledRun runReaderUntil(const std::vector<std::string>& args, const std::string& scratchDir, double wallSeconds,
+                            const std::function<bool(const std::string& out, const std::string& log)>& moment,
+                            int signal, double endSeconds, unsigned long long memoryBytes) {
+    const auto awaitMoment = [&](pid_t pid, std::chrono::steady_clock::time_point began, int* status, rusage* usage) {
+        const auto deadline = began + std::chrono::duration<double>(wallSeconds);
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (moment) {
+                const std::string out = platform::readFile(scratchDir + "/stdout.txt").value_or("");
+                const std::string log = platform::readFile(scratchDir + "/stderr.txt").value_or("");
+                if (moment(out, log)) return Reached::Moment;
+            }
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (waitForChild(pid, moment ? 20 : static_cast<int>(std::max<long long>(left.count(), 1)), status, usage))
+                return Reached::Ended;
+        }
+        return Reached::Outlived;
+    };
+    return runSignalled(args, scratchDir, memoryBytes, awaitMoment, signal, endSeconds);
+}
+
+SignalledRun runReaderSignalledAfter(const std::vector<std::string>& args, const std::string& scratchDir, double afterSeconds,
+                                     int signal, double endSeconds, unsigned long long memoryBytes) {
+    const auto awaitMoment = [&](pid_t pid, std::chrono::steady_clock::time_point, int* status, rusage* usage) {
+        // The moment counts from the program's own first step: until the child has become the
+        // program it is a copy of this test program, and until the loader has handed it over no
+        // program can handle a signal. Its first step is to hold `signal`; a program that holds
+        // nothing counts as started 50 ms after the child became it.
+        std::error_code error;
+        const fs::path program = fs::canonical(kProgram, error);
+        const std::string proc = "/proc/" + std::to_string(pid);
+        const auto forked = std::chrono::steady_clock::now();
+        while (fs::read_symlink(proc + "/exe", error) != program && std::chrono::steady_clock::now() - forked < std::chrono::seconds(10))
+            if (waitForChild(pid, 1, status, usage)) return Reached::Ended;
+        const auto became = std::chrono::steady_clock::now();
+        while (!holdsSignal(proc, signal) && std::chrono::steady_clock::now() - became < std::chrono::milliseconds(50))
+            if (waitForChild(pid, 1, status, usage)) return Reached::Ended;
+        const auto started = std::chrono::steady_clock::now();
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            started + std::chrono::duration<double>(afterSeconds) - std::chrono::steady_clock::now());
+        return waitForChild(pid, static_cast<int>(std::max<long long>(left.count(), 0)), status, usage) ? Reached::Ended
+                                                                                                       : Reached::Moment;
+    };
+    return runSignalled(args, scratchDir, memoryBytes, awaitMoment, signal, endSeconds);
 }
 
 std::vector<std::string> listFiles(const std::string& folder) {

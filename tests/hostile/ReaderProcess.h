@@ -53,6 +53,13 @@ SignalledRun runReaderUntil(const std::vector<std::string>& args, const std::str
                             const std::function<bool(const std::string& out, const std::string& log)>& moment,
                             int signal, double endSeconds, unsigned long long memoryBytes = 2ULL << 30);
 
+// Runs `zelvo-reader args…` (as runReader does) and sends it `signal` `afterSeconds` after the
+// program took its first step (it holds `signal` from its first instant; one that does not counts
+// from 50 ms after the child became the program), unless it ended before; then waits for its end
+// as runReaderUntil does.
+SignalledRun runReaderSignalledAfter(const std::vector<std::string>& args, const std::string& scratchDir, double afterSeconds,
+                                     int signal, double endSeconds, unsigned long long memoryBytes = 2ULL << 30);
+
 // One line per file under `folder`: its path relative to it and the MD5 of its bytes, in path
 // order, leaving out the files whose relative path holds `skipped` (when not empty); "" for a
 // missing folder. Two folders with the same fingerprint hold the same files with the same bytes.

@@ -4,7 +4,8 @@
 // its first page, a gallery is open and a search is asked. Every run ends within 2 s of the
 // request and in order: the window run with exit code 0 (as closing the window does), the
 // headless run with its documented code; never by a signal, never hanging, and its home folder
-// holds no half-written file.
+// holds no half-written file. The same holds for a request in the program's first instants, while
+// it opens the reader and begins its run.
 
 #include <gtest/gtest.h>
 
@@ -87,6 +88,9 @@ struct Moment {
     std::optional<HostileRoute> endless = std::nullopt;
     // The headless run may end with the launch's own outcome when the request comes as it ends.
     bool launchMayHaveEnded = false;
+    // In place of `when`: this long after the start (the program's first instants, while it opens
+    // the reader and begins its run).
+    double atSeconds = -1;
 };
 
 std::string momentName(const ::testing::TestParamInfo<Moment>& info) {
@@ -131,6 +135,11 @@ std::vector<Moment> moments() {
     all.push_back({"DuringAPdfPage", Kind::Window, [](const Seen& s) { return logged(s, "[READER] "); }, kPdf});
     all.push_back({"WithAGalleryOpen", Kind::Window, [](const Seen& s) { return logged(s, "title: 1 of 2") && asked(s, "photo-01.png"); }, kGallery});
     all.push_back({"DuringASearch", Kind::Window, [](const Seen& s) { return asked(s, "/search/40374/"); }, kSearch});
+    const std::pair<const char*, double> firstInstants[] = {{"At10ms", 0.01},   {"At20ms", 0.02},   {"At40ms", 0.04},
+                                                            {"At80ms", 0.08},   {"At150ms", 0.15}, {"At250ms", 0.25},
+                                                            {"At400ms", 0.4},   {"At600ms", 0.6}};
+    for (Kind kind : {Kind::Headless, Kind::Window})
+        for (const auto& [name, seconds] : firstInstants) all.push_back({name, kind, nullptr, "", std::nullopt, false, seconds});
     return all;
 }
 
@@ -184,10 +193,14 @@ TEST_P(ReaderAskedToEnd, EndsInOrderWithinTwoSeconds) {
     const std::string home = scratch_.path() + "/home";
     std::vector<std::string> args = {"--home", home, "--server", server_->domainURL()};
     if (moment.kind == Kind::Headless) args.insert(args.begin(), {"--headless", "--time-limit", "120"});
-    const auto run = hostile::runReaderUntil(
-        args, scratch_.path() + "/run", momentBound(),
-        [&](const std::string& out, const std::string& log) { return moment.when(Seen{*server_, out, log}); }, SIGTERM,
-        endBound() + 8, moment.kind == Kind::Window ? RLIM_INFINITY : 2ULL << 30);
+    const unsigned long long memory = moment.kind == Kind::Window ? RLIM_INFINITY : 2ULL << 30;
+    const auto run =
+        moment.atSeconds >= 0
+            ? hostile::runReaderSignalledAfter(args, scratch_.path() + "/run", moment.atSeconds, SIGTERM, endBound() + 8, memory)
+            : hostile::runReaderUntil(
+                  args, scratch_.path() + "/run", momentBound(),
+                  [&](const std::string& out, const std::string& log) { return moment.when(Seen{*server_, out, log}); },
+                  SIGTERM, endBound() + 8, memory);
     const std::string shown = run.out + run.log.substr(run.log.size() > 6000 ? run.log.size() - 6000 : 0);
     ASSERT_TRUE(run.signalled) << "the moment never came\n" << shown;
     EXPECT_EQ(run.signal, 0) << "ended by signal " << run.signal << "\n" << shown;
