@@ -9,6 +9,7 @@
 
 #include "core/ZVAppSettingsManager.h"
 #include "core/ZVCache.h"
+#include "core/ZVCommitPoint.h"
 #include "core/ZVConstants.h"
 #include "core/ZVDataSourceManager.h"
 #include "core/ZVUtilities.h"
@@ -37,6 +38,9 @@ constexpr double kDroppedPartsLimit = 60.0;
 constexpr const char* kCountKey = "typesNeedstoUpdatedCount";
 constexpr const char* kFetchedKey = "bgFetched";
 constexpr const char* kNewTimeStampFile = "new_timeStamp";
+// The design's templates list, under its kind of its own.
+constexpr int kTemplatesListType = 13;
+constexpr const char* kTemplatesListName = "All_Template";
 
 platform::UserDefaults& backgroundFetchDefaults() { return platform::UserDefaults::standardUserDefaults(); }
 
@@ -423,8 +427,10 @@ void Zelvo_IPadAppDelegate::applyBgFetch() {
         return;
     }
     ZVLog("[BG_FETCH] applying the staged data");
-    moveTSfromBgToCache();
+    // The data goes in first; the stamps that announce it follow through the commit point, so an
+    // apply cut short leaves the stamps as they were and the next launch asks again.
     moveBgFetchToNormalCache();
+    moveTSfromBgToCache();
     updateDSFromBG();
     deleteBgFetchData();
 }
@@ -460,9 +466,17 @@ void Zelvo_IPadAppDelegate::moveAllFilesFrom(const std::string& source, const st
 void Zelvo_IPadAppDelegate::moveTSfromBgToCache() {
     auto& cache = ZVCache::sharedCache();
     const std::string staging = cache.getBgfetchPathForType(100);
-    moveAllFilesFrom(staging, liveOf(staging));
-    const auto live = cache.storedJsonAtPath(liveOf(staging) + "/" + kNewTimeStampFile, ZVCache::JsonShape::CacheStatus);
-    if (live) ZVDataSourceManager::sharedInstance().setCacheStatus((*live)["cache"]);
+    // A launch or refresh under way commits these with its own data.
+    const bool stepUnderWay = ZVCommitPoint::isOpen();
+    for (const auto stamp : {ZVCommitPoint::Stamp::PreviousStatus, ZVCommitPoint::Stamp::LatestStatus}) {
+        const std::string name = stamp == ZVCommitPoint::Stamp::PreviousStatus ? "old_timeStamp" : kNewTimeStampFile;
+        if (const auto bytes = platform::readFile(staging + "/" + name)) ZVCommitPoint::stage(stamp, *bytes);
+    }
+    if (!stepUnderWay) ZVCommitPoint::commit("the background fetch's data applied");
+    const auto live = cache.getLatestStatusInfo();
+    if (live && live->is_object())
+        if (const Json* entries = platform::objectForKey(*live, "cache"); entries && entries->is_array())
+            ZVDataSourceManager::sharedInstance().setCacheStatus(*entries);
 }
 
 void Zelvo_IPadAppDelegate::moveDataAlone() {
@@ -483,6 +497,14 @@ void Zelvo_IPadAppDelegate::moveBgFetchToNormalCache() {
     if (const auto templates = cache.cachePathForType(ZVCacheDirectoryTemplates)) {
         const std::string live = liveOf(*templates);
         if (holdsAFile(stagingOf(live))) applyStagedDesign(*this);
+        // The fetched templates list announces the design: it is staged, not moved with it.
+        if (const auto listFolder = cache.getTemplatePathOfType(kTemplatesListType)) {
+            const std::string fetchedList = stagingOf(liveOf(*listFolder)) + "/" + kTemplatesListName;
+            if (const auto bytes = platform::readFile(fetchedList)) {
+                ZVCommitPoint::stage(ZVCommitPoint::Stamp::TemplatesList, *bytes);
+                platform::removePath(fetchedList);
+            }
+        }
         moveAllFilesFrom(stagingOf(live), live);
     }
 }
@@ -535,8 +557,9 @@ void Zelvo_IPadAppDelegate::timeStampUpdateForData() {
     for (const Json& entry : (*staged)["cache"])
         if (entry.is_object() && platform::textForKey(entry, "tab") == "5") merged.push_back(entry);
     model.setCacheStatus(merged);
-    const std::string livePath = liveOf(stagingPath);
-    Json live = cache.storedJsonAtPath(livePath, ZVCache::JsonShape::CacheStatus).value_or(Json::object());
+    Json live = cache.getLatestStatusInfo().value_or(Json::object());
+    if (!live.is_object()) live = Json::object();
     live["cache"] = merged;
-    if (!platform::writeFileAtomically(livePath, live.dump())) ZVLog("[BG_FETCH] the live cache status could not be written");
+    if (!ZVCommitPoint::stageAndCommitUnlessOpen(ZVCommitPoint::Stamp::LatestStatus, live.dump(), "the fetched categories' stamps"))
+        ZVLog("[BG_FETCH] the live cache status could not be written");
 }

@@ -29,6 +29,7 @@
 #include "core/UIDevice+IdentifierAddition.h"
 #include "core/ZVAppSettingsManager.h"
 #include "core/ZVCache.h"
+#include "core/ZVCommitPoint.h"
 #include "core/ZVConstants.h"
 #include "core/ZVDataSourceManager.h"
 #include "core/ZVEndpoints.h"
@@ -180,6 +181,9 @@ bool Zelvo_IPadAppDelegate::willFinishLaunchingWithOptions(platform::Application
         LocalSubstitutionCache::kMemoryCapacity, LocalSubstitutionCache::kDiskCapacity, ""));
     platform::WebView::setOwnPagePolicy(isOwnPage);
     installLaunchHooks();
+    // Before anything reads a stamp: a step the last run did not finish is completed or dropped,
+    // so this launch asks again for whatever it had not committed.
+    ZVCommitPoint::recover();
     return true;
 }
 
@@ -678,6 +682,12 @@ void Zelvo_IPadAppDelegate::clickedButtonAtIndex(platform::AlertView& alert, lon
             }
             return;
         }
+        platform::MainLoop::main().postAfter(0.1, [self = sharedPointer()] { self->relaunchAppOnErrorInBackgroundRefresh(); });
+        return;
+    }
+    if (tag == kLaunchFailureAlertTag && buttonIndex == 0 && needToShowCancelButtonOnNetworkError()) {
+        // Cancel over a good cache: the cached home page, not the splash with nothing coming.
+        ZVLog("[APP_STATE] the launch failure is cancelled; going on with the cached content");
         platform::MainLoop::main().postAfter(0.1, [self = sharedPointer()] { self->relaunchAppOnErrorInBackgroundRefresh(); });
         return;
     }

@@ -12,6 +12,7 @@
 
 #include "core/ZVAppSettingsManager.h"
 #include "core/ZVCache.h"
+#include "core/ZVCommitPoint.h"
 #include "core/ZVConstants.h"
 #include "core/ZVDataSourceManager+Sections.h"
 #include "core/ZVDataSourceManager+Toolbars.h"
@@ -671,10 +672,17 @@ void Zelvo_IPadAppDelegate::allTemplateDownloadDidFinish(ZVAllTemplateDownloader
     if (!platform::runOffMainThread([] { ZLPreloadResources::verifyPrefetchResources(); }, untilTheRunEnds)) return;
     ZVLog(" -- ** Completed Preloading important resources ** --");
     recievedAllTemplateInfo(*download.dataSource, true);
-    if (isDesignStored(*download.dataSource))
+    if (isDesignStored(*download.dataSource)) {
+        // The list and the design's stamp announce the templates just stored: they join the
+        // launch's stage and go live with its commit (a background fetch's tree is a stage of its
+        // own, committed there at once).
+        const std::string list = platform::toJsonText(*download.dataSource);
+        if (bgFetch()) ZVCommitPoint::stageAndCommitUnlessOpen(ZVCommitPoint::Stamp::TemplatesList, list, "the fetched design");
+        else ZVCommitPoint::stage(ZVCommitPoint::Stamp::TemplatesList, list);
         model().commitDesignTimeStamp();
-    else
+    } else {
         ZVLog("[TEMPLATE_STATE] the new design could not be stored in full; the next launch asks for it again");
+    }
     launchFlags(*this)->templatesReady = 1;
     loadGenericHomePageIfNotLoaded();
     if (bgFetch()) ZVAppDelegateCalls::callBgFetchComplete();
@@ -967,8 +975,10 @@ void Zelvo_IPadAppDelegate::updateDownloadingStatus() {
         if (screen && screen->screenKind() == ZVScreenKind::Generic && !mHomePageTemplateDidLoad.exchange(true)) {
             requestSkeletonAndCategoryDataBasedOnPreload();
             loadGenericHomePageIfNotLoaded();
-            if (flags->templatesReady == 1 && flags->contentJsonReady == 1 && !mIsNotificationSend.exchange(true))
+            if (flags->templatesReady == 1 && flags->contentJsonReady == 1 && !mIsNotificationSend.exchange(true)) {
+                if (!bgFetch()) ZVCommitPoint::commit("the launch's design and content are stored");
                 platform::NotificationCenter::defaultCenter().postNotificationName(ZVDataSourceDidAvailable, this);
+            }
         }
     }
     if (!ready) return;
@@ -981,5 +991,7 @@ void Zelvo_IPadAppDelegate::updateDownloadingStatus() {
     if (mIsNotificationSend.exchange(true)) return;
     if (screen) screen->view();
     ZVLog("[APP_STATE] content of the launch is available");
+    // The design and the content the new status announced are all stored: the status goes live.
+    if (!bgFetch()) ZVCommitPoint::commit("the launch's design and content are stored");
     platform::NotificationCenter::defaultCenter().postNotificationName(ZVDataSourceDidAvailable, this);
 }

@@ -3,14 +3,17 @@
 #include "core/ZVCache.h"
 
 #include "core/ZVCacheSupport.h"
+#include "core/ZVCommitPoint.h"
 #include "core/ZVConstants.h"
 #include "core/ZVDataSourceManager.h"
 #include "core/ZVUtilities.h"
 #include "platform/FileUtil.h"
 #include "platform/Log.h"
 #include "platform/Url.h"
+#include "platform/Values.h"
 
 #include <atomic>
+#include <cstdio>
 #include <filesystem>
 #include <mutex>
 #include <sys/stat.h>
@@ -173,23 +176,14 @@ bool ZVCache::removeFileFromThePath(const OptText& url, const std::string& field
 std::string ZVCache::getTimeStampFolder() const { return fixedFolder(KTimeStampFolder); }
 
 namespace {
-// Bumped by every write of a stamp file: the previous status read below is kept only while no
-// write came between (a file's identity alone can repeat when a freed inode is reused at once).
-std::atomic<unsigned long long> stampWrites{0};
+ZVCommitPoint::Stamp statusStamp(const std::string& fileName) {
+    return fileName == kOldTimeStamp ? ZVCommitPoint::Stamp::PreviousStatus : ZVCommitPoint::Stamp::LatestStatus;
+}
 }  // namespace
 
-bool ZVCache::writeCacheToDiskForObj(const std::string& data, const std::string& fileName) {
-    auto path = platform::safeJoin(getTimeStampFolder(), fileName);
-    ++stampWrites;
-    if (!path || !writeFile(*path, data)) {
-        platform::ZVLogLine("The writing is failed\n");
-        return false;
-    }
-    return true;
-}
-
 std::optional<std::string> ZVCache::getCachedObjectForPath(const std::string& fileName) const {
-    auto path = platform::safeJoin(getTimeStampFolder(), fileName);
+    if (fileName != kOldTimeStamp && fileName != kNewTimeStamp) return std::nullopt;
+    const auto path = ZVCommitPoint::currentPath(statusStamp(fileName));
     auto text = path ? readIfFile(*path) : std::nullopt;
     // A damaged status is set aside here, at the one read: nothing copies it over the other
     // status or writes a stamp into it, and the launch goes on as without a stored status.
@@ -197,16 +191,28 @@ std::optional<std::string> ZVCache::getCachedObjectForPath(const std::string& fi
     return text;
 }
 
+// A new status begins a new step: the stamps it rotates are staged, from what the last finished
+// step committed (never from a stage an unfinished one left), and become live only when the data
+// they announce is whole (ZVCommitPoint::commit).
 bool ZVCache::saveCacheStatusOfObject(const std::string& data) {
-    auto previous = ZVUtilities::isFirstLaunchOfApp() ? getBundleObjectForPath(kOldTimeStamp)
-                                                      : getCachedObjectForPath(kNewTimeStamp);
-    if (previous) writeCacheToDiskForObj(*previous, kOldTimeStamp);
-    return writeCacheToDiskForObj(data, kNewTimeStamp);
+    ZVCommitPoint::begin("a new cache status");
+    std::optional<std::string> previous;
+    if (ZVUtilities::isFirstLaunchOfApp()) {
+        previous = getBundleObjectForPath(kOldTimeStamp);
+    } else {
+        previous = ZVCommitPoint::readCommitted(ZVCommitPoint::Stamp::LatestStatus);
+        if (previous && !ZVUtilities::objectFromString(previous)) previous.reset();
+    }
+    if (previous) ZVCommitPoint::stage(ZVCommitPoint::Stamp::PreviousStatus, *previous);
+    return ZVCommitPoint::stage(ZVCommitPoint::Stamp::LatestStatus, data);
 }
 
 bool ZVCache::bgFetchSaveCacheStatusOfObject(const std::string& data) {
-    if (auto previous = getCachedObjectForPath(kNewTimeStamp)) writeCacheToDiskForObj(*previous, kOldTimeStamp);
-    return writeCacheToDiskForObj(data, kNewTimeStamp);
+    if (auto previous = getCachedObjectForPath(kNewTimeStamp)) ZVCommitPoint::stage(ZVCommitPoint::Stamp::PreviousStatus, *previous);
+    ZVCommitPoint::stage(ZVCommitPoint::Stamp::LatestStatus, data);
+    // The fetch's own folder is the stage of its data: its stamps are kept there at once, and
+    // reach the live stamps only through the apply's commit.
+    return ZVCommitPoint::commit("the background fetch's cache status");
 }
 
 namespace {
@@ -253,10 +259,10 @@ std::optional<platform::Json> ZVCache::getPreviousStatusInfo() const {
 }
 
 std::shared_ptr<const platform::Json> ZVCache::previousStatusList() const {
-    auto path = platform::safeJoin(getTimeStampFolder(), kOldTimeStamp);
+    auto path = ZVCommitPoint::currentPath(ZVCommitPoint::Stamp::PreviousStatus);
     auto identity = path ? identityOf(*path) : std::nullopt;
     auto& memo = previousStatusMemo();
-    const unsigned long long writes = stampWrites.load();
+    const unsigned long long writes = ZVCommitPoint::generation();
     if (identity) {
         std::lock_guard<std::mutex> lock(memo.mutex);
         if (memo.identity == identity && memo.writes == writes) return memo.list;
@@ -268,7 +274,7 @@ std::shared_ptr<const platform::Json> ZVCache::previousStatusList() const {
         if (auto found = status->find("cache"); found != status->end() && found->is_array())
             list = std::make_shared<const platform::Json>(std::move(*found));
     // Only what was read from the file as it was before the read is kept for later calls.
-    if (identity && identityOf(*path) == identity && stampWrites.load() == writes) {
+    if (identity && identityOf(*path) == identity && ZVCommitPoint::generation() == writes) {
         std::lock_guard<std::mutex> lock(memo.mutex);
         memo.identity = identity;
         memo.writes = writes;
@@ -281,14 +287,20 @@ std::optional<platform::Json> ZVCache::getLatestStatusInfo() const {
     return ZVUtilities::objectFromString(getCachedObjectForPath(kNewTimeStamp));
 }
 
+// The refresh that did not finish is called off: what it staged goes, and both stamps say the
+// status the kept data was fetched for, so the next status asked for shows again every change
+// since then.
 void ZVCache::nuetralizeRefresh() {
     auto& model = ZVDataSourceManager::sharedInstance();
     model.setIsAppReloading(false);
     zvcache::setRefreshInProgress(false);
+    const auto previous = getCachedObjectForPath(kOldTimeStamp);
     model.setCacheStatus(getPreviousStatusInfo().value_or(platform::Json::array()));
-    if (auto previous = getCachedObjectForPath(kOldTimeStamp)) {
-        writeCacheToDiskForObj(*previous, kOldTimeStamp);
-        writeCacheToDiskForObj(*previous, kNewTimeStamp);
+    ZVCommitPoint::discard("the refresh is called off");
+    if (previous) {
+        ZVCommitPoint::stage(ZVCommitPoint::Stamp::PreviousStatus, *previous);
+        ZVCommitPoint::stage(ZVCommitPoint::Stamp::LatestStatus, *previous);
+        ZVCommitPoint::commit("the previous status put back");
     }
     model.persistCacheStatusDelta();
 }
@@ -460,3 +472,204 @@ bool ZVCache::moveBackedUpFilesToCache() {
         ok = moveFile(cachePathForURL(word, ZVCacheDirectoryBackupData), cachePathForURL(word, ZVCacheDirectoryJSONData)) && ok;
     return ok;
 }
+
+// ---- The commit point of the stamps (core/ZVCommitPoint.h) ----------------------------------------
+
+namespace ZVCommitPoint {
+
+using platform::Json;
+
+namespace {
+
+// The templates list is kept beside the templates, under the kind of its own.
+constexpr int kTemplatesListType = 13;
+const std::string kTemplatesListName = "All_Template";
+// Beside the stamps: the stage, and the journal of a commit under way.
+const std::string kStageFolderName = "staged";
+const std::string kJournalName = "commit-journal";
+
+std::recursive_mutex& lock() {
+    static std::recursive_mutex mutex;
+    return mutex;
+}
+
+const char* nameOf(Stamp stamp) {
+    switch (stamp) {
+    case Stamp::PreviousStatus: return "old_timeStamp";
+    case Stamp::LatestStatus: return "new_timeStamp";
+    case Stamp::TemplatesList: return "All_Template";
+    }
+    return "";
+}
+
+std::atomic<unsigned long long> writes{0};
+
+const Stamp kStamps[] = {Stamp::PreviousStatus, Stamp::LatestStatus, Stamp::TemplatesList};
+
+std::string stampFolder() { return ZVCache::sharedCache().getTimeStampFolder(); }
+std::string stageFolder() { return zvcache::joinPath(stampFolder(), kStageFolderName); }
+std::string journalPath() { return zvcache::joinPath(stampFolder(), kJournalName); }
+
+std::optional<std::string> livePath(Stamp stamp) {
+    if (stamp == Stamp::TemplatesList) {
+        const auto folder = ZVCache::sharedCache().getTemplatePathOfType(kTemplatesListType);
+        return folder ? platform::safeJoin(*folder, kTemplatesListName) : std::nullopt;
+    }
+    return platform::safeJoin(stampFolder(), nameOf(stamp));
+}
+
+std::string stagedPath(Stamp stamp) { return zvcache::joinPath(stageFolder(), nameOf(stamp)); }
+
+// Renames every move whose staged file is still there; a move done before a kill is skipped.
+bool applyMoves(const Json& moves) {
+    bool all = true;
+    for (const Json& move : moves) {
+        const std::string from = move.value("from", "");
+        const std::string to = move.value("to", "");
+        if (from.empty() || to.empty() || !platform::isRegularFile(from)) continue;
+        const auto slash = to.rfind('/');
+        if (slash != std::string::npos) platform::createDirectories(to.substr(0, slash));
+        if (std::rename(from.c_str(), to.c_str()) != 0) {
+            ZVLog("[COMMIT] %s could not take its place", to.c_str());
+            all = false;
+        }
+    }
+    return all;
+}
+
+// The journal of a commit under way, when there is one in `folder` that can be read.
+std::optional<Json> journalIn(const std::string& folder) {
+    const auto text = platform::readFile(zvcache::joinPath(folder, kJournalName));
+    if (!text) return std::nullopt;
+    auto parsed = platform::parseJson(*text);
+    if (!parsed || !parsed->is_object() || !parsed->contains("moves") || !(*parsed)["moves"].is_array()) {
+        ZVLog("[COMMIT] the commit journal is damaged; it is dropped and nothing more is committed");
+        platform::removePath(zvcache::joinPath(folder, kJournalName));
+        return std::nullopt;
+    }
+    return parsed;
+}
+
+}  // namespace
+
+unsigned long long generation() { return writes.load(); }
+
+std::optional<std::string> currentPath(Stamp stamp) {
+    std::lock_guard<std::recursive_mutex> guard(lock());
+    const std::string staged = stagedPath(stamp);
+    if (platform::isRegularFile(staged)) return staged;
+    return livePath(stamp);
+}
+
+std::optional<std::string> read(Stamp stamp) {
+    std::lock_guard<std::recursive_mutex> guard(lock());
+    const auto path = currentPath(stamp);
+    return path ? zvcache::readIfFile(*path) : std::nullopt;
+}
+
+std::optional<std::string> readCommitted(Stamp stamp) {
+    const auto path = livePath(stamp);
+    return path ? zvcache::readIfFile(*path) : std::nullopt;
+}
+
+bool isOpen() {
+    std::lock_guard<std::recursive_mutex> guard(lock());
+    return platform::isDirectory(stageFolder());
+}
+
+void discard(const std::string& why) {
+    std::lock_guard<std::recursive_mutex> guard(lock());
+    if (!platform::isDirectory(stageFolder())) return;
+    ZVLog("[COMMIT] what was staged is dropped (%s); the last committed stamps stay", why.c_str());
+    ++writes;
+    platform::removePath(stageFolder());
+}
+
+void begin(const std::string& what) {
+    std::lock_guard<std::recursive_mutex> guard(lock());
+    discard("a new step begins: " + what);
+    platform::createDirectories(stageFolder());
+}
+
+bool stage(Stamp stamp, const std::string& bytes) {
+    std::lock_guard<std::recursive_mutex> guard(lock());
+    platform::createDirectories(stageFolder());
+    ++writes;
+    if (!zvcache::writeFile(stagedPath(stamp), bytes)) {
+        ZVLog("[COMMIT] %s could not be staged", nameOf(stamp));
+        return false;
+    }
+    return true;
+}
+
+bool commit(const std::string& what) {
+    std::lock_guard<std::recursive_mutex> guard(lock());
+    const std::string folder = stageFolder();
+    if (!platform::isDirectory(folder)) return true;
+    Json moves = Json::array();
+    for (Stamp stamp : kStamps) {
+        const std::string from = stagedPath(stamp);
+        const auto to = livePath(stamp);
+        if (platform::isRegularFile(from) && to) moves.push_back(Json{{"from", from}, {"to", *to}});
+    }
+    if (moves.empty()) {
+        platform::removePath(folder);
+        return true;
+    }
+    // The journal is the commit: once it is on disk, a start completes the renames it names.
+    if (!platform::writeFileAtomically(journalPath(), Json{{"what", what}, {"moves", moves}}.dump(), nullptr, 0600)) {
+        ZVLog("[COMMIT] %s: the commit journal could not be written; nothing is committed", what.c_str());
+        return false;
+    }
+    ++writes;
+    const bool all = applyMoves(moves);
+    platform::removePath(journalPath());
+    platform::removePath(folder);
+    ZVLog("[COMMIT] %s: %zu stamp file(s) committed", what.c_str(), moves.size());
+    return all;
+}
+
+bool stageAndCommitUnlessOpen(Stamp stamp, const std::string& bytes, const std::string& what) {
+    std::lock_guard<std::recursive_mutex> guard(lock());
+    const bool open = isOpen();
+    if (!stage(stamp, bytes)) return false;
+    if (open) {
+        ZVLog("[COMMIT] %s: joins the step under way and is committed with it", what.c_str());
+        return true;
+    }
+    return commit(what);
+}
+
+std::optional<Stamp> stampNamed(const std::string& fileName) {
+    for (Stamp stamp : kStamps)
+        if (fileName == nameOf(stamp)) return stamp;
+    return std::nullopt;
+}
+
+bool commitNamed(const std::string& fileName, const std::string& bytes) {
+    const auto stamp = stampNamed(fileName);
+    if (!stamp) {
+        ZVLog("[COMMIT] %s is no stamp; not written", fileName.c_str());
+        return false;
+    }
+    return stageAndCommitUnlessOpen(*stamp, bytes, "the stamp " + fileName);
+}
+
+std::string recover() {
+    std::lock_guard<std::recursive_mutex> guard(lock());
+    const std::string folder = stampFolder();
+    std::string done;
+    ++writes;
+    if (auto journal = journalIn(folder)) {
+        applyMoves((*journal)["moves"]);
+        platform::removePath(zvcache::joinPath(folder, kJournalName));
+        done = "a commit the last run left half done was completed (" + journal->value("what", std::string()) + ")";
+    } else if (platform::isDirectory(stageFolder())) {
+        done = "what the last run staged and never committed was dropped";
+    }
+    platform::removePath(stageFolder());
+    if (!done.empty()) ZVLog("[COMMIT] %s", done.c_str());
+    return done;
+}
+
+}  // namespace ZVCommitPoint

@@ -4,6 +4,7 @@
 #include "core/ZVCache.h"
 
 #include "core/ZVCacheSupport.h"
+#include "core/ZVCommitPoint.h"
 #include "core/ZVConstants.h"
 #include "core/ZVDataSourceManager.h"
 #include "core/ZVUtilities.h"
@@ -22,6 +23,13 @@ namespace fs = std::filesystem;
 using namespace zvcache;
 
 namespace {
+
+// The design's templates list: kept under a kind of its own, written by the commit point alone.
+constexpr int kTemplatesListType = 13;
+const std::string kTemplatesListName = "All_Template";
+bool isTemplatesList(const std::optional<std::string>& name, int type) {
+    return type == kTemplatesListType && name == kTemplatesListName;
+}
 
 // Template types without a folder name of their own share this folder.
 const std::string kOtherTemplatesFolder = "other";
@@ -83,6 +91,11 @@ std::optional<std::string> ZVCache::getTemplatePathOfType(int type) const {
 }
 
 bool ZVCache::storeTemplateOfType(int type, const OptText& templateName, const std::string& data) {
+    if (type == kTemplatesListType) {
+        // The templates list announces the design: only the commit point writes it.
+        ZVLog("[CACHE] the templates list is not stored as a template");
+        return false;
+    }
     auto name = templateFileName(templateName, type);
     auto path = name ? platform::safeJoin(*getTemplatePathOfType(type), *name) : std::nullopt;
     if (!path || !writeFile(*path, data)) {
@@ -94,18 +107,24 @@ bool ZVCache::storeTemplateOfType(int type, const OptText& templateName, const s
 }
 
 bool ZVCache::storeTemplateContent(const std::string& text, const OptText& templateName, int type) {
+    if (type == kTemplatesListType) return false;
     auto name = templateFileName(templateName, type);
     auto path = name ? platform::safeJoin(*getTemplatePathOfType(type), *name) : std::nullopt;
     return path && writeFile(*path, text);
 }
 
 std::optional<std::string> ZVCache::getTemplateDataOfName(const OptText& templateName, int type) const {
+    if (isTemplatesList(templateName, type)) return ZVCommitPoint::read(ZVCommitPoint::Stamp::TemplatesList);
     auto name = templateFileName(templateName, type);
     auto path = name ? platform::safeJoin(*getTemplatePathOfType(type), *name) : std::nullopt;
     return path ? readKeptIfFile(*path) : std::nullopt;
 }
 
 bool ZVCache::isTemplateFileExistForName(const OptText& templateName, int type) const {
+    if (isTemplatesList(templateName, type)) {
+        const auto path = ZVCommitPoint::currentPath(ZVCommitPoint::Stamp::TemplatesList);
+        return path && platform::isRegularFile(*path);
+    }
     auto name = templateFileName(templateName, type);
     auto path = name ? platform::safeJoin(*getTemplatePathOfType(type), *name) : std::nullopt;
     return path && platform::isRegularFile(*path);

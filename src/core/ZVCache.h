@@ -156,7 +156,8 @@ public:
     bool removeFileFromThePath(const OptText& url, const std::string& fieldName);
 
     // ---- Cache-status stamps (ZVCache+Images.cpp) -------------------------------------------
-    bool writeCacheToDiskForObj(const std::string& data, const std::string& fileName);
+    // The stamps are written only through core/ZVCommitPoint; these read them as this run sees them
+    // (its own stage first).
     OptText getCachedObjectForPath(const std::string& fileName) const;
     bool saveCacheStatusOfObject(const std::string& data);
     bool bgFetchSaveCacheStatusOfObject(const std::string& data);

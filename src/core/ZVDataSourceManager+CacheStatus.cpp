@@ -9,6 +9,7 @@
 
 #include "core/ZVCache.h"
 #include "core/ZVCacheSupport.h"
+#include "core/ZVCommitPoint.h"
 #include "core/ZVUtilities.h"
 #include "platform/Dates.h"
 #include "platform/Log.h"
@@ -222,7 +223,7 @@ std::optional<std::string> ZVDataSourceManager::getCacheStatusDelta() const {
 // ---- Take-over -----------------------------------------------------------------------------------
 
 bool ZVDataSourceManager::writeStampIntoStoredStatus(const std::string& fileName, const std::string& tab,
-                                                     const std::optional<Json>& stamp) {
+                                                     const std::optional<Json>& stamp, bool stepOfItsOwn) {
     auto& cache = ZVCache::sharedCache();
     auto status = ZVUtilities::objectFromString(cache.getCachedObjectForPath(fileName));
     Json* list = status && status->is_object() ? platform::objectForKey(*status, "cache") : nullptr;
@@ -237,11 +238,14 @@ bool ZVDataSourceManager::writeStampIntoStoredStatus(const std::string& fileName
         else if (entry.is_object()) entry.erase("updated_datetime");
         break;
     }
-    return cache.writeCacheToDiskForObj(platform::toJsonText(*status), fileName);
+    const auto file = fileName == kOldStatusStampName ? ZVCommitPoint::Stamp::PreviousStatus : ZVCommitPoint::Stamp::LatestStatus;
+    // A background fetch's tree is a stage of its own: its stamps are kept there at once.
+    if (stepOfItsOwn || zvcache::isBackgroundFetch()) return ZVCommitPoint::stageAndCommitUnlessOpen(file, platform::toJsonText(*status), "tab " + tab + " taken over");
+    return ZVCommitPoint::stage(file, platform::toJsonText(*status));
 }
 
 bool ZVDataSourceManager::takeOverTimeStamp(const std::string& tab) {
-    return writeStampIntoStoredStatus(kOldStatusStampName, tab, stampForTab(cacheStatus(), tab));
+    return writeStampIntoStoredStatus(kOldStatusStampName, tab, stampForTab(cacheStatus(), tab), true);
 }
 
 bool ZVDataSourceManager::resetDesignUpdateTimeStamp() { return takeOverTimeStamp("4"); }
@@ -265,11 +269,11 @@ bool ZVDataSourceManager::noteForcedDesignAnnouncement() {
 bool ZVDataSourceManager::holdBackDesignTimeStamp() {
     if (!isTemplatesDataUpdated()) return true;
     ZVLog("[CACHE_STATUS] design update announced; its stamp is kept back until the design is stored");
-    return writeStampIntoStoredStatus(kNewStatusStampName, "4", stampForTab(copyOf(previousStatus()), "4"));
+    return writeStampIntoStoredStatus(kNewStatusStampName, "4", stampForTab(copyOf(previousStatus()), "4"), false);
 }
 
 bool ZVDataSourceManager::commitDesignTimeStamp() {
-    return writeStampIntoStoredStatus(kNewStatusStampName, "4", stampForTab(cacheStatus(), "4"));
+    return writeStampIntoStoredStatus(kNewStatusStampName, "4", stampForTab(cacheStatus(), "4"), false);
 }
 
 // ---- Stamps as dates ------------------------------------------------------------------------------

@@ -269,8 +269,11 @@ private:
     std::optional<Json> settingsListLocked(int type) const;
     void appendSettingsLocked(const std::string& kindKey, const std::string& name, const Json& settings);
     bool takeOverTimeStamp(const std::string& tab);
-    // Sets (or, for no stamp, removes) the stamp of `tab` in the stored status file `fileName`.
-    bool writeStampIntoStoredStatus(const std::string& fileName, const std::string& tab, const std::optional<Json>& stamp);
+    // Sets (or, for no stamp, removes) the stamp of `tab` in the stored status file `fileName`,
+    // through the commit point: staged with the step under way, or (`stepOfItsOwn`) committed at
+    // once when no step is under way.
+    bool writeStampIntoStoredStatus(const std::string& fileName, const std::string& tab, const std::optional<Json>& stamp,
+                                    bool stepOfItsOwn);
     std::shared_ptr<const Json> previousStatus() const;
 
     mutable std::recursive_mutex mLock;

@@ -1,6 +1,7 @@
 #include "networking/ZLUserDrivenDesignUpdater.h"
 
 #include "core/ZVCache.h"
+#include "core/ZVCommitPoint.h"
 #include "core/ZVDataSourceManager.h"
 #include "core/ZVUtilities.h"
 #include "networking/ZLAppVersionUpdater.h"
@@ -261,10 +262,10 @@ bool ZLUserDrivenDesignUpdater::populateTemplates(const std::string& path) {
     }
     const auto answer = platform::parseJson(*bytes);
     if (!answer || !answer->is_object() || answer->empty()) return false;
-    if (!ZVCache::sharedCache().storeTemplateOfType(ZVAllTemplateDownloader::kAllTemplatesType,
-                                                    std::string(ZVAllTemplateDownloader::kAllTemplateFileName), *bytes))
-        return false;
     ZVAppDelegateCalls::callRecievedAllTemplateInfo(ZVAllTemplateDownloader::withPlainTemplateNames(*answer), true);
+    // The list announces the templates just stored: it goes in after them, with the install's step.
+    if (!ZVCommitPoint::stageAndCommitUnlessOpen(ZVCommitPoint::Stamp::TemplatesList, *bytes, "the design bundle's templates"))
+        return false;
     ZVLog("[UDDR_STATE] All_Template files are populated.");
     return true;
 }

@@ -43,12 +43,8 @@ void ZVAllTemplateDownloader::connectionDidFinishLoading() {
     // An error status is a failed download; any other refusal is an answer without a design.
     ZVGateVerdict verdict = judgeAnswer(ZVDownloadKind::TemplatesList, body, "All templates download");
     if (verdict.refusal == ZVRefusal::Status) setError(ZVPlatformRequest::downloadError(true));
-    if (verdict.accepted()) {
-        dataSource = withPlainTemplateNames(std::move(*verdict.value));
-        // Written before the delegate hears of it, so the delegate finds it on disk.
-        if (!ZVCache::sharedCache().storeTemplateOfType(kAllTemplatesType, kAllTemplateFileName, body))
-            ZVLog("[NETWORK_STATE] All templates answer could not be stored");
-    }
+    // The list is kept only once its templates are: the delegate stages it with them.
+    if (verdict.accepted()) dataSource = withPlainTemplateNames(std::move(*verdict.value));
     tellDelegateAndCount();
 }
 

@@ -14,6 +14,7 @@
 
 #include "core/ZVAppSettingsManager.h"
 #include "core/ZVCache.h"
+#include "core/ZVCommitPoint.h"
 #include "core/ZVDataSourceManager.h"
 #include "core/ZVEndpoints.h"
 #include "core/ZVLocalizedString.h"
@@ -558,7 +559,8 @@ bool ZVDataSource::requestCacheStatusFromBG() {
         for (const auto& [from, to] : {std::pair<std::string, std::string>{"bgFetch_", "cache_"}, {kOldTimeStamp, kNewTimeStamp}})
             if (const size_t at = livePath.rfind(from); at != std::string::npos) livePath.replace(at, from.size(), to);
         platform::createDirectories(stagingFolder);
-        if (const auto live = platform::readFile(livePath)) cache.writeCacheToDiskForObj(*live, kOldTimeStamp);
+        if (const auto live = platform::readFile(livePath))
+            ZVCommitPoint::stageAndCommitUnlessOpen(ZVCommitPoint::Stamp::PreviousStatus, *live, "the live status taken into the background fetch");
     }
     ZVDataSourceManager::sharedInstance().setCacheStatus((*answer)["cache"]);
     if (!cache.bgFetchSaveCacheStatusOfObject(result.data)) {

@@ -11,6 +11,7 @@
 #include "core/NSString+MD5Addition.h"
 #include "core/ZVAppSettingsManager.h"
 #include "core/ZVCache.h"
+#include "core/ZVCommitPoint.h"
 #include "core/ZVDataSourceManager.h"
 #include "documents/ZLArticleDocumentManager.h"
 #include "documents/ZLCategoryDocumentManager.h"
@@ -226,9 +227,8 @@ protected:
     static Json tab5(const char* id, const char* time) { return {{"tab", "5"}, {"category_id", id}, {"updated_datetime", time}}; }
     // The previous and the latest cache status, as a refresh leaves them.
     void status(const Json& previous, const Json& latest) {
-        auto& cache = ZVCache::sharedCache();
-        ASSERT_TRUE(cache.writeCacheToDiskForObj(platform::toJsonText(Json{{"cache", previous}}), "old_timeStamp"));
-        ASSERT_TRUE(cache.writeCacheToDiskForObj(platform::toJsonText(Json{{"cache", latest}}), "new_timeStamp"));
+        ASSERT_TRUE(ZVCommitPoint::commitNamed("old_timeStamp", platform::toJsonText(Json{{"cache", previous}})));
+        ASSERT_TRUE(ZVCommitPoint::commitNamed("new_timeStamp", platform::toJsonText(Json{{"cache", latest}})));
         ZVDataSourceManager::sharedInstance().setCacheStatus(latest);
     }
     std::map<std::string, int> articleStatuses() {
@@ -303,7 +303,7 @@ TEST_F(RefreshRequiredTest, WithoutAServerTimeNothingIsMarked) {
     ASSERT_NO_FATAL_FAILURE(status(Json::array({tab5("101", kKeptTime)}), Json::array({tab5("101", "2026-11-05 09:00:00")})));
     // The latest status on disk is gone (or names no time for the tree): there is nothing to compare with.
     platform::LogCapture log;
-    ASSERT_TRUE(ZVCache::sharedCache().writeCacheToDiskForObj(platform::toJsonText(Json{{"cache", Json::array()}}), "new_timeStamp"));
+    ASSERT_TRUE(ZVCommitPoint::commitNamed("new_timeStamp", platform::toJsonText(Json{{"cache", Json::array()}})));
     ZLDocumentManager().updateCategoryStatusForRefreshEvent();
     EXPECT_EQ(category()["status"], 4);
     EXPECT_EQ(articleStatuses()["2"], 4);

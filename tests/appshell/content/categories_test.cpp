@@ -3,6 +3,7 @@
 // downloads set the category flag, or take the failure path, and leave the offline top-up list.
 
 #include "content_fixture.h"
+#include "core/ZVCommitPoint.h"
 
 using namespace contenttest;
 
@@ -30,7 +31,7 @@ protected:
             Json{{"cid", 102}},
         }));
         const Json previous = {{"cache", status({{"101", kOld}, {"102", kOld}, {"201", kOld}, {"202", kOld}})}};
-        ASSERT_TRUE(ZVCache::sharedCache().writeCacheToDiskForObj(previous.dump(), "old_timeStamp"));
+        ASSERT_TRUE(ZVCommitPoint::commitNamed("old_timeStamp", previous.dump()));
     }
     std::vector<std::string> articleRequests() {
         if (auto* queue = facade().mArticlesDownloadQueue()) queue->waitUntilAllOperationsAreFinished();

@@ -2,6 +2,7 @@
 // the launch's cache-status step and the update while running.
 
 #include "services_test_support.h"
+#include "core/ZVCommitPoint.h"
 
 #include "appshell/SettingsBundle.h"
 #include "documents/ZLDocumentManager.h"
@@ -198,9 +199,7 @@ TEST_F(VersionCheckTest, TheLaunchCacheStatusStepFailsWhenTheStatusCannotBeFetch
 
 TEST_F(VersionCheckTest, ChangedTemplatesStartADownloadAndThePopoverIsReplacedOnTheMainThread) {
     // The stored status names older templates than the server's.
-    ASSERT_TRUE(cache().writeCacheToDiskForObj(
-        platform::toJsonText(Json{{"cache", Json::array({Json{{"tab", "4"}, {"updated_datetime", "2001-01-01 00:00:00"}}})}}),
-        "old_timeStamp"));
+    ASSERT_TRUE(ZVCommitPoint::commitNamed("old_timeStamp", platform::toJsonText(Json{{"cache", Json::array({Json{{"tab", "4"}, {"updated_datetime", "2001-01-01 00:00:00"}}})}})));
     ASSERT_TRUE(cache().storeTemplateContent("<list/>", std::string("list.html"), 2));
     SharedCustomPopoverForUrlString("http://appsurl/popover?x=1");
     auto before = currentSharedCustomPopover();
@@ -282,9 +281,7 @@ TEST_F(VersionCheckTest, AnUpdateWithNothingChangedChangesNothing) {
 
 TEST_F(VersionCheckTest, AChangedSkeletonClearsTheContentButKeepsTheTemplates) {
     fillEverything();
-    ASSERT_TRUE(cache().writeCacheToDiskForObj(
-        platform::toJsonText(Json{{"cache", Json::array({Json{{"tab", "3"}, {"updated_datetime", "2026-01-01 10:00:00"}}})}}),
-        "old_timeStamp"));
+    ASSERT_TRUE(ZVCommitPoint::commitNamed("old_timeStamp", platform::toJsonText(Json{{"cache", Json::array({Json{{"tab", "3"}, {"updated_datetime", "2026-01-01 10:00:00"}}})}})));
     model().setCacheStatus(Json::array({Json{{"tab", "3"}, {"updated_datetime", "2026-02-01 10:00:00"}}}));
     ASSERT_TRUE(model().isJsonSkeletonUpdated());
     delegate().updateApplication();
@@ -297,10 +294,8 @@ TEST_F(VersionCheckTest, ACategoryCountsAsUpdatedWhenItHasArticlesAndANewStamp) 
     auto entry = [](const char* id, const char* stamp) {
         return Json{{"tab", "5"}, {"category_id", id}, {"updated_datetime", stamp}};
     };
-    ASSERT_TRUE(cache().writeCacheToDiskForObj(
-        platform::toJsonText(Json{{"cache", Json::array({entry("1", "2026-01-01 10:00:00"), entry("2", "2026-01-01 10:00:00"),
-                                                         entry("3", "2026-01-01 10:00:00")})}}),
-        "old_timeStamp"));
+    ASSERT_TRUE(ZVCommitPoint::commitNamed("old_timeStamp", platform::toJsonText(Json{{"cache", Json::array({entry("1", "2026-01-01 10:00:00"), entry("2", "2026-01-01 10:00:00"),
+                                                         entry("3", "2026-01-01 10:00:00")})}})));
     model().setDataSource(Json::array({
         Json{{"cid", 1}, {"1", Json::array({Json{{"item_id", "a"}}})},
              {"subcats", Json::array({Json{{"cid", 2}, {"2", Json::array({Json{{"item_id", "b"}}})}}})}},

@@ -5,6 +5,7 @@
 
 #include "templates_fixture.h"
 
+#include "core/ZVCommitPoint.h"
 #include "core/ZVEndpoints.h"
 
 #include "platform/ui/NavigationController.h"
@@ -183,7 +184,7 @@ TEST_F(TemplatesTest, BadAllTemplatesAnswersLeaveTheCachedDesign) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         // The last good design, as a previous launch left it.
-        ASSERT_TRUE(cache().storeTemplateOfType(13, std::string("All_Template"), platform::toJsonText(good)));
+        ASSERT_TRUE(ZVCommitPoint::commitNamed("All_Template", platform::toJsonText(good)));
         ASSERT_TRUE(cache().storeArray(Json::array({"home.html"}), JSCategoryNameURL));
         cacheTemplate(1, "home.html", "<h>GOOD<f>");
         platform::UserDefaults::standardUserDefaults().setBool(true, "appCache");
@@ -262,7 +263,7 @@ TEST_F(TemplatesTest, NewNamesListDeletesOnlyDroppedTemplates) {
 TEST_F(TemplatesTest, NeedToFetchAllTemplateFollowsTheStoredFile) {
     laterLaunch();
     EXPECT_TRUE(app().needToFetchAllTemplate());
-    ASSERT_TRUE(cache().storeTemplateOfType(13, std::string("All_Template"), "{}"));
+    ASSERT_TRUE(ZVCommitPoint::commitNamed("All_Template", "{}"));
     EXPECT_FALSE(app().needToFetchAllTemplate());
 }
 
@@ -393,7 +394,7 @@ TEST_F(TemplatesTest, AnnouncedDesignIsAskedForAgainUntilItIsStored) {
     for (const auto& knob : bad) {
         SCOPED_TRACE(knob.body.value_or(""));
         // The previous launches: design "A" stored and taken.
-        ASSERT_TRUE(cache().storeTemplateOfType(13, std::string("All_Template"), R"({"templates": {}})"));
+        ASSERT_TRUE(ZVCommitPoint::commitNamed("All_Template", R"({"templates": {}})"));
         ASSERT_TRUE(source.storeCache(statusWithDesignStamp("A"), std::nullopt));
         statusStep();
         ASSERT_TRUE(model().isTemplatesDataUpdated());

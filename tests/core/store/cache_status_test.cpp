@@ -1,6 +1,7 @@
 // What changed: the current cache status compared with the previous one kept on disk.
 
 #include "store_test_support.h"
+#include "core/ZVCommitPoint.h"
 
 #include "platform/Log.h"
 
@@ -18,7 +19,7 @@ protected:
         return e;
     }
     void previous(const Json& entries) {
-        ASSERT_TRUE(cache().writeCacheToDiskForObj(platform::toJsonText(Json{{"cache", entries}}), "old_timeStamp"));
+        ASSERT_TRUE(ZVCommitPoint::commitNamed("old_timeStamp", platform::toJsonText(Json{{"cache", entries}})));
     }
 };
 
@@ -49,7 +50,7 @@ TEST_F(CacheStatusTest, SkeletonTemplatesAdsAndForcedDesignCompareTheirStampsAsT
         }
     }
     // No previous status at all: nothing is updated.
-    ZVCache::sharedCache().writeCacheToDiskForObj("not json", "old_timeStamp");
+    ZVCommitPoint::commitNamed("old_timeStamp", "not json");
     model().setNumberOfCategoryUpdated(0);
     model().setCacheStatus(Json::array({entry("3", "x")}));
     EXPECT_FALSE(model().isJsonSkeletonUpdated());
@@ -150,12 +151,12 @@ TEST_F(CacheStatusTest, TakingOverADesignChangeRewritesThePreviousStatus) {
 
 TEST_F(CacheStatusTest, AnUnreadablePreviousStatusIsKeptAsideNotRewritten) {
     const std::string path = cache().getTimeStampFolder() + "/old_timeStamp";
-    cache().writeCacheToDiskForObj("{broken", "old_timeStamp");
+    ZVCommitPoint::commitNamed("old_timeStamp", "{broken");
     platform::LogCapture log;
     EXPECT_FALSE(model().resetDesignUpdateTimeStamp());
     EXPECT_EQ(platform::readFile(path + ".corrupt"), "{broken");
     EXPECT_FALSE(platform::fileExists(path));
-    cache().writeCacheToDiskForObj("{\"cache\": 5}", "old_timeStamp");
+    ZVCommitPoint::commitNamed("old_timeStamp", "{\"cache\": 5}");
     EXPECT_FALSE(model().resetForceDesignTimeStamp());
     EXPECT_EQ(platform::readFile(path + ".corrupt.1"), "{\"cache\": 5}");
     EXPECT_FALSE(platform::fileExists(path));

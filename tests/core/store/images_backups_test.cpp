@@ -2,6 +2,7 @@
 // across a reset.
 
 #include "store_test_support.h"
+#include "core/ZVCommitPoint.h"
 
 #include "core/ZVConstants.h"
 #include "platform/Log.h"
@@ -128,16 +129,16 @@ TEST_F(TimeStampTest, StatusFilesFollowABackgroundFetchIntoTheStagingTree) {
 TEST_F(TimeStampTest, AFailedWriteIsLogged) {
     platform::setWriteFailureForTesting([](const std::string&) { return true; });
     platform::LogCapture log;
-    EXPECT_FALSE(cache().writeCacheToDiskForObj("{}", "new_timeStamp"));
+    EXPECT_FALSE(ZVCommitPoint::commitNamed("new_timeStamp", "{}"));
     platform::setWriteFailureForTesting(nullptr);
-    EXPECT_TRUE(log.contains("The writing is failed"));
-    EXPECT_FALSE(cache().writeCacheToDiskForObj("{}", "../escape"));
+    EXPECT_TRUE(log.contains("could not be staged"));
+    EXPECT_FALSE(ZVCommitPoint::commitNamed("../escape", "{}"));
 }
 
 TEST_F(TimeStampTest, NeutralizingARefreshMakesBothStatusFilesEqual) {
     ZVUtilities::setFirstLaunchOfApp(true);
-    cache().writeCacheToDiskForObj(R"({"cache":[{"tab":"4","updated_datetime":"old"}]})", "old_timeStamp");
-    cache().writeCacheToDiskForObj(R"({"cache":[{"tab":"4","updated_datetime":"new"}]})", "new_timeStamp");
+    ZVCommitPoint::commitNamed("old_timeStamp", R"({"cache":[{"tab":"4","updated_datetime":"old"}]})");
+    ZVCommitPoint::commitNamed("new_timeStamp", R"({"cache":[{"tab":"4","updated_datetime":"new"}]})");
     model().setIsAppReloading(true);
     ZVUtilities::getAppDelegate().setRefreshInProgress(true);
     model().setCacheStatus(*platform::parseJson(R"([{"tab":"4","updated_datetime":"new"}])"));

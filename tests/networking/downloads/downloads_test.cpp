@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "core/ZVCommitPoint.h"
 #include "core/ZVDataSourceManager.h"
 #include "networking/ZVAllTemplateDownloader.h"
 #include "networking/ZVArticlesDownloader.h"
@@ -154,7 +155,7 @@ protected:
 
 // ---- All templates ----------------------------------------------------------------------------------
 
-TEST_F(DownloadsTest, AllTemplatesArePostedWithGzipStoredAndHandedOverBeforeTheCountersEnd) {
+TEST_F(DownloadsTest, AllTemplatesArePostedWithGzipAndHandedOverUnstoredBeforeTheCountersEnd) {
     auto recorder = std::make_shared<AllTemplatesRecorder>();
     int announced = 0;
     platform::NotificationCenter::defaultCenter().addObserver(ZVAllTemplatesDownloaded, nullptr,
@@ -176,8 +177,8 @@ TEST_F(DownloadsTest, AllTemplatesArePostedWithGzipStoredAndHandedOverBeforeTheC
     EXPECT_FALSE(call.error);
     ASSERT_TRUE(call.dataSource);
     EXPECT_TRUE((*call.dataSource)["templates"].contains("categories"));
-    ASSERT_TRUE(call.storedWhenTold);  // on disk before the delegate hears of it
-    EXPECT_EQ(platform::parseJson(*call.storedWhenTold), call.dataSource);
+    // The list announces the design: it is kept only with the templates, by the delegate's commit.
+    EXPECT_FALSE(call.storedWhenTold);
     EXPECT_EQ(facade().noOfTemplatesDownloaded(), 0);
     EXPECT_EQ(announced, 1);
 }
@@ -195,7 +196,7 @@ TEST_F(DownloadsTest, BadAllTemplatesAnswersKeepTheLastGoodDesign) {
     cases.push_back({"an HTML page under a JSON type", {.body = "<html><body>Maintenance</body></html>"}, false});
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_TRUE(ZVCache::sharedCache().storeTemplateOfType(13, ZVAllTemplateDownloader::kAllTemplateFileName, good));
+        ASSERT_TRUE(ZVCommitPoint::commitNamed(ZVAllTemplateDownloader::kAllTemplateFileName, good));
         RouteKnob knob = c.knob;
         knob.path = path("getjson/getAllActiveTmpl/" + netId());
         server->clearRouteKnobs();

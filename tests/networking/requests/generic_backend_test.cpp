@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/ZVCommitPoint.h"
+
 #include <sys/time.h>
 
 #include <httplib.h>
@@ -176,8 +178,7 @@ TEST_F(GenericBackendTest, TheMappingTableIsArchivedAndRestored) {
 
     // A damaged archive is made again from the stored all-templates answer.
     const Json answered = Json::array({{{"path", "/board/:area"}}});
-    ASSERT_TRUE(ZVCache::sharedCache().storeTemplateOfType(
-        13, std::string("All_Template"), platform::toJsonText(Json{{"templates", Json::object()}, {"url_mappings", answered}})));
+    ASSERT_TRUE(ZVCommitPoint::commitNamed("All_Template", platform::toJsonText(Json{{"templates", Json::object()}, {"url_mappings", answered}})));
     const std::string archive = *GenericUtilities::filePathForRelativeUrl(stringFromMD5("urlMapping").value_or(""));
     ASSERT_TRUE(platform::writeFileAtomically(archive, "[{\"path\": \"/ne"));
     ZVDataSourceManager::sharedInstance().setUrlMapping(Json::array());
@@ -191,7 +192,7 @@ TEST_F(GenericBackendTest, GenericEntityTemplatesAreInstalledWithHeaderAndFooter
                       {"templates", {{"orders", {{"default", "D"}, {"list", "L"}, {"empty", ""}}},
                                      {"articles", {{"default", "A"}}},
                                      {"posts", "not a dictionary"}}}};
-    ASSERT_TRUE(ZVCache::sharedCache().storeTemplateOfType(13, std::string("All_Template"), platform::toJsonText(all)));
+    ASSERT_TRUE(ZVCommitPoint::commitNamed("All_Template", platform::toJsonText(all)));
     GenericBackendHandler::populateGenericTemplates();
     const Json store = ZVDataSourceManager::sharedInstance().templateDictionary();
     EXPECT_EQ(store["orders"], (Json::array({{{"default", "D"}}, {{"list", "<h>L</h>"}}})));

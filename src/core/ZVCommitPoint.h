@@ -1,0 +1,66 @@
+#pragma once
+// The one place where what says "this is current" is written: the stored cache status (the
+// previous and the latest list, which hold the design's and the categories' stamps) and the
+// design's templates list. A launch, a refresh, a design install and the apply of a background
+// fetch stage these files while their data arrives; they become the live ones only in `commit`,
+// once that data is whole. The commit writes a journal naming every staged file and its place,
+// then renames each over the live one: a start that finds the journal completes those renames,
+// a start that finds a stage without one drops it. So whatever ends a run (a signal, kill -9,
+// the time limit, a failed answer), the next launch sees either all of what a finished step
+// announced or none of it, and asks again for what is not committed.
+//
+// Reads of these files go through `read` too: the run that staged a file sees its own stage.
+// Main thread or the launch queue; the files are small and every step holds one lock.
+
+#include <optional>
+#include <string>
+
+namespace ZVCommitPoint {
+
+// The files that announce data. Only this module writes them.
+enum class Stamp {
+    PreviousStatus,  // "old_timeStamp": the status the cached data was fetched for
+    LatestStatus,    // "new_timeStamp": the latest status (with its design and category stamps)
+    TemplatesList,   // "All_Template": the design's templates, as the server listed them
+};
+
+// The stamp's bytes as this run sees them: staged when staged, else the live file.
+std::optional<std::string> read(Stamp stamp);
+// The file `read` reads (staged or live), for readers that keep a parsed copy by the file's
+// identity; nullopt when the place cannot be made.
+std::optional<std::string> currentPath(Stamp stamp);
+// Changes with every stage, commit and discard: a parsed copy kept by a file's identity is kept
+// only while no write came between (an identity alone can repeat when an inode is reused).
+unsigned long long generation();
+// The live file alone, ignoring any stage: what the last finished step committed.
+std::optional<std::string> readCommitted(Stamp stamp);
+
+// Starts a new stage for `what` (a launch's or a refresh's new status): a stage still open
+// from an earlier step that never finished is dropped first, so the new one starts from what
+// is committed.
+void begin(const std::string& what);
+// Stages `bytes` as the stamp's next content (a stage is opened when none is). False when the
+// file could not be written; the stage then holds the stamp as it was.
+bool stage(Stamp stamp, const std::string& bytes);
+// Whether something is staged and not committed.
+bool isOpen();
+// Makes everything staged live in one step that a killed process completes at its next start.
+// True when nothing was staged or all of it is live.
+bool commit(const std::string& what);
+// Drops what is staged; the live files stay as the last commit left them.
+void discard(const std::string& why);
+// A step of its own (a design install, putting the previous status back): stages `bytes` and
+// commits at once when no other step has a stage open; with one open the stamp joins it and is
+// committed with it.
+bool stageAndCommitUnlessOpen(Stamp stamp, const std::string& bytes, const std::string& what);
+
+// The stamp a stored file name ("old_timeStamp", "new_timeStamp", "All_Template") stands for.
+std::optional<Stamp> stampNamed(const std::string& fileName);
+// stageAndCommitUnlessOpen for the stamp of that name; false for any other name.
+bool commitNamed(const std::string& fileName, const std::string& bytes);
+
+// At start, before anything reads a stamp: completes a commit a killed run left half done, or
+// drops a stage no commit followed. Answers what it did, for the log ("" for nothing).
+std::string recover();
+
+}  // namespace ZVCommitPoint
