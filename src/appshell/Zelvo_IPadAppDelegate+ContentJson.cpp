@@ -344,9 +344,14 @@ void Zelvo_IPadAppDelegate::requestSkeletonAndCategoryData() {
 void Zelvo_IPadAppDelegate::contentDownloadFailed(const char* reason, const ZVFailure* failure) {
     ZVLog("json (getjson/jsonObject/%s) download failed%s", netId().c_str(), reason);
     if (bgFetch()) ZVAppDelegateCalls::callBgFetchFailed();
+    // A launch over a good cache goes on from it, as after a dropped connection: the relaunch
+    // puts the previous stamps back, so the next launch asks again for what this one missed.
+    const bool goodCache = needToShowCancelButtonOnNetworkError();
+    if (failure && goodCache && !bgFetch())
+        ZVLog("[APP_STATE] %s; going on with the cached content", ZVFailureWords::wordsFor(*failure).detail.c_str());
     // A first launch, with no content kept to go on with, whose server answered at once says so
     // at once and names what failed (not at the launch timer's end, as a slow connection).
-    if (failure && !bgFetch() && !launchedWithExistingCache() && !isAppLaunched() && !refreshInProgress() &&
+    if (failure && !goodCache && !bgFetch() && !launchedWithExistingCache() && !isAppLaunched() && !refreshInProgress() &&
         !isBackgroundRefreshIsInProgress() && ZVFailureWords::knownAtOnce(*failure)) {
         const auto words = ZVFailureWords::wordsFor(*failure);
         ZVAppDelegateCalls::callLaunchFailed(words.titleKey, words.messageKey, words.detail);

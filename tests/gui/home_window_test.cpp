@@ -11,6 +11,7 @@
 #include "reader_window_support.h"
 #include "networking/ZVDataSource.h"
 #include "screens/ZVArticlesViewController.h"
+#include "platform/UserDefaults.h"
 
 namespace {
 
@@ -132,6 +133,55 @@ TEST_F(HomeWindowTest, PicturesAHeadlessFirstRunPreloadedShowWithTheServerStoppe
     ASSERT_TRUE(spinUntil([this] { return allImagesShown(); }, 20)) << "pictures of the list are missing";
     const std::string path = webtest::outputPath("list-window-preloaded.png");
     ASSERT_TRUE(spinUntil([&] { host_->sync(); return gui::waitForFrames(host_->contentWidget(), 2, 2) && !host_->saveScreenshot(path); }, 10));
+}
+
+// A launch over a good cache whose content answer fails (HTTP 500) after the server announced a
+// changed category shows the cached home page (or an alert whose Cancel leads to it), never the
+// splash spinning with nothing coming; the next launch, with the server well again, brings the
+// announced article.
+TEST_F(HomeWindowTest, AWarmLaunchWhoseContentFailsShowsTheCachedHomeAndTheNextLaunchTheNewEdition) {
+    startServer();
+    makeBundle();
+    newWindowedProcess();
+    launchInWindow();
+    ASSERT_TRUE(waitForHomePage());
+    // The design is cached whole: a later launch has a good cache to go on with.
+    ASSERT_TRUE(spinUntil([] { return platform::UserDefaults::standardUserDefaults().boolForKey("NeedToShowCancelOnNetworkError"); }, 60))
+        << "the design was not cached";
+    spinUntil([] { return platform::BackgroundWork::inFlight() == 0; }, 20);
+
+    ASSERT_TRUE(server->bumpEdition(5, "102"));
+    sampleserver::RouteKnob failing;
+    failing.path = "/6.0/getjson/jsonObject/*";
+    failing.status = 500;
+    failing.body = "<html><body>Internal Server Error</body></html>";
+    failing.contentType = "text/html";
+    server->addRouteKnob(failing);
+
+    newWindowedProcess();
+    launchInWindow();
+    int cancelled = 0;
+    const bool shown = spinUntil(
+        [&] {
+            for (const auto& alert : platform::AlertView::visibleAlerts()) {
+                ++cancelled;
+                return alert->pressButtonAtIndex(0);
+            }
+            return delegate().isViewAddedToWindow();
+        },
+        30);
+    ASSERT_TRUE(shown) << "the splash stayed (" << cancelled << " alerts cancelled)";
+    ASSERT_TRUE(waitForHomePage());
+    EXPECT_EQ(script("document.querySelectorAll('#categories .card').length"), "4");
+    expectHomePageDrawn("warm-launch-content-500.png");
+
+    // The server well again: the next launch asks again and shows the announced article.
+    server->clearRouteKnobs();
+    newWindowedProcess();
+    launchInWindow();
+    ASSERT_TRUE(waitForHomePage());
+    EXPECT_TRUE(spinUntil([&] { return pageValue("document.body.textContent.indexOf('Second edition: 102') >= 0") == "true"; }, 20))
+        << "the announced article did not come";
 }
 
 }  // namespace
