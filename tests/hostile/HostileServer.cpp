@@ -121,12 +121,64 @@ bool HostileServer::wasAskedFor(const std::string& part) const {
     return std::any_of(asked_.begin(), asked_.end(), [&](const std::string& path) { return path.find(part) != std::string::npos; });
 }
 
+void HostileServer::stopAtRequest(int n, Stop how) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stopAt_ = n > 0 ? asked_.size() + static_cast<size_t>(n) : 0;
+        stopHow_ = how;
+        ++generation_;
+    }
+    released_.notify_all();
+}
+
+bool HostileServer::stopReached() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return stopAt_ > 0 && asked_.size() >= stopAt_;
+}
+
+std::vector<std::string> HostileServer::requestPaths() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return asked_;
+}
+
+bool HostileServer::bumpEdition(int tab, const std::string& categoryId) { return backend_->bumpEdition(tab, categoryId); }
+
 void HostileServer::handle(const httplib::Request& req, httplib::Response& res) {
     std::optional<HostileRoute> route;
+    std::optional<Stop> stop;
+    unsigned generation = 0;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         asked_.push_back(req.path);
         if (route_ && pathMatches(route_->path, req.path)) route = route_;
+        if (stopAt_ > 0 && asked_.size() == stopAt_) stop = stopHow_;
+        generation = generation_;
+    }
+    if (stop == Stop::Hold) {
+        while (waitUnlessReleased(60 * 1000, generation)) {
+        }
+        res.status = 503;
+        return;
+    }
+    if (stop == Stop::Fail) {
+        res.status = 500;
+        res.set_content("<html><body><h1>500 Internal Server Error</h1></body></html>", "text/html");
+        return;
+    }
+    if (stop == Stop::Cut) {
+        passOn(req, res);
+        auto whole = std::make_shared<std::string>(std::move(res.body));
+        res.body.clear();
+        const std::string type = res.get_header_value("Content-Type");
+        res.headers.erase("Content-Type");
+        // The length announced is the whole answer's; half of it comes, then the connection ends.
+        res.set_content_provider(whole->size(), type.empty() ? "application/octet-stream" : type,
+                                 [whole](size_t offset, size_t, httplib::DataSink& sink) {
+                                     const size_t half = whole->size() / 2;
+                                     if (offset >= half) return false;
+                                     return sink.write(whole->data() + offset, half - offset);
+                                 });
+        return;
     }
     if (route && route->misbehaviour == Misbehaviour::Cut) {
         ++hits_;

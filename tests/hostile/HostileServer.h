@@ -37,6 +37,13 @@ enum class Misbehaviour {
     Cut,       // the honest answer, its whole length announced, broken off after half of it
 };
 
+// How the one request a test stops is answered.
+enum class Stop {
+    Hold,    // not at all, until the stop is lifted or the server stops (the reader is ended meanwhile)
+    Fail,    // HTTP 500 with an error page
+    Cut,     // the honest answer's headers and half its body, then the connection closes
+};
+
 struct HostileRoute {
     // The request path without query; a trailing "*" matches any path beginning with the rest.
     std::string path;
@@ -65,6 +72,15 @@ public:
     void setDelay(int ms) { delayMs_ = ms; }
     // How many requests the misbehaving route has taken since it was set.
     int hits() const { return hits_; }
+    // The `n`th request to come from now on (1 is the next one, whatever its path) is stopped as
+    // `how`; every other is served as before. 0 lifts the stop (a held request is let go).
+    void stopAtRequest(int n, Stop how);
+    // Whether the stopped request has come.
+    bool stopReached() const;
+    // The paths of the requests that came so far (answered or not), in order.
+    std::vector<std::string> requestPaths() const;
+    // Serves the next edition of one cache-status tab (SampleServer::bumpEdition).
+    bool bumpEdition(int tab, const std::string& categoryId);
 
     std::string domainURL() const;  // the content base to give the reader: root + "/6.0/"
     // Whether a request whose path holds `part` has come to the front (answered or not yet).
@@ -92,6 +108,8 @@ private:
     std::atomic<int> hits_{0};
     std::atomic<int> delayMs_{0};
     std::vector<std::string> asked_;  // every request path, as it came (guarded by mutex_)
+    size_t stopAt_ = 0;               // the index in asked_ + 1 of the request stopped; 0: none
+    Stop stopHow_ = Stop::Hold;
 };
 
 // Raw gzip (header, deflate blocks, trailer) that inflates to `inflatedBytes` zero bytes, made by
