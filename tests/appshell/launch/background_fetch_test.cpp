@@ -3,6 +3,7 @@
 // touching the live cache.
 
 #include "foreground_fixture.h"
+#include "core/ZVCommitPoint.h"
 
 #include "core/ZVAppSettingsManager.h"
 #include "core/ZVCache.h"
@@ -308,6 +309,11 @@ TEST_F(BackgroundFetchTest, ThePageAppliesOnlyTheStagedCategoriesAndTheirStamps)
     const Json merged = ZVDataSourceManager::sharedInstance().cacheStatus();
     EXPECT_NE(merged.dump().find("2001-01-01 00:00:00"), std::string::npos);
     EXPECT_NE(merged.dump().find(kNewStamp), std::string::npos) << "tab 5 comes from the staged stamp";
+    // The stamps are staged with the step under way and go live with its commit.
+    const auto seen = ZVCache::sharedCache().getLatestStatusInfo();
+    ASSERT_TRUE(seen);
+    EXPECT_EQ((*seen)["cache"], merged);
+    ASSERT_TRUE(ZVCommitPoint::commit("the step under way"));
     const auto liveStamp = platform::parseJson(platform::readFile(liveRoot() + "/40374/TimeStamp/new_timeStamp").value_or(""));
     ASSERT_TRUE(liveStamp);
     EXPECT_EQ((*liveStamp)["cache"], merged);

@@ -396,6 +396,7 @@ TEST_F(TemplatesTest, AnnouncedDesignIsAskedForAgainUntilItIsStored) {
         // The previous launches: design "A" stored and taken.
         ASSERT_TRUE(ZVCommitPoint::commitNamed("All_Template", R"({"templates": {}})"));
         ASSERT_TRUE(source.storeCache(statusWithDesignStamp("A"), std::nullopt));
+        ASSERT_TRUE(ZVCommitPoint::commit("the previous launch's design and content are stored"));
         statusStep();
         ASSERT_TRUE(model().isTemplatesDataUpdated());
         ASSERT_TRUE(app().needToFetchAllTemplate());
@@ -412,6 +413,8 @@ TEST_F(TemplatesTest, AnnouncedDesignIsAskedForAgainUntilItIsStored) {
     server->clearRouteKnobs();
     app().getAllTemplates();
     finishDownloads();
+    // The launch ends whole: its stamps go live with its design.
+    ASSERT_TRUE(ZVCommitPoint::commit("the launch's design and content are stored"));
     statusStep();
     EXPECT_FALSE(model().isTemplatesDataUpdated()) << "the stored design is taken";
     EXPECT_FALSE(app().needToFetchAllTemplate());
@@ -434,6 +437,7 @@ TEST_F(TemplatesTest, AnnouncedDesignFetchedKindByKindStaysAnnouncedUntilEveryTe
         ASSERT_TRUE(source.storeCache(statusWithDesignStamp("B"), std::nullopt));
     };
     ASSERT_TRUE(source.storeCache(statusWithDesignStamp("A"), std::nullopt));
+    ASSERT_TRUE(ZVCommitPoint::commit("the previous launch's design and content are stored"));
     statusStep();
     ASSERT_TRUE(model().isTemplatesDataUpdated());
 
@@ -453,6 +457,8 @@ TEST_F(TemplatesTest, AnnouncedDesignFetchedKindByKindStaysAnnouncedUntilEveryTe
     server->clearRouteKnobs();
     app().requstCategoryData();
     finishDownloads();
+    // The launch ends whole: its stamps go live with its design.
+    ASSERT_TRUE(ZVCommitPoint::commit("the launch's design and content are stored"));
     statusStep();
     EXPECT_FALSE(model().isTemplatesDataUpdated()) << "the stored design is taken";
 }

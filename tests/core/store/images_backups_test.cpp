@@ -112,6 +112,11 @@ TEST_F(TimeStampTest, TheFirstAcceptedStatusRotatesTheSeedsPreviousStatus) {
     EXPECT_EQ((*cache().getLatestStatusInfo())["cache"][0]["updated_datetime"], "n1");
 
     ZVUtilities::setFirstLaunchOfApp(true);
+    // A status never committed is not what the next one rotates: the next starts from what was.
+    ASSERT_TRUE(cache().saveCacheStatusOfObject(R"({"cache":[{"tab":"3","updated_datetime":"n2"}]})"));
+    EXPECT_FALSE(cache().getPreviousStatusInfo());
+    ASSERT_TRUE(cache().saveCacheStatusOfObject(R"({"cache":[{"tab":"3","updated_datetime":"n1"}]})"));
+    ASSERT_TRUE(ZVCommitPoint::commit("the launch's design and content are stored"));
     ASSERT_TRUE(cache().saveCacheStatusOfObject(R"({"cache":[{"tab":"3","updated_datetime":"n2"}]})"));
     EXPECT_EQ((*cache().getPreviousStatusInfo())[0]["updated_datetime"], "n1");
     ASSERT_TRUE(cache().bgFetchSaveCacheStatusOfObject(R"({"cache":[]})"));

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "RequestsEnvironment.h"
+#include "core/ZVCommitPoint.h"
 #include "core/UIDevice+IdentifierAddition.h"
 #include "platform/FileUtil.h"
 
@@ -295,6 +296,8 @@ TEST_F(CacheStatusRequestTest, NoRequestWhileTheRefreshAlertIsUpOrTheAppRunsOnIt
 
 TEST_F(CacheStatusRequestTest, ABackgroundFetchStoresInTheStagingAreaOnlyWhatIsAStatus) {
     ASSERT_TRUE(facade().requestCacheStatus());
+    // The launch's status is live once its data is stored.
+    ASSERT_TRUE(ZVCommitPoint::commit("the launch's design and content are stored"));
     const std::string live = stored("new_timeStamp");
     delegate().setBgFetch(true);
     ZVCache::resetSharedCacheForTesting();
