@@ -10,6 +10,7 @@
 #include "core/ZVEndpoints.h"
 #include "core/ZVLocalizedString.h"
 #include "core/ZVUtilities.h"
+#include "networking/ZVDownloadGate.h"
 #include "platform/DispatchQueue.h"
 #include "platform/HttpClient.h"
 #include "platform/Log.h"
@@ -330,14 +331,14 @@ void ArborNavigationController::setHeaderlink(const std::string& link) {
     }
     std::weak_ptr<platform::ViewController> weak = weak_from_this();
     platform::DispatchQueue::global().async([weak, link] {
-        const platform::HttpResult result =
-            platform::HttpClient::shared().send(platform::UrlRequest::withString(link).setKind(platform::RequestKind::Image));
-        // Only a real answer becomes the header image; an error page never does.
+        ZVJudgedAnswer result = ZVDownloadGate::fetch(
+            ZVDownloadKind::Picture, platform::UrlRequest::withString(link).setKind(platform::RequestKind::Image));
+        // Only a whole picture becomes the header image; an error page never does.
         std::string bytes;
-        if (result.ok() && result.statusCode() == 200) {
-            bytes = result.data;
+        if (result.accepted()) {
+            bytes = result.takeBody();
         } else {
-            ZVLog("[HEADER] header image not loaded (status %d)", result.statusCode());
+            ZVLog("[HEADER] header image not loaded (%s)", result.reason().c_str());
         }
         platform::runOnMainAndWait([weak, link, &bytes] {
             auto self = std::dynamic_pointer_cast<ArborNavigationController>(weak.lock());

@@ -7,6 +7,7 @@
 #include "core/ZVConstants.h"
 #include "core/ZVUtilities.h"
 #include "networking/ZVAppDelegateCalls.h"
+#include "networking/ZVDownloadGate.h"
 #include "platform/Bundle.h"
 #include "platform/DispatchQueue.h"
 #include "platform/HttpClient.h"
@@ -226,15 +227,15 @@ void ZLSplashViewController::downloadAdLogo() {
 void ZLSplashViewController::getAdLogoImageForURL(const std::string& url) {
     std::weak_ptr<platform::ViewController> weak = weak_from_this();
     platform::DispatchQueue::global().async([weak, url] {
-        const platform::HttpResult result =
-            platform::HttpClient::shared().send(platform::UrlRequest::withString(url).setKind(platform::RequestKind::Image));
+        const ZVJudgedAnswer result = ZVDownloadGate::fetch(
+            ZVDownloadKind::Picture, platform::UrlRequest::withString(url).setKind(platform::RequestKind::Image));
         std::optional<platform::Image> image;
-        // Only an image answered with success is shown and kept; an error page never is.
-        if (result.ok() && result.statusCode() == 200) image = platform::Image::withData(result.data);
+        // Only a whole picture is shown and kept; an error page or a cut picture never is.
+        if (result.accepted()) image = platform::Image::withData(result.body());
         if (image) {
-            ZVCache::sharedCache().storeDataOfTypeForPath(result.data, kAdsDirectory, url);
+            ZVCache::sharedCache().storeDataOfTypeForPath(result.body(), kAdsDirectory, url);
         } else {
-            ZVLog("[APP_STATE] splash logo not loaded from %s (status %d)", url.c_str(), result.statusCode());
+            ZVLog("[APP_STATE] splash logo not loaded from %s (%s)", url.c_str(), result.reason().c_str());
         }
         platform::runOnMain([weak, image] {
             if (auto self = std::dynamic_pointer_cast<ZLSplashViewController>(weak.lock())) self->adLogoDownloaded(image);
@@ -309,9 +310,9 @@ std::optional<platform::Image> ZLSplashViewController::downloadSplashImage(const
     platform::UrlRequest request = platform::UrlRequest::withString(url);
     request.timeoutInterval = ZVAppSettingsManager::sharedInstance().getRequestTimeOutTime();
     request.setKind(platform::RequestKind::Image);
-    const platform::HttpResult result = platform::HttpClient::shared().send(request);
-    if (!result.ok() || result.statusCode() != 200) return std::nullopt;
-    return platform::Image::withData(result.data);
+    const ZVJudgedAnswer result = ZVDownloadGate::fetch(ZVDownloadKind::Picture, request);
+    if (!result.accepted()) return std::nullopt;
+    return platform::Image::withData(result.body());
 }
 
 // A new process's ZLSplashViewController launch steps (tests).

@@ -23,6 +23,7 @@
 #include "networking/ZVDataSource.h"
 #include "networking/ZVFailureWords.h"
 #include "networking/ZVJsonDownloader.h"
+#include "networking/ZVDownloadGate.h"
 #include "networking/ZVPlatformRequest.h"
 #include "platform/DispatchQueue.h"
 #include "platform/HttpClient.h"
@@ -309,10 +310,10 @@ void Zelvo_IPadAppDelegate::fetchPrefetchList(const std::vector<std::string>& id
             // The platform's content calls are POSTs with the request context, as every other.
             const platform::UrlRequest request = ZVPlatformRequest::platformPost(url, ZVPlatformRequest::requestTimeout())
                                                      .setKind(platform::RequestKind::ContentJson);
-            const platform::HttpResult result = platform::HttpClient::shared().send(request);
-            // An error page is nothing read.
-            const bool read = result.ok() && ZVPlatformRequest::isSuccessStatus(result.statusCode()) && !result.data.empty();
-            Json data = read ? Json::array({result.data, id}) : Json::array();
+            // Only the category asked for is read: an error page or report is nothing read.
+            const ZVJudgedAnswer result = ZVDownloadGate::fetch(ZVDownloadKind::Category, request, {}, id);
+            const bool read = result.accepted();
+            Json data = read ? Json::array({result.body(), id}) : Json::array();
             if (!read) ZVLog("[NETWORK_STATE] prefetch of category %s failed", id.c_str());
             platform::runOnMain([self, screen, data = std::move(data), id = id] {
                 auto target = screen.lock();

@@ -14,6 +14,8 @@
 #include "documents/ZLUserContentIndex.h"
 #include "engagement/ZVAnalyticsEventMap.h"
 #include "engagement/ZVAnalyticsFactory.h"
+#include "networking/ZVDownloadGate.h"
+#include "networking/ZVFailureWords.h"
 #include "networking/NSMutableURLRequest+Additions.h"
 #include "networking/ZVDataSource.h"
 #include "platform/DispatchQueue.h"
@@ -220,18 +222,11 @@ void ZLBookManager::getAllBooksFromServer(platform::WebView* webView, const std:
     const ZLPageAnswer target = ZLPageAnswer::of(webView, callback);
     std::weak_ptr<ZLBookManager> weakSelf = weak_from_this();
     platform::DispatchQueue::global(platform::DispatchQueue::Priority::High).async([weakSelf, request, target] {
-        const platform::HttpResult result = platform::HttpClient::shared().send(request);
+        ZVJudgedAnswer result = ZVDownloadGate::fetch(ZVDownloadKind::BookList, request);
         std::optional<Json> books;
-        if (!result.ok()) {
-            ZVLog("[BOOKS] the book list did not arrive; the store stays");
-        } else if (result.statusCode() != 200) {
-            // An error page is never taken for the list: it would empty the user's books.
-            ZVLog("[BOOKS] the book list was answered %d; the store stays", result.statusCode());
-        } else if (auto parsed = platform::parseJson(result.data); parsed && parsed->is_array()) {
-            books = std::move(*parsed);
-        } else {
-            ZVLog("[BOOKS] the book list is no JSON array; the store stays");
-        }
+        // An error page or report is never taken for the list: it would empty the user's books.
+        if (result.accepted()) books = result.takeValue();
+        else ZVLog("[BOOKS] the book list was not taken (%s); the store stays", result.reason().c_str());
         platform::DispatchQueue::main().async([weakSelf, books = std::move(books), target] {
             auto self = weakSelf.lock();
             if (!self) return;
@@ -271,7 +266,7 @@ void ZLBookManager::replaceStore(const Json& books) {
     ZLUserContentIndex::generateBookIndexing();
 }
 
-void ZLBookManager::bookForUrl(const std::string& url, std::function<void(std::optional<Json>)> completion) {
+void ZLBookManager::bookForUrl(const std::string& url, std::function<void(std::optional<Json>, std::optional<ZVFailure>)> completion) {
     platform::UrlRequest request{platform::Url(url), platform::UrlRequestCachePolicy::ReloadIgnoringLocalCacheData,
                                  ZVAppSettingsManager::sharedInstance().getRequestTimeOutTime()};
     request.setKind(platform::RequestKind::ContentJson);
@@ -280,15 +275,16 @@ void ZLBookManager::bookForUrl(const std::string& url, std::function<void(std::o
     request.setValueForHTTPHeaderField("text/json", "Accept");
     platform::DispatchQueue::global(platform::DispatchQueue::Priority::High)
         .async([request, completion = std::move(completion)]() mutable {
-            const platform::HttpResult result = platform::HttpClient::shared().send(request);
+            ZVJudgedAnswer result = ZVDownloadGate::fetch(ZVDownloadKind::LinkedBook, request);
             std::optional<Json> book;
-            if (result.ok() && result.statusCode() == 200 && !result.data.empty())
-                if (auto parsed = platform::parseJson(result.data); parsed && parsed->is_structured() && !parsed->empty())
-                    book = std::move(*parsed);
-            if (!book) ZVLog("[BOOKS] the linked book could not be read");
-            platform::DispatchQueue::main().async([book = std::move(book), completion = std::move(completion)] {
-                if (completion) completion(book);
-            });
+            std::optional<ZVFailure> failure;
+            if (result.accepted()) book = result.takeValue();
+            else failure = result.failure();
+            if (!book) ZVLog("[BOOKS] the linked book could not be read (%s)", result.reason().c_str());
+            platform::DispatchQueue::main().async(
+                [book = std::move(book), failure, completion = std::move(completion)] {
+                    if (completion) completion(book, failure);
+                });
         });
 }
 

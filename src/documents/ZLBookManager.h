@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "networking/ZLContentDowloader.h"
+#include "networking/ZVFailureWords.h"
 #include "platform/UrlRequest.h"
 
 class ZLBookManager : public ZLContentDowloader, public std::enable_shared_from_this<ZLBookManager> {
@@ -88,7 +89,7 @@ public:
     static std::optional<Json> confirmedAnswer(Json answer);
     // Reads a book by its URL (a deep link's) off the main thread; `completion` runs on the main
     // thread with the parsed answer when it is non-empty JSON, else nullopt.
-    void bookForUrl(const std::string& url, std::function<void(std::optional<Json>)> completion);
+    void bookForUrl(const std::string& url, std::function<void(std::optional<Json>, std::optional<ZVFailure>)> completion);
     // Reads one book by its URL and drops the answer.
     void getBookFromServer(const std::string& url);
 

@@ -405,16 +405,24 @@ void ZLNotificationManager::openArticlesForDeepLinkURL(const platform::Url& url,
     const std::string requestUrl = request.url.absoluteString();
     if (!netId.empty() && contains(requestUrl, ("books/" + netId).c_str())) {
         // The book record is fetched off the main thread; the screen opens when it is back (a
-        // book that could not be read shows the screen's own "does not exist" alert).
+        // record that is no book shows the screen's own "does not exist" alert; a failed fetch
+        // is told in its own words).
         auto book = std::static_pointer_cast<ZLBookViewController>(screen);
         book->articleId.clear();
         showWheel(*home);
         std::weak_ptr<bool> alive = alive_;
         std::weak_ptr<ZVViewController> opener = home->sharedScreen();
-        ZLBookManager::sharedManager().bookForUrl(requestUrl, [this, alive, opener, book, request](std::optional<Json> record) {
+        ZLBookManager::sharedManager().bookForUrl(requestUrl, [this, alive, opener, book, request](
+                                                                  std::optional<Json> record, std::optional<ZVFailure> failure) {
             auto homeScreen = opener.lock();
             if (!alive.lock() || !homeScreen) return;
             hideWheel(*homeScreen);
+            if (failure) {
+                // A fetch that failed says nothing of whether the book exists: the reader hears
+                // what failed, and the book screen does not open.
+                ZVFailureWords::showAlert(*failure, nullptr, 0, "Ok");
+                return;
+            }
             if (record && record->is_object()) book->bookInfoDict = *record;
             pushDeepLinkedList(book, request);
         });

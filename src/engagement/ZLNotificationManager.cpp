@@ -15,6 +15,7 @@
 #include "documents/ZLDocumentRequestHandler.h"
 #include "engagement/ZLNotificationDataManager.h"
 #include "networking/ZVFailureWords.h"
+#include "networking/ZVDownloadGate.h"
 #include "platform/Bundle.h"
 #include "platform/DispatchQueue.h"
 #include "platform/HttpClient.h"
@@ -118,13 +119,13 @@ void ZLNotificationManager::applicationDidRegisterForRemoteNotificationsWithDevi
     platform::UrlRequest request{platform::Url(url)};
     request.setKind(platform::RequestKind::Settings);
     platform::DispatchQueue::global().async([request] {
-        const platform::HttpResult result = platform::HttpClient::shared().send(request);
+        const ZVJudgedAnswer result = ZVDownloadGate::fetch(ZVDownloadKind::PushRegistration, request);
         // Registered only when the push server says so; nothing is stored and nothing repeated.
-        if (const auto failure = ZVFailureWords::failureOf(ZVDownloadKind::PushRegistration, result)) {
-            ZVLog("Not registered with zelvo apn server - %s", ZVFailureWords::wordsFor(*failure).detail.c_str());
+        if (!result.accepted()) {
+            ZVLog("Not registered with zelvo apn server - %s", ZVFailureWords::wordsFor(result.failure()).detail.c_str());
             return;
         }
-        const std::string answer = result.data.substr(0, kLoggedAnswerBytes);
+        const std::string answer = result.body().substr(0, kLoggedAnswerBytes);
         ZVLog("Registered with zelvo apn server - %s", answer.c_str());
     });
 }
@@ -238,10 +239,9 @@ bool ZLNotificationManager::downloadAndUpdateIconForNewsstandIssueForNotif(const
     request.deadlineInterval = kIconDeadline;
     std::weak_ptr<bool> alive = alive_;
     platform::DispatchQueue::global().async([request, alive] {
-        const platform::HttpResult result = platform::HttpClient::shared().send(request);
-        const bool good = result.ok() && result.statusCode() >= 200 && result.statusCode() <= 299 &&
-                          platform::Image::withData(result.data).has_value();
-        std::string bytes = good ? result.data : std::string();
+        ZVJudgedAnswer result = ZVDownloadGate::fetch(ZVDownloadKind::Picture, request);
+        const bool good = result.accepted() && platform::Image::withData(result.body()).has_value();
+        std::string bytes = good ? result.takeBody() : std::string();
         platform::runOnMain([alive, good, bytes = std::move(bytes)] {
             if (!alive.lock()) return;
             if (good && platform::PushTransport::shared().setNewsstandIconData(bytes)) {

@@ -8,6 +8,7 @@
 #include "core/ZVConstants.h"
 #include "core/ZVUtilities.h"
 #include "networking/LocalSubstitutionCache.h"
+#include "networking/ZVDownloadGate.h"
 #include "platform/HttpClient.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
@@ -166,10 +167,10 @@ ActivityItem ZVActivityProvider::imageForAddress(const std::string& address) {
     }
     if (!isWebAddress(address)) return address;
     if (auto cached = ZVCache::sharedCache().splashImageForURL(address)) return *cached;
-    const auto result = platform::HttpClient::shared().send(
-        platform::UrlRequest(platform::Url(address)).setKind(platform::RequestKind::Image));
-    if (result.ok() && result.statusCode() >= 200 && result.statusCode() < 300)
-        if (auto image = platform::Image::withData(result.data)) return *image;
+    const ZVJudgedAnswer result = ZVDownloadGate::fetch(
+        ZVDownloadKind::Picture, platform::UrlRequest(platform::Url(address)).setKind(platform::RequestKind::Image));
+    if (result.accepted())
+        if (auto image = platform::Image::withData(result.body())) return *image;
     ZVLog("[SHARE] the shared picture did not arrive; its address is shared");
     return address;
 }

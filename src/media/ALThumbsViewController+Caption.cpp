@@ -14,6 +14,7 @@
 #include "media/ALPhotoSource.h"
 #include "platform/DispatchQueue.h"
 #include "platform/FileUtil.h"
+#include "networking/ZVDownloadGate.h"
 #include "platform/HttpClient.h"
 #include "platform/Log.h"
 #include "platform/MainLoop.h"
@@ -58,15 +59,6 @@ std::shared_ptr<platform::Label> captionLabel(const platform::Font& font) {
     return label;
 }
 
-// Why a fetched answer is no template, or "" when it is one.
-std::string refusalOf(const platform::HttpResult& result) {
-    if (!result.ok()) return "error " + std::to_string(result.error->code);
-    if (result.statusCode() != 200) return "status " + std::to_string(result.statusCode());
-    if (result.data.empty()) return "an empty body";
-    if (!platform::isValidUtf8(result.data)) return "a body that is not UTF-8 text";
-    return "";
-}
-
 }  // namespace
 
 // ---- the caption template -----------------------------------------------------------------------
@@ -99,9 +91,9 @@ void ALThumbsViewController::downloadCaptionHTML(const std::string& url, double 
         request.timeoutInterval = timeout;
         request.deadlineInterval = timeout;
         request.maximumBodyBytes = kCaptionTemplateMaximumBytes;
-        platform::HttpResult result = platform::HttpClient::shared().send(request);
-        std::string refusal = refusalOf(result);
-        platform::runOnMain([weakSelf, url, refusal = std::move(refusal), body = std::move(result.data)] {
+        ZVJudgedAnswer result = ZVDownloadGate::fetch(ZVDownloadKind::Template, request);
+        std::string refusal = result.accepted() ? "" : result.reason();
+        platform::runOnMain([weakSelf, url, refusal = std::move(refusal), body = result.takeBody()] {
             if (!refusal.empty()) {
                 ZVLog("[MEDIA] the caption template of %s is not taken: %s", url.c_str(), refusal.c_str());
                 return;

@@ -6,6 +6,7 @@
 #include "core/ZVUtilities.h"
 #include "networking/ZVCategoryDownloader.h"
 #include "networking/ZVDataSource.h"
+#include "networking/ZVFailureWords.h"
 #include "networking/ZVPlatformRequest.h"
 #include "networking/ZVShellSeam.h"
 #include "platform/Log.h"
@@ -55,29 +56,27 @@ void ZVArticlesDownloader::main() {
     }
     const std::string url = articlesURL();
     ZVLog("[NETWORK_STATE] Request made for URL: %s", url.c_str());
-    const auto result = sendContentRequest(url, *this);
+    const auto result = sendContentRequest(ZVDownloadKind::ArticleList, url, *this);
     auto& defaults = platform::UserDefaults::standardUserDefaults();
     defaults.setBool(true, kIsImageDownloadInProgress);
     defaults.synchronize();
 
-    if (!result.ok()) {
-        ZVLog("Request failed URL: %s with reason %s", url.c_str(), result.error->localizedDescription().c_str());
-        connectionDidFailWithError(*result.error);
+    if (const auto& error = result.transportError()) {
+        ZVLog("Request failed URL: %s with reason %s", url.c_str(), error->localizedDescription().c_str());
+        connectionDidFailWithError(*error);
         reportToFacade(false);
         return;
     }
-    // Only a 2xx list of articles is stored; anything else keeps the category's articles and fails.
-    const auto answer = ZVPlatformRequest::isSuccessStatus(result.statusCode()) ? platform::parseJson(result.data)
-                                                                                : std::nullopt;
-    if (!answer || !answer->is_array()) {
-        ZVLog("Request failed URL: %s with reason HTTP status %d, %zu bytes, not a list of articles", url.c_str(),
-              result.statusCode(), result.data.size());
+    // Only a list of articles is stored; anything else keeps the category's articles and fails.
+    if (!result.accepted()) {
+        ZVLog("Request failed URL: %s with reason %s", url.c_str(), ZVFailureWords::wordsFor(result.failure()).detail.c_str());
         setError(ZVPlatformRequest::downloadError(true));
         reportToFacade(false);
         return;
     }
+    const Json& answer = result.value();
     ZVLog("Request downloaded successfully for URL: %s", url.c_str());
-    storeArticles(*answer);
+    storeArticles(answer);
     reportToFacade(true);
 }
 

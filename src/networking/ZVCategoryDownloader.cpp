@@ -6,6 +6,7 @@
 #include "core/ZVEndpoints.h"
 #include "core/ZVUtilities.h"
 #include "networking/ZVCategoryDownloadManager.h"
+#include "networking/ZVFailureWords.h"
 #include "networking/ZVPlatformRequest.h"
 #include "platform/Log.h"
 #include "platform/MainLoop.h"
@@ -27,12 +28,13 @@ std::string categoryCallNotProvided(const char* name) {
 
 }  // namespace
 
-platform::HttpResult sendContentRequest(const std::string& url, const platform::Operation& operation) {
+ZVJudgedAnswer sendContentRequest(ZVDownloadKind kind, const std::string& url, const platform::Operation& operation,
+                                  const std::string& name) {
     const auto request = ZVPlatformRequest::platformPost(url, ZVPlatformRequest::requestTimeout())
                              .setKind(platform::RequestKind::ContentJson);
     platform::SendOptions options;
     options.isCancelled = [&operation] { return operation.isCancelled(); };
-    return platform::HttpClient::shared().send(request, options);
+    return ZVDownloadGate::fetch(kind, request, options, name);
 }
 
 // ---- The download -----------------------------------------------------------------------------------
@@ -64,13 +66,13 @@ void ZVCategoryDownloader::main() {
     if (categoryId.empty()) return;
     const std::string url = categoryURLForId(categoryId, fetchAll);
     ZVLog("[NETWORK_STATE] Category Download Request made for URL: %s", url.c_str());
-    const auto result = sendContentRequest(url, *this);
+    auto result = sendContentRequest(ZVDownloadKind::Category, url, *this, categoryId);
 
     auto& defaults = platform::UserDefaults::standardUserDefaults();
-    if (result.ok()) {
+    if (result.accepted()) {
         ZVLog("Category Downloaded Sucessfuly for URL: %s", url.c_str());
-    } else {
-        ZVLog("Connection failed! Error - %s %s", result.error->localizedDescription().c_str(), url.c_str());
+    } else if (const auto& error = result.transportError()) {
+        ZVLog("Connection failed! Error - %s %s", error->localizedDescription().c_str(), url.c_str());
         if (defaults.boolForKey(kIsIssueDownloadInProgress)) defaults.setBool(false, kIsIssueDownloadInProgress);
         const auto alert = ZVCategoryDownloaderCalls::installed().removeProgresViewFromToolBarForFalse;
         platform::runOnMain([alert] { platform::callOrLog(alert, categoryCallNotProvided("removeProgresViewFromToolBarForFalse")); });
@@ -80,21 +82,22 @@ void ZVCategoryDownloader::main() {
     defaults.synchronize();
 
     auto owner = manager();
-    if (!result.ok()) {
-        connectionDidFailWithError(*result.error);
+    if (const auto& error = result.transportError()) {
+        connectionDidFailWithError(*error);
         if (owner) owner->categoryDownloadDidFailForDownloader(*this);
         return;
     }
-    // An error page is not the category: the model stays as it is and the owner hears of a failure.
-    if (!ZVPlatformRequest::isSuccessStatus(result.statusCode())) {
-        ZVLog("[NETWORK_STATE] Category download failed for URL - %s (HTTP status %d, %zu bytes)", url.c_str(),
-              result.statusCode(), result.data.size());
+    // What the gate refused (an error status, an error object, no such category) is not the
+    // category: the model stays as it is and the owner hears of a failure.
+    if (!result.accepted()) {
+        ZVLog("[NETWORK_STATE] Category download failed for URL - %s (%s)", url.c_str(),
+              ZVFailureWords::wordsFor(result.failure()).detail.c_str());
         setError(ZVPlatformRequest::downloadError(true));
         if (owner) owner->categoryDownloadDidFailForDownloader(*this);
         return;
     }
-    const auto answer = platform::parseJson(result.data);
-    if (answer && !answer->is_null() && !answer->empty() && isRootCategory) mergeRootCategoryAnswer(categoryId, *answer);
+    const Json& answer = result.value();
+    if (!answer.is_null() && !answer.empty() && isRootCategory) mergeRootCategoryAnswer(categoryId, answer);
 
     if (owner) owner->categoryDownloadFinishForDownloader(*this);
     ZVCategoryDownloaderCalls::call(&ZVCategoryDownloaderCalls::generateArticleIndexing, categoryCallNotProvided("generateArticleIndexing"));

@@ -3,10 +3,11 @@
 // platform POST on its queue's thread and, for a root category, puts it in place of the old one in
 // the content model and in the stored content JSON. Reports to its manager.
 //
-// What changes the model: a 2xx answer that parses. For category "-1" only an array (the list of
-// root categories) replaces the model; for another root category its "json" object replaces the
-// category, and only an explicitly empty "json" ([] or {}) removes it; a null or any other "json"
-// changes nothing. An answer outside 2xx is a failure and changes nothing.
+// What changes the model: an answer the download gate accepts as that category. For category "-1"
+// only an array (the list of root categories) replaces the model; for another root category its
+// "json" object (that category, with its articles) replaces the category, and only an explicitly
+// empty "json" ([] or {}) removes it; a null "json" changes nothing. Any other answer is a failure
+// and changes nothing.
 
 #include <functional>
 #include <memory>
@@ -25,8 +26,10 @@ inline const std::string kIsImageDownloadInProgress = "IsImageDownloadInProgress
 inline const std::string kIsImageDownloadedForCategory = "IsImageDownloadedForCategory";
 inline const std::string kIsIssueDownloadInProgress = "IsIssueDownloadInProgress";
 
-// Sends a platform POST synchronously on the calling thread; `operation` being cancelled stops it.
-platform::HttpResult sendContentRequest(const std::string& url, const platform::Operation& operation);
+// Sends a platform POST synchronously on the calling thread and judges the answer as `kind`
+// (`name`: the category id of a category); `operation` being cancelled stops it.
+ZVJudgedAnswer sendContentRequest(ZVDownloadKind kind, const std::string& url, const platform::Operation& operation,
+                                  const std::string& name = {});
 
 // Calls into parts of the application that other code provides (the shell's toolbar progress
 // alert and the on-device search index). The owners install them at start; a call that no one

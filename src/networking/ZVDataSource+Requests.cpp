@@ -78,30 +78,20 @@ void displayNetWorkErrorOnCleanRefresh() {
 }
 
 // What an answer was, for the log: the body itself is never logged.
-std::string describe(const platform::HttpResult& result) {
-    if (!result.ok()) return "error " + std::to_string(result.error->code) + " (" + result.error->localizedDescription() + ")";
-    return "status " + std::to_string(result.statusCode()) + ", " + std::to_string(result.data.size()) + " bytes";
+std::string describe(const ZVJudgedAnswer& answer) {
+    if (answer.accepted()) return "status " + std::to_string(answer.statusCode()) + ", " + std::to_string(answer.body().size()) + " bytes";
+    return answer.reason();
 }
 
-// The answer's JSON object when it is a 2xx answer that parses to an object accepted by `valid`.
-template <class Valid>
-std::optional<Json> acceptedObject(const platform::HttpResult& result, Valid valid) {
-    if (!result.ok() || !ZVPlatformRequest::isSuccessStatus(result.statusCode())) return std::nullopt;
-    auto parsed = platform::parseJson(result.data);
-    if (!parsed || !parsed->is_object() || !valid(*parsed)) return std::nullopt;
-    return parsed;
+ZVJudgedAnswer fetchJudged(ZVDownloadKind kind, const platform::UrlRequest& request) {
+    return ZVDownloadGate::judgeResult(kind, URLLoadingSystem::sendSynchronousRequest(request),
+                                       request.url.absoluteString());
 }
 
 bool isAppSettings(const Json& object) {
     return object.is_object() && !object.empty() && !ZVDownloadGate::isErrorObject(object);
 }
 bool isCacheStatus(const Json& object) { return object.is_object() && platform::arrayForKey(object, "cache"); }
-// The labels are what a message table is for: one without them (or with them not a dictionary)
-// would empty every label.
-bool isMessageTable(const Json& object) {
-    const Json* labels = object.is_object() ? platform::objectForKey(object, "iOSLabels") : nullptr;
-    return labels && labels->is_object() && !ZVDownloadGate::isErrorObject(object);
-}
 
 // The stored copy of a settings or message-table answer; a damaged one is set aside and counts as
 // missing.
@@ -116,26 +106,26 @@ std::optional<std::string> cachedText(const std::string& url) {
 // A launch that has no settings at all, neither from the server nor cached, has stopped: when the
 // settings answer tells why, the user hears it at once. True when it was said (or the sign-in page
 // shown); a time-out or an offline device keep the network alerts' own path.
-bool reportSettingsFailure(const std::string& url, const std::optional<platform::HttpResult>& result) {
+bool reportSettingsFailure(const std::string& url, const std::optional<ZVJudgedAnswer>& result) {
     if (!result || ZVShellSeam::bgFetch()) return false;
     std::string detail = "The app settings at " + url + ": ";
-    if (!result->ok()) {
+    if (const auto& error = result->transportError()) {
         // A time-out keeps the slow-network path; a transfer stopped by the run's end tells nothing.
-        if (result->error->code == platform::URLErrorTimedOut || result->error->code == platform::URLErrorCancelled) return false;
+        if (error->code == platform::URLErrorTimedOut || error->code == platform::URLErrorCancelled) return false;
         // No server at the address (refused, unknown host): the address is what to check. An
         // answer that broke off or was too large came from a server, and is told as itself.
-        if (result->error->code == platform::URLErrorNotConnectedToInternet) {
-            detail += result->error->localizedDescription() + " (" + std::to_string(result->error->code) + ").";
+        if (error->code == platform::URLErrorNotConnectedToInternet) {
+            detail += error->localizedDescription() + " (" + std::to_string(error->code) + ").";
             ZVAppDelegateCalls::callLaunchFailed("LaunchNoConnectionTitle", "LaunchNoConnectionMsg", detail);
             return true;
         }
-        const auto words = ZVFailureWords::wordsFor({ZVDownloadKind::AppSettings, result->error});
+        const auto words = ZVFailureWords::wordsFor({ZVDownloadKind::AppSettings, error});
         ZVAppDelegateCalls::callLaunchFailed(words.titleKey, words.messageKey, words.detail);
         return true;
     }
     const int status = result->statusCode();
     if (status == 401) {
-        if (ZVPlatformRequest::showLoginPageForAnswer(result->data)) return true;
+        if (ZVPlatformRequest::showLoginPageForAnswer(result->reportBody())) return true;
         ZVAppDelegateCalls::callLaunchFailed("LaunchSignInRefusedTitle", "LaunchSignInRefusedMsg",
                                             detail + "HTTP 401 without a sign-in page the reader may open.");
         return true;
@@ -292,19 +282,18 @@ void ZVDataSource::requestAppSettings() {
     bool useCachedMessages = false;
     bool fresh = false;
     std::optional<std::string> bytes;
-    std::optional<platform::HttpResult> answer;
+    std::optional<ZVJudgedAnswer> answer;
     if (ZVShellSeam::isReachable()) {
-        answer = URLLoadingSystem::sendSynchronousRequest(request);
-        const platform::HttpResult& result = *answer;
-        if (result.ok()) {
+        answer = fetchJudged(ZVDownloadKind::AppSettings, request);
+        const ZVJudgedAnswer& result = *answer;
+        if (!result.transportError()) {
             ZVLog("[NETWORK_STATE] Request succeeded for AppSettings: %s", url.c_str());
             isServerReachable = true;
-            if (acceptedObject(result, isAppSettings)) {
-                bytes = result.data;
+            if (result.accepted()) {
+                bytes = result.body();
                 fresh = true;
             } else {
-                ZVLog("[NETWORK_STATE] AppSettings answer refused (%s): not a settings object; the cached settings stay",
-                      describe(result).c_str());
+                ZVLog("[NETWORK_STATE] AppSettings answer refused (%s); the cached settings stay", describe(result).c_str());
                 bytes = cachedText(url);
             }
         } else {
@@ -313,11 +302,12 @@ void ZVDataSource::requestAppSettings() {
             // message table and the cache status come from the cache at once rather than each
             // waiting for a time-out of its own. Otherwise only a time-out does; other failures let
             // the cache status fail and the network-error alert ask.
-            if (result.error->code == platform::URLErrorTimedOut || needToShowCancelButtonOnNetworkError()) {
+            const long code = result.transportError()->code;
+            if (code == platform::URLErrorTimedOut || needToShowCancelButtonOnNetworkError()) {
                 isServerReachable = false;
                 useCachedMessages = true;
             }
-            if (result.error->code == platform::URLErrorNotConnectedToInternet) ZVShellSeam::setIsReachable(false);
+            if (code == platform::URLErrorNotConnectedToInternet) ZVShellSeam::setIsReachable(false);
             bytes = cachedText(url);
             ZVLog("[NETWORK_STATE] Request for AppSettings failed, Timeout (%s)", describe(result).c_str());
         }
@@ -375,11 +365,11 @@ void ZVDataSource::requestLocalizationData() {
     platform::UrlRequest request(platform::Url(*url), platform::UrlRequestCachePolicy::ReloadIgnoringLocalCacheData,
                                  ZVPlatformRequest::requestTimeout());
     request.setKind(platform::RequestKind::Settings);
-    const platform::HttpResult result = URLLoadingSystem::sendSynchronousRequest(request);
+    const ZVJudgedAnswer result = fetchJudged(ZVDownloadKind::MessageTable, request);
     std::optional<std::string> bytes;
-    if (acceptedObject(result, isMessageTable)) {
-        bytes = result.data;
-        if (!ZVCache::sharedCache().storeStringOfTypeForPath(result.data, ZVCacheDirectoryAppSettings, *url))
+    if (result.accepted()) {
+        bytes = result.body();
+        if (!ZVCache::sharedCache().storeStringOfTypeForPath(result.body(), ZVCacheDirectoryAppSettings, *url))
             ZVLog("[NETWORK_STATE] the message table could not be cached");
     } else {
         ZVLog("[NETWORK_STATE] message table request failed (%s); using the cached copy", describe(result).c_str());
@@ -410,15 +400,16 @@ bool ZVDataSource::requestCacheStatus(const std::optional<std::string>& tabs) {
     const platform::UrlRequest request =
         cacheStatusRequest(url, ZVAppSettingsManager::sharedInstance().cacheStatusTimeout());
 
-    std::optional<platform::HttpResult> result;
+    std::optional<ZVJudgedAnswer> result;
     std::optional<Json> answer;
     std::string bytes;
     bool fresh = false;
     if (isServerReachable) {
-        result = URLLoadingSystem::sendSynchronousRequest(request);
-        if (result->ok()) ZVLog("[NETWORK_STATE] CacheStatus received sucessfuly for URL - %s ", url.c_str());
-        if ((answer = acceptedObject(*result, isCacheStatus))) {
-            bytes = result->data;
+        result = fetchJudged(ZVDownloadKind::CacheStatus, request);
+        if (result->accepted()) {
+            ZVLog("[NETWORK_STATE] CacheStatus received sucessfuly for URL - %s ", url.c_str());
+            answer = result->value();
+            bytes = result->body();
             fresh = true;
         }
     } else {
@@ -432,15 +423,15 @@ bool ZVDataSource::requestCacheStatus(const std::optional<std::string>& tabs) {
     }
     isServerReachable = true;
 
-    int status = result && result->response ? result->statusCode() : 0;
-    if (result && !result->ok()) {
-        if (result->error->code == platform::URLErrorUserCancelledAuthentication) status = 401;
-        if (result->error->code == platform::URLErrorNotConnectedToInternet) ZVShellSeam::setIsReachable(false);
+    int status = result && result->response() ? result->statusCode() : 0;
+    if (result && result->transportError()) {
+        if (result->transportError()->code == platform::URLErrorUserCancelledAuthentication) status = 401;
+        if (result->transportError()->code == platform::URLErrorNotConnectedToInternet) ZVShellSeam::setIsReachable(false);
     }
 
     if (status == 401) {
         ZVLog("[NETWORK_STATE] CacheStatus answered 401 for URL - %s ", url.c_str());
-        if (!ZVPlatformRequest::showLoginPageForAnswer(result->data)) {
+        if (!ZVPlatformRequest::showLoginPageForAnswer(result->reportBody())) {
             ZVLog("[NETWORK_STATE] CacheStatus 401 without an accepted sign-in page");
             // A launch stops here: it says so rather than wait for the slow-network alert.
             if (!ZVShellSeam::bgFetch() && !ZVShellSeam::isAppLaunched() && !ZVShellSeam::isBackgroundRefreshIsInProgress())
@@ -478,8 +469,8 @@ bool ZVDataSource::requestCacheStatus(const std::optional<std::string>& tabs) {
 
     if (result) {
         ZVLog("[NETWORK_STATE] CacheStatus failed for URL - %s  code=%d", url.c_str(),
-              status ? status : static_cast<int>(result->ok() ? 0 : result->error->code));
-        if (result->ok()) ZVLog("[NETWORK_STATE] CacheStatus answer refused (%s): not a cache status", describe(*result).c_str());
+              status ? status : static_cast<int>(result->transportError() ? result->transportError()->code : 0));
+        if (!result->transportError()) ZVLog("[NETWORK_STATE] CacheStatus answer refused (%s)", describe(*result).c_str());
     } else {
         ZVLog("[NETWORK_STATE] CacheStatus failed for URL - %s  code=%d", url.c_str(), 0);
     }
@@ -491,8 +482,7 @@ bool ZVDataSource::requestCacheStatus(const std::optional<std::string>& tabs) {
     const auto keptStatus = kept ? platform::parseJson(*kept) : std::nullopt;
     if (result && !(keptStatus && isCacheStatus(*keptStatus)) && !templateDrivenRefresh && !ZVShellSeam::bgFetch() &&
         !ZVShellSeam::isAppLaunched() && !ZVShellSeam::isBackgroundRefreshIsInProgress()) {
-        std::optional<ZVFailure> failure = ZVFailureWords::failureOf(ZVDownloadKind::CacheStatus, *result);
-        if (!failure) failure = ZVFailure{ZVDownloadKind::CacheStatus, std::nullopt, status, ZVRefusal::NotItsKind};
+        std::optional<ZVFailure> failure = result->failure();
         if (ZVFailureWords::knownAtOnce(*failure)) {
             if (!needToShowCancelButtonOnNetworkError()) ZVShellSeam::setIsTimeStampFetchFailed(true);
             const auto words = ZVFailureWords::wordsFor(*failure);
@@ -542,9 +532,8 @@ bool ZVDataSource::requestCacheStatusFromBG() {
     ZVLog("requestCacheStatusFromBG called");
     const std::string url = cacheStatusURL();
     ZVLog("[NETWORK_STATE] CacheStatus request made for Url - %s ", url.c_str());
-    const platform::HttpResult result =
-        URLLoadingSystem::sendSynchronousRequest(cacheStatusRequest(url, ZVPlatformRequest::requestTimeout()));
-    const auto answer = acceptedObject(result, isCacheStatus);
+    const ZVJudgedAnswer result = fetchJudged(ZVDownloadKind::CacheStatus, cacheStatusRequest(url, ZVPlatformRequest::requestTimeout()));
+    const Json* answer = result.accepted() ? &result.value() : nullptr;
     if (!answer) {
         ZVLog("--->> error: %s", describe(result).c_str());
         if (ZVShellSeam::isBackgroundRefreshIsInProgress() || needToShowCancelButtonOnNetworkError()) return false;
@@ -563,7 +552,7 @@ bool ZVDataSource::requestCacheStatusFromBG() {
             ZVCommitPoint::stageAndCommitUnlessOpen(ZVCommitPoint::Stamp::PreviousStatus, *live, "the live status taken into the background fetch");
     }
     ZVDataSourceManager::sharedInstance().setCacheStatus((*answer)["cache"]);
-    if (!cache.bgFetchSaveCacheStatusOfObject(result.data)) {
+    if (!cache.bgFetchSaveCacheStatusOfObject(result.body())) {
         ZVLog("[NETWORK_STATE] background CacheStatus could not be stored");
         if (!ZVShellSeam::isBackgroundRefreshIsInProgress() && !needToShowCancelButtonOnNetworkError())
             ZVShellSeam::setIsTimeStampFetchFailed(true);

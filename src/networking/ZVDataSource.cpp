@@ -30,7 +30,7 @@ using platform::OperationQueuePriority;
 
 namespace {
 
-constexpr int kFavoritesOperationType = 100;
+constexpr int kFavoritesOperationType = kFavouritesListOperationType;
 constexpr double kProbeTimeout = 3.0;
 const char* const kDefaultProbeURL = "https://deb.debian.org/";
 
@@ -381,21 +381,15 @@ std::optional<Json> ZVDataSource::getSyncronousArticleJson(const std::string& ar
     auto request = ZVPlatformRequest::platformPost(url, ZVPlatformRequest::requestTimeout());
     request.cachePolicy = platform::UrlRequestCachePolicy::UseProtocolCachePolicy;
     request.setKind(platform::RequestKind::ContentJson);
-    const auto result = platform::HttpClient::shared().send(request);
-    ZVGateVerdict verdict;
-    std::optional<ZVFailure> refused = ZVFailureWords::failureOf(ZVDownloadKind::DeepLinkArticle, result, &verdict);
-    // The article is answered by a 200 alone (another success status carries no article).
-    if (!refused && result.statusCode() != 200)
-        refused = ZVFailure{ZVDownloadKind::DeepLinkArticle, std::nullopt, result.statusCode(), ZVRefusal::Status};
+    // The gate's row holds what the answer must be: the article asked for, answered 200.
+    ZVJudgedAnswer result = ZVDownloadGate::fetch(ZVDownloadKind::DeepLinkArticle, request, {}, articleId);
+    std::optional<ZVFailure> refused;
     std::optional<Json> article;
-    if (!refused) {
-        Json& answer = *verdict.value;
-        if (answer.is_array() && !answer.empty()) article = std::move(answer.front());
-        else if (answer.is_object()) article = std::move(answer);
-        if (!article || !article->is_object() || ZVDownloadGate::isErrorObject(*article)) {
-            article.reset();
-            refused = ZVFailure{ZVDownloadKind::DeepLinkArticle, std::nullopt, result.statusCode(), ZVRefusal::WrongShape};
-        }
+    if (result.accepted()) {
+        Json answer = result.takeValue();
+        article = answer.is_array() ? std::move(answer.front()) : std::move(answer);
+    } else {
+        refused = result.failure();
     }
     if (refused) {
         ZVLog("[NETWORK_STATE] Article %s not fetched: %s", articleId.c_str(), ZVFailureWords::wordsFor(*refused).detail.c_str());

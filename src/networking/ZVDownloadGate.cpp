@@ -5,7 +5,49 @@
 #include <cstdint>
 
 #include "documents/ZLDocumentBody.h"
+#include "networking/ZVFailureWords.h"
+#include "platform/Log.h"
+#include "platform/Url.h"
 #include "platform/ui/Image.h"
+
+const std::string ZVJudgedAnswer::kNothing;
+const platform::Json ZVJudgedAnswer::kNull;
+
+ZVFailure ZVJudgedAnswer::failure() const {
+    if (error_) return ZVFailure{kind_, error_};
+    return ZVFailure{kind_, std::nullopt, statusCode(), verdict_.refusal};
+}
+
+class ZVJudgedAnswerMaker {
+public:
+    static ZVJudgedAnswer make(ZVDownloadKind kind, platform::HttpResult&& result, const std::string& name) {
+        ZVJudgedAnswer answer;
+        answer.kind_ = kind;
+        answer.error_ = std::move(result.error);
+        answer.response_ = std::move(result.response);
+        answer.body_ = std::move(result.data);
+        const std::string what = ZVDownloadGate::ruleFor(kind).name;
+        if (answer.error_) {
+            answer.reason_ = what + ": " + answer.error_->localizedDescription() + " (" + std::to_string(answer.error_->code) + ")";
+            return answer;
+        }
+        if (!answer.response_) {
+            answer.error_ = platform::Error{platform::kURLErrorDomain, platform::URLErrorBadServerResponse, {}};
+            answer.reason_ = what + ": no answer";
+            return answer;
+        }
+        const auto& response = *answer.response_;
+        // A body the transfer wrote to a file is judged by the one who reads that file.
+        const std::string_view body = result.savedToFile ? std::string_view() : std::string_view(answer.body_);
+        answer.verdict_ = ZVDownloadGate::judge(
+            kind, {response.statusCode, response.mimeType, body, response.expectedContentLength, name});
+        if (!answer.verdict_.accepted()) {
+            answer.reason_ = answer.verdict_.reason;
+            // What was refused is no content: a report is read from it at most.
+        }
+        return answer;
+    }
+};
 
 namespace ZVDownloadGate {
 
@@ -48,8 +90,28 @@ bool isJsonDocument(std::string_view body) {
 
 std::string noCheck(const ZVDownloadAnswer&, const Json*) { return ""; }
 
+// The settings every publication's answer is made of; an object holding none of them is no
+// settings answer, whatever it holds.
 std::string appSettingsCheck(const ZVDownloadAnswer&, const Json* value) {
-    return value && !value->empty() ? "" : "an empty object";
+    if (!value || value->empty()) return "an empty object";
+    static const char* const kSettings[] = {
+        "netId", "appName", "includeTemplateTypes", "enableGetAllActiveTemplates", "localizationUrl",
+        "contentOnLaunch", "badNetwork", "reqTimeout", "fetchAllReqTimeout", "CacheStatusTimeout",
+        "B2FRefreshInterval", "backgroundToForegroundRefresh", "quitToLaunchRefresh", "fetch", "maxArticles",
+        "orientation", "polling", "appCustomisation", "appsurlFinishTimeout", "isPushNotificationEnabled",
+        "transitions", "analytics", "keysToDownload", "catKeysToDownload", "imageDownload", "documentDownload",
+    };
+    for (const char* key : kSettings)
+        if (platform::objectForKey(*value, key)) return "";
+    return "none of the app settings";
+}
+
+// The ads: each entry (under its name, or in a list) is an ad's record.
+std::string adsCheck(const ZVDownloadAnswer&, const Json* value) {
+    if (!value) return "no ads";
+    for (const auto& [name, ad] : value->items())
+        if (!ad.is_structured()) return "an ad " + name + " that is no record";
+    return "";
 }
 
 std::string messageTableCheck(const ZVDownloadAnswer&, const Json* value) {
@@ -70,9 +132,69 @@ std::string templatesListCheck(const ZVDownloadAnswer&, const Json* value) {
 }
 
 // A template is a page (or a piece of one): never a JSON report.
+// A category's answer: {"json": the category asked for, holding its list of articles}, or a
+// "json" that is empty or null (the category is gone). The root list ("-1") is a list of
+// categories, bare or under "json".
+std::string categoryCheck(const ZVDownloadAnswer& answer, const Json* value) {
+    if (!value) return "no category";
+    const auto isCategoryList = [](const Json& list) {
+        return list.is_array() && std::all_of(list.begin(), list.end(), [](const Json& c) {
+                   return c.is_object() && platform::objectForKey(c, "cid");
+               });
+    };
+    if (answer.name == "-1") {
+        if (isCategoryList(*value)) return "";
+        const Json* json = value->is_object() ? platform::objectForKey(*value, "json") : nullptr;
+        return json && isCategoryList(*json) ? "" : "no list of categories";
+    }
+    const Json* json = value->is_object() ? platform::objectForKey(*value, "json") : nullptr;
+    if (!json) return "no \"json\" category";
+    if (json->is_null() || (json->is_structured() && json->empty())) return "";
+    if (!json->is_object()) return "a \"json\" that is no category";
+    const Json* cid = platform::objectForKey(*json, "cid");
+    if (!cid || (!answer.name.empty() && platform::textOf(*cid) != answer.name))
+        return "a \"json\" that is not category " + answer.name;
+    const Json* articles = platform::objectForKey(*json, platform::textOf(*cid));
+    if (articles && !articles->is_array()) return "a category whose articles are no list";
+    if (!articles && !platform::arrayForKey(*json, "subcats")) return "a category without its articles";
+    return "";
+}
+
+std::string listOfObjectsCheck(const ZVDownloadAnswer&, const Json* value) {
+    if (!value || !value->is_array()) return "no list";
+    for (const Json& item : *value)
+        if (!item.is_object()) return "a list item that is no record";
+    return "";
+}
+
+std::string linkedBookCheck(const ZVDownloadAnswer&, const Json* value) {
+    if (!value || value->empty()) return "no book";
+    if (value->is_array() && !value->front().is_object()) return "no book record";
+    return "";
+}
+
+// A change is done only when the server says so.
+std::string favouriteChangeCheck(const ZVDownloadAnswer&, const Json* value) {
+    const Json* success = value && value->is_object() ? platform::objectForKey(*value, "success") : nullptr;
+    return success && platform::boolValue(*success) ? "" : "no \"success\"";
+}
+
+// The article asked for (its id is the name): an object, or a list whose first entry is one. Only
+// a 200 carries it.
+std::string linkedArticleCheck(const ZVDownloadAnswer& answer, const Json* value) {
+    if (answer.status != 200) return "HTTP status " + std::to_string(answer.status) + " without the article";
+    const Json* article = value && value->is_array() ? (value->empty() ? nullptr : &value->front()) : value;
+    if (!article || !article->is_object() || article->empty()) return "no article";
+    if (isErrorObject(*article) || reportsFailure(*article)) return "an error object in place of the article";
+    const Json* id = platform::objectForKey(*article, "item_id");
+    if (!id || (!answer.name.empty() && platform::textOf(*id) != answer.name)) return "not the article " + answer.name;
+    return "";
+}
+
 std::string templateCheck(const ZVDownloadAnswer& answer, const Json*) {
     if (isJsonType(answer.mimeType)) return "of type " + answer.mimeType;
     if (answer.body.find('\0') != std::string_view::npos) return "a NUL byte in a page";
+    if (!platform::isValidUtf8(answer.body)) return "a page that is not UTF-8 text";
     if (isJsonDocument(answer.body)) return "JSON, not a page";
     return "";
 }
@@ -169,14 +291,19 @@ const std::vector<ZVDownloadRule> kTable = {
     {ZVDownloadKind::Picture, "picture", ZVJsonShape::None, 64 * kMebibyte, false, ZVRefusalEffect::KeepLastGood, pictureCheck},
     {ZVDownloadKind::Bundle, "bundle", ZVJsonShape::None, 256 * kMebibyte, false, ZVRefusalEffect::KeepLastGood, bundleCheck},
     {ZVDownloadKind::Content, "content", ZVJsonShape::ObjectOrArray, 64 * kMebibyte, false, ZVRefusalEffect::KeepLastGood, noCheck},
-    {ZVDownloadKind::Ads, "ads list", ZVJsonShape::ObjectOrArray, 4 * kMebibyte, false, ZVRefusalEffect::KeepLastGood, noCheck},
-    {ZVDownloadKind::Favourites, "favourites", ZVJsonShape::ObjectOrArray, 16 * kMebibyte, false, ZVRefusalEffect::KeepLastGood, noCheck},
+    {ZVDownloadKind::Ads, "ads list", ZVJsonShape::ObjectOrArray, 4 * kMebibyte, false, ZVRefusalEffect::KeepLastGood, adsCheck},
+    {ZVDownloadKind::Favourites, "favourites", ZVJsonShape::ObjectOrArray, 16 * kMebibyte, false, ZVRefusalEffect::KeepLastGood, listOfObjectsCheck},
     {ZVDownloadKind::Document, "document", ZVJsonShape::None, 2048 * kMebibyte, false, ZVRefusalEffect::NothingKept, documentCheck},
     {ZVDownloadKind::Books, "books", ZVJsonShape::Object, 16 * kMebibyte, false, ZVRefusalEffect::KeepLastGood, noCheck},
     {ZVDownloadKind::CustomContent, "custom content", ZVJsonShape::Object, 16 * kMebibyte, false, ZVRefusalEffect::KeepLastGood, noCheck},
     {ZVDownloadKind::Reviews, "reviews", ZVJsonShape::Object, 16 * kMebibyte, false, ZVRefusalEffect::KeepLastGood, noCheck},
     {ZVDownloadKind::PushRegistration, "push registration", ZVJsonShape::Any, 1 * kMebibyte, false, ZVRefusalEffect::FailRequest, noCheck},
-    {ZVDownloadKind::DeepLinkArticle, "linked article", ZVJsonShape::ObjectOrArray, 16 * kMebibyte, false, ZVRefusalEffect::NothingKept, noCheck},
+    {ZVDownloadKind::DeepLinkArticle, "linked article", ZVJsonShape::ObjectOrArray, 16 * kMebibyte, false, ZVRefusalEffect::NothingKept, linkedArticleCheck},
+    {ZVDownloadKind::Category, "category", ZVJsonShape::ObjectOrArray, 64 * kMebibyte, false, ZVRefusalEffect::KeepLastGood, categoryCheck},
+    {ZVDownloadKind::ArticleList, "article list", ZVJsonShape::ObjectOrArray, 64 * kMebibyte, false, ZVRefusalEffect::KeepLastGood, listOfObjectsCheck},
+    {ZVDownloadKind::BookList, "book list", ZVJsonShape::ObjectOrArray, 16 * kMebibyte, false, ZVRefusalEffect::KeepLastGood, listOfObjectsCheck},
+    {ZVDownloadKind::LinkedBook, "linked book", ZVJsonShape::ObjectOrArray, 16 * kMebibyte, false, ZVRefusalEffect::NothingKept, linkedBookCheck},
+    {ZVDownloadKind::FavouriteChange, "favourite change", ZVJsonShape::Object, 1 * kMebibyte, false, ZVRefusalEffect::FailRequest, favouriteChangeCheck},
 };
 
 ZVGateVerdict refused(ZVRefusal refusal, std::string reason) {
@@ -205,6 +332,10 @@ bool isErrorObject(const Json& value) {
     for (const auto& [key, member] : value.items())
         if (std::find(kReportFields.begin(), kReportFields.end(), key) == kReportFields.end()) return false;
     return true;
+}
+
+bool answerIsAReport(ZVDownloadKind kind) {
+    return kind == ZVDownloadKind::PushRegistration || kind == ZVDownloadKind::FavouriteChange;
 }
 
 bool reportsFailure(const Json& value) {
@@ -279,10 +410,9 @@ ZVGateVerdict judge(ZVDownloadKind kind, const ZVDownloadAnswer& answer) {
         if (!value) {
             return refused(ZVRefusal::NotJson, what + ": not JSON");
         } else {
-            // A registration is answered with a report ({"status": "registered"}): only one that
-            // says it failed is refused.
-            const bool reportIsTheAnswer = kind == ZVDownloadKind::PushRegistration;
-            if (reportIsTheAnswer ? reportsFailure(*value) : isErrorObject(*value))
+            // A report that says it failed is refused whatever else it holds; where no report is
+            // the answer, so is an object made of report fields only.
+            if (reportsFailure(*value) || (!answerIsAReport(kind) && isErrorObject(*value)))
                 return refused(ZVRefusal::ErrorObject, what + ": an error object");
             const bool shapeFits = rule.json == ZVJsonShape::Any ||
                                    (rule.json == ZVJsonShape::Object && value->is_object()) ||
@@ -308,6 +438,32 @@ ZVGateVerdict judge(ZVDownloadKind kind, const ZVDownloadAnswer& answer) {
         return refused(refusal, what + ": " + own);
     }
     return verdict;
+}
+
+namespace {
+
+ZVJudgedAnswer judgeAndTell(ZVDownloadKind kind, platform::HttpResult&& result, const std::string& name, std::string url) {
+    ZVJudgedAnswer answer = ZVJudgedAnswerMaker::make(kind, std::move(result), name);
+    if (!answer.accepted()) {
+        // Told in the failure's own words; the address without its query (it may carry a token).
+        url = url.substr(0, url.find('?'));
+        ZVLog("[NETWORK_STATE] %s refused for URL - %s: %s (%s)", ruleFor(kind).name, url.c_str(),
+              ZVFailureWords::wordsFor(answer.failure()).detail.c_str(), answer.reason().c_str());
+    }
+    return answer;
+}
+
+}  // namespace
+
+ZVJudgedAnswer judgeResult(ZVDownloadKind kind, platform::HttpResult&& result, const std::string& name) {
+    std::string url = result.response ? result.response->url.absoluteString() : name;
+    return judgeAndTell(kind, std::move(result), name, std::move(url));
+}
+
+ZVJudgedAnswer fetch(ZVDownloadKind kind, const platform::UrlRequest& request, const platform::SendOptions& options,
+                     const std::string& name) {
+    const std::string url = request.url.absoluteString();
+    return judgeAndTell(kind, platform::HttpClient::shared().send(request, options), name.empty() ? url : name, url);
 }
 
 }  // namespace ZVDownloadGate

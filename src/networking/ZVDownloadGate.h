@@ -19,7 +19,12 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/Error.h"
+#include "platform/HttpClient.h"
+#include "platform/UrlRequest.h"
 #include "platform/Values.h"
+
+struct ZVFailure;
 
 enum class ZVDownloadKind {
     AppSettings,
@@ -42,6 +47,11 @@ enum class ZVDownloadKind {
     Reviews,
     PushRegistration,
     DeepLinkArticle,
+    Category,         // one category's answer ({"json": the category}); the name is its id
+    ArticleList,      // a category's list of articles
+    BookList,         // the user's books: a list of book records
+    LinkedBook,       // one book a link names
+    FavouriteChange,  // the server's report on adding or removing a favourite
 };
 
 // Why an answer was refused.
@@ -79,6 +89,7 @@ struct ZVDownloadAnswer {
     long long announcedLength = -1;  // "Content-Length", -1 when unknown (or compressed)
     // For documents: the path the file will be stored at (its type says what it must be).
     // For resources: the URL asked for (its extension says a style sheet from a script).
+    // For a category: the category id asked for.
     std::string name{};
 };
 
@@ -100,7 +111,57 @@ struct ZVDownloadRule {
     std::string (*ownCheck)(const ZVDownloadAnswer& answer, const platform::Json* value);
 };
 
+// An answer as the gate hands it on. Only the gate makes one (ZVDownloadGate::fetch), from the row of
+// the kind it was asked for: a caller never sees a body the gate has not judged. An accepted
+// answer gives its body and, for a JSON kind, the parsed value; a refused one gives why (its
+// transport error, its status, the gate's refusal), never its body as content.
+class ZVJudgedAnswer {
+public:
+    ZVDownloadKind kind() const { return kind_; }
+    // The transfer completed and the gate accepted what came.
+    bool accepted() const { return !error_ && verdict_.accepted(); }
+    // The transfer's own failure (no answer came at all).
+    const std::optional<platform::Error>& transportError() const { return error_; }
+    const std::optional<platform::UrlResponse>& response() const { return response_; }
+    int statusCode() const { return response_ ? response_->statusCode : 0; }
+    ZVRefusal refusal() const { return verdict_.refusal; }
+    // What the log says of a refusal or a failed transfer ("" for an accepted answer).
+    const std::string& reason() const { return reason_; }
+    // The accepted body ("" for any other answer).
+    const std::string& body() const { return accepted() ? body_ : kNothing; }
+    std::string takeBody() { return accepted() ? std::move(body_) : std::string(); }
+    // The accepted answer's parsed JSON, for JSON kinds (null otherwise).
+    const platform::Json& value() const { return accepted() && verdict_.value ? *verdict_.value : kNull; }
+    platform::Json takeValue() { return accepted() && verdict_.value ? std::move(*verdict_.value) : platform::Json(); }
+    // The body of an answer that came with a status the caller reads a report from (a sign-in
+    // page's address on a 401, the server's reason): never kept or shown as content.
+    const std::string& reportBody() const { return body_; }
+    // The failure, for its words (meaningless for an accepted answer).
+    ZVFailure failure() const;
+
+private:
+    friend class ZVJudgedAnswerMaker;  // the gate's own (ZVDownloadGate.cpp)
+    ZVJudgedAnswer() = default;
+
+    static const std::string kNothing;
+    static const platform::Json kNull;
+    ZVDownloadKind kind_ = ZVDownloadKind::Content;
+    std::optional<platform::Error> error_;
+    std::optional<platform::UrlResponse> response_;
+    std::string body_;
+    ZVGateVerdict verdict_;
+    std::string reason_;
+};
+
 namespace ZVDownloadGate {
+
+// The road every download takes: sends `request` and judges what came back as an answer of
+// `kind` (`name` as for ZVDownloadAnswer; the request's URL when empty). A refusal or a failed
+// transfer is logged (what, URL without its query, why; never the body).
+ZVJudgedAnswer fetch(ZVDownloadKind kind, const platform::UrlRequest& request, const platform::SendOptions& options = {},
+                     const std::string& name = {});
+// The same judgement of a transfer made elsewhere (an operation's own transfer).
+ZVJudgedAnswer judgeResult(ZVDownloadKind kind, platform::HttpResult&& result, const std::string& name = {});
 
 // Every kind's row, in the order of ZVDownloadKind.
 const std::vector<ZVDownloadRule>& table();
@@ -112,6 +173,10 @@ ZVGateVerdict judge(ZVDownloadKind kind, const ZVDownloadAnswer& answer);
 // A JSON object that reports a failure rather than being data: {"error": …}, {"errors": …},
 // {"success": false or "0"}, or an object made only of report fields ("status", "message", …).
 bool isErrorObject(const platform::Json& value);
+
+// Whether a good answer of `kind` is itself a report ({"success": …}, {"status": …}), so that
+// only one saying it failed is refused; for every other JSON kind any report of a failure is.
+bool answerIsAReport(ZVDownloadKind kind);
 
 // A report that says it failed: {"success": false or "0"}, {"error": …}, {"errors": …}, or a
 // "status" of "error", "failed", "failure" or "fail". (A report that says it went well is none.)

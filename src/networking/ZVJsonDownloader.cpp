@@ -42,10 +42,10 @@ void ZVJsonDownloader::connectionDidFinishLoading() {
         }
         // statusCode and dataSource stay readable for the delegate; a refused answer sets the error.
         // The gate parses an answer to judge it, and an accepted answer's value is that parse: a
-        // second tree of the whole content (megabytes) is not made. A refused answer is parsed
-        // apart for the delegate, as before.
+        // second tree of the whole content (megabytes) is not made. A refused answer gives nothing.
         ZVGateVerdict verdict = judgeContentAnswer(*body);
-        dataSource = verdict.accepted() ? std::move(verdict.value) : parseAnswer(*body);
+        if (verdict.accepted()) dataSource = std::move(verdict.value);
+        else dataSource.reset();
         reportFileDownloaded(true);
         tellDelegate();
     }
@@ -65,8 +65,13 @@ void workOnAnswer(size_t bytes, const platform::Task& work) {
 
 ZVGateVerdict ZVJsonDownloader::judgeContentAnswer(const std::string& body) {
     ZVGateVerdict verdict;
-    workOnAnswer(body.size(), [this, &body, &verdict] { failUnlessAccepted(ZVDownloadKind::Content, body, "Download", &verdict); });
+    const ZVDownloadKind kind = downloadKind();
+    workOnAnswer(body.size(), [this, kind, &body, &verdict] { failUnlessAccepted(kind, body, "Download", &verdict); });
     return verdict;
+}
+
+ZVDownloadKind ZVJsonDownloader::downloadKind() const {
+    return operationType() == kFavouritesListOperationType ? ZVDownloadKind::Favourites : ZVDownloadKind::Content;
 }
 
 std::optional<platform::Json> ZVJsonDownloader::parseAnswer(const std::string& body) {

@@ -3,20 +3,23 @@
 // delegate `jsonDidFinish`. A 401 on a content call that names an accepted sign-in page shows that
 // page instead of telling the delegate.
 //
-// A delegate tells success by `error()` being empty. An answer outside 2xx carries an error
-// object (with `statusCode` and the parsed `dataSource` kept for the delegate to read), so an
-// error page is never taken for content; a 2xx answer that is not JSON has `dataSource` empty.
+// A delegate tells success by `error()` being empty. An answer the download gate refuses (an error
+// status, an error object, a wrong shape) carries an error object and no `dataSource`, so an error
+// page is never taken for content. The favourites list is judged as favourites, all else as content.
 
 #include <optional>
 
 #include "networking/ZVOperation.h"
 #include "platform/Values.h"
 
+// The operation type of the favourites list's download.
+inline constexpr int kFavouritesListOperationType = 100;
+
 class ZVJsonDownloader : public ZVOperation {
 public:
     // HTTP status of the last response (0 before one arrived).
     int statusCode = 0;
-    // The answer parsed as JSON; empty when it is not JSON.
+    // The accepted answer's JSON; empty for any other answer.
     std::optional<platform::Json> dataSource;
     // The caller's cache request; it travels with the operation.
     bool isNeedToCache = false;
@@ -39,4 +42,5 @@ private:
     // The gate's verdict on the answer, with its parsed value when accepted; a refusal sets the error.
     ZVGateVerdict judgeContentAnswer(const std::string& body);
     std::optional<platform::Json> parseAnswer(const std::string& body);
+    ZVDownloadKind downloadKind() const;
 };

@@ -27,7 +27,7 @@ namespace {
 using platform::Json;
 
 constexpr int kFavoritesType = 5;
-constexpr int kFavoritesOperationType = 100;
+constexpr int kFavoritesOperationType = kFavouritesListOperationType;
 
 }  // namespace
 

@@ -9,6 +9,7 @@
 #include "core/ZVUtilities.h"
 #include "networking/ZVDataSource.h"
 #include "networking/ZVImageDownloader.h"
+#include "networking/ZVDownloadGate.h"
 #include "platform/Bundle.h"
 #include "platform/Dates.h"
 #include "platform/DispatchQueue.h"
@@ -207,10 +208,10 @@ void ZVSplashController::applyStyleJson(const std::optional<Json>& style) {
     platform::DispatchQueue::global().async([weak, address, generation] {
         platform::UrlRequest request = platform::UrlRequest::withString(address);
         request.setKind(platform::RequestKind::Image);
-        const platform::HttpResult result = platform::HttpClient::shared().send(request);
+        const ZVJudgedAnswer result = ZVDownloadGate::fetch(ZVDownloadKind::Picture, request);
         std::optional<platform::Image> logo;
-        if (result.ok() && result.statusCode() == 200) logo = platform::Image::withData(result.data);
-        if (!logo) ZVLog("Slideshow page: logo not loaded (status %d)", result.statusCode());
+        if (result.accepted()) logo = platform::Image::withData(result.body());
+        if (!logo) ZVLog("Slideshow page: logo not loaded (%s)", result.reason().c_str());
         platform::runOnMain([weak, logo, generation] {
             auto self = weak.lock();
             if (self && self->mStyleGeneration == generation) self->logoDidLoad(logo);

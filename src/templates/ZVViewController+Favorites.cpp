@@ -13,8 +13,8 @@
 #include "core/ZVDataSourceManager.h"
 #include "core/ZVEndpoints.h"
 #include "core/ZVUtilities.h"
+#include "networking/ZVDownloadGate.h"
 #include "networking/ZVPlatformRequest.h"
-#include "platform/HttpClient.h"
 #include "platform/Log.h"
 #include "platform/Values.h"
 #include "templates/ZVFavoritesSupport.h"
@@ -83,17 +83,16 @@ bool serverFavouriteCall(const std::string& url, const char* what, bool* request
     request.cachePolicy = platform::UrlRequestCachePolicy::ReloadIgnoringLocalCacheData;
     request.timeoutInterval = ZVAppSettingsManager::sharedInstance().getRequestTimeOutTime();
     request.kind = platform::RequestKind::ContentJson;
-    const platform::HttpResult result = platform::HttpClient::shared().send(request);
-    if (result.error || !result.response) {
+    const ZVJudgedAnswer result = ZVDownloadGate::fetch(ZVDownloadKind::FavouriteChange, request);
+    if (result.transportError()) {
         if (requestError) *requestError = true;
         ZVLog("[NETWORK_STATE] %s favourite: no answer", what);
         return false;
     }
-    const int status = result.statusCode();
-    const std::string& body = result.data;
-    ZVLog("[NETWORK_STATE] %s favourite: status %d, %zu bytes", what, status, body.size());
-    // An error page that happens to say "success" is no success.
-    return ZVPlatformRequest::isSuccessStatus(status) && body.find("success") != std::string::npos;
+    // Done only when the server says so: a refusal ({"success": "0"}) or an error page is not.
+    ZVLog("[NETWORK_STATE] %s favourite: status %d%s%s", what, result.statusCode(), result.accepted() ? "" : ", refused: ",
+          result.reason().c_str());
+    return result.accepted();
 }
 
 }  // namespace

@@ -198,6 +198,39 @@ TEST_F(DeepLinkTest, ABookLinkOpensTheBookScreen) {
     EXPECT_EQ(home().view().viewWithTag(kWheelTag), nullptr);
 }
 
+// A book link whose record could not be fetched says what failed, not that the book is gone, and
+// opens no book screen.
+TEST_F(DeepLinkTest, ABookLinkWhoseFetchFailsSaysWhatFailed) {
+    ASSERT_NO_FATAL_FAILURE(launchToHome());
+    const struct {
+        const char* what;
+        sampleserver::RouteKnob knob;
+        std::string said;
+    } cases[] = {
+        {"500", {.path = "/6.0/books/*", .status = 500, .body = "{}"}, "The linked book: HTTP status 500."},
+        {"a dropped connection", {.path = "/6.0/books/*", .drop = true}, "The linked book: "},
+        {"an error report", {.path = "/6.0/books/*", .body = R"({"status":"error","message":"down","data":null})"},
+         "The linked book: the server answered with an error object."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        server->clearRouteKnobs();
+        server->addRouteKnob(c.knob);
+        log.clear();
+        manager()->openDeeplinkedItemForUrl(platform::Url(base() + "books/40374/reader/Weekend"), "search");
+        runUntil([] { return !platform::AlertView::visibleAlerts().empty(); }, 20);
+        settle();
+        const auto alerts = platform::AlertView::visibleAlerts();
+        ASSERT_EQ(alerts.size(), 1u) << lastLines(log);
+        EXPECT_NE(alerts[0]->message().find(c.said), std::string::npos) << alerts[0]->message();
+        EXPECT_EQ(alerts[0]->message().find(ZVLocalizedString("Book_Doesnt_Exist")), std::string::npos) << alerts[0]->message();
+        EXPECT_EQ(dynamic_cast<ZLBookViewController*>(top()), nullptr) << "the book screen opened";
+        expectHomeUsable();
+        alerts[0]->dismissWithClickedButtonIndex(0, false);
+        settle();
+    }
+}
+
 // An article (or the custom content of its link) the reader does not have: fetched off the main
 // thread, the alert when the server has none either or when offline; nothing opens and the home
 // page stays usable.
@@ -217,6 +250,13 @@ TEST_F(DeepLinkTest, AnArticleNobodyHasShowsTheAlertAndLeavesHomeUsable) {
         {"an error object for the article", true, articleUrl("101", "999998"), "PUSH: Article: Not Found in server",
          "The linked article: the server answered with an error object.",
          sampleserver::RouteKnob{.path = "/6.0/getjson/article/*", .body = R"({"error":"no such article"})"}},
+        // JSON that is not the article asked for (another one, or no article at all) opens nothing.
+        {"another article", true, articleUrl("101", "999997"), "PUSH: Article: Not Found in server",
+         "The linked article: the server answered with JSON of the wrong shape.",
+         sampleserver::RouteKnob{.path = "/6.0/getjson/article/*", .body = R"({"item_id":"5001","title":"Another"})"}},
+        {"an object of other keys", true, articleUrl("101", "999996"), "PUSH: Article: Not Found in server",
+         "The linked article: the server answered with JSON of the wrong shape.",
+         sampleserver::RouteKnob{.path = "/6.0/getjson/article/*", .body = R"({"maintenance":true})"}},
         {"offline", false, articleUrl("101", "999999"), "PUSH:NO Internet:to download article", ZVLocalizedString("Unable_to_download")},
         {"custom content nobody has", true, articleUrl() + "?customContentId=nothing-here",
          "PUSH: Custom Content: Not Found in server", ZVLocalizedString("Unable_to_download")},

@@ -136,9 +136,9 @@ const std::vector<Case> kCases = {
     // A templates list that does not read is refused as it comes: the launch says so at once.
     {"DeepObjectsTemplates", "all templates", Misbehaviour::Text, [] { return nested("{\"a\":", "1", "}", 100000); },
      false, Alert},
-    // Taking 200,000 settings may keep a busy machine's first launch from its home page until
-    // its time limit.
-    {"ManyKeysSettings", "settings", Misbehaviour::Text, [] { return manyKeys(200000); }, true, HomePage | TimeLimit},
+    // 200,000 keys, none of them a setting, are no settings: a first launch says so (unless reading
+    // them keeps a busy machine until its time limit), one from the cache keeps its settings.
+    {"ManyKeysSettings", "settings", Misbehaviour::Text, [] { return manyKeys(200000); }, false, Alert | TimeLimit},
     {"ManyKeysContent", "content", Misbehaviour::Text, [] { return manyKeys(200000); }, true, Alert | TimeLimit},
     {"HugeNumberSettings", "settings", Misbehaviour::Text, settingsWithHugeNumber, false, Alert},
     {"HugeNumberCacheStatus", "cache status", Misbehaviour::Text, [] { return std::string("{\"cache\":[1e400]}"); },

@@ -72,7 +72,12 @@ const std::vector<GoodAnswer>& goodAnswers() {
         {ZVDownloadKind::CustomContent, "application/json", R"({"items":[]})"},
         {ZVDownloadKind::Reviews, "application/json", R"({"reviews":[]})"},
         {ZVDownloadKind::PushRegistration, "application/json", R"({"uuid":"d1"})"},
-        {ZVDownloadKind::DeepLinkArticle, "application/json", R"([{"item_id":"7"}])"},
+        {ZVDownloadKind::DeepLinkArticle, "application/json", R"([{"item_id":"7"}])", "7"},
+        {ZVDownloadKind::Category, "application/json", R"({"json":{"cid":"12","12":[{"item_id":"1"}]},"skeleton":[]})", "12"},
+        {ZVDownloadKind::ArticleList, "application/json", R"([{"item_id":"1"},{"item_id":"2"}])"},
+        {ZVDownloadKind::BookList, "application/json", R"([{"book_name":"Tides"}])"},
+        {ZVDownloadKind::LinkedBook, "application/json", R"({"book_name":"Tides"})"},
+        {ZVDownloadKind::FavouriteChange, "application/json", R"({"success":"1"})"},
     };
     return answers;
 }
@@ -174,6 +179,66 @@ TEST(DownloadGate, RefusalsAreNamedByWhatWasWrong) {
                 << "the reason names what was wrong, never the body: " << verdict.reason;
         }
     }
+}
+
+// A server that fails often says so inside an answer that otherwise looks like data, or answers
+// with an object of keys that belong to nothing the reader asked for. Neither is kept as any JSON
+// kind, and a report's own kinds take only a report that it went well.
+TEST(DownloadGate, EveryJsonKindRefusesFailureReportsUnexpectedObjectsAndWrongShapes) {
+    const std::vector<std::string> reports = {
+        R"({"status":"error","message":"maintenance","data":null})",
+        R"({"status":"fail","data":{"cid":"12"},"json":{"cid":"12","12":[]}})",
+        R"({"success":false,"cache":[],"iOSLabels":{},"appName":"Gazette"})",
+        R"({"success":0,"templates":{},"books":[]})",
+        R"({"success":"0","reason":"not allowed","items":[]})",
+        R"({"errors":["netId disabled"],"json":[{"cid":"1"}],"skeleton":[]})",
+    };
+    for (const auto& good : goodAnswers()) {
+        const ZVDownloadRule& rule = ZVDownloadGate::ruleFor(good.kind);
+        if (rule.json == ZVJsonShape::None) continue;
+        for (const auto& body : reports) {
+            const auto verdict = ZVDownloadGate::judge(good.kind, {200, "application/json", body, -1, good.name});
+            EXPECT_EQ(verdict.refusal, ZVRefusal::ErrorObject) << rule.name << " took " << body;
+        }
+    }
+    // What each kind's good answer must hold: an object of other keys, or the wrong shape, is none.
+    const struct {
+        ZVDownloadKind kind;
+        std::string body;
+        std::string name = "";
+    } others[] = {
+        {ZVDownloadKind::AppSettings, R"({"foo":1,"bar":{"baz":true}})"},
+        {ZVDownloadKind::AppSettings, R"([{"appName":"Gazette"}])"},
+        {ZVDownloadKind::MessageTable, R"({"labels":{"Ok":"Ok"}})"},
+        {ZVDownloadKind::CacheStatus, R"({"status":[{"tab":"4"}]})"},
+        {ZVDownloadKind::Ads, R"({"foo":1,"bar":"x"})"},
+        {ZVDownloadKind::Ads, R"([1,2,3])"},
+        {ZVDownloadKind::Favourites, R"({"foo":1})"},
+        {ZVDownloadKind::Favourites, R"([1,"2"])"},
+        {ZVDownloadKind::Category, R"({"json":{"title":"Harbour"}})", "12"},
+        {ZVDownloadKind::Category, R"({"json":{"cid":"13","13":[]}})", "12"},
+        {ZVDownloadKind::Category, R"({"json":{"cid":"12","name":"Harbour"}})", "12"},
+        {ZVDownloadKind::Category, R"({"json":"12"})", "12"},
+        {ZVDownloadKind::Category, R"({"skeleton":[]})", "12"},
+        {ZVDownloadKind::Category, R"({"foo":1})", "-1"},
+        {ZVDownloadKind::ArticleList, R"({"foo":1})"},
+        {ZVDownloadKind::ArticleList, R"(["a","b"])"},
+        {ZVDownloadKind::BookList, R"({"book_name":"Tides"})"},
+        {ZVDownloadKind::LinkedBook, R"([])"},
+        {ZVDownloadKind::DeepLinkArticle, R"({"item_id":"8","title":"Another"})", "7"},
+        {ZVDownloadKind::DeepLinkArticle, R"({"foo":1})", "7"},
+        {ZVDownloadKind::FavouriteChange, R"({"result":"ok"})"},
+        {ZVDownloadKind::FavouriteChange, R"(["success"])"},
+    };
+    for (const auto& other : others) {
+        const auto verdict = ZVDownloadGate::judge(other.kind, {200, "application/json", other.body, -1, other.name});
+        EXPECT_EQ(verdict.refusal, ZVRefusal::WrongShape) << nameOf(other.kind) << " took " << other.body << ": " << verdict.reason;
+    }
+    // A report that it went well is a report kind's good answer, and a category may be gone.
+    EXPECT_TRUE(ZVDownloadGate::judge(ZVDownloadKind::PushRegistration, {200, "application/json", R"({"status":"registered"})", -1}).accepted());
+    EXPECT_TRUE(ZVDownloadGate::judge(ZVDownloadKind::Category, {200, "application/json", R"({"json":{}})", -1, "12"}).accepted());
+    // The article a link names comes with a 200 only.
+    EXPECT_FALSE(ZVDownloadGate::judge(ZVDownloadKind::DeepLinkArticle, {201, "application/json", R"({"item_id":"7"})", -1, "7"}).accepted());
 }
 
 TEST(DownloadGate, ResourceKindsComeFromTheAddress) {

@@ -259,6 +259,11 @@ TEST_F(FavouritesTest, TableTestServerFailuresAnswerFalseAndKeepTheList) {
         {"an answer without success", {"POST", "/6.0/ajax/addFavorite/*", std::nullopt, std::string(R"({"ok":1})")}},
         {"an error page that says success", {"POST", "/6.0/ajax/addFavorite/*", 503, std::string("<html>success?</html>"), "text/html"}},
         {"a dropped connection", {.method = "POST", .path = "/6.0/ajax/addFavorite/*", .drop = true}},
+        // The server's own refusals, which name "success" too.
+        {"a refusal", {"POST", "/6.0/ajax/addFavorite/*", std::nullopt, std::string(R"({"success":"0"})")}},
+        {"a refusal with its reason", {"POST", "/6.0/ajax/addFavorite/*", std::nullopt, std::string(R"({"success":0,"message":"limit reached"})")}},
+        {"a failure report beside success", {"POST", "/6.0/ajax/addFavorite/*", std::nullopt, std::string(R"({"success":"1","status":"error"})")}},
+        {"a text that says success", {"POST", "/6.0/ajax/addFavorite/*", std::nullopt, std::string("no success today"), "text/plain"}},
     };
     for (const auto& c : cases) {
         server->clearRouteKnobs();
@@ -266,6 +271,9 @@ TEST_F(FavouritesTest, TableTestServerFailuresAnswerFalseAndKeepTheList) {
         send("http://appsurl/addFav?item_id=5001&callback=cb");
         EXPECT_EQ(waitForAnswers(), std::vector<std::string>{cb(R"({"item":"5001","result":false})")}) << c.what;
         EXPECT_TRUE(listIds().empty()) << c.what;
+        // The page's star asks whether the article is a favourite: it is not.
+        send("http://appsurl/isFav?item_id=5001&callback=cb");
+        EXPECT_EQ(answers(), std::vector<std::string>{cb(R"({"item":"5001","result":false})")}) << c.what;
     }
 }
 
