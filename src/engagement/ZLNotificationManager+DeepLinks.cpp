@@ -417,9 +417,11 @@ void ZLNotificationManager::openArticlesForDeepLinkURL(const platform::Url& url,
             auto homeScreen = opener.lock();
             if (!alive.lock() || !homeScreen) return;
             hideWheel(*homeScreen);
-            if (failure) {
-                // A fetch that failed says nothing of whether the book exists: the reader hears
-                // what failed, and the book screen does not open.
+            // Only the server's "not found" says the book is gone (the book screen says so);
+            // any other failure says nothing of whether it exists: the reader hears what failed,
+            // and the book screen does not open.
+            const bool gone = failure && !failure->transportError && (failure->status == 404 || failure->status == 410);
+            if (failure && !gone) {
                 ZVFailureWords::showAlert(*failure, nullptr, 0, "Ok");
                 return;
             }

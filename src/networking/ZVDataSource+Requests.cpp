@@ -130,6 +130,12 @@ bool reportSettingsFailure(const std::string& url, const std::optional<ZVJudgedA
                                             detail + "HTTP 401 without a sign-in page the reader may open.");
         return true;
     }
+    if (ZVPlatformRequest::isSuccessStatus(status) && result->refusal() == ZVRefusal::ErrorObject) {
+        // The platform is there and says it failed: told in the failure's own words.
+        const auto words = ZVFailureWords::wordsFor(result->failure());
+        ZVAppDelegateCalls::callLaunchFailed(words.titleKey, words.messageKey, words.detail);
+        return true;
+    }
     if (ZVPlatformRequest::isSuccessStatus(status)) {
         // Something answers at that address, but not the platform with this publication.
         ZVAppDelegateCalls::callLaunchFailed("LaunchWrongAddressTitle", "LaunchWrongAddressMsg",

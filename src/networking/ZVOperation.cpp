@@ -143,10 +143,11 @@ ZVGateVerdict ZVOperation::judgeAnswer(ZVDownloadKind kind, const std::string& b
     ZVDownloadAnswer answer{responseStatusCode(), responseMimeType(), body, responseAnnouncedLength(), dataURL()};
     ZVGateVerdict judged = ZVDownloadGate::judge(kind, answer);
     if (!judged.accepted()) {
-        ZVLog("[NETWORK_STATE] %s refused for URL - %s (%s; %zu bytes)", what, dataURL().c_str(), judged.reason.c_str(),
-              body.size());
+        const ZVFailure failure{kind, std::nullopt, answer.status, judged.refusal};
+        ZVLog("[NETWORK_STATE] %s refused for URL - %s: %s (%s; %zu bytes)", what, dataURL().c_str(),
+              ZVFailureWords::wordsFor(failure).detail.c_str(), judged.reason.c_str(), body.size());
         std::lock_guard<std::mutex> lock(mutex_);
-        failure_ = ZVFailure{kind, std::nullopt, answer.status, judged.refusal};
+        failure_ = failure;
     }
     return judged;
 }

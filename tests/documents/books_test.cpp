@@ -315,19 +315,29 @@ TEST_F(BooksTest, ALinkedBookIsReadOffTheMainThreadAndHandedBackOnIt) {
     ASSERT_NO_FATAL_FAILURE(makeBook());
     std::optional<std::optional<Json>> got;
     bool onMain = false;
-    books().bookForUrl(server->domainURL() + "books/40374/" + owner + "/Reading", [&](std::optional<Json> book) {
-        onMain = platform::MainLoop::main().isMainThread();
-        got = std::move(book);
-    });
+    books().bookForUrl(server->domainURL() + "books/40374/" + owner + "/Reading",
+                       [&](std::optional<Json> book, std::optional<ZVFailure> failure) {
+                           onMain = platform::MainLoop::main().isMainThread();
+                           EXPECT_FALSE(failure);
+                           got = std::move(book);
+                       });
     ASSERT_TRUE(loop->runUntil([&] { return got.has_value(); }, 10));
     EXPECT_TRUE(onMain);
     ASSERT_TRUE(got->has_value());
     EXPECT_EQ((**got)["book_name"], "Reading");
 
+    // What failed is handed on with the missing book: a 404 says it is gone, nothing else does.
+    std::optional<ZVFailure> failed;
     got.reset();
-    books().bookForUrl(server->domainURL() + "books/40374/" + owner + "/Missing", [&](std::optional<Json> book) { got = book; });
+    books().bookForUrl(server->domainURL() + "books/40374/" + owner + "/Missing",
+                       [&](std::optional<Json> book, std::optional<ZVFailure> failure) {
+                           failed = failure;
+                           got = book;
+                       });
     ASSERT_TRUE(loop->runUntil([&] { return got.has_value(); }, 10));
     EXPECT_FALSE(got->has_value()) << "a 404 answer is no book";
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(failed->status, 404);
 }
 
 }  // namespace

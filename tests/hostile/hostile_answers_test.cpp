@@ -90,8 +90,12 @@ protected:
             if (request.path.find(part) != std::string::npos) ++count;
         return count;
     }
-    // The words the log must tell a refusal of `kind` in.
-    static std::string wordsOf(ZVDownloadKind kind, ZVRefusal refusal) {
+    // The words the log must tell a refusal of `kind` in. (Settings that are none are not what
+    // was asked for: the address may be another server's.)
+    static std::string wordsOf(ZVDownloadKind kind, const BadAnswer& bad) {
+        ZVRefusal refusal = bad.refusal;
+        if (kind == ZVDownloadKind::AppSettings && bad.body.front() == '{' && refusal == ZVRefusal::WrongShape)
+            refusal = ZVRefusal::NotItsKind;
         return ZVFailureWords::wordsFor({kind, std::nullopt, 200, refusal}).detail;
     }
 
@@ -115,16 +119,16 @@ TEST_F(HostileAnswers, ALaunchFromTheCacheKeepsTheLastGoodCopyOfEveryJsonKind) {
             fs::copy(made, home, fs::copy_options::recursive);
             server_->setRoute(HostileRoute{kind.route, Misbehaviour::Text, bad.body});
             const auto run = launch(home, "run" + std::to_string(index));
-            // The favourites are asked for only while none are kept.
-            if (kind.kind == ZVDownloadKind::Favourites) {
+            // The ads and the favourites are asked for only while none are kept.
+            if (kind.kind == ZVDownloadKind::Ads || kind.kind == ZVDownloadKind::Favourites) {
                 EXPECT_EQ(server_->hits(), 0) << run.out;
                 continue;
             }
             ASSERT_GT(server_->hits(), 0) << "not asked for";
             EXPECT_EQ(run.exitCode, 0) << run.out << run.log.substr(0, 3000);
             EXPECT_EQ(hostile::folderFingerprint(home + "/caches/ZVCache", kLaunchLog), before) << run.out;
-            EXPECT_NE(run.log.find(wordsOf(kind.kind, bad.refusal)), std::string::npos)
-                << "not told as \"" << wordsOf(kind.kind, bad.refusal) << "\"";
+            EXPECT_NE(run.log.find(wordsOf(kind.kind, bad)), std::string::npos)
+                << "not told as \"" << wordsOf(kind.kind, bad) << "\"";
         }
     }
 }
@@ -141,8 +145,8 @@ TEST_F(HostileAnswers, AFirstLaunchKeepsNoAdsNorFavouritesOfABadAnswerAndTheNext
             EXPECT_EQ(cold.exitCode, 0) << cold.out << cold.log.substr(0, 3000);
             ASSERT_GT(server_->hits(), 0) << "not asked for";
             EXPECT_EQ(filesHolding(home + "/caches/ZVCache", "maintenance"), std::vector<std::string>{});
-            EXPECT_NE(cold.log.find(wordsOf(kind.kind, bad.refusal)), std::string::npos)
-                << "not told as \"" << wordsOf(kind.kind, bad.refusal) << "\"";
+            EXPECT_NE(cold.log.find(wordsOf(kind.kind, bad)), std::string::npos)
+                << "not told as \"" << wordsOf(kind.kind, bad) << "\"";
 
             server_->setRoute(std::nullopt);
             const size_t asked = requestsTo(kind.route.substr(0, kind.route.size() - 1));

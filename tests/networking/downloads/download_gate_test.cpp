@@ -206,11 +206,13 @@ TEST(DownloadGate, EveryJsonKindRefusesFailureReportsUnexpectedObjectsAndWrongSh
         ZVDownloadKind kind;
         std::string body;
         std::string name = "";
+        // The settings are the first answer of an address: one that is none is not what was asked.
+        ZVRefusal refusal = ZVRefusal::WrongShape;
     } others[] = {
-        {ZVDownloadKind::AppSettings, R"({"foo":1,"bar":{"baz":true}})"},
+        {ZVDownloadKind::AppSettings, R"({"foo":1,"bar":{"baz":true}})", "", ZVRefusal::NotItsKind},
         {ZVDownloadKind::AppSettings, R"([{"appName":"Gazette"}])"},
         {ZVDownloadKind::MessageTable, R"({"labels":{"Ok":"Ok"}})"},
-        {ZVDownloadKind::CacheStatus, R"({"status":[{"tab":"4"}]})"},
+        {ZVDownloadKind::CacheStatus, R"({"tabs":[{"tab":"4"}]})"},
         {ZVDownloadKind::Ads, R"({"foo":1,"bar":"x"})"},
         {ZVDownloadKind::Ads, R"([1,2,3])"},
         {ZVDownloadKind::Favourites, R"({"foo":1})"},
@@ -232,7 +234,7 @@ TEST(DownloadGate, EveryJsonKindRefusesFailureReportsUnexpectedObjectsAndWrongSh
     };
     for (const auto& other : others) {
         const auto verdict = ZVDownloadGate::judge(other.kind, {200, "application/json", other.body, -1, other.name});
-        EXPECT_EQ(verdict.refusal, ZVRefusal::WrongShape) << nameOf(other.kind) << " took " << other.body << ": " << verdict.reason;
+        EXPECT_EQ(verdict.refusal, other.refusal) << nameOf(other.kind) << " took " << other.body << ": " << verdict.reason;
     }
     // A report that it went well is a report kind's good answer, and a category may be gone.
     EXPECT_TRUE(ZVDownloadGate::judge(ZVDownloadKind::PushRegistration, {200, "application/json", R"({"status":"registered"})", -1}).accepted());

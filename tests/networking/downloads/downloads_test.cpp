@@ -415,13 +415,18 @@ TEST_F(DownloadsTest, RootAnswersChangeTheModelOnlyWhenTheyAreValid) {
         std::string body;
         size_t rootsAfter;
         bool hasCategory101;
+        bool refused = false;  // no answer of that category: a failure the owner hears of
     };
     const size_t roots = samplePublication().categories.size();
     const Case cases[] = {
         {"-1 with a list replaces the model", "-1", R"([{"cid":7}])", 1, false},
         {"-1 with an object keeps it", "-1", R"({"json":[]})", roots, true},
         {"null json keeps the category", "101", R"({"json":null})", roots, true},
-        {"text json keeps the category", "101", R"({"json":"gone"})", roots, true},
+        {"text json keeps the category", "101", R"({"json":"gone"})", roots, true, true},
+        {"another category keeps the category", "101", R"({"json":{"cid":"102","102":[]}})", roots, true, true},
+        {"a category without its articles keeps the category", "101", R"({"json":{"cid":"101","name":"x"}})", roots, true, true},
+        {"a failure report keeps the category", "101", R"({"status":"error","message":"down","json":{"cid":"101","101":[]}})",
+         roots, true, true},
         {"explicitly empty json removes it", "101", R"({"json":[]})", roots - 1, false},
     };
     for (const auto& c : cases) {
@@ -431,7 +436,7 @@ TEST_F(DownloadsTest, RootAnswersChangeTheModelOnlyWhenTheyAreValid) {
         server->addRouteKnob({.path = path("getjson/jsonObject/" + netId() + "/" + c.id), .body = c.body});
         auto owner = downloadCategory(c.id);
         ASSERT_FALSE(owner->told.empty());
-        EXPECT_FALSE(owner->told[0].error);
+        EXPECT_EQ(owner->told[0].error.has_value(), c.refused);
         EXPECT_EQ(ZVDataSourceManager::sharedInstance().dataSource().size(), c.rootsAfter);
         EXPECT_EQ(ZVDataSourceManager::sharedInstance().getCategoryJsonWithID("101").has_value(), c.hasCategory101);
     }
@@ -451,8 +456,8 @@ TEST_F(DownloadsTest, FailedCategoryDownloadsLeaveTheModelAndTellTheOwnerOfTheEr
         auto owner = downloadCategory("101");
         ASSERT_FALSE(owner->told.empty());
         EXPECT_EQ(ZVDataSourceManager::sharedInstance().dataSource(), before);
-        const bool failure = c.transportFailure || c.knob.status.has_value();
-        EXPECT_EQ(owner->told[0].error.has_value(), failure);
+        // Whatever was wrong, the owner hears of a failure (and the category is asked again).
+        EXPECT_TRUE(owner->told[0].error.has_value());
         EXPECT_EQ(progressAlerts, c.transportFailure ? 1 : 0);
     }
 }
