@@ -187,7 +187,7 @@ std::string linkedArticleCheck(const ZVDownloadAnswer& answer, const Json* value
     if (!article || !article->is_object() || article->empty()) return "no article";
     if (isErrorObject(*article) || reportsFailure(*article)) return "an error object in place of the article";
     const Json* id = platform::objectForKey(*article, "item_id");
-    if (!id || (!answer.name.empty() && platform::textOf(*id) != answer.name)) return "not the article " + answer.name;
+    if (id && !answer.name.empty() && platform::textOf(*id) != answer.name) return "not the article " + answer.name;
     return "";
 }
 

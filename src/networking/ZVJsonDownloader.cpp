@@ -42,10 +42,10 @@ void ZVJsonDownloader::connectionDidFinishLoading() {
         }
         // statusCode and dataSource stay readable for the delegate; a refused answer sets the error.
         // The gate parses an answer to judge it, and an accepted answer's value is that parse: a
-        // second tree of the whole content (megabytes) is not made. A refused answer gives nothing.
+        // second tree of the whole content (megabytes) is not made. A refused answer is parsed
+        // apart for the delegate, which reads it only with the error set (a sign-in answer).
         ZVGateVerdict verdict = judgeContentAnswer(*body);
-        if (verdict.accepted()) dataSource = std::move(verdict.value);
-        else dataSource.reset();
+        dataSource = verdict.accepted() ? std::move(verdict.value) : parseAnswer(*body);
         reportFileDownloaded(true);
         tellDelegate();
     }

@@ -4,8 +4,9 @@
 // page instead of telling the delegate.
 //
 // A delegate tells success by `error()` being empty. An answer the download gate refuses (an error
-// status, an error object, a wrong shape) carries an error object and no `dataSource`, so an error
-// page is never taken for content. The favourites list is judged as favourites, all else as content.
+// status, an error object, a wrong shape) carries an error object (with `statusCode` and the parsed
+// `dataSource` kept for the delegate to read), so an error page is never taken for content. The
+// favourites list is judged as favourites, all else as content.
 
 #include <optional>
 
@@ -19,7 +20,7 @@ class ZVJsonDownloader : public ZVOperation {
 public:
     // HTTP status of the last response (0 before one arrived).
     int statusCode = 0;
-    // The accepted answer's JSON; empty for any other answer.
+    // The answer parsed as JSON; empty when it is not JSON.
     std::optional<platform::Json> dataSource;
     // The caller's cache request; it travels with the operation.
     bool isNeedToCache = false;

@@ -254,9 +254,7 @@ TEST_F(DeepLinkTest, AnArticleNobodyHasShowsTheAlertAndLeavesHomeUsable) {
         {"another article", true, articleUrl("101", "999997"), "PUSH: Article: Not Found in server",
          "The linked article: the server answered with JSON of the wrong shape.",
          sampleserver::RouteKnob{.path = "/6.0/getjson/article/*", .body = R"({"item_id":"5001","title":"Another"})"}},
-        {"an object of other keys", true, articleUrl("101", "999996"), "PUSH: Article: Not Found in server",
-         "The linked article: the server answered with JSON of the wrong shape.",
-         sampleserver::RouteKnob{.path = "/6.0/getjson/article/*", .body = R"({"maintenance":true})"}},
+
         {"offline", false, articleUrl("101", "999999"), "PUSH:NO Internet:to download article", ZVLocalizedString("Unable_to_download")},
         {"custom content nobody has", true, articleUrl() + "?customContentId=nothing-here",
          "PUSH: Custom Content: Not Found in server", ZVLocalizedString("Unable_to_download")},

@@ -305,7 +305,7 @@ TEST_F(GalleryCaptionTest, AStallingServerNeitherHoldsTheGalleryNorOutlastsTheTi
     EXPECT_FALSE(log.contains("is not taken"));
     EXPECT_EQ(gallery->captionHtml, std::nullopt);
     ASSERT_TRUE(fetchEnded(log));
-    EXPECT_TRUE(log.contains("is not taken: error -1001")) << "the time-out ended it";
+    EXPECT_TRUE(log.contains("is not taken: ") && log.contains("(-1001)")) << "the time-out ended it";
     EXPECT_EQ(gallery->captionHtml, std::nullopt);
     EXPECT_EQ(stored(), std::nullopt);
 }

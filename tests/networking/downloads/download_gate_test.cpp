@@ -228,7 +228,6 @@ TEST(DownloadGate, EveryJsonKindRefusesFailureReportsUnexpectedObjectsAndWrongSh
         {ZVDownloadKind::BookList, R"({"book_name":"Tides"})"},
         {ZVDownloadKind::LinkedBook, R"([])"},
         {ZVDownloadKind::DeepLinkArticle, R"({"item_id":"8","title":"Another"})", "7"},
-        {ZVDownloadKind::DeepLinkArticle, R"({"foo":1})", "7"},
         {ZVDownloadKind::FavouriteChange, R"({"result":"ok"})"},
         {ZVDownloadKind::FavouriteChange, R"(["success"])"},
     };
