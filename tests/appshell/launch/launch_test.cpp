@@ -176,7 +176,7 @@ TEST_F(LaunchTest, FirstRunKeysLogFileAndQuitToLaunchTextAreWrittenOnTheFirstLau
 struct SlowNetworkCase {
     const char* name;
     std::optional<std::vector<int>> actions;  // empty vector: no "SlowNwActions"
-    bool serverStopped;                        // else the cache-status connection drops once
+    bool serverStopped;                        // else the cache-status answer stalls once
     long buttons;
     long retryButton;
     long otherButton;                          // -1 when the alert has one button
@@ -190,7 +190,7 @@ TEST_P(SlowNetworkTest, TheAlertComesAfterFortySecondsAndItsRetryButtonLaunchesA
     const int port = server->port();
     makeBundle(c.actions);
     if (c.serverStopped) server->stop();
-    else server->addRouteKnob({.path = "/6.0/cache/cacheStatus/*", .drop = true, .times = 1});
+    else server->addRouteKnob({.path = "/6.0/cache/cacheStatus/*", .times = 1, .bodyBytes = 0, .stallBody = true});
     newProcess();
     platform::LogCapture log;
     launch();
@@ -576,7 +576,7 @@ TEST_F(LaunchTest, TryAgainAfterAFirstLaunchThatLostTheServerBringsTheHomePage) 
     startServer();
     makeBundle();
     newProcess();
-    server->addRouteKnob({.path = "/6.0/getjson/*", .drop = true});
+    server->addRouteKnob({.path = "/6.0/getjson/*", .bodyBytes = 0, .stallBody = true});
     platform::LogCapture log;
     launch();
     ASSERT_TRUE(runUntil([] { return alertShown(1); }, 41)) << lastLines(log);
