@@ -14,11 +14,16 @@
 #include "GtkWindowHost.h"
 #include "Screenshot.h"
 #include "view_support.h"
+#include "platform/ui/WayBack.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 
 namespace {
+
+// A pushed screen without a way back of its own lies below the strip of its given back button:
+// its page fills the window but for that strip (the window below is 480 x 360).
+constexpr double kPushedPageShare = (360.0 - platform::kGivenStripHeight) / 360.0 - 0.05;
 
 using platform::Color;
 using platform::Rect;
@@ -168,7 +173,7 @@ TEST_F(PageRevealTest, AScreenSlidesInWithItsPageDrawn) {
         << "the page was never drawn";
     EXPECT_TRUE(slidingWhenShown);
     ASSERT_TRUE(viewtest::spinUntil(
-        [&] { return !recorder.frames().empty() && recorder.frames().back().page > 0.9; }, kPageSeconds))
+        [&] { return !recorder.frames().empty() && recorder.frames().back().page > kPushedPageShare; }, kPageSeconds))
         << "the page never showed";
     expectNoWhiteFrame(recorder);
 }
@@ -190,7 +195,7 @@ TEST_F(PageRevealTest, TheWindowIsNamedAfterTheNewScreenOnceItShows) {
     loadPage(kSlowYellowPage);
     ASSERT_TRUE(viewtest::spinUntil([&] {
         if (host.isHoldingPreviousLook()) heldTitles.push_back(host.title());
-        return !recorder.frames().empty() && recorder.frames().back().page > 0.9 && !host.isHoldingPreviousLook();
+        return !recorder.frames().empty() && recorder.frames().back().page > kPushedPageShare && !host.isHoldingPreviousLook();
     }, kPageSeconds)) << "the page never showed";
     ASSERT_FALSE(heldTitles.empty()) << "the old picture was not held";
     for (const auto& title : heldTitles) EXPECT_EQ(title, before) << "renamed while the old picture shows";

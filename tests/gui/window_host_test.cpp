@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/WayBack.h"
 #include "GtkWebView.h"
 #include "GtkWindowHost.h"
 #include "Screenshot.h"
@@ -132,13 +133,13 @@ TEST_F(WindowHostTest, NavigationPushSlidesTheNewScreenInAndPopShowsTheOneBelow)
     EXPECT_TRUE(host.isSliding(&next->view()));
     ASSERT_TRUE(viewtest::spinUntil([&] { return !host.isSliding(&next->view()) && !navigation->isTransitioning(); }));
     ASSERT_FALSE(host.saveScreenshot(picturePath("nav-pushed")));
-    // The pushed screen covers the window; its top-left corner holds the Back button the
-    // navigation gives a screen without a way back of its own (whose shadow tints the red near it).
+    // The pushed screen covers the window below the strip of the Back button the navigation gives
+    // a screen without a way back of its own; the strip shows none of the screen.
     const auto pushed = Picture::load(picturePath("nav-pushed"));
     ASSERT_TRUE(pushed);
-    EXPECT_EQ(pushed->count(Rect(0, 50, 200, 100), 0xff0000, 8), 200 * 100);
-    EXPECT_EQ(pushed->count(Rect(100, 0, 100, 50), 0xff0000, 8), 100 * 50);
-    EXPECT_LT(pushed->count(Rect(8, 8, 88, 36), 0xff0000, 0), 88 * 36);
+    const int strip = static_cast<int>(platform::kGivenStripHeight);
+    EXPECT_EQ(pushed->count(Rect(0, strip + 2, 200, 150 - strip - 2), 0xff0000, 8), 200 * (150 - strip - 2));
+    EXPECT_EQ(pushed->count(Rect(100, 0, 100, strip - 2), 0xff0000, 8), 0);
 
     navigation->popViewControllerAnimated(false);
     ASSERT_TRUE(viewtest::spinUntil([&] { return host.widgetForView(&next->view()) == nullptr; }));
