@@ -142,10 +142,8 @@ bool ZLURLViewController::shouldStartLoad(platform::WebView& webView, const plat
     const auto site = attribsForUrl(url);
     if (site && !runsOnDocumentReady(*site))
         executeJS(platform::textForKey(*site, "pageJavascript"));
-    if (valueForKey(request, "target") == "articles") {
-        zvrouter::openURLScreen(*this, request);
-        return false;
-    }
+    // A target link to our own content other than a list goes on below, like any link of ours.
+    if (valueForKey(request, "target") == "articles" && zvrouter::openURLScreen(*this, request)) return false;
     const std::string domain = ZVDomainURL.value();
     if (domain.empty() || !url.starts_with(domain)) return true;
     return ZVArticlesViewController::shouldStartLoad(webView, request, navigationType);

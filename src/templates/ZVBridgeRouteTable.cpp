@@ -222,7 +222,7 @@ std::vector<ZVBridgeRoute> makeRows() {
         commandRow(
             2, "inAppBrowser", [](const Ctx& c) { return c.isLinkOrOther() && c.Q("inAppBrowser") == "true"; },
             Cmd::loadInAppBrowserWithRequest),
-        commandRow(
+        askRow(
             3, "target=articles", [](const Ctx& c) { return valueForKey(c.request, "target") == "articles"; },
             Cmd::targetArticles),
         commandRow(

@@ -70,9 +70,9 @@ void refuseArticleScreen(ZVViewController& screen, const char* why) {
 
 // ---- target=articles, home ------------------------------------------------------------------------
 
+// Not taken for a link to our own content: the page-URL rows open it.
 Handled targetArticles(ZVRouteContext& c) {
-    openURLScreen(c.screen, c.request);
-    return Handled::Taken;
+    return openURLScreen(c.screen, c.request) ? Handled::Taken : Handled::NotTaken;
 }
 
 Handled home(ZVRouteContext& c) {
@@ -89,17 +89,37 @@ Handled home(ZVRouteContext& c) {
 
 }  // namespace
 
-void zvrouter::openURLScreen(ZVViewController& opener, const platform::UrlRequest& request) {
+bool zvrouter::openURLScreen(ZVViewController& opener, const platform::UrlRequest& request) {
+    // The content server's lists and articles are drawn by our templates: shown as an outside
+    // page, the list's own rules would refuse the address the screen already shows, and the screen
+    // would stay empty. A list opens as a list link of a page does: with the template its "tmpl"
+    // names, else the one its articles name; any other address of ours goes back to the caller.
+    const std::string text = request.url.absoluteString();
+    const std::string domain = ZVDomainURL.value();
+    if (!domain.empty() && text.starts_with(domain)) {
+        if (!ZVUtilities::isArticlesBackButtonURL(request)) return false;
+        if (const auto templateName = valueForKey(request, KTemplateNameKey)) {
+            const auto category = ZVViewController::getCategoryIdForRequest(platform::UrlRequest{platform::Url(text)});
+            opener.loadArticlesPageWithTemplateName(templateName, category.value_or(""), request);
+        } else {
+            // After the router has answered, as the list rows do.
+            platform::runOnMain([screen = opener.sharedScreen(), request] {
+                if (screen) screen->loadArticlesPageForRequest(request);
+            });
+        }
+        return true;
+    }
     if (!ZVUtilities::getAppDelegate().isInternetAvailable()) {
         ZVUtilities::displayInternetAlertMessageWithTag(zvalert::kNoConnectionAlertTag, nullptr, std::string("OK"), std::nullopt);
-        return;
+        return true;
     }
-    if (ZVViewController::refusesRouteToUnbuiltScreen(ZVScreenKind::Url, request)) return;
+    if (ZVViewController::refusesRouteToUnbuiltScreen(ZVScreenKind::Url, request)) return true;
     auto screen = makeScreenOfKind(ZVScreenKind::Url);
-    if (!screen) return;
+    if (!screen) return true;
     screen->setWebRequest(request);
     screen->currentOrientation = static_cast<int64_t>(platform::Application::shared().statusBarOrientation());
     opener.navigateTo(screen, opener.navigationController());
+    return true;
 }
 
 namespace {

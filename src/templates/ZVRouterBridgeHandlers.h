@@ -45,8 +45,11 @@ void performOrPending(ZVBridgeHandlerName name, ZVRouteContext& context, const p
                       const char* issue);
 
 // Opens the outside page of a "target=articles" link in a new URL screen, pushed at once; offline
-// the no-connection alert (tag 104) shows and nothing opens.
-void openURLScreen(ZVViewController& opener, const platform::UrlRequest& request);
+// the no-connection alert (tag 104) shows and nothing opens. A link to the content server names
+// no outside page but our own content: a list opens as the opener's list link opens it; for any
+// other address of ours nothing is done and the answer is false, and the caller follows the link
+// as one of its page's own.
+bool openURLScreen(ZVViewController& opener, const platform::UrlRequest& request);
 
 // Whether the device can keep mail; when it cannot, the no-mail-account alert shows.
 bool mailAccountAvailable();

@@ -1,8 +1,9 @@
 // The search and the outside pages in a real window against the local sample server, driven by the
 // X server's pointer and keyboard: a term typed into the top toolbar's search box opens the search
-// results screen with the server's results, and an article's "target=articles" link shows the
-// outside site in the URL screen between the toolbars. Pictures of both are kept in the build
-// folder. Needs Xvfb with the XTEST extension (run under xvfb-run).
+// results screen with the server's results, an article's "target=articles" link shows the
+// outside site in the URL screen between the toolbars, and the same kind of link to one of our
+// own lists opens that list. Pictures are kept in the build folder. Needs Xvfb with the XTEST
+// extension (run under xvfb-run).
 
 #include <gtest/gtest.h>
 
@@ -119,6 +120,36 @@ TEST_F(SearchWindowTest, ATargetArticlesLinkShowsTheOutsidePageInTheURLScreen) {
     const auto picture = pictureOfWindow("url-window.png");
     ASSERT_TRUE(picture) << "no picture of the window";
     outside.stop();
+}
+
+// A page's "target=articles" link to a list of the content server (the home page's own link to
+// Sport, as it builds it, with the target added) opens that list with its rows, as the link
+// without the target would: shown as an outside page it stayed empty.
+TEST_F(SearchWindowTest, ATargetArticlesLinkToOneOfOurListsOpensTheListWithItsRows) {
+    viewtest::FakePointer pointer;
+    if (!pointer.usable()) GTEST_SKIP() << "no X server with the XTEST extension";
+    publication = zvtest::samplePublicationWithToolbars();
+    ASSERT_NE(launchSampleToHome(), nullptr);
+    const std::string link =
+        script("(function(){var a=document.createElement('a');a.id='sport-here';a.textContent='Sport, in the reader';"
+               "a.style.cssText='display:block;font-size:32px;padding:8px';"
+               "a.href=oTmpl.categoryURL({cid:104,articles_tmpl:'list.html'})+'&target=articles';"
+               "document.getElementById('categories').before(a);return a.href;})()");
+    ASSERT_NE(link.find("/articles/40374/104?"), std::string::npos) << link;
+    ASSERT_TRUE(clickWhenSettled(pointer, "#sport-here"));
+
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            auto* list = dynamic_cast<ZVArticlesViewController*>(topScreen());
+            return list && !dynamic_cast<ZLURLViewController*>(list) && homeWebView() && !homeWebView()->isLoading() &&
+                   script("String(document.querySelectorAll('#articles .row').length)") == "6";
+        },
+        30))
+        << "no list of Sport with its rows on top (" << (topScreen() ? topScreen()->className() : "nothing") << ")";
+    EXPECT_EQ(script("document.querySelector('#articles .row h3').textContent"), "Chess club beats the city team");
+    EXPECT_TRUE(waitUntilSettled("#articles .row:nth-of-type(1)")) << "the rows are not drawn";
+    const auto picture = pictureOfWindow("target-list-window.png");
+    ASSERT_TRUE(picture) << "no picture of the window";
 }
 
 }  // namespace

@@ -143,6 +143,21 @@ TEST_F(URLScreenTest, AFurtherTargetLinkPushesAnotherScreenOrOfflineShowsTheAler
     EXPECT_EQ(platform::AlertView::visibleAlerts().back()->tag(), 104);
 }
 
+// A link of the outside page to one of our lists, with the target: no further URL screen, but the
+// list itself, with the template the link names, as a link of ours opens it.
+TEST_F(URLScreenTest, ATargetLinkToOneOfOurListsOpensTheListNotAnotherOutsidePage) {
+    auto screen = open(kOutside + "?target=articles");
+    ASSERT_NE(screen, nullptr);
+    EXPECT_FALSE(page(*screen).simulatePageLoad(kListBase + "7?tmpl=second.html&cid=7&target=articles"));
+    loop->drain();
+    EXPECT_EQ(nav->topViewController(), screen.get()) << "another screen was pushed at once";
+    auto list = std::dynamic_pointer_cast<ZVArticlesViewController>(screen->articlesController);
+    ASSERT_NE(list, nullptr) << "no list prepared";
+    EXPECT_EQ(std::dynamic_pointer_cast<ZLURLViewController>(list), nullptr);
+    EXPECT_EQ(list->articleId, "7");
+    EXPECT_EQ(list->getTemplateNameForIndex(0), "second.html");
+}
+
 TEST_F(URLScreenTest, ATimedOutLoadShowsTheTimeOutAlert) {
     auto screen = open(kOutside + "?target=articles");
     ASSERT_NE(screen, nullptr);

@@ -123,12 +123,41 @@ TEST_F(NavigationCommandsTest, FavouritesOpenOnlineOrFromTheCache) {
 
 TEST_F(NavigationCommandsTest, TargetArticlesOfflineShowsTheNoConnectionAlert) {
     setOffline();
-    EXPECT_FALSE(send("http://127.0.0.1:8089/6.0/page?target=articles"));
+    EXPECT_FALSE(send("http://127.0.0.1:9911/page?target=articles"));
     loop->drain();
     auto alert = AlertView::topAlert();
     ASSERT_TRUE(alert);
     EXPECT_EQ(alert->tag(), 104);
     EXPECT_EQ(nav->viewControllers().size(), 2u);
+}
+
+// Our own content is no outside page, online or not (it may be kept): a list opens with the
+// template its link names, and an article link goes on to the page-URL rows, which take it as the
+// article's link.
+TEST_F(NavigationCommandsTest, TargetArticlesToOurOwnContentIsNoOutsidePage) {
+    // The templates are there.
+    ZVDataSourceManager::sharedInstance().setTemplateSettings(platform::Json{
+        {*ZVUtilities::getTemplateStringForType(ZVTemplateType(2)), platform::Json::array({{{"list.html", platform::Json::object()}}})}});
+    const std::string base = ZVDomainURL.value();
+    const struct {
+        std::string link;
+        std::vector<std::string> calls;
+    } cases[] = {
+        {base + "articles/40374/50?tmpl=wide.html&cid=50&target=articles", {"articles:wide.html:50"}},
+        {base + "article/40374/50/7?target=articles", {}},
+    };
+    for (const bool online : {true, false}) {
+        if (!online) setOffline();
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.link + (online ? ", online" : ", offline"));
+            screen->calls.clear();
+            EXPECT_FALSE(send(c.link));
+            loop->drain();
+            EXPECT_EQ(screen->calls, c.calls);
+            EXPECT_EQ(nav->viewControllers().size(), 2u) << "an outside-page screen was pushed";
+            EXPECT_FALSE(AlertView::topAlert());
+        }
+    }
 }
 
 }  // namespace
