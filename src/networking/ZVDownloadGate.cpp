@@ -442,11 +442,15 @@ ZVGateVerdict judge(ZVDownloadKind kind, const ZVDownloadAnswer& answer) {
 
 namespace {
 
+std::string withoutQuery(const std::string& url) { return url.substr(0, url.find('?')); }
+
 ZVJudgedAnswer judgeAndTell(ZVDownloadKind kind, platform::HttpResult&& result, const std::string& name, std::string url) {
+    const std::string answered = result.response ? result.response->url.absoluteString() : url;
     ZVJudgedAnswer answer = ZVJudgedAnswerMaker::make(kind, std::move(result), name);
+    tellJudged(kind, answered, url);
     if (!answer.accepted()) {
         // Told in the failure's own words; the address without its query (it may carry a token).
-        url = url.substr(0, url.find('?'));
+        url = withoutQuery(url);
         ZVLog("[NETWORK_STATE] %s refused for URL - %s: %s (%s)", ruleFor(kind).name, url.c_str(),
               ZVFailureWords::wordsFor(answer.failure()).detail.c_str(), answer.reason().c_str());
     }
@@ -454,6 +458,15 @@ ZVJudgedAnswer judgeAndTell(ZVDownloadKind kind, platform::HttpResult&& result, 
 }
 
 }  // namespace
+
+void tellJudged(ZVDownloadKind kind, const std::string& answeredURL, const std::string& askedURL) {
+    const std::string answered = withoutQuery(answeredURL);
+    const std::string asked = withoutQuery(askedURL);
+    if (asked.empty() || asked == answered)
+        ZVLog("[NETWORK_STATE] %s judged for URL - %s", ruleFor(kind).name, answered.c_str());
+    else
+        ZVLog("[NETWORK_STATE] %s judged for URL - %s (asked for %s)", ruleFor(kind).name, answered.c_str(), asked.c_str());
+}
 
 ZVJudgedAnswer judgeResult(ZVDownloadKind kind, platform::HttpResult&& result, const std::string& name) {
     std::string url = result.response ? result.response->url.absoluteString() : name;

@@ -163,6 +163,13 @@ ZVJudgedAnswer fetch(ZVDownloadKind kind, const platform::UrlRequest& request, c
 // The same judgement of a transfer made elsewhere (an operation's own transfer).
 ZVJudgedAnswer judgeResult(ZVDownloadKind kind, platform::HttpResult&& result, const std::string& name = {});
 
+// Writes the one log line that says an answer of `kind` was judged, whatever the verdict:
+// "[NETWORK_STATE] <kind's name> judged for URL - <url>", and " (asked for <url>)" when the
+// answer came from another address than the one asked (a redirect). Addresses go without their
+// query. Every road of the gate writes it once per answer, so the log lists every request whose
+// answer was judged, and a request missing from it was not.
+void tellJudged(ZVDownloadKind kind, const std::string& answeredURL, const std::string& askedURL = {});
+
 // Every kind's row, in the order of ZVDownloadKind.
 const std::vector<ZVDownloadRule>& table();
 const ZVDownloadRule& ruleFor(ZVDownloadKind kind);
