@@ -75,6 +75,10 @@ TEST_F(HostileFailureWords, EachFailureIsToldAtOnceInWordsThatNameIt) {
          "Not on the server", "The content: HTTP status 404."},
         {"a request refused for its form", {content, Misbehaviour::Text, "{}", "application/json", 414}, "Request refused",
          "The content: HTTP status 414 (URI too long)."},
+        {"a success status without the answer", {content, Misbehaviour::Text, "", "application/json", 201},
+         "Unexpected answer", "The content: the server answered HTTP status 201 without the answer asked for."},
+        {"bytes after the answer", {content, Misbehaviour::Text, R"([{"cid":"101","name":"News"}] and more)"},
+         "Unexpected answer", "The content: the server answered with an answer that is not JSON."},
     };
     int index = 0;
     for (const auto& c : cases) {
