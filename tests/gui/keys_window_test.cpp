@@ -111,7 +111,8 @@ TEST_F(KeysWindowTest, TheOutsideSiteInTheReaderIsLeftByEveryKeyAndByItsBackButt
             },
             30))
             << "the outside page did not show in the URL screen";
-        ASSERT_TRUE(spinUntil([&] { host_->sync(); return !host_->isHoldingPreviousLook(); }, 10));
+        // Clicked only once the screen has come to rest (its way back slides in with it).
+        ASSERT_TRUE(spinUntil([&] { host_->sync(); return !host_->isHoldingPreviousLook() && !host_->isSliding(&shown->view()); }, 10));
         const platform::WayBackControl control = platform::wayBackControl(*shown);
         ASSERT_TRUE(control) << "no way back";
         EXPECT_EQ(control.view->tag(), platform::kGivenBackButtonTag);
@@ -119,7 +120,13 @@ TEST_F(KeysWindowTest, TheOutsideSiteInTheReaderIsLeftByEveryKeyAndByItsBackButt
         if (way == "Escape") ASSERT_TRUE(pointer.key("Escape"));
         else if (way == "Alt+Left") ASSERT_TRUE(pointer.key("Left", {"Alt_L"}));
         else if (way == "BackSpace") ASSERT_TRUE(pointer.key("BackSpace"));
-        else ASSERT_TRUE(clickView(pointer, *control.view, control.area.center()));
+        else {
+            ASSERT_TRUE(spinUntil([&] {
+                GtkWidget* button = host_->widgetForView(control.view);
+                return button && gtk_widget_get_mapped(button) && !host_->isSliding(control.view);
+            }, 10)) << "the back button is not on screen";
+            ASSERT_TRUE(clickView(pointer, *control.view, control.area.center()));
+        }
         ASSERT_TRUE(spinUntil([&] { return topScreen() == article && homeWebView() && !homeWebView()->isLoading(); }, 20))
             << "still on " << (topScreen() ? topScreen()->className() : "no screen");
     }

@@ -65,7 +65,10 @@ public:
         : host_(host), screen_(std::move(screen)) {
         host_.sync();
         gui::waitForFrames(host_.contentWidget(), 2, 10);
-        if (auto texture = gui::drawWidget(host_.contentWidget())) before_ = Picture::of(texture.get());
+        if (auto texture = gui::drawWidget(host_.contentWidget())) {
+            before_ = Picture::of(texture.get());
+            beforeTexture_ = std::move(texture);
+        }
         beforeTitle_ = host_.title();
         // Each frame is drawn once the window has painted it; the clock goes on ticking while
         // nothing else changes.
@@ -111,12 +114,23 @@ public:
                 first = "frame " + std::to_string(i) + " of " + std::to_string(frames_.size()) +
                         (f.screenShown ? ": pages not drawn:" + f.undrawn : ": the new screen is not in the window");
         }
+        if (neither > 0) saveFirstOfNeither();
         EXPECT_EQ(renamed, 0) << "frames showing the old picture under the new screen's name (" << beforeTitle_ << " before)";
         EXPECT_EQ(neither, 0) << neither << " frames were neither the old picture nor the new screen; the first: " << first;
         EXPECT_NE(frames_.back().title, beforeTitle_) << "the window is not named after the new screen";
     }
 
 private:
+    // The picture before and the first frame of neither, kept with the run's files.
+    void saveFirstOfNeither() const {
+        const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        static int saved = 0;
+        const std::string stem = webtest::outputPath(name + "-" + std::to_string(++saved));
+        if (beforeTexture_) gdk_texture_save_to_png(beforeTexture_.get(), (stem + "-before.png").c_str());
+        if (neitherTexture_) gdk_texture_save_to_png(neitherTexture_.get(), (stem + "-neither.png").c_str());
+        ADD_FAILURE() << "pictures: " << stem << "-before.png, " << stem << "-neither.png";
+    }
+
     void record() {
         auto texture = gui::drawWidget(host_.contentWidget());
         if (!texture) return;
@@ -136,12 +150,14 @@ private:
                                  std::to_string(int(page->pageDrawing())) + ")";
             }
         }
+        if (!neitherTexture_ && !frame.before && !(frame.screenShown && frame.undrawnPages == 0)) neitherTexture_ = std::move(texture);
         frames_.push_back(std::move(frame));
     }
 
     gui::GtkWindowHost& host_;
     std::function<platform::ViewController*()> screen_;
     Picture before_;
+    gui::GObjectPtr<GdkTexture> beforeTexture_, neitherTexture_;
     std::string beforeTitle_;
     gui::SignalConnection painted_;
     guint id_ = 0;
@@ -153,6 +169,17 @@ protected:
     InAppBrowserController* browser() {
         auto nav = delegate().navController();
         return nav ? dynamic_cast<InAppBrowserController*>(nav->topViewController()) : nullptr;
+    }
+    // Whether the browser's pages have finished loading.
+    bool browserPageLoaded() {
+        auto* shown = browser();
+        if (!shown || !shown->isViewLoaded() || !shown->view().window()) return false;
+        std::vector<gui::GtkWebView*> pages;
+        shownPages(shown->view(), *shown->view().window(), pages);
+        if (pages.empty()) return false;
+        for (auto* page : pages)
+            if (page->isLoading()) return false;
+        return true;
     }
     // The home page with its pictures in, settled, and its window named.
     ZVViewController* settledHome(viewtest::FakePointer& pointer) {
@@ -186,6 +213,9 @@ TEST_F(ScreenChangeWindowTest, TheInAppBrowserComesAndGoesWithoutAFrameOfNeither
             ASSERT_TRUE(watch.waitUntilShown()) << "the browser did not show its page";
             watch.expectNoFrameOfNeither();
         }
+        // The browser's own look changes once its page has loaded (its spinner and the activity
+        // view go): the picture it leaves from is the settled one.
+        ASSERT_TRUE(spinUntil([&] { return browserPageLoaded(); }, 30)) << "the browser's page did not finish loading";
         {
             SCOPED_TRACE("going");
             FrameWatch watch(*host_, [&] { return static_cast<platform::ViewController*>(home); });
