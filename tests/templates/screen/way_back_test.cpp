@@ -14,6 +14,9 @@
 #include "core/CustomizationFactoryInterface.h"
 #include "core/DefaultCustomizationFactory.h"
 #include "media/ALThumbsViewController.h"
+#include "media/KMThumbsViewController.h"
+#include "pdfreader/ReaderViewController.h"
+#include "pdfreader/ThumbsViewController.h"
 #include "media/DefaultPhotoViewerCustomizationController.h"
 #include "media/ZVVideoPlayer.h"
 #include "platform/FileUtil.h"
@@ -26,6 +29,7 @@
 #include "screens/ZLURLViewController.h"
 #include "screens/ZVPDFViewController.h"
 #include "screens/ZVScreenFactory.h"
+#include "support/PDFFixtures.h"
 #include "templates/ZVRouterBridgeHandlers.h"
 #include "templates/ZVScreenKind.h"
 
@@ -60,24 +64,57 @@ public:
     using ScreenTest::nav;
     using ScreenTest::root;
 
+    static inline const std::string kPageWithBackLink = "<html><body><a href=\"http://appsurl/back\">Back</a></body></html>";
+
     // The page the screens open over, pushed like an article list.
     std::shared_ptr<TestScreen> pushPage() {
         auto page = std::make_shared<TestScreen>("ArticleList", "http://127.0.0.1:8089/6.0/articles/40374/101");
         // Its page fills it, as a template screen's does.
         page->page->setFrame(page->view().bounds());
         page->view().addSubview(page->page);
-        page->page->loadHTMLString("<html><body><a href=\"http://appsurl/back\">Back</a></body></html>",
-                                   platform::Url("http://127.0.0.1:8089/6.0/articles/40374/101"));
+        page->page->loadHTMLString(kPageWithBackLink, platform::Url("http://127.0.0.1:8089/6.0/articles/40374/101"));
         nav->pushViewController(page, false);
         loop->drain();
         return page;
     }
     std::string storedDocument(const std::string& name, const std::string& bytes) {
-        const std::string folder = ZLDocumentManager::documentFolderPath();
-        platform::createDirectories(folder);
-        const std::string path = folder + "/0123456789abcdef_@$#_" + name;
+        const std::string path = storedDocumentPath(name);
         EXPECT_TRUE(platform::writeFileAtomically(path, bytes));
         return path;
+    }
+    // A template screen of `kind` for `url`, pushed by `page` once it is ready, as its opener
+    // pushes it once its page has rendered.
+    std::shared_ptr<ViewController> pushTemplateScreen(const std::shared_ptr<TestScreen>& page, ZVScreenKind kind,
+                                                       const std::string& url) {
+        auto screen = makeScreenOfKind(kind);
+        if (!screen) return nullptr;
+        screen->setWebRequest(platform::UrlRequest::withString(url));
+        screen->setDelegate(page.get());
+        screen->view();
+        // Its page has rendered, with the back link its template draws.
+        platform::WebView* shown = screen->currentPageWebView();
+        if (!shown) shown = screen->webView.get();
+        if (shown && !shown->showsOwnPage())
+            shown->loadHTMLString(kPageWithBackLink, platform::Url(url));
+        page->navigateTo(screen, nav.get());
+        return screen;
+    }
+    // The PDF reader on a stored report of three pages, pushed as the documents open it.
+    std::shared_ptr<ReaderViewController> pushPDFReader() {
+        installReaderScreens();
+        const std::string path = storedDocumentPath("report.pdf");
+        EXPECT_TRUE(zvtest::writeFixturePDF(path, std::vector<zvtest::FixturePage>(3)));
+        ZVScreenFactory::ReaderRequest request;
+        request.filePath = path;
+        platform::Error error;
+        auto reader = std::dynamic_pointer_cast<ReaderViewController>(ZVScreenFactory::readerScreen(request, &error));
+        if (reader) nav->pushViewController(reader, true);
+        return reader;
+    }
+    std::string storedDocumentPath(const std::string& name) {
+        const std::string folder = ZLDocumentManager::documentFolderPath();
+        platform::createDirectories(folder);
+        return folder + "/0123456789abcdef_@$#_" + name;
     }
     bool isShown(const std::shared_ptr<ViewController>& screen) const {
         const auto& stack = nav->viewControllers();
@@ -164,6 +201,50 @@ TEST_F(WayBackTest, EveryScreenOverTheWindowCanBeLeftByASeenControlAndByTheKeys)
              t.nav->pushViewController(gallery, true);
              return gallery;
          }},
+        {"article (a template page)", true,
+         [](WayBackTest& t, const std::shared_ptr<TestScreen>& page) -> std::shared_ptr<ViewController> {
+             return t.pushTemplateScreen(page, ZVScreenKind::Article, "http://127.0.0.1:8089/6.0/article/40374/104/5001");
+         }},
+        {"search results (a template page)", true,
+         [](WayBackTest& t, const std::shared_ptr<TestScreen>& page) -> std::shared_ptr<ViewController> {
+             return t.pushTemplateScreen(page, ZVScreenKind::Search, "http://127.0.0.1:8089/6.0/search/40374/storm");
+         }},
+        {"favourites (a template page)", true,
+         [](WayBackTest& t, const std::shared_ptr<TestScreen>& page) -> std::shared_ptr<ViewController> {
+             return t.pushTemplateScreen(page, ZVScreenKind::Favorites, "http://127.0.0.1:8089/6.0/favorites/40374");
+         }},
+        {"book (a template page)", true,
+         [](WayBackTest& t, const std::shared_ptr<TestScreen>& page) -> std::shared_ptr<ViewController> {
+             return t.pushTemplateScreen(page, ZVScreenKind::Book, "http://127.0.0.1:8089/6.0/books/40374/owner/Tides?tmpl=book.html");
+         }},
+        {"community page (a template page)", true,
+         [](WayBackTest& t, const std::shared_ptr<TestScreen>& page) -> std::shared_ptr<ViewController> {
+             return t.pushTemplateScreen(page, ZVScreenKind::Social, "http://127.0.0.1:8089/6.0/community/40374");
+         }},
+        {"PDF reader (a stored report)", true,
+         [](WayBackTest& t, const std::shared_ptr<TestScreen>&) -> std::shared_ptr<ViewController> { return t.pushPDFReader(); }},
+        {"PDF thumbnails (over the PDF reader)", false,
+         [](WayBackTest& t, const std::shared_ptr<TestScreen>&) -> std::shared_ptr<ViewController> {
+             auto reader = t.pushPDFReader();
+             if (!reader) return nullptr;
+             t.loop->drain();
+             reader->tappedInToolbarThumbsButton(*reader->mainToolbar(), reader->mainToolbar()->thumbsButton());
+             auto thumbs = t.nav->presentedViewControllerShared();
+             return std::dynamic_pointer_cast<ThumbsViewController>(thumbs) ? thumbs : nullptr;
+         }},
+        {"photo grid (the gallery's See All)", true,
+         [](WayBackTest& t, const std::shared_ptr<TestScreen>&) -> std::shared_ptr<ViewController> {
+             platform::Json entries = platform::Json::array();
+             for (const char* name : {"a5002.jpg", "a5003.jpg"})
+                 entries.push_back({{"HttpUrl", std::string("http://127.0.0.1:8089/6.0/apps/40374/images/") + name}});
+             auto gallery = ZVScreenFactory::galleryScreen(entries);
+             t.nav->pushViewController(gallery, false);
+             t.loop->drain();
+             gallery->showThumbnails();
+             t.loop->drain();
+             auto top = t.nav->topViewControllerShared();
+             return std::dynamic_pointer_cast<KMThumbsViewController>(top) ? top : nullptr;
+         }},
         {"barcode scanner", true,
          [](WayBackTest& t, const std::shared_ptr<TestScreen>&) -> std::shared_ptr<ViewController> {
              auto scanner = makeScreenOfKind(ZVScreenKind::Barcode);
@@ -248,6 +329,11 @@ TEST_F(WayBackTest, EveryScreenOverTheWindowCanBeLeftByASeenControlAndByTheKeys)
                 continue;
             }
             EXPECT_EQ(platform::coveringOf(*screen), kind.pushed ? platform::Covering::Pushed : platform::Covering::Presented);
+            // Back lands on the screen below it (the page, the root for a screen that starts a new
+            // stack, the gallery below its grid).
+            const auto& stack = nav->viewControllers();
+            const auto at = std::find(stack.begin(), stack.end(), screen);
+            ViewController* below = at != stack.end() && at != stack.begin() ? (at - 1)->get() : nullptr;
 
             const platform::WayBackControl control = platform::wayBackControl(*screen);
             if (!control) {
@@ -278,7 +364,8 @@ TEST_F(WayBackTest, EveryScreenOverTheWindowCanBeLeftByASeenControlAndByTheKeys)
             loop->drain();
             EXPECT_FALSE(isShown(screen)) << "still shown";
             if (kind.pushed) {
-                EXPECT_TRUE(nav->topViewController() == page.get() || nav->topViewController() == root.get())
+                EXPECT_TRUE(nav->topViewController() == below || nav->topViewController() == page.get() ||
+                            nav->topViewController() == root.get())
                     << "back lands on " << (nav->topViewController() ? nav->topViewController()->className() : "nothing");
             }
             loop->drain();
