@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <set>
@@ -235,10 +236,24 @@ bool SampleServer::bumpEdition(int tab, const std::string& categoryId, const std
     return serveNextEdition(tab, categoryId, bundleURL);
 }
 
+namespace {
+
+// Stamps have whole seconds: an edition made within the second of the last one is stamped a
+// second later, so that every edition reads as newer than the one before it.
+double nextEditionTime() {
+    static std::mutex mutex;
+    static double last = 0;
+    std::lock_guard lock(mutex);
+    last = std::max(std::floor(platform::currentTime()), last + 1);
+    return last;
+}
+
+}  // namespace
+
 bool SampleServer::serveNextEdition(int tab, const std::string& categoryId, const std::string& bundleURL) const {
     std::lock_guard lock(publicationMutex_);
     auto next = std::make_shared<Publication>(*editions_.back());
-    const std::string stamp = platform::formatDate(platform::currentTime(), "yyyy-MM-dd HH:mm:ss");
+    const std::string stamp = platform::formatDate(nextEditionTime(), "yyyy-MM-dd HH:mm:ss");
     std::string bundle = bundleURL;
     if (tab == 0 && bundle.empty()) {
         // The new design comes as a bundle of this server's own making.
