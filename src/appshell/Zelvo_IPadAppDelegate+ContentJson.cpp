@@ -346,10 +346,9 @@ void Zelvo_IPadAppDelegate::contentDownloadFailed(const char* reason, const ZVFa
     ZVLog("json (getjson/jsonObject/%s) download failed%s", netId().c_str(), reason);
     if (bgFetch()) ZVAppDelegateCalls::callBgFetchFailed();
     // A launch over a good cache goes on from it, as after a dropped connection: the relaunch
-    // puts the previous stamps back, so the next launch asks again for what this one missed.
+    // puts the previous stamps back, so the next launch asks again for what this one missed, and
+    // the cached home page it shows tells what failed.
     const bool goodCache = needToShowCancelButtonOnNetworkError();
-    if (failure && goodCache && !bgFetch())
-        ZVLog("[APP_STATE] %s; going on with the cached content", ZVFailureWords::wordsFor(*failure).detail.c_str());
     // A first launch, with no content kept to go on with, whose server answered at once says so
     // at once and names what failed (not at the launch timer's end, as a slow connection).
     if (failure && !goodCache && !bgFetch() && !launchedWithExistingCache() && !isAppLaunched() && !refreshInProgress() &&
@@ -358,7 +357,7 @@ void Zelvo_IPadAppDelegate::contentDownloadFailed(const char* reason, const ZVFa
         ZVAppDelegateCalls::callLaunchFailed(words.titleKey, words.messageKey, words.detail);
         return;
     }
-    displayNetWorkErrorOnCleanRefresh();
+    displayNetWorkErrorOnCleanRefresh(failure ? std::optional<ZVFailure>(*failure) : std::nullopt);
 }
 
 bool Zelvo_IPadAppDelegate::mergeSignedInProfileFromContext(const Json& context) {
@@ -682,7 +681,7 @@ void Zelvo_IPadAppDelegate::categoryDataDownloadDidFinish(ZVCategoryDownloadMana
             cleanupMemoryForCategoryDownloader(manager);
             return;
         }
-        displayNetWorkErrorOnCleanRefresh();
+        displayNetWorkErrorOnCleanRefresh(manager.failure());
         cleanupMemoryForCategoryDownloader(manager);
         return;
     }

@@ -10,6 +10,7 @@
 #include "accounts/ZLZelvoViewerMenuController.h"
 
 #include <cstdlib>
+#include <utility>
 #include "documents/ZLOnDeviceSearchIndexer.h"
 #include "platform/SearchableIndex.h"
 #include "engagement/NotificationFactory.h"
@@ -153,6 +154,7 @@ void Zelvo_IPadAppDelegate::pushHomePage() {
     removeImageViewAsSplashScreen();
     ZLAppVersionUpdater::shared().updateAppIfPending();
     ZLUserDrivenDesignUpdater::shared().offerDesignUpdate();
+    if (auto failure = std::exchange(failureToTellOverHome_, std::nullopt)) tellFailureOverHome(*failure);
     if (ZVAppSettingsManager::sharedInstance().isAdMobMobBannerAdPresent())
         ZVLog("[APP_STATE] banner ads are not part of this build");
     captureLogs();

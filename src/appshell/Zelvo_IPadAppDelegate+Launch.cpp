@@ -18,6 +18,7 @@
 
 #include <execinfo.h>
 
+#include <csignal>
 #include <cstdlib>
 
 #include "appshell/ArborNavigationController.h"
@@ -54,6 +55,7 @@
 #include "platform/LogSecrets.h"
 #include "platform/Paths.h"
 #include "platform/Reachability.h"
+#include "platform/Shutdown.h"
 #include "platform/Url.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/AlertView.h"
@@ -131,7 +133,7 @@ bool isOwnPage(const platform::Url& page) {
 // A launch that cannot go on for a known reason: its alert (the title and message of the keys, then
 // what was asked and what came back), at once and in place of the launch timer's slow-network
 // alert; "Try Again" starts the launch anew (the delegate's answer to any other alert's second
-// button).
+// button), "Cancel" goes on from the cached content or, with none, ends the reader.
 void showLaunchFailure(Zelvo_IPadAppDelegate& delegate, const std::string& titleKey, const std::string& messageKey,
                        const std::string& detail) {
     const std::string title = ZVLocalizedString(titleKey);
@@ -199,9 +201,9 @@ void Zelvo_IPadAppDelegate::installLaunchHooks() {
     };
     calls.updateDownloadProgressLabel = [this](int done, int total) { updateDownloadProgressLabelX(done, total); };
     calls.cacheTemplateIcons = [this] { cacheTemplateIcons(); };
-    calls.displayNetWorkErrorOnCleanRefresh = [this] {
-        platform::runOnMain([this, attempt = ZVLaunchAttempt::ofThisWork()] {
-            if (!ZVLaunchAttempt::isAbandoned(attempt, "a network failure")) displayNetWorkErrorOnCleanRefresh();
+    calls.displayNetWorkErrorOnCleanRefresh = [this](const std::optional<ZVFailure>& failure) {
+        platform::runOnMain([this, failure, attempt = ZVLaunchAttempt::ofThisWork()] {
+            if (!ZVLaunchAttempt::isAbandoned(attempt, "a network failure")) displayNetWorkErrorOnCleanRefresh(failure);
         });
     };
     calls.bgFetchComplete = [this] { bgFetchComplete(); };
@@ -685,10 +687,17 @@ void Zelvo_IPadAppDelegate::clickedButtonAtIndex(platform::AlertView& alert, lon
         platform::MainLoop::main().postAfter(0.1, [self = sharedPointer()] { self->relaunchAppOnErrorInBackgroundRefresh(); });
         return;
     }
-    if (tag == kLaunchFailureAlertTag && buttonIndex == 0 && needToShowCancelButtonOnNetworkError()) {
-        // Cancel over a good cache: the cached home page, not the splash with nothing coming.
-        ZVLog("[APP_STATE] the launch failure is cancelled; going on with the cached content");
-        platform::MainLoop::main().postAfter(0.1, [self = sharedPointer()] { self->relaunchAppOnErrorInBackgroundRefresh(); });
+    if (tag == kLaunchFailureAlertTag && buttonIndex == 0) {
+        // The launch stopped when its alert came: Cancel never leaves the splash spinning with
+        // nothing coming. Over a good cache it leads to the cached home page; with nothing kept
+        // to show, the reader ends as closing its window does.
+        if (needToShowCancelButtonOnNetworkError()) {
+            ZVLog("[APP_STATE] the launch failure is cancelled; going on with the cached content");
+            platform::MainLoop::main().postAfter(0.1, [self = sharedPointer()] { self->relaunchAppOnErrorInBackgroundRefresh(); });
+            return;
+        }
+        ZVLog("[APP_STATE] the launch failure is cancelled with no content kept to show; the reader ends");
+        platform::requestTermination(SIGTERM);
         return;
     }
     if (buttonIndex == 1) retryRequests();

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <utility>
 
 #include "appshell/ArborNavigationController.h"
 #include "appshell/ZLSplashViewController.h"
@@ -18,6 +19,7 @@
 #include "core/ZVEndpoints.h"
 #include "core/ZVLocalizedString.h"
 #include "core/ZVUtilities.h"
+#include "documents/ZLDocumentManager.h"
 #include "engagement/ZVAnalyticsFactory.h"
 #include "networking/ZVAdJsonDownloader.h"
 #include "networking/ZVDataSource.h"
@@ -235,13 +237,21 @@ ZVLaunchAttempt::Number Zelvo_IPadAppDelegate::beginLaunchAttempt(const char* wh
     bool alertOnScreen = false;
     for (const auto& alert : platform::AlertView::visibleAlerts()) alertOnScreen = alertOnScreen || alert->tag() == 1534;
     if (!alertOnScreen) mIsCleanRefreshIsInFailedAlertDisplayed.store(false);
+    // A failure of an earlier attempt is no longer what this one shows.
+    failureToTell_.reset();
+    failureToTellOverHome_.reset();
     return attempt;
 }
 
-void Zelvo_IPadAppDelegate::displayNetWorkErrorOnCleanRefresh() {
+void Zelvo_IPadAppDelegate::displayNetWorkErrorOnCleanRefresh(const std::optional<ZVFailure>& failure) {
     if (bgFetch() || mIsCleanRefreshIsInFailedAlertDisplayed.exchange(true)) return;
     stopCurrentlyRunningProcess();
     if (needToShowCancelButtonOnNetworkError()) {
+        // The launch goes on from the cache; what failed is told once the cached home page shows.
+        if (failure) {
+            failureToTell_ = ZVFailureWords::wordsFor(*failure);
+            ZVLog("[APP_STATE] %s; going on with the cached content", failureToTell_->detail.c_str());
+        }
         // Called off when the alert has come meanwhile: the user's answer decides what follows.
         const auto calledOff = [this] {
             if (!networkAlertShown()) return false;
@@ -281,6 +291,7 @@ void Zelvo_IPadAppDelegate::displayNetWorkErrorOnCleanRefresh() {
 void Zelvo_IPadAppDelegate::relaunchAppOnErrorInBackgroundRefresh() {
     mIsCleanRefreshIsInFailedAlertDisplayed.store(false);
     if (launchedWithExistingCache()) return;
+    std::optional<ZVFailureText> failure = std::exchange(failureToTell_, std::nullopt);
     const ZVLaunchAttempt::Number attempt = beginLaunchAttempt("relaunch from the cached content");
     setLaunchedWithExistingCache(true);
     mJsonRefreshIsProgress.store(false);
@@ -304,25 +315,35 @@ void Zelvo_IPadAppDelegate::relaunchAppOnErrorInBackgroundRefresh() {
     if (restored) cache.deleteAllBackUpFile();
     else ZVLog("[APP_STATE] a folder had no backup or did not come back from it; the backups left are kept");
     setLaunchedWithExistingCache(false);
-    launchQueue()->async([self = sharedPointer(), attempt] {
+    launchQueue()->async([self = sharedPointer(), attempt, failure] {
         if (ZVLaunchAttempt::isAbandoned(attempt, "the relaunch's settings request")) return;
         {
             const ZVLaunchAttempt::Scope scope(attempt);
             ZVDataSource::sharedPointer()->requestAppSettings();
         }
-        platform::runOnMain([self, attempt] {
+        platform::runOnMain([self, attempt, failure] {
             if (ZVLaunchAttempt::isAbandoned(attempt, "the relaunch from the cached content")) return;
             auto nav = self->navController();
             if (!nav || dynamic_cast<ZLSplashViewController*>(nav->topViewController())) {
+                // Told when the cached home page replaces the splash.
+                self->failureToTellOverHome_ = failure;
                 self->mHomePageTemplateDidLoad.store(false);
                 if (self->doneOneTimeSetUp()) self->launchApp();
                 else self->doOneTimeSetUp();
                 return;
             }
+            if (failure) self->tellFailureOverHome(*failure);
             if (auto* top = dynamic_cast<ZVViewController*>(nav->topViewController())) top->removeDownloadProgressOverlay();
             self->requstCategoryData();
             self->requestSkeletonAndCategoryDataBasedOnPreload();
             platform::MainLoop::main().postAfter(0, [self] { self->launchAppFromForeground(); });
         });
     });
+}
+
+void Zelvo_IPadAppDelegate::tellFailureOverHome(const ZVFailureText& words) {
+    const std::string text =
+        ZVLocalizedString(words.titleKey) + ": " + words.detail + " " + ZVLocalizedString("KeptContentShownMsg");
+    ZVLog("[APP_STATE] told over the home page: %s", text.c_str());
+    std::make_shared<ZLDocumentManager>()->showNotificationWithText(text, std::nullopt);
 }

@@ -577,7 +577,8 @@ void Zelvo_IPadAppDelegate::templateDidFinish(ZVTemplateDownloader& download) {
             ++mNoOfToolBarsDownloaded;
             updateDynamicToolbarDownloadCount();
         }
-        displayNetWorkErrorOnCleanRefresh();
+        displayNetWorkErrorOnCleanRefresh(
+            download.failure().value_or(ZVFailure{ZVDownloadKind::Template, download.transportError() ? download.transportError() : download.error()}));
         return;
     }
     const std::string& html = download.templateString;
@@ -624,7 +625,7 @@ void Zelvo_IPadAppDelegate::allTemplateDownloadDidFinish(ZVAllTemplateDownloader
             nameTheFailure();
             return;
         }
-        displayNetWorkErrorOnCleanRefresh();
+        displayNetWorkErrorOnCleanRefresh(failure);
         if (bgFetch()) ZVAppDelegateCalls::callBgFetchFailed();
         return;
     }

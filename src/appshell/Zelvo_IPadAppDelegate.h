@@ -109,6 +109,11 @@ public:
     std::atomic<bool> mIsImageDownloadInProgres{false};
     // the clean-refresh failure alert is on screen (read through isRefreshAlertDisplayed)
     std::atomic<bool> mIsCleanRefreshIsInFailedAlertDisplayed{false};
+    // What failed in a launch that goes on from the cached content: noted when the relaunch from
+    // the cache is decided, then told over the home page it shows (main thread; a new launch
+    // attempt other than that relaunch forgets it).
+    std::optional<ZVFailureText> failureToTell_;
+    std::optional<ZVFailureText> failureToTellOverHome_;
     // "DataSource_Available" has been posted for this launch
     std::atomic<bool> mIsNotificationSend{false};
     // lifecycle flag
@@ -550,10 +555,14 @@ public:
     platform::ViewController* getTopViewController();
     void removeImageViewAsSplashScreen();
     void showNetworkErrorPage();
-    // The common failure path of content, category and template downloads.
-    void displayNetWorkErrorOnCleanRefresh();
+    // The common failure path of content, category and template downloads. `failure`, when the
+    // caller knows it, is told over the cached home page if the launch goes on from the cache.
+    void displayNetWorkErrorOnCleanRefresh(const std::optional<ZVFailure>& failure = std::nullopt);
     // Goes on with the cached content.
     void relaunchAppOnErrorInBackgroundRefresh();
+    // Tells, in the in-app banner over the home page, what failed in a launch that went on from
+    // the cached content; the home page stays usable under it.
+    void tellFailureOverHome(const ZVFailureText& words);
     // A new launch attempt (the launch, its retry, a start from scratch): what the earlier
     // attempts still report is ignored from now on, and the flag of a failure alert that is not on
     // screen (raised by them for a cached relaunch that will not come now) is lowered.

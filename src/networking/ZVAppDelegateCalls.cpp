@@ -25,8 +25,8 @@ void ZVAppDelegateCalls::callCacheTemplateIcons() {
     call(&ZVAppDelegateCalls::cacheTemplateIcons, appDelegateCallNotProvided("cacheTemplateIcons"));
 }
 
-void ZVAppDelegateCalls::callDisplayNetWorkErrorOnCleanRefresh() {
-    call(&ZVAppDelegateCalls::displayNetWorkErrorOnCleanRefresh, appDelegateCallNotProvided("displayNetWorkErrorOnCleanRefresh"));
+void ZVAppDelegateCalls::callDisplayNetWorkErrorOnCleanRefresh(const std::optional<ZVFailure>& failure) {
+    call(&ZVAppDelegateCalls::displayNetWorkErrorOnCleanRefresh, appDelegateCallNotProvided("displayNetWorkErrorOnCleanRefresh"), failure);
 }
 
 void ZVAppDelegateCalls::callBgFetchComplete() { call(&ZVAppDelegateCalls::bgFetchComplete, appDelegateCallNotProvided("bgFetchComplete")); }

@@ -8,8 +8,10 @@
 // so a missing shell step is visible in the log, never a silent success.
 
 #include <functional>
+#include <optional>
 #include <string>
 
+#include "networking/ZVFailureWords.h"
 #include "platform/HookTable.h"
 #include "platform/Values.h"
 
@@ -20,8 +22,9 @@ struct ZVAppDelegateCalls : platform::HookTable<ZVAppDelegateCalls> {
     std::function<void(int done, int total)> updateDownloadProgressLabel;
     // Caches the icons of the templates once all templates have arrived.
     std::function<void()> cacheTemplateIcons;
-    // Shows the network-error alert of a failed refresh.
-    std::function<void()> displayNetWorkErrorOnCleanRefresh;
+    // Shows the network-error alert of a failed refresh, or goes on from the cached content;
+    // `failure`, when the caller knows it, is what failed (told once the cached home page shows).
+    std::function<void(const std::optional<ZVFailure>& failure)> displayNetWorkErrorOnCleanRefresh;
     // One part of a background fetch ended well / failed.
     std::function<void()> bgFetchComplete;
     std::function<void()> bgFetchFailed;
@@ -39,7 +42,7 @@ struct ZVAppDelegateCalls : platform::HookTable<ZVAppDelegateCalls> {
     static void callShowLoginPage(const std::string& url);
     static void callUpdateDownloadProgressLabel(int done, int total);
     static void callCacheTemplateIcons();
-    static void callDisplayNetWorkErrorOnCleanRefresh();
+    static void callDisplayNetWorkErrorOnCleanRefresh(const std::optional<ZVFailure>& failure = std::nullopt);
     static void callBgFetchComplete();
     static void callBgFetchFailed();
     static void callResetAndReLaunchApp();

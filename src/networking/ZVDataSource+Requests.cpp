@@ -65,15 +65,16 @@ bool needToShowCancelButtonOnNetworkError() {
 
 // The alert goes up on the main thread; the request's thread does not wait for it (the main thread
 // may itself be waiting for that request's queue to finish, as when the delegate goes). A failure
-// of a launch attempt that a retry has replaced meanwhile is not shown.
-void displayNetWorkErrorOnCleanRefresh() {
+// of a launch attempt that a retry has replaced meanwhile is not shown. `failure`, when known, is
+// what the shell tells if it goes on from the cached content.
+void displayNetWorkErrorOnCleanRefresh(const std::optional<ZVFailure>& failure = std::nullopt) {
     if (platform::MainLoop::main().isMainThread()) {
-        ZVAppDelegateCalls::callDisplayNetWorkErrorOnCleanRefresh();
+        ZVAppDelegateCalls::callDisplayNetWorkErrorOnCleanRefresh(failure);
         return;
     }
-    platform::runOnMain([attempt = ZVLaunchAttempt::ofThisWork()] {
+    platform::runOnMain([attempt = ZVLaunchAttempt::ofThisWork(), failure] {
         if (ZVLaunchAttempt::isAbandoned(attempt, "a network failure")) return;
-        ZVAppDelegateCalls::callDisplayNetWorkErrorOnCleanRefresh();
+        ZVAppDelegateCalls::callDisplayNetWorkErrorOnCleanRefresh(failure);
     });
 }
 
@@ -505,7 +506,7 @@ bool ZVDataSource::requestCacheStatus(const std::optional<std::string>& tabs) {
     }
     if (ZVShellSeam::isBackgroundRefreshIsInProgress()) return false;
     if (!needToShowCancelButtonOnNetworkError()) ZVShellSeam::setIsTimeStampFetchFailed(true);
-    displayNetWorkErrorOnCleanRefresh();
+    displayNetWorkErrorOnCleanRefresh(result ? std::optional<ZVFailure>(result->failure()) : std::nullopt);
     return false;
 }
 

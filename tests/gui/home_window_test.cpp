@@ -11,7 +11,9 @@
 #include "reader_window_support.h"
 #include "networking/ZVDataSource.h"
 #include "screens/ZVArticlesViewController.h"
+#include "platform/Shutdown.h"
 #include "platform/UserDefaults.h"
+#include "platform/ui/ToastView.h"
 
 namespace {
 
@@ -136,9 +138,9 @@ TEST_F(HomeWindowTest, PicturesAHeadlessFirstRunPreloadedShowWithTheServerStoppe
 }
 
 // A launch over a good cache whose content answer fails (HTTP 500) after the server announced a
-// changed category shows the cached home page (or an alert whose Cancel leads to it), never the
-// splash spinning with nothing coming; the next launch, with the server well again, brings the
-// announced article.
+// changed category shows the cached home page, with no alert in its way and the banner telling
+// what failed, never the splash spinning with nothing coming; the next launch, with the server
+// well again, brings the announced article.
 TEST_F(HomeWindowTest, AWarmLaunchWhoseContentFailsShowsTheCachedHomeAndTheNextLaunchTheNewEdition) {
     startServer();
     makeBundle();
@@ -171,8 +173,20 @@ TEST_F(HomeWindowTest, AWarmLaunchWhoseContentFailsShowsTheCachedHomeAndTheNextL
         },
         30);
     ASSERT_TRUE(shown) << "the splash stayed (" << cancelled << " alerts cancelled)";
+    EXPECT_EQ(cancelled, 0) << "an alert stood between the person and the cached home page";
     ASSERT_TRUE(waitForHomePage());
     EXPECT_EQ(script("document.querySelectorAll('#categories .card').length"), "4");
+    // What failed is told over the home page, in the failure's own words.
+    std::string told;
+    EXPECT_TRUE(spinUntil(
+        [&] {
+            auto* banner = dynamic_cast<platform::ToastView*>(delegate().window()->viewWithTag(platform::ToastView::kTag));
+            told = banner ? banner->textLabel().text() : "";
+            return !told.empty();
+        },
+        10))
+        << "nothing told what failed";
+    EXPECT_EQ(told, "The server failed: The content: HTTP status 500. The content kept from before is shown.");
     expectHomePageDrawn("warm-launch-content-500.png");
 
     // The server well again: the next launch asks again and shows the announced article.
@@ -182,6 +196,39 @@ TEST_F(HomeWindowTest, AWarmLaunchWhoseContentFailsShowsTheCachedHomeAndTheNextL
     ASSERT_TRUE(waitForHomePage());
     EXPECT_TRUE(spinUntil([&] { return pageValue("document.body.textContent.indexOf('Second edition: 102') >= 0") == "true"; }, 20))
         << "the announced article did not come";
+}
+
+// A first launch, with nothing kept to show, whose content answer fails says why at once; its
+// Cancel ends the reader as closing the window does, never leaving the splash spinning with
+// nothing coming.
+TEST_F(HomeWindowTest, AFirstLaunchWhoseFailureIsCancelledEndsTheReader) {
+    startServer();
+    makeBundle();
+    sampleserver::RouteKnob failing;
+    failing.path = "/6.0/getjson/jsonObject/*";
+    failing.status = 500;
+    server->addRouteKnob(failing);
+    newWindowedProcess();
+    int endsAsked = 0;
+    platform::setTerminationHandler([&endsAsked] { ++endsAsked; });
+    struct HandlerEnd {
+        ~HandlerEnd() { platform::setTerminationHandler(nullptr); }
+    } handlerEnd;
+    launchInWindow();
+    std::shared_ptr<platform::AlertView> failure;
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            for (const auto& alert : platform::AlertView::visibleAlerts())
+                if (alert->tag() == 1535) failure = alert;
+            return failure != nullptr;
+        },
+        30))
+        << "the launch did not say why it cannot go on";
+    EXPECT_NE(failure->message().find("The content: HTTP status 500."), std::string::npos) << failure->message();
+    ASSERT_TRUE(failure->pressButtonAtIndex(0));
+    EXPECT_TRUE(spinUntil([&] { return endsAsked == 1; }, 5)) << "Cancel left the splash with nothing coming";
+    EXPECT_TRUE(platform::isTerminationRequested());
+    EXPECT_FALSE(delegate().isViewAddedToWindow());
 }
 
 }  // namespace

@@ -126,7 +126,10 @@ protected:
             shell.progressOnMain.push_back(platform::MainLoop::main().isMainThread());
         };
         calls.cacheTemplateIcons = [this] { std::lock_guard<std::mutex> l(shell.mutex); ++shell.iconCaching; };
-        calls.displayNetWorkErrorOnCleanRefresh = [this] { std::lock_guard<std::mutex> l(shell.mutex); ++shell.networkErrors; };
+        calls.displayNetWorkErrorOnCleanRefresh = [this](const std::optional<ZVFailure>&) {
+            std::lock_guard<std::mutex> l(shell.mutex);
+            ++shell.networkErrors;
+        };
         calls.bgFetchComplete = [this] { std::lock_guard<std::mutex> l(shell.mutex); ++shell.bgFetchComplete; };
         calls.bgFetchFailed = [this] { std::lock_guard<std::mutex> l(shell.mutex); ++shell.bgFetchFailed; };
         ZVAppDelegateCalls::install(calls);

@@ -51,7 +51,9 @@ protected:
         platform::Application::shared().setDeviceKind(platform::DeviceKind::Tablet);
         ZVAppDelegateCalls calls;
         calls.showLoginPage = [this](const std::string& url) { shell.calls.push_back("showLoginPage " + url); };
-        calls.displayNetWorkErrorOnCleanRefresh = [this] { shell.calls.push_back("displayNetWorkErrorOnCleanRefresh"); };
+        calls.displayNetWorkErrorOnCleanRefresh = [this](const std::optional<ZVFailure>&) {
+            shell.calls.push_back("displayNetWorkErrorOnCleanRefresh");
+        };
         calls.launchFailed = [this](const std::string& title, const std::string&, const std::string&) {
             shell.calls.push_back("launchFailed " + title);
         };
