@@ -37,10 +37,6 @@ constexpr double kFetchExpiry = 30.0;
 constexpr double kDroppedPartsLimit = 60.0;
 constexpr const char* kCountKey = "typesNeedstoUpdatedCount";
 constexpr const char* kFetchedKey = "bgFetched";
-constexpr const char* kNewTimeStampFile = "new_timeStamp";
-// The design's templates list, under its kind of its own.
-constexpr int kTemplatesListType = 13;
-constexpr const char* kTemplatesListName = "All_Template";
 
 platform::UserDefaults& backgroundFetchDefaults() { return platform::UserDefaults::standardUserDefaults(); }
 
@@ -469,7 +465,7 @@ void Zelvo_IPadAppDelegate::moveTSfromBgToCache() {
     // A launch or refresh under way commits these with its own data.
     const bool stepUnderWay = ZVCommitPoint::isOpen();
     for (const auto stamp : {ZVCommitPoint::Stamp::PreviousStatus, ZVCommitPoint::Stamp::LatestStatus}) {
-        const std::string name = stamp == ZVCommitPoint::Stamp::PreviousStatus ? "old_timeStamp" : kNewTimeStampFile;
+        const std::string name = ZVCommitPoint::nameOf(stamp);
         if (const auto bytes = platform::readFile(staging + "/" + name)) ZVCommitPoint::stage(stamp, *bytes);
     }
     if (!stepUnderWay) ZVCommitPoint::commit("the background fetch's data applied");
@@ -498,8 +494,8 @@ void Zelvo_IPadAppDelegate::moveBgFetchToNormalCache() {
         const std::string live = liveOf(*templates);
         if (holdsAFile(stagingOf(live))) applyStagedDesign(*this);
         // The fetched templates list announces the design: it is staged, not moved with it.
-        if (const auto listFolder = cache.getTemplatePathOfType(kTemplatesListType)) {
-            const std::string fetchedList = stagingOf(liveOf(*listFolder)) + "/" + kTemplatesListName;
+        if (const auto listFolder = cache.getTemplatePathOfType(ZVCommitPoint::kTemplatesListKind)) {
+            const std::string fetchedList = stagingOf(liveOf(*listFolder)) + "/" + ZVCommitPoint::kTemplatesListName;
             if (const auto bytes = platform::readFile(fetchedList)) {
                 ZVCommitPoint::stage(ZVCommitPoint::Stamp::TemplatesList, *bytes);
                 platform::removePath(fetchedList);
@@ -545,7 +541,7 @@ void Zelvo_IPadAppDelegate::updateDSFromBG() {
 
 void Zelvo_IPadAppDelegate::timeStampUpdateForData() {
     auto& cache = ZVCache::sharedCache();
-    const std::string stagingPath = cache.getBgfetchPathForType(100) + "/" + kNewTimeStampFile;
+    const std::string stagingPath = cache.getBgfetchPathForType(100) + "/" + ZVCommitPoint::kLatestStatusName;
     const auto staged = cache.storedJsonAtPath(stagingPath, ZVCache::JsonShape::CacheStatus);
     if (!staged) return;
     auto& model = ZVDataSourceManager::sharedInstance();

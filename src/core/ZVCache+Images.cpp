@@ -24,8 +24,6 @@ using namespace zvcache;
 
 namespace {
 
-const std::string kOldTimeStamp = "old_timeStamp";
-const std::string kNewTimeStamp = "new_timeStamp";
 const std::string kDefaultSplashImageName = "DefaultSplashImage.png";
 
 // The server path of the fixed cache name, whatever the instance's name: images, stamps and the
@@ -177,12 +175,12 @@ std::string ZVCache::getTimeStampFolder() const { return fixedFolder(KTimeStampF
 
 namespace {
 ZVCommitPoint::Stamp statusStamp(const std::string& fileName) {
-    return fileName == kOldTimeStamp ? ZVCommitPoint::Stamp::PreviousStatus : ZVCommitPoint::Stamp::LatestStatus;
+    return ZVCommitPoint::stampNamed(fileName).value_or(ZVCommitPoint::Stamp::LatestStatus);
 }
 }  // namespace
 
 std::optional<std::string> ZVCache::getCachedObjectForPath(const std::string& fileName) const {
-    if (fileName != kOldTimeStamp && fileName != kNewTimeStamp) return std::nullopt;
+    if (fileName != ZVCommitPoint::kPreviousStatusName && fileName != ZVCommitPoint::kLatestStatusName) return std::nullopt;
     const auto path = ZVCommitPoint::currentPath(statusStamp(fileName));
     auto text = path ? readIfFile(*path) : std::nullopt;
     // A damaged status is set aside here, at the one read: nothing copies it over the other
@@ -198,7 +196,7 @@ bool ZVCache::saveCacheStatusOfObject(const std::string& data) {
     ZVCommitPoint::begin("a new cache status");
     std::optional<std::string> previous;
     if (ZVUtilities::isFirstLaunchOfApp()) {
-        previous = getBundleObjectForPath(kOldTimeStamp);
+        previous = getBundleObjectForPath(ZVCommitPoint::kPreviousStatusName);
     } else {
         previous = ZVCommitPoint::readCommitted(ZVCommitPoint::Stamp::LatestStatus);
         if (previous && !ZVUtilities::objectFromString(previous)) previous.reset();
@@ -208,7 +206,8 @@ bool ZVCache::saveCacheStatusOfObject(const std::string& data) {
 }
 
 bool ZVCache::bgFetchSaveCacheStatusOfObject(const std::string& data) {
-    if (auto previous = getCachedObjectForPath(kNewTimeStamp)) ZVCommitPoint::stage(ZVCommitPoint::Stamp::PreviousStatus, *previous);
+    if (auto previous = getCachedObjectForPath(ZVCommitPoint::kLatestStatusName))
+        ZVCommitPoint::stage(ZVCommitPoint::Stamp::PreviousStatus, *previous);
     ZVCommitPoint::stage(ZVCommitPoint::Stamp::LatestStatus, data);
     // The fetch's own folder is the stage of its data: its stamps are kept there at once, and
     // reach the live stamps only through the apply's commit.
@@ -268,7 +267,7 @@ std::shared_ptr<const platform::Json> ZVCache::previousStatusList() const {
         if (memo.identity == identity && memo.writes == writes) return memo.list;
     }
     // Read as every stamp file is read: a damaged one is set aside there.
-    auto status = ZVUtilities::objectFromString(getCachedObjectForPath(kOldTimeStamp));
+    auto status = ZVUtilities::objectFromString(getCachedObjectForPath(ZVCommitPoint::kPreviousStatusName));
     std::shared_ptr<const platform::Json> list;
     if (status)
         if (auto found = status->find("cache"); found != status->end() && found->is_array())
@@ -284,7 +283,7 @@ std::shared_ptr<const platform::Json> ZVCache::previousStatusList() const {
 }
 
 std::optional<platform::Json> ZVCache::getLatestStatusInfo() const {
-    return ZVUtilities::objectFromString(getCachedObjectForPath(kNewTimeStamp));
+    return ZVUtilities::objectFromString(getCachedObjectForPath(ZVCommitPoint::kLatestStatusName));
 }
 
 // The refresh that did not finish is called off: what it staged goes, and both stamps say the
@@ -294,7 +293,7 @@ void ZVCache::nuetralizeRefresh() {
     auto& model = ZVDataSourceManager::sharedInstance();
     model.setIsAppReloading(false);
     zvcache::setRefreshInProgress(false);
-    const auto previous = getCachedObjectForPath(kOldTimeStamp);
+    const auto previous = getCachedObjectForPath(ZVCommitPoint::kPreviousStatusName);
     model.setCacheStatus(getPreviousStatusInfo().value_or(platform::Json::array()));
     ZVCommitPoint::discard("the refresh is called off");
     if (previous) {
@@ -481,9 +480,6 @@ using platform::Json;
 
 namespace {
 
-// The templates list is kept beside the templates, under the kind of its own.
-constexpr int kTemplatesListType = 13;
-const std::string kTemplatesListName = "All_Template";
 // Beside the stamps: the stage, and the journal of a commit under way.
 const std::string kStageFolderName = "staged";
 const std::string kJournalName = "commit-journal";
@@ -491,15 +487,6 @@ const std::string kJournalName = "commit-journal";
 std::recursive_mutex& lock() {
     static std::recursive_mutex mutex;
     return mutex;
-}
-
-const char* nameOf(Stamp stamp) {
-    switch (stamp) {
-    case Stamp::PreviousStatus: return "old_timeStamp";
-    case Stamp::LatestStatus: return "new_timeStamp";
-    case Stamp::TemplatesList: return "All_Template";
-    }
-    return "";
 }
 
 std::atomic<unsigned long long> writes{0};
@@ -512,7 +499,7 @@ std::string journalPath() { return zvcache::joinPath(stampFolder(), kJournalName
 
 std::optional<std::string> livePath(Stamp stamp) {
     if (stamp == Stamp::TemplatesList) {
-        const auto folder = ZVCache::sharedCache().getTemplatePathOfType(kTemplatesListType);
+        const auto folder = ZVCache::sharedCache().getTemplatePathOfType(kTemplatesListKind);
         return folder ? platform::safeJoin(*folder, kTemplatesListName) : std::nullopt;
     }
     return platform::safeJoin(stampFolder(), nameOf(stamp));
@@ -551,6 +538,15 @@ std::optional<Json> journalIn(const std::string& folder) {
 }
 
 }  // namespace
+
+const char* nameOf(Stamp stamp) {
+    switch (stamp) {
+    case Stamp::PreviousStatus: return kPreviousStatusName;
+    case Stamp::LatestStatus: return kLatestStatusName;
+    case Stamp::TemplatesList: return kTemplatesListName;
+    }
+    return "";
+}
 
 unsigned long long generation() { return writes.load(); }
 

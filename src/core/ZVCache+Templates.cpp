@@ -25,10 +25,8 @@ using namespace zvcache;
 namespace {
 
 // The design's templates list: kept under a kind of its own, written by the commit point alone.
-constexpr int kTemplatesListType = 13;
-const std::string kTemplatesListName = "All_Template";
 bool isTemplatesList(const std::optional<std::string>& name, int type) {
-    return type == kTemplatesListType && name == kTemplatesListName;
+    return type == ZVCommitPoint::kTemplatesListKind && name == ZVCommitPoint::kTemplatesListName;
 }
 
 // Template types without a folder name of their own share this folder.
@@ -91,7 +89,7 @@ std::optional<std::string> ZVCache::getTemplatePathOfType(int type) const {
 }
 
 bool ZVCache::storeTemplateOfType(int type, const OptText& templateName, const std::string& data) {
-    if (type == kTemplatesListType) {
+    if (type == ZVCommitPoint::kTemplatesListKind) {
         // The templates list announces the design: only the commit point writes it.
         ZVLog("[CACHE] the templates list is not stored as a template");
         return false;
@@ -107,7 +105,7 @@ bool ZVCache::storeTemplateOfType(int type, const OptText& templateName, const s
 }
 
 bool ZVCache::storeTemplateContent(const std::string& text, const OptText& templateName, int type) {
-    if (type == kTemplatesListType) return false;
+    if (type == ZVCommitPoint::kTemplatesListKind) return false;
     auto name = templateFileName(templateName, type);
     auto path = name ? platform::safeJoin(*getTemplatePathOfType(type), *name) : std::nullopt;
     return path && writeFile(*path, text);

@@ -19,10 +19,20 @@ namespace ZVCommitPoint {
 
 // The files that announce data. Only this module writes them.
 enum class Stamp {
-    PreviousStatus,  // "old_timeStamp": the status the cached data was fetched for
-    LatestStatus,    // "new_timeStamp": the latest status (with its design and category stamps)
-    TemplatesList,   // "All_Template": the design's templates, as the server listed them
+    PreviousStatus,  // the status the cached data was fetched for
+    LatestStatus,    // the latest status (with its design and category stamps)
+    TemplatesList,   // the design's templates, as the server listed them
 };
+
+// The stamps' stored file names, the one table of them: every reader names the files from here.
+// The status files lie in the cache's time-stamp folder, the templates list beside the templates
+// under a kind of its own.
+inline constexpr char kPreviousStatusName[] = "old_timeStamp";
+inline constexpr char kLatestStatusName[] = "new_timeStamp";
+inline constexpr char kTemplatesListName[] = "All_Template";
+inline constexpr int kTemplatesListKind = 13;
+// The stored file name of `stamp`.
+const char* nameOf(Stamp stamp);
 
 // The stamp's bytes as this run sees them: staged when staged, else the live file.
 std::optional<std::string> read(Stamp stamp);

@@ -19,8 +19,6 @@ using platform::Json;
 
 namespace {
 
-const std::string kOldStatusStampName = "old_timeStamp";
-const std::string kNewStatusStampName = "new_timeStamp";
 
 bool hasTab(const Json& entry, const std::string& tab) {
     const Json* value = platform::objectForKey(entry, "tab");
@@ -238,14 +236,14 @@ bool ZVDataSourceManager::writeStampIntoStoredStatus(const std::string& fileName
         else if (entry.is_object()) entry.erase("updated_datetime");
         break;
     }
-    const auto file = fileName == kOldStatusStampName ? ZVCommitPoint::Stamp::PreviousStatus : ZVCommitPoint::Stamp::LatestStatus;
+    const auto file = ZVCommitPoint::stampNamed(fileName).value_or(ZVCommitPoint::Stamp::LatestStatus);
     // A background fetch's tree is a stage of its own: its stamps are kept there at once.
     if (stepOfItsOwn || zvcache::isBackgroundFetch()) return ZVCommitPoint::stageAndCommitUnlessOpen(file, platform::toJsonText(*status), "tab " + tab + " taken over");
     return ZVCommitPoint::stage(file, platform::toJsonText(*status));
 }
 
 bool ZVDataSourceManager::takeOverTimeStamp(const std::string& tab) {
-    return writeStampIntoStoredStatus(kOldStatusStampName, tab, stampForTab(cacheStatus(), tab), true);
+    return writeStampIntoStoredStatus(ZVCommitPoint::kPreviousStatusName, tab, stampForTab(cacheStatus(), tab), true);
 }
 
 bool ZVDataSourceManager::resetDesignUpdateTimeStamp() { return takeOverTimeStamp("4"); }
@@ -269,11 +267,11 @@ bool ZVDataSourceManager::noteForcedDesignAnnouncement() {
 bool ZVDataSourceManager::holdBackDesignTimeStamp() {
     if (!isTemplatesDataUpdated()) return true;
     ZVLog("[CACHE_STATUS] design update announced; its stamp is kept back until the design is stored");
-    return writeStampIntoStoredStatus(kNewStatusStampName, "4", stampForTab(copyOf(previousStatus()), "4"), false);
+    return writeStampIntoStoredStatus(ZVCommitPoint::kLatestStatusName, "4", stampForTab(copyOf(previousStatus()), "4"), false);
 }
 
 bool ZVDataSourceManager::commitDesignTimeStamp() {
-    return writeStampIntoStoredStatus(kNewStatusStampName, "4", stampForTab(cacheStatus(), "4"), false);
+    return writeStampIntoStoredStatus(ZVCommitPoint::kLatestStatusName, "4", stampForTab(cacheStatus(), "4"), false);
 }
 
 // ---- Stamps as dates ------------------------------------------------------------------------------

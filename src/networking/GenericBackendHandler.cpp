@@ -4,6 +4,7 @@
 
 #include "core/NSString+MD5Addition.h"
 #include "core/ZVCache.h"
+#include "core/ZVCommitPoint.h"
 #include "core/ZVDataSourceManager.h"
 #include "core/ZVUtilities.h"
 #include "networking/GenericUtilities.h"
@@ -16,8 +17,6 @@ namespace {
 
 const std::string kStoreFolderName = "non_zelvo_json";
 const std::string kURLMappingKey = "urlMapping";
-const std::string kAllTemplatesName = "All_Template";
-constexpr int kAllTemplatesKind = 13;
 constexpr int kGenericKind = 11;
 
 std::string urlMappingFileName() { return stringFromMD5(kURLMappingKey).value_or(""); }
@@ -85,7 +84,7 @@ void GenericBackendHandler::setURLMappings() {
     if (!table || table->empty()) {
         // A missing or damaged archive: the stored all-templates answer carries the same table,
         // which would otherwise be lost until the design changes.
-        const auto text = ZVCache::sharedCache().getTemplateDataOfName(kAllTemplatesName, kAllTemplatesKind);
+        const auto text = ZVCache::sharedCache().getTemplateDataOfName(ZVCommitPoint::kTemplatesListName, ZVCommitPoint::kTemplatesListKind);
         const auto all = text ? platform::parseJson(*text) : std::nullopt;
         const Json* stored = all ? platform::objectForKey(*all, "url_mappings") : nullptr;
         if (stored && stored->is_array() && !stored->empty()) {
@@ -108,7 +107,7 @@ void GenericBackendHandler::deleleFile(const std::string& fileName) {
 }
 
 void GenericBackendHandler::populateGenericTemplates() {
-    const auto text = ZVCache::sharedCache().getTemplateDataOfName(kAllTemplatesName, kAllTemplatesKind);
+    const auto text = ZVCache::sharedCache().getTemplateDataOfName(ZVCommitPoint::kTemplatesListName, ZVCommitPoint::kTemplatesListKind);
     const auto all = text ? platform::parseJson(*text) : std::nullopt;
     if (!all || !all->is_object()) return;
     const std::string header = platform::stringForKey(*all, "header").value_or("");

@@ -5,8 +5,6 @@
 #include "platform/Log.h"
 #include "platform/MainLoop.h"
 
-const std::string ZVAllTemplateDownloader::kAllTemplateFileName = "All_Template";
-
 std::shared_ptr<ZVAllTemplateDownloaderDelegate> ZVAllTemplateDownloader::allTemplateDelegate() const {
     std::lock_guard<std::mutex> lock(delegateMutex_);
     return allTemplateDelegate_.lock();

@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 
+#include "core/ZVCommitPoint.h"
 #include "networking/ZVOperation.h"
 #include "platform/Values.h"
 
@@ -29,8 +30,8 @@ public:
 class ZVAllTemplateDownloader : public ZVOperation {
 public:
     // Name of the all-templates file (template kind 13).
-    static const std::string kAllTemplateFileName;  // "All_Template"
-    static constexpr int kAllTemplatesType = 13;
+    static constexpr const char* kAllTemplateFileName = ZVCommitPoint::kTemplatesListName;
+    static constexpr int kAllTemplatesType = ZVCommitPoint::kTemplatesListKind;
 
     // The answer parsed as a JSON object, or nothing.
     std::optional<platform::Json> dataSource;

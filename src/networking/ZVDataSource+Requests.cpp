@@ -45,8 +45,6 @@ constexpr double kAppSettingsTimeout = 5.0;
 const std::string kHomePageURLKey = "HomePageURL";
 const std::string kLastRefreshDateTimeKey = "ZLLastRefreshDateTime";
 const std::string kNeedToShowCancelKey = "NeedToShowCancelOnNetworkError";
-const std::string kNewTimeStamp = "new_timeStamp";
-const std::string kOldTimeStamp = "old_timeStamp";
 
 std::string appSettingsURL() { return ZVEndpoints::current().appSettings(); }
 
@@ -423,7 +421,7 @@ bool ZVDataSource::requestCacheStatus(const std::optional<std::string>& tabs) {
         // The settings request just found the server unreachable: use the stored status as it
         // is, without rotating the stored stamps or moving the last-refresh time.
         ZVLog("[NETWORK_STATE] server unreachable; using the stored CacheStatus");
-        if (auto stored = ZVCache::sharedCache().getCachedObjectForPath(kNewTimeStamp)) {
+        if (auto stored = ZVCache::sharedCache().getCachedObjectForPath(ZVCommitPoint::kLatestStatusName)) {
             auto parsed = platform::parseJson(*stored);
             if (parsed && isCacheStatus(*parsed)) answer = std::move(parsed);
         }
@@ -485,7 +483,7 @@ bool ZVDataSource::requestCacheStatus(const std::optional<std::string>& tabs) {
     // status, an answer that is no cache status, a dropped connection) says so at once and names
     // what failed, instead of leaving it to the launch timer's slow-connection alert; a time-out or
     // an offline device keep that path, and a launch with a kept status its relaunch from it.
-    const auto kept = ZVCache::sharedCache().getCachedObjectForPath(kNewTimeStamp);
+    const auto kept = ZVCache::sharedCache().getCachedObjectForPath(ZVCommitPoint::kLatestStatusName);
     const auto keptStatus = kept ? platform::parseJson(*kept) : std::nullopt;
     if (result && !(keptStatus && isCacheStatus(*keptStatus)) && !templateDrivenRefresh && !ZVShellSeam::bgFetch() &&
         !ZVShellSeam::isAppLaunched() && !ZVShellSeam::isBackgroundRefreshIsInProgress()) {
@@ -551,8 +549,9 @@ bool ZVDataSource::requestCacheStatusFromBG() {
     if (!cache.getPreviousStatusInfo()) {
         // The staging area compares against the live status: start it from the live stamps.
         const std::string stagingFolder = cache.getTimeStampFolder();
-        std::string livePath = stagingFolder + "/" + kOldTimeStamp;
-        for (const auto& [from, to] : {std::pair<std::string, std::string>{"bgFetch_", "cache_"}, {kOldTimeStamp, kNewTimeStamp}})
+        std::string livePath = stagingFolder + "/" + ZVCommitPoint::kPreviousStatusName;
+        for (const auto& [from, to] : {std::pair<std::string, std::string>{"bgFetch_", "cache_"},
+                                       {ZVCommitPoint::kPreviousStatusName, ZVCommitPoint::kLatestStatusName}})
             if (const size_t at = livePath.rfind(from); at != std::string::npos) livePath.replace(at, from.size(), to);
         platform::createDirectories(stagingFolder);
         if (const auto live = platform::readFile(livePath))
