@@ -6,6 +6,7 @@
 #include "accounts/ZVSignInRequest.h"
 #include "accounts/ZVViewerAccount.h"
 #include "appshell/Zelvo_IPadAppDelegate.h"
+#include "core/ZVBridgeCommandUrl.h"
 #include "core/ZVEndpoints.h"
 #include "core/ZVLocalizedString.h"
 #include "core/ZVUtilities.h"
@@ -33,8 +34,6 @@ bool isWorkspaceNetIdDigits(const std::string& text) {
     return !text.empty() && text.size() <= 18 &&
            std::all_of(text.begin(), text.end(), [](unsigned char c) { return c >= '0' && c <= '9'; });
 }
-
-bool contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
 
 std::string lower(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
@@ -162,18 +161,19 @@ bool ZVDynamicNetID_Controller_Webview::shouldStartLoad(platform::WebView& webVi
                                                         platform::NavigationType) {
     const std::string address = request.url.absoluteString();
     ZVLog("rreq = %s", platform::WebView::commandWordOf(request.url).c_str());
-    if (!contains(address, kWorkspace)) return true;
+    const auto command = ZVBridgeCommandUrl::parse(request);
+    if (!command || !command->names(kWorkspace)) return true;
     if (!fromWorkspaceHost(webView)) {
         ZVLog("[SIGNIN] workspace command refused: the page is not the workspace page");
         return false;
     }
-    if (contains(address, "http://appsurl/workspace/quickAccess")) {
+    if (command->names("workspace/quickAccess")) {
         auto alert = platform::AlertView::create(ZVLocalizedString("EnternetID"), "", this, ZVLocalizedString("Cancel"),
                                                  {ZVLocalizedString("OK")});
         alert->setAlertViewStyle(platform::AlertViewStyle::PlainTextInput);
         alert->setTag(kNetIdAlertTag);
         alert->show();
-    } else if (contains(address, "http://appsurl/workspace/login?")) {
+    } else if (command->names("workspace/login?")) {
         if (ZVViewerAccount::hasStoredAccount()) {
             showAlert("", "You_are_already_logged_in", "Ok");
         } else {
@@ -183,11 +183,11 @@ bool ZVDynamicNetID_Controller_Webview::shouldStartLoad(platform::WebView& webVi
             alert->setTag(kSignInAlertTag);
             alert->show();
         }
-    } else if (contains(address, "http://appsurl/workspace/logout?")) {
+    } else if (command->names("workspace/logout?")) {
         if (ZVViewerAccount::hasStoredAccount()) logout();
-    } else if (contains(address, "http://appsurl/workspace/navigate?netid=")) {
+    } else if (command->names("workspace/navigate?netid=")) {
         launchApplicationWithNetID(ZVUtilities::getValueForKey("netid", request));
-    } else if (contains(address, "http://appsurl/workspace/listOfApps")) {
+    } else if (command->names("workspace/listOfApps")) {
         if (ZVViewerAccount::hasStoredAccount())
             loginWithUname(ZVViewerAccount::storedUserName(), ZVViewerAccount::storedPassword());
         else

@@ -21,8 +21,6 @@ namespace {
 // The status-bar style asked for before the in-app browser opens: that of a plain outside page.
 constexpr const char* kOutsidePageForStatusBar = "http://www.example.com/";
 
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
 // The web view a routed request is handed with when the routing screen has no page of its own to
 // give: its current page, else its toolbar page. The router runs its answers there.
 platform::WebView* pageOf(ZVViewController& screen) {
@@ -89,7 +87,7 @@ void Zelvo_IPadAppDelegate::navigateToRequest(const std::string& urlString) {
         ZVLog("[APP_STATE] navigateTo: no article list on the stack");
         return;
     }
-    if (contains(urlString, "http://appsurl/customview")) {
+    if (const auto command = ZVBridgeCommandUrl::parse(request); command && command->names("customview")) {
         ZVLog("navigateto full custom---");
         route(*top, pageOf(*top), request);
         return;

@@ -1,6 +1,7 @@
 #include "core/DefaultStatusBarCustomizationController.h"
 
 #include "core/UIColor+Additions.h"
+#include "core/ZVBridgeCommandUrl.h"
 #include "core/ZVAppSettingsManager.h"
 #include "core/ZVConstants.h"
 #include "platform/Bundle.h"
@@ -18,7 +19,16 @@ const std::string kInAppBrowser = "http://appsurl/inappbrowser";
 const std::string kSplashScreen = "http://appsurl/splashscreen";
 const std::string kAppsURL = "http://appsurl/";
 
-bool contains(const std::string& text, const std::string& part) { return !part.empty() && text.find(part) != std::string::npos; }
+bool contains(const std::string& text, const std::string& part) {
+    if (part.empty()) return false;
+    // The screens' names are bridge command URLs: the URL is that command, wherever else the text
+    // might appear in another address.
+    if (part.starts_with(ZVBridgeCommandUrl::kPrefix)) {
+        const auto command = ZVBridgeCommandUrl::parse(platform::Url(text));
+        return command && (part.size() == ZVBridgeCommandUrl::kPrefix.size() || command->names(part));
+    }
+    return text.find(part) != std::string::npos;
+}
 
 // A customization file name from a server setting: plain letters, digits, "_" and "-" only.
 bool isPlainName(const std::string& name) {

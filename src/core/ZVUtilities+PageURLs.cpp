@@ -378,14 +378,6 @@ bool ZVUtilities::hasBaseURL(const platform::UrlRequest& request) {
     return requestContains(request, ZVDomainURL.value());
 }
 
-bool ZVUtilities::isPageRefreshURL(const platform::UrlRequest& request) {
-    return requestContains(request, kRefreshURL);
-}
-
-bool ZVUtilities::isNavigateBackURL(const platform::UrlRequest& request) {
-    return requestContains(request, kNavigateBackURL);
-}
-
 bool ZVUtilities::isCommunityPageURL(const platform::UrlRequest& request) {
     return requestContains(request, kCommunityString);
 }

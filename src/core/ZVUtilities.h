@@ -132,8 +132,6 @@ public:
     static bool isFavoriteLoginURL(const platform::UrlRequest& request);
     static bool isSearchURL(const platform::UrlRequest& request);
     static bool hasBaseURL(const platform::UrlRequest& request);
-    static bool isPageRefreshURL(const platform::UrlRequest& request);
-    static bool isNavigateBackURL(const platform::UrlRequest& request);
     static bool isCommunityPageURL(const platform::UrlRequest& request);
 
     // Placeholders, paths and resource tests.

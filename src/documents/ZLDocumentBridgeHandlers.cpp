@@ -7,7 +7,8 @@
 
 void installDocumentBridgeHandlers() {
     ZVBridgeRouteTable::installHandler(ZVBridgeCommand::documentRequest, [](ZVRouteContext& c) {
-        return fromShouldLoad(ZLDocumentRequestHandler::sharedHandler().documentRequest(c.request, &c.webView));
+        return c.command ? fromShouldLoad(ZLDocumentRequestHandler::sharedHandler().documentRequest(*c.command, &c.webView))
+                         : ZVBridgeHandled::NotTaken;
     });
     // A book's page URL ("…/books/<N>/<owner>/<name>?tmpl=…") is a page URL with a template: the
     // row of such URLs opens it in the book screen. Only book URLs are claimed here; other page

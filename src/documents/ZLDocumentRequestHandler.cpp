@@ -1,4 +1,5 @@
 #include "documents/ZLDocumentRequestHandler.h"
+#include "core/ZVBridgeCommandUrl.h"
 
 #include "appshell/Zelvo_IPadAppDelegate.h"
 #include "core/NSURL+Addtions.h"
@@ -64,8 +65,9 @@ ZLDocumentRequestHandler& ZLDocumentRequestHandler::sharedHandler() {
 
 // ---- the command table ----------------------------------------------------------------------------
 
-bool ZLDocumentRequestHandler::documentRequest(const platform::UrlRequest& request, platform::WebView* webView) {
-    const auto has = [&](const char* word) { return containsString(request.url, word); };
+bool ZLDocumentRequestHandler::documentRequest(const ZVBridgeCommandUrl& command, platform::WebView* webView) {
+    const platform::UrlRequest& request = command.request();
+    const auto has = [&](std::string_view word) { return command.names(word); };
     if (has("http://appsurl/document/downloadedInfo")) {
         // Only the calling page hears the list, at once.
         auto manager = std::make_shared<ZLDocumentManager>();

@@ -29,6 +29,7 @@
 #include <vector>
 
 class ZLDocumentManager;
+class ZVBridgeCommandUrl;
 namespace platform {
 class WebView;
 }
@@ -41,7 +42,7 @@ public:
 
     // The command table. NO: a document command, consumed; YES: not one (or one the page router
     // goes on testing: notifPopup, listFileInfo).
-    bool documentRequest(const platform::UrlRequest& request, platform::WebView* webView);
+    bool documentRequest(const ZVBridgeCommandUrl& command, platform::WebView* webView);
 
     // The commands. The article screen hands the document links of its pages to
     // handleDownloadRequest directly.

@@ -219,7 +219,8 @@ bool InAppBrowserController::shouldStartLoad(platform::WebView& page, const plat
         if (taken(ZVBridgeCommand::customEventRequest)) return false;
     }
     // 2. Close.
-    if (contains(url, "back://") || contains(url, "http://appsurl/close")) return closeLink(page, request, url);
+    const auto command = ZVBridgeCommandUrl::parse(request);
+    if (contains(url, "back://") || (command && command->names("close"))) return closeLink(page, request, url);
     // 3. Other programs and the store.
     if (!startsWith(url, "http") && !startsWith(url, "about:blank") &&
         platform::Application::shared().canOpenURL(request.url))

@@ -11,6 +11,7 @@
 #include "platform/UrlRequest.h"
 #include "platform/Values.h"
 #include "platform/ui/Application.h"
+#include "core/ZVBridgeCommandUrl.h"
 
 namespace platform {
 class WebView;
@@ -41,7 +42,7 @@ public:
         return false;
     }
     virtual int remoteNotificationTypeFromNotificationPayload(const Json& /*payload*/) { return 0; }
-    virtual bool processNotificationRequest(const platform::UrlRequest& /*request*/, platform::WebView* /*webView*/) {
+    virtual bool processNotificationRequest(const ZVBridgeCommandUrl& /*command*/, platform::WebView* /*webView*/) {
         return false;
     }
     virtual void processDeeplinkingPushNotification(const Json& /*payload*/) {}

@@ -28,6 +28,7 @@
 #include "platform/ui/WebView.h"
 #include "screens/ZVCustomWebPage.h"
 #include "templates/ZVBridgeAnswer.h"
+#include "core/ZVBridgeCommandUrl.h"
 #include "templates/ZVViewController.h"
 
 using platform::Json;
@@ -265,7 +266,8 @@ void ZLNotificationManager::processNotificationInForeground(const Json& payload)
         saveRefreshForDeeplinkRequiredInPref();
     }
     const platform::UrlRequest request = platform::UrlRequest::withString("http://appsurl/notifPopup?" + query);
-    ZLDocumentRequestHandler::sharedHandler().documentRequest(request, nullptr);
+    if (const auto command = ZVBridgeCommandUrl::parse(request))
+        ZLDocumentRequestHandler::sharedHandler().documentRequest(*command, nullptr);
 }
 
 // ---- the store and pages ------------------------------------------------------------------------------
@@ -302,10 +304,11 @@ void ZLNotificationManager::notifyNewNotification() {
     }
 }
 
-bool ZLNotificationManager::processNotificationRequest(const platform::UrlRequest& request, platform::WebView* webView) {
-    const std::string text = request.url.absoluteString();
-    if (text.find("appsurl/notifications/") == std::string::npos) return false;
-    if (text.find("getjson") != std::string::npos) {
+bool ZLNotificationManager::processNotificationRequest(const ZVBridgeCommandUrl& command, platform::WebView* webView) {
+    const platform::UrlRequest& request = command.request();
+    const std::string& text = command.text();
+    if (!command.names("notifications/")) return false;
+    if (command.names("notifications/getjson")) {
         std::vector<std::string> segments;
         std::stringstream path(text.substr(0, text.find('?')));
         for (std::string segment; std::getline(path, segment, '/');) segments.push_back(segment);
@@ -317,7 +320,7 @@ bool ZLNotificationManager::processNotificationRequest(const platform::UrlReques
         if (!callback || !webView) return true;
         if (auto script = ZVBridgeAnswer::callbackScript(*callback, list.value_or(Json())))
             webView->evaluateJavaScript(*script, nullptr);
-    } else if (text.find("toggleReadStatus") != std::string::npos) {
+    } else if (command.names("notifications/toggleReadStatus")) {
         if (auto id = ZVUtilities::getValueForKey("id", request); id && !id->empty())
             ZLNotificationDataManager::updateNotificationPayloadForId(*id);
     }

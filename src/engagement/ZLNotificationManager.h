@@ -43,7 +43,7 @@ public:
                                                        const std::string& sourceApplication,
                                                        const Json& annotation) override;
     int remoteNotificationTypeFromNotificationPayload(const Json& payload) override;
-    bool processNotificationRequest(const platform::UrlRequest& request, platform::WebView* webView) override;
+    bool processNotificationRequest(const ZVBridgeCommandUrl& command, platform::WebView* webView) override;
     void processDeeplinkingPushNotification(const Json& payload) override;
     bool openDeeplinkedItemForUrl(const platform::Url& url, const std::string& sourceApplication) override;
     void openDeeplinkedItem(const std::optional<Json>& request) override;

@@ -1,5 +1,7 @@
 #include "engagement/ZVMoreOfferViewer.h"
 
+#include "core/ZVBridgeCommandUrl.h"
+#include "core/ZVConstants.h"
 #include "core/ZVLocalizedString.h"
 #include "engagement/ZVAdsLinks.h"
 #include "engagement/ZVInterstitialAdControllerViewController.h"
@@ -23,7 +25,7 @@ void ZVMoreOfferViewer::viewWillAppear(bool animated) {
 }
 
 bool ZVMoreOfferViewer::shouldStartLoad(platform::WebView&, const platform::UrlRequest& request, platform::NavigationType) {
-    if (request.url.absoluteString().find("http://appsurl/close") != std::string::npos) {
+    if (const auto command = ZVBridgeCommandUrl::parse(request); command && command->names(kCloseURL)) {
         dismissViewController(true);
         return false;
     }

@@ -2,6 +2,8 @@
 
 #include "appshell/ArborNavigationController.h"
 #include "appshell/Zelvo_IPadAppDelegate.h"
+#include "core/ZVBridgeCommandUrl.h"
+#include "core/ZVConstants.h"
 #include "core/ZVLocalizedString.h"
 #include "core/ZVUtilities.h"
 #include "platform/Log.h"
@@ -59,7 +61,7 @@ bool ZVSocialViewController::shouldStartLoad(platform::WebView& page, const plat
     if (url.find("about:blank") != std::string::npos) return true;
     // A page that is not ours starts nothing here either (the router refused its commands).
     const bool ours = page.showsOwnPage();
-    if (url.find("http://appsurl/shout") != std::string::npos) {
+    if (const auto command = ZVBridgeCommandUrl::parse(request); command && command->names(kShoutURL)) {
         if (ours) postShouts();
         return false;
     }

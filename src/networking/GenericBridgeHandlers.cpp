@@ -8,6 +8,7 @@ void installGenericBridgeHandlers() {
         return fromShouldLoad(GenericRequestHandler::handleGenericRequest(c.request, c.webView));
     });
     ZVBridgeRouteTable::installHandler(ZVBridgeCommand::handleGenericAppsURLRequest, [](ZVRouteContext& c) {
-        return fromShouldLoad(GenericRequestHandler::handleGenericAppsURLRequest(c.request, c.webView));
+        return c.command ? fromShouldLoad(GenericRequestHandler::handleGenericAppsURLRequest(*c.command, c.webView))
+                         : ZVBridgeHandled::NotTaken;
     });
 }

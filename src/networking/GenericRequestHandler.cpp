@@ -159,9 +159,9 @@ void GenericRequestHandler::loadPage(const Json& pageInfo, const platform::UrlRe
 
 // ---- bridge calls -------------------------------------------------------------------------------
 
-bool GenericRequestHandler::handleGenericAppsURLRequest(const platform::UrlRequest& request, platform::WebView& webView) {
-    const std::string text = urlText(request);
-    if (text.rfind(kAppsURLPrefix, 0) != 0) return true;
+bool GenericRequestHandler::handleGenericAppsURLRequest(const ZVBridgeCommandUrl& command, platform::WebView& webView) {
+    const platform::UrlRequest& request = command.request();
+    if (!command.names(kAppsURLPrefix)) return true;
     // The web view keeps other pages and frames off the bridge; these calls carry the user's
     // credentials to the server, so they are asked once more.
     if (!webView.showsOwnPage()) {

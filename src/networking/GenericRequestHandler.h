@@ -22,6 +22,7 @@
 
 #include "platform/UrlRequest.h"
 #include "platform/Values.h"
+#include "core/ZVBridgeCommandUrl.h"
 
 namespace platform {
 class WebView;
@@ -36,8 +37,8 @@ public:
     // A page load: false when it was taken (the web view must not load it), true when the URL is
     // not on the generic-backend base.
     static bool handleGenericRequest(const platform::UrlRequest& request, platform::WebView& webView);
-    // A bridge call: false when it was taken, true when the URL is no "http://appsurl/v1.0/" call.
-    static bool handleGenericAppsURLRequest(const platform::UrlRequest& request, platform::WebView& webView);
+    // A bridge call: false when it was taken, true when the command is no "http://appsurl/v1.0/" call.
+    static bool handleGenericAppsURLRequest(const ZVBridgeCommandUrl& command, platform::WebView& webView);
 
     // Fetches the page's entities and the page itself, then opens the page.
     static void handleMultiEntityRequest(const platform::UrlRequest& request, platform::WebView& webView,

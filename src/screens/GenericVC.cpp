@@ -1,6 +1,7 @@
 #include "screens/GenericVC.h"
 
 #include "appshell/Zelvo_IPadAppDelegate.h"
+#include "core/ZVBridgeCommandUrl.h"
 #include "core/ZVConstants.h"
 #include "core/ZVDataSourceManager.h"
 #include "core/ZVUtilities.h"
@@ -312,12 +313,13 @@ bool GenericVC::shouldStartLoad(platform::WebView& webView, const platform::UrlR
         genericPageContains(url, "about:blank"))
         return true;
     ZVLog("Generic View Controller Req:%s ", ZVBridgeRouteTable::commandWordOf(request.url).c_str());
-    if (genericPageContains(url, "http://appsurl/finished")) {
+    if (ZVBridgeCommandUrl::isCommand(request.url, "finished")) {
         if (isViewLoaded()) view().setUserInteractionEnabled(true);
         webviewFinishLoadThroughCallback(&webView);
         return false;
     }
-    if (!GenericRequestHandler::handleGenericAppsURLRequest(request, webView)) return false;
+    if (const auto command = ZVBridgeCommandUrl::parse(request))
+        if (!GenericRequestHandler::handleGenericAppsURLRequest(*command, webView)) return false;
     const std::string base = ZVAPIBaseURL.value();
     if (!base.empty() && url.rfind(base, 0) == 0 && !GenericRequestHandler::handleGenericRequest(request, webView))
         return false;

@@ -10,6 +10,7 @@
 #include "screens/ZVArticleViewController.h"
 
 #include "appshell/Zelvo_IPadAppDelegate.h"
+#include "core/ZVBridgeCommandUrl.h"
 #include "core/ZVConstants.h"
 #include "core/ZVLocalizedString.h"
 #include "core/ZVUtilities.h"
@@ -41,6 +42,10 @@ namespace {
 using Json = platform::Json;
 
 bool articleBridgeContains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+// Whether the URL text is the bridge command `command`.
+bool isArticleCommand(const std::string& text, std::string_view command) {
+    return ZVBridgeCommandUrl::isCommand(platform::Url(text), command);
+}
 
 // 5 MiB: a larger media file is not played over a metered connection.
 constexpr long long kLargeMediaBytes = 5242880;
@@ -132,7 +137,7 @@ const std::vector<ZVArticleRow>& ZVArticleRouter::rows() {
          }},
         {"finished",
          [](ZVArticleRoute& r) -> Decision {
-             if (!articleBridgeContains(r.url, "http://appsurl/finished")) return std::nullopt;
+             if (!isArticleCommand(r.url, "http://appsurl/finished")) return std::nullopt;
              finished(r);
              return false;
          }},
@@ -168,20 +173,20 @@ const std::vector<ZVArticleRow>& ZVArticleRouter::rows() {
          }},
         {"next",
          [](ZVArticleRoute& r) -> Decision {
-             if (!articleBridgeContains(r.url, "http://appsurl/next")) return std::nullopt;
+             if (!isArticleCommand(r.url, "http://appsurl/next")) return std::nullopt;
              r.screen.moveToNextArticle();
              return false;
          }},
         {"prev",
          [](ZVArticleRoute& r) -> Decision {
-             if (!articleBridgeContains(r.url, "http://appsurl/prev")) return std::nullopt;
+             if (!isArticleCommand(r.url, "http://appsurl/prev")) return std::nullopt;
              r.screen.moveToPrevArticle();
              return false;
          }},
         {"article", [](ZVArticleRoute& r) -> Decision { return isArticleLink(r.request) ? Decision(false) : std::nullopt; }},
         {"image viewer",
          [](ZVArticleRoute& r) -> Decision {
-             if (!articleBridgeContains(r.url, "http://appsurl/imageviewer")) return std::nullopt;
+             if (!isArticleCommand(r.url, "http://appsurl/imageviewer")) return std::nullopt;
              // The base router opens the gallery itself when it takes the command: once is enough.
              if (r.base != std::optional<bool>(false)) r.screen.loadPhotoGallery(r.request);
              return false;
@@ -230,9 +235,9 @@ void ZVArticleRouter::redirect(ZVArticleRoute& r) {
         return;
     }
     const auto R = platform::UrlRequest::withString(target);
-    if (articleBridgeContains(target, "http://appsurl/imageviewer")) {
+    if (isArticleCommand(target, "http://appsurl/imageviewer")) {
         park(s, "photo gallery", [&s, &R] { s.loadPhotoGallery(R); });
-    } else if (articleBridgeContains(target, "http://appsurl/videoviewer")) {
+    } else if (isArticleCommand(target, "http://appsurl/videoviewer")) {
         const auto link = unEscapedValueForKey(R, kVideoLink);
         if (!link) return;
         const std::string video = trimmed(*link);
@@ -245,9 +250,9 @@ void ZVArticleRouter::redirect(ZVArticleRoute& r) {
             if (articleBridgeContains(video, "youtube")) s.loadVideoInYoutubePlayer(request);
             else s.loadVideoInMoviePlayer(request);
         });
-    } else if (articleBridgeContains(target, "http://appsurl/document/download")) {
+    } else if (isArticleCommand(target, "http://appsurl/document/download")) {
         park(s, "document", [&R] { ZLDocumentRequestHandler::sharedHandler().handleDownloadRequest(R); });
-    } else if (articleBridgeContains(target, "http://appsurl/pdf")) {
+    } else if (isArticleCommand(target, "http://appsurl/pdf")) {
         park(s, "PDF", [&s, &R] {
             if (!s.documentManager) s.documentManager = std::make_shared<ZLDocumentManager>();
             s.documentManager->processPDFRequest(R);

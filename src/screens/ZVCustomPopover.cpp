@@ -1,6 +1,8 @@
 #include "screens/ZVCustomPopover.h"
 
 #include "appshell/Zelvo_IPadAppDelegate.h"
+#include "core/ZVBridgeCommandUrl.h"
+#include "core/ZVConstants.h"
 #include "core/ZVDataSourceManager.h"
 #include "core/ZVDataSourceManager+Sections.h"
 #include "core/ZVLocalizedString.h"
@@ -201,6 +203,9 @@ bool ZVCustomPopover::shouldStartLoad(platform::WebView& webView, const platform
         return false;
     }
 
+    // The popover page's commands, told from the parsed command only.
+    const auto command = ZVBridgeCommandUrl::parse(request);
+    auto isCommand = [&](std::string_view word) { return command && command->names(word); };
     if (url == "http://appsurl/finished") {
         ZVLog("PAGEPERF Section Controller appsurl finished called : %s",
               ZVUtilities::getAppDelegate().getCurrentTime().c_str());
@@ -213,7 +218,7 @@ bool ZVCustomPopover::shouldStartLoad(platform::WebView& webView, const platform
 
     // What the page may read of the device and of stored values is for pages of our own only.
     const bool ownPage = webView.showsOwnPage();
-    if (url.rfind("http://appsurl/gethash", 0) == 0) {
+    if (isCommand("gethash")) {
         if (!ownPage) return false;
         const std::string key = ZLRequestHandler::getHashKeyFromRequest(request);
         if (const auto value = ZVPageKeyValueStore::valueForKey(key)) {
@@ -223,7 +228,7 @@ bool ZVCustomPopover::shouldStartLoad(platform::WebView& webView, const platform
         }
         return false;
     }
-    if (popoverTextContains(url, "http://appsurl/prompt?msg=")) {
+    if (isCommand("prompt?msg=")) {
         if (!ownPage) return false;
         const std::string message = unEscapedValueForKey(request, "msg").value_or("");
         auto alert = platform::AlertView::create("", message, this, ZVLocalizedString("Cancel"),
@@ -233,14 +238,14 @@ bool ZVCustomPopover::shouldStartLoad(platform::WebView& webView, const platform
         alert->show();
         return false;
     }
-    if (popoverTextContains(url, "http://appsurl/deviceinfo")) {
+    if (isCommand(kDeviceInfoRequest)) {
         if (!ownPage) return false;
         const auto text = ZVUtilities::getDeviceInfo();
         const platform::Json info = text ? platform::parseJson(*text).value_or(platform::Json(*text)) : platform::Json();
         ZVBridgeAnswer::send(*popOverWebView, ZVBridgeAnswer::plainCallbackScript(info));
         return false;
     }
-    if (popoverTextContains(url, "http://appsurl/close")) {
+    if (isCommand(kCloseURL)) {
         closePopOver();
         return false;
     }

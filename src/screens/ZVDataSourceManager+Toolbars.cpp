@@ -5,6 +5,7 @@
 
 #include "appshell/Zelvo_IPadAppDelegate.h"
 #include "core/ZVAppSettingsManager.h"
+#include "core/ZVBridgeCommandUrl.h"
 #include "core/ZVCache.h"
 #include "core/ZVUtilities.h"
 #include "platform/Log.h"
@@ -97,7 +98,8 @@ public:
     bool shouldStartLoad(platform::WebView& webView, const platform::UrlRequest& request,
                          platform::NavigationType) override {
         const std::string url = request.url.absoluteString();
-        if (url.find("http://appsurl/finished") == std::string::npos) return true;
+        const auto command = ZVBridgeCommandUrl::parse(request);
+        if (!command || !command->names("finished")) return true;
         ZVLog("[TEMPLATE_STATE] toolbar webview req: %s", url.c_str());
         webviewFinishLoadThroughCallback(ZVDataSourceManager::sharedInstance(), webView);
         if (ZVCustomWebPage* page = ZVCustomWebPage::pageOf(&webView)) page->registerToolBarsForEvents();

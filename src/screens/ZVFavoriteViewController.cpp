@@ -2,6 +2,7 @@
 
 #include "core/UIDevice+IdentifierAddition.h"
 #include "core/ZVAppSettingsManager.h"
+#include "core/ZVBridgeCommandUrl.h"
 #include "core/ZVCache.h"
 #include "core/ZVConstants.h"
 #include "core/ZVDataSourceManager+BackupPages.h"
@@ -284,13 +285,13 @@ void ZVFavoriteViewController::moveToPrevArticles() {
 
 bool ZVFavoriteViewController::shouldStartLoad(platform::WebView& webView, const platform::UrlRequest& request,
                                                platform::NavigationType navigationType) {
-    const std::string& url = request.url.absoluteString();
-    if (url.find("http://appsurl/finished") != std::string::npos) {
+    const auto command = ZVBridgeCommandUrl::parse(request);
+    if (command && command->names("finished")) {
         webviewFinishLoadThroughCallback(&webView);
         return false;
     }
     const bool load = ZVViewController::shouldStartLoad(webView, request, navigationType);
-    return load && url.find("http://appsurl/fetch") == std::string::npos;
+    return load && !(command && command->names(JSIncrementalFetchURL));
 }
 
 void ZVFavoriteViewController::webviewFinishLoadThroughCallback(platform::WebView* webView) {

@@ -308,13 +308,16 @@ bool ZVSectionViewController::shouldStartLoad(platform::WebView& page, const pla
     // The menu's own HTML string loads.
     if (url == "about:blank" || url.empty()) return true;
     if (!shouldLoadNewRequest(request)) return false;
-    if (!ZLRequestHandler::appContextRequest(request, page)) return false;
+    // The menu's commands are told from the parsed command only.
+    const auto command = ZVBridgeCommandUrl::parse(request);
+    auto isCommand = [&](std::string_view word) { return command && command->names(word); };
+    if (command && !ZLRequestHandler::appContextRequest(*command, page)) return false;
 
     auto top = topScreen();
-    if (sectionTextContains(url, "/appsurl/books/") || sectionTextContains(url, "/appsurl/customContent/")) {
+    if (isCommand("books/") || isCommand("customContent/")) {
         // The books and custom-content commands answer the menu's page, through the top screen's
         // handlers as a page of that screen would reach them.
-        const bool books = sectionTextContains(url, "/appsurl/books/");
+        const bool books = isCommand("books/");
         std::optional<ZVBridgeHandled> handled;
         if (top) {
             ZVRouteContext context(*top, page, request, type);
@@ -328,16 +331,16 @@ bool ZVSectionViewController::shouldStartLoad(platform::WebView& page, const pla
         if (top) top->loadArticlePageForRequestHavingArticleAndArticlesId(request, false);
         return false;
     }
-    if (sectionTextContains(url, "http://appsurl/fav/tags")) {
+    if (isCommand("fav/tags")) {
         listofTagsForRequest(request, page);
         return false;
     }
-    if (sectionTextContains(url, "http://appsurl/finished")) {
+    if (isCommand("finished")) {
         pageDidFinish(page);
         return false;
     }
     if (sectionTextContains(url, "about:blank")) return true;
-    if (sectionTextContains(url, kGetHashKey)) {
+    if (isCommand(kGetHashKey)) {
         // Only values pages stored themselves, never the app's own defaults.
         const auto value = ZVPageKeyValueStore::valueForKey(ZLRequestHandler::getHashKeyFromRequest(request));
         ZVBridgeAnswer::send(page, ZVBridgeAnswer::setHashScript(value.value_or("")));
@@ -350,11 +353,11 @@ bool ZVSectionViewController::shouldStartLoad(platform::WebView& page, const pla
         }
         return false;
     }
-    if (sectionTextContains(url, "http://appsurl/close")) {
+    if (isCommand(kCloseURL)) {
         ZVScreensShellSeam::closeSectionMenuAnimated(true);
         return false;
     }
-    if (sectionTextContains(url, "http://appsurl/home")) {
+    if (isCommand("home")) {
         goHome(request);
         return false;
     }
@@ -400,7 +403,8 @@ void ZVSectionViewController::handToTopScreen(const platform::UrlRequest& reques
     }
     // A prompt's answer belongs to the page that asked: the menu's. Everything else runs as if
     // the top screen's current page had sent it.
-    const bool prompt = sectionTextContains(request.url.absoluteString(), "http://appsurl/prompt?msg=");
+    const auto command = ZVBridgeCommandUrl::parse(request);
+    const bool prompt = command && command->names("prompt?msg=");
     platform::WebView* target = prompt ? webView.get() : top->currentPageWebView();
     if (!target) target = webView.get();
     if (!target) return;

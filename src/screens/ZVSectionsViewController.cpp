@@ -5,6 +5,7 @@
 #include "core/UIDevice+IdentifierAddition.h"
 #include "core/ZVAppSettingsManager.h"
 #include "core/ZVCache.h"
+#include "core/ZVConstants.h"
 #include "core/ZVDataSourceManager+Sections.h"
 #include "core/ZVDataSourceManager.h"
 #include "core/ZVUtilities.h"
@@ -17,6 +18,7 @@
 #include "screens/ZVTemplatePageFormat.h"
 #include "templates/NSURLRequest+Additions.h"
 #include "templates/ZVBridgeAnswer.h"
+#include "core/ZVBridgeCommandUrl.h"
 #include "templates/ZVScreenServices.h"
 
 namespace {
@@ -220,7 +222,9 @@ bool ZVSectionsViewController::shouldStartLoad(platform::WebView& page, const pl
     if (sectionsTextContains(raw, "{{") && sectionsTextContains(raw, "}}")) request = ZVUtilities::substitueURLParamsInRequest(request);
     const std::string url = request.url.absoluteString();
     const bool linkClicked = navigationType == platform::NavigationType::LinkClicked;
-    if (linkClicked && !ZVUtilities::isPageRefreshURL(request)) {
+    const auto command = ZVBridgeCommandUrl::parse(request);
+    const bool refresh = command && command->names(kRefreshURL);
+    if (linkClicked && !refresh) {
         ZVViewController::shouldStartLoad(page, request, platform::NavigationType::LinkClicked);
         return false;
     }
@@ -229,7 +233,7 @@ bool ZVSectionsViewController::shouldStartLoad(platform::WebView& page, const pl
         refreshFromSectionsPage();
         return false;
     }
-    if (sectionsTextContains(url, "http://appsurl/finished")) {
+    if (command && command->names("finished")) {
         webviewFinishLoadThroughCallback(&page);
         return false;
     }
@@ -372,7 +376,7 @@ void ZVSectionsViewController::stopWebPageBouncing(platform::View* view) {
 
 bool ZVSectionsViewController::shouldRedirectUrlToTopController(const platform::UrlRequest& request) {
     const std::string url = request.url.absoluteString();
-    return !sectionsTextContains(url, "about:blank") && !sectionsTextContains(url, "http://appsurl/finished");
+    return !sectionsTextContains(url, "about:blank") && !ZVBridgeCommandUrl::isCommand(request.url, "finished");
 }
 
 // ---- lifecycle ----------------------------------------------------------------------------------------

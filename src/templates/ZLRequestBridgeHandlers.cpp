@@ -8,10 +8,10 @@ namespace {
 using Ctx = ZVRouteContext;
 namespace Cmd = ZVBridgeCommand;
 
-// An operation that answers "should it load?" with the request first.
-template <bool (*Operation)(const platform::UrlRequest&, platform::WebView&)>
-ZVBridgeHandled requestFirst(Ctx& c) {
-    return fromShouldLoad(Operation(c.request, c.webView));
+// An operation on a bridge command that answers "should it load?": any other URL is not its own.
+template <bool (*Operation)(const ZVBridgeCommandUrl&, platform::WebView&)>
+ZVBridgeHandled commandFirst(Ctx& c) {
+    return c.command ? fromShouldLoad(Operation(*c.command, c.webView)) : ZVBridgeHandled::NotTaken;
 }
 
 // An operation that answers "should it load?" with the web view first.
@@ -25,13 +25,13 @@ ZVBridgeHandled webViewFirst(Ctx& c) {
 void installRequestBridgeHandlers() {
     ZVBridgeRouteTable::installHandler(Cmd::handleUdateRegisterSettings,
                                        webViewFirst<&ZLRequestHandler::handleUdateRegisterSettings>);
-    ZVBridgeRouteTable::installHandler(Cmd::appContextRequest, requestFirst<&ZLRequestHandler::appContextRequest>);
-    ZVBridgeRouteTable::installHandler(Cmd::iCloudRequest, requestFirst<&ZLRequestHandler::iCloudRequest>);
-    ZVBridgeRouteTable::installHandler(Cmd::customEventRequest, requestFirst<&ZLRequestHandler::customEventRequest>);
-    ZVBridgeRouteTable::installHandler(Cmd::hashRequest, requestFirst<&ZLRequestHandler::hashRequest>);
+    ZVBridgeRouteTable::installHandler(Cmd::appContextRequest, commandFirst<&ZLRequestHandler::appContextRequest>);
+    ZVBridgeRouteTable::installHandler(Cmd::iCloudRequest, commandFirst<&ZLRequestHandler::iCloudRequest>);
+    ZVBridgeRouteTable::installHandler(Cmd::customEventRequest, commandFirst<&ZLRequestHandler::customEventRequest>);
+    ZVBridgeRouteTable::installHandler(Cmd::hashRequest, commandFirst<&ZLRequestHandler::hashRequest>);
     ZVBridgeRouteTable::installHandler(Cmd::handlePhotoCaptureRequest,
-                                       requestFirst<&ZLRequestHandler::handlePhotoCaptureRequest>);
-    ZVBridgeRouteTable::installHandler(Cmd::processBooksRequest, requestFirst<&ZLRequestHandler::processBooksRequest>);
+                                       commandFirst<&ZLRequestHandler::handlePhotoCaptureRequest>);
+    ZVBridgeRouteTable::installHandler(Cmd::processBooksRequest, commandFirst<&ZLRequestHandler::processBooksRequest>);
     ZVBridgeRouteTable::installHandler(Cmd::processJsonRequest, [](Ctx& c) {
         ZLRequestHandler::processJsonRequest(c.request, c.webView);
         return ZVBridgeHandled::Taken;
@@ -39,9 +39,10 @@ void installRequestBridgeHandlers() {
     ZVBridgeRouteTable::installHandler(Cmd::handlePublish, webViewFirst<&ZLRequestHandler::handlePublish>);
     ZVBridgeRouteTable::installHandler(Cmd::handleNativeQuery, webViewFirst<&ZLRequestHandler::handleNativeQuery>);
     ZVBridgeRouteTable::installHandler(Cmd::handleImageSaveRequest, [](Ctx& c) {
-        return ZLRequestHandler::handleImageSaveRequest(c.request, c.webView) == 1 ? ZVBridgeHandled::Taken
-                                                                                   : ZVBridgeHandled::NotTaken;
+        return c.command && ZLRequestHandler::handleImageSaveRequest(*c.command, c.webView) == 1
+                   ? ZVBridgeHandled::Taken
+                   : ZVBridgeHandled::NotTaken;
     });
-    ZVBridgeRouteTable::installHandler(Cmd::randomAppsUrlRequest, requestFirst<&ZLRequestHandler::randomAppsUrlRequest>);
+    ZVBridgeRouteTable::installHandler(Cmd::randomAppsUrlRequest, commandFirst<&ZLRequestHandler::randomAppsUrlRequest>);
     ZVBridgeRouteTable::installHandler(Cmd::handleRemoteAdhocCall, webViewFirst<&ZLRequestHandler::handleRemoteAdhocCall>);
 }

@@ -53,9 +53,6 @@ std::optional<std::string> Q(const platform::UrlRequest& request, const std::str
     return ZVUtilities::getValueForKey(key, request);
 }
 std::optional<std::string> unescaped(const std::optional<std::string>& value) { return zvrouter::unescaped(value); }
-bool sContains(const platform::UrlRequest& request, std::string_view text) {
-    return request.url.absoluteString().find(text) != std::string::npos;
-}
 bool present(const std::optional<std::string>& text) { return text && !text->empty(); }
 
 // A text from a page in a log line: at most its first bytes.
@@ -139,21 +136,22 @@ void ZLRequestHandler::processJsonRequest(const platform::UrlRequest& request, p
 
 // ---- books ---------------------------------------------------------------------------------------
 
-bool ZLRequestHandler::processBooksRequest(const platform::UrlRequest& request, platform::WebView& webView) {
+bool ZLRequestHandler::processBooksRequest(const ZVBridgeCommandUrl& command, platform::WebView& webView) {
+    const platform::UrlRequest& request = command.request();
     const auto& url = request.url;
     ZLBookManager& books = ZLBookManager::sharedManager();
     const auto callback = R(request, "callback");
     // The three reads answer from the store, also offline.
-    if (containsString(url, "/books/getBooks")) {
+    if (command.names("books/getBooks")) {
         ZVLog("request=%s", ZVBridgeRouteTable::commandWordOf(url).c_str());
         books.getBooks(&webView, callback, boolForKey(request, "refresh"));
         return false;
     }
-    if (containsString(url, "/books/getItems")) {
+    if (command.names("books/getItems")) {
         if (callback) ZVBridgeAnswer::answer(webView, *callback, books.getItemsInBook(R(request, "name")));
         return false;
     }
-    if (containsString(url, "/books/getBookNames")) {
+    if (command.names("books/getBookNames")) {
         if (callback) ZVBridgeAnswer::answer(webView, *callback, books.getBooksNamesForItemId(R(request, "itemId")));
         return false;
     }
@@ -162,15 +160,15 @@ bool ZLRequestHandler::processBooksRequest(const platform::UrlRequest& request, 
         return false;
     }
     const auto name = R(request, "name");
-    if (containsString(url, "/books/add")) {
+    if (command.names("books/add")) {
         books.addBook(request, &webView);
-    } else if (containsString(url, "/books/delete")) {
+    } else if (command.names("books/delete")) {
         books.deleteBook(name, callback, &webView);
-    } else if (containsString(url, "/books/rename")) {
+    } else if (command.names("books/rename")) {
         books.renameBook(name, R(request, "newName"), callback, &webView);
-    } else if (containsString(url, "/books/removeItems")) {
+    } else if (command.names("books/removeItems")) {
         books.removeItems(ZLBookManager::splitItemIds(R(request, "items")), name, callback, &webView);
-    } else if (containsString(url, "/books/changeOrder")) {
+    } else if (command.names("books/changeOrder")) {
         books.changeOrderOfItems(ZLBookManager::splitItemIds(R(request, "items")), name, callback, &webView);
     } else {
         ZVLog("[BOOKS] unknown books command %s; nothing done", ZVBridgeRouteTable::commandWordOf(url).c_str());
@@ -180,9 +178,9 @@ bool ZLRequestHandler::processBooksRequest(const platform::UrlRequest& request, 
 
 // ---- sign-in context -----------------------------------------------------------------------------
 
-bool ZLRequestHandler::appContextRequest(const platform::UrlRequest& request, platform::WebView& webView) {
-    const auto& url = request.url;
-    if (containsString(url, "http://appsurl/setAppContext")) {
+bool ZLRequestHandler::appContextRequest(const ZVBridgeCommandUrl& command, platform::WebView& webView) {
+    const platform::UrlRequest& request = command.request();
+    if (command.names("http://appsurl/setAppContext")) {
         Json providers = ZVUtilities::getOAuthProviderStore().value_or(Json::object());
         const auto token = Q(request, "token");
         if (present(token) || !providers.contains(kDefaultProviderName)) {
@@ -200,7 +198,7 @@ bool ZLRequestHandler::appContextRequest(const platform::UrlRequest& request, pl
         ZVLog("[SIGN_IN] setAppContext: the page's sign-in context is kept");
         return false;
     }
-    if (containsString(url, "http://appsurl/setOAuthProvider")) {
+    if (command.names("http://appsurl/setOAuthProvider")) {
         const auto name = Q(request, "name");
         if (!present(name)) {
             ZVLog("[SIGN_IN] setOAuthProvider without a provider name; nothing changed");
@@ -223,7 +221,7 @@ bool ZLRequestHandler::appContextRequest(const platform::UrlRequest& request, pl
         ZVLog("[SIGN_IN] setOAuthProvider: the provider's entry is kept");
         return false;
     }
-    if (containsString(url, "http://appsurl/getAppContext")) {
+    if (command.names("http://appsurl/getAppContext")) {
         const auto entry = ZVUtilities::getOAuthProviderInfo();
         // The profile only: the entry's token never goes to a page this way.
         const std::string text = profileText(entry ? platform::objectForKey(*entry, "profile") : nullptr);
@@ -231,7 +229,7 @@ bool ZLRequestHandler::appContextRequest(const platform::UrlRequest& request, pl
             ZVBridgeAnswer::send(webView, ZVBridgeAnswer::quotedTextCallbackScript(*callback, text));
         return false;
     }
-    if (containsString(url, "http://appsurl/reset")) {
+    if (command.names("http://appsurl/reset")) {
         ZVUtilities::getAppDelegate().resetAndReLaunchApp();
         return false;
     }
@@ -246,8 +244,9 @@ std::string ZLRequestHandler::getHashKeyFromRequest(const platform::UrlRequest& 
     return slash == std::string::npos ? text : text.substr(slash + 1);
 }
 
-bool ZLRequestHandler::hashRequest(const platform::UrlRequest& request, platform::WebView& webView) {
-    if (sContains(request, kAddHashKey)) {
+bool ZLRequestHandler::hashRequest(const ZVBridgeCommandUrl& command, platform::WebView& webView) {
+    const platform::UrlRequest& request = command.request();
+    if (command.names(kAddHashKey)) {
         const auto key = Q(request, "key");
         const auto value = Q(request, "value");
         const auto callback = Q(request, "callback");
@@ -264,12 +263,12 @@ bool ZLRequestHandler::hashRequest(const platform::UrlRequest& request, platform
         if (present(callback)) ZVBridgeAnswer::answer(webView, *callback, stored ? 1 : 0);
         return false;
     }
-    if (sContains(request, kGetHashKey)) {
+    if (command.names(kGetHashKey)) {
         const auto value = ZVPageKeyValueStore::valueForKey(getHashKeyFromRequest(request));
         ZVBridgeAnswer::send(webView, ZVBridgeAnswer::setHashScript(value.value_or("")));
         return false;
     }
-    if (sContains(request, kDeleteHashKey)) {
+    if (command.names(kDeleteHashKey)) {
         if (ZVPageKeyValueStore::removeValueForKey(getHashKeyFromRequest(request))) requestHandlerDefaults().synchronize();
         return false;
     }
@@ -278,9 +277,10 @@ bool ZLRequestHandler::hashRequest(const platform::UrlRequest& request, platform
 
 // ---- cloud values --------------------------------------------------------------------------------
 
-bool ZLRequestHandler::iCloudRequest(const platform::UrlRequest& request, platform::WebView& webView) {
-    const bool set = sContains(request, "http://appsurl/setICloud");
-    const bool append = !set && sContains(request, "http://appsurl/appendICloud");
+bool ZLRequestHandler::iCloudRequest(const ZVBridgeCommandUrl& command, platform::WebView& webView) {
+    const platform::UrlRequest& request = command.request();
+    const bool set = command.names("http://appsurl/setICloud");
+    const bool append = !set && command.names("http://appsurl/appendICloud");
     auto& cloud = ZVICloudManager::shared();
     if (set || append) {
         const auto key = Q(request, "key");
@@ -298,7 +298,7 @@ bool ZLRequestHandler::iCloudRequest(const platform::UrlRequest& request, platfo
         if (present(callback)) ZVBridgeAnswer::answer(webView, *callback, stored ? 1 : 0);
         return false;
     }
-    if (sContains(request, "http://appsurl/getICloud")) {
+    if (command.names("http://appsurl/getICloud")) {
         const auto key = Q(request, "key");
         const auto callback = Q(request, "callback");
         if (!key) return false;
@@ -364,8 +364,9 @@ Json ZLRequestHandler::customEventParameters(const std::optional<std::string>& j
     return event;
 }
 
-bool ZLRequestHandler::customEventRequest(const platform::UrlRequest& request, platform::WebView&) {
-    if (!sContains(request, "http://appsurl/analytics/customEvent")) return true;
+bool ZLRequestHandler::customEventRequest(const ZVBridgeCommandUrl& command, platform::WebView&) {
+    const platform::UrlRequest& request = command.request();
+    if (!command.names("http://appsurl/analytics/customEvent")) return true;
     AnalyticDelegate* sender = ZVAnalyticsFactory::sharedInstance().getAnalyticSender();
     if (!sender) {
         ZVLog("analyticSender is nil");
@@ -523,13 +524,14 @@ bool ZLRequestHandler::handlePublish(platform::WebView& webView, const platform:
 
 // ---- network status and execute ------------------------------------------------------------------
 
-bool ZLRequestHandler::randomAppsUrlRequest(const platform::UrlRequest& request, platform::WebView& webView) {
-    if (containsString(request.url, "appsurl/networkStatus")) {
+bool ZLRequestHandler::randomAppsUrlRequest(const ZVBridgeCommandUrl& command, platform::WebView& webView) {
+    const platform::UrlRequest& request = command.request();
+    if (command.names("http://appsurl/networkStatus")) {
         if (const auto callback = Q(request, "callback"))
             ZVBridgeAnswer::send(webView, ZVBridgeAnswer::networkStatusScript(*callback, isReachable()));
         return false;
     }
-    if (containsString(request.url, "appsurl/execute")) {
+    if (command.names("http://appsurl/execute")) {
         const Json parameters = ZVUtilities::getQueryStringParametersForURL(request.url);
         if (platform::textForKey(parameters, "type") == "digimarc")
             ZVLog("ZLDigiMarc library is not enabled, please check pch file");
@@ -540,8 +542,9 @@ bool ZLRequestHandler::randomAppsUrlRequest(const platform::UrlRequest& request,
 
 // ---- saving a picture ----------------------------------------------------------------------------
 
-int ZLRequestHandler::handleImageSaveRequest(const platform::UrlRequest& request, platform::WebView&) {
-    if (!containsString(request.url, "appsurl/saveImage")) return 0;
+int ZLRequestHandler::handleImageSaveRequest(const ZVBridgeCommandUrl& command, platform::WebView&) {
+    const platform::UrlRequest& request = command.request();
+    if (!command.names("http://appsurl/saveImage")) return 0;
     const auto url = unescaped(Q(request, "url"));
     if (!present(url)) {
         ZVLog("[BRIDGE] saveImage without a url; nothing saved");
@@ -583,8 +586,9 @@ int ZLRequestHandler::handleImageSaveRequest(const platform::UrlRequest& request
 
 // ---- taking a photo ------------------------------------------------------------------------------
 
-bool ZLRequestHandler::handlePhotoCaptureRequest(const platform::UrlRequest& request, platform::WebView&) {
-    if (!containsString(request.url, "appsurl/capture")) return true;
+bool ZLRequestHandler::handlePhotoCaptureRequest(const ZVBridgeCommandUrl& command, platform::WebView&) {
+    const platform::UrlRequest& request = command.request();
+    if (!command.names("http://appsurl/capture")) return true;
     auto navigation = ZVUtilities::getAppDelegate().navController();
     auto* top = navigation ? dynamic_cast<ZVViewController*>(navigation->topViewController()) : nullptr;
     if (!top) {

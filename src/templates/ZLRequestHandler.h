@@ -22,6 +22,7 @@
 #include "platform/HookTable.h"
 #include "platform/UrlRequest.h"
 #include "platform/Values.h"
+#include "core/ZVBridgeCommandUrl.h"
 
 #include <functional>
 #include <optional>
@@ -50,21 +51,21 @@ public:
 
     // ---- the router's operations ------------------------------------------------------------
     static void processJsonRequest(const platform::UrlRequest& request, platform::WebView& webView);
-    static bool processBooksRequest(const platform::UrlRequest& request, platform::WebView& webView);
-    static bool appContextRequest(const platform::UrlRequest& request, platform::WebView& webView);
-    static bool hashRequest(const platform::UrlRequest& request, platform::WebView& webView);
-    static bool iCloudRequest(const platform::UrlRequest& request, platform::WebView& webView);
+    static bool processBooksRequest(const ZVBridgeCommandUrl& command, platform::WebView& webView);
+    static bool appContextRequest(const ZVBridgeCommandUrl& command, platform::WebView& webView);
+    static bool hashRequest(const ZVBridgeCommandUrl& command, platform::WebView& webView);
+    static bool iCloudRequest(const ZVBridgeCommandUrl& command, platform::WebView& webView);
     // The answer getICloud gives for a stored value: JSON text as its value, other text as a string,
     // nothing stored as null.
     static platform::Json cloudValueForPage(const std::optional<platform::Json>& stored);
-    static bool customEventRequest(const platform::UrlRequest& request, platform::WebView& webView);
+    static bool customEventRequest(const ZVBridgeCommandUrl& command, platform::WebView& webView);
     static bool handleUdateRegisterSettings(platform::WebView& webView, const platform::UrlRequest& request);
     static bool handleNativeQuery(platform::WebView& webView, const platform::UrlRequest& request);
     static bool handlePublish(platform::WebView& webView, const platform::UrlRequest& request);
-    static bool randomAppsUrlRequest(const platform::UrlRequest& request, platform::WebView& webView);
+    static bool randomAppsUrlRequest(const ZVBridgeCommandUrl& command, platform::WebView& webView);
     // 1 when the request was the save command (consumed), 0 otherwise.
-    static int handleImageSaveRequest(const platform::UrlRequest& request, platform::WebView& webView);
-    static bool handlePhotoCaptureRequest(const platform::UrlRequest& request, platform::WebView& webView);
+    static int handleImageSaveRequest(const ZVBridgeCommandUrl& command, platform::WebView& webView);
+    static bool handlePhotoCaptureRequest(const ZVBridgeCommandUrl& command, platform::WebView& webView);
     // No command reaches it: always true.
     static bool workSpaceAppsUrlRequest(const platform::UrlRequest& request, platform::WebView& webView);
 

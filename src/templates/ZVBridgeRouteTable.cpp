@@ -208,6 +208,11 @@ ZVBridgeRoute askEveryRequest(int row, std::string name, ZVBridgeHandlerName han
     return askRow(
         row, std::move(name), [](const Ctx&) { return true; }, handler);
 }
+// The handler is asked about every bridge command (it tells its own commands from the parsed one).
+ZVBridgeRoute askEveryCommand(int row, std::string name, ZVBridgeHandlerName handler) {
+    return askRow(
+        row, std::move(name), [](const Ctx& c) { return c.command.has_value(); }, handler);
+}
 
 std::vector<ZVBridgeRoute> makeRows() {
     auto always = [](const Ctx&) { return true; };
@@ -230,12 +235,12 @@ std::vector<ZVBridgeRoute> makeRows() {
             Cmd::loadInAppBrowserWithRequest),
         {5,
          "crash",
-         [](const Ctx& c) { return containsString(c.request.url, "appsurl/crash"); },
+         [](const Ctx& c) { return c.isCommand("http://appsurl/crash"); },
          [](Ctx&) { return Answer::Consume; },
          {},
          {}},
         commandRow(
-            6, "appLaunch", [](const Ctx& c) { return c.sContains("http://appsurl/appLaunch"); }, Cmd::appLaunch),
+            6, "appLaunch", [](const Ctx& c) { return c.isCommand("http://appsurl/appLaunch"); }, Cmd::appLaunch),
         askRow(
             7, "handleGenericRequest",
             [](const Ctx& c) {
@@ -245,59 +250,59 @@ std::vector<ZVBridgeRoute> makeRows() {
             Cmd::handleGenericRequest),
         answerRow(
             8, "handleUdateRegisterSettings",
-            [](const Ctx& c) { return c.sContains("http://appsurl/update?registerSettings"); },
+            [](const Ctx& c) { return c.isCommand("http://appsurl/update?registerSettings"); },
             Cmd::handleUdateRegisterSettings),
-        askEveryRequest(9, "favRelatedRequest", Cmd::favRelatedRequest),
-        askEveryRequest(10, "appContextRequest", Cmd::appContextRequest),
-        askEveryRequest(11, "iCloudRequest", Cmd::iCloudRequest),
-        askEveryRequest(12, "customEventRequest", Cmd::customEventRequest),
-        askEveryRequest(13, "hashRequest", Cmd::hashRequest),
-        askEveryRequest(14, "documentRequest", Cmd::documentRequest),
-        askEveryRequest(15, "handlePhotoCaptureRequest", Cmd::handlePhotoCaptureRequest),
+        askEveryCommand(9, "favRelatedRequest", Cmd::favRelatedRequest),
+        askEveryCommand(10, "appContextRequest", Cmd::appContextRequest),
+        askEveryCommand(11, "iCloudRequest", Cmd::iCloudRequest),
+        askEveryCommand(12, "customEventRequest", Cmd::customEventRequest),
+        askEveryCommand(13, "hashRequest", Cmd::hashRequest),
+        askEveryCommand(14, "documentRequest", Cmd::documentRequest),
+        askEveryCommand(15, "handlePhotoCaptureRequest", Cmd::handlePhotoCaptureRequest),
         answerRow(
             16, "processCustomContentRequest",
-            [](const Ctx& c) { return containsString(c.request.url, "/appsurl/customContent/"); },
+            [](const Ctx& c) { return c.isCommand("http://appsurl/customContent/"); },
             Cmd::processCustomContentRequest),
         answerRow(
-            17, "processBooksRequest", [](const Ctx& c) { return containsString(c.request.url, "/appsurl/books/"); },
+            17, "processBooksRequest", [](const Ctx& c) { return c.isCommand("http://appsurl/books/"); },
             Cmd::processBooksRequest),
         answerRow(
             18, "handleFeebackRequest",
-            [](const Ctx& c) { return containsString(c.request.url, "/appsurl/feedback/"); },
+            [](const Ctx& c) { return c.isCommand("http://appsurl/feedback/"); },
             Cmd::handleFeebackRequest),
         answerRow(
             19, "handleRemoteAdhocCall",
-            [](const Ctx& c) { return containsString(c.request.url, "/appsurl/remoteAdhocURL"); },
+            [](const Ctx& c) { return c.isCommand("http://appsurl/remoteAdhocURL"); },
             Cmd::handleRemoteAdhocCall),
         commandRow(
             20, "processContactsRequest",
-            [](const Ctx& c) { return containsString(c.request.url, "http://appsurl/getcontact"); },
+            [](const Ctx& c) { return c.isCommand("http://appsurl/getcontact"); },
             Cmd::processContactsRequest),
         commandRow(
             21, "processJsonRequest",
-            [](const Ctx& c) { return containsString(c.request.url, "http://appsurl/getjson/jsonObject"); },
+            [](const Ctx& c) { return c.isCommand("http://appsurl/getjson/jsonObject"); },
             Cmd::processJsonRequest),
         answerRow(
-            22, "handlePublish", [](const Ctx& c) { return c.sContains(kAppsURLPublish); }, Cmd::handlePublish),
+            22, "handlePublish", [](const Ctx& c) { return c.isCommand(kAppsURLPublish); }, Cmd::handlePublish),
         commandRow(
-            23, "ratingAndReview", [](const Ctx& c) { return c.sContains("http://appsurl/ratingAndReview"); },
+            23, "ratingAndReview", [](const Ctx& c) { return c.isCommand("http://appsurl/ratingAndReview"); },
             Cmd::ratingAndReview),
         commandRow(
-            24, "home", [](const Ctx& c) { return c.sContains("http://appsurl/home"); }, Cmd::home),
+            24, "home", [](const Ctx& c) { return c.isCommand("http://appsurl/home"); }, Cmd::home),
         answerRow(
-            25, "handleNativeQuery", [](const Ctx& c) { return c.sContains("http://appsurl/nativeQuery"); },
+            25, "handleNativeQuery", [](const Ctx& c) { return c.isCommand("http://appsurl/nativeQuery"); },
             Cmd::handleNativeQuery),
         commandRow(
-            26, "getjson/articles", [](const Ctx& c) { return c.sContains("http://appsurl/getjson/articles/"); },
+            26, "getjson/articles", [](const Ctx& c) { return c.isCommand("http://appsurl/getjson/articles/"); },
             Cmd::getjsonArticles),
         commandRow(
-            27, "loadPopOverForRequest", [](const Ctx& c) { return c.sContains("http://appsurl/popover/?"); },
+            27, "loadPopOverForRequest", [](const Ctx& c) { return c.isCommand("http://appsurl/popover/?"); },
             Cmd::loadPopOverForRequest),
         commandRow(
-            28, "QRReader", [](const Ctx& c) { return c.sContains("http://appsurl/QRReader"); }, Cmd::QRReader),
+            28, "QRReader", [](const Ctx& c) { return c.isCommand("http://appsurl/QRReader"); }, Cmd::QRReader),
         {29,
          "preloadImageCache",
-         [](const Ctx& c) { return c.sContains("http://appsurl/preloadImageCache"); },
+         [](const Ctx& c) { return c.isCommand("http://appsurl/preloadImageCache"); },
          [](Ctx&) { return Answer::Consume; },
          {},
          {}},
@@ -309,20 +314,20 @@ std::vector<ZVBridgeRoute> makeRows() {
             32, "open=safari", [](const Ctx& c) { return c.uContains("open=safari"); }, Cmd::openSafari),
         commandRow(
             33, "toggle_bottom_toolbar",
-            [](const Ctx& c) { return c.sContains("http://appsurl/toggle_bottom_toolbar"); }, Cmd::toggleBottomToolbar),
+            [](const Ctx& c) { return c.isCommand("http://appsurl/toggle_bottom_toolbar"); }, Cmd::toggleBottomToolbar),
         commandRow(
-            34, "toggle_top_toolbar", [](const Ctx& c) { return c.sContains("http://appsurl/toggle_top_toolbar"); },
+            34, "toggle_top_toolbar", [](const Ctx& c) { return c.isCommand("http://appsurl/toggle_top_toolbar"); },
             Cmd::toggleTopToolbar),
         commandRow(
-            35, "toggle_toolbar", [](const Ctx& c) { return c.sContains("http://appsurl/toggle_toolbar"); },
+            35, "toggle_toolbar", [](const Ctx& c) { return c.isCommand("http://appsurl/toggle_toolbar"); },
             Cmd::toggleToolbar),
         commandRow(
-            36, "alert", [](const Ctx& c) { return c.sContains("http://appsurl/alert?msg="); }, Cmd::alert),
+            36, "alert", [](const Ctx& c) { return c.isCommand("http://appsurl/alert?msg="); }, Cmd::alert),
         commandRow(
-            37, "prompt", [](const Ctx& c) { return c.sContains("http://appsurl/prompt?msg="); }, Cmd::prompt),
+            37, "prompt", [](const Ctx& c) { return c.isCommand("http://appsurl/prompt?msg="); }, Cmd::prompt),
         {38,
          "error",
-         [](const Ctx& c) { return c.sContains("http://appsurl/error"); },
+         [](const Ctx& c) { return c.isCommand("http://appsurl/error"); },
          [](Ctx& c) {
              const auto escaped = c.Q("msg");
              const std::string message =
@@ -333,7 +338,7 @@ std::vector<ZVBridgeRoute> makeRows() {
          {},
          {}},
         commandRow(
-            39, "nativesharepopup", [](const Ctx& c) { return c.sContains("http://appsurl/nativesharepopup?"); },
+            39, "nativesharepopup", [](const Ctx& c) { return c.isCommand("http://appsurl/nativesharepopup?"); },
             Cmd::nativesharepopup),
         {40,
          "olderSystemLoad",
@@ -361,7 +366,7 @@ std::vector<ZVBridgeRoute> makeRows() {
          "loadVideoInMoviePlayer",
          [](const Ctx& c) {
              return (c.sContains(".mov") || c.sContains(".m4v") || c.sContains(".mp4")) &&
-                    !c.sContains(kVideoViewerURLString);
+                    !c.isCommand(kVideoViewerURLString);
          },
          [](Ctx& c) { return withAds(c, [&] { return command(c, Cmd::loadVideoInMoviePlayer); }); },
          {Cmd::loadVideoInMoviePlayer},
@@ -370,7 +375,7 @@ std::vector<ZVBridgeRoute> makeRows() {
          "loadVideoInYoutubePlayer",
          [](const Ctx& c) {
              return c.sContains(kYoutubeDomain) && !probe(c, Test::shouldLoadVideoForRequest) &&
-                    !c.sContains("http://appsurl/video") && !c.sContains("http://appsurl/imageviewer");
+                    !c.isCommand("http://appsurl/video") && !c.isCommand("http://appsurl/imageviewer");
          },
          [](Ctx& c) { return withAds(c, [&] { return command(c, Cmd::loadVideoInYoutubePlayer); }); },
          {Cmd::loadVideoInYoutubePlayer},
@@ -424,23 +429,23 @@ std::vector<ZVBridgeRoute> makeRows() {
          {Cmd::externalLinks, Cmd::loadInAppBrowserWithRequest},
          {Test::isExternalLink, Test::isOtherAppUrl, Test::isAdsGetLoaded, Test::shouldLoadAdWithBackUpRequest}},
         commandRow(
-            51, "addToCal", [](const Ctx& c) { return c.sContains("http://appsurl/addToCal"); }, Cmd::addToCal),
+            51, "addToCal", [](const Ctx& c) { return c.isCommand("http://appsurl/addToCal"); }, Cmd::addToCal),
         commandRow(
-            52, "trigger", [](const Ctx& c) { return c.sContains("http://appsurl/trigger/"); }, Cmd::trigger),
+            52, "trigger", [](const Ctx& c) { return c.isCommand("http://appsurl/trigger/"); }, Cmd::trigger),
         commandRow(
-            53, "updatecontext", [](const Ctx& c) { return c.sContains("http://appsurl/updatecontext"); },
+            53, "updatecontext", [](const Ctx& c) { return c.isCommand("http://appsurl/updatecontext"); },
             Cmd::updateToolbarContentAfterDelay),
         {54,
          "closeall",
-         [](const Ctx& c) { return c.sContains("http://appsurl/closeall"); },
+         [](const Ctx& c) { return c.isCommand("http://appsurl/closeall"); },
          [](Ctx& c) {
              hideToolbar(ZVDataSourceManager::sharedInstance(), false);
              return command(c, Cmd::clsoseAllYoutubeVideoPlayer);
          },
          {Cmd::clsoseAllYoutubeVideoPlayer},
          {}},
-        askEveryRequest(55, "shouldDownloadIssueRequest", Cmd::shouldDownloadIssueRequest),
-        askEveryRequest(56, "shouldDeleteDownloadedIssueForRequest", Cmd::shouldDeleteDownloadedIssueForRequest),
+        askEveryCommand(55, "shouldDownloadIssueRequest", Cmd::shouldDownloadIssueRequest),
+        askEveryCommand(56, "shouldDeleteDownloadedIssueForRequest", Cmd::shouldDeleteDownloadedIssueForRequest),
         // Every player of the screen closes before the page URLs are looked at.
         {57,
          "closePlayers",
@@ -453,13 +458,13 @@ std::vector<ZVBridgeRoute> makeRows() {
          {}},
         {58,
          "video?videoURL=",
-         [](const Ctx& c) { return c.sContains("http://appsurl/video?videoURL="); },
+         [](const Ctx& c) { return c.isCommand("http://appsurl/video?videoURL="); },
          [](Ctx& c) { return withAds(c, [&] { return command(c, Cmd::putYoutubePlayerViewInView); }); },
          {Cmd::putYoutubePlayerViewInView},
          {Test::isAdsGetLoaded, Test::shouldLoadAdWithBackUpRequest}},
         {59,
          "back",
-         [](const Ctx& c) { return ZVUtilities::isNavigateBackURL(c.request); },
+         [](const Ctx& c) { return c.isCommand(kNavigateBackURL); },
          [](Ctx& c) { return navigateBackCommand(c); },
          {},
          {}},
@@ -494,7 +499,7 @@ std::vector<ZVBridgeRoute> makeRows() {
          "pageURL(articleImage)",
          [](const Ctx& c) {
              return articleTemplateIsThere() && probe(c, Test::isImageORPhotoURL) &&
-                    !probe(c, Test::isVideoURLForRequest) && c.sContains(JSInAppBrowserPage);
+                    !probe(c, Test::isVideoURLForRequest) && c.isCommand(JSInAppBrowserPage);
          },
          [](Ctx& c) { return command(c, Cmd::pageURLArticleImage); },
          {Cmd::pageURLArticleImage, Cmd::loadPhotoGallery},
@@ -510,7 +515,7 @@ std::vector<ZVBridgeRoute> makeRows() {
          {Test::isImageORPhotoURL, Test::isVideoURLForRequest, Test::isAdsGetLoaded, Test::shouldLoadAdWithBackUpRequest}},
         {66,
          "imageviewer",
-         [](const Ctx& c) { return c.sContains("http://appsurl/imageviewer"); },
+         [](const Ctx& c) { return c.isCommand("http://appsurl/imageviewer"); },
          [](Ctx& c) {
              return withAds(c, [&] {
                  c.screen.initStartUpTime();
@@ -553,7 +558,7 @@ std::vector<ZVBridgeRoute> makeRows() {
          {Test::isAdsGetLoaded, Test::shouldLoadAdWithBackUpRequest}},
         {72,
          "refresh",
-         [](const Ctx& c) { return ZVUtilities::isPageRefreshURL(c.request); },
+         [](const Ctx& c) { return c.isCommand(kRefreshURL); },
          [](Ctx& c) {
              c.screen.processRefreshRequest(c.request, &c.webView);
              return Answer::Consume;
@@ -561,7 +566,7 @@ std::vector<ZVBridgeRoute> makeRows() {
          {},
          {}},
         commandRow(
-            73, "email", [](const Ctx& c) { return c.sContains(kEmailString); }, Cmd::sendEmail),
+            73, "email", [](const Ctx& c) { return c.isCommand(kEmailString); }, Cmd::sendEmail),
         commandRow(
             74, "mailto", [](const Ctx& c) { return c.sContains(kEmailToString); }, Cmd::mailto),
         {75,
@@ -596,9 +601,9 @@ std::vector<ZVBridgeRoute> makeRows() {
          {},
          {Test::isAdsGetLoaded, Test::shouldLoadAdWithBackUpRequest}},
         commandRow(
-            78, "fb", [](const Ctx& c) { return c.sContains(kPostToFBString); }, Cmd::postToFaceBook),
+            78, "fb", [](const Ctx& c) { return c.isCommand(kPostToFBString); }, Cmd::postToFaceBook),
         commandRow(
-            79, "tw", [](const Ctx& c) { return c.sContains(kPostToTwitterString); }, Cmd::twitterThis),
+            79, "tw", [](const Ctx& c) { return c.isCommand(kPostToTwitterString); }, Cmd::twitterThis),
         {80,
          "login",
          [](const Ctx& c) { return sContainsVersioned(c, "/login"); },
@@ -624,11 +629,11 @@ std::vector<ZVBridgeRoute> makeRows() {
         // Sign-in tokens stay out of page data: a page of our own that must call a service with
         // the signed-in user's token asks for it here.
         commandRow(
-            82, "getAccessToken", [](const Ctx& c) { return c.sContains("http://appsurl/getAccessToken"); },
+            82, "getAccessToken", [](const Ctx& c) { return c.isCommand("http://appsurl/getAccessToken"); },
             Cmd::accessTokenRequest),
         {83,
          "deviceinfo",
-         [](const Ctx& c) { return c.sContains(kDeviceInfoRequest); },
+         [](const Ctx& c) { return c.isCommand(kDeviceInfoRequest); },
          [](Ctx& c) { return deviceInfoCommand(c); },
          {},
          {}},
@@ -655,12 +660,36 @@ std::vector<ZVBridgeRoute> makeRows() {
 
 ZVRouteContext::ZVRouteContext(ZVViewController& s, platform::WebView& w, const platform::UrlRequest& r,
                                platform::NavigationType type)
-    : screen(s), webView(w), request(r), navigationType(type), S(r.url.absoluteString()) {
+    : screen(s),
+      webView(w),
+      request(r),
+      navigationType(type),
+      command(ZVBridgeCommandUrl::parse(r)),
+      S(r.url.absoluteString()) {
     U = platform::removingPercentEncoding(S).value_or(S);
 }
 
-bool ZVRouteContext::sContains(std::string_view text) const { return !text.empty() && S.find(text) != std::string::npos; }
-bool ZVRouteContext::uContains(std::string_view text) const { return !text.empty() && U.find(text) != std::string::npos; }
+bool ZVRouteContext::isCommand(std::string_view commandUrl) const { return command && command->names(commandUrl); }
+
+namespace {
+
+// A command's text looked for somewhere in an address would take another site's address that
+// carries it in its path or query for the command.
+bool looksForCommand(std::string_view text) {
+    if (text.find(ZVAppsURLString) == std::string_view::npos) return false;
+    ZVLog("[BRIDGE] a row looked for the command text \"%.*s\" in a URL; commands are told by isCommand",
+          static_cast<int>(text.size()), text.data());
+    return true;
+}
+
+}  // namespace
+
+bool ZVRouteContext::sContains(std::string_view text) const {
+    return !text.empty() && !looksForCommand(text) && S.find(text) != std::string::npos;
+}
+bool ZVRouteContext::uContains(std::string_view text) const {
+    return !text.empty() && !looksForCommand(text) && U.find(text) != std::string::npos;
+}
 std::optional<std::string> ZVRouteContext::Q(const std::string& key) const { return ZVUtilities::getValueForKey(key, request); }
 bool ZVRouteContext::isLinkOrOther() const {
     return navigationType == platform::NavigationType::LinkClicked || navigationType == platform::NavigationType::Other;
@@ -694,13 +723,16 @@ ZVRouteAnswer ZVBridgeRouteTable::route(ZVRouteContext& context, const ZVBridgeR
 }
 
 ZVRouteAnswer ZVBridgeRouteTable::tail(ZVRouteContext& c) {
-    if (consumedOrGoOn(c, Cmd::processNotificationRequest) == Answer::Consume) return Answer::Consume;
-    if (consumedOrGoOn(c, Cmd::handleImageSaveRequest) == Answer::Consume) return Answer::Consume;
-    if (consumedOrGoOn(c, Cmd::randomAppsUrlRequest) == Answer::Consume) return Answer::Consume;
-    if (const ZVBridgeHandler* generic = findHandler(Cmd::handleGenericAppsURLRequest)) {
-        if ((*generic)(c) == ZVBridgeHandled::Taken) return Answer::Consume;
-    } else if (c.S.rfind("http://appsurl/v1.0/", 0) == 0) {
-        return unavailable(c, Cmd::handleGenericAppsURLRequest);
+    // The tail's handlers are asked about bridge commands only.
+    if (c.command) {
+        if (consumedOrGoOn(c, Cmd::processNotificationRequest) == Answer::Consume) return Answer::Consume;
+        if (consumedOrGoOn(c, Cmd::handleImageSaveRequest) == Answer::Consume) return Answer::Consume;
+        if (consumedOrGoOn(c, Cmd::randomAppsUrlRequest) == Answer::Consume) return Answer::Consume;
+        if (const ZVBridgeHandler* generic = findHandler(Cmd::handleGenericAppsURLRequest)) {
+            if ((*generic)(c) == ZVBridgeHandled::Taken) return Answer::Consume;
+        } else if (c.isCommand("http://appsurl/v1.0/")) {
+            return unavailable(c, Cmd::handleGenericAppsURLRequest);
+        }
     }
     // A bridge command that nothing took must not go out as a link: consumed and named in the log,
     // except the commands that screens take themselves once this router let them through.
@@ -743,9 +775,17 @@ const std::vector<ZVScreenCommand>& ZVBridgeRouteTable::screenCommands() {
 
 const ZVScreenCommand* ZVBridgeRouteTable::screenCommandFor(ZVBridgeScreen screen, ZVBridgeStep step,
                                                             std::string_view url) {
+    // A bridge word is the command the URL is (parsed once for all entries); the full-page ad is
+    // an address of the content server.
+    std::optional<std::optional<ZVBridgeCommandUrl>> parsed;
+    auto isWord = [&](std::string_view word) {
+        if (!word.starts_with(ZVBridgeCommandUrl::kPrefix)) return url.find(word) != std::string_view::npos;
+        if (!parsed) parsed = ZVBridgeCommandUrl::parse(platform::Url(std::string(url)));
+        return *parsed && (*parsed)->names(word);
+    };
     for (const ZVScreenCommand& command : screenCommands()) {
         if (command.screen != screen || command.step != step) continue;
-        if (url.find(command.word) == std::string_view::npos) continue;
+        if (!isWord(command.word)) continue;
         if (command.withoutQuery && url.find('?') != std::string_view::npos) continue;
         return &command;
     }

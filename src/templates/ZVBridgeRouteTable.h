@@ -3,7 +3,8 @@
 // a template screen's web view is about to start, read top to bottom. The first row whose test
 // applies decides: its action consumes the request (the web view must not load it), lets it load,
 // or goes on to the next row. The order is part of the protocol between pages and native code:
-// all tests are substring tests and several command words contain others.
+// several command words begin with others. A row tells a bridge command by the context's parsed
+// command (ZVBridgeCommandUrl), never by looking for its text in the URL.
 //
 // Commands that other parts of the system perform are reached by name (ZVBridgeCommands.h)
 // through the handler registry below: each part installs its handlers (and the URL tests the
@@ -18,6 +19,7 @@
 
 #include "platform/UrlRequest.h"
 #include "platform/ui/WebView.h"
+#include "core/ZVBridgeCommandUrl.h"
 #include "templates/ZVBridgeCommands.h"
 
 #include <functional>
@@ -47,12 +49,18 @@ struct ZVRouteContext {
     platform::WebView& webView;
     const platform::UrlRequest& request;
     platform::NavigationType navigationType;
+    // The bridge command the request is, parsed once; nullopt for any other URL.
+    std::optional<ZVBridgeCommandUrl> command;
     // The URL's absolute text, and the same with its percent escapes replaced (the text itself
     // when it does not decode).
     std::string S;
     std::string U;
 
-    // Case-sensitive substring tests.
+    // Whether the request is the bridge command `commandUrl` ("http://appsurl/home", or one that
+    // begins with it).
+    bool isCommand(std::string_view commandUrl) const;
+    // Case-sensitive substring tests, for what is no command (file kinds, other sites, link
+    // options). A command is never looked for this way: text naming the bridge host never matches.
     bool sContains(std::string_view text) const;
     bool uContains(std::string_view text) const;
     // A still-escaped query value (the first pair wins).
@@ -97,8 +105,8 @@ enum class ZVBridgeStep {
     AfterRouter,   // the router let the load through (the tail loads these words), then the screen takes it
 };
 
-// One command a screen takes itself: the first entry of the screen and step whose word the URL
-// contains is the screen's command.
+// One command a screen takes itself: the first entry of the screen and step whose word the URL's
+// bridge command begins with is the screen's command.
 struct ZVScreenCommand {
     ZVBridgeScreen screen;
     ZVBridgeStep step;

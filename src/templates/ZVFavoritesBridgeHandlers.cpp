@@ -5,6 +5,6 @@
 
 void installFavoritesBridgeHandlers() {
     ZVBridgeRouteTable::installHandler(ZVBridgeCommand::favRelatedRequest, [](ZVRouteContext& c) {
-        return fromShouldLoad(c.screen.favRelatedRequest(c.request, &c.webView));
+        return c.command ? fromShouldLoad(c.screen.favRelatedRequest(*c.command, &c.webView)) : ZVBridgeHandled::NotTaken;
     });
 }

@@ -6,9 +6,11 @@
 void installIssueBridgeHandlers() {
     namespace Cmd = ZVBridgeCommand;
     ZVBridgeRouteTable::installHandler(Cmd::shouldDownloadIssueRequest, [](ZVRouteContext& c) {
-        return fromShouldLoad(c.screen.shouldDownloadIssueRequest(c.request, &c.webView));
+        return c.command ? fromShouldLoad(c.screen.shouldDownloadIssueRequest(*c.command, &c.webView))
+                         : ZVBridgeHandled::NotTaken;
     });
     ZVBridgeRouteTable::installHandler(Cmd::shouldDeleteDownloadedIssueForRequest, [](ZVRouteContext& c) {
-        return fromShouldLoad(c.screen.shouldDeleteDownloadedIssueForRequest(c.request, &c.webView));
+        return c.command ? fromShouldLoad(c.screen.shouldDeleteDownloadedIssueForRequest(*c.command, &c.webView))
+                         : ZVBridgeHandled::NotTaken;
     });
 }

@@ -386,9 +386,9 @@ platform::Json resultValue(const std::string& text) {
 }
 
 Handled trigger(ZVRouteContext& c) {
-    static const std::string kPrefix = "http://appsurl/trigger/";
-    std::string event = c.S;
-    if (const size_t at = event.find(kPrefix); at != std::string::npos) event.erase(at, kPrefix.size());
+    // The row runs for the trigger command only: the event is what follows "trigger/".
+    static constexpr std::string_view kTrigger = "trigger/";
+    std::string event = c.command && c.command->names(kTrigger) ? std::string(c.command->rest().substr(kTrigger.size())) : "";
     c.screen.initStartUpTime();
     platform::WebView* listPage = c.screen.currentPageWebView();
     if (const auto callback = c.Q("callback")) {

@@ -9,6 +9,7 @@
 
 #include "appshell/Zelvo_IPadAppDelegate.h"
 #include "core/ZVAppSettingsManager.h"
+#include "core/ZVConstants.h"
 #include "core/ZVDataSourceManager.h"
 #include "core/ZVEndpoints.h"
 #include "core/ZVUtilities.h"
@@ -225,7 +226,7 @@ std::optional<std::string> ZVViewController::getAdTypeForRequest(const platform:
     const std::string url = request.url.absoluteString();
     if (ZVUtilities::isArticlesBackButtonURL(request) || adTextContains(url, "php_json/categories/")) return "index";
     if (shouldLoadVideoForRequest(request)) return "video";
-    if (adTextContains(url, "http://appsurl/imageviewer")) return "gallery";
+    if (const auto command = ZVBridgeCommandUrl::parse(request); command && command->names(JSImageViewerUrl)) return "gallery";
     if (isArticleURL(request)) return "article";
     return std::nullopt;
 }

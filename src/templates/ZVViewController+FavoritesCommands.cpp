@@ -80,9 +80,9 @@ void saveAnalyticsParameters(const platform::UrlRequest& request) {
 
 // ---- dispatcher ------------------------------------------------------------------------------------
 
-bool ZVViewController::favRelatedRequest(const platform::UrlRequest& request, platform::WebView* webView) {
-    const std::string& url = request.url.absoluteString();
-    auto has = [&](const char* text) { return url.find(text) != std::string::npos; };
+bool ZVViewController::favRelatedRequest(const ZVBridgeCommandUrl& command, platform::WebView* webView) {
+    const platform::UrlRequest& request = command.request();
+    auto has = [&](std::string_view word) { return command.names(word); };
     if (has("http://appsurl/addFav")) {
         saveAnalyticsParameters(request);
         addToFavoritesWithRequest(request, webView);
@@ -100,10 +100,10 @@ bool ZVViewController::favRelatedRequest(const platform::UrlRequest& request, pl
         removeTagForRequest(request, webView);
     } else if (has("http://appsurl/fav/renameTag")) {
         renameTagForRequest(request, webView);
-    } else if (url.find(kAddToFavoritesString) != std::string::npos) {
+    } else if (has(kAddToFavoritesString)) {
         addToFavorites();
         saveAnalyticsParameters(request);
-    } else if (url.find(kDeleteFromFavorites) != std::string::npos) {
+    } else if (has(kDeleteFromFavorites)) {
         saveAnalyticsParameters(request);
         if (query("item_id", request)) {
             keepBackUpRequest(request, webView, std::nullopt);

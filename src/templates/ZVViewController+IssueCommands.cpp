@@ -149,9 +149,9 @@ bool ZVViewController::isObserving(const std::string& name) const {
     return std::any_of(mObservers.begin(), mObservers.end(), [&](const auto& entry) { return entry.first == name; });
 }
 
-bool ZVViewController::shouldDownloadIssueRequest(const platform::UrlRequest& request, platform::WebView* webView) {
-    const std::string url = request.url.absoluteString();
-    if (!issueTextContains(url, kDownloadCommand) || !issueTextContains(url, "?")) return true;
+bool ZVViewController::shouldDownloadIssueRequest(const ZVBridgeCommandUrl& command, platform::WebView* webView) {
+    const platform::UrlRequest& request = command.request();
+    if (!command.names(kDownloadCommand) || !issueTextContains(command.text(), "?")) return true;
     mDownloadWebView = webView ? webView->weak_from_this() : std::weak_ptr<platform::View>();
     isIssueDownload = false;
     preloadImages = boolForKey(request, "preloadImages");
@@ -458,9 +458,9 @@ void ZVViewController::startRequest(const SingleFileRequest& transfer) {
 
 // ---- delete -----------------------------------------------------------------------------------------
 
-bool ZVViewController::shouldDeleteDownloadedIssueForRequest(const platform::UrlRequest& request, platform::WebView* webView) {
-    const std::string url = request.url.absoluteString();
-    if (!issueTextContains(url, kDeleteCommand) || !issueTextContains(url, "?")) return true;
+bool ZVViewController::shouldDeleteDownloadedIssueForRequest(const ZVBridgeCommandUrl& command, platform::WebView* webView) {
+    const platform::UrlRequest& request = command.request();
+    if (!command.names(kDeleteCommand) || !issueTextContains(command.text(), "?")) return true;
     const std::string categoryId = getCategoryIdForRequest(request).value_or("");
     ZVLog("Archive request received %s", categoryId.c_str());
     const std::string callback = valueForKey(request, "callback").value_or("");

@@ -42,7 +42,9 @@ bool ZVViewController::isExternalLink(const platform::UrlRequest& request) const
     const std::string url = request.url.absoluteString();
     const std::string domain = ZVDomainURL.value();
     if (linkTextContains(url, domain)) return false;
-    for (const char* marker : {"http://appsurl", "mailto:", "youtube", "file:"})
+    // The bridge's host is never an outside site, whatever its command.
+    if (platform::WebView::isBridgeUrl(request.url)) return false;
+    for (const char* marker : {"mailto:", "youtube", "file:"})
         if (linkTextContains(url, marker)) return false;
     if (isArticleURL(request) || isVideoURL(request) || isiTunesLink(request)) return false;
     return !isSponsorPage(url);

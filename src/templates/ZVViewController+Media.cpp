@@ -8,6 +8,7 @@
 
 #include "appshell/Zelvo_IPadAppDelegate.h"
 #include "core/ZVCache.h"
+#include "core/ZVConstants.h"
 #include "core/ZVLocalizedString.h"
 #include "core/ZVUtilities.h"
 #include "documents/ZLDocumentAnalyticsManager.h"
@@ -215,7 +216,8 @@ Json ZVViewController::getImageViewerShareInfoFromRequest(const platform::UrlReq
 // ---- videos -----------------------------------------------------------------------------------------
 
 bool ZVViewController::shouldLoadVideoForRequest(const platform::UrlRequest& request) {
-    return mediaTextContains(request.url.absoluteString(), "http://appsurl/videoviewer?");
+    const auto command = ZVBridgeCommandUrl::parse(request);
+    return command && command->names(kVideoViewerURLString);
 }
 
 std::optional<std::string> ZVViewController::getYoutubeIDForRequest(const std::optional<platform::UrlRequest>& request) {

@@ -129,7 +129,8 @@ void forgetGoneScreens() {
 
 bool waitsForItsScreen(const platform::UrlRequest& request) {
     // The pdf command opens the document the page asked for; the person is waiting for it.
-    return request.url.absoluteString().find("http://appsurl/pdf") != std::string::npos;
+    const auto command = ZVBridgeCommandUrl::parse(request);
+    return command && command->names("pdf");
 }
 
 void hold(ZVViewController& screen, const platform::UrlRequest& request) {

@@ -48,6 +48,7 @@
 #include "platform/ui/ViewController.h"
 #include "templates/NDHTMLtoPDFDelegate.h"
 #include "templates/ZVActiveScreenEventSource.h"
+#include "core/ZVBridgeCommandUrl.h"
 #include "platform/ui/WebView.h"
 #include "templates/ZVPDFScreen.h"
 #include "templates/ZVPostingScreens.h"
@@ -989,7 +990,7 @@ public:
     // Main thread, except the server calls, which run on backgroundOperationQueue.
 
     // The dispatcher of the favourites commands: NO when it took the URL, YES when it is none of them.
-    bool favRelatedRequest(const platform::UrlRequest& request, platform::WebView* webView);
+    bool favRelatedRequest(const ZVBridgeCommandUrl& command, platform::WebView* webView);
     // The stored list and table; nil when missing, unreadable or empty.
     static std::optional<platform::Json> getFavItemsList();
     static std::optional<platform::Json> getTagsInfo();
@@ -1168,8 +1169,8 @@ public:
     // fetches one file ("targetUrl"); "http://appsurl/delete/<id>?…" drops a kept category;
     // "http://appsurl/refresh?…" asks for a content refresh. The two commands answer YES when the
     // URL is not theirs (no "?" or another command), else they perform it and answer NO.
-    bool shouldDownloadIssueRequest(const platform::UrlRequest& request, platform::WebView* webView);
-    bool shouldDeleteDownloadedIssueForRequest(const platform::UrlRequest& request, platform::WebView* webView);
+    bool shouldDownloadIssueRequest(const ZVBridgeCommandUrl& command, platform::WebView* webView);
+    bool shouldDeleteDownloadedIssueForRequest(const ZVBridgeCommandUrl& command, platform::WebView* webView);
     // "DownloadProgressNotification" ({"progress": 0…1}): even whole percentages go to the page's
     // progress callback as "oTmpl.<callback>(0.380000)".
     void updateProgress(const platform::Notification& notification);

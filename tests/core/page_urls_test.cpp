@@ -201,8 +201,6 @@ TEST_F(PageURLs, SpecialURLTestsAreSubstringTests) {
         {"favourite login", ZVUtilities::isFavoriteLoginURL, B + "favorites/1", B + "favorites"},
         {"search", ZVUtilities::isSearchURL, B + "search/1", B + "search"},
         {"base", ZVUtilities::hasBaseURL, B + "x", "http://content.example.test/api/5.0/"},
-        {"refresh", ZVUtilities::isPageRefreshURL, "http://appsurl/refresh?a=1", "http://appsurl/refres"},
-        {"navigate back", ZVUtilities::isNavigateBackURL, "http://appsurl/back", "http://appsurl/bac"},
         {"community", ZVUtilities::isCommunityPageURL, B + "community/1", B + "social/1"},
     };
     for (const auto& c : cases) {

@@ -2,6 +2,7 @@
 // table, against the sample server: where the answers go, each refusal with its reason and its
 // timing, the queue of running downloads, and a document kept, listed and archived.
 
+#include "core/ZVBridgeCommandUrl.h"
 #include "templates/screen/screen_fixture.h"
 
 #include "support/SamplePublication.h"
@@ -321,7 +322,7 @@ TEST_F(DocumentCommandsTest, AnswersGoToEveryVisiblePageAndNoneInTheBackground) 
     platform::HeadlessWebView hidden;
 
     // A page that is not on screen sends the command: the visible pages hear the answer.
-    router().documentRequest(platform::UrlRequest::withString("http://appsurl/document/info?callback=cb"), &hidden);
+    router().documentRequest(*ZVBridgeCommandUrl::parse(platform::Url("http://appsurl/document/info?callback=cb")), &hidden);
     loop->drain();
     EXPECT_TRUE(hidden.scriptHistory().empty());
     EXPECT_EQ(answers("cb").size(), 1u);
@@ -356,7 +357,7 @@ TEST_F(DocumentCommandsTest, RowsInTheirOrder) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.url);
         caller.clearHistory();
-        EXPECT_EQ(router().documentRequest(platform::UrlRequest::withString(c.url), &caller), c.goesOn);
+        EXPECT_EQ(router().documentRequest(*ZVBridgeCommandUrl::parse(platform::Url(c.url)), &caller), c.goesOn);
         EXPECT_EQ(caller.scriptHistory().size(), c.callerScripts);
         EXPECT_TRUE(router().requestQueue().empty());
     }

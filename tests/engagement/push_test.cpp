@@ -11,6 +11,7 @@
 
 #include "accounts/ZLUserReviewManager.h"
 #include "core/UIDevice+IdentifierAddition.h"
+#include "core/ZVBridgeCommandUrl.h"
 #include "core/ZVEndpoints.h"
 #include "core/ZVDataSourceManager.h"
 #include "engagement/APIGeeNotificationManager.h"
@@ -404,7 +405,7 @@ TEST_F(PushTest, PagesThatAskForItHearTheNewCount) {
 TEST_F(PushTest, ThePagesCommandReadsTheListAndFlipsReadMarks) {
     platform::HeadlessWebView page;
     auto send = [&](const std::string& url) {
-        return service()->processNotificationRequest(platform::UrlRequest::withString(url), &page);
+        return service()->processNotificationRequest(*ZVBridgeCommandUrl::parse(platform::Url(url)), &page);
     };
     // An empty store answers null.
     EXPECT_TRUE(send("http://appsurl/notifications/getjson/0/10?callback=list"));

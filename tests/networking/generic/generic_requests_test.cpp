@@ -3,6 +3,7 @@
 // data URLs, the home page URL, update calls with the page's data, failures that are never kept,
 // and the names and pages that are refused.
 
+#include "core/ZVBridgeCommandUrl.h"
 #include "generic_fixture.h"
 
 #include "networking/GenericBackendHandler.h"
@@ -319,9 +320,10 @@ TEST_F(GenericRequestsTest, CallsFromPagesThatAreNotOursAreRefused) {
     platform::LogCapture log;
     EXPECT_FALSE(send("http://appsurl/v1.0/40374/board/harbour?callback=boardShown"));
     // And asked directly, as another screen's delegate might.
-    EXPECT_FALSE(GenericRequestHandler::handleGenericAppsURLRequest(
-        platform::UrlRequest::withString("http://appsurl/v1.0/40374/board/harbour?httpMethod=PUT&callback=ok"),
-        *screen->page));
+    const auto command =
+        ZVBridgeCommandUrl::parse(platform::Url("http://appsurl/v1.0/40374/board/harbour?httpMethod=PUT&callback=ok"));
+    ASSERT_TRUE(command);
+    EXPECT_FALSE(GenericRequestHandler::handleGenericAppsURLRequest(*command, *screen->page));
     EXPECT_TRUE(log.contains("a generic call from a page that is not ours refused"));
     loop->runUntil([] { return false; }, 0.5);
     EXPECT_TRUE(apiRequests().empty());

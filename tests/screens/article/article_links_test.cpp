@@ -80,7 +80,7 @@ TEST_F(ArticleLinksTest, AVideoNamingItsArticleOpensThatArticleOnThisList) {
     ASSERT_NE(screen, nullptr);
     // The media commands decide which links the video viewer takes; here, the viewer's own.
     ZVBridgeRouteTable::installUrlTest(ZVBridgeUrlTest::shouldLoadVideoForRequest,
-                                       [](const ZVRouteContext& c) { return c.sContains("http://appsurl/videoviewer"); });
+                                       [](const ZVRouteContext& c) { return c.isCommand("http://appsurl/videoviewer"); });
     const std::string redirect = "http%3A%2F%2F127.0.0.1%3A8089%2F6.0%2Farticle%2F40374%2F7%2F3";
     EXPECT_FALSE(tap(*screen, "http://appsurl/videoviewer?redirect=" + redirect));
     auto opened = top();

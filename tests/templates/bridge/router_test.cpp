@@ -10,11 +10,14 @@
 #include "core/ZVAppSettingsManager.h"
 #include "core/ZVDataSourceManager.h"
 #include "core/ZVLocalizedString.h"
+#include "core/ZVPageKeyValueStore.h"
+#include "documents/ZLDocumentRequestHandler.h"
 #include "core/ZVUtilities.h"
 #include "platform/Log.h"
 #include "platform/MainLoop.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Paths.h"
+#include "platform/Reachability.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
@@ -254,7 +257,11 @@ TEST_F(RouterTest, HandlersAskedAboutEveryRequestStopTheRunWhenTheyTakeIt) {
 
 TEST_F(RouterTest, PlayersCloseForEveryRequestThatPassesTheIssueRules) {
     installStandIns();
+    // The issue rules are asked about bridge commands only; a page address passes them unasked.
     EXPECT_TRUE(pageLoads("https://example.com/story"));
+    EXPECT_FALSE(asked("shouldDeleteDownloadedIssueForRequest"));
+    EXPECT_TRUE(asked("closeAllPlayers"));
+    EXPECT_FALSE(pageLoads("http://appsurl/unknownCommand"));
     EXPECT_TRUE(asked("shouldDeleteDownloadedIssueForRequest"));
     EXPECT_TRUE(asked("closeAllPlayers"));
 }
@@ -475,6 +482,93 @@ TEST_F(RouterTest, PagesThatAreNotOursGetNoCommand) {
     EXPECT_TRUE(ran.empty());
     EXPECT_TRUE(platform::Application::shared().openedURLs().empty());
     EXPECT_TRUE(log.contains("from a page that is not ours refused"));
+}
+
+// Addresses that carry a command's text in their path or query, on another site or on a host or
+// spelling that only looks like the bridge, as a page's main frame might be sent to them (its own
+// form, a reload, a link). None is a command.
+const char* const kAddressesCarryingCommands[] = {
+    "http://ads.example.test/go?to=http://appsurl/reset",
+    "http://ads.example.test/http://appsurl/reset",
+    "http://ads.example.test/go?to=http%3A%2F%2Fappsurl%2Freset",
+    "http://ads.example.test/form?q=http://appsurl/addhash?key=k%26value=stolen",
+    "http://ads.example.test/x?next=http://appsurl/remoteAdhocURL?url=http://127.0.0.1:9/",
+    "http://ads.example.test/x?next=http://appsurl/document/download?url=http://127.0.0.1:9/zl-evil.sh",
+    "http://ads.example.test/x/http://appsurl/alert?msg=hi",
+    "http://ads.example.test/x?u=http://appsurl/getcontact",
+    "http://ads.example.test/x?u=http://appsurl/getjson/jsonObject",
+    "http://ads.example.test/x?u=http://appsurl/home&v=http://appsurl/trigger/menu",
+    "http://ads.example.test/x?u=http://appsurl/popover/?url=x",
+    "http://ads.example.test/x?u=http://appsurl/imageviewer?list=a",
+    "http://ads.example.test/x?u=http://appsurl/email&v=http://appsurl/fb&w=http://appsurl/tw",
+    "http://ads.example.test/x?u=http://appsurl/deviceinfo&v=http://appsurl/back",
+    "http://ads.example.test/x?u=http://appsurl/refresh?type=1",
+    "http://ads.example.test/x?u=http://appsurl/download/40374?x=1&v=http://appsurl/delete/40374?x=1",
+    "http://ads.example.test/x?u=http://appsurl/addFav&v=http://appsurl/setICloud?key=k",
+    "http://ads.example.test/x?u=http://appsurl/analytics/customEvent&v=http://appsurl/capture",
+    "http://ads.example.test/x?u=http://appsurl/notifications/getjson/0/1&v=http://appsurl/saveImage",
+    "http://ads.example.test/x?u=http://appsurl/networkStatus&v=http://appsurl/v1.0/items",
+    "http://ads.example.test/appsurl/books/add",
+    "http://ads.example.test/appsurl/customContent/get",
+    "http://ads.example.test/appsurl/feedback/send",
+    "http://ads.example.test/appsurl/crash",
+    "http://ads.example.test/x?u=http://appsurl/finished&v=http://appsurl/next",
+    "http://appsurl.evil.test/reset",
+    "http://xappsurl/reset",
+    "https://appsurl/reset",
+    "HTTP://APPSURL/reset",
+    "http://APPSURL/addhash?key=k&value=stolen",
+    "http://appsurl:80/reset",
+    "http://appsurl@ads.example.test/reset",
+    "http://ads.example.test@appsurl/reset",
+};
+
+TEST_F(RouterTest, AddressesThatOnlyCarryACommandRunNone) {
+    installStandIns();
+    for (const NavigationType type : {NavigationType::LinkClicked, NavigationType::FormSubmitted,
+                                      NavigationType::Reload, NavigationType::Other}) {
+        for (const char* url : kAddressesCarryingCommands) {
+            SCOPED_TRACE(std::string(url) + " navigation " + std::to_string(static_cast<int>(type)));
+            // Whatever the answer, nothing was run: no command, and no handler of commands was
+            // even asked (they are asked about bridge commands only).
+            const bool bridgeHost = platform::WebView::isBridgeUrl(platform::Url(url));
+            EXPECT_EQ(pageLoads(url, type), !bridgeHost);
+            EXPECT_EQ(commandsRan(), std::vector<std::string>{});
+            for (const ZVBridgeHandlerName name : kAskedAboutEveryRequest) {
+                if (name == Cmd::handleGenericRequest || name == Cmd::stackedScreens) continue;  // page URLs
+                EXPECT_FALSE(asked(std::string(name.text))) << name.text;
+            }
+        }
+    }
+    // The same commands from our own page still run.
+    EXPECT_FALSE(pageLoads("http://appsurl/alert?msg=hi"));
+    EXPECT_EQ(commandsRan(), std::vector<std::string>{"alert"});
+    EXPECT_FALSE(pageLoads("http://appsurl/books/add"));
+    EXPECT_EQ(commandsRan(), std::vector<std::string>{"processBooksRequest"});
+}
+
+// The same through the real handlers: the addresses naming reset, addhash, remoteAdhocURL and
+// document/download change nothing and answer nothing.
+TEST_F(RouterTest, AddressesThatOnlyCarryACommandChangeNothingThroughTheRealHandlers) {
+    installBridgeHandlers();
+    platform::Reachability::setForcedStatus(platform::ReachableViaWiFiNetwork);
+    auto& delegate = ZVUtilities::getAppDelegate();
+    for (const char* url : kAddressesCarryingCommands) {
+        SCOPED_TRACE(url);
+        const size_t scripts = page->scriptHistory().size();
+        pageLoads(url, NavigationType::FormSubmitted);
+        loop->drain();
+        EXPECT_EQ(delegate.navController(), nav) << "the reader was reset";
+        EXPECT_TRUE(platform::AlertView::visibleAlerts().empty());
+        EXPECT_FALSE(ZVPageKeyValueStore::valueForKey("k"));
+        EXPECT_TRUE(ZLDocumentRequestHandler::sharedHandler().requestQueue().empty());
+        EXPECT_FALSE(ZLDocumentRequestHandler::sharedHandler().downloadIsInProgress());
+        EXPECT_EQ(page->scriptHistory().size(), scripts) << "the page was answered";
+        EXPECT_EQ(nav->viewControllers().size(), 1u);
+    }
+    // Our page's own command does run.
+    EXPECT_FALSE(pageLoads("http://appsurl/addhash?key=k&value=kept"));
+    EXPECT_EQ(ZVPageKeyValueStore::valueForKey("k"), "kept");
 }
 
 // Table test: a row may name a handler or URL test only by a constant of ZVBridgeCommands.h, and

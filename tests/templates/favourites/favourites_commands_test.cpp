@@ -2,6 +2,7 @@
 // dispatcher's order; the alert answers; the server mode against the sample server, online,
 // offline and failing.
 
+#include "core/ZVBridgeCommandUrl.h"
 #include "templates/favourites/favourites_fixture.h"
 
 #include "core/UIDevice+IdentifierAddition.h"
@@ -127,10 +128,13 @@ TEST_F(FavouritesTest, TableTestTheDispatcherTellsCommandsApartByTheirLongerWord
         {"http://appsurl/addFav?item_id=1", true}, {"http://appsurl/delFav", true},
         {"http://appsurl/other", false},      {"http://127.0.0.1:8089/6.0/favorites/40374", false},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(!screen->favRelatedRequest(platform::UrlRequest::withString(c.url), screen->page.get()), c.taken)
-            << c.url;
-    screen->favRelatedRequest(platform::UrlRequest::withString("http://appsurl/fav/tags?callback=cb"), screen->page.get());
+    for (const auto& c : cases) {
+        // Only bridge commands reach the dispatcher.
+        const auto command = ZVBridgeCommandUrl::parse(platform::Url(c.url));
+        EXPECT_EQ(command && !screen->favRelatedRequest(*command, screen->page.get()), c.taken) << c.url;
+    }
+    screen->favRelatedRequest(*ZVBridgeCommandUrl::parse(platform::Url("http://appsurl/fav/tags?callback=cb")),
+                              screen->page.get());
     EXPECT_EQ(answers(), std::vector<std::string>{cb("[]")});
     EXPECT_TRUE(platform::AlertView::visibleAlerts().empty()) << "no page-script favourite ran";
 }
