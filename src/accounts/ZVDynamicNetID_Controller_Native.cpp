@@ -273,13 +273,14 @@ void ZVDynamicNetID_Controller_Native::sendSignIn(const std::string& userName, c
     platform::Application::shared().setNetworkActivityIndicatorVisible(true);
     ZVLog("[SIGNIN] signing in to the account service");
     std::weak_ptr<bool> alive = alive_;
-    ZVURLConnection::sendAsynchronousRequest(ZVSignInRequest(ZVEndpoints::current().accountSignIn(), {userName, password}),
-                                             [this, alive](const platform::HttpResult& result) {
+    ZVURLConnection::sendAsynchronousRequest(ZVDownloadKind::AppList,
+                                             ZVSignInRequest(ZVEndpoints::current().accountSignIn(), {userName, password}),
+                                             [this, alive](const ZVJudgedAnswer& answer) {
                                                  if (alive.expired()) return;
-                                                 if (result.ok())
-                                                     connectionDidFinish(result);
+                                                 if (answer.transportError())
+                                                     connectionDidFail(*answer.transportError());
                                                  else
-                                                     connectionDidFail(*result.error);
+                                                     connectionDidFinish(answer);
                                              });
 }
 
@@ -292,9 +293,11 @@ void ZVDynamicNetID_Controller_Native::becomeIdle() {
     if (activityIndicator) activityIndicator->stopAnimating();
 }
 
-void ZVDynamicNetID_Controller_Native::connectionDidFinish(const platform::HttpResult& result) {
-    responseData = result.data;
-    showSpringBoardUI(result.statusCode());
+void ZVDynamicNetID_Controller_Native::connectionDidFinish(const ZVJudgedAnswer& answer) {
+    // A list of accounts, or the service's report of why there is none (it may refuse the
+    // credentials): what the gate refused is read for that report only, never kept.
+    responseData = answer.accepted() ? answer.body() : answer.reportBody();
+    showSpringBoardUI(answer.statusCode());
 }
 
 void ZVDynamicNetID_Controller_Native::showSpringBoardUI(int statusCode) {

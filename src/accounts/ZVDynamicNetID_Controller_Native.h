@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "networking/ZVAppInfo.h"
-#include "platform/HttpClient.h"
+#include "networking/ZVDownloadGate.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/AlertView.h"
@@ -100,7 +100,7 @@ public:
 private:
     void bindInterface(const std::string& nibName);
     void sendSignIn(const std::string& userName, const std::string& password);
-    void connectionDidFinish(const platform::HttpResult& result);
+    void connectionDidFinish(const ZVJudgedAnswer& answer);
     void connectionDidFail(const platform::Error& error);
     void becomeIdle();
     void showInvalidCredentialsAlert(const std::string& button);

@@ -124,25 +124,29 @@ void ZVDynamicNetID_Controller_Webview::loadRequest() {
     platform::UrlRequest request{platform::Url(ZVEndpoints::current().workspaceStatusObject())};
     request.maximumBodyBytes = kStatusObjectBytes;
     std::weak_ptr<bool> alive = alive_;
-    ZVURLConnection::sendAsynchronousRequest(std::move(request), [this, alive](const platform::HttpResult& result) {
-        if (alive.expired()) return;
-        requesting_ = false;
-        statusObjectArrived(result);
-    });
+    ZVURLConnection::sendAsynchronousRequest(ZVDownloadKind::WorkspaceStatus, std::move(request),
+                                             [this, alive](const ZVJudgedAnswer& answer) {
+                                                 if (alive.expired()) return;
+                                                 requesting_ = false;
+                                                 statusObjectArrived(answer);
+                                             });
 }
 
-void ZVDynamicNetID_Controller_Webview::statusObjectArrived(const platform::HttpResult& result) {
-    if (!result.ok() || result.statusCode() < 200 || result.statusCode() >= 300) {
+void ZVDynamicNetID_Controller_Webview::statusObjectArrived(const ZVJudgedAnswer& answer) {
+    if (answer.transportError() || answer.refusal() == ZVRefusal::Status) {
         ZVLog("---> connection error...");
         return;
     }
-    const auto status = platform::parseJson(result.data);
+    if (!answer.accepted()) {
+        ZVLog("---> the status object names no workspace page (%s)", answer.reason().c_str());
+        return;
+    }
     std::string home;
-    if (status && status->is_object()) setIfPresent(home, *status, "home");
+    setIfPresent(home, answer.value(), "home");
     const platform::Url url(home);
     const std::string scheme = lower(url.scheme().value_or(""));
     if (home.empty() || !url.isValid() || (scheme != "http" && scheme != "https") || url.host().value_or("").empty()) {
-        ZVLog("---> the status object names no workspace page (%zu bytes)", result.data.size());
+        ZVLog("---> the status object names no workspace page (%zu bytes)", answer.body().size());
         return;
     }
     homeURL_ = home;
@@ -286,15 +290,17 @@ void ZVDynamicNetID_Controller_Webview::loginWithUname(const std::string& userNa
     view().setUserInteractionEnabled(false);
     ZVLog("[SIGNIN] signing in on the workspace");
     std::weak_ptr<bool> alive = alive_;
-    ZVURLConnection::sendAsynchronousRequest(ZVSignInRequest(ZVEndpoints::current().webSignIn(), {userName, password}),
-                                             [this, alive](const platform::HttpResult& result) {
+    ZVURLConnection::sendAsynchronousRequest(ZVDownloadKind::AppList,
+                                             ZVSignInRequest(ZVEndpoints::current().webSignIn(), {userName, password}),
+                                             [this, alive](const ZVJudgedAnswer& answer) {
                                                  if (alive.expired()) return;
-                                                 if (!result.ok()) {
-                                                     connectionDidFail(*result.error);
+                                                 if (answer.transportError()) {
+                                                     connectionDidFail(*answer.transportError());
                                                      return;
                                                  }
-                                                 responseData = result.data;
-                                                 showSpringBoardUI(result.statusCode());
+                                                 // The list, or the report read for why there is none.
+                                                 responseData = answer.accepted() ? answer.body() : answer.reportBody();
+                                                 showSpringBoardUI(answer.statusCode());
                                              });
 }
 

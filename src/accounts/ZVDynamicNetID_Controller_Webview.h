@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "networking/ZVAppInfo.h"
-#include "platform/HttpClient.h"
+#include "networking/ZVDownloadGate.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/WebView.h"
@@ -68,7 +68,7 @@ public:
 
 private:
     bool fromWorkspaceHost(const platform::WebView& webView) const;
-    void statusObjectArrived(const platform::HttpResult& result);
+    void statusObjectArrived(const ZVJudgedAnswer& answer);
     void connectionDidFail(const platform::Error& error);
     void becomeIdle();
     void showFailure(bool noAnswer);

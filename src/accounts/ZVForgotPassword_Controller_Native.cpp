@@ -197,21 +197,21 @@ void ZVForgotPassword_Controller_Native::sendMailId() {
     view().setUserInteractionEnabled(false);
     platform::Application::shared().setNetworkActivityIndicatorVisible(true);
     std::weak_ptr<bool> alive = alive_;
-    ZVURLConnection::sendAsynchronousRequest(std::move(request), [this, alive](const platform::HttpResult& result) {
-        if (alive.expired()) return;
-        if (result.ok())
-            connectionDidFinish(result);
-        else
-            connectionDidFail(*result.error);
-    });
+    ZVURLConnection::sendAsynchronousRequest(ZVDownloadKind::PasswordReset, std::move(request),
+                                             [this, alive](const ZVJudgedAnswer& answer) {
+                                                 if (alive.expired()) return;
+                                                 if (answer.transportError())
+                                                     connectionDidFail(*answer.transportError());
+                                                 else
+                                                     connectionDidFinish(answer);
+                                             });
 }
 
-void ZVForgotPassword_Controller_Native::connectionDidFinish(const platform::HttpResult& result) {
+void ZVForgotPassword_Controller_Native::connectionDidFinish(const ZVJudgedAnswer& answer) {
     requesting_ = false;
-    responseData = result.data;
-    const bool success = result.statusCode() >= 200 && result.statusCode() < 300;
-    const bool sent = success && responseData.find(kSentPhrase) != std::string::npos;
-    const bool noAccount = success && responseData.find(kNoAccountPhrase) != std::string::npos;
+    responseData = answer.body();
+    const bool sent = answer.accepted() && responseData.find(kSentPhrase) != std::string::npos;
+    const bool noAccount = answer.accepted() && responseData.find(kNoAccountPhrase) != std::string::npos;
     responseData.clear();
     std::string title;
     // Every answer but "sent" gives the screen back (an answer with neither phrase too).
@@ -224,9 +224,10 @@ void ZVForgotPassword_Controller_Native::connectionDidFinish(const platform::Htt
         title = "There is no account registered with this e-mail address.";
     } else {
         // A server error or a page that says neither: the user hears what failed.
-        ZVLog("[SIGNIN] the password-reset page answered %d without either phrase", result.statusCode());
-        ZVFailure failure{ZVDownloadKind::Content, std::nullopt, result.statusCode(),
-                          success ? (result.data.empty() ? ZVRefusal::Empty : ZVRefusal::NotItsKind) : ZVRefusal::Status};
+        ZVLog("[SIGNIN] the password-reset page answered %d without either phrase", answer.statusCode());
+        ZVFailure failure = answer.accepted()
+                                ? ZVFailure{ZVDownloadKind::PasswordReset, std::nullopt, answer.statusCode(), ZVRefusal::NotItsKind}
+                                : answer.failure();
         failure.what = "password reset";
         ZVFailureWords::showAlert(failure, nullptr, 0, "Ok");
         return;

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/HttpClient.h"
+#include "networking/ZVDownloadGate.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
@@ -61,7 +61,7 @@ public:
 private:
     void bindInterface(const std::string& nibName);
     void addTapRecognizer();
-    void connectionDidFinish(const platform::HttpResult& result);
+    void connectionDidFinish(const ZVJudgedAnswer& answer);
     void connectionDidFail(const platform::Error& error);
 
     bool requesting_ = false;

@@ -47,9 +47,10 @@ void ZVListViewController::refreshAppsList() {
     view().setUserInteractionEnabled(false);
     refreshing_ = true;
     platform::Application::shared().setNetworkActivityIndicatorVisible(true);
-    ZVURLConnection::sendAsynchronousRequest(request, [alive = std::weak_ptr<bool>(alive_), this](const platform::HttpResult& result) {
-        if (auto a = alive.lock(); a && *a) refreshDidFinish(result);
-    });
+    ZVURLConnection::sendAsynchronousRequest(ZVDownloadKind::AppList, request,
+                                             [alive = std::weak_ptr<bool>(alive_), this](const ZVJudgedAnswer& answer) {
+                                                 if (auto a = alive.lock(); a && *a) refreshDidFinish(answer);
+                                             });
     platform::MainLoop::main().postAfter(kStopRefreshSeconds, [alive = std::weak_ptr<bool>(alive_), this] {
         if (auto a = alive.lock(); a && *a) stopRefresh();
     });
@@ -65,11 +66,11 @@ void ZVListViewController::hideRefreshOverlay() {
     refreshActivityIndicator->stopAnimating();
 }
 
-void ZVListViewController::refreshDidFinish(const platform::HttpResult& result) {
+void ZVListViewController::refreshDidFinish(const ZVJudgedAnswer& answer) {
     refreshing_ = false;
     platform::Application::shared().setNetworkActivityIndicatorVisible(false);
     view().setUserInteractionEnabled(true);
-    if (!result.ok()) {
+    if (answer.transportError()) {
         ZVUtilities::getAppDelegate().removeActivityViewInArticlePage(view());
         // The alert shows only while the network counts as unreachable; otherwise nothing would
         // ever take the overlay away.
@@ -77,15 +78,15 @@ void ZVListViewController::refreshDidFinish(const platform::HttpResult& result) 
         ZVUtilities::displayInternetAlertMessageWithTag(kRefreshFailedAlertTag, this, "cancel", "TryAgain");
         return;
     }
-    const std::string body = result.data;
-    const int status = result.statusCode();
-    // Only a successful answer that reads as a list of accounts replaces the stored one: an error
-    // page or an empty answer would empty the list at the next start.
-    if (status < 200 || status >= 300 || !ZVDataSource::isAppListAnswer(body)) {
-        ZVLog("---> Error: the app list answer is not a list (status %d, %zu bytes); the list stays", status, body.size());
+    // Only an answer the gate took as a list of accounts replaces the stored one: an error page,
+    // a report or an empty answer would empty the list at the next start.
+    if (!answer.accepted()) {
+        ZVLog("---> Error: the app list answer is not a list (status %d: %s); the list stays", answer.statusCode(),
+              answer.reason().c_str());
         hideRefreshOverlay();
         return;
     }
+    const std::string& body = answer.body();
     auto& defaults = platform::UserDefaults::standardUserDefaults();
     defaults.setString(body, "applistStr");
     defaults.synchronize();

@@ -22,7 +22,7 @@
 #include "accounts/ZVAppListScreen.h"
 #include "networking/ZVAppInfo.h"
 #include "networking/ZVOperation.h"
-#include "platform/HttpClient.h"
+#include "networking/ZVDownloadGate.h"
 #include "platform/MainLoop.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ui/ActivityIndicatorView.h"
@@ -162,7 +162,7 @@ public:
     void refreshAppsList();
     void stopRefresh();
     // The refresh's answer (status and body), or its failure.
-    void refreshDidFinish(const platform::HttpResult& result);
+    void refreshDidFinish(const ZVJudgedAnswer& answer);
     void doLogout();
     void clickedButtonAtIndex(platform::AlertView& alert, long buttonIndex) override;
     void showLoginView();

@@ -42,6 +42,7 @@
 #include "networking/ZVAppDelegateCalls.h"
 #include "networking/ZVCategoryDownloader.h"
 #include "networking/ZVDataSource.h"
+#include "networking/ZVDownloadGate.h"
 #include "networking/ZLAppVersionUpdater.h"
 #include "networking/ZLRefreshRequestHandler.h"
 #include "networking/ZVRequestShellCalls.h"
@@ -627,10 +628,8 @@ bool Zelvo_IPadAppDelegate::isAccessTokenExpired() {
             request.allHTTPHeaderFields.set("Authorization", "Bearer " + token);
         }
     }
-    const platform::HttpResult result = platform::HttpClient::shared().send(request);
-    if (!result.ok() || result.statusCode() < 200 || result.statusCode() >= 300) return false;
-    const auto answer = platform::parseJson(result.data);
-    return answer && answer->is_object() && platform::boolValue(valueAt(*answer, "success"));
+    // Only the profile service's own report that it went well says so.
+    return ZVDownloadGate::fetch(ZVDownloadKind::SignInCheck, request).accepted();
 }
 
 void Zelvo_IPadAppDelegate::appSettingDownloaded() {

@@ -20,6 +20,7 @@
 #include "documents/ZLDocumentRequestHandler.h"
 #include "platform/URLCache.h"
 #include "networking/ZVDataSource.h"
+#include "networking/ZVDownloadGate.h"
 #include "platform/Bundle.h"
 #include "platform/Dates.h"
 #include "platform/FileUtil.h"
@@ -278,11 +279,11 @@ void Zelvo_IPadAppDelegate::startDownloadedIssueDownload() {
 
 bool Zelvo_IPadAppDelegate::isNeedToClearTheCachedTemplate() {
     const std::string url = ZVEndpoints::current().templateStatusStamp();
-    const auto result =
-        platform::HttpClient::shared().send(platform::UrlRequest::withString(url).setKind(platform::RequestKind::Status));
-    if (!result.ok() || result.statusCode() < 200 || result.statusCode() >= 300) return false;
+    const ZVJudgedAnswer answer = ZVDownloadGate::fetch(
+        ZVDownloadKind::TemplateStamp, platform::UrlRequest::withString(url).setKind(platform::RequestKind::Status));
+    if (!answer.accepted()) return false;
     auto stored = versionCheckDefaults().stringForKey(kCachedTemplateTimeStamp);
-    return !stored || *stored != result.data;
+    return !stored || *stored != answer.body();
 }
 
 void Zelvo_IPadAppDelegate::setAppReadStateToUserDefault() {

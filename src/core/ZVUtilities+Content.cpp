@@ -11,6 +11,7 @@
 #include "platform/Bundle.h"
 #include "platform/DispatchQueue.h"
 #include "platform/FileUtil.h"
+#include "networking/ZVDownloadGate.h"
 #include "platform/HttpClient.h"
 #include "platform/Log.h"
 #include "platform/MainLoop.h"
@@ -400,35 +401,21 @@ std::optional<std::string> ZVUtilities::genarateZLShortURL(const std::string& lo
     request.setValueForHTTPHeaderField("application/json", "Content-Type");
     request.httpBody = *body;
     request.setKind(platform::RequestKind::Settings);
-    const auto result = platform::HttpClient::shared().send(request);
-    if (!result.ok()) return std::nullopt;
-    if (result.statusCode() != 200) {
-        ZVLog("[SHARE] short-link service answered %d", result.statusCode());
-        return std::nullopt;
-    }
-    if (result.data.empty()) return std::nullopt;
-    auto answer = platform::parseJson(result.data);
-    if (!answer || !answer->is_object()) return std::nullopt;
-    const Json* success = platform::objectForKey(*answer, "success");
-    if (!success || !platform::boolValue(*success)) return std::nullopt;
-    const Json* data = platform::dictionaryForKey(*answer, "data");
-    if (!data) return std::nullopt;
-    return platform::stringForKey(*data, "shortlink");
+    // Only the service's report that it went well carries the link (the row checks it holds one).
+    const ZVJudgedAnswer answer = ZVDownloadGate::fetch(ZVDownloadKind::ShortLink, request);
+    if (!answer.accepted()) return std::nullopt;
+    return platform::stringForKey(*platform::dictionaryForKey(answer.value(), "data"), "shortlink");
 }
 
 std::optional<platform::Url> ZVUtilities::bitlyShortUrlFromLongUrl(const std::optional<std::string>& longURL) {
     if (!longURL) return std::nullopt;
     if (refusedOnMainThread("URL shortening")) return std::nullopt;
     const std::string url = ZVEndpoints::current().urlShortening(*longURL);
-    const auto result =
-        platform::HttpClient::shared().send(platform::UrlRequest::withString(url).setKind(platform::RequestKind::Settings));
-    if (!result.ok() || result.data.empty()) return std::nullopt;
-    if (result.statusCode() != 200) {
-        // The answer of a refused request is an error text, not a link.
-        ZVLog("[SHARE] URL-shortening service answered %d", result.statusCode());
-        return std::nullopt;
-    }
-    std::string text = result.data;
+    // The answer of a refused request is an error text, not a link: the gate takes only a 2xx.
+    const ZVJudgedAnswer answer = ZVDownloadGate::fetch(
+        ZVDownloadKind::ShortUrl, platform::UrlRequest::withString(url).setKind(platform::RequestKind::Settings));
+    if (!answer.accepted()) return std::nullopt;
+    std::string text = answer.body();
     text.erase(std::remove_if(text.begin(), text.end(), [](char c) { return c == '\n' || c == '\r'; }), text.end());
     platform::Url shortUrl(text);
     if (text.empty() || !shortUrl.isValid()) return std::nullopt;

@@ -11,6 +11,7 @@
 #include "core/ZVEndpoints.h"
 #include "core/ZVUtilities.h"
 #include "engagement/NotificationFactory.h"
+#include "networking/ZVDownloadGate.h"
 #include "platform/DispatchQueue.h"
 #include "platform/FileUtil.h"
 #include "platform/HttpClient.h"
@@ -113,9 +114,13 @@ void ZLNotificationDataManager::pullNotifications() {
     request.deadlineInterval = kListDeadline;
     std::weak_ptr<bool> alive = alive_;
     platform::DispatchQueue::global().async([request, alive] {
-        const platform::HttpResult result = platform::HttpClient::shared().send(request);
-        const int status = result.ok() ? result.statusCode() : 0;
-        std::string body = result.ok() ? result.data : std::string();
+        // Only an answer the gate takes as a list is stored: an error page or report never
+        // replaces what is stored. A report is read for the server's message, for the log.
+        ZVJudgedAnswer answer = ZVDownloadGate::fetch(ZVDownloadKind::NotificationList, request);
+        const int status = answer.transportError() ? 0 : answer.statusCode();
+        std::string body = answer.accepted() ? answer.takeBody()
+                           : answer.refusal() == ZVRefusal::ErrorObject ? answer.reportBody()
+                                                                         : std::string();
         platform::runOnMain([alive, status, body = std::move(body)] {
             if (!alive.lock()) return;
             if (auto list = notificationListFromAnswer(status, body)) storeNotifications(*list);

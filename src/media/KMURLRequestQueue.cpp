@@ -5,6 +5,7 @@
 
 #include "core/KMURLCache.h"
 #include "core/ZVPixbuf.h"
+#include "networking/ZVDownloadGate.h"
 #include "platform/LazyPixbuf.h"
 #include "platform/Bundle.h"
 #include "platform/FileUtil.h"
@@ -67,8 +68,8 @@ KMImageResult loadFromNetwork(const std::string& url, platform::Size bound, doub
 
     platform::SendOptions options;
     options.isCancelled = cancelled;
-    const platform::HttpResult answer = platform::HttpClient::shared().send(request, options);
-    if (!answer.ok()) return {std::nullopt, answer.error, false};
+    ZVJudgedAnswer answer = ZVDownloadGate::fetch(ZVDownloadKind::Picture, request, options, url);
+    if (answer.transportError()) return {std::nullopt, answer.transportError(), false};
 
     const int status = answer.statusCode();
     if (status == 304 && stale) {
@@ -77,7 +78,7 @@ KMImageResult loadFromNetwork(const std::string& url, platform::Size bound, doub
         if (result.image) cache.storeDataForKey(*stale, key);  // young again
         return result;
     }
-    if (status < 200 || status > 299) {
+    if (answer.refusal() == ZVRefusal::Status) {
         ZVLog("[MEDIA] picture answered status %d: %s", status, parsed.path().c_str());
         return {std::nullopt,
                 platform::Error(platform::kURLErrorDomain, platform::URLErrorBadServerResponse,
@@ -86,10 +87,18 @@ KMImageResult loadFromNetwork(const std::string& url, platform::Size bound, doub
                                  {"statusCode", status}}),
                 false};
     }
-    KMImageResult result = KMURLRequestQueue::decodeImage(answer.data, bound);
+    if (!answer.accepted()) {
+        // A picture the gate refused (empty, no picture, cut short) is told in the queue's words,
+        // its header read first: one of too many pixels says so. Nothing of it is kept.
+        const auto header = platform::Image::readHeader(answer.reportBody());
+        if (header && header->pixelSize.width * header->pixelSize.height > double(KMURLRequestQueue::kMaximumImagePixels))
+            return {std::nullopt, imageError(KMImageErrorTooLarge, "", "The picture is too large."), false};
+        return {std::nullopt, imageError(KMImageErrorUndecodable, "", "The picture cannot be read."), false};
+    }
+    KMImageResult result = KMURLRequestQueue::decodeImage(answer.body(), bound);
     if (!result.image) return result;
-    cache.storeDataForKey(answer.data, key);
-    if (auto tag = answer.response->valueForHTTPHeaderField("ETag"); tag && !tag->empty()) cache.storeEtag(*tag, key);
+    cache.storeDataForKey(answer.body(), key);
+    if (auto tag = answer.response()->valueForHTTPHeaderField("ETag"); tag && !tag->empty()) cache.storeEtag(*tag, key);
     return result;
 }
 

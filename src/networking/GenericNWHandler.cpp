@@ -27,20 +27,18 @@ platform::UrlRequest GenericNWHandler::formServerRequest(const platform::UrlRequ
 }
 
 Json GenericNWHandler::getSyncServerResp(const platform::UrlRequest& request) {
-    const platform::HttpResult result = platform::HttpClient::shared().send(request);
-    if (!result.ok()) return failure(ZVFailureWords::wordsFor({ZVDownloadKind::Content, result.error}).detail);
+    const ZVJudgedAnswer answer = ZVDownloadGate::fetch(ZVDownloadKind::GenericBackend, request);
+    if (answer.transportError()) return failure(ZVFailureWords::wordsFor(answer.failure()).detail);
     // The answer itself may carry the user's data: only its size and status go to the log.
-    ZVLog("server Resp=%zu bytes, status %d", result.data.size(), result.statusCode());
-    if (result.statusCode() < 200 || result.statusCode() > 299 || result.data.empty()) {
-        ZVLog("[GENERIC_BACKEND] status %d is not an answer; the body is dropped", result.statusCode());
+    ZVLog("server Resp=%zu bytes, status %d", answer.reportBody().size(), answer.statusCode());
+    if (answer.accepted()) return answer.value();
+    if (answer.refusal() == ZVRefusal::Status || answer.refusal() == ZVRefusal::Empty) {
+        ZVLog("[GENERIC_BACKEND] status %d is not an answer; the body is dropped", answer.statusCode());
         return failure(kWrongStatusOrEmptyResponse);
     }
-    ZVGateVerdict verdict;
-    const std::optional<ZVFailure> refused = ZVFailureWords::failureOf(ZVDownloadKind::Content, result, &verdict);
-    if (!refused) return std::move(*verdict.value);
     // A report of the backend ({"success": "0", …}) is the page's to read.
-    if (refused->refusal == ZVRefusal::ErrorObject)
-        if (auto parsed = platform::parseJson(result.data)) return *parsed;
-    ZVLog("[GENERIC_BACKEND] the answer is refused: %s", verdict.reason.c_str());
-    return failure(ZVFailureWords::wordsFor(*refused).detail);
+    if (answer.refusal() == ZVRefusal::ErrorObject)
+        if (auto parsed = platform::parseJson(answer.reportBody())) return *parsed;
+    ZVLog("[GENERIC_BACKEND] the answer is refused: %s", answer.reason().c_str());
+    return failure(ZVFailureWords::wordsFor(answer.failure()).detail);
 }

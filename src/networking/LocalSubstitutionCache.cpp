@@ -1,4 +1,5 @@
 #include "networking/LocalSubstitutionCache.h"
+#include "networking/ZVDownloadGate.h"
 
 #include "core/NSString+MD5Addition.h"
 #include "core/UIImage+Scaling.h"
@@ -267,16 +268,15 @@ void LocalSubstitutionCache::downloadOriginalImageFromUrl(const Json& imageInfo)
         platform::UrlRequest request(platform::Url(url), platform::UrlRequestCachePolicy::ReturnCacheDataElseLoad,
                                      kOriginalImageTimeout);
         request.setKind(platform::RequestKind::Image);
-        const platform::HttpResult result = platform::HttpClient::shared().send(request);
-        // A failed download, or an answer that is no picture, is dropped; the next page load
+        // A failed download, or an answer that is no whole picture, is dropped; the next page load
         // tries again.
-        if (!result.ok() || result.statusCode() < 200 || result.statusCode() > 299 ||
-            !platform::Image::readHeader(result.data)) {
+        const ZVJudgedAnswer answer = ZVDownloadGate::fetch(ZVDownloadKind::Picture, request, {}, url);
+        if (!answer.accepted()) {
             ZVLog("[LOCAL_CACHE_STATE] unscaled image not downloaded: %s", cachedUrlWithoutQuery(url).c_str());
             return;
         }
-        if (!platform::writeCacheFileAtomically(path, result.data)) return;
-        storeScaledImageData(result.data, imageInfo);
+        if (!platform::writeCacheFileAtomically(path, answer.body())) return;
+        storeScaledImageData(answer.body(), imageInfo);
     });
 }
 

@@ -6,6 +6,8 @@
 #include "core/ZVConstants.h"
 #include "core/ZVUtilities.h"
 #include "networking/NSMutableURLRequest+Additions.h"
+#include "networking/ZVDownloadGate.h"
+#include "networking/ZVFailureWords.h"
 #include "platform/HttpClient.h"
 #include "platform/Log.h"
 #include "platform/ui/WebView.h"
@@ -82,31 +84,28 @@ Json ZLContentDowloader::getSyncServerResp(const platform::UrlRequest& request, 
 
 ZLContentDowloader::ServerAnswer ZLContentDowloader::sendSyncServerRequest(const platform::UrlRequest& request,
                                                                            ZVDownloadKind kind) {
-    const platform::HttpResult result = platform::HttpClient::shared().send(request);
-    if (!result.ok()) {
-        const bool unreachable = result.error->code == platform::URLErrorNotConnectedToInternet ||
-                                 result.error->code == platform::URLErrorCannotConnectToHost ||
-                                 result.error->code == platform::URLErrorCannotFindHost;
-        return {failureAnswer(ZVFailure{kind, result.error}), unreachable};
+    const ZVJudgedAnswer answer = ZVDownloadGate::fetch(kind, request);
+    if (const auto& error = answer.transportError()) {
+        const bool unreachable = error->code == platform::URLErrorNotConnectedToInternet ||
+                                 error->code == platform::URLErrorCannotConnectToHost ||
+                                 error->code == platform::URLErrorCannotFindHost;
+        return {failureAnswer(answer.failure()), unreachable};
     }
+    if (answer.accepted()) return {answer.value(), false};
     // A success status is an answer of these services (a write may be answered 201 Created). A
-    // refusal they explain under an error status ({"success": 0, "reason": …}) is theirs to read,
-    // as under 200; any other error status is the fixed failure answer.
-    if (!ZVPlatformRequest::isSuccessStatus(result.statusCode())) {
-        if (result.data.size() <= static_cast<size_t>(ZVDownloadGate::ruleFor(kind).maximumBytes))
-            if (auto parsed = platform::parseJson(result.data); parsed && ZVDownloadGate::reportsFailure(*parsed))
+    // refusal they explain ({"success": 0, "reason": …}), under 200 or under an error status, is
+    // theirs to read; nothing stores it. Any other error status is the fixed failure answer.
+    if (answer.refusal() == ZVRefusal::ErrorObject)
+        if (auto parsed = platform::parseJson(answer.reportBody())) return {std::move(*parsed), false};
+    if (answer.refusal() == ZVRefusal::Status) {
+        if (answer.reportBody().size() <= static_cast<size_t>(ZVDownloadGate::ruleFor(kind).maximumBytes))
+            if (auto parsed = platform::parseJson(answer.reportBody()); parsed && ZVDownloadGate::reportsFailure(*parsed))
                 return {std::move(*parsed), false};
         return {failureAnswer(), false};
     }
-    ZVGateVerdict verdict;
-    const std::optional<ZVFailure> failure = ZVFailureWords::failureOf(kind, result, &verdict);
-    if (!failure) return {std::move(*verdict.value), false};
-    // The services' own refusal ({"success": "0", …}) is theirs to read; nothing stores it.
-    if (failure->refusal == ZVRefusal::ErrorObject)
-        if (auto parsed = platform::parseJson(result.data)) return {std::move(*parsed), false};
     // The path names the owner (a user or the device): only the host is logged.
-    ZVLog("[CONTENT] an answer of %s is refused: %s", request.url.host().value_or("?").c_str(), verdict.reason.c_str());
-    return {failureAnswer(*failure), false};
+    ZVLog("[CONTENT] an answer of %s is refused: %s", request.url.host().value_or("?").c_str(), answer.reason().c_str());
+    return {failureAnswer(answer.failure()), false};
 }
 
 std::string ZLContentDowloader::getOwnerID() {

@@ -125,25 +125,16 @@ std::optional<std::string> ZLPreloadResources::downloadFile(const std::string& u
     ZVLog("[PRECACHE_STATE] caching request made for %s", url.c_str());
     platform::UrlRequest request(platform::Url(url), platform::UrlRequestCachePolicy::ReturnCacheDataElseLoad, kDownloadTimeout);
     request.setKind(platform::RequestKind::Resource);
-    const auto result = platform::HttpClient::shared().send(request);
-    if (!result.ok()) {
-        ZVLog("[PRECACHE_STATE] File download failed for \n %s \nReason of failure :: %s", url.c_str(),
-              result.error->localizedDescription().c_str());
-        return std::nullopt;
-    }
     // An error page, an error object or an empty answer is not the resource: nothing is kept, and
     // the next design or launch asks again.
-    const auto verdict = ZVDownloadGate::judge(
-        ZVDownloadGate::resourceKindOf(url),
-        {result.statusCode(), result.response ? result.response->mimeType : std::string(), result.data,
-         result.response ? result.response->expectedContentLength : -1, url});
-    if (!verdict.accepted()) {
-        ZVLog("[PRECACHE_STATE] File download failed for \n %s \nReason of failure :: %s, %zu bytes", url.c_str(),
-              verdict.reason.c_str(), result.data.size());
+    ZVJudgedAnswer answer = ZVDownloadGate::fetch(ZVDownloadGate::resourceKindOf(url), request, {}, url);
+    if (!answer.accepted()) {
+        ZVLog("[PRECACHE_STATE] File download failed for \n %s \nReason of failure :: %s", url.c_str(),
+              answer.reason().c_str());
         return std::nullopt;
     }
     ZVLog("[PRECACHE_STATE] File downloaded successfully for %s", url.c_str());
-    return result.data;
+    return answer.takeBody();
 }
 
 bool ZLPreloadResources::prefetchZippedResourcesFromUrl(const std::string& url) {

@@ -1,4 +1,5 @@
 #include "networking/ZLUserDrivenDesignUpdater.h"
+#include "networking/ZVDownloadGate.h"
 
 #include "core/ZVCache.h"
 #include "core/ZVCommitPoint.h"
@@ -190,20 +191,15 @@ std::optional<std::string> ZLUserDrivenDesignUpdater::downloadFile(const std::st
     platform::UrlRequest request(platform::Url(url), platform::UrlRequestCachePolicy::ReloadIgnoringLocalCacheData,
                                  kBundleTimeout);
     request.setKind(platform::RequestKind::Resource);
-    const platform::HttpResult result = platform::HttpClient::shared().send(request);
-    if (!result.ok()) {
+    // An error page, a report or an archive cut short is no design bundle.
+    ZVJudgedAnswer answer = ZVDownloadGate::fetch(ZVDownloadKind::Bundle, request, {}, url);
+    if (!answer.accepted()) {
         ZVLog("[UDDR_STATE] File download failed for \n %s \nReason of failure :: %s", url.c_str(),
-              result.error->localizedDescription().c_str());
-        return std::nullopt;
-    }
-    // An error page is no design bundle.
-    if (result.statusCode() < 200 || result.statusCode() >= 300) {
-        ZVLog("[UDDR_STATE] File download failed for \n %s \nReason of failure :: HTTP status %d", url.c_str(),
-              result.statusCode());
+              answer.reason().c_str());
         return std::nullopt;
     }
     ZVLog("[UDDR_STATE] File downloaded successfully for %s", url.c_str());
-    return result.data;
+    return answer.takeBody();
 }
 
 bool ZLUserDrivenDesignUpdater::extractZip(const std::string& data, const std::string& fileName) {

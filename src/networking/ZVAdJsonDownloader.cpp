@@ -14,7 +14,7 @@ void ZVAdJsonDownloader::main() {
     platform::UrlRequest request(platform::Url(url), platform::UrlRequestCachePolicy::ReloadIgnoringLocalCacheData,
                                  ZVPlatformRequest::requestTimeout());
     request.setKind(platform::RequestKind::ContentJson);
-    startConnection(std::move(request));
+    startConnection(ZVDownloadKind::Ads, std::move(request));
     setIsFinishedOperation(true);
 }
 

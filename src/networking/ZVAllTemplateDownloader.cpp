@@ -28,7 +28,7 @@ void ZVAllTemplateDownloader::loadRequest() {
     auto request = ZVPlatformRequest::platformPost(dataURL(), ZVPlatformRequest::requestTimeout());
     request.allHTTPHeaderFields.set("Accept-Encoding", "gzip");
     request.setKind(platform::RequestKind::Template);
-    startConnection(std::move(request));
+    startConnection(ZVDownloadKind::TemplatesList, std::move(request));
 }
 
 void ZVAllTemplateDownloader::connectionDidFinishLoading() {

@@ -7,7 +7,7 @@ void ZVDataDownloader::main() {
     const std::string url = dataURL();
     if (url.empty()) return;
     ZVOperation::main();  // registers nothing: this download ignores "CancelOperation"
-    startConnection(ZVPlatformRequest::platformPost(url, ZVPlatformRequest::requestTimeout())
+    startConnection(ZVDownloadKind::TemplateNames, ZVPlatformRequest::platformPost(url, ZVPlatformRequest::requestTimeout())
                         .setKind(platform::RequestKind::Template));
     setIsFinishedOperation(true);
 }

@@ -179,6 +179,67 @@ std::string favouriteChangeCheck(const ZVDownloadAnswer&, const Json* value) {
     return success && platform::boolValue(*success) ? "" : "no \"success\"";
 }
 
+// The accounts of a sign-in or a refresh: a list (or an object) of account records.
+std::string appListCheck(const ZVDownloadAnswer&, const Json* value) {
+    if (!value) return "no list of accounts";
+    for (const Json& account : *value)
+        if (!account.is_object()) return "an account that is no record";
+    return "";
+}
+
+// A page the reader reads for what it says: a page or text, never a JSON report.
+std::string pageCheck(const ZVDownloadAnswer& answer, const Json*) {
+    if (isJsonType(answer.mimeType) || isJsonDocument(answer.body)) return "JSON, not a page";
+    return "";
+}
+
+// More articles for a page: a list of article records, not empty.
+std::string pageDataCheck(const ZVDownloadAnswer&, const Json* value) {
+    if (!value || !value->is_array()) return "no list of articles";
+    if (value->empty()) return "no articles";
+    for (const Json& item : *value)
+        if (!item.is_object()) return "an article that is no record";
+    return "";
+}
+
+std::string shortLinkCheck(const ZVDownloadAnswer& answer, const Json* value) {
+    if (const std::string success = favouriteChangeCheck(answer, value); !success.empty()) return success;
+    const Json* data = platform::dictionaryForKey(*value, "data");
+    const Json* link = data ? platform::objectForKey(*data, "shortlink") : nullptr;
+    return link && link->is_string() && !link->get_ref<const std::string&>().empty() ? "" : "no \"shortlink\"";
+}
+
+// The short link as text: one line that is no JSON report.
+std::string shortUrlCheck(const ZVDownloadAnswer& answer, const Json*) {
+    if (isJsonType(answer.mimeType) || isJsonDocument(answer.body)) return "JSON, not a link";
+    if (answer.body.find('\0') != std::string_view::npos) return "a NUL byte in a link";
+    return "";
+}
+
+// A time stamp is a short text, never a JSON report.
+std::string stampCheck(const ZVDownloadAnswer& answer, const Json*) {
+    if (isJsonDocument(answer.body)) return "JSON, not a time stamp";
+    if (answer.body.find('\0') != std::string_view::npos) return "a NUL byte in a time stamp";
+    return "";
+}
+
+// The notifications are a list (an empty one: there are none); an object is a message at most.
+// The slideshow's style: its colour settings, or the theme's colours.
+std::string slideshowStyleCheck(const ZVDownloadAnswer&, const Json* value) {
+    const Json* settings = value ? platform::objectForKey(*value, "color_settings") : nullptr;
+    const Json* theme = value ? platform::objectForKey(*value, "theme") : nullptr;
+    return (settings && settings->is_object()) || (theme && theme->is_object()) ? "" : "no colour settings";
+}
+
+std::string notificationListCheck(const ZVDownloadAnswer&, const Json* value) {
+    return value && value->is_array() ? "" : "no list of notifications";
+}
+
+std::string workspaceStatusCheck(const ZVDownloadAnswer&, const Json* value) {
+    const Json* home = value ? platform::objectForKey(*value, "home") : nullptr;
+    return home && home->is_string() ? "" : "no \"home\" page";
+}
+
 // The article asked for (its id is the name): an object, or a list whose first entry is one. Only
 // a 200 carries it.
 std::string linkedArticleCheck(const ZVDownloadAnswer& answer, const Json* value) {
@@ -278,32 +339,44 @@ std::string documentCheck(const ZVDownloadAnswer& answer, const Json*) {
 // ---- the table -------------------------------------------------------------------------------------
 
 const std::vector<ZVDownloadRule> kTable = {
-    // kind                              name                 JSON                        bound          page   refusal
-    {ZVDownloadKind::AppSettings, "app settings", ZVJsonShape::Object, 4 * kMebibyte, false, ZVRefusalEffect::KeepLastGood, appSettingsCheck},
-    {ZVDownloadKind::MessageTable, "message table", ZVJsonShape::Object, 4 * kMebibyte, false, ZVRefusalEffect::KeepLastGood, messageTableCheck},
-    {ZVDownloadKind::CacheStatus, "cache status", ZVJsonShape::Object, 4 * kMebibyte, false, ZVRefusalEffect::KeepLastGood, cacheStatusCheck},
-    {ZVDownloadKind::TemplatesList, "templates list", ZVJsonShape::Object, 64 * kMebibyte, false, ZVRefusalEffect::KeepLastGood, templatesListCheck},
-    {ZVDownloadKind::TemplateNames, "template names", ZVJsonShape::Any, 1 * kMebibyte, false, ZVRefusalEffect::KeepLastGood, noCheck},
-    {ZVDownloadKind::Template, "template", ZVJsonShape::None, 16 * kMebibyte, true, ZVRefusalEffect::KeepLastGood, templateCheck},
-    {ZVDownloadKind::StyleSheet, "style sheet", ZVJsonShape::None, 16 * kMebibyte, false, ZVRefusalEffect::KeepLastGood, styleSheetCheck},
-    {ZVDownloadKind::Script, "script", ZVJsonShape::None, 16 * kMebibyte, false, ZVRefusalEffect::KeepLastGood, scriptCheck},
-    {ZVDownloadKind::Font, "font", ZVJsonShape::None, 16 * kMebibyte, false, ZVRefusalEffect::KeepLastGood, fontCheck},
-    {ZVDownloadKind::Picture, "picture", ZVJsonShape::None, 64 * kMebibyte, false, ZVRefusalEffect::KeepLastGood, pictureCheck},
-    {ZVDownloadKind::Bundle, "bundle", ZVJsonShape::None, 256 * kMebibyte, false, ZVRefusalEffect::KeepLastGood, bundleCheck},
-    {ZVDownloadKind::Content, "content", ZVJsonShape::ObjectOrArray, 64 * kMebibyte, false, ZVRefusalEffect::KeepLastGood, noCheck},
-    {ZVDownloadKind::Ads, "ads list", ZVJsonShape::ObjectOrArray, 4 * kMebibyte, false, ZVRefusalEffect::KeepLastGood, adsCheck},
-    {ZVDownloadKind::Favourites, "favourites", ZVJsonShape::ObjectOrArray, 16 * kMebibyte, false, ZVRefusalEffect::KeepLastGood, listOfObjectsCheck},
-    {ZVDownloadKind::Document, "document", ZVJsonShape::None, 2048 * kMebibyte, false, ZVRefusalEffect::NothingKept, documentCheck},
-    {ZVDownloadKind::Books, "books", ZVJsonShape::Object, 16 * kMebibyte, false, ZVRefusalEffect::KeepLastGood, noCheck},
-    {ZVDownloadKind::CustomContent, "custom content", ZVJsonShape::Object, 16 * kMebibyte, false, ZVRefusalEffect::KeepLastGood, noCheck},
-    {ZVDownloadKind::Reviews, "reviews", ZVJsonShape::Object, 16 * kMebibyte, false, ZVRefusalEffect::KeepLastGood, noCheck},
-    {ZVDownloadKind::PushRegistration, "push registration", ZVJsonShape::Any, 1 * kMebibyte, false, ZVRefusalEffect::FailRequest, noCheck},
-    {ZVDownloadKind::DeepLinkArticle, "linked article", ZVJsonShape::ObjectOrArray, 16 * kMebibyte, false, ZVRefusalEffect::NothingKept, linkedArticleCheck},
-    {ZVDownloadKind::Category, "category", ZVJsonShape::ObjectOrArray, 64 * kMebibyte, false, ZVRefusalEffect::KeepLastGood, categoryCheck},
-    {ZVDownloadKind::ArticleList, "article list", ZVJsonShape::ObjectOrArray, 64 * kMebibyte, false, ZVRefusalEffect::KeepLastGood, listOfObjectsCheck},
-    {ZVDownloadKind::BookList, "book list", ZVJsonShape::ObjectOrArray, 16 * kMebibyte, false, ZVRefusalEffect::KeepLastGood, listOfObjectsCheck},
-    {ZVDownloadKind::LinkedBook, "linked book", ZVJsonShape::ObjectOrArray, 16 * kMebibyte, false, ZVRefusalEffect::NothingKept, linkedBookCheck},
-    {ZVDownloadKind::FavouriteChange, "favourite change", ZVJsonShape::Object, 1 * kMebibyte, false, ZVRefusalEffect::FailRequest, favouriteChangeCheck},
+    // kind                              name                 JSON                        bound          page   refusal   as it came
+    {ZVDownloadKind::AppSettings, "app settings", ZVJsonShape::Object, 4 * kMebibyte, false, ZVRefusalEffect::KeepLastGood, false, appSettingsCheck},
+    {ZVDownloadKind::MessageTable, "message table", ZVJsonShape::Object, 4 * kMebibyte, false, ZVRefusalEffect::KeepLastGood, false, messageTableCheck},
+    {ZVDownloadKind::CacheStatus, "cache status", ZVJsonShape::Object, 4 * kMebibyte, false, ZVRefusalEffect::KeepLastGood, false, cacheStatusCheck},
+    {ZVDownloadKind::TemplatesList, "templates list", ZVJsonShape::Object, 64 * kMebibyte, false, ZVRefusalEffect::KeepLastGood, false, templatesListCheck},
+    {ZVDownloadKind::TemplateNames, "template names", ZVJsonShape::Any, 1 * kMebibyte, false, ZVRefusalEffect::KeepLastGood, false, noCheck},
+    {ZVDownloadKind::Template, "template", ZVJsonShape::None, 16 * kMebibyte, true, ZVRefusalEffect::KeepLastGood, false, templateCheck},
+    {ZVDownloadKind::StyleSheet, "style sheet", ZVJsonShape::None, 16 * kMebibyte, false, ZVRefusalEffect::KeepLastGood, false, styleSheetCheck},
+    {ZVDownloadKind::Script, "script", ZVJsonShape::None, 16 * kMebibyte, false, ZVRefusalEffect::KeepLastGood, false, scriptCheck},
+    {ZVDownloadKind::Font, "font", ZVJsonShape::None, 16 * kMebibyte, false, ZVRefusalEffect::KeepLastGood, false, fontCheck},
+    {ZVDownloadKind::Picture, "picture", ZVJsonShape::None, 64 * kMebibyte, false, ZVRefusalEffect::KeepLastGood, false, pictureCheck},
+    {ZVDownloadKind::Bundle, "bundle", ZVJsonShape::None, 256 * kMebibyte, false, ZVRefusalEffect::KeepLastGood, false, bundleCheck},
+    {ZVDownloadKind::Content, "content", ZVJsonShape::ObjectOrArray, 64 * kMebibyte, false, ZVRefusalEffect::KeepLastGood, false, noCheck},
+    {ZVDownloadKind::Ads, "ads list", ZVJsonShape::ObjectOrArray, 4 * kMebibyte, false, ZVRefusalEffect::KeepLastGood, false, adsCheck},
+    {ZVDownloadKind::Favourites, "favourites", ZVJsonShape::ObjectOrArray, 16 * kMebibyte, false, ZVRefusalEffect::KeepLastGood, false, listOfObjectsCheck},
+    {ZVDownloadKind::Document, "document", ZVJsonShape::None, 2048 * kMebibyte, false, ZVRefusalEffect::NothingKept, false, documentCheck},
+    {ZVDownloadKind::Books, "books", ZVJsonShape::Object, 16 * kMebibyte, false, ZVRefusalEffect::KeepLastGood, false, noCheck},
+    {ZVDownloadKind::CustomContent, "custom content", ZVJsonShape::Object, 16 * kMebibyte, false, ZVRefusalEffect::KeepLastGood, false, noCheck},
+    {ZVDownloadKind::Reviews, "reviews", ZVJsonShape::Object, 16 * kMebibyte, false, ZVRefusalEffect::KeepLastGood, false, noCheck},
+    {ZVDownloadKind::PushRegistration, "push registration", ZVJsonShape::Any, 1 * kMebibyte, false, ZVRefusalEffect::FailRequest, false, noCheck},
+    {ZVDownloadKind::DeepLinkArticle, "linked article", ZVJsonShape::ObjectOrArray, 16 * kMebibyte, false, ZVRefusalEffect::NothingKept, false, linkedArticleCheck},
+    {ZVDownloadKind::Category, "category", ZVJsonShape::ObjectOrArray, 64 * kMebibyte, false, ZVRefusalEffect::KeepLastGood, false, categoryCheck},
+    {ZVDownloadKind::ArticleList, "article list", ZVJsonShape::ObjectOrArray, 64 * kMebibyte, false, ZVRefusalEffect::KeepLastGood, false, listOfObjectsCheck},
+    {ZVDownloadKind::BookList, "book list", ZVJsonShape::ObjectOrArray, 16 * kMebibyte, false, ZVRefusalEffect::KeepLastGood, false, listOfObjectsCheck},
+    {ZVDownloadKind::LinkedBook, "linked book", ZVJsonShape::ObjectOrArray, 16 * kMebibyte, false, ZVRefusalEffect::NothingKept, false, linkedBookCheck},
+    {ZVDownloadKind::FavouriteChange, "favourite change", ZVJsonShape::Object, 1 * kMebibyte, false, ZVRefusalEffect::FailRequest, false, favouriteChangeCheck},
+    {ZVDownloadKind::AppList, "app list", ZVJsonShape::ObjectOrArray, 8 * kMebibyte, false, ZVRefusalEffect::KeepLastGood, false, appListCheck},
+    {ZVDownloadKind::PasswordReset, "password reset", ZVJsonShape::None, 1 * kMebibyte, true, ZVRefusalEffect::FailRequest, false, pageCheck},
+    {ZVDownloadKind::PageData, "more articles", ZVJsonShape::ObjectOrArray, 64 * kMebibyte, false, ZVRefusalEffect::NothingKept, false, pageDataCheck},
+    {ZVDownloadKind::RemoteCall, "remote call", ZVJsonShape::None, 16 * kMebibyte, true, ZVRefusalEffect::FailRequest, true, noCheck},
+    {ZVDownloadKind::GenericBackend, "backend answer", ZVJsonShape::ObjectOrArray, 64 * kMebibyte, false, ZVRefusalEffect::FailRequest, false, noCheck},
+    {ZVDownloadKind::ShortLink, "short link", ZVJsonShape::Object, 64 * 1024, false, ZVRefusalEffect::FailRequest, false, shortLinkCheck},
+    {ZVDownloadKind::ShortUrl, "short URL", ZVJsonShape::None, 64 * 1024, false, ZVRefusalEffect::FailRequest, false, shortUrlCheck},
+    {ZVDownloadKind::SlideshowStyle, "slideshow style", ZVJsonShape::Object, 1 * kMebibyte, false, ZVRefusalEffect::NothingKept, false, slideshowStyleCheck},
+    {ZVDownloadKind::NotificationList, "notifications", ZVJsonShape::ObjectOrArray, 2 * kMebibyte, false, ZVRefusalEffect::KeepLastGood, false, notificationListCheck},
+    {ZVDownloadKind::TemplateStamp, "templates' time stamp", ZVJsonShape::None, 64 * 1024, false, ZVRefusalEffect::KeepLastGood, false, stampCheck},
+    {ZVDownloadKind::SignInCheck, "sign-in check", ZVJsonShape::Object, 1 * kMebibyte, false, ZVRefusalEffect::FailRequest, false, favouriteChangeCheck},
+    {ZVDownloadKind::WorkspaceStatus, "workspace status", ZVJsonShape::Object, 256 * 1024, false, ZVRefusalEffect::NothingKept, false, workspaceStatusCheck},
 };
 
 ZVGateVerdict refused(ZVRefusal refusal, std::string reason) {
@@ -335,7 +408,8 @@ bool isErrorObject(const Json& value) {
 }
 
 bool answerIsAReport(ZVDownloadKind kind) {
-    return kind == ZVDownloadKind::PushRegistration || kind == ZVDownloadKind::FavouriteChange;
+    return kind == ZVDownloadKind::PushRegistration || kind == ZVDownloadKind::FavouriteChange ||
+           kind == ZVDownloadKind::ShortLink || kind == ZVDownloadKind::SignInCheck;
 }
 
 bool reportsFailure(const Json& value) {
@@ -395,10 +469,11 @@ ZVGateVerdict judge(ZVDownloadKind kind, const ZVDownloadAnswer& answer) {
     if (answer.announcedLength >= 0 && size < answer.announcedLength)
         return refused(ZVRefusal::Cut, what + ": " + std::to_string(size) + " of " +
                                            std::to_string(answer.announcedLength) + " announced bytes");
-    if (size == 0) return refused(ZVRefusal::Empty, what + ": empty answer");
     if (size > rule.maximumBytes)
         return refused(ZVRefusal::TooLarge, what + ": " + std::to_string(size) + " bytes, more than " +
                                                 std::to_string(rule.maximumBytes));
+    if (rule.asItCame) return {};
+    if (size == 0) return refused(ZVRefusal::Empty, what + ": empty answer");
     const std::string type = lowerCase(answer.mimeType);
     const bool htmlType = type == "text/html" || type == "application/xhtml+xml";
     if (!rule.isPage && (htmlType || looksLikeWebPage(answer.body)))

@@ -52,6 +52,18 @@ enum class ZVDownloadKind {
     BookList,         // the user's books: a list of book records
     LinkedBook,       // one book a link names
     FavouriteChange,  // the server's report on adding or removing a favourite
+    AppList,          // the accounts a sign-in or a refresh answers: a list of account records
+    PasswordReset,    // the password-reset page, read for what it says
+    PageData,         // more articles a page asked for
+    RemoteCall,       // a page's own call to a server: the page gets the answer as it came
+    GenericBackend,   // the generic backend's answer (its own reports are the page's to read)
+    ShortLink,        // the short-link service's report: {"success": true, "data": {"shortlink": …}}
+    ShortUrl,         // the URL-shortening service: the short link as text
+    SlideshowStyle,   // the slideshow page's style object
+    NotificationList, // the user's or the device's notifications
+    TemplateStamp,    // the templates' time stamp, as text
+    SignInCheck,      // whether the signed-in profile is still valid: {"success": …}
+    WorkspaceStatus,  // the workspace's status object, naming its home page
 };
 
 // Why an answer was refused.
@@ -107,6 +119,9 @@ struct ZVDownloadRule {
     long long maximumBytes;  // after decoding
     bool isPage;             // an HTML page is what it is (a template)
     ZVRefusalEffect effect;
+    // The caller hands the answer on as it came (a page's own call): only the status, the size
+    // and the announced length are judged, and an empty answer is one.
+    bool asItCame;
     // The kind's own check, after status, size, type and JSON shape: "" when it passes.
     std::string (*ownCheck)(const ZVDownloadAnswer& answer, const platform::Json* value);
 };

@@ -113,18 +113,6 @@ bool knownAtOnce(const ZVFailure& failure) {
            code == platform::URLErrorCannotDecodeContentData || code == platform::URLErrorBadServerResponse;
 }
 
-std::optional<ZVFailure> failureOf(ZVDownloadKind kind, const platform::HttpResult& result, ZVGateVerdict* verdict,
-                                   const std::string& name) {
-    if (!result.ok()) return ZVFailure{kind, result.error};
-    const long long announced = result.response ? result.response->expectedContentLength : -1;
-    const std::string type = result.response ? result.response->mimeType : std::string();
-    ZVGateVerdict judged = ZVDownloadGate::judge(kind, {result.statusCode(), type, result.data, announced, name});
-    std::optional<ZVFailure> failure;
-    if (!judged.accepted()) failure = ZVFailure{kind, std::nullopt, result.statusCode(), judged.refusal};
-    if (verdict) *verdict = std::move(judged);
-    return failure;
-}
-
 std::string alertMessage(const ZVFailureText& text) { return ZVLocalizedString(text.messageKey) + "\n" + text.detail; }
 
 void showAlert(const ZVFailure& failure, platform::AlertDelegateRef delegateRef, int tag,

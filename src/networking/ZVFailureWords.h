@@ -46,12 +46,6 @@ ZVFailureText wordsFor(const ZVFailure& failure);
 // not: those keep the slow-network and no-connection paths.
 bool knownAtOnce(const ZVFailure& failure);
 
-// A request's whole result judged as a download of `kind`: the failure (its transport error, or
-// its status and the gate's refusal), or nothing when the gate accepts the answer; `verdict`, when
-// given, gets the gate's verdict (with the parsed JSON) for an answer that came.
-std::optional<ZVFailure> failureOf(ZVDownloadKind kind, const platform::HttpResult& result, ZVGateVerdict* verdict = nullptr,
-                                   const std::string& name = {});
-
 // The failure told to the user at once. The network alert ("No connection", its buttons and tag)
 // is for a device that is offline; every other failure — a server that answered 500, an answer
 // cut short, a connection the server dropped — gets an alert of its own words, with the same

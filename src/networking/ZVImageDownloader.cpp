@@ -63,7 +63,7 @@ void ZVImageDownloader::main() {
         setIsFinishedOperation(true);
         return;
     }
-    startConnection(pictureRequest(url, kTimeout));
+    startConnection(ZVDownloadKind::Picture, pictureRequest(url, kTimeout));
     setIsFinishedOperation(true);
 }
 
@@ -103,7 +103,7 @@ void ZVImageDownloader::tellDelegate() { tellOnMain(*this, &ZVOperationDelegate:
 void ZVIconDownloader::main() {
     const std::string url = dataURL();
     if (url.empty() || shouldStop()) return;
-    startConnection(pictureRequest(url, kTimeout));
+    startConnection(ZVDownloadKind::Picture, pictureRequest(url, kTimeout));
     setIsFinishedOperation(true);
 }
 

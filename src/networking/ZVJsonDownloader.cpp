@@ -15,7 +15,7 @@ void ZVJsonDownloader::main() {
     auto request = ZVPlatformRequest::platformPost(url, timeout);
     request.setKind(platform::RequestKind::ContentJson);
     ZVLog("[NETWORK_STATE] Request made for URL - %s", url.c_str());
-    startConnection(std::move(request));
+    startConnection(downloadKind(), std::move(request));
     setIsFinishedOperation(true);
 }
 

@@ -1,6 +1,7 @@
 #include "networking/ZVOperation.h"
 
 #include <condition_variable>
+#include <utility>
 
 #include "core/ZVUtilities.h"
 #include "networking/ZVDataSource.h"
@@ -23,7 +24,7 @@ void setNetworkActivityIndicator(bool on) {
 // A transfer handed to a worker while the main loop turns.
 struct Transfer {
     std::mutex mutex;
-    platform::HttpResult result;
+    std::optional<ZVJudgedAnswer> answer;
 };
 
 }  // namespace
@@ -141,7 +142,12 @@ long long ZVOperation::responseAnnouncedLength() const {
 
 ZVGateVerdict ZVOperation::judgeAnswer(ZVDownloadKind kind, const std::string& body, const char* what) {
     ZVDownloadAnswer answer{responseStatusCode(), responseMimeType(), body, responseAnnouncedLength(), dataURL()};
-    ZVGateVerdict judged = ZVDownloadGate::judge(kind, answer);
+    std::optional<ZVGateVerdict> fromTransfer;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (transferVerdict_ && transferKind_ == kind) fromTransfer = std::exchange(transferVerdict_, std::nullopt);
+    }
+    ZVGateVerdict judged = fromTransfer ? std::move(*fromTransfer) : ZVDownloadGate::judge(kind, answer);
     if (!judged.accepted()) {
         const ZVFailure failure{kind, std::nullopt, answer.status, judged.refusal};
         ZVLog("[NETWORK_STATE] %s refused for URL - %s: %s (%s; %zu bytes)", what, dataURL().c_str(),
@@ -190,7 +196,7 @@ void ZVOperation::reportEndedToCounters() {
     reportTemplateDownloaded();
 }
 
-void ZVOperation::startConnection(platform::UrlRequest request) {
+void ZVOperation::startConnection(ZVDownloadKind kind, platform::UrlRequest request) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         dataURLConnection_ = request;
@@ -209,31 +215,45 @@ void ZVOperation::startConnection(platform::UrlRequest request) {
 
     // On the main thread a worker carries the transfer while the loop turns.
     auto transfer = std::make_shared<Transfer>();
+    // The answer is judged where it arrived: a large one is parsed off the main thread.
+    const std::string name = dataURL();
     const bool ended = platform::runOffMainThread(
-        [transfer, request, options] {
-            auto answer = platform::HttpClient::shared().send(request, options);
+        [transfer, request, options, kind, name] {
+            ZVJudgedAnswer answer = ZVDownloadGate::fetch(kind, request, options, name);
             std::lock_guard<std::mutex> lock(transfer->mutex);
-            transfer->result = std::move(answer);
+            transfer->answer.emplace(std::move(answer));
         },
         [this] { return shouldStop(); });
     if (!ended) return;
-    platform::HttpResult result;
+    std::optional<ZVJudgedAnswer> answer;
     {
         std::lock_guard<std::mutex> lock(transfer->mutex);
-        result = std::move(transfer->result);
+        answer = std::move(transfer->answer);
     }
 
     // A finished or cancelled operation hears nothing more of its connection.
-    if (shouldStop()) return;
-    if (!result.ok()) {
-        connectionDidFailWithError(*result.error);
+    if (shouldStop() || !answer) return;
+    if (answer->transportError()) {
+        connectionDidFailWithError(*answer->transportError());
         return;
     }
-    connectionDidReceiveResponse(*result.response);
+    connectionDidReceiveResponse(*answer->response());
     {
-        // The transfer's buffer (it may hold megabytes, and room for more) is let go once the
-        // operation has its copy, before the answer is read.
-        const std::string data = std::move(result.data);
+        ZVGateVerdict verdict;
+        verdict.refusal = answer->refusal();
+        verdict.reason = answer->reason();
+        if (answer->accepted() && ZVDownloadGate::ruleFor(kind).json != ZVJsonShape::None)
+            verdict.value = answer->takeValue();
+        std::lock_guard<std::mutex> lock(mutex_);
+        transferVerdict_ = std::move(verdict);
+        transferKind_ = kind;
+    }
+    {
+        // What the gate refused reaches the operation as a report to read why, never as content:
+        // the refusal waits for the operation's `judgeAnswer`. The answer's buffer (it may hold
+        // megabytes) is let go once the operation has its copy.
+        const std::string data = answer->accepted() ? answer->takeBody() : answer->reportBody();
+        answer.reset();
         if (!data.empty()) connectionDidReceiveData(data);
     }
     connectionDidFinishLoading();

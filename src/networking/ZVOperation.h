@@ -120,10 +120,13 @@ public:
     void reportEndedToCounters();
 
 protected:
-    // Sends `request` and delivers the answer through the connection callbacks. Returns when the
-    // transfer has ended, failed, or the operation was finished or cancelled (then no callback
-    // runs). On the main thread the transfer runs on a worker while the loop turns.
-    void startConnection(platform::UrlRequest request);
+    // Sends `request` through the download gate, which judges the answer as a download of `kind`,
+    // and delivers it through the connection callbacks: an accepted answer's body, or a refused
+    // one's report (read for why, never kept) with the refusal waiting for `judgeAnswer`. Returns
+    // when the transfer has ended, failed, or the operation was finished or cancelled (then no
+    // callback runs). On the main thread the transfer and its judging run on a worker while the
+    // loop turns.
+    void startConnection(ZVDownloadKind kind, platform::UrlRequest request);
     // Whether this operation stops its transfer on "CancelOperation".
     virtual bool listensForCancelNotification() const { return true; }
     // True once the operation was cancelled by its queue or finished by "CancelOperation".
@@ -132,7 +135,8 @@ protected:
     // HTTP status of the last response (0 before one arrived).
     int responseStatusCode() const { return responseStatusCode_.load(); }
     // The download gate's verdict on the answer as a download of `kind` (status, type, announced
-    // length, shape, the kind's own check). A refusal is logged (what, URL, why; never the body),
+    // length, shape, the kind's own check): the one the gate gave the transfer of that kind, else
+    // (an answer handed in by other means) the gate's verdict on `body`. A refusal is logged (what, URL, why; never the body),
     // sets the error object and answers true; `verdict` receives the verdict either way.
     bool failUnlessAccepted(ZVDownloadKind kind, const std::string& body, const char* what,
                             ZVGateVerdict* verdict = nullptr);
@@ -157,6 +161,9 @@ private:
     std::string responseMimeType_;
     long long responseAnnouncedLength_ = -1;
     std::optional<ZVFailure> failure_;
+    // The gate's verdict on the last transfer, and the kind it was judged as.
+    std::optional<ZVGateVerdict> transferVerdict_;
+    ZVDownloadKind transferKind_ = ZVDownloadKind::Content;
     std::optional<platform::UrlRequest> dataURLConnection_;
     std::optional<platform::ObserverToken> cancelObserver_;
     std::atomic<bool> fileReported_{false};

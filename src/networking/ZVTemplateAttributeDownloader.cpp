@@ -457,23 +457,19 @@ bool ZVTemplateAttributeDownloader::downloadAttributeOfPaths(const Json& list) {
         request.setKind(platform::RequestKind::Resource);
         platform::SendOptions options;
         options.isCancelled = [this] { return isCancelled(); };
-        const auto result = platform::HttpClient::shared().send(request, options);
+        const ZVJudgedAnswer result = ZVDownloadGate::fetch(ZVDownloadGate::resourceKindOf(url), request, options, url);
         if (isCancelled()) return false;
-        if (!result.ok()) {
+        if (const auto& error = result.transportError()) {
             ZVLog("[RESOURCE_BG_CACHE_STATE] caching request failed for \n %s \nReason of failure :: %s", url.c_str(),
-                  platform::toJsonText(result.error->userInfo).c_str());
-            setError(*result.error);
+                  platform::toJsonText(error->userInfo).c_str());
+            setError(*error);
             continue;
         }
         // An error page, an error object or an empty answer is not the resource: nothing is
         // stored, the run fails, and the next run asks again.
-        const auto verdict = ZVDownloadGate::judge(
-            ZVDownloadGate::resourceKindOf(url),
-            {result.statusCode(), result.response ? result.response->mimeType : std::string(), result.data,
-             result.response ? result.response->expectedContentLength : -1, url});
-        if (!verdict.accepted()) {
-            ZVLog("[RESOURCE_BG_CACHE_STATE] caching request failed for \n %s \nReason of failure :: %s, %zu bytes",
-                  url.c_str(), verdict.reason.c_str(), result.data.size());
+        if (!result.accepted()) {
+            ZVLog("[RESOURCE_BG_CACHE_STATE] caching request failed for \n %s \nReason of failure :: %s", url.c_str(),
+                  result.reason().c_str());
             setError(ZVPlatformRequest::downloadError(true));
             continue;
         }
@@ -481,7 +477,7 @@ bool ZVTemplateAttributeDownloader::downloadAttributeOfPaths(const Json& list) {
         if (isIconAvailableInCacheForPath(url)) continue;  // the same resource twice in one list
         std::string failure;
         const std::string folder = std::filesystem::path(*path).parent_path().string();
-        if (!platform::createDirectories(folder, &failure) || !platform::writeCacheFileAtomically(*path, result.data, &failure)) {
+        if (!platform::createDirectories(folder, &failure) || !platform::writeCacheFileAtomically(*path, result.body(), &failure)) {
             ZVLog("[RESOURCE_BG_CACHE_STATE] caching request not stored for %s: %s", url.c_str(), failure.c_str());
             setError(platform::Error("Error", 0));
             continue;

@@ -49,27 +49,19 @@ std::optional<std::string> ZVTemplateDownloader::getTemplateNameOfType(int type)
     const std::string url = ZVEndpoints::current().singleKindTemplateNames(*name);
     platform::UrlRequest request{platform::Url(url)};  // plain request: default caching, 60 s
     request.setKind(platform::RequestKind::Template);
-    const auto result = platform::HttpClient::shared().send(request);
-    if (!result.ok()) {
-        ZVLog("[NETWORK_STATE] Template names of %s not fetched: %s", name->c_str(),
-              result.error->localizedDescription().c_str());
+    // An error status, an error object or an empty answer says nothing about the list: the stored
+    // one stays.
+    const ZVJudgedAnswer judged = ZVDownloadGate::fetch(ZVDownloadKind::TemplateNames, request, {}, url);
+    if (!judged.accepted()) {
+        ZVLog("[NETWORK_STATE] Template names of %s not fetched: %s", name->c_str(), judged.reason().c_str());
         return std::nullopt;
     }
-    // An error status or an error object says nothing about the list: the stored one stays.
-    const auto verdict = ZVDownloadGate::judge(
-        ZVDownloadKind::TemplateNames,
-        {result.statusCode(), result.response ? result.response->mimeType : std::string(), result.data,
-         result.response ? result.response->expectedContentLength : -1, url});
-    if (!verdict.accepted() && verdict.refusal != ZVRefusal::Empty && verdict.refusal != ZVRefusal::WrongShape) {
-        ZVLog("[NETWORK_STATE] Template names of %s not fetched: %s", name->c_str(), verdict.reason.c_str());
-        return std::nullopt;
-    }
-    const auto& answer = verdict.value;
+    const platform::Json* answer = &judged.value();
     // An array is the list (an empty one says the kind has no template); another empty value says nothing.
-    if (!answer || (!answer->is_array() && (answer->is_null() || answer->empty() ||
-                                            (answer->is_string() && answer->get_ref<const std::string&>().empty())))) {
+    if (!answer->is_array() && (answer->is_null() || answer->empty() ||
+                                (answer->is_string() && answer->get_ref<const std::string&>().empty()))) {
         ZVLog("[NETWORK_STATE] Template names of %s: no list in the answer (%zu bytes)", name->c_str(),
-              result.data.size());
+              judged.body().size());
         return std::nullopt;
     }
     platform::Json names = platform::Json::array();
@@ -96,7 +88,7 @@ void ZVTemplateDownloader::main() {
         }
         templateName = *name;
     }
-    startConnection(ZVPlatformRequest::platformPost(url, ZVPlatformRequest::requestTimeout())
+    startConnection(ZVDownloadKind::Template, ZVPlatformRequest::platformPost(url, ZVPlatformRequest::requestTimeout())
                         .setKind(platform::RequestKind::Template));
     setIsFinishedOperation(true);
 }

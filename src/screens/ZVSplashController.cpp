@@ -13,7 +13,6 @@
 #include "platform/Bundle.h"
 #include "platform/Dates.h"
 #include "platform/DispatchQueue.h"
-#include "platform/HttpClient.h"
 #include "platform/Log.h"
 #include "platform/FileUtil.h"
 #include "platform/SharedInstances.h"
@@ -139,15 +138,12 @@ void ZVSplashController::prepareStyleAttributes() {
     ZVLog("Slideshow page: style requested");
     std::weak_ptr<ZVSplashController> weak = weak_from_this();
     platform::DispatchQueue::global().async([weak, request, generation] {
-        const platform::HttpResult result = platform::HttpClient::shared().send(request);
+        ZVJudgedAnswer answer = ZVDownloadGate::fetch(ZVDownloadKind::SlideshowStyle, request);
         std::optional<Json> style;
-        if (result.ok() && result.statusCode() == 200) {
-            std::string error;
-            if (auto parsed = platform::parseJson(result.data, &error); parsed && parsed->is_object()) style = std::move(parsed);
-            else ZVLog("Slideshow page: the style is not a JSON dictionary (%s); default fonts", error.c_str());
-        } else {
-            ZVLog("Slideshow page: no style (status %d); default fonts", result.statusCode());
-        }
+        if (answer.accepted())
+            style = answer.takeValue();
+        else
+            ZVLog("Slideshow page: no style (%s); default fonts", answer.reason().c_str());
         platform::runOnMain([weak, style, generation] {
             auto self = weak.lock();
             if (self && self->mStyleGeneration == generation) self->applyStyleJson(style);

@@ -15,6 +15,7 @@
 #include "core/ZVEndpoints.h"
 #include "core/ZVLocalizedString.h"
 #include "core/ZVUtilities.h"
+#include "networking/ZVFailureWords.h"
 #include "networking/ZVURLConnection.h"
 #include "platform/Bundle.h"
 #include "platform/Log.h"
@@ -264,8 +265,10 @@ bool ZLRequestHandler::handleRemoteAdhocCall(platform::WebView& webView, const p
 
     std::weak_ptr<platform::View> page = webView.weak_from_this();
     const std::string shown = withoutQuery(url);
-    ZVURLConnection::sendAsynchronousRequest(std::move(call), [page, callback, ignoreAlert, url, shown,
-                                                               method = *method](const platform::HttpResult& result) {
+    // The page gets the answer as it came: the gate bounds it and judges only its status.
+    ZVURLConnection::sendAsynchronousRequest(ZVDownloadKind::RemoteCall, std::move(call),
+                                             [page, callback, ignoreAlert, url, shown,
+                                              method = *method](const ZVJudgedAnswer& result) {
         auto target = std::dynamic_pointer_cast<platform::WebView>(page.lock());
         if (!target || callback.empty()) {
             ZVLog("[BRIDGE] remoteAdhocURL %s %s: the page is gone or names no callback; the answer is dropped",
@@ -273,17 +276,20 @@ bool ZLRequestHandler::handleRemoteAdhocCall(platform::WebView& webView, const p
             return;
         }
         const int status = result.statusCode();
-        if (result.ok() && status >= 200 && status < 300) {
+        if (result.accepted()) {
             ZVLog("[BRIDGE] remoteAdhocURL %s %s: status %d", method.c_str(), shown.c_str(), status);
             answerPage(*target, callback,
-                       Json{{"status", true}, {"response", responseValue(result.data)}, {"requestUrl", url}});
+                       Json{{"status", true}, {"response", responseValue(result.body())}, {"requestUrl", url}});
             return;
         }
         std::string reason;
         Json answer;
-        if (!result.ok()) {
-            reason = result.error->localizedDescription();
+        if (result.transportError()) {
+            reason = result.transportError()->localizedDescription();
             if (reason.empty()) reason = kRequestFailed;
+            answer = failure(reason, url);
+        } else if (result.refusal() != ZVRefusal::Status) {
+            reason = ZVFailureWords::wordsFor(result.failure()).detail;
             answer = failure(reason, url);
         } else {
             reason = "HTTP status " + std::to_string(status);

@@ -81,18 +81,6 @@ bool mergeFetchedArticles(const std::string& categoryId, const Json& items) {
     return true;
 }
 
-// Why a more-articles answer is refused, or "" when it holds articles to merge.
-std::string refusalOf(const platform::HttpResult& result, const std::optional<Json>& answer) {
-    if (!result.ok()) return result.error->localizedDescription();
-    if (!ZVPlatformRequest::isSuccessStatus(result.statusCode()))
-        return "HTTP status " + std::to_string(result.statusCode());
-    if (!answer) return "the answer is not JSON";
-    if (!answer->is_array() || !std::all_of(answer->begin(), answer->end(), [](const Json& item) { return item.is_object(); }))
-        return "the answer is not a list of articles";
-    if (answer->empty()) return "the answer holds no articles";
-    return "";
-}
-
 // Cache-status stamps compare as dates on the 24-hour clock. Answers whether the page's data,
 // stamped `pageStamp`, needs nothing from the app: the same stamp, or a later one. Without an app
 // stamp that reads as a date the app knows of nothing newer; a page stamp that does not read as a
@@ -187,23 +175,21 @@ void ZVViewController::fetchArticlesForUrl(const platform::UrlRequest& request) 
     if (platform::WebView* sender = callingWebView()) caller = sender->weak_from_this();
     std::weak_ptr<platform::ViewController> weakSelf = weak_from_this();
     ZVURLConnection::sendAsynchronousRequest(
-        getArtclesRequestForItems(wanted - holds, categoryId),
-        [weakSelf, caller, callback, categoryId](const platform::HttpResult& result) {
-            const auto answer = result.ok() && ZVPlatformRequest::isSuccessStatus(result.statusCode())
-                                    ? ZVUtilities::objectWithData(result.data)
-                                    : std::nullopt;
-            const std::string refused = refusalOf(result, answer);
+        ZVDownloadKind::PageData, getArtclesRequestForItems(wanted - holds, categoryId),
+        [weakSelf, caller, callback, categoryId](const ZVJudgedAnswer& answer) {
+            // Only a list of articles is merged: anything else (a report, a page, an empty list)
+            // leaves the category as it is, and the page gets what is held.
             std::string merged = categoryId;
-            if (refused.empty()) {
-                const std::string itemsCategory = categoryOfItems(*answer);
+            if (answer.accepted()) {
+                const std::string itemsCategory = categoryOfItems(answer.value());
                 if (!itemsCategory.empty()) merged = itemsCategory;
-                if (!mergeFetchedArticles(merged, *answer))
+                if (!mergeFetchedArticles(merged, answer.value()))
                     ZVLog("[NETWORK_STATE] More articles of category %s: none merged (unknown category or items "
                           "already held)",
                           merged.c_str());
             } else {
                 ZVLog("[NETWORK_STATE] More articles of category %s failed: %s; answering the held articles",
-                      categoryId.c_str(), refused.c_str());
+                      categoryId.c_str(), answer.reason().c_str());
             }
             auto screen = std::dynamic_pointer_cast<ZVViewController>(weakSelf.lock());
             if (!screen) return;

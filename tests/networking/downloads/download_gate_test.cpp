@@ -78,6 +78,18 @@ const std::vector<GoodAnswer>& goodAnswers() {
         {ZVDownloadKind::BookList, "application/json", R"([{"book_name":"Tides"}])"},
         {ZVDownloadKind::LinkedBook, "application/json", R"({"book_name":"Tides"})"},
         {ZVDownloadKind::FavouriteChange, "application/json", R"({"success":"1"})"},
+        {ZVDownloadKind::AppList, "application/json", R"([{"appName":"Gazette","netId":"40374"}])"},
+        {ZVDownloadKind::PasswordReset, "text/html", "<html><body>An e-mail has been sent to you.</body></html>", "", false, true},
+        {ZVDownloadKind::PageData, "application/json", R"([{"item_id":"9","category_id":"12"}])"},
+        {ZVDownloadKind::RemoteCall, "application/json", R"({"weather":"rain"})"},
+        {ZVDownloadKind::GenericBackend, "application/json", R"({"records":[{"id":1}]})"},
+        {ZVDownloadKind::ShortLink, "application/json", R"({"success":true,"data":{"shortlink":"https://s.example/a1"}})"},
+        {ZVDownloadKind::ShortUrl, "text/plain", "https://s.example/a1\n", "", false},
+        {ZVDownloadKind::SlideshowStyle, "application/json", R"({"color_settings":{"hcolor":"#102030","hfont":"Serif"}})"},
+        {ZVDownloadKind::NotificationList, "application/json", R"([{"id":"1","message":"A new issue"}])"},
+        {ZVDownloadKind::TemplateStamp, "text/plain", "2026-01-01 10:00:00", "", false},
+        {ZVDownloadKind::SignInCheck, "application/json", R"({"success":true,"profile":{"name":"Ann"}})"},
+        {ZVDownloadKind::WorkspaceStatus, "application/json", R"({"home":"https://w.example/home"})"},
     };
     return answers;
 }
@@ -118,6 +130,8 @@ TEST(DownloadGate, EveryKindRefusesEveryBadAnswer) {
         bool announceWhole = false;
     };
     for (const auto& good : goodAnswers()) {
+        // A page's own call gets what came: only its status and its announced length are judged.
+        if (ZVDownloadGate::ruleFor(good.kind).asItCame) continue;
         const std::vector<Bad> bads = {
             {"{\"error\": text}", 200, "application/json", errorText},
             {"{\"error\": object}", 200, "application/json", errorObject},
@@ -230,6 +244,24 @@ TEST(DownloadGate, EveryJsonKindRefusesFailureReportsUnexpectedObjectsAndWrongSh
         {ZVDownloadKind::DeepLinkArticle, R"({"item_id":"8","title":"Another"})", "7"},
         {ZVDownloadKind::FavouriteChange, R"({"result":"ok"})"},
         {ZVDownloadKind::FavouriteChange, R"(["success"])"},
+        {ZVDownloadKind::AppList, R"({"foo":1,"bar":"x"})"},
+        {ZVDownloadKind::AppList, R"(["Gazette","Tides"])"},
+        {ZVDownloadKind::PageData, R"({"foo":1})"},
+        {ZVDownloadKind::PageData, R"([])"},
+        {ZVDownloadKind::PageData, R"([1,2])"},
+        {ZVDownloadKind::GenericBackend, R"("done")"},
+        {ZVDownloadKind::ShortLink, R"({"success":true,"data":{"link":"https://s.example/a1"}})"},
+        {ZVDownloadKind::ShortLink, R"({"foo":1})"},
+        {ZVDownloadKind::ShortLink, R"([{"shortlink":"https://s.example/a1"}])"},
+        {ZVDownloadKind::SlideshowStyle, R"([{"color_settings":{}}])"},
+        {ZVDownloadKind::SlideshowStyle, R"({"hcolor":"#102030","fonts":[]})"},
+        {ZVDownloadKind::NotificationList, R"({"foo":1})"},
+        {ZVDownloadKind::NotificationList, R"({"message":"No notifications","count":0})"},
+        {ZVDownloadKind::SignInCheck, R"({"profile":{"name":"Ann"}})"},
+        {ZVDownloadKind::SignInCheck, R"([true])"},
+        {ZVDownloadKind::WorkspaceStatus, R"({"foo":1})"},
+        {ZVDownloadKind::WorkspaceStatus, R"({"home":["https://w.example/home"]})"},
+        {ZVDownloadKind::WorkspaceStatus, R"([{"home":"https://w.example/home"}])"},
     };
     for (const auto& other : others) {
         const auto verdict = ZVDownloadGate::judge(other.kind, {200, "application/json", other.body, -1, other.name});
@@ -238,6 +270,16 @@ TEST(DownloadGate, EveryJsonKindRefusesFailureReportsUnexpectedObjectsAndWrongSh
     // A report that it went well is a report kind's good answer, and a category may be gone.
     EXPECT_TRUE(ZVDownloadGate::judge(ZVDownloadKind::PushRegistration, {200, "application/json", R"({"status":"registered"})", -1}).accepted());
     EXPECT_TRUE(ZVDownloadGate::judge(ZVDownloadKind::Category, {200, "application/json", R"({"json":{}})", -1, "12"}).accepted());
+    // A page's own call is handed on as it came, a report of a failure included; its status and
+    // its size are still judged.
+    for (const std::string body : {R"({"status":"error","message":"maintenance"})", "<html>gone</html>", ""})
+        EXPECT_TRUE(ZVDownloadGate::judge(ZVDownloadKind::RemoteCall, {200, "text/html", body, -1}).accepted()) << body;
+    EXPECT_EQ(ZVDownloadGate::judge(ZVDownloadKind::RemoteCall, {404, "text/html", "<html>gone</html>", -1}).refusal,
+              ZVRefusal::Status);
+    EXPECT_EQ(ZVDownloadGate::judge(ZVDownloadKind::RemoteCall, {200, "application/json", R"({"a":1})", 40}).refusal,
+              ZVRefusal::Cut);
+    EXPECT_EQ(ZVDownloadGate::judge(ZVDownloadKind::RemoteCall, {200, "text/plain", std::string(17 * 1024 * 1024, 'x'), -1}).refusal,
+              ZVRefusal::TooLarge);
     // The article a link names comes with a 200 only.
     EXPECT_FALSE(ZVDownloadGate::judge(ZVDownloadKind::DeepLinkArticle, {201, "application/json", R"({"item_id":"7"})", -1, "7"}).accepted());
 }

@@ -232,7 +232,7 @@ TEST_F(GenericBackendTest, TheTransportAnswersJsonOrTheFailureDictionary) {
 
     // Another status or an empty body have the fixed reason; anything else is named.
     const Json wrong = {{"success", "0"}, {"error", "recived wrong status code or empty response"}};
-    const Json page = {{"success", "0"}, {"error", "The content: the server answered with an HTML page."}};
+    const Json page = {{"success", "0"}, {"error", "The backend answer: the server answered with an HTML page."}};
     for (const auto& [path, expected] : {std::pair<const char*, Json>{"/text", page}, {"/error", wrong}, {"/empty", wrong}})
         EXPECT_EQ(GenericNWHandler::getSyncServerResp(GenericNWHandler::formServerRequest(
                       platform::UrlRequest::withString(api.url(path)), mapping)),
