@@ -20,6 +20,14 @@
 #include "platform/Log.h"
 #include "platform/MainLoop.h"
 
+// The proxy's one reader of what a transfer brought (the platform's result names it among the
+// few that may read a body): the web engine gets its loads as they came, bounded in size and time
+// by the request's kind. No code of the program sees these bytes.
+class LocalProxy {
+public:
+    static const std::string& bodyOf(const platform::HttpResult& result) { return result.data; }
+};
+
 namespace gui {
 
 using platform::Error;
@@ -390,7 +398,7 @@ LocalProxy::Answer LocalProxy::answer(const UrlRequest& request, const std::atom
     Answer answer = answerFromNetwork(request, result);
     if (cache && readOnly && answer.status == 200 && answer.source == "network") {
         if (auto seconds = platform::reusableFor(request, *result.response)) {
-            cache->storeCachedResponse(CachedURLResponse{*result.response, result.data}, request);
+            cache->storeCachedResponse(CachedURLResponse{*result.response, ::LocalProxy::bodyOf(result)}, request);
             noteExpiry(urlText, seconds);
         } else if (stale) {
             cache->removeCachedResponseForRequest(request);
@@ -442,7 +450,7 @@ LocalProxy::Answer LocalProxy::answerFromNetwork(const UrlRequest& request, cons
     for (const auto& [name, value] : response.allHeaderFields.fields()) {
         if (!isResponseFieldKeptBack(name)) answer.headers.emplace_back(name, value);
     }
-    answer.body = result.data;
+    answer.body = ::LocalProxy::bodyOf(result);
     return answer;
 }
 

@@ -27,7 +27,7 @@ public:
     }
     void didLoadData(URLProtocol&, const std::string& data) override {
         std::lock_guard<std::mutex> lock(mutex_);
-        result_.data += data;
+        result_.appendBody(data);
     }
     void didFinishLoading(URLProtocol&) override { end(std::nullopt); }
     void didFailWithError(URLProtocol&, const platform::Error& error) override { end(error); }

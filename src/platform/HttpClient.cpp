@@ -576,7 +576,7 @@ HttpResult HttpClient::send(const UrlRequest& original, const SendOptions& optio
                     ZVLog("[HTTP_CLIENT] %s %s: %d to another host not followed", request.httpMethod.c_str(),
                           loggableUrl(url).c_str(), hop.status);
                     result.response = UrlResponse(url, hop.status, std::move(hop.headers));
-                    result.data = std::move(hop.body);
+                    result.setBody(std::move(hop.body));
                     return result;
                 }
                 if (!keepsMethod) {
@@ -602,7 +602,7 @@ HttpResult HttpClient::send(const UrlRequest& original, const SendOptions& optio
                             options.destinationPath);
             result.savedToFile = true;
         } else {
-            result.data = std::move(hop.body);
+            result.setBody(std::move(hop.body));
         }
         return result;
     }

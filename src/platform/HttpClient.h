@@ -54,10 +54,15 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/CookieStore.h"
 #include "platform/Error.h"
 #include "platform/UrlRequest.h"
+
+class ZVJudgedAnswerMaker;
+class LocalProxy;
+class ZLNSURLProtocol;
 
 namespace platform {
 
@@ -68,17 +73,34 @@ inline constexpr long URLErrorDataLengthExceedsMaximum = -1103;
 
 inline constexpr int kMaximumRedirects = 10;
 
+// What a transfer brought back. Its body is no caller's to read: it reaches the program only
+// through the download gate, which judges it as the kind of answer asked for (an answer that
+// skips the gate does not compile). Below the gate only what carries bytes reads it: the client
+// itself, the web views' proxy (which hands the page what came, bounded by the request's kind)
+// and the https re-issuing protocol (which relays it to the loading system, whose answers the
+// gate judges). Status, headers and the transport error stay open to every caller.
 struct HttpResult {
     // Present when an answer arrived (always when `error` is absent).
     std::optional<UrlResponse> response;
-    // The body bytes, decoded from gzip/deflate. Empty when the body went to a file.
-    std::string data;
     // True when the body was written to SendOptions::destinationPath.
     bool savedToFile = false;
     std::optional<Error> error;
 
     bool ok() const { return !error.has_value(); }
     int statusCode() const { return response ? response->statusCode : 0; }
+
+    // The body bytes, decoded from gzip/deflate (empty when the body went to a file): written by
+    // whoever makes the result.
+    void setBody(std::string bytes) { data = std::move(bytes); }
+    void appendBody(std::string_view bytes) { data.append(bytes); }
+
+private:
+    std::string data;
+
+    friend class ::ZVJudgedAnswerMaker;  // the download gate
+    friend class ::LocalProxy;           // the web views' proxy (gui)
+    friend class ::ZLNSURLProtocol;      // the https re-issuing protocol
+    friend struct HttpResultTestAccess;  // the transport's own tests (tests/support)
 };
 
 struct SendOptions {

@@ -23,6 +23,7 @@
 #include "platform/HttpClient.h"
 #include "platform/Paths.h"
 #include "platform/Values.h"
+#include "support/TransferBody.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ std::string firstCategoryTitle(const sampleserver::SampleServer& server) {
     request.httpMethod = "POST";
     const platform::HttpResult result = platform::HttpClient::shared().send(request);
     if (!result.ok() || result.statusCode() != 200) return {};
-    const auto content = platform::parseJson(result.data);
+    const auto content = platform::parseJson(transferBody(result));
     if (!content || !content->is_object() || !(*content)["json"].is_array() || (*content)["json"].empty()) return {};
     return platform::textForKey((*content)["json"][0], "category_title");
 }

@@ -15,6 +15,7 @@
 #include "engagement/ZVSocialViewController.h"
 #include "platform/HttpClient.h"
 #include "platform/Url.h"
+#include "support/TransferBody.h"
 
 namespace {
 
@@ -57,7 +58,7 @@ protected:
         platform::UrlRequest request{platform::Url(server->domainURL() + path)};
         request.httpMethod = method;
         request.httpBody = body;
-        return platform::HttpClient::shared().send(request).data;
+        return transferBody(platform::HttpClient::shared().send(request));
     }
     // A sign-in page loads `url` as a browser would: the navigation, the server's answer and the
     // redirect it follows.

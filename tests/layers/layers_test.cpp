@@ -180,3 +180,23 @@ TEST(LayerFolders, EachPathBelongsToItsFolder) {
 }
 
 }  // namespace
+
+namespace {
+
+// A transfer's body is read through the download gate only; the transport's tests have a key of
+// their own, which no file of the program may use or define.
+TEST(TransferBody, TheTestsKeyIsUsedByNoFileOfTheProgram) {
+    const fs::path root = ZV_SOURCE_DIR;
+    std::vector<std::string> users;
+    for (const char* top : {"src", "gui", "app", "tools"}) {
+        for (const auto& entry : fs::recursive_directory_iterator(root / top)) {
+            if (!entry.is_regular_file()) continue;
+            const std::string relative = entry.path().lexically_relative(root).generic_string();
+            if (relative == "src/platform/HttpClient.h") continue;
+            if (readFile(entry.path()).find("HttpResultTestAccess") != std::string::npos) users.push_back(relative);
+        }
+    }
+    EXPECT_TRUE(users.empty()) << joined(users);
+}
+
+}  // namespace

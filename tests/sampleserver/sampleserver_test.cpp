@@ -28,6 +28,7 @@
 #include "platform/ui/Image.h"
 #include "pdfreader/PDFDocument.h"
 #include "support/SamplePublication.h"
+#include "support/TransferBody.h"
 
 using namespace sampleserver;
 using platform::Json;
@@ -783,7 +784,7 @@ TEST_F(SampleServerTest, TheReadersClientSeesEachKnobAsTheMatchingFailure) {
 
     auto all = send("getjson/getAllActiveTmpl/40374");  // compressed on the wire, decoded here
     ASSERT_TRUE(all.ok());
-    EXPECT_EQ(json(all.data)["header"], sample().header);
+    EXPECT_EQ(json(transferBody(all))["header"], sample().header);
 }
 
 // ---- generated publications -----------------------------------------------------------------

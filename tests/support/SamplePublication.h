@@ -16,6 +16,7 @@
 #include "platform/Bundle.h"
 #include "platform/HttpClient.h"
 #include "platform/Values.h"
+#include "support/TransferBody.h"
 
 namespace zvtest {
 
@@ -125,7 +126,7 @@ inline std::string post(const std::string& url) {
     const platform::HttpResult result = platform::HttpClient::shared().send(request);
     EXPECT_TRUE(result.ok()) << url;
     EXPECT_EQ(result.statusCode(), 200) << url;
-    return result.ok() && result.statusCode() == 200 ? result.data : std::string();
+    return result.ok() && result.statusCode() == 200 ? transferBody(result) : std::string();
 }
 
 }  // namespace zvtest

@@ -13,6 +13,7 @@
 #include "platform/HttpClient.h"
 #include "platform/Regex.h"
 #include "platform/ui/HeadlessWebView.h"
+#include "support/TransferBody.h"
 
 #include <regex>
 
@@ -100,9 +101,9 @@ TEST_F(OAuthSignInTest, TheAnswerOfTheSignInFormLetsTheLaunchReachTheHomePage) {
     ASSERT_EQ(answer.statusCode(), 200);
     std::vector<std::string> commands;
     const std::regex bridge(R"(http://appsurl/[^"]+)");
-    for (auto it = std::sregex_iterator(answer.data.begin(), answer.data.end(), bridge); it != std::sregex_iterator(); ++it)
+    for (auto it = std::sregex_iterator(transferBody(answer).begin(), transferBody(answer).end(), bridge); it != std::sregex_iterator(); ++it)
         commands.push_back(it->str());
-    ASSERT_EQ(commands.size(), 2u) << answer.data;
+    ASSERT_EQ(commands.size(), 2u) << transferBody(answer);
     ASSERT_TRUE(page->simulatePageLoad(signIn, platform::NavigationType::FormSubmitted));
     loop->drain();
     for (const std::string& command : commands) {

@@ -8,6 +8,7 @@
 #include "networking/ZLNSURLProtocol.h"
 #include "platform/Log.h"
 #include "platform/net/LocalServers.h"
+#include "support/TransferBody.h"
 
 namespace {
 
@@ -57,7 +58,7 @@ TEST(HttpsProtocolTest, RegisteredItSendsTheRequestOverHttpsAndHandsBackTheError
 
     platform::HttpResult plain = URLLoadingSystem::sendSynchronousRequest(request);
     ASSERT_TRUE(plain.ok());
-    EXPECT_EQ(plain.data, "{\"cache\":[]}");
+    EXPECT_EQ(transferBody(plain), "{\"cache\":[]}");
     EXPECT_EQ(plainRequests, 1);
 
     ZLNSURLProtocol::registerProtocol();

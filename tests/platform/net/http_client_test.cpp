@@ -8,6 +8,7 @@
 #include "platform/HttpClient.h"
 #include "platform/Log.h"
 #include "ClientFixture.h"
+#include "support/TransferBody.h"
 
 using platform::HttpClient;
 using platform::HttpResult;
@@ -106,7 +107,7 @@ TEST_F(HttpClientTest, EveryStatusComesBackWithItsBody) {
         HttpResult r = client.send(request);
         ASSERT_TRUE(r.ok()) << r.error->localizedDescription();
         EXPECT_EQ(r.statusCode(), status);
-        EXPECT_EQ(r.data, body);
+        EXPECT_EQ(transferBody(r), body);
         if (!body.empty()) {
             EXPECT_EQ(r.response->mimeType, "text/plain");
             EXPECT_EQ(r.response->textEncodingName, "utf-8");
@@ -123,7 +124,7 @@ TEST_F(HttpClientTest, HeadersTravelBothWays) {
     r.setValueForHTTPHeaderField("text/json", "Accept");
     HttpResult result = client.send(r);
     ASSERT_TRUE(result.ok());
-    auto seen = platform::parseJson(result.data);
+    auto seen = platform::parseJson(transferBody(result));
     ASSERT_TRUE(seen);
     EXPECT_EQ(platform::textForKey(*seen, "Authorization"), "Bearer token-1");
     EXPECT_EQ(platform::textForKey(*seen, "ZL_DEVICE_ID"), "dev-a, dev-b");
@@ -147,7 +148,7 @@ TEST_F(HttpClientTest, BodiesAreSentByteExactWithTheirMethod) {
         r.setValueForHTTPHeaderField("application/json", "Content-Type");
         HttpResult result = client.send(r);
         ASSERT_TRUE(result.ok());
-        EXPECT_EQ(result.data, body);
+        EXPECT_EQ(transferBody(result), body);
         EXPECT_EQ(result.response->valueForHTTPHeaderField("X-Method"), method);
         EXPECT_EQ(result.response->valueForHTTPHeaderField("X-Content-Type"), "application/json");
     }
@@ -155,7 +156,7 @@ TEST_F(HttpClientTest, BodiesAreSentByteExactWithTheirMethod) {
     empty.httpMethod = "POST";
     HttpResult r = client.send(empty);
     ASSERT_TRUE(r.ok());
-    EXPECT_EQ(r.data, "");
+    EXPECT_EQ(transferBody(r), "");
 }
 
 TEST_F(HttpClientTest, ASlowAnswerTimesOutAfterTheRequestsInterval) {
@@ -206,11 +207,11 @@ TEST_F(HttpClientTest, CancellingFromAnotherThreadStopsPromptly) {
 TEST_F(HttpClientTest, CompressedBodiesAreDecoded) {
     HttpResult gz = client.send(requestFor(server.url("/gzip")));
     ASSERT_TRUE(gz.ok());
-    EXPECT_EQ(gz.data, std::string(2000, 'z') + "end");
+    EXPECT_EQ(transferBody(gz), std::string(2000, 'z') + "end");
     EXPECT_EQ(gz.response->expectedContentLength, -1);
     HttpResult deflated = client.send(requestFor(server.url("/deflate")));
     ASSERT_TRUE(deflated.ok());
-    EXPECT_EQ(deflated.data, "deflated text");
+    EXPECT_EQ(transferBody(deflated), "deflated text");
     HttpResult bad = client.send(requestFor(server.url("/bad-gzip")));
     ASSERT_FALSE(bad.ok());
     EXPECT_EQ(bad.error->code, platform::URLErrorCannotDecodeContentData);
@@ -221,22 +222,22 @@ TEST_F(HttpClientTest, CookiesSetByOneAnswerGoBackOnTheNext) {
     ASSERT_EQ(cookies.cookies().size(), 1u);
     EXPECT_EQ(cookies.cookies()[0].domain, "127.0.0.1");
     EXPECT_TRUE(cookies.cookies()[0].isHTTPOnly);
-    EXPECT_EQ(client.send(requestFor(server.url("/cookie"))).data, "session=abc123");
+    EXPECT_EQ(transferBody(client.send(requestFor(server.url("/cookie")))), "session=abc123");
 
     UrlRequest without = requestFor(server.url("/cookie"));
     without.httpShouldHandleCookies = false;
-    EXPECT_EQ(client.send(without).data, "");
+    EXPECT_EQ(transferBody(client.send(without)), "");
 
     UrlRequest own = requestFor(server.url("/cookie"));
     own.setValueForHTTPHeaderField("mine=1", "Cookie");
-    EXPECT_EQ(client.send(own).data, "mine=1");
+    EXPECT_EQ(transferBody(client.send(own)), "mine=1");
 }
 
 TEST_F(HttpClientTest, RedirectsAreFollowedToTheFinalUrl) {
     HttpResult r = client.send(requestFor(server.url("/chain/3")));
     ASSERT_TRUE(r.ok());
     EXPECT_EQ(r.statusCode(), 200);
-    EXPECT_EQ(r.data, "arrived");
+    EXPECT_EQ(transferBody(r), "arrived");
     EXPECT_EQ(r.response->url.absoluteString(), server.url("/chain/0"));
     // A cookie set on a hop of the chain is kept.
     EXPECT_EQ(cookies.cookieHeaderForUrl(Url(server.url("/"))), "hop=2");
@@ -247,13 +248,13 @@ TEST_F(HttpClientTest, RedirectsAreFollowedToTheFinalUrl) {
     HttpResult seeOther = client.send(post);
     ASSERT_TRUE(seeOther.ok());
     EXPECT_EQ(seeOther.response->valueForHTTPHeaderField("X-Method"), "GET");
-    EXPECT_EQ(seeOther.data, "");
+    EXPECT_EQ(transferBody(seeOther), "");
 
     post.url = Url(server.url("/temporary"));
     HttpResult temporary = client.send(post);
     ASSERT_TRUE(temporary.ok());
     EXPECT_EQ(temporary.response->valueForHTTPHeaderField("X-Method"), "POST");
-    EXPECT_EQ(temporary.data, "payload");
+    EXPECT_EQ(transferBody(temporary), "payload");
 
     HttpResult loop = client.send(requestFor(server.url("/loop")));
     ASSERT_FALSE(loop.ok());
@@ -278,7 +279,7 @@ TEST_F(HttpClientTest, CredentialsAreNotCarriedToAnotherHost) {
     r.setValueForHTTPHeaderField("sid=1", "Cookie");
     HttpResult result = client.send(r);
     ASSERT_TRUE(result.ok());
-    EXPECT_EQ(result.data, "auth= cookie=");
+    EXPECT_EQ(transferBody(result), "auth= cookie=");
 }
 
 TEST_F(HttpClientTest, TransportFailuresMapToTheUrlErrorCodes) {
@@ -344,7 +345,7 @@ TEST_F(HttpClientTest, DownloadsReplaceTheDestinationOnlyWhenComplete) {
     HttpResult missing = client.send(requestFor(server.url("/status/404")), options);
     ASSERT_TRUE(missing.ok());
     EXPECT_FALSE(missing.savedToFile);
-    EXPECT_EQ(missing.data, "status 404");
+    EXPECT_EQ(transferBody(missing), "status 404");
     std::ifstream previous(destination);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(previous), {}), "previous copy");
 
@@ -356,7 +357,7 @@ TEST_F(HttpClientTest, DownloadsReplaceTheDestinationOnlyWhenComplete) {
     HttpResult done = client.send(requestFor(server.url("/file")), options);
     ASSERT_TRUE(done.ok());
     EXPECT_TRUE(done.savedToFile);
-    EXPECT_TRUE(done.data.empty());
+    EXPECT_TRUE(transferBody(done).empty());
     EXPECT_EQ(std::filesystem::file_size(destination), 300000u);
     ASSERT_FALSE(progress.empty());
     EXPECT_EQ(progress.back(), (std::pair<long long, long long>{300000, 300000}));
@@ -388,7 +389,7 @@ TEST_F(HttpClientTest, AWrongContentLengthFromTheCallerIsReplaced) {
     r.setValueForHTTPHeaderField("3", "Content-Length");
     HttpResult result = client.send(r);
     ASSERT_TRUE(result.ok());
-    EXPECT_EQ(result.data, "twelve bytes");
+    EXPECT_EQ(transferBody(result), "twelve bytes");
 }
 
 TEST_F(HttpClientTest, ManyThreadsShareOneClientAndCookieStore) {
@@ -400,7 +401,7 @@ TEST_F(HttpClientTest, ManyThreadsShareOneClientAndCookieStore) {
             for (int i = 0; i < 10; ++i) {
                 HttpResult set = client.send(requestFor(server.url("/set-cookie")));
                 HttpResult read = client.send(requestFor(server.url("/cookie")));
-                if (set.ok() && read.ok() && read.data == "session=abc123") ++good;
+                if (set.ok() && read.ok() && transferBody(read) == "session=abc123") ++good;
             }
         });
     }

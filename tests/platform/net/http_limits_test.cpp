@@ -17,6 +17,7 @@
 #include "platform/RunEnd.h"
 #include "platform/SharedInstances.h"
 #include "ClientFixture.h"
+#include "support/TransferBody.h"
 
 using platform::HttpClient;
 using platform::HttpResult;
@@ -79,13 +80,13 @@ TEST_F(HttpLimitsTest, AnswersPastTheBodyLimitFailWithoutBeingKept) {
         ASSERT_FALSE(r.ok()) << path;
         EXPECT_EQ(r.error->code, platform::URLErrorDataLengthExceedsMaximum) << path;
         EXPECT_EQ(r.error->localizedDescription(), "The answer is too large.") << path;
-        EXPECT_TRUE(r.data.empty()) << path;
+        EXPECT_TRUE(transferBody(r).empty()) << path;
         EXPECT_TRUE(log.contains("GET " + server.url(path) + " failed: -1103")) << path;
         EXPECT_TRUE(log.contains("larger than the 1048576 bytes allowed")) << path;
     }
     HttpResult fits = client.send(limited("/fits"));
     ASSERT_TRUE(fits.ok()) << fits.error->localizedDescription();
-    EXPECT_EQ(fits.data.size(), static_cast<size_t>(kLimit));
+    EXPECT_EQ(transferBody(fits).size(), static_cast<size_t>(kLimit));
 }
 
 TEST_F(HttpLimitsTest, TheBodyLimitHoldsForDownloadsToAFile) {
@@ -249,7 +250,7 @@ TEST(HttpRedirects, APostBodyGoesOnlyWhereItWasMeantFor) {
         HttpResult r = client.send(post);
         ASSERT_TRUE(r.ok()) << c.status << " " << c.host << ": " << r.error->localizedDescription();
         EXPECT_EQ(r.statusCode(), c.answerStatus) << c.status << " " << c.host;
-        EXPECT_EQ(r.data, c.answer) << c.status << " " << c.host;
+        EXPECT_EQ(transferBody(r), c.answer) << c.status << " " << c.host;
     }
 }
 

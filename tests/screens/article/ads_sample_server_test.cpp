@@ -13,6 +13,7 @@
 #include "platform/FileUtil.h"
 #include "platform/HttpClient.h"
 #include "platform/Reachability.h"
+#include "support/TransferBody.h"
 
 #include <algorithm>
 
@@ -79,7 +80,7 @@ TEST_F(ArticleTest, WithInlineAdsAndAnalyticsOnDragsMeetTheAdPageAndLeftArticles
     EXPECT_TRUE(ad->isAdPage);
     EXPECT_EQ(web(ad).request().url.absoluteString(), adPage) << "the ad page loads after a blank page";
     const platform::HttpResult served = platform::HttpClient::shared().send(platform::UrlRequest::withString(adPage));
-    EXPECT_NE(served.data.find("Advertisement"), std::string::npos) << "the sample serves the inline ad page";
+    EXPECT_NE(transferBody(served).find("Advertisement"), std::string::npos) << "the sample serves the inline ad page";
     settleNeighbours(*screen);
     drag(*screen, 1);
     EXPECT_EQ(screen->mCenterIndex, 4);

@@ -14,6 +14,7 @@
 #include "screens/ZVNewsArticleView.h"
 #include "templates/ZVAlertTags.h"
 #include "templates/ZVBridgeAnswer.h"
+#include "support/TransferBody.h"
 
 #include <algorithm>
 
@@ -247,7 +248,7 @@ TEST_F(FavouritesTest, AStarAddsOnTheServerThenIsFavIsTrue) {
     // The server's own list for the device holds it too.
     platform::UrlRequest ask = platform::UrlRequest::withString(ZVEndpoints::current().favourites(device));
     ask.httpMethod = "POST";
-    const auto kept = platform::parseJson(platform::HttpClient::shared().send(ask).data);
+    const auto kept = platform::parseJson(transferBody(platform::HttpClient::shared().send(ask)));
     ASSERT_TRUE(kept && kept->is_array());
     ASSERT_EQ(kept->size(), 1u);
     EXPECT_EQ((*kept)[0]["item_id"], "5001");
