@@ -211,11 +211,11 @@ TEST_F(DataRequestsTest, AFailedFetchAnswersTheHeldListAndKeepsModelAndFile) {
     } cases[] = {
         {"server error", {.path = route, .status = 500}, "HTTP status 500"},
         {"an HTML page", {.path = route, .body = "<html><body>Maintenance</body></html>", .contentType = "text/html"},
-         "not JSON"},
-        {"an object", {.path = route, .body = "{}"}, "not a list of articles"},
+         "an HTML page"},
+        {"an object", {.path = route, .body = "{}"}, "no list of articles"},
         {"malformed JSON", {.path = route, .body = "[{\"item_id\": "}, "not JSON"},
-        {"an empty list", {.path = route, .body = "[]"}, "holds no articles"},
-        {"a list of other things", {.path = route, .body = "[1, \"two\"]"}, "not a list of articles"},
+        {"an empty list", {.path = route, .body = "[]"}, "no articles"},
+        {"a list of other things", {.path = route, .body = "[1, \"two\"]"}, "an article that is no record"},
         {"a stall past the time-out", {.path = route, .delayMs = 3000}, "failed"},
         {"a dropped connection", {.path = route, .drop = true}, "failed"},
     };
