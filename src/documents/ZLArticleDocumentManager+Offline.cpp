@@ -59,7 +59,7 @@ bool ZLArticleDocumentManager::isStoredFile(const std::string& path) {
     return !error && size > 0;
 }
 
-void ZLArticleDocumentManager::readIds(const platform::UrlRequest& bridgeRequest) {
+void ZLArticleDocumentManager::readIds(const ZLPageRequest& bridgeRequest) {
     request = bridgeRequest;
     categoryId = unEscapedValueForKey(bridgeRequest, "catId").value_or("");
     articleId = unEscapedValueForKey(bridgeRequest, "artId").value_or("");
@@ -126,7 +126,7 @@ Json ZLArticleDocumentManager::fileDBInfoFromDownloadInfo(const Json& record) co
 
 // The article's files as the download's description; an article the content lacks ends the
 // command (nothing of it is known here: no record says it is kept).
-bool ZLArticleDocumentManager::describeArticleOrFail(const platform::UrlRequest& bridgeRequest) {
+bool ZLArticleDocumentManager::describeArticleOrFail(const ZLPageRequest& bridgeRequest) {
     findArticleDict();
     if (!articleDict) {
         ZVLog("[ZLArticleDocumentManager] article %s is not in the content", articleId.c_str());
@@ -140,7 +140,7 @@ bool ZLArticleDocumentManager::describeArticleOrFail(const platform::UrlRequest&
     return true;
 }
 
-void ZLArticleDocumentManager::downloadArticle(const platform::UrlRequest& bridgeRequest) {
+void ZLArticleDocumentManager::downloadArticle(const ZLPageRequest& bridgeRequest) {
     if (!ZLFileDocumentManager::isValidRequest(bridgeRequest)) return;
     readIds(bridgeRequest);
     notifyToRequestHandlerForState(1, 1);
@@ -358,7 +358,7 @@ void ZLArticleDocumentManager::updateArticleStatusInDatabase() {
 
 // ---- refresh -------------------------------------------------------------------------------------------
 
-void ZLArticleDocumentManager::refreshArticle(const platform::UrlRequest& bridgeRequest) {
+void ZLArticleDocumentManager::refreshArticle(const ZLPageRequest& bridgeRequest) {
     readIds(bridgeRequest);
     isRefreshRequest = true;
     notifyToRequestHandlerForState(2, 1);
@@ -432,13 +432,13 @@ void ZLArticleDocumentManager::updateArticleStatusInDatabaseAfterRefresh() {
 
 // ---- info and archive ------------------------------------------------------------------------------------
 
-void ZLArticleDocumentManager::infoForArticle(const platform::UrlRequest& bridgeRequest) {
+void ZLArticleDocumentManager::infoForArticle(const ZLPageRequest& bridgeRequest) {
     updateCategoryStatusForRefreshEvent();
     readIds(bridgeRequest);
     notifyToRequestHandlerForState(13, 100);
 }
 
-void ZLArticleDocumentManager::archiveArticle(const platform::UrlRequest& bridgeRequest) {
+void ZLArticleDocumentManager::archiveArticle(const ZLPageRequest& bridgeRequest) {
     readIds(bridgeRequest);
     dictionary = Json{{articleId, Json{{"downloadBeginAt", systemCurrentTime()}}}};
     findArticleDict();

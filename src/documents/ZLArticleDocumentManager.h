@@ -3,7 +3,7 @@
 // media, each under its stored name in the document folder, with an article record, a category
 // record (when asked with a category) and one file record per file. The article's text is in the
 // content cache already. "document/download", "refresh", "info" and "archive" with an `artId`
-// (and as a rule a `catId`) come here; the states go to every visible page (ZLDocumentManager.h).
+// (and as a rule a `catId`) come here; the states go to the page that asked (ZLDocumentManager.h).
 //
 // Records: the article goes 2 at the start -> 4 once every file is on the device, or 5 at the
 // end when one is missing; a refresh ends with 4, 3 or 7 and only replaces a stored copy with one
@@ -65,10 +65,10 @@ public:
     static std::vector<platform::Json*> prepareArrayOfDownloadableFiles(platform::Json& entry);
 
     // ---- page commands -------------------------------------------------------------------------
-    void downloadArticle(const platform::UrlRequest& request);
-    void refreshArticle(const platform::UrlRequest& request);
-    void infoForArticle(const platform::UrlRequest& request);
-    void archiveArticle(const platform::UrlRequest& request);
+    void downloadArticle(const ZLPageRequest& request);
+    void refreshArticle(const ZLPageRequest& request);
+    void infoForArticle(const ZLPageRequest& request);
+    void archiveArticle(const ZLPageRequest& request);
 
     // ---- per-article record work (also for the category manager) ------------------------------
     // Applies the stored records to the entry: complete when the article record is 4 (or the entry
@@ -106,8 +106,8 @@ public:
 
 private:
     // Finds the article and describes its files, or ends the command as failed (false).
-    bool describeArticleOrFail(const platform::UrlRequest& bridgeRequest);
-    void readIds(const platform::UrlRequest& request);
+    bool describeArticleOrFail(const ZLPageRequest& bridgeRequest);
+    void readIds(const ZLPageRequest& request);
     // The article item: in the category's own list, else by its id anywhere.
     void findArticleDict();
     void syncParsedInfoWithDatabase();

@@ -77,7 +77,7 @@ std::shared_ptr<ZLArticleDocumentManager> ZLCategoryDocumentManager::plainArticl
     return plain;
 }
 
-bool ZLCategoryDocumentManager::readRequest(const platform::UrlRequest& bridgeRequest) {
+bool ZLCategoryDocumentManager::readRequest(const ZLPageRequest& bridgeRequest) {
     if (!ZLFileDocumentManager::isValidRequest(bridgeRequest)) return false;
     request = bridgeRequest;
     categoryId = unEscapedValueForKey(bridgeRequest, "catId").value_or("");
@@ -249,7 +249,7 @@ void ZLCategoryDocumentManager::updateFileLocationToTempLocation() {
 
 // ---- commands --------------------------------------------------------------------------------------------
 
-bool ZLCategoryDocumentManager::failUnlessCategoryIsKnown(const platform::UrlRequest& bridgeRequest) {
+bool ZLCategoryDocumentManager::failUnlessCategoryIsKnown(const ZLPageRequest& bridgeRequest) {
     if (ZVDataSourceManager::sharedInstance().getCategoryOrSubcategoryJsonWithID(categoryId)) return true;
     // A category the content does not hold: nothing starts, nothing is recorded, and the page hears
     // the failure itself rather than a start.
@@ -260,7 +260,7 @@ bool ZLCategoryDocumentManager::failUnlessCategoryIsKnown(const platform::UrlReq
     return false;
 }
 
-void ZLCategoryDocumentManager::downloadCategory(const platform::UrlRequest& bridgeRequest) {
+void ZLCategoryDocumentManager::downloadCategory(const ZLPageRequest& bridgeRequest) {
     if (!readRequest(bridgeRequest)) return;
     if (!failUnlessCategoryIsKnown(bridgeRequest)) return;
     notifyToRequestHandlerForState(1, 1);
@@ -276,7 +276,7 @@ void ZLCategoryDocumentManager::downloadCategory(const platform::UrlRequest& bri
     }
 }
 
-void ZLCategoryDocumentManager::refreshCategory(const platform::UrlRequest& bridgeRequest) {
+void ZLCategoryDocumentManager::refreshCategory(const ZLPageRequest& bridgeRequest) {
     if (!readRequest(bridgeRequest)) return;
     // Without article records a refresh is a new download.
     if (!persistArticleDownload) return downloadCategory(bridgeRequest);
@@ -293,13 +293,13 @@ void ZLCategoryDocumentManager::refreshCategory(const platform::UrlRequest& brid
     }
 }
 
-void ZLCategoryDocumentManager::infoForCategory(const platform::UrlRequest& bridgeRequest) {
+void ZLCategoryDocumentManager::infoForCategory(const ZLPageRequest& bridgeRequest) {
     updateCategoryStatusForRefreshEvent();
     if (!readRequest(bridgeRequest)) return;
     notifyToRequestHandlerForState(12, 100);
 }
 
-void ZLCategoryDocumentManager::archiveCategory(const platform::UrlRequest& bridgeRequest) {
+void ZLCategoryDocumentManager::archiveCategory(const ZLPageRequest& bridgeRequest) {
     if (!readRequest(bridgeRequest)) return;
     articleManager();
     ZVUtilities::getAppDelegate().addOverlayView();

@@ -67,13 +67,13 @@ public:
     const ZLArticleDocumentManager& articleManager();
 
     // ---- page commands -------------------------------------------------------------------------
-    void downloadCategory(const platform::UrlRequest& request);
+    void downloadCategory(const ZLPageRequest& request);
     // True when the content holds the category; else the page is answered "resourceDownloadFailed"
     // (no start, no record) and the command ends.
-    bool failUnlessCategoryIsKnown(const platform::UrlRequest& request);
-    void infoForCategory(const platform::UrlRequest& request);
-    void refreshCategory(const platform::UrlRequest& request);
-    void archiveCategory(const platform::UrlRequest& request);
+    bool failUnlessCategoryIsKnown(const ZLPageRequest& request);
+    void infoForCategory(const ZLPageRequest& request);
+    void refreshCategory(const ZLPageRequest& request);
+    void archiveCategory(const ZLPageRequest& request);
 
     // Whether the content holds every item of the category (and the request does not force a fetch).
     bool isCategoryJSONDownloadedCompletely() const;
@@ -100,7 +100,7 @@ public:
     bool categoryDataFetchFailed = false;
 
 private:
-    bool readRequest(const platform::UrlRequest& request);
+    bool readRequest(const ZLPageRequest& request);
     void requestCategoryDataForId(const std::string& categoryId);
     // Builds the description on a worker, then goes on on the main thread.
     void prepareDataStructAndStartDownload();

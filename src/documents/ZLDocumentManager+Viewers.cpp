@@ -80,12 +80,12 @@ std::string percentEscaped(const std::string& text) {
 
 // ---- the pdf command ---------------------------------------------------------------------------------
 
-void ZLDocumentManager::processPDFRequest(const platform::UrlRequest& bridgeRequest) {
+void ZLDocumentManager::processPDFRequest(const ZLPageRequest& bridgeRequest) {
     request = bridgeRequest;
     processPDFRequest(bridgeRequest, true);
 }
 
-void ZLDocumentManager::processPDFRequest(const platform::UrlRequest& bridgeRequest, bool isSyncronous) {
+void ZLDocumentManager::processPDFRequest(const ZLPageRequest& bridgeRequest, bool isSyncronous) {
     auto document = std::make_shared<ZLDocument>();
     const auto link = unEscapedValueForKey(bridgeRequest, "pdfLink");
     if (!link || link->empty()) {

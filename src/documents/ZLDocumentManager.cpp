@@ -231,7 +231,7 @@ Json ZLDocumentManager::listofFiles() const {
     return files;
 }
 
-void ZLDocumentManager::listOfFilesForRequest(const platform::UrlRequest& bridgeRequest) {
+void ZLDocumentManager::listOfFilesForRequest(const ZLPageRequest& bridgeRequest) {
     request = bridgeRequest;
     Json conditions = Json::object();
     // The pages spell the key so.
@@ -265,7 +265,7 @@ std::optional<Json> ZLDocumentManager::fileInfoDictForFileUrl(const std::string&
                 {kZLFileIdKey, documentManagerMd5Of(urlString)},   {kZLFileSizeKey, 0},      {kZLFileDownloadStatusKey, 2}};
 }
 
-void ZLDocumentManager::infoForEverythingDownloaded(const platform::UrlRequest& bridgeRequest) {
+void ZLDocumentManager::infoForEverythingDownloaded(const ZLPageRequest& bridgeRequest) {
     updateCategoryStatusForRefreshEvent();
     request = bridgeRequest;
     dictionary = Json::object();
@@ -404,7 +404,7 @@ std::optional<std::string> ZLDocumentManager::getCallbackScript(int state, int p
     return platform::toJsonText(Json{{"progress", progress}, {"status", status}, {"data", std::move(data)}});
 }
 
-void ZLDocumentManager::offlineCallback(const platform::UrlRequest& bridgeRequest) {
+void ZLDocumentManager::offlineCallback(const ZLPageRequest& bridgeRequest) {
     ZLDocumentRequestHandler::sharedHandler().offlineCallback(bridgeRequest);
 }
 

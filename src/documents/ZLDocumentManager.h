@@ -26,6 +26,7 @@
 #include "documents/ZLDocumentAnalyticsManager.h"
 #include "documents/ZLDocumentDBManager.h"
 #include "documents/ZLDocumentDownloaderDelegate.h"
+#include "documents/ZLPageRequest.h"
 #include "networking/ZVFailureWords.h"
 #include "pdfreader/QLPreviewController.h"
 #include "platform/Error.h"
@@ -85,14 +86,14 @@ public:
     platform::Json listofFiles() const;
     // "listFileInfo": the file records of "cateoryId" and "articleId" (each only when given),
     // answered with state 10.
-    void listOfFilesForRequest(const platform::UrlRequest& request);
+    void listOfFilesForRequest(const ZLPageRequest& request);
     // A file record as the pages read it (attributes without value left out).
     static platform::Json fileInfoFromDBFileObject(const platform::Json& record);
     // The resource record of an address (status 2, size 0); nothing when its last path component
     // is no plain file name.
     std::optional<platform::Json> fileInfoDictForFileUrl(const std::string& urlString) const;
     // "document/info" without ids: every category record with its articles, answered with state 11.
-    void infoForEverythingDownloaded(const platform::UrlRequest& request);
+    void infoForEverythingDownloaded(const ZLPageRequest& request);
 
     // ---- deleting ----------------------------------------------------------------------------
     // Removes every file, article and category record, then the document folder. Answers whether
@@ -114,10 +115,10 @@ public:
 
     // ---- the pdf command (ZLDocumentManager+Viewers.cpp) ---------------------------------------
     // "http://appsurl/pdf?pdfLink=…[&name=…&viewer=…&disableShare=true]": the deferred form.
-    void processPDFRequest(const platform::UrlRequest& request);
+    void processPDFRequest(const ZLPageRequest& request);
     // Deferred: a stored document is left for the next article screen (user defaults "PDFFilePath"
     // and "openPDF"), a missing one is fetched first. Immediate: shown or downloaded at once.
-    void processPDFRequest(const platform::UrlRequest& request, bool isSyncronous);
+    void processPDFRequest(const ZLPageRequest& request, bool isSyncronous);
     // Fetches the document off the main thread; only a complete 2xx answer is stored (written
     // whole, then renamed into place), and only then are the two keys set. Offline: nothing.
     // Once stored, `documentStored` decides who shows it.
@@ -191,7 +192,7 @@ public:
     virtual void notifyToRequestHandlerForState(int state, int progress);
     // The JSON text of a state's answer; nothing sends no answer.
     virtual std::optional<std::string> getCallbackScript(int state, int progress);
-    void offlineCallback(const platform::UrlRequest& request);
+    void offlineCallback(const ZLPageRequest& request);
 
     // ---- refresh-required marks (ZLDocumentManager+RefreshStatus.cpp) ------------------------
     // Marks with status 7 the downloaded categories whose server time changed since they were kept,
@@ -220,7 +221,8 @@ public:
     static double timeTakenInDownload(const std::string& startTime);
 
     // ---- fields ------------------------------------------------------------------------------
-    std::optional<platform::UrlRequest> request;
+    // The command this manager serves, with the page its answers go to.
+    std::optional<ZLPageRequest> request;
     platform::Json dictionary = platform::Json::object();
     std::shared_ptr<ZLDocumentDownloadManager> downloadManager;
     ZLDocumentAnalyticsManager docAnalyticsManager;

@@ -4,7 +4,6 @@
 #include "appshell/Zelvo_IPadAppDelegate.h"
 #include "core/NSURL+Addtions.h"
 #include "core/ZVAppSettingsManager.h"
-#include "core/ZVDataSourceManager.h"
 #include "core/ZVLocalizedString.h"
 #include "core/ZVUtilities.h"
 #include "documents/ZLDocSessionDownloader.h"
@@ -16,11 +15,8 @@
 #include "platform/MainLoop.h"
 #include "platform/SharedInstances.h"
 #include "platform/ui/Application.h"
-#include "platform/ui/NavigationController.h"
-#include "screens/ZVCustomWebPage.h"
 #include "templates/NSURLRequest+Additions.h"
 #include "templates/ZVBridgeAnswer.h"
-#include "templates/ZVViewController.h"
 
 #include <algorithm>
 
@@ -66,7 +62,8 @@ ZLDocumentRequestHandler& ZLDocumentRequestHandler::sharedHandler() {
 // ---- the command table ----------------------------------------------------------------------------
 
 bool ZLDocumentRequestHandler::documentRequest(const ZVBridgeCommandUrl& command, platform::WebView* webView) {
-    const platform::UrlRequest& request = command.request();
+    // Whatever answers the command answers the page that sent it.
+    const ZLPageRequest request(command.request(), webView);
     const auto has = [&](std::string_view word) { return command.names(word); };
     if (has("http://appsurl/document/downloadedInfo")) {
         // Only the calling page hears the list, at once.
@@ -119,7 +116,7 @@ bool ZLDocumentRequestHandler::documentRequest(const ZVBridgeCommandUrl& command
 
 // ---- commands ---------------------------------------------------------------------------------------
 
-void ZLDocumentRequestHandler::handleDownloadRequest(const std::optional<platform::UrlRequest>& maybeRequest) {
+void ZLDocumentRequestHandler::handleDownloadRequest(const std::optional<ZLPageRequest>& maybeRequest) {
     if (!maybeRequest || checkIfRequestIsAlreadyDownloading(*maybeRequest)) return;
     const auto& request = *maybeRequest;
     const std::string startTime = ZLDocumentManager::systemCurrentTime();
@@ -160,7 +157,7 @@ void ZLDocumentRequestHandler::handleDownloadRequest(const std::optional<platfor
     fileDownloadFailureCallBack(request);
 }
 
-void ZLDocumentRequestHandler::handleRefreshRequest(const platform::UrlRequest& request) {
+void ZLDocumentRequestHandler::handleRefreshRequest(const ZLPageRequest& request) {
     const std::string startTime = ZLDocumentManager::systemCurrentTime();
     const Target target = targetOf(request);
     if (target != Target::File && mDownloadIsInProgress) {
@@ -201,7 +198,7 @@ void ZLDocumentRequestHandler::handleRefreshRequest(const platform::UrlRequest& 
     fileDownloadFailureCallBack(request);
 }
 
-void ZLDocumentRequestHandler::handleArchiveRequest(const platform::UrlRequest& request) {
+void ZLDocumentRequestHandler::handleArchiveRequest(const ZLPageRequest& request) {
     if (mDownloadIsInProgress) {
         callBackForArchiveCallBlock(request);
         return;
@@ -219,7 +216,7 @@ void ZLDocumentRequestHandler::handleArchiveRequest(const platform::UrlRequest& 
     }
 }
 
-void ZLDocumentRequestHandler::handleDownloadedDataInfoRequest(const platform::UrlRequest& request) {
+void ZLDocumentRequestHandler::handleDownloadedDataInfoRequest(const ZLPageRequest& request) {
     switch (targetOf(request)) {
         case Target::File: return std::make_shared<ZLFileDocumentManager>()->infoForFile(request);
         case Target::Article: return std::make_shared<ZLArticleDocumentManager>()->infoForArticle(request);
@@ -228,7 +225,7 @@ void ZLDocumentRequestHandler::handleDownloadedDataInfoRequest(const platform::U
     }
 }
 
-void ZLDocumentRequestHandler::handleDownloadCancelRequest(const platform::UrlRequest& request) {
+void ZLDocumentRequestHandler::handleDownloadCancelRequest(const ZLPageRequest& request) {
     std::make_shared<ZLDocumentManager>()->cancelDownload(request);
     const Target target = targetOf(request);
     if (target == Target::None) return;
@@ -269,79 +266,76 @@ void ZLDocumentRequestHandler::handleDocumentViewerRequest(const platform::UrlRe
 
 // ---- failure answers --------------------------------------------------------------------------------
 
-void ZLDocumentRequestHandler::sendFailure(const platform::UrlRequest& request, const std::string& reason) {
+void ZLDocumentRequestHandler::sendFailure(const ZLPageRequest& request, const std::string& reason) {
     const auto callback = valueForKey(request, "failureCallback");
     if (!callback) return;
     const Json answer = {{"status", 0}, {"progress", 0}, {"data", {{"failureReason", reason}, {"request", absoluteString(request)}}}};
     if (const auto script = ZVBridgeAnswer::quotedTextCallbackScript(*callback, platform::toJsonText(answer)))
-        notifyAllWebViewsWithCallback(*script);
+        notifyAllWebViewsWithCallback(*script, request);
 }
 
-void ZLDocumentRequestHandler::offlineCallback(const platform::UrlRequest& request) {
+void ZLDocumentRequestHandler::offlineCallback(const ZLPageRequest& request) {
     downloadIsInProgressStatus(false);
     platform::MainLoop::main().postAfter(kOfflineAnswerDelay, [request] {
         ZLDocumentRequestHandler::sharedHandler().sendFailure(request, "offline");
     });
 }
 
-void ZLDocumentRequestHandler::incrementalFetchInProgressCallback(const platform::UrlRequest& request) {
+void ZLDocumentRequestHandler::incrementalFetchInProgressCallback(const ZLPageRequest& request) {
     sendFailure(request, "IncrementalFetchInProgress");
 }
 
-void ZLDocumentRequestHandler::callBackForMultipleDownloadCallBlock(const platform::UrlRequest& request) {
+void ZLDocumentRequestHandler::callBackForMultipleDownloadCallBlock(const ZLPageRequest& request) {
     sendFailure(request, "multipleDownloadNotAllowed");
 }
 
-void ZLDocumentRequestHandler::callBackForArchiveCallBlock(const platform::UrlRequest& request) {
+void ZLDocumentRequestHandler::callBackForArchiveCallBlock(const ZLPageRequest& request) {
     sendFailure(request, "archiveBlockedDueToDownloadInProgress");
 }
 
-void ZLDocumentRequestHandler::fileDownloadFailureCallBack(const platform::UrlRequest& request) {
+void ZLDocumentRequestHandler::fileDownloadFailureCallBack(const ZLPageRequest& request) {
     sendFailure(request, "resourceDownloadFailed");
 }
 
-void ZLDocumentRequestHandler::callBackForNoFilesToDownloadError(const platform::UrlRequest& request) {
+void ZLDocumentRequestHandler::callBackForNoFilesToDownloadError(const ZLPageRequest& request) {
     sendFailure(request, "noFilesToDownload");
 }
 
-void ZLDocumentRequestHandler::fileExtensionRestrictionCallBack(const platform::UrlRequest& request) {
+void ZLDocumentRequestHandler::fileExtensionRestrictionCallBack(const ZLPageRequest& request) {
     sendFailure(request, "requestedFileIsRestrictedToDownload");
 }
 
 // ---- answering the pages ----------------------------------------------------------------------------
 
-void ZLDocumentRequestHandler::notifyAllWebViewsWithCallback(const std::string& script) {
+void ZLDocumentRequestHandler::notifyAllWebViewsWithCallback(const std::string& script, const ZLPageRequest& request) {
     if (routerSeesAppInBackground()) return;
-    std::vector<platform::WebView*> pages;
-    const auto add = [&](platform::WebView* page) {
-        if (page && std::find(pages.begin(), pages.end(), page) == pages.end()) pages.push_back(page);
-    };
-    auto& model = ZVDataSourceManager::sharedInstance();
-    if (auto toolbar = model.getToolBarPage()) add(toolbar->webView());
-    if (auto toolbar = model.getBottomToolBarPage()) add(toolbar->webView());
-    // The section menu has no page of its own in this build.
-    if (auto nav = ZVUtilities::getAppDelegate().navController())
-        if (auto* screen = dynamic_cast<ZVViewController*>(nav->topViewController())) add(screen->currentPageWebView());
-    for (auto* page : pages) page->evaluateJavaScript(script, nullptr);
+    // Not the pages on screen: the page that asked may lie under another screen (a page that asks
+    // while it loads, a download that ends after the reader moved on), and a page on screen that
+    // did not ask has no use for the answer.
+    if (platform::WebView* page = request.askingPage()) page->evaluateJavaScript(script, nullptr);
 }
 
 void ZLDocumentRequestHandler::notifyAllWebViewsWithResponse(const std::string& jsonText,
-                                                             const std::optional<platform::UrlRequest>& request) {
+                                                             const std::optional<ZLPageRequest>& request) {
     const auto callback = valueForKey(request, "callback");
     if (!callback) return;
     const auto script = ZVBridgeAnswer::quotedTextCallbackScript(*callback, jsonText);
     if (!script) return;
-    platform::runOnMain([script = *script] { ZLDocumentRequestHandler::sharedHandler().notifyAllWebViewsWithCallback(script); });
+    platform::runOnMain([script = *script, request = *request] {
+        ZLDocumentRequestHandler::sharedHandler().notifyAllWebViewsWithCallback(script, request);
+    });
 }
 
 void ZLDocumentRequestHandler::notifyAllWebViewsWithObjectResponse(const std::string& jsonText,
-                                                                   const std::optional<platform::UrlRequest>& request) {
+                                                                   const std::optional<ZLPageRequest>& request) {
     const auto callback = valueForKey(request, "callback");
     const auto value = platform::parseJson(jsonText);
     if (!callback || !value) return;
     const auto script = ZVBridgeAnswer::callbackScript(*callback, *value);
     if (!script) return;
-    platform::runOnMain([script = *script] { ZLDocumentRequestHandler::sharedHandler().notifyAllWebViewsWithCallback(script); });
+    platform::runOnMain([script = *script, request = *request] {
+        ZLDocumentRequestHandler::sharedHandler().notifyAllWebViewsWithCallback(script, request);
+    });
 }
 
 // ---- queue ------------------------------------------------------------------------------------------
@@ -374,7 +368,7 @@ bool ZLDocumentRequestHandler::checkIfRequestIsAlreadyDownloading(const platform
                        [&](const auto& manager) { return manager->request && absoluteString(*manager->request) == text; });
 }
 
-std::string ZLDocumentRequestHandler::addRequestInQueue(const platform::UrlRequest& request) {
+std::string ZLDocumentRequestHandler::addRequestInQueue(const ZLPageRequest& request) {
     const std::string text = absoluteString(request);
     const bool waiting = std::any_of(mDownloadRequestQueue.begin(), mDownloadRequestQueue.end(),
                                      [&](const auto& queued) { return absoluteString(queued) == text; });
@@ -385,7 +379,7 @@ std::string ZLDocumentRequestHandler::addRequestInQueue(const platform::UrlReque
 
 void ZLDocumentRequestHandler::handleRequestFromRequestQueue() {
     if (mDownloadRequestQueue.empty()) return;
-    const platform::UrlRequest next = mDownloadRequestQueue.front();
+    const ZLPageRequest next = mDownloadRequestQueue.front();
     mDownloadRequestQueue.erase(mDownloadRequestQueue.begin());
     handleDownloadRequest(next);
 }

@@ -3,7 +3,7 @@
 // request that earlier rows did not take; it recognises the document commands, makes the document
 // manager that does the work, keeps the running download and refresh managers in its request
 // queue, decides whether a new download may start while another runs, and sends every answer to
-// all visible pages.
+// the page that sent the command (ZLPageRequest), whichever screen is on top by then.
 //
 //   http://appsurl/document/downloadedInfo?callback=…   the stored documents (calling page only)
 //   http://appsurl/document/download?url=|artId=|catId=…&callback=…&failureCallback=…[&name=…&viewer=…]
@@ -17,9 +17,11 @@
 // Answers are "oTmpl.<callback>('<JSON>')", the JSON escaped for the single-quoted string; a
 // refusal goes to `failureCallback` as {"status":0,"progress":0,"data":{"failureReason":…,
 // "request":<the command's URL>}}. Pages hear nothing while the application is in the background.
+// A command the program makes itself (the notification popup) has no page and hears nothing.
 //
 // Main thread only.
 
+#include "documents/ZLPageRequest.h"
 #include "platform/UrlRequest.h"
 
 #include <functional>
@@ -46,30 +48,29 @@ public:
 
     // The commands. The article screen hands the document links of its pages to
     // handleDownloadRequest directly.
-    void handleDownloadRequest(const std::optional<platform::UrlRequest>& request);
-    void handleRefreshRequest(const platform::UrlRequest& request);
-    void handleArchiveRequest(const platform::UrlRequest& request);
-    void handleDownloadedDataInfoRequest(const platform::UrlRequest& request);
-    void handleDownloadCancelRequest(const platform::UrlRequest& request);
+    void handleDownloadRequest(const std::optional<ZLPageRequest>& request);
+    void handleRefreshRequest(const ZLPageRequest& request);
+    void handleArchiveRequest(const ZLPageRequest& request);
+    void handleDownloadedDataInfoRequest(const ZLPageRequest& request);
+    void handleDownloadCancelRequest(const ZLPageRequest& request);
     void handleDocumentViewerRequest(const platform::UrlRequest& request);
 
-    // Failure answers.
-    void offlineCallback(const platform::UrlRequest& request);
-    void incrementalFetchInProgressCallback(const platform::UrlRequest& request);
-    void callBackForMultipleDownloadCallBlock(const platform::UrlRequest& request);
-    void callBackForArchiveCallBlock(const platform::UrlRequest& request);
-    void fileDownloadFailureCallBack(const platform::UrlRequest& request);
-    void callBackForNoFilesToDownloadError(const platform::UrlRequest& request);
-    void fileExtensionRestrictionCallBack(const platform::UrlRequest& request);
+    // Failure answers, to the page that sent the command.
+    void offlineCallback(const ZLPageRequest& request);
+    void incrementalFetchInProgressCallback(const ZLPageRequest& request);
+    void callBackForMultipleDownloadCallBlock(const ZLPageRequest& request);
+    void callBackForArchiveCallBlock(const ZLPageRequest& request);
+    void fileDownloadFailureCallBack(const ZLPageRequest& request);
+    void callBackForNoFilesToDownloadError(const ZLPageRequest& request);
+    void fileExtensionRestrictionCallBack(const ZLPageRequest& request);
 
-    // Runs the script in every visible page: the top and bottom toolbar pages and the current
-    // page of the top screen (each once).
-    void notifyAllWebViewsWithCallback(const std::string& script);
-    // "oTmpl.<callback>('<JSON>')" to every visible page on a later turn, when the request names
-    // a callback.
-    void notifyAllWebViewsWithResponse(const std::string& jsonText, const std::optional<platform::UrlRequest>& request);
+    // Runs the script in the page that sent the command, when it is still there: the one way the
+    // document commands reach a page.
+    void notifyAllWebViewsWithCallback(const std::string& script, const ZLPageRequest& request);
+    // "oTmpl.<callback>('<JSON>')" to that page on a later turn, when the request names a callback.
+    void notifyAllWebViewsWithResponse(const std::string& jsonText, const std::optional<ZLPageRequest>& request);
     // The same with the JSON as a value: "oTmpl.<callback>(<JSON>)".
-    void notifyAllWebViewsWithObjectResponse(const std::string& jsonText, const std::optional<platform::UrlRequest>& request);
+    void notifyAllWebViewsWithObjectResponse(const std::string& jsonText, const std::optional<ZLPageRequest>& request);
 
     // YES marks a download as running; NO clears the mark once no manager is queued.
     void downloadIsInProgressStatus(bool running);
@@ -78,7 +79,7 @@ public:
     // A queued manager's operation has ended: it leaves the queue.
     void operationCompletedForRequest(const std::optional<platform::UrlRequest>& request);
     bool checkIfRequestIsAlreadyDownloading(const platform::UrlRequest& request) const;
-    std::string addRequestInQueue(const platform::UrlRequest& request);
+    std::string addRequestInQueue(const ZLPageRequest& request);
     void handleRequestFromRequestQueue();
     // Lets go of the category managers that waited for the design update.
     void cleanTemplateUpdatePendingQueue();
@@ -96,11 +97,11 @@ public:
 private:
     ZLDocumentRequestHandler() = default;
     friend struct ZLDocumentRequestHandlerAccess;
-    void sendFailure(const platform::UrlRequest& request, const std::string& reason);
+    void sendFailure(const ZLPageRequest& request, const std::string& reason);
 
     bool mDownloadIsInProgress = false;
     bool mMultipleDownloadEnabled = false;
     std::vector<std::shared_ptr<ZLDocumentManager>> mRequestQueue;
-    std::vector<platform::UrlRequest> mDownloadRequestQueue;
+    std::vector<ZLPageRequest> mDownloadRequestQueue;
     std::vector<std::shared_ptr<ZLDocumentManager>> mTemplateUpdatePendingQueue;
 };

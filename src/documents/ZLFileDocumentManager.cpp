@@ -43,7 +43,7 @@ long long sizeOnDisk(const std::string& path) {
 
 }  // namespace
 
-bool ZLFileDocumentManager::readRequest(const platform::UrlRequest& bridgeRequest) {
+bool ZLFileDocumentManager::readRequest(const ZLPageRequest& bridgeRequest) {
     request = bridgeRequest;
     categoryId = unEscapedValueForKey(bridgeRequest, "catId").value_or("");
     articleId = unEscapedValueForKey(bridgeRequest, "artId").value_or("");
@@ -72,13 +72,13 @@ bool ZLFileDocumentManager::servesSameFileAs(const platform::UrlRequest& other) 
 
 // ---- download ----------------------------------------------------------------------------------------
 
-bool ZLFileDocumentManager::isValidRequest(const std::optional<platform::UrlRequest>& bridgeRequest) {
+bool ZLFileDocumentManager::isValidRequest(const std::optional<ZLPageRequest>& bridgeRequest) {
     if (bridgeRequest) return true;
     ZVUtilities::showAlert("Invalid request (null)", "Error!");
     return false;
 }
 
-void ZLFileDocumentManager::downloadFile(const platform::UrlRequest& bridgeRequest) {
+void ZLFileDocumentManager::downloadFile(const ZLPageRequest& bridgeRequest) {
     if (!isValidRequest(bridgeRequest)) return;
     auto& router = ZLDocumentRequestHandler::sharedHandler();
     const bool usable = readRequest(bridgeRequest);
@@ -196,13 +196,13 @@ void ZLFileDocumentManager::downloadDocument() {
 
 // ---- info and archive --------------------------------------------------------------------------------
 
-void ZLFileDocumentManager::infoForFile(const platform::UrlRequest& bridgeRequest) {
+void ZLFileDocumentManager::infoForFile(const ZLPageRequest& bridgeRequest) {
     updateCategoryStatusForRefreshEvent();
     readRequest(bridgeRequest);
     notifyToRequestHandlerForState(14, 100);
 }
 
-void ZLFileDocumentManager::archiveFile(const platform::UrlRequest& bridgeRequest) {
+void ZLFileDocumentManager::archiveFile(const ZLPageRequest& bridgeRequest) {
     readRequest(bridgeRequest);
     removeFileFromDatabase(Json{{"categoryId", idOrNull(categoryId)},
                                 {"articleId", idOrNull(articleId)},

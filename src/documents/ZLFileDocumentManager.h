@@ -16,11 +16,11 @@ public:
     std::string fileLocalPath;
 
     // YES for a request that exists; without one an "Error!" alert says so.
-    static bool isValidRequest(const std::optional<platform::UrlRequest>& request);
-    void downloadFile(const platform::UrlRequest& request);
-    void refreshFile(const platform::UrlRequest& request) { downloadFile(request); }
-    void infoForFile(const platform::UrlRequest& request);
-    void archiveFile(const platform::UrlRequest& request);
+    static bool isValidRequest(const std::optional<ZLPageRequest>& request);
+    void downloadFile(const ZLPageRequest& request);
+    void refreshFile(const ZLPageRequest& request) { downloadFile(request); }
+    void infoForFile(const ZLPageRequest& request);
+    void archiveFile(const ZLPageRequest& request);
 
     // Removes the record of that address and those ids; the file goes when no record is left.
     void removeFileFromDatabase(const platform::Json& info);
@@ -48,7 +48,7 @@ public:
 private:
     // Reads the ids, address and name of the request; NO when the address is no http(s) address
     // or the name no plain file name.
-    bool readRequest(const platform::UrlRequest& request);
+    bool readRequest(const ZLPageRequest& request);
     platform::Json fileDBInfoFromDownloadInfo() const;
     std::string mViewer;
     // A record of this address and these ids was there before this request wrote its own.

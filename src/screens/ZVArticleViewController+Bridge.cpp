@@ -251,11 +251,12 @@ void ZVArticleRouter::redirect(ZVArticleRoute& r) {
             else s.loadVideoInMoviePlayer(request);
         });
     } else if (isArticleCommand(target, "http://appsurl/document/download")) {
-        park(s, "document", [&R] { ZLDocumentRequestHandler::sharedHandler().handleDownloadRequest(R); });
+        // The page whose link it was hears the download's answers.
+        park(s, "document", [&R, &r] { ZLDocumentRequestHandler::sharedHandler().handleDownloadRequest(ZLPageRequest(R, &r.webView)); });
     } else if (isArticleCommand(target, "http://appsurl/pdf")) {
-        park(s, "PDF", [&s, &R] {
+        park(s, "PDF", [&s, &R, &r] {
             if (!s.documentManager) s.documentManager = std::make_shared<ZLDocumentManager>();
-            s.documentManager->processPDFRequest(R);
+            s.documentManager->processPDFRequest(ZLPageRequest(R, &r.webView));
         });
     } else if (!platform::WebView::isBridgeUrl(url) && !platform::WebView::isOwnPage(url)) {
         ZVLog("--->> external link found : %s", platform::WebView::commandWordOf(url).c_str());

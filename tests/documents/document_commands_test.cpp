@@ -87,6 +87,10 @@ protected:
         return loop->runUntil([] { return ZLDocumentRequestHandler::sharedHandler().requestQueue().empty(); }, 30);
     }
     static ZLDocumentRequestHandler& router() { return ZLDocumentRequestHandler::sharedHandler(); }
+    void setOnline() {
+        app().setIsReachable(true);
+        platform::Reachability::setForcedStatus(platform::ReachableViaWiFiNetwork);
+    }
     // The "downloadStatus" that document/info answers for the file (and ids).
     std::string infoStatus(const std::string& name, const std::string& more = "") {
         screen->page->clearHistory();
@@ -314,28 +318,70 @@ TEST_F(DocumentCommandsTest, CancelStopsTheTransferAndThePageHearsStateFive) {
     EXPECT_TRUE(ZLDocumentManager().isFileExistsWithMD5Prefix(documentURL("annual-report.pdf")));
 }
 
-TEST_F(DocumentCommandsTest, AnswersGoToEveryVisiblePageAndNoneInTheBackground) {
+TEST_F(DocumentCommandsTest, AnswersGoToThePageThatAskedWhicheverScreenIsOnTop) {
+    // The asking page lies under another screen (a page asking while it loads, a download that
+    // ends after the reader moved on); the toolbar and the top screen's page are on screen.
     auto toolbar = std::make_shared<ZVCustomWebPage>();
     ZVDataSourceManager::sharedInstance().setToolBarWebPageView(toolbar);
     auto* toolbarPage = dynamic_cast<platform::HeadlessWebView*>(toolbar->webView());
     ASSERT_TRUE(toolbarPage);
-    platform::HeadlessWebView hidden;
-
-    // A page that is not on screen sends the command: the visible pages hear the answer.
-    router().documentRequest(*ZVBridgeCommandUrl::parse(platform::Url("http://appsurl/document/info?callback=cb")), &hidden);
+    auto top = push("ArticlePage", server->domainURL() + "article/40374/102");
+    top->view();
+    top->page->setDelegate(top.get());
+    top->page->loadHTMLString("<html><body>top</body></html>", platform::Url());
     loop->drain();
-    EXPECT_TRUE(hidden.scriptHistory().empty());
-    EXPECT_EQ(answers("cb").size(), 1u);
-    EXPECT_EQ(toolbarPage->scriptHistory().size(), 1u);
+    ASSERT_EQ(nav->topViewController(), top.get());
+    ASSERT_TRUE(db.addCategoryInfoInDb({{"categoryId", 102}, {"status", 4}, {"createdAt", "c102"}}));
+    toolbarPage->clearHistory();
 
+    // An answer at once, a delayed refusal and the states of a running download.
+    EXPECT_FALSE(send("http://appsurl/document/info?catId=102&callback=kept"));
+    setOffline();
+    EXPECT_FALSE(send(download("harbour-map.jpg")));
+    loop->advance(2.0);
+    setOnline();
+    EXPECT_FALSE(send(download("annual-report.pdf")));
+    ASSERT_TRUE(waitForQueueToEmpty());
+    loop->drain();
+
+    ASSERT_EQ(answers("kept").size(), 1u);
+    EXPECT_EQ(answers("kept")[0]["data"]["102"]["downloadStatus"], "succeeded");
+    EXPECT_EQ(failureReasons(), std::vector<std::string>{"offline"});
+    ASSERT_FALSE(answers("cb").empty());
+    EXPECT_EQ(answers("cb").back()["progress"], 100);
+    EXPECT_TRUE(top->page->scriptHistory().empty());
+    EXPECT_TRUE(toolbarPage->scriptHistory().empty());
+
+    // The top page asks for itself: it alone hears.
+    screen->page->clearHistory();
+    top->page->simulatePageLoad("http://appsurl/document/info?catId=102&callback=kept", platform::NavigationType::Other);
+    loop->drain();
+    EXPECT_EQ(top->page->scriptHistory().size(), 1u);
+    EXPECT_TRUE(scripts().empty());
+    EXPECT_TRUE(toolbarPage->scriptHistory().empty());
+
+    // A page that closed before its answer came hears nothing, and nothing else does.
+    {
+        auto gone = std::make_shared<platform::HeadlessWebView>();
+        setOffline();
+        router().documentRequest(*ZVBridgeCommandUrl::parse(platform::Url(download("tide-notes.txt"))), gone.get());
+        setOnline();
+    }
+    top->page->clearHistory();
+    loop->advance(2.0);
+    EXPECT_TRUE(top->page->scriptHistory().empty());
+    EXPECT_TRUE(scripts().empty());
+    EXPECT_TRUE(toolbarPage->scriptHistory().empty());
+
+    // In the background no page hears anything.
     auto& application = platform::Application::shared();
     application.becomeActive();
     application.enterBackground();
-    screen->page->clearHistory();
     send("http://appsurl/document/info?callback=cb");
     send("http://appsurl/document/download?failureCallback=fail");
     loop->drain();
     EXPECT_TRUE(scripts().empty());
+    top->page->setDelegate(nullptr);
     ZVDataSourceManager::sharedInstance().setToolBarWebPageView(nullptr);
 }
 

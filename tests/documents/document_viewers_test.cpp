@@ -121,7 +121,7 @@ TEST_F(DocumentViewersTest, PdfCommandFetchesOnlyACompleteAnswerAndLeavesItForTh
                                   .body = c.body, .contentType = c.contentType, .times = 1});
         const std::string url = documentURL(c.name);
         auto manager = std::make_shared<ZLDocumentManager>();
-        manager->processPDFRequest(platform::UrlRequest::withString("http://appsurl/pdf?pdfLink=" + url));
+        manager->processPDFRequest(ZLPageRequest(platform::UrlRequest::withString("http://appsurl/pdf?pdfLink=" + url), nullptr));
         const std::string expected = folder + "/" + md5(url) + "_@$#_" + c.name;
         // Nothing blocks: the fetch runs off the main thread after 0.2 s.
         EXPECT_FALSE(platform::fileExists(expected));
@@ -155,7 +155,7 @@ TEST_F(DocumentViewersTest, AFetchedPdfOpensInItsViewerWhenNoArticleScreenWaitsF
         platform::removePath(folder);
         auto manager = std::make_shared<ZLDocumentManager>();
         // The redirect that ran the command parked nothing: the fetch was still under way.
-        manager->processPDFRequest(platform::UrlRequest::withString("http://appsurl/pdf?pdfLink=" + url + c.viewer));
+        manager->processPDFRequest(ZLPageRequest(platform::UrlRequest::withString("http://appsurl/pdf?pdfLink=" + url + c.viewer), nullptr));
         ASSERT_TRUE(loop->runUntil([&] { return topScreen() != top.get(); }, 30));
         EXPECT_TRUE(platform::isRegularFile(expected));
         // Shown now, so no later article screen shows it again.
@@ -203,7 +203,7 @@ TEST_F(DocumentViewersTest, AHeldPdfOpensAgainOnlineAndOfflineUnlessAnArticleScr
         // Opened twice in a row: the second tap finds the same document held.
         for (int tap = 0; tap < 2; ++tap) {
             auto manager = std::make_shared<ZLDocumentManager>();
-            manager->processPDFRequest(platform::UrlRequest::withString(command));
+            manager->processPDFRequest(ZLPageRequest(platform::UrlRequest::withString(command), nullptr));
             loop->advance(1);
             loop->drain();
             if (c.articleWaits) {
@@ -251,7 +251,7 @@ TEST_F(DocumentViewersTest, PdfCommandNamesTheFileAfterAPlainLastComponentAndSki
         SCOPED_TRACE(c.link);
         auto manager = std::make_shared<ZLDocumentManager>();
         const std::string path = store(c.address, c.storedName, "%PDF-1.4 x\n%%EOF\n");
-        manager->processPDFRequest(platform::UrlRequest::withString("http://appsurl/pdf?pdfLink=" + c.link));
+        manager->processPDFRequest(ZLPageRequest(platform::UrlRequest::withString("http://appsurl/pdf?pdfLink=" + c.link), nullptr));
         ASSERT_TRUE(manager->docInfo);
         EXPECT_EQ(manager->docInfo->urlString, c.address);
         EXPECT_EQ(manager->docInfo->filePath, path);
@@ -262,7 +262,7 @@ TEST_F(DocumentViewersTest, PdfCommandNamesTheFileAfterAPlainLastComponentAndSki
     }
     app().setIsAppsUrlFinishRedirect(false);
     auto manager = std::make_shared<ZLDocumentManager>();
-    manager->processPDFRequest(platform::UrlRequest::withString("http://appsurl/pdf?name=x"));
+    manager->processPDFRequest(ZLPageRequest(platform::UrlRequest::withString("http://appsurl/pdf?name=x"), nullptr));
     EXPECT_FALSE(manager->docInfo);
     EXPECT_TRUE(log.contains("---> no pdfLink url..."));
 }
@@ -270,7 +270,7 @@ TEST_F(DocumentViewersTest, PdfCommandNamesTheFileAfterAPlainLastComponentAndSki
 TEST_F(DocumentViewersTest, OfflinePdfCommandFetchesNothing) {
     setOffline();
     auto manager = std::make_shared<ZLDocumentManager>();
-    manager->processPDFRequest(platform::UrlRequest::withString("http://appsurl/pdf?pdfLink=" + documentURL("annual-report.pdf")));
+    manager->processPDFRequest(ZLPageRequest(platform::UrlRequest::withString("http://appsurl/pdf?pdfLink=" + documentURL("annual-report.pdf")), nullptr));
     loop->advance(1);
     loop->drain();
     EXPECT_FALSE(manager->docInfo);

@@ -293,7 +293,7 @@ TEST_F(RefreshRequiredTest, ANewerServerTimeMarksTheCategoryAndTheArticlesPublis
 TEST_F(RefreshRequiredTest, TheInfoOfEverythingKeptShowsTheMarks) {
     ASSERT_NO_FATAL_FAILURE(status(Json::array({tab5("101", kKeptTime)}), Json::array({tab5("101", "2026-11-05 09:00:00")})));
     ZLDocumentManager manager;
-    manager.infoForEverythingDownloaded(platform::UrlRequest::withString("http://appsurl/document/info?callback=cb"));
+    manager.infoForEverythingDownloaded(ZLPageRequest(platform::UrlRequest::withString("http://appsurl/document/info?callback=cb"), nullptr));
     EXPECT_EQ(manager.dictionary["101"]["downloadStatus"], "refreshRequired");
     EXPECT_EQ(manager.dictionary["101"]["2"]["downloadStatus"], "refreshRequired");
     EXPECT_EQ(manager.dictionary["101"]["1"]["downloadStatus"], "succeeded");
