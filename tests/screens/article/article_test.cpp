@@ -319,8 +319,11 @@ TEST_F(ArticleTest, AVideoRedirectParksItsPlayerOtherKindsParkNothingAndUnsafeTa
     const struct {
         const char* target;  // percent-escaped as the page sends it
         const char* logged;
+        const char* answered = nullptr;  // the reason the article's page then hears at its "fail"
     } cases[] = {
-        {"http%3A%2F%2Fappsurl%2Fdocument%2Fdownload%3Furl%3Dx", "redirect to the document parks nothing"},
+        // The document's refusal goes to the article's page that sent it.
+        {"http%3A%2F%2Fappsurl%2Fdocument%2Fdownload%3Furl%3Dx%26failureCallback%3Dfail", "redirect to the document parks nothing",
+         "resourceDownloadFailed"},
         {"http%3A%2F%2Fappsurl%2Fpdf%3Furl%3Dx", "---> no pdfLink url..."},
         {"javascript%3Aalert(1)", "neither a web page nor a bridge command"},
         {"http%3A%2F%2Fappsurl%2Fvideoviewer%3Flink%3Dfile%253A%252F%252F%252Fetc%252Fpasswd", "not a web address"},
@@ -338,6 +341,13 @@ TEST_F(ArticleTest, AVideoRedirectParksItsPlayerOtherKindsParkNothingAndUnsafeTa
         EXPECT_FALSE(screen->canPushRedirectController) << c.target << ": nothing parked";
         EXPECT_FALSE(app.isAppsUrlFinishRedirect()) << c.target;
         EXPECT_EQ(nav->topViewController(), screen.get()) << c.target << ": the page still completes";
+        if (c.answered) {
+            const auto& heard = web(screen->currentArticleView()).scriptHistory();
+            EXPECT_TRUE(std::any_of(heard.begin(), heard.end(), [&](const std::string& s) {
+                return s.rfind("oTmpl.fail(", 0) == 0 && s.find(c.answered) != std::string::npos;
+            }))
+                << c.target << ": the article's page did not hear the answer";
+        }
         nav->popToViewController(opener.get(), false);
     }
 }
