@@ -68,12 +68,13 @@ double median(std::vector<double> v) {
     std::exit(2);
 }
 
-std::string post(const std::string& url) {
+// The app settings as the program takes them: through the download gate.
+std::string postForSettings(const std::string& url) {
     platform::UrlRequest request = platform::UrlRequest::withString(url);
     request.httpMethod = "POST";
-    const platform::HttpResult result = platform::HttpClient::shared().send(request);
-    if (!result.ok() || result.statusCode() != 200) fail("the local server did not answer " + url);
-    return result.data;
+    const ZVJudgedAnswer answer = ZVDownloadGate::fetch(ZVDownloadKind::AppSettings, request);
+    if (!answer.accepted() || answer.statusCode() != 200) fail("the local server did not answer " + url);
+    return answer.body();
 }
 
 // A process as the program starts it: fresh shared instances on a manual loop, the server's
@@ -249,7 +250,7 @@ int main(int argc, char** argv) {
     if (!cold.ok()) fail("the cold launch failed: " + cold.lastLine());
     platform::Paths::setHomeRoot(home);
     const auto settings = platform::parseJson(
-        post(server.domainURL() + "settings/getSettings/" + server.publication().netId + "/tablet"));
+        postForSettings(server.domainURL() + "settings/getSettings/" + server.publication().netId + "/tablet"));
     if (!settings) fail("the app settings are no JSON");
     auto& cache = ZVCache::sharedCache();
     const std::vector<std::string> paths = {
