@@ -12,6 +12,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
+#include <string>
 
 #include "platform/Crypto.h"
 #include "platform/FileUtil.h"
@@ -115,6 +117,22 @@ bool holdsSignal(const std::string& proc, int signal) {
     return (mask >> (signal - 1)) & 1;
 }
 
+// The processor time a process has run, user and system, from its /proc folder (0 when unread).
+double processorSeconds(const std::string& proc) {
+    const std::string text = platform::readFile(proc + "/stat").value_or("");
+    // The fields after the command name, which ends at the last ')': state is the 3rd field,
+    // utime and stime the 14th and 15th.
+    const size_t end = text.rfind(')');
+    if (end == std::string::npos) return 0;
+    std::istringstream fields(text.substr(end + 1));
+    std::string field;
+    unsigned long long ticks = 0;
+    for (int index = 3; index <= 15 && fields >> field; ++index)
+        if (index >= 14) ticks += std::strtoull(field.c_str(), nullptr, 10);
+    const long perSecond = ::sysconf(_SC_CLK_TCK);
+    return perSecond > 0 ? double(ticks) / double(perSecond) : 0;
+}
+
 // How the wait for the moment of the signal ended.
 enum class Reached { Moment, Ended, Outlived };
 // Waits for the moment; when the child ended first, *status and *usage are filled in.
@@ -181,7 +199,9 @@ SignalledRun runReaderSignalledAfter(const std::vector<std::string>& args, const
         // The moment counts from the program's own first step: until the child has become the
         // program it is a copy of this test program, and until the loader has handed it over no
         // program can handle a signal. Its first step is to hold `signal`; a program that holds
-        // nothing counts as started 50 ms after the child became it.
+        // nothing counts as started once it has run 50 ms on a processor after the child became
+        // it (counted in processor time: on a busy machine the child may wait for a processor
+        // far longer than that before its first step).
         std::error_code error;
         const fs::path program = fs::canonical(kProgram, error);
         const std::string proc = "/proc/" + std::to_string(pid);
@@ -189,7 +209,8 @@ SignalledRun runReaderSignalledAfter(const std::vector<std::string>& args, const
         while (fs::read_symlink(proc + "/exe", error) != program && std::chrono::steady_clock::now() - forked < std::chrono::seconds(10))
             if (waitForChild(pid, 1, status, usage)) return Reached::Ended;
         const auto became = std::chrono::steady_clock::now();
-        while (!holdsSignal(proc, signal) && std::chrono::steady_clock::now() - became < std::chrono::milliseconds(50))
+        while (!holdsSignal(proc, signal) && processorSeconds(proc) < 0.05 &&
+               std::chrono::steady_clock::now() - became < std::chrono::seconds(10))
             if (waitForChild(pid, 1, status, usage)) return Reached::Ended;
         const auto started = std::chrono::steady_clock::now();
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(

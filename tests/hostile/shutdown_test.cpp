@@ -107,15 +107,15 @@ bool logged(const Seen& seen, const char* text) {
 bool started(const Seen& seen) { return seen.out.find("home: ") != std::string::npos; }
 
 const char* const kGallery =
-    "location.href = 'http://appsurl/imageviewer?list=' + encodeURIComponent(B + 'apps/40374/images/gallery/photo-01.png##1600*1200##' + "
-    "B + 'apps/40374/images/gallery/photo-02.png##1600*1200') + '&captions=' + encodeURIComponent('One,Two') + '&title=Photos&index=0';";
+    "go('http://appsurl/imageviewer?list=' + encodeURIComponent(B + 'apps/40374/images/gallery/photo-01.png##1600*1200##' + "
+    "B + 'apps/40374/images/gallery/photo-02.png##1600*1200') + '&captions=' + encodeURIComponent('One,Two') + '&title=Photos&index=0');";
 const char* const kPdf =
-    "location.href = 'http://appsurl/pdf?pdfLink=' + encodeURIComponent(B + 'documents/40374/harbour-report.pdf') + "
-    "'&name=Report&viewer=pdfviewer&url=' + encodeURIComponent(B + 'documents/40374/harbour-report.pdf');";
+    "go('http://appsurl/pdf?pdfLink=' + encodeURIComponent(B + 'documents/40374/harbour-report.pdf') + "
+    "'&name=Report&viewer=pdfviewer&url=' + encodeURIComponent(B + 'documents/40374/harbour-report.pdf'));";
 const char* const kDocument =
-    "location.href = 'http://appsurl/document/download?url=' + encodeURIComponent(B + 'documents/40374/annual-report.pdf') + "
-    "'&name=annual-report.pdf&callback=docProgress&failureCallback=docFailed';";
-const char* const kSearch = "location.href = B + 'search/40374/harbour';";
+    "go('http://appsurl/document/download?url=' + encodeURIComponent(B + 'documents/40374/annual-report.pdf') + "
+    "'&name=annual-report.pdf&callback=docProgress&failureCallback=docFailed');";
+const char* const kSearch = "go(B + 'search/40374/harbour');";
 
 std::vector<Moment> moments() {
     std::vector<Moment> all;
@@ -143,12 +143,15 @@ std::vector<Moment> moments() {
     return all;
 }
 
-// The sample publication whose home page asks for `statement` once it has loaded.
+// The sample publication whose home page asks for `statement` once it has loaded. The page sends
+// its own commands one at a time (the engine starts only the last of location changes made close
+// together); `go` adds the statement's address to the page's own queue.
 sampleserver::Publication publicationAsking(const std::string& statement) {
     sampleserver::Publication publication = zvtest::samplePublication();
     if (statement.empty()) return publication;
     const std::string script =
-        "<script>window.addEventListener('load', function () { setTimeout(function () { var B = '" +
+        "<script>function go(u) { if (window.oTmpl && oTmpl.go) oTmpl.go(u); else location.href = u; }"
+        "window.addEventListener('load', function () { setTimeout(function () { var B = '" +
         std::string(sampleserver::kServerPlaceholder) + "/6.0/'; " + statement + " }, 300); });</script>";
     for (auto* kinds : {&publication.templates, &publication.phoneTemplates})
         for (auto& entry : (*kinds)["categories"]) entry.body += script;
