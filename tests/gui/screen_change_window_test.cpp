@@ -213,9 +213,10 @@ TEST_F(ScreenChangeWindowTest, TheInAppBrowserComesAndGoesWithoutAFrameOfNeither
             ASSERT_TRUE(watch.waitUntilShown()) << "the browser did not show its page";
             watch.expectNoFrameOfNeither();
         }
-        // The browser's own look changes once its page has loaded (its spinner and the activity
-        // view go): the picture it leaves from is the settled one.
-        ASSERT_TRUE(spinUntil([&] { return browserPageLoaded(); }, 30)) << "the browser's page did not finish loading";
+        // The browser's own look changes until it has slid in and its page has loaded (its
+        // spinner and the activity view go): the picture it leaves from is the settled one.
+        ASSERT_TRUE(spinUntil([&] { return browserPageLoaded() && !host_->isSliding(&browser()->view()); }, 30))
+            << "the browser did not come to rest";
         {
             SCOPED_TRACE("going");
             FrameWatch watch(*host_, [&] { return static_cast<platform::ViewController*>(home); });
