@@ -8,9 +8,9 @@
 #include "core/ZVEndpoints.h"
 #include "core/ZVUtilities.h"
 #include "networking/ZVDataSource.h"
+#include "networking/ZVDownloadGate.h"
 #include "platform/Dates.h"
 #include "platform/DispatchQueue.h"
-#include "platform/HttpClient.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Reachability.h"
@@ -80,8 +80,7 @@ void Zelvo_IPadAppDelegate::updateLocationInBackground() {
         return;
     }
     platform::DispatchQueue::global().async([request] {
-        const auto result = platform::HttpClient::shared().send(request);
-        const bool failed = !result.ok() || result.statusCode() < 200 || result.statusCode() >= 300;
+        const bool failed = !ZVDownloadGate::fetch(ZVDownloadKind::DeviceInformation, request).accepted();
         platform::runOnMain([failed] {
             // Without the device id: logs may be shared, the id is a secret's seed.
             if (failed) ZVLog("Not able to record device install info");

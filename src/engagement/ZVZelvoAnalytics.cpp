@@ -11,8 +11,8 @@
 #include "engagement/ZVAnalyticsEventMap.h"
 #include "engagement/ZVAnalyticsFactory.h"
 #include "networking/ZVDataSource.h"
+#include "networking/ZVDownloadGate.h"
 #include "platform/DispatchQueue.h"
-#include "platform/HttpClient.h"
 #include "platform/Log.h"
 #include "platform/ui/NavigationController.h"
 #include "screens/ZVSectionViewController.h"
@@ -58,10 +58,10 @@ void ZVZelvoAnalytics::sendRecord(RecordKind kind, const std::string& url) {
     platform::BackgroundWork::began();
     gRecordsInFlight.fetch_add(1);
     platform::DispatchQueue::global(platform::DispatchQueue::Priority::High).async([request, kind] {
-        const platform::HttpResult result = platform::HttpClient::shared().send(request);
+        const ZVJudgedAnswer result = ZVDownloadGate::fetch(ZVDownloadKind::AnalyticsRecord, request);
         std::string outcome;
-        if (!result.ok()) outcome = "dropped: " + result.error->localizedDescription() + " (" + std::to_string(result.error->code) + ")";
-        else if (result.statusCode() < 200 || result.statusCode() > 299) outcome = "dropped: status " + std::to_string(result.statusCode());
+        if (const auto& error = result.transportError()) outcome = "dropped: " + error->localizedDescription() + " (" + std::to_string(error->code) + ")";
+        else if (!result.accepted()) outcome = "dropped: status " + std::to_string(result.statusCode());
         else outcome = "sent: status " + std::to_string(result.statusCode());
         platform::runOnMain([kind, outcome] {
             ZVLog("[ANALYTICS] %s record %s", recordName(static_cast<int>(kind)), outcome.c_str());

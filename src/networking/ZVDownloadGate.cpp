@@ -377,6 +377,8 @@ const std::vector<ZVDownloadRule> kTable = {
     {ZVDownloadKind::TemplateStamp, "templates' time stamp", ZVJsonShape::None, 64 * 1024, false, ZVRefusalEffect::KeepLastGood, false, stampCheck},
     {ZVDownloadKind::SignInCheck, "sign-in check", ZVJsonShape::Object, 1 * kMebibyte, false, ZVRefusalEffect::FailRequest, false, favouriteChangeCheck},
     {ZVDownloadKind::WorkspaceStatus, "workspace status", ZVJsonShape::Object, 256 * 1024, false, ZVRefusalEffect::NothingKept, false, workspaceStatusCheck},
+    {ZVDownloadKind::DeviceInformation, "device information", ZVJsonShape::None, 64 * 1024, false, ZVRefusalEffect::FailRequest, true, noCheck},
+    {ZVDownloadKind::AnalyticsRecord, "analytics record", ZVJsonShape::None, 64 * 1024, false, ZVRefusalEffect::FailRequest, true, noCheck},
 };
 
 ZVGateVerdict refused(ZVRefusal refusal, std::string reason) {

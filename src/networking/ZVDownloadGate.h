@@ -64,6 +64,8 @@ enum class ZVDownloadKind {
     TemplateStamp,    // the templates' time stamp, as text
     SignInCheck,      // whether the signed-in profile is still valid: {"success": …}
     WorkspaceStatus,  // the workspace's status object, naming its home page
+    DeviceInformation,  // the device's information posted to the platform: its answer is not read
+    AnalyticsRecord,    // a session-length, view or share record: its answer is not read
 };
 
 // Why an answer was refused.

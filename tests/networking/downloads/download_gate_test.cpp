@@ -90,6 +90,8 @@ const std::vector<GoodAnswer>& goodAnswers() {
         {ZVDownloadKind::TemplateStamp, "text/plain", "2026-01-01 10:00:00", "", false},
         {ZVDownloadKind::SignInCheck, "application/json", R"({"success":true,"profile":{"name":"Ann"}})"},
         {ZVDownloadKind::WorkspaceStatus, "application/json", R"({"home":"https://w.example/home"})"},
+        {ZVDownloadKind::DeviceInformation, "application/json", R"({"status":"true"})"},
+        {ZVDownloadKind::AnalyticsRecord, "text/plain", "", "", false},
     };
     return answers;
 }
