@@ -117,6 +117,23 @@ TEST_F(KeysWindowTest, TheOutsideSiteInTheReaderIsLeftByEveryKeyAndByItsBackButt
         ASSERT_TRUE(control) << "no way back";
         EXPECT_EQ(control.view->tag(), platform::kGivenBackButtonTag);
         EXPECT_TRUE(platform::isShownToReader(control)) << "the back button is not where the reader sees it";
+        if (way == "Escape") {
+            // The strip of the back button paints itself: nothing of the screens below (the list's
+            // heading and its rule) shows beside the button.
+            const platform::View& strip = *control.view->superview();
+            const platform::Point from = inPicture(strip, {0, 0});
+            const platform::Point to = inPicture(strip, {strip.bounds().width(), strip.bounds().height()});
+            const platform::Point button = inPicture(*control.view, {control.view->bounds().width() + 8, 0});
+            const auto shownPicture = pictureOfWindow("outside-site-shown.png");
+            ASSERT_TRUE(shownPicture);
+            const platform::Color c = platform::givenStripColor();
+            const unsigned rgb = (unsigned(c.red * 255 + 0.5) << 16) | (unsigned(c.green * 255 + 0.5) << 8) |
+                                 unsigned(c.blue * 255 + 0.5);
+            const platform::Rect beside(button.x, from.y + 2, to.x - 2 - button.x, to.y - from.y - 4);
+            // (A few pixels of the button's soft shadow may reach past its frame.)
+            const int other = int(beside.width()) * int(beside.height()) - shownPicture->count(beside, rgb, 4);
+            EXPECT_LT(other, 40) << "the page below shows in the back button's strip";
+        }
         if (way == "Escape") ASSERT_TRUE(pointer.key("Escape"));
         else if (way == "Alt+Left") ASSERT_TRUE(pointer.key("Left", {"Alt_L"}));
         else if (way == "BackSpace") ASSERT_TRUE(pointer.key("BackSpace"));

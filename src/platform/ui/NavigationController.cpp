@@ -155,7 +155,7 @@ Rect NavigationController::stripArea(const Rect& whole) {
     for (bool moved = true; moved;) {
         moved = false;
         for (const auto& sub : view().subviews()) {
-            if (sub == content_ || sub == navigationBar_ || sub == toolbar_ || sub == givenBackButton_) continue;
+            if (sub == content_ || sub == navigationBar_ || sub == toolbar_ || sub == givenBackStrip_) continue;
             if (sub->isHidden() || sub->alpha() <= 0.01) continue;
             const Rect f = sub->frame();
             // A bar, not a cover over the whole.
@@ -171,7 +171,7 @@ Rect NavigationController::stripArea(const Rect& whole) {
 void NavigationController::updateWayBack() {
     ViewController* top = topViewController();
     const bool given = top && needsGivenBackButton(*top);
-    const bool shown = givenBackButton_ && !givenBackButton_->isHidden();
+    const bool shown = givenBackStrip_ && !givenBackStrip_->isHidden();
     if (given != shown) layoutContent();
 }
 
@@ -179,12 +179,14 @@ void NavigationController::updateWayBack() {
 // button in a strip along its top edge; the screen lies below the strip (platform/ui/WayBack.h).
 void NavigationController::updateGivenBackButton(bool needed, const Rect& area) {
     if (!needed) {
+        if (givenBackStrip_) givenBackStrip_->setHidden(true);
         if (givenBackButton_) givenBackButton_->setHidden(true);
         return;
     }
-    if (!givenBackButton_) {
-        givenBackButton_ = makeGivenButton(givenButtonFrame(area, GivenButtonEdge::Left), "\u2039 Back", kGivenBackButtonTag);
-        givenBackButton_->setAutoresizingMask(ViewAutoresizingFlexibleRightMargin | ViewAutoresizingFlexibleBottomMargin);
+    if (!givenBackStrip_) {
+        GivenControl given = makeGivenControl(area, GivenButtonEdge::Left, "\u2039 Back", kGivenBackButtonTag);
+        givenBackStrip_ = given.strip;
+        givenBackButton_ = given.button;
         auto weak = weak_from_this();
         const bool shared = !weak.expired();
         givenBackButton_->addAction(
@@ -195,10 +197,11 @@ void NavigationController::updateGivenBackButton(bool needed, const Rect& area) 
             },
             ControlEventTouchUpInside);
     }
-    givenBackButton_->setFrame(givenButtonFrame(area, GivenButtonEdge::Left));
+    givenBackStrip_->setFrame({area.minX(), area.minY(), area.width(), kGivenStripHeight});
+    givenBackStrip_->setHidden(false);
     givenBackButton_->setHidden(false);
     // Beside the screen's view, under the bars.
-    if (givenBackButton_->superview() != &view()) view().insertSubviewAbove(givenBackButton_, content_.get());
+    if (givenBackStrip_->superview() != &view()) view().insertSubviewAbove(givenBackStrip_, content_.get());
 }
 
 std::vector<ViewController*> NavigationController::childrenForForwarding() const {

@@ -102,6 +102,7 @@ private:
     std::shared_ptr<Toolbar> toolbar_;
     std::shared_ptr<PanGestureRecognizer> popGesture_;
     std::shared_ptr<Button> givenBackButton_;
+    std::shared_ptr<View> givenBackStrip_;  // the strip the back button lies in
     bool givenStrip_ = false;
     bool navigationBarHidden_ = false;
     bool toolbarHidden_ = true;

@@ -309,7 +309,8 @@ void ViewController::dismissViewController(bool animated, std::function<void()> 
     auto keepSelf = weak_from_this().lock();
     auto finish = [this, keepSelf, target, presenterDisappeared, completion = std::move(completion)] {
         if (target->view_) target->view_->removeFromSuperview();
-        if (target->givenClose_) target->givenClose_->removeFromSuperview();
+        if (target->givenCloseStrip_) target->givenCloseStrip_->removeFromSuperview();
+        target->givenCloseStrip_.reset();
         target->givenClose_.reset();
         target->endAppearanceTransition();
         if (presenterDisappeared) endAppearanceTransition();

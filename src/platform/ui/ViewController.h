@@ -232,6 +232,7 @@ private:
     bool movingToParent_ = false;
     bool movingFromParent_ = false;
     std::shared_ptr<Button> givenClose_;
+    std::shared_ptr<View> givenCloseStrip_;  // the strip the close button lies in
     friend void updateGivenCloseButton(ViewController& screen);
 };
 

@@ -64,8 +64,12 @@ ViewController* shownScreen(ViewController& presented) {
 
 WayBackControl givenControl(ViewController& holder, int tag) {
     if (!holder.isViewLoaded()) return {};
-    for (const auto& sub : holder.view().subviews())
-        if (sub->tag() == tag && !sub->isHidden()) return {sub.get(), sub->bounds()};
+    // The button lies in its strip, one of the holder's subviews.
+    for (const auto& strip : holder.view().subviews()) {
+        if (strip->isHidden()) continue;
+        for (const auto& sub : strip->subviews())
+            if (sub->tag() == tag && !sub->isHidden()) return {sub.get(), sub->bounds()};
+    }
     return {};
 }
 
@@ -143,6 +147,8 @@ bool needsGivenCloseButton(ViewController& screen) {
     return true;
 }
 
+namespace {
+
 std::shared_ptr<Button> makeGivenButton(const Rect& frame, const std::string& title, int tag) {
     auto button = std::make_shared<Button>(frame, ButtonType::Custom);
     button->setTag(tag);
@@ -155,6 +161,23 @@ std::shared_ptr<Button> makeGivenButton(const Rect& frame, const std::string& ti
     button->setShadowRadius(3);
     button->setShadowOffset({0, 1});
     return button;
+}
+
+}  // namespace
+
+Color givenStripColor() { return Color::rgba(0.96, 0.96, 0.96); }
+
+GivenControl makeGivenControl(const Rect& area, GivenButtonEdge edge, const std::string& title, int tag) {
+    GivenControl given;
+    given.strip = std::make_shared<View>(Rect{area.minX(), area.minY(), area.width(), kGivenStripHeight});
+    given.strip->setBackgroundColor(givenStripColor());
+    given.strip->setOpaque(true);
+    given.strip->setAutoresizingMask(ViewAutoresizingFlexibleWidth | ViewAutoresizingFlexibleBottomMargin);
+    given.button = makeGivenButton(givenButtonFrame(given.strip->bounds(), edge), title, tag);
+    given.button->setAutoresizingMask(edge == GivenButtonEdge::Left ? ViewAutoresizingFlexibleRightMargin
+                                                                   : ViewAutoresizingFlexibleLeftMargin);
+    given.strip->addSubview(given.button);
+    return given;
 }
 
 Rect screenFrameBelowGivenStrip(const Rect& area) {
@@ -177,7 +200,8 @@ void updateGivenCloseButton(ViewController& screen) {
     if (given) area = {area.minX(), area.minY() - kGivenStripHeight, area.width(), area.height() + kGivenStripHeight};
     if (!needsGivenCloseButton(screen)) {
         if (!given) return;
-        given->removeFromSuperview();
+        screen.givenCloseStrip_->removeFromSuperview();
+        screen.givenCloseStrip_.reset();
         given.reset();
         shown.setFrame(area);
         return;
@@ -185,8 +209,13 @@ void updateGivenCloseButton(ViewController& screen) {
     View* holder = shown.superview();
     if (!holder) return;
     if (!given) {
-        given = makeGivenButton(givenButtonFrame(area, GivenButtonEdge::Right), "\u2715", kGivenCloseButtonTag);
-        given->setAutoresizingMask(ViewAutoresizingFlexibleLeftMargin | ViewAutoresizingFlexibleBottomMargin);
+        GivenControl control = makeGivenControl(area, GivenButtonEdge::Right, "\u2715", kGivenCloseButtonTag);
+        // The strip keeps to the screen's width as the window turns or grows.
+        if (!(shown.autoresizingMask() & ViewAutoresizingFlexibleWidth))
+            control.strip->setAutoresizingMask(ViewAutoresizingFlexibleLeftMargin | ViewAutoresizingFlexibleRightMargin |
+                                               ViewAutoresizingFlexibleBottomMargin);
+        given = control.button;
+        screen.givenCloseStrip_ = control.strip;
         std::weak_ptr<ViewController> weak = screen.weak_from_this();
         given->addAction(
             [weak](Control&) {
@@ -195,7 +224,7 @@ void updateGivenCloseButton(ViewController& screen) {
             ControlEventTouchUpInside);
         shown.setFrame(screenFrameBelowGivenStrip(area));
     }
-    if (given->superview() != holder) holder->insertSubviewAbove(given, &shown);
+    if (screen.givenCloseStrip_->superview() != holder) holder->insertSubviewAbove(screen.givenCloseStrip_, &shown);
 }
 
 bool isShownToReader(const WayBackControl& control) {

@@ -62,8 +62,6 @@ bool needsGivenCloseButton(ViewController& screen);
 // show its bar and its Cancel item only then.
 void updateGivenCloseButton(ViewController& screen);
 
-// A given control: a dark rounded button with white words.
-std::shared_ptr<Button> makeGivenButton(const Rect& frame, const std::string& title, int tag);
 
 // Where a given control lies: in a strip of its own along the top edge of the area the screen is
 // shown in, which the holder leaves out of the screen's frame, so that the control covers nothing
@@ -74,6 +72,18 @@ enum class GivenButtonEdge { Left, Right };  // the back button on the left, the
 Rect screenFrameBelowGivenStrip(const Rect& area);
 // The control's frame in the strip of `area`, against its left or right edge.
 Rect givenButtonFrame(const Rect& area, GivenButtonEdge edge);
+
+// A given control in its strip: the strip lies along the top edge of `area`, as wide as it, and
+// paints its own background, so that nothing of what lies under it (the screen below, a page the
+// host keeps) shows through; the button (a dark rounded one with white words) lies in it against
+// the `edge`. The holder puts the strip in place of the strip it leaves out of the screen's frame.
+struct GivenControl {
+    std::shared_ptr<View> strip;
+    std::shared_ptr<Button> button;
+};
+GivenControl makeGivenControl(const Rect& area, GivenButtonEdge edge, const std::string& title, int tag);
+// The colour the strip paints.
+Color givenStripColor();
 
 // Whether the reader can see and touch the control: in a window, neither it nor a superview
 // hidden or transparent, its area inside the window, and what a touch at the area's centre lands

@@ -150,7 +150,7 @@ TEST_F(KeyCommandTest, ScreensWithoutAWayBackOfTheirOwnAreGivenOneThatTheKeysAnd
     EXPECT_TRUE(KeyCommands::perform(*window, KeyCommand::Back));
     loop->drain();
     EXPECT_EQ(topScreen(*window), home.get());
-    EXPECT_TRUE(back.view->isHidden()) << "the root needs none";
+    EXPECT_FALSE(isShownToReader(back)) << "the root needs none";
 
     // Presented with nothing to close it: the presentation gives a close button, which a touch
     // presses; Escape closes the next one; Back leaves a presented screen alone.

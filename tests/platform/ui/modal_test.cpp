@@ -50,7 +50,13 @@ TEST_F(ModalTest, FullScreenPresentationHidesThePresenterAndDismissalBringsItBac
     // M brings no way back: the close button given to it has the top strip, M the rest.
     EXPECT_EQ(m->view().frame(), screenFrameBelowGivenStrip(window->bounds()));
     ASSERT_NE(m->givenCloseButton(), nullptr);
-    EXPECT_EQ(m->givenCloseButton()->superview(), window.get());
+    // It lies in a strip of its own that paints the whole strip, so nothing of A shows there.
+    View* strip = m->givenCloseButton()->superview();
+    ASSERT_NE(strip, nullptr);
+    EXPECT_EQ(strip->superview(), window.get());
+    EXPECT_EQ(strip->frame(), (Rect{0, 0, window->bounds().width(), kGivenStripHeight}));
+    ASSERT_TRUE(strip->backgroundColor());
+    EXPECT_EQ(strip->backgroundColor()->alpha, 1.0);
     EXPECT_EQ(nav->visibleViewController(), m.get());
 
     journal.clear();
@@ -59,6 +65,7 @@ TEST_F(ModalTest, FullScreenPresentationHidesThePresenterAndDismissalBringsItBac
     EXPECT_EQ(nav->presentedViewController(), nullptr);
     EXPECT_EQ(m->view().superview(), nullptr);
     EXPECT_EQ(m->givenCloseButton(), nullptr) << "the given close button outlived the presentation";
+    EXPECT_EQ(window->subviews().size(), 1u) << "the given strip outlived the presentation";
 }
 
 TEST_F(ModalTest, FormSheetOnATabletLeavesThePresenterVisible) {

@@ -135,10 +135,11 @@ public:
             for (const auto& sub : v.subviews()) collect(*sub);
         };
         collect(screen.view());
-        // What lies beside the screens in the stack's view: its bars, the app's toolbar pages.
+        // What lies beside the screens in the stack's view (the given control's strip aside): its
+        // bars, the app's toolbar pages.
         if (auto* stack = screen.navigationController())
             for (const auto& sub : stack->view().subviews())
-                if (sub.get() != control.view && sub.get() != &stack->contentView()) collect(*sub);
+                if (sub.get() != control.view->superview() && sub.get() != &stack->contentView()) collect(*sub);
         for (platform::View* v : own) {
             const platform::Rect frame = v->convertRectToView(v->bounds(), window.get());
             if (frame.isEmpty()) continue;
