@@ -111,21 +111,29 @@ void openLink(const std::string& uri) {
 }
 
 int runWindowInModule(const Options& options) {
-    if (!gtk_init_check()) {
-        std::fprintf(stderr, "zelvo-reader: no display: run with --headless or under xvfb-run\n");
-        return 1;
+    std::unique_ptr<gui::GtkReaderApplication> reader;
+    {
+        // Opening the display loads the graphics drivers and the registration asks the session
+        // bus: seconds on a busy machine, with nothing of the run begun. A termination request
+        // meanwhile ends the program at once instead of after them.
+        platform::EndAtOnceScope endAtOnce(0);
+        if (platform::isTerminationRequested()) return 0;
+        if (!gtk_init_check()) {
+            std::fprintf(stderr, "zelvo-reader: no display: run with --headless or under xvfb-run\n");
+            return 1;
+        }
+        // One reader per home folder: a second one hands its links to the first and ends.
+        // The same folder named another way ("./state", a link to it) is the same home.
+        std::error_code pathError;
+        std::string homeFolder = std::filesystem::weakly_canonical(platform::Paths::homeRoot(), pathError).string();
+        if (pathError || homeFolder.empty()) homeFolder = platform::Paths::homeRoot();
+        std::string registration;
+        reader = gui::GtkReaderApplication::create(
+            gui::GtkReaderApplication::applicationIdFor(platform::Bundle::main().bundleIdentifier(), homeFolder),
+            &registration);
+        if (!reader)
+            std::fprintf(stderr, "zelvo-reader: runs alone (no other reader can hand it links): %s\n", registration.c_str());
     }
-    // One reader per home folder: a second one hands its links to the first and ends.
-    // The same folder named another way ("./state", a link to it) is the same home.
-    std::error_code pathError;
-    std::string homeFolder = std::filesystem::weakly_canonical(platform::Paths::homeRoot(), pathError).string();
-    if (pathError || homeFolder.empty()) homeFolder = platform::Paths::homeRoot();
-    std::string registration;
-    auto reader = gui::GtkReaderApplication::create(
-        gui::GtkReaderApplication::applicationIdFor(platform::Bundle::main().bundleIdentifier(), homeFolder),
-        &registration);
-    if (!reader)
-        std::fprintf(stderr, "zelvo-reader: runs alone (no other reader can hand it links): %s\n", registration.c_str());
     if (reader && reader->isRemote()) {
         std::string error;
         if (!reader->handOver(options.urls, &error)) {

@@ -27,6 +27,8 @@ std::atomic<bool> gShuttingDown{false};
 // The signal handler's way to the main loop: a byte written to a pipe that the loop watches.
 int gWakeRead = -1;
 int gWakeWrite = -1;
+// The exit code of a request that ends the process at once (EndAtOnceScope); -1 outside one.
+std::atomic<int> gEndAtOnceCode{-1};
 
 // Never destroyed: a signal may come while the process leaves.
 struct Handler {
@@ -51,6 +53,11 @@ void onSignal(int signal) {
     const int savedErrno = errno;
     int none = 0;
     gSignal.compare_exchange_strong(none, signal);
+    if (const int code = gEndAtOnceCode.load(); code >= 0) {
+        static const char kEnded[] = "zelvo-reader: ended at the termination request, before anything began\n";
+        [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, kEnded, sizeof kEnded - 1);
+        ::_exit(code);
+    }
     if (gWakeWrite >= 0) {
         const char byte = 1;
         [[maybe_unused]] const ssize_t written = ::write(gWakeWrite, &byte, 1);
@@ -128,6 +135,14 @@ void installTerminationSignals() {
 }
 
 bool isTerminationRequested() { return gSignal.load() != 0; }
+
+EndAtOnceScope::EndAtOnceScope(int exitCode) {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    gEndAtOnceCode.store(exitCode);
+}
+
+EndAtOnceScope::~EndAtOnceScope() { gEndAtOnceCode.store(-1); }
 
 int terminationSignal() { return gSignal.load(); }
 

@@ -39,6 +39,20 @@ void setTerminationHandler(std::function<void()> handler);
 // A termination request as a signal makes it (tests, and the program's own fatal paths).
 void requestTermination(int signal);
 
+// While an instance lives, on a thread that has begun nothing that must reach the disk (the
+// toolkit opening the display, which loads the graphics drivers: seconds of a busy processor), a
+// termination signal ends the process at once with `exitCode`, from the signal handler: there is
+// nothing to end in order, and the program would hear the request only once that start is over.
+// Standard output is flushed when the scope begins; nothing may be written to it inside. A request
+// that came before the scope began is only kept: the caller asks isTerminationRequested() in it.
+class EndAtOnceScope {
+public:
+    explicit EndAtOnceScope(int exitCode);
+    ~EndAtOnceScope();
+    EndAtOnceScope(const EndAtOnceScope&) = delete;
+    EndAtOnceScope& operator=(const EndAtOnceScope&) = delete;
+};
+
 // Whether the end has begun (step 1 above). Stays set for the rest of the process; tests start
 // afresh through the shared-instance registry.
 bool isShuttingDown();

@@ -163,4 +163,34 @@ TEST(TerminationSignals, ASignalIsARequestTakenOnTheProgramsLoop) {
     }
 }
 
+// While nothing has begun (the toolkit's start), a request ends the process at once with the
+// scope's code; before the scope and after it, a request is only kept for the loop.
+TEST(TerminationSignals, InsideTheScopeOfNothingBegunARequestEndsTheProcessAtOnce) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            installTerminationSignals();
+            EndAtOnceScope endAtOnce(7);
+            std::raise(SIGTERM);
+            std::_Exit(1);  // not reached: the handler ended the process
+        },
+        ::testing::ExitedWithCode(7), "ended at the termination request, before anything began");
+    EXPECT_EXIT(
+        {
+            installTerminationSignals();
+            { EndAtOnceScope endAtOnce(7); }
+            std::raise(SIGTERM);
+            std::_Exit(isTerminationRequested() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(
+        {
+            installTerminationSignals();
+            std::raise(SIGTERM);
+            EndAtOnceScope endAtOnce(7);
+            std::_Exit(isTerminationRequested() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 }  // namespace
