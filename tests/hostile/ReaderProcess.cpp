@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -154,8 +155,20 @@ SignalledRun runSignalled(const std::vector<std::string>& args, const std::strin
         run.signalled = true;
         ::kill(pid, signal);
         const auto signalledAt = std::chrono::steady_clock::now();
-        ended = waitForChild(pid, static_cast<int>(endSeconds * 1000), &status, &usage);
+        const auto deadline = signalledAt + std::chrono::duration<double>(endSeconds);
+        // The machine's load is read every 10 ms of the wait: a burst of other programs' work
+        // (page engines starting side by side) that the load average reads only later shows here.
+        double stretches = 0;
+        int samples = 0;
+        for (;;) {
+            stretches += machineStretchNow(pid);
+            ++samples;
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) break;
+            if ((ended = waitForChild(pid, static_cast<int>(std::min<long long>(left.count(), 10)), &status, &usage))) break;
+        }
         run.secondsToEnd = std::chrono::duration<double>(std::chrono::steady_clock::now() - signalledAt).count();
+        run.stretchDuringEnd = std::max(1.0, stretches / samples);
     }
     if (!ended) {
         run.killedByUs = true;
@@ -167,6 +180,29 @@ SignalledRun runSignalled(const std::vector<std::string>& args, const std::strin
 }
 
 }  // namespace
+
+double machineStretchNow(pid_t leftOut) {
+    double cores = static_cast<double>(std::max(1L, ::sysconf(_SC_NPROCESSORS_ONLN)));
+    cpu_set_t usable;
+    if (::sched_getaffinity(0, sizeof usable, &usable) == 0) cores = std::max(1, CPU_COUNT(&usable));
+    // The fourth field of /proc/loadavg: the threads that can run at this moment (this one among them).
+    double ready = 0;
+    if (const auto text = platform::readFile("/proc/loadavg")) {
+        const size_t field = text->find(' ', text->find(' ', text->find(' ') + 1) + 1);
+        if (field != std::string::npos) ready = std::max(0.0, std::atof(text->c_str() + field + 1) - 1);
+    }
+    // Less those of the process left out: its own end is what is measured, not a load on it.
+    if (leftOut > 0) {
+        std::error_code error;
+        const std::string tasks = "/proc/" + std::to_string(leftOut) + "/task";
+        for (auto it = fs::directory_iterator(tasks, error); !error && it != fs::directory_iterator(); it.increment(error)) {
+            const std::string stat = platform::readFile(it->path().string() + "/stat").value_or("");
+            const size_t end = stat.rfind(')');
+            if (end != std::string::npos && end + 2 < stat.size() && stat[end + 2] == 'R') ready -= 1;
+        }
+    }
+    return std::max(1.0, ready / cores);
+}
 
 ReaderRun runReader(const std::vector<std::string>& args, const std::string& scratchDir, double wallSeconds,
                     unsigned long long memoryBytes) {

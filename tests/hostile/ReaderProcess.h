@@ -41,7 +41,14 @@ ReaderRun runReader(const std::vector<std::string>& args, const std::string& scr
 struct SignalledRun : ReaderRun {
     bool signalled = false;       // the moment came and the signal was sent
     double secondsToEnd = 0;      // from the signal to the end of the process
+    // How far the machine's other work stretched that end: the threads of other programs ready to
+    // run, per processor this test may use, on average while the end was awaited (1 at least).
+    double stretchDuringEnd = 1;
 };
+
+// The threads of the whole machine ready to run at this moment, leaving out those of the process
+// `leftOut` (0: none), per processor this process may use; 1 at least.
+double machineStretchNow(pid_t leftOut = 0);
 
 // Runs `zelvo-reader args…` (as runReader does) and reads its standard output and error every
 // 20 ms; once `moment(out, log)` holds, sends it `signal` and waits for its end (no `moment`: it

@@ -42,27 +42,25 @@ const std::string kReaderProgram = std::string(ZV_BINARY_DIR) + "/zelvo-reader";
 const std::string kWindowModuleFile = std::string(ZV_BINARY_DIR) + "/zelvo-reader-window.so";
 // How late the server answers each request.
 constexpr int kServerDelayMs = 300;
-// How far the machine is loaded past the cores this test may run on, now or over the last minute:
-// a launch and its end are stretched alike by it. The load is the machine's, the cores are this
-// process's (a run pinned to two cores of a busy machine is slowed by the whole machine's queue).
+// How far the machine is loaded past the cores this test may run on, over the last minute or at
+// this moment: a launch and its end are stretched alike by it. The load is the machine's, the
+// cores are this process's (a run pinned to two cores of a busy machine is slowed by the whole
+// machine's queue).
 double loadStretch() {
     double cores = static_cast<double>(std::max(1L, ::sysconf(_SC_NPROCESSORS_ONLN)));
     cpu_set_t usable;
     if (::sched_getaffinity(0, sizeof usable, &usable) == 0) cores = std::max(1, CPU_COUNT(&usable));
     double load[1] = {0};
-    double busy = ::getloadavg(load, 1) == 1 ? load[0] : 0;
-    // The fourth field of /proc/loadavg: the threads that can run at this moment.
-    if (const auto text = platform::readFile("/proc/loadavg")) {
-        const size_t field = text->find(' ', text->find(' ', text->find(' ') + 1) + 1);
-        if (field != std::string::npos) busy = std::max(busy, std::atof(text->c_str() + field + 1));
-    }
-    return std::max(1.0, busy / cores);
+    const double busy = ::getloadavg(load, 1) == 1 ? load[0] : 0;
+    return std::max({1.0, busy / cores, hostile::machineStretchNow()});
 }
-// How long a run may take to end once asked. Unloaded it ends in 0.1-0.4 s; the bound is 2 s with
-// two seconds' margin for the test programs that run side by side (their windows and page engines
-// start and end in bursts that the load average reads late: a window run of a full parallel test
-// run took 8.1 s to end where the load read 2.6 times the cores), stretched by the load.
-double endBound() { return (2.0 + 2.0) * loadStretch() + hostile::kSanitizerSeconds; }
+// How long a run may take to end once asked: 2 s (unloaded it ends in 0.1-0.4 s), stretched by
+// what the cores explain: the last minute's load, or the other programs' threads ready to run
+// while it ended, whichever is more (the test programs beside it start and end their windows and
+// page engines in bursts that the load average reads only later).
+double endBound(double stretch) { return 2.0 * stretch + hostile::kSanitizerSeconds; }
+// How long the test waits for the end before it kills the run.
+double endWait() { return endBound(2 * loadStretch()) + 8; }
 // How long a run may take to reach its moment: a window launch to its home page and the page's
 // ask takes 5-15 s unloaded.
 double momentBound() { return 60 * loadStretch() + 4 * hostile::kSanitizerSeconds; }
@@ -199,16 +197,20 @@ TEST_P(ReaderAskedToEnd, EndsInOrderWithinTwoSeconds) {
     const unsigned long long memory = moment.kind == Kind::Window ? RLIM_INFINITY : 2ULL << 30;
     const auto run =
         moment.atSeconds >= 0
-            ? hostile::runReaderSignalledAfter(args, scratch_.path() + "/run", moment.atSeconds, SIGTERM, endBound() + 8, memory)
+            ? hostile::runReaderSignalledAfter(args, scratch_.path() + "/run", moment.atSeconds, SIGTERM, endWait(), memory)
             : hostile::runReaderUntil(
                   args, scratch_.path() + "/run", momentBound(),
                   [&](const std::string& out, const std::string& log) { return moment.when(Seen{*server_, out, log}); },
-                  SIGTERM, endBound() + 8, memory);
+                  SIGTERM, endWait(), memory);
     const std::string shown = run.out + run.log.substr(run.log.size() > 6000 ? run.log.size() - 6000 : 0);
     ASSERT_TRUE(run.signalled) << "the moment never came\n" << shown;
     EXPECT_EQ(run.signal, 0) << "ended by signal " << run.signal << "\n" << shown;
-    EXPECT_FALSE(run.killedByUs) << "still running " << endBound() + 8 << " s after the request\n" << shown;
-    EXPECT_LE(run.secondsToEnd, endBound()) << shown;
+    EXPECT_FALSE(run.killedByUs) << "still running " << run.secondsToEnd << " s after the request\n" << shown;
+    const double minute = loadStretch();
+    const double stretch = std::max(minute, run.stretchDuringEnd);
+    EXPECT_LE(run.secondsToEnd, endBound(stretch))
+        << "the load stretched the end " << stretch << " times (the last minute's load " << minute << ", the ready threads while it ended "
+        << run.stretchDuringEnd << ")\n" << shown;
     if (moment.kind == Kind::Window) {
         EXPECT_EQ(run.exitCode, 0) << shown;
     } else if (moment.launchMayHaveEnded) {
