@@ -73,9 +73,13 @@ void ZLURLViewController::updateContentSize() {
     mIndicator->setTag(kIndicatorTag);
     const platform::Rect bounds = view().bounds();
     mIndicator->setCenter(platform::Point(bounds.size.width / 2, bounds.size.height / 2));
+    mIndicator->setAutoresizingMask(platform::ViewAutoresizingFlexibleLeftMargin | platform::ViewAutoresizingFlexibleRightMargin |
+                                    platform::ViewAutoresizingFlexibleTopMargin | platform::ViewAutoresizingFlexibleBottomMargin);
     view().addSubview(mIndicator);
     mIndicator->startAnimating();
 }
+
+std::optional<std::string> ZLURLViewController::getTemplateNameForIndex(long long) { return std::nullopt; }
 
 void ZLURLViewController::positionView() {
     if (!mCurrentArticleView) return;
@@ -213,6 +217,11 @@ std::optional<ZVScreenAnalyticsEvent> ZLURLViewController::activeScreenEvent() {
 }
 
 // ---- life cycle -------------------------------------------------------------------------------------
+
+void ZLURLViewController::viewDidLoad() {
+    ZVArticlesViewController::viewDidLoad();
+    updateContentSize();
+}
 
 void ZLURLViewController::viewWillAppear(bool animated) {
     // The list's own appearance handling does not run: the outside page only sits between the

@@ -47,6 +47,8 @@ public:
     // ---- the page ----
     // Builds the single page for `webRequest` (once).
     void updateContentSize() override;
+    // An outside page is no template page: there is no template to name, for any index.
+    std::optional<std::string> getTemplateNameForIndex(long long index) override;
     void positionView();
     // The indicator goes; the toolbars get the context of `url` (of `webRequest` when nil).
     void webPageLoaded(const std::optional<std::string>& url);
@@ -78,6 +80,10 @@ public:
     std::optional<ZVScreenAnalyticsEvent> activeScreenEvent() override;
 
     // ---- life cycle ----
+    // The list's, and the page is built at once: the screen comes into the window with its page,
+    // so that the window keeps what it showed until the outside page is drawn rather than showing
+    // the screen without it.
+    void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
     void viewDidAppear(bool animated) override;

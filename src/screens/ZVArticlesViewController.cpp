@@ -231,7 +231,7 @@ void ZVArticlesViewController::createArticlesEventDict() {
         event["ZelvoEventStartTime"] = ZVUtilities::getCurrentTimeString();
         if (const Json* title = first ? platform::objectForKey(*first, "category_title") : nullptr)
             event["ZelvoEventCategoryTitle"] = *title;
-        if (auto templateName = templateNameOfEntry(0)) event["ZelvoEventTemplateName"] = *templateName;
+        if (auto templateName = getTemplateNameForIndex(0)) event["ZelvoEventTemplateName"] = *templateName;
         ZVDataSource& source = ZVDataSource::sharedInstance();
         if (auto custom = ZVAnalyticsEventMap::applyPageAnalytics(event, source.keysArray, source.valuesDict,
                                                                   "default.ZelvoArticlesDisplay")) {

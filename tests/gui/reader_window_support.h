@@ -262,11 +262,13 @@ protected:
         return true;
     }
 
-    // Launches the reader in the window, opens the fourth category's list and its first article
-    // by clicks; the article screen on top, or nil.
+    // Launches the reader in the window (the sample's outside links pointing at `outsideRoot` when
+    // given), opens the fourth category's list and its first article by clicks; the article screen
+    // on top, or nil.
     template <class Pointer>
-    ZVArticleViewController* openFirstArticle(Pointer& pointer) {
+    ZVArticleViewController* openFirstArticle(Pointer& pointer, const std::string& outsideRoot = "") {
         startServer();
+        if (!outsideRoot.empty()) server->setOutsideRoot(outsideRoot);
         makeBundle();
         newWindowedProcess();
         launchInWindow();

@@ -1,7 +1,7 @@
 // Screens coming and going in the reader's window against the sample server: while the in-app
-// browser or the About sheet comes on screen or leaves it, every frame the window draws is either
-// the picture it showed before or the new screen with its pages drawn, and the window keeps its
-// name until the new screen shows. Every frame is looked at. Needs Xvfb with the XTEST extension
+// browser, the About sheet or the outside site in the URL screen comes on screen or leaves it,
+// every frame the window draws is either the picture it showed before or the new screen with its
+// pages drawn, and the window keeps its name until the new screen shows. Every frame is looked at. Needs Xvfb with the XTEST extension
 // (run under xvfb-run); CTest runs it with the engine's compositing on as well.
 
 #include <gtest/gtest.h>
@@ -13,7 +13,10 @@
 #include "CCallback.h"
 #include "OutsideSite.h"
 #include "engagement/InAppBrowserController.h"
+#include "platform/Log.h"
 #include "reader_window_support.h"
+#include "screens/ZLURLViewController.h"
+#include "templates/ZVRouterBridgeHandlers.h"
 
 // Last: Xlib defines names (None, Bool, …) that the headers above use.
 #include "fake_pointer.h"
@@ -52,17 +55,18 @@ void shownPages(platform::View& view, const platform::View& window, std::vector<
 struct Frame {
     bool before = false;       // the picture the window showed before the change
     bool screenShown = false;  // the new screen was in the window
-    int undrawnPages = 0;      // pages of the new screen not drawn yet
+    int undrawnPages = 0;      // pages of the new screen not drawn yet (or not there yet)
     std::string undrawn;       // their addresses
     std::string title;
 };
 
 // Draws the window's content at every tick of its frame clock while it lives, from a picture of
-// what it shows when made; `screen` names the screen coming on (nullptr while it is not made yet).
+// what it shows when made; `screen` names the screen coming on (nullptr while it is not made yet),
+// which shows at least `pages` pages of its own.
 class FrameWatch {
 public:
-    FrameWatch(gui::GtkWindowHost& host, std::function<platform::ViewController*()> screen)
-        : host_(host), screen_(std::move(screen)) {
+    FrameWatch(gui::GtkWindowHost& host, std::function<platform::ViewController*()> screen, int pages = 0)
+        : host_(host), screen_(std::move(screen)), pages_(pages) {
         host_.sync();
         gui::waitForFrames(host_.contentWidget(), 2, 10);
         if (auto texture = gui::drawWidget(host_.contentWidget())) {
@@ -120,6 +124,10 @@ public:
         EXPECT_NE(frames_.back().title, beforeTitle_) << "the window is not named after the new screen";
     }
 
+    // How many frames the window drew with the new screen's pages drawn before it showed them
+    // (-1 when it never had both).
+    int framesFromDrawnToShown() const { return firstDrawn_ < 0 || firstShown_ < 0 ? -1 : firstShown_ - firstDrawn_; }
+
 private:
     // The picture before and the first frame of neither, kept with the run's files.
     void saveFirstOfNeither() const {
@@ -149,13 +157,23 @@ private:
                 frame.undrawn += " " + page->request().url.absoluteString() + " (" +
                                  std::to_string(int(page->pageDrawing())) + ")";
             }
+            if (int(pages.size()) < pages_) {
+                frame.undrawnPages += pages_ - int(pages.size());
+                frame.undrawn += " (its page is not there)";
+            }
+            // The first frame in which a page of the screen was drawn, and the first that showed it.
+            if (!pages.empty() && pages.size() >= size_t(pages_) && frame.undrawnPages == 0 && firstDrawn_ < 0)
+                firstDrawn_ = int(frames_.size());
         }
+        if (!frame.before && firstShown_ < 0) firstShown_ = int(frames_.size());
         if (!neitherTexture_ && !frame.before && !(frame.screenShown && frame.undrawnPages == 0)) neitherTexture_ = std::move(texture);
         frames_.push_back(std::move(frame));
     }
 
     gui::GtkWindowHost& host_;
     std::function<platform::ViewController*()> screen_;
+    int pages_ = 0;
+    int firstDrawn_ = -1, firstShown_ = -1;
     Picture before_;
     gui::GObjectPtr<GdkTexture> beforeTexture_, neitherTexture_;
     std::string beforeTitle_;
@@ -251,6 +269,52 @@ TEST_F(ScreenChangeWindowTest, TheAboutSheetComesAndGoesWithoutAFrameOfNeither) 
         ASSERT_TRUE(watch.waitUntilShown()) << "the home page did not come back";
         watch.expectNoFrameOfNeither();
     }
+}
+
+// The sample article's "The harbour's site in the reader" opens the URL screen with the outside
+// site: the window keeps the article until the outside page is drawn (not the screen without its
+// page in the meantime), shows the page within a few frames once it is, and asks no template for
+// it; Escape brings the article back the same way.
+TEST_F(ScreenChangeWindowTest, TheOutsideSiteInTheReaderComesAndGoesWithoutAFrameOfNeither) {
+    viewtest::FakePointer pointer;
+    if (!pointer.usable()) GTEST_SKIP() << "no X server with the XTEST extension";
+    sampleserver::OutsideSite outside;
+    ASSERT_TRUE(outside.start(0));
+    platform::ViewController* article = openFirstArticle(pointer, outside.rootURL());
+    ASSERT_NE(article, nullptr);
+    ASSERT_TRUE(imagesArrived());
+    const std::string link = script("document.getElementById('outside-panel-link').href");
+    ASSERT_EQ(link, outside.rootURL() + "/?target=articles");
+    ASSERT_TRUE(waitUntilSettled("#outside-panel-link"));
+    ASSERT_TRUE(spinUntil([&] { host_->sync(); return host_->title().find(script("document.title")) != std::string::npos; }, 10));
+
+    platform::LogCapture log(true);
+    {
+        SCOPED_TRACE("coming");
+        FrameWatch watch(*host_, [&] { return static_cast<platform::ViewController*>(dynamic_cast<ZLURLViewController*>(topScreen())); }, 1);
+        // The link's way in (a click on it is walked by the keys' window test: a click scrolls the
+        // page first, which the picture before would not show).
+        ASSERT_TRUE(zvrouter::openURLScreen(*topScreen(), platform::UrlRequest(platform::Url(link))));
+        ASSERT_TRUE(watch.waitUntilShown()) << "the outside site did not show";
+        watch.expectNoFrameOfNeither();
+        const int frames = watch.framesFromDrawnToShown();
+        EXPECT_GE(frames, 0) << "the outside page was never seen drawn before the window showed the screen";
+        EXPECT_LE(frames, 3) << "the outside page was drawn " << frames << " frames before the window showed it";
+    }
+    EXPECT_FALSE(log.contains("Template Doesn't exist")) << "a template was asked for the outside page";
+    auto* shown = dynamic_cast<ZLURLViewController*>(topScreen());
+    ASSERT_NE(shown, nullptr);
+    ASSERT_TRUE(spinUntil([&] { host_->sync(); return !host_->isHoldingPreviousLook() && !host_->isSliding(&shown->view()); }, 10));
+    {
+        SCOPED_TRACE("going");
+        FrameWatch watch(*host_, [&] { return topScreen() == article ? article : nullptr; }, 1);
+        ASSERT_TRUE(pointer.key("Escape"));
+        ASSERT_TRUE(spinUntil([&] { return topScreen() == article; }, 20)) << "Escape did not leave the outside site";
+        ASSERT_TRUE(watch.waitUntilShown()) << "the article did not come back";
+        watch.expectNoFrameOfNeither();
+    }
+    EXPECT_FALSE(log.contains("Template Doesn't exist")) << "a template was asked for the outside page";
+    outside.stop();
 }
 
 }  // namespace
