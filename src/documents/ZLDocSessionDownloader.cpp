@@ -2,9 +2,10 @@
 
 #include "documents/ZLDatabaseManager.h"
 #include "documents/ZLDocumentBody.h"
+#include "networking/ZVDownloadGate.h"
+#include "networking/ZVFailureWords.h"
 #include "platform/DispatchQueue.h"
 #include "platform/FileUtil.h"
-#include "platform/HttpClient.h"
 #include "platform/Log.h"
 #include "platform/MainLoop.h"
 #include "platform/Url.h"
@@ -112,25 +113,25 @@ void transfer(const std::shared_ptr<Core>& core, const Json& record, const std::
         lastPercent = percent;
         Core::report(core, [progress](ZLDocumentDownloaderDelegate& d) { d.downloadProgress(progress); });
     });
-    const platform::HttpResult result = platform::HttpClient::shared().send(request, options);
+    const ZVJudgedAnswer answer = ZVDownloadGate::fetchToFile(ZVDownloadKind::Document, request, options, *path);
     // The body takes the file's place, or the reason why not. Whatever ends but success removes
     // the body before anyone hears of the end.
     bool stopped = false;
     std::optional<platform::Error> failure;
     long long size = 0;
-    if (result.error) {
-        stopped = result.error->domain == platform::kURLErrorDomain && result.error->code == platform::URLErrorCancelled;
-        failure = *result.error;
-    } else if (const int status = result.statusCode(); status < 200 || status > 299) {
-        failure = transferError(address, "The server answered " + std::to_string(status) + ".");
-    } else if (size = result.savedToFile ? nonEmptyFileSize(partPath) : 0; size == 0) {
+    if (const auto& error = answer.transportError()) {
+        stopped = error->domain == platform::kURLErrorDomain && error->code == platform::URLErrorCancelled;
+        failure = *error;
+    } else if (answer.refusal() == ZVRefusal::Status) {
+        failure = transferError(address, "The server answered " + std::to_string(answer.statusCode()) + ".");
+    } else if (answer.refusal() == ZVRefusal::Empty) {
         // An empty answer is no document; it must not count as one at the next request.
         failure = transferError(address, "The server answered without a document.");
-    } else if (const std::string refusal =
-                   ZLDocumentBody::refusalOf(partPath, *path, result.response ? result.response->mimeType : "");
-               !refusal.empty()) {
-        ZVLog("[ZLDocumentDownloader URLSession] refused the answer for %s: %s", address.c_str(), refusal.c_str());
-        failure = transferError(address, refusal);
+    } else if (!answer.accepted()) {
+        ZVLog("[ZLDocumentDownloader URLSession] refused the answer for %s: %s", address.c_str(), answer.reason().c_str());
+        failure = transferError(address, ZVFailureWords::wordsFor(answer.failure()).detail);
+    } else if (size = nonEmptyFileSize(partPath); size == 0) {
+        failure = transferError(address, "The server answered without a document.");
     } else if (isCancelled()) {
         stopped = true;
     } else if (std::rename(partPath.c_str(), path->c_str()) != 0) {

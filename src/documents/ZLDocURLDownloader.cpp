@@ -7,8 +7,9 @@
 #include "documents/ZLDatabaseManager.h"
 #include "documents/ZLDocSessionDownloader.h"
 #include "documents/ZLDocumentBody.h"
+#include "networking/ZVDownloadGate.h"
+#include "networking/ZVFailureWords.h"
 #include "networking/ZVDataSource.h"
-#include "platform/HttpClient.h"
 #include "platform/Log.h"
 #include "platform/MainLoop.h"
 
@@ -110,19 +111,20 @@ void ZLDocURLDownloader::main() {
         if (expected > 0)
             reportProgress(static_cast<float>(received) / static_cast<float>(expected) * 100.0f);
     });
-    const platform::HttpResult result = platform::HttpClient::shared().send(request, options);
+    const ZVJudgedAnswer answer = ZVDownloadGate::fetchToFile(ZVDownloadKind::Document, request, options, *path);
     {
         std::lock_guard lock(mMutex);
         mRequestAddress.reset();
     }
     const auto removePart = [&] { std::remove(partPath.c_str()); };
 
-    if (isCancelled() || (result.error && result.error->code == platform::URLErrorCancelled)) {
+    const auto& transportError = answer.transportError();
+    if (isCancelled() || (transportError && transportError->code == platform::URLErrorCancelled)) {
         // A cancellation noticed while data arrive ends the download without a report.
         removePart();
         return;
     }
-    const platform::UrlResponse* response = result.response ? &*result.response : nullptr;
+    const platform::UrlResponse* response = answer.response() ? &*answer.response() : nullptr;
     if (response && response->statusCode != 200) {
         removePart();
         reportFailed(ZLDownloadStatusFailed, platform::Error(platform::kURLErrorDomain, response->statusCode));
@@ -135,20 +137,20 @@ void ZLDocURLDownloader::main() {
     }
     const long long announced = response ? response->expectedContentLength : -1;
     mTotalFileSize = announced;
-    if (result.error && !response && !accepted) {
+    if (transportError && !response && !accepted) {
         removePart();
         // Any failure while the network does not answer is the one the manager knows.
         const platform::Error error = ZVDataSource::sharedInstance().isNetworkReachable()
-                                          ? *result.error
+                                          ? *transportError
                                           : described(kZLNetworkErrorDomain, kZLNoNetworkErrorCode, "Network unreachable");
         reportFailed(ZLDownloadStatusFailed, error);
         return;
     }
     // The answer was accepted: what arrived is checked against what was announced. A transfer cut
     // short, or a body that could not be written, is no whole file.
-    const long long received = result.error ? 0 : (result.savedToFile ? fileSize(partPath) : 0);
+    const long long received = transportError ? 0 : fileSize(partPath);
     mDownloadedFileSize = received;
-    const bool whole = !result.error && ((announced != -1 && received >= announced) || (announced == -1 && received >= 1));
+    const bool whole = !transportError && ((announced != -1 && received >= announced) || (announced == -1 && received >= 1));
     if (!whole) {
         removePart();
         reportFailed(ZLDownloadStatusFailed, described(kDownloadErrorDomain, 206, "File not downladed"));
@@ -160,11 +162,11 @@ void ZLDocURLDownloader::main() {
         reportFailed(ZLDownloadStatusFailed, described(kZLNetworkErrorDomain, 404, "File unavailable"));
         return;
     }
-    if (const std::string refusal = ZLDocumentBody::refusalOf(partPath, *path, response ? response->mimeType : "");
-        !refusal.empty()) {
-        ZVLog("[ZLDocURLDownloader] refused the answer for %s: %s", requestAddress->c_str(), refusal.c_str());
+    if (!answer.accepted()) {
+        ZVLog("[ZLDocURLDownloader] refused the answer for %s: %s", requestAddress->c_str(), answer.reason().c_str());
         removePart();
-        reportFailed(ZLDownloadStatusFailed, described(kDownloadErrorDomain, 206, refusal));
+        reportFailed(ZLDownloadStatusFailed,
+                     described(kDownloadErrorDomain, 206, ZVFailureWords::wordsFor(answer.failure()).detail));
         return;
     }
     if (std::rename(partPath.c_str(), path->c_str()) != 0) {

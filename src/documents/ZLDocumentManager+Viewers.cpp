@@ -22,7 +22,7 @@
 #include "platform/AudioPlayer.h"
 #include "platform/DispatchQueue.h"
 #include "platform/FileUtil.h"
-#include "platform/HttpClient.h"
+#include "networking/ZVDownloadGate.h"
 #include "platform/Log.h"
 #include "platform/MainLoop.h"
 #include "platform/UserDefaults.h"
@@ -159,29 +159,29 @@ void ZLDocumentManager::downloadSyncDocument() {
         platform::SendOptions options;
         options.destinationPath = partPath;
         ZLDocumentBody::boundTransfer(fetch, options, document->filePath);
-        const auto result = platform::HttpClient::shared().send(fetch, options);
-        std::string refusal;
-        if (result.ok() && result.savedToFile) {
-            refusal = ZLDocumentBody::refusalOf(partPath, document->filePath, result.response ? result.response->mimeType : "");
-            if (refusal.empty() && std::rename(partPath.c_str(), document->filePath.c_str()) != 0)
-                refusal = "The downloaded file could not be put in place.";
+        const ZVJudgedAnswer answer =
+            ZVDownloadGate::fetchToFile(ZVDownloadKind::Document, fetch, options, document->filePath);
+        bool stored = false;
+        if (answer.accepted()) {
+            stored = std::rename(partPath.c_str(), document->filePath.c_str()) == 0;
+            if (!stored) ZVLog("[DOCUMENTS] the downloaded file could not be put in place");
         }
         std::remove(partPath.c_str());
-        platform::MainLoop::main().post([self, document, result, refusal] {
+        const ZVFailure failure = answer.failure();
+        const std::string reason = answer.reason();
+        const bool accepted = answer.accepted();
+        platform::MainLoop::main().post([self, document, failure, reason, accepted, stored] {
             const std::string word = platform::WebView::commandWordOf(platform::Url(document->urlString));
             // The person asked for the document and waits for it: a failure is told, in words that
             // name it (a transfer stopped by the run's end is no failure of the document).
-            if (!result.ok()) {
-                ZVLog("[DOCUMENTS] %s not fetched: %s", word.c_str(), result.error->localizedDescription().c_str());
-                if (result.error->code != platform::URLErrorCancelled)
-                    self->showFailure(ZVFailure{ZVDownloadKind::Document, result.error});
-            } else if (!result.savedToFile) {
-                ZVLog("[DOCUMENTS] %s answered HTTP %d; nothing stored", word.c_str(), result.statusCode());
-                self->showFailure(ZVFailure{ZVDownloadKind::Document, std::nullopt, result.statusCode(), ZVRefusal::Status});
-            } else if (!refusal.empty()) {
-                ZVLog("[DOCUMENTS] %s refused: %s", word.c_str(), refusal.c_str());
-                self->showFailure(
-                    ZVFailure{ZVDownloadKind::Document, std::nullopt, result.statusCode(), ZLDocumentBody::refusalKindOf(refusal)});
+            if (failure.transportError) {
+                ZVLog("[DOCUMENTS] %s not fetched: %s", word.c_str(), failure.transportError->localizedDescription().c_str());
+                if (failure.transportError->code != platform::URLErrorCancelled) self->showFailure(failure);
+            } else if (!accepted) {
+                ZVLog("[DOCUMENTS] %s refused: %s; nothing stored", word.c_str(), reason.c_str());
+                self->showFailure(failure);
+            } else if (!stored) {
+                self->showFailure(ZVFailure{ZVDownloadKind::Document, std::nullopt, failure.status, ZVRefusal::NotItsKind});
             } else {
                 auto& defaults = platform::UserDefaults::standardUserDefaults();
                 defaults.setObject(Json(document->filePath), "PDFFilePath");

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <filesystem>
 
 #include "documents/ZLDocumentBody.h"
 #include "networking/ZVFailureWords.h"
+#include "platform/FileUtil.h"
 #include "platform/Log.h"
 #include "platform/Url.h"
 #include "platform/ui/Image.h"
@@ -45,6 +47,19 @@ public:
             answer.reason_ = answer.verdict_.reason;
             // What was refused is no content: a report is read from it at most.
         }
+        return answer;
+    }
+
+    // A transfer whose 2xx body went to the file at `bodyPath`: that file is judged in its place.
+    static ZVJudgedAnswer makeFromFile(ZVDownloadKind kind, platform::HttpResult&& result, const std::string& bodyPath,
+                                       const std::string& finalPath) {
+        const bool inFile = result.savedToFile && !result.error && result.response;
+        ZVJudgedAnswer answer = make(kind, std::move(result), finalPath);
+        if (!inFile) return answer;
+        const auto& response = *answer.response_;
+        answer.verdict_ = ZVDownloadGate::judgeFile(
+            kind, {response.statusCode, response.mimeType, {}, response.expectedContentLength, finalPath}, bodyPath);
+        answer.reason_ = answer.verdict_.accepted() ? std::string() : answer.verdict_.reason;
         return answer;
     }
 };
@@ -388,6 +403,38 @@ ZVGateVerdict refused(ZVRefusal refusal, std::string reason) {
     return verdict;
 }
 
+// What the transfer alone tells of an answer of `size` bytes: an error status, fewer bytes than
+// announced, more than the kind may have.
+std::optional<ZVGateVerdict> transferRefusal(ZVDownloadKind kind, const ZVDownloadAnswer& answer, long long size) {
+    const ZVDownloadRule& rule = ruleFor(kind);
+    const std::string what = rule.name;
+    if (answer.status < 200 || answer.status > 299)
+        return refused(ZVRefusal::Status, what + ": HTTP status " + std::to_string(answer.status));
+    if (answer.announcedLength >= 0 && size < answer.announcedLength)
+        return refused(ZVRefusal::Cut, what + ": " + std::to_string(size) + " of " +
+                                           std::to_string(answer.announcedLength) + " announced bytes");
+    if (size > rule.maximumBytes)
+        return refused(ZVRefusal::TooLarge, what + ": " + std::to_string(size) + " bytes, more than " +
+                                                std::to_string(rule.maximumBytes));
+    return std::nullopt;
+}
+
+// A refusal by the kind's own check, by what the check said.
+ZVGateVerdict refusedByOwnCheck(ZVDownloadKind kind, const std::string& own) {
+    const ZVDownloadRule& rule = ruleFor(kind);
+    const bool shape = rule.json != ZVJsonShape::None && kind != ZVDownloadKind::AppSettings;
+    const bool typeWrong = own.rfind("of type ", 0) == 0;
+    ZVRefusal refusal = typeWrong ? ZVRefusal::WrongType : shape ? ZVRefusal::WrongShape : ZVRefusal::NotItsKind;
+    if (contains(own, "cut short")) refusal = ZVRefusal::Cut;
+    if (kind == ZVDownloadKind::Document) {
+        if (contains(own, "web page")) refusal = ZVRefusal::WebPage;
+        else if (contains(own, "only part")) refusal = ZVRefusal::Cut;
+        else if (contains(own, "without a document")) refusal = ZVRefusal::Empty;
+        else if (contains(own, "too large")) refusal = ZVRefusal::TooLarge;
+    }
+    return refused(refusal, std::string(rule.name) + ": " + own);
+}
+
 }  // namespace
 
 const std::vector<ZVDownloadRule>& table() { return kTable; }
@@ -465,15 +512,8 @@ const char* describe(ZVRefusal refusal) {
 ZVGateVerdict judge(ZVDownloadKind kind, const ZVDownloadAnswer& answer) {
     const ZVDownloadRule& rule = ruleFor(kind);
     const std::string what = rule.name;
-    if (answer.status < 200 || answer.status > 299)
-        return refused(ZVRefusal::Status, what + ": HTTP status " + std::to_string(answer.status));
     const auto size = static_cast<long long>(answer.body.size());
-    if (answer.announcedLength >= 0 && size < answer.announcedLength)
-        return refused(ZVRefusal::Cut, what + ": " + std::to_string(size) + " of " +
-                                           std::to_string(answer.announcedLength) + " announced bytes");
-    if (size > rule.maximumBytes)
-        return refused(ZVRefusal::TooLarge, what + ": " + std::to_string(size) + " bytes, more than " +
-                                                std::to_string(rule.maximumBytes));
+    if (auto refusal = transferRefusal(kind, answer, size)) return std::move(*refusal);
     if (rule.asItCame) return {};
     if (size == 0) return refused(ZVRefusal::Empty, what + ": empty answer");
     const std::string type = lowerCase(answer.mimeType);
@@ -501,29 +541,35 @@ ZVGateVerdict judge(ZVDownloadKind kind, const ZVDownloadAnswer& answer) {
     ZVDownloadAnswer normalized = answer;
     normalized.mimeType = type;
     const std::string own = rule.ownCheck(normalized, verdict.value ? &*verdict.value : nullptr);
-    if (!own.empty()) {
-        const bool shape = rule.json != ZVJsonShape::None && kind != ZVDownloadKind::AppSettings;
-        const bool typeWrong = own.rfind("of type ", 0) == 0;
-        ZVRefusal refusal = typeWrong ? ZVRefusal::WrongType : shape ? ZVRefusal::WrongShape : ZVRefusal::NotItsKind;
-        if (contains(own, "cut short")) refusal = ZVRefusal::Cut;
-        if (kind == ZVDownloadKind::Document) {
-            if (contains(own, "web page")) refusal = ZVRefusal::WebPage;
-            else if (contains(own, "only part")) refusal = ZVRefusal::Cut;
-            else if (contains(own, "without a document")) refusal = ZVRefusal::Empty;
-            else if (contains(own, "too large")) refusal = ZVRefusal::TooLarge;
-        }
-        return refused(refusal, what + ": " + own);
-    }
+    if (!own.empty()) return refusedByOwnCheck(kind, own);
     return verdict;
+}
+
+ZVGateVerdict judgeFile(ZVDownloadKind kind, const ZVDownloadAnswer& answer, const std::string& bodyPath) {
+    std::error_code error;
+    const auto stored = std::filesystem::file_size(bodyPath, error);
+    const long long size = error ? 0 : static_cast<long long>(stored);
+    if (auto refusal = transferRefusal(kind, answer, size)) return std::move(*refusal);
+    if (kind == ZVDownloadKind::Document) {
+        if (size == 0) return refused(ZVRefusal::Empty, std::string(ruleFor(kind).name) + ": empty answer");
+        // A document may be far larger than memory should hold: its own check reads the file.
+        const std::string own = ZLDocumentBody::refusalOf(bodyPath, answer.name, answer.mimeType);
+        if (!own.empty()) return refusedByOwnCheck(kind, own);
+        return {};
+    }
+    // Any other kind is small enough to be judged as it is judged in memory.
+    const std::string body = error ? std::string() : platform::readFile(bodyPath).value_or("");
+    ZVDownloadAnswer inMemory = answer;
+    inMemory.body = body;
+    return judge(kind, inMemory);
 }
 
 namespace {
 
 std::string withoutQuery(const std::string& url) { return url.substr(0, url.find('?')); }
 
-ZVJudgedAnswer judgeAndTell(ZVDownloadKind kind, platform::HttpResult&& result, const std::string& name, std::string url) {
-    const std::string answered = result.response ? result.response->url.absoluteString() : url;
-    ZVJudgedAnswer answer = ZVJudgedAnswerMaker::make(kind, std::move(result), name);
+// Logs that `answer` (answered from `answered`, asked at `url`) was judged, and why it was refused.
+ZVJudgedAnswer tell(ZVJudgedAnswer&& answer, ZVDownloadKind kind, const std::string& answered, std::string url) {
     tellJudged(kind, answered, url);
     if (!answer.accepted()) {
         // Told in the failure's own words; the address without its query (it may carry a token).
@@ -531,7 +577,12 @@ ZVJudgedAnswer judgeAndTell(ZVDownloadKind kind, platform::HttpResult&& result, 
         ZVLog("[NETWORK_STATE] %s refused for URL - %s: %s (%s)", ruleFor(kind).name, url.c_str(),
               ZVFailureWords::wordsFor(answer.failure()).detail.c_str(), answer.reason().c_str());
     }
-    return answer;
+    return std::move(answer);
+}
+
+ZVJudgedAnswer judgeAndTell(ZVDownloadKind kind, platform::HttpResult&& result, const std::string& name, std::string url) {
+    const std::string answered = result.response ? result.response->url.absoluteString() : url;
+    return tell(ZVJudgedAnswerMaker::make(kind, std::move(result), name), kind, answered, std::move(url));
 }
 
 }  // namespace
@@ -554,6 +605,15 @@ ZVJudgedAnswer fetch(ZVDownloadKind kind, const platform::UrlRequest& request, c
                      const std::string& name) {
     const std::string url = request.url.absoluteString();
     return judgeAndTell(kind, platform::HttpClient::shared().send(request, options), name.empty() ? url : name, url);
+}
+
+ZVJudgedAnswer fetchToFile(ZVDownloadKind kind, const platform::UrlRequest& request, const platform::SendOptions& options,
+                           const std::string& finalPath) {
+    const std::string url = request.url.absoluteString();
+    platform::HttpResult result = platform::HttpClient::shared().send(request, options);
+    const std::string answered = result.response ? result.response->url.absoluteString() : url;
+    return tell(ZVJudgedAnswerMaker::makeFromFile(kind, std::move(result), options.destinationPath, finalPath), kind,
+                answered, url);
 }
 
 }  // namespace ZVDownloadGate

@@ -179,6 +179,12 @@ ZVJudgedAnswer fetch(ZVDownloadKind kind, const platform::UrlRequest& request, c
                      const std::string& name = {});
 // The same judgement of a transfer made elsewhere (an operation's own transfer).
 ZVJudgedAnswer judgeResult(ZVDownloadKind kind, platform::HttpResult&& result, const std::string& name = {});
+// The road of a body that streams into a file (a document): sends `request` with its 2xx body
+// written to `options.destinationPath` and judges what that file holds by `kind`'s row, as the
+// file it is to be kept as (`finalPath`: its name says what it must be). The file is the
+// caller's to put in place when the answer is accepted and to remove when it is not.
+ZVJudgedAnswer fetchToFile(ZVDownloadKind kind, const platform::UrlRequest& request, const platform::SendOptions& options,
+                           const std::string& finalPath);
 
 // Writes the one log line that says an answer of `kind` was judged, whatever the verdict:
 // "[NETWORK_STATE] <kind's name> judged for URL - <url>", and " (asked for <url>)" when the
@@ -193,6 +199,9 @@ const ZVDownloadRule& ruleFor(ZVDownloadKind kind);
 
 // The verdict on `answer` for a download of `kind`.
 ZVGateVerdict judge(ZVDownloadKind kind, const ZVDownloadAnswer& answer);
+// The same verdict on an answer whose body is the file at `bodyPath` (`answer.body` is not read;
+// `answer.name` is the path the file is to be kept as).
+ZVGateVerdict judgeFile(ZVDownloadKind kind, const ZVDownloadAnswer& answer, const std::string& bodyPath);
 
 // A JSON object that reports a failure rather than being data: {"error": …}, {"errors": …},
 // {"success": false or "0"}, or an object made only of report fields ("status", "message", …).

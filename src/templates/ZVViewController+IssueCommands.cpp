@@ -21,7 +21,7 @@
 #include "networking/ZVImageDownloader.h"
 #include "platform/DispatchQueue.h"
 #include "platform/FileUtil.h"
-#include "platform/HttpClient.h"
+#include "networking/ZVDownloadGate.h"
 #include "platform/Log.h"
 #include "platform/MainLoop.h"
 #include "platform/Reachability.h"
@@ -421,16 +421,15 @@ void ZVViewController::startRequest(const SingleFileRequest& transfer) {
         // A document like any other: bounded by its kind as it streams in, and kept only when it
         // is what its name says.
         ZLDocumentBody::boundTransfer(request, options, transfer.filePath);
-        const platform::HttpResult result = platform::HttpClient::shared().send(request, options);
+        const ZVJudgedAnswer answer =
+            ZVDownloadGate::fetchToFile(ZVDownloadKind::Document, request, options, transfer.filePath);
         bool stored = false;
-        std::string refusal;
-        if (!result.ok()) {
-            ZVLog("[BRIDGE] download: the file was not fetched: %s", result.error->localizedDescription().c_str());
-        } else if (!result.savedToFile) {
-            ZVLog("[BRIDGE] download: the server answered HTTP %d; nothing stored", result.statusCode());
-        } else if (!(refusal = ZLDocumentBody::refusalOf(partial, transfer.filePath,
-                                                         result.response ? result.response->mimeType : "")).empty()) {
-            ZVLog("[BRIDGE] download: nothing stored: %s", refusal.c_str());
+        if (const auto& error = answer.transportError()) {
+            ZVLog("[BRIDGE] download: the file was not fetched: %s", error->localizedDescription().c_str());
+        } else if (answer.refusal() == ZVRefusal::Status) {
+            ZVLog("[BRIDGE] download: the server answered HTTP %d; nothing stored", answer.statusCode());
+        } else if (!answer.accepted()) {
+            ZVLog("[BRIDGE] download: nothing stored: %s", answer.reason().c_str());
         } else {
             std::error_code error;
             std::filesystem::rename(partial, transfer.filePath, error);

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "networking/ZVDownloadGate.h"
+#include "platform/FileUtil.h"
+#include "platform/Paths.h"
 
 namespace {
 
@@ -107,14 +109,26 @@ TEST(DownloadGate, TheTableHasOneRowForEveryKindAndEveryKindAGoodAnswer) {
     }
 }
 
+// A body that streams into a file (a document) is judged there as the same body in memory is.
+ZVGateVerdict judgedInAFile(ZVDownloadKind kind, const ZVDownloadAnswer& answer) {
+    platform::TemporaryHome home;
+    const std::string bodyPath = home.path() + "/answer.part";
+    EXPECT_TRUE(platform::writeFileAtomically(bodyPath, answer.body));
+    ZVDownloadAnswer inFile = answer;
+    inFile.body = {};
+    return ZVDownloadGate::judgeFile(kind, inFile, bodyPath);
+}
+
 TEST(DownloadGate, EveryKindTakesItsGoodAnswer) {
     for (const auto& good : goodAnswers()) {
-        const auto verdict = ZVDownloadGate::judge(
-            good.kind, {200, good.mimeType, good.body, static_cast<long long>(good.body.size()), good.name});
+        const ZVDownloadAnswer answer{200, good.mimeType, good.body, static_cast<long long>(good.body.size()), good.name};
+        const auto verdict = ZVDownloadGate::judge(good.kind, answer);
         EXPECT_TRUE(verdict.accepted()) << nameOf(good.kind) << ": " << verdict.reason;
         if (ZVDownloadGate::ruleFor(good.kind).json != ZVJsonShape::None) {
             EXPECT_TRUE(verdict.value) << nameOf(good.kind);
         }
+        const auto inFile = judgedInAFile(good.kind, answer);
+        EXPECT_TRUE(inFile.accepted()) << nameOf(good.kind) << " from a file: " << inFile.reason;
     }
 }
 
@@ -181,6 +195,10 @@ TEST(DownloadGate, RefusalsAreNamedByWhatWasWrong) {
         {ZVDownloadKind::Document, 200, "application/pdf", pdf().substr(0, 200), -1, ZVRefusal::Cut, "/d/x_@$#_a.pdf"},
         {ZVDownloadKind::Document, 200, "application/pdf", "<html><body>Not found</body></html>", -1, ZVRefusal::WebPage,
          "/d/x_@$#_a.pdf"},
+        {ZVDownloadKind::Document, 200, "application/pdf", pdf(), 4000, ZVRefusal::Cut, "/d/x_@$#_a.pdf"},
+        {ZVDownloadKind::Document, 200, "application/pdf", "", -1, ZVRefusal::Empty, "/d/x_@$#_a.pdf"},
+        {ZVDownloadKind::Document, 404, "application/pdf", pdf(), -1, ZVRefusal::Status, "/d/x_@$#_a.pdf"},
+        {ZVDownloadKind::Document, 200, "image/jpeg", "no picture at all", -1, ZVRefusal::NotItsKind, "/d/x_@$#_map.jpg"},
         {ZVDownloadKind::Picture, 200, "image/png", png().substr(0, 100), -1, ZVRefusal::Cut},
         {ZVDownloadKind::Picture, 200, "image/png", "GIF", -1, ZVRefusal::NotItsKind},
         {ZVDownloadKind::Content, 200, "application/json", "", -1, ZVRefusal::Empty},
@@ -188,8 +206,10 @@ TEST(DownloadGate, RefusalsAreNamedByWhatWasWrong) {
          std::string(5 * 1024 * 1024, ' ') + R"({"iOSLabels":{}})", -1, ZVRefusal::TooLarge},
     };
     for (const auto& c : cases) {
-        const auto verdict = ZVDownloadGate::judge(c.kind, {c.status, c.mimeType, c.body, c.announced, c.name});
+        const ZVDownloadAnswer answer{c.status, c.mimeType, c.body, c.announced, c.name};
+        const auto verdict = ZVDownloadGate::judge(c.kind, answer);
         EXPECT_EQ(verdict.refusal, c.refusal) << nameOf(c.kind) << ": " << verdict.reason;
+        EXPECT_EQ(judgedInAFile(c.kind, answer).refusal, c.refusal) << nameOf(c.kind) << " from a file";
         if (!c.body.empty()) {
             EXPECT_EQ(verdict.reason.find(c.body.substr(0, 12)), std::string::npos)
                 << "the reason names what was wrong, never the body: " << verdict.reason;
