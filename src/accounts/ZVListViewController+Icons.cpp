@@ -9,7 +9,7 @@
 #include "networking/ZVDataSource.h"
 #include "networking/ZVImageDownloader.h"
 #include "platform/DispatchQueue.h"
-#include "platform/HttpClient.h"
+#include "networking/ZVDownloadGate.h"
 #include "platform/Log.h"
 #include "platform/UrlRequest.h"
 #include "platform/ui/Application.h"
@@ -132,7 +132,9 @@ void ZVListViewController::checkIconURL(const std::string& url, const std::share
     platform::DispatchQueue::global(platform::DispatchQueue::Priority::High).async([url, weak = std::weak_ptr<ZVAppIconView>(tile)] {
         platform::UrlRequest request = platform::UrlRequest::withString(url);
         request.setKind(platform::RequestKind::Image);
-        const int status = platform::HttpClient::shared().send(request).statusCode();
+        // Only whether the icon is there is read: a missing one shows the blank icon.
+        const ZVJudgedAnswer answer = ZVDownloadGate::fetch(ZVDownloadKind::Picture, request);
+        const int status = answer.transportError() ? 0 : answer.statusCode();
         if (status == 403 || status == 404 || status == 0) {
             platform::MainLoop::main().post([weak] {
                 if (auto tile = weak.lock())

@@ -9,7 +9,7 @@
 #include "core/ZVEndpoints.h"
 #include "core/ZVUtilities.h"
 #include "platform/DispatchQueue.h"
-#include "platform/HttpClient.h"
+#include "networking/ZVDownloadGate.h"
 #include "platform/Log.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/NavigationController.h"
@@ -115,8 +115,8 @@ void ZVListViewController::sendAnaytics(const ZVAppInfo& app) {
     platform::UrlRequest request = platform::UrlRequest::withString(url);
     request.setKind(platform::RequestKind::Settings);
     request.timeoutInterval = ZVAppSettingsManager::sharedInstance().getRequestTimeOutTime();
-    const platform::HttpResult result = platform::HttpClient::shared().send(request);
-    if (!result.ok()) ZVLog("-> Not able to send the Analytics : %s", result.error->localizedDescription().c_str());
+    const ZVJudgedAnswer answer = ZVDownloadGate::fetch(ZVDownloadKind::AnalyticsRecord, request);
+    if (!answer.accepted()) ZVLog("-> Not able to send the Analytics : %s", answer.reason().c_str());
     else ZVLog("-> Sucessfully sent the Analytics : %s", url.c_str());
 }
 
