@@ -62,17 +62,19 @@ ZVDynamicNetID_Controller_Native::~ZVDynamicNetID_Controller_Native() {
     ZVLog("deallocated");
 }
 
-ZVDynamicNetID_Controller_Native::AnswerKind ZVDynamicNetID_Controller_Native::classifyAnswer(int statusCode,
-                                                                                             const std::string& text) {
+ZVDynamicNetID_Controller_Native::AnswerKind ZVDynamicNetID_Controller_Native::classifyAnswer(const ZVJudgedAnswer& answer) {
+    // A list the gate took never signs out, whatever its titles say.
+    if (answer.accepted()) return AnswerKind::AppList;
+    if (answer.transportError()) return AnswerKind::Failure;
+    const int statusCode = answer.statusCode();
     const bool success = statusCode >= 200 && statusCode < 300;
-    // A valid list never signs out, whatever its titles say.
-    if (success && ZVDataSource::isAppListAnswer(text)) return AnswerKind::AppList;
-    if (success && text.empty()) return AnswerKind::Empty;
+    if (success && answer.refusal() == ZVRefusal::Empty) return AnswerKind::Empty;
     // The account service refuses credentials with an answer that says "error", or with a status
     // that refuses them. Any other status names a failure of its own (a missing page, a request
-    // refused for its form): its page may say "error" too, and the stored account stays.
+    // refused for its form): its page may say "error" too, and the stored account stays. The
+    // refused answer is read for that report only.
     const bool refusesCredentials = success || statusCode == 401 || statusCode == 403;
-    if (refusesCredentials && text.find("error") != std::string::npos) return AnswerKind::InvalidCredentials;
+    if (refusesCredentials && answer.reportBody().find("error") != std::string::npos) return AnswerKind::InvalidCredentials;
     return AnswerKind::Failure;
 }
 
@@ -293,20 +295,17 @@ void ZVDynamicNetID_Controller_Native::becomeIdle() {
     if (activityIndicator) activityIndicator->stopAnimating();
 }
 
-void ZVDynamicNetID_Controller_Native::connectionDidFinish(const ZVJudgedAnswer& answer) {
+void ZVDynamicNetID_Controller_Native::connectionDidFinish(const ZVJudgedAnswer& answer) { showSpringBoardUI(answer); }
+
+void ZVDynamicNetID_Controller_Native::showSpringBoardUI(const ZVJudgedAnswer& answer) {
+    becomeIdle();
     // A list of accounts, or the service's report of why there is none (it may refuse the
     // credentials): what the gate refused is read for that report only, never kept.
-    responseData = answer.accepted() ? answer.body() : answer.reportBody();
-    showSpringBoardUI(answer.statusCode());
-}
-
-void ZVDynamicNetID_Controller_Native::showSpringBoardUI(int statusCode) {
-    becomeIdle();
-    const std::string text = std::move(responseData);
-    responseData.clear();
+    const int statusCode = answer.statusCode();
+    const std::string& text = answer.body();
     const std::optional<TypedAccount> typed = std::move(typedAccount_);
     typedAccount_.reset();
-    switch (classifyAnswer(statusCode, text)) {
+    switch (classifyAnswer(answer)) {
         case AnswerKind::InvalidCredentials:
             ZVLog("[SIGNIN] the account service refused the credentials");
             ZVViewerAccount::clearCredentials();
@@ -316,10 +315,12 @@ void ZVDynamicNetID_Controller_Native::showSpringBoardUI(int statusCode) {
         case AnswerKind::Failure: {
             // A server error, an empty answer or one that is no list (cut short, a page): nothing is
             // stored, the screen stays and the user hears what failed.
-            ZVLog("[SIGNIN] the account service answered %d without an app list (%zu bytes)", statusCode, text.size());
+            ZVLog("[SIGNIN] the account service answered %d without an app list (%s)", statusCode, answer.reason().c_str());
             const bool success = statusCode >= 200 && statusCode < 300;
             ZVFailure failure{ZVDownloadKind::Content, std::nullopt, statusCode,
-                              !success ? ZVRefusal::Status : text.empty() ? ZVRefusal::Empty : ZVRefusal::NotItsKind};
+                              !success                                 ? ZVRefusal::Status
+                              : answer.refusal() == ZVRefusal::Empty ? ZVRefusal::Empty
+                                                                       : ZVRefusal::NotItsKind};
             failure.what = "sign-in";
             ZVFailureWords::showAlert(failure, this, kNoConnectionAlertTag, "cancel", {"TryAgain"});
             return;
@@ -354,7 +355,6 @@ void ZVDynamicNetID_Controller_Native::showSpringBoardUI(int statusCode) {
 
 void ZVDynamicNetID_Controller_Native::connectionDidFail(const platform::Error& error) {
     ZVLog("[SIGNIN] sign-in failed: %s (%ld)", error.domain.c_str(), error.code);
-    responseData.clear();
     typedAccount_.reset();
     becomeIdle();
     if (error.domain == platform::kURLErrorDomain && error.code == platform::URLErrorServerCertificateUntrusted) {

@@ -37,14 +37,14 @@ public:
     ~ZVDynamicNetID_Controller_Native() override;
     std::string className() const override { return "ZVDynamicNetID_Controller_Native"; }
 
-    // How a sign-in answer is taken.
+    // How a sign-in answer, as the download gate judged it, is taken.
     enum class AnswerKind {
-        AppList,             // a 2xx answer that reads as the account list (an empty list too)
+        AppList,             // the gate took it as the account list (an empty list too)
         Empty,               // a 2xx answer without a body
-        InvalidCredentials,  // an answer of the service (2xx or 4xx) that holds "error"
+        InvalidCredentials,  // a refused answer of the service (2xx or 4xx) whose report holds "error"
         Failure,             // anything else: a server error, a page that is no list
     };
-    static AnswerKind classifyAnswer(int statusCode, const std::string& text);
+    static AnswerKind classifyAnswer(const ZVJudgedAnswer& answer);
 
     // ---- outlets (from the interface file) -----------------------------------------------------
     std::shared_ptr<platform::TextField> usernameField;
@@ -57,7 +57,6 @@ public:
     std::shared_ptr<platform::View> showcaseButtonView;
     std::optional<platform::Image> pImage, lImage;
 
-    std::string responseData;
     bool rotationFlag = false;
     bool alertShowing = false;
     // Set by callers that use the screen's list reader; never called.
@@ -70,7 +69,8 @@ public:
     void showFearturedApps();
     void forgotPassword();
     void launchApplication();
-    void showSpringBoardUI(int statusCode);
+    // Takes the sign-in's answer: the list kept and handed to the app list, or the failure told.
+    void showSpringBoardUI(const ZVJudgedAnswer& answer);
     void translateView();
     void dismissKeyboard();
     void onKeyboardHide();

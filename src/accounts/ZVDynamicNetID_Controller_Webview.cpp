@@ -298,9 +298,7 @@ void ZVDynamicNetID_Controller_Webview::loginWithUname(const std::string& userNa
                                                      connectionDidFail(*answer.transportError());
                                                      return;
                                                  }
-                                                 // The list, or the report read for why there is none.
-                                                 responseData = answer.accepted() ? answer.body() : answer.reportBody();
-                                                 showSpringBoardUI(answer.statusCode());
+                                                 showSpringBoardUI(answer);
                                              });
 }
 
@@ -322,27 +320,29 @@ void ZVDynamicNetID_Controller_Webview::becomeIdle() {
 void ZVDynamicNetID_Controller_Webview::connectionDidFail(const platform::Error& error) {
     ZVLog("[SIGNIN] workspace sign-in failed: %s (%ld)", error.domain.c_str(), error.code);
     becomeIdle();
-    responseData.clear();
     showFailure(true);
     ZVViewerAccount::clearCredentials();
 }
 
-void ZVDynamicNetID_Controller_Webview::showSpringBoardUI(int statusCode) {
+void ZVDynamicNetID_Controller_Webview::showSpringBoardUI(const ZVJudgedAnswer& answer) {
     becomeIdle();
-    const std::string text = std::move(responseData);
-    responseData.clear();
+    // The list, or the service's report of why there is none: what the gate refused is read for
+    // that report only, never kept.
+    const std::string& text = answer.accepted() ? answer.body() : answer.reportBody();
     if (text.find("error") != std::string::npos) {
         ZVViewerAccount::clearCredentials();
         showAlert("InvalidCredentials", "Please_check_your_login_information_and_try_again", "Ok");
         return;
     }
-    // An answer that is no app list (a server error, a page) is never kept as the account's list.
-    if (statusCode < 200 || statusCode >= 300 || (!text.empty() && !ZVDataSource::isAppListAnswer(text))) {
-        ZVLog("[SIGNIN] the workspace sign-in answered %d without an app list (%zu bytes)", statusCode, text.size());
+    // An answer the gate took for no app list (a server error, a page) is never kept as the
+    // account's list.
+    if (!answer.accepted() && answer.refusal() != ZVRefusal::Empty) {
+        ZVLog("[SIGNIN] the workspace sign-in answered %d without an app list (%s)", answer.statusCode(),
+              answer.reason().c_str());
         showFailure(false);
         return;
     }
-    if (text.empty()) {
+    if (!answer.accepted()) {
         showAlert("Error", "The_response_string_is_empty", "OK");
         return;
     }

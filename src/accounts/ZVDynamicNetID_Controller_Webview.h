@@ -37,7 +37,6 @@ public:
     std::shared_ptr<platform::WebView> webview;
     // The screen that presents the app list (nil: this one).
     platform::ViewController* delegate = nullptr;
-    std::string responseData;
 
     // Fetches the status object and loads its "home" page.
     void loadRequest();
@@ -46,7 +45,8 @@ public:
     void logout();
     // Empties the stored credentials' "splash_" defaults entries (the sign-out).
     static void resetSplashDefaults();
-    void showSpringBoardUI(int statusCode);
+    // Takes the sign-in's answer: the list kept and shown, or the failure told.
+    void showSpringBoardUI(const ZVJudgedAnswer& answer);
     // The reduced app-list reader of this screen.
     static std::vector<ZVAppInfo> createDataSourceFromJsonString(const std::string& text);
 

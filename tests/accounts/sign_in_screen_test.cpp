@@ -116,6 +116,14 @@ protected:
     }
 };
 
+// The account service's answer as the download gate hands it to the sign-in.
+ZVJudgedAnswer signInAnswer(int status, const std::string& text) {
+    platform::HttpResult result;
+    result.response = platform::UrlResponse(platform::Url("http://127.0.0.1:8089/5.0/secure/index"), status, {});
+    result.setBody(text);
+    return ZVDownloadGate::judgeResult(ZVDownloadKind::AppList, std::move(result));
+}
+
 TEST(SignInAnswer, ValidListsSignInWhateverTheirTitlesSay) {
     using Kind = ZVDynamicNetID_Controller_Native::AnswerKind;
     struct Case {
@@ -138,7 +146,8 @@ TEST(SignInAnswer, ValidListsSignInWhateverTheirTitlesSay) {
         {200, "[{\"broken\":", Kind::Failure},
         {302, "", Kind::Failure},
     };
-    for (const Case& c : cases) EXPECT_EQ(ZVDynamicNetID_Controller_Native::classifyAnswer(c.status, c.text), c.kind) << c.text;
+    for (const Case& c : cases)
+        EXPECT_EQ(ZVDynamicNetID_Controller_Native::classifyAnswer(signInAnswer(c.status, c.text)), c.kind) << c.text;
 }
 
 TEST_F(SignInScreen, RequestArrivesAsAFormAndTheListIsHandedToTheAppListScreen) {
@@ -272,7 +281,7 @@ TEST_F(SignInScreen, AMissingSignInPageThatSaysErrorKeepsTheStoredAccount) {
 TEST_F(SignInScreen, AFailureAlertMadeAfterItsScreenClosedCallsNoOne) {
     Zelvo_IPadAppDelegate::sharedInstance().setIsReachable(true);
     std::weak_ptr<ZVDynamicNetID_Controller_Native> gone = screen;
-    screen->showSpringBoardUI(500);
+    screen->showSpringBoardUI(signInAnswer(500, "Internal error"));
     nav.reset();
     screen.reset();
     ASSERT_TRUE(gone.expired());
