@@ -9,12 +9,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "HostileServer.h"
+#include "RequestLog.h"
 #include "ReaderProcess.h"
 #include "platform/Paths.h"
 #include "platform/UserDefaults.h"
@@ -26,59 +26,6 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string kWalkReaderProgram = std::string(ZV_BINARY_DIR) + "/zelvo-reader";
-const std::string kJudged = " judged for URL - ";
-const std::string kHidden = "<hidden>";
-
-// The path of an address ("http://host:port/a/b" → "/a/b") as a server receives it: repeated
-// slashes folded as the server folds them, "." and ".." segments resolved as the transport resolves
-// them before it sends.
-std::string pathOf(const std::string& url) {
-    const size_t scheme = url.find("://");
-    const size_t start = scheme == std::string::npos ? 0 : url.find('/', scheme + 3);
-    if (start == std::string::npos) return "/";
-    const std::string raw = url.substr(start, url.find('?') == std::string::npos ? std::string::npos : url.find('?') - start);
-    std::vector<std::string> segments;
-    for (size_t at = 1; at <= raw.size();) {
-        const size_t end = std::min(raw.find('/', at), raw.size());
-        const std::string segment = raw.substr(at, end - at);
-        if (segment == "..") {
-            if (!segments.empty()) segments.pop_back();
-        } else if (!segment.empty() && segment != ".") {
-            segments.push_back(segment);
-        }
-        at = end + 1;
-    }
-    std::string path;
-    for (const auto& segment : segments) path += "/" + segment;
-    return path.empty() || raw.back() == '/' ? path + "/" : path;
-}
-
-// Whether a path the log names (where a secret shows as "<hidden>") is `path`.
-bool namesPath(const std::string& logged, const std::string& path) {
-    const size_t hidden = logged.find(kHidden);
-    if (hidden == std::string::npos) return logged == path;
-    if (path.compare(0, hidden, logged, 0, hidden) != 0) return false;
-    const std::string rest = logged.substr(hidden + kHidden.size());
-    for (size_t end = hidden + 1; end <= path.size(); ++end) {
-        if (path[end - 1] == '/') break;
-        if (namesPath(rest, path.substr(end))) return true;
-    }
-    return false;
-}
-
-// The paths of every answer a log says the gate judged: the address answered and, after a
-// redirect, the address asked for.
-std::vector<std::string> judgedPaths(const std::string& log) {
-    std::vector<std::string> paths;
-    for (size_t at = log.find(kJudged); at != std::string::npos; at = log.find(kJudged, at + 1)) {
-        const size_t end = log.find('\n', at);
-        const std::string rest = log.substr(at + kJudged.size(), end == std::string::npos ? std::string::npos : end - at - kJudged.size());
-        const size_t asked = rest.find(" (asked for ");
-        paths.push_back(pathOf(rest.substr(0, asked)));
-        if (asked != std::string::npos) paths.push_back(pathOf(rest.substr(asked + 12, rest.size() - asked - 13)));
-    }
-    return paths;
-}
 
 class RequestWalk : public ::testing::Test {
 protected:
@@ -151,21 +98,10 @@ TEST_F(RequestWalk, EveryRequestOfAWalkThroughTheSampleIsJudgedByTheGate) {
     EXPECT_EQ(fetch.exitCode, 0) << fetch.out;
 
     // Each request the server received against an answer the gate judged.
-    std::vector<std::string> judged = judgedPaths(log_);
-    std::vector<bool> used(judged.size(), false);
-    std::map<std::string, int> unjudged;
     const auto requests = server_->requestPaths();
-    for (const auto& request : requests) {
-        const std::string path = pathOf(request);
-        bool found = false;
-        for (size_t i = 0; i < judged.size() && !found; ++i)
-            if (!used[i] && namesPath(judged[i], path)) used[i] = found = true;
-        if (!found) ++unjudged[path];
-    }
-    std::string list;
-    for (const auto& [path, count] : unjudged) list += "  " + path + (count > 1 ? " (" + std::to_string(count) + " times)" : "") + "\n";
+    const auto unjudged = hostile::unjudgedRequests(requests, log_);
     EXPECT_GT(requests.size(), 60u) << "the walk made too few requests to mean anything";
-    EXPECT_TRUE(unjudged.empty()) << unjudged.size() << " of the walk's request addresses were not judged by the gate:\n" << list;
+    EXPECT_TRUE(unjudged.empty()) << unjudged.size() << " of the walk's request addresses were not judged by the gate:\n" << hostile::listed(unjudged);
 }
 
 }  // namespace
