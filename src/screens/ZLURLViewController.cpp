@@ -11,6 +11,7 @@
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/WayBack.h"
 #include "screens/ZVCustomWebPage.h"
 #include "screens/ZVScreensShellSeam.h"
 #include "templates/NSURLRequest+Additions.h"
@@ -140,6 +141,13 @@ bool ZLURLViewController::shouldStartLoad(platform::WebView& webView, const plat
     if (platform::WebView::isBridgeUrl(request.url)) {
         // Outside pages are not ours: no command, and the bridge URL is not loaded either.
         ZVLog("[BRIDGE] %s from an outside page refused", ZVBridgeRouteTable::commandWordOf(request.url).c_str());
+        return false;
+    }
+    if (request.url.scheme() == std::optional<std::string>("back")) {
+        // The outside page's own Close ("back://close", as its window.close() is in the in-app
+        // browser) leaves this screen as its back button does; it runs nothing else.
+        ZVLog("[BROWSER] the outside page closed the screen");
+        platform::leaveScreen(*this);
         return false;
     }
     webPageLoaded(url);

@@ -97,6 +97,21 @@ TEST_F(URLScreenTest, TheOutsidePageGetsNoCommandAndItsRequestsTellTheToolbars) 
     EXPECT_TRUE(log.contains("http://appsurl/alert"));
 }
 
+// The outside page's own Close leaves the screen as its back button does, whatever it asks after;
+// a look-alike that is no "back:" address is an ordinary link.
+TEST_F(URLScreenTest, TheOutsidePagesOwnCloseLeavesTheScreen) {
+    for (const std::string& close : std::vector<std::string>{"back://close", "back://close?redirect=" + kOutside + "elsewhere"}) {
+        auto screen = open(kOutside + "?target=articles");
+        ASSERT_NE(screen, nullptr);
+        EXPECT_TRUE(page(*screen).simulatePageLoad(kOutside + "back://close")) << "a page of the site";
+        loop->drain();
+        EXPECT_EQ(nav->topViewController(), screen.get());
+        EXPECT_FALSE(page(*screen).simulatePageLoad(close, platform::NavigationType::LinkClicked)) << close;
+        loop->drain();
+        EXPECT_EQ(nav->topViewController(), opener.get()) << close << ": the screen stays";
+    }
+}
+
 TEST_F(URLScreenTest, SiteScriptsRunInTheOutsidePageOnlyAtLoadStartOrOnDocumentReady) {
     setSettings(Json{{"externalUrls", Json{{kOutside + "start", Json{{"pageJavascript", "start()"}, {"executeOnDocReady", false}}},
                                            {kOutside + "ready", Json{{"pageJavascript", "ready()"}, {"executeOnDocReady", true}}}}}});
