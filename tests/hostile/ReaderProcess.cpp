@@ -237,7 +237,8 @@ SignalledRun runReaderSignalledAfter(const std::vector<std::string>& args, const
         // program can handle a signal. Its first step is to hold `signal`; a program that holds
         // nothing counts as started once it has run 50 ms on a processor after the child became
         // it (counted in processor time: on a busy machine the child may wait for a processor
-        // far longer than that before its first step).
+        // far longer than that before its first step), or 1 s when it is built with
+        // AddressSanitizer, whose runtime starts before the program's first step.
         std::error_code error;
         const fs::path program = fs::canonical(kProgram, error);
         const std::string proc = "/proc/" + std::to_string(pid);
@@ -245,7 +246,7 @@ SignalledRun runReaderSignalledAfter(const std::vector<std::string>& args, const
         while (fs::read_symlink(proc + "/exe", error) != program && std::chrono::steady_clock::now() - forked < std::chrono::seconds(10))
             if (waitForChild(pid, 1, status, usage)) return Reached::Ended;
         const auto became = std::chrono::steady_clock::now();
-        while (!holdsSignal(proc, signal) && processorSeconds(proc) < 0.05 &&
+        while (!holdsSignal(proc, signal) && processorSeconds(proc) < (kAddressSanitizer ? 1.0 : 0.05) &&
                std::chrono::steady_clock::now() - became < std::chrono::seconds(10))
             if (waitForChild(pid, 1, status, usage)) return Reached::Ended;
         const auto started = std::chrono::steady_clock::now();
