@@ -27,6 +27,21 @@ bool linkTextContains(const std::string& text, const std::string& part) { return
 
 bool startsWith(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
 
+// Whether a browser `opener` opened is still on the stack or waits to be shown (parked while a
+// redirect completes). The opener need not be the screen below it: a screen lower on the stack
+// routes the requests of screens without a router of their own (the gallery's related page).
+bool hasOpenBrowser(const ZVViewController& opener, Zelvo_IPadAppDelegate& app) {
+    auto openedBy = [&opener](const platform::ViewController* screen) {
+        const auto* browser = dynamic_cast<const InAppBrowserController*>(screen);
+        return browser && browser->delegate() == &opener;
+    };
+    if (openedBy(app.redirectController().get())) return true;
+    if (auto nav = app.navController())
+        for (const auto& screen : nav->viewControllers())
+            if (openedBy(screen.get())) return true;
+    return false;
+}
+
 // The sponsor page of the ads (its image is the marker).
 bool isSponsorPage(const std::string& url) { return linkTextContains(url, "sponsor_large.png"); }
 
@@ -75,7 +90,13 @@ void ZVViewController::loadInAppBrowserWithRequest(const platform::UrlRequest& r
         ZVUtilities::displayInternetAlertMessageWithTag(0, nullptr, std::string("OK"), std::nullopt);
         return;
     }
-    if (isControllerCreated) return;
+    // One browser at a time from a screen: a second link while the first is open (or still
+    // coming) is dropped. Once it has gone, the next link opens one, whether or not this screen
+    // was shown again meanwhile.
+    if (isControllerCreated || hasOpenBrowser(*this, app)) {
+        ZVLog("[BROWSER] a browser this screen opened is still open: the link is dropped");
+        return;
+    }
     const std::string url = request.url.absoluteString();
     int64_t orientation = 0;
     if (linkTextContains(url, "orientation")) orientation = linkTextContains(url, "portrait") ? 1 : 3;
@@ -94,6 +115,8 @@ void ZVViewController::loadInAppBrowserWithRequest(const platform::UrlRequest& r
     } else {
         navigateTo(browser, appNavigationController().get());
     }
+    // Made: the browser on the stack (or parked) now keeps the next link out.
+    isControllerCreated = false;
 }
 
 void ZVViewController::didClickFrameLink(platform::WebView&, const platform::UrlRequest& request) {

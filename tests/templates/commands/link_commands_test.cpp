@@ -94,6 +94,39 @@ TEST_F(LinkTest, AnOutsideLinkOpensTheBrowserOnceWithTheOpenersSwitches) {
     EXPECT_EQ(nav->viewControllers().size(), depth);
 }
 
+// A screen below the top one routes for a screen without a router (the gallery's related page):
+// the browser it opens leaves to the top screen, and this screen is not shown again meanwhile.
+// Its next link still opens a browser, as long as the first one has gone.
+TEST_F(LinkTest, AScreenBelowTheTopOpensTheBrowserAgainOnceTheFirstHasGone) {
+    auto above = std::make_shared<CommandScreen>("CommandScreen", "http://127.0.0.1:8089/6.0/article/40374/1/2");
+    nav->pushViewController(above, false);
+    for (int round = 1; round <= 3; ++round) {
+        SCOPED_TRACE(round);
+        screen->loadInAppBrowserWithRequest(req("https://news.example.org/story"));
+        auto* browser = browserOnTop();
+        ASSERT_TRUE(browser) << "the link opened no browser";
+        EXPECT_EQ(browser->delegate(), screen.get());
+        // While it is open a second link of the same screen stacks nothing.
+        const size_t depth = nav->viewControllers().size();
+        screen->loadInAppBrowserWithRequest(req("https://other.example.org/"));
+        EXPECT_EQ(nav->viewControllers().size(), depth);
+        nav->popViewControllerAnimated(false);
+        ASSERT_EQ(nav->topViewController(), above.get());
+    }
+    // A browser parked for a redirect keeps the next link out too, until it is taken.
+    app().setIsAppsUrlFinishRedirect(true);
+    screen->loadInAppBrowserWithRequest(req("https://news.example.org/story"));
+    auto parked = app().redirectController();
+    ASSERT_TRUE(std::dynamic_pointer_cast<InAppBrowserController>(parked));
+    screen->loadInAppBrowserWithRequest(req("https://other.example.org/"));
+    EXPECT_EQ(app().redirectController(), parked);
+    app().setRedirectController(nullptr);
+    screen->loadInAppBrowserWithRequest(req("https://other.example.org/"));
+    EXPECT_NE(app().redirectController(), nullptr);
+    app().setRedirectController(nullptr);
+    app().setIsAppsUrlFinishRedirect(false);
+}
+
 TEST_F(LinkTest, OrientationCodesOfTheBrowser) {
     const struct {
         const char* url;
