@@ -376,12 +376,26 @@ GtkWebView::~GtkWebView() {
     g_cancellable_cancel(cancellable_.get());
     if (webView_) {
         webkit_web_view_stop_loading(webView_.get());
-        // Out of whatever window it was placed in, so that the widget goes with us.
-        if (GtkWidget* parent = gtk_widget_get_parent(widget())) {
+        // Out of whatever it was placed in, so that the widget goes with us; a window's tree
+        // lets it go itself (see setHeldByWindow).
+        GtkWidget* parent = gtk_widget_get_parent(widget());
+        if (parent && !isHeldByWindow(widget())) {
             if (GTK_IS_FIXED(parent)) gtk_fixed_remove(GTK_FIXED(parent), widget());
             else gtk_widget_unparent(widget());
         }
     }
+}
+
+namespace {
+constexpr const char* kHeldByWindowKey = "zv-held-by-window";
+}  // namespace
+
+void GtkWebView::setHeldByWindow(GtkWidget* engineWidget, bool held) {
+    if (engineWidget) g_object_set_data(G_OBJECT(engineWidget), kHeldByWindowKey, held ? GINT_TO_POINTER(1) : nullptr);
+}
+
+bool GtkWebView::isHeldByWindow(GtkWidget* engineWidget) {
+    return engineWidget && g_object_get_data(G_OBJECT(engineWidget), kHeldByWindowKey) != nullptr;
 }
 
 // ---- the loopback proxy's challenge ----------------------------------------------------------

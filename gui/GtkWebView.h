@@ -54,6 +54,12 @@ public:
 
     // The engine's widget, for the window to place.
     GtkWidget* widget() const { return GTK_WIDGET(webView_.get()); }
+    // A window that places an engine widget in the tree it mirrors marks it (and unmarks it when
+    // it lets it go): a web view that goes leaves a marked widget to the window, which takes it
+    // out with the rest of the view's widgets at its next sync. Taken out at once, the window
+    // would draw a frame of the old tree without the page before the change is mirrored.
+    static void setHeldByWindow(GtkWidget* engineWidget, bool held);
+    static bool isHeldByWindow(GtkWidget* engineWidget);
     WebKitWebView* webKitView() const { return webView_.get(); }
 
     // Seconds the synchronous script call waits for WebKit (default 5); then it answers "".

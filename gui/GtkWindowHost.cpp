@@ -161,6 +161,14 @@ struct GtkWindowHost::Node {
     std::weak_ptr<View> lastTop;
     bool hadTop = false;
 
+    Node() = default;
+    Node(const Node&) = delete;
+    Node& operator=(const Node&) = delete;
+    // The engine widget is the web view's again (see GtkWebView::setHeldByWindow).
+    ~Node() {
+        if (isWebView) GtkWebView::setHeldByWindow(widget.get(), false);
+    }
+
     void applyPlacement() const {
         if (!parent) return;
         graphene_point_t at = GRAPHENE_POINT_INIT(float(center.x + slide), float(center.y));
@@ -586,6 +594,8 @@ GtkWindowHost::Node& GtkWindowHost::nodeFor(View& view) {
     if (auto* webView = dynamic_cast<GtkWebView*>(&view)) {
         node.isWebView = true;
         node.widget = GObjectPtr<GtkWidget>::ref(webView->widget());
+        // Ours to take out of the tree, also when its web view goes before the next sync.
+        GtkWebView::setHeldByWindow(node.widget.get(), true);
         return node;
     }
     node.widget = GObjectPtr<GtkWidget>::sink(viewBoxNew());

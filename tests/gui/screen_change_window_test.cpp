@@ -13,7 +13,10 @@
 #include "CCallback.h"
 #include "OutsideSite.h"
 #include "engagement/InAppBrowserController.h"
+#include "media/ALThumbsViewController.h"
+#include "media/DefaultPhotoViewerCustomizationController.h"
 #include "platform/Log.h"
+#include "platform/ui/Button.h"
 #include "reader_window_support.h"
 #include "screens/ZLURLViewController.h"
 #include "templates/ZVRouterBridgeHandlers.h"
@@ -246,6 +249,60 @@ TEST_F(ScreenChangeWindowTest, TheInAppBrowserComesAndGoesWithoutAFrameOfNeither
         if (HasFatalFailure()) break;
     }
     outside.stop();
+}
+
+// The gallery's related page ("more GALLERIES") opens an article's outside page in the in-app
+// browser over the article, from a screen below the article; the browser leaves by each way out,
+// and the same article's gallery opens it again each time.
+TEST_F(ScreenChangeWindowTest, TheInAppBrowserFromAGallerysRelatedPageComesAndGoesWithoutAFrameOfNeither) {
+    viewtest::FakePointer pointer;
+    if (!pointer.usable()) GTEST_SKIP() << "no X server with the XTEST extension";
+    auto* article = openFirstArticle(pointer);
+    ASSERT_NE(article, nullptr);
+    auto nav = delegate().navController();
+    auto gallery = [&] { return nav ? dynamic_cast<ALThumbsViewController*>(nav->topViewController()) : nullptr; };
+
+    for (const char* way : {"Escape", "Alt+Left", "BackSpace", "back arrow"}) {
+        SCOPED_TRACE(way);
+        // The browser has gone and the article is back at rest: its page is clicked again.
+        ASSERT_TRUE(spinUntil([&] { return nav->topViewController() == article && !nav->isTransitioning(); }, 20));
+        ASSERT_TRUE(clickInArticleWhenSettled(pointer, "#photos-link"));
+        ASSERT_TRUE(spinUntil([&] { return gallery() != nullptr && !nav->isTransitioning(); }, 30)) << "the gallery did not open";
+        auto* related = dynamic_cast<DefaultPhotoViewerCustomizationController*>(gallery()->customClassInstance().get());
+        ASSERT_NE(related, nullptr) << "the gallery has no related page";
+        ASSERT_TRUE(spinUntil([&] { return related->tableView1 && !related->jsonArray.empty(); }, 20)) << "no related articles";
+        {
+            SCOPED_TRACE("coming");
+            FrameWatch watch(*host_, [&] { return static_cast<platform::ViewController*>(browser()); });
+            related->tableViewDidSelectRowAtIndexPath(*related->tableView1, {0, 0});
+            ASSERT_TRUE(spinUntil([&] { return browser() != nullptr; }, 20)) << "the related row opened no browser";
+            ASSERT_TRUE(watch.waitUntilShown()) << "the browser did not show its page";
+            watch.expectNoFrameOfNeither();
+        }
+        ASSERT_TRUE(spinUntil([&] { return browserPageLoaded() && !host_->isSliding(&browser()->view()); }, 30))
+            << "the browser did not come to rest";
+        {
+            SCOPED_TRACE("going");
+            FrameWatch watch(*host_, [&] { return static_cast<platform::ViewController*>(article); });
+            const std::string w = way;
+            if (w == "back arrow") {
+                auto* arrow = browser()->topToolbarViewBrowser && !browser()->topToolbarViewBrowser->subviews().empty()
+                                  ? dynamic_cast<platform::Button*>(browser()->topToolbarViewBrowser->subviews().front().get())
+                                  : nullptr;
+                ASSERT_NE(arrow, nullptr);
+                ASSERT_TRUE(clickView(pointer, *arrow, {arrow->bounds().midX(), arrow->bounds().midY()}));
+            } else {
+                int x = 0, y = 0;
+                ASSERT_TRUE(pointer.screenPoint(host_->contentWidget(), {200, 300}, x, y));
+                pointer.moveTo(x, y);
+                ASSERT_TRUE(w == "Alt+Left" ? pointer.key("Left", {"Alt_L"}) : pointer.key(w));
+            }
+            ASSERT_TRUE(spinUntil([&] { return browser() == nullptr; }, 20)) << "the browser was not left";
+            ASSERT_TRUE(watch.waitUntilShown()) << "the article did not come back";
+            watch.expectNoFrameOfNeither();
+        }
+        if (HasFatalFailure()) break;
+    }
 }
 
 // The About sheet opens over the home page from its link and closes by Escape.
