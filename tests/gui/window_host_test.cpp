@@ -179,11 +179,13 @@ TEST_F(WindowHostTest, AScreenUnderAPushedOneKeepsItsPageWidgetRealized) {
     EXPECT_EQ(host.widgetForView(page.get()), page->widget());
     g_signal_handler_disconnect(page->widget(), handler);
 
-    // A page that goes takes its widget out of the window.
+    // A page that goes takes its widget out of the window, at the window's next sync: until then
+    // the window draws the tree it mirrors, with the page where it was.
     GtkWidget* widget = page->widget();
     g_object_ref(widget);
     page->removeFromSuperview();
     page.reset();
+    EXPECT_NE(gtk_widget_get_parent(widget), nullptr) << "the page left the window before the change was mirrored";
     host.sync();
     EXPECT_EQ(gtk_widget_get_parent(widget), nullptr);
     g_object_unref(widget);
