@@ -204,6 +204,15 @@ double machineStretchNow(pid_t leftOut) {
     return std::max(1.0, ready / cores);
 }
 
+double loadStretch() {
+    double cores = static_cast<double>(std::max(1L, ::sysconf(_SC_NPROCESSORS_ONLN)));
+    cpu_set_t usable;
+    if (::sched_getaffinity(0, sizeof usable, &usable) == 0) cores = std::max(1, CPU_COUNT(&usable));
+    double load[1] = {0};
+    const double busy = ::getloadavg(load, 1) == 1 ? load[0] : 0;
+    return std::max({1.0, busy / cores, machineStretchNow()});
+}
+
 ReaderRun runReader(const std::vector<std::string>& args, const std::string& scratchDir, double wallSeconds,
                     unsigned long long memoryBytes) {
     return runReaderUntil(args, scratchDir, wallSeconds, nullptr, 0, 0, memoryBytes);

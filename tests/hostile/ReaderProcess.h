@@ -49,6 +49,10 @@ struct SignalledRun : ReaderRun {
 // The threads of the whole machine ready to run at this moment, leaving out those of the process
 // `leftOut` (0: none), per processor this process may use; 1 at least.
 double machineStretchNow(pid_t leftOut = 0);
+// How far the machine is loaded past the cores this process may run on, over the last minute or
+// at this moment (the load is the whole machine's: a run pinned to two cores of a busy machine is
+// slowed by its whole queue); 1 at least.
+double loadStretch();
 
 // Runs `zelvo-reader args…` (as runReader does) and reads its standard output and error every
 // 20 ms; once `moment(out, log)` holds, sends it `signal` and waits for its end (no `moment`: it

@@ -92,9 +92,13 @@ TEST_F(HostileFailureWords, EachFailureIsToldAtOnceInWordsThatNameIt) {
         EXPECT_NE(run.out.find(c.detail), std::string::npos) << run.out;
         for (const char* wrong : {"Slow connection", "No connection to the server", "server unreachable", "Check the address"})
             EXPECT_EQ(run.out.find(wrong), std::string::npos) << wrong << "\n" << run.out;
-        // Within 5 s of the cause, which comes within an honest launch; a busy machine stretches
-        // both alike, so the honest launch counts twice. (The launch timer's alert comes at 40 s.)
-        EXPECT_LT(run.seconds, 2 * honest.seconds + 5 + hostile::kSanitizerSeconds) << run.out;
+        // Within 5 s of the cause, which comes within an honest launch, counted twice for the
+        // load's changes since it ran; the 5 s are stretched by what the cores explain (refusing a
+        // gzip bomb is processor work, which a busy machine stretches more than an honest launch's
+        // waits). The launch timer's alert comes at 40 s.
+        const double stretch = hostile::loadStretch();
+        EXPECT_LT(run.seconds, 2 * honest.seconds + 5 * stretch + hostile::kSanitizerSeconds)
+            << "the load stretched the machine " << stretch << " times\n" << run.out;
     }
 }
 

@@ -42,18 +42,7 @@ const std::string kReaderProgram = std::string(ZV_BINARY_DIR) + "/zelvo-reader";
 const std::string kWindowModuleFile = std::string(ZV_BINARY_DIR) + "/zelvo-reader-window.so";
 // How late the server answers each request.
 constexpr int kServerDelayMs = 300;
-// How far the machine is loaded past the cores this test may run on, over the last minute or at
-// this moment: a launch and its end are stretched alike by it. The load is the machine's, the
-// cores are this process's (a run pinned to two cores of a busy machine is slowed by the whole
-// machine's queue).
-double loadStretch() {
-    double cores = static_cast<double>(std::max(1L, ::sysconf(_SC_NPROCESSORS_ONLN)));
-    cpu_set_t usable;
-    if (::sched_getaffinity(0, sizeof usable, &usable) == 0) cores = std::max(1, CPU_COUNT(&usable));
-    double load[1] = {0};
-    const double busy = ::getloadavg(load, 1) == 1 ? load[0] : 0;
-    return std::max({1.0, busy / cores, hostile::machineStretchNow()});
-}
+using hostile::loadStretch;
 // How long a run may take to end once asked: 2 s (unloaded it ends in 0.1-0.4 s), stretched by
 // what the cores explain: the last minute's load, or the other programs' threads ready to run
 // while it ended, whichever is more (the test programs beside it start and end their windows and
