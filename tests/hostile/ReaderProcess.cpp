@@ -109,13 +109,17 @@ void recordEnd(ReaderRun& run, int status, const rusage& usage, const std::strin
     run.log = platform::readFile(scratchDir + "/stderr.txt").value_or("");
 }
 
-// Whether the process of /proc/<pid> `proc` blocks `signal` (its status's "SigBlk" mask).
+// Whether the process of /proc/<pid> `proc` holds `signal` (its status's "SigBlk" mask) as the
+// program does on purpose. A thread is made with every signal blocked for an instant (the
+// sanitizer's runtime makes one before the program's first step, which then runs with nothing
+// blocked): a mask that blocks even SIGSEGV is that instant, not the program's hold.
 bool holdsSignal(const std::string& proc, int signal) {
     const std::string text = platform::readFile(proc + "/status").value_or("");
     const size_t at = text.find("SigBlk:");
     if (at == std::string::npos) return false;
     const unsigned long long mask = std::strtoull(text.c_str() + at + 7, nullptr, 16);
-    return (mask >> (signal - 1)) & 1;
+    const auto blocks = [mask](int which) { return ((mask >> (which - 1)) & 1) != 0; };
+    return blocks(signal) && !blocks(SIGSEGV);
 }
 
 // The processor time a process has run, user and system, from its /proc folder (0 when unread).
