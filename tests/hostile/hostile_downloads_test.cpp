@@ -126,7 +126,9 @@ TEST_F(HostileDownloads, PicturesAnsweredWithPagesAreNotKeptNorCountedAndAreAske
 
 TEST_F(HostileDownloads, EndlessPicturesTogetherStayWithinTheirMemory) {
     server_->setRoute(HostileRoute{picturesRoute(), Misbehaviour::Endless, "", "image/jpeg"});
-    const auto run = launch("endless", 60);
+    // Each endless picture is read to its bound before it is refused: under the sanitizers that
+    // takes long enough that 60 s sees only two rounds of four.
+    const auto run = launch("endless", hostile::kAddressSanitizer ? 150 : 60);
     EXPECT_FALSE(run.killedByUs) << run.out;
     EXPECT_EQ(run.signal, 0) << run.out << run.log.substr(0, 4000);
     EXPECT_GT(server_->hits(), 8) << "too few pictures were asked for to show anything";

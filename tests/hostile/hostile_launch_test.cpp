@@ -18,6 +18,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "HostileServer.h"
@@ -55,6 +56,13 @@ enum Ends : unsigned {
     TimeLimit = 4,      // 6: the route holds the launch until its time limit, and no longer
     RefusedForSize = 8,
 };
+
+// The launch's own bounds, which a time limit made long by a slow machine (three honest launches
+// under the sanitizers) lets end a run first: a resource that brings nothing for 10 s is dropped
+// and the launch goes on without it (the sample's 11, four at a time, within about 30 s), and a
+// launch not done in 40 s says the network is slow.
+constexpr int kResourcesDroppedSeconds = 30;
+constexpr int kSlowNetworkSeconds = 40;
 
 std::string routeOf(const std::string& what) {
     const std::string net = zvtest::samplePublication().netId;
@@ -210,6 +218,14 @@ protected:
 
     // The launch's time limit: 5 s, or three honest launches on a machine slower than that now.
     static int timeLimit() { return std::max(kLaunchTimeLimit, static_cast<int>(std::ceil(3 * plainLaunchSeconds_))); }
+    // The ends `c` allows as `ends`, with those the launch's own bounds add when the time limit
+    // is past them.
+    static unsigned endsWithin(const Case& c, unsigned ends) {
+        if (!(ends & TimeLimit)) return ends;
+        if (timeLimit() >= kSlowNetworkSeconds) ends |= Alert;
+        if (timeLimit() >= kResourcesDroppedSeconds && std::string_view(c.route) == "resources") ends |= HomePage;
+        return ends;
+    }
     // How long a run may take past its time limit to end by itself (leaving its waits, stopping
     // its transfers, keeping what it keeps, and the process's own start and end): 1.5 s, or one
     // and a half honest launches, whichever is more.
@@ -272,7 +288,7 @@ bool HostileLaunch::warmed_ = false;
 TEST_P(HostileLaunch, AFirstLaunchEndsInADocumentedWay) {
     misbehave(GetParam());
     const auto run = launch(scratch_.path() + "/cold", "cold");
-    expectEndedByItself(run, GetParam().cold);
+    expectEndedByItself(run, endsWithin(GetParam(), GetParam().cold));
     EXPECT_GT(server_->hits(), 0) << "the misbehaving route was never asked";
 }
 
@@ -286,7 +302,7 @@ TEST_P(HostileLaunch, ALaunchFromTheCacheLeavesTheCacheAsItWas) {
 
     misbehave(GetParam());
     const auto run = launch(home, "warm");
-    expectEndedByItself(run, GetParam().warm);
+    expectEndedByItself(run, endsWithin(GetParam(), GetParam().warm));
     if (GetParam().wellFormed) {
         EXPECT_EQ(run.exitCode, 0) << run.out;
     } else {
