@@ -43,6 +43,7 @@
 #include "documents/ZLOnDeviceSearchIndexer.h"
 #include "engagement/ZVZelvoAnalytics.h"
 #include "networking/ZVDataSource.h"
+#include "networking/ZVDownloadGate.h"
 #include "platform/FileUtil.h"
 #include "platform/HttpClient.h"
 #include "platform/Log.h"
@@ -508,11 +509,13 @@ std::optional<std::optional<std::string>> unreachableReason(const std::string& s
     platform::UrlRequest request = platform::UrlRequest::withString(server);
     request.timeoutInterval = 5;
     request.setKind(platform::RequestKind::Settings);
-    const platform::HttpResult result = platform::HttpClient::shared().send(request);
-    if (result.ok()) return std::optional<std::string>();
-    if (result.error->code == platform::URLErrorCancelled) return std::nullopt;
-    return std::optional<std::string>("server unreachable: " + server + " (" + result.error->localizedDescription() +
-                                      ") and nothing is cached yet");
+    // Judged as a probe's answer: any status says the server is there.
+    const ZVJudgedAnswer answer = ZVDownloadGate::fetch(ZVDownloadKind::ReachabilityProbe, request);
+    if (answer.accepted()) return std::optional<std::string>();
+    const auto& error = answer.transportError();
+    if (error && error->code == platform::URLErrorCancelled) return std::nullopt;
+    const std::string why = error ? error->localizedDescription() : answer.reason();
+    return std::optional<std::string>("server unreachable: " + server + " (" + why + ") and nothing is cached yet");
 }
 
 // The question "does the server answer at all", asked on a thread of its own: a server that

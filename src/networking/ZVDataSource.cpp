@@ -11,6 +11,7 @@
 #include "networking/ZVAdJsonDownloader.h"
 #include "networking/ZVAppDelegateCalls.h"
 #include "networking/ZVDataDownloader.h"
+#include "networking/ZVDownloadGate.h"
 #include "networking/ZVJsonDownloader.h"
 #include "networking/ZVLaunchAttempt.h"
 #include "networking/ZVPlatformRequest.h"
@@ -433,8 +434,8 @@ bool ZVDataSource::isNetworkReachable() {
     platform::UrlRequest request(platform::Url(reachabilityProbeURL()),
                                  platform::UrlRequestCachePolicy::ReloadIgnoringLocalCacheData, kProbeTimeout);
     request.setKind(platform::RequestKind::Settings);
-    const auto result = platform::HttpClient::shared().send(request);
-    return result.ok();
+    // Any answer of the site, whatever its status, says the network is there (the probe's row).
+    return ZVDownloadGate::fetch(ZVDownloadKind::ReachabilityProbe, request).accepted();
 }
 
 std::string ZVDataSource::reachabilityProbeURL() const {

@@ -394,6 +394,9 @@ const std::vector<ZVDownloadRule> kTable = {
     {ZVDownloadKind::WorkspaceStatus, "workspace status", ZVJsonShape::Object, 256 * 1024, false, ZVRefusalEffect::NothingKept, false, workspaceStatusCheck},
     {ZVDownloadKind::DeviceInformation, "device information", ZVJsonShape::None, 64 * 1024, false, ZVRefusalEffect::FailRequest, true, noCheck},
     {ZVDownloadKind::AnalyticsRecord, "analytics record", ZVJsonShape::None, 64 * 1024, false, ZVRefusalEffect::FailRequest, true, noCheck},
+    // A server that answers, whatever it answers (a 404, a 500, an error page), is reachable; only
+    // a transfer that fails is not. The bound is the transport's own for the probe's request.
+    {ZVDownloadKind::ReachabilityProbe, "reachability probe", ZVJsonShape::None, 4 * kMebibyte, true, ZVRefusalEffect::FailRequest, true, noCheck, true},
 };
 
 ZVGateVerdict refused(ZVRefusal refusal, std::string reason) {
@@ -408,7 +411,7 @@ ZVGateVerdict refused(ZVRefusal refusal, std::string reason) {
 std::optional<ZVGateVerdict> transferRefusal(ZVDownloadKind kind, const ZVDownloadAnswer& answer, long long size) {
     const ZVDownloadRule& rule = ruleFor(kind);
     const std::string what = rule.name;
-    if (answer.status < 200 || answer.status > 299)
+    if (!rule.anyStatus && (answer.status < 200 || answer.status > 299))
         return refused(ZVRefusal::Status, what + ": HTTP status " + std::to_string(answer.status));
     if (answer.announcedLength >= 0 && size < answer.announcedLength)
         return refused(ZVRefusal::Cut, what + ": " + std::to_string(size) + " of " +

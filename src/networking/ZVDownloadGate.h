@@ -66,6 +66,7 @@ enum class ZVDownloadKind {
     WorkspaceStatus,  // the workspace's status object, naming its home page
     DeviceInformation,  // the device's information posted to the platform: its answer is not read
     AnalyticsRecord,    // a session-length, view or share record: its answer is not read
+    ReachabilityProbe,  // whether a server answers at all: any status is an answer, its body is not read
 };
 
 // Why an answer was refused.
@@ -126,6 +127,8 @@ struct ZVDownloadRule {
     bool asItCame;
     // The kind's own check, after status, size, type and JSON shape: "" when it passes.
     std::string (*ownCheck)(const ZVDownloadAnswer& answer, const platform::Json* value);
+    // Any HTTP status is a good answer: the kind asks only whether the server answers (a probe).
+    bool anyStatus = false;
 };
 
 // An answer as the gate hands it on. Only the gate makes one (ZVDownloadGate::fetch), from the row of

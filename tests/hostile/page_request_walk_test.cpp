@@ -1,10 +1,11 @@
 // What a person does on the sample's pages once the reader is at its home page, walked in the
 // launch's own process (the pages' commands need a page script, which the headless program has
-// not): documents downloaded and kept ("Keep offline" of a category, the report in the PDF
-// reader, a document kept in the document folder, one previewed), a favourite added and removed,
-// the books listed, reviews read and one written, the notifications pulled, a deep link, then a
-// sign-in and a forgotten password on the sign-in screens. Every request the server received must
-// be an answer the download gate logged as judged.
+// not): documents downloaded and kept ("Keep offline" of a category, once the reader has asked
+// whether the network is there; the report in the PDF reader, a document kept in the document
+// folder, one previewed), a favourite added and removed, the books listed, reviews read and one
+// written, the notifications pulled, a deep link, then a sign-in and a forgotten password on the
+// sign-in screens. Every request the server received must be an answer the download gate logged
+// as judged.
 
 #include "appshell/launch/launch_fixture.h"
 
@@ -14,6 +15,7 @@
 #include "accounts/ZVDynamicNetID_Controller_Native.h"
 #include "accounts/ZVForgotPassword_Controller_Native.h"
 #include "engagement/ZLNotificationDataManager.h"
+#include "networking/ZVDataSource.h"
 #include "platform/DispatchQueue.h"
 #include "platform/ui/HeadlessWebView.h"
 #include "platform/ui/NavigationController.h"
@@ -84,7 +86,10 @@ TEST_F(PageRequestWalk, EveryRequestOfThePagesCommandsIsJudgedByTheGate) {
     // Documents: a category kept offline (Culture, whose Archive the launch holds in part), one
     // file the page keeps, the report opened in the PDF reader, the annual report kept in the
     // document folder, the map previewed.
+    // The download first asks whether the network is there: the probe's site is the server's.
+    ZVDataSource::sharedInstance().setReachabilityProbeURL(server->rootURL() + "/reachability-probe");
     pageSends("download/103?callback=done&preloadImages=false", "/getjson/");
+    EXPECT_GT(countRequests("/reachability-probe"), 0) << "the download did not ask whether the network is there";
     pageSends("download/102?callback=kept&targetUrl=" + commandValue(documents + "tide-notes.txt"), "tide-notes.txt");
     pageSends("pdf?pdfLink=" + commandValue(documents + sampleserver::kReportDocumentName) + "&name=" + commandValue("Harbour report") +
                   "&viewer=pdfviewer&url=" + commandValue(documents + sampleserver::kReportDocumentName),

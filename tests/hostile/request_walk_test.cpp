@@ -1,5 +1,6 @@
 // The built reader walked through the sample publication headless, as a person uses it: a first
-// launch (lists, articles, pictures, templates, favourites, books, reviews, the push
+// launch that fails with nothing cached (the run then asks whether the server answers at all), a
+// first launch (lists, articles, pictures, templates, favourites, books, reviews, the push
 // registration), links to an article, a list, a book and an article nobody has, a category kept
 // offline and topped up, a launch from the cache and a background fetch after a new edition.
 // Every answer the reader takes passes the download gate, which logs each answer it judged by its
@@ -37,8 +38,9 @@ protected:
     }
 
     // One headless run on the walk's home; its log joins the walk's.
-    hostile::ReaderRun run(const std::string& label, std::vector<std::string> extra = {}) {
-        std::vector<std::string> args = {"--headless", "--home", home(), "--server", server_->domainURL(), "--time-limit", "60"};
+    hostile::ReaderRun run(const std::string& label, std::vector<std::string> extra = {}, std::string inHome = "") {
+        if (inHome.empty()) inHome = home();
+        std::vector<std::string> args = {"--headless", "--home", inHome, "--server", server_->domainURL(), "--time-limit", "60"};
         args.insert(args.end(), extra.begin(), extra.end());
         auto result = hostile::runReader(args, scratch_.path() + "/" + label, 70);
         log_ += result.log;
@@ -56,6 +58,16 @@ protected:
 
 TEST_F(RequestWalk, EveryRequestOfAWalkThroughTheSampleIsJudgedByTheGate) {
     const std::string net = zvtest::samplePublication().netId;
+    // A first launch whose cache status fails, with nothing cached: the run asks whether the
+    // server answers at all before it says why it ends. That question is a request too.
+    server_->setRoute(hostile::HostileRoute{"/6.0/cache/cacheStatus/" + net, hostile::Misbehaviour::Text, "{}",
+                                            "application/json", 500});
+    const auto failed = run("probed", {}, scratch_.path() + "/probed-home");
+    server_->setRoute(std::nullopt);
+    EXPECT_EQ(failed.exitCode, 7) << failed.out;
+    EXPECT_NE(failed.log.find("reachability probe judged for URL - " + server_->domainURL()), std::string::npos)
+        << "the run did not ask whether the server answers\n" << failed.log.substr(0, 4000);
+
     const auto first = run("first");
     ASSERT_EQ(first.exitCode, 0) << first.out << first.log.substr(0, 4000);
 

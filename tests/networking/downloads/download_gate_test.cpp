@@ -94,6 +94,7 @@ const std::vector<GoodAnswer>& goodAnswers() {
         {ZVDownloadKind::WorkspaceStatus, "application/json", R"({"home":"https://w.example/home"})"},
         {ZVDownloadKind::DeviceInformation, "application/json", R"({"status":"true"})"},
         {ZVDownloadKind::AnalyticsRecord, "text/plain", "", "", false},
+        {ZVDownloadKind::ReachabilityProbe, "text/html", "<!DOCTYPE html><html><body>Welcome</body></html>", "", false, true},
     };
     return answers;
 }

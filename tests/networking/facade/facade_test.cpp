@@ -2,6 +2,7 @@
 // favourites download, the synchronous article request and the reachability probe.
 
 #include "NetFixture.h"
+#include "platform/Log.h"
 
 #include "networking/ZVPlatformRequest.h"
 
@@ -168,13 +169,37 @@ TEST_F(FacadeTest, SynchronousArticleAnswersTheArticleOrNothing) {
     }
 }
 
+// A server that answers at all is reachable, whatever it answers; only a transfer that fails is
+// not. Each answer is judged by the gate as a probe's, as the log says.
 TEST_F(FacadeTest, ReachabilityProbeAsksItsSiteAndIgnoresTheStatus) {
     facade().setReachabilityProbeURL(server->rootURL() + "/probe");
-    server->addRouteKnob({.path = "/probe", .status = 500, .body = "down"});
-    EXPECT_TRUE(facade().isNetworkReachable());
-    server->clearRouteKnobs();
-    server->addRouteKnob({.path = "/probe", .drop = true});
-    EXPECT_FALSE(facade().isNetworkReachable());
+    struct Case {
+        const char* name;
+        RouteKnob knob;
+        bool reachable;
+    };
+    const Case cases[] = {
+        {"200 page", {.status = 200, .body = "<html><body>Welcome</body></html>", .contentType = "text/html"}, true},
+        {"404 page with error", {.status = 404, .body = "<html><body>404 error</body></html>", .contentType = "text/html"}, true},
+        {"500", {.status = 500, .body = "down"}, true},
+        {"empty 204", {.status = 204, .body = ""}, true},
+        {"dropped", {.drop = true}, false},
+        {"broken off", {.status = 200, .body = std::string(4000, 'x'), .bodyBytes = 100}, false},
+    };
+    platform::LogCapture log;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RouteKnob knob = c.knob;
+        knob.path = "/probe";
+        server->clearRouteKnobs();
+        server->addRouteKnob(knob);
+        const size_t before = log.lines().size();
+        EXPECT_EQ(facade().isNetworkReachable(), c.reachable);
+        bool judged = false;
+        for (size_t i = before; i < log.lines().size(); ++i)
+            judged = judged || log.lines()[i].find("reachability probe judged for URL - " + server->rootURL() + "/probe") != std::string::npos;
+        EXPECT_TRUE(judged) << "the probe's answer did not pass the gate";
+    }
 }
 
 }  // namespace
