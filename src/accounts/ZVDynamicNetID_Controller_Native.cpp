@@ -62,22 +62,6 @@ ZVDynamicNetID_Controller_Native::~ZVDynamicNetID_Controller_Native() {
     ZVLog("deallocated");
 }
 
-ZVDynamicNetID_Controller_Native::AnswerKind ZVDynamicNetID_Controller_Native::classifyAnswer(const ZVJudgedAnswer& answer) {
-    // A list the gate took never signs out, whatever its titles say.
-    if (answer.accepted()) return AnswerKind::AppList;
-    if (answer.transportError()) return AnswerKind::Failure;
-    const int statusCode = answer.statusCode();
-    const bool success = statusCode >= 200 && statusCode < 300;
-    if (success && answer.refusal() == ZVRefusal::Empty) return AnswerKind::Empty;
-    // The account service refuses credentials with an answer that says "error", or with a status
-    // that refuses them. Any other status names a failure of its own (a missing page, a request
-    // refused for its form): its page may say "error" too, and the stored account stays. The
-    // refused answer is read for that report only.
-    const bool refusesCredentials = success || statusCode == 401 || statusCode == 403;
-    if (refusesCredentials && answer.reportBody().find("error") != std::string::npos) return AnswerKind::InvalidCredentials;
-    return AnswerKind::Failure;
-}
-
 // ---- view ----------------------------------------------------------------------------------------
 
 void ZVDynamicNetID_Controller_Native::bindInterface(const std::string& nibName) {
@@ -305,27 +289,20 @@ void ZVDynamicNetID_Controller_Native::showSpringBoardUI(const ZVJudgedAnswer& a
     const std::string& text = answer.body();
     const std::optional<TypedAccount> typed = std::move(typedAccount_);
     typedAccount_.reset();
-    switch (classifyAnswer(answer)) {
-        case AnswerKind::InvalidCredentials:
+    switch (ZVSignInAnswerKindOf(answer)) {
+        case ZVSignInAnswerKind::InvalidCredentials:
             ZVLog("[SIGNIN] the account service refused the credentials");
             ZVViewerAccount::clearCredentials();
             if (!alertShowing) showInvalidCredentialsAlert("Ok");
             return;
-        case AnswerKind::Empty:
-        case AnswerKind::Failure: {
+        case ZVSignInAnswerKind::Empty:
+        case ZVSignInAnswerKind::Failure:
             // A server error, an empty answer or one that is no list (cut short, a page): nothing is
-            // stored, the screen stays and the user hears what failed.
+            // stored, the stored account stays, the screen stays and the user hears what failed.
             ZVLog("[SIGNIN] the account service answered %d without an app list (%s)", statusCode, answer.reason().c_str());
-            const bool success = statusCode >= 200 && statusCode < 300;
-            ZVFailure failure{ZVDownloadKind::Content, std::nullopt, statusCode,
-                              !success                                 ? ZVRefusal::Status
-                              : answer.refusal() == ZVRefusal::Empty ? ZVRefusal::Empty
-                                                                       : ZVRefusal::NotItsKind};
-            failure.what = "sign-in";
-            ZVFailureWords::showAlert(failure, this, kNoConnectionAlertTag, "cancel", {"TryAgain"});
+            ZVFailureWords::showAlert(ZVSignInFailureOf(answer), this, kNoConnectionAlertTag, "cancel", {"TryAgain"});
             return;
-        }
-        case AnswerKind::AppList:
+        case ZVSignInAnswerKind::AppList:
             break;
     }
     if (typed) {

@@ -37,15 +37,6 @@ public:
     ~ZVDynamicNetID_Controller_Native() override;
     std::string className() const override { return "ZVDynamicNetID_Controller_Native"; }
 
-    // How a sign-in answer, as the download gate judged it, is taken.
-    enum class AnswerKind {
-        AppList,             // the gate took it as the account list (an empty list too)
-        Empty,               // a 2xx answer without a body
-        InvalidCredentials,  // a refused answer of the service (2xx or 4xx) whose report holds "error"
-        Failure,             // anything else: a server error, a page that is no list
-    };
-    static AnswerKind classifyAnswer(const ZVJudgedAnswer& answer);
-
     // ---- outlets (from the interface file) -----------------------------------------------------
     std::shared_ptr<platform::TextField> usernameField;
     std::shared_ptr<platform::TextField> passwordField;

@@ -302,14 +302,6 @@ void ZVDynamicNetID_Controller_Webview::loginWithUname(const std::string& userNa
                                              });
 }
 
-void ZVDynamicNetID_Controller_Webview::showFailure(bool noAnswer) {
-    // Without an answer while offline, the no-connection alert; otherwise the server failed.
-    if (noAnswer && !workspaceSignInAppDelegate().isReachable())
-        ZVUtilities::displayInternetAlertMessageWithTag(0, this, std::nullopt, "cancel");
-    else
-        showAlert("Error", "Sign_in_failed_try_again", "OK");
-}
-
 void ZVDynamicNetID_Controller_Webview::becomeIdle() {
     requesting_ = false;
     if (!isViewLoaded()) return;
@@ -320,32 +312,36 @@ void ZVDynamicNetID_Controller_Webview::becomeIdle() {
 void ZVDynamicNetID_Controller_Webview::connectionDidFail(const platform::Error& error) {
     ZVLog("[SIGNIN] workspace sign-in failed: %s (%ld)", error.domain.c_str(), error.code);
     becomeIdle();
-    showFailure(true);
-    ZVViewerAccount::clearCredentials();
+    // No answer says nothing of the credentials: the stored account stays.
+    ZVFailure failure{ZVDownloadKind::AppList, error};
+    failure.what = "sign-in";
+    ZVFailureWords::showAlert(failure, this, 0, "cancel");
 }
 
 void ZVDynamicNetID_Controller_Webview::showSpringBoardUI(const ZVJudgedAnswer& answer) {
     becomeIdle();
     // The list, or the service's report of why there is none: what the gate refused is read for
     // that report only, never kept.
-    const std::string& text = answer.accepted() ? answer.body() : answer.reportBody();
-    if (text.find("error") != std::string::npos) {
-        ZVViewerAccount::clearCredentials();
-        showAlert("InvalidCredentials", "Please_check_your_login_information_and_try_again", "Ok");
-        return;
+    switch (ZVSignInAnswerKindOf(answer)) {
+        case ZVSignInAnswerKind::InvalidCredentials:
+            ZVLog("[SIGNIN] the account service refused the credentials");
+            ZVViewerAccount::clearCredentials();
+            showAlert("InvalidCredentials", "Please_check_your_login_information_and_try_again", "Ok");
+            return;
+        case ZVSignInAnswerKind::Empty:
+            showAlert("Error", "The_response_string_is_empty", "OK");
+            return;
+        case ZVSignInAnswerKind::Failure:
+            // A missing page, a server error, a page or a cut answer where the list was asked for:
+            // told as what it is; nothing is kept and the stored account stays.
+            ZVLog("[SIGNIN] the workspace sign-in answered %d without an app list (%s)", answer.statusCode(),
+                  answer.reason().c_str());
+            ZVFailureWords::showAlert(ZVSignInFailureOf(answer), this, 0, "OK");
+            return;
+        case ZVSignInAnswerKind::AppList:
+            break;
     }
-    // An answer the gate took for no app list (a server error, a page) is never kept as the
-    // account's list.
-    if (!answer.accepted() && answer.refusal() != ZVRefusal::Empty) {
-        ZVLog("[SIGNIN] the workspace sign-in answered %d without an app list (%s)", answer.statusCode(),
-              answer.reason().c_str());
-        showFailure(false);
-        return;
-    }
-    if (!answer.accepted()) {
-        showAlert("Error", "The_response_string_is_empty", "OK");
-        return;
-    }
+    const std::string& text = answer.body();
     workspaceSignInDefaults().setString(text, ZVViewerAccount::kAppListKey);
     workspaceSignInDefaults().synchronize();
     const std::vector<ZVAppInfo> apps = createDataSourceFromJsonString(text);

@@ -71,7 +71,6 @@ private:
     void statusObjectArrived(const ZVJudgedAnswer& answer);
     void connectionDidFail(const platform::Error& error);
     void becomeIdle();
-    void showFailure(bool noAnswer);
     static void showAlert(const std::string& title, const std::string& message, const std::string& button,
                           platform::AlertViewDelegate* delegate = nullptr, int tag = 0);
 

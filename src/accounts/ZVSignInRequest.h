@@ -8,6 +8,8 @@
 
 #include <string>
 
+#include "networking/ZVDownloadGate.h"
+#include "networking/ZVFailureWords.h"
 #include "platform/UrlRequest.h"
 
 struct ZVSignInCredentials {
@@ -33,3 +35,20 @@ platform::UrlRequest ZVSignInRequest(const std::string& url, const ZVSignInCrede
 // (ZVEndpoints::accountSignInOnDomain): the showcase account when `featuredapp` is set in the
 // user defaults, else the stored `uname` and the keychain's password.
 platform::UrlRequest ZVSignInRequestForRefresh();
+
+// What the account service's answer to a sign-in says, once the download gate has judged it as
+// an app list. Both sign-in screens read it here, so that only a refusal of the credentials ever
+// empties the stored account.
+enum class ZVSignInAnswerKind {
+    AppList,             // the gate took it: a list of accounts, whatever its titles say
+    Empty,               // a 2xx answer without a body
+    InvalidCredentials,  // the service refused the credentials: a report (a text or a JSON object,
+                         // never a page) saying "error", under 2xx or a status that refuses them (401, 403)
+    Failure,             // a failed transfer, or an answer refused for anything else: a missing page,
+                         // a server error, a page where a list was asked for, one cut short or too large
+};
+
+ZVSignInAnswerKind ZVSignInAnswerKindOf(const ZVJudgedAnswer& answer);
+
+// The answer's failure for its words, named "sign-in" (an answer of kind Failure or Empty).
+ZVFailure ZVSignInFailureOf(const ZVJudgedAnswer& answer);

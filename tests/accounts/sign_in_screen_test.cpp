@@ -17,6 +17,7 @@
 #include "accounts/ZVAppListScreen.h"
 #include "accounts/ZVDynamicNetID_Controller_Native.h"
 #include "accounts/ZVForgotPassword_Controller_Native.h"
+#include "accounts/ZVSignInRequest.h"
 #include "accounts/ZVViewerAccount.h"
 #include "appshell/Zelvo_IPadAppDelegate.h"
 #include "core/ZVConstants.h"
@@ -125,7 +126,7 @@ ZVJudgedAnswer signInAnswer(int status, const std::string& text) {
 }
 
 TEST(SignInAnswer, ValidListsSignInWhateverTheirTitlesSay) {
-    using Kind = ZVDynamicNetID_Controller_Native::AnswerKind;
+    using Kind = ZVSignInAnswerKind;
     struct Case {
         int status;
         const char* text;
@@ -139,6 +140,9 @@ TEST(SignInAnswer, ValidListsSignInWhateverTheirTitlesSay) {
         {200, "error: wrong password", Kind::InvalidCredentials},
         {401, "error", Kind::InvalidCredentials},
         {403, "{\"error\":\"refused\"}", Kind::InvalidCredentials},
+        {200, "{\"error\":\"wrong password\"}", Kind::InvalidCredentials},
+        {200, "<html><body>error: maintenance</body></html>", Kind::Failure},
+        {401, "<html><body>401 error: sign in first</body></html>", Kind::Failure},
         {404, "<html><body>404 error: page not found</body></html>", Kind::Failure},
         {414, "<html><body>error: URI too long</body></html>", Kind::Failure},
         {500, "Internal error", Kind::Failure},
@@ -147,7 +151,7 @@ TEST(SignInAnswer, ValidListsSignInWhateverTheirTitlesSay) {
         {302, "", Kind::Failure},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(ZVDynamicNetID_Controller_Native::classifyAnswer(signInAnswer(c.status, c.text)), c.kind) << c.text;
+        EXPECT_EQ(ZVSignInAnswerKindOf(signInAnswer(c.status, c.text)), c.kind) << c.status << " " << c.text;
 }
 
 TEST_F(SignInScreen, RequestArrivesAsAFormAndTheListIsHandedToTheAppListScreen) {
@@ -231,9 +235,10 @@ TEST_F(SignInScreen, BadAnswersLeaveTheScreenUsableAndStoreNothing) {
         const char* detailHolds;
     };
     const Case cases[] = {{500, "Internal Server Error", false, "ServerFailedTitle", "HTTP status 500"},
-                          {200, "<html>down</html>", false, "PARSE_ERROR", "not what was asked for"},
+                          {200, "<html>down</html>", false, "PARSE_ERROR", "an HTML page"},
+                          {200, "<html><body>error: maintenance</body></html>", false, "PARSE_ERROR", "an HTML page"},
                           {200, "", false, "PARSE_ERROR", "an empty answer"},
-                          {200, "[{\"x\":", false, "PARSE_ERROR", "not what was asked for"},
+                          {200, "[{\"x\":", false, "PARSE_ERROR", "an HTML page"},  // served as text/html
                           {404, "<html><body>404 error: page not found</body></html>", false, "ServerMissingTitle",
                            "HTTP status 404"},
                           {414, "<html><body>error</body></html>", false, "RequestRefusedTitle", "HTTP status 414 (URI too long)"},

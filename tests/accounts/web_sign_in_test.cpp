@@ -298,14 +298,76 @@ TEST_F(WebSignIn, RefusedAndEmptyAccountsClearTheCredentials) {
 }
 
 TEST_F(WebSignIn, AServerErrorPageIsNeverKeptAsTheList) {
+    Zelvo_IPadAppDelegate::sharedInstance().setIsReachable(true);
     openWorkspace();
     server->addRouteKnob({.method = "POST", .path = "/6.0/secure", .status = 502, .body = "<html>bad gateway</html>",
                           .contentType = "text/html"});
     signInWith(sampleserver::kSamplePublisherUser, sampleserver::kSamplePublisherPassword);
     EXPECT_FALSE(webSignInDefaults().objectForKey("applistStr"));
     EXPECT_FALSE(list);
-    ASSERT_TRUE(alert());
-    EXPECT_EQ(alert()->message(), ZVLocalizedString("Sign_in_failed_try_again"));
+    ASSERT_TRUE(loop->runUntil([] { return !platform::AlertView::visibleAlerts().empty(); }, 5));
+    EXPECT_EQ(alert()->title(), ZVLocalizedString("ServerFailedTitle"));
+    EXPECT_NE(alert()->message().find("The sign-in: HTTP status 502"), std::string::npos) << alert()->message();
+}
+
+// "My apps" signs in with the stored account. Only an answer that reads as the service refusing
+// the credentials empties it; a missing page, a server error, a page where the list was asked for,
+// an answer cut short or a dropped connection are told as what they are, and the account stays.
+TEST_F(WebSignIn, OnlyARefusalOfTheCredentialsEmptiesTheStoredAccount) {
+    using sampleserver::RouteKnob;
+    struct Case {
+        const char* name;
+        std::optional<RouteKnob> knob;
+        const char* password;
+        const char* titleKey;   // "" : no alert, the app list
+        const char* detailHolds;
+        bool accountStays;
+    };
+    const std::string page404 = "<html><body><h1>404 error</h1>page not found</body></html>";
+    const Case cases[] = {
+        {"404 page saying error", RouteKnob{.status = 404, .body = page404, .contentType = "text/html"},
+         sampleserver::kSamplePublisherPassword, "ServerMissingTitle", "HTTP status 404", true},
+        {"500", RouteKnob{.status = 500, .body = std::string("Internal error")}, sampleserver::kSamplePublisherPassword,
+         "ServerFailedTitle", "HTTP status 500", true},
+        {"200 page saying error", RouteKnob{.status = 200, .body = std::string("<html><body>error: maintenance</body></html>"),
+                                            .contentType = "text/html"},
+         sampleserver::kSamplePublisherPassword, "PARSE_ERROR", "an HTML page", true},
+        {"cut", RouteKnob{.status = 200, .body = std::string(4000, ' ') + "[]", .bodyBytes = 100},
+         sampleserver::kSamplePublisherPassword, "AnswerBrokeOffTitle", "broke off", true},
+        {"dropped", RouteKnob{.drop = true}, sampleserver::kSamplePublisherPassword, "AnswerBrokeOffTitle", "broke off", true},
+        {"refused credentials", std::nullopt, "wrong", "InvalidCredentials", "", false},
+        {"good answer", std::nullopt, sampleserver::kSamplePublisherPassword, "", "", true},
+    };
+    Zelvo_IPadAppDelegate::sharedInstance().setIsReachable(true);
+    openWorkspace();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        closeAlerts();
+        list.reset();
+        if (screen->presentedViewController()) screen->dismissViewController(false);
+        server->clearRouteKnobs();
+        if (c.knob) {
+            RouteKnob knob = *c.knob;
+            knob.method = "POST";
+            knob.path = "/6.0/secure";
+            server->addRouteKnob(knob);
+        }
+        ZVViewerAccount::storeCredentials(sampleserver::kSamplePublisherUser, c.password);
+        webSignInDefaults().setString("[]", "applistStr");
+        EXPECT_FALSE(follow("http://appsurl/workspace/listOfApps"));
+        ASSERT_TRUE(loop->runUntil([&] { return !screen->isRequesting(); }, 20));
+        if (*c.titleKey) {
+            ASSERT_TRUE(loop->runUntil([] { return !platform::AlertView::visibleAlerts().empty(); }, 5)) << "no alert";
+            EXPECT_EQ(alert()->title(), ZVLocalizedString(c.titleKey)) << alert()->message();
+            EXPECT_NE(alert()->message().find(c.detailHolds), std::string::npos) << alert()->message();
+            EXPECT_FALSE(list);
+            EXPECT_EQ(webSignInDefaults().stringForKey("applistStr"), "[]");
+        } else {
+            EXPECT_TRUE(list);
+        }
+        EXPECT_EQ(ZVViewerAccount::storedUserName(), c.accountStays ? sampleserver::kSamplePublisherUser : "");
+        EXPECT_EQ(ZVViewerAccount::hasStoredAccount(), c.accountStays);
+    }
 }
 
 TEST_F(WebSignIn, SigningOutRemovesEverySplashKey) {
