@@ -1,12 +1,13 @@
 // A category kept for offline reading in a real window against the local sample server: the home
 // page's "Keep offline" shows the progress and the result, the banner comes, and with the server
 // stopped and the network gone an article of the kept category opens with its pictures from the
-// device. A picture of that article is kept in the build folder. Needs Xvfb with the XTEST
-// extension (run under xvfb-run).
+// device. Categories kept by an earlier run show as kept from the first home page on. Pictures
+// are kept in the build folder. Needs Xvfb with the XTEST extension (run under xvfb-run).
 
 #include <gtest/gtest.h>
 
 #include "reader_window_support.h"
+#include "documents/ZLDocumentDBManager.h"
 #include "platform/Reachability.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/ToastView.h"
@@ -20,7 +21,14 @@ using webtest::spinUntil;
 
 class OfflineWindowTest : public readertest::ReaderWindowTest {
 protected:
-    std::string keepText() { return pageValue("(document.getElementById('keep-101') || {}).textContent || ''"); }
+    std::string keepText(const std::string& cid = "101") {
+        return pageValue("(document.getElementById('keep-" + cid + "') || {}).textContent || ''");
+    }
+    // The four cards' words, in the order of the home page.
+    std::string cardWords() {
+        return pageValue("Array.prototype.map.call(document.querySelectorAll('#categories .keep'), "
+                         "function (k) { return k.id + ': ' + k.textContent; }).join(', ')");
+    }
     // The banner's text, "" when none is shown.
     std::string banner() {
         auto* toast = delegate().window() ? dynamic_cast<platform::ToastView*>(delegate().window()->viewWithTag(platform::ToastView::kTag))
@@ -76,6 +84,37 @@ TEST_F(OfflineWindowTest, AKeptCategoryShowsItsProgressAndItsArticleOpensWithIts
     ASSERT_TRUE(clickElement(pointer, "#doc-link"));
     EXPECT_TRUE(spinUntil([&] { return script("document.getElementById('doc-status').textContent") == "Kept on this device (100 %)"; }, 10))
         << script("document.getElementById('doc-status').textContent");
+}
+
+// The home page asks for every card while the splash is still on top: the answers go to the
+// home page itself. Two of the four sections are kept, neither the last card, so every card's
+// question has to reach the reader.
+TEST_F(OfflineWindowTest, SectionsKeptByAnEarlierRunShowAsKeptOnTheFirstHomePageAndAfterARotation) {
+    // An earlier run, to its home page and its design cached.
+    startServer();
+    makeBundle();
+    newWindowedProcess();
+    launchInWindow();
+    ASSERT_TRUE(waitForHomePage());
+    ASSERT_TRUE(spinUntil([] { return platform::UserDefaults::standardUserDefaults().boolForKey("appCache"); }, 60));
+    {
+        ZLDocumentDBManager records;
+        for (int category : {101, 103})
+            ASSERT_TRUE(records.addCategoryInfoInDb({{"categoryId", category}, {"status", 4}, {"createdAt", "2026-12-01 08:00:00"}}));
+    }
+
+    newWindowedProcess();
+    launchInWindow();
+    ASSERT_TRUE(waitForHomePage());
+    const std::string kept = "keep-101: Kept offline, keep-102: Keep offline, keep-103: Kept offline, keep-104: Keep offline";
+    EXPECT_TRUE(spinUntil([&] { return cardWords() == kept; }, 10)) << cardWords();
+    EXPECT_TRUE(pictureOfWindow("kept-sections-home-window.png"));
+
+    ASSERT_TRUE(host_->rotate());
+    host_->sync();
+    ASSERT_TRUE(waitForHomePage());
+    EXPECT_TRUE(spinUntil([&] { return cardWords() == kept; }, 10)) << cardWords();
+    EXPECT_TRUE(pictureOfWindow("kept-sections-home-window-landscape.png"));
 }
 
 }  // namespace

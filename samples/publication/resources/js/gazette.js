@@ -11,16 +11,30 @@ var oIP = {
 };
 
 var oTmpl = {
-  /* Asks the reader to do something: the load is cancelled by the reader and never leaves. */
+  /* Asks the reader to do something: the load is cancelled by the reader and never leaves. The
+     engine starts only the last of the location changes a script makes in one go, so they leave
+     one at a time, each a moment after the one before (the home page asks for every card). */
   bridge: function (command) {
-    window.location = 'http://appsurl/' + command;
+    oTmpl.go('http://appsurl/' + command);
   },
   finished: function () {
     setTimeout(function () { oTmpl.bridge('finished'); }, 0);
   },
   open: function (url) {
     // The reader routes the page's own loads as it routes its links.
-    window.location = url;
+    oTmpl.go(url);
+  },
+  outbox: [],
+  go: function (url) {
+    oTmpl.outbox.push(url);
+    if (oTmpl.outbox.length === 1) oTmpl.sendFirst();
+  },
+  sendFirst: function () {
+    window.location = oTmpl.outbox[0];
+    setTimeout(function () {
+      oTmpl.outbox.shift();
+      if (oTmpl.outbox.length) oTmpl.sendFirst();
+    }, 20);
   },
   text: function (tag, className, value) {
     var node = document.createElement(tag);
@@ -73,7 +87,8 @@ var oTmpl = {
 
   /* "Keep offline" on a category card: the reader keeps the category (its subcategories,
      articles, their pictures and documents) and answers oTmpl.keptProgress with
-     {progress, status, data: {cid: info}} as it goes, oTmpl.keptFailed with a refusal. */
+     {progress, status, data: {cid: info}} as it goes, oTmpl.keptFailed with a refusal. The card
+     first asks what the reader keeps already (the same answer, info "" for a category not kept). */
   keepControl: function (cat) {
     var keep = oTmpl.text('span', 'keep', 'Keep offline');
     keep.id = 'keep-' + cat.cid;
@@ -85,6 +100,7 @@ var oTmpl = {
       oTmpl.bridge('document/download?catId=' + encodeURIComponent(cat.cid) +
         '&callback=keptProgress&failureCallback=keptFailed');
     });
+    oTmpl.bridge('document/info?catId=' + encodeURIComponent(cat.cid) + '&callback=keptProgress');
     return keep;
   },
   keptProgress: function (text) {
@@ -94,7 +110,8 @@ var oTmpl = {
       var keep = document.getElementById('keep-' + cid);
       if (!keep) return;
       var info = answer.data[cid] || {};
-      var names = {succeeded: 'Kept offline', partial: 'Kept in part', failed: 'Not kept'};
+      // A kept category the server has changed since still reads offline, as it was kept.
+      var names = {succeeded: 'Kept offline', refreshRequired: 'Kept offline', partial: 'Kept in part', failed: 'Not kept'};
       if (answer.progress === 100 && names[info.downloadStatus]) keep.textContent = names[info.downloadStatus];
       else if (answer.progress < 100) keep.textContent = 'Keeping… ' + answer.progress + ' %';
     });
