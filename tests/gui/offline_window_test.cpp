@@ -88,7 +88,8 @@ TEST_F(OfflineWindowTest, AKeptCategoryShowsItsProgressAndItsArticleOpensWithIts
 
 // The home page asks for every card while the splash is still on top: the answers go to the
 // home page itself. Two of the four sections are kept, neither the last card, so every card's
-// question has to reach the reader.
+// question has to reach the reader. The cards ask as the page is read; the page's scripts after
+// them (the refresh link's and the notification badge's answers) must still run.
 TEST_F(OfflineWindowTest, SectionsKeptByAnEarlierRunShowAsKeptOnTheFirstHomePageAndAfterARotation) {
     // An earlier run, to its home page and its design cached.
     startServer();
@@ -108,6 +109,8 @@ TEST_F(OfflineWindowTest, SectionsKeptByAnEarlierRunShowAsKeptOnTheFirstHomePage
     ASSERT_TRUE(waitForHomePage());
     const std::string kept = "keep-101: Kept offline, keep-102: Keep offline, keep-103: Kept offline, keep-104: Keep offline";
     EXPECT_TRUE(spinUntil([&] { return cardWords() == kept; }, 10)) << cardWords();
+    EXPECT_EQ(pageValue("typeof oTmpl.homeRefreshed + ' ' + typeof oTmpl.notificationCount"), "function function")
+        << "the home page was not read to its end";
     EXPECT_TRUE(pictureOfWindow("kept-sections-home-window.png"));
 
     ASSERT_TRUE(host_->rotate());

@@ -13,7 +13,9 @@ var oIP = {
 var oTmpl = {
   /* Asks the reader to do something: the load is cancelled by the reader and never leaves. The
      engine starts only the last of the location changes a script makes in one go, so they leave
-     one at a time, each a moment after the one before (the home page asks for every card). */
+     one at a time, each a moment after the one before (the home page asks for every card). None
+     leaves while the page is still being read: a location change then ends the reading, and the
+     page's scripts after the one that asked would never run. */
   bridge: function (command) {
     oTmpl.go('http://appsurl/' + command);
   },
@@ -30,6 +32,11 @@ var oTmpl = {
     if (oTmpl.outbox.length === 1) oTmpl.sendFirst();
   },
   sendFirst: function () {
+    if (document.readyState === 'loading') {
+      document.addEventListener('DOMContentLoaded', oTmpl.sendFirst);
+      return;
+    }
+    document.removeEventListener('DOMContentLoaded', oTmpl.sendFirst);
     window.location = oTmpl.outbox[0];
     setTimeout(function () {
       oTmpl.outbox.shift();
