@@ -63,7 +63,8 @@ TEST_F(ArticleWindowTest, ARelatedLinkOfTheSameListJumpsThroughThePager) {
     ASSERT_NE(article->mHorizontalBrowserView, nullptr) << "the sample's tablet settings page articles through the pager";
     ASSERT_TRUE(spinUntil([&] { return !shownTitle().empty(); }, 10));
     const std::string first = shownTitle();
-    ASSERT_TRUE(clickElement(pointer, "#related-same"));
+    // The article screen may still slide in: a click aimed at where the link was misses it.
+    ASSERT_TRUE(clickInArticleWhenSettled(pointer, "#related-same"));
     ASSERT_TRUE(spinUntil([&] { return article->mCenterIndex == 1 && !article->mHorizontalBrowserView->isMovingToNextOrPrevPage(); }, 10))
         << "the link did not jump within the list";
     EXPECT_EQ(topScreen(), article) << "no new screen";

@@ -222,8 +222,17 @@ protected:
     // the page is mapped in the window.
     template <class Pointer>
     bool clickElementOf(Pointer& pointer, gui::GtkWebView* web, const std::string& selector) {
-        // The window's picture of what it showed before takes the clicks while it stands.
-        if (!web || !spinUntil([&] { host_->sync(); return gtk_widget_get_mapped(web->widget()) && !host_->isHoldingPreviousLook(); }, 10))
+        // The window's picture of what it showed before takes the clicks while it stands, and a
+        // screen that slides in moves away from where a click was aimed (an animated push slides
+        // when the window draws before the push has ended, which a busy moment decides).
+        if (!web || !spinUntil(
+                        [&] {
+                            host_->sync();
+                            auto* top = topScreen();
+                            return gtk_widget_get_mapped(web->widget()) && !host_->isHoldingPreviousLook() &&
+                                   !(top && host_->isSliding(&top->view()));
+                        },
+                        10))
             return false;
         // The element is brought to the middle of the page's view first: the toolbars' pages lie
         // over its top and its bottom, and a click there would reach them.
