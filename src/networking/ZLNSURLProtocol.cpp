@@ -12,7 +12,7 @@ namespace {
 
 std::atomic<unsigned> requestCount{0};
 
-std::string lowercased(std::string text) {
+std::string lowercasedAddress(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
     return text;
 }
@@ -30,7 +30,7 @@ bool ZLNSURLProtocol::canInitWithRequest(const platform::UrlRequest& request) {
 }
 
 bool ZLNSURLProtocol::isValidJSONRequest(const std::string& urlText) {
-    const std::string text = lowercased(urlText);
+    const std::string text = lowercasedAddress(urlText);
     return text.find("getjson/") != std::string::npos || text.find("cache/") != std::string::npos ||
            text.find("settings/") != std::string::npos;
 }

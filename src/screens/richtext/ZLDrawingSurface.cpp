@@ -10,7 +10,7 @@
 namespace {
 
 // A drawn view larger than this many pixels a side is refused rather than allocated.
-constexpr int kLargestSide = 16384;
+constexpr int kLargestSurfaceSide = 16384;
 
 }  // namespace
 
@@ -18,7 +18,7 @@ std::optional<platform::Image> ZLPaintImage(platform::Size size, double scale,
                                             const std::function<void(cairo_t*)>& paint) {
     if (!(scale > 0) || !(size.width > 0) || !(size.height > 0)) return std::nullopt;
     const double width = std::ceil(size.width * scale), height = std::ceil(size.height * scale);
-    if (width > kLargestSide || height > kLargestSide) {
+    if (width > kLargestSurfaceSide || height > kLargestSurfaceSide) {
         ZVLog("[RICHTEXT] a drawing of %.0f x %.0f pixels is refused", width, height);
         return std::nullopt;
     }
