@@ -85,10 +85,13 @@ protected:
         ASSERT_TRUE(server_->start(&error)) << error;
     }
 
+    // Built with the sanitizers the reader runs two to three times slower: its time limit and the
+    // wait for its end grow with it.
     hostile::ReaderRun launch(const std::string& label, int timeLimit = 30, const std::string& server = "") {
+        const int limit = hostile::kAddressSanitizer ? 3 * timeLimit : timeLimit;
         return hostile::runReader({"--headless", "--home", home(), "--server", server.empty() ? server_->domainURL() : server,
-                                   "--time-limit", std::to_string(timeLimit)},
-                                  scratch_.path() + "/" + label, timeLimit + 5);
+                                   "--time-limit", std::to_string(limit)},
+                                  scratch_.path() + "/" + label, limit + 5 + hostile::kSanitizerSeconds);
     }
     std::string home() const { return scratch_.path() + "/home"; }
     size_t pictureRequests() const {
@@ -126,12 +129,12 @@ TEST_F(HostileDownloads, PicturesAnsweredWithPagesAreNotKeptNorCountedAndAreAske
 
 TEST_F(HostileDownloads, EndlessPicturesTogetherStayWithinTheirMemory) {
     server_->setRoute(HostileRoute{picturesRoute(), Misbehaviour::Endless, "", "image/jpeg"});
-    // Each endless picture is read to its bound before it is refused: under the sanitizers that
-    // takes long enough that 60 s sees only two rounds of four.
-    const auto run = launch("endless", hostile::kAddressSanitizer ? 150 : 60);
+    const auto run = launch("endless", 60);
     EXPECT_FALSE(run.killedByUs) << run.out;
     EXPECT_EQ(run.signal, 0) << run.out << run.log.substr(0, 4000);
-    EXPECT_GT(server_->hits(), 8) << "too few pictures were asked for to show anything";
+    // Two rounds of the four under way together at least (a run built with the sanitizers reads
+    // each to its bound slowly enough that it reaches its home page after two).
+    EXPECT_GE(server_->hits(), 8) << "too few pictures were asked for to show anything";
     // Each picture may hold up to 64 MiB; the ones under way together at most 256 MiB. What the
     // rest of the reader holds comes on top.
     EXPECT_LT(run.peakResidentBytes, hostile::residentBoundOf(640LL << 20)) << run.out;
