@@ -9,6 +9,7 @@
 #include "core/ZVLocalizedString.h"
 #include "core/ZVUtilities.h"
 #include "networking/ZVDataSource.h"
+#include "networking/ZVFailureWords.h"
 #include "networking/ZVURLConnection.h"
 #include "platform/Bundle.h"
 #include "platform/Log.h"
@@ -84,6 +85,8 @@ void ZVListViewController::refreshDidFinish(const ZVJudgedAnswer& answer) {
         ZVLog("---> Error: the app list answer is not a list (status %d: %s); the list stays", answer.statusCode(),
               answer.reason().c_str());
         hideRefreshOverlay();
+        // Told in the failure words, with the failed refresh's own answers (cancel, try again).
+        ZVFailureWords::showAlert(answer.failure(), this, kRefreshFailedAlertTag, "cancel", {"TryAgain"});
         return;
     }
     const std::string& body = answer.body();

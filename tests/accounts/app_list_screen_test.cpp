@@ -203,14 +203,16 @@ TEST_F(AppListScreen, APullSignsInAgainAndOnlyAListReplacesTheStoredOne) {
         int status;
         std::string body;
         bool replaces;
+        // What the failed refresh's alert tells ("" for none).
+        std::string said;
     };
     platform::Json fresh = platform::Json::parse(answer());
     fresh.erase(1);  // the account without apps has gone
     const std::vector<Case> cases = {
-        {"an error page", 500, "<html>Internal Server Error</html>", false},
-        {"invalid credentials", 200, "error", false},
-        {"an empty answer", 200, "", false},
-        {"a list", 200, fresh.dump(), true},
+        {"an error page", 500, "<html>Internal Server Error</html>", false, "HTTP status 500"},
+        {"invalid credentials", 200, "error", false, "app list"},
+        {"an empty answer", 200, "", false, "app list"},
+        {"a list", 200, fresh.dump(), true, ""},
     };
     for (const Case& c : cases) {
         server->clearRouteKnobs();
@@ -242,6 +244,16 @@ TEST_F(AppListScreen, APullSignsInAgainAndOnlyAListReplacesTheStoredOne) {
         const auto now = UserDefaults::standardUserDefaults().stringForKey("applistStr");
         EXPECT_EQ(now, c.replaces ? c.body : stored) << c.name;
         EXPECT_EQ(screen->numberOfAppsArray().size(), c.replaces ? 2u : 3u) << c.name;
+        // A refused answer is told, never only logged; the network counts as reachable here.
+        loop->drain();
+        auto alert = alertWithTag(ZVListViewController::kRefreshFailedAlertTag);
+        ASSERT_EQ(alert != nullptr, !c.said.empty()) << c.name;
+        if (alert) {
+            EXPECT_NE((alert->title() + "\n" + alert->message()).find(c.said), std::string::npos)
+                << c.name << ": " << alert->title() << " / " << alert->message();
+            ASSERT_TRUE(alert->pressButtonAtIndex(alert->cancelButtonIndex()));
+            loop->drain();
+        }
     }
 }
 
