@@ -199,6 +199,13 @@ ZVBridgeRoute answerRow(int row, std::string name, RowTest test, ZVBridgeHandler
             {}};
 }
 
+// A row that reads mail addresses too: opening one outside, closing the players, composing the
+// mail, and the tail.
+ZVBridgeRoute mailRow(ZVBridgeRoute row) {
+    row.readsMailAddresses = true;
+    return row;
+}
+
 // The handler is asked whether the request is its own: taken is consumed, else the next row.
 ZVBridgeRoute askRow(int row, std::string name, RowTest test, ZVBridgeHandlerName handler) {
     return {row, std::move(name), std::move(test), [handler](Ctx& c) { return consumedOrGoOn(c, handler); }, {handler},
@@ -218,12 +225,12 @@ std::vector<ZVBridgeRoute> makeRows() {
     auto always = [](const Ctx&) { return true; };
     // Each row: number, name, test, action, then the handlers and URL tests it asks for.
     return {
-        {1,
-         "external",
-         [](const Ctx& c) { return c.isLinkOrOther() && c.Q("external") == "true"; },
-         [](Ctx& c) { return openOutside(c); },
-         {},
-         {}},
+        mailRow({1,
+                 "external",
+                 [](const Ctx& c) { return c.isLinkOrOther() && c.Q("external") == "true"; },
+                 [](Ctx& c) { return openOutside(c); },
+                 {},
+                 {}}),
         commandRow(
             2, "inAppBrowser", [](const Ctx& c) { return c.isLinkOrOther() && c.Q("inAppBrowser") == "true"; },
             Cmd::loadInAppBrowserWithRequest),
@@ -416,12 +423,12 @@ std::vector<ZVBridgeRoute> makeRows() {
          },
          {Cmd::presentAppStoreForID},
          {Test::isiTunesLink}},
-        {49,
-         "external(system)",
-         [](const Ctx& c) { return canOpen(c) && c.Q("external") == "true"; },
-         [](Ctx& c) { return openOutside(c); },
-         {},
-         {}},
+        mailRow({49,
+                  "external(system)",
+                  [](const Ctx& c) { return canOpen(c) && c.Q("external") == "true"; },
+                  [](Ctx& c) { return openOutside(c); },
+                  {},
+                  {}}),
         {50,
          "externalLinks",
          [](const Ctx& c) { return probe(c, Test::isExternalLink); },
@@ -447,15 +454,15 @@ std::vector<ZVBridgeRoute> makeRows() {
         askEveryCommand(55, "shouldDownloadIssueRequest", Cmd::shouldDownloadIssueRequest),
         askEveryCommand(56, "shouldDeleteDownloadedIssueForRequest", Cmd::shouldDeleteDownloadedIssueForRequest),
         // Every player of the screen closes before the page URLs are looked at.
-        {57,
-         "closePlayers",
-         always,
-         [](Ctx& c) {
-             note(c, Cmd::closeAllPlayers);
-             return Answer::GoOn;
-         },
-         {Cmd::closeAllPlayers},
-         {}},
+        mailRow({57,
+                 "closePlayers",
+                 always,
+                 [](Ctx& c) {
+                     note(c, Cmd::closeAllPlayers);
+                     return Answer::GoOn;
+                 },
+                 {Cmd::closeAllPlayers},
+                 {}}),
         {58,
          "video?videoURL=",
          [](const Ctx& c) { return c.isCommand("http://appsurl/video?videoURL="); },
@@ -567,8 +574,8 @@ std::vector<ZVBridgeRoute> makeRows() {
          {}},
         commandRow(
             73, "email", [](const Ctx& c) { return c.isCommand(kEmailString); }, Cmd::sendEmail),
-        commandRow(
-            74, "mailto", [](const Ctx& c) { return c.sContains(kEmailToString); }, Cmd::mailto),
+        mailRow(commandRow(
+            74, "mailto", [](const Ctx& c) { return c.sContains(kEmailToString); }, Cmd::mailto)),
         {75,
          "feedbackPage",
          [](const Ctx& c) { return sContainsVersioned(c, "/feedback"); },
@@ -650,7 +657,7 @@ std::vector<ZVBridgeRoute> makeRows() {
          },
          {},
          {}},
-        {85, "tail", always, [](Ctx& c) { return ZVBridgeRouteTable::tail(c); }, kTailHandlers, {}},
+        mailRow({85, "tail", always, [](Ctx& c) { return ZVBridgeRouteTable::tail(c); }, kTailHandlers, {}}),
     };
 }
 
@@ -709,7 +716,11 @@ ZVRouteAnswer ZVBridgeRouteTable::route(ZVRouteContext& context, const ZVBridgeR
         const ZVBridgeRoute* saved = currentRow();
         ~RowScope() { currentRow() = saved; }
     } scope;
+    // A mail address's subject and body are the writer's text: a subject naming the sections or
+    // a body linking an article must not open them.
+    const bool mailAddress = lowercase(context.request.url.scheme().value_or("")) == "mailto";
     for (const ZVBridgeRoute& row : rows()) {
+        if (mailAddress && !row.readsMailAddresses) continue;
         currentRow() = &row;
         if (!row.test(context)) continue;
         const ZVRouteAnswer answer = row.action(context);

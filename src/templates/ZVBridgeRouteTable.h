@@ -96,6 +96,9 @@ struct ZVBridgeRoute {
     // its test and action ask. Asking for anything else is logged and answered as not installed.
     std::vector<ZVBridgeHandlerName> handlers;
     std::vector<ZVBridgeUrlTestName> urlTests;
+    // A mail address ("mailto:") names no page and no command, whatever words and addresses its
+    // subject and body quote: only the rows that read mail addresses see one (see mailRow).
+    bool readsMailAddresses = false;
 };
 
 // The screens that take bridge commands themselves, outside the rows.

@@ -245,6 +245,26 @@ TEST_F(RouterTest, EachUrlRunsTheCommandItsRowOrderGives) {
     for (const auto& line : log.lines()) EXPECT_EQ(line.find("which it does not declare"), std::string::npos) << line;
 }
 
+// A mail address's subject and body are the writer's words: naming the sections, the search or
+// an article of the server there opens none of them, the mail is composed.
+TEST_F(RouterTest, AMailAddressComposesTheMailWhateverItsSubjectAndBodyName) {
+    installStandIns();
+    const char* const addresses[] = {
+        "mailto:desk%40harbour-gazette.example?subject=From%20the%20sections&body=Hello%20from%20the%20sections",
+        "mailto:desk@example.org?subject=Search%20and%20favorites",
+        "mailto:desk@example.org?body=Read%20http://127.0.0.1:8089/6.0/article/40374/101/5001",
+        "mailto:desk@example.org?body=http://127.0.0.1:8089/6.0/articles/40374/101%20and%20youtube.com/watch?v=1",
+        "mailto:desk@example.org?subject=back",
+    };
+    for (const char* address : addresses) {
+        SCOPED_TRACE(address);
+        EXPECT_FALSE(pageLoads(address));
+        EXPECT_EQ(commandsRan(), std::vector<std::string>{"mailto"});
+        // The players close as for every link the page follows.
+        EXPECT_TRUE(asked("closeAllPlayers"));
+    }
+}
+
 TEST_F(RouterTest, HandlersAskedAboutEveryRequestStopTheRunWhenTheyTakeIt) {
     installStandIns({{"hashRequest", true}});
     EXPECT_FALSE(pageLoads("http://appsurl/gethash/key?callback=cb"));
