@@ -218,6 +218,38 @@ constexpr const char* kFrameScript = R"JS((function () {
 })();
 )JS";
 
+// Run in every frame, in the route's world: whether the keyboard focus of the frame is in an
+// element that takes typed text ("typing", "1" or ""), each time that changes. Focus leaves one
+// frame before it enters another, so the last report is the page's.
+constexpr const char* kTypingScript = R"JS((function () {
+  'use strict';
+  var handlers = window.webkit && window.webkit.messageHandlers;
+  var port = handlers && handlers.zelvoBridge;
+  if (!port) return;
+  var textTypes = /^(text|search|email|password|tel|url|number|date|datetime-local|month|time|week)$/;
+  function takesTyping(element) {
+    if (!element || element.nodeType !== 1) return false;
+    if (element.isContentEditable) return true;
+    if (element.disabled || element.readOnly) return false;
+    return element.localName === 'textarea' || (element.localName === 'input' && textTypes.test(element.type));
+  }
+  var typing = false;
+  function report(now) {
+    if (now === typing) return;
+    typing = now;
+    port.postMessage({kind: 'typing', url: now ? '1' : ''});
+  }
+  window.addEventListener('focusin', function (event) { report(takesTyping(event.target)); }, true);
+  window.addEventListener('focusout', function (event) { report(takesTyping(event.relatedTarget)); }, true);
+  // The page's view taking the focus again gives it back to the element that had it.
+  window.addEventListener('focus', function (event) {
+    if (event.target === window) report(document.hasFocus() && takesTyping(document.activeElement));
+  }, true);
+  window.addEventListener('blur', function (event) { if (event.target === window) report(false); }, true);
+  window.addEventListener('pagehide', function () { report(false); }, true);
+})();
+)JS";
+
 // Longer command URLs from the route are refused (a page has no reason to send them).
 constexpr size_t kMaxRouteUrlLength = platform::WebView::kMaxCommandLength;
 
@@ -310,6 +342,11 @@ GtkWebView::GtkWebView(const platform::Rect& frame)
                                          WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kBridgeWorld, nullptr, nullptr);
     webkit_user_content_manager_add_script(content, frames);
     webkit_user_script_unref(frames);
+    WebKitUserScript* typing =
+        webkit_user_script_new_for_world(kTypingScript, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kBridgeWorld, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content, typing);
+    webkit_user_script_unref(typing);
     connections_.push_back(SignalConnection::connect<void(WebKitUserContentManager*, JSCValue*)>(
         content, (std::string("script-message-received::") + kBridgeHandler).c_str(),
         [this](WebKitUserContentManager*, JSCValue* message) { onScriptMessage(message); }));
@@ -388,7 +425,16 @@ GtkWebView::~GtkWebView() {
 
 namespace {
 constexpr const char* kHeldByWindowKey = "zv-held-by-window";
+constexpr const char* kTypingKey = "zv-page-typing";
 }  // namespace
+
+bool GtkWebView::isTyping(GtkWidget* engineWidget) {
+    return engineWidget && g_object_get_data(G_OBJECT(engineWidget), kTypingKey) != nullptr;
+}
+
+void GtkWebView::typingEnded(GtkWidget* engineWidget) {
+    if (engineWidget) g_object_set_data(G_OBJECT(engineWidget), kTypingKey, nullptr);
+}
 
 void GtkWebView::setHeldByWindow(GtkWidget* engineWidget, bool held) {
     if (engineWidget) g_object_set_data(G_OBJECT(engineWidget), kHeldByWindowKey, held ? GINT_TO_POINTER(1) : nullptr);
@@ -764,6 +810,7 @@ void GtkWebView::onLoadChanged(WebKitLoadEvent event) {
             committedByProgramContent_ = content_ && sameUrl(uri, contentUrlText(content_->baseURL));
             committedUri_ = uri;
             scriptRoute_ = false;  // until the new page's script reports in
+            typingEnded(widget());  // the new page's focus is on no field yet
             drawn_ = pictureShown_ = false;
             ++drawWatch_;
             break;
@@ -861,6 +908,10 @@ void GtkWebView::onScriptMessage(JSCValue* message) {
     }
     const std::string url = stringProperty(message, "url");
     // What the scripts of our world saw before the engine asks (see kBridgeScript, kFrameScript).
+    if (kind == "typing") {
+        g_object_set_data(G_OBJECT(webView_.get()), kTypingKey, url.empty() ? nullptr : GINT_TO_POINTER(1));
+        return;
+    }
     if (kind == "click" || kind == "frame-click") {
         lastClick_ = kind == "click" ? Click::Page : Click::Frame;
         return;

@@ -60,6 +60,12 @@ public:
     // would draw a frame of the old tree without the page before the change is mirrored.
     static void setHeldByWindow(GtkWidget* engineWidget, bool held);
     static bool isHeldByWindow(GtkWidget* engineWidget);
+    // Whether the page's keyboard focus is in an element that takes typed text (a text field or
+    // text area of a form, an editable element), in any of its frames, as our scripts in the page
+    // report it. The window leaves every key such an element takes to the page (KeyInput.h).
+    static bool isTyping(GtkWidget* engineWidget);
+    // The page's typing is over: the window took the keyboard focus from it.
+    static void typingEnded(GtkWidget* engineWidget);
     WebKitWebView* webKitView() const { return webView_.get(); }
 
     // Seconds the synchronous script call waits for WebKit (default 5); then it answers "".

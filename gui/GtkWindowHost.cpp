@@ -417,19 +417,24 @@ void GtkWindowHost::buildChrome(const std::string& title) {
     gtk_widget_add_controller(GTK_WIDGET(gtkWindow_.get()), keys);
 
     // The keys that stand for touches (KeyInput.h): before the focused widget unless it needs the
-    // key itself (a text field, a page), and after it for what it lets through.
+    // key itself (a text field, a page), and after it for what it lets through. Where the person
+    // types, Escape ends the typing and the field's keys never leave the screen.
     for (const GtkPropagationPhase phase : {GTK_PHASE_CAPTURE, GTK_PHASE_BUBBLE}) {
         GtkEventController* commands = gtk_event_controller_key_new();
         gtk_event_controller_set_propagation_phase(commands, phase);
         using KeyPressed = BoxFor<gboolean(GtkEventControllerKey*, guint, guint, GdkModifierType)>;
         g_signal_connect_data(commands, "key-pressed", G_CALLBACK(&KeyPressed::Box::call),
                               KeyPressed::make([this, phase](GtkEventControllerKey*, guint keyval, guint, GdkModifierType state) -> gboolean {
-                                  const auto command = keyCommandFor(keyval, state);
-                                  if (!command) return FALSE;
-                                  if (phase == GTK_PHASE_CAPTURE &&
-                                      focusTakesKeyFirst(keyval, state, gtk_root_get_focus(GTK_ROOT(gtkWindow_.get()))))
-                                      return FALSE;
-                                  return performKeyCommand(*command) ? TRUE : FALSE;
+                                  GtkWidget* focus = gtk_root_get_focus(GTK_ROOT(gtkWindow_.get()));
+                                  switch (keyRoute(keyval, state, focus, phase == GTK_PHASE_BUBBLE)) {
+                                      case KeyRoute::Focus: return FALSE;
+                                      case KeyRoute::EndTyping:
+                                          endTyping(focus);
+                                          scheduleSync();
+                                          return TRUE;
+                                      case KeyRoute::Command: break;
+                                  }
+                                  return performKeyCommand(*keyCommandFor(keyval, state)) ? TRUE : FALSE;
                               }),
                               &KeyPressed::Box::template destroyClosure<GClosure*>, GConnectFlags(0));
         gtk_widget_add_controller(GTK_WIDGET(gtkWindow_.get()), commands);

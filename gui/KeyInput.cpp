@@ -2,6 +2,8 @@
 
 #include <webkit/webkit.h>
 
+#include "GtkWebView.h"
+
 namespace gui {
 
 using platform::KeyCommand;
@@ -39,15 +41,38 @@ std::optional<KeyCommand> keyCommandFor(guint keyval, GdkModifierType state) {
     }
 }
 
-bool focusTakesKeyFirst(guint keyval, GdkModifierType state, GtkWidget* focus) {
-    const auto command = keyCommandFor(keyval, state);
-    if (!command || !focus) return false;
-    if (*command == KeyCommand::Close || (*command == KeyCommand::Back && (state & GDK_ALT_MASK))) return false;
+bool isTyping(GtkWidget* focus) {
     for (GtkWidget* w = focus; w; w = gtk_widget_get_parent(w)) {
-        if (GTK_IS_EDITABLE(w) || GTK_IS_TEXT_VIEW(w)) return true;
-        if (WEBKIT_IS_WEB_VIEW(w)) return keyval == GDK_KEY_BackSpace;
+        if (GTK_IS_EDITABLE(w)) return gtk_editable_get_editable(GTK_EDITABLE(w));
+        if (GTK_IS_TEXT_VIEW(w)) return gtk_text_view_get_editable(GTK_TEXT_VIEW(w));
+        if (WEBKIT_IS_WEB_VIEW(w)) return GtkWebView::isTyping(w);
     }
     return false;
+}
+
+KeyRoute keyRoute(guint keyval, GdkModifierType state, GtkWidget* focus, bool declined) {
+    const auto command = keyCommandFor(keyval, state);
+    if (!command) return KeyRoute::Focus;
+    // Alt+Left (and a keyboard's Back key) goes back from anywhere: no field uses it.
+    if (*command == KeyCommand::Back && keyval != GDK_KEY_BackSpace) return KeyRoute::Command;
+    if (isTyping(focus)) {
+        if (*command == KeyCommand::Close) return KeyRoute::EndTyping;
+        if (*command == KeyCommand::Back || !declined) return KeyRoute::Focus;
+        return KeyRoute::Command;
+    }
+    if (declined) return KeyRoute::Command;
+    if (*command == KeyCommand::Back) {
+        for (GtkWidget* w = focus; w; w = gtk_widget_get_parent(w))
+            if (WEBKIT_IS_WEB_VIEW(w)) return KeyRoute::Focus;
+    }
+    return KeyRoute::Command;
+}
+
+void endTyping(GtkWidget* focus) {
+    if (!focus) return;
+    for (GtkWidget* w = focus; w; w = gtk_widget_get_parent(w))
+        if (WEBKIT_IS_WEB_VIEW(w)) GtkWebView::typingEnded(w);
+    if (GtkRoot* root = gtk_widget_get_root(focus)) gtk_root_set_focus(root, nullptr);
 }
 
 }  // namespace gui

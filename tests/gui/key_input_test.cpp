@@ -44,30 +44,55 @@ TEST(KeyInputTest, KeysBecomeTheScreensCommands) {
     }
 }
 
-TEST(KeyInputTest, TextFieldsKeepTheirKeysButNotEscapeOrAltLeft) {
+// Where a key goes with the focus in a field the person types into, in one that cannot be
+// typed into, in a page where nothing is typed, and nowhere; first (before the focused widget)
+// and again once the focused widget let it through.
+TEST(KeyInputTest, KeysOfATypingFieldNeverLeaveTheScreen) {
     ASSERT_TRUE(webtest::displayReady()) << "no display: run under xvfb-run";
+    using gui::KeyRoute;
     GtkWidget* entry = g_object_ref_sink(gtk_entry_new());
+    GtkWidget* readOnly = g_object_ref_sink(gtk_entry_new());
+    gtk_editable_set_editable(GTK_EDITABLE(readOnly), FALSE);
+    GtkWidget* text = g_object_ref_sink(gtk_text_view_new());
     GtkWidget* label = g_object_ref_sink(gtk_label_new("page"));
+    GtkWidget* page = g_object_ref_sink(webkit_web_view_new());
     // An entry's focus sits in its inner text widget: the walk up finds the entry.
     GtkWidget* inner = gtk_widget_get_first_child(entry);
     ASSERT_NE(inner, nullptr);
     const GdkModifierType none = GdkModifierType(0);
-    EXPECT_TRUE(gui::focusTakesKeyFirst(GDK_KEY_BackSpace, none, inner));
-    EXPECT_TRUE(gui::focusTakesKeyFirst(GDK_KEY_Left, none, entry));
-    EXPECT_TRUE(gui::focusTakesKeyFirst(GDK_KEY_Home, none, entry));
-    EXPECT_FALSE(gui::focusTakesKeyFirst(GDK_KEY_Escape, none, entry));
-    EXPECT_FALSE(gui::focusTakesKeyFirst(GDK_KEY_Left, GDK_ALT_MASK, entry));
-    EXPECT_FALSE(gui::focusTakesKeyFirst(GDK_KEY_a, none, entry)) << "no command at all";
-    EXPECT_FALSE(gui::focusTakesKeyFirst(GDK_KEY_BackSpace, none, label));
-    EXPECT_FALSE(gui::focusTakesKeyFirst(GDK_KEY_BackSpace, none, nullptr));
-    // A page keeps BackSpace for its fields; the arrows and page keys go to the screens first.
-    GtkWidget* page = g_object_ref_sink(webkit_web_view_new());
-    EXPECT_TRUE(gui::focusTakesKeyFirst(GDK_KEY_BackSpace, none, page));
-    EXPECT_FALSE(gui::focusTakesKeyFirst(GDK_KEY_Right, none, page));
-    EXPECT_FALSE(gui::focusTakesKeyFirst(GDK_KEY_End, none, page));
-    g_object_unref(page);
-    g_object_unref(label);
-    g_object_unref(entry);
+    const struct {
+        const char* where;
+        GtkWidget* focus;
+        guint key;
+        GdkModifierType state;
+        KeyRoute first;
+        KeyRoute declined;
+    } cases[] = {
+        {"field", inner, GDK_KEY_Escape, none, KeyRoute::EndTyping, KeyRoute::EndTyping},
+        {"field", entry, GDK_KEY_BackSpace, none, KeyRoute::Focus, KeyRoute::Focus},
+        {"field", entry, GDK_KEY_Left, GDK_ALT_MASK, KeyRoute::Command, KeyRoute::Command},
+        {"field", entry, GDK_KEY_Left, none, KeyRoute::Focus, KeyRoute::Command},
+        {"field", entry, GDK_KEY_Home, none, KeyRoute::Focus, KeyRoute::Command},
+        {"field", entry, GDK_KEY_a, none, KeyRoute::Focus, KeyRoute::Focus},
+        {"text view", text, GDK_KEY_Escape, none, KeyRoute::EndTyping, KeyRoute::EndTyping},
+        {"text view", text, GDK_KEY_BackSpace, none, KeyRoute::Focus, KeyRoute::Focus},
+        {"read-only field", readOnly, GDK_KEY_Escape, none, KeyRoute::Command, KeyRoute::Command},
+        {"read-only field", readOnly, GDK_KEY_BackSpace, none, KeyRoute::Command, KeyRoute::Command},
+        {"label", label, GDK_KEY_BackSpace, none, KeyRoute::Command, KeyRoute::Command},
+        {"nothing", nullptr, GDK_KEY_Escape, none, KeyRoute::Command, KeyRoute::Command},
+        // A page where nothing is typed has BackSpace first; the arrows and page keys go to the
+        // screens first.
+        {"page", page, GDK_KEY_BackSpace, none, KeyRoute::Focus, KeyRoute::Command},
+        {"page", page, GDK_KEY_Escape, none, KeyRoute::Command, KeyRoute::Command},
+        {"page", page, GDK_KEY_Right, none, KeyRoute::Command, KeyRoute::Command},
+        {"page", page, GDK_KEY_End, none, KeyRoute::Command, KeyRoute::Command},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.where) + " " + gdk_keyval_name(c.key) + " state " + std::to_string(c.state));
+        EXPECT_EQ(gui::keyRoute(c.key, c.state, c.focus, false), c.first);
+        EXPECT_EQ(gui::keyRoute(c.key, c.state, c.focus, true), c.declined);
+    }
+    for (GtkWidget* w : {page, label, text, readOnly, entry}) g_object_unref(w);
 }
 
 }  // namespace

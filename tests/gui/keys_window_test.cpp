@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "core/ZVDataSourceManager.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/WayBack.h"
 #include "reader_window_support.h"
@@ -150,6 +151,65 @@ TEST_F(KeysWindowTest, TheOutsideSiteInTheReaderIsLeftByEveryKeyAndByItsBackButt
     const auto picture = pictureOfWindow("outside-site-left.png");
     EXPECT_TRUE(picture) << "no picture of the window";
     outside.stop();
+}
+
+// Escape and BackSpace typed into a text field (the top toolbar's search box, the article's own
+// note field and review box) are the field's: BackSpace deletes, on an empty field too, and Escape
+// takes the focus from the field; no screen leaves. With nothing typed into, Escape leaves the
+// article again.
+TEST_F(KeysWindowTest, EscapeAndBackSpaceInATextFieldLeaveNoScreen) {
+    viewtest::FakePointer pointer;
+    if (!pointer.usable()) GTEST_SKIP() << "no X server with the XTEST extension";
+    publication = zvtest::samplePublicationWithToolbars();
+    auto* article = openFirstArticle(pointer);
+    ASSERT_NE(article, nullptr);
+    const size_t depth = delegate().navController()->viewControllers().size();
+    auto bar = ZVDataSourceManager::sharedInstance().getToolBarPage();
+    ASSERT_TRUE(bar);
+    auto* toolbar = dynamic_cast<gui::GtkWebView*>(bar->webView());
+    ASSERT_NE(toolbar, nullptr);
+    gui::GtkWebView* page = homeWebView();
+
+    struct Field {
+        gui::GtkWebView* web;
+        const char* selector;
+    };
+    for (const Field field : {Field{toolbar, "#term"}, Field{page, "#note-text"}, Field{page, "#review-text"}}) {
+        SCOPED_TRACE(field.selector);
+        auto value = [&] {
+            return field.web->stringByEvaluatingJavaScript(std::string("document.querySelector('") + field.selector + "').value");
+        };
+        auto focused = [&] {
+            GtkWidget* focus = gtk_root_get_focus(GTK_ROOT(gtk_widget_get_root(field.web->widget())));
+            return focus && (focus == field.web->widget() || gtk_widget_is_ancestor(focus, field.web->widget())) &&
+                   field.web->stringByEvaluatingJavaScript(std::string("String(document.activeElement === document.querySelector('") +
+                                                           field.selector + "'))") == "true";
+        };
+        ASSERT_TRUE(waitUntilSettled(field.selector, field.web));
+        ASSERT_TRUE(clickElementOf(pointer, field.web, field.selector));
+        ASSERT_TRUE(spinUntil(focused, 10)) << "the field did not take the focus";
+        ASSERT_TRUE(pointer.type("abc")) << "no key codes on this X server";
+        ASSERT_TRUE(spinUntil([&] { return value() == "abc"; }, 10)) << value();
+        // BackSpace deletes, also once the field is empty; the letter typed after it shows that
+        // the field had every key.
+        for (int i = 0; i < 4; ++i) ASSERT_TRUE(pointer.key("BackSpace"));
+        ASSERT_TRUE(pointer.type("x"));
+        ASSERT_TRUE(spinUntil([&] { return value() == "x"; }, 10)) << value();
+        EXPECT_EQ(topScreen(), article) << "BackSpace in the field left the article";
+        ASSERT_TRUE(pointer.key("Escape"));
+        ASSERT_TRUE(spinUntil([&] { return !focused() || topScreen() != article; }, 10)) << "Escape left the focus in the field";
+        EXPECT_EQ(topScreen(), article) << "Escape in the field left the article";
+        EXPECT_EQ(value(), "x") << "the field keeps what was typed";
+        EXPECT_EQ(delegate().navController()->viewControllers().size(), depth);
+    }
+    const auto picture = pictureOfWindow("typing-escape.png");
+    EXPECT_TRUE(picture) << "no picture of the window";
+
+    // Nothing is typed into now: Escape leaves the article for its list.
+    ASSERT_TRUE(pointer.key("Escape"));
+    ASSERT_TRUE(spinUntil([&] { return dynamic_cast<ZVArticlesViewController*>(topScreen()) != nullptr; }, 20))
+        << "Escape did not leave the article";
+    EXPECT_EQ(delegate().navController()->viewControllers().size(), depth - 1);
 }
 
 }  // namespace
