@@ -52,6 +52,7 @@ ZVViewController* ZVSearchViewController::delegate() const {
 // ---- opening --------------------------------------------------------------------------------------
 
 void ZVSearchViewController::saveSearchString(const platform::UrlRequest& request) {
+    keepsStack_ = request.url.absoluteString().find("clearStack=false") != std::string::npos;
     if (searchString.empty()) {
         std::string last = request.url.absoluteString();
         last = last.substr(0, last.find('?'));

@@ -32,7 +32,10 @@ public:
     std::string className() const override { return "ZVSearchViewController"; }
 
     ZVScreenKind screenKind() const override { return ZVScreenKind::Search; }
-    bool clearsStackOnPush() const override { return true; }
+    // Pushed, the results cut the stack down to its first screen as a list does, unless the search
+    // request asked to keep it ("clearStack=false"), as any screen's request may: the opener hands
+    // the request only to saveSearchString, which notes it.
+    bool clearsStackOnPush() const override { return !keepsStack_; }
 
     // ---- fields ----
     std::string searchString;
@@ -116,4 +119,5 @@ private:
     void releaseToolbars();
 
     std::weak_ptr<platform::ViewController> mDelegate;
+    bool keepsStack_ = false;
 };

@@ -1,8 +1,8 @@
 // The search and the outside pages in a real window against the local sample server, driven by the
 // X server's pointer and keyboard: a term typed into the top toolbar's search box opens the search
-// results screen with the server's results, an article's "target=articles" link shows the
-// outside site in the URL screen between the toolbars, and the same kind of link to one of our
-// own lists opens that list. Pictures are kept in the build folder. Needs Xvfb with the XTEST
+// results screen with the server's results over the screen it was typed in, an article's
+// "target=articles" link shows the outside site in the URL screen between the toolbars, and the
+// same kind of link to one of our own lists opens that list. Pictures are kept in the build folder. Needs Xvfb with the XTEST
 // extension (run under xvfb-run).
 
 #include <gtest/gtest.h>
@@ -78,6 +78,43 @@ TEST_F(SearchWindowTest, ATermTypedIntoTheToolbarsSearchBoxOpensTheServersResult
 
     const auto picture = pictureOfWindow("search-window.png");
     ASSERT_TRUE(picture) << "no picture of the window";
+}
+
+// The results come over the screen the search was typed in: going back from them returns to
+// that article, not to the home page.
+TEST_F(SearchWindowTest, BackFromTheResultsReturnsToTheScreenTheSearchStartedFrom) {
+    viewtest::FakePointer pointer;
+    if (!pointer.usable()) GTEST_SKIP() << "no X server with the XTEST extension";
+    publication = zvtest::samplePublicationWithToolbars();
+    auto* article = openFirstArticle(pointer);
+    ASSERT_NE(article, nullptr);
+    const size_t depth = delegate().navController()->viewControllers().size();
+    ASSERT_GE(depth, 3u) << "home, list, article";
+    auto top = ZVDataSourceManager::sharedInstance().getToolBarPage();
+    ASSERT_TRUE(top);
+    auto* bar = dynamic_cast<gui::GtkWebView*>(top->webView());
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(waitUntilSettled("#term", bar));
+    ASSERT_TRUE(clickElementOf(pointer, bar, "#term"));
+    ASSERT_TRUE(spinUntil([&] { return bar->stringByEvaluatingJavaScript("String(document.activeElement.id)") == "term"; }, 10))
+        << "the search box did not take the focus";
+    ASSERT_TRUE(pointer.type("harbour\n")) << "no key codes on this X server";
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            return dynamic_cast<ZVSearchViewController*>(topScreen()) && homeWebView() && !homeWebView()->isLoading() &&
+                   script("String(document.querySelectorAll('#results .result').length)") != "0";
+        },
+        30))
+        << "no results screen";
+    EXPECT_EQ(delegate().navController()->viewControllers().size(), depth + 1) << "the results replaced the screens below";
+
+    ASSERT_TRUE(spinUntil([&] { host_->sync(); return !host_->isHoldingPreviousLook() && !host_->isSliding(&topScreen()->view()); }, 10));
+    ASSERT_TRUE(pointer.key("Left", {"Alt_L"}));
+    ASSERT_TRUE(spinUntil([&] { return !dynamic_cast<ZVSearchViewController*>(topScreen()) && homeWebView() && !homeWebView()->isLoading(); }, 20))
+        << "Alt+Left did not leave the results";
+    EXPECT_EQ(topScreen(), article) << "back from the results went to " << topScreen()->className();
+    const auto picture = pictureOfWindow("search-back.png");
+    EXPECT_TRUE(picture) << "no picture of the window";
 }
 
 TEST_F(SearchWindowTest, ATargetArticlesLinkShowsTheOutsidePageInTheURLScreen) {

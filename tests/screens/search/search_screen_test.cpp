@@ -199,6 +199,30 @@ TEST_F(SearchTest, AResultNotAmongTheResultsOpensTheArticleFromItsLinkWhenPaging
     EXPECT_EQ(article->searchArticleLoadURL, articleURL("9", "55"));
 }
 
+// A search link that asks to keep the stack ("clearStack=false", as the sample's search box
+// does) pushes its results over the screen it was opened from, so that going back returns there;
+// without the marker the results replace every screen above the first.
+TEST_F(SearchTest, TableTestASearchAskingToKeepTheStackIsPushedOverItsOpener) {
+    opener->fetchJson = false;
+    nav->setViewControllers({std::make_shared<OpenerScreen>(), opener}, false);
+    loop->drain();
+    const auto below = nav->viewControllers();
+    for (const bool keep : {true, false}) {
+        SCOPED_TRACE(keep ? "clearStack=false" : "no marker");
+        opener->displaySearchPageWithRequest(
+            platform::UrlRequest::withString(searchURL(keep ? "/tide?clearStack=false" : "/tide")), "");
+        loop->drain();
+        auto search = openedSearch();
+        ASSERT_NE(search, nullptr);
+        EXPECT_EQ(search->searchString, "tide");
+        const auto stack = nav->viewControllers();
+        ASSERT_EQ(stack.size(), keep ? below.size() + 1 : 2u);
+        EXPECT_EQ(stack[stack.size() - 2].get(), keep ? opener.get() : below.front().get());
+        nav->setViewControllers(below, false);
+        loop->drain();
+    }
+}
+
 TEST_F(SearchTest, ASecondSearchRemovesTheFirstFromBelowItsArticleAndCancelLeaves) {
     auto first = shownSearch(Json::array());
     auto article = std::make_shared<OpenerScreen>();
