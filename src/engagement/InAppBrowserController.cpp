@@ -541,7 +541,21 @@ void InAppBrowserController::printWebView(platform::WebView& page) {
         auto self = std::dynamic_pointer_cast<InAppBrowserController>(weakSelf.lock());
         if (!self) return;
         if (platform::Label* title = self->titleLabel()) title->setHidden(true);
+        // The panel may close within the page's own load report: the page is left on the next
+        // turn, once that report has returned.
+        platform::DispatchQueue::main().async([weakSelf] {
+            if (auto browser = std::dynamic_pointer_cast<InAppBrowserController>(weakSelf.lock())) browser->printPanelClosed();
+        });
     });
+}
+
+void InAppBrowserController::printPanelClosed() {
+    // A printable page is opened to be printed, not read: printed or not, the reader returns to
+    // where it was, the page before it in the browser or else the screen that opened the browser.
+    // A printable page loaded again later prints again.
+    isPrinting = false;
+    if (webView && webView->canGoBack()) goBack();
+    else back();
 }
 
 // ---- analytics ---------------------------------------------------------------------------------------

@@ -2,8 +2,9 @@
 // The in-app browser: an outside web page inside the reader, full screen, with the customizer's
 // top bar (back arrow, page title, optional favourite button) and bottom bar (back, forward,
 // refresh). It hands other programs' links to the desktop (web and mail only), store links to
-// the store's page, prints pages marked "print=true", closes on "back://" or the close command,
-// and reports the visit to analytics when it closes.
+// the store's page, prints pages marked "print=true" (and leaves them once the print panel
+// closes), closes on "back://" or the close command, and reports the visit to analytics when it
+// closes.
 //
 // The pages it shows are not ours: they reach no bridge command (the web view's guard refuses
 // their "http://appsurl/…" loads) and a "redirect=" of a close link is followed only to our own
@@ -118,6 +119,9 @@ public:
 
     // ---- printing ----
     void printWebView(platform::WebView& webView);
+    // The print panel of the printable page has closed: the browser goes back to the page before
+    // it, or leaves when it was the browser's first page.
+    void printPanelClosed();
 
     // ---- analytics ----
     void sendInAppBrowserAnalytics();

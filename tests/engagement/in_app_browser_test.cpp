@@ -180,28 +180,58 @@ TEST_F(BrowserTest, ToolbarSwitches) {
     EXPECT_EQ(browser.webView->frame().origin.y, 0);
 }
 
-TEST_F(BrowserTest, PrintPagesPrintOncePerLoadEvenWhenTheyFail) {
-    auto& browser = open("https://outside.example.org/paper?print=true");
-    EXPECT_EQ(pageOf(browser).printJobs().size(), 1u);
-    // Without a title the job is named after the page's file; its address is no file name.
-    EXPECT_EQ(pageOf(browser).printJobs()[0].jobName, "paper");
-    EXPECT_TRUE(browser.titleLabel()->isHidden());
-    browser.webViewDidFinishLoad(*browser.webView);
-    EXPECT_EQ(pageOf(browser).printJobs().size(), 1u);
-    // Loading again prints again; a failing print page still prints once.
-    pageOf(browser).setFinishesLoadsAutomatically(false);
-    browser.refresh();
-    pageOf(browser).failPendingLoad(platform::Error("NSURLErrorDomain", -1004));
+// A printable page is opened to be printed: once the print panel closes (printed or not; the
+// headless panel closes unprinted on a later turn), the reader is back where it was, on the
+// screen that opened the browser.
+TEST_F(BrowserTest, APrintPageOpenedForPrintingLeavesWhenThePanelCloses) {
+    auto* below = nav->topViewController();
+    screen->isControllerCreated = false;
+    screen->loadInAppBrowserWithRequest(UrlRequest(Url("https://outside.example.org/paper?print=true")));
+    auto browser = std::dynamic_pointer_cast<InAppBrowserController>(nav->viewControllers().back());
+    ASSERT_TRUE(browser);
     loop->drain();
-    EXPECT_EQ(pageOf(browser).printJobs().size(), 2u);
-    EXPECT_TRUE(browserShows()) << "the browser stays closable";
+    ASSERT_EQ(pageOf(*browser).printJobs().size(), 1u);
+    // Without a title the job is named after the page's file; its address is no file name.
+    EXPECT_EQ(pageOf(*browser).printJobs()[0].jobName, "paper");
+    EXPECT_FALSE(browserShows()) << "the printable page stayed after its print panel closed";
+    EXPECT_EQ(nav->topViewController(), below);
+}
+
+// A printable page prints once per load, also when it fails to load, and the browser leaves it
+// once the panel closes.
+TEST_F(BrowserTest, PrintPagesPrintOncePerLoadEvenWhenTheyFail) {
+    auto& browser = open("https://outside.example.org/");
+    pageOf(browser).setFinishesLoadsAutomatically(false);
+    browser.setWebRequest(UrlRequest(Url("https://outside.example.org/paper?print=true")));
+    browser.loadWebRequest();
+    pageOf(browser).failPendingLoad(platform::Error("NSURLErrorDomain", -1004));
+    ASSERT_EQ(pageOf(browser).printJobs().size(), 1u);
+    browser.webViewDidFinishLoad(*browser.webView);
+    EXPECT_EQ(pageOf(browser).printJobs().size(), 1u) << "one load, one print";
+    loop->drain();
+    pageOf(browser).finishPendingLoad();
+    loop->drain();
+    ASSERT_TRUE(browserShows());
+    EXPECT_EQ(browser.webView->request().url.absoluteString(), "https://outside.example.org/")
+        << "the failed printable page stayed after its print panel closed";
+}
+
+// A printable page reached by a link inside the browser: once the panel closes the browser shows
+// the page the link was on again, and the printable page loaded again prints again.
+TEST_F(BrowserTest, APrintPageReachedInTheBrowserGoesBackToItsLinkWhenThePanelCloses) {
+    auto& browser = open("https://outside.example.org/");
+    ASSERT_TRUE(pageOf(browser).simulatePageLoad("https://outside.example.org/paper?print=true"));
+    loop->drain();
+    ASSERT_EQ(pageOf(browser).printJobs().size(), 1u);
+    ASSERT_TRUE(browserShows());
+    EXPECT_EQ(browser.webView->request().url.absoluteString(), "https://outside.example.org/");
     // A page with a title names the job, made a file name a file printer can write.
     pageOf(browser).setScriptAnswer("document.title", "Tides / week 12");
-    browser.refresh();
-    pageOf(browser).failPendingLoad(platform::Error("NSURLErrorDomain", -1004));
+    ASSERT_TRUE(pageOf(browser).simulatePageLoad("https://outside.example.org/paper?print=true"));
     loop->drain();
-    ASSERT_EQ(pageOf(browser).printJobs().size(), 3u);
-    EXPECT_EQ(pageOf(browser).printJobs()[2].jobName, "Tides - week 12");
+    ASSERT_EQ(pageOf(browser).printJobs().size(), 2u);
+    EXPECT_EQ(pageOf(browser).printJobs()[1].jobName, "Tides - week 12");
+    EXPECT_EQ(browser.webView->request().url.absoluteString(), "https://outside.example.org/");
     browser.back();
     loop->drain();
     EXPECT_FALSE(browserShows());

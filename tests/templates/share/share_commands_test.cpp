@@ -237,14 +237,20 @@ TEST_F(ShareCommandsTest, TheAppsOwnTargetsFinishAtOnceAndTheScreenDoesTheWork) 
         ASSERT_TRUE(sheet);
         const size_t before = nav->viewControllers().size();
         ASSERT_TRUE(sheet->choose(c.type));
-        loop->runUntil([&] { return !sheet->isBusy(); }, 10);
-        loop->drain();
-        ASSERT_EQ(nav->viewControllers().size(), before + 1);
+        ASSERT_TRUE(loop->runUntil([&] { return !sheet->isBusy() && nav->viewControllers().size() == before + 1; }, 10));
         auto browser = std::dynamic_pointer_cast<ZVViewController>(nav->viewControllers().back());
         ASSERT_TRUE(browser && browser->webRequest());
         EXPECT_EQ(browser->webRequest()->url.absoluteString(), c.browserUrl);
-        nav->popViewControllerAnimated(false);
         loop->drain();
+        if (c.type == "com.zelvo.Print") {
+            // The printable page prints, and its browser leaves once the print panel closes.
+            EXPECT_EQ(browser->webView->printJobs().size(), 1u);
+            EXPECT_EQ(nav->viewControllers().size(), before) << "the print page stayed";
+        } else {
+            ASSERT_EQ(nav->viewControllers().size(), before + 1);
+            nav->popViewControllerAnimated(false);
+            loop->drain();
+        }
         EXPECT_EQ(shareRecords().back(), c.record);
     }
 }
