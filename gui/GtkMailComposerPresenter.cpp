@@ -26,11 +26,12 @@ void GtkMailComposerPresenter::showComposer(platform::MailComposer& composer) {
     addDialogField(box, "To:", to);
     addDialogField(box, "Subject:", message.subject);
 
+    // The dialog shows no HTML: an HTML body shows as its text (the kept message keeps the HTML).
     GtkWidget* body = gtk_text_view_new();
     gtk_text_view_set_editable(GTK_TEXT_VIEW(body), FALSE);
     gtk_text_view_set_wrap_mode(GTK_TEXT_VIEW(body), GTK_WRAP_WORD_CHAR);
-    gtk_text_buffer_set_text(gtk_text_view_get_buffer(GTK_TEXT_VIEW(body)), message.body.c_str(),
-                             static_cast<int>(message.body.size()));
+    const std::string text = message.bodyText();
+    gtk_text_buffer_set_text(gtk_text_view_get_buffer(GTK_TEXT_VIEW(body)), text.c_str(), static_cast<int>(text.size()));
     GtkWidget* scroller = gtk_scrolled_window_new();
     gtk_scrolled_window_set_child(GTK_SCROLLED_WINDOW(scroller), body);
     gtk_widget_set_vexpand(scroller, TRUE);

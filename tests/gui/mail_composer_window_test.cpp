@@ -1,5 +1,5 @@
-// The mail composer in a window: a dialog over it, Keep files the message in the outbox and
-// closing the dialog cancels.
+// The mail composer in a window: a dialog over it that shows an HTML body as its text, Keep files
+// the message in the outbox and closing the dialog cancels.
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
@@ -52,6 +52,22 @@ TEST_F(MailComposerWindowTest, KeepFilesTheMessageAndClosingTheDialogCancels) {
     GtkWindow* dialog = host.mailComposerPresenter().dialogFor(*kept);
     ASSERT_NE(dialog, nullptr);
     EXPECT_TRUE(gtk_window_get_modal(dialog));
+    // The dialog shows the HTML body as its text; the kept message keeps the HTML.
+    std::vector<std::string> shown;
+    std::vector<GtkWidget*> widgets{GTK_WIDGET(dialog)};
+    for (size_t i = 0; i < widgets.size(); ++i) {
+        if (GTK_IS_TEXT_VIEW(widgets[i])) {
+            GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(widgets[i]));
+            GtkTextIter start, end;
+            gtk_text_buffer_get_bounds(buffer, &start, &end);
+            char* text = gtk_text_buffer_get_text(buffer, &start, &end, FALSE);
+            shown.emplace_back(text);
+            g_free(text);
+        }
+        for (GtkWidget* child = gtk_widget_get_first_child(widgets[i]); child; child = gtk_widget_get_next_sibling(child))
+            widgets.push_back(child);
+    }
+    EXPECT_EQ(shown, std::vector<std::string>{"Read"});
     EXPECT_EQ(gtk_window_get_transient_for(dialog), host.gtkWindow());
     g_signal_emit_by_name(host.mailComposerPresenter().keepButtonOf(*kept), "clicked");
     EXPECT_EQ(heard.results, std::vector<platform::MailComposeResult>{platform::MailComposeResult::Saved});

@@ -1,6 +1,7 @@
 #include "platform/ui/MailComposer.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <ctime>
 #include <mutex>
 
@@ -96,6 +97,197 @@ bool LocalMailService::canSendMail() {
     const std::string outbox = outboxDirectory();
     return !outbox.empty() && createDirectories(outbox);
 }
+
+// ---- the body as text -----------------------------------------------------------------------------
+
+namespace {
+
+bool isHtmlSpace(char ch) { return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\r' || ch == '\f'; }
+
+std::string lowerAscii(std::string text) {
+    for (char& ch : text) ch = static_cast<char>(g_ascii_tolower(ch));
+    return text;
+}
+
+void appendUtf8(std::string& out, gunichar ch) {
+    if (ch == 0 || !g_unichar_validate(ch)) ch = 0xFFFD;
+    char bytes[6];
+    out.append(bytes, static_cast<size_t>(g_unichar_to_utf8(ch, bytes)));
+}
+
+// Reads the character reference at `at` ("&amp;", "&#39;", "&#x27;") into `out` and answers where
+// it ends; an ampersand that starts no known reference stays as it is.
+size_t readReference(const std::string& html, size_t at, std::string& out) {
+    static const std::pair<const char*, gunichar> kNamed[] = {
+        {"amp", '&'}, {"lt", '<'}, {"gt", '>'}, {"quot", '"'}, {"apos", '\''}, {"nbsp", 0xA0},
+        {"copy", 0xA9}, {"reg", 0xAE}, {"hellip", 0x2026}, {"ndash", 0x2013}, {"mdash", 0x2014},
+        {"lsquo", 0x2018}, {"rsquo", 0x2019}, {"ldquo", 0x201C}, {"rdquo", 0x201D}, {"euro", 0x20AC},
+    };
+    const size_t semi = html.find(';', at + 1);
+    if (semi == std::string::npos || semi - at > 10) {
+        out += '&';
+        return at + 1;
+    }
+    const std::string name = html.substr(at + 1, semi - at - 1);
+    if (name.size() > 1 && name[0] == '#') {
+        const bool hex = name[1] == 'x' || name[1] == 'X';
+        const std::string digits = name.substr(hex ? 2 : 1);
+        const bool valid = !digits.empty() && std::all_of(digits.begin(), digits.end(), [hex](unsigned char ch) {
+            return hex ? g_ascii_isxdigit(ch) : g_ascii_isdigit(ch);
+        });
+        if (valid) {
+            appendUtf8(out, static_cast<gunichar>(std::strtoul(digits.c_str(), nullptr, hex ? 16 : 10)));
+            return semi + 1;
+        }
+    }
+    for (const auto& [known, ch] : kNamed) {
+        if (name == known) {
+            appendUtf8(out, ch);
+            return semi + 1;
+        }
+    }
+    out += '&';
+    return at + 1;
+}
+
+std::string decodedReferences(const std::string& text) {
+    std::string out;
+    for (size_t i = 0; i < text.size();) {
+        if (text[i] == '&') i = readReference(text, i, out);
+        else out += text[i++];
+    }
+    return out;
+}
+
+// The value of attribute `name` in the inside of a tag ("a href=x title='y'"), references read.
+std::string attributeValue(const std::string& tag, const std::string& name) {
+    size_t i = 0;
+    while (i < tag.size() && !isHtmlSpace(tag[i])) ++i;  // the tag's name
+    while (i < tag.size()) {
+        while (i < tag.size() && (isHtmlSpace(tag[i]) || tag[i] == '/')) ++i;
+        const size_t start = i;
+        while (i < tag.size() && !isHtmlSpace(tag[i]) && tag[i] != '=') ++i;
+        const std::string attribute = lowerAscii(tag.substr(start, i - start));
+        while (i < tag.size() && isHtmlSpace(tag[i])) ++i;
+        std::string value;
+        if (i < tag.size() && tag[i] == '=') {
+            ++i;
+            while (i < tag.size() && isHtmlSpace(tag[i])) ++i;
+            if (i < tag.size() && (tag[i] == '"' || tag[i] == '\'')) {
+                const char quote = tag[i++];
+                const size_t end = tag.find(quote, i);
+                value = tag.substr(i, end == std::string::npos ? std::string::npos : end - i);
+                i = end == std::string::npos ? tag.size() : end + 1;
+            } else {
+                const size_t from = i;
+                while (i < tag.size() && !isHtmlSpace(tag[i])) ++i;
+                value = tag.substr(from, i - from);
+            }
+        }
+        if (attribute == name) return decodedReferences(value);
+        if (attribute.empty()) ++i;
+    }
+    return "";
+}
+
+}  // namespace
+
+std::string textOfHtml(const std::string& html) {
+    static const char* const kBlocks[] = {"p",  "div", "li", "ul", "ol", "tr", "table", "h1", "h2", "h3",
+                                          "h4", "h5",  "h6", "blockquote", "pre", "hr", "section", "article",
+                                          "header", "footer", "title", "body", "html"};
+    std::string out;
+    bool space = false;  // a blank is owed before the next word
+    auto lineBreak = [&](int lines) {
+        space = false;
+        while (!out.empty() && out.back() == ' ') out.pop_back();
+        if (out.empty()) return;
+        int have = 0;
+        for (auto it = out.rbegin(); it != out.rend() && *it == '\n'; ++it) ++have;
+        for (; have < lines; ++have) out += '\n';
+    };
+    auto word = [&](const std::string& text) {
+        if (space && !out.empty() && out.back() != '\n') out += ' ';
+        space = false;
+        out += text;
+    };
+    struct Link {
+        std::string href;
+        size_t textStart;
+    };
+    std::vector<Link> links;
+    size_t i = 0;
+    while (i < html.size()) {
+        const char ch = html[i];
+        if (ch == '<') {
+            if (html.compare(i, 4, "<!--") == 0) {
+                const size_t end = html.find("-->", i + 4);
+                i = end == std::string::npos ? html.size() : end + 3;
+                continue;
+            }
+            const size_t end = html.find('>', i + 1);
+            if (end == std::string::npos) break;  // an unfinished tag is no text
+            std::string inside = html.substr(i + 1, end - i - 1);
+            i = end + 1;
+            const bool closing = !inside.empty() && inside[0] == '/';
+            if (closing) inside.erase(0, 1);
+            size_t nameEnd = 0;
+            while (nameEnd < inside.size() && !isHtmlSpace(inside[nameEnd]) && inside[nameEnd] != '/') ++nameEnd;
+            const std::string name = lowerAscii(inside.substr(0, nameEnd));
+            if (!closing && (name == "script" || name == "style" || name == "head")) {
+                const size_t close = lowerAscii(html.substr(i)).find("</" + name);
+                if (close == std::string::npos) break;
+                const size_t closeEnd = html.find('>', i + close);
+                i = closeEnd == std::string::npos ? html.size() : closeEnd + 1;
+                continue;
+            }
+            if (name == "br") {
+                // A line break each, but never more than one empty line.
+                space = false;
+                while (!out.empty() && out.back() == ' ') out.pop_back();
+                if (!out.empty() && !(out.size() >= 2 && out.compare(out.size() - 2, 2, "\n\n") == 0)) out += '\n';
+                continue;
+            }
+            if (name == "a") {
+                if (!closing) {
+                    links.push_back({attributeValue(inside, "href"), out.size()});
+                } else if (!links.empty()) {
+                    const Link link = links.back();
+                    links.pop_back();
+                    std::string words = out.substr(std::min(link.textStart, out.size()));
+                    const auto first = words.find_first_not_of(" \n");
+                    words = first == std::string::npos ? "" : words.substr(first);
+                    std::string href = link.href;
+                    while (!href.empty() && isHtmlSpace(href.back())) href.pop_back();
+                    while (!href.empty() && isHtmlSpace(href.front())) href.erase(0, 1);
+                    if (!href.empty() && words != href && href.rfind("javascript:", 0) != 0) {
+                        space = space || !words.empty();
+                        word(words.empty() ? href : "(" + href + ")");
+                    }
+                }
+                continue;
+            }
+            if (std::any_of(std::begin(kBlocks), std::end(kBlocks), [&](const char* block) { return name == block; }))
+                lineBreak(name == "p" || name == "blockquote" || name == "table" || name[0] == 'h' ? 2 : 1);
+            continue;
+        }
+        if (isHtmlSpace(ch)) {
+            space = true;
+            ++i;
+            continue;
+        }
+        std::string text;
+        while (i < html.size() && html[i] != '<' && !isHtmlSpace(html[i])) {
+            if (html[i] == '&') i = readReference(html, i, text);
+            else text += html[i++];
+        }
+        word(text);
+    }
+    while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
+    return out;
+}
+
+std::string MailMessage::bodyText() const { return bodyIsHTML ? textOfHtml(body) : body; }
 
 std::string LocalMailService::messageText(const MailMessage& message) {
     std::string to;

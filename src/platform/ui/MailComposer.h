@@ -38,7 +38,15 @@ struct MailMessage {
     std::string body;
     bool bodyIsHTML = false;
     std::vector<MailAttachment> attachments;
+
+    // The body as a reader of text sees it, for whatever shows no HTML: an HTML body's text with
+    // its line breaks, its character references read and a link's address after its words when
+    // they differ; scripts, styles and comments are no text. A text body as it is.
+    std::string bodyText() const;
 };
+
+// The text of an HTML fragment or document (see MailMessage::bodyText).
+std::string textOfHtml(const std::string& html);
 
 // Where kept messages go. The local one (the default) writes them into the outbox folder.
 class MailService {

@@ -151,4 +151,34 @@ TEST_F(MailComposerTest, OpenInMailProgramHandsTheFileOverOrKeepsIt) {
     platform::Application::shared().setOutsideOpener(nullptr);
 }
 
+// What shows no HTML gets the body's text: the share sheet's mail body (line breaks, links,
+// character references), and the parts of HTML that are no text.
+TEST(MailBodyTextTest, AnHtmlBodyReadsAsItsText) {
+    const struct {
+        const char* html;
+        const char* text;
+    } cases[] = {
+        {"<html><body>Town budget<br>Read it: https://a.example/5?x=1&amp;y=2<br>"
+         "<a href=https://a.example/5?x=1&amp;y=2>https://a.example/5?x=1&amp;y=2</a><br>"
+         "<a href=\"https://a.example/6\">the story</a></body></html>",
+         "Town budget\nRead it: https://a.example/5?x=1&y=2\nhttps://a.example/5?x=1&y=2\nthe story (https://a.example/6)"},
+        {"<p>One  \n paragraph</p><p>Two &lt;b&gt; &#39;quoted&#39; &#x263A; &nosuch; AT&amp;T & co</p>",
+         "One paragraph\n\nTwo <b> 'quoted' \xe2\x98\xba &nosuch; AT&T & co"},
+        {"<head><title>x</title><style>p{}</style></head>Text<script>alert('<b>')</script><!-- note --> end",
+         "Text end"},
+        {"a<br><br><br><br>b", "a\n\nb"},
+        {"<A HREF='mailto:desk@a.example'></A> <a href=\"javascript:go()\">Go</a>", "mailto:desk@a.example Go"},
+        {"unfinished <b", "unfinished"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.html);
+        EXPECT_EQ(platform::textOfHtml(c.html), c.text);
+    }
+    platform::MailMessage message;
+    message.body = "a <b>plain</b> text";
+    EXPECT_EQ(message.bodyText(), "a <b>plain</b> text") << "a text body is shown as it is";
+    message.bodyIsHTML = true;
+    EXPECT_EQ(message.bodyText(), "a plain text");
+}
+
 }  // namespace
