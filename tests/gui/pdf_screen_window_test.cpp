@@ -175,16 +175,20 @@ TEST_F(PdfScreenWindowTest, ShareThenPrintPrintsTheArticleUnderItsTitleAndAFaile
     EXPECT_GE(printed->pageCount(), 1);
     printed.reset();
     std::filesystem::remove(out);
-    auto* browser = dynamic_cast<InAppBrowserController*>(delegate().navController()->topViewController());
-    ASSERT_NE(browser, nullptr);
-    EXPECT_NE(browser->webView->request().url.absoluteString().find("/print/40374/"), std::string::npos)
-        << browser->webView->request().url.absoluteString();
+    // Once the print panel has closed, the printable page goes and the article is back on top.
+    ASSERT_TRUE(spinUntil([&] { return delegate().navController()->topViewController() == article; }, 30))
+        << "the printable page stayed after the print";
     viewtest::spinFor(0.5);
     EXPECT_TRUE(platform::AlertView::visibleAlerts().empty()) << "a print that went out is no failure";
 
     // A file that cannot be written: the reader says the page was not printed.
     answer = std::make_unique<PrintDialogAnswer>("/nonexistent-folder/page.pdf");
-    browser->refresh();
+    ASSERT_TRUE(clickInArticleWhenSettled(pointer, "a.share"));
+    ASSERT_TRUE(spinUntil([&] { return (sheet = platform::ShareSheet::topSheet()) && host_->shareSheetPresenter().dialogFor(*sheet); }, 20))
+        << "no share sheet the second time";
+    print = host_->shareSheetPresenter().buttonFor(*sheet, "com.zelvo.Print");
+    ASSERT_NE(print, nullptr);
+    g_signal_emit_by_name(print, "clicked");
     ASSERT_TRUE(spinUntil([&] { return answer->answered(); }, 60)) << "no print dialog";
     ASSERT_TRUE(spinUntil([&] { return !platform::AlertView::visibleAlerts().empty(); }, 30)) << "the failure was not told";
     EXPECT_EQ(platform::AlertView::visibleAlerts().front()->title(), "Not printed");
