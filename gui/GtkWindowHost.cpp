@@ -862,8 +862,25 @@ void GtkWindowHost::sync() {
         if (old && gtk_widget_get_parent(old)) gtk_widget_unparent(old);
         it = nodes_.erase(it);
     }
-    showBadge();
+    nameAfterNextPaint();
     followMovingViews();
+}
+
+void GtkWindowHost::nameAfterNextPaint() {
+    // The tree just synced is on screen only once a frame has painted it: until then the window
+    // still shows what it showed, under its name.
+    if (!gtk_widget_get_mapped(content_.get())) {
+        showBadge();
+        return;
+    }
+    if (namePaint_.isConnected()) return;
+    namePaint_ = SignalConnection::connect<void(GdkFrameClock*)>(
+        gtk_widget_get_frame_clock(content_.get()), "after-paint", [this](GdkFrameClock*) {
+            GtkWindowHost* host = this;  // the handler goes with the connection
+            host->namePaint_.disconnect();
+            host->showBadge();
+        });
+    gtk_widget_queue_draw(content_.get());
 }
 
 void GtkWindowHost::followMovingViews() {

@@ -154,6 +154,8 @@ private:
     void buildChrome(const std::string& title);
     // Sets the window's title (see title()).
     void showBadge();
+    // Names the window once the frame that draws the tree just synced has been painted.
+    void nameAfterNextPaint();
     std::string shownTitle() const;
     // A web view coming on screen shows white until its engine has drawn the page: a still
     // picture of what the window showed so far stays in front of the content until every page
@@ -197,6 +199,7 @@ private:
     SourceHandle motion_;  // redraws views whose transform or alpha is moving
     GObjectPtr<GtkWidget> cover_;
     SignalConnection afterPaint_;
+    SignalConnection namePaint_;  // names the window once a synced tree has been painted
     bool waitingForPaint_ = false;  // a change waits for the end of a frame to take its picture
     guint coverTick_ = 0;
     gint64 coveredSince_ = 0;
