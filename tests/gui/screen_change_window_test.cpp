@@ -122,7 +122,9 @@ public:
                         (f.screenShown ? ": pages not drawn:" + f.undrawn : ": the new screen is not in the window");
         }
         if (neither > 0) saveFirstOfNeither();
-        EXPECT_EQ(renamed, 0) << "frames showing the old picture under the new screen's name (" << beforeTitle_ << " before)";
+        // The name may come one frame (about 16 ms) before the picture: the window's name is not
+        // part of the frames its content paints. More than one such frame is a fault.
+        EXPECT_LE(renamed, 1) << "frames showing the old picture under the new screen's name (" << beforeTitle_ << " before)";
         EXPECT_EQ(neither, 0) << neither << " frames were neither the old picture nor the new screen; the first: " << first;
         EXPECT_NE(frames_.back().title, beforeTitle_) << "the window is not named after the new screen";
     }
