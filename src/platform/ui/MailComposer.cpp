@@ -7,6 +7,7 @@
 
 #include "platform/Crypto.h"
 #include "platform/FileUtil.h"
+#include "platform/HtmlReferences.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
 #include "platform/SharedInstances.h"
@@ -109,56 +110,6 @@ std::string lowerAscii(std::string text) {
     return text;
 }
 
-void appendUtf8(std::string& out, gunichar ch) {
-    if (ch == 0 || !g_unichar_validate(ch)) ch = 0xFFFD;
-    char bytes[6];
-    out.append(bytes, static_cast<size_t>(g_unichar_to_utf8(ch, bytes)));
-}
-
-// Reads the character reference at `at` ("&amp;", "&#39;", "&#x27;") into `out` and answers where
-// it ends; an ampersand that starts no known reference stays as it is.
-size_t readReference(const std::string& html, size_t at, std::string& out) {
-    static const std::pair<const char*, gunichar> kNamed[] = {
-        {"amp", '&'}, {"lt", '<'}, {"gt", '>'}, {"quot", '"'}, {"apos", '\''}, {"nbsp", 0xA0},
-        {"copy", 0xA9}, {"reg", 0xAE}, {"hellip", 0x2026}, {"ndash", 0x2013}, {"mdash", 0x2014},
-        {"lsquo", 0x2018}, {"rsquo", 0x2019}, {"ldquo", 0x201C}, {"rdquo", 0x201D}, {"euro", 0x20AC},
-    };
-    const size_t semi = html.find(';', at + 1);
-    if (semi == std::string::npos || semi - at > 10) {
-        out += '&';
-        return at + 1;
-    }
-    const std::string name = html.substr(at + 1, semi - at - 1);
-    if (name.size() > 1 && name[0] == '#') {
-        const bool hex = name[1] == 'x' || name[1] == 'X';
-        const std::string digits = name.substr(hex ? 2 : 1);
-        const bool valid = !digits.empty() && std::all_of(digits.begin(), digits.end(), [hex](unsigned char ch) {
-            return hex ? g_ascii_isxdigit(ch) : g_ascii_isdigit(ch);
-        });
-        if (valid) {
-            appendUtf8(out, static_cast<gunichar>(std::strtoul(digits.c_str(), nullptr, hex ? 16 : 10)));
-            return semi + 1;
-        }
-    }
-    for (const auto& [known, ch] : kNamed) {
-        if (name == known) {
-            appendUtf8(out, ch);
-            return semi + 1;
-        }
-    }
-    out += '&';
-    return at + 1;
-}
-
-std::string decodedReferences(const std::string& text) {
-    std::string out;
-    for (size_t i = 0; i < text.size();) {
-        if (text[i] == '&') i = readReference(text, i, out);
-        else out += text[i++];
-    }
-    return out;
-}
-
 // The value of attribute `name` in the inside of a tag ("a href=x title='y'"), references read.
 std::string attributeValue(const std::string& tag, const std::string& name) {
     size_t i = 0;
@@ -184,7 +135,7 @@ std::string attributeValue(const std::string& tag, const std::string& name) {
                 value = tag.substr(from, i - from);
             }
         }
-        if (attribute == name) return decodedReferences(value);
+        if (attribute == name) return decodedHtmlReferences(value);
         if (attribute.empty()) ++i;
     }
     return "";
@@ -278,7 +229,7 @@ std::string textOfHtml(const std::string& html) {
         }
         std::string text;
         while (i < html.size() && html[i] != '<' && !isHtmlSpace(html[i])) {
-            if (html[i] == '&') i = readReference(html, i, text);
+            if (html[i] == '&') i = readHtmlReference(html, i, text);
             else text += html[i++];
         }
         word(text);
