@@ -82,4 +82,11 @@ private:
     std::shared_ptr<const Pixels> pixels_;  // shared: copies of a rendered tile do not copy its pixels
 };
 
+// The file name extension for a picture of that type: "jpg", "gif", or "png" for anything else.
+inline std::string fileExtensionForPicture(const std::string& mimeType) {
+    if (mimeType == "image/jpeg") return "jpg";
+    if (mimeType == "image/gif") return "gif";
+    return "png";
+}
+
 }  // namespace platform

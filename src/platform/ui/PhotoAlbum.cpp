@@ -13,12 +13,6 @@ namespace {
 // The time of the copy in the file's name (UTC).
 std::string photoFileStamp() { return formatDate(currentTime(), "yyyyMMdd-HHmmss"); }
 
-std::string extensionFor(const std::string& mimeType) {
-    if (mimeType == "image/jpeg") return "jpg";
-    if (mimeType == "image/gif") return "gif";
-    return "png";
-}
-
 std::optional<std::string> fail(Error* error, int code, const std::string& reason) {
     ZVLog("[UI] picture not saved to the album: %s", reason.c_str());
     if (error) *error = Error(kPhotoAlbumErrorDomain, code, {{"NSLocalizedDescription", reason}});
@@ -40,7 +34,7 @@ std::optional<std::string> PhotoAlbum::saveImage(const Image& image, Error* erro
     std::string reason;
     if (album.empty() || !createDirectories(album, &reason)) return fail(error, 2, "the album folder cannot be made: " + reason);
     const std::string path =
-        album + "/photo-" + photoFileStamp() + "-" + newUuidString().substr(0, 8) + "." + extensionFor(header->mimeType);
+        album + "/photo-" + photoFileStamp() + "-" + newUuidString().substr(0, 8) + "." + fileExtensionForPicture(header->mimeType);
     if (!writeFileAtomically(path, image.data(), &reason, 0644)) return fail(error, 3, "the picture cannot be written: " + reason);
     ZVLog("[UI] picture saved to the album");
     return path;

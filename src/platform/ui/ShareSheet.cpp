@@ -76,12 +76,6 @@ std::string escapeHtml(const std::string& text) {
     return out;
 }
 
-std::string extensionFor(const std::string& mimeType) {
-    if (mimeType == "image/jpeg") return "jpg";
-    if (mimeType == "image/gif") return "gif";
-    return "png";
-}
-
 }  // namespace
 
 // ---- activities -----------------------------------------------------------------------------------
@@ -246,7 +240,7 @@ void ShareSheet::performMail(const std::vector<ActivityItem>& items) {
     composer_ = MailComposer::create();
     composer_->setSubject(subject_);
     composer_->setMessageBody(text, html);
-    if (picture) composer_->addAttachmentData(picture->data(), picture->mimeType(), "picture." + extensionFor(picture->mimeType()));
+    if (picture) composer_->addAttachmentData(picture->data(), picture->mimeType(), "picture." + fileExtensionForPicture(picture->mimeType()));
     composer_->setMailComposeDelegate(this);
     composer_->present();
 }
