@@ -8,7 +8,6 @@
 
 #include <string>
 
-#include "core/ZVDataSourceManager.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/WayBack.h"
 #include "reader_window_support.h"
@@ -164,9 +163,7 @@ TEST_F(KeysWindowTest, EscapeAndBackSpaceInATextFieldLeaveNoScreen) {
     auto* article = openFirstArticle(pointer);
     ASSERT_NE(article, nullptr);
     const size_t depth = delegate().navController()->viewControllers().size();
-    auto bar = ZVDataSourceManager::sharedInstance().getToolBarPage();
-    ASSERT_TRUE(bar);
-    auto* toolbar = dynamic_cast<gui::GtkWebView*>(bar->webView());
+    gui::GtkWebView* toolbar = toolbarPage();
     ASSERT_NE(toolbar, nullptr);
     gui::GtkWebView* page = homeWebView();
 

@@ -20,6 +20,7 @@
 #include "WebMachinery.h"
 #include "appshell/ZVMainWindow.h"
 #include "appshell/launch/launch_fixture.h"
+#include "core/ZVDataSourceManager.h"
 #include "platform/CookieStore.h"
 #include "platform/URLCache.h"
 #include "pdfreader/ReaderViewController.h"
@@ -269,6 +270,12 @@ protected:
         for (int step = 1; step <= 6; ++step) pointer.moveTo(x + (left - x) * step / 6, y);
         pointer.press(false);
         return true;
+    }
+
+    // The top toolbar's page (the sample's holds the search box "#term"), or nil while there is none.
+    gui::GtkWebView* toolbarPage() {
+        auto bar = ZVDataSourceManager::sharedInstance().getToolBarPage();
+        return bar ? dynamic_cast<gui::GtkWebView*>(bar->webView()) : nullptr;
     }
 
     // Launches the reader in the window (the sample's outside links pointing at `outsideRoot` when

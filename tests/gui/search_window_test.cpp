@@ -48,7 +48,7 @@ TEST_F(SearchWindowTest, ATermTypedIntoTheToolbarsSearchBoxOpensTheServersResult
     ASSERT_NE(home, nullptr);
     auto top = ZVDataSourceManager::sharedInstance().getToolBarPage();
     ASSERT_TRUE(top);
-    auto* bar = dynamic_cast<gui::GtkWebView*>(top->webView());
+    gui::GtkWebView* bar = toolbarPage();
     ASSERT_NE(bar, nullptr);
     ASSERT_TRUE(spinUntil([&] { return bar->stringByEvaluatingJavaScript("String(!!document.getElementById('term'))") == "true"; }, 10));
 
@@ -90,9 +90,7 @@ TEST_F(SearchWindowTest, BackFromTheResultsReturnsToTheScreenTheSearchStartedFro
     ASSERT_NE(article, nullptr);
     const size_t depth = delegate().navController()->viewControllers().size();
     ASSERT_GE(depth, 3u) << "home, list, article";
-    auto top = ZVDataSourceManager::sharedInstance().getToolBarPage();
-    ASSERT_TRUE(top);
-    auto* bar = dynamic_cast<gui::GtkWebView*>(top->webView());
+    gui::GtkWebView* bar = toolbarPage();
     ASSERT_NE(bar, nullptr);
     ASSERT_TRUE(waitUntilSettled("#term", bar));
     ASSERT_TRUE(clickElementOf(pointer, bar, "#term"));
