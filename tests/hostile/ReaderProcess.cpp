@@ -183,12 +183,18 @@ SignalledRun runSignalled(const std::vector<std::string>& args, const std::strin
     return run;
 }
 
-}  // namespace
-
-double machineStretchNow(pid_t leftOut) {
+// The cores this process may run on.
+double usableCores() {
     double cores = static_cast<double>(std::max(1L, ::sysconf(_SC_NPROCESSORS_ONLN)));
     cpu_set_t usable;
     if (::sched_getaffinity(0, sizeof usable, &usable) == 0) cores = std::max(1, CPU_COUNT(&usable));
+    return cores;
+}
+
+}  // namespace
+
+double machineStretchNow(pid_t leftOut) {
+    const double cores = usableCores();
     // The fourth field of /proc/loadavg: the threads that can run at this moment (this one among them).
     double ready = 0;
     if (const auto text = platform::readFile("/proc/loadavg")) {
@@ -209,9 +215,7 @@ double machineStretchNow(pid_t leftOut) {
 }
 
 double loadStretch() {
-    double cores = static_cast<double>(std::max(1L, ::sysconf(_SC_NPROCESSORS_ONLN)));
-    cpu_set_t usable;
-    if (::sched_getaffinity(0, sizeof usable, &usable) == 0) cores = std::max(1, CPU_COUNT(&usable));
+    const double cores = usableCores();
     double load[1] = {0};
     const double busy = ::getloadavg(load, 1) == 1 ? load[0] : 0;
     return std::max({1.0, busy / cores, machineStretchNow()});

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "HostileServer.h"
+#include "SampleServerTest.h"
 #include "ReaderProcess.h"
 #include "networking/ZVDownloadGate.h"
 #include "networking/ZVFailureWords.h"
@@ -25,7 +26,6 @@ namespace fs = std::filesystem;
 using hostile::HostileRoute;
 using hostile::Misbehaviour;
 
-const std::string kAnswersReaderProgram = std::string(ZV_BINARY_DIR) + "/zelvo-reader";
 const std::string kLaunchLog = "/logs/";
 
 struct JsonKind {
@@ -71,15 +71,8 @@ std::vector<std::string> filesHolding(const std::string& folder, const std::stri
     return found;
 }
 
-class HostileAnswers : public ::testing::Test {
+class HostileAnswers : public hostile::SampleServerTest {
 protected:
-    void SetUp() override {
-        if (!fs::exists(kAnswersReaderProgram)) GTEST_SKIP() << "program not built: " << kAnswersReaderProgram;
-        server_ = std::make_unique<hostile::HostileServer>(zvtest::samplePublication());
-        std::string error;
-        ASSERT_TRUE(server_->start(&error)) << error;
-    }
-
     hostile::ReaderRun launch(const std::string& home, const std::string& label) {
         return hostile::runReader({"--headless", "--home", home, "--server", server_->domainURL(), "--time-limit", "30"},
                                   scratch_.path() + "/" + label, 35);
@@ -99,8 +92,6 @@ protected:
         return ZVFailureWords::wordsFor({kind, std::nullopt, 200, refusal}).detail;
     }
 
-    platform::TemporaryHome scratch_;
-    std::unique_ptr<hostile::HostileServer> server_;
 };
 
 TEST_F(HostileAnswers, ALaunchFromTheCacheKeepsTheLastGoodCopyOfEveryJsonKind) {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "HostileServer.h"
+#include "SampleServerTest.h"
 #include "ReaderProcess.h"
 #include "platform/FileUtil.h"
 #include "platform/Paths.h"
@@ -30,7 +31,6 @@ namespace fs = std::filesystem;
 using hostile::HostileRoute;
 using hostile::Misbehaviour;
 
-const std::string kDownloadsReaderProgram = std::string(ZV_BINARY_DIR) + "/zelvo-reader";
 
 std::string picturesRoute() { return "/6.0/apps/" + zvtest::samplePublication().netId + "/images/*"; }
 
@@ -76,15 +76,8 @@ int closedPort() {
     return port;
 }
 
-class HostileDownloads : public ::testing::Test {
+class HostileDownloads : public hostile::SampleServerTest {
 protected:
-    void SetUp() override {
-        if (!fs::exists(kDownloadsReaderProgram)) GTEST_SKIP() << "program not built: " << kDownloadsReaderProgram;
-        server_ = std::make_unique<hostile::HostileServer>(zvtest::samplePublication());
-        std::string error;
-        ASSERT_TRUE(server_->start(&error)) << error;
-    }
-
     // Built with the sanitizers the reader runs two to three times slower: its time limit and the
     // wait for its end grow with it.
     hostile::ReaderRun launch(const std::string& label, int timeLimit = 30, const std::string& server = "") {
@@ -101,8 +94,6 @@ protected:
         return count;
     }
 
-    platform::TemporaryHome scratch_;
-    std::unique_ptr<hostile::HostileServer> server_;
 };
 
 TEST_F(HostileDownloads, PicturesAnsweredWithPagesAreNotKeptNorCountedAndAreAskedForAgain) {

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "HostileServer.h"
+#include "SampleServerTest.h"
 #include "ReaderProcess.h"
 #include "platform/FileUtil.h"
 #include "platform/Paths.h"
@@ -24,18 +25,10 @@ namespace fs = std::filesystem;
 using hostile::HostileRoute;
 using hostile::Misbehaviour;
 
-const std::string kWordsReaderProgram = std::string(ZV_BINARY_DIR) + "/zelvo-reader";
 constexpr int kNetworkErrorExit = 7;
 
-class HostileFailureWords : public ::testing::Test {
+class HostileFailureWords : public hostile::SampleServerTest {
 protected:
-    void SetUp() override {
-        if (!fs::exists(kWordsReaderProgram)) GTEST_SKIP() << "program not built: " << kWordsReaderProgram;
-        server_ = std::make_unique<hostile::HostileServer>(zvtest::samplePublication());
-        std::string error;
-        ASSERT_TRUE(server_->start(&error)) << error;
-    }
-
     hostile::ReaderRun launch(const std::string& label) {
         const std::string home = scratch_.path() + "/" + label + "-home";
         platform::removePath(home);
@@ -43,8 +36,6 @@ protected:
                                   scratch_.path() + "/" + label, 70);
     }
 
-    platform::TemporaryHome scratch_;
-    std::unique_ptr<hostile::HostileServer> server_;
 };
 
 TEST_F(HostileFailureWords, EachFailureIsToldAtOnceInWordsThatNameIt) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "HostileServer.h"
+#include "SampleServerTest.h"
 #include "ReaderProcess.h"
 #include "platform/FileUtil.h"
 #include "platform/Paths.h"
@@ -23,24 +24,15 @@
 
 namespace {
 
-namespace fs = std::filesystem;
 using hostile::HostileRoute;
 using hostile::Misbehaviour;
 
-const std::string kTopUpReaderProgram = std::string(ZV_BINARY_DIR) + "/zelvo-reader";
 // Culture (103) is kept offline; its Archive (208) has 45 articles, of which the content holds 20.
 const std::string kKept = "103";
 const std::string kArchive = "208";
 
-class HostileTopUp : public ::testing::Test {
+class HostileTopUp : public hostile::SampleServerTest {
 protected:
-    void SetUp() override {
-        if (!fs::exists(kTopUpReaderProgram)) GTEST_SKIP() << "program not built: " << kTopUpReaderProgram;
-        server_ = std::make_unique<hostile::HostileServer>(zvtest::samplePublication());
-        std::string error;
-        ASSERT_TRUE(server_->start(&error)) << error;
-    }
-
     hostile::ReaderRun launch(const std::string& label, std::vector<std::string> extra = {}) {
         std::vector<std::string> args = {"--headless", "--home", home(), "--server", server_->domainURL(), "--time-limit", "60"};
         args.insert(args.end(), extra.begin(), extra.end());
@@ -81,8 +73,6 @@ protected:
     }
     std::string topUpPath() const { return "/6.0/getjson/jsonObject/" + zvtest::samplePublication().netId + "/" + kKept + "/"; }
 
-    platform::TemporaryHome scratch_;
-    std::unique_ptr<hostile::HostileServer> server_;
 };
 
 TEST_F(HostileTopUp, AKeptCategorySurvivesABadTopUpAndReadsOffline) {

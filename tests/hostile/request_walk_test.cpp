@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "HostileServer.h"
+#include "SampleServerTest.h"
 #include "RequestLog.h"
 #include "ReaderProcess.h"
 #include "platform/Paths.h"
@@ -24,19 +25,10 @@
 
 namespace {
 
-namespace fs = std::filesystem;
 
-const std::string kWalkReaderProgram = std::string(ZV_BINARY_DIR) + "/zelvo-reader";
 
-class RequestWalk : public ::testing::Test {
+class RequestWalk : public hostile::SampleServerTest {
 protected:
-    void SetUp() override {
-        if (!fs::exists(kWalkReaderProgram)) GTEST_SKIP() << "program not built: " << kWalkReaderProgram;
-        server_ = std::make_unique<hostile::HostileServer>(zvtest::samplePublication());
-        std::string error;
-        ASSERT_TRUE(server_->start(&error)) << error;
-    }
-
     // One headless run on the walk's home; its log joins the walk's.
     hostile::ReaderRun run(const std::string& label, std::vector<std::string> extra = {}, std::string inHome = "") {
         if (inHome.empty()) inHome = home();
@@ -51,8 +43,6 @@ protected:
         return "zelvo40374" + server_->domainURL().substr(4) + path;
     }
 
-    platform::TemporaryHome scratch_;
-    std::unique_ptr<hostile::HostileServer> server_;
     std::string log_;
 };
 
