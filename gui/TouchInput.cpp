@@ -22,7 +22,7 @@ namespace {
 
 constexpr double kTapDistance = 10;        // points a finger may wander and still tap
 constexpr double kSwipeDistance = 50;      // points a swipe covers at least
-constexpr double kSwipeTime = 0.6;         // seconds a swipe takes at most
+constexpr double kSwipeTime = 0.6;         // seconds in which it covers them at most
 constexpr double kMultiTapTime = 0.4;      // seconds between the taps of a double tap
 constexpr double kWheelStep = 40;          // points one notch of a wheel scrolls
 constexpr double kFlickTime = 0.1;         // seconds a finger may rest before release and still flick
@@ -88,6 +88,15 @@ bool besidePresentedSheet(platform::Window& window, Point w) {
     if (!sheet || !sheet->isViewLoaded() || !sheet->view().window()) return false;
     const platform::Rect frame = sheet->view().convertRectToView(sheet->view().bounds(), nullptr);
     return !frame.contains(w);
+}
+
+// The swipe direction of a movement by (dx, dy): straight (twice as far along one axis as along
+// the other) and at least a swipe's distance long; 0 for any other movement.
+unsigned swipeDirectionOf(double dx, double dy) {
+    if (std::max(std::fabs(dx), std::fabs(dy)) < kSwipeDistance) return 0;
+    if (std::fabs(dx) >= 2 * std::fabs(dy)) return dx > 0 ? platform::SwipeDirectionRight : platform::SwipeDirectionLeft;
+    if (std::fabs(dy) >= 2 * std::fabs(dx)) return dy > 0 ? platform::SwipeDirectionDown : platform::SwipeDirectionUp;
+    return 0;
 }
 
 bool insideWebView(View* view) {
@@ -268,6 +277,8 @@ void TouchInput::pointerDown(Point p, double seconds) {
     tapCount_ = again ? tapCount_ + 1 : 1;
     start_ = last_ = w;
     startTime_ = lastTime_ = seconds;
+    recentPath_.assign(1, {seconds, w});
+    swiftDirections_ = 0;
     View* hit = window->hitTest(w, nullptr);
     touched_ = hit ? hit->weak_from_this() : std::weak_ptr<View>();
     send(TouchPhase::Began, w);
@@ -346,9 +357,17 @@ void TouchInput::pointerMove(Point p, double seconds) {
         if (auto pan = std::dynamic_pointer_cast<platform::PanGestureRecognizer>(weak.lock()); pan && pan->view())
             pan->movePan(pan->view()->convertPointFromView(w, nullptr), std::max(elapsed, 1e-3));
     }
+    noteSwiftStretch(w, seconds);
     lastTime_ = seconds;
     if (w != last_) send(TouchPhase::Moved, w);
     last_ = w;
+}
+
+void TouchInput::noteSwiftStretch(Point w, double seconds) {
+    // Only the points of the last kSwipeTime seconds can begin a stretch quick enough.
+    while (!recentPath_.empty() && seconds - recentPath_.front().first > kSwipeTime) recentPath_.pop_front();
+    for (const auto& [at, from] : recentPath_) swiftDirections_ |= swipeDirectionOf(w.x - from.x, w.y - from.y);
+    recentPath_.emplace_back(seconds, w);
 }
 
 void TouchInput::pointerUp(Point p, double seconds) {
@@ -367,20 +386,15 @@ void TouchInput::pointerUp(Point p, double seconds) {
     }
     scrolling_.reset();
 
-    const double dx = w.x - start_.x, dy = w.y - start_.y;
-    const bool quick = seconds - startTime_ <= kSwipeTime;
-    if (quick && std::max(std::fabs(dx), std::fabs(dy)) >= kSwipeDistance) {
-        platform::SwipeDirection direction;
-        const bool horizontal = std::fabs(dx) >= 2 * std::fabs(dy);
-        const bool vertical = std::fabs(dy) >= 2 * std::fabs(dx);
-        if (horizontal || vertical) {
-            direction = horizontal ? (dx > 0 ? platform::SwipeDirectionRight : platform::SwipeDirectionLeft)
-                                   : (dy > 0 ? platform::SwipeDirectionDown : platform::SwipeDirectionUp);
-            for (auto& swipe : recognizersFrom<platform::SwipeGestureRecognizer>(touched_.lock().get())) {
-                if (swipe->fireSwipe(direction, swipe->view()->convertPointFromView(start_, nullptr))) {
-                    taken_ = taken_ || swipe->cancelsTouchesInView();
-                    break;
-                }
+    // A swipe: the drag as a whole goes straight one way, and the finger covered a swipe's
+    // distance that way quickly somewhere along it.
+    const unsigned direction = swipeDirectionOf(w.x - start_.x, w.y - start_.y);
+    if (direction != 0 && (swiftDirections_ & direction) != 0) {
+        for (auto& swipe : recognizersFrom<platform::SwipeGestureRecognizer>(touched_.lock().get())) {
+            if (swipe->fireSwipe(static_cast<platform::SwipeDirection>(direction),
+                                 swipe->view()->convertPointFromView(start_, nullptr))) {
+                taken_ = taken_ || swipe->cancelsTouchesInView();
+                break;
             }
         }
     }

@@ -9,9 +9,11 @@
 // begins the nearest pan recognizer's pan, unless a scroll view nearer the finger has room along
 // the drag (its own pan would be nearer); otherwise it drags the content of the innermost scroll
 // view with room along the drag, so a page that fits inside a pager leaves the drag to the pager
-// (snapped to a page on release when paging is on), a quick straight drag of 50 points or more is a swipe
-// in its direction, a press held still is a long press, a two-finger pinch (or Ctrl with the
-// wheel) a pinch. A drag that starts on a web view is the page's, except a sideways drag inside a
+// (snapped to a page on release when paging is on), a straight drag of 50 points or more is a swipe
+// in its direction when somewhere along it the finger covered 50 points that way within 0.6 s
+// (however long the whole drag took: a slow machine or a deliberate hand still swipes, a finger
+// creeping across does not), a press held still is a long press, a two-finger pinch (or Ctrl with
+// the wheel) a pinch. A drag that starts on a web view is the page's, except a sideways drag inside a
 // paging scroll view whose pages lie side by side (a pager): that one turns the pages. Once a pan, swipe or long press has taken the finger, the view's touch ends as
 // cancelled, as the platform does for recognizers that cancel touches in the view. The wheel
 // scrolls the innermost scroll view under the pointer. Web views keep their own wheel and pinch
@@ -29,6 +31,7 @@
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -99,6 +102,11 @@ private:
     double startTime_ = 0;
     double lastTime_ = 0;
     bool moved_ = false;     // past the tap distance
+    // Where the finger was over the last kSwipeTime seconds (time, window point), and the swipe
+    // directions it covered a swipe's distance in within that time.
+    std::deque<std::pair<double, platform::Point>> recentPath_;
+    unsigned swiftDirections_ = 0;
+    void noteSwiftStretch(platform::Point w, double seconds);
     bool taken_ = false;     // a recognizer took the finger
     std::weak_ptr<platform::GestureRecognizer> pan_;
     // Pans that only watch the finger (they leave the touches to the views under it).
