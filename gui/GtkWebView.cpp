@@ -391,10 +391,26 @@ GtkWebView::GtkWebView(const platform::Rect& frame)
         }));
     connections_.push_back(SignalConnection::connect<void(WebKitWebView*, WebKitWebProcessTerminationReason)>(
         webView_.get(), "web-process-terminated", [this](WebKitWebView*, WebKitWebProcessTerminationReason reason) {
-            ZVLog("[WEBVIEW] the page's web process ended (%s): nothing is drawn until a page is loaded again",
-                  reason == WEBKIT_WEB_PROCESS_CRASHED ? "crashed" : "stopped");
             processEnded_ = true;
             drawn_ = pictureShown_ = false;
+            // A process that crashed or outgrew its memory took the page with it: the page is
+            // loaded again in a new one, once, so the screen does not stay white. One the program
+            // ended on purpose, or a page that crashed again, stays ended.
+            const bool crashed = reason != WEBKIT_WEB_PROCESS_TERMINATED_BY_API;
+            const bool showsPage = content_ || committedUri_;
+            if (crashed && showsPage && !reloadedAfterCrash_) {
+                ZVLog("[WEBVIEW] the page's web process %s: the page is loaded again",
+                      reason == WEBKIT_WEB_PROCESS_CRASHED ? "crashed" : "ran out of memory");
+                reloadedAfterCrash_ = true;
+                std::weak_ptr<bool> alive = alive_;
+                crashReload_ = SourceHandle::timeout(0, [this, alive] {
+                    if (auto token = alive.lock(); token && *token) reload();
+                    return false;
+                });
+            } else {
+                ZVLog("[WEBVIEW] the page's web process ended (%s): nothing is drawn until a page is loaded again",
+                      !crashed ? "stopped" : showsPage ? "crashed again" : "crashed");
+            }
         }));
     connections_.push_back(SignalConnection::connect<gboolean(WebKitWebView*, WebKitLoadEvent, char*, GError*)>(
         webView_.get(), "load-failed",
@@ -521,6 +537,7 @@ Error GtkWebView::errorFromGError(const GError* error) {
 // ---- loading ---------------------------------------------------------------------------------
 
 void GtkWebView::loadRequestImpl(const UrlRequest& request) {
+    reloadedAfterCrash_ = false;
     const std::string& uri = request.url.absoluteString();
     auto webRequest = GObjectPtr<WebKitURIRequest>::adopt(webkit_uri_request_new(uri.c_str()));
     if (SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(webRequest.get())) {
@@ -534,17 +551,20 @@ void GtkWebView::loadRequestImpl(const UrlRequest& request) {
     }
     programLoad_ = ProgramLoad{request, std::nullopt, false};
     pageAsked_ = true;
+    processEnded_ = false;  // a new process takes the page
     syncCookies();
     webkit_web_view_load_request(webView_.get(), webRequest.get());
 }
 
 void GtkWebView::loadHTMLStringImpl(const std::string& html, const Url& baseURL) {
+    reloadedAfterCrash_ = false;
     // Pictures of the cache are shown through the proxy (see LocalPictureUrls.h).
     showContent({platform::withLocalPictureUrls(html), "text/html", "UTF-8", baseURL}, false);
 }
 
 void GtkWebView::loadDataImpl(const std::string& data, const std::string& mimeType,
                               const std::string& textEncodingName, const Url& baseURL) {
+    reloadedAfterCrash_ = false;
     showContent({data, mimeType, textEncodingName, baseURL}, false);
 }
 
@@ -558,6 +578,7 @@ void GtkWebView::showContent(Content content, bool reload) {
     UrlRequest request(content.baseURL.absoluteString().empty() ? Url("about:blank") : content.baseURL);
     programLoad_ = ProgramLoad{std::move(request), std::move(content), reload};
     pageAsked_ = true;
+    processEnded_ = false;  // a new process takes the page
     syncCookies();
     webkit_web_view_load_bytes(webView_.get(), bytes, mimeType.c_str(), encoding.empty() ? nullptr : encoding.c_str(),
                                base.c_str());
@@ -579,6 +600,7 @@ void GtkWebView::reloadImpl() {
     }
     programLoad_ = ProgramLoad{request(), std::nullopt, true};
     pageAsked_ = true;
+    processEnded_ = false;  // a new process takes the page
     webkit_web_view_reload(webView_.get());
 }
 
@@ -609,6 +631,7 @@ void GtkWebView::expectHistoryMove(WebKitBackForwardListItem* item) {
     if (!uri) return;
     programLoad_ = ProgramLoad{UrlRequest(platform::urlReadLeniently(uri)), std::nullopt, false};
     pageAsked_ = true;
+    processEnded_ = false;  // a new process takes the page
 }
 
 // ---- what the engine reports -------------------------------------------------------------------

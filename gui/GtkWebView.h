@@ -234,6 +234,10 @@ private:
     bool scriptRoute_ = false;
     bool drawn_ = false;
     bool processEnded_ = false;  // the engine's process of the page ended; cleared by the next load
+    // The page was loaded again once after its engine's process crashed; cleared when the program
+    // loads a page. A page whose process crashes again stays ended: no crash loop.
+    bool reloadedAfterCrash_ = false;
+    SourceHandle crashReload_;
     bool pageAsked_ = false;     // the program asked for a page that has not finished loading
     gint64 drawnAt_ = 0;
     mutable bool pictureShown_ = false;  // the widget held the engine's picture since drawn_ was set
