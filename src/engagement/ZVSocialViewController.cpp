@@ -2,7 +2,6 @@
 
 #include "appshell/ArborNavigationController.h"
 #include "appshell/Zelvo_IPadAppDelegate.h"
-#include "core/ZVBridgeCommandUrl.h"
 #include "core/ZVConstants.h"
 #include "core/ZVLocalizedString.h"
 #include "core/ZVUtilities.h"
@@ -15,6 +14,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/WebView.h"
 #include "templates/ZVBridgeAnswer.h"
+#include "templates/ZVBridgeRouteTable.h"
 
 namespace {
 
@@ -59,17 +59,19 @@ bool ZVSocialViewController::shouldStartLoad(platform::WebView& page, const plat
     }
     const std::string& url = request.url.absoluteString();
     if (url.find("about:blank") != std::string::npos) return true;
-    // A page that is not ours starts nothing here either (the router refused its commands).
+    // The shout and the location link are this screen's own commands in the route table (so the
+    // router lets them through to it). A page that is not ours starts nothing here either.
+    const ZVScreenCommand* command =
+        ZVBridgeRouteTable::screenCommandFor(ZVBridgeScreen::Social, ZVBridgeStep::AfterRouter, url);
+    if (!command) return answer;
     const bool ours = page.showsOwnPage();
-    if (const auto command = ZVBridgeCommandUrl::parse(request); command && command->names(kShoutURL)) {
+    if (command->word == ZVBridgeScreenCommand::shout) {
         if (ours) postShouts();
         return false;
     }
-    if (url.find("php_json/location") != std::string::npos && ours) {
-        appendLocationToRequest(request);
-        return false;
-    }
-    return answer;
+    if (!ours) return answer;
+    appendLocationToRequest(request);
+    return false;
 }
 
 void ZVSocialViewController::webViewDidStartLoad(platform::WebView& page) {
@@ -115,7 +117,8 @@ void ZVSocialViewController::postShouts() {
             navigation->showLoginAlertView(ZVLocalizedString("LoginDialogueMsgForShout"));
         return;
     }
-    auto posting = makePostingScreen("", std::weak_ptr<ZVPostingDelegate>(sharedScreen()));
+    // A shout the page did not take comes back as it was typed.
+    auto posting = makePostingScreen(mUnpostedText, std::weak_ptr<ZVPostingDelegate>(sharedScreen()));
     if (!posting) return;
     auto wrapper = presentPostingScreen(posting, false);
     if (!wrapper->presentingViewController() || !platform::Application::shared().isTablet()) return;
@@ -128,20 +131,24 @@ void ZVSocialViewController::postShouts() {
 
 void ZVSocialViewController::postComment(const std::string& text) {
     mPostShout = false;
-    if (!webView) return;
     const long long netId = std::atoll(ZVUtilities::getNetId().value_or("0").c_str());
-    const std::string answer = webView->stringByEvaluatingJavaScript(ZVBridgeAnswer::shoutScript(netId, text));
-    if (answer.find("success") != std::string::npos) {
-        auto alert = platform::AlertView::create(ZVLocalizedString("ShoutsTitle"), ZVLocalizedString("ShoutsMsg"),
-                                                 nullptr, ZVLocalizedString("Ok"));
-        alert->show();
-        return;
+    const ZVPostAnswer answer =
+        readPostAnswer(webView ? webView->stringByEvaluatingJavaScript(ZVBridgeAnswer::shoutScript(netId, text)) : "", true);
+    mUnpostedText = answer.kind == ZVPostAnswerKind::Posted ? "" : text;
+    switch (answer.kind) {
+        case ZVPostAnswerKind::Posted: {
+            auto alert = platform::AlertView::create(ZVLocalizedString("ShoutsTitle"), ZVLocalizedString("ShoutsMsg"),
+                                                     nullptr, ZVLocalizedString("Ok"));
+            alert->show();
+            return;
+        }
+        case ZVPostAnswerKind::TwitterSignIn: break;
+        case ZVPostAnswerKind::SignInRefused:
+        case ZVPostAnswerKind::NotPosted: tellPostNotTaken("shout", answer); return;
     }
-    std::optional<platform::UrlRequest> signIn;
-    if (!twitterSignInURLInAnswer(answer, &signIn) || !signIn) return;
     mPostShout = true;
     std::weak_ptr<platform::ViewController> weak = weak_from_this();
-    platform::MainLoop::main().postAfter(kShoutDetourDelay, [weak, request = *signIn] {
+    platform::MainLoop::main().postAfter(kShoutDetourDelay, [weak, request = *answer.signIn] {
         if (auto self = std::dynamic_pointer_cast<ZVSocialViewController>(weak.lock())) self->showTwitterController(request);
     });
 }

@@ -35,11 +35,12 @@ public:
     void webViewDidFinishLoad(platform::WebView& webView) override;
     void webViewDidFailLoadWithError(platform::WebView& webView, const platform::Error& error) override;
 
-    // Asks the page whether the reader is signed in; the posting screen (600 × 400, centred) or
-    // the sign-in prompt "LoginDialogueMsgForShout".
+    // Asks the page whether the reader is signed in; the posting screen (600 × 400, centred, with
+    // the text of a shout the page did not take) or the sign-in prompt "LoginDialogueMsgForShout".
     void postShouts();
     // Posts a shout through the page ("_shout"): "success" shows the "ShoutsTitle" alert; the
-    // Twitter OAuth address opens that page 2.0 s later and keeps the shout wanted.
+    // Twitter OAuth address opens that page 2.0 s later and keeps the shout wanted; any other
+    // answer is told (`tellPostNotTaken`) and the text kept for the next posting screen.
     void postComment(const std::string& text) override;
     // The web sign-in page closed after a sign-in: the posting screen 2.0 s later when a shout is
     // wanted.

@@ -103,6 +103,16 @@ ZVFailureText wordsForRefusedBundle(const std::string& why) {
     return {"PARSE_ERROR", "PARSE_ERROR_MESSAGE", what + "refused, " + why + ".", "invalidAnswer"};
 }
 
+ZVFailureText wordsForUntakenPost(const std::string& what, bool signInRefused) {
+    const std::string kept = " Its text is kept for the next try.";
+    if (signInRefused)
+        return {"LaunchSignInRefusedTitle", "LaunchSignInRefusedMsg",
+                "The " + what + " was not posted: the sign-in address the page gave is not on the sign-in host the reader knows." + kept,
+                "signInRequired"};
+    return {"PostNotTakenTitle", "PostNotTakenMsg",
+            "The " + what + " was not posted: the page answered neither a success nor a sign-in address." + kept, "notPosted"};
+}
+
 bool knownAtOnce(const ZVFailure& failure) {
     if (failure.offline) return false;
     if (!failure.transportError) return true;

@@ -32,7 +32,7 @@ struct ZVFailureText {
     std::string detail;      // "The templates list: HTTP status 500." (never an answer's body)
     std::string pageReason;  // "offline", "timedOut", "connectionFailed", "signInRequired", "notFound",
                              // "serverError", "invalidAnswer", "locked", "damaged", "tooLarge", "brokeOff",
-                             // "requestRefused", "stopped"
+                             // "requestRefused", "stopped", "notPosted"
 };
 
 
@@ -58,6 +58,12 @@ void showAlert(const ZVFailure& failure, platform::AlertDelegateRef delegate, in
 // entries, too large once unpacked; an unsafe or damaged entry): `why` is the unpacking's reason.
 // Its words name the refusal, never the network.
 ZVFailureText wordsForRefusedBundle(const std::string& why);
+
+// A post that a page did not take ("_shout", "postToTwitter", "postToFacebook"): `what` names it
+// ("shout", "tweet", "Facebook post"). The page answered neither success nor a sign-in address,
+// or (`signInRefused`) a sign-in address that is not one the reader may open. The page's answer
+// itself is never shown: it is the page's, and may be anything.
+ZVFailureText wordsForUntakenPost(const std::string& what, bool signInRefused);
 
 // The alert's message: the message's words and, below them, the detail.
 std::string alertMessage(const ZVFailureText& text);

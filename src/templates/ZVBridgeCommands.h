@@ -110,13 +110,15 @@ struct ZVBridgeUrlTestName {
     X(isOtherAppUrl, "isOtherAppUrl")
 
 // X(constant, word): the command words screens take themselves (ZVBridgeRouteTable::screenCommands).
-#define ZV_BRIDGE_SCREEN_COMMANDS(X)        \
-    X(finished, "http://appsurl/finished")  \
-    X(fetch, "http://appsurl/fetch")        \
-    X(download, "http://appsurl/download/") \
-    X(next, "http://appsurl/next")          \
-    X(prev, "http://appsurl/prev")          \
-    X(fullPageAd, "php_json/ads/fullpageImage")
+#define ZV_BRIDGE_SCREEN_COMMANDS(X)            \
+    X(finished, "http://appsurl/finished")      \
+    X(fetch, "http://appsurl/fetch")            \
+    X(download, "http://appsurl/download/")     \
+    X(next, "http://appsurl/next")              \
+    X(prev, "http://appsurl/prev")              \
+    X(fullPageAd, "php_json/ads/fullpageImage") \
+    X(shout, "http://appsurl/shout")            \
+    X(location, "php_json/location")
 
 namespace ZVBridgeCommand {
 #define ZV_BRIDGE_CONSTANT(constant, name) inline constexpr ZVBridgeHandlerName constant{name};

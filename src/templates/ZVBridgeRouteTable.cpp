@@ -780,6 +780,10 @@ const std::vector<ZVScreenCommand>& ZVBridgeRouteTable::screenCommands() {
         {Screen::Article, Step::AfterRouter, Word::next, false, "moves to the next article of the list, consumed"},
         {Screen::Article, Step::AfterRouter, Word::prev, false, "moves to the previous article of the list, consumed"},
         {Screen::Search, Step::AfterRouter, Word::finished, false, "the search page has rendered"},
+        {Screen::Social, Step::AfterRouter, Word::shout, false,
+         "the community page's shout: the posting screen or the sign-in prompt, consumed"},
+        {Screen::Social, Step::AfterRouter, Word::location, false,
+         "the community page's location link: the location page with where the reader is, consumed"},
     };
     return table;
 }
@@ -812,6 +816,7 @@ bool ZVBridgeRouteTable::screenTakesCommandAfterRouter(const ZVViewController& s
         {ZVBridgeScreen::Article, [](const ZVViewController& s) { return s.screenKind() == ZVScreenKind::Article; }},
         {ZVBridgeScreen::Search, [](const ZVViewController& s) { return s.screenKind() == ZVScreenKind::Search; }},
         {ZVBridgeScreen::Home, [](const ZVViewController& s) { return s.screenKind() == ZVScreenKind::Home; }},
+        {ZVBridgeScreen::Social, [](const ZVViewController& s) { return s.screenKind() == ZVScreenKind::Social; }},
     };
     for (const auto& kind : kinds)
         if (kind.is(screen) && screenCommandFor(kind.kind, ZVBridgeStep::AfterRouter, url)) return true;

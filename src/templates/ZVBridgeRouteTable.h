@@ -102,7 +102,7 @@ struct ZVBridgeRoute {
 };
 
 // The screens that take bridge commands themselves, outside the rows.
-enum class ZVBridgeScreen { PageView, Home, ArticleList, Article, Search };
+enum class ZVBridgeScreen { PageView, Home, ArticleList, Article, Search, Social };
 enum class ZVBridgeStep {
     BeforeRouter,  // the screen looks at the URL before the router runs
     AfterRouter,   // the router let the load through (the tail loads these words), then the screen takes it

@@ -16,6 +16,7 @@ class WebView;
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 // What the text entries and the sign-in pages tell the screen that opened them. Every message is
@@ -35,6 +36,17 @@ public:
     virtual void refreshPage() {}
     // A sign-in page was cancelled: the pending post is dropped.
     virtual void modelWillCancel() {}
+};
+
+// What a page's answer to a post ("_shout", "postToTwitter", "postToFacebook") says: the page
+// posted it ("success" in the answer); the network wants its Twitter sign-in first (the answer holds
+// the OAuth address, an http(s) URL on the build setting "ZVTwitterOAuthHost"); the answer names
+// the OAuth marker but no address the reader may open; or the page did not take the post (any
+// other answer, an empty one included).
+enum class ZVPostAnswerKind { Posted, TwitterSignIn, SignInRefused, NotPosted };
+struct ZVPostAnswer {
+    ZVPostAnswerKind kind = ZVPostAnswerKind::NotPosted;
+    std::optional<platform::UrlRequest> signIn;  // the OAuth page (TwitterSignIn only)
 };
 
 // The counter limit of the posting screen.

@@ -9,6 +9,7 @@
 #include "core/ZVConstants.h"
 #include "core/ZVLocalizedString.h"
 #include "core/ZVUtilities.h"
+#include "networking/ZVFailureWords.h"
 #include "platform/Log.h"
 #include "platform/MainLoop.h"
 #include "platform/Url.h"
@@ -109,20 +110,29 @@ platform::WebView* ZVViewController::postingPageWebView() const {
     return webView.get();
 }
 
-bool ZVViewController::twitterSignInURLInAnswer(const std::string& answer, std::optional<platform::UrlRequest>* url) {
+ZVPostAnswer ZVViewController::readPostAnswer(const std::string& answer, bool mayAskTwitterSignIn) {
+    if (answer.find("success") != std::string::npos) return {ZVPostAnswerKind::Posted, std::nullopt};
     const std::string host = ZVTwitterOAuthHost.value();
-    if (host.empty() || answer.find(host + "/oauth") == std::string::npos) return false;
+    if (!mayAskTwitterSignIn || host.empty() || answer.find(host + "/oauth") == std::string::npos)
+        return {ZVPostAnswerKind::NotPosted, std::nullopt};
     // The page's answer is outside input: it opens only as a web address on the configured host.
     const platform::Url candidate(trimmed(answer));
     const std::string scheme = candidate.scheme().value_or("");
     std::string authority = candidate.host().value_or("");
     if (auto port = candidate.port()) authority += ":" + std::to_string(*port);
-    if ((scheme == "http" || scheme == "https") && authority == host) {
-        if (url) *url = platform::UrlRequest(candidate);
-    } else {
-        ZVLog("[SOCIAL] a sign-in address that is not on the Twitter host was not opened");
-    }
-    return true;
+    if ((scheme == "http" || scheme == "https") && authority == host)
+        return {ZVPostAnswerKind::TwitterSignIn, platform::UrlRequest(candidate)};
+    ZVLog("[SOCIAL] a sign-in address that is not on the Twitter host was not opened");
+    return {ZVPostAnswerKind::SignInRefused, std::nullopt};
+}
+
+void ZVViewController::tellPostNotTaken(const std::string& what, const ZVPostAnswer& answer) {
+    const ZVFailureText words =
+        ZVFailureWords::wordsForUntakenPost(what, answer.kind == ZVPostAnswerKind::SignInRefused);
+    ZVLog("[SOCIAL] %s", words.detail.c_str());
+    auto alert = platform::AlertView::create(ZVLocalizedString(words.titleKey), ZVFailureWords::alertMessage(words),
+                                             nullptr, ZVLocalizedString("Ok"));
+    alert->show();
 }
 
 std::shared_ptr<platform::NavigationController> ZVViewController::presentPostingScreen(
@@ -148,9 +158,12 @@ void ZVViewController::twitterThis() {
 
 void ZVViewController::showPostingUI() {
     platform::WebView* page = postingPageWebView();
-    const std::string offered = page ? page->stringByEvaluatingJavaScript(ZVBridgeAnswer::twitterTextScript()) : "";
+    // A tweet the page did not take comes back as it was typed.
+    std::string offered = mUnpostedText;
+    if (offered.empty() && page)
+        offered = unescapedPageText(page->stringByEvaluatingJavaScript(ZVBridgeAnswer::twitterTextScript()));
     // The text reaches the page again as a JSON string, so it is shown as it is (no quote escapes).
-    auto posting = makePostingScreen(unescapedPageText(offered), std::weak_ptr<ZVPostingDelegate>(sharedScreen()));
+    auto posting = makePostingScreen(offered, std::weak_ptr<ZVPostingDelegate>(sharedScreen()));
     if (!posting) return;
     posting->setModalPresentationStyle(platform::ModalPresentationStyle::FormSheet);
     posting->setModalTransitionStyle(platform::ModalTransitionStyle::CrossDissolve);
@@ -159,17 +172,17 @@ void ZVViewController::showPostingUI() {
 
 void ZVViewController::postComment(const std::string& text) {
     platform::WebView* page = postingPageWebView();
-    if (!page) return;
-    const std::string answer =
-        postThroughPage(*page, ZVBridgeAnswer::postToTwitterScript(text, UIDevice::deviceUniqueIdentifier()));
-    if (answer.find("success") != std::string::npos) {
-        showPostingAlert("TwitterTitle", "TwitterMsg");
-        return;
+    const ZVPostAnswer answer = readPostAnswer(
+        page ? postThroughPage(*page, ZVBridgeAnswer::postToTwitterScript(text, UIDevice::deviceUniqueIdentifier())) : "", true);
+    mUnpostedText = answer.kind == ZVPostAnswerKind::Posted ? "" : text;
+    switch (answer.kind) {
+        case ZVPostAnswerKind::Posted: showPostingAlert("TwitterTitle", "TwitterMsg"); return;
+        case ZVPostAnswerKind::TwitterSignIn: break;
+        case ZVPostAnswerKind::SignInRefused:
+        case ZVPostAnswerKind::NotPosted: tellPostNotTaken("tweet", answer); return;
     }
-    std::optional<platform::UrlRequest> signIn;
-    if (!twitterSignInURLInAnswer(answer, &signIn) || !signIn) return;
     std::weak_ptr<platform::ViewController> weak = weak_from_this();
-    platform::MainLoop::main().postAfter(kPostingDetourDelay, [weak, request = *signIn] {
+    platform::MainLoop::main().postAfter(kPostingDetourDelay, [weak, request = *answer.signIn] {
         if (auto screen = std::dynamic_pointer_cast<ZVViewController>(weak.lock())) screen->showTwitterController(request);
     });
 }
@@ -217,8 +230,11 @@ bool ZVViewController::isUserLoggedIn() {
 
 void ZVViewController::showFeedEditingUI() {
     platform::WebView* page = postingPageWebView();
-    const std::string offered = page ? page->stringByEvaluatingJavaScript(ZVBridgeAnswer::facebookTextScript()) : "";
-    auto feed = makeFeedScreen(unescapedPageText(offered), std::weak_ptr<ZVPostingDelegate>(sharedScreen()));
+    // A feed post the page did not take comes back as it was typed.
+    std::string offered = mUnpostedFeedText;
+    if (offered.empty() && page)
+        offered = unescapedPageText(page->stringByEvaluatingJavaScript(ZVBridgeAnswer::facebookTextScript()));
+    auto feed = makeFeedScreen(offered, std::weak_ptr<ZVPostingDelegate>(sharedScreen()));
     if (!feed) return;
     auto wrapper = presentPostingScreen(feed, true);
     if (!wrapper->presentingViewController()) return;
@@ -229,10 +245,14 @@ void ZVViewController::showFeedEditingUI() {
 
 void ZVViewController::postFeed(const std::string& text) {
     platform::WebView* page = postingPageWebView();
-    if (!page) return;
-    const std::string answer =
-        postThroughPage(*page, ZVBridgeAnswer::postToFacebookScript(text, UIDevice::deviceUniqueIdentifier()));
-    if (answer.find("success") != std::string::npos) showPostingAlert("FaceBookTitle", "FaceBookMsgSuccess");
+    const ZVPostAnswer answer = readPostAnswer(
+        page ? postThroughPage(*page, ZVBridgeAnswer::postToFacebookScript(text, UIDevice::deviceUniqueIdentifier())) : "",
+        false);
+    mUnpostedFeedText = answer.kind == ZVPostAnswerKind::Posted ? "" : text;
+    if (answer.kind == ZVPostAnswerKind::Posted)
+        showPostingAlert("FaceBookTitle", "FaceBookMsgSuccess");
+    else
+        tellPostNotTaken("Facebook post", answer);
 }
 
 void ZVViewController::refreshPage() {

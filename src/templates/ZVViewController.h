@@ -237,6 +237,10 @@ public:
     // Pin client (not retained by the platform; kept here for the screen's life).
     std::shared_ptr<PinterestClient> pinterest;
     std::string twitterText;
+    // The text of the last post the page did not take, offered again by the next posting screen
+    // (the shout's or the tweet's) and feed screen; cleared once the page posts one.
+    std::string mUnpostedText;
+    std::string mUnpostedFeedText;
     std::string mailRecipient;
     bool mPostToFBAlert = false;
     std::shared_ptr<ZVEventEditViewController> eventEditor;
@@ -663,12 +667,13 @@ public:
     // "http://appsurl/tw" and the retry of alert tag 2: the posting screen when online, else the
     // no-connection alert (tag 2).
     void twitterThis();
-    // The posting screen, showing the page's "getTwitterText()" unescaped.
+    // The posting screen, showing the text of a tweet the page did not take, else the page's
+    // "getTwitterText()" unescaped.
     void showPostingUI();
     // Posts a tweet through the page ("postToTwitter"): "success" shows the "TwitterTitle" alert;
     // an answer holding the Twitter OAuth address opens that page 2.0 s later, only as an http(s)
-    // URL on the configured host; anything else ends the post silently. The social page posts a
-    // shout instead.
+    // URL on the configured host; any other answer is told (`tellPostNotTaken`). The social page
+    // posts a shout instead.
     void postComment(const std::string& text) override;
     void setTwitterText(const std::string& text) override { twitterText = text; }
     // The Twitter sign-in page for `request`, presented as a form sheet in its own navigation.
@@ -680,17 +685,25 @@ public:
     void postToFaceBook();
     // Whether the page's "isUserLoggedIn(<device id>)" answer lacks "login".
     virtual bool isUserLoggedIn();
-    // The feed screen, showing the page's "getFacebookText()" unescaped.
+    // The feed screen, showing the text of a feed post the page did not take, else the page's
+    // "getFacebookText()" unescaped.
     void showFeedEditingUI();
-    // Posts the feed through the page ("postToFacebook"): "success" shows the "FaceBookTitle" alert.
+    // Posts the feed through the page ("postToFacebook"): "success" shows the "FaceBookTitle"
+    // alert; any other answer is told (`tellPostNotTaken`).
     void postFeed(const std::string& text) override;
     // The web sign-in page closed after a sign-in: a pending feed post opens its editor 2.0 s later.
     void refreshPage() override;
     // A sign-in page was cancelled: the pending feed post is dropped.
     void modelWillCancel() override;
-    // Whether `answer` holds the Twitter OAuth address (the build setting "ZVTwitterOAuthHost"
-    // followed by "/oauth"); `url` gets the answer, trimmed, when it is an http(s) URL on that host.
-    static bool twitterSignInURLInAnswer(const std::string& answer, std::optional<platform::UrlRequest>* url);
+    // What the page's answer to a post says. The OAuth marker is the build setting
+    // "ZVTwitterOAuthHost" followed by "/oauth"; only posts that go to Twitter
+    // (`mayAskTwitterSignIn`) read it, and the sign-in page is the answer, trimmed, when that is an
+    // http(s) URL on that host.
+    static ZVPostAnswer readPostAnswer(const std::string& answer, bool mayAskTwitterSignIn);
+    // A post the page did not take (`answer` neither Posted nor TwitterSignIn): told to the person
+    // in the failure words (ZVFailureWords::wordsForUntakenPost), never silently dropped; `what`
+    // names the post ("shout", "tweet", "Facebook post"). Its text stays with the screen.
+    static void tellPostNotTaken(const std::string& what, const ZVPostAnswer& answer);
     // Alert tag 101's retry: the Twitter sign-in page for the navigation controller's
     // `twitterLoginUrlString` (a web address); nothing when there is none.
     void showTwitterSignInHeldByNavigation();

@@ -6,6 +6,8 @@
 #include "../../app/Options.cpp"
 
 #include "ProgramRun.h"
+#include "core/ZVConstants.h"
+#include "platform/Bundle.h"
 #include "platform/Paths.h"
 
 using app::DeviceKind;
@@ -70,6 +72,46 @@ TEST(Options, AServerBaseWithoutItsTrailingSlashGetsOne) {
         ASSERT_TRUE(p.options) << p.error;
         EXPECT_EQ(p.options->server, base) << given;
     }
+}
+
+TEST(Options, AServerInPlaceOfTheBuildsTakesTheSocialPagesTheBuildPutOnItsOwnServer) {
+    // The build's own bundle, loaded afresh for each case and again at the end.
+    struct Case {
+        const char* name;
+        const char* twitterHost;  // the build's
+        const char* logoutHost;
+        const char* server;       // --server
+        const char* twitterAfter;
+        const char* logoutAfter;
+    };
+    const Case cases[] = {
+        {"the sample's stand-ins follow the server", "127.0.0.1:8089", "127.0.0.1:8089", "http://127.0.0.1:18380/6.0/",
+         "127.0.0.1:18380", "127.0.0.1:18380"},
+        {"to a server without a port", "127.0.0.1:8089", "127.0.0.1:8089", "https://news.example.test/6.0/",
+         "news.example.test", "news.example.test"},
+        {"the networks' own hosts stay", "api.twitter.example", "social.example", "http://127.0.0.1:18380/6.0/",
+         "api.twitter.example", "social.example"},
+        {"only the one on the build's server moves", "127.0.0.1:8089", "social.example", "http://127.0.0.1:18380/6.0/",
+         "127.0.0.1:18380", "social.example"},
+        {"a server base of another form moves nothing", "127.0.0.1:8089", "127.0.0.1:8089", "http://127.0.0.1:18380/",
+         "127.0.0.1:8089", "127.0.0.1:8089"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::Bundle::setMainBundlePath("");
+        platform::Bundle& bundle = platform::Bundle::main();
+        ASSERT_EQ(bundle.infoText("ZVDomainURL"), "http://127.0.0.1:8089/6.0/");
+        bundle.setInfoValue("ZVTwitterOAuthHost", c.twitterHost);
+        bundle.setInfoValue("ZVSocialLogoutHost", c.logoutHost);
+        auto p = parseOptions({"--server", c.server});
+        ASSERT_TRUE(p.options) << p.error;
+        app::applyToBundle(*p.options);
+        EXPECT_EQ(ZVTwitterOAuthHost.value(), c.twitterAfter);
+        EXPECT_EQ(ZVSocialLogoutHost.value(), c.logoutAfter);
+        EXPECT_EQ(ZVDomainURL.value(), c.server);
+    }
+    platform::Bundle::setMainBundlePath("");
+    ZVBuildSetting::reloadAll();
 }
 
 TEST(Options, RefusedCommandLinesSayWhy) {

@@ -14,6 +14,7 @@
 #include "appshell/ZVMainWindow.h"
 #include "appshell/Zelvo_IPadAppDelegate.h"
 #include "core/ZVConstants.h"
+#include "core/ZVLocalizedString.h"
 #include "core/ZVUtilities.h"
 #include "platform/Bundle.h"
 #include "platform/Keychain.h"
@@ -36,6 +37,18 @@ inline platform::ViewController* topPresented(platform::ViewController& root) {
     platform::ViewController* shown = root.presentedViewController();
     if (auto* navigation = dynamic_cast<platform::NavigationController*>(shown)) return navigation->topViewController();
     return shown;
+}
+
+// The alert on top is the one with these message keys' words (its message may go on with a detail).
+inline ::testing::AssertionResult alertSays(const std::shared_ptr<platform::AlertView>& shown, const std::string& titleKey,
+                                     const std::string& messageKey) {
+    if (titleKey.empty())
+        return shown ? ::testing::AssertionFailure() << "an alert \"" << shown->title() << "\" was shown"
+                     : ::testing::AssertionSuccess();
+    if (!shown) return ::testing::AssertionFailure() << "no alert";
+    if (shown->title() != ZVLocalizedString(titleKey) || shown->message().rfind(ZVLocalizedString(messageKey), 0) != 0)
+        return ::testing::AssertionFailure() << "the alert says \"" << shown->title() << "\": \"" << shown->message() << "\"";
+    return ::testing::AssertionSuccess();
 }
 
 template <class Screen>

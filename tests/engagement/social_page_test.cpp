@@ -14,6 +14,7 @@
 #include "engagement/ZVPostingViewController.h"
 #include "engagement/ZVSocialViewController.h"
 #include "platform/HttpClient.h"
+#include "platform/Log.h"
 #include "platform/Url.h"
 #include "support/TransferBody.h"
 
@@ -150,25 +151,83 @@ TEST_F(SocialPage, LinksOfThePage) {
         platform::NavigationType type;
         bool loads;
         bool offersShout;
+        bool opensLocation;
     };
     page->setScriptAnswer("isUserLoggedIn", "");
     page->setScriptAnswerForPattern("^isUserLoggedIn\\(", "yes");
     const std::vector<Case> cases{
-        {"a shout link", "http://appsurl/shout", platform::NavigationType::LinkClicked, false, true},
-        {"a shout by script", "http://appsurl/shout?x=1", platform::NavigationType::Other, false, true},
-        {"a form is simply allowed", "http://host/form", platform::NavigationType::FormSubmitted, true, false},
-        {"about:blank", "about:blank", platform::NavigationType::Other, true, false},
+        {"a shout link", "http://appsurl/shout", platform::NavigationType::LinkClicked, false, true, false},
+        {"a shout by script", "http://appsurl/shout?x=1", platform::NavigationType::Other, false, true, false},
+        {"a location link", "http://host/6.0/php_json/location/40374", platform::NavigationType::LinkClicked, false, false, true},
+        {"a form is simply allowed", "http://host/form", platform::NavigationType::FormSubmitted, true, false, false},
+        {"about:blank", "about:blank", platform::NavigationType::Other, true, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        platform::LogCapture log;
         EXPECT_EQ(page->simulatePageLoad(c.url, c.type), c.loads);
         EXPECT_EQ(dynamic_cast<ZVPostingViewController*>(presented()) != nullptr, c.offersShout);
+        auto* general = dynamic_cast<ZVViewController*>(presented());
+        EXPECT_EQ(general && general->title() == "I read it here", c.opensLocation);
+        // The router knows these for the community page's own: it names none of them unknown.
+        EXPECT_FALSE(log.contains("unknown command"));
         if (presented()) {
             nav->dismissViewController(false);
             loop->drain();
         }
         screen->mPostShout = false;
     }
+}
+
+TEST_F(SocialPage, EveryShoutAnswerIsToldAndAShoutNotTakenKeepsItsText) {
+    platform::Bundle::main().setInfoValue("ZVTwitterOAuthHost", "auth.example.test");
+    ZVBuildSetting::reloadAll();
+    const std::string typed = "Seals on the north pier";
+    struct Case {
+        const char* name;
+        std::string answer;
+        std::string titleKey, messageKey;  // the alert's words ("" when none is shown)
+        bool signInOpens;
+        bool kept;  // the next Shout offers the typed text
+    };
+    const std::vector<Case> cases{
+        {"success", R"({"status":"success","posted":"shout"})", "ShoutsTitle", "ShoutsMsg", false, false},
+        {"the Twitter sign-in first", "\n https://auth.example.test/oauth/authorize?oauth_token=t\n", "", "", true, true},
+        {"a sign-in address on another host", "https://evil.test/?u=auth.example.test/oauth", "LaunchSignInRefusedTitle",
+         "LaunchSignInRefusedMsg", false, true},
+        {"the server refused it (the page answers nothing)", "", "PostNotTakenTitle", "PostNotTakenMsg", false, true},
+        {"the server's refusal passed on", R"({"status":"error","reason":"a post needs a text"})", "PostNotTakenTitle",
+         "PostNotTakenMsg", false, true},
+        {"an error page", "<html><h1>502 Bad Gateway</h1></html>", "PostNotTakenTitle", "PostNotTakenMsg", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        page->clearScriptAnswers();
+        page->setScriptAnswerForPattern("^isUserLoggedIn\\(", "yes");
+        page->setScriptAnswerForPattern("^_shout\\(", c.answer);
+        screen->postComment(typed);
+        EXPECT_TRUE(socialtest::alertSays(alert(), c.titleKey, c.messageKey));
+        EXPECT_EQ(screen->mPostShout, c.signInOpens);
+        closeAlerts();
+        wait(2.1);
+        auto* twitter = dynamic_cast<TwitterController*>(presented());
+        EXPECT_EQ(twitter != nullptr, c.signInOpens);
+        if (twitter) {
+            EXPECT_EQ(twitter->webView->request().url.absoluteString(), "https://auth.example.test/oauth/authorize?oauth_token=t");
+            twitter->cancel();
+            loop->drain();
+        }
+        // The next Shout starts from the text typed when the page did not take it.
+        screen->postShouts();
+        auto* posting = dynamic_cast<ZVPostingViewController*>(presented());
+        ASSERT_NE(posting, nullptr);
+        EXPECT_EQ(posting->postTextView->text(), c.kept ? typed : "");
+        posting->cancel();
+        loop->drain();
+        screen->mPostShout = false;
+    }
+    platform::Bundle::main().setInfoValue("ZVTwitterOAuthHost", "127.0.0.1:8089");
+    ZVBuildSetting::reloadAll();
 }
 
 TEST_F(SocialPage, TheLocationLinkOpensTheGeneralPageWithTheDeviceLocation) {

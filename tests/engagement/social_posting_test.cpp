@@ -1,7 +1,7 @@
 // Posting through the article page: the posting screen's 140-character counter, the scripts the
 // page receives (typed text as a JSON string), the tweet's answers (success, the Twitter OAuth
-// page on the configured host only, anything else), the Twitter page closing on its callback, and
-// the Facebook feed with its sign-in detour.
+// page on the configured host only, anything else told and its text kept), the Twitter page
+// closing on its callback, and the Facebook feed with its sign-in detour.
 
 #include "social_fixture.h"
 
@@ -16,6 +16,7 @@
 
 namespace {
 
+using socialtest::alertSays;
 using socialtest::PostingScreen;
 using PagePosting = socialtest::SocialTest<PostingScreen>;
 
@@ -99,31 +100,35 @@ TEST(PostingScripts, TypedTextReachesThePageAsAJsonString) {
     EXPECT_EQ(ZVBridgeAnswer::shoutScript(40374, "it's"), R"(_shout("40374", "it's"))");
 }
 
-TEST_F(PagePosting, TweetAnswersDecideWhatFollows) {
+TEST_F(PagePosting, TweetAnswersDecideWhatFollowsAndATweetNotTakenIsToldAndKept) {
     platform::Bundle::main().setInfoValue("ZVTwitterOAuthHost", "auth.example.test");
     ZVBuildSetting::reloadAll();
     struct Case {
         const char* name;
         std::string answer;
-        bool successAlert;
-        std::string signInOpened;  // "" when no sign-in page opens
+        std::string titleKey, messageKey;  // the alert's words ("" when none is shown)
+        std::string signInOpened;          // "" when no sign-in page opens
+        bool kept;                         // the next posting screen offers the typed text
     };
     const std::vector<Case> cases{
-        {"success", R"({"status":"success"})", true, ""},
-        {"the OAuth page, trimmed", "\n  https://auth.example.test/oauth/authorize?oauth_token=t \n", false,
-         "https://auth.example.test/oauth/authorize?oauth_token=t"},
-        {"the marker on another host", "https://evil.test/?u=auth.example.test/oauth", false, ""},
-        {"the marker in a script address", "javascript:alert(1)//auth.example.test/oauth", false, ""},
-        {"an error page", "<html>500 Internal Server Error</html>", false, ""},
-        {"no answer", "", false, ""},
+        {"success", R"({"status":"success"})", "TwitterTitle", "TwitterMsg", "", false},
+        {"the OAuth page, trimmed", "\n  https://auth.example.test/oauth/authorize?oauth_token=t \n", "", "",
+         "https://auth.example.test/oauth/authorize?oauth_token=t", true},
+        {"the marker on another host", "https://evil.test/?u=auth.example.test/oauth", "LaunchSignInRefusedTitle",
+         "LaunchSignInRefusedMsg", "", true},
+        {"the marker in a script address", "javascript:alert(1)//auth.example.test/oauth", "LaunchSignInRefusedTitle",
+         "LaunchSignInRefusedMsg", "", true},
+        {"an error page", "<html>500 Internal Server Error</html>", "PostNotTakenTitle", "PostNotTakenMsg", "", true},
+        {"no answer", "", "PostNotTakenTitle", "PostNotTakenMsg", "", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         page->clearScriptAnswers();
+        page->setScriptAnswer(ZVBridgeAnswer::twitterTextScript(), "From the page");
         page->setScriptAnswerForPattern("^postToTwitter\\(", c.answer);
         screen->postComment("hello");
-        auto shown = alert();
-        EXPECT_EQ(shown && shown->title() == ZVLocalizedString("TwitterTitle"), c.successAlert);
+        EXPECT_EQ(page->scriptHistory().back(), ZVBridgeAnswer::postToTwitterScript("hello", UIDevice::deviceUniqueIdentifier()));
+        EXPECT_TRUE(alertSays(alert(), c.titleKey, c.messageKey));
         closeAlerts();
         wait(1.9);
         EXPECT_EQ(presented(), nullptr) << "not before 2 s";
@@ -134,8 +139,14 @@ TEST_F(PagePosting, TweetAnswersDecideWhatFollows) {
             twitter->cancel();
             loop->drain();
         }
+        // The next tweet starts from the text typed when the page did not take it.
+        screen->showPostingUI();
+        auto* posting = dynamic_cast<ZVPostingViewController*>(presented());
+        ASSERT_NE(posting, nullptr);
+        EXPECT_EQ(posting->postTextView->text(), c.kept ? "hello" : "From the page");
+        posting->cancel();
+        loop->drain();
     }
-    EXPECT_EQ(page->scriptHistory().back(), ZVBridgeAnswer::postToTwitterScript("hello", UIDevice::deviceUniqueIdentifier()));
     platform::Bundle::main().setInfoValue("ZVTwitterOAuthHost", "127.0.0.1:8089");
     ZVBuildSetting::reloadAll();
 }
@@ -253,6 +264,33 @@ TEST_F(PagePosting, FacebookPostWaitsForTheSignInAndOpensItsEditorOnceAfterIt) {
     screen->refreshPage();
     wait(3);
     EXPECT_EQ(presented(), nullptr);
+
+    // A post the page does not take is told, and the next editor holds what was typed.
+    std::string answer;
+    page->setScriptHandler([&](const std::string& script) -> std::optional<std::string> {
+        if (script.rfind("isUserLoggedIn(", 0) == 0) return std::string("ok");
+        if (script == ZVBridgeAnswer::facebookTextScript()) return std::string("Look");
+        if (script.rfind("postToFacebook(", 0) == 0) return answer;
+        return std::nullopt;
+    });
+    screen->postFeed("Gulls everywhere");
+    EXPECT_TRUE(alertSays(alert(), "PostNotTakenTitle", "PostNotTakenMsg"));
+    closeAlerts();
+    screen->showFeedEditingUI();
+    feed = dynamic_cast<ZVFacebookFeedController*>(presented());
+    ASSERT_NE(feed, nullptr);
+    EXPECT_EQ(feed->postTextView->text(), "Gulls everywhere");
+    answer = "success";
+    feed->postFeed();
+    loop->drain();
+    EXPECT_TRUE(alertSays(alert(), "FaceBookTitle", "FaceBookMsgSuccess"));
+    closeAlerts();
+    screen->showFeedEditingUI();
+    feed = dynamic_cast<ZVFacebookFeedController*>(presented());
+    ASSERT_NE(feed, nullptr);
+    EXPECT_EQ(feed->postTextView->text(), "Look") << "once posted, the page's text again";
+    feed->cancel();
+    loop->drain();
 }
 
 }  // namespace

@@ -52,7 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     const std::string word = ZVBridgeRouteTable::commandWordOf(url);
     check(!contains(word, "?") && !contains(word, "#"));
-    for (auto screen : {ZVBridgeScreen::PageView, ZVBridgeScreen::Home, ZVBridgeScreen::ArticleList, ZVBridgeScreen::Article, ZVBridgeScreen::Search})
+    for (auto screen : {ZVBridgeScreen::PageView, ZVBridgeScreen::Home, ZVBridgeScreen::ArticleList, ZVBridgeScreen::Article, ZVBridgeScreen::Search,
+                        ZVBridgeScreen::Social})
         for (auto step : {ZVBridgeStep::BeforeRouter, ZVBridgeStep::AfterRouter})
             if (const ZVScreenCommand* command = ZVBridgeRouteTable::screenCommandFor(screen, step, text))
                 check(contains(text, command->word) && !(command->withoutQuery && contains(text, "?")));

@@ -678,6 +678,11 @@ TEST(BridgeRouteTable, TableTestScreenCommandsAreNamedAndFoundByScreenAndStep) {
         {Screen::ArticleList, Step::AfterRouter, "http://appsurl/fetch?page=2", Word::fetch},
         {Screen::Search, Step::AfterRouter, "http://appsurl/finished", Word::finished},
         {Screen::ArticleList, Step::BeforeRouter, "http://appsurl/finished", {}},
+        {Screen::Social, Step::AfterRouter, "http://appsurl/shout", Word::shout},
+        {Screen::Social, Step::AfterRouter, "http://appsurl/shout?x=1", Word::shout},
+        {Screen::Social, Step::AfterRouter, "http://127.0.0.1:8089/6.0/php_json/location/40374", Word::location},
+        {Screen::Social, Step::BeforeRouter, "http://appsurl/shout", {}},
+        {Screen::Home, Step::AfterRouter, "http://appsurl/shout", {}},
     };
     for (const auto& c : cases) {
         const ZVScreenCommand* command = ZVBridgeRouteTable::screenCommandFor(c.screen, c.step, c.url);
