@@ -4,7 +4,10 @@
 #include <cctype>
 #include <cstdlib>
 
+#include "core/ZVConstants.h"
 #include "core/ZVEndpoints.h"
+#include "platform/Bundle.h"
+#include "platform/Url.h"
 
 namespace app {
 
@@ -25,6 +28,15 @@ bool isServerUrl(const std::string& text) {
         }
     }
     return false;
+}
+
+// "host:port" of an http(s) address ("" when it has no host).
+std::string authorityOf(const std::string& address) {
+    const platform::Url url(address);
+    std::string authority = url.host().value_or("");
+    if (authority.empty()) return {};
+    if (auto port = url.port()) authority += ":" + std::to_string(*port);
+    return authority;
 }
 
 // A whole or decimal number of seconds above 0 and at most a day.
@@ -145,6 +157,46 @@ ParsedOptions parseOptions(const std::vector<std::string>& arguments) {
     }
     if (options.backgroundFetch && !options.headless) return refuse("--background-fetch needs --headless");
     return ParsedOptions{options, ""};
+}
+
+// --server: the content server base in place of the bundle's. When it is the platform's usual
+// "<root>/6.0/", the resources and push bases move to the same root.
+// They replace the build's settings for this run, so the server counts as the platform's own
+// (device information, the sign-in page's device id) as the build's server does.
+void applyToBundle(const Options& options) {
+    platform::Bundle& bundle = platform::Bundle::main();
+    if (options.netId) bundle.setInfoValue(ZVNetId, *options.netId);
+    if (options.viewerMode) bundle.setInfoValue("viewerMode", *options.viewerMode);
+    if (options.imageViewer) bundle.setInfoValue("imageViewControllerType", *options.imageViewer);
+    if (options.videoSplash) bundle.setInfoValue("ZVVideoSplash", true);
+    if (options.server) {
+        const std::string& base = *options.server;
+        const std::string builtInBase = bundle.infoText("ZVDomainURL");
+        bundle.setInfoValue("ZVDomainURL", base);
+        const std::string version = "/6.0/";
+        if (base.size() > version.size() && base.compare(base.size() - version.size(), version.size(), version) == 0) {
+            const std::string root = base.substr(0, base.size() - version.size());
+            bundle.setInfoValue("ZVBaseResourceURL", root + "/resources_6.0.x");
+            bundle.setInfoValue("ZVBasePNSURL", root + "/pns/");
+            bundle.setInfoValue("ZVAPIBaseURL", root + "/v1.0/");
+            // The viewer mode's account service and password-reset site answer on the same root.
+            bundle.setInfoValue("ZVSignInBaseURL", root + "/");
+            bundle.setInfoValue("ZVCMSSiteURL", root + "/");
+            // So do the viewer mode's workspace status object and the menu's terms and support pages.
+            bundle.setInfoValue("ZVWorkspaceServerURL", root + "/");
+            bundle.setInfoValue("ZVTermsSiteURL", root + "/");
+            bundle.setInfoValue("ZVSupportSiteURL", root + "/");
+            // And the public pages of its articles.
+            bundle.setInfoValue("ZVPublicPageSiteURL", root);
+            // The social networks' sign-in and logout pages move with it when the build places
+            // them on its own server (the sample server stands in for them); a build that names
+            // the networks' own hosts keeps them.
+            const std::string builtInHost = authorityOf(builtInBase);
+            for (const char* key : {"ZVTwitterOAuthHost", "ZVSocialLogoutHost"})
+                if (!builtInHost.empty() && bundle.infoText(key) == builtInHost) bundle.setInfoValue(key, authorityOf(root));
+        }
+    }
+    ZVBuildSetting::reloadAll();
 }
 
 }  // namespace app

@@ -49,6 +49,10 @@ ParsedOptions parseOptions(const std::vector<std::string>& arguments);
 // The text of --help.
 std::string usageText();
 
+// What the options replace of the build's settings in the main bundle for this run (--server,
+// --net-id and the switches); the build settings are read again afterwards.
+void applyToBundle(const Options& options);
+
 // "tablet" or "phone".
 std::string deviceKindName(DeviceKind kind);
 

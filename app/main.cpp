@@ -33,39 +33,6 @@ void printIdentity(const app::Options& options, const platform::Bundle& bundle) 
     std::printf("home: %s\n", platform::Paths::homeRoot().c_str());
 }
 
-// --server: the content server base in place of the bundle's. When it is the platform's usual
-// "<root>/6.0/", the resources and push bases move to the same root.
-// They replace the build's settings for this run, so the server counts as the platform's own
-// (device information, the sign-in page's device id) as the build's server does.
-void applyServer(const app::Options& options) {
-    platform::Bundle& bundle = platform::Bundle::main();
-    if (options.netId) bundle.setInfoValue(ZVNetId, *options.netId);
-    if (options.viewerMode) bundle.setInfoValue("viewerMode", *options.viewerMode);
-    if (options.imageViewer) bundle.setInfoValue("imageViewControllerType", *options.imageViewer);
-    if (options.videoSplash) bundle.setInfoValue("ZVVideoSplash", true);
-    if (options.server) {
-        const std::string& base = *options.server;
-        bundle.setInfoValue("ZVDomainURL", base);
-        const std::string version = "/6.0/";
-        if (base.size() > version.size() && base.compare(base.size() - version.size(), version.size(), version) == 0) {
-            const std::string root = base.substr(0, base.size() - version.size());
-            bundle.setInfoValue("ZVBaseResourceURL", root + "/resources_6.0.x");
-            bundle.setInfoValue("ZVBasePNSURL", root + "/pns/");
-            bundle.setInfoValue("ZVAPIBaseURL", root + "/v1.0/");
-            // The viewer mode's account service and password-reset site answer on the same root.
-            bundle.setInfoValue("ZVSignInBaseURL", root + "/");
-            bundle.setInfoValue("ZVCMSSiteURL", root + "/");
-            // So do the viewer mode's workspace status object and the menu's terms and support pages.
-            bundle.setInfoValue("ZVWorkspaceServerURL", root + "/");
-            bundle.setInfoValue("ZVTermsSiteURL", root + "/");
-            bundle.setInfoValue("ZVSupportSiteURL", root + "/");
-            // And the public pages of its articles.
-            bundle.setInfoValue("ZVPublicPageSiteURL", root);
-        }
-    }
-    ZVBuildSetting::reloadAll();
-}
-
 // --search: the matches the on-device index holds, one a line (title, kind, identifier).
 int printSearchMatches(const std::string& text) {
     platform::SearchableIndex* index = platform::SearchableIndex::defaultSearchableIndex();
@@ -136,7 +103,7 @@ extern "C" int zvReaderMain(int argc, char** argv) {
     printIdentity(options, bundle);
     platform::Application::shared().setDeviceKind(options.device == app::DeviceKind::Phone ? platform::DeviceKind::Phone
                                                                                           : platform::DeviceKind::Tablet);
-    applyServer(options);
+    app::applyToBundle(options);
     const int status = options.headless ? app::runHeadless(options) : app::runWindowed(options);
     // The one end of every run: the queues' work ends while the loop still turns, the shared
     // instances go on this thread, and the process leaves without destroying what is left.
