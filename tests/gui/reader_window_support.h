@@ -124,8 +124,9 @@ protected:
 
     // The page's answer to a script run without holding the page's bridge loads (the
     // asynchronous call), so that polling the page leaves its commands free to go.
-    std::string pageValue(const std::string& text) {
-        auto* web = homeWebView();
+    std::string pageValue(const std::string& text) { return pageValueOf(homeWebView(), text); }
+    // The same of the page in `web` (a screen's own page that is no article page).
+    std::string pageValueOf(gui::GtkWebView* web, const std::string& text) {
         if (!web) return "";
         auto answer = std::make_shared<std::optional<std::string>>();
         web->evaluateJavaScript(text, [answer](const std::string& result, const std::optional<platform::Error>&) {
