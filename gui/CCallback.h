@@ -64,11 +64,13 @@ public:
     template <typename Sig>
     static SignalConnection connect(gpointer instance, const char* signal, typename BoxFor<Sig>::Function function,
                                     typename BoxFor<Sig>::Fallback fallback = {}) {
-        using Box = typename BoxFor<Sig>::Box;
-        Box* box = BoxFor<Sig>::make(std::move(function), fallback);
-        gulong id = g_signal_connect_data(instance, signal, G_CALLBACK(&Box::call), box,
-                                          &Box::template destroyClosure<GClosure*>, GConnectFlags(0));
-        return SignalConnection(instance, id);
+        return connectWith<Sig>(instance, signal, std::move(function), fallback, GConnectFlags(0));
+    }
+    // The same, run after the handlers connected by connect() (G_CONNECT_AFTER).
+    template <typename Sig>
+    static SignalConnection connectAfter(gpointer instance, const char* signal, typename BoxFor<Sig>::Function function,
+                                         typename BoxFor<Sig>::Fallback fallback = {}) {
+        return connectWith<Sig>(instance, signal, std::move(function), fallback, G_CONNECT_AFTER);
     }
 
     bool isConnected() const;
@@ -79,6 +81,15 @@ private:
         void operator()(GWeakRef* ref) const;
     };
     SignalConnection(gpointer instance, gulong handlerId);
+    template <typename Sig>
+    static SignalConnection connectWith(gpointer instance, const char* signal, typename BoxFor<Sig>::Function function,
+                                        typename BoxFor<Sig>::Fallback fallback, GConnectFlags flags) {
+        using Box = typename BoxFor<Sig>::Box;
+        Box* box = BoxFor<Sig>::make(std::move(function), fallback);
+        gulong id = g_signal_connect_data(instance, signal, G_CALLBACK(&Box::call), box,
+                                          &Box::template destroyClosure<GClosure*>, flags);
+        return SignalConnection(instance, id);
+    }
 
     std::unique_ptr<GWeakRef, WeakRefDeleter> instance_;
     gulong handlerId_ = 0;

@@ -202,9 +202,8 @@ GtkWindowHost::GtkWindowHost(std::shared_ptr<platform::Window> window, const std
         gtkWindow_.get(), "notify::is-active", [this](GObject*, GParamSpec*) { windowActiveChanged(gtk_window_is_active(gtkWindow_.get())); });
     buildChrome(title);
     baseTitle_ = title;
-    showBadge();
     badgeObserver_ = platform::NotificationCenter::defaultCenter().addObserver(
-        Application::kBadgeNumberDidChangeNotification, nullptr, [this](const platform::Notification&) { showBadge(); });
+        Application::kBadgeNumberDidChangeNotification, nullptr, [this](const platform::Notification&) { nameAfterNextPaint(); });
 
     input_ = std::make_unique<TouchInput>(content_.get(), window_);
     input_->setStatusBar([] { return statusBarHeight(); },
@@ -346,18 +345,24 @@ GtkWindowHost::~GtkWindowHost() {
     nodes_.clear();
 }
 
-void GtkWindowHost::showBadge() {
-    // The window is named after what it shows: while it still shows what it showed before, or a
-    // page it shows has not been drawn yet, it keeps its name (the new one follows once the pages
-    // are drawn: at once when the picture goes, else with the clock).
-    gint64 drawnAt = 0;
-    if (cover_ || waitingForPaint_ || !pagesDrawn(&drawnAt)) return;
+std::string GtkWindowHost::nameForShown() const {
     const long badge = Application::shared().applicationIconBadgeNumber();
     std::string text = badge > 0 ? baseTitle_ + " (" + std::to_string(badge) + ")" : baseTitle_;
     const std::string shown = shownTitle();
     if (!shown.empty() && shown != baseTitle_) text += " \u2014 " + shown;
-    if (text == title()) return;
-    gtk_window_set_title(gtkWindow_.get(), text.c_str());
+    return text;
+}
+
+bool GtkWindowHost::showsTopScreen() const {
+    // The tree last synced is the one painted (see nameAfterNextPaint); it shows the screen on
+    // top now only while no other screen came on top since.
+    if (cover_ || waitingForPaint_ || syncedTop_.lock().get() != platform::topScreen(*window_)) return false;
+    // A screen sliding in shows nothing of itself while its slide waits at its start.
+    for (const auto& [view, node] : nodes_) {
+        if (node->seen && node->slideTimer.isActive() && node->slideFrom != 0 && node->slide == node->slideFrom) return false;
+    }
+    gint64 drawnAt = 0;
+    return pagesDrawn(&drawnAt);
 }
 
 std::string GtkWindowHost::title() const {
@@ -466,7 +471,7 @@ void GtkWindowHost::buildChrome(const std::string& title) {
         const Application& app = Application::shared();
         if (app.isStatusBarHidden() != statusBarHidden_ || app.statusBarStyle() != statusBarStyle_) scheduleSync();
         // Pages name themselves as they load: the title follows within a second.
-        showBadge();
+        if (nameForShown() != this->title()) nameAfterNextPaint();
         // Drawn again only when the minute changes: a window where nothing changes is not redrawn.
         if (std::string now = clockText(); now != shownClock_) {
             shownClock_ = std::move(now);
@@ -642,8 +647,10 @@ void GtkWindowHost::startSlide(Node& node, double from) {
         if (cover_) target->slideStart = g_get_monotonic_time();
         const double t = std::min(1.0, (g_get_monotonic_time() - target->slideStart) / (kSlideSeconds * 1e6));
         const double eased = 1 - (1 - t) * (1 - t) * (1 - t);  // fast at first, settling at the end
+        const bool leavesStart = target->slide == target->slideFrom && eased > 0;
         target->slide = target->slideFrom * (1 - eased);
         target->applyPlacement();
+        if (leavesStart) nameAfterNextPaint();  // the screen comes into the window's picture now
         return t < 1;
     });
 }
@@ -673,7 +680,7 @@ bool GtkWindowHost::coverUntilPagesDrawn() {
               (now - coveredSince_) / 1e3, (now - std::max(coveredSince_, drawnAt)) / 1e3);
         coverTick_ = 0;  // removed by our answer
         uncover();
-        showBadge();
+        nameAfterNextPaint();  // by the frame that paints what the picture hid
         return G_SOURCE_REMOVE;
     }, G_SOURCE_REMOVE), &Tick::Box::destroy);
     return true;
@@ -862,23 +869,34 @@ void GtkWindowHost::sync() {
         if (old && gtk_widget_get_parent(old)) gtk_widget_unparent(old);
         it = nodes_.erase(it);
     }
+    platform::ViewController* top = platform::topScreen(*window_);
+    syncedTop_ = top ? top->weak_from_this() : std::weak_ptr<platform::ViewController>();
     nameAfterNextPaint();
     followMovingViews();
 }
 
 void GtkWindowHost::nameAfterNextPaint() {
-    // The tree just synced is on screen only once a frame has painted it: until then the window
-    // still shows what it showed, under its name.
+    // The only place the window is named once it is on screen. A change of the platform's tree
+    // (a screen pushed, presented or gone, a page that came) shows only once a sync has mirrored
+    // it and a frame has painted that; a picture of what the window showed before may still lie
+    // in front, or a page may not be drawn yet. So the name is given at the end of a painted
+    // frame, and only when that frame showed the screen on top with its pages: else whatever
+    // still stands between (the sync, the picture, the page) asks again when it goes.
+    auto name = [](GtkWindowHost& host) {
+        if (!host.showsTopScreen()) return;
+        const std::string text = host.nameForShown();
+        if (text != host.title()) gtk_window_set_title(host.gtkWindow_.get(), text.c_str());
+    };
     if (!gtk_widget_get_mapped(content_.get())) {
-        showBadge();
+        name(*this);  // nothing painted yet: the name the window comes up with
         return;
     }
     if (namePaint_.isConnected()) return;
     namePaint_ = SignalConnection::connect<void(GdkFrameClock*)>(
-        gtk_widget_get_frame_clock(content_.get()), "after-paint", [this](GdkFrameClock*) {
+        gtk_widget_get_frame_clock(content_.get()), "after-paint", [this, name](GdkFrameClock*) {
             GtkWindowHost* host = this;  // the handler goes with the connection
             host->namePaint_.disconnect();
-            host->showBadge();
+            name(*host);
         });
     gtk_widget_queue_draw(content_.get());
 }

@@ -126,8 +126,9 @@ public:
 
     // The window's title: the app's name, followed by the icon badge in brackets while it is not 0,
     // and by what is shown: the top screen's title, else the title of the page it shows. It changes
-    // only once the pages on screen are drawn: while the window holds the picture of what it showed
-    // before, it keeps the name of that.
+    // at the end of the first frame that painted the new screen with its pages drawn: while the
+    // window holds the picture of what it showed before, or has not painted the new screen yet, it
+    // keeps the name of what it showed.
     std::string title() const;
 
     // Height of the status-bar strip now (0 while the status bar is hidden).
@@ -152,10 +153,13 @@ private:
     void noteNavigationChange(platform::View& content, Node& node);
     void startSlide(Node& node, double from);
     void buildChrome(const std::string& title);
-    // Sets the window's title (see title()).
-    void showBadge();
-    // Names the window once the frame that draws the tree just synced has been painted.
+    // Names the window (see title()) at the end of the next painted frame, when that frame showed
+    // the screen on top with its pages drawn.
     void nameAfterNextPaint();
+    // The name for what the window shows: the app's name, the badge, the top screen's title.
+    std::string nameForShown() const;
+    // Whether what the window paints is the screen on top now, with its pages drawn.
+    bool showsTopScreen() const;
     std::string shownTitle() const;
     // A web view coming on screen shows white until its engine has drawn the page: a still
     // picture of what the window showed so far stays in front of the content until every page
@@ -200,6 +204,7 @@ private:
     GObjectPtr<GtkWidget> cover_;
     SignalConnection afterPaint_;
     SignalConnection namePaint_;  // names the window once a synced tree has been painted
+    std::weak_ptr<platform::ViewController> syncedTop_;  // the top screen when the tree was last synced
     bool waitingForPaint_ = false;  // a change waits for the end of a frame to take its picture
     guint coverTick_ = 0;
     gint64 coveredSince_ = 0;

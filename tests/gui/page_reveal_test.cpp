@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -200,6 +201,72 @@ TEST_F(PageRevealTest, TheWindowIsNamedAfterTheNewScreenOnceItShows) {
     ASSERT_FALSE(heldTitles.empty()) << "the old picture was not held";
     for (const auto& title : heldTitles) EXPECT_EQ(title, before) << "renamed while the old picture shows";
     EXPECT_NE(host.title().find("Yellow screen"), std::string::npos) << host.title();
+}
+
+// A screen pushed or popped while a frame is under way (as a key is handled at a frame's start) is
+// named only once a frame has painted it: neither the frame that still paints the old tree, nor
+// the one where its slide has not begun, carries its name. Each frame is looked at once the
+// window has named itself at its end.
+TEST_F(PageRevealTest, AScreenChangedDuringAFrameIsNamedOnceAFramePaintedIt) {
+    constexpr unsigned kGreen = 0x30a050;
+    auto navigation = splashInNavigation();
+    gui::GtkWindowHost host(window, "reveal");
+    host.show();
+    ASSERT_TRUE(gui::waitForFrames(host.contentWidget(), 3, kPageSeconds));
+    GdkFrameClock* clock = gtk_widget_get_frame_clock(host.contentWidget());
+
+    struct Seen {
+        std::string title;
+        double splash = 0, green = 0;
+    };
+    std::vector<Seen> frames;
+    auto painted = gui::SignalConnection::connectAfter<void(GdkFrameClock*)>(clock, "after-paint", [&](GdkFrameClock*) {
+        auto texture = gui::drawWidget(host.contentWidget());
+        if (!texture) return;
+        Picture picture = Picture::of(texture.get());
+        const Rect all(0, 0, picture.width, picture.height);
+        const double area = double(picture.width) * picture.height;
+        frames.push_back({host.title(), picture.count(all, kSplash, 12) / area, picture.count(all, kGreen, 12) / area});
+    });
+    // The change is made in the frame's update, before it is painted; the window was synced just
+    // before, as after any change.
+    auto changeInNextFrame = [&](std::function<void()> change) {
+        host.sync();
+        auto update = std::make_shared<gui::SignalConnection>();
+        *update = gui::SignalConnection::connect<void(GdkFrameClock*)>(clock, "update", [update, change](GdkFrameClock*) {
+            update->disconnect();
+            change();
+        });
+        gtk_widget_queue_draw(host.contentWidget());
+        gdk_frame_clock_request_phase(clock, GDK_FRAME_CLOCK_PHASE_UPDATE);
+    };
+
+    for (const bool animated : {false, true}) {
+        SCOPED_TRACE(animated ? "animated" : "at once");
+        auto green = std::make_shared<platform::ViewController>();
+        green->setTitle("Green screen");
+        green->view().setBackgroundColor(Color::rgba(0x30 / 255.0, 0xa0 / 255.0, 0x50 / 255.0));
+        frames.clear();
+        changeInNextFrame([&] { navigation->pushViewController(green, animated); });
+        ASSERT_TRUE(viewtest::spinUntil([&] { return host.title().find("Green screen") != std::string::npos; }, kPageSeconds))
+            << "the window was not named after the pushed screen: " << host.title();
+        ASSERT_TRUE(viewtest::spinUntil([&] { return !host.isSliding(&green->view()); }, kPageSeconds));
+        for (size_t i = 0; i < frames.size(); ++i) {
+            if (frames[i].title.find("Green screen") == std::string::npos) continue;
+            EXPECT_GT(frames[i].green, 0.01) << "frame " << i << " of " << frames.size() << " is named after the pushed screen, which it does not show";
+        }
+
+        const std::string pushedName = host.title();
+        frames.clear();
+        changeInNextFrame([&] { navigation->popViewControllerAnimated(animated); });
+        ASSERT_TRUE(viewtest::spinUntil([&] { return host.title() != pushedName; }, kPageSeconds))
+            << "the window kept the popped screen's name";
+        ASSERT_TRUE(viewtest::spinUntil([&] { return !host.isSliding(&navigation->topViewController()->view()); }, kPageSeconds));
+        for (size_t i = 0; i < frames.size(); ++i) {
+            if (frames[i].title == pushedName) continue;
+            EXPECT_GT(frames[i].splash, 0.01) << "frame " << i << " of " << frames.size() << " is named after the screen below, which it does not show";
+        }
+    }
 }
 
 // A page that will not be drawn is not waited for, whatever the time: a web view given no page,

@@ -225,11 +225,11 @@ TEST_F(PushWindowTest, WhileTheWindowIsInUseANotificationShowsAsTheBanner) {
     EXPECT_GT(picture->count(band, 0x000000, 90), 368 * 20 / 3) << "the banner is not drawn at the top";
     toast->dismiss();
 
-    // The icon badge shows in the window's title.
+    // The icon badge shows in the window's title (the window names itself at the end of its next frame).
     platform::Application::shared().setApplicationIconBadgeNumber(2);
-    EXPECT_NE(host_->title().find("(2)"), std::string::npos) << host_->title();
+    EXPECT_TRUE(spinUntil([&] { return host_->title().find("(2)") != std::string::npos; }, 10)) << host_->title();
     platform::Application::shared().setApplicationIconBadgeNumber(0);
-    EXPECT_EQ(host_->title().find("("), std::string::npos) << host_->title();
+    EXPECT_TRUE(spinUntil([&] { return host_->title().find("(") == std::string::npos; }, 10)) << host_->title();
 }
 
 TEST_F(PushWindowTest, MinimizedTheDesktopShowsItAndActivatingItOpensIt) {

@@ -77,9 +77,10 @@ public:
             beforeTexture_ = std::move(texture);
         }
         beforeTitle_ = host_.title();
-        // Each frame is drawn once the window has painted it; the clock goes on ticking while
+        // Each frame is drawn once the window has painted it, with the name the window has after
+        // it (the window names itself at the end of a frame); the clock goes on ticking while
         // nothing else changes.
-        painted_ = gui::SignalConnection::connect<void(GdkFrameClock*)>(
+        painted_ = gui::SignalConnection::connectAfter<void(GdkFrameClock*)>(
             gtk_widget_get_frame_clock(host_.contentWidget()), "after-paint", [this](GdkFrameClock*) { record(); });
         using Tick = gui::BoxFor<gboolean(GtkWidget*, GdkFrameClock*)>;
         id_ = gtk_widget_add_tick_callback(host_.contentWidget(), &Tick::Box::call, Tick::make([](GtkWidget* w, GdkFrameClock*) {
@@ -122,9 +123,7 @@ public:
                         (f.screenShown ? ": pages not drawn:" + f.undrawn : ": the new screen is not in the window");
         }
         if (neither > 0) saveFirstOfNeither();
-        // The name may come one frame (about 16 ms) before the picture: the window's name is not
-        // part of the frames its content paints. More than one such frame is a fault.
-        EXPECT_LE(renamed, 1) << "frames showing the old picture under the new screen's name (" << beforeTitle_ << " before)";
+        EXPECT_EQ(renamed, 0) << "frames showing the old picture under the new screen's name (" << beforeTitle_ << " before)";
         EXPECT_EQ(neither, 0) << neither << " frames were neither the old picture nor the new screen; the first: " << first;
         EXPECT_NE(frames_.back().title, beforeTitle_) << "the window is not named after the new screen";
     }
@@ -273,6 +272,13 @@ TEST_F(ScreenChangeWindowTest, TheInAppBrowserFromAGallerysRelatedPageComesAndGo
         auto* related = dynamic_cast<DefaultPhotoViewerCustomizationController*>(gallery()->customClassInstance().get());
         ASSERT_NE(related, nullptr) << "the gallery has no related page";
         ASSERT_TRUE(spinUntil([&] { return related->tableView1 && !related->jsonArray.empty(); }, 20)) << "no related articles";
+        // The picture before is the gallery's, under its name: the window may still hold the article's
+        // picture while the gallery's pages come.
+        ASSERT_TRUE(spinUntil([&] {
+            host_->sync();
+            const std::string name = !gallery()->title().empty() ? gallery()->title() : gallery()->navigationItem().title;
+            return !host_->isHoldingPreviousLook() && !name.empty() && host_->title().find(name) != std::string::npos;
+        }, 30)) << "the gallery did not show: " << host_->title();
         {
             SCOPED_TRACE("coming");
             FrameWatch watch(*host_, [&] { return static_cast<platform::ViewController*>(browser()); });
