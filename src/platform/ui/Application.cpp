@@ -7,6 +7,7 @@
 #include "platform/MainLoop.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ui/AlertView.h"
+#include "platform/ui/View.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 #include "platform/SharedInstances.h"
@@ -328,6 +329,24 @@ void Application::setStatusBarOrientation(InterfaceOrientation orientation) {
     if (orientation == InterfaceOrientation::Unknown || orientation == interfaceOrientation_) return;
     interfaceOrientation_ = orientation;
     for (Window* w : std::vector<Window*>(windows_)) w->updateForScreen();
+}
+
+StatusBarLook Application::statusBarLook() const {
+    StatusBarLook look{statusBarStyle_, statusBarHidden_, std::nullopt, false};
+    if (auto strip = statusBarStrip()) {
+        look.stripColor = strip->backgroundColor();
+        look.stripHidden = strip->isHidden();
+    }
+    return look;
+}
+
+void Application::setStatusBarLook(const StatusBarLook& look) {
+    setStatusBarStyle(look.style);
+    setStatusBarHidden(look.hidden);
+    if (auto strip = statusBarStrip()) {
+        strip->setBackgroundColor(look.stripColor);
+        strip->setHidden(look.stripHidden);
+    }
 }
 
 Rect Application::statusBarFrame() const {

@@ -25,10 +25,22 @@ namespace platform {
 
 class Application;
 class Timer;
+class View;
 class Window;
 
 enum class ApplicationState { Active = 0, Inactive = 1, Background = 2 };
 enum class StatusBarStyle { Default = 0, LightContent = 1, BlackTranslucent = 2, BlackOpaque = 3 };
+
+// What the status bar looks like: its text style, whether it shows, and the strip the app paints
+// behind it (its colour, whether it shows). A screen that covers the window finds a look and
+// leaves that look behind when it goes, however it goes (see Application::statusBarLook).
+struct StatusBarLook {
+    StatusBarStyle style = StatusBarStyle::Default;
+    bool hidden = false;
+    std::optional<Color> stripColor;
+    bool stripHidden = false;
+    bool operator==(const StatusBarLook&) const = default;
+};
 // The device kind: its numbers are those of the platform's interface idiom.
 enum class DeviceKind { Phone = 0, Tablet = 1 };
 enum class BackgroundFetchResult { NewData = 0, NoData = 1, Failed = 2 };
@@ -223,6 +235,17 @@ public:
     void setViewControllerBasedStatusBarAppearance(bool on) { controllerBasedStatusBar_ = on; }
     // Empty when hidden, else the width of the screen and 20 points high.
     Rect statusBarFrame() const;
+    // The strip the app paints behind the status bar (held weakly): its colour and whether it
+    // shows are part of the status bar's look.
+    void setStatusBarStrip(const std::shared_ptr<View>& strip) { statusBarStrip_ = strip; }
+    std::shared_ptr<View> statusBarStrip() const { return statusBarStrip_.lock(); }
+    // The look in force, and putting a look back. The screens that cover the window own the
+    // restoring: a screen pushed over another or presented keeps the look it found, and the
+    // navigation controller or the dismissal puts it back when the screen goes, whichever way
+    // it goes (platform/ui/NavigationController.h, ViewController::dismissViewController). So
+    // a screen may change the look while it is on top and never has to undo it.
+    StatusBarLook statusBarLook() const;
+    void setStatusBarLook(const StatusBarLook& look);
 
     // ---- device and screen -------------------------------------------------------------------
     DeviceKind deviceKind() const { return deviceKind_; }
@@ -289,6 +312,7 @@ private:
     std::vector<Window*> windows_;
     StatusBarStyle statusBarStyle_ = StatusBarStyle::Default;
     bool statusBarHidden_ = false;
+    std::weak_ptr<View> statusBarStrip_;
     InterfaceOrientation interfaceOrientation_ = InterfaceOrientation::Portrait;
     DeviceKind deviceKind_ = DeviceKind::Tablet;
     DeviceOrientation deviceOrientation_ = DeviceOrientation::Portrait;

@@ -1,6 +1,7 @@
 #include "platform/ui/NavigationController.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/Log.h"
 #include "platform/ui/Application.h"
@@ -218,6 +219,26 @@ void NavigationController::finishPendingTransition() {
     finish();
 }
 
+void NavigationController::keepStatusBarLook(const std::vector<std::shared_ptr<ViewController>>& removed,
+                                             bool onScreen) {
+    // The screens that go leave the look the lowest of them found (what the screen now shown had);
+    // the screens that come above the root keep the look they find. A stack off screen (under a
+    // screen presented over the whole window) does not change what the window shows.
+    Application& app = Application::shared();
+    bool restored = false;
+    for (const auto& vc : removed) {
+        auto found = std::exchange(vc->lookFound_, std::nullopt);
+        if (found && onScreen && !restored) {
+            app.setStatusBarLook(*found);
+            restored = true;
+        }
+    }
+    for (size_t i = 1; i < stack_.size(); ++i) {
+        ViewController& vc = *stack_[i];
+        if (!vc.lookFound_) vc.lookFound_ = app.statusBarLook();
+    }
+}
+
 void NavigationController::transition(std::vector<std::shared_ptr<ViewController>> next, bool animated,
                                       Completion completion, const char* name) {
     finishPendingTransition();
@@ -243,6 +264,7 @@ void NavigationController::transition(std::vector<std::shared_ptr<ViewController
 
     const bool topChanged = oldTop != newTop;
     const bool onScreen = appearState() == AppearState::Appeared || appearState() == AppearState::Appearing;
+    keepStatusBarLook(removed, onScreen);
     const bool animate = animated && topChanged && onScreen;
     if (topChanged && newTop && delegate_) delegate_->willShowViewController(*this, *newTop, animate);
     // The incoming screen's view loads before anyone hears of the change, as on the platform.

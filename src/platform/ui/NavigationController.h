@@ -87,6 +87,8 @@ private:
     void transition(std::vector<std::shared_ptr<ViewController>> next, bool animated, Completion completion,
                     const char* name);
     void finishPendingTransition();
+    // The status bar's look as screens come and go (Application::statusBarLook).
+    void keepStatusBarLook(const std::vector<std::shared_ptr<ViewController>>& removed, bool onScreen);
     void layoutContent();
     void updateGivenBackButton(bool needed, const Rect& area);
     // Lays the stack out again when whether the top screen needs a given back button changed

@@ -2,6 +2,7 @@
 #include "platform/ui/WayBack.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/Log.h"
 #include "platform/ui/Application.h"
@@ -212,8 +213,19 @@ ViewController* ViewController::presentationRoot() {
     return vc;
 }
 
+namespace {
+
+// The window below the status bar: a screen over the whole window is laid out there, as the
+// screens of the root are, so that the status bar is drawn over none of it.
+Rect belowStatusBar(const Rect& windowBounds) {
+    const double bar = Application::shared().statusBarFrame().height();
+    return {windowBounds.minX(), windowBounds.minY() + bar, windowBounds.width(), std::max(0.0, windowBounds.height() - bar)};
+}
+
+}  // namespace
+
 Rect ViewController::frameForPresentedController(const ViewController& controller, const Rect& windowBounds) const {
-    if (!Application::shared().isTablet()) return windowBounds;
+    if (!Application::shared().isTablet()) return belowStatusBar(windowBounds);
     switch (controller.modalPresentationStyle()) {
         case ModalPresentationStyle::FormSheet: {
             const Size s{540, 620};
@@ -221,10 +233,11 @@ Rect ViewController::frameForPresentedController(const ViewController& controlle
         }
         case ModalPresentationStyle::PageSheet: {
             const double w = std::min(768.0, windowBounds.width());
-            return {windowBounds.midX() - w / 2, 0, w, windowBounds.height()};
+            const Rect below = belowStatusBar(windowBounds);
+            return {windowBounds.midX() - w / 2, below.minY(), w, below.height()};
         }
         default:
-            return windowBounds;
+            return belowStatusBar(windowBounds);
     }
 }
 
@@ -254,6 +267,7 @@ void ViewController::presentViewController(const std::shared_ptr<ViewController>
                                      (sheet && !Application::shared().isTablet());
     presenter->presented_ = controller;
     controller->presenting_ = presenter;
+    controller->lookFound_ = Application::shared().statusBarLook();
     presenter->presenterDisappeared_ = presenterDisappears;
     controller->beingPresented_ = true;
 
@@ -303,6 +317,8 @@ void ViewController::dismissViewController(bool animated, std::function<void()> 
 
     const bool presenterDisappeared = presenterDisappeared_;
     target->beingDismissed_ = true;
+    // The screen leaves the status bar as it found it, whatever it did to it meanwhile.
+    if (auto found = std::exchange(target->lookFound_, std::nullopt)) Application::shared().setStatusBarLook(*found);
     target->beginAppearanceTransition(false, animated);
     if (presenterDisappeared) beginAppearanceTransition(true, animated);
     if (animated) Animations::record(AnimationRecord::Kind::Modal, "dismiss", 0.3);

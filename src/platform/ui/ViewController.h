@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -213,6 +214,9 @@ private:
     void finishDismissal(const std::shared_ptr<ViewController>& controller, bool presenterDisappeared,
                          bool animated, std::function<void()> completion);
 
+    // The status bar's look when this screen began to cover the window (pushed above a stack's
+    // root, or presented); put back when it goes.
+    std::optional<StatusBarLook> lookFound_;
     std::string nibName_;
     std::shared_ptr<View> view_;
     std::string title_;

@@ -47,14 +47,16 @@ TEST_F(ModalTest, FullScreenPresentationHidesThePresenterAndDismissalBringsItBac
     EXPECT_EQ(journal, (Journal{"M.load", "A.willDisappear", "M.willAppear", "A.didDisappear", "M.didAppear",
                                 "presented"}));
     EXPECT_EQ(m->view().superview(), window.get());
-    // M brings no way back: the close button given to it has the top strip, M the rest.
-    EXPECT_EQ(m->view().frame(), screenFrameBelowGivenStrip(window->bounds()));
+    // M brings no way back: the close button given to it has the top strip, M the rest, both
+    // below the status bar.
+    const Rect belowStatusBar{0, 20, 768, 1004};
+    EXPECT_EQ(m->view().frame(), screenFrameBelowGivenStrip(belowStatusBar));
     ASSERT_NE(m->givenCloseButton(), nullptr);
     // It lies in a strip of its own that paints the whole strip, so nothing of A shows there.
     View* strip = m->givenCloseButton()->superview();
     ASSERT_NE(strip, nullptr);
     EXPECT_EQ(strip->superview(), window.get());
-    EXPECT_EQ(strip->frame(), (Rect{0, 0, window->bounds().width(), kGivenStripHeight}));
+    EXPECT_EQ(strip->frame(), (Rect{0, 20, window->bounds().width(), kGivenStripHeight}));
     ASSERT_TRUE(strip->backgroundColor());
     EXPECT_EQ(strip->backgroundColor()->alpha, 1.0);
     EXPECT_EQ(nav->visibleViewController(), m.get());
@@ -82,7 +84,7 @@ TEST_F(ModalTest, FormSheetOnAPhoneIsFullScreen) {
     auto m = std::make_shared<JournalScreen>("M", journal);
     m->setModalPresentationStyle(ModalPresentationStyle::FormSheet);
     a->presentViewController(m, false);
-    EXPECT_EQ(m->view().frame(), screenFrameBelowGivenStrip(window->bounds()));
+    EXPECT_EQ(m->view().frame(), screenFrameBelowGivenStrip(Rect{0, 20, 375, 647}));
     EXPECT_FALSE(a->isVisible());
 }
 
