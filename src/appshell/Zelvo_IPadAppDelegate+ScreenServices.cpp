@@ -103,10 +103,11 @@ void Zelvo_IPadAppDelegate::loadInAppBrowserWithRequest(const std::string& urlSt
     if (urlString.empty()) return;
     auto nav = navController();
     if (!nav) return;
-    cutomizeStatusBar(kOutsidePageForStatusBar);
     auto browser = std::make_shared<InAppBrowserController>(ZVUtilities::getNibNameForKey("InAppBrowserController"));
     browser->setWebRequest(platform::UrlRequest::withString(urlString));
     nav->pushViewController(browser, true);
+    // Styled once it covers the screen below, which gets its own look back when the browser goes.
+    cutomizeStatusBar(kOutsidePageForStatusBar);
 }
 
 platform::Json Zelvo_IPadAppDelegate::getCatAndSubCatArticlesArrayForCatId(const std::string& categoryId) {

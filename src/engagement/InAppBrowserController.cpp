@@ -364,8 +364,7 @@ void InAppBrowserController::clickedButtonAtIndex(platform::AlertView& alert, lo
 
 void InAppBrowserController::back() {
     std::shared_ptr<platform::ViewController> keepAlive = shared_from_this();
-    auto& app = ZVUtilities::getAppDelegate();
-    app.cutomizeStatusBar("http://appsurl/default");
+    // The status bar is left as the browser found it by its going (platform::Application::statusBarLook).
     needPopAnimation = true;
     realignPrevControllerToobar();
     auto* nav = navigationController();

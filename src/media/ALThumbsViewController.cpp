@@ -274,7 +274,11 @@ void ALThumbsViewController::updateChrome() {
             if (topToolbarView_) topToolbarView_->setHidden(false);
             if (auto statusBar = CustomizationSingleton::sharedInstance().getInstance()) {
                 const auto photo = photoSource() ? std::dynamic_pointer_cast<ALPhoto>(photoSource()->photoAtIndex(mCurrentIndex)) : nullptr;
-                if (auto strip = statusBar->getUIView(photo ? std::optional<std::string>(photo->getURL()) : std::nullopt)) {
+                const auto url = photo ? std::optional<std::string>(photo->getURL()) : std::nullopt;
+                if (auto strip = statusBar->getUIView(url)) {
+                    // The strip's colour and the bar's text style go together: a light strip gets
+                    // dark text.
+                    statusBar->setCustomStatusBarStyle(url);
                     strip->setHidden(false);
                     platform::Application::shared().setStatusBarHidden(false);
                 }
@@ -426,8 +430,8 @@ void ALThumbsViewController::backButton() {
     // A second tap while the screen below draws again changes nothing.
     if (isWaitingForPreviousPage()) return;
     std::shared_ptr<platform::ViewController> keepAlive = shared_from_this();
-    auto& app = ZVUtilities::getAppDelegate();
-    app.cutomizeStatusBar("http://appsurl/default");
+    // The status bar (hidden by a tap, recoloured for a page) is left as the gallery found it by
+    // its going, whichever way it goes (platform::Application::statusBarLook).
     auto& application = platform::Application::shared();
     if (platform::isLandscape(application.statusBarOrientation()) &&
         ZVAppSettingsManager::sharedInstance().getSupportedOrientation() == 2)
@@ -441,7 +445,7 @@ void ALThumbsViewController::backButton() {
     } else {
         below->isPreviousPageLoading = true;
         view().setUserInteractionEnabled(false);
-        if (ZVAppSettingsManager::sharedInstance().shouldEnableDisplayActivityWheel()) app.setActivityViewForView(view());
+        if (ZVAppSettingsManager::sharedInstance().shouldEnableDisplayActivityWheel()) ZVUtilities::getAppDelegate().setActivityViewForView(view());
         below->view();
         previousPageScreen_ = below;
         std::weak_ptr<platform::ViewController> weakSelf = weak_from_this();

@@ -33,7 +33,6 @@ void YouTubeTestController::loadViewWithURL(const platform::Url& url) {
     platform::Rect frame = root.frame();
     frame.origin.y = 20;
     root.setFrame(frame);
-    application.setStatusBarHidden(true, true);
 
     mVideoUrl = url.absoluteString();
     mStartSectionTime = ZVUtilities::getCurrentTimeString();
@@ -74,12 +73,17 @@ void YouTubeTestController::loadViewWithURL(const platform::Url& url) {
     }
 }
 
+void YouTubeTestController::viewWillAppear(bool animated) {
+    platform::ViewController::viewWillAppear(animated);
+    // Hidden once the page covers the window: its going gives the bar back.
+    platform::Application::shared().setStatusBarHidden(true, true);
+}
+
 void YouTubeTestController::cancel() {
     if (cancelled_) return;
     cancelled_ = true;
     auto& delegate = ZVUtilities::getAppDelegate();
-    delegate.cutomizeStatusBar("http://appsurl/default");
-    platform::Application::shared().setStatusBarHidden(false, true);
+    // The status bar comes back as the page found it when the page goes (its dismissal).
     if (didDismissYouTubePlayer) {
         std::weak_ptr<platform::ViewController> weak = weak_from_this();
         auto tell = didDismissYouTubePlayer;

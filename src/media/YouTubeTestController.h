@@ -34,8 +34,9 @@ public:
     // Builds the screen for `url` (once, after creation): black view, the page loading, Done, and
     // the no-connection line when offline.
     void loadViewWithURL(const platform::Url& url);
-    // Done: restores the status bar, tells the delegate, re-lays the screen below, leaves, reports.
+    // Done: tells the delegate, re-lays the screen below, leaves, reports.
     void cancel();
+    void viewWillAppear(bool animated) override;
     // The no-connection line's place for orientation `o`.
     void changeNoInternetLbl(platform::InterfaceOrientation o);
 

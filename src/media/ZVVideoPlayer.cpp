@@ -143,7 +143,7 @@ void ZVVideoPlayer::back() {
         mMoviePlayer->setFinished(nullptr);
         mMoviePlayer->stop();
     }
-    platform::Application::shared().setStatusBarStyle(platform::StatusBarStyle::LightContent, false);
+    // The status bar is left as the player found it by its going (platform::Application::statusBarLook).
     auto self = shared_from_this();
     if (platform::NavigationController* nav = navigationController()) {
         nav->popViewControllerAnimated(true);

@@ -9,6 +9,7 @@
 #include "bad_pictures.h"
 #include "gallery_fixture.h"
 
+#include "core/CustomizationSingleton.h"
 #include "core/ZVAppSettingsManager.h"
 #include "core/ZVConstants.h"
 #include "core/ZVDataSourceManager.h"
@@ -20,6 +21,7 @@
 #include "platform/Log.h"
 #include "platform/ui/HeadlessWebView.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/KeyCommand.h"
 #include "platform/ui/Label.h"
 #include "screens/ZVScreenFactory.h"
 
@@ -256,6 +258,63 @@ TEST_F(PhotoViewerCustomizerTest, TheBarsCloseButtonClosesTheGalleryAndTakesTheP
     settle();
     EXPECT_EQ(nav->topViewController(), below.get());
     EXPECT_EQ(panel->superview(), nullptr);
+}
+
+// The status bar the gallery found (the sample's navy strip with light text) is what it leaves,
+// however it closes: after a tap hid the bars and the strip, after the related page restyled the
+// strip for its outside address, by its bar's close button, Escape or the Back key. On the related
+// page the strip's colour and the text's style go together (a light strip gets dark text).
+TEST_F(PhotoViewerCustomizerTest, TheGalleryLeavesTheStatusBarAsItFoundItHoweverItCloses) {
+    putCategory(3);
+    auto statusBar = CustomizationSingleton::sharedInstance().getInstance();
+    ASSERT_NE(statusBar, nullptr);
+    window->addSubview(statusBar->getUIView(std::nullopt));
+    statusBar->setCustomStatusBarStyle(std::nullopt);
+    auto& app = platform::Application::shared();
+    const platform::StatusBarLook found = app.statusBarLook();
+    ASSERT_EQ(found.style, platform::StatusBarStyle::LightContent);
+    ASSERT_EQ(found.stripColor, Color::rgba(34 / 255.0, 52 / 255.0, 71 / 255.0, 1));
+
+    const struct {
+        const char* name;
+        std::function<void()> close;
+    } ways[] = {
+        {"its bar's close button",
+         [this] {
+             auto* close = dynamic_cast<platform::Button*>(gallery->topToolbarView()->subviews().front().get());
+             ASSERT_NE(close, nullptr);
+             close->sendActionsForControlEvents(platform::ControlEventTouchDown);
+         }},
+        {"Escape", [this] { platform::KeyCommands::perform(*window, platform::KeyCommand::Close); }},
+        {"the Back key", [this] { platform::KeyCommands::perform(*window, platform::KeyCommand::Back); }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        // A tap hides the bars, the strip and the status bar.
+        open(photos(2, false), 0, related({"1", "2"}));
+        tap({kW / 2, kH / 2});
+        ASSERT_FALSE(gallery->isShowingChrome());
+        ASSERT_TRUE(app.isStatusBarHidden());
+        ASSERT_TRUE(app.statusBarStrip()->isHidden());
+        way.close();
+        settle();
+        ASSERT_EQ(nav->topViewController(), below.get());
+        EXPECT_EQ(app.statusBarLook(), found);
+
+        // The related page after the photos: a strip for its address, and a style that goes with it.
+        open(photos(2, false), 2, related({"1", "2"}));
+        const platform::StatusBarLook onRelated = app.statusBarLook();
+        ASSERT_TRUE(onRelated.stripColor);
+        const double light = (onRelated.stripColor->red + onRelated.stripColor->green + onRelated.stripColor->blue) / 3;
+        EXPECT_EQ(onRelated.style, light > 0.5 ? platform::StatusBarStyle::Default : platform::StatusBarStyle::LightContent)
+            << "the clock's colour does not go with the strip's";
+        EXPECT_FALSE(onRelated.hidden);
+        EXPECT_FALSE(onRelated.stripHidden);
+        way.close();
+        settle();
+        ASSERT_EQ(nav->topViewController(), below.get());
+        EXPECT_EQ(app.statusBarLook(), found);
+    }
 }
 
 // Without sharing the customizer's bar is see-through and takes no touch: the gallery's own close

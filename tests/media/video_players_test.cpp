@@ -163,6 +163,8 @@ TEST_F(VideoPlayersTest, TheSameRequestTwiceKeepsTheFirstPlayer) {
 TEST_F(VideoPlayersTest, AFullScreenMovieClosesOnItsEndFailureStallOrDoneAndReportsOnce) {
     holdMovies();
     platform::MoviePlayer::setStallLimit(15);
+    // What the player finds it leaves, whatever it showed.
+    platform::Application::shared().setStatusBarStyle(platform::StatusBarStyle::BlackOpaque);
     ZVDataSource::sharedInstance().actionValueParams = Json{{"videoTitle", "default.ZelvoEventArticleTitle"},
                                                             {"custom.channel", "coast"}, {"ignored", "x"}};
     const struct {
@@ -194,7 +196,7 @@ TEST_F(VideoPlayersTest, AFullScreenMovieClosesOnItsEndFailureStallOrDoneAndRepo
         EXPECT_FALSE(nav->presentedViewController());
         EXPECT_FALSE(player->moviePlayer()->isPlaying());
         EXPECT_EQ(log.contains("movie player error"), c.logsError);
-        EXPECT_EQ(platform::Application::shared().statusBarStyle(), platform::StatusBarStyle::LightContent);
+        EXPECT_EQ(platform::Application::shared().statusBarStyle(), platform::StatusBarStyle::BlackOpaque);
         const auto events = waitForVideoEvents(++reported);
         ASSERT_EQ(events.size(), reported) << "one event per closing";
         const Json& event = events.back();
@@ -249,12 +251,13 @@ TEST_F(VideoPlayersTest, DoneOnTheVideoPageReportsTheArticleAndRestoresTheStatus
     page->didDismissYouTubePlayer = [&dismissed](YouTubeTestController&) { ++dismissed; };
     page->loadViewWithURL(platform::Url("http://video.example.org/embed/abc"));
     EXPECT_EQ(page->videoUrl(), "http://video.example.org/embed/abc");
-    EXPECT_TRUE(platform::Application::shared().isStatusBarHidden());
     EXPECT_EQ(page->view().frame().origin.y, 20);
     ASSERT_TRUE(page->youTubeView());
     EXPECT_EQ(page->youTubeView()->request().url.absoluteString(), "http://video.example.org/embed/abc");
     nav->presentViewController(page, false);
     loop->drain();
+    // Hidden while the page covers the window.
+    EXPECT_TRUE(platform::Application::shared().isStatusBarHidden());
 
     page->dismissButton()->sendActionsForControlEvents(platform::ControlEventTouchDown);
     EXPECT_EQ(dismissed, 0) << "told on the next turn";
