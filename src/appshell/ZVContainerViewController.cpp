@@ -60,6 +60,11 @@ void ZVContainerViewController::setUp() {
         view().setFrame(platform::Application::shared().screenBounds());
     }
 
+    // Behind the strip: where a screen hides the strip with the status bar (a gallery showing its
+    // photo alone) the top edge is black, as a device's screen is there, not the desktop's light
+    // window.
+    view().setBackgroundColor(platform::Color::blackColor());
+
     if (auto customizer = CustomizationSingleton::sharedInstance().getInstance();
         customizer && customizer->isRefreshRequired(std::nullopt)) {
         if (auto strip = customizer->getUIView(std::nullopt)) view().addSubview(strip);
