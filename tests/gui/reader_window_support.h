@@ -154,10 +154,15 @@ protected:
     // Clicks `p` of `view` with the X server's pointer.
     template <class Pointer>
     bool clickView(Pointer& pointer, const platform::View& view, platform::Point p) {
-        host_->sync();
-        GtkWidget* widget = host_->widgetForView(&view);
+        // A view that has just come (or whose screen has just stopped sliding) may not have its
+        // widget in the window yet: a busy machine maps it a few frames later.
         int x = 0, y = 0;
-        if (!widget || !pointer.screenPoint(widget, p, x, y)) return false;
+        if (!spinUntil([&] {
+                host_->sync();
+                GtkWidget* widget = host_->widgetForView(&view);
+                return widget && gtk_widget_get_mapped(widget) && pointer.screenPoint(widget, p, x, y);
+            }, 10))
+            return false;
         pointer.moveTo(x, y);
         pointer.press(true);
         pointer.press(false);

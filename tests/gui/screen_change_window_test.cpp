@@ -72,9 +72,21 @@ public:
         : host_(host), screen_(std::move(screen)), pages_(pages) {
         host_.sync();
         gui::waitForFrames(host_.contentWidget(), 2, 10);
-        if (auto texture = gui::drawWidget(host_.contentWidget())) {
-            before_ = Picture::of(texture.get());
-            beforeTexture_ = std::move(texture);
+        // The picture before is drawn at the end of a painted frame: between a frame's tick and
+        // its paint a widget that is to draw anew has nothing to give.
+        {
+            auto painted = gui::SignalConnection::connectAfter<void(GdkFrameClock*)>(
+                gtk_widget_get_frame_clock(host_.contentWidget()), "after-paint", [this](GdkFrameClock*) {
+                    if (beforeTexture_) return;
+                    if (auto texture = gui::drawWidget(host_.contentWidget())) {
+                        before_ = Picture::of(texture.get());
+                        beforeTexture_ = std::move(texture);
+                    }
+                });
+            spinUntil([&] {
+                if (!beforeTexture_) gtk_widget_queue_draw(host_.contentWidget());
+                return bool(beforeTexture_);
+            }, 10);
         }
         beforeTitle_ = host_.title();
         // Each frame is drawn once the window has painted it, with the name the window has after
