@@ -2,28 +2,11 @@
 
 #include <utility>
 
+#include "platform/Characters.h"
+
 namespace platform {
 
 namespace {
-
-void appendUtf8(std::string& out, unsigned long code) {
-    if (code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) code = 0xFFFD;
-    if (code < 0x80) {
-        out += static_cast<char>(code);
-    } else if (code < 0x800) {
-        out += static_cast<char>(0xC0 | (code >> 6));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        out += static_cast<char>(0xE0 | (code >> 12));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (code >> 18));
-        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    }
-}
 
 bool isDigitOf(char ch, bool hex) {
     if (ch >= '0' && ch <= '9') return true;
@@ -33,7 +16,7 @@ bool isDigitOf(char ch, bool hex) {
 }  // namespace
 
 size_t readHtmlReference(const std::string& text, size_t at, std::string& out) {
-    static const std::pair<const char*, unsigned long> kNamed[] = {
+    static const std::pair<const char*, char32_t> kNamed[] = {
         {"amp", '&'},      {"lt", '<'},       {"gt", '>'},      {"quot", '"'},      {"apos", '\''},
         {"nbsp", 0xA0},    {"copy", 0xA9},    {"reg", 0xAE},    {"hellip", 0x2026}, {"mdash", 0x2014},
         {"ndash", 0x2013}, {"lsquo", 0x2018}, {"rsquo", 0x2019}, {"ldquo", 0x201C}, {"rdquo", 0x201D},
@@ -49,13 +32,14 @@ size_t readHtmlReference(const std::string& text, size_t at, std::string& out) {
             bool valid = !digits.empty();
             for (const char ch : digits) valid = valid && isDigitOf(ch, hex);
             if (valid) {
-                appendUtf8(out, std::stoul(digits, nullptr, hex ? 16 : 10));
+                const auto code = static_cast<char32_t>(std::stoul(digits, nullptr, hex ? 16 : 10));
+                appendCharacter(out, code == 0 ? char32_t{0xFFFD} : code);  // "&#0;" is no character either
                 return semicolon + 1;
             }
         } else {
             for (const auto& [known, code] : kNamed)
                 if (name == known) {
-                    appendUtf8(out, code);
+                    appendCharacter(out, code);
                     return semicolon + 1;
                 }
         }

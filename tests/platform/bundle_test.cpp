@@ -128,6 +128,8 @@ TEST(Bundle, StringsTableFormsAndErrors) {
     Error error;
     EXPECT_EQ(Bundle::stringsTableFromData(*readFile(fixture("Broken.strings")), &error), std::nullopt);
     EXPECT_NE(error.localizedDescription().find("line"), std::string::npos);
+    // A surrogate half without its other half reads as the replacement character.
+    EXPECT_EQ(Bundle::stringsTableFromData("\"k\" = \"\\UD83D \\uDE00\";"), Json({{"k", "\xEF\xBF\xBD \xEF\xBF\xBD"}}));
     for (std::string_view bad : {"\"a\" = \"b\"", "\"a\" \"b\";", "/* open", "= \"b\";"})
         EXPECT_EQ(Bundle::stringsTableFromData(bad), std::nullopt) << bad;
     // UTF-16 with a byte-order mark, as some tools write it.
