@@ -128,19 +128,22 @@ std::optional<platform::Color> DefaultStatusBarCustomizationController::stripCol
 
 std::shared_ptr<platform::View> DefaultStatusBarCustomizationController::getUIView(const OptURL& url) {
     if (!statusImageView) {
-        // The first call makes the strip in the default colour; only the app list gets its own
-        // colour at once.
-        statusImageView = std::make_shared<platform::ImageView>(platform::Rect{0, 0, 1024, 20});
-        // Its look is part of the status bar's, kept and given back as screens come and go.
-        platform::Application::shared().setStatusBarStrip(statusImageView);
-        statusImageView->setBackgroundColor(getCustomColor());
-        if (isHidden(url)) statusImageView->setAlpha(0);
-        if (url && contains(*url, kAppList)) statusImageView->setBackgroundColor(stripColorForURL(url));
+        makeStatusImageView(url);
         return statusImageView;
     }
     statusImageView->setBackgroundColor(stripColorForURL(url).value_or(platform::Color::clearColor()));
-    platform::Application::shared().setStatusBarStrip(statusImageView);
     return statusImageView;
+}
+
+void DefaultStatusBarCustomizationController::makeStatusImageView(const OptURL& url) {
+    // The strip starts in the default colour; only the app list gets its own colour at once.
+    statusImageView = std::make_shared<platform::ImageView>(platform::Rect{0, 0, 1024, 20});
+    // Its look is part of the status bar's, kept and given back as screens come and go: the
+    // application is given it once, as it is made.
+    platform::Application::shared().setStatusBarStrip(statusImageView);
+    statusImageView->setBackgroundColor(getCustomColor());
+    if (isHidden(url)) statusImageView->setAlpha(0);
+    if (url && contains(*url, kAppList)) statusImageView->setBackgroundColor(stripColorForURL(url));
 }
 
 void DefaultStatusBarCustomizationController::setCustomStatusBarStyle(const OptURL& url) {

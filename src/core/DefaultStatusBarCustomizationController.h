@@ -53,6 +53,8 @@ public:
     static std::optional<Json> customizationPlist();
 
 private:
+    // Makes the strip for the first page asked about and gives it to the application.
+    void makeStatusImageView(const OptURL& url);
     std::optional<platform::Color> colorForEntry(const std::optional<Json>& entry) const;
     std::optional<platform::Color> stripColorForURL(const OptURL& url) const;
 };

@@ -60,6 +60,28 @@ TEST_F(CustomizationTest, StripColourPerClassOfURL) {
     EXPECT_FALSE(bar->isHidden(std::nullopt));
 }
 
+// The strip is the application's status-bar strip from when it is made. Asking for it again, for
+// each page shown, recolours the same strip and gives the application nothing more: a strip the
+// application was given since stays its strip.
+TEST_F(CustomizationTest, TheStripIsGivenToTheApplicationOnceWhenItIsMade) {
+    auto bar = customizer();
+    auto& app = platform::Application::shared();
+    ASSERT_EQ(app.statusBarStrip(), nullptr);
+    const auto made = bar->getUIView(std::nullopt);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(app.statusBarStrip(), made);
+
+    const auto since = std::make_shared<platform::View>(platform::Rect{0, 0, 1024, 20});
+    app.setStatusBarStrip(since);
+    const std::optional<std::string> pages[] = {std::nullopt, "http://appsurl/imageviewer", "http://appsurl/applist",
+                                                "https://example.org/story"};
+    for (const auto& url : pages) {
+        EXPECT_EQ(bar->getUIView(url), made) << url.value_or("nil");
+        EXPECT_EQ(app.statusBarStrip(), since) << url.value_or("nil");
+    }
+    EXPECT_EQ(made->backgroundColor(), rgba(0, 255, 0, 0.5));  // still recoloured for each page
+}
+
 TEST_F(CustomizationTest, StatusBarStylePerClassOfURL) {
     auto bar = customizer();
     using S = platform::StatusBarStyle;
