@@ -30,15 +30,6 @@ bool isServerUrl(const std::string& text) {
     return false;
 }
 
-// "host:port" of an http(s) address ("" when it has no host).
-std::string authorityOf(const std::string& address) {
-    const platform::Url url(address);
-    std::string authority = url.host().value_or("");
-    if (authority.empty()) return {};
-    if (auto port = url.port()) authority += ":" + std::to_string(*port);
-    return authority;
-}
-
 // A whole or decimal number of seconds above 0 and at most a day.
 std::optional<double> positiveSeconds(const std::string& text) {
     if (text.empty() || text.size() > 12) return std::nullopt;
@@ -191,9 +182,9 @@ void applyToBundle(const Options& options) {
             // The social networks' sign-in and logout pages move with it when the build places
             // them on its own server (the sample server stands in for them); a build that names
             // the networks' own hosts keeps them.
-            const std::string builtInHost = authorityOf(builtInBase);
+            const std::string builtInHost = platform::Url(builtInBase).authority();
             for (const char* key : {"ZVTwitterOAuthHost", "ZVSocialLogoutHost"})
-                if (!builtInHost.empty() && bundle.infoText(key) == builtInHost) bundle.setInfoValue(key, authorityOf(root));
+                if (!builtInHost.empty() && bundle.infoText(key) == builtInHost) bundle.setInfoValue(key, platform::Url(root).authority());
         }
     }
     ZVBuildSetting::reloadAll();

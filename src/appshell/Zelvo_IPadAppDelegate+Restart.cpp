@@ -66,9 +66,7 @@ ZVViewController* restartTopTemplateScreen(Zelvo_IPadAppDelegate& app) {
 std::string originOf(const std::string& base) {
     const platform::Url url(base);
     if (!url.isValid() || !url.host() || url.host()->empty()) return {};
-    std::string origin = url.scheme().value_or("") + "://" + *url.host();
-    if (url.port()) origin += ":" + std::to_string(*url.port());
-    return origin;
+    return url.scheme().value_or("") + "://" + url.authority();
 }
 
 }  // namespace

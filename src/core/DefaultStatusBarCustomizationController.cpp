@@ -42,9 +42,7 @@ bool isPlainName(const std::string& name) {
 std::string serverOrigin() {
     platform::Url url(ZVDomainURL.buildValue());
     if (!url.isValid() || !url.scheme() || !url.host()) return std::string();
-    std::string origin = *url.scheme() + "://" + *url.host();
-    if (url.port()) origin += ":" + std::to_string(*url.port());
-    return origin;
+    return *url.scheme() + "://" + url.authority();
 }
 
 }  // namespace

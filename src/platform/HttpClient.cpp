@@ -44,11 +44,7 @@ std::string lowerHeaderText(std::string_view s) {
 // which may carry credentials or tokens).
 std::string loggableUrl(const Url& url) {
     if (!url.isValid() || !url.host()) return "<unparsable URL>";
-    std::string host = *url.host();
-    if (host.find(':') != std::string::npos) host = "[" + host + "]";
-    std::string out = url.scheme().value_or("") + "://" + host;
-    if (auto port = url.port()) out += ":" + std::to_string(*port);
-    return out + url.path();
+    return url.scheme().value_or("") + "://" + url.authority() + url.path();
 }
 
 bool hasLineBreak(std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; }

@@ -423,6 +423,14 @@ std::optional<int> Url::port() const {
     if (!text) return std::nullopt;
     return std::stoi(*text);
 }
+std::string Url::authority() const {
+    std::string authority = host().value_or(std::string());
+    if (authority.empty()) return authority;
+    // An IPv6 literal keeps its brackets, or its colons would read as the port's.
+    if (authority.find(':') != std::string::npos) authority = "[" + authority + "]";
+    if (auto p = port()) authority += ":" + std::to_string(*p);
+    return authority;
+}
 std::string Url::path() const { return part(parts_.path).value_or(std::string()); }
 std::optional<std::string> Url::query() const { return part(parts_.query); }
 std::optional<std::string> Url::fragment() const { return part(parts_.fragment); }

@@ -94,6 +94,9 @@ public:
     // The host without the brackets of an IPv6 literal ("::1" for "http://[::1]:8080/").
     std::optional<std::string> host() const;
     std::optional<int> port() const;
+    // "host:port" as a server is named by it ("host" without a port, "[::1]:8080" for an IPv6
+    // literal; "" without a host).
+    std::string authority() const;
     // The path as written ("" when there is none: "http://host" or "http://host?q").
     std::string path() const;
     std::optional<std::string> query() const;

@@ -118,9 +118,7 @@ ZVPostAnswer ZVViewController::readPostAnswer(const std::string& answer, bool ma
     // The page's answer is outside input: it opens only as a web address on the configured host.
     const platform::Url candidate(trimmed(answer));
     const std::string scheme = candidate.scheme().value_or("");
-    std::string authority = candidate.host().value_or("");
-    if (auto port = candidate.port()) authority += ":" + std::to_string(*port);
-    if ((scheme == "http" || scheme == "https") && authority == host)
+    if ((scheme == "http" || scheme == "https") && candidate.authority() == host)
         return {ZVPostAnswerKind::TwitterSignIn, platform::UrlRequest(candidate)};
     ZVLog("[SOCIAL] a sign-in address that is not on the Twitter host was not opened");
     return {ZVPostAnswerKind::SignInRefused, std::nullopt};

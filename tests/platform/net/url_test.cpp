@@ -244,6 +244,19 @@ TEST(Url, WebUrlsAreHttpOrHttpsWithAHost) {
     for (const auto& c : cases) EXPECT_EQ(platform::Url(c.text).isWebUrl(), c.web) << c.text;
 }
 
+TEST(Url, TheAuthorityNamesTheServerAsAnAddressWritesIt) {
+    const struct {
+        const char* text;
+        const char* authority;
+    } cases[] = {
+        {"http://example.org/a", "example.org"},        {"http://127.0.0.1:8089/oauth", "127.0.0.1:8089"},
+        {"https://user:pw@example.org:443/", "example.org:443"}, {"http://[::1]:8080/x", "[::1]:8080"},
+        {"http://[::1]/", "[::1]"},                     {"file:///tmp/a", ""},
+        {"not a url", ""},                              {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(platform::Url(c.text).authority(), c.authority) << c.text;
+}
+
 TEST(Url, ReadLenientlyTextIsEscapedWhereItIsNoUrl) {
     const struct {
         const char* text;
