@@ -402,9 +402,10 @@ GtkWebView::GtkWebView(const platform::Rect& frame)
                 ZVLog("[WEBVIEW] the page's web process %s: the page is loaded again",
                       reason == WEBKIT_WEB_PROCESS_CRASHED ? "crashed" : "ran out of memory");
                 reloadedAfterCrash_ = true;
-                std::weak_ptr<bool> alive = alive_;
-                crashReload_ = SourceHandle::timeout(0, [this, alive] {
-                    if (auto token = alive.lock(); token && *token) reload();
+                // The view owns the timer: going, it takes the reload with it.
+                crashReload_ = SourceHandle::timeout(0, [this] {
+                    auto keep = weak_from_this().lock();  // a delegate may drop the view while it loads
+                    reload();
                     return false;
                 });
             } else {
@@ -425,6 +426,8 @@ GtkWebView::GtkWebView(const platform::Rect& frame)
 GtkWebView::~GtkWebView() {
     *alive_ = false;
     connections_.clear();
+    // Before anything of the view is let go: its timers see it whole or not at all.
+    crashReload_.cancel();
     heldLoadDelivery_.cancel();
     g_cancellable_cancel(cancellable_.get());
     if (webView_) {
@@ -1108,11 +1111,10 @@ bool GtkWebView::showsPicture() const {
 
 void GtkWebView::scheduleHeldLoads() {
     if (heldLoads_.empty() || heldLoadDelivery_.isActive()) return;
-    std::weak_ptr<bool> alive = alive_;
     // At the default priority, not idle: a busy page (or a caller polling it with scripts) must
-    // not keep the held loads waiting.
-    heldLoadDelivery_ = SourceHandle::timeout(0, [this, alive] {
-        if (auto token = alive.lock(); token && *token) deliverHeldLoads();
+    // not keep the held loads waiting. The view owns the timer: going, it takes the delivery with it.
+    heldLoadDelivery_ = SourceHandle::timeout(0, [this] {
+        deliverHeldLoads();
         return false;
     });
 }

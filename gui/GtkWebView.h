@@ -237,7 +237,7 @@ private:
     // The page was loaded again once after its engine's process crashed; cleared when the program
     // loads a page. A page whose process crashes again stays ended: no crash loop.
     bool reloadedAfterCrash_ = false;
-    SourceHandle crashReload_;
+    SourceHandle crashReload_;  // the reload after a crash; cancelled when the view goes
     bool pageAsked_ = false;     // the program asked for a page that has not finished loading
     gint64 drawnAt_ = 0;
     mutable bool pictureShown_ = false;  // the widget held the engine's picture since drawn_ was set
@@ -253,8 +253,8 @@ private:
     double scriptTimeout_ = 5.0;
     int scriptDepth_ = 0;
     std::deque<HeldLoad> heldLoads_;
-    SourceHandle heldLoadDelivery_;
-    // Cleared in the destructor; callbacks that outlive the view see it gone.
+    SourceHandle heldLoadDelivery_;  // cancelled when the view goes
+    // Cleared in the destructor; answers of the engine that outlive the view see it gone.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -466,6 +466,34 @@ TEST(GtkWebView, BridgeLoadsDuringAScriptCallAreHeldAndHandedOverInOrder) {
     EXPECT_EQ(screen.webView->heldBridgeLoadCount(), 0u);
 }
 
+// A view that goes with bridge loads still held takes their delivery with it: the delegate hears
+// none of them and nothing runs on the view that is gone (a delivery there would read freed
+// memory: a crash, an exception the loop logs, or a load handed over).
+TEST(GtkWebView, HeldBridgeLoadsGoWithTheirView) {
+    REQUIRE_DISPLAY();
+    Screen screen;
+    ASSERT_TRUE(screen.load(R"(<html><body><script>
+        function cb(value) {
+            var frame = document.createElement('iframe');
+            frame.src = 'http://appsurl/after?n=1';
+            document.body.appendChild(frame);
+            return value;
+        }</script></body></html>)"));
+    EXPECT_EQ(screen.webView->stringByEvaluatingJavaScript("cb('pong')"), "pong");
+    ASSERT_EQ(screen.webView->heldBridgeLoadCount(), 1u);
+
+    platform::LogCapture log;
+    std::weak_ptr<GtkWebView> gone = screen.webView;
+    screen.webView->removeFromSuperview();
+    screen.webView = std::make_shared<GtkWebView>(Rect(20, 20, 440, 320));
+    ASSERT_TRUE(gone.expired());
+    screen.root->view().addSubview(screen.webView);
+    screen.webView->setDelegate(&screen.delegate);
+    ASSERT_TRUE(screen.settle());
+    EXPECT_TRUE(screen.delegate.askedUrls("http://appsurl/after").empty()) << "a held load of the gone view was handed over";
+    EXPECT_FALSE(log.contains("[MAIN_LOOP]")) << "a callback of the gone view ran";
+}
+
 // ---- script answers ------------------------------------------------------------------------
 
 TEST(GtkWebView, SynchronousScriptAnswersAsText) {

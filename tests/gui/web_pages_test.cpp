@@ -13,11 +13,14 @@
 #include <string>
 #include <vector>
 
+#include "CCallback.h"
+#include "GObjectPtr.h"
 #include "WebMachinery.h"
 #include "view_support.h"
 #include "web_support.h"
 #include "platform/URLCache.h"
 #include "platform/CookieStore.h"
+#include "platform/Log.h"
 #include "platform/HttpClient.h"
 #include "platform/net/LocalServers.h"
 
@@ -303,6 +306,39 @@ TEST_F(WebPagesTest, APageWhoseWebProcessCrashedIsLoadedAgainOnce) {
     crash();
     EXPECT_TRUE(spinUntil([&] { return window.loads.finished > again; }, 30)) << "the new page was not loaded again";
     EXPECT_EQ(text(), "second copy");
+}
+
+// A view that goes before the reload after its crash has run takes the reload with it: nothing is
+// loaded into the engine's view it leaves behind (which the test keeps), and nothing runs on the
+// view that is gone (a reload there would read freed memory: a crash, an exception the loop logs,
+// or a load). Another view's page loaded meanwhile shows that the loop has run past the reload.
+TEST_F(WebPagesTest, AViewThatGoesBeforeItsCrashReloadLoadsNothing) {
+    webtest::WebWindow window;
+    webtest::LoadCounter loads;
+    auto page = std::make_shared<gui::GtkWebView>(platform::Rect(0, 0, 320, 240));
+    window.root->view().addSubview(page);
+    page->setDelegate(&loads);
+    const int before = loads.finished;
+    page->loadHTMLString("<html><body>going</body></html>", Url("http://127.0.0.1/"));
+    ASSERT_TRUE(spinUntil([&] { return loads.finished > before; }, 20));
+
+    auto engineView = gui::GObjectPtr<WebKitWebView>::ref(page->webKitView());
+    int loadEvents = 0;
+    auto counting = gui::SignalConnection::connect<void(WebKitWebView*, WebKitLoadEvent)>(
+        engineView.get(), "load-changed", [&](WebKitWebView*, WebKitLoadEvent) { ++loadEvents; });
+    g_signal_emit_by_name(engineView.get(), "web-process-terminated", WEBKIT_WEB_PROCESS_CRASHED);
+    platform::LogCapture log;
+    std::weak_ptr<gui::GtkWebView> gone = page;
+    page->setDelegate(nullptr);
+    page->removeFromSuperview();
+    page.reset();
+    ASSERT_TRUE(gone.expired());
+
+    window.webView->loadHTMLString("<html><body>other</body></html>", Url("http://127.0.0.1/"));
+    ASSERT_TRUE(window.waitForLoad());
+    EXPECT_EQ(loadEvents, 0) << "the gone view's page was loaded again";
+    EXPECT_FALSE(webkit_web_view_is_loading(engineView.get()));
+    EXPECT_FALSE(log.contains("[MAIN_LOOP]")) << "a callback of the gone view ran";
 }
 
 TEST(CookieBridgeConversion, KeepsDomainExpiryAndFlags) {
