@@ -156,9 +156,13 @@ struct GtkWindowHost::Node {
     double slideFrom = 0;
     gint64 slideStart = 0;
     SourceHandle slideTimer;
+    // While the widget slides in: the picture of what the window showed, just under the widget in
+    // its parent (see noteNavigationChange).
+    GObjectPtr<GtkWidget> underlay;
 
-    // Navigation content views: the top screen's view seen last.
+    // Navigation content views: the top screen's view and the stack seen last.
     std::weak_ptr<View> lastTop;
+    std::vector<std::weak_ptr<platform::ViewController>> lastStack;
     bool hadTop = false;
 
     Node() = default;
@@ -166,7 +170,17 @@ struct GtkWindowHost::Node {
     Node& operator=(const Node&) = delete;
     // The engine widget is the web view's again (see GtkWebView::setHeldByWindow).
     ~Node() {
+        dropUnderlay();
         if (isWebView) GtkWebView::setHeldByWindow(widget.get(), false);
+    }
+
+    void endSlide() {
+        slideTimer.cancel();
+        dropUnderlay();
+    }
+    void dropUnderlay() {
+        if (underlay && gtk_widget_get_parent(underlay.get())) gtk_widget_unparent(underlay.get());
+        underlay.reset();
     }
 
     void applyPlacement() const {
@@ -338,7 +352,7 @@ GtkWindowHost::~GtkWindowHost() {
     eventEditors_.reset();
     // Engine widgets belong to their web views, which may outlive this window.
     for (auto& [view, node] : nodes_) {
-        node->slideTimer.cancel();
+        node->endSlide();
         if (node->isWebView && gtk_widget_get_parent(node->widget.get())) gtk_widget_unparent(node->widget.get());
     }
     gtk_window_destroy(gtkWindow_.get());
@@ -358,8 +372,11 @@ bool GtkWindowHost::showsTopScreen() const {
     // top now only while no other screen came on top since.
     if (cover_ || waitingForPaint_ || syncedTop_.lock().get() != platform::topScreen(*window_)) return false;
     // A screen sliding in shows nothing of itself while its slide waits at its start.
-    for (const auto& [view, node] : nodes_) {
-        if (node->seen && node->slideTimer.isActive() && node->slideFrom != 0 && node->slide == node->slideFrom) return false;
+    for (const View* view : sliding_) {
+        auto found = nodes_.find(view);
+        if (found == nodes_.end()) continue;
+        const Node& node = *found->second;
+        if (node.seen && node.slideTimer.isActive() && node.slideFrom != 0 && node.slide == node.slideFrom) return false;
     }
     gint64 drawnAt = 0;
     return pagesDrawn(&drawnAt);
@@ -638,11 +655,15 @@ void GtkWindowHost::placeChild(GtkWidget* box, View& child, Node& node, const Re
     node.applyPlacement();
 }
 
-void GtkWindowHost::startSlide(Node& node, double from) {
+void GtkWindowHost::startSlide(View& view, Node& node, double from) {
+    node.dropUnderlay();
     node.slideFrom = node.slide = from;
     node.slideStart = g_get_monotonic_time();
     Node* target = &node;
-    node.slideTimer = SourceHandle::timeout(1.0 / 60, [this, target] {
+    const View* sliding = &view;
+    sliding_.insert(sliding);
+    gtk_widget_set_overflow(node.widget.get(), GTK_OVERFLOW_HIDDEN);  // see syncView
+    node.slideTimer = SourceHandle::timeout(1.0 / 60, [this, target, sliding] {
         // Behind the picture of what was shown before, the slide waits at its start.
         if (cover_) target->slideStart = g_get_monotonic_time();
         const double t = std::min(1.0, (g_get_monotonic_time() - target->slideStart) / (kSlideSeconds * 1e6));
@@ -651,7 +672,12 @@ void GtkWindowHost::startSlide(Node& node, double from) {
         target->slide = target->slideFrom * (1 - eased);
         target->applyPlacement();
         if (leavesStart) nameAfterNextPaint();  // the screen comes into the window's picture now
-        return t < 1;
+        if (t < 1) return true;
+        // It covers what it came over now, and shows what lies beside it as it lies.
+        target->dropUnderlay();
+        sliding_.erase(sliding);
+        scheduleSync();
+        return false;
     });
 }
 
@@ -710,24 +736,72 @@ void GtkWindowHost::uncover() {
     cover_.reset();
 }
 
-void GtkWindowHost::noteNavigationChange(View& content, Node& node) {
+std::optional<GtkWindowHost::NavigationChange> GtkWindowHost::navigationChangeOf(View& content, const Node& node) {
     View* holder = content.superview();
     auto* navigation = holder ? dynamic_cast<platform::NavigationController*>(holder->viewController()) : nullptr;
-    if (!navigation || &navigation->contentView() != &content) return;
-    std::shared_ptr<View> top = content.subviews().empty() ? nullptr : content.subviews().back();
-    std::shared_ptr<View> before = node.lastTop.lock();
+    if (!navigation || &navigation->contentView() != &content) return std::nullopt;
+    NavigationChange change;
+    change.navigation = navigation;
+    change.top = content.subviews().empty() ? nullptr : content.subviews().back();
+    const std::shared_ptr<View> before = node.lastTop.lock();
     // Only an animated change slides; one made at once shows at once.
-    if (node.hadTop && top && top != before && navigation->isTransitioning() && View::areAnimationsEnabled()) {
-        // A push leaves the screen that was on top on the stack; a pop takes it away.
-        bool push = false;
-        if (before && before->viewController()) {
-            for (const auto& vc : navigation->viewControllers()) push = push || vc.get() == before->viewController();
-        }
-        const double width = content.bounds().size.width;
-        startSlide(nodeFor(*top), push ? width : -width);
+    change.slides = node.hadTop && change.top && change.top != before && navigation->isTransitioning() &&
+                    View::areAnimationsEnabled();
+    if (!change.slides) return change;
+    // A screen the stack did not hold before comes in as a push; one that was below comes back
+    // as a pop. (Whether the screen shown before is still on the stack does not tell: a change
+    // that takes it away at once and pushes another in the same turn is a push.)
+    platform::ViewController* coming = change.top->viewController();
+    change.push = std::none_of(node.lastStack.begin(), node.lastStack.end(),
+                               [&](const auto& screen) { return coming && screen.lock().get() == coming; });
+    return change;
+}
+
+bool GtkWindowHost::slideComes() {
+    bool found = false;
+    auto& contents = navigationContents_;
+    contents.erase(std::remove_if(contents.begin(), contents.end(), [](const auto& c) { return c.expired(); }), contents.end());
+    for (const auto& weak : contents) {
+        const std::shared_ptr<View> content = weak.lock();
+        auto node = nodes_.find(content.get());
+        if (node == nodes_.end() || !node->second->seen || content->window() != window_.get()) continue;
+        const auto change = navigationChangeOf(*content, *node->second);
+        found = found || (change && change->slides);
     }
-    node.lastTop = top;
-    node.hadTop = node.hadTop || top != nullptr;
+    return found;
+}
+
+void GtkWindowHost::noteNavigationChange(View& content, Node& node) {
+    const auto change = navigationChangeOf(content, node);
+    if (!change) return;
+    if (std::none_of(navigationContents_.begin(), navigationContents_.end(),
+                     [&](const auto& known) { return known.lock().get() == &content; }))
+        navigationContents_.push_back(content.weak_from_this());
+    // The screen slides in over the picture of what the window showed (sync took it), not over
+    // what the tree has under it: the screen it comes over leaves the tree when the navigation's
+    // change ends, long before the slide does (which waits for the pages), and a change that took
+    // that screen away at once leaves a screen under it that the window never showed, its pages
+    // not drawn. The picture lies under the sliding screen until the slide ends. Without a
+    // picture (the window not painted yet, or none could be drawn) the screen shows at once.
+    if (change->slides && cover_) {
+        const double width = content.bounds().size.width;
+        Node& top = nodeFor(*change->top);
+        startSlide(*change->top, top, change->push ? width : -width);
+        top.underlay = GObjectPtr<GtkWidget>::sink(gtk_picture_new_for_paintable(gtk_picture_get_paintable(GTK_PICTURE(cover_.get()))));
+        gtk_picture_set_content_fit(GTK_PICTURE(top.underlay.get()), GTK_CONTENT_FIT_FILL);
+        gtk_widget_set_can_target(top.underlay.get(), FALSE);
+        gtk_widget_set_parent(top.underlay.get(), node.widget.get());
+        // At the window's place (the picture is of the whole window), under the bars.
+        const platform::Point origin = content.convertPointFromView({0, 0}, window_.get());
+        graphene_point_t at = GRAPHENE_POINT_INIT(float(origin.x - content.bounds().origin.x),
+                                                  float(origin.y - content.bounds().origin.y));
+        const platform::Size size = window_->bounds().size;
+        viewBoxPlace(top.underlay.get(), pixels(size.width), pixels(size.height), gsk_transform_translate(nullptr, &at));
+    }
+    node.lastTop = change->top;
+    node.hadTop = node.hadTop || change->top != nullptr;
+    node.lastStack.clear();
+    for (const auto& screen : change->navigation->viewControllers()) node.lastStack.push_back(screen);
 }
 
 void GtkWindowHost::syncView(View& view, Node& node) {
@@ -739,7 +813,10 @@ void GtkWindowHost::syncView(View& view, Node& node) {
     else viewBoxSetSize(widget, width, height);
     gtk_widget_set_visible(widget, !view.isHidden());
     gtk_widget_set_opacity(widget, std::clamp(platform::ViewMotion::presentationAlpha(view), 0.0, 1.0));
-    gtk_widget_set_overflow(widget, view.clipsToBounds() ? GTK_OVERFLOW_HIDDEN : GTK_OVERFLOW_VISIBLE);
+    // A screen sliding in shows only itself: what it lays out beside it (a pager's neighbouring
+    // pages) would slide through the window with it.
+    const bool clips = view.clipsToBounds() || node.slideTimer.isActive();
+    gtk_widget_set_overflow(widget, clips ? GTK_OVERFLOW_HIDDEN : GTK_OVERFLOW_VISIBLE);
     if (std::string layer = layerStyleClass(view); layer != node.layerClass) {
         if (!node.layerClass.empty()) gtk_widget_remove_css_class(widget, node.layerClass.c_str());
         if (!layer.empty()) gtk_widget_add_css_class(widget, layer.c_str());
@@ -773,6 +850,10 @@ void GtkWindowHost::syncView(View& view, Node& node) {
         Node& child = nodeFor(*subview);
         syncView(*subview, child);
         placeChild(widget, *subview, child, bounds);
+        if (child.underlay && gtk_widget_get_parent(child.underlay.get()) == widget) {
+            gtk_widget_insert_after(child.underlay.get(), widget, previous);  // right under it
+            previous = child.underlay.get();
+        }
         gtk_widget_insert_after(child.widget.get(), widget, previous);  // back to front, as the subviews
         previous = child.widget.get();
         if (!child.isWebView) continue;
@@ -812,8 +893,11 @@ void GtkWindowHost::sync() {
         forShownWebViews(*window_, [&](GtkWebView& webView) {
             pageComing = pageComing || !gtk_widget_get_mapped(webView.widget());
         });
-        if (pageComing && waitingForPaint_) return;  // the change waits for the frame's end
-        if (pageComing && !coverUntilPagesDrawn() && !afterPaint_.isConnected()) {
+        // A screen about to slide in slides over the picture of what the window showed (see
+        // noteNavigationChange): it is taken now.
+        const bool needsPicture = pageComing || slideComes();
+        if (needsPicture && waitingForPaint_) return;  // the change waits for the frame's end
+        if (needsPicture && !coverUntilPagesDrawn() && !afterPaint_.isConnected()) {
             // No picture while the content is to be drawn again: the change (and any change
             // made meanwhile) waits for the end of the frame (once), where the content has
             // just been drawn as it stands, and the picture is taken there.
@@ -854,7 +938,8 @@ void GtkWindowHost::sync() {
             ++it;
             continue;
         }
-        node.slideTimer.cancel();
+        node.endSlide();
+        sliding_.erase(it->first);
         GtkWidget* old = node.widget.get();
         // A view that left the window but lives (a screen under the one pushed over it) keeps its
         // widgets where they are, hidden: taking an engine's widget out of its parent unrealizes

@@ -10,8 +10,10 @@
 // opacity, clipping views clip, the bounds origin moves the content (a scroll view's offset). A
 // GtkWebView is shown by its engine widget. The mirror follows the tree: every change notice
 // of a view schedules one re-sync on a later loop turn. When the top screen of a navigation
-// controller changes, the new screen slides in (from the right for a push, from the left for
-// a pop) unless animations are off.
+// controller changes animated, the new screen slides in (from the right when it is new to the
+// stack, from the left when it was below) over a still picture of what the window showed, which
+// lies under it until the slide ends (the screen it comes over leaves the tree long before); a
+// change made at once, or while animations are off, shows at once.
 //
 // Around the tree: the status-bar strip along the top (the time, in the status bar's style;
 // gone while the status bar is hidden; a tap on it reaches the application delegate's touch
@@ -33,6 +35,8 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 #include "CCallback.h"
 #include "GObjectPtr.h"
@@ -54,6 +58,10 @@
 #include "platform/Error.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Window.h"
+
+namespace platform {
+class NavigationController;
+}
 
 namespace gui {
 
@@ -150,8 +158,19 @@ private:
     Node& nodeFor(platform::View& view);
     void syncView(platform::View& view, Node& node);
     void placeChild(GtkWidget* box, platform::View& child, Node& node, const platform::Rect& parentBounds);
+    // What changed on top of a navigation controller's content view since the last sync.
+    struct NavigationChange {
+        platform::NavigationController* navigation = nullptr;
+        std::shared_ptr<platform::View> top;  // the top screen's view now
+        bool slides = false;       // it came animated: it slides in
+        bool push = false;         // from the right (a screen new to the stack), else from the left
+    };
+    // Nothing when `content` is not a navigation controller's content view.
+    static std::optional<NavigationChange> navigationChangeOf(platform::View& content, const Node& node);
+    // Whether a screen is about to slide in (its navigation change is not yet mirrored).
+    bool slideComes();
     void noteNavigationChange(platform::View& content, Node& node);
-    void startSlide(Node& node, double from);
+    void startSlide(platform::View& view, Node& node, double from);
     void buildChrome(const std::string& title);
     // Names the window (see title()) at the end of the next painted frame, when that frame showed
     // the screen on top with its pages drawn.
@@ -187,6 +206,8 @@ private:
     GObjectPtr<GtkWidget> content_;    // a GtkOverlay: the tree, the strip over it
     GObjectPtr<GtkWidget> statusBar_;  // a drawing area
     std::unordered_map<const platform::View*, std::unique_ptr<Node>> nodes_;
+    std::unordered_set<const platform::View*> sliding_;  // views whose nodes slide (or did until a sync)
+    std::vector<std::weak_ptr<platform::View>> navigationContents_;  // navigation content views seen
     std::unique_ptr<TouchInput> input_;
     std::unique_ptr<GtkAlertPresenter> alerts_;
     std::unique_ptr<GtkMailComposerPresenter> mailComposers_;

@@ -31,6 +31,7 @@ using platform::Rect;
 using viewtest::Picture;
 
 constexpr unsigned kSplash = 0x203060;
+constexpr unsigned kGreenScreen = 0x30a050;
 // The bound of every wait for a page: generous, as a busy machine takes seconds for one.
 constexpr double kPageSeconds = 60;
 constexpr unsigned kPage = 0xffcc00;
@@ -51,10 +52,14 @@ const char* kSlowYellowPage = R"(<!DOCTYPE html>
 const char* kEndlessPage = R"(<!DOCTYPE html>
 <html><head><script>while (true) {}</script></head><body>never</body></html>)";
 
-// What share of a picture is white, and of the page's colour.
+// What share of a picture is white, of the page's colour (and of that, in its left half), of the
+// splash's and of the green screen's.
 struct FrameLook {
     double white = 0;
     double page = 0;
+    double pageOnLeft = 0;
+    double splash = 0;
+    double green = 0;
 };
 
 // Draws the window's content at every tick of its frame clock while it lives.
@@ -78,7 +83,10 @@ private:
         Picture picture = Picture::of(texture.get());
         const Rect all(0, 0, picture.width, picture.height);
         const double area = double(picture.width) * picture.height;
-        frames_.push_back({picture.count(all, 0xffffff, 12) / area, picture.count(all, kPage, 30) / area});
+        const Rect left(0, 0, picture.width / 2, picture.height);
+        frames_.push_back({picture.count(all, 0xffffff, 12) / area, picture.count(all, kPage, 30) / area,
+                           picture.count(left, kPage, 30) / area, picture.count(all, kSplash, 12) / area,
+                           picture.count(all, kGreenScreen, 12) / area});
     }
     GtkWidget* widget_;
     guint id_ = 0;
@@ -105,6 +113,11 @@ struct PageRevealTest : viewtest::WindowTest {
         screen->view().setFrame(Rect(0, 0, 480, 360));
         screen->view().setBackgroundColor(Color::rgba(1, 1, 1));
         screen->view().addSubview(webView);
+        return screen;
+    }
+    static std::shared_ptr<platform::ViewController> greenScreen() {
+        auto screen = std::make_shared<platform::ViewController>();
+        screen->view().setBackgroundColor(Color::rgba(0x30 / 255.0, 0xa0 / 255.0, 0x50 / 255.0));
         return screen;
     }
     static std::shared_ptr<platform::ViewController> splashScreen() {
@@ -179,6 +192,56 @@ TEST_F(PageRevealTest, AScreenSlidesInWithItsPageDrawn) {
     expectNoWhiteFrame(recorder);
 }
 
+// A screen slides in (from the right, as it is new to the stack) over what the window showed,
+// whatever the tree has under it meanwhile: the screen it comes over leaves the tree as soon as
+// the navigation's change ends, while the slide waits for the page; and a change that takes the
+// shown screen away at once and pushes another in the same turn (as a gallery gives way to the
+// screen below it, which opens the in-app browser) leaves under it a screen the window never
+// showed.
+TEST_F(PageRevealTest, AScreenSlidesInOverWhatTheWindowShowed) {
+    for (const bool replacing : {false, true}) {
+        SCOPED_TRACE(replacing ? "the shown screen taken away at once" : "pushed over the shown screen");
+        webView = std::make_shared<gui::GtkWebView>(Rect(0, 0, 480, 360));
+        auto navigation = splashInNavigation();
+        gui::GtkWindowHost host(window, "reveal");
+        host.show();
+        ASSERT_TRUE(gui::waitForFrames(host.contentWidget(), 3, kPageSeconds));
+        // Shown: the splash, or the green screen over it.
+        if (replacing) {
+            navigation->pushViewController(greenScreen(), false);
+            host.sync();
+            ASSERT_TRUE(gui::waitForFrames(host.contentWidget(), 3, kPageSeconds));
+        }
+        const unsigned shown = replacing ? kGreenScreen : kSplash;
+
+        FrameRecorder recorder(host.contentWidget());
+        auto screen = pageScreen();
+        if (replacing) navigation->popToViewController(navigation->viewControllers().front().get(), false);
+        navigation->pushViewController(screen, true);
+        loadPage();
+        ASSERT_TRUE(viewtest::spinUntil(
+            [&] { return !recorder.frames().empty() && recorder.frames().back().page > kPushedPageShare; }, kPageSeconds))
+            << "the page never showed";
+        ASSERT_TRUE(viewtest::spinUntil([&] { return !host.isSliding(&screen->view()); }, kPageSeconds));
+        int over = 0;
+        for (size_t i = 0; i < recorder.frames().size(); ++i) {
+            const FrameLook& f = recorder.frames()[i];
+            const double before = shown == kGreenScreen ? f.green : f.splash, other = shown == kGreenScreen ? f.splash : f.green;
+            // Every frame is what was shown, the page, or the page over what was shown.
+            EXPECT_GT(before + f.page, kPushedPageShare) << "frame " << i << " of " << recorder.frames().size()
+                                                         << " shows neither what was shown nor the page";
+            EXPECT_LT(other, 0.01) << "frame " << i << " of " << recorder.frames().size() << " shows a screen that was not shown";
+            if (before > 0.05 && f.page > 0.05) {
+                ++over;
+                // A screen new to the stack comes from the right.
+                EXPECT_LT(f.pageOnLeft, f.page - f.pageOnLeft) << "frame " << i << ": the page comes in from the left";
+            }
+        }
+        EXPECT_GT(over, 0) << "the page did not slide in over what was shown";
+        window->setRootViewController(nullptr);
+    }
+}
+
 // The window is named after the screen coming on only once it shows: while the old picture stays,
 // the old name does.
 TEST_F(PageRevealTest, TheWindowIsNamedAfterTheNewScreenOnceItShows) {
@@ -208,7 +271,6 @@ TEST_F(PageRevealTest, TheWindowIsNamedAfterTheNewScreenOnceItShows) {
 // the one where its slide has not begun, carries its name. Each frame is looked at once the
 // window has named itself at its end.
 TEST_F(PageRevealTest, AScreenChangedDuringAFrameIsNamedOnceAFramePaintedIt) {
-    constexpr unsigned kGreen = 0x30a050;
     auto navigation = splashInNavigation();
     gui::GtkWindowHost host(window, "reveal");
     host.show();
@@ -226,7 +288,7 @@ TEST_F(PageRevealTest, AScreenChangedDuringAFrameIsNamedOnceAFramePaintedIt) {
         Picture picture = Picture::of(texture.get());
         const Rect all(0, 0, picture.width, picture.height);
         const double area = double(picture.width) * picture.height;
-        frames.push_back({host.title(), picture.count(all, kSplash, 12) / area, picture.count(all, kGreen, 12) / area});
+        frames.push_back({host.title(), picture.count(all, kSplash, 12) / area, picture.count(all, kGreenScreen, 12) / area});
     });
     // The change is made in the frame's update, before it is painted; the window was synced just
     // before, as after any change.
@@ -243,9 +305,8 @@ TEST_F(PageRevealTest, AScreenChangedDuringAFrameIsNamedOnceAFramePaintedIt) {
 
     for (const bool animated : {false, true}) {
         SCOPED_TRACE(animated ? "animated" : "at once");
-        auto green = std::make_shared<platform::ViewController>();
+        auto green = greenScreen();
         green->setTitle("Green screen");
-        green->view().setBackgroundColor(Color::rgba(0x30 / 255.0, 0xa0 / 255.0, 0x50 / 255.0));
         frames.clear();
         changeInNextFrame([&] { navigation->pushViewController(green, animated); });
         ASSERT_TRUE(viewtest::spinUntil([&] { return host.title().find("Green screen") != std::string::npos; }, kPageSeconds))

@@ -1,8 +1,10 @@
 // Screens coming and going in the reader's window against the sample server: while the in-app
 // browser, the About sheet or the outside site in the URL screen comes on screen or leaves it,
 // every frame the window draws is either the picture it showed before or the new screen with its
-// pages drawn, and the window keeps its name until the new screen shows. Every frame is looked at. Needs Xvfb with the XTEST extension
-// (run under xvfb-run); CTest runs it with the engine's compositing on as well.
+// pages drawn, where its slide has brought it, over what the window showed before; and the window
+// keeps its name until the new screen shows. Every frame is looked at, by what it shows. Needs Xvfb
+// with the XTEST extension (run under xvfb-run); CTest runs it with the engine's compositing on as
+// well.
 
 #include <gtest/gtest.h>
 
@@ -29,20 +31,33 @@ namespace {
 using viewtest::Picture;
 using webtest::spinUntil;
 
-// The share of sampled pixels two pictures of one size have alike.
-double alikeShare(const Picture& a, const Picture& b) {
+// The share of sampled pixels two pictures of one size have alike, below the status-bar strip
+// (the window's own, in the style of whatever screen asked last), within `within` and outside
+// `skip` when given (in the pictures' pixels; a pixel `skip` covers in part is skipped); 1 when no
+// pixel is left to compare.
+double alikeShare(const Picture& a, const Picture& b, const graphene_rect_t* within = nullptr,
+                  const graphene_rect_t* skip = nullptr) {
     if (a.width != b.width || a.height != b.height || a.width == 0) return 0;
+    auto skipped = [&](int x, int y) {
+        if (within && !(x >= within->origin.x && x + 1 <= within->origin.x + within->size.width &&
+                        y >= within->origin.y && y + 1 <= within->origin.y + within->size.height))
+            return true;
+        return skip && x + 1 > skip->origin.x && x < skip->origin.x + skip->size.width && y + 1 > skip->origin.y &&
+               y < skip->origin.y + skip->size.height;
+    };
     int alike = 0, all = 0;
-    for (int y = 0; y < a.height; y += 3) {
-        for (int x = 0; x < a.width; x += 3, ++all) {
+    for (int y = int(gui::GtkWindowHost::statusBarHeight()); y < a.height; y += 3) {
+        for (int x = 0; x < a.width; x += 3) {
+            if (skipped(x, y)) continue;
             const unsigned p = a.at(x, y), q = b.at(x, y);
             bool near = true;
             for (int shift = 0; shift <= 16 && near; shift += 8)
                 near = std::abs(int((p >> shift) & 0xff) - int((q >> shift) & 0xff)) <= 8;
             alike += near;
+            ++all;
         }
     }
-    return double(alike) / all;
+    return all == 0 ? 1 : double(alike) / all;
 }
 
 // The web views under `view` that show: not hidden, not transparent, with a part inside `window`.
@@ -57,7 +72,8 @@ void shownPages(platform::View& view, const platform::View& window, std::vector<
 // What the window showed at one frame.
 struct Frame {
     bool before = false;       // the picture the window showed before the change
-    bool screenShown = false;  // the new screen was in the window
+    bool screenShown = false;  // the new screen was in the window's tree
+    double outsideAlike = 0;   // how much of the place it slides to, where it was not yet, was the picture before
     int undrawnPages = 0;      // pages of the new screen not drawn yet (or not there yet)
     std::string undrawn;       // their addresses
     std::string title;
@@ -107,11 +123,12 @@ public:
     bool waitUntilShown(double seconds = 60) {
         const bool shown = spinUntil([&] {
             host_.sync();
-            return !frames_.empty() && frames_.back().screenShown && frames_.back().undrawnPages == 0 &&
-                   !host_.isHoldingPreviousLook();
+            return !frames_.empty() && showsNewScreen(frames_.back()) && !host_.isHoldingPreviousLook();
         }, seconds);
         if (!shown && !frames_.empty())
-            ADD_FAILURE() << "last frame: " << (frames_.back().screenShown ? "shown" : "not shown") << ", undrawn:" << frames_.back().undrawn
+            ADD_FAILURE() << "last frame: " << (frames_.back().screenShown ? "shown" : "not shown")
+                          << ", undrawn:" << frames_.back().undrawn << ", beside it " << int(frames_.back().outsideAlike * 100)
+                          << "% as before"
                           << (host_.isHoldingPreviousLook() ? ", holding" : "");
         const size_t seen = frames_.size();
         spinUntil([&] { return frames_.size() >= seen + 5; }, 10);
@@ -129,10 +146,13 @@ public:
                 renamed += f.title != beforeTitle_;
                 continue;
             }
-            if (f.screenShown && f.undrawnPages == 0) continue;
+            if (showsNewScreen(f)) continue;
             if (++neither == 1)
                 first = "frame " + std::to_string(i) + " of " + std::to_string(frames_.size()) +
-                        (f.screenShown ? ": pages not drawn:" + f.undrawn : ": the new screen is not in the window");
+                        (!f.screenShown       ? ": the new screen is not in the window"
+                         : f.undrawnPages > 0 ? ": pages not drawn:" + f.undrawn
+                                              : ": where the new screen comes, the window shows what it did not show before (" +
+                                                    std::to_string(int(f.outsideAlike * 100)) + "% alike)");
         }
         if (neither > 0) saveFirstOfNeither();
         EXPECT_EQ(renamed, 0) << "frames showing the old picture under the new screen's name (" << beforeTitle_ << " before)";
@@ -145,6 +165,13 @@ public:
     int framesFromDrawnToShown() const { return firstDrawn_ < 0 || firstShown_ < 0 ? -1 : firstShown_ - firstDrawn_; }
 
 private:
+    // A frame shows the new screen when the screen is in the window with its pages drawn, and
+    // where it comes to rest, what it does not cover yet is still what the window showed before (a
+    // screen sliding in comes over the old one).
+    static bool showsNewScreen(const Frame& f) {
+        return f.screenShown && f.undrawnPages == 0 && f.outsideAlike >= 0.9;
+    }
+
     // The picture before and the first frame of neither, kept with the run's files.
     void saveFirstOfNeither() const {
         const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
@@ -159,7 +186,8 @@ private:
         auto texture = gui::drawWidget(host_.contentWidget());
         if (!texture) return;
         Frame frame;
-        frame.before = alikeShare(Picture::of(texture.get()), before_) >= 0.97;
+        const Picture picture = Picture::of(texture.get());
+        frame.before = alikeShare(picture, before_) >= 0.97;
         frame.title = host_.title();
         platform::ViewController* screen = screen_();
         platform::View* window = screen && screen->isViewLoaded() ? screen->view().window() : nullptr;
@@ -181,8 +209,19 @@ private:
             if (!pages.empty() && pages.size() >= size_t(pages_) && frame.undrawnPages == 0 && firstDrawn_ < 0)
                 firstDrawn_ = int(frames_.size());
         }
+        // Where the screen's widget was painted: its slide moves it, its view stays in place.
+        GtkWidget* widget = screen && screen->isViewLoaded() ? host_.widgetForView(&screen->view()) : nullptr;
+        graphene_rect_t at = GRAPHENE_RECT_INIT(0, 0, 0, 0);
+        if (window && widget && gtk_widget_get_mapped(widget) && gtk_widget_compute_bounds(widget, host_.contentWidget(), &at)) {
+            // Where the screen will rest, what it does not cover yet is still the picture before
+            // (the bars around it are the new screen's from the start).
+            const platform::Rect rest = screen->view().convertRectToView(screen->view().bounds(), window);
+            graphene_rect_t resting = GRAPHENE_RECT_INIT(float(rest.origin.x), float(rest.origin.y), float(rest.size.width),
+                                                         float(rest.size.height));
+            frame.outsideAlike = alikeShare(picture, before_, &resting, &at);
+        }
         if (!frame.before && firstShown_ < 0) firstShown_ = int(frames_.size());
-        if (!neitherTexture_ && !frame.before && !(frame.screenShown && frame.undrawnPages == 0)) neitherTexture_ = std::move(texture);
+        if (!neitherTexture_ && !frame.before && !showsNewScreen(frame)) neitherTexture_ = std::move(texture);
         frames_.push_back(std::move(frame));
     }
 
