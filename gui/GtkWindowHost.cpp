@@ -154,6 +154,9 @@ struct GtkWindowHost::Node {
     platform::AffineTransform transform;
     double slide = 0;
     double slideFrom = 0;
+    // Whether the slide has brought its screen a whole pixel into the window: a first step of a
+    // fraction of a pixel shows nothing of it yet.
+    bool slideBegun() const { return std::abs(slideFrom - slide) >= 1; }
     gint64 slideStart = 0;
     SourceHandle slideTimer;
     // While the widget slides in: the picture of what the window showed, just under the widget in
@@ -376,7 +379,7 @@ bool GtkWindowHost::showsTopScreen() const {
         auto found = nodes_.find(view);
         if (found == nodes_.end()) continue;
         const Node& node = *found->second;
-        if (node.seen && node.slideTimer.isActive() && node.slideFrom != 0 && node.slide == node.slideFrom) return false;
+        if (node.seen && node.slideTimer.isActive() && node.slideFrom != 0 && !node.slideBegun()) return false;
     }
     gint64 drawnAt = 0;
     return pagesDrawn(&drawnAt);
@@ -668,10 +671,10 @@ void GtkWindowHost::startSlide(View& view, Node& node, double from) {
         if (cover_) target->slideStart = g_get_monotonic_time();
         const double t = std::min(1.0, (g_get_monotonic_time() - target->slideStart) / (kSlideSeconds * 1e6));
         const double eased = 1 - (1 - t) * (1 - t) * (1 - t);  // fast at first, settling at the end
-        const bool leavesStart = target->slide == target->slideFrom && eased > 0;
+        const bool begun = target->slideBegun();
         target->slide = target->slideFrom * (1 - eased);
         target->applyPlacement();
-        if (leavesStart) nameAfterNextPaint();  // the screen comes into the window's picture now
+        if (!begun && target->slideBegun()) nameAfterNextPaint();  // the screen comes into the window's picture now
         if (t < 1) return true;
         // It covers what it came over now, and shows what lies beside it as it lies.
         target->dropUnderlay();

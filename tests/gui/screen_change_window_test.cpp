@@ -74,6 +74,8 @@ struct Frame {
     bool before = false;       // the picture the window showed before the change
     bool screenShown = false;  // the new screen was in the window's tree
     double outsideAlike = 0;   // how much of the place it slides to, where it was not yet, was the picture before
+    double inWindow = 0;       // how much of the window the new screen's widget was painted over
+    bool held = false;         // the window held its picture from before in front
     int undrawnPages = 0;      // pages of the new screen not drawn yet (or not there yet)
     std::string undrawn;       // their addresses
     std::string title;
@@ -139,11 +141,17 @@ public:
         ASSERT_FALSE(before_.bgra.empty()) << "no picture of the window before the change";
         ASSERT_FALSE(frames_.empty());
         int neither = 0, renamed = 0;
-        std::string first;
+        std::string first, firstRenamed;
         for (size_t i = 0; i < frames_.size(); ++i) {
             const Frame& f = frames_[i];
             if (f.before) {
-                renamed += f.title != beforeTitle_;
+                // The first step of a slide may bring in only a sliver of the new screen, the rest
+                // still the picture before: that frame shows the new screen and may bear its name.
+                const bool comingIn = !f.held && f.inWindow > 0 && f.undrawnPages == 0;
+                if (f.title != beforeTitle_ && !comingIn && ++renamed == 1)
+                    firstRenamed = "frame " + std::to_string(i) + " of " + std::to_string(frames_.size()) + ", named \"" +
+                                   f.title + "\"" + (f.held ? ", the picture before held in front" : "") +
+                                   ", the new screen over " + std::to_string(int(f.inWindow * 1000) / 10.0) + "% of the window";
                 continue;
             }
             if (showsNewScreen(f)) continue;
@@ -155,7 +163,8 @@ public:
                                                     std::to_string(int(f.outsideAlike * 100)) + "% alike)");
         }
         if (neither > 0) saveFirstOfNeither();
-        EXPECT_EQ(renamed, 0) << "frames showing the old picture under the new screen's name (" << beforeTitle_ << " before)";
+        EXPECT_EQ(renamed, 0) << "frames showing the old picture under the new screen's name (" << beforeTitle_
+                              << " before); the first: " << firstRenamed;
         EXPECT_EQ(neither, 0) << neither << " frames were neither the old picture nor the new screen; the first: " << first;
         EXPECT_NE(frames_.back().title, beforeTitle_) << "the window is not named after the new screen";
     }
@@ -189,6 +198,7 @@ private:
         const Picture picture = Picture::of(texture.get());
         frame.before = alikeShare(picture, before_) >= 0.97;
         frame.title = host_.title();
+        frame.held = host_.isHoldingPreviousLook();
         platform::ViewController* screen = screen_();
         platform::View* window = screen && screen->isViewLoaded() ? screen->view().window() : nullptr;
         frame.screenShown = window != nullptr;
@@ -219,6 +229,11 @@ private:
             graphene_rect_t resting = GRAPHENE_RECT_INIT(float(rest.origin.x), float(rest.origin.y), float(rest.size.width),
                                                          float(rest.size.height));
             frame.outsideAlike = alikeShare(picture, before_, &resting, &at);
+            const graphene_rect_t all = GRAPHENE_RECT_INIT(0, 0, float(picture.width), float(picture.height));
+            graphene_rect_t over;
+            // A whole pixel of it at least: a fraction of one shows nothing.
+            if (graphene_rect_intersection(&at, &all, &over) && over.size.width >= 1 && over.size.height >= 1)
+                frame.inWindow = double(over.size.width) * over.size.height / (double(picture.width) * picture.height);
         }
         if (!frame.before && firstShown_ < 0) firstShown_ = int(frames_.size());
         if (!neitherTexture_ && !frame.before && !showsNewScreen(frame)) neitherTexture_ = std::move(texture);
