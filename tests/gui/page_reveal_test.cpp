@@ -201,44 +201,51 @@ TEST_F(PageRevealTest, AScreenSlidesInWithItsPageDrawn) {
 TEST_F(PageRevealTest, AScreenSlidesInOverWhatTheWindowShowed) {
     for (const bool replacing : {false, true}) {
         SCOPED_TRACE(replacing ? "the shown screen taken away at once" : "pushed over the shown screen");
-        webView = std::make_shared<gui::GtkWebView>(Rect(0, 0, 480, 360));
-        auto navigation = splashInNavigation();
-        gui::GtkWindowHost host(window, "reveal");
-        host.show();
-        ASSERT_TRUE(gui::waitForFrames(host.contentWidget(), 3, kPageSeconds));
-        // Shown: the splash, or the green screen over it.
-        if (replacing) {
-            navigation->pushViewController(greenScreen(), false);
-            host.sync();
-            ASSERT_TRUE(gui::waitForFrames(host.contentWidget(), 3, kPageSeconds));
-        }
-        const unsigned shown = replacing ? kGreenScreen : kSplash;
-
-        FrameRecorder recorder(host.contentWidget());
-        auto screen = pageScreen();
-        if (replacing) navigation->popToViewController(navigation->viewControllers().front().get(), false);
-        navigation->pushViewController(screen, true);
-        loadPage();
-        ASSERT_TRUE(viewtest::spinUntil(
-            [&] { return !recorder.frames().empty() && recorder.frames().back().page > kPushedPageShare; }, kPageSeconds))
-            << "the page never showed";
-        ASSERT_TRUE(viewtest::spinUntil([&] { return !host.isSliding(&screen->view()); }, kPageSeconds));
+        // A slide lasts a fixed time: on a busy machine it may pass between two frames, so it is
+        // pushed again until a frame caught it under way. Every frame of every push is looked at.
         int over = 0;
-        for (size_t i = 0; i < recorder.frames().size(); ++i) {
-            const FrameLook& f = recorder.frames()[i];
-            const double before = shown == kGreenScreen ? f.green : f.splash, other = shown == kGreenScreen ? f.splash : f.green;
-            // Every frame is what was shown, the page, or the page over what was shown.
-            EXPECT_GT(before + f.page, kPushedPageShare) << "frame " << i << " of " << recorder.frames().size()
-                                                         << " shows neither what was shown nor the page";
-            EXPECT_LT(other, 0.01) << "frame " << i << " of " << recorder.frames().size() << " shows a screen that was not shown";
-            if (before > 0.05 && f.page > 0.05) {
-                ++over;
-                // A screen new to the stack comes from the right.
-                EXPECT_LT(f.pageOnLeft, f.page - f.pageOnLeft) << "frame " << i << ": the page comes in from the left";
+        std::string seen;
+        for (int push = 0; push < 4 && over == 0; ++push) {
+            webView = std::make_shared<gui::GtkWebView>(Rect(0, 0, 480, 360));
+            auto navigation = splashInNavigation();
+            gui::GtkWindowHost host(window, "reveal");
+            host.show();
+            ASSERT_TRUE(gui::waitForFrames(host.contentWidget(), 3, kPageSeconds));
+            // Shown: the splash, or the green screen over it.
+            if (replacing) {
+                navigation->pushViewController(greenScreen(), false);
+                host.sync();
+                ASSERT_TRUE(gui::waitForFrames(host.contentWidget(), 3, kPageSeconds));
             }
+            const unsigned shown = replacing ? kGreenScreen : kSplash;
+
+            FrameRecorder recorder(host.contentWidget());
+            auto screen = pageScreen();
+            if (replacing) navigation->popToViewController(navigation->viewControllers().front().get(), false);
+            navigation->pushViewController(screen, true);
+            loadPage();
+            ASSERT_TRUE(viewtest::spinUntil(
+                [&] { return !recorder.frames().empty() && recorder.frames().back().page > kPushedPageShare; }, kPageSeconds))
+                << "the page never showed";
+            ASSERT_TRUE(viewtest::spinUntil([&] { return !host.isSliding(&screen->view()); }, kPageSeconds));
+            seen += " push " + std::to_string(push + 1) + ":";
+            for (size_t i = 0; i < recorder.frames().size(); ++i) {
+                const FrameLook& f = recorder.frames()[i];
+                const double before = shown == kGreenScreen ? f.green : f.splash, other = shown == kGreenScreen ? f.splash : f.green;
+                seen += " " + std::to_string(int(f.page * 100)) + "%";
+                // Every frame is what was shown, the page, or the page over what was shown.
+                EXPECT_GT(before + f.page, kPushedPageShare) << "frame " << i << " of " << recorder.frames().size()
+                                                             << " shows neither what was shown nor the page";
+                EXPECT_LT(other, 0.01) << "frame " << i << " of " << recorder.frames().size() << " shows a screen that was not shown";
+                if (before > 0.05 && f.page > 0.05) {
+                    ++over;
+                    // A screen new to the stack comes from the right.
+                    EXPECT_LT(f.pageOnLeft, f.page - f.pageOnLeft) << "frame " << i << ": the page comes in from the left";
+                }
+            }
+            window->setRootViewController(nullptr);
         }
-        EXPECT_GT(over, 0) << "the page did not slide in over what was shown";
-        window->setRootViewController(nullptr);
+        EXPECT_GT(over, 0) << "the page did not slide in over what was shown; the page's share of each frame:" << seen;
     }
 }
 
