@@ -338,12 +338,14 @@ TEST_F(ScreenChangeWindowTest, TheInAppBrowserFromAGallerysRelatedPageComesAndGo
         auto* related = dynamic_cast<DefaultPhotoViewerCustomizationController*>(gallery()->customClassInstance().get());
         ASSERT_NE(related, nullptr) << "the gallery has no related page";
         ASSERT_TRUE(spinUntil([&] { return related->tableView1 && !related->jsonArray.empty(); }, 20)) << "no related articles";
-        // The picture before is the gallery's, under its name: the window may still hold the article's
-        // picture while the gallery's pages come.
+        // The picture before is the gallery's at rest, under its name: the window may still hold the
+        // article's picture while the gallery's pages come, and the gallery is named as its slide
+        // begins.
         ASSERT_TRUE(spinUntil([&] {
             host_->sync();
             const std::string name = !gallery()->title().empty() ? gallery()->title() : gallery()->navigationItem().title;
-            return !host_->isHoldingPreviousLook() && !name.empty() && host_->title().find(name) != std::string::npos;
+            return !host_->isHoldingPreviousLook() && !host_->isSliding(&gallery()->view()) && !name.empty() &&
+                   host_->title().find(name) != std::string::npos;
         }, 30)) << "the gallery did not show: " << host_->title();
         {
             SCOPED_TRACE("coming");
