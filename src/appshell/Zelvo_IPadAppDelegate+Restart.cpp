@@ -65,8 +65,7 @@ ZVViewController* restartTopTemplateScreen(Zelvo_IPadAppDelegate& app) {
 // The scheme, host and port of a server base: what an app switch compares.
 std::string originOf(const std::string& base) {
     const platform::Url url(base);
-    if (!url.isValid() || !url.host() || url.host()->empty()) return {};
-    return url.scheme().value_or("") + "://" + url.authority();
+    return url.isValid() ? platform::originOf(url) : std::string();
 }
 
 }  // namespace
