@@ -200,7 +200,8 @@ void Zelvo_IPadAppDelegate::templateAttributeAnswered(ZVTemplateAttributeDownloa
         failures.clear();
     }
     auto& defaults = platform::UserDefaults::standardUserDefaults();
-    if (failures.empty() && !ZVCache::sharedCache().finishTemplateResourceUpdate()) {
+    // The staged resources become live only when every one the stored design names is there.
+    if (failures.empty() && !ZVCache::sharedCache().finishTemplateResourceUpdate([this] { return isDesignCompletelyOnDisk(); })) {
         failures.push_back("the new design's resources could not replace the previous ones");
         ZVLog("[APP_STATE] the new design's resources stay staged for the next caching run");
     }

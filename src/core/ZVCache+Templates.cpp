@@ -341,8 +341,9 @@ bool ZVCache::forceDeleteAllTheTemplateFiles() {
 std::string ZVCache::templateResourceStagingFolder() const { return joinPath(getRootPath(), kResourceFolderName + ".new"); }
 
 bool ZVCache::isTemplateResourceUpdatePending() const {
+    // The stage itself, never a link standing in its place.
     std::error_code ec;
-    return fs::is_directory(templateResourceStagingFolder(), ec);
+    return fs::is_directory(fs::symlink_status(templateResourceStagingFolder(), ec));
 }
 
 bool ZVCache::beginTemplateResourceUpdate() {
@@ -361,29 +362,28 @@ std::optional<std::string> ZVCache::stagedResourcePath(const std::string& livePa
     return platform::safeJoin(templateResourceStagingFolder(), livePath.substr(live.size()));
 }
 
-bool ZVCache::finishTemplateResourceUpdate() {
+bool ZVCache::finishTemplateResourceUpdate(const std::function<bool()>& stageIsWhole) {
     if (!isTemplateResourceUpdatePending()) return true;
+    if (!stageIsWhole || !stageIsWhole()) {
+        ZVLog("[CACHE] the new design's staged resources are not whole; the live ones stay");
+        return false;
+    }
     const fs::path staging = templateResourceStagingFolder();
     const fs::path live = joinPath(getRootPath(), kResourceFolderName);
     bool ok = true;
-    const std::vector<std::string> staged = filesBelow(staging, &ok);
+    ZVCommitPoint::ResourceStage resources{staging.string(), live.string(), filesBelow(staging, &ok), {}};
+    if (!ok) {
+        ZVLog("[CACHE] the new design's staged resources could not be listed; the live ones stay");
+        return false;
+    }
     // Each rename replaces one live file in one step: no page ever finds a resource missing.
-    for (const auto& relative : staged) {
-        std::error_code ec;
-        const fs::path target = live / relative;
-        fs::create_directories(target.parent_path(), ec);
-        fs::rename(staging / relative, target, ec);
-        if (ec) {
-            ZVLog("[CACHE] staged resource %s not moved into place: %s", relative.c_str(), ec.message().c_str());
-            ok = false;
-        }
+    for (const auto& relative : filesBelow(live, nullptr))
+        if (!keptByClearing(relative, true) &&
+            std::find(resources.files.begin(), resources.files.end(), relative) == resources.files.end())
+            resources.dropped.push_back(relative);
+    if (!ZVCommitPoint::commitResources(resources, "the new design's resources replace the previous ones")) {
+        ZVLog("[CACHE] the new design's resources could not all take their places");
+        return false;
     }
-    if (!ok) return false;
-    for (const auto& relative : filesBelow(live, nullptr)) {
-        if (keptByClearing(relative, true) || std::find(staged.begin(), staged.end(), relative) != staged.end()) continue;
-        removeIfPresent((live / relative).string());
-    }
-    removeIfPresent(staging.string());
-    ZVLog("[CACHE] the new design's resources replace the previous ones (%zu files)", staged.size());
     return true;
 }

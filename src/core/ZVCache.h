@@ -24,6 +24,7 @@
 #include "platform/Values.h"
 #include "platform/ui/Image.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -231,9 +232,15 @@ public:
     // file over its live one, then removes the live resources the new design no longer uses (the
     // system folder and the templates stay), and closes the staging folder. A finish that cannot
     // move everything keeps the staging folder for the next run.
+    // Finish asks `stageIsWhole` first, once nothing more is written to the stage: a stage that
+    // lacks a resource of the design is not made live (it stays for another caching run; a start
+    // drops it and the design is asked for again). The files move in one journalled step of
+    // ZVCommitPoint, which a killed run completes at its next start.
     bool beginTemplateResourceUpdate();
     bool isTemplateResourceUpdatePending() const;
-    bool finishTemplateResourceUpdate();
+    bool finishTemplateResourceUpdate(const std::function<bool()>& stageIsWhole);
+    // The staging folder of a new design's resources ("resources_6.0.x.new" in the root path).
+    std::string templateResourceStagingFolder() const;
     // Where a resource whose live place is `livePath` is written while an update is pending;
     // nothing when no update is pending or the path is not in the resource folder.
     OptText stagedResourcePath(const std::string& livePath) const;
@@ -246,6 +253,5 @@ private:
     std::string liveServerPath() const;
     OptText attributeRulePath(const std::string& path) const;
     bool clearResourceFolder(bool keepTemplates);
-    std::string templateResourceStagingFolder() const;
     void afterTemplatesDeleted();
 };

@@ -10,6 +10,8 @@
 #include "platform/Values.h"
 
 #include <atomic>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cstdio>
 #include <mutex>
 #include <optional>
@@ -34,6 +36,7 @@ std::atomic<unsigned long long> writes{0};
 
 const Stamp kStamps[] = {Stamp::PreviousStatus, Stamp::LatestStatus, Stamp::TemplatesList};
 
+std::string rootFolder() { return ZVCache::sharedCache().getRootPath(); }
 std::string stampFolder() { return ZVCache::sharedCache().getTimeStampFolder(); }
 std::string stageFolder() { return zvcache::joinPath(stampFolder(), kStageFolderName); }
 std::string journalPath() { return zvcache::joinPath(stampFolder(), kJournalName); }
@@ -48,37 +51,220 @@ std::optional<std::string> livePath(Stamp stamp) {
 
 std::string stagedPath(Stamp stamp) { return zvcache::joinPath(stageFolder(), nameOf(stamp)); }
 
-// Renames every move whose staged file is still there; a move done before a kill is skipped.
-bool applyMoves(const Json& moves) {
+// What is at a path, links not followed.
+enum class Kind { Missing, File, Folder, Other };
+
+Kind kindOf(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return Kind::Missing;
+    if (S_ISREG(st.st_mode)) return Kind::File;
+    if (S_ISDIR(st.st_mode)) return Kind::Folder;
+    return Kind::Other;
+}
+
+// A name as this module writes it in a journal: relative, made of plain components.
+bool isPlainName(std::string_view name) {
+    if (name.empty() || name.front() == '/' || name.find('\\') != std::string_view::npos ||
+        name.find('\0') != std::string_view::npos)
+        return false;
+    size_t start = 0;
+    while (start <= name.size()) {
+        size_t end = name.find('/', start);
+        if (end == std::string_view::npos) end = name.size();
+        const std::string_view part = name.substr(start, end - start);
+        if (part.empty() || part == "." || part == "..") return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+// The place of a journal's name below `root`, when every folder on the way that exists is a
+// folder (not a link) and the place itself is no link: nothing a journal names leads out of it.
+std::optional<std::string> placeBelow(const std::string& root, const std::string& name) {
+    if (!isPlainName(name) || kindOf(root) != Kind::Folder) return std::nullopt;
+    std::string path = root;
+    size_t start = 0;
+    bool missing = false;
+    while (start <= name.size()) {
+        size_t end = name.find('/', start);
+        if (end == std::string::npos) end = name.size();
+        path += "/" + name.substr(start, end - start);
+        const bool last = end == name.size();
+        if (!missing) {
+            const Kind kind = kindOf(path);
+            if (kind == Kind::Missing) missing = true;
+            else if (!last && kind != Kind::Folder) return std::nullopt;
+            else if (last && kind == Kind::Other) return std::nullopt;
+        }
+        start = end + 1;
+    }
+    return path;
+}
+
+// The name of `path` below the root, as a journal holds it; nothing for a path elsewhere.
+std::optional<std::string> nameBelowRoot(const std::string& path) {
+    const std::string root = rootFolder() + "/";
+    if (path.size() <= root.size() || path.compare(0, root.size(), root) != 0) return std::nullopt;
+    std::string name = path.substr(root.size());
+    return isPlainName(name) ? std::optional<std::string>(std::move(name)) : std::nullopt;
+}
+
+// Clears whatever is at `path` (a file, a folder, a link: the link itself), logging why.
+void clear(const std::string& path, const char* why) {
+    if (kindOf(path) == Kind::Missing) return;
+    ZVLog("[COMMIT] %s is cleared: %s", path.c_str(), why);
+    std::string error;
+    if (!platform::removePath(path, &error)) ZVLog("[COMMIT] %s", error.c_str());
+}
+
+// The stage of the stamps, made a folder when it is anything else.
+bool makeStageFolder() {
+    const std::string folder = stageFolder();
+    const Kind kind = kindOf(folder);
+    if (kind == Kind::Folder) return true;
+    if (kind != Kind::Missing) clear(folder, "the stage of the stamps is no folder");
+    return platform::createDirectories(folder);
+}
+
+// Performs what a journal names below `root`: every move whose source is still a file there (a
+// move done before a kill is skipped), then every removal. A name that would lead out of the root
+// is refused and logged, never followed.
+bool applyJournal(const std::string& root, const Journal& journal) {
     bool all = true;
-    for (const Json& move : moves) {
-        const std::string from = move.value("from", "");
-        const std::string to = move.value("to", "");
-        if (from.empty() || to.empty() || !platform::isRegularFile(from)) continue;
-        const auto slash = to.rfind('/');
-        if (slash != std::string::npos) platform::createDirectories(to.substr(0, slash));
-        if (std::rename(from.c_str(), to.c_str()) != 0) {
-            ZVLog("[COMMIT] %s could not take its place", to.c_str());
+    for (const Journal::Move& move : journal.moves) {
+        const auto from = placeBelow(root, move.from);
+        const auto to = placeBelow(root, move.to);
+        if (!from || !to) {
+            ZVLog("[COMMIT] a move of the journal leads out of its folder; refused (%s -> %s)", move.from.c_str(), move.to.c_str());
+            all = false;
+            continue;
+        }
+        if (kindOf(*from) != Kind::File) continue;
+        if (kindOf(*to) == Kind::Folder) {
+            ZVLog("[COMMIT] %s is a folder; the file staged for it is not moved", move.to.c_str());
+            all = false;
+            continue;
+        }
+        platform::createDirectories(to->substr(0, to->rfind('/')));
+        if (std::rename(from->c_str(), to->c_str()) != 0) {
+            ZVLog("[COMMIT] %s could not take its place", move.to.c_str());
             all = false;
         }
+    }
+    for (const std::string& name : journal.removals) {
+        const auto place = placeBelow(root, name);
+        if (!place) {
+            ZVLog("[COMMIT] a removal of the journal leads out of its folder; refused (%s)", name.c_str());
+            all = false;
+            continue;
+        }
+        if (kindOf(*place) == Kind::File && ::unlink(place->c_str()) != 0) all = false;
     }
     return all;
 }
 
-// The journal of a commit under way, when there is one in `folder` that can be read.
-std::optional<Json> journalIn(const std::string& folder) {
-    const auto text = platform::readFile(zvcache::joinPath(folder, kJournalName));
-    if (!text) return std::nullopt;
-    auto parsed = platform::parseJson(*text);
-    if (!parsed || !parsed->is_object() || !parsed->contains("moves") || !(*parsed)["moves"].is_array()) {
-        ZVLog("[COMMIT] the commit journal is damaged; it is dropped and nothing more is committed");
-        platform::removePath(zvcache::joinPath(folder, kJournalName));
+// Writes `journal` (over whatever is in its place), performs it and removes it. Nothing when the
+// journal could not be written (then nothing was done), else whether every move took place.
+std::optional<bool> runJournal(const Journal& journal) {
+    Json moves = Json::array();
+    for (const auto& move : journal.moves) moves.push_back(Json{{"from", move.from}, {"to", move.to}});
+    Json removals = Json::array();
+    for (const auto& name : journal.removals) removals.push_back(name);
+    const std::string path = journalPath();
+    if (kindOf(path) != Kind::Missing && kindOf(path) != Kind::File) clear(path, "the commit journal's place holds no file");
+    platform::createDirectories(stampFolder());
+    const std::string text = Json{{"what", journal.what}, {"moves", moves}, {"removals", removals}}.dump();
+    // The journal is the commit: once it is on disk, a start completes what it names.
+    if (!platform::writeFileAtomically(path, text, nullptr, 0600)) {
+        ZVLog("[COMMIT] %s: the commit journal could not be written; nothing is committed", journal.what.c_str());
         return std::nullopt;
     }
-    return parsed;
+    ++writes;
+    const bool all = applyJournal(rootFolder(), journal);
+    platform::removePath(path);
+    return all;
+}
+
+// The journal of a commit under way, when one is in its place and reads; anything else found
+// there (damaged text, a wrong shape, a folder, a link) is cleared and logged.
+std::optional<Journal> takeJournal() {
+    const std::string path = journalPath();
+    switch (kindOf(path)) {
+    case Kind::Missing: return std::nullopt;
+    case Kind::File: break;
+    default: clear(path, "the commit journal's place holds no file"); return std::nullopt;
+    }
+    struct stat st {};
+    std::string why = "it is larger than a journal can be";
+    std::optional<Journal> journal;
+    if (::lstat(path.c_str(), &st) == 0 && static_cast<unsigned long long>(st.st_size) <= kMaximumJournalBytes) {
+        const auto text = platform::readFile(path, &why);
+        if (text) journal = readJournal(*text, &why);
+    }
+    if (!journal) {
+        ZVLog("[COMMIT] the commit journal is damaged (%s); nothing more is committed", why.c_str());
+        clear(path, "a damaged commit journal");
+    }
+    return journal;
+}
+
+// The design whose resources were staged and never made live is no longer claimed: its stamp
+// (tab "4") in the stored statuses is set to a text no server sends, so the next status names the
+// design as changed and the launch asks for it again. An offline start compares two equal stamps.
+void forgetDesignStamp() {
+    for (const Stamp stamp : {Stamp::PreviousStatus, Stamp::LatestStatus}) {
+        const auto path = livePath(stamp);
+        const auto text = path ? zvcache::readIfFile(*path) : std::nullopt;
+        auto status = text ? platform::parseJson(*text) : std::nullopt;
+        Json* list = status && status->is_object() ? platform::objectForKey(*status, "cache") : nullptr;
+        if (!list || !list->is_array()) continue;
+        bool changed = false;
+        for (Json& entry : *list) {
+            const Json* tab = entry.is_object() ? platform::objectForKey(entry, "tab") : nullptr;
+            if (!tab || tab->is_null() || platform::textOf(*tab) != "4") continue;
+            entry["updated_datetime"] = "";
+            changed = true;
+        }
+        if (changed && stage(stamp, platform::toJsonText(*status))) ZVLog("[COMMIT] %s no longer claims the design", nameOf(stamp));
+    }
+    if (isOpen()) commit("the design whose resources never became whole is asked for again");
 }
 
 }  // namespace
+
+std::optional<Journal> readJournal(std::string_view text, std::string* why) {
+    auto fail = [why](const char* reason) -> std::optional<Journal> {
+        if (why) *why = reason;
+        return std::nullopt;
+    };
+    if (text.size() > kMaximumJournalBytes) return fail("it is larger than a journal can be");
+    const auto parsed = platform::parseJson(text);
+    if (!parsed) return fail("it is not JSON");
+    if (!parsed->is_object()) return fail("it is no object");
+    Journal journal;
+    // What the step was, for the log only: a line's worth.
+    if (const Json* what = platform::objectForKey(*parsed, "what"); what && what->is_string())
+        journal.what = what->get_ref<const std::string&>().substr(0, 200);
+    const Json* moves = platform::objectForKey(*parsed, "moves");
+    if (!moves || !moves->is_array()) return fail("it lists no moves");
+    for (const Json& move : *moves) {
+        const Json* from = move.is_object() ? platform::objectForKey(move, "from") : nullptr;
+        const Json* to = move.is_object() ? platform::objectForKey(move, "to") : nullptr;
+        if (!from || !to || !from->is_string() || !to->is_string()) return fail("a move is not two names");
+        Journal::Move entry{from->get<std::string>(), to->get<std::string>()};
+        if (!isPlainName(entry.from) || !isPlainName(entry.to)) return fail("a move names a place outside its folder");
+        journal.moves.push_back(std::move(entry));
+    }
+    if (const Json* removals = platform::objectForKey(*parsed, "removals")) {
+        if (!removals->is_array()) return fail("its removals are no list");
+        for (const Json& name : *removals) {
+            if (!name.is_string() || !isPlainName(name.get_ref<const std::string&>()))
+                return fail("a removal names a place outside its folder");
+            journal.removals.push_back(name.get<std::string>());
+        }
+    }
+    return journal;
+}
 
 const char* nameOf(Stamp stamp) {
     switch (stamp) {
@@ -111,12 +297,12 @@ std::optional<std::string> readCommitted(Stamp stamp) {
 
 bool isOpen() {
     std::lock_guard<std::recursive_mutex> guard(lock());
-    return platform::isDirectory(stageFolder());
+    return kindOf(stageFolder()) == Kind::Folder;
 }
 
 void discard(const std::string& why) {
     std::lock_guard<std::recursive_mutex> guard(lock());
-    if (!platform::isDirectory(stageFolder())) return;
+    if (kindOf(stageFolder()) == Kind::Missing) return;
     ZVLog("[COMMIT] what was staged is dropped (%s); the last committed stamps stay", why.c_str());
     ++writes;
     platform::removePath(stageFolder());
@@ -125,12 +311,12 @@ void discard(const std::string& why) {
 void begin(const std::string& what) {
     std::lock_guard<std::recursive_mutex> guard(lock());
     discard("a new step begins: " + what);
-    platform::createDirectories(stageFolder());
+    makeStageFolder();
 }
 
 bool stage(Stamp stamp, const std::string& bytes) {
     std::lock_guard<std::recursive_mutex> guard(lock());
-    platform::createDirectories(stageFolder());
+    makeStageFolder();
     ++writes;
     if (!zvcache::writeFile(stagedPath(stamp), bytes)) {
         ZVLog("[COMMIT] %s could not be staged", nameOf(stamp));
@@ -142,28 +328,54 @@ bool stage(Stamp stamp, const std::string& bytes) {
 bool commit(const std::string& what) {
     std::lock_guard<std::recursive_mutex> guard(lock());
     const std::string folder = stageFolder();
-    if (!platform::isDirectory(folder)) return true;
-    Json moves = Json::array();
+    if (kindOf(folder) != Kind::Folder) {
+        clear(folder, "the stage of the stamps is no folder");
+        return true;
+    }
+    Journal journal{what, {}, {}};
     for (Stamp stamp : kStamps) {
         const std::string from = stagedPath(stamp);
         const auto to = livePath(stamp);
-        if (platform::isRegularFile(from) && to) moves.push_back(Json{{"from", from}, {"to", *to}});
+        if (kindOf(from) != Kind::File || !to) continue;
+        const auto fromName = nameBelowRoot(from);
+        const auto toName = nameBelowRoot(*to);
+        if (fromName && toName) journal.moves.push_back({*fromName, *toName});
+        else ZVLog("[COMMIT] %s lies outside the cache's folder; not committed", nameOf(stamp));
     }
-    if (moves.empty()) {
+    if (journal.moves.empty()) {
         platform::removePath(folder);
         return true;
     }
-    // The journal is the commit: once it is on disk, a start completes the renames it names.
-    if (!platform::writeFileAtomically(journalPath(), Json{{"what", what}, {"moves", moves}}.dump(), nullptr, 0600)) {
-        ZVLog("[COMMIT] %s: the commit journal could not be written; nothing is committed", what.c_str());
+    const auto all = runJournal(journal);
+    if (!all) return false;
+    platform::removePath(folder);
+    ZVLog("[COMMIT] %s: %zu stamp file(s) committed", what.c_str(), journal.moves.size());
+    return *all;
+}
+
+bool commitResources(const ResourceStage& resources, const std::string& what) {
+    std::lock_guard<std::recursive_mutex> guard(lock());
+    const auto staging = nameBelowRoot(resources.stagingFolder);
+    const auto live = nameBelowRoot(resources.liveFolder);
+    if (!staging || !live) {
+        ZVLog("[COMMIT] %s: the resources lie outside the cache's folder; nothing is committed", what.c_str());
         return false;
     }
-    ++writes;
-    const bool all = applyMoves(moves);
-    platform::removePath(journalPath());
-    platform::removePath(folder);
-    ZVLog("[COMMIT] %s: %zu stamp file(s) committed", what.c_str(), moves.size());
-    return all;
+    Journal journal{what, {}, {}};
+    for (const auto& file : resources.files) journal.moves.push_back({*staging + "/" + file, *live + "/" + file});
+    for (const auto& file : resources.dropped) journal.removals.push_back(*live + "/" + file);
+    for (const auto& move : journal.moves)
+        if (!isPlainName(move.from)) {
+            ZVLog("[COMMIT] %s: a staged resource has a name no journal holds (%s); nothing is committed", what.c_str(), move.from.c_str());
+            return false;
+        }
+    for (const auto& name : journal.removals)
+        if (!isPlainName(name)) return false;
+    const auto all = runJournal(journal);
+    if (!all) return false;
+    platform::removePath(resources.stagingFolder);
+    ZVLog("[COMMIT] %s: %zu resource file(s) committed, %zu dropped", what.c_str(), journal.moves.size(), journal.removals.size());
+    return *all;
 }
 
 bool stageAndCommitUnlessOpen(Stamp stamp, const std::string& bytes, const std::string& what) {
@@ -194,17 +406,29 @@ bool commitNamed(const std::string& fileName, const std::string& bytes) {
 
 std::string recover() {
     std::lock_guard<std::recursive_mutex> guard(lock());
-    const std::string folder = stampFolder();
+    const std::string root = rootFolder();
+    const std::string resourceStage = ZVCache::sharedCache().templateResourceStagingFolder();
     std::string done;
     ++writes;
-    if (auto journal = journalIn(folder)) {
-        applyMoves((*journal)["moves"]);
-        platform::removePath(zvcache::joinPath(folder, kJournalName));
-        done = "a commit the last run left half done was completed (" + journal->value("what", std::string()) + ")";
-    } else if (platform::isDirectory(stageFolder())) {
+    bool resourcesCompleted = false;
+    if (const auto journal = takeJournal()) {
+        applyJournal(root, *journal);
+        platform::removePath(journalPath());
+        done = "a commit the last run left half done was completed (" + journal->what + ")";
+        if (const auto stageName = nameBelowRoot(resourceStage))
+            for (const auto& move : journal->moves)
+                if (move.from.compare(0, stageName->size() + 1, *stageName + "/") == 0) resourcesCompleted = true;
+    } else if (kindOf(stageFolder()) != Kind::Missing) {
         done = "what the last run staged and never committed was dropped";
     }
-    platform::removePath(stageFolder());
+    if (kindOf(stageFolder()) != Kind::Missing) platform::removePath(stageFolder());
+    if (kindOf(resourceStage) != Kind::Missing) {
+        platform::removePath(resourceStage);
+        if (!resourcesCompleted) {
+            done += std::string(done.empty() ? "" : "; ") + "the design's resources the last run staged and never committed were dropped";
+            forgetDesignStamp();
+        }
+    }
     if (!done.empty()) ZVLog("[COMMIT] %s", done.c_str());
     return done;
 }

@@ -9,11 +9,22 @@
 // the time limit, a failed answer), the next launch sees either all of what a finished step
 // announced or none of it, and asks again for what is not committed.
 //
+// The design's resources are staged in a folder of their own beside the live ones (ZVCache); they
+// replace the live ones only through `commitResources`, once the stage is whole, in a journalled
+// step of the same kind. A start that finds that folder with no journal drops it, and the design
+// it was for is no longer claimed by the stored status, so the launch asks for it again.
+//
+// The journal names its moves relative to the cache's root folder: a copy of the folder recovers
+// only itself, and a name that would lead out of it (absolute, "..", through a link) is refused.
+// A journal or a stage of any other shape is cleared, logged, and the start goes on.
+//
 // Reads of these files go through `read` too: the run that staged a file sees its own stage.
 // Main thread or the launch queue; the files are small and every step holds one lock.
 
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace ZVCommitPoint {
 
@@ -68,6 +79,36 @@ bool stageAndCommitUnlessOpen(Stamp stamp, const std::string& bytes, const std::
 std::optional<Stamp> stampNamed(const std::string& fileName);
 // stageAndCommitUnlessOpen for the stamp of that name; false for any other name.
 bool commitNamed(const std::string& fileName, const std::string& bytes);
+
+// The new design's resources, staged apart: the files below `stagingFolder` (relative to it) take
+// their places below `liveFolder`, and the live files in `dropped` (relative to `liveFolder`), which
+// the new design no longer has, go. Both folders lie in the cache's root folder.
+struct ResourceStage {
+    std::string stagingFolder;
+    std::string liveFolder;
+    std::vector<std::string> files;
+    std::vector<std::string> dropped;
+};
+// Makes the staged resources live in one journalled step (the stamps' stage is left as it is) and
+// removes the staging folder. False when a file could not take its place or the journal could not
+// be written; nothing is moved then when the journal failed.
+bool commitResources(const ResourceStage& resources, const std::string& what);
+
+// A commit's journal as read back: names relative to the cache's root folder.
+struct Journal {
+    struct Move {
+        std::string from;
+        std::string to;
+    };
+    std::string what;
+    std::vector<Move> moves;
+    std::vector<std::string> removals;
+};
+// The largest journal read; a larger file is damaged.
+inline constexpr size_t kMaximumJournalBytes = 8u << 20;
+// Reads a journal's text; nothing (the reason in *why) for text of any other shape: not JSON, too
+// large, a move that is not two names, a name that is absolute or holds "..", "\" or a NUL.
+std::optional<Journal> readJournal(std::string_view text, std::string* why = nullptr);
 
 // At start, before anything reads a stamp: completes a commit a killed run left half done, or
 // drops a stage no commit followed. Answers what it did, for the log ("" for nothing).

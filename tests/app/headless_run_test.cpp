@@ -9,6 +9,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -359,6 +360,54 @@ TEST_F(HeadlessRun, ABackgroundFetchAfterAChangePrintsItsStepsAndTheHomePageShow
     EXPECT_NE(page.find("Second edition: 101"), std::string::npos) << "the home page shows the fetched article";
     const std::string analytics = platform::readFile(home + "/analytics.jsonl").value_or("");
     EXPECT_NE(analytics.find("ZelvoSessionStatistics"), std::string::npos) << "the sessions closed on leaving";
+    server.stop();
+}
+
+// A stage of the design's resources that a killed run left half filled is never made live: the
+// next start drops it and no longer claims the design, so the launch asks for the design again and
+// its resources replace the live ones only once they are all in.
+TEST_F(HeadlessRun, AHalfFilledResourceStageIsDroppedAndTheDesignAskedForAgain) {
+    auto running = startServer();
+    ASSERT_TRUE(running);
+    sampleserver::SampleServer& server = *running;
+    const std::string home = homeAfterAColdRun(server);
+    ASSERT_FALSE(HasFailure());
+    const std::string root = home + "/caches/ZVCache/iPad/cache_" + server.publication().netId;
+    const std::string resources = root + "/resources_6.0.x/" + server.publication().netId;
+    // Every resource below the design's folder with its bytes.
+    const auto resourceFiles = [&resources] {
+        std::map<std::string, std::string> files;
+        std::error_code ec;
+        for (auto it = std::filesystem::recursive_directory_iterator(resources, ec);
+             !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
+            if (it->is_regular_file())
+                files[std::filesystem::relative(it->path(), resources).string()] = platform::readFile(it->path().string()).value_or("");
+        return files;
+    };
+    const auto cold = resourceFiles();
+    ASSERT_TRUE(cold.count("css/gazette.css")) << "the sample design has its style sheet";
+    const std::string stage = root + "/resources_6.0.x.new/" + server.publication().netId + "/css";
+    ASSERT_TRUE(platform::createDirectories(stage));
+    ASSERT_TRUE(platform::writeFileAtomically(stage + "/gazette.css", "/* half */"));
+
+    for (const char* launch : {"first", "second"}) {
+        const std::string logFile = scratch.path() + "/" + launch + ".log";
+        ProgramRun run = runProgram(launchArgs(home, server.domainURL(), "--log '" + logFile + "'"), scratch.path());
+        const std::string log = platform::readFile(logFile).value_or("");
+        EXPECT_EQ(run.status, 0) << launch << "\n" << run.out << log;
+        if (std::string(launch) == "first") {
+            EXPECT_NE(log.find("[CACHE_STATUS] design update announced"), std::string::npos) << "the design is asked for again\n" << log;
+        }
+        // The resources that differ from the cold run's, by name.
+        std::string differing;
+        const auto now = resourceFiles();
+        for (const auto& [name, bytes] : cold)
+            if (!now.count(name) || now.at(name) != bytes) differing += " " + name;
+        for (const auto& [name, bytes] : now)
+            if (!cold.count(name)) differing += " " + name;
+        EXPECT_EQ(differing, "") << launch << " launch: every resource of the design, whole";
+    }
+    EXPECT_FALSE(std::filesystem::exists(root + "/resources_6.0.x.new"));
     server.stop();
 }
 

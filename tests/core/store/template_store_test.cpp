@@ -302,7 +302,7 @@ TEST_F(TemplateStoreTest, NewDesignResourcesReplaceTheLiveOnesOnlyWhenSwapped) {
     write(live + "/templates/iPad/categories/home.html", "home");
     write(live + "/system/js/base.js", "system");
     EXPECT_FALSE(cache().stagedResourcePath(live + "/40374/css/site.css"));
-    EXPECT_TRUE(cache().finishTemplateResourceUpdate()) << "nothing pending: nothing to do";
+    EXPECT_TRUE(cache().finishTemplateResourceUpdate([] { return false; })) << "nothing pending: nothing to do";
 
     ASSERT_TRUE(cache().beginTemplateResourceUpdate());
     ASSERT_TRUE(cache().isTemplateResourceUpdatePending());
@@ -318,7 +318,13 @@ TEST_F(TemplateStoreTest, NewDesignResourcesReplaceTheLiveOnesOnlyWhenSwapped) {
     EXPECT_FALSE(platform::fileExists(*staged));
     write(*staged, "newer css");
 
-    ASSERT_TRUE(cache().finishTemplateResourceUpdate());
+    // A stage the design's check finds lacking is not made live; it stays for another run.
+    EXPECT_FALSE(cache().finishTemplateResourceUpdate([] { return false; }));
+    EXPECT_TRUE(cache().isTemplateResourceUpdatePending());
+    EXPECT_EQ(platform::readFile(live + "/40374/css/site.css"), "old css");
+    EXPECT_EQ(platform::readFile(live + "/40374/images/gone.png"), "old png");
+
+    ASSERT_TRUE(cache().finishTemplateResourceUpdate([] { return true; }));
     EXPECT_FALSE(cache().isTemplateResourceUpdatePending());
     EXPECT_EQ(platform::readFile(live + "/40374/css/site.css"), "newer css");
     EXPECT_FALSE(platform::fileExists(live + "/40374/images/gone.png"));

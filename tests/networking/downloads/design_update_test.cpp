@@ -262,7 +262,7 @@ TEST_F(DesignUpdateTest, ABundleInstalledWhileResourcesAreStagedKeepsItsFilesWhe
     EXPECT_EQ(platform::readFile(live + "/css/site.css").value_or(""), "bundle css");
     EXPECT_EQ(platform::readFile(live + "/images/logo.png").value_or(""), "bundle png");
 
-    ASSERT_TRUE(cache.finishTemplateResourceUpdate());
+    ASSERT_TRUE(cache.finishTemplateResourceUpdate([] { return true; }));
     EXPECT_EQ(platform::readFile(live + "/css/site.css").value_or(""), "bundle css") << "the bundle's file is newer";
     EXPECT_EQ(platform::readFile(live + "/images/logo.png").value_or(""), "bundle png") << "not dropped as unused";
     EXPECT_EQ(platform::readFile(live + "/js/app.js").value_or(""), "served js");
