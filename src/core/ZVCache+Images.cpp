@@ -188,6 +188,12 @@ std::optional<std::string> ZVCache::getCachedObjectForPath(const std::string& fi
     return text;
 }
 
+bool ZVCache::writeCacheToDiskForObj(const std::string& data, const std::string& fileName) {
+    if (ZVCommitPoint::commitNamed(fileName, data)) return true;
+    ZVLog("The writing is failed\n");
+    return false;
+}
+
 // A new status begins a new step: the stamps it rotates are staged, from what the last finished
 // step committed (never from a stage an unfinished one left), and become live only when the data
 // they announce is whole (ZVCommitPoint::commit).
@@ -398,7 +404,6 @@ bool ZVCache::backUpTemplatesAndResource() { return backUp(kResourceFolderName, 
 bool ZVCache::backUpJsonData() { return backUp(kJSONDataFolder, "backUpJsonData"); }
 bool ZVCache::backUpAppSetting() { return backUp(kAppSettingsFolder, "backUpAppSetting"); }
 bool ZVCache::backUpAds() { return backUp(kAdsFolder, "backUpAds"); }
-bool ZVCache::backUpTimeStamp() { return backUp(KTimeStampFolder, "backUpTimeStamp"); }
 
 bool ZVCache::backUpNecessaryData() {
     bool templates = backUpTemplatesAndResource();
@@ -412,7 +417,6 @@ bool ZVCache::restoreTemplatesAndResource() { return restore(kResourceFolderName
 bool ZVCache::restoreJsonData() { return restore(kJSONDataFolder, "restoreJsonData"); }
 bool ZVCache::restoreAppSetting() { return restore(kAppSettingsFolder, "restoreAppSetting"); }
 bool ZVCache::restoreAds() { return restore(kAdsFolder, "restoreAds"); }
-bool ZVCache::restoreTimeStamp() { return restore(KTimeStampFolder, "restoreTimeStamp"); }
 
 bool ZVCache::restoreNecessaryData() {
     bool templates = restoreTemplatesAndResource();

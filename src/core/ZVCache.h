@@ -160,6 +160,13 @@ public:
     // The stamps are written only through core/ZVCommitPoint; these read them as this run sees them
     // (its own stage first).
     OptText getCachedObjectForPath(const std::string& fileName) const;
+    // Writes a stamp file ("old_timeStamp", "new_timeStamp") through the commit point: live at
+    // once, or with the step under way when one is open. Any other name is refused; a failure is
+    // logged ("The writing is failed").
+    bool writeCacheToDiskForObj(const std::string& data, const std::string& fileName);
+    // Stages the new status and, as the previous one, the last committed status (the seed's on
+    // a first launch): a status staged and never committed announced data that did not become
+    // whole, so it is never what the next one rotates (with none committed, none is staged).
     bool saveCacheStatusOfObject(const std::string& data);
     bool bgFetchSaveCacheStatusOfObject(const std::string& data);
     std::optional<platform::Json> getPreviousStatusInfo() const;
@@ -177,7 +184,6 @@ public:
     bool backUpJsonData();
     bool backUpAppSetting();
     bool backUpAds();
-    bool backUpTimeStamp();
     bool backUpNecessaryData();
     // A restore moves the live folder aside, links the backup in its place and only then drops
     // the moved copy; on failure the live folder comes back. No backup: false, live untouched.
@@ -185,7 +191,6 @@ public:
     bool restoreJsonData();
     bool restoreAppSetting();
     bool restoreAds();
-    bool restoreTimeStamp();
     bool restoreNecessaryData();
     bool deleteAllBackUpFile();
     bool backupFilesBeforeReset();

@@ -131,6 +131,28 @@ TEST_F(TimeStampTest, StatusFilesFollowABackgroundFetchIntoTheStagingTree) {
     EXPECT_FALSE(platform::fileExists(liveServer() + "/TimeStamp"));
 }
 
+// The stamp files' own write goes through the commit point: live at once, or with the step under
+// way; any other name is refused.
+TEST_F(TimeStampTest, WritingAStampFileCommitsItOrJoinsTheStepUnderWay) {
+    struct Case { std::string name; bool written; };
+    const Case cases[] = {{"old_timeStamp", true}, {"new_timeStamp", true}, {"All_Template", true},
+                          {"../escape", false}, {"other", false}, {"", false}};
+    for (const auto& c : cases) {
+        platform::LogCapture log;
+        EXPECT_EQ(cache().writeCacheToDiskForObj(R"({"cache":[]})", c.name), c.written) << c.name;
+        EXPECT_EQ(log.contains("The writing is failed"), !c.written) << c.name;
+    }
+    EXPECT_EQ(read(liveServer() + "/TimeStamp/new_timeStamp"), R"({"cache":[]})");
+    EXPECT_FALSE(platform::fileExists(liveServer() + "/TimeStamp/other"));
+
+    ZVCommitPoint::begin("a launch");
+    ASSERT_TRUE(cache().writeCacheToDiskForObj(R"({"cache":[{"tab":"4","updated_datetime":"x"}]})", "new_timeStamp"));
+    EXPECT_EQ(read(liveServer() + "/TimeStamp/new_timeStamp"), R"({"cache":[]})") << "not before the step commits";
+    EXPECT_EQ((*cache().getLatestStatusInfo())["cache"][0]["updated_datetime"], "x") << "the run sees its own stage";
+    ASSERT_TRUE(ZVCommitPoint::commit("a launch"));
+    EXPECT_EQ((*platform::parseJson(read(liveServer() + "/TimeStamp/new_timeStamp")))["cache"][0]["updated_datetime"], "x");
+}
+
 TEST_F(TimeStampTest, AFailedWriteIsLogged) {
     platform::setWriteFailureForTesting([](const std::string&) { return true; });
     platform::LogCapture log;
