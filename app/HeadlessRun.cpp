@@ -90,6 +90,12 @@ constexpr double kSettleLimit = 30;
 constexpr double kRecordsLimit = 5;
 // (a moment when the run was asked to end: the desktop waits for no server at logout).
 constexpr double kRecordsLimitOnRequest = 0.3;
+// The latest end of a run once a termination request came, whatever holds it: it ends in order
+// well within (0.1-0.4 s unloaded).
+constexpr double kEndBoundAfterRequest = 1.5;
+// The latest end of a run once its outcome is said: the records' wait, the search index's last
+// writes and the queues' end (kShutdownBoundSeconds), with room for a busy machine.
+constexpr double kEndBoundAfterOutcome = kRecordsLimit + 25;
 
 // The design-update and version-update prompts: offers the user answers, not failures of the
 // launch (the version prompt has the slow-network alert's tag; its delegate tells them apart).
@@ -684,26 +690,53 @@ const std::string& homePageHTML() {
     return web ? web->pageHTML() : none;
 }
 
+// How a --background-fetch ended.
+enum class FetchEnd {
+    Done,        // the fetch ended and what it staged (if anything) is applied and shown
+    Late,        // a step did not end within the time limit
+    Terminated,  // a termination request came: nothing more of the fetch is made live
+};
+
+// A termination request during a fetch: the fetch is given up (its parts are cancelled; its
+// staging goes once they have ended, so none of them writes into the live cache), for at most a
+// moment: its transfers have been stopped already.
+FetchEnd fetchTerminated(platform::MainLoop& loop, const std::function<void(const std::string&)>& say, bool applied = false) {
+    constexpr double kDroppedFetchLimit = 1;
+    auto& delegate = Zelvo_IPadAppDelegate::sharedInstance();
+    if (delegate.isBackgroundFetchRunning()) {
+        delegate.abandonBackgroundFetch("the run was asked to end");
+        loop.runUntil([&] { return !delegate.isBackgroundFetchRunning(); }, kDroppedFetchLimit);
+    }
+    say(applied ? "background fetch apply: the restart ended by the termination request; the applied data stays for the next launch\n"
+                : "background fetch: ended by the termination request; nothing of it is applied\n");
+    return FetchEnd::Terminated;
+}
+
 // --background-fetch: the app goes to the background, runs one fetch to its end, comes back (the
 // activation reports the fetch to the page) and applies what the fetch staged; the content then
-// restarts and the home page is shown again. Each step is printed. False when a step did not end
-// within `seconds`.
-bool runOneBackgroundFetch(platform::MainLoop& loop, const std::function<void(const std::string&)>& say, double seconds) {
+// restarts and the home page is shown again. Each step is printed. Every wait of it ends at a
+// termination request, which ends the fetch where it stands: what is not applied yet never is.
+FetchEnd runOneBackgroundFetch(platform::MainLoop& loop, const std::function<void(const std::string&)>& say, double seconds) {
     auto& application = platform::Application::shared();
     auto& delegate = Zelvo_IPadAppDelegate::sharedInstance();
     const double deadline = loop.now() + (seconds > 1 ? seconds : 1);
     const auto left = [&] { return deadline - loop.now() > 0 ? deadline - loop.now() : 0.0; };
+    const auto asked = [] { return platform::isTerminationRequested(); };
+    if (asked()) return fetchTerminated(loop, say);
     application.resignActive();
     application.enterBackground();
     say("background fetch: started\n");
     std::optional<platform::BackgroundFetchResult> result;
     application.performBackgroundFetch([&result](platform::BackgroundFetchResult r) { result = r; });
-    if (!loop.runUntil([&] { return result.has_value(); }, left())) {
+    const bool fetched = loop.runUntil([&] { return result.has_value() || asked(); }, left());
+    if (asked()) return fetchTerminated(loop, say);
+    if (!fetched) {
         say("background fetch: did not end within the time limit\n");
-        return false;
+        return FetchEnd::Late;
     }
     // A failed fetch cancels its other parts and drops their staging once they have ended.
-    loop.runUntil([&] { return !delegate.isBackgroundFetchRunning(); }, left());
+    loop.runUntil([&] { return !delegate.isBackgroundFetchRunning() || asked(); }, left());
+    if (asked()) return fetchTerminated(loop, say);
     say(std::string("background fetch: ") + platform::backgroundFetchResultName(*result) + "\n");
     const std::string report = delegate.bgFetchCallBackContent();
     say("background fetch report: " + (report.empty() ? std::string("(nothing to report)") : report) + "\n");
@@ -711,21 +744,25 @@ bool runOneBackgroundFetch(platform::MainLoop& loop, const std::function<void(co
     if (!report.empty())
         say(delegate.bgFetchCallBackContent().empty() ? "background fetch report: handed to the page\n"
                                                       : "background fetch report: the page names no \"bgFetchStatus\" function\n");
+    if (asked()) return fetchTerminated(loop, say);
     if (!platform::UserDefaults::standardUserDefaults().boolForKey("bgFetched")) {
         say("background fetch apply: nothing staged\n");
-        return true;
+        return FetchEnd::Done;
     }
     delegate.applyBgFetch();
     say("background fetch apply: the staged data is in the live cache; the content restarts\n");
     const bool shown = loop.runUntil(
         [&] {
+            if (asked()) return true;
             platform::ViewController* root = windowRoot();
             return !delegate.refreshInProgress() && delegate.isViewAddedToWindow() && root &&
                    root->className() == "ZVContainerViewController";
         },
         left());
+    // The apply is committed; the restart it began is the next launch's to finish.
+    if (asked()) return fetchTerminated(loop, say, true);
     if (!shown) say("background fetch apply: the home page did not come back within the time limit\n");
-    return shown;
+    return shown ? FetchEnd::Done : FetchEnd::Late;
 }
 
 }  // namespace
@@ -792,6 +829,11 @@ int runHeadless(const Options& options) {
         platform::abandonMainThreadWaits();
         platform::stopAllTransfers("the run was asked to end");
     });
+    // The main thread makes some of the launch's requests in line (the background fetch's cache
+    // status): a request stops them the moment it comes, not when the loop next turns. And
+    // whatever holds the run then, it has left with its code within the bound.
+    platform::stopTransfersAtTerminationRequest();
+    platform::leaveWithinOfTerminationRequest(kEndBoundAfterRequest, static_cast<int>(HeadlessExit::Terminated));
     if (platform::isTerminationRequested()) {
         say("zelvo-reader: launch failed (" + exitReasonName(HeadlessExit::Terminated) + "): " + terminated().reason + "\n");
         return static_cast<int>(HeadlessExit::Terminated);
@@ -879,9 +921,17 @@ int runHeadless(const Options& options) {
         say(openedScreenLine(*loop, options.timeLimit - elapsed()) + "\n");
 
     int code = static_cast<int>(outcome->code);
-    if (outcome->code == HeadlessExit::HomePagePushed && options.backgroundFetch && !platform::isTerminationRequested() &&
-        !runOneBackgroundFetch(*loop, say, options.timeLimit - elapsed()))
-        code = static_cast<int>(HeadlessExit::Failed);
+    if (outcome->code == HeadlessExit::HomePagePushed && options.backgroundFetch) {
+        // The fetch asked for is part of the run: a request before or during it ends the run as
+        // terminated, with nothing of the fetch made live that was not applied whole.
+        switch (runOneBackgroundFetch(*loop, say, options.timeLimit - elapsed())) {
+            case FetchEnd::Done: break;
+            case FetchEnd::Late: code = static_cast<int>(HeadlessExit::Failed); break;
+            case FetchEnd::Terminated: outcome = terminated(); break;
+        }
+    }
+    // From here a termination request changes the outcome no more: it only shortens the end.
+    ZVLog("[APP_STATE] the run's outcome is decided: %s", exitReasonName(outcome->code).c_str());
     if (outcome->code == HeadlessExit::HomePagePushed) {
         const std::string& html = homePageHTML();
         const std::string path = (fs::path(platform::Paths::homeRoot()) / "home.html").string();
@@ -899,8 +949,11 @@ int runHeadless(const Options& options) {
     } else if (outcome->code == HeadlessExit::ViewerModeEntry) {
         say("viewer mode: " + outcome->reason + "\n");
     } else {
+        code = static_cast<int>(outcome->code);
         say("zelvo-reader: launch failed (" + exitReasonName(outcome->code) + "): " + outcome->reason + "\n");
     }
+    // The outcome is said: whatever the end below waits for, the run has left within its bound.
+    platform::leaveWithin(kEndBoundAfterOutcome, code, "the run did not end within its bound after its outcome");
 
     // The run ends as closing the window does: the app resigns and goes to the background, which
     // closes the analytics session. Downloads still running are stopped; the session's records

@@ -1,6 +1,7 @@
 // The shell's side of the seams through which the network layer and the screens reach it.
 
 #include "appshell/Zelvo_IPadAppDelegate.h"
+#include "networking/ZVFailureWords.h"
 #include "networking/ZVLaunchAttempt.h"
 #include "networking/ZVShellSeam.h"
 #include "platform/SharedInstances.h"
@@ -52,6 +53,11 @@ void markAppSettingsReceived() {
 
 void destroyAppLaunchTimer() {
     if (!abandonedWork("the end of the launch timer")) shell().destroyAppLaunchTimer();
+}
+
+void tellRefreshFailure(const std::optional<ZVFailure>& failure) {
+    if (abandonedWork("a refresh's failure")) return;
+    platform::runOnMain([failure] { shell().tellRefreshFailure(failure); });
 }
 
 bool launchAdsDone() {

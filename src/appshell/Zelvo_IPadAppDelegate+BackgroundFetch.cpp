@@ -343,6 +343,8 @@ void Zelvo_IPadAppDelegate::dropBackgroundFetch(const char* why) {
     if (pending == 0) finishDroppedFetch();
 }
 
+void Zelvo_IPadAppDelegate::abandonBackgroundFetch(const char* why) { dropBackgroundFetch(why); }
+
 void Zelvo_IPadAppDelegate::finishDroppedFetch() {
     {
         std::lock_guard<std::mutex> lock(fetchMutex_);

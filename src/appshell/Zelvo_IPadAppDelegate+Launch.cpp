@@ -548,6 +548,13 @@ void Zelvo_IPadAppDelegate::appLaunchTimer() {
     if (auto timer = appLaunchGlobalTimer()) timer->invalidate();
     setAppLaunchGlobalTimer(nullptr);
     if (isViewAddedToWindow() || isAlertBeingDisplayed()) return;
+    // The timer judges the launch's transfers, not the clock: once the launch's design and content
+    // are stored and announced, none of its transfers is outstanding, and a home page still to
+    // come is late for the machine's own reasons (a busy processor), not for the connection's.
+    if (mIsNotificationSend.load()) {
+        ZVLog("[APP_STATE] the launch's content is stored and none of its transfers is outstanding: no slow-network alert");
+        return;
+    }
     ZVLog("appLaunchTimer_NOInternetAlert");
     const platform::Json* actions = platform::Bundle::main().objectForInfoDictionaryKey("SlowNwActions");
     std::optional<std::string> second = ZVLocalizedString("SlowNWSecondButtonTitle");

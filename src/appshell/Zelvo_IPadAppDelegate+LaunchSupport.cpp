@@ -244,7 +244,10 @@ ZVLaunchAttempt::Number Zelvo_IPadAppDelegate::beginLaunchAttempt(const char* wh
 }
 
 void Zelvo_IPadAppDelegate::displayNetWorkErrorOnCleanRefresh(const std::optional<ZVFailure>& failure) {
-    if (bgFetch() || mIsCleanRefreshIsInFailedAlertDisplayed.exchange(true)) return;
+    if (bgFetch()) return;
+    // A page that asked for a refresh hears that it failed, once, whatever follows.
+    tellRefreshFailure(failure);
+    if (mIsCleanRefreshIsInFailedAlertDisplayed.exchange(true)) return;
     stopCurrentlyRunningProcess();
     if (needToShowCancelButtonOnNetworkError()) {
         // The launch goes on from the cache; what failed is told once the cached home page shows.

@@ -21,6 +21,7 @@
 #include "networking/ZLUserDrivenDesignUpdater.h"
 #include "platform/URLCache.h"
 #include "networking/ZVDataSource.h"
+#include "networking/ZVFailureWords.h"
 #include "platform/Bundle.h"
 #include "platform/Dates.h"
 #include "platform/Log.h"
@@ -225,6 +226,30 @@ void Zelvo_IPadAppDelegate::doRefresh(const std::string& url, const std::string&
 }
 
 void Zelvo_IPadAppDelegate::type2Refresh(const std::string& url) { doRefresh(url, "pulldown"); }
+
+// ---- A refresh that failed ----------------------------------------------------------------------------
+
+void Zelvo_IPadAppDelegate::tellRefreshFailure(const std::optional<ZVFailure>& failure) {
+    const std::string callback = refreshCallback();
+    if (callback.empty()) return;
+    setRefreshCallback("");
+    ZVFailure cause;
+    if (failure) {
+        cause = *failure;
+    } else if (!platform::Reachability::sharedReachability().isReachable()) {
+        cause.offline = true;
+    } else {
+        cause.what = "refresh";
+        cause.transportError = platform::Error(platform::kURLErrorDomain, platform::URLErrorTimedOut);
+    }
+    const ZVFailureText words = ZVFailureWords::wordsFor(cause);
+    ZVLog("[APP_STATE] the refresh failed: %s (told to the page's %s)", words.detail.c_str(), callback.c_str());
+    ZVViewController* top = refreshTopTemplateScreen(*this);
+    platform::WebView* page = top ? top->currentPageWebView() : nullptr;
+    const Json outcome = {{"status", "false"}, {"reason", words.pageReason}, {"message", ZVFailureWords::alertMessage(words)}};
+    const auto script = ZVBridgeAnswer::callbackScriptWithValues(callback, {Json::object(), outcome});
+    if (page && script) ZVBridgeAnswer::send(*page, *script);
+}
 
 // ---- Return to the foreground --------------------------------------------------------------------
 

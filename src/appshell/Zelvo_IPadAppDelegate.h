@@ -558,6 +558,11 @@ public:
     // The common failure path of content, category and template downloads. `failure`, when the
     // caller knows it, is told over the cached home page if the launch goes on from the cache.
     void displayNetWorkErrorOnCleanRefresh(const std::optional<ZVFailure>& failure = std::nullopt);
+    // A refresh that failed (the cause when known; unknown: the device is offline, or the refresh
+    // did not end in time): the page that asked hears it in the failure's words, as its callback's
+    // second argument {"status":"false","reason":…,"message":…}, and the callback is spent, so
+    // nothing later tells that page the refresh succeeded. Nothing when no page waits.
+    void tellRefreshFailure(const std::optional<ZVFailure>& failure);
     // Goes on with the cached content.
     void relaunchAppOnErrorInBackgroundRefresh();
     // Tells, in the in-app banner over the home page, what failed in a launch that went on from
@@ -707,6 +712,9 @@ public:
     void deleteBgFetchData();
     // A fetch's parts are still running (its session is open).
     bool isBackgroundFetchRunning() const;
+    // The running fetch is given up as a failed one is (the run is ending): its parts are
+    // cancelled, and its staging goes once they have ended. Nothing of it is applied.
+    void abandonBackgroundFetch(const char* why);
 private:
     platform::Json changedCategoriesFromBG(bool request);
     void endBackgroundFetch(platform::BackgroundFetchResult result);

@@ -497,6 +497,8 @@ bool ZVDataSource::requestCacheStatus(const std::optional<std::string>& tabs) {
     }
     if (templateDrivenRefresh) {
         ZVLog("[NETWORK_STATE] CacheStatus from TemplateDrivenRefresh  Timed out.");
+        // The page's refresh failed: it hears so before the timer's end, which tells success.
+        ZVShellSeam::tellRefreshFailure(result ? std::optional<ZVFailure>(result->failure()) : std::nullopt);
         ZVShellSeam::destroyAppLaunchTimer();
         setRefreshURL("");
         templateDrivenRefresh = false;

@@ -323,8 +323,12 @@ void ZVDataSource::articlesDownloadDidFailForDownloader(const ZVOperation& downl
     updateFileDownloadedCount();
     // A download of a launch attempt that a retry has replaced (stopped by it, as a rule) is no
     // failure of the attempt now running.
+    // What failed is told in its own words: the gate's refusal, else the transfer's error.
+    std::optional<ZVFailure> failure = download.failure();
+    if (!failure)
+        if (auto error = download.transportError()) failure = ZVFailure{ZVDownloadKind::ArticleList, std::move(error)};
     if (!ZVLaunchAttempt::isAbandoned(download.launchAttempt(), "an articles download's failure"))
-        ZVAppDelegateCalls::callDisplayNetWorkErrorOnCleanRefresh();
+        ZVAppDelegateCalls::callDisplayNetWorkErrorOnCleanRefresh(failure);
     if (ZVShellSeam::bgFetch() && left <= 0) reportArticlesBatchToBackgroundFetch(true);
 }
 

@@ -158,6 +158,11 @@ ZVGateVerdict ZVOperation::judgeAnswer(ZVDownloadKind kind, const std::string& b
     return judged;
 }
 
+void ZVOperation::keepFailure(const ZVFailure& failure) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    failure_ = failure;
+}
+
 std::optional<ZVFailure> ZVOperation::failure() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return failure_;

@@ -143,6 +143,9 @@ protected:
     // The same verdict, logged and kept as `failure` when it is a refusal, without setting the
     // error object.
     ZVGateVerdict judgeAnswer(ZVDownloadKind kind, const std::string& body, const char* what);
+    // Keeps the refusal of an answer judged by other means (a transfer through the gate's road)
+    // as `failure`, for the words its failure is told in.
+    void keepFailure(const ZVFailure& failure);
     // The type and announced length of the last response ("" and -1 before one arrived).
     std::string responseMimeType() const;
     long long responseAnnouncedLength() const;

@@ -8,6 +8,8 @@
 
 #include "platform/Values.h"
 
+struct ZVFailure;
+
 namespace ZVShellSeam {
 
 // Network reachability as the shell last saw it; a request that finds no connection clears it.
@@ -30,6 +32,9 @@ void setHomePageURLString(std::string url);
 void markAppSettingsReceived();
 // Stops the launch timer (from any thread).
 void destroyAppLaunchTimer();
+// A refresh that failed: the page that asked hears it in the failure's words (from any thread;
+// on the main loop).
+void tellRefreshFailure(const std::optional<ZVFailure>& failure);
 
 // Image preloading (main thread).
 // The launch's ads step has ended (ads done in the launch record).

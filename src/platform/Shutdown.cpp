@@ -3,13 +3,18 @@
 #include <fcntl.h>
 #include <glib-unix.h>
 #include <glib.h>
+#include <semaphore.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
+#include <string>
+#include <thread>
 
 #include "platform/Log.h"
 #include "platform/MainLoop.h"
@@ -49,10 +54,45 @@ bool gWorkEndedOnce = false;
 bool gShutDownOnce = false;
 ShutdownOutcome gOutcome;
 
+// Whether a request stops the transfers from the signal's handler (stopTransfersAtTerminationRequest).
+std::atomic<bool> gStopTransfersAtRequest{false};
+
+// Posted once per request, from the signal's handler too (sem_post is safe there): the bound of
+// leaveWithinOfTerminationRequest waits on it. Never destroyed.
+struct RequestSemaphore {
+    sem_t semaphore;
+    RequestSemaphore() { sem_init(&semaphore, 0, 0); }
+};
+RequestSemaphore& requestSemaphore() {
+    static RequestSemaphore* posted = new RequestSemaphore;
+    return *posted;
+}
+[[maybe_unused]] RequestSemaphore& kRequestSemaphoreMade = requestSemaphore();
+std::atomic<bool> gRequestBoundArmed{false};
+
+// The end of a run that outlived its bound: what is buffered for standard output goes (unless
+// its writer holds it, stuck), the reason goes to standard error, and the process leaves.
+[[noreturn]] void leaveNow(int code, const char* why) {
+    for (std::FILE* stream : {stdout, stderr}) {
+        if (ftrylockfile(stream) != 0) continue;
+        fflush_unlocked(stream);
+        funlockfile(stream);
+    }
+    const std::string line = std::string("zelvo-reader: ") + why + "; the run leaves now\n";
+    [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, line.data(), line.size());
+    ::_exit(code);
+}
+
+void sleepFor(double seconds) {
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds > 0 ? seconds : 0));
+}
+
 void onSignal(int signal) {
     const int savedErrno = errno;
     int none = 0;
     gSignal.compare_exchange_strong(none, signal);
+    if (gStopTransfersAtRequest.load()) stopAllTransfers("the run was asked to end");
+    sem_post(&requestSemaphore().semaphore);
     if (const int code = gEndAtOnceCode.load(); code >= 0) {
         static const char kEnded[] = "zelvo-reader: ended at the termination request, before anything began\n";
         [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, kEnded, sizeof kEnded - 1);
@@ -100,6 +140,7 @@ gboolean onWake(gint fd, GIOCondition, gpointer) {
     SharedInstances::registerReset("shutdown", ResetStage::Platform, [] {
         gSignal.store(0);
         gShuttingDown.store(false);
+        gStopTransfersAtRequest.store(false);
         {
             Handler& slot = handlerSlot();
             std::lock_guard<std::mutex> lock(slot.mutex);
@@ -160,8 +201,32 @@ void setTerminationHandler(std::function<void()> handler) {
 void requestTermination(int signal) {
     int none = 0;
     gSignal.compare_exchange_strong(none, signal);
+    if (gStopTransfersAtRequest.load()) stopAllTransfers("the run was asked to end");
+    sem_post(&requestSemaphore().semaphore);
     noteRequest();
     runOnMain(&deliverRequest);
+}
+
+void stopTransfersAtTerminationRequest() {
+    gStopTransfersAtRequest.store(true);
+    if (isTerminationRequested()) stopAllTransfers("the run was asked to end");
+}
+
+void leaveWithin(double seconds, int exitCode, const char* why) {
+    std::thread([seconds, exitCode, why] {
+        sleepFor(seconds);
+        leaveNow(exitCode, why);
+    }).detach();
+}
+
+void leaveWithinOfTerminationRequest(double seconds, int exitCode) {
+    if (gRequestBoundArmed.exchange(true)) return;
+    std::thread([seconds, exitCode] {
+        while (sem_wait(&requestSemaphore().semaphore) != 0 && errno == EINTR) {
+        }
+        sleepFor(seconds);
+        leaveNow(exitCode, "the run did not end in order after the termination request");
+    }).detach();
 }
 
 bool isShuttingDown() { return gShuttingDown.load(); }

@@ -39,6 +39,22 @@ void setTerminationHandler(std::function<void()> handler);
 // A termination request as a signal makes it (tests, and the program's own fatal paths).
 void requestTermination(int signal);
 
+// For a run whose main thread may wait for a server outside the loop (a headless run's requests
+// made in line): from now on a termination request stops every transfer the moment it comes, in
+// the signal's own handler, so that such a wait ends at once rather than at its time-out; the
+// handler of setTerminationHandler follows as usual.
+void stopTransfersAtTerminationRequest();
+
+// The latest end of a run, whatever holds it (a wait that does not end, a worker that does not
+// let go): once armed, the process leaves with `exitCode` (standard output and error flushed, a
+// line on standard error naming `why`) when it has not left by itself within `seconds`. Each
+// call arms a bound of its own; the earliest one ends the process. `why` must live as long as
+// the process.
+void leaveWithin(double seconds, int exitCode, const char* why);
+// The same bound, counted from the termination request: armed now, it starts when a request
+// comes (at once when one came before). At most one such bound; later calls do nothing.
+void leaveWithinOfTerminationRequest(double seconds, int exitCode);
+
 // While an instance lives, on a thread that has begun nothing that must reach the disk (the
 // toolkit opening the display, which loads the graphics drivers: seconds of a busy processor), a
 // termination signal ends the process at once with `exitCode`, from the signal handler: there is

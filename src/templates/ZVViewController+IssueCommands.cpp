@@ -547,7 +547,14 @@ void ZVViewController::processRefreshRequest(const platform::UrlRequest& request
     auto startWatchdog = [] {
         if (auto old = app().appLaunchGlobalTimer()) old->invalidate();
         app().setAppLaunchGlobalTimer(platform::MainLoop::main().scheduleTimer(
-            kRefreshTimeOut, false, [](platform::Timer&) { app().destroyAppLaunchTimer(); }));
+            kRefreshTimeOut, false, [](platform::Timer&) {
+                // A page still waiting now waits for a refresh that did not end in time: it hears
+                // so, and the refresh is called off.
+                const bool waiting = !app().refreshCallback().empty();
+                app().tellRefreshFailure(std::nullopt);
+                if (waiting) ZVCache::sharedCache().nuetralizeRefresh();
+                app().destroyAppLaunchTimer();
+            }));
     };
     if (type == "1") {
         startWatchdog();
@@ -579,6 +586,9 @@ void ZVViewController::processRefreshRequest(const platform::UrlRequest& request
 void ZVViewController::refreshWithCacheStatus(const platform::UrlRequest& request, platform::WebView*) {
     std::weak_ptr<platform::ViewController> weakScreen = weak_from_this();
     const auto tab = valueForKey(request, "tab");
+    // The page waits from now on: a cache status that fails tells it so.
+    const std::string waiting = unEscapedValueForKey(request, "callback").value_or("");
+    if (!waiting.empty()) app().setRefreshCallback(waiting);
     auto queue = app().launchQueue();
     queue->async([weakScreen, request, tab] {
         ZVDataSource::sharedInstance().templateDrivenRefresh = true;
@@ -595,6 +605,10 @@ void ZVViewController::refreshWithCacheStatus(const platform::UrlRequest& reques
             // marks changed is refreshed all the same.
             if (ZLUserDrivenDesignUpdater::shared().offerDesignUpdate()) ZVLog("[APP_STATE] refresh: a new design is offered");
             const std::string callback = unEscapedValueForKey(request, "callback").value_or("");
+            // The status failed and the page has heard so: this refresh is over.
+            if (!callback.empty() && app().refreshCallback().empty()) return;
+            // What follows waits for the page again only where it refreshes something.
+            if (!callback.empty()) app().setRefreshCallback("");
             const auto message = unEscapedValueForKey(request, "msg");
             const bool templates = model.isTemplatesDataUpdated();
             const bool content = model.isJsonSkeletonUpdated() || app().isAnyCategoryUpdated();

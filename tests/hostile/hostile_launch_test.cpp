@@ -55,12 +55,14 @@ enum Ends : unsigned {
     Alert = 2,          // 3 or 7: the launch cannot go on and says so
     TimeLimit = 4,      // 6: the route holds the launch until its time limit, and no longer
     RefusedForSize = 8,
+    SlowNetwork = 16,   // 3: the route still holds a transfer of the launch 40 s after it began
 };
 
 // The launch's own bounds, which a time limit made long by a slow machine (three honest launches
 // under the sanitizers) lets end a run first: a resource that brings nothing for 10 s is dropped
 // and the launch goes on without it (the sample's 11, four at a time, within about 30 s), and a
-// launch not done in 40 s says the network is slow.
+// launch whose transfer the route still holds 40 s after it began says the network is slow. A
+// route that answers at once holds no transfer: the slow-network alert is never its end.
 constexpr int kResourcesDroppedSeconds = 30;
 constexpr int kSlowNetworkSeconds = 40;
 
@@ -160,6 +162,7 @@ std::vector<int> exitCodesOf(unsigned ends) {
     std::vector<int> codes;
     if (ends & HomePage) codes.push_back(0);
     if (ends & Alert) codes.insert(codes.end(), {3, 7});
+    if (ends & SlowNetwork) codes.push_back(3);
     if (ends & TimeLimit) codes.push_back(kTimeLimitExit);
     return codes;
 }
@@ -222,7 +225,9 @@ protected:
     // is past them.
     static unsigned endsWithin(const Case& c, unsigned ends) {
         if (!(ends & TimeLimit)) return ends;
-        if (timeLimit() >= kSlowNetworkSeconds) ends |= Alert;
+        const bool holds = c.misbehaviour == Misbehaviour::Trickle || c.misbehaviour == Misbehaviour::Silence ||
+                           c.misbehaviour == Misbehaviour::Endless;
+        if (timeLimit() >= kSlowNetworkSeconds && holds) ends |= SlowNetwork;
         if (timeLimit() >= kResourcesDroppedSeconds && std::string_view(c.route) == "resources") ends |= HomePage;
         return ends;
     }
@@ -259,6 +264,12 @@ protected:
         const std::vector<int> allowed = exitCodesOf(ends);
         EXPECT_TRUE(std::find(allowed.begin(), allowed.end(), run.exitCode) != allowed.end())
             << "exit code " << run.exitCode << ", expected one of " << ::testing::PrintToString(allowed) << seen;
+        // A slow network is said only while a transfer of the launch is outstanding: never once
+        // the launch's design and content are stored.
+        if (run.exitCode == 3) {
+            EXPECT_EQ(run.log.find("[COMMIT] the launch's design and content are stored"), std::string::npos)
+                << "the slow-network alert came after the launch's content was stored" << seen;
+        }
         // A run that gave up at its time limit says so, and did so no earlier.
         const bool byTimeLimit = run.exitCode == kTimeLimitExit;
         EXPECT_EQ(run.out.find("launch failed (time limit)") != std::string::npos, byTimeLimit) << seen;

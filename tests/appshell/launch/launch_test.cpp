@@ -252,6 +252,25 @@ INSTANTIATE_TEST_SUITE_P(
                       SlowNetworkCase{"ServerUnreachable", std::vector<int>{1, 2}, true, 2, 1, -1}),
     [](const ::testing::TestParamInfo<SlowNetworkCase>& info) { return std::string(info.param.name); });
 
+// The launch timer judges the launch's transfers, not the clock. A launch whose content is stored
+// has no transfer outstanding: a machine that holds the reader right then (its timer falls due
+// before the home page could be pushed) makes the home page late, not the connection slow. A
+// launch whose content is still on its way is told slow, as above.
+TEST_F(LaunchTest, AHomePageLateAfterTheLaunchsContentIsStoredIsNoSlowConnection) {
+    startServer();
+    makeBundle();
+    newProcess();
+    platform::LogCapture log;
+    launch();
+    ASSERT_TRUE(runUntil([&] { return log.contains("[COMMIT] the launch's design and content are stored"); }, 39)) << lastLines(log);
+    ASSERT_FALSE(delegate().isViewAddedToWindow()) << "the home page came in the commit's own turn: nothing is held";
+    delegate().appLaunchTimer();
+    ASSERT_TRUE(runToHomePage()) << lastLines(log);
+    EXPECT_FALSE(alertShown(1)) << lastLines(log);
+    EXPECT_FALSE(log.contains("appLaunchTimer_NOInternetAlert"));
+    settle();
+}
+
 // ---- Sign-in gate --------------------------------------------------------------------------------------
 
 struct SignInCase {

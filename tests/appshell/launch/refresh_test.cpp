@@ -426,6 +426,57 @@ TEST_F(RefreshTest, ARefreshUponJsonChangeWithOnlyCategoriesChangedRequestsThemA
     settle();
 }
 
+// The page's Refresh after a category changed, whose answer fails: the page hears the failure in
+// its words (its callback's second argument), never the refreshed categories, and nothing later
+// tells it the refresh succeeded.
+TEST_F(RefreshTest, ARefreshWhoseAnswerFailsTellsThePageTheFailureNeverRefreshed) {
+    struct Case {
+        const char* name;
+        sampleserver::RouteKnob knob;
+        const char* reason;  // the page's reason
+    } cases[] = {
+        {"the category answers 500", {.path = "/6.0/getjson/articles/40374/101*", .status = 500}, "serverError"},
+        {"the category's answer breaks off", {.path = "/6.0/getjson/articles/40374/101*", .bodyBytes = 12}, "brokeOff"},
+        {"the category answers an error page",
+         {.path = "/6.0/getjson/articles/40374/101*", .body = "<html><body>Service unavailable</body></html>",
+          .contentType = "text/html"},
+         "invalidAnswer"},
+        {"the cache status answers 500", {.path = "/6.0/cache/cacheStatus/*", .status = 500}, "serverError"},
+    };
+    ASSERT_NO_FATAL_FAILURE(bump(5, "101"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server->clearRouteKnobs();
+        server->addRouteKnob(c.knob);
+        auto scripts = recordPageScripts();
+        ASSERT_TRUE(scripts);
+        auto* page = top() ? dynamic_cast<platform::HeadlessWebView*>(top()->currentPageWebView()) : nullptr;
+        ASSERT_TRUE(page);
+        platform::LogCapture log;
+        page->simulatePageLoad("http://appsurl/refresh?type=1&tab=all&callback=homeRefreshed");
+        const auto told = [&] {
+            return std::any_of(scripts->begin(), scripts->end(), [](const std::string& s) { return s.starts_with("oTmpl.homeRefreshed("); });
+        };
+        ASSERT_TRUE(runUntil(told, 60)) << "the page heard nothing of its refresh\n" << lastLines(log, 60);
+        // Past the refresh's own time-out: whatever comes later tells the page nothing else.
+        runUntil([] { return false; }, 45);
+        settle();
+        std::vector<std::string> answers;
+        for (const std::string& script : *scripts)
+            if (script.starts_with("oTmpl.homeRefreshed(")) answers.push_back(script);
+        ASSERT_EQ(answers.size(), 1u) << answers.size() << " answers\n" << lastLines(log, 60);
+        const std::string answer = answers.front().substr(0, 300);
+        EXPECT_TRUE(answer.starts_with(R"(oTmpl.homeRefreshed({},{"status":"false","reason":")" + std::string(c.reason) + "\""))
+            << answer << "\n" << lastLines(log, 60);
+        EXPECT_EQ(answer.find("Second edition: 101"), std::string::npos) << answer;
+        EXPECT_FALSE(modelHolds("Second edition: 101"));
+        platform::AlertView::resetForTesting();
+        delegate().setIsAlertBeingDisplayed(false);
+        ASSERT_TRUE(runToHomePage()) << lastLines(log, 60);
+        settle();
+    }
+}
+
 
 // ---- entries nothing calls yet, each doing its whole step when called ----------------------------------
 

@@ -6,6 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -13,6 +18,7 @@
 #include <memory>
 #include <thread>
 
+#include "platform/HttpClient.h"
 #include "platform/MainLoop.h"
 #include "platform/OperationQueue.h"
 #include "platform/RunEnd.h"
@@ -142,6 +148,74 @@ TEST_F(ShutdownTest, ARequestReachesTheHandlerOnTheMainLoopAlsoWhenItCameFirst) 
     loop->drain();
     EXPECT_EQ(heard, 1);
     setTerminationHandler(nullptr);
+}
+
+// A run whose main thread waits for a server in line: a request stops that transfer the moment it
+// comes, though the main loop does not turn. The server takes the connection and never answers.
+TEST_F(ShutdownTest, ARequestStopsATransferTheMainThreadWaitsForInLine) {
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 4), 0);
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    stopTransfersAtTerminationRequest();
+    // The request comes once the server holds the connection.
+    std::thread requester([listener] {
+        const int connection = ::accept(listener, nullptr, nullptr);
+        requestTermination(SIGTERM);
+        if (connection >= 0) {
+            char byte;
+            while (::read(connection, &byte, 1) > 0) {
+            }
+            ::close(connection);
+        }
+    });
+    UrlRequest request = UrlRequest::withString("http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/held");
+    request.timeoutInterval = 60;
+    const auto began = std::chrono::steady_clock::now();
+    const HttpResult result = HttpClient::shared().send(request);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    requester.join();
+    ::close(listener);
+    ASSERT_TRUE(result.error);
+    EXPECT_EQ(result.error->code, URLErrorCancelled);
+    EXPECT_LT(seconds, 10) << "the transfer ran on to its own time-out";
+}
+
+// The latest end of a run: whatever holds its main thread, the process leaves with the given code
+// within the bound, counted from now or from the termination request (also one that came first).
+TEST(RunEndBound, TheProcessLeavesWithItsCodeWhenTheRunDoesNotEndWithinTheBound) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The main thread held for good: the bound is all that ends the process.
+    const auto holdForEver = [] {
+        for (;;) ::pause();
+    };
+    EXPECT_EXIT(
+        {
+            leaveWithin(0.2, 42, "held after the outcome");
+            holdForEver();
+        },
+        ::testing::ExitedWithCode(42), "held after the outcome; the run leaves now");
+    EXPECT_EXIT(
+        {
+            installTerminationSignals();
+            leaveWithinOfTerminationRequest(0.2, 9);
+            std::raise(SIGTERM);
+            holdForEver();
+        },
+        ::testing::ExitedWithCode(9), "did not end in order after the termination request");
+    EXPECT_EXIT(
+        {
+            installTerminationSignals();
+            std::raise(SIGTERM);
+            leaveWithinOfTerminationRequest(0.2, 9);
+            holdForEver();
+        },
+        ::testing::ExitedWithCode(9), "did not end in order after the termination request");
 }
 
 // The signal itself, in a child of its own: its handler stays installed for the process.
