@@ -29,6 +29,11 @@
 // http loads go through the loopback proxy (local cache first, then the HTTP client with the
 // program's cookies); the program's loads first bring the page's cookie jar in line with the store.
 //
+// The view's sources: GtkWebView.cpp (the view, its loads, drawing, scripts and printing),
+// GtkWebView+Navigation.cpp (the engine's questions, the top-load rule, the page's route),
+// PageScripts (the scripts of our world), FrameClaims (whose a navigation is) and
+// GtkWebView+ProcessEnd.cpp (the page after its web process ended).
+//
 // Main thread only.
 
 #include <webkit/webkit.h>
@@ -40,6 +45,8 @@
 #include <vector>
 
 #include "CCallback.h"
+#include "CrashLoopBound.h"
+#include "FrameClaims.h"
 #include "GObjectPtr.h"
 #include "platform/Error.h"
 #include "platform/ui/WebView.h"
@@ -102,6 +109,13 @@ public:
     // When the page's drawing was last reported (g_get_monotonic_time); 0 before.
     gint64 drawnAt() const { return drawnAt_; }
 
+    // The clock the crash-loop bound reads (microseconds, g_get_monotonic_time when unset): tests
+    // move it to put crashes far apart or close together.
+    void setCrashClock(std::function<gint64()> now) { crashClock_ = std::move(now); }
+    // Whether the view shows the words of a page whose process ended again and again (see
+    // CrashLoopBound.h) in place of the page, with their control to load it again.
+    bool showsEndedPage() const { return endedPage_ == EndedPage::Shown; }
+
     // Whether the page now shown sends its bridge commands through our script (see above).
     bool usesScriptRoute() const { return scriptRoute_; }
 
@@ -152,26 +166,24 @@ private:
     static gboolean answerProxyChallenge(WebKitAuthenticationRequest* request);
     gboolean onDecidePolicy(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type);
     gboolean onDecideResponse(WebKitResponsePolicyDecision* decision);
-    // Whose a navigation the engine asks about is (the program's own loads aside): the page's
-    // only when the page announced it (or a click in the page opened the new window); a frame's
-    // leaving the page when a frame said so (or a click in a frame opened it); else not the page's.
-    enum class Whose { Page, FrameLeavingThePage, NotThePages };
-    Whose whoseNavigation(const std::string& uri, bool newWindow, bool userGesture);
-    // Takes the frame's claim on `uri`: whether a person clicked it; nullopt without one.
-    std::optional<bool> takeFrameClaim(const std::string& uri);
-    void forgetOldClaims();
     // Hands a frame's clicked link to the delegate (didClickFrameLink) on a later turn.
     void offerFrameLink(const platform::UrlRequest& request);
     // A top-level load stopped by stopsUnstartedTopLoad, as the engine named it.
     void onStoppedTopLoad(const std::string& uri);
     void expectHistoryMove(WebKitBackForwardListItem* item);
     bool isProgramLoad(const std::string& uri, platform::NavigationType navigationType) const;
-    bool committedPageIsOwn() const;
     void onLoadChanged(WebKitLoadEvent event);
     // At the start of a top-level load: stops one that neither the program nor the delegate let
     // through and puts its address to the delegate. Answers whether it stopped it.
     bool stopsUnstartedTopLoad();
     void onLoadFailed(const char* failingUri, GError* error);
+    // The page's web process ended: the page is loaded again, or says it stays ended.
+    void onProcessEnded(WebKitWebProcessTerminationReason reason);
+    void showEndedPage();
+    // The ended page's own load, or its control's move to load the page again: taken here.
+    bool takesEndedPageNavigation(WebKitPolicyDecision* decision, const std::string& uri, bool newWindow);
+    // The program loads a page of its own: the last page's crashes are forgotten.
+    void pageLoadedAfresh();
     void showContent(Content content, bool reload);
     void syncCookies();
     void onScriptMessage(JSCValue* message);
@@ -209,35 +221,26 @@ private:
     // it was started by nobody we know of and is stopped (stoppedTopLoad_ until the engine names it).
     bool topLoadApproved_ = false;
     bool stoppedTopLoad_ = false;
-    // What our scripts reported before the engine asks: navigations the page announced, links and
-    // forms of frames aimed at the whole page or a new window (`clicked`: by a person), and
-    // addresses without a document that a script moved to (`clicked`: with a person's click).
-    struct Claim {
-        std::string url;
-        bool clicked = false;
-        gint64 at = 0;
-    };
-    static constexpr size_t kMaxClaims = 32;
-    static constexpr gint64 kClaimLifetime = 10 * G_USEC_PER_SEC;
-    std::deque<Claim> pageClaims_;
-    std::deque<Claim> frameClaims_;
-    std::deque<Claim> unclaimedAddresses_;
-    // Where the person's last click landed.
-    enum class Click { None, Page, Frame };
-    Click lastClick_ = Click::None;
+    // What our scripts reported before the engine asks: whose a navigation is.
+    FrameClaims claims_;
     // What the program handed over and the page still shows (reloaded from here).
     std::optional<Content> content_;
-    // The page the engine has committed, and whether it is content the program handed over.
+    // The page the engine has committed.
     std::optional<std::string> committedUri_;
-    bool committedByProgramContent_ = false;
     // Set when the committed page's script reported that it watches the page's navigations.
     bool scriptRoute_ = false;
     bool drawn_ = false;
     bool processEnded_ = false;  // the engine's process of the page ended; cleared by the next load
-    // The page was loaded again once after its engine's process crashed; cleared when the program
-    // loads a page. A page whose process crashes again stays ended: no crash loop.
-    bool reloadedAfterCrash_ = false;
-    SourceHandle crashReload_;  // the reload after a crash; cancelled when the view goes
+    // When the page's process ended unasked lately; cleared when the program loads a page.
+    CrashLoopBound crashes_;
+    std::function<gint64()> crashClock_;
+    // The words of a page that stays ended: on their way (their load tells the delegate nothing),
+    // or shown.
+    enum class EndedPage { None, Loading, Shown };
+    EndedPage endedPage_ = EndedPage::None;
+    // Set when the load in progress is the ended page's words.
+    bool wordsLoad_ = false;
+    SourceHandle crashReload_;  // the reload (or the words) after an end; cancelled when the view goes
     bool pageAsked_ = false;     // the program asked for a page that has not finished loading
     gint64 drawnAt_ = 0;
     mutable bool pictureShown_ = false;  // the widget held the engine's picture since drawn_ was set

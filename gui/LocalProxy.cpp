@@ -19,6 +19,7 @@
 #include "platform/HttpFreshness.h"
 #include "platform/Log.h"
 #include "platform/MainLoop.h"
+#include "platform/ui/WebView.h"
 
 // The proxy's one reader of what a transfer brought (the platform's result names it among the
 // few that may read a body): the web engine gets its loads as they came, bounded in size and time
@@ -373,8 +374,20 @@ LocalProxy::Answer LocalProxy::answer(const UrlRequest& request, const std::atom
         }
     }
 
+    // The bridge's address names no server: a request for it (a frame the engine sent there, a
+    // redirect it followed) is never sent out, and no redirect is followed into it, so that no
+    // lookup of the bridge's host ever leaves the machine.
+    if (platform::WebView::isBridgeUrl(request.url)) {
+        {
+            std::lock_guard lock(mutex_);
+            ++counts_.refused;
+        }
+        ZVLog("[WEB_PROXY] %s to the bridge's address refused: it is no server", request.httpMethod.c_str());
+        return errorAnswer(403, "the bridge's address is no server");
+    }
     platform::SendOptions send;
     send.isCancelled = [this, &cancel] { return cancel.load() || impl_->stopping.load(); };
+    send.followsRedirect = [](const platform::Url& to) { return !platform::WebView::isBridgeUrl(to); };
     const platform::HttpClient& client = options_.client ? *options_.client : platform::HttpClient::shared();
     HttpResult result = client.send(request, send);
 

@@ -35,6 +35,7 @@
 #include "core/ZVDataSourceManager.h"
 #include "core/ZVEndpoints.h"
 #include "core/ZVLocalizedString.h"
+#include "networking/ZVFailureWords.h"
 #include "core/ZVUtilities.h"
 #include "media/DefaultPhotoViewerCustomizationController.h"
 #include "networking/LocalSubstitutionCache.h"
@@ -183,6 +184,11 @@ bool Zelvo_IPadAppDelegate::willFinishLaunchingWithOptions(platform::Application
     URLCache::setSharedURLCache(std::make_shared<LocalSubstitutionCache>(
         LocalSubstitutionCache::kMemoryCapacity, LocalSubstitutionCache::kDiskCapacity, ""));
     platform::WebView::setOwnPagePolicy(isOwnPage);
+    platform::WebView::setEndedPageWords([](int ends, int seconds) {
+        const ZVFailureText text = ZVFailureWords::wordsForEndedPage(ends, seconds);
+        return platform::WebView::EndedPageWords{ZVLocalizedString(text.titleKey), ZVLocalizedString(text.messageKey),
+                                                 text.detail, ZVLocalizedString("PageEndedLoadAgain")};
+    });
     installLaunchHooks();
     // Before anything reads a stamp: a step the last run did not finish is completed or dropped,
     // so this launch asks again for whatever it had not committed.

@@ -11,6 +11,7 @@
 // raw URL, so no command can be found by looking for its text somewhere in an address.
 
 #include "platform/UrlRequest.h"
+#include "platform/ui/WebView.h"
 
 #include <optional>
 #include <string>
@@ -27,9 +28,9 @@ public:
     static bool isCommand(const platform::Url& url, std::string_view command);
 
     // Whether the command begins with `command`: a full command URL ("http://appsurl/reset") or
-    // the part after "http://appsurl/" ("books/add", "update?registerSettings"). Command words
-    // that begin with another (reset, resetAll) are told apart by the order of the asking, as the
-    // route table does.
+    // the part after "http://appsurl/" ("books/add", "update?registerSettings"). A word is matched
+    // whole: where `command` ends inside the path, the page's word ends there too ("addhash" names
+    // "addhash?key=k" and "addhash/k", never "addhashx?key=k").
     bool names(std::string_view command) const;
     // The text after "http://appsurl/" as the page wrote it: path, query and fragment.
     std::string_view rest() const;
@@ -45,10 +46,11 @@ private:
 
 inline std::optional<ZVBridgeCommandUrl> ZVBridgeCommandUrl::parse(const platform::UrlRequest& request) {
     const platform::Url& url = request.url;
-    if (!url.isValid() || !url.absoluteString().starts_with(kPrefix)) return std::nullopt;
-    // The text's prefix already says it; the parsed parts must agree (a URL the parser reads
-    // another way is no command).
-    if (url.scheme() != "http" || url.host() != "appsurl" || url.user() || url.password()) return std::nullopt;
+    // A command is a bridge address (the web view's one rule, which its guard applies) in the one
+    // spelling pages use. The text's prefix says it; the parsed parts must agree (a URL the parser
+    // reads another way is no command).
+    if (!url.absoluteString().starts_with(kPrefix) || !platform::WebView::isBridgeUrl(url)) return std::nullopt;
+    if (url.scheme() != "http" || url.host() != "appsurl" || url.user() || url.password() || url.port()) return std::nullopt;
     return ZVBridgeCommandUrl(request);
 }
 
@@ -63,7 +65,12 @@ inline bool ZVBridgeCommandUrl::isCommand(const platform::Url& url, std::string_
 
 inline bool ZVBridgeCommandUrl::names(std::string_view command) const {
     if (command.starts_with(kPrefix)) command.remove_prefix(kPrefix.size());
-    return !command.empty() && rest().starts_with(command);
+    const std::string_view text = rest();
+    if (command.empty() || !text.starts_with(command)) return false;
+    // A command that reaches into the query or fragment, or ends with its path's "/", ends its
+    // word itself.
+    if (command.find_first_of("?#") != std::string_view::npos || command.back() == '/') return true;
+    return text.size() == command.size() || std::string_view("/?#").find(text[command.size()]) != std::string_view::npos;
 }
 
 inline std::string_view ZVBridgeCommandUrl::rest() const { return std::string_view(text()).substr(kPrefix.size()); }

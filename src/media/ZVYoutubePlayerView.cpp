@@ -1,6 +1,7 @@
 #include "media/ZVYoutubePlayerView.h"
 
 #include "media/ZVVideoPlayer.h"
+#include "platform/HtmlReferences.h"
 #include "platform/Log.h"
 #include "platform/Url.h"
 #include "platform/ui/ActivityIndicatorView.h"
@@ -12,21 +13,6 @@ namespace {
 
 constexpr int kActivityIndicatorTag = 222;
 constexpr double kPlayerFadeSeconds = 0.7;
-
-std::string htmlEscaped(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            case '\'': out += "&#39;"; break;
-            default: out += c;
-        }
-    }
-    return out;
-}
 
 }  // namespace
 
@@ -127,7 +113,7 @@ void ZVYoutubePlayerView::youtubeVideoClosingAnimationStopped() {
 std::string ZVYoutubePlayerView::getYoutubeVideoString() const {
     return "<html><head><style>body{margin:0;background-color:black;}</style></head><body>"
            "<iframe width=\"100%\" height=\"240px\" src=\"" +
-           htmlEscaped(mYoutubeURL) +
+           platform::escapedHtml(mYoutubeURL) +
            "\" frameborder=\"0\" allowfullscreen "
            "style=\"position:absolute;top:50%;margin-top:-130px;\"></iframe></body></html>";
 }

@@ -113,6 +113,13 @@ ZVFailureText wordsForUntakenPost(const std::string& what, bool signInRefused) {
             "The " + what + " was not posted: the page answered neither a success nor a sign-in address." + kept, "notPosted"};
 }
 
+ZVFailureText wordsForEndedPage(int ends, int seconds) {
+    return {"PageEndedTitle", "PageEndedMsg",
+            "The page's web process ended " + std::to_string(ends) + " times within " + std::to_string(seconds) +
+                " seconds; it was not loaded again on its own.",
+            "pageEnded"};
+}
+
 bool knownAtOnce(const ZVFailure& failure) {
     if (failure.offline) return false;
     if (!failure.transportError) return true;

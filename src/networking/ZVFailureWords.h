@@ -65,6 +65,10 @@ ZVFailureText wordsForRefusedBundle(const std::string& why);
 // itself is never shown: it is the page's, and may be anything.
 ZVFailureText wordsForUntakenPost(const std::string& what, bool signInRefused);
 
+// A page whose web process ended unasked `ends` times within `seconds`, and that is not loaded
+// again on its own: the page says so in these words and offers to load it again.
+ZVFailureText wordsForEndedPage(int ends, int seconds);
+
 // The alert's message: the message's words and, below them, the detail.
 std::string alertMessage(const ZVFailureText& text);
 

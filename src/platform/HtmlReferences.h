@@ -1,5 +1,6 @@
 #pragma once
-// Reading HTML character references ("&amp;", "&#39;", "&#x27;") in text taken from markup.
+// Reading HTML character references ("&amp;", "&#39;", "&#x27;") in text taken from markup, and
+// writing text into markup as text.
 
 #include <cstddef>
 #include <string>
@@ -13,5 +14,9 @@ size_t readHtmlReference(const std::string& text, size_t at, std::string& out);
 
 // The text with every character reference read.
 std::string decodedHtmlReferences(const std::string& text);
+
+// The text as markup shows it, in an element or a quoted attribute: "&", "<", ">", quotes written
+// as references.
+std::string escapedHtml(const std::string& text);
 
 }  // namespace platform

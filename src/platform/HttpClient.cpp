@@ -567,6 +567,13 @@ HttpResult HttpClient::send(const UrlRequest& original, const SendOptions& optio
                 followed.url = Url(next.absoluteString());
                 const bool keepsMethod = hop.status == 307 || hop.status == 308;
                 const bool carriesBody = request.httpMethod != "GET" && request.httpMethod != "HEAD";
+                if (options.followsRedirect && !options.followsRedirect(followed.url)) {
+                    ZVLog("[HTTP_CLIENT] %s %s: %d to an address the caller does not follow, answered as it is",
+                          request.httpMethod.c_str(), loggableUrl(url).c_str(), hop.status);
+                    result.response = UrlResponse(url, hop.status, std::move(hop.headers));
+                    result.setBody(std::move(hop.body));
+                    return result;
+                }
                 if (keepsMethod && carriesBody && !sameHost(url, followed.url)) {
                     // The body was meant for this host: the redirect itself is the answer.
                     ZVLog("[HTTP_CLIENT] %s %s: %d to another host not followed", request.httpMethod.c_str(),

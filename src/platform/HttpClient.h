@@ -115,6 +115,10 @@ struct SendOptions {
     // the path only once the body is complete. Any other status leaves the path untouched and
     // the body in `data`; a failed transfer removes the temporary file.
     std::string destinationPath;
+    // Asked before a redirect is followed, with the address it leads to; false stops there: the
+    // redirect itself is the answer (its status and "Location"), and nothing is sent to that
+    // address.
+    std::function<bool(const Url& to)> followsRedirect;
 };
 
 class HttpClient {

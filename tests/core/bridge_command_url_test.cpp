@@ -68,4 +68,69 @@ TEST(BridgeCommandUrl, ACommandNamesWhatItBeginsWith) {
     EXPECT_FALSE(ZVBridgeCommandUrl::isCommand(platform::Url("http://ads.example.test/?http://appsurl/finished"), "finished"));
 }
 
+TEST(BridgeCommandUrl, ACommandWordIsMatchedWhole) {
+    // The word a page sent is the command's whole word: one that merely begins with a command's
+    // word is another command (or none), wherever the command ends.
+    struct Case {
+        const char* url;
+        const char* command;
+        bool names;
+    };
+    const Case cases[] = {
+        {"http://appsurl/addhash?key=k&value=v", "http://appsurl/addhash", true},
+        {"http://appsurl/addhash", "addhash", true},
+        {"http://appsurl/addhash#k", "addhash", true},
+        {"http://appsurl/addhash/k", "addhash", true},
+        {"http://appsurl/addhashx?key=k&value=v", "http://appsurl/addhash", false},
+        {"http://appsurl/addhash2", "addhash", false},
+        {"http://appsurl/addhash.x", "addhash", false},
+        {"http://appsurl/closeall", "http://appsurl/close", false},
+        {"http://appsurl/videoviewer?url=v", "http://appsurl/video", false},
+        {"http://appsurl/resetAll", "http://appsurl/reset", false},
+        {"http://appsurl/books/addAll?x=1", "books/add", false},
+        {"http://appsurl/books/add?x=1", "books/add", true},
+        // A command that ends with its path's "/" or reaches into the query ends its own word.
+        {"http://appsurl/gethash/k", "http://appsurl/gethash/", true},
+        {"http://appsurl/trigger/opened", "trigger/", true},
+        {"http://appsurl/alert?msg=hi", "http://appsurl/alert?msg=", true},
+        {"http://appsurl/update?registerSettings=1", "http://appsurl/update?registerSettings", true},
+        {"http://appsurl/alertx?msg=hi", "http://appsurl/alert?msg=", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.url) + " / " + c.command);
+        const auto command = ZVBridgeCommandUrl::parse(platform::Url(c.url));
+        ASSERT_TRUE(command);
+        EXPECT_EQ(command->names(c.command), c.names);
+    }
+}
+
+TEST(BridgeCommandUrl, EveryCommandIsABridgeAddressAndEveryBridgeAddressIsNamedSo) {
+    // One rule of the bridge's address: a command is a bridge address in the spelling pages use;
+    // the web view's guard (a URL, or text that is none) knows every spelling of the address.
+    struct Case {
+        const char* text;
+        bool bridge;   // the guard's bridge address
+        bool command;  // a command the router takes
+    };
+    const Case cases[] = {
+        {"http://appsurl/reset", true, true},
+        {"https://appsurl/reset", true, false},
+        {"HTTP://APPSURL/reset", true, false},
+        {"http://appsurl./reset", true, false},
+        {"http://appsurl:8080/reset", true, false},
+        {"http://user@appsurl/reset", true, false},
+        {"http://appsurl.evil.test/reset", false, false},
+        {"http://xappsurl/reset", false, false},
+        {"http://ads.example.test/http://appsurl/reset", false, false},
+        {"ftp://appsurl/reset", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const platform::Url url(c.text);
+        EXPECT_EQ(platform::WebView::isBridgeUrl(url), c.bridge);
+        EXPECT_EQ(platform::WebView::namesBridge(c.text), c.bridge);
+        EXPECT_EQ(ZVBridgeCommandUrl::parse(url).has_value(), c.command);
+    }
+}
+
 }  // namespace

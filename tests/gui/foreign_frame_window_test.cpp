@@ -21,6 +21,7 @@
 #include "core/ZVPageKeyValueStore.h"
 #include "engagement/InAppBrowserController.h"
 #include "platform/Log.h"
+#include "platform/MainLoop.h"
 #include "platform/ui/MailComposer.h"
 #include "screens/ZVArticlesViewController.h"
 
@@ -129,7 +130,7 @@ public:
         });
         // Addresses that name a command: a page that then moves on as its query says.
         server_.Get(R"(/p/.*)", [](const httplib::Request&, httplib::Response& response) {
-            response.set_content(R"(<html><body style="background:#fc0">named<script>
+            response.set_content(R"(<html><body style="background:#fc0">)" + signals() + R"(named<script>
 var then = new URLSearchParams(location.search).get('then');
 var first = performance.getEntriesByType('navigation')[0].type === 'navigate';
 if (then === 'reload' && first) setTimeout(function () { location.reload(); }, 50);
@@ -138,10 +139,10 @@ if (then === 'back' && first) setTimeout(function () { history.back(); }, 50);
                                  "text/html");
         });
         server_.Get(".*", [](const httplib::Request& request, httplib::Response& response) {
-            response.set_content("<html><body style=\"background:#fc0\">" + request.path + "</body></html>", "text/html");
+            response.set_content("<html><body style=\"background:#fc0\">" + signals() + request.path + "</body></html>", "text/html");
         });
         server_.Post(".*", [](const httplib::Request& request, httplib::Response& response) {
-            response.set_content("<html><body>posted " + request.path + "</body></html>", "text/html");
+            response.set_content("<html><body>" + signals() + "posted " + request.path + "</body></html>", "text/html");
         });
         server_.set_logger([this](const httplib::Request& request, const httplib::Response&) {
             std::lock_guard<std::mutex> lock(mutex_);
@@ -178,14 +179,23 @@ if (then === 'back' && first) setTimeout(function () { history.back(); }, 50);
     std::string naming(const std::string& command) const { return "/p/http://appsurl/" + command; }
 
 private:
+    // What every case page tells the page it is in (see FrameNavigationWindowTest::frameSaid):
+    // "drawn" once it has drawn, "acted" after what it does (on its own or on a person's click) has
+    // been sent on its way; and it answers "ping" with "pong".
+    static std::string signals() {
+        return "<script>function zlSay(what) { parent.postMessage({zlFrame: what}, '*'); }"
+               "addEventListener('message', function (e) { if (e.data === 'ping') zlSay('pong'); });"
+               "requestAnimationFrame(function () { requestAnimationFrame(function () { zlSay('drawn'); }); });"
+               "addEventListener('click', function () { setTimeout(function () { zlSay('acted'); }, 0); });</script>";
+    }
     std::string casePage(const std::string& name) const {
-        const std::string kept = R"(<html><body style="margin:0;background:#0cf">)";
+        const std::string kept = R"(<html><body style="margin:0;background:#0cf">)" + signals();
         // Once: not again when the page comes back by a reload or a history move.
         auto once = [&](const std::string& act) {
             return kept + "<script>if (performance.getEntriesByType('navigation')[0].type === 'navigate') setTimeout(function () {" +
-                   act + "}, 50);</script></body></html>";
+                   act + " setTimeout(function () { zlSay('acted'); }, 0); }, 50);</script></body></html>";
         };
-        auto big = [](const std::string& element) { return "<html><body style=\"margin:0\">" + element + "</body></html>"; };
+        auto big = [](const std::string& element) { return "<html><body style=\"margin:0\">" + signals() + element + "</body></html>"; };
         const std::string fill = R"( style="display:block;width:100%;height:110px;border:0;background:#fc0;font:20px sans-serif")";
         if (name == "getform")
             return kept + R"(<form id="f" action=")" + naming("addhash") + R"("><input name="key" value="zl-frame-get"><input name="value" value="1"></form>)" +
@@ -236,6 +246,34 @@ protected:
     }
     // The page's own bridge command, sent as the templates' script sends them.
     void pageCommand(const std::string& command) { pageValue("location.href = 'http://appsurl/" + command + "'; ''"); }
+    // The home page (`framePage`, whatever screen is on top) keeps what its ad frame tells it
+    // (FrameSite::signals); frameSaid waits for the frame's word since the last clear.
+    gui::GtkWebView* framePage = nullptr;
+    void clearWhatTheFrameSaid() {
+        pageValueOf(framePage, "if (!window.zlFrameSaid) { window.zlFrameSaid = []; addEventListener('message', function (e) {"
+                  " if (e.data && e.data.zlFrame) zlFrameSaid.push(e.data.zlFrame); }); } zlFrameSaid.length = 0; ''");
+    }
+    bool frameSaid(const std::string& word, double seconds = 10) {
+        return spinUntil([&] { return pageValueOf(framePage, "String(zlFrameSaid.indexOf('" + word + "') >= 0)") == "true"; }, seconds);
+    }
+    // What the frame did has been handled: the frame told the page it acted (after sending it on its
+    // way), a ping through that same frame came back (the engine has passed on all the frame sent
+    // before), and what the view put on the main loop meanwhile has run.
+    bool frameActionHandled() {
+        if (!frameSaid("acted")) return false;
+        clearWhatTheFrameSaid();
+        // Asked again until it answers: a ping may reach a document the frame is just leaving.
+        const bool answered = spinUntil(
+            [&] {
+                return pageValueOf(framePage, "(function () { if (zlFrameSaid.indexOf('pong') >= 0) return 'pong';"
+                                 " document.getElementById('ad-frame').contentWindow.postMessage('ping', '*'); return ''; })()") == "pong";
+            },
+            10);
+        if (!answered) return false;
+        bool ran = false;
+        platform::MainLoop::main().post([&ran] { ran = true; });
+        return spinUntil([&] { return ran; }, 10);
+    }
     // Files a download would have left: in the home folder (and the desktop's download folder).
     static std::vector<std::string> evilFiles() {
         std::vector<std::string> found;
@@ -274,6 +312,7 @@ TEST_F(FrameNavigationWindowTest, AFramesOwnNavigationsNeverDriveTheReader) {
     ZVViewController* home = topScreen();
     gui::GtkWebView* homePage = homeWebView();
     ASSERT_NE(homePage, nullptr);
+    framePage = homePage;
     // A value the page keeps: a reset would take it.
     pageCommand("addhash?key=zl-kept&value=kept");
     ASSERT_TRUE(spinUntil([] { return ZVPageKeyValueStore::valueForKey("zl-kept") == std::optional<std::string>("kept"); }, 10));
@@ -309,10 +348,11 @@ TEST_F(FrameNavigationWindowTest, AFramesOwnNavigationsNeverDriveTheReader) {
         ++round;
         platform::LogCapture log;
         const std::string casePath = "/case/" + std::string(c.name);
+        clearWhatTheFrameSaid();
         pageValue("document.getElementById('ad-frame').src = '" + site.root() + casePath + "'; ''");
         ASSERT_TRUE(spinUntil([&] { return site.count("GET " + casePath) > 0; }, 10)) << "the frame's page was not asked for";
         if (c.click) {
-            spinUntil([] { return false; }, 0.5);  // the frame's page draws
+            ASSERT_TRUE(frameSaid("drawn")) << "the frame's page did not draw";
             ASSERT_TRUE(clickWhenSettled(pointer, "#ad-frame"));
         }
         if (c.done) {
@@ -328,7 +368,7 @@ TEST_F(FrameNavigationWindowTest, AFramesOwnNavigationsNeverDriveTheReader) {
                 << testing::PrintToString(site.seen());
         }
         // Whatever the frame did has been asked about and answered by now.
-        spinUntil([] { return false; }, 1);
+        ASSERT_TRUE(frameActionHandled()) << "the frame's action was not seen through: " << pageValueOf(framePage, "zlFrameSaid.join()");
         if (browser()) {
             delegate().navController()->popViewControllerAnimated(false);
             ASSERT_TRUE(spinUntil([&] { return topScreen() == home; }, 10));

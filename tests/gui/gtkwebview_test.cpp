@@ -267,6 +267,45 @@ bridge('during');
 </script></body></html>)";
 }
 
+// What a frame's page tells the page it is in (see frameActionHandled): "drawn" once it has drawn,
+// "acted" after what it does (on its own or on a person's click) has been sent on its way; and it
+// answers "ping" with "pong".
+const char* const kFrameSignals =
+    "<script>function zlSay(what) { parent.postMessage({zlFrame: what}, '*'); }"
+    "addEventListener('message', function (e) { if (e.data === 'ping') zlSay('pong'); });"
+    "requestAnimationFrame(function () { requestAnimationFrame(function () { zlSay('drawn'); }); });"
+    "addEventListener('click', function () { setTimeout(function () { zlSay('acted'); }, 0); });</script>";
+
+// The page keeps what its frames tell it; whatever they said before is forgotten.
+void listenToFrame(Screen& screen) {
+    screen.webView->stringByEvaluatingJavaScript(
+        "if (!window.zlFrameSaid) { window.zlFrameSaid = []; addEventListener('message', function (e) {"
+        " if (e.data && e.data.zlFrame) zlFrameSaid.push(e.data.zlFrame); }); } zlFrameSaid.length = 0;");
+}
+bool frameSaid(Screen& screen, const std::string& word) {
+    return spinWebViewUntil(
+        [&] { return screen.webView->stringByEvaluatingJavaScript("String(zlFrameSaid.indexOf('" + word + "') >= 0)") == "true"; }, 10);
+}
+// What the frame did has been handled: the frame said it acted (after sending it on its way), a
+// ping through that same frame came back (the engine has passed on all the frame sent before it),
+// and what the view put on the main loop meanwhile has run.
+bool frameActionHandled(Screen& screen, const std::string& frameId) {
+    if (!frameSaid(screen, "acted")) return false;
+    listenToFrame(screen);
+    // Asked again until it answers: a ping may reach a document the frame is just leaving.
+    const bool answered = spinWebViewUntil(
+        [&] {
+            return screen.webView->stringByEvaluatingJavaScript(
+                       "(function () { if (zlFrameSaid.indexOf('pong') >= 0) return 'pong';"
+                       " document.getElementById('" + frameId + "').contentWindow.postMessage('ping', '*'); return ''; })()") == "pong";
+        },
+        10);
+    if (!answered) return false;
+    bool ran = false;
+    platform::MainLoop::main().post([&ran] { ran = true; });
+    return spinWebViewUntil([&] { return ran; }, 10);
+}
+
 // A page server on 127.0.0.1 for loads that must really go over HTTP. "/slow" answers only when
 // released (or after 5 s).
 class PageServer {
@@ -288,7 +327,7 @@ public:
         // An ad whose upper half is a link aimed at the top page and whose lower half sets the
         // top's location when clicked.
         server_.Get("/ad-top", [this](const httplib::Request&, httplib::Response& response) {
-            response.set_content(R"(<html><body style="margin:0">
+            response.set_content(R"(<html><body style="margin:0">)" + std::string(kFrameSignals) + R"(
 <a target="_top" href=")" + url("/page7") + R"(" style="display:block;height:50px;background:#fc0">win</a>
 <div style="height:50px;background:#0cf" onclick="top.location = ')" + url("/page8") + R"('">boat</div>
 </body></html>)",
@@ -298,9 +337,9 @@ public:
         server_.Get("/own", [](const httplib::Request&, httplib::Response& response) {
             response.set_content(R"(<html><body>own<a id="dl" download="zl-evil.sh" href="/evil.sh">d</a>
 <form id="get" action="/search"><input name="q" value="1"></form>
-<form id="post" method="post" action="/posted"><input name="q" value="1"></form>
+<form id="post" method="post" action="/posted"><input name="q" value="1"></form>)" + std::string(kFrameSignals) + R"(
 <script>if (performance.getEntriesByType('navigation')[0].type === 'navigate')
-  setTimeout(function () { eval(decodeURIComponent(location.hash.slice(1))); }, 20);</script>
+  setTimeout(function () { eval(decodeURIComponent(location.hash.slice(1))); setTimeout(function () { zlSay('acted'); }, 0); }, 20);</script>
 </body></html>)",
                                  "text/html");
         });
@@ -312,10 +351,14 @@ public:
             response.set_content("echo owned", "text/plain");
         });
         server_.Post("/posted", [](const httplib::Request&, httplib::Response& response) {
-            response.set_content("<html><body>posted</body></html>", "text/html");
+            response.set_content("<html><head>" + std::string(kFrameSignals) + "</head><body>posted</body></html>", "text/html");
         });
         server_.Get(R"(/page(\d*))", [](const httplib::Request& request, httplib::Response& response) {
-            response.set_content("<html><body>page" + request.matches[1].str() + "</body></html>", "text/html");
+            response.set_content("<html><head>" + std::string(kFrameSignals) + "</head><body>page" + request.matches[1].str() +
+                                     "</body></html>", "text/html");
+        });
+        server_.Get("/search", [](const httplib::Request&, httplib::Response& response) {
+            response.set_content("<html><head>" + std::string(kFrameSignals) + "</head><body>found</body></html>", "text/html");
         });
         server_.Get(R"(/moved(\d*))", [](const httplib::Request& request, httplib::Response& response) {
             response.set_redirect("/page" + request.matches[1].str() + "?code=c", 302);
@@ -869,14 +912,14 @@ TEST(GtkWebView, AFrameMovingTheTopPageIsStoppedAndItsClickedLinkOffered) {
     viewtest::FakePointer pointer;
     if (!pointer.usable()) GTEST_SKIP() << "no X server with the XTEST extension";
     PageServer server;
-    const std::string page = R"(<html><body style="margin:0"><iframe id="ad" src=")" + server.url("/ad-top") +
+    // The page listens to its frame from the start: the frame may draw before the page has loaded.
+    const std::string page = R"(<html><body style="margin:0"><script>window.zlFrameSaid = []; addEventListener('message',
+        function (e) { if (e.data && e.data.zlFrame) zlFrameSaid.push(e.data.zlFrame); });</script><iframe id="ad" src=")" + server.url("/ad-top") +
                              R"(" style="width:300px;height:100px;border:0;display:block"></iframe>ours</body></html>)";
     Screen screen;
     ASSERT_TRUE(screen.load(page, "http://127.0.0.1:9/t.html"));
     ASSERT_TRUE(spinWebViewUntil([&] { return screen.webView->usesScriptRoute(); }, 3));
-    ASSERT_TRUE(spinWebViewUntil(
-        [&] { return screen.webView->stringByEvaluatingJavaScript("document.getElementById('ad').contentWindow ? 'in' : ''") == "in"; }, 5));
-    spinWebViewUntil([] { return false; }, 1);  // the frame's page draws
+    ASSERT_TRUE(frameSaid(screen, "drawn")) << "the frame's page did not draw";
     platform::LogCapture log;
     struct Case {
         double y;
@@ -890,6 +933,7 @@ TEST(GtkWebView, AFrameMovingTheTopPageIsStoppedAndItsClickedLinkOffered) {
         SCOPED_TRACE(c.url);
         int x = 0, y = 0;
         ASSERT_TRUE(pointer.screenPoint(screen.webView->widget(), {150, c.y}, x, y));
+        listenToFrame(screen);
         pointer.moveTo(x, y);
         pointer.press(true);
         pointer.press(false);
@@ -898,7 +942,7 @@ TEST(GtkWebView, AFrameMovingTheTopPageIsStoppedAndItsClickedLinkOffered) {
             << screen.webView->stringByEvaluatingJavaScript("document.body.textContent");
         EXPECT_TRUE(log.contains(c.logLine + c.url)) << "no log line";
         EXPECT_EQ(screen.delegate.askFor(c.url), nullptr) << "put to the delegate as the page's";
-        spinWebViewUntil([] { return false; }, 0.5);
+        ASSERT_TRUE(frameActionHandled(screen, "ad")) << "the frame's click was not seen through";
         EXPECT_EQ(screen.webView->stringByEvaluatingJavaScript("document.body.lastChild.textContent"), "ours");
         EXPECT_EQ(screen.webView->request().url.absoluteString(), "http://127.0.0.1:9/t.html");
     }
@@ -939,12 +983,13 @@ TEST(GtkWebView, AFramesOwnNavigationsNeverBecomeThePages) {
         gchar* escaped = g_uri_escape_string(c.act, nullptr, false);
         const std::string src = server.url("/own") + "?round=" + std::to_string(round + 1) + "#" + escaped;
         g_free(escaped);
+        listenToFrame(screen);
         screen.webView->evaluateJavaScript("document.getElementById('ad').src = '" + src + "';", nullptr);
         if (*c.wentTo) {
             const size_t expected = before + (std::string(c.wentTo) == "/own" ? 2 : 1);
             EXPECT_TRUE(spinWebViewUntil([&] { return server.count(c.wentTo) >= expected; }, 5)) << "the frame did not act";
         }
-        spinWebViewUntil([] { return false; }, 0.5);
+        ASSERT_TRUE(frameActionHandled(screen, "ad")) << "the frame's action was not seen through";
         if (c.logLine) {
             EXPECT_TRUE(log.contains(c.logLine));
         }

@@ -265,47 +265,128 @@ TEST_F(WebPagesTest, APageViewWhoseWindowWentBeforeItsPageWasDrawnLetsItsEngineP
     EXPECT_TRUE(spinUntil([&] { return finalized; }, 15)) << "the engine's view outlived the page view";
 }
 
-// A page whose web process crashed is loaded again, once, in a new process, so the screen does not
-// stay white; a page whose process crashes again stays ended (no crash loop) until the program
-// loads a page into it. The engine reports the crash as it does for a real one; killing the shared
-// process here would also kill processes the engine is still starting for the other tests' views,
-// which the engine does not survive.
-TEST_F(WebPagesTest, APageWhoseWebProcessCrashedIsLoadedAgainOnce) {
+// A page whose web process crashed is loaded again in a new process each time, so the screen does
+// not stay white: crashes far apart (each outside the crash-loop bound's window of the one before)
+// are each followed by the page loaded again, however many come. The engine reports the crash as
+// it does for a real one; killing the shared process here would also kill processes the engine is
+// still starting for the other tests' views, which the engine does not survive. The view's crash
+// clock is moved by hand.
+TEST_F(WebPagesTest, APageWhoseWebProcessCrashedIsLoadedAgainEachTime) {
     webtest::WebWindow window;
+    gint64 now = 1000 * G_USEC_PER_SEC;
+    window.webView->setCrashClock([&] { return now; });
     auto text = [&] { return window.webView->stringByEvaluatingJavaScript("document.body ? document.body.textContent : ''"); };
+    const struct {
+        const char* name;
+        std::vector<int> secondsApart;  // before each crash
+    } cases[] = {
+        {"two crashes 20 s apart", {0, 20}},
+        {"three crashes 70 s apart", {0, 70, 70}},
+        {"five crashes 25 s apart", {0, 25, 25, 25, 25}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string copy = std::string("copy of ") + c.name;
+        window.webView->loadHTMLString("<html><body>" + copy + "</body></html>", Url("http://127.0.0.1/"));
+        ASSERT_TRUE(window.waitForLoad());
+        ASSERT_TRUE(spinUntil([&] { return window.webView->hasDrawnPage(); }, 20));
+        int crash = 0;
+        for (int gap : c.secondsApart) {
+            SCOPED_TRACE(++crash);
+            now += gap * G_USEC_PER_SEC;
+            const int loads = window.loads.finished;
+            g_signal_emit_by_name(window.webView->webKitView(), "web-process-terminated", WEBKIT_WEB_PROCESS_CRASHED);
+            ASSERT_TRUE(spinUntil([&] { return window.loads.finished > loads; }, 30)) << "the page was not loaded again";
+            EXPECT_EQ(text(), copy);
+            EXPECT_FALSE(window.webView->showsEndedPage());
+            EXPECT_TRUE(window.webView->showsOwnPage()) << "the page came back without its bridge";
+            EXPECT_TRUE(spinUntil([&] { return window.webView->hasDrawnPage(); }, 20)) << "the page came back undrawn";
+        }
+    }
+    // A process the program ended on purpose takes the page with it, and nothing loads it again.
+    const int loads = window.loads.finished;
+    g_signal_emit_by_name(window.webView->webKitView(), "web-process-terminated", WEBKIT_WEB_PROCESS_TERMINATED_BY_API);
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+    EXPECT_EQ(window.webView->pageDrawing(), gui::GtkWebView::PageDrawing::Nothing);
+    EXPECT_EQ(window.loads.finished, loads);
+}
+
+// A crash loop (more crashes than the bound allows within its window) is not loaded again on its
+// own: the page says so in its words, which stay text whatever they hold, the delegate hears of no
+// load of them, and they reach no command. Their control loads the page again, and the page's
+// count of crashes starts afresh.
+TEST_F(WebPagesTest, ACrashLoopEndsWithThePagesWordsAndAWayToLoadItAgain) {
+    platform::WebView::setEndedPageWords([](int ends, int seconds) {
+        return platform::WebView::EndedPageWords{"<b>Stopped</b>", "It <script>ended</script>",
+                                                 std::to_string(ends) + " in " + std::to_string(seconds), "Again & again"};
+    });
+    webtest::WebWindow window;
+    gint64 now = 1000 * G_USEC_PER_SEC;
+    window.webView->setCrashClock([&] { return now; });
+    auto page = [&](const char* script) { return window.webView->stringByEvaluatingJavaScript(script); };
     auto crash = [&] {
+        now += G_USEC_PER_SEC;
         g_signal_emit_by_name(window.webView->webKitView(), "web-process-terminated", WEBKIT_WEB_PROCESS_CRASHED);
     };
-    auto ended = [&] { return window.webView->pageDrawing() == gui::GtkWebView::PageDrawing::Nothing; };
-    auto settle = [] {
-        while (g_main_context_iteration(nullptr, FALSE)) {
-        }
-    };
-    window.webView->loadHTMLString("<html><body>first copy</body></html>", Url("http://127.0.0.1/"));
+    window.webView->loadHTMLString("<html><body>looping copy</body></html>", Url("http://127.0.0.1/page"));
     ASSERT_TRUE(window.waitForLoad());
-    ASSERT_TRUE(spinUntil([&] { return window.webView->hasDrawnPage(); }, 20));
-
+    for (int i = 0; i < gui::CrashLoopBound::kMostEnds; ++i) {
+        const int loads = window.loads.finished;
+        crash();
+        ASSERT_TRUE(spinUntil([&] { return window.loads.finished > loads; }, 30)) << "crash " << i + 1 << " was not loaded again";
+    }
     const int loads = window.loads.finished;
     crash();
-    ASSERT_TRUE(spinUntil([&] { return window.loads.finished > loads; }, 30)) << "the page was not loaded again";
-    EXPECT_EQ(text(), "first copy");
-    EXPECT_TRUE(spinUntil([&] { return window.webView->hasDrawnPage(); }, 20)) << "the page came back undrawn";
+    ASSERT_TRUE(spinUntil([&] { return window.webView->showsEndedPage() && window.webView->hasDrawnPage(); }, 30))
+        << "the page does not say it stays ended";
+    EXPECT_EQ(page("document.getElementById('title').textContent"), "<b>Stopped</b>");
+    EXPECT_EQ(page("document.getElementById('message').textContent"), "It <script>ended</script>");
+    EXPECT_EQ(page("document.querySelector('.detail').textContent"), "4 in 60");
+    EXPECT_EQ(page("document.getElementById('load-again').textContent"), "Again & again");
+    EXPECT_EQ(page("String(document.scripts.length)"), "0");
+    EXPECT_EQ(window.loads.finished, loads) << "the delegate heard of the words' load";
+    EXPECT_EQ(window.webView->request().url.absoluteString(), "http://127.0.0.1/page");
+    EXPECT_FALSE(window.webView->showsOwnPage()) << "the words may send commands";
 
-    // Crashed again: what the end set going has run, with no load.
-    const int reloaded = window.loads.finished;
-    crash();
-    settle();
-    EXPECT_TRUE(ended()) << "a page that crashed again was loaded again";
-    EXPECT_EQ(window.loads.finished, reloaded);
-
-    // The program's next page comes, and may be loaded again after a crash of its own.
-    window.webView->loadHTMLString("<html><body>second copy</body></html>", Url("http://127.0.0.1/"));
-    ASSERT_TRUE(window.waitForLoad());
-    EXPECT_EQ(text(), "second copy");
+    window.webView->evaluateJavaScript("document.getElementById('load-again').click()", nullptr);
+    ASSERT_TRUE(spinUntil([&] { return window.loads.finished > loads; }, 30)) << "the control did not load the page again";
+    EXPECT_EQ(page("document.body.textContent"), "looping copy");
+    EXPECT_FALSE(window.webView->showsEndedPage());
+    EXPECT_TRUE(window.webView->showsOwnPage());
+    // Asked for by a person: the page's next crash is loaded again.
     const int again = window.loads.finished;
     crash();
-    EXPECT_TRUE(spinUntil([&] { return window.loads.finished > again; }, 30)) << "the new page was not loaded again";
-    EXPECT_EQ(text(), "second copy");
+    EXPECT_TRUE(spinUntil([&] { return window.loads.finished > again; }, 30)) << "the page loaded again is not reloaded after a crash";
+    EXPECT_EQ(page("document.body.textContent"), "looping copy");
+    platform::WebView::setEndedPageWords(nullptr);
+}
+
+TEST(CrashLoopBound, CountsTheEndsWithinItsWindowOnly) {
+    const gint64 second = G_USEC_PER_SEC;
+    const struct {
+        const char* name;
+        std::vector<int> at;  // seconds
+        bool lastReloads;
+    } cases[] = {
+        {"one", {0}, true},
+        {"as many as allowed, close together", {0, 1, 2}, true},
+        {"one more, close together", {0, 1, 2, 3}, false},
+        {"one more, the first out of the window", {0, 1, 2, 60}, true},
+        {"one more, just within", {0, 1, 2, 59}, false},
+        {"many, far apart", {0, 30, 61, 92, 123, 154, 185}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        gui::CrashLoopBound bound;
+        bool reloads = false;
+        for (int at : c.at) reloads = bound.mayReload(at * second);
+        EXPECT_EQ(reloads, c.lastReloads);
+    }
+    gui::CrashLoopBound bound;
+    for (int at : {0, 1, 2, 3}) bound.mayReload(at * second);
+    bound.forget();
+    EXPECT_TRUE(bound.mayReload(4 * second)) << "a page loaded afresh is bounded again from its first end";
 }
 
 // A view that goes before the reload after its crash has run takes the reload with it: nothing is

@@ -325,4 +325,49 @@ TEST_F(ProxyTest, AFormPostAnsweredWithARedirectSendsTheEngineToWhereItEnded) {
     EXPECT_EQ(moved->body, "");
 }
 
+TEST_F(ProxyTest, NeverFollowsARedirectIntoTheBridgeNorAsksForIt) {
+    // A frame's server sends the engine to the bridge's address with every kind of redirect, at
+    // once or after a hop of its own. The bridge's host is no server: the proxy hands the redirect
+    // itself to the engine (whose own rules decide about the bridge) and sends nothing there; the
+    // engine's request for the bridge's address is refused the same way, without a lookup (which
+    // would fail as a server that cannot be reached, 502).
+    const std::string bridge = "http://appsurl/reset?from=redirect";
+    nettest::HttpServer server([&](httplib::Server& s, nettest::HttpServer&) {
+        s.Get(R"(/to-bridge/(\d+))", [&](const httplib::Request& request, httplib::Response& response) {
+            response.set_redirect(bridge, std::stoi(request.matches[1].str()));
+        });
+        s.Post(R"(/to-bridge/(\d+))", [&](const httplib::Request& request, httplib::Response& response) {
+            response.set_redirect(bridge, std::stoi(request.matches[1].str()));
+        });
+        s.Get("/hop", [](const httplib::Request&, httplib::Response& response) { response.set_redirect("/to-bridge/308", 301); });
+    });
+    for (int code : {301, 302, 303, 307, 308}) {
+        SCOPED_TRACE(code);
+        const std::string path = "/to-bridge/" + std::to_string(code);
+        auto moved = exchange(proxy->port(), get(server.url(path)));
+        ASSERT_TRUE(moved);
+        EXPECT_EQ(moved->status, code);
+        EXPECT_EQ(moved->headers["location"], bridge);
+        const std::string post = "POST " + server.url(path) + " HTTP/1.1\r\nHost: proxied\r\nProxy-Authorization: " + credential +
+                                 "\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: 3\r\n"
+                                 "Connection: close\r\n\r\na=1";
+        auto posted = exchange(proxy->port(), post);
+        ASSERT_TRUE(posted);
+        EXPECT_EQ(posted->status, code);
+        EXPECT_EQ(posted->headers["location"], bridge);
+    }
+    // A hop of the server's own is followed; the one into the bridge is not.
+    auto hop = exchange(proxy->port(), get(server.url("/hop")));
+    ASSERT_TRUE(hop);
+    EXPECT_EQ(hop->status, 302);
+    EXPECT_EQ(hop->headers["location"], server.url("/to-bridge/308"));
+    for (const char* address : {"http://appsurl/reset?from=redirect", "http://APPSURL./x"}) {
+        SCOPED_TRACE(address);
+        auto asked = exchange(proxy->port(), get(address));
+        ASSERT_TRUE(asked);
+        EXPECT_EQ(asked->status, 403);
+    }
+    EXPECT_EQ(proxy->counts().failed, 0u) << "a request went to the bridge's host";
+}
+
 }  // namespace

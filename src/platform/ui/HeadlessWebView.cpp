@@ -87,6 +87,8 @@ void HeadlessWebView::evaluateJavaScriptAsyncImpl(
 
 bool HeadlessWebView::navigate(const UrlRequest& request, NavigationType type, bool addToHistory) {
     if (!decidePolicy(request, type, true)) return false;
+    // Nothing to fetch here: the page the main frame is let to show is committed at once.
+    reportCommitted(this->request().url, decidedProgramContent());
     if (pending_) {
         // The page that was loading is given up for the new one.
         pending_.reset();

@@ -1,5 +1,7 @@
 #include "platform/ui/ShareSheet.h"
 
+#include "platform/HtmlReferences.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cctype>
@@ -59,21 +61,6 @@ bool startsWithHtml(const std::string& text) {
     std::string head = text.substr(at, 5);
     std::transform(head.begin(), head.end(), head.begin(), [](unsigned char ch) { return std::tolower(ch); });
     return head == "<html";
-}
-
-std::string escapeHtml(const std::string& text) {
-    std::string out;
-    for (char ch : text) {
-        switch (ch) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            case '\'': out += "&#39;"; break;
-            default: out += ch;
-        }
-    }
-    return out;
 }
 
 }  // namespace
@@ -230,7 +217,7 @@ void ShareSheet::performMail(const std::vector<ActivityItem>& items) {
         // A link the message already carries is not repeated.
         if (text.find(extra) != std::string::npos) continue;
         if (html) {
-            const std::string link = "<br><a href=\"" + escapeHtml(extra) + "\">" + escapeHtml(extra) + "</a>";
+            const std::string link = "<br><a href=\"" + escapedHtml(extra) + "\">" + escapedHtml(extra) + "</a>";
             const size_t end = text.rfind("</body>");
             text.insert(end == std::string::npos ? text.size() : end, link);
         } else {

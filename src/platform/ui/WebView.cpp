@@ -66,29 +66,34 @@ void WebView::setFactory(Factory f) { factory() = std::move(f); }
 
 // ---- bridge guard --------------------------------------------------------------------------------
 
+namespace {
+
+// The one rule of the bridge's address: scheme http or https, host "appsurl" whatever its case and
+// trailing dots ("appsurl." names the same host to a resolver). Every test of an address for the
+// bridge comes here, whether it reads the address as a URL or as text that is none.
+bool isBridgeAddress(std::string_view scheme, std::string_view host) {
+    const std::string s = lower(std::string(scheme));
+    std::string h = lower(std::string(host));
+    while (!h.empty() && h.back() == '.') h.pop_back();
+    return (s == "http" || s == "https") && h == "appsurl";
+}
+
+}  // namespace
+
 bool WebView::isBridgeUrl(const Url& url) {
     if (!url.isValid()) return false;
     const auto scheme = url.scheme();
     const auto host = url.host();
-    if (!scheme || !host) return false;
-    const std::string s = lower(*scheme);
-    // "appsurl." names the same host to a resolver, so it is the bridge as well.
-    std::string h = lower(*host);
-    while (!h.empty() && h.back() == '.') h.pop_back();
-    return (s == "http" || s == "https") && h == "appsurl";
+    return scheme && host && isBridgeAddress(*scheme, *host);
 }
 
 bool WebView::namesBridge(std::string_view text) {
     const size_t slashes = text.find("://");
     if (slashes == std::string_view::npos) return false;
-    const std::string scheme = lower(std::string(text.substr(0, slashes)));
-    if (scheme != "http" && scheme != "https") return false;
     std::string_view authority = text.substr(slashes + 3);
     authority = authority.substr(0, authority.find_first_of("/?#\\"));
     if (const size_t at = authority.rfind('@'); at != std::string_view::npos) authority.remove_prefix(at + 1);
-    std::string host = lower(std::string(authority.substr(0, authority.find(':'))));
-    while (!host.empty() && host.back() == '.') host.pop_back();
-    return host == "appsurl";
+    return isBridgeAddress(text.substr(0, slashes), authority.substr(0, authority.find(':')));
 }
 
 std::string WebView::commandWordOf(const Url& url) {
@@ -109,6 +114,25 @@ void WebView::setOwnPagePolicy(std::function<bool(const Url&)> policy) { ownPage
 bool WebView::isOwnPage(const Url& pageUrl) {
     if (auto& policy = ownPagePolicy()) return policy(pageUrl);
     return pageUrl.isValid() && pageUrl.isFileUrl();
+}
+
+// ---- a page that stays ended ---------------------------------------------------------------------
+
+namespace {
+std::function<WebView::EndedPageWords(int, int)>& endedWords() {
+    static std::function<WebView::EndedPageWords(int, int)> words;
+    return words;
+}
+}  // namespace
+
+void WebView::setEndedPageWords(std::function<EndedPageWords(int ends, int seconds)> words) {
+    endedWords() = std::move(words);
+}
+
+WebView::EndedPageWords WebView::endedPageWords(int ends, int seconds) {
+    if (auto& words = endedWords()) return words(ends, seconds);
+    return {"This page stopped", "The page stopped working several times in a row and was not loaded again.",
+            "It ended " + std::to_string(ends) + " times within " + std::to_string(seconds) + " seconds.", "Load it again"};
 }
 
 // ---- loading -------------------------------------------------------------------------------------
@@ -314,7 +338,8 @@ bool WebView::decidePolicy(const UrlRequest& asked, NavigationType type, bool is
     }
     record(std::move(r));
     if (isMainFrame) {
-        pageIsOwn_ = fromProgram ? (pendingProgramContentIsOwn_ || isOwnPage(request.url)) : isOwnPage(request.url);
+        // Whose the page is, is decided when it commits (reportCommitted), by what it then shows.
+        decidedProgramContent_ = fromProgram && pendingProgramContentIsOwn_;
         if (!fromProgram) {
             html_.clear();
             baseURL_ = Url();
@@ -324,6 +349,12 @@ bool WebView::decidePolicy(const UrlRequest& asked, NavigationType type, bool is
         loading_ = true;
     }
     return true;
+}
+
+void WebView::reportCommitted(const Url& committed, bool programContent) {
+    // The one rule of our page: the main frame's committed address is ours (the own-page policy),
+    // or it shows what the program handed over itself. Its frames never are.
+    pageIsOwn_ = programContent || isOwnPage(committed);
 }
 
 void WebView::reportUnreadableCommand(const std::string& text, bool isMainFrame) {

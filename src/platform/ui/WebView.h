@@ -194,8 +194,24 @@ public:
     // Decides which page URLs are our own. nullptr restores the default (file URLs only).
     static void setOwnPagePolicy(std::function<bool(const Url& pageUrl)> policy);
     static bool isOwnPage(const Url& pageUrl);
-    // Whether the page now shown may send bridge commands.
+    // Whether the page now shown may send bridge commands: the one rule of our page, applied when
+    // the main frame commits a page (see reportCommitted), for every backend.
     bool showsOwnPage() const { return pageIsOwn_; }
+
+    // ---- a page that stays ended ----------------------------------------------------------
+    // What a web view shows in place of a page whose engine ended again and again (and was not
+    // loaded again): a title, a message, a detail that names what happened, and the label of the
+    // control that loads the page again. The application installs its own words; nullptr restores
+    // plain ones.
+    struct EndedPageWords {
+        std::string title;
+        std::string message;
+        std::string detail;
+        std::string loadAgain;
+    };
+    static void setEndedPageWords(std::function<EndedPageWords(int ends, int seconds)> words);
+    // The words for a page that ended `ends` times within `seconds`.
+    static EndedPageWords endedPageWords(int ends, int seconds);
 
     // ---- history for tests -----------------------------------------------------------------
     struct LoadRecord {
@@ -254,6 +270,12 @@ protected:
     // A load that could not be read: when it names the bridge and comes from our page's main
     // frame, the delegate hears of it (didRefuseUnreadableCommand), so that the page is answered.
     void reportUnreadableCommand(const std::string& text, bool isMainFrame);
+    // The main frame committed a page: our page from now on when its address is one the own-page
+    // policy accepts, or when it is content the program handed over (`programContent`). A backend
+    // calls it as its engine commits, and nowhere else decides whose the page is.
+    void reportCommitted(const Url& committed, bool programContent);
+    // Whether the main-frame navigation last let through is content the program handed over.
+    bool decidedProgramContent() const { return decidedProgramContent_; }
     void reportDidStartLoad();
     void reportDidFinishLoad();
     void reportDidFailLoad(const Error& error);
@@ -268,6 +290,7 @@ private:
     UrlRequest request_;
     bool loading_ = false;
     bool pageIsOwn_ = false;
+    bool decidedProgramContent_ = false;
     // The program's own load waiting for its policy decision, and whether its content is ours.
     std::optional<Url> pendingProgramLoad_;
     bool pendingProgramContentIsOwn_ = false;
