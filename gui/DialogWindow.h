@@ -4,6 +4,7 @@
 
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -22,6 +23,25 @@ inline GtkWindow* newDialogWindow(GtkWindow* parent, const char* title, const ch
     }
     gtk_widget_add_css_class(GTK_WIDGET(window), cssClass);
     return window;
+}
+
+// The size a dialog asks for, no wider than the window it is over: a phone's window is narrower
+// than a dialog's usual width, and a dialog that sticks out of it hides its own edges.
+inline void setDialogDefaultSize(GtkWindow* window, GtkWindow* parent, int width, int height) {
+    constexpr int kSideRoom = 24;
+    if (parent) {
+        const int over = gtk_widget_get_width(GTK_WIDGET(parent));
+        if (over > 0 && width > over - kSideRoom) width = std::max(over - kSideRoom, 200);
+    }
+    gtk_window_set_default_size(window, width, height);
+}
+
+// Whether a dialog was given less width than a row of three buttons takes: its buttons then stand
+// one under the other.
+inline bool dialogIsNarrow(GtkWindow* window) {
+    int width = 0, height = 0;  // this toolkit's version takes no null for either
+    gtk_window_get_default_size(window, &width, &height);
+    return width > 0 && width < 420;
 }
 
 // A vertical box with `spacing` between its children and the given margins (`sides` left and right).

@@ -48,7 +48,7 @@ void GtkAlertPresenter::showAlert(AlertView& alert) {
     GtkWindow* window = newDialogWindow(parent_, name.c_str(), "zv-alert");
     dialog->window = GObjectPtr<GtkWindow>::ref(window);
     gtk_window_set_resizable(window, FALSE);
-    gtk_window_set_default_size(window, 300, -1);
+    setDialogDefaultSize(window, parent_, 300, -1);
 
     GtkWidget* box = newDialogBox(12, 18, 12, 18);
     if (!alert.title().empty()) {

@@ -43,7 +43,7 @@ void GtkComposeSheetPresenter::showSheet(platform::ComposeSheet& sheet) {
     const std::string title = "Post to " + sheet.serviceTitle();
     GtkWindow* window = newDialogWindow(parent_, title.c_str(), "zv-compose-sheet");
     dialog->window = GObjectPtr<GtkWindow>::ref(window);
-    gtk_window_set_default_size(window, 420, 320);
+    setDialogDefaultSize(window, parent_, 420, 320);
 
     GtkWidget* box = newDialogBox(8, 12, 12, 12);
     addDialogField(box, "Network:", sheet.serviceTitle());

@@ -77,7 +77,7 @@ void GtkContactPresenter::showPicker(platform::PeoplePickerController& picker) {
     dialog->picker = picker.weak_from_this();
     GtkWindow* window = newDialogWindow(parent_, "Choose a Contact", "zv-contact-picker");
     dialog->window = GObjectPtr<GtkWindow>::ref(window);
-    gtk_window_set_default_size(window, 420, 420);
+    setDialogDefaultSize(window, parent_, 420, 420);
 
     GtkWidget* box = newDialogBox(8, 12, 12, 12);
     dialog->heading = GTK_LABEL(gtk_label_new(""));
@@ -161,7 +161,7 @@ void GtkContactPresenter::showForm(platform::NewPersonViewController& form) {
     dialog->form = form.weak_from_this();
     GtkWindow* window = newDialogWindow(parent_, "New Contact", "zv-new-contact");
     dialog->window = GObjectPtr<GtkWindow>::ref(window);
-    gtk_window_set_default_size(window, 460, -1);
+    setDialogDefaultSize(window, parent_, 460, -1);
 
     const platform::Person& person = form.displayedPerson();
     GtkWidget* box = newDialogBox(8, 12, 12, 12);

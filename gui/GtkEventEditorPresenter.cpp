@@ -39,7 +39,7 @@ void GtkEventEditorPresenter::showEditor(platform::EventEditViewController& edit
     dialog->editor = editor.weak_from_this();
     GtkWindow* window = newDialogWindow(parent_, "New Event", "zv-event-editor");
     dialog->window = GObjectPtr<GtkWindow>::ref(window);
-    gtk_window_set_default_size(window, 420, -1);
+    setDialogDefaultSize(window, parent_, 420, -1);
 
     const platform::CalendarEvent& event = editor.event();
     Fields& fields = dialog->fields;

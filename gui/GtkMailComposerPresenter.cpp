@@ -17,7 +17,7 @@ void GtkMailComposerPresenter::showComposer(platform::MailComposer& composer) {
     dialog->composer = composer.weak_from_this();
     GtkWindow* window = newDialogWindow(parent_, "New message", "zv-mail-composer");
     dialog->window = GObjectPtr<GtkWindow>::ref(window);
-    gtk_window_set_default_size(window, 480, 360);
+    setDialogDefaultSize(window, parent_, 480, 360);
 
     const platform::MailMessage& message = composer.message();
     GtkWidget* box = newDialogBox(8, 12, 12, 12);
@@ -37,8 +37,9 @@ void GtkMailComposerPresenter::showComposer(platform::MailComposer& composer) {
     gtk_widget_set_vexpand(scroller, TRUE);
     gtk_box_append(GTK_BOX(box), scroller);
 
-    GtkWidget* buttons = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
-    gtk_widget_set_halign(buttons, GTK_ALIGN_END);
+    const bool narrow = dialogIsNarrow(window);
+    GtkWidget* buttons = gtk_box_new(narrow ? GTK_ORIENTATION_VERTICAL : GTK_ORIENTATION_HORIZONTAL, 6);
+    gtk_widget_set_halign(buttons, narrow ? GTK_ALIGN_FILL : GTK_ALIGN_END);
     dialog->cancel = gtk_button_new_with_label("Cancel");
     dialog->keep = gtk_button_new_with_label("Keep in Outbox");
     dialog->open = gtk_button_new_with_label("Open in Mail Program");

@@ -50,7 +50,7 @@ void GtkSearchPanelPresenter::showPanel(platform::SearchPanel& panel) {
     dialog->panel = panel.weak_from_this();
     GtkWindow* window = newDialogWindow(parent_, "Search", "zv-search-panel");
     dialog->window = GObjectPtr<GtkWindow>::ref(window);
-    gtk_window_set_default_size(window, 420, 420);
+    setDialogDefaultSize(window, parent_, 420, 420);
 
     GtkWidget* box = newDialogBox(8, 12, 12, 12);
     dialog->entry = gtk_search_entry_new();

@@ -14,5 +14,6 @@ std::shared_ptr<platform::ViewController> ZVAppListScreenForApps(const std::vect
     auto* list = dynamic_cast<ZVAppListScreen*>(screen.get());
     if (!list) return nullptr;
     list->setNumberOfAppsArray(apps);
+    screen->setTitle("Apps");
     return screen;
 }

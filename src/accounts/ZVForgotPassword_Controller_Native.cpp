@@ -92,6 +92,7 @@ void ZVForgotPassword_Controller_Native::addTapRecognizer() {
 
 void ZVForgotPassword_Controller_Native::viewDidLoad() {
     platform::ViewController::viewDidLoad();
+    setTitle("Forgot Password");
     if (retrieveButton) retrieveButton->setTag(kRetrieveButtonTag);
     auto& center = platform::NotificationCenter::defaultCenter();
     std::weak_ptr<bool> alive = alive_;

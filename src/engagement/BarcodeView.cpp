@@ -88,6 +88,7 @@ void BarcodeView::loadView() {
 
 void BarcodeView::viewDidLoad() {
     ZVViewController::viewDidLoad();
+    setTitle("Scan a code");
     capture();
 }
 

@@ -227,6 +227,9 @@ ActivityItem ZVActivityProvider::item() {
         if (v) return textOrImage(v, a);
     } else if (a == kActivityTypeMail) {
         const auto v = value(kEmailData);
+        // A mail whose text carries the e-mail link takes no link item beside it: the same address
+        // with other tracking pairs would stand in the message twice.
+        if (v && type_ == "url") return {};
         if (v) return textOrImage(v, a);
     }
     const auto v = value(kDefaultData);

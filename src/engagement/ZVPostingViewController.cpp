@@ -19,6 +19,7 @@ void ZVPostingViewController::makePlainViews(platform::View& root) {
 
 void ZVPostingViewController::viewDidLoad() {
     ZVPostingTextScreen::viewDidLoad();
+    setTitle("New post");
     showRemaining(kPostingTextLimit - static_cast<long>(platform::characterCount(postTextView->text())));
 }
 

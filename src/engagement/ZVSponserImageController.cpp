@@ -45,6 +45,8 @@ void ZVSponserImageController::loadView() {
 
 void ZVSponserImageController::viewDidLoad() {
     ZVViewController::viewDidLoad();
+    // The window is named after what it shows; the sponsor's picture has no name of its own.
+    setTitle("Sponsor");
     if (urlString || ZVCache::sharedCache().isSponserImagePresent())
         sponserImageView->setImage(ZVCache::sharedCache().getSponserPageImage());
 }

@@ -305,6 +305,12 @@ void ALThumbsViewController::updateChrome() {
     }
 }
 
+long ALThumbsViewController::countedPhotos() const {
+    // The custom pages (the related galleries) come after the photos and are not counted.
+    const long all = KMPhotoViewController::countedPhotos();
+    return std::max<long>(0, all - static_cast<long>(customViewsArray_.size()));
+}
+
 void ALThumbsViewController::showThumbnails() {
     KMPhotoViewController::showThumbnails();
     KMThumbsViewController* grid = thumbsController();

@@ -189,6 +189,7 @@ public:
     void viewWillDisappear(bool animated) override;
     void viewDidDisappear(bool animated) override;
     void updateChrome() override;
+    long countedPhotos() const override;
     void showThumbnails() override;
     void didMoveToPhoto(const std::shared_ptr<KMPhoto>& photo, const std::shared_ptr<KMPhoto>& fromPhoto) override;
     // The gallery says whether the browser's toolbar shows: a picture document's gallery has none.

@@ -184,6 +184,7 @@ Json DefaultPhotoViewerCustomizationController::getRelatedArticlesIds(const std:
 std::vector<PhotoViewerCustomizationInterface::CustomView> DefaultPhotoViewerCustomizationController::getCustomViews(
     const Json& entries) {
     const size_t count = entries.is_array() ? entries.size() : 0;
+    photoViews = static_cast<int>(count);
     if (jsonArray.empty()) {
         totalViews = static_cast<int>(count);
         return {};
@@ -303,7 +304,16 @@ std::shared_ptr<View> DefaultPhotoViewerCustomizationController::getBottomToolba
 }
 
 void DefaultPhotoViewerCustomizationController::setIndex(const std::string& index) {
-    const std::string title = index + " of " + std::to_string(totalViews);
+    // The related page after the photos is not a photo: "13 of 13" for twelve photos would be wrong.
+    long position = 0;
+    try {
+        position = std::stol(index);
+    } catch (const std::exception&) {
+        position = 0;
+    }
+    const std::string title = position > photoViews && totalViews > photoViews
+                                  ? std::string("More galleries")
+                                  : index + " of " + std::to_string(photoViews);
     if (topToolbarView)
         if (auto* label = dynamic_cast<Label*>(topToolbarView->viewWithTag(kPositionLabelTag))) label->setText(title);
     ZVLog("--->> title: %s", title.c_str());

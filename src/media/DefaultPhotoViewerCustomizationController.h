@@ -78,6 +78,8 @@ public:
     platform::Json photoArray = platform::Json::array();
     // Photos plus custom pages.
     int totalViews = 0;
+    // The photos alone: the position counts them, a custom page is named instead.
+    int photoViews = 0;
     std::shared_ptr<platform::View> topToolbarView;
     std::shared_ptr<platform::View> topToolbarThumbsView;
     std::shared_ptr<platform::View> bottomToolbarView;

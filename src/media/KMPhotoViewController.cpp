@@ -193,11 +193,17 @@ void KMPhotoViewController::updateToolbarWithOrientation(platform::InterfaceOrie
 
 // ---- chrome ---------------------------------------------------------------------------------------
 
+long KMPhotoViewController::countedPhotos() const { return _photoSource ? _photoSource->numberOfPhotos() : 0; }
+
 void KMPhotoViewController::updateChrome() {
     const long count = _photoSource ? _photoSource->numberOfPhotos() : 0;
+    const long photos = countedPhotos();
     char title[64];
-    std::snprintf(title, sizeof title, KMLocalizedString("%d of %d").c_str(), static_cast<int>(_centerPhotoIndex + 1),
-                  static_cast<int>(count));
+    if (_centerPhotoIndex < photos)
+        std::snprintf(title, sizeof title, KMLocalizedString("%d of %d").c_str(), static_cast<int>(_centerPhotoIndex + 1),
+                      static_cast<int>(photos));
+    else
+        std::snprintf(title, sizeof title, "%s", KMLocalizedString("More galleries").c_str());
     setTitle(title);
     navigationItem().title = title;
 

@@ -75,6 +75,8 @@ public:
     virtual std::shared_ptr<KMPhotoView> createPhotoView();
     virtual std::shared_ptr<KMThumbsViewController> createThumbsViewController();
     virtual void updateChrome();
+    // The photos the position counts: pages after the last photo (a subclass's own) are not photos.
+    virtual long countedPhotos() const;
     virtual void showThumbnails();
     virtual void nextAction();
     virtual void previousAction();

@@ -120,6 +120,7 @@ platform::View* ZVVideoPlayer::ownWayBackControl() { return doneButton_.get(); }
 
 void ZVVideoPlayer::viewDidLoad() {
     ViewController::viewDidLoad();
+    setTitle("Video");
     mStartSectionTime = ZVUtilities::getCurrentTimeString();
 }
 

@@ -110,6 +110,9 @@ void presentShareSheet(ZVViewController& screen, Json share, const ShareLinks& l
     setIf(linkData, kFacebookData, links.fb);
     setIf(linkData, kTwitterData, links.tw);
     setIf(linkData, kDefaultData, links.other);
+    // The mail's text carries its own link (above): the links provider says so, and a mail gets no
+    // second, differently tracked copy of it.
+    setIf(linkData, kEmailData, links.email);
     setIf(linkData, "printLink", shareText(share, "printLink"));
     linkData["ZelvoShareGUID"] = guid;
 

@@ -137,7 +137,8 @@ TEST_F(ShareProviderTest, EachTargetGetsItsValueFromEachProvider) {
         {&kActivityTypeAddToReadingList, link(app, "AddToReadingList"), link(app, "AddToReadingList"), "image:d.png", "image:d.png"},
         {&kActivityTypePostToFacebook, "text:F", link("http://a.example/fb", "FB"), "image:fb.png", "image:fb.png"},
         {&kActivityTypePostToTwitter, "text:T", link("http://a.example/tw", "TW"), "image:tw.png", "image:tw.png"},
-        {&kActivityTypeMail, "text:E", "text:http://a.example/em", "image:em.png", "image:em.png"},
+        // The mail's own text carries the e-mail link: no second link item beside it.
+        {&kActivityTypeMail, "text:E", "nil", "image:em.png", "image:em.png"},
         // A text asked for a picture stays the text.
         {&kActivityTypeSaveToCameraRoll, "text:D", link(d, ""), "image:d.png", "image:d.png"},
         {&kActivityTypeAssignToContact, "text:D", link(d, ""), "image:d.png", "image:d.png"},

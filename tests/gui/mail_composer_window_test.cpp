@@ -11,6 +11,8 @@
 #include "view_support.h"
 #include "platform/FileUtil.h"
 #include "platform/Paths.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/ComposeSheet.h"
 #include "platform/ui/MailComposer.h"
 #include "platform/ui/Window.h"
 
@@ -84,6 +86,47 @@ TEST_F(MailComposerWindowTest, KeepFilesTheMessageAndClosingTheDialogCancels) {
     EXPECT_EQ(heard.results.back(), platform::MailComposeResult::Cancelled);
     EXPECT_EQ(host.mailComposerPresenter().dialogFor(*dropped), nullptr);
     EXPECT_TRUE(dropped->filedPath().empty());
+}
+
+// Over a phone's window (375 points wide) the window's dialogs fit in it: a dialog wider than the
+// window it belongs to shows its edges off the window, and the mail's buttons with them.
+TEST_F(MailComposerWindowTest, TheDialogsOverAPhonesWindowAreNoWiderThanIt) {
+    auto window = std::make_shared<platform::Window>(platform::Rect(0, 0, 375, 667));
+    gui::GtkWindowHost host(window, "phone");
+    host.show();
+    ASSERT_TRUE(viewtest::spinUntil([&] { return gtk_widget_get_width(GTK_WIDGET(host.gtkWindow())) > 0; }));
+    const int windowWidth = gtk_widget_get_width(GTK_WIDGET(host.gtkWindow()));
+    ASSERT_LE(windowWidth, 400);
+
+    platform::ComposeSheet::resetForTesting();
+    Heard heard;
+    auto mail = composer(heard);
+    mail->present();
+    auto post = platform::ComposeSheet::composeViewControllerForServiceType(platform::kServiceTypeTwitter);
+    ASSERT_TRUE(post);
+    post->setInitialText("Harbour opens soon");
+    post->present();
+    auto alert = platform::AlertView::create("Slow connection", "The server did not answer in time.", nullptr, "OK");
+    alert->show();
+
+    const struct {
+        const char* name;
+        GtkWindow* dialog;
+    } dialogs[] = {
+        {"mail composer", host.mailComposerPresenter().dialogFor(*mail)},
+        {"compose sheet", host.composeSheetPresenter().dialogFor(*post)},
+        {"alert", host.alertPresenter().dialogFor(*alert)},
+    };
+    for (const auto& d : dialogs) {
+        SCOPED_TRACE(d.name);
+        ASSERT_NE(d.dialog, nullptr);
+        ASSERT_TRUE(viewtest::spinUntil([&] { return gtk_widget_get_width(GTK_WIDGET(d.dialog)) > 0; }));
+        EXPECT_LE(gtk_widget_get_width(GTK_WIDGET(d.dialog)), windowWidth);
+    }
+    alert->dismissWithClickedButtonIndex(0, false);
+    post->cancel();
+    mail->cancel();
+    platform::ComposeSheet::resetForTesting();
 }
 
 }  // namespace

@@ -204,7 +204,7 @@ TEST_F(PhotoViewerCustomizerTest, BarsAndCaptionTakeTheFilesColoursAndStyle) {
 
 // ---- the top bar in the gallery -------------------------------------------------------------------
 
-TEST_F(PhotoViewerCustomizerTest, ThePositionCountsTheRelatedPageAndItsShareButtonHides) {
+TEST_F(PhotoViewerCustomizerTest, ThePositionCountsThePhotosNotTheRelatedPageAndItsShareButtonHides) {
     putCategory(20);
     const struct {
         const char* name;
@@ -212,7 +212,7 @@ TEST_F(PhotoViewerCustomizerTest, ThePositionCountsTheRelatedPageAndItsShareButt
         std::string third;
         long pages;
     } cases[] = {
-        {"related galleries after the photos", related({"4"}), "3 of 13", 13},
+        {"related galleries after the photos", related({"4"}), "3 of 12", 13},
         {"no context", std::nullopt, "3 of 12", 12},
     };
     for (const auto& c : cases) {
@@ -228,11 +228,14 @@ TEST_F(PhotoViewerCustomizerTest, ThePositionCountsTheRelatedPageAndItsShareButt
 
     // On the related page the share button hides; back on a photo it shows again.
     open(photos(12, false), 12, related({"4"}));
-    EXPECT_EQ(position(), "13 of 13");
+    // The related page is named, not counted as a thirteenth photo, on the bar and in the title.
+    EXPECT_EQ(position(), "More galleries");
+    EXPECT_EQ(gallery->navigationItem().title, "More galleries");
     EXPECT_TRUE(shareButton()->isHidden());
     gallery->previousAction();
     advance(KMScrollView::kFlickDuration + 0.05);
-    EXPECT_EQ(position(), "12 of 13");
+    EXPECT_EQ(position(), "12 of 12");
+    EXPECT_EQ(gallery->navigationItem().title, "12 of 12");
     EXPECT_FALSE(shareButton()->isHidden());
     nav->popToRootViewControllerAnimated(false);
     settle();
@@ -240,10 +243,10 @@ TEST_F(PhotoViewerCustomizerTest, ThePositionCountsTheRelatedPageAndItsShareButt
     // With sharing off the gallery hides it: a visit to the related page does not bring it back.
     open(photos(2, false), 1, related({"4"}), false);
     next();
-    ASSERT_EQ(position(), "3 of 3");
+    ASSERT_EQ(position(), "More galleries");
     gallery->previousAction();
     advance(KMScrollView::kFlickDuration + 0.05);
-    EXPECT_EQ(position(), "2 of 3");
+    EXPECT_EQ(position(), "2 of 2");
     EXPECT_TRUE(shareButton()->isHidden());
 }
 

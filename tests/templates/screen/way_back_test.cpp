@@ -148,6 +148,32 @@ public:
         }
     }
 
+    // A name for the window: the screen's title, its bar's, or a page it shows (a web view: the
+    // window takes the page's title).
+    static bool namesItself(ViewController& screen) {
+        ViewController* shown = &screen;
+        if (auto* stack = dynamic_cast<platform::NavigationController*>(&screen))
+            if (stack->topViewController()) shown = stack->topViewController();
+        if (!shown->title().empty() || !shown->navigationItem().title.empty()) return true;
+        std::vector<platform::View*> views{&shown->view()};
+        for (size_t i = 0; i < views.size(); ++i) {
+            if (views[i]->isHidden()) continue;
+            if (dynamic_cast<platform::WebView*>(views[i])) return true;
+            for (const auto& sub : views[i]->subviews()) views.push_back(sub.get());
+        }
+        return false;
+    }
+
+    // The screens whose name is checked here: not the plain screens of no kind, nor those named by
+    // what they load after this check (an article's and a book's pages come with the pager's
+    // layout, a gallery's position and a grid's name with their photos).
+    static bool namedHere(const std::string& kind) {
+        for (const char* later : {"no way back of its own", "article (a template page)", "book (a template page)",
+                                  "photo gallery", "photo grid"})
+            if (kind.find(later) != std::string::npos) return false;
+        return true;
+    }
+
     std::shared_ptr<ZVMainWindow> window;
     platform::LogCapture log{false};
 };
@@ -330,6 +356,11 @@ TEST_F(WayBackTest, EveryScreenOverTheWindowCanBeLeftByASeenControlAndByTheKeys)
                 continue;
             }
             EXPECT_EQ(platform::coveringOf(*screen), kind.pushed ? platform::Covering::Pushed : platform::Covering::Presented);
+            // The window is named after what it shows: a screen's own title, or the title of the
+            // page it shows. A screen with neither leaves the window saying only the app's name.
+            if (way == Leave::Control && namedHere(kind.name)) {
+                EXPECT_TRUE(namesItself(*screen)) << "the screen gives the window no name";
+            }
             // Back lands on the screen below it (the page, the root for a screen that starts a new
             // stack, the gallery below its grid).
             const auto& stack = nav->viewControllers();

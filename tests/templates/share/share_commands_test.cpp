@@ -164,10 +164,10 @@ TEST_F(ShareCommandsTest, SharingTheSampleArticleByMailFilesAMessageWithThePictu
     guchar* decoded = g_base64_decode(encoded.c_str(), &length);
     const std::string body(reinterpret_cast<char*>(decoded), length);
     g_free(decoded);
-    // The page's mail text with its link, and the link item the sheet adds after it.
-    const std::string linkItem = app().airDropShareUrl() + "?utm_medium=&amp;utm_source=iPad&amp;ZelvoShareGUID=" + guid;
+    // The page's mail text with its link; the sheet's own link (other tracking pairs) is not added.
     EXPECT_EQ(body, "<html><body>Town budget passes<br>Read it: " + emailLink + "<a href=" + emailLink + ">" +
-                        emailLink + "</a><br><a href=\"" + linkItem + "\">" + linkItem + "</a></body></html>");
+                        emailLink + "</a></body></html>");
+    EXPECT_EQ(body.find(app().airDropShareUrl()), std::string::npos);
     EXPECT_NE(parts[1].find("Content-Type: image/jpeg; name=\"picture.jpg\""), std::string::npos);
     EXPECT_NE(parts[1].find("Content-Disposition: attachment; filename=\"picture.jpg\""), std::string::npos);
 

@@ -383,7 +383,7 @@ var oTmpl = {
       articleId: item.item_id,
       shareSubj: title,
       shareMesg: title,
-      emShareMesg: title + '<br>Read it in the Harbour Gazette: [[sharelink]]<br>',
+      emShareMesg: title + '<br>Read it in the Harbour Gazette:<br>',
       shareLink: item.link ? item.link + (item.link.indexOf('?') < 0 ? '?' : '&') + 'zlShortenUrl=true' : '',
       shareImage: item.image_url || '',
       printLink: printPage + '?print=true',
