@@ -62,7 +62,7 @@ void LoginWebViewController::webViewDidFinishLoad(platform::WebView& page) {
     const platform::Json script = oAuthSetting("loginPageJavascript");
     if (script.is_string() && !script.get<std::string>().empty()) {
         if (isSignInOrLandingPage(page.request().url)) {
-            page.evaluateJavaScript(script.get<std::string>(), nullptr);
+            page.evaluateJavaScript(platform::PageScript::publisherCode(script.get<std::string>()), nullptr);
         } else {
             ZVLog("[SIGN_IN] the sign-in script is not run in %s: not the sign-in or landing page's site",
                   platform::originOf(page.request().url).c_str());

@@ -307,7 +307,7 @@ void ZLDocumentRequestHandler::fileExtensionRestrictionCallBack(const ZLPageRequ
 
 // ---- answering the pages ----------------------------------------------------------------------------
 
-void ZLDocumentRequestHandler::notifyAllWebViewsWithCallback(const std::string& script, const ZLPageRequest& request) {
+void ZLDocumentRequestHandler::notifyAllWebViewsWithCallback(const platform::PageScript& script, const ZLPageRequest& request) {
     if (routerSeesAppInBackground()) return;
     // Not the pages on screen: the page that asked may lie under another screen (a page that asks
     // while it loads, a download that ends after the reader moved on), and a page on screen that

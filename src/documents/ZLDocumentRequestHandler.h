@@ -23,6 +23,7 @@
 
 #include "documents/ZLPageRequest.h"
 #include "platform/UrlRequest.h"
+#include "platform/ui/PageScript.h"
 
 #include <functional>
 #include <memory>
@@ -66,7 +67,7 @@ public:
 
     // Runs the script in the page that sent the command, when it is still there: the one way the
     // document commands reach a page.
-    void notifyAllWebViewsWithCallback(const std::string& script, const ZLPageRequest& request);
+    void notifyAllWebViewsWithCallback(const platform::PageScript& script, const ZLPageRequest& request);
     // "oTmpl.<callback>('<JSON>')" to that page on a later turn, when the request names a callback.
     void notifyAllWebViewsWithResponse(const std::string& jsonText, const std::optional<ZLPageRequest>& request);
     // The same with the JSON as a value: "oTmpl.<callback>(<JSON>)".

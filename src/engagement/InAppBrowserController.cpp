@@ -327,7 +327,7 @@ void InAppBrowserController::webViewDidFinishLoad(platform::WebView& page) {
     if (customClassInstance && request) customClassInstance->onViewDidFinishLoad(*request);
     const std::string url = page.request().url.absoluteString();
     if (isLinkedInPage(url)) {
-        for (const std::string& script : ZVBridgeAnswer::linkedInPageScripts()) page.evaluateJavaScript(script, nullptr);
+        for (const platform::PageScript& script : ZVBridgeAnswer::linkedInPageScripts()) page.evaluateJavaScript(script, nullptr);
         if (platform::Label* title = titleLabel()) title->setHidden(true);
     }
     if (isPrintPage(url)) {

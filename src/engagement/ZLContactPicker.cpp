@@ -159,7 +159,7 @@ void ZLContactPicker::answerPage(const Json& answer) {
     if (!callback) return;
     const auto script = ZVBridgeAnswer::callbackScript(*callback, answer);
     if (!script) return;  // a callback name that is no plain name: refused and logged by the encoder
-    ZVLog("script=%s", script->c_str());
+    ZVLog("script=%s", script->text().c_str());
     auto page = std::dynamic_pointer_cast<platform::WebView>(webView.lock());
     if (!page) {
         ZVLog("[CONTACTS] the page that asked for a contact is gone; no answer");

@@ -239,15 +239,14 @@ std::string GenericVC::pageHTMLForTemplate(const std::string& html) {
     // in the template alone, so that record text never becomes a place.
     const std::string templateHTML = zvpage::replaceAll(html, "{adStr};", "[];");
     zvpage::PageFills fills;
-    std::string statements = mCurrentArticleView ? mCurrentArticleView->skeletonStatementsForTemplate(templateHTML) : "";
-    std::string script = zvpage::scriptElement(statements);
-    script += zvpage::scriptElement("oIP.params =" + zvpage::literal(addOIPParams()) + ";");
+    fills.beforeHeadEnd.push_back(mCurrentArticleView ? mCurrentArticleView->skeletonStatementsForTemplate(templateHTML)
+                                                      : platform::PageScript(""));
+    fills.beforeHeadEnd.push_back("oIP.params =" + zvpage::literal(addOIPParams()) + ";");
     if (isContentFromDataURL) {
-        script += zvpage::scriptElement("oIP.oDataURLJson =" + zvpage::literal(dataSource) + ";");
+        fills.beforeHeadEnd.push_back("oIP.oDataURLJson =" + zvpage::literal(dataSource) + ";");
     } else {
         fills.jsonStr = zvpage::literal(addJSON());
     }
-    fills.beforeHeadEnd = script;
     fills.parameters = parameterDict;
     return zvpage::fillPlaces(templateHTML, fills);
 }

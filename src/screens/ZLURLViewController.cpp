@@ -107,12 +107,12 @@ void ZLURLViewController::webPageLoaded(const std::optional<std::string>& url) {
     removeIndicator();
     const auto request = webRequest();
     const std::string shown = url ? *url : (request ? request->url.absoluteString() : std::string());
-    const std::string script = ZVBridgeAnswer::setContextScript(toolbarContextForURL(shown));
+    const platform::PageScript script = ZVBridgeAnswer::setContextScript(toolbarContextForURL(shown));
     for (const auto& toolbar : {toolBarWebView, bottomToolBarWebView})
         if (toolbar && toolbar->webView()) toolbar->webView()->evaluateJavaScript(script, nullptr);
 }
 
-void ZLURLViewController::executeJS(const std::string& script) {
+void ZLURLViewController::executeJS(const platform::PageScript& script) {
     if (platform::WebView* page = mCurrentArticleView ? mCurrentArticleView->pageWebView() : nullptr)
         page->evaluateJavaScript(script, nullptr);
 }
@@ -153,7 +153,7 @@ bool ZLURLViewController::shouldStartLoad(platform::WebView& webView, const plat
     webPageLoaded(url);
     const auto site = attribsForUrl(url);
     if (site && !runsOnDocumentReady(*site))
-        executeJS(platform::textForKey(*site, "pageJavascript"));
+        executeJS(platform::PageScript::publisherCode(platform::textForKey(*site, "pageJavascript")));
     // A target link to our own content other than a list goes on below, like any link of ours.
     if (valueForKey(request, "target") == "articles" && zvrouter::openURLScreen(*this, request)) return false;
     const std::string domain = ZVDomainURL.value();
@@ -181,7 +181,7 @@ void ZLURLViewController::webViewDidFinishLoad(platform::WebView& webView) {
     const auto site = attribsForUrl(webView.request().url.absoluteString());
     if (!site || !runsOnDocumentReady(*site)) return;
     if (webView.stringByEvaluatingJavaScript(ZVBridgeAnswer::documentReadyStateScript()) == "complete")
-        executeJS(platform::textForKey(*site, "pageJavascript"));
+        executeJS(platform::PageScript::publisherCode(platform::textForKey(*site, "pageJavascript")));
 }
 
 void ZLURLViewController::webViewDidFailLoadWithError(platform::WebView& webView, const platform::Error& error) {

@@ -52,7 +52,7 @@ public:
     void positionView();
     // The indicator goes; the toolbars get the context of `url` (of `webRequest` when nil).
     void webPageLoaded(const std::optional<std::string>& url);
-    void executeJS(const std::string& script);
+    void executeJS(const platform::PageScript& script);
     // The "externalUrls" entry for the URL: the value of the first key the URL begins with.
     static std::optional<Json> attribsForUrl(const std::string& url);
     // The context handed to the toolbars for a request of the outside page.

@@ -90,7 +90,7 @@ void ZVCustomWebPage::loadData(const std::string& data, const std::string& mimeT
     if (mWebView) mWebView->loadData(data, mimeType, textEncodingName, baseURL);
 }
 
-std::string ZVCustomWebPage::stringByEvaluatingJavaScript(const std::string& script) {
+std::string ZVCustomWebPage::stringByEvaluatingJavaScript(const platform::PageScript& script) {
     return mWebView ? mWebView->stringByEvaluatingJavaScript(script) : std::string();
 }
 
@@ -175,13 +175,13 @@ std::string ZVCustomWebPage::getAllToolBarEventsHandlerForEvent(const std::strin
     return platform::textForKey(subscriptionsOf(name), event);
 }
 
-std::string ZVCustomWebPage::toolbarEventScript(const std::string& handler, const std::string& event,
+std::optional<platform::PageScript> ZVCustomWebPage::toolbarEventScript(const std::string& handler, const std::string& event,
                                                 const std::string& data) {
     // The data is the publisher's JSON; anything else (no data included) goes in as null, so the
     // handler always gets a complete argument list and no text becomes code.
     platform::Json value = nullptr;
     if (auto parsed = platform::parseJson(data)) value = *parsed;
-    return ZVBridgeAnswer::eventHandlerScript(handler, event, value).value_or(std::string());
+    return ZVBridgeAnswer::eventHandlerScript(handler, event, value);
 }
 
 void ZVCustomWebPage::registerToolBarsForEvents() {
@@ -198,12 +198,12 @@ void ZVCustomWebPage::handleTriggeredEvent(const platform::Notification& notific
     const std::string data = platform::textForKey(notification.userInfo, "publishData");
     std::string handler = getAllToolBarEventsHandlerForEvent(event, templateName);
     if (handler.empty()) handler = "onEventTrigger";
-    const std::string script = toolbarEventScript(handler, event, data);
-    if (script.empty()) {
+    const auto script = toolbarEventScript(handler, event, data);
+    if (!script) {
         ZVLog("[TEMPLATE_STATE] toolbar event handler of %s is no plain script name", templateName.c_str());
         return;
     }
-    if (mWebView) mWebView->evaluateJavaScript(script, nullptr);
+    if (mWebView) mWebView->evaluateJavaScript(*script, nullptr);
 }
 
 void ZVCustomWebPage::observe(const std::string& name, void (ZVCustomWebPage::*handler)(const platform::Notification&)) {

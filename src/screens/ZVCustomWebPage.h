@@ -90,7 +90,7 @@ public:
     void loadData(const std::string& data, const std::string& mimeType, const std::string& textEncodingName,
                   const platform::Url& baseURL = platform::Url());
     // Runs a script in the page and answers its text ("" without a web view).
-    std::string stringByEvaluatingJavaScript(const std::string& script);
+    std::string stringByEvaluatingJavaScript(const platform::PageScript& script);
     void stopLoading();
     bool isLoading() const { return mWebView && mWebView->isLoading(); }
 
@@ -113,9 +113,9 @@ public:
     // The event names a toolbar template subscribes to, and the handler of one event ("" none).
     static std::vector<std::string> getAllToolBarEventsForTemplateName(const std::string& name);
     static std::string getAllToolBarEventsHandlerForEvent(const std::string& event, const std::string& name);
-    // "oTmpl.<handler>('<event>',<data>)"; empty when the handler is no plain JavaScript name.
+    // "oTmpl.<handler>("<event>",<data>)"; nullopt when the handler is no plain JavaScript name.
     // Data that is not JSON text (and no data at all) goes in as null.
-    static std::string toolbarEventScript(const std::string& handler, const std::string& event, const std::string& data);
+    static std::optional<platform::PageScript> toolbarEventScript(const std::string& handler, const std::string& event, const std::string& data);
 
     // ---- keyboard (bottom toolbar page) ----
     void registerKeyboardShowNotifiction();

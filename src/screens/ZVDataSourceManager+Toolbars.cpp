@@ -263,7 +263,7 @@ std::string mergedToolbarPage(const ZVDataSourceManager& manager, const std::str
                               const std::string& templateText) {
     const Json registered = zvscreens::getRegisterSettingInfoFromContent(templateText).value_or(Json::object());
     ZVLog("[TEMPLATE_STATE] Json and Template merging begin for toolbar named: %s", templateName.c_str());
-    std::string statements;
+    platform::PageScript statements = "";
     if (auto info = ZVUtilities::getDeviceInfo(); info) {
         if (auto literal = zvpage::literalOfJsonText(*info)) statements += "oIP.oDeviceInfo =" + *literal + ";";
     }
@@ -284,12 +284,12 @@ std::string mergedToolbarPage(const ZVDataSourceManager& manager, const std::str
         statements += "oIP.urlMappings =" + zvpage::literal(mapping) + ";";
     if (toolbarSetting(manager, templateName, "fetchCacheStatus") == "true") {
         const auto delta = manager.getCacheStatusDelta();
-        statements += "oIP.oCacheStatusDelta =" + zvpage::literalOfJsonText(delta).value_or("null") + ";";
+        statements += "oIP.oCacheStatusDelta =" + zvpage::literalOfJsonText(delta).value_or(platform::PageScript("null")) + ";";
     }
     zvpage::PageFills fills;
     fills.jsonStr = "[]";
     fills.adStr = "{}";
-    fills.beforeHeadEnd = zvpage::scriptElement(statements);
+    fills.beforeHeadEnd = {statements};
     std::string html = zvpage::fillPlaces(templateText, fills);
     ZVLog("[TEMPLATE_STATE] Json and Template merging ended for toolbar named: %s", templateName.c_str());
     return html;

@@ -474,7 +474,7 @@ void ZVHomeViewController::reloadWebPage(ZVCustomWebPage& page) {
 void ZVHomeViewController::reloadWebPageThroughJS(ZVNewsArticleView& page) {
     platform::WebView* web = page.pageWebView();
     if (!web) return;
-    std::string script;
+    std::optional<platform::PageScript> script;
     page.readItems(ZVUtilities::getDeviceCurrentOrientaion(),
                    [&](const Json* items) { script = ZVBridgeAnswer::plainCallbackScript(items ? *items : Json()); });
     ZVBridgeAnswer::send(*web, script);

@@ -244,7 +244,7 @@ std::optional<std::string> ZVNewsArticleView::getCategoriesTemplateForData(const
                     *html,
                     [&model](const std::optional<Json>& settings, zvpage::PageFills& fills) {
                         fills.jsonSizeHint = model.dataSourceTextSize();
-                        fills.writeJson = [&model, settings](std::string& page) {
+                        fills.writeJson = [&model, settings](platform::PageScriptWriter& page) {
                             model.readDataSource([&](const Json& all) {
                                 // The text the content was just stored as, when nothing changed it
                                 // since, is the same JSON: no second dump of the whole content.
@@ -345,7 +345,7 @@ std::string ZVNewsArticleView::mergePage(const std::string& templateHTML, const 
 }
 
 std::string ZVNewsArticleView::mergePage(const std::string& templateHTML,
-                                         const std::function<std::string(const std::optional<Json>&)>& jsonText,
+                                         const std::function<platform::PageScript(const std::optional<Json>&)>& jsonText,
                                          bool readsRefresh) {
     return mergePageFilling(
         templateHTML,
@@ -360,13 +360,13 @@ std::string ZVNewsArticleView::mergePageFilling(
     // (a category title, an ad key) holding a placeholder stays text.
     const auto settings = zvpage::registerSettings(templateHTML);
     zvpage::PageFills fills;
-    fills.beforeHeadEnd = zvpage::scriptElement(skeletonStatementsForTemplate(templateHTML));
+    fills.beforeHeadEnd = {skeletonStatementsForTemplate(templateHTML)};
     if (mTemplateType == 3) {
         auto* source = dataSource();
         const auto request = mDelegate ? mDelegate->webRequest() : std::nullopt;
         if (source && request && request->url.absoluteString().find("customContentId") != std::string::npos) {
             if (auto custom = zvpage::literalOfJsonText(source->getCustomContent()))
-                *fills.beforeHeadEnd += zvpage::scriptElement("oIP.oCustomContent=" + *custom);
+                fills.beforeHeadEnd.push_back("oIP.oCustomContent=" + *custom);
         }
     }
     if (readsRefresh) configureRefreshControlForRegisterSettings(settings);
@@ -431,7 +431,7 @@ platform::Json ZVNewsArticleView::getHashValuesFromDefaults(const Json& keys) {
     return ZVPageKeyValueStore::valuesForKeys(keys);
 }
 
-std::string ZVNewsArticleView::skeletonStatementsForTemplate(const std::string& html) {
+platform::PageScript ZVNewsArticleView::skeletonStatementsForTemplate(const std::string& html) {
     const Json settings = zvpage::registerSettings(html).value_or(Json::object());
     auto& model = ZVDataSourceManager::sharedInstance();
     auto& cache = ZVCache::sharedCache();

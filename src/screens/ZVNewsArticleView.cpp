@@ -145,7 +145,7 @@ void ZVNewsArticleView::loadWebRequestInMainThread(const platform::UrlRequest& r
     });
 }
 
-std::string ZVNewsArticleView::evaluvateJavaScript(const std::string& script) {
+std::string ZVNewsArticleView::evaluvateJavaScript(const platform::PageScript& script) {
     return mWebPage ? mWebPage->stringByEvaluatingJavaScript(script) : std::string();
 }
 

@@ -157,7 +157,7 @@ public:
     void loadHTMLString(platform::SharedText html);
     void loadWebRequest(const platform::UrlRequest& request);
     void loadWebRequestInMainThread(const platform::UrlRequest& request);
-    std::string evaluvateJavaScript(const std::string& script);
+    std::string evaluvateJavaScript(const platform::PageScript& script);
     void loadBlankPage();
     bool isLoading() const;
     void refreshNativeUIView();
@@ -197,7 +197,7 @@ public:
     std::optional<std::string> getSearchJsonWithTemplateForArray(const std::optional<Json>& items);
     std::optional<std::string> getFavoritesJsonWithTemplateForArray(const std::optional<Json>& items);
     // The statements of the oIP script the template's settings ask for.
-    std::string skeletonStatementsForTemplate(const std::string& html);
+    platform::PageScript skeletonStatementsForTemplate(const std::string& html);
     Json getHashValuesFromDefaults(const Json& keys);
     static std::optional<std::string> cachedAdJson();
     std::optional<std::string> getArticlesTemplateStringWithTemplateNme(const std::optional<std::string>& name);
@@ -241,7 +241,7 @@ private:
     std::string mergePage(const std::string& templateHTML, const Json* pageJson, bool readsRefresh);
     // As above, the page's JSON text made by `jsonText` from the template's settings.
     std::string mergePage(const std::string& templateHTML,
-                          const std::function<std::string(const std::optional<Json>& settings)>& jsonText, bool readsRefresh);
+                          const std::function<platform::PageScript(const std::optional<Json>& settings)>& jsonText, bool readsRefresh);
     // As above, the page's JSON put into `fills` by `putJson` from the template's settings (its
     // text, or a writer of it: see zvpage::PageFills::writeJson).
     std::string mergePageFilling(const std::string& templateHTML,

@@ -46,7 +46,7 @@ void destroyWebPageLoadTimer(ZVCustomWebPage& page) { page.destroyPageLoadTimer(
 
 void registerWebPageForToolbarEvents(ZVCustomWebPage& page) { page.registerToolBarsForEvents(); }
 
-std::string runScriptInWebPage(ZVCustomWebPage& page, const std::string& script) {
+std::string runScriptInWebPage(ZVCustomWebPage& page, const platform::PageScript& script) {
     return page.stringByEvaluatingJavaScript(script);
 }
 

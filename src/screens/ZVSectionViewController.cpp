@@ -171,8 +171,8 @@ void ZVSectionViewController::loadSectionMenuForURL(const std::string& url) {
     }
     zvpage::PageFills fills;
     fills.adStr = "[]";
-    fills.jsonStr = platform::toJsonText(data);
-    fills.beforeHeadEnd = zvpage::scriptElement(ZVSectionsViewController::sectionsScriptStatements());
+    fills.jsonStr = zvpage::literal(data);
+    fills.beforeHeadEnd = {ZVSectionsViewController::sectionsScriptStatements()};
     webView->loadHTMLString(zvpage::fillPlaces(*html, fills), platform::Url());
 }
 

@@ -87,7 +87,7 @@ void ZVSectionsViewController::rederContextThroughJS() {
 
 // ---- building -------------------------------------------------------------------------------------
 
-std::string ZVSectionsViewController::sectionsScriptStatements() {
+platform::PageScript ZVSectionsViewController::sectionsScriptStatements() {
     auto& model = ZVDataSourceManager::sharedInstance();
     const Json settings = model.sectionsTemplateSettings().value_or(Json::object());
     zvpage::SkeletonValues values;
@@ -155,10 +155,10 @@ void ZVSectionsViewController::loadWebRequest() {
         zvpage::PageFills fills;
         fills.parameters = parameterDict;
         fills.adStr = "[]";
-        fills.jsonStr = platform::toJsonText(*data);
+        fills.jsonStr = zvpage::literal(*data);
         const auto appSettings = ZVAppSettingsManager::sharedInstance().appSettingsDict();
-        fills.appSettings = platform::toJsonText(appSettings ? *appSettings : Json::object());
-        fills.beforeHeadEnd = zvpage::scriptElement(sectionsScriptStatements());
+        fills.appSettings = zvpage::literal(appSettings ? *appSettings : Json::object());
+        fills.beforeHeadEnd = {sectionsScriptStatements()};
         templateString = zvpage::fillPlaces(*html, fills);
     } else if (!templateString.empty()) {
         // A rebuild without template or data keeps the page the user had rather than blanking it.
@@ -208,7 +208,7 @@ std::optional<std::string> ZVSectionsViewController::getSectionsDataForRequest(
     }
     zvpage::PageFills fills;
     fills.parameters = parameterDict;
-    fills.jsonStr = *json;
+    fills.jsonStr = zvpage::literalOfDump(*json);
     return zvpage::fillPlaces(*html, fills);
 }
 

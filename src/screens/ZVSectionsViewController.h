@@ -59,7 +59,7 @@ public:
     // the category of the id (the last that matches); nil when none matches.
     // The statements of the sections template's oIP script (device id and information, skeleton,
     // cache-status delta, localization messages, URL mappings), shared with the section menu.
-    static std::string sectionsScriptStatements();
+    static platform::PageScript sectionsScriptStatements();
     static std::optional<platform::Json> sectionsDataForCategory(const platform::Json& list,
                                                                  const std::optional<std::string>& categoryId,
                                                                  bool ignoreCategory);

@@ -18,7 +18,7 @@ namespace {
 const std::string kScriptOpen = "<script language=\"javascript\" type=\"text/javascript\">";
 const std::string kHeadEnd = "</head>";
 // What the script says for "no value", as the page has always received it.
-const std::string kNoValue = "(null)";
+const PageScript kNoValue = "(null)";
 constexpr int kDefaultCategoryPageSize = 4;
 
 bool isTrueText(const Json& settings, const char* key) { return platform::textForKey(settings, key) == "true"; }
@@ -39,51 +39,53 @@ std::string replaceAll(std::string text, const std::string& from, const std::str
     return platform::replaceAll(text, from, to);
 }
 
-std::string literal(const Json& value) { return platform::javaScriptLiteral(value); }
+PageScript literal(const Json& value) { return PageScript::literal(value); }
 
-std::string quotedText(const std::string& text) { return zvscreens::singleQuotedContent(text); }
+PageScript literalOfDump(std::string dumped) { return PageScript::literalOfDump(std::move(dumped)); }
 
-std::optional<std::string> literalOfJsonText(const std::optional<std::string>& text) {
+PageScript quotedText(const std::string& text) { return PageScript::quoted(text); }
+
+std::optional<PageScript> literalOfJsonText(const std::optional<std::string>& text) {
     if (!text || text->empty()) return std::nullopt;
     auto parsed = platform::parseJson(*text);
     if (!parsed) return std::nullopt;
     return literal(*parsed);
 }
 
-std::string oIPStatements(const Json& settings, const SkeletonValues& values) {
-    std::string s;
+PageScript oIPStatements(const Json& settings, const SkeletonValues& values) {
+    PageScript s = "";
     if (isTrueText(settings, "fetchSkeleton")) {
         // No skeleton held: the statement still needs a right-hand side, or the whole inserted
         // script fails to parse.
-        s += "oIP.oSkeleton =" + (values.skeleton ? literal(*values.skeleton) : std::string("null")) + ";";
+        s += "oIP.oSkeleton =" + (values.skeleton ? literal(*values.skeleton) : PageScript("null")) + ";";
     }
     if (isTrueText(settings, "fetchOfflineCatIds") && !values.offlineCatIds.empty()) {
         std::string joined;
         for (const auto& id : values.offlineCatIds) joined += (joined.empty() ? "" : ",") + id;
-        s += "oIP.oOfflineCatIds ='" + quotedText(joined) + "';";
+        s += "oIP.oOfflineCatIds =" + quotedText(joined) + ";";
     }
     const bool fetchCacheStatus = platform::hasKey(settings, "fetchCacheStatus");
     if (fetchCacheStatus)
         s += "oIP.oCacheStatus = " + (values.cacheStatus ? literal(*values.cacheStatus) : kNoValue) + ";";
-    s += "oIP.oDeviceId ='" + quotedText(values.deviceId) + "';";
+    s += "oIP.oDeviceId =" + quotedText(values.deviceId) + ";";
     s += "oIP.oDeviceInfo =" + (values.deviceInfo ? literal(*values.deviceInfo) : kNoValue) + ";";
     if (platform::hasKey(settings, "hashValues"))
         s += "oIP.oHash =" + literal(values.hashValues.value_or(Json::object())) + ";";
     if (fetchCacheStatus && isTrueText(settings, "fetchCacheStatus"))
         s += "oIP.oCacheStatusDelta =" + (values.cacheStatusDelta ? literal(*values.cacheStatusDelta) : kNoValue) + ";";
-    s += values.isOffline ? "oIP.isOffline =true;" : "oIP.isOffline =false;";
-    if (values.currentCategoryStamp) s += "oIP.currCatTS ='" + quotedText(*values.currentCategoryStamp) + "';";
+    s += values.isOffline ? PageScript("oIP.isOffline =true;") : PageScript("oIP.isOffline =false;");
+    if (values.currentCategoryStamp) s += "oIP.currCatTS =" + quotedText(*values.currentCategoryStamp) + ";";
     if (values.localizationMessages) s += "oIP.oLocalizationMessages =" + literal(*values.localizationMessages) + ";";
     if (values.urlMappings && !values.urlMappings->is_null()) s += "oIP.urlMappings =" + literal(*values.urlMappings) + ";";
     return s;
 }
 
-std::string sectionsOIPStatements(const Json& settings, const SkeletonValues& values) {
-    std::string s;
-    s += "oIP.oDeviceId ='" + quotedText(values.deviceId) + "';";
+PageScript sectionsOIPStatements(const Json& settings, const SkeletonValues& values) {
+    PageScript s = "";
+    s += "oIP.oDeviceId =" + quotedText(values.deviceId) + ";";
     s += "oIP.oDeviceInfo =" + (values.deviceInfo ? literal(*values.deviceInfo) : kNoValue) + ";";
     if (isTrueText(settings, "fetchSkeleton"))
-        s += "oIP.oSkeleton =" + (values.skeleton ? literal(*values.skeleton) : std::string("null")) + ";";
+        s += "oIP.oSkeleton =" + (values.skeleton ? literal(*values.skeleton) : PageScript("null")) + ";";
     if (isTrueText(settings, "fetchCacheStatus"))
         s += "oIP.oCacheStatusDelta =" + (values.cacheStatusDelta ? literal(*values.cacheStatusDelta) : kNoValue) + ";";
     if (values.localizationMessages) s += "oIP.oLocalizationMessages =" + literal(*values.localizationMessages) + ";";
@@ -91,22 +93,22 @@ std::string sectionsOIPStatements(const Json& settings, const SkeletonValues& va
     return s;
 }
 
-std::string scriptElement(const std::string& statements) { return kScriptOpen + statements + "</script>"; }
+std::string scriptElement(const PageScript& statements) { return kScriptOpen + statements.text() + "</script>"; }
 
-std::string insertScriptBeforeHeadEnd(const std::string& html, const std::string& statements) {
+std::string insertScriptBeforeHeadEnd(const std::string& html, const PageScript& statements) {
     PageFills fills;
-    fills.beforeHeadEnd = scriptElement(statements);
+    fills.beforeHeadEnd = {statements};
     return fillPlaces(html, fills);
 }
 
-std::string adText(const std::optional<Json>& settings, const std::optional<std::string>& cachedAdJson) {
+PageScript adText(const std::optional<Json>& settings, const std::optional<std::string>& cachedAdJson) {
     const platform::Json* fetchAd = settings ? platform::objectForKey(*settings, "fetchAd") : nullptr;
     if (fetchAd && platform::textOf(*fetchAd) != "true") return "{}";
     // Cached ad JSON that does not parse is no ad: it goes in as the empty string.
-    return literalOfJsonText(cachedAdJson).value_or("\"\"");
+    return literalOfJsonText(cachedAdJson).value_or(PageScript("\"\""));
 }
 
-std::string jsonText(const std::optional<Json>& settings, const std::optional<Json>& pageJson) {
+PageScript jsonText(const std::optional<Json>& settings, const std::optional<Json>& pageJson) {
     return jsonText(settings, pageJson ? &*pageJson : nullptr);
 }
 
@@ -117,25 +119,25 @@ bool fetchesData(const std::optional<Json>& settings) {
 }
 }  // namespace
 
-std::string jsonText(const std::optional<Json>& settings, const Json* pageJson) {
+PageScript jsonText(const std::optional<Json>& settings, const Json* pageJson) {
     if (!fetchesData(settings)) return "[]";
-    return pageJson ? literal(*pageJson) : std::string("null");
+    return pageJson ? literal(*pageJson) : PageScript("null");
 }
 
-std::string jsonTextOfDump(const std::optional<Json>& settings, std::string dumped) {
+PageScript jsonTextOfDump(const std::optional<Json>& settings, std::string dumped) {
     if (!fetchesData(settings)) return "[]";
-    return platform::javaScriptLiteralOfDump(std::move(dumped));
+    return literalOfDump(std::move(dumped));
 }
 
-void appendJsonText(std::string& page, const std::optional<Json>& settings, const Json* pageJson) {
-    if (!fetchesData(settings)) page += "[]";
-    else if (!pageJson) page += "null";
-    else platform::appendJavaScriptLiteral(page, *pageJson);
+void appendJsonText(platform::PageScriptWriter& page, const std::optional<Json>& settings, const Json* pageJson) {
+    if (!fetchesData(settings)) page.script("[]");
+    else if (!pageJson) page.script("null");
+    else page.literal(*pageJson);
 }
 
-void appendJsonTextOfDump(std::string& page, const std::optional<Json>& settings, const std::string& dumped) {
-    if (!fetchesData(settings)) page += "[]";
-    else platform::appendJavaScriptLiteralOfDump(page, dumped);
+void appendJsonTextOfDump(platform::PageScriptWriter& page, const std::optional<Json>& settings, const std::string& dumped) {
+    if (!fetchesData(settings)) page.script("[]");
+    else page.literalOfDump(dumped);
 }
 
 std::string replaceAdString(const std::string& html, const std::optional<std::string>& cachedAdJson) {
@@ -172,8 +174,12 @@ std::string fillPlaces(const std::string& html, const PageFills& fills) {
         for (size_t at = html.find(token); at != std::string::npos; at = html.find(token, at + token.size()))
             places.push_back({at, token.size(), *text});
     };
-    const auto textOf = [](const std::optional<std::string>& text) { return text ? &*text : nullptr; };
-    if (fills.beforeHeadEnd) addEvery(kHeadEnd, &made.emplace_back(*fills.beforeHeadEnd + kHeadEnd));
+    const auto textOf = [](const std::optional<PageScript>& text) { return text ? &text->text() : nullptr; };
+    if (!fills.beforeHeadEnd.empty()) {
+        std::string elements;
+        for (const PageScript& statements : fills.beforeHeadEnd) elements += scriptElement(statements);
+        addEvery(kHeadEnd, &made.emplace_back(elements + kHeadEnd));
+    }
     addEvery("{adStr}", textOf(fills.adStr));
     if (!fills.jsonStr && fills.writeJson) {
         const std::string token = "{jsonStr}";
@@ -191,13 +197,12 @@ std::string fillPlaces(const std::string& html, const PageFills& fills) {
             const std::string& found = match.text();
             const size_t braces = found.rfind("{}");
             const char quote = braces > 0 ? found[braces - 1] : ' ';
-            // Between the template's own quotes the JSON is a string of that quote kind.
-            std::string value = literal(*fills.parameters);
-            if (quote == '\'') value = quotedText(json);
-            else if (quote == '"') {
-                value = literal(Json(json));  // the quotes of the literal are the template's own
-                value = value.substr(1, value.size() - 2);
-            }
+            // Between the template's own quotes the JSON is a string of that quote kind (the
+            // quotes of the string are the template's own).
+            std::string value = literal(*fills.parameters).text();
+            if (quote == '\'') value = quotedText(json).text();
+            else if (quote == '"') value = PageScript::doubleQuoted(json).text();
+            if (quote == '\'' || quote == '"') value = value.substr(1, value.size() - 2);
             places.push_back({match.range().location, match.range().length,
                               made.emplace_back(found.substr(0, braces) + value + found.substr(braces + 2))});
         }
@@ -218,7 +223,10 @@ std::string fillPlaces(const std::string& html, const PageFills& fills) {
     for (const auto& place : places) {
         if (place.at < done) continue;
         out.append(html, done, place.at - done);
-        if (place.writesJson) fills.writeJson(out);
+        if (place.writesJson) {
+            platform::PageScriptWriter writer(out);
+            fills.writeJson(writer);
+        }
         else out += place.text;
         done = place.at + place.length;
     }
@@ -228,7 +236,7 @@ std::string fillPlaces(const std::string& html, const PageFills& fills) {
 
 std::string appendSearchTerm(const std::string& html, const std::string& term) {
     return replaceAll(html, kHeadEnd,
-                      kScriptOpen + "oIP.params ={'searchterm':'" + quotedText(term) + "'}</script>" + kHeadEnd);
+                      scriptElement("oIP.params ={'searchterm':" + quotedText(term) + "}") + kHeadEnd);
 }
 
 std::string replaceJsonStringWithEmpty(const std::string& html) {

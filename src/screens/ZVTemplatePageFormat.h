@@ -11,12 +11,14 @@
 //   <!-- CONTROL_SETTINGS … --> the page layout (objCnt, pObjCnt, lObjCnt, paging, …)
 //   </head>                     the inserted script of oIP properties goes before every one
 //
-// Every value goes into a script as a JavaScript literal ("</" written "<\/"); texts put between
-// single quotes are escaped, so page content never becomes code. The places are filled in one pass
+// Every fill of a place is a platform::PageScript: code of ours with values put in through its
+// escaping (JavaScript literals, quoted texts), so page content never becomes code and never ends
+// the script element it stands in; raw text does not go into a page. The places are filled in one pass
 // over the template text: a value put into the page is never searched for places again, so content
 // holding "{adStr}", "{jsonStr}" or "</head>" stays the text it was.
 
 #include "platform/Values.h"
+#include "platform/ui/PageScript.h"
 
 #include <functional>
 #include <optional>
@@ -26,6 +28,7 @@
 namespace zvpage {
 
 using platform::Json;
+using platform::PageScript;
 
 // The values the inserted oIP script may carry. Optional entries that are missing are written as
 // the script's "no value".
@@ -45,34 +48,34 @@ struct SkeletonValues {
 
 // What fills a template's places; a place whose fill is nil stays as it is.
 struct PageFills {
-    std::optional<std::string> beforeHeadEnd;  // put before every "</head>"
-    std::optional<std::string> adStr;          // the text for "{adStr}"
+    std::vector<PageScript> beforeHeadEnd;     // each a script element put before every "</head>"
+    std::optional<PageScript> adStr;           // the text for "{adStr}"
     std::optional<Json> parameters;            // each empty oIP.params initialiser (an object with entries)
-    std::optional<std::string> jsonStr;        // the text for "{jsonStr}"
+    std::optional<PageScript> jsonStr;         // the text for "{jsonStr}"
     // Without `jsonStr`: writes the text for "{jsonStr}" at the end of the page being built, in
     // place (the whole content is megabytes: no text of it is made apart from the page). Room for
     // about `jsonSizeHint` bytes is set aside in the page before.
-    std::function<void(std::string& page)> writeJson;
+    std::function<void(platform::PageScriptWriter& page)> writeJson;
     size_t jsonSizeHint = 0;
-    std::optional<std::string> appSettings;    // the text for "\"{appSettings}\"" (the quotes go too)
+    std::optional<PageScript> appSettings;     // the text for "\"{appSettings}\"" (the quotes go too)
 };
 // The template with its places filled, in one pass over the template text only.
 std::string fillPlaces(const std::string& html, const PageFills& fills);
 
 // The text "{adStr}" takes: "{}" when `settings` say fetchAd other than "true", else the cached ad
 // JSON as a literal ("" when there is none or it does not parse).
-std::string adText(const std::optional<Json>& settings, const std::optional<std::string>& cachedAdJson);
+PageScript adText(const std::optional<Json>& settings, const std::optional<std::string>& cachedAdJson);
 // The text "{jsonStr}" takes: "[]" when `settings` say fetchData other than "true", else the page
 // JSON as a literal (null without one).
-std::string jsonText(const std::optional<Json>& settings, const std::optional<Json>& pageJson);
-std::string jsonText(const std::optional<Json>& settings, const Json* pageJson);
+PageScript jsonText(const std::optional<Json>& settings, const std::optional<Json>& pageJson);
+PageScript jsonText(const std::optional<Json>& settings, const Json* pageJson);
 // The same for a page JSON given as the text dump() made of it.
-std::string jsonTextOfDump(const std::optional<Json>& settings, std::string dumped);
+PageScript jsonTextOfDump(const std::optional<Json>& settings, std::string dumped);
 // jsonText and jsonTextOfDump written at the end of `page` instead (PageFills::writeJson).
-void appendJsonText(std::string& page, const std::optional<Json>& settings, const Json* pageJson);
-void appendJsonTextOfDump(std::string& page, const std::optional<Json>& settings, const std::string& dumped);
+void appendJsonText(platform::PageScriptWriter& page, const std::optional<Json>& settings, const Json* pageJson);
+void appendJsonTextOfDump(platform::PageScriptWriter& page, const std::optional<Json>& settings, const std::string& dumped);
 // `<script …>statements</script>`, as it goes before "</head>".
-std::string scriptElement(const std::string& statements);
+std::string scriptElement(const PageScript& statements);
 
 // The page settings a template registers, or nil (see zvscreens::getRegisterSettingInfoFromContent).
 std::optional<Json> registerSettings(const std::string& html);
@@ -81,20 +84,22 @@ std::optional<Json> registerSettings(const std::string& html);
 std::string replaceAll(std::string text, const std::string& from, const std::string& to);
 
 // A value as a JavaScript literal (JSON with "</" written "<\/").
-std::string literal(const Json& value);
-// Text to put between single quotes in a script.
-std::string quotedText(const std::string& text);
+PageScript literal(const Json& value);
+// The same for a value's JSON text as dump() made it (text stored as JSON).
+PageScript literalOfDump(std::string dumped);
+// Text between single quotes in a script ('…'): the page reads exactly `text`.
+PageScript quotedText(const std::string& text);
 // JSON text from outside as a literal; nil when it does not parse.
-std::optional<std::string> literalOfJsonText(const std::optional<std::string>& text);
+std::optional<PageScript> literalOfJsonText(const std::optional<std::string>& text);
 
 // The statements of the sections page's script, in their order: device id and information, the
 // skeleton (fetchSkeleton "true"), the cache-status delta (fetchCacheStatus "true"), the messages
 // and the URL mappings; nothing of the offline ids, cache status, hash values or offline state.
-std::string sectionsOIPStatements(const Json& settings, const SkeletonValues& values);
+PageScript sectionsOIPStatements(const Json& settings, const SkeletonValues& values);
 // The statements of the inserted script, in their order, for the settings.
-std::string oIPStatements(const Json& settings, const SkeletonValues& values);
+PageScript oIPStatements(const Json& settings, const SkeletonValues& values);
 // The template with `<script …>statements</script>` before every "</head>".
-std::string insertScriptBeforeHeadEnd(const std::string& html, const std::string& statements);
+std::string insertScriptBeforeHeadEnd(const std::string& html, const PageScript& statements);
 
 // "{adStr}" filled by the settings of `html` (fetchAd) and the cached ad JSON text.
 std::string replaceAdString(const std::string& html, const std::optional<std::string>& cachedAdJson);

@@ -7,8 +7,6 @@
 #include "templates/NSURLRequest+Additions.h"
 #include "templates/ZVScreenServices.h"
 
-#include <cstdio>
-#include <initializer_list>
 
 bool ZVBridgeAnswer::isAcceptableCallbackName(std::string_view callback) {
     if (platform::isPlainJavaScriptName(callback)) return true;
@@ -18,218 +16,200 @@ bool ZVBridgeAnswer::isAcceptableCallbackName(std::string_view callback) {
     return false;
 }
 
-std::optional<std::string> ZVBridgeAnswer::callbackScript(std::string_view callback, const platform::Json& value) {
-    if (!isAcceptableCallbackName(callback)) return std::nullopt;
-    return "oTmpl." + std::string(callback) + "(" + platform::javaScriptLiteral(value) + ")";
-}
-
-std::optional<std::string> ZVBridgeAnswer::callbackScriptWithValues(std::string_view callback,
-                                                                   const std::vector<platform::Json>& values) {
-    if (!isAcceptableCallbackName(callback)) return std::nullopt;
-    std::string arguments;
-    for (const platform::Json& value : values) {
-        if (!arguments.empty()) arguments += ",";
-        arguments += platform::javaScriptLiteral(value);
-    }
-    return "oTmpl." + std::string(callback) + "(" + arguments + ")";
-}
-
-std::optional<std::string> ZVBridgeAnswer::quotedTextCallbackScript(std::string_view callback, std::string_view text) {
-    if (!isAcceptableCallbackName(callback)) return std::nullopt;
-    return "oTmpl." + std::string(callback) + "('" + zvscreens::singleQuotedContent(std::string(text)) + "')";
-}
-
-std::optional<std::string> ZVBridgeAnswer::callbackScriptWithoutValue(std::string_view callback) {
-    if (!isAcceptableCallbackName(callback)) return std::nullopt;
-    return "oTmpl." + std::string(callback) + "()";
-}
-
-std::optional<std::string> ZVBridgeAnswer::promptAnswerScript(std::string_view callback, bool value) {
-    if (!isAcceptableCallbackName(callback)) return std::nullopt;
-    return "oTmpl['" + std::string(callback) + "'](" + (value ? "true" : "false") + ")";
-}
-
-std::optional<std::string> ZVBridgeAnswer::progressScript(std::string_view callback, double progress) {
-    if (!isAcceptableCallbackName(callback)) return std::nullopt;
-    char number[64];
-    std::snprintf(number, sizeof number, "%f", progress);
-    return "oTmpl." + std::string(callback) + "(" + number + ")";
-}
-
-std::string ZVBridgeAnswer::plainCallbackScript(const platform::Json& value) {
-    return "_callback(" + platform::javaScriptLiteral(value) + ")";
-}
-
-std::string ZVBridgeAnswer::delayedCallbackScript(const platform::Json& value) {
-    return "setTimeout(function(){ _callback(" + platform::javaScriptLiteral(value) + "); }, 10)";
-}
-
-std::string ZVBridgeAnswer::toolbarDisplayScript(bool shown) {
-    return shown ? "_callback('{\"toolbar_display\":true}')" : "_callback('{\"toolbar_display\":false}')";
-}
-
 namespace {
 
-// Every apostrophe written "\'" (the article texts travel so to their pages).
-std::string escapingApostrophes(const std::string& script) {
-    std::string escaped;
-    escaped.reserve(script.size());
-    for (char c : script) {
-        if (c == '\'') escaped += '\\';
-        escaped += c;
-    }
-    return escaped;
+using platform::PageScript;
+
+PageScript literal(const platform::Json& value) { return PageScript::literal(value); }
+PageScript quoted(std::string_view text) { return PageScript::quoted(text); }
+PageScript textLiteral(std::string_view text) { return literal(platform::Json(std::string(text))); }
+
+// The page's callback as a name of the script, when it is one.
+std::optional<PageScript> callbackNamed(std::string_view callback) {
+    if (!ZVBridgeAnswer::isAcceptableCallbackName(callback)) return std::nullopt;
+    return PageScript::name(callback);
 }
 
 }  // namespace
 
-std::string ZVBridgeAnswer::incrementalDataScript(const platform::Json& value) {
-    return escapingApostrophes(delayedCallbackScript(value));
+std::optional<PageScript> ZVBridgeAnswer::callbackScript(std::string_view callback, const platform::Json& value) {
+    auto name = callbackNamed(callback);
+    if (!name) return std::nullopt;
+    return "oTmpl." + *name + "(" + literal(value) + ")";
 }
 
-std::string ZVBridgeAnswer::articleContentScript(const platform::Json& article) {
-    return escapingApostrophes(plainCallbackScript(platform::Json::array({article})) + ";");
-}
-
-std::string ZVBridgeAnswer::setArtDevIDScript(std::string_view deviceId) {
-    return "_setArtDevID('" + zvscreens::singleQuotedContent(std::string(deviceId)) + "');";
-}
-
-// ---- page posting ----------------------------------------------------------------------------
-
-namespace {
-
-std::string postingCall(const char* function, std::initializer_list<std::string_view> texts) {
-    std::string script = std::string(function) + "(";
+std::optional<PageScript> ZVBridgeAnswer::callbackScriptWithValues(std::string_view callback,
+                                                                   const std::vector<platform::Json>& values) {
+    auto name = callbackNamed(callback);
+    if (!name) return std::nullopt;
+    PageScript script = "oTmpl." + *name + "(";
     bool first = true;
-    for (std::string_view text : texts) {
-        if (!first) script += ", ";
+    for (const platform::Json& value : values) {
+        if (!first) script += ",";
         first = false;
-        script += platform::javaScriptLiteral(platform::Json(std::string(text)));
+        script += literal(value);
     }
     return script + ")";
 }
 
-}  // namespace
-
-std::string ZVBridgeAnswer::twitterTextScript() { return "getTwitterText()"; }
-
-std::string ZVBridgeAnswer::facebookTextScript() { return "getFacebookText()"; }
-
-std::string ZVBridgeAnswer::postToTwitterScript(std::string_view text, std::string_view deviceId) {
-    return postingCall("postToTwitter", {text, deviceId});
+std::optional<PageScript> ZVBridgeAnswer::quotedTextCallbackScript(std::string_view callback, std::string_view text) {
+    auto name = callbackNamed(callback);
+    if (!name) return std::nullopt;
+    return "oTmpl." + *name + "(" + quoted(text) + ")";
 }
 
-std::string ZVBridgeAnswer::postToFacebookScript(std::string_view text, std::string_view deviceId) {
-    return postingCall("postToFacebook", {text, deviceId});
+std::optional<PageScript> ZVBridgeAnswer::callbackScriptWithoutValue(std::string_view callback) {
+    auto name = callbackNamed(callback);
+    if (!name) return std::nullopt;
+    return "oTmpl." + *name + "()";
 }
 
-std::string ZVBridgeAnswer::isUserLoggedInScript(std::string_view deviceId) {
-    return postingCall("isUserLoggedIn", {deviceId});
+std::optional<PageScript> ZVBridgeAnswer::promptAnswerScript(std::string_view callback, bool value) {
+    if (!isAcceptableCallbackName(callback)) return std::nullopt;
+    return "oTmpl[" + quoted(callback) + "](" + (value ? PageScript("true") : PageScript("false")) + ")";
 }
 
-std::string ZVBridgeAnswer::shoutScript(long long netId, std::string_view text) {
-    return postingCall("_shout", {std::to_string(netId), text});
+std::optional<PageScript> ZVBridgeAnswer::progressScript(std::string_view callback, double progress) {
+    auto name = callbackNamed(callback);
+    if (!name) return std::nullopt;
+    return "oTmpl." + *name + "(" + PageScript::fixedPoint(progress) + ")";
 }
 
-std::string ZVBridgeAnswer::addFavoriteScript(std::string_view deviceId) {
-    return "addFavorite('" + zvscreens::singleQuotedContent(std::string(deviceId)) + "')";
+PageScript ZVBridgeAnswer::plainCallbackScript(const platform::Json& value) { return "_callback(" + literal(value) + ")"; }
+
+PageScript ZVBridgeAnswer::delayedCallbackScript(const platform::Json& value) {
+    return "setTimeout(function(){ _callback(" + literal(value) + "); }, 10)";
 }
 
-std::string ZVBridgeAnswer::removeFavoriteScript(std::string_view deviceId) {
-    return "removeFavorite('" + zvscreens::singleQuotedContent(std::string(deviceId)) + "')";
+PageScript ZVBridgeAnswer::toolbarDisplayScript(bool shown) {
+    return shown ? PageScript("_callback('{\"toolbar_display\":true}')") : PageScript("_callback('{\"toolbar_display\":false}')");
 }
 
-std::string ZVBridgeAnswer::blockedDataScript(const platform::Json& value, const platform::Json& status) {
-    return "setTimeout(function(){ _callback(" + platform::javaScriptLiteral(value) + "," +
-           platform::javaScriptLiteral(status) + "); }, 10)";
+PageScript ZVBridgeAnswer::incrementalDataScript(const platform::Json& value) {
+    // Every apostrophe written "\'" (the article texts travel so to their pages).
+    return delayedCallbackScript(value).withApostrophesEscaped();
 }
 
-std::string ZVBridgeAnswer::setVersionScript(std::string_view version) {
-    return "_setVersion('" + zvscreens::singleQuotedContent(std::string(version)) + "')";
+PageScript ZVBridgeAnswer::articleContentScript(const platform::Json& article) {
+    return (plainCallbackScript(platform::Json::array({article})) + ";").withApostrophesEscaped();
 }
 
-std::string ZVBridgeAnswer::setDeviceTypeScript(std::string_view platform) {
-    return "_setDeviceType('" + zvscreens::singleQuotedContent(std::string(platform)) + "')";
+PageScript ZVBridgeAnswer::setArtDevIDScript(std::string_view deviceId) { return "_setArtDevID(" + quoted(deviceId) + ");"; }
+
+// ---- page posting ----------------------------------------------------------------------------
+
+PageScript ZVBridgeAnswer::twitterTextScript() { return "getTwitterText()"; }
+
+PageScript ZVBridgeAnswer::facebookTextScript() { return "getFacebookText()"; }
+
+PageScript ZVBridgeAnswer::postToTwitterScript(std::string_view text, std::string_view deviceId) {
+    return "postToTwitter(" + textLiteral(text) + ", " + textLiteral(deviceId) + ")";
 }
 
-std::string ZVBridgeAnswer::nextPageURLScript() { return "getNextPageURL()"; }
+PageScript ZVBridgeAnswer::postToFacebookScript(std::string_view text, std::string_view deviceId) {
+    return "postToFacebook(" + textLiteral(text) + ", " + textLiteral(deviceId) + ")";
+}
 
-std::string ZVBridgeAnswer::tagForMediaScript() { return "tagForMedia();"; }
+PageScript ZVBridgeAnswer::isUserLoggedInScript(std::string_view deviceId) {
+    return "isUserLoggedIn(" + textLiteral(deviceId) + ")";
+}
 
-std::string ZVBridgeAnswer::mediaFileLengthScript() { return "getMediaFileLength()"; }
+PageScript ZVBridgeAnswer::shoutScript(long long netId, std::string_view text) {
+    return "_shout(" + textLiteral(std::to_string(netId)) + ", " + textLiteral(text) + ")";
+}
 
-std::string ZVBridgeAnswer::pageShownAgainScript(const std::optional<platform::Json>& parameters) {
+PageScript ZVBridgeAnswer::addFavoriteScript(std::string_view deviceId) { return "addFavorite(" + quoted(deviceId) + ")"; }
+
+PageScript ZVBridgeAnswer::removeFavoriteScript(std::string_view deviceId) {
+    return "removeFavorite(" + quoted(deviceId) + ")";
+}
+
+PageScript ZVBridgeAnswer::blockedDataScript(const platform::Json& value, const platform::Json& status) {
+    return "setTimeout(function(){ _callback(" + literal(value) + "," + literal(status) + "); }, 10)";
+}
+
+PageScript ZVBridgeAnswer::setVersionScript(std::string_view version) { return "_setVersion(" + quoted(version) + ")"; }
+
+PageScript ZVBridgeAnswer::setDeviceTypeScript(std::string_view platform) {
+    return "_setDeviceType(" + quoted(platform) + ")";
+}
+
+PageScript ZVBridgeAnswer::nextPageURLScript() { return "getNextPageURL()"; }
+
+PageScript ZVBridgeAnswer::tagForMediaScript() { return "tagForMedia();"; }
+
+PageScript ZVBridgeAnswer::mediaFileLengthScript() { return "getMediaFileLength()"; }
+
+PageScript ZVBridgeAnswer::pageShownAgainScript(const std::optional<platform::Json>& parameters) {
     if (!parameters) return "_callback(-2)";
-    return "_callback(-2," + platform::javaScriptLiteral(*parameters) + ")";
+    return "_callback(-2," + literal(*parameters) + ")";
 }
 
-std::string ZVBridgeAnswer::triggerScript(std::string_view eventName) {
-    return "_trigger('" + zvscreens::singleQuotedContent(std::string(eventName)) + "')";
+PageScript ZVBridgeAnswer::triggerScript(std::string_view eventName) { return "_trigger(" + quoted(eventName) + ")"; }
+
+PageScript ZVBridgeAnswer::triggerCallbackScript(std::string_view callback) {
+    return "_trigger(" + textLiteral(callback) + ")";
 }
 
-std::string ZVBridgeAnswer::triggerCallbackScript(std::string_view callback) {
-    return "_trigger(" + platform::javaScriptLiteral(platform::Json(std::string(callback))) + ")";
-}
+PageScript ZVBridgeAnswer::setHashScript(std::string_view value) { return "_setHash(" + quoted(value) + ")"; }
 
-std::string ZVBridgeAnswer::setHashScript(std::string_view value) {
-    return "_setHash('" + zvscreens::singleQuotedContent(std::string(value)) + "')";
-}
-
-std::string ZVBridgeAnswer::publishDataScript(std::string_view event, const std::optional<std::string>& paramsJson) {
+PageScript ZVBridgeAnswer::publishDataScript(std::string_view event, const std::optional<std::string>& paramsJson) {
     platform::Json params = platform::Json::object();
     if (paramsJson) params = platform::parseJson(*paramsJson).value_or(platform::Json(*paramsJson));
-    return "oTmpl.getPublishData('" + zvscreens::singleQuotedContent(std::string(event)) + "'," +
-           platform::javaScriptLiteral(params) + ")";
+    return "oTmpl.getPublishData(" + quoted(event) + "," + literal(params) + ")";
 }
 
-std::optional<std::string> ZVBridgeAnswer::networkStatusScript(std::string_view callback, bool online) {
-    if (!isAcceptableCallbackName(callback)) return std::nullopt;
-    return "oTmpl." + std::string(callback) + "({'isOnline':" + (online ? "true" : "false") + "})";
+std::optional<PageScript> ZVBridgeAnswer::networkStatusScript(std::string_view callback, bool online) {
+    auto name = callbackNamed(callback);
+    if (!name) return std::nullopt;
+    return "oTmpl." + *name + (online ? PageScript("({'isOnline':true})") : PageScript("({'isOnline':false})"));
 }
 
-std::string ZVBridgeAnswer::setContextScript(std::string_view context) {
-    return "_setContext('" + zvscreens::singleQuotedContent(std::string(context)) + "')";
+PageScript ZVBridgeAnswer::setContextScript(std::string_view context) { return "_setContext(" + quoted(context) + ")"; }
+
+std::optional<PageScript> ZVBridgeAnswer::eventHandlerScript(std::string_view handler, std::string_view event,
+                                                             const platform::Json& data) {
+    auto name = callbackNamed(handler);
+    if (!name) return std::nullopt;
+    return "oTmpl." + *name + "(" + textLiteral(event) + "," + literal(data) + ")";
 }
 
-std::optional<std::string> ZVBridgeAnswer::eventHandlerScript(std::string_view handler, std::string_view event,
-                                                              const platform::Json& data) {
-    if (!isAcceptableCallbackName(handler)) return std::nullopt;
-    return "oTmpl." + std::string(handler) + "(" + platform::javaScriptLiteral(platform::Json(std::string(event))) +
-           "," + platform::javaScriptLiteral(data) + ")";
-}
-
-std::string ZVBridgeAnswer::launchCallbackScript(std::string_view launchedFor) {
-    const std::string arguments =
-        launchedFor.empty() ? "-1" : "-1,'" + zvscreens::singleQuotedContent(std::string(launchedFor)) + "'";
-    return "setTimeout(function(){ _callback(" + arguments + "); }, 10)";
+PageScript ZVBridgeAnswer::launchCallbackScript(std::string_view launchedFor) {
+    if (launchedFor.empty()) return "setTimeout(function(){ _callback(-1); }, 10)";
+    return "setTimeout(function(){ _callback(-1," + quoted(launchedFor) + "); }, 10)";
 }
 
 // Asked of every page a screen shows, also of pages that are none of the templates (an ad, the
 // blank page a screen starts from): a page without the function has no context, not an error.
-std::string ZVBridgeAnswer::getContextScript() { return "(typeof _getContext === 'function' ? _getContext() : '')"; }
+PageScript ZVBridgeAnswer::getContextScript() { return "(typeof _getContext === 'function' ? _getContext() : '')"; }
 
-std::string ZVBridgeAnswer::documentTitleScript() { return "document.title"; }
+PageScript ZVBridgeAnswer::articleLinkScript() { return "getSourceLink()"; }
 
-std::string ZVBridgeAnswer::documentReadyStateScript() { return "document.readyState"; }
+PageScript ZVBridgeAnswer::emailBodyScript() { return "getEmailBody()"; }
 
-std::vector<std::string> ZVBridgeAnswer::linkedInPageScripts() {
+PageScript ZVBridgeAnswer::emailSubjectScript() { return "getEmailSubject()"; }
+
+PageScript ZVBridgeAnswer::documentTitleScript() { return "document.title"; }
+
+PageScript ZVBridgeAnswer::documentReadyStateScript() { return "document.readyState"; }
+
+std::vector<PageScript> ZVBridgeAnswer::linkedInPageScripts() {
     return {"document.body.style.maxWidth='100%';",
             "window.close = function () { window.location.assign(\"back://close\");};"};
 }
 
-std::string ZVBridgeAnswer::resetViewScript(int degrees) { return "oTmpl.resetView(" + std::to_string(degrees) + ")"; }
+PageScript ZVBridgeAnswer::resetViewScript(int degrees) { return "oTmpl.resetView(" + PageScript::number(degrees) + ")"; }
 
-std::string ZVBridgeAnswer::scrollToTopScript() { return "oTmpl.scrollToTop()"; }
+PageScript ZVBridgeAnswer::scrollToTopScript() { return "oTmpl.scrollToTop()"; }
 
-std::string ZVBridgeAnswer::documentHtmlScript() { return "document.documentElement.outerHTML"; }
+PageScript ZVBridgeAnswer::documentHtmlScript() { return "document.documentElement.outerHTML"; }
 
-std::optional<std::string> ZVBridgeAnswer::run(platform::WebView& webView, const std::optional<std::string>& script) {
+std::optional<std::string> ZVBridgeAnswer::run(platform::WebView& webView, const std::optional<PageScript>& script) {
     if (!script) return std::nullopt;
     return webView.stringByEvaluatingJavaScript(*script);
 }
 
-bool ZVBridgeAnswer::send(platform::WebView& webView, const std::optional<std::string>& script) {
+bool ZVBridgeAnswer::send(platform::WebView& webView, const std::optional<PageScript>& script) {
     if (!script) return false;
     webView.evaluateJavaScript(*script, nullptr);
     return true;

@@ -5,12 +5,13 @@
 // A callback name comes from the page ("callback", "cb"); it is put into a script only when it is
 // a plain JavaScript name (letters, digits, "_", "$", joined by dots). Any other name gets no
 // answer: nothing runs and a log line names the refusal (not the name, which may be anything).
-// Values go in as JSON literals with "</" written "<\/", so no value can end the page's script
-// element or become code; texts that a format puts between single quotes are escaped for that.
+// Values go in through platform::PageScript's escaping (JSON literals, quoted texts), so no value
+// can end the page's script element or become code; a web view runs nothing else.
 //
 // Main thread only (scripts run in web views).
 
 #include "platform/Values.h"
+#include "platform/ui/PageScript.h"
 
 #include <optional>
 #include <string>
@@ -27,102 +28,107 @@ public:
 
     // ---- scripts ----------------------------------------------------------------------------
     // "oTmpl.<callback>(<value>)"; nullopt when the name is refused.
-    static std::optional<std::string> callbackScript(std::string_view callback, const platform::Json& value);
+    static std::optional<platform::PageScript> callbackScript(std::string_view callback, const platform::Json& value);
     // "oTmpl.<callback>(<value>,<value>…)": an answer of several arguments, each a JSON literal.
-    static std::optional<std::string> callbackScriptWithValues(std::string_view callback,
+    static std::optional<platform::PageScript> callbackScriptWithValues(std::string_view callback,
                                                                const std::vector<platform::Json>& values);
     // "oTmpl.<callback>('<text>')": a JSON text the page reads as a string, escaped for the single
     // quotes (the document commands' answers).
-    static std::optional<std::string> quotedTextCallbackScript(std::string_view callback, std::string_view text);
+    static std::optional<platform::PageScript> quotedTextCallbackScript(std::string_view callback, std::string_view text);
     // "oTmpl.<callback>()".
-    static std::optional<std::string> callbackScriptWithoutValue(std::string_view callback);
+    static std::optional<platform::PageScript> callbackScriptWithoutValue(std::string_view callback);
     // "oTmpl['<callback>'](true|false)", the prompt's answer.
-    static std::optional<std::string> promptAnswerScript(std::string_view callback, bool value);
+    static std::optional<platform::PageScript> promptAnswerScript(std::string_view callback, bool value);
     // "oTmpl.<callback>(<number>)" with the number as "%f" writes it (download progress).
-    static std::optional<std::string> progressScript(std::string_view callback, double progress);
+    static std::optional<platform::PageScript> progressScript(std::string_view callback, double progress);
     // "_callback(<value>)", for pages that take their data without a callback name.
-    static std::string plainCallbackScript(const platform::Json& value);
+    static platform::PageScript plainCallbackScript(const platform::Json& value);
     // "setTimeout(function(){ _callback(<value>); }, 10)", data handed to a page after it shows.
-    static std::string delayedCallbackScript(const platform::Json& value);
+    static platform::PageScript delayedCallbackScript(const platform::Json& value);
     // "_callback('{"toolbar_display":true}')" or "…false…": whether the toolbars show after a toggle.
-    static std::string toolbarDisplayScript(bool shown);
+    static platform::PageScript toolbarDisplayScript(bool shown);
     // The same with every apostrophe written "\'": the list's data for its page.
-    static std::string incrementalDataScript(const platform::Json& value);
+    static platform::PageScript incrementalDataScript(const platform::Json& value);
     // "_callback([<article>]);" with every apostrophe written "\'": a backup page's article.
-    static std::string articleContentScript(const platform::Json& article);
+    static platform::PageScript articleContentScript(const platform::Json& article);
     // "_setArtDevID('<device id>');".
-    static std::string setArtDevIDScript(std::string_view deviceId);
+    static platform::PageScript setArtDevIDScript(std::string_view deviceId);
     // "addFavorite('<device id>')" and "removeFavorite('<device id>')": the template's own
     // favourites functions, the id escaped for the single quotes.
-    static std::string addFavoriteScript(std::string_view deviceId);
-    static std::string removeFavoriteScript(std::string_view deviceId);
+    static platform::PageScript addFavoriteScript(std::string_view deviceId);
+    static platform::PageScript removeFavoriteScript(std::string_view deviceId);
     // "setTimeout(function(){ _callback(<value>,<status>); }, 10)": a data request the page
     // cannot have now, with the reason.
-    static std::string blockedDataScript(const platform::Json& value, const platform::Json& status);
+    static platform::PageScript blockedDataScript(const platform::Json& value, const platform::Json& status);
     // "_setVersion('<version>')" and "_setDeviceType('<platform>')".
-    static std::string setVersionScript(std::string_view version);
-    static std::string setDeviceTypeScript(std::string_view platform);
+    static platform::PageScript setVersionScript(std::string_view version);
+    static platform::PageScript setDeviceTypeScript(std::string_view platform);
     // "getNextPageURL()": the page names the page that follows it.
-    static std::string nextPageURLScript();
+    static platform::PageScript nextPageURLScript();
     // "_callback(-2)" and "_callback(-2,<value>)": the page is shown again.
-    static std::string pageShownAgainScript(const std::optional<platform::Json>& parameters);
+    static platform::PageScript pageShownAgainScript(const std::optional<platform::Json>& parameters);
     // "_trigger('<event>')".
-    static std::string triggerScript(std::string_view eventName);
+    static platform::PageScript triggerScript(std::string_view eventName);
     // "_trigger("<callback>")": toolbar settings a page registered were taken (the name goes in as
     // a JSON text).
-    static std::string triggerCallbackScript(std::string_view callback);
+    static platform::PageScript triggerCallbackScript(std::string_view callback);
     // "_setHash('<value>')": a value a page stored, escaped for the single quotes.
-    static std::string setHashScript(std::string_view value);
+    static platform::PageScript setHashScript(std::string_view value);
     // "oTmpl.getPublishData('<event>',<params>)": asks the page for the data of an event it
     // publishes; the parameters as JSON ("{}" when none, a JSON text when they do not parse).
-    static std::string publishDataScript(std::string_view event, const std::optional<std::string>& paramsJson);
+    static platform::PageScript publishDataScript(std::string_view event, const std::optional<std::string>& paramsJson);
     // "oTmpl.<callback>({'isOnline':true})" or "…false…".
-    static std::optional<std::string> networkStatusScript(std::string_view callback, bool online);
+    static std::optional<platform::PageScript> networkStatusScript(std::string_view callback, bool online);
     // "_setContext('<context>')".
-    static std::string setContextScript(std::string_view context);
+    static platform::PageScript setContextScript(std::string_view context);
     // "oTmpl.<handler>(<event>,<data>)": a toolbar page's handler of an event another page
     // published.
-    static std::optional<std::string> eventHandlerScript(std::string_view handler, std::string_view event,
+    static std::optional<platform::PageScript> eventHandlerScript(std::string_view handler, std::string_view event,
                                                          const platform::Json& data);
     // The launch callback, on a later turn: "setTimeout(function(){ _callback(-1); }, 10)", or with
     // the text the app was launched for: "setTimeout(function(){ _callback(-1,'<text>'); }, 10)".
-    static std::string launchCallbackScript(std::string_view launchedFor);
+    static platform::PageScript launchCallbackScript(std::string_view launchedFor);
 
     // ---- page posting ------------------------------------------------------------------------
     // The posting functions of the article and community pages. Typed text and the device id go
     // in as JSON string literals, so the function receives exactly the text that was typed.
     // "getTwitterText()" and "getFacebookText()": the text the page offers for a post.
-    static std::string twitterTextScript();
-    static std::string facebookTextScript();
+    static platform::PageScript twitterTextScript();
+    static platform::PageScript facebookTextScript();
     // "postToTwitter(<text>, <device id>)" and "postToFacebook(<text>, <device id>)".
-    static std::string postToTwitterScript(std::string_view text, std::string_view deviceId);
-    static std::string postToFacebookScript(std::string_view text, std::string_view deviceId);
+    static platform::PageScript postToTwitterScript(std::string_view text, std::string_view deviceId);
+    static platform::PageScript postToFacebookScript(std::string_view text, std::string_view deviceId);
     // "isUserLoggedIn(<device id>)".
-    static std::string isUserLoggedInScript(std::string_view deviceId);
+    static platform::PageScript isUserLoggedInScript(std::string_view deviceId);
     // "_shout(<network id>,<text>)": the network id as the text of its digits.
-    static std::string shoutScript(long long netId, std::string_view text);
+    static platform::PageScript shoutScript(long long netId, std::string_view text);
 
     // ---- questions and commands that carry nothing from outside ---------------------------------
     // "_getContext()": the page's context, handed to the toolbar pages; "" from a page that does
     // not define the function.
-    static std::string getContextScript();
+    static platform::PageScript getContextScript();
+    // "getSourceLink()", "getEmailBody()" and "getEmailSubject()" (JSArticleLink, JSEmailBody,
+    // JSEmailSubject): the article's link, the mail's body and subject, as the page offers them.
+    static platform::PageScript articleLinkScript();
+    static platform::PageScript emailSubjectScript();
+    static platform::PageScript emailBodyScript();
     // "document.title": the page's title, which the in-app browser shows in its top bar.
-    static std::string documentTitleScript();
+    static platform::PageScript documentTitleScript();
     // "document.readyState": "complete" once an outside page has loaded whole (the URL screen).
-    static std::string documentReadyStateScript();
+    static platform::PageScript documentReadyStateScript();
     // The two scripts the in-app browser runs in a LinkedIn page: its body fits the width, and a
     // page that closes its window closes the browser ("back://close").
-    static std::vector<std::string> linkedInPageScripts();
+    static std::vector<platform::PageScript> linkedInPageScripts();
     // "oTmpl.resetView(<degrees>)": the page lays itself out for portrait (0) or landscape (90).
-    static std::string resetViewScript(int degrees);
+    static platform::PageScript resetViewScript(int degrees);
     // "oTmpl.scrollToTop()".
-    static std::string scrollToTopScript();
+    static platform::PageScript scrollToTopScript();
     // "tagForMedia();" and "getMediaFileLength()": whether the page is about to play its media, and
     // the media's length in bytes.
-    static std::string tagForMediaScript();
-    static std::string mediaFileLengthScript();
+    static platform::PageScript tagForMediaScript();
+    static platform::PageScript mediaFileLengthScript();
     // "document.documentElement.outerHTML": the page's HTML as it is now.
-    static std::string documentHtmlScript();
+    static platform::PageScript documentHtmlScript();
 
     // ---- answering --------------------------------------------------------------------------
     // Sends "oTmpl.<callback>(<value>)" to the page without waiting for it (answers reach each
@@ -134,10 +140,10 @@ public:
     // {"success":false,"reason":"UnreadableCommand"}; nothing when it names none.
     static bool answerUnreadableCommand(platform::WebView& webView, std::string_view commandText);
     // Sends a script built above (nothing for nullopt) without waiting; whether it was sent.
-    static bool send(platform::WebView& webView, const std::optional<std::string>& script);
+    static bool send(platform::WebView& webView, const std::optional<platform::PageScript>& script);
     // Runs a script built above (nothing for nullopt) and answers its result: for questions whose
     // answer native code reads.
-    static std::optional<std::string> run(platform::WebView& webView, const std::optional<std::string>& script);
+    static std::optional<std::string> run(platform::WebView& webView, const std::optional<platform::PageScript>& script);
 
     // Whether a page's callback name may go into a script; logs the refusal.
     static bool isAcceptableCallbackName(std::string_view callback);

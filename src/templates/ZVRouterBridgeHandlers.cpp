@@ -398,7 +398,7 @@ Handled trigger(ZVRouteContext& c) {
         if (result && listPage) ZVBridgeAnswer::answer(*listPage, eventName, resultValue(*result));
         return Handled::Taken;
     }
-    const std::string script = ZVBridgeAnswer::triggerScript(event);
+    const platform::PageScript script = ZVBridgeAnswer::triggerScript(event);
     if (platform::UserDefaults::standardUserDefaults().objectForKey("deepLinkUrl")) {
         auto navigation = c.screen.navigationController();
         const auto* top = navigation ? dynamic_cast<const ZVViewController*>(navigation->topViewController()) : nullptr;

@@ -7,6 +7,7 @@
 #include "engagement/InAppBrowserController.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/PageScript.h"
 #include "templates/ZVViewController.h"
 
 namespace zvscreens {
@@ -84,33 +85,11 @@ std::optional<platform::Json> getRegisterSettingInfoFromContent(const std::strin
 
 namespace zvscreens {
 
-// Text put between single quotes in a script: quotes, backslashes, line breaks and "</" escaped.
+// Text put between single quotes in a script, escaped as every value a page gets (see
+// platform::PageScript::quoted).
 std::string singleQuotedContent(const std::string& text) {
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        switch (c) {
-            case '\\': out += "\\\\"; break;
-            case '\'': out += "\\'"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '/':
-                if (i > 0 && text[i - 1] == '<') out += "\\/";
-                else out += c;
-                break;
-            case '\xE2':
-                // U+2028 and U+2029 end a line inside a script string.
-                if (i + 2 < text.size() && text[i + 1] == '\x80' && (text[i + 2] == '\xA8' || text[i + 2] == '\xA9')) {
-                    out += text[i + 2] == '\xA8' ? "\\u2028" : "\\u2029";
-                    i += 2;
-                } else {
-                    out += c;
-                }
-                break;
-            default: out += c;
-        }
-    }
-    return out;
+    const platform::PageScript quoted = platform::PageScript::quoted(text);
+    return quoted.text().substr(1, quoted.text().size() - 2);
 }
 
 }  // namespace zvscreens

@@ -9,6 +9,7 @@
 
 #include "platform/UrlRequest.h"
 #include "platform/Values.h"
+#include "platform/ui/PageScript.h"
 #include "platform/ui/ViewController.h"
 
 #include <cstdint>
@@ -54,8 +55,9 @@ std::optional<platform::Json> getRegisterSettingInfoFromContent(const std::strin
 
 namespace zvscreens {
 
-// Text to put between single quotes in a script: quotes, backslashes and line breaks escaped and
-// "</" written "<\/", so no text can end the string or the page's script element.
+// Text to put between single quotes in a script: quotes, backslashes, line breaks and NUL escaped,
+// "</" written "<\/" and the "<" of "<!--" and "<script" "\u003C", so no text can end the string
+// or the page's script element.
 std::string singleQuotedContent(const std::string& text);
 
 }  // namespace zvscreens
@@ -91,7 +93,7 @@ void setWebPageOwesFinishCallback(ZVCustomWebPage& page, bool owes);
 void destroyWebPageLoadTimer(ZVCustomWebPage& page);
 void registerWebPageForToolbarEvents(ZVCustomWebPage& page);
 // Runs a script in the web page and answers its text.
-std::string runScriptInWebPage(ZVCustomWebPage& page, const std::string& script);
+std::string runScriptInWebPage(ZVCustomWebPage& page, const platform::PageScript& script);
 
 // Turns touches on for the toolbar pages of the content model.
 void enableToolbarPages();

@@ -120,9 +120,9 @@ bool ZVViewController::favRelatedRequest(const ZVBridgeCommandUrl& command, plat
 // ---- kept request -----------------------------------------------------------------------------------
 
 void ZVViewController::keepBackUpRequest(const platform::UrlRequest& request, platform::WebView* webView,
-                                         const std::optional<std::string>& callbackScript) {
+                                         const std::optional<platform::PageScript>& callbackScript) {
     backUpRequestInfo = Json{{kBackUpRequest, request.url.absoluteString()}};
-    if (callbackScript) backUpRequestInfo[kBackUpCallback] = *callbackScript;
+    mBackUpCallbackScript = callbackScript;
     mBackUpRequestPage = webView ? webView->weak_from_this() : std::weak_ptr<platform::View>();
 }
 
@@ -134,13 +134,13 @@ platform::WebView* ZVViewController::backUpRequestPage() const {
 
 void ZVViewController::clearBackUpRequest() {
     backUpRequestInfo = nullptr;
+    mBackUpCallbackScript.reset();
     mBackUpRequestPage.reset();
 }
 
 void ZVViewController::runBackUpCallbackAndClear() {
-    const std::string script = platform::textForKey(backUpRequestInfo, kBackUpCallback);
-    if (!script.empty())
-        if (platform::WebView* page = backUpRequestPage()) ZVBridgeAnswer::send(*page, script);
+    if (mBackUpCallbackScript)
+        if (platform::WebView* page = backUpRequestPage()) ZVBridgeAnswer::send(*page, mBackUpCallbackScript);
     clearBackUpRequest();
 }
 
@@ -218,8 +218,8 @@ void ZVViewController::addToFavoritesWithRequest(const platform::UrlRequest& req
     }
 
     if (!ZVUtilities::isInternetAvailable()) {
-        std::string failed;
-        if (callback) failed = ZVBridgeAnswer::callbackScript(*callback, itemAnswer(itemIds, false)).value_or("");
+        std::optional<platform::PageScript> failed;
+        if (callback) failed = ZVBridgeAnswer::callbackScript(*callback, itemAnswer(itemIds, false));
         keepBackUpRequest(request, webView, failed);
         setFavouritesTouches(true);
         ZVUtilities::displayInternetAlertMessageWithTag(zvalert::kOfflineRetryAlertTag, this, std::string("cancel"),
@@ -329,8 +329,8 @@ void ZVViewController::deleteFavoritesWithRequest(const platform::UrlRequest& re
         return;
     }
 
-    const std::string failed =
-        callback ? ZVBridgeAnswer::callbackScript(*callback, itemAnswer(itemId, false)).value_or("") : std::string();
+    const std::optional<platform::PageScript> failed =
+        callback ? ZVBridgeAnswer::callbackScript(*callback, itemAnswer(itemId, false)) : std::nullopt;
     if (!ZVUtilities::isInternetAvailable()) {
         keepBackUpRequest(request, webView, failed);
         ZVUtilities::displayInternetAlertMessageWithTag(zvalert::kOfflineRetryAlertTag, this, std::string("cancel"),

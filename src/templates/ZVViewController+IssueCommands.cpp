@@ -493,7 +493,7 @@ bool ZVViewController::shouldDeleteDownloadedIssueForRequest(const ZVBridgeComma
     }
     if (!callback.empty() && webView) {
         const auto script = ZVBridgeAnswer::callbackScript(callback, Json(removed));
-        ZVLog("Archive request : calling webview with script %s", script.value_or("").c_str());
+        ZVLog("Archive request : calling webview with script %s", script ? script->text().c_str() : "");
         ZVBridgeAnswer::send(*webView, script);
     }
     return false;

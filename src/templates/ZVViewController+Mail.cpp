@@ -10,6 +10,7 @@
 #include "core/ZVConstants.h"
 #include "core/ZVLocalizedString.h"
 #include "core/ZVUtilities.h"
+#include "templates/ZVBridgeAnswer.h"
 #include "engagement/ZVActivityProvider.h"
 #include "platform/Bundle.h"
 #include "platform/Characters.h"
@@ -114,17 +115,17 @@ void ZVViewController::sendEmail() {
 
 void ZVViewController::displayMailComposer() {
     platform::WebView* page = currentPageWebView();
-    const auto ask = [page](const std::string& script) {
+    const auto ask = [page](const platform::PageScript& script) {
         return page ? page->stringByEvaluatingJavaScript(script) : std::string();
     };
-    const std::string body = ask(JSArticleLink) + "\n\n" + ask(JSEmailBody);
+    const std::string body = ask(ZVBridgeAnswer::articleLinkScript()) + "\n\n" + ask(ZVBridgeAnswer::emailBodyScript());
     if (!platform::MailComposer::canSendMail()) {
         showNoMailAccountAlert();
         return;
     }
     auto composer = platform::MailComposer::create();
     composer->setMailComposeDelegate(this);
-    composer->setSubject(zvrouter::unescaped(ask(JSEmailSubject)).value_or(""));
+    composer->setSubject(zvrouter::unescaped(ask(ZVBridgeAnswer::emailSubjectScript())).value_or(""));
     composer->setMessageBody(zvrouter::unescaped(body).value_or(""), true);
     if (!mailRecipient.empty()) {
         composer->setToRecipients({mailRecipient});

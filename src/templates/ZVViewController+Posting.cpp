@@ -40,7 +40,7 @@ std::string trimmed(const std::string& text) {
 std::string unescapedPageText(const std::string& text) { return platform::removingPercentEncoding(text).value_or(text); }
 
 // The page's answer to a posting call, with the activity wheel over the page meanwhile.
-std::string postThroughPage(platform::WebView& page, const std::string& script) {
+std::string postThroughPage(platform::WebView& page, const platform::PageScript& script) {
     auto& delegate = ZVUtilities::getAppDelegate();
     delegate.setActivityViewForView(page);
     const std::string answer = page.stringByEvaluatingJavaScript(script);

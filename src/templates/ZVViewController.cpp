@@ -311,7 +311,7 @@ void ZVViewController::willRotateToInterfaceOrientation(platform::InterfaceOrien
 
 void ZVViewController::adjustViewsForOrientation(int64_t orientation) {
     ZVLog("Called on orientation change");
-    std::string script;
+    platform::PageScript script = "";
     if (orientation == 1 || orientation == 2)
         script = ZVBridgeAnswer::resetViewScript(0);
     else if (orientation == 3 || orientation == 4)
@@ -449,7 +449,7 @@ void ZVViewController::updateLocation(platform::Point pointInView) { location = 
 
 void ZVViewController::unRegisterNotification() { stopObserving(ZVDataSourceDidAvailable); }
 
-void ZVViewController::runScriptInCurrentPage(const std::string& script) {
+void ZVViewController::runScriptInCurrentPage(const platform::PageScript& script) {
     if (platform::WebView* page = currentPageWebView()) ZVBridgeAnswer::send(*page, script);
 }
 

@@ -43,6 +43,7 @@
 #include "platform/ui/EventEditViewController.h"
 #include "platform/ui/Geometry.h"
 #include "platform/ui/ImagePicker.h"
+#include "platform/ui/PageScript.h"
 #include "platform/ui/MailComposer.h"
 #include "platform/ui/PopoverController.h"
 #include "platform/ui/ViewController.h"
@@ -144,6 +145,8 @@ public:
     std::string redirectionURLAfterPreload;
     // Request and web view of a command that waits for the user's answer to a confirmation alert.
     platform::Json backUpRequestInfo;
+    // The script the kept request's page gets on the alert's cancel (keepBackUpRequest).
+    std::optional<platform::PageScript> mBackUpCallbackScript;
     // The web view (page or toolbar) that sent the bridge command being answered (not retained).
     platform::WebView* callingWebView() const;
     void setCallingWebView(platform::WebView* webView);
@@ -1053,9 +1056,9 @@ public:
     void deleteFavoritedArticle();
     void displayFavoriteConfirmAlertForRequest(const platform::UrlRequest& request, platform::WebView* webView);
     // The kept request of a retry or confirmation alert: the request, the page that sent it and,
-    // for commands that answer on cancel, the script to run then ("" for none).
+    // for commands that answer on cancel, the script to run then (none: nothing runs).
     void keepBackUpRequest(const platform::UrlRequest& request, platform::WebView* webView,
-                           const std::optional<std::string>& callbackScript);
+                           const std::optional<platform::PageScript>& callbackScript);
     platform::WebView* backUpRequestPage() const;
     void clearBackUpRequest();
     // The cancel button of a retry or confirmation alert: the kept answer runs in its page.
@@ -1281,7 +1284,7 @@ protected:
     // Closes the tablet's share popover when it shows; answers whether it did.
     bool dismissSharePopoverIfVisible();
     // Runs a script in the current page; nothing without one.
-    void runScriptInCurrentPage(const std::string& script);
+    void runScriptInCurrentPage(const platform::PageScript& script);
     // What the failed download of an issue met, for the words its failure is told in (kept until
     // the failure is told).
     std::optional<ZVFailure> mIssueDownloadFailure;

@@ -124,10 +124,10 @@ TEST_F(PagePosting, TweetAnswersDecideWhatFollowsAndATweetNotTakenIsToldAndKept)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         page->clearScriptAnswers();
-        page->setScriptAnswer(ZVBridgeAnswer::twitterTextScript(), "From the page");
+        page->setScriptAnswer(ZVBridgeAnswer::twitterTextScript().text(), "From the page");
         page->setScriptAnswerForPattern("^postToTwitter\\(", c.answer);
         screen->postComment("hello");
-        EXPECT_EQ(page->scriptHistory().back(), ZVBridgeAnswer::postToTwitterScript("hello", UIDevice::deviceUniqueIdentifier()));
+        EXPECT_EQ(page->scriptHistory().back(), ZVBridgeAnswer::postToTwitterScript("hello", UIDevice::deviceUniqueIdentifier()).text());
         EXPECT_TRUE(alertSays(alert(), c.titleKey, c.messageKey));
         closeAlerts();
         wait(1.9);
@@ -155,7 +155,7 @@ TEST_F(PagePosting, TheTwitterPageClosesOnlyOnAFullCallbackAndTheTextIsPostedAga
     int posts = 0;
     page->setScriptHandler([&](const std::string& script) -> std::optional<std::string> {
         if (script.rfind("postToTwitter(", 0) != 0) return std::nullopt;
-        EXPECT_EQ(script, ZVBridgeAnswer::postToTwitterScript("typed", UIDevice::deviceUniqueIdentifier()));
+        EXPECT_EQ(script, ZVBridgeAnswer::postToTwitterScript("typed", UIDevice::deviceUniqueIdentifier()).text());
         ++posts;
         return std::string("success");
     });
@@ -201,7 +201,7 @@ TEST_F(PagePosting, CancellingTheTwitterPageTellsTheOpenerAndPostsNothing) {
 }
 
 TEST_F(PagePosting, TweetCommandOpensThePostingScreenWithThePageTextOrTheOfflineAlert) {
-    page->setScriptAnswer(ZVBridgeAnswer::twitterTextScript(), "Read%20this%3A%20it's%20good");
+    page->setScriptAnswer(ZVBridgeAnswer::twitterTextScript().text(), "Read%20this%3A%20it's%20good");
     EXPECT_FALSE(page->simulatePageLoad("http://appsurl/tw"));
     auto* posting = dynamic_cast<ZVPostingViewController*>(presented());
     ASSERT_NE(posting, nullptr);
@@ -226,7 +226,7 @@ TEST_F(PagePosting, FacebookPostWaitsForTheSignInAndOpensItsEditorOnceAfterIt) {
     std::string signedIn = "login";
     page->setScriptHandler([&](const std::string& script) -> std::optional<std::string> {
         if (script.rfind("isUserLoggedIn(", 0) == 0) return signedIn;
-        if (script == ZVBridgeAnswer::facebookTextScript()) return std::string("Look");
+        if (script == ZVBridgeAnswer::facebookTextScript().text()) return std::string("Look");
         if (script.rfind("postToFacebook(", 0) == 0) return std::string("{\"status\":\"success\"}");
         return std::nullopt;
     });
@@ -254,7 +254,7 @@ TEST_F(PagePosting, FacebookPostWaitsForTheSignInAndOpensItsEditorOnceAfterIt) {
     ASSERT_TRUE(done);
     EXPECT_EQ(done->title(), ZVLocalizedString("FaceBookTitle"));
     closeAlerts();
-    EXPECT_EQ(page->scriptHistory().back(), ZVBridgeAnswer::postToFacebookScript("My feed", UIDevice::deviceUniqueIdentifier()));
+    EXPECT_EQ(page->scriptHistory().back(), ZVBridgeAnswer::postToFacebookScript("My feed", UIDevice::deviceUniqueIdentifier()).text());
 
     // A cancelled sign-in drops the pending post.
     signedIn = "login";
@@ -269,7 +269,7 @@ TEST_F(PagePosting, FacebookPostWaitsForTheSignInAndOpensItsEditorOnceAfterIt) {
     std::string answer;
     page->setScriptHandler([&](const std::string& script) -> std::optional<std::string> {
         if (script.rfind("isUserLoggedIn(", 0) == 0) return std::string("ok");
-        if (script == ZVBridgeAnswer::facebookTextScript()) return std::string("Look");
+        if (script == ZVBridgeAnswer::facebookTextScript().text()) return std::string("Look");
         if (script.rfind("postToFacebook(", 0) == 0) return answer;
         return std::nullopt;
     });

@@ -65,8 +65,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const auto& [name, value] : layout.items()) check(value.is_string());
 
     // Each place on its own, and all of them at once, in one pass over the template.
-    const std::string jsonText = zvpage::jsonText(settings, pageJson);
-    const std::string adText = zvpage::adText(settings, adJson);
+    const platform::PageScript jsonScript = zvpage::jsonText(settings, pageJson);
+    const platform::PageScript adScript = zvpage::adText(settings, adJson);
+    const std::string& jsonText = jsonScript.text();
+    const std::string& adText = adScript.text();
     check(count(jsonText, "</") == 0 && count(adText, "</") == 0);
     zvpage::SkeletonValues values;
     values.skeleton = pageJson;
@@ -75,8 +77,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     values.currentCategoryStamp = adJson;
     values.localizationMessages = parameters;
     values.offlineCatIds = {term, adJson.value_or("")};
-    const std::string statements = zvpage::oIPStatements(settings.value_or(Json::object()), values);
-    check(count(statements, "</") == 0);
+    const platform::PageScript statements = zvpage::oIPStatements(settings.value_or(Json::object()), values);
+    check(count(statements.text(), "</") == 0 && count(statements.text(), "<!--") == 0);
     const std::string script = zvpage::scriptElement(statements);
 
     check(zvpage::fillPlaces(html, {}) == html);
@@ -87,9 +89,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check(count(withScript, "</script>") == count(html, "</script>") + count(html, "</head>"));
 
     zvpage::PageFills fills;
-    fills.beforeHeadEnd = script;
-    fills.adStr = adText;
-    fills.jsonStr = jsonText;
+    fills.beforeHeadEnd = {statements};
+    fills.adStr = adScript;
+    fills.jsonStr = jsonScript;
     const std::string filled = zvpage::fillPlaces(html, fills);
     const size_t heads = count(html, "</head>"), ads = count(html, "{adStr}"), jsons = count(html, "{jsonStr}");
     check(filled.size() == html.size() + heads * script.size() + ads * adText.size() + jsons * jsonText.size() -
@@ -101,8 +103,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     const std::string searched = zvpage::appendSearchTerm(html, term);
     check(count(searched, "</script>") == count(html, "</script>") + count(html, "</head>"));
-    checkQuoted(zvpage::quotedText(term));
-    if (auto literal = zvpage::literalOfJsonText(adJson)) check(count(*literal, "</") == 0);
+    const std::string quoted = zvpage::quotedText(term).text();
+    checkQuoted(std::string_view(quoted).substr(1, quoted.size() - 2));
+    if (auto literal = zvpage::literalOfJsonText(adJson)) check(count(literal->text(), "</") == 0);
 
     // Category pages: page sizes from the template's layout, then a page of the page JSON.
     const auto [portrait, landscape] =

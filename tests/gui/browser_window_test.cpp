@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "reader_window_support.h"
+#include "support/PageScriptForTests.h"
 
 #include "OutsideSite.h"
 #include "engagement/InAppBrowserController.h"
@@ -28,7 +29,7 @@ protected:
     }
     std::string browserValue(const std::string& text) {
         auto answer = std::make_shared<std::optional<std::string>>();
-        browserPage()->evaluateJavaScript(text, [answer](const std::string& result, const std::optional<platform::Error>&) {
+        browserPage()->evaluateJavaScript(zvtest::testScript(text), [answer](const std::string& result, const std::optional<platform::Error>&) {
             *answer = result;
         });
         spinUntil([answer] { return answer->has_value(); }, 10);

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "CCallback.h"
+#include "support/PageScriptForTests.h"
 #include "GObjectPtr.h"
 #include "GtkWebView.h"
 #include "GtkWindowHost.h"
@@ -554,7 +555,7 @@ TEST(GtkWebView, SynchronousScriptAnswersAsText) {
         {"var a = 1; a + 41", "42"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(screen.webView->stringByEvaluatingJavaScript(c.script), c.answer) << c.script;
+        EXPECT_EQ(screen.webView->stringByEvaluatingJavaScript(zvtest::testScript(c.script)), c.answer) << c.script;
     }
 }
 
@@ -644,7 +645,7 @@ TEST(GtkWebView, DelegateIsToldWhyEachNavigationStarts) {
         {"location.href = 'http://appsurl/location'", "http://appsurl/location", NavigationType::Other},
     };
     for (const auto& c : cases) {
-        screen.webView->evaluateJavaScript(c.script, nullptr);
+        screen.webView->evaluateJavaScript(zvtest::testScript(c.script), nullptr);
         ASSERT_TRUE(spinWebViewUntil([&] { return screen.delegate.askFor(c.url) != nullptr; })) << c.script;
         EXPECT_EQ(screen.delegate.askFor(c.url)->type, c.type) << c.script;
     }
@@ -791,7 +792,7 @@ TEST(GtkWebView, PageMovedByScriptToAnOutsideSiteGetsNoBridge) {
     ASSERT_TRUE(screen.load("<html><body>ours</body></html>"));
     platform::LogCapture log;
     ASSERT_TRUE(screen.waitForFinish(
-        [&] { screen.webView->evaluateJavaScript("location.href = '" + server.url("/outside") + "'", nullptr); }));
+        [&] { screen.webView->evaluateJavaScript(zvtest::testScript("location.href = '" + server.url("/outside") + "'"), nullptr); }));
     ASSERT_TRUE(spinWebViewUntil([&] { return log.contains("bridge load refused"); }, 3));
     EXPECT_EQ(screen.delegate.askFor("http://appsurl/steal?callback=cb"), nullptr);
 }
@@ -882,21 +883,21 @@ TEST(GtkWebView, EveryLoadOfThePagesMainFrameIsPutToTheDelegate) {
             {"document.getElementById('link').click()", server.url("/page1"), NavigationType::LinkClicked},
         };
         for (const auto& c : cases) {
-            screen.webView->evaluateJavaScript(c.script, nullptr);
+            screen.webView->evaluateJavaScript(zvtest::testScript(c.script), nullptr);
             ASSERT_TRUE(spinWebViewUntil([&] { return screen.delegate.askFor(c.url) != nullptr; }, 5)) << c.script;
             EXPECT_EQ(screen.delegate.askFor(c.url)->type, c.type) << c.script;
         }
         EXPECT_EQ(screen.webView->stringByEvaluatingJavaScript("document.body.firstChild.textContent"), "ours");
 
         // A frame that moves itself is not asked about.
-        screen.webView->evaluateJavaScript("document.getElementById('frame').contentWindow.location = '" + server.url("/page4") + "'",
+        screen.webView->evaluateJavaScript(zvtest::testScript("document.getElementById('frame').contentWindow.location = '" + server.url("/page4") + "'"),
                                            nullptr);
         spinWebViewUntil([&] { return screen.webView->stringByEvaluatingJavaScript(
                                    "document.getElementById('frame').contentDocument ? 'same' : 'moved'") == "moved"; }, 3);
         EXPECT_EQ(screen.delegate.askFor(server.url("/page4")), nullptr);
 
         allow = true;
-        ASSERT_TRUE(screen.waitForFinish([&] { screen.webView->evaluateJavaScript("location.href = '" + server.url("/page5") + "'", nullptr); }));
+        ASSERT_TRUE(screen.waitForFinish([&] { screen.webView->evaluateJavaScript(zvtest::testScript("location.href = '" + server.url("/page5") + "'"), nullptr); }));
         EXPECT_EQ(screen.webView->request().url.absoluteString(), server.url("/page5"));
         EXPECT_EQ(screen.webView->stringByEvaluatingJavaScript("document.body.textContent"), "page5");
         EXPECT_TRUE(screen.delegate.failures.empty());
@@ -984,7 +985,7 @@ TEST(GtkWebView, AFramesOwnNavigationsNeverBecomeThePages) {
         const std::string src = server.url("/own") + "?round=" + std::to_string(round + 1) + "#" + escaped;
         g_free(escaped);
         listenToFrame(screen);
-        screen.webView->evaluateJavaScript("document.getElementById('ad').src = '" + src + "';", nullptr);
+        screen.webView->evaluateJavaScript(zvtest::testScript("document.getElementById('ad').src = '" + src + "';"), nullptr);
         if (*c.wentTo) {
             const size_t expected = before + (std::string(c.wentTo) == "/own" ? 2 : 1);
             EXPECT_TRUE(spinWebViewUntil([&] { return server.count(c.wentTo) >= expected; }, 5)) << "the frame did not act";
@@ -1001,7 +1002,7 @@ TEST(GtkWebView, AFramesOwnNavigationsNeverBecomeThePages) {
         EXPECT_TRUE(screen.webView->showsOwnPage());
         // The page's commands still reach the delegate.
         const std::string command = "http://appsurl/still?round=" + std::to_string(++round);
-        screen.webView->evaluateJavaScript("location.href = '" + command + "'", nullptr);
+        screen.webView->evaluateJavaScript(zvtest::testScript("location.href = '" + command + "'"), nullptr);
         EXPECT_TRUE(spinWebViewUntil([&] { return screen.delegate.askFor(command) != nullptr; }, 5)) << "the page lost its bridge";
     }
 
@@ -1038,7 +1039,7 @@ TEST(GtkWebView, AddressesThatShowNoDocumentAreAskedAboutAsThePages) {
             {"location.assign('back://close?again')", "back://close?again", NavigationType::Other},
         };
         for (const auto& c : cases) {
-            screen.webView->evaluateJavaScript(c.script, nullptr);
+            screen.webView->evaluateJavaScript(zvtest::testScript(c.script), nullptr);
             ASSERT_TRUE(spinWebViewUntil([&] { return screen.delegate.askFor(c.url) != nullptr; }, 5))
                 << c.script << ": asked " << testing::PrintToString(screen.delegate.askedUrls(""));
             EXPECT_EQ(screen.delegate.askFor(c.url)->type, c.type) << c.script;
@@ -1061,7 +1062,7 @@ TEST(GtkWebView, BridgeUrlsThatAreNotWellFormedStillReachTheDelegate) {
         {R"(location.href = 'http://appsurl/log#one#two')", "http://appsurl/log#one%23two"},
     };
     for (const auto& c : cases) {
-        screen.webView->evaluateJavaScript(c.script, nullptr);
+        screen.webView->evaluateJavaScript(zvtest::testScript(c.script), nullptr);
         EXPECT_TRUE(spinWebViewUntil([&] { return screen.delegate.askFor(c.url) != nullptr; }, 5))
             << c.script << " reached the delegate as " << testing::PrintToString(screen.delegate.askedUrls(""));
     }
@@ -1080,7 +1081,7 @@ TEST(GtkWebView, ABridgeCommandTooLongToTakeIsRefusedAndTheDelegateToldOfIt) {
     // a few milliseconds apart is not enough).
     screen.webView->evaluateJavaScript("location.href = 'http://appsurl/first';", nullptr);
     ASSERT_TRUE(spinWebViewUntil([&] { return screen.delegate.askFor("http://appsurl/first") != nullptr; }, 10));
-    screen.webView->evaluateJavaScript("location.href = '" + head + "' + 'x'.repeat(300 * 1024);", nullptr);
+    screen.webView->evaluateJavaScript(zvtest::testScript("location.href = '" + head + "' + 'x'.repeat(300 * 1024);"), nullptr);
     ASSERT_TRUE(spinWebViewUntil([&] { return !screen.delegate.unreadable.empty(); }, 10)) << "the long one was not refused";
     screen.webView->evaluateJavaScript("location.href = 'http://appsurl/after';", nullptr);
     ASSERT_TRUE(spinWebViewUntil([&] { return screen.delegate.askFor("http://appsurl/after") != nullptr; }, 10));

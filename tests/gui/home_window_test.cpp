@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "reader_window_support.h"
 #include "networking/ZVDataSource.h"
 #include "screens/ZVArticlesViewController.h"
@@ -229,6 +232,48 @@ TEST_F(HomeWindowTest, AFirstLaunchWhoseFailureIsCancelledEndsTheReader) {
     EXPECT_TRUE(spinUntil([&] { return endsAsked == 1; }, 5)) << "Cancel left the splash with nothing coming";
     EXPECT_TRUE(platform::isTerminationRequested());
     EXPECT_FALSE(delegate().isViewAddedToWindow());
+}
+
+// A publication of 50 sections of 100 articles on a tablet: the home page has a card for each
+// section, and each card's "Keep offline" label needs what the reader keeps. The page's own asks
+// leave one at a time, about once a second while the page is not yet shown; none of them may hold
+// the page's "finished", so the home page shows within 2 s of its content being there.
+TEST_F(HomeWindowTest, TheHomePageOfALargePublicationShowsWithinTwoSecondsOfItsContent) {
+    publication = sampleserver::Publication::generate(50, 100, zvtest::samplePublication());
+    startServer();
+    makeBundle();
+    newWindowedProcess();
+    platform::Application::shared().setDeviceKind(platform::DeviceKind::Tablet);
+    Zelvo_IPadAppDelegate& reader = delegate();
+    // When the model first held the content and when the home page was put in the window, seen
+    // from a thread of the test's own (the main thread is the one being timed).
+    std::atomic<gint64> available{0}, shown{0};
+    std::atomic<bool> watching{true};
+    std::thread watch([&] {
+        while (watching.load()) {
+            if (!available.load()) {
+                bool held = false;
+                ZVDataSourceManager::sharedInstance().readDataSource(
+                    [&](const platform::Json& categories) { held = categories.is_array() && categories.size() == 50; });
+                if (held) available = g_get_monotonic_time();
+            } else if (!shown.load() && reader.isViewAddedToWindow()) {
+                shown = g_get_monotonic_time();
+            }
+            g_usleep(5000);
+        }
+    });
+    launchInWindow();
+    const bool home = waitForHomePage(120);
+    watching = false;
+    watch.join();
+    ASSERT_TRUE(home) << "no home page";
+    ASSERT_TRUE(available.load() && shown.load());
+    const double seconds = (shown.load() - available.load()) / 1e6;
+    std::printf("the home page of 50 sections showed %.2f s after its content\n", seconds);
+    EXPECT_LT(seconds, 2.0) << "the home page waited for its page timer or its asks";
+    EXPECT_EQ(script("String(document.querySelectorAll('#categories .card').length)"), "50");
+    // The kept labels still come, once the page shows.
+    EXPECT_TRUE(spinUntil([&] { return script("String(document.querySelectorAll('.keep').length)") == "50"; }, 10));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/ui/NavigationController.h"
+#include "support/PageScriptForTests.h"
 #include "platform/ui/WayBack.h"
 #include "reader_window_support.h"
 #include "screens/ZLURLViewController.h"
@@ -174,13 +175,13 @@ TEST_F(KeysWindowTest, EscapeAndBackSpaceInATextFieldLeaveNoScreen) {
     for (const Field field : {Field{toolbar, "#term"}, Field{page, "#note-text"}, Field{page, "#review-text"}}) {
         SCOPED_TRACE(field.selector);
         auto value = [&] {
-            return field.web->stringByEvaluatingJavaScript(std::string("document.querySelector('") + field.selector + "').value");
+            return field.web->stringByEvaluatingJavaScript(zvtest::testScript(std::string("document.querySelector('") + field.selector + "').value"));
         };
         auto focused = [&] {
             GtkWidget* focus = gtk_root_get_focus(GTK_ROOT(gtk_widget_get_root(field.web->widget())));
             return focus && (focus == field.web->widget() || gtk_widget_is_ancestor(focus, field.web->widget())) &&
-                   field.web->stringByEvaluatingJavaScript(std::string("String(document.activeElement === document.querySelector('") +
-                                                           field.selector + "'))") == "true";
+                   field.web->stringByEvaluatingJavaScript(zvtest::testScript(std::string("String(document.activeElement === document.querySelector('") +
+                                                           field.selector + "'))")) == "true";
         };
         ASSERT_TRUE(waitUntilSettled(field.selector, field.web));
         ASSERT_TRUE(clickElementOf(pointer, field.web, field.selector));

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "reader_window_support.h"
+#include "support/PageScriptForTests.h"
 #include "screens/GenericVC.h"
 #include "screens/ZVCustomPopover.h"
 #include "screens/ZVPopoverController.h"
@@ -21,7 +22,7 @@ using webtest::spinUntil;
 class PopoverWindowTest : public readertest::ReaderWindowTest {
 protected:
     std::string panelScript(ZVCustomPopover& panel, const std::string& text) {
-        return panel.popOverWebView ? panel.popOverWebView->stringByEvaluatingJavaScript(text) : "";
+        return panel.popOverWebView ? panel.popOverWebView->stringByEvaluatingJavaScript(zvtest::testScript(text)) : "";
     }
 };
 

@@ -27,6 +27,7 @@
 #include "platform/ui/NavigationController.h"
 #include "screens/ZVArticleViewController.h"
 #include "screens/ZVArticlesViewController.h"
+#include "support/PageScriptForTests.h"
 #include "templates/ZVViewController.h"
 #include "view_support.h"
 #include "web_support.h"
@@ -129,14 +130,14 @@ protected:
     std::string pageValueOf(gui::GtkWebView* web, const std::string& text) {
         if (!web) return "";
         auto answer = std::make_shared<std::optional<std::string>>();
-        web->evaluateJavaScript(text, [answer](const std::string& result, const std::optional<platform::Error>&) {
+        web->evaluateJavaScript(zvtest::testScript(text), [answer](const std::string& result, const std::optional<platform::Error>&) {
             *answer = result;
         });
         spinUntil([answer] { return answer->has_value(); }, 10);
         return answer->value_or("");
     }
 
-    std::string script(const std::string& text) { return homeWebView()->stringByEvaluatingJavaScript(text); }
+    std::string script(const std::string& text) { return homeWebView()->stringByEvaluatingJavaScript(zvtest::testScript(text)); }
 
     // The sample publication served with these app settings (KEY=JSON, as the server's knob).
     void serveWithSettings(const std::vector<std::string>& settings) {
@@ -243,10 +244,10 @@ protected:
             return false;
         // The element is brought to the middle of the page's view first: the toolbars' pages lie
         // over its top and its bottom, and a click there would reach them.
-        const auto centre = platform::parseJson(web->stringByEvaluatingJavaScript(
+        const auto centre = platform::parseJson(web->stringByEvaluatingJavaScript(zvtest::testScript(
             "JSON.stringify((function(e){if(!e)return null;e.scrollIntoView({block:'center',inline:'nearest',behavior:'instant'});"
             "var r=e.getBoundingClientRect();return [r.left+r.width/2,r.top+r.height/2];})"
-            "(document.querySelector('" + selector + "')))"));
+            "(document.querySelector('" + selector + "')))")));
         if (!centre || !centre->is_array() || centre->size() != 2) return false;
         int x = 0, y = 0;
         if (!pointer.screenPoint(web->widget(), {(*centre)[0].get<double>(), (*centre)[1].get<double>()}, x, y))
@@ -355,9 +356,9 @@ protected:
                 if (top && host_->isSliding(&top->view())) return false;
                 if (page && host_->isSliding(page)) return false;
                 if (!gui::waitForFrames(host_->contentWidget(), 2, 2)) return false;
-                const std::string now = web->stringByEvaluatingJavaScript(
+                const std::string now = web->stringByEvaluatingJavaScript(zvtest::testScript(
                     "(function(e){if(!e)return '';var r=e.getBoundingClientRect();"
-                    "return r.width>0?[r.left,r.top,r.width,r.height].join(','):'';})(document.querySelector('" + selector + "'))");
+                    "return r.width>0?[r.left,r.top,r.width,r.height].join(','):'';})(document.querySelector('" + selector + "'))"));
                 const bool still = !now.empty() && now == last;
                 last = now;
                 return still;

@@ -12,6 +12,7 @@
 #include "screens/ZLURLViewController.h"
 #include "screens/ZVCustomWebPage.h"
 #include "screens/ZVSearchViewController.h"
+#include "support/PageScriptForTests.h"
 
 #include "OutsideSite.h"
 
@@ -27,9 +28,9 @@ protected:
     // Clicks the centre of the element `selector` of a web view with the X server's pointer.
     bool clickIn(viewtest::FakePointer& pointer, gui::GtkWebView& web, const std::string& selector) {
         spinUntil([&] { host_->sync(); return gtk_widget_get_mapped(web.widget()); }, 10);
-        const auto centre = platform::parseJson(web.stringByEvaluatingJavaScript(
+        const auto centre = platform::parseJson(web.stringByEvaluatingJavaScript(zvtest::testScript(
             "JSON.stringify((function(r){return [r.left+r.width/2,r.top+r.height/2];})"
-            "(document.querySelector('" + selector + "').getBoundingClientRect()))"));
+            "(document.querySelector('" + selector + "').getBoundingClientRect()))")));
         if (!centre || !centre->is_array() || centre->size() != 2) return false;
         int x = 0, y = 0;
         if (!pointer.screenPoint(web.widget(), {(*centre)[0].get<double>(), (*centre)[1].get<double>()}, x, y)) return false;
@@ -185,6 +186,57 @@ TEST_F(SearchWindowTest, ATargetArticlesLinkToOneOfOurListsOpensTheListWithItsRo
     EXPECT_TRUE(waitUntilSettled("#articles .row:nth-of-type(1)")) << "the rows are not drawn";
     const auto picture = pictureOfWindow("target-list-window.png");
     ASSERT_TRUE(picture) << "no picture of the window";
+}
+
+// Terms that look like markup or end a script string, typed into the toolbar's box one after the
+// other: each opens a results page that finishes, shows the term as text and its results (or
+// that none were found), and no activity wheel stays over it.
+TEST_F(SearchWindowTest, TermsThatLookLikeMarkupShowTheirResultsPageWithTheTermAsText) {
+    viewtest::FakePointer pointer;
+    if (!pointer.usable()) GTEST_SKIP() << "no X server with the XTEST extension";
+    publication = zvtest::samplePublicationWithToolbars();
+    ASSERT_NE(launchSampleToHome(), nullptr);
+    gui::GtkWebView* bar = toolbarPage();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return pageValueOf(bar, "String(!!document.getElementById('term'))") == "true"; }, 10));
+    const auto wheelIn = [](const platform::View& view, const auto& self) -> bool {
+        if (view.isHidden()) return false;
+        if (view.tag() == 12) return true;
+        for (const auto& subview : view.subviews())
+            if (self(*subview, self)) return true;
+        return false;
+    };
+    const std::string terms[] = {"town<!--<script>", "town", "it's </script> `x`\u2028]]> \\ \"q\""};
+    for (const std::string& term : terms) {
+        SCOPED_TRACE(term);
+        const auto* before = topScreen();
+        ASSERT_TRUE(waitUntilSettled("#term", bar));
+        ASSERT_TRUE(clickElementOf(pointer, bar, "#term"));
+        // The box takes the term as typed (the X keyboard types no markup characters).
+        pageValueOf(bar, ("document.getElementById('term').value = " + platform::PageScript::literal(platform::Json(term)) +
+                          ", document.getElementById('term').focus(), 'set'").text());
+        ASSERT_TRUE(spinUntil([&] { return pageValueOf(bar, "String(document.activeElement.id)") == "term"; }, 10));
+        ASSERT_TRUE(pointer.key("Return")) << "no key codes on this X server";
+
+        ZVSearchViewController* search = nullptr;
+        const std::string heading = "Results for “" + term + "”";
+        ASSERT_TRUE(spinUntil(
+            [&] {
+                search = dynamic_cast<ZVSearchViewController*>(topScreen());
+                return search && search != before && homeWebView() && !homeWebView()->isLoading() &&
+                       platform::parseJson(pageValue("JSON.stringify(document.getElementById('search-term').textContent)")) ==
+                           platform::Json(heading);
+            },
+            30))
+            << "the results page did not finish: " << topScreen()->className() << " "
+            << pageValue("document.body.innerHTML");
+        EXPECT_EQ(search->searchString, term);
+        EXPECT_NE(pageValue("String(document.querySelectorAll('#results .result, #results .empty').length)"), "0");
+        if (term == "town") {
+            EXPECT_EQ(pageValue("String(document.querySelectorAll('#results .result').length)"), "4");
+        }
+        EXPECT_TRUE(spinUntil([&] { return !wheelIn(*delegate().window(), wheelIn); }, 10)) << "a wheel stays over the results";
+    }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "screens/ZVArticlesViewController.h"
 #include "screens/ZVGeneralViewController.h"
 #include "screens/ZVSectionsViewController.h"
+#include "support/PageScriptForTests.h"
 
 // Last: Xlib defines names (None, Bool, …) that the headers above use.
 #include "fake_pointer.h"
@@ -36,12 +37,14 @@ protected:
         return shown == delegate().window()->rootViewController() ? nullptr : shown;
     }
 
-    // The web view of the sections page shown in a popover, nullptr while none shows.
+    // The web view of the sections page shown in a popover (or pushed), nullptr while none shows.
     gui::GtkWebView* sectionsPage() {
         for (const auto& popover : platform::PopoverController::visiblePopovers(delegate().window().get())) {
             if (auto* page = dynamic_cast<ZVSectionsViewController*>(popover->contentViewController()))
                 return dynamic_cast<gui::GtkWebView*>(page->webView.get());
         }
+        if (auto* page = dynamic_cast<ZVSectionsViewController*>(topScreen()))
+            return dynamic_cast<gui::GtkWebView*>(page->webView.get());
         return nullptr;
     }
 
@@ -160,6 +163,33 @@ TEST_F(SectionsWindowTest, ACategoryOfTheSectionsOpensItsListAndNoWheelStays) {
             << "back did not return home";
         EXPECT_FALSE(wheelShown()) << "a wheel spins over the home page";
     }
+}
+
+// Section titles that look like markup or end a script string, one per category: the sections
+// page opened from the toolbar finishes and lists each title as its text.
+TEST_F(SectionsWindowTest, SectionTitlesThatLookLikeMarkupOpenFromTheToolbarAndShowAsText) {
+    viewtest::FakePointer pointer;
+    if (!pointer.usable()) GTEST_SKIP() << "no X server with the XTEST extension";
+    const std::vector<std::string> titles = {"Cul<!--<script>ture", "Ends</script>]]><SCRIPT>",
+                                             "q'u\"o`t\\e\u2028l\u2029s", std::string("n\0ul", 4)};
+    publication = zvtest::samplePublicationWithToolbars();
+    for (size_t at = 0; at < titles.size(); ++at) publication.categories[at]["category_title"] = titles[at];
+    ASSERT_NE(launchSampleToHome(), nullptr);
+    gui::GtkWebView* bar = toolbarPage();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return pageValueOf(bar, "String(!!document.getElementById('sections-link'))") == "true"; }, 10));
+    ASSERT_TRUE(clickElementOf(pointer, bar, "#sections-link"));
+
+    ASSERT_TRUE(spinUntil([&] { return sectionsPage() && !sectionsPage()->isLoading(); }, 30)) << "no sections page";
+    // The page ran to its end: its links are there, the four sections first.
+    const auto shown = [&] {
+        return platform::parseJson(pageValueOf(sectionsPage(),
+            "JSON.stringify(Array.from(document.querySelectorAll('#sections li a')).map(function (a) { return a.textContent; }))"));
+    };
+    ASSERT_TRUE(spinUntil([&] { auto list = shown(); return list && list->size() == 7; }, 20))
+        << "the sections page did not finish: " << pageValueOf(sectionsPage(), "document.body.innerHTML");
+    const auto list = shown();
+    for (size_t at = 0; at < titles.size(); ++at) EXPECT_EQ((*list)[at], titles[at]) << at;
 }
 
 }  // namespace

@@ -383,24 +383,30 @@ void WebView::reportDidFailLoad(const Error& error) {
 
 // ---- scripts -------------------------------------------------------------------------------------
 
-std::string WebView::stringByEvaluatingJavaScript(const std::string& script) {
-    if (recordsHistory_) scriptHistory_.push_back(script);
-    return evaluateJavaScriptImpl(script);
+std::string WebView::stringByEvaluatingJavaScript(const PageScript& script) {
+    if (recordsHistory_) scriptHistory_.push_back(script.text());
+    return evaluateJavaScriptImpl(script.text());
 }
 
-void WebView::evaluateJavaScript(const std::string& script,
+void WebView::evaluateJavaScript(const PageScript& script,
                                  std::function<void(const std::string&, const std::optional<Error>&)> completion) {
-    if (recordsHistory_) scriptHistory_.push_back(script);
-    evaluateJavaScriptAsyncImpl(script, std::move(completion));
+    if (recordsHistory_) scriptHistory_.push_back(script.text());
+    evaluateJavaScriptAsyncImpl(script.text(), std::move(completion));
 }
 
 std::optional<std::string> WebView::callFunction(const std::string& functionName, const Json& arguments) {
-    auto script = javaScriptCall(functionName, arguments);
+    auto script = PageScript::name(functionName);
     if (!script) {
         ZVLog("[WEBVIEW] refused to call \"%s\": not a plain JavaScript name", functionName.c_str());
         return std::nullopt;
     }
-    return stringByEvaluatingJavaScript(*script);
+    *script += "(";
+    const Json list = arguments.is_array() ? arguments : Json::array({arguments});
+    for (size_t at = 0; at < list.size(); ++at) {
+        if (at) *script += ",";
+        *script += PageScript::literal(list[at]);
+    }
+    return stringByEvaluatingJavaScript(*script + ")");
 }
 
 void WebView::clearHistory() {

@@ -28,6 +28,7 @@
 #include "platform/Error.h"
 #include "platform/SharedText.h"
 #include "platform/UrlRequest.h"
+#include "platform/ui/PageScript.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/View.h"
 
@@ -116,10 +117,11 @@ public:
 
     // ---- scripts ---------------------------------------------------------------------------
     // Runs the script and answers the text of its result ("" for undefined, null, a failure or
-    // a page that does not answer in time), as the platform's synchronous call does.
-    std::string stringByEvaluatingJavaScript(const std::string& script);
+    // a page that does not answer in time), as the platform's synchronous call does. A script is
+    // a PageScript: code of the program with values put in through its escaping, never raw text.
+    std::string stringByEvaluatingJavaScript(const PageScript& script);
     // Runs the script and hands its text answer (or an error) to `completion` on a later turn.
-    void evaluateJavaScript(const std::string& script,
+    void evaluateJavaScript(const PageScript& script,
                             std::function<void(const std::string& result, const std::optional<Error>& error)> completion);
     // Calls a page function with JSON-encoded arguments: "name(arg,...)". A name that is not a
     // plain JavaScript name is refused (logged, nothing runs) and nullopt answered; otherwise

@@ -244,7 +244,7 @@ TEST_F(HomeTest, ThePageContextReachesTheToolbarAsOneQuotedText) {
     app.setSectionViewController(menu);
     app.setIsSwipeBackToArticles(true);
     screen->toolBarWebView = std::make_shared<ZVCustomWebPage>(platform::Rect(0, 0, 768, 44));
-    web(screen->currentArticleView()).setScriptAnswer(ZVBridgeAnswer::getContextScript(), "it's');alert(1);//</script>");
+    web(screen->currentArticleView()).setScriptAnswer(ZVBridgeAnswer::getContextScript().text(), "it's');alert(1);//</script>");
     screen->viewWillDisappear(false);
     auto& toolbar = dynamic_cast<platform::HeadlessWebView&>(*screen->toolBarWebView->webView());
     ASSERT_FALSE(toolbar.scriptHistory().empty());

@@ -41,11 +41,11 @@ zvpage::SkeletonValues valuesFrom(const Json& v) {
 
 // A page as the page view builds it: every place of the template filled in one pass. With
 // `writes`, the items are written into the page in place, as a page of the whole content is.
-std::string fill(const std::string& html, const Json& input, const std::function<void(std::string&)>& writes = {}) {
+std::string fill(const std::string& html, const Json& input,
+                 const std::function<void(platform::PageScriptWriter&)>& writes = {}) {
     const auto settings = zvpage::registerSettings(html);
     zvpage::PageFills fills;
-    fills.beforeHeadEnd =
-        zvpage::scriptElement(zvpage::oIPStatements(settings.value_or(Json::object()), valuesFrom(input["values"])));
+    fills.beforeHeadEnd = {zvpage::oIPStatements(settings.value_or(Json::object()), valuesFrom(input["values"]))};
     fills.adStr = zvpage::adText(settings, input["ad"].get<std::string>());
     fills.parameters = input["parameters"];
     if (writes) {
@@ -76,11 +76,12 @@ TEST(TemplatePageFormat, FilledCategoryPageMatchesGoldenFile) {
     const Json input = *platform::parseJson(fixture("category.json"));
     const auto settings = zvpage::registerSettings(html);
     int writes = 0;
-    const std::string written = fill(html, input, [&](std::string& out) {
+    const char* before = nullptr;
+    const std::string written = fill(html, input, [&](platform::PageScriptWriter& out) {
         ++writes;
-        const char* before = out.data();
+        before = out.written().data();
         zvpage::appendJsonText(out, settings, &input["items"]);
-        EXPECT_EQ(out.data(), before) << "the page grew by a copy while its items were written";
+        EXPECT_EQ(out.written().data(), before) << "the page grew by a copy while its items were written";
     });
     EXPECT_EQ(writes, 1);
     EXPECT_EQ(written, page);
@@ -108,7 +109,7 @@ TEST(TemplatePageFormat, StatementsFollowTheSettings) {
         {R"({"hashValues":["a"]})", "oIP.oDeviceId ='d';oIP.oDeviceInfo =(null);oIP.oHash ={};oIP.isOffline =false;"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(zvpage::oIPStatements(*platform::parseJson(c.settings), values), c.expected) << c.settings;
+        EXPECT_EQ(zvpage::oIPStatements(*platform::parseJson(c.settings), values).text(), c.expected) << c.settings;
 }
 
 TEST(TemplatePageFormat, TextsBetweenQuotesCannotBreakTheScript) {
@@ -116,7 +117,7 @@ TEST(TemplatePageFormat, TextsBetweenQuotesCannotBreakTheScript) {
     values.deviceId = "x';alert(1);'";
     values.currentCategoryStamp = "</script>";
     values.offlineCatIds = {"1'"};
-    const std::string s = zvpage::oIPStatements(Json{{"fetchOfflineCatIds", "true"}}, values);
+    const std::string s = zvpage::oIPStatements(Json{{"fetchOfflineCatIds", "true"}}, values).text();
     EXPECT_NE(s.find("oIP.oOfflineCatIds ='1\\'';"), std::string::npos) << s;
     EXPECT_NE(s.find("oIP.oDeviceId ='x\\';alert(1);\\'';"), std::string::npos) << s;
     EXPECT_NE(s.find("oIP.currCatTS ='<\\/script>';"), std::string::npos) << s;
@@ -183,7 +184,7 @@ TEST(TemplatePageFormat, FilledValuesAreNotFilledAgain) {
         "<head><script>oIP.params = {};</script></head><body><script>var ads={adStr};render({jsonStr});</script></body>";
     const std::string title = "News {adStr} {jsonStr} </head> oIP.params = {};";
     zvpage::PageFills fills;
-    fills.beforeHeadEnd = zvpage::scriptElement("oIP.oSkeleton =" + zvpage::literal(Json{{"title", title}}) + ";");
+    fills.beforeHeadEnd = {"oIP.oSkeleton =" + zvpage::literal(Json{{"title", title}}) + ";"};
     fills.adStr = zvpage::adText(std::nullopt, std::string(R"({"+alert(1)+":"{jsonStr}"})"));
     fills.parameters = Json{{"p", title}};
     fills.jsonStr = zvpage::jsonText(std::nullopt, Json::array({Json{{"title", title}}}));

@@ -305,7 +305,7 @@ TEST_F(PopoverTest, StoredValuesAndDeviceFactsGoOnlyToPagesOfOurOwn) {
     page.clearHistory();
     EXPECT_FALSE(page.simulatePageLoad("http://appsurl/gethash/fontSize"));
     ASSERT_EQ(page.scriptHistory().size(), 1u);
-    EXPECT_EQ(page.scriptHistory()[0], ZVBridgeAnswer::setHashScript("it's <b>")) << "through the encoder";
+    EXPECT_EQ(page.scriptHistory()[0], ZVBridgeAnswer::setHashScript("it's <b>").text()) << "through the encoder";
 
     // A key no page stored gets no answer, the app's own values least of all.
     page.clearHistory();

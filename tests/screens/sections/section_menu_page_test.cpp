@@ -93,7 +93,7 @@ protected:
         return std::find(history.begin(), history.end(), script) != history.end();
     }
     void finishWithContext(const std::string& context) {
-        page().setScriptAnswer(ZVBridgeAnswer::getContextScript(), context);
+        page().setScriptAnswer(ZVBridgeAnswer::getContextScript().text(), context);
         send("http://appsurl/finished");
     }
 

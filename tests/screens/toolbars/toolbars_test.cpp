@@ -245,7 +245,7 @@ TEST_F(ToolbarTest, ContextHandOver) {
         auto shown = std::make_shared<ContextScreen>(kind);
         shown->current = page(3);
         nav->setViewControllers({shown}, false);
-        web(*shown->current).setScriptAnswer(ZVBridgeAnswer::getContextScript(),
+        web(*shown->current).setScriptAnswer(ZVBridgeAnswer::getContextScript().text(),
                                              R"({"categoryIDInfo":"listOf","analytics":{"k":"v"},"type":"3"})");
         shown->addToolBarToTheNavigationController();
         shown->addBottomToolBarToTheNavigationController();

@@ -71,10 +71,10 @@ TEST(BridgeAnswer, HostileValuesStayData) {
                         {"separator", "a\xE2\x80\xA8z"}};
     const auto script = ZVBridgeAnswer::callbackScript("cb", value);
     ASSERT_TRUE(script);
-    EXPECT_EQ(script->find("</"), std::string::npos);
-    EXPECT_NE(script->find("<\\/script>"), std::string::npos);
-    EXPECT_NE(script->find("\\u2028"), std::string::npos);
-    EXPECT_NE(script->find("it's \\\"quoted\\\""), std::string::npos);
+    EXPECT_EQ(script->text().find("</"), std::string::npos);
+    EXPECT_NE(script->text().find("<\\/script>"), std::string::npos);
+    EXPECT_NE(script->text().find("\\u2028"), std::string::npos);
+    EXPECT_NE(script->text().find("it's \\\"quoted\\\""), std::string::npos);
 
     // Texts between single quotes: an apostrophe or a line break cannot end the string.
     EXPECT_EQ(ZVBridgeAnswer::setContextScript("Bob's page\n</script>"), "_setContext('Bob\\'s page\\n<\\/script>')");
@@ -121,18 +121,18 @@ TEST(BridgeAnswer, HostileTextsStayDataInEveryKindOfScript) {
     } kinds[] = {
         {"callback",
          [](const std::string& t) {
-             return *ZVBridgeAnswer::callbackScript("cb", Json{{"t", t}});
+             return ZVBridgeAnswer::callbackScript("cb", Json{{"t", t}})->text();
          }},
-        {"plain callback", [](const std::string& t) { return ZVBridgeAnswer::plainCallbackScript(Json(t)); }},
-        {"delayed callback", [](const std::string& t) { return ZVBridgeAnswer::delayedCallbackScript(Json(t)); }},
-        {"shown again", [](const std::string& t) { return ZVBridgeAnswer::pageShownAgainScript(Json::array({t})); }},
-        {"trigger", [](const std::string& t) { return ZVBridgeAnswer::triggerScript(t); }},
-        {"set context", [](const std::string& t) { return ZVBridgeAnswer::setContextScript(t); }},
+        {"plain callback", [](const std::string& t) { return ZVBridgeAnswer::plainCallbackScript(Json(t)).text(); }},
+        {"delayed callback", [](const std::string& t) { return ZVBridgeAnswer::delayedCallbackScript(Json(t)).text(); }},
+        {"shown again", [](const std::string& t) { return ZVBridgeAnswer::pageShownAgainScript(Json::array({t})).text(); }},
+        {"trigger", [](const std::string& t) { return ZVBridgeAnswer::triggerScript(t).text(); }},
+        {"set context", [](const std::string& t) { return ZVBridgeAnswer::setContextScript(t).text(); }},
         {"event handler",
          [](const std::string& t) {
-             return *ZVBridgeAnswer::eventHandlerScript("onEvent", t, Json{{"d", t}});
+             return ZVBridgeAnswer::eventHandlerScript("onEvent", t, Json{{"d", t}})->text();
          }},
-        {"launch callback", [](const std::string& t) { return ZVBridgeAnswer::launchCallbackScript(t); }},
+        {"launch callback", [](const std::string& t) { return ZVBridgeAnswer::launchCallbackScript(t).text(); }},
     };
     for (const auto& kind : kinds) {
         for (const auto& text : hostile) {

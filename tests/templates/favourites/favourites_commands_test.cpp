@@ -217,7 +217,7 @@ TEST_F(FavouritesTest, TableTestTheAlertDispatcher) {
 
     // Any other tag: its cancel runs the kept answer; a one-button alert keeps it.
     screen->keepBackUpRequest(platform::UrlRequest::withString("http://appsurl/x"), screen->page.get(),
-                              std::string("oTmpl.cb(false)"));
+                              platform::PageScript("oTmpl.cb(false)"));
     auto single = platform::AlertView::create("t", "m", screen.get(), std::string("Ok"));
     single->setTag(77);
     single->show();
@@ -369,7 +369,7 @@ namespace {
 TEST_F(FavouritesTest, ThePageScriptFavouriteCallsTheTemplateWithTheDeviceIdAsText) {
     EXPECT_EQ(ZVBridgeAnswer::addFavoriteScript("a'b</s"), "addFavorite('a\\'b<\\/s')");
     EXPECT_EQ(ZVBridgeAnswer::removeFavoriteScript("d1"), "removeFavorite('d1')");
-    const std::string script = ZVBridgeAnswer::addFavoriteScript(UIDevice::deviceUniqueIdentifier());
+    const std::string script = ZVBridgeAnswer::addFavoriteScript(UIDevice::deviceUniqueIdentifier()).text();
     screen->listPage->setScriptAnswer(script, "{\"success\":true}");
     EXPECT_FALSE(send("http://appsurl/fav"));
     loop->advance(0.2);

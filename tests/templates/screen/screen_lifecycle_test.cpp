@@ -122,7 +122,7 @@ TEST_F(ScreenLifecycleTest, AFinishedReportDuringADeepLinkHandsThePageItsLaunchC
     loop->drain();
     const auto& scripts = screen->page->scriptHistory();
     ASSERT_FALSE(scripts.empty());
-    EXPECT_EQ(scripts.front(), ZVBridgeAnswer::getContextScript());
+    EXPECT_EQ(scripts.front(), ZVBridgeAnswer::getContextScript().text());
     EXPECT_EQ(scripts.back(), "setTimeout(function(){ _callback(-1); }, 10)");
 }
 
@@ -136,7 +136,8 @@ TEST(ScriptTextTest, TextBetweenSingleQuotesCannotEndTheStringOrTheScript) {
         {"it's", "it\\'s"},
         {"back\\slash", "back\\\\slash"},
         {"two\nlines\r", "two\\nlines\\r"},
-        {"</script><script>x()</script>", "<\\/script><script>x()<\\/script>"},
+        {"</script><script>x()</script>", "<\\/script>\\u003Cscript>x()<\\/script>"},
+        {"town<!--<SCRIPT>", "town\\u003C!--\\u003CSCRIPT>"},
         {"a/b", "a/b"},
         {"sep\xE2\x80\xA8par\xE2\x80\xA9", "sep\\u2028par\\u2029"},
         {"\xE2\x82\xAC", "\xE2\x82\xAC"},

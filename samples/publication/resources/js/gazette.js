@@ -90,12 +90,12 @@ var oTmpl = {
       box.appendChild(card);
     });
     oTmpl.finished();
+    oTmpl.askKeptLabels();
   },
 
   /* "Keep offline" on a category card: the reader keeps the category (its subcategories,
      articles, their pictures and documents) and answers oTmpl.keptProgress with
-     {progress, status, data: {cid: info}} as it goes, oTmpl.keptFailed with a refusal. The card
-     first asks what the reader keeps already (the same answer, info "" for a category not kept). */
+     {progress, status, data: {cid: info}} as it goes, oTmpl.keptFailed with a refusal. */
   keepControl: function (cat) {
     var keep = oTmpl.text('span', 'keep', 'Keep offline');
     keep.id = 'keep-' + cat.cid;
@@ -107,8 +107,14 @@ var oTmpl = {
       oTmpl.bridge('document/download?catId=' + encodeURIComponent(cat.cid) +
         '&callback=keptProgress&failureCallback=keptFailed');
     });
-    oTmpl.bridge('document/info?catId=' + encodeURIComponent(cat.cid) + '&callback=keptProgress');
     return keep;
+  },
+  /* What the reader keeps already, for all cards in one ask (the same answer, with an entry for
+     each kept category). It leaves after "finished": the asks of a page leave one at a time, and
+     while the page is not yet shown its timers run about once a second, so an ask per card would
+     hold the page back for as many seconds as it has cards. */
+  askKeptLabels: function () {
+    setTimeout(function () { oTmpl.bridge('document/info?callback=keptProgress'); }, 0);
   },
   keptProgress: function (text) {
     var answer = {};
