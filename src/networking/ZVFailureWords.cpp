@@ -113,6 +113,24 @@ ZVFailureText wordsForUntakenPost(const std::string& what, bool signInRefused) {
             "The " + what + " was not posted: the page answered neither a success nor a sign-in address." + kept, "notPosted"};
 }
 
+ZVFailureText wordsForUnopenedLink(const std::string& scheme, ZVUnopenedLink why) {
+    // A scheme is letters, digits and "+-." (Url's parsing); the words keep a short one.
+    const std::string what = "The \"" + (scheme.empty() ? std::string("unnamed") : scheme.substr(0, 32)) + "\" link: ";
+    const char* because = "";
+    switch (why) {
+        case ZVUnopenedLink::NotHandedOn:
+            because = "the reader opens web pages, mail and store links only.";
+            break;
+        case ZVUnopenedLink::NoProgram:
+            because = "no program of the desktop opens such links.";
+            break;
+        case ZVUnopenedLink::ProgramFailed:
+            because = "the program it was handed to did not open it.";
+            break;
+    }
+    return {"LinkNotOpenedTitle", "LinkNotOpenedMsg", what + because, "notOpened"};
+}
+
 bool knownAtOnce(const ZVFailure& failure) {
     if (failure.offline) return false;
     if (!failure.transportError) return true;
