@@ -385,19 +385,6 @@ bool GtkWindowHost::showsTopScreen() const {
     return pagesDrawn(&drawnAt);
 }
 
-bool GtkWindowHost::wayBackUnderWay() const {
-    if (!hasShownTop_ || showsTopScreen()) return false;
-    const std::shared_ptr<platform::ViewController> shown = shownTop_.lock();
-    if (!shown) return true;  // it left and is gone
-    // Still on the way from the window's root to the screen on top (a screen came over it): the
-    // window changes forwards, no way back is under way.
-    for (platform::ViewController* screen = platform::topScreen(*window_); screen;) {
-        if (screen == shown.get()) return false;
-        screen = screen->parentViewController() ? screen->parentViewController() : screen->presentingViewController();
-    }
-    return true;
-}
-
 std::string GtkWindowHost::title() const {
     const char* text = gtk_window_get_title(gtkWindow_.get());
     return text ? text : "";
@@ -538,14 +525,6 @@ bool GtkWindowHost::printTopScreen() {
 }
 
 bool GtkWindowHost::performKeyCommand(platform::KeyCommand command) {
-    // A key acts on the screen the window shows. When that screen has already gone its own way
-    // back (a player that ended by itself, a screen that was popped) and the window does not show
-    // the one now on top yet, a key that leaves has nothing shown left to leave: it is done by
-    // the way back under way, not a second step back from a screen the reader has not seen.
-    if ((command == platform::KeyCommand::Close || command == platform::KeyCommand::Back) && wayBackUnderWay()) {
-        ZVLog("[WINDOW] %s: the screen shown is already leaving", platform::keyCommandName(command).c_str());
-        return true;
-    }
     const bool taken = platform::KeyCommands::perform(*window_, command);
     if (taken) scheduleSync();
     return taken;
@@ -993,9 +972,6 @@ void GtkWindowHost::nameAfterNextPaint() {
     // still stands between (the sync, the picture, the page) asks again when it goes.
     auto name = [](GtkWindowHost& host) {
         if (!host.showsTopScreen()) return;
-        platform::ViewController* top = platform::topScreen(*host.window_);
-        host.shownTop_ = top ? top->weak_from_this() : std::weak_ptr<platform::ViewController>();
-        host.hasShownTop_ = top != nullptr;
         const std::string text = host.nameForShown();
         if (text != host.title()) gtk_window_set_title(host.gtkWindow_.get(), text.c_str());
     };

@@ -179,10 +179,6 @@ private:
     std::string nameForShown() const;
     // Whether what the window paints is the screen on top now, with its pages drawn.
     bool showsTopScreen() const;
-    // Whether the screen the window last showed on top has left the window (a pop, a dismissal,
-    // a player that ended by itself) and the one now on top is not shown yet: a way back is under
-    // way, and a key that leaves takes it as its own.
-    bool wayBackUnderWay() const;
     std::string shownTitle() const;
     // A web view coming on screen shows white until its engine has drawn the page: a still
     // picture of what the window showed so far stays in front of the content until every page
@@ -230,9 +226,6 @@ private:
     SignalConnection afterPaint_;
     SignalConnection namePaint_;  // names the window once a synced tree has been painted
     std::weak_ptr<platform::ViewController> syncedTop_;  // the top screen when the tree was last synced
-    // The top screen the window last painted with its pages drawn (set once it has shown one).
-    std::weak_ptr<platform::ViewController> shownTop_;
-    bool hasShownTop_ = false;
     bool waitingForPaint_ = false;  // a change waits for the end of a frame to take its picture
     guint coverTick_ = 0;
     gint64 coveredSince_ = 0;

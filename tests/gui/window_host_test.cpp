@@ -147,60 +147,6 @@ TEST_F(WindowHostTest, NavigationPushSlidesTheNewScreenInAndPopShowsTheOneBelow)
     EXPECT_EQ(Picture::load(picturePath("nav-popped"))->at(100, 75), 0x0000ffu);
 }
 
-// A key acts on the screen the window shows: once the screen shown has gone its own way back (a
-// pop, a dismissal, as a player that ended by itself goes), a key that leaves arriving before the
-// window shows the screen now on top is done by that way back, not a second step back; once the
-// window shows that screen, the key leaves it.
-TEST_F(WindowHostTest, TableTestAKeyArrivingAsTheShownScreenLeavesTakesThatWayBackAsDone) {
-    Application::shared().setStatusBarHidden(true);
-    struct Case {
-        const char* what;
-        bool presented;  // the screen shown was presented (else pushed)
-        platform::KeyCommand key;
-    };
-    const Case cases[] = {
-        {"popped, Back", false, platform::KeyCommand::Back},
-        {"popped, Escape", false, platform::KeyCommand::Close},
-        {"dismissed, Back", true, platform::KeyCommand::Back},
-        {"dismissed, Escape", true, platform::KeyCommand::Close},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        auto window = std::make_shared<platform::Window>(Rect(0, 0, 200, 150));
-        auto root = coloredScreen(Color::rgba(0, 0, 1));
-        auto list = coloredScreen(Color::rgba(0, 1, 0));
-        auto navigation = std::make_shared<platform::NavigationController>(root);
-        navigation->setNavigationBarHidden(true);
-        navigation->pushViewController(list, false);
-        window->setRootViewController(navigation);
-        gui::GtkWindowHost host(window, "way back");
-        host.show();
-        auto leaving = coloredScreen(Color::rgba(1, 0, 0));
-        if (c.presented) navigation->presentViewController(leaving, false);
-        else navigation->pushViewController(leaving, false);
-        auto shows = [&](platform::ViewController& screen) {
-            host.sync();
-            return platform::topScreen(*window) == &screen && gui::waitForFrames(host.contentWidget(), 2, 2) &&
-                   !host.isHoldingPreviousLook();
-        };
-        ASSERT_TRUE(viewtest::spinUntil([&] { return shows(*leaving); }, 10));
-        ASSERT_TRUE(gui::waitForFrames(host.contentWidget(), 2, 2));
-
-        // The screen shown goes by itself; the key comes before the window has shown the list.
-        if (c.presented) leaving->dismissViewController(false);
-        else navigation->popViewControllerAnimated(false);
-        ASSERT_EQ(platform::topScreen(*window), list.get());
-        EXPECT_TRUE(host.performKeyCommand(c.key));
-        EXPECT_EQ(navigation->viewControllers().size(), 2u) << "the key left the list the window had not shown";
-
-        // Shown, the list is left by the key.
-        ASSERT_TRUE(viewtest::spinUntil([&] { return shows(*list); }, 10));
-        ASSERT_TRUE(gui::waitForFrames(host.contentWidget(), 2, 2));
-        EXPECT_TRUE(host.performKeyCommand(c.key));
-        EXPECT_TRUE(viewtest::spinUntil([&] { return navigation->viewControllers().size() == 1u; }, 5)) << "the key did not leave the list";
-    }
-}
-
 // The engine gives a page a new frame buffer each time its widget is realized again and keeps the
 // old one (in the program and in the web process), so a screen under one pushed over it keeps its
 // page's widget where it is, only hidden, and shows it again when the pushed screen goes.
