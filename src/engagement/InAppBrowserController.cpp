@@ -41,6 +41,8 @@ constexpr int kSignInSpinnerTag = 99;
 constexpr int kOfflineAlertTag = 12;
 constexpr double kSystemBarHeight = 44;
 const char* const kLoadingTitle = "Loading ...";
+const char* const kNotLoadedTitle = "Not loaded";
+constexpr long kLoadCancelled = -999;
 
 bool contains(const std::string& text, const std::string& part) { return !part.empty() && text.find(part) != std::string::npos; }
 
@@ -319,7 +321,12 @@ void InAppBrowserController::webViewDidFailLoadWithError(platform::WebView& page
     ZVLog("InAppBrowser webview error: %s", error.localizedDescription().c_str());
     removeSpinningWheelOnToolbar();
     ZVUtilities::getAppDelegate().removeActivityView(page);
-    if (platform::Label* title = titleLabel(); title && !isPrintPage(browserUrl)) title->setHidden(false);
+    if (platform::Label* title = titleLabel(); title && !isPrintPage(browserUrl)) {
+        title->setHidden(false);
+        // The bar over a page that did not come says so, not that it is still coming. A load
+        // stopped for the next one (cancelled) leaves the title to that one.
+        if (startsWith(title->text(), kLoadingTitle) && error.code != kLoadCancelled) title->setText(kNotLoadedTitle);
+    }
     if (isPrintPage(browserUrl)) {
         ZVUtilities::getAppDelegate().removeOverlayView();
         startPrintingOnce(page);

@@ -109,6 +109,25 @@ TEST_F(BrowserTest, TableTestTheBrowsersPageFollowsTheOutsidePagesLinkRule) {
         });
 }
 
+// A page that did not come leaves no "Loading ..." over the failure; a load stopped for the next
+// one leaves the title to that one.
+TEST_F(BrowserTest, TableTestTheTitleOfAPageThatDidNotComeSaysSo) {
+    const struct {
+        long code;
+        const char* title;
+    } cases[] = {{-1001, "Not loaded"}, {-1004, "Not loaded"}, {-999, "Loading ..."}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        while (nav->viewControllers().size() > 1) nav->popViewControllerAnimated(false);
+        auto& browser = open("https://outside.example.org/");
+        ASSERT_TRUE(browser.titleLabel());
+        browser.titleLabel()->setText("Loading ...");
+        browser.webViewDidFailLoadWithError(pageOf(browser), platform::Error(platform::kURLErrorDomain, c.code));
+        EXPECT_EQ(browser.titleLabel()->text(), c.title);
+        EXPECT_FALSE(browser.titleLabel()->isHidden());
+    }
+}
+
 TEST_F(BrowserTest, OutsidePagesReachNoBridgeCommandButBackCloses) {
     auto& browser = open("https://outside.example.org/");
     EXPECT_FALSE(pageOf(browser).showsOwnPage());
