@@ -25,6 +25,7 @@
 #include "templates/ZLRequestHandler.h"
 #include "templates/ZVBridgeAnswer.h"
 #include "templates/ZVBridgeRouteTable.h"
+#include "templates/ZVOutsidePageLinks.h"
 
 #include <algorithm>
 #include <cctype>
@@ -40,6 +41,8 @@ constexpr int kSignInSpinnerTag = 99;
 constexpr int kOfflineAlertTag = 12;
 constexpr double kSystemBarHeight = 44;
 const char* const kLoadingTitle = "Loading ...";
+const char* const kNotLoadedTitle = "Not loaded";
+constexpr long kLoadCancelled = -999;
 
 bool contains(const std::string& text, const std::string& part) { return !part.empty() && text.find(part) != std::string::npos; }
 
@@ -221,10 +224,9 @@ bool InAppBrowserController::shouldStartLoad(platform::WebView& page, const plat
     // 2. Close.
     const auto command = ZVBridgeCommandUrl::parse(request);
     if (contains(url, "back://") || (command && command->names("close"))) return closeLink(page, request, url);
-    // 3. Other programs and the store.
-    if (!startsWith(url, "http") && !startsWith(url, "about:blank") &&
-        platform::Application::shared().canOpenURL(request.url))
-        return otherAppLink(request);
+    // 3. Mail, the store, the desktop's browser and other programs, by the outside pages' one
+    // rule: what nothing can open is told rather than loaded into a page that cannot show it.
+    if (ZVOutsidePageLinks::decide(*this, request, navigationType) == ZVOutsideLink::Taken) return false;
     // 4. Ordinary pages.
     if (navigationType == platform::NavigationType::LinkClicked) setWebRequest(request);
     if (oAuthUrlStr && !oAuthUrlStr->empty() && startsWith(url, *oAuthUrlStr)) {
@@ -239,11 +241,6 @@ bool InAppBrowserController::shouldStartLoad(platform::WebView& page, const plat
         const platform::Rect bounds = view().bounds();
         indicator->setCenter(platform::Point{bounds.size.width / 2, bounds.size.height / 2});
         indicator->startAnimating();
-    }
-    if ((navigationType == platform::NavigationType::LinkClicked || navigationType == platform::NavigationType::Other) &&
-        valueForKey(request, "external") == "true") {
-        ZVBridgeRouteTable::openOutside(request.url);
-        return false;
     }
     // A bridge address no handler took (a page's "finished", say) names no document: loading it
     // would leave the page for an address that cannot load, and the page shown stays.
@@ -270,23 +267,6 @@ bool InAppBrowserController::closeLink(platform::WebView&, const platform::UrlRe
             return false;
         }
     }
-    popBrowser(false);
-    return false;
-}
-
-bool InAppBrowserController::otherAppLink(const platform::UrlRequest& request) {
-    if (isiTunesLink(request)) {
-        presentAppStoreForID(iTunesAppIdFromUrl(request.url));
-        return false;
-    }
-    const std::string scheme = platform::lowercaseScheme(request.url);
-    if (scheme != "mailto") {
-        // Only web and mail reach the desktop; the page stays.
-        ZVLog("[BROWSER] outside opening refused for the scheme \"%s\"", scheme.c_str());
-        return false;
-    }
-    sendInAppBrowserAnalytics();
-    ZVBridgeRouteTable::openOutside(request.url);
     popBrowser(false);
     return false;
 }
@@ -341,7 +321,12 @@ void InAppBrowserController::webViewDidFailLoadWithError(platform::WebView& page
     ZVLog("InAppBrowser webview error: %s", error.localizedDescription().c_str());
     removeSpinningWheelOnToolbar();
     ZVUtilities::getAppDelegate().removeActivityView(page);
-    if (platform::Label* title = titleLabel(); title && !isPrintPage(browserUrl)) title->setHidden(false);
+    if (platform::Label* title = titleLabel(); title && !isPrintPage(browserUrl)) {
+        title->setHidden(false);
+        // The bar over a page that did not come says so, not that it is still coming. A load
+        // stopped for the next one (cancelled) leaves the title to that one.
+        if (startsWith(title->text(), kLoadingTitle) && error.code != kLoadCancelled) title->setText(kNotLoadedTitle);
+    }
     if (isPrintPage(browserUrl)) {
         ZVUtilities::getAppDelegate().removeOverlayView();
         startPrintingOnce(page);

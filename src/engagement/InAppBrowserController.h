@@ -1,9 +1,9 @@
 #pragma once
 // The in-app browser: an outside web page inside the reader, full screen, with the customizer's
 // top bar (back arrow, page title, optional favourite button) and bottom bar (back, forward,
-// refresh). It hands other programs' links to the desktop (web and mail only), store links to
-// the store's page, prints pages marked "print=true" (and leaves them once the print panel
-// closes), closes on "back://" or the close command, and reports the visit to analytics when it
+// refresh). Its page's links to mail, the store and the desktop's browser follow the outside
+// pages' one rule (templates/ZVOutsidePageLinks.h). It prints pages marked "print=true" (and
+// leaves them once the print panel closes), closes on "back://" or the close command, and reports the visit to analytics when it
 // closes.
 //
 // The pages it shows are not ours: they reach no bridge command (the web view's guard refuses
@@ -143,7 +143,6 @@ public:
 
 private:
     bool closeLink(platform::WebView& webView, const platform::UrlRequest& request, const std::string& url);
-    bool otherAppLink(const platform::UrlRequest& request);
     void popBrowser(bool animated);
     void startPrintingOnce(platform::WebView& webView);
 

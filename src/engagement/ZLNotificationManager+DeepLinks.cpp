@@ -51,6 +51,8 @@ constexpr const char* kEventArticle = "ZelvoEventArticleId";
 constexpr const char* kEventBook = "ZelvoEventBookName";
 
 constexpr const char* kPushSource = "pushNotification";
+// The reader's own search (its dialog, or a launch from one of its results).
+constexpr const char* kSearchSource = "search";
 // The home page refreshes after the user has left a deep-linked article, not under it.
 constexpr double kRefreshMarkDelay = 0.5;
 
@@ -110,6 +112,17 @@ std::shared_ptr<platform::NavigationController> navigationPastSplash() {
     if (!nav || nav->viewControllers().empty() || dynamic_cast<ZLSplashViewController*>(nav->topViewController()))
         return nullptr;
     return nav;
+}
+
+// The screen a linked item opens over. A result of the reader's own search opens over the screen
+// the search started from, as the results of the toolbar's search box do, so that going back
+// returns there; any other link starts again from the root screen. Nil when no template screen
+// can open it.
+ZVViewController* openingBase(platform::NavigationController& nav, const std::string& source) {
+    if (source == kSearchSource)
+        if (auto* top = dynamic_cast<ZVViewController*>(nav.topViewController())) return top;
+    if (nav.viewControllers().size() >= 2) nav.popToRootViewControllerAnimated(false);
+    return dynamic_cast<ZVViewController*>(nav.topViewController());
 }
 
 void showUnableToDownload() { ZVUtilities::showAlert(ZVLocalizedString("Unable_to_download"), ""); }
@@ -251,8 +264,7 @@ void ZLNotificationManager::openArticleForDeepLinkURL(const platform::Url& url, 
         defaults().removeObjectForKey(kRefreshPending);
         defaults().synchronize();
     }
-    if (nav->viewControllers().size() >= 2) nav->popToRootViewControllerAnimated(false);
-    auto* home = dynamic_cast<ZVViewController*>(nav->topViewController());
+    auto* home = openingBase(*nav, sourceApplication);
     if (!home) return;
     auto article = home->createNewArticleViewControllerForRequest(request);
     if (!article) return;
@@ -412,7 +424,7 @@ void ZLNotificationManager::openArticlesForDeepLinkURL(const platform::Url& url,
         showWheel(*home);
         std::weak_ptr<bool> alive = alive_;
         std::weak_ptr<ZVViewController> opener = home->sharedScreen();
-        ZLBookManager::sharedManager().bookForUrl(requestUrl, [this, alive, opener, book, request](
+        ZLBookManager::sharedManager().bookForUrl(requestUrl, [this, alive, opener, book, request, sourceApplication](
                                                                   std::optional<Json> record, std::optional<ZVFailure> failure) {
             auto homeScreen = opener.lock();
             if (!alive.lock() || !homeScreen) return;
@@ -426,22 +438,21 @@ void ZLNotificationManager::openArticlesForDeepLinkURL(const platform::Url& url,
                 return;
             }
             if (record && record->is_object()) book->bookInfoDict = *record;
-            pushDeepLinkedList(book, request);
+            pushDeepLinkedList(book, request, sourceApplication);
         });
         return;
     }
     screen->setArticlesDataSource(home->getDataSourceForId(categoryId));
-    pushDeepLinkedList(screen, request);
+    pushDeepLinkedList(screen, request, sourceApplication);
 }
 
 void ZLNotificationManager::pushDeepLinkedList(const std::shared_ptr<ZVArticlesViewController>& screen,
-                                               const platform::UrlRequest& request) {
+                                               const platform::UrlRequest& request, const std::string& sourceApplication) {
     screen->setParameterForWebRequest(request);
     screen->currentOrientation = static_cast<long long>(platform::Application::shared().statusBarOrientation());
     screen->isDelayLoadingEnabled = true;
     auto nav = shell().navController();
-    if (!nav) return;
-    nav->popToRootViewControllerAnimated(false);
+    if (!nav || !openingBase(*nav, sourceApplication)) return;
     nav->pushViewController(screen, true);
 }
 

@@ -86,7 +86,8 @@ protected:
     };
     void continueWithArticleItem(PendingArticle pending, const Json& item);
     void presentDeepLinkedArticle(const PendingArticle& pending, const Json& item);
-    void pushDeepLinkedList(const std::shared_ptr<ZVArticlesViewController>& screen, const platform::UrlRequest& request);
+    void pushDeepLinkedList(const std::shared_ptr<ZVArticlesViewController>& screen, const platform::UrlRequest& request,
+                            const std::string& sourceApplication);
 
     // Lives as long as the service: work coming back from a worker finds it gone.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

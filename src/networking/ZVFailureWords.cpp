@@ -120,6 +120,24 @@ ZVFailureText wordsForEndedPage(int ends, int seconds) {
             "pageEnded"};
 }
 
+ZVFailureText wordsForUnopenedLink(const std::string& scheme, ZVUnopenedLink why) {
+    // A scheme is letters, digits and "+-." (Url's parsing); the words keep a short one.
+    const std::string what = "The \"" + (scheme.empty() ? std::string("unnamed") : scheme.substr(0, 32)) + "\" link: ";
+    const char* because = "";
+    switch (why) {
+        case ZVUnopenedLink::NotHandedOn:
+            because = "the reader opens web pages, mail and store links only.";
+            break;
+        case ZVUnopenedLink::NoProgram:
+            because = "no program of the desktop opens such links.";
+            break;
+        case ZVUnopenedLink::ProgramFailed:
+            because = "the program it was handed to did not open it.";
+            break;
+    }
+    return {"LinkNotOpenedTitle", "LinkNotOpenedMsg", what + because, "notOpened"};
+}
+
 bool knownAtOnce(const ZVFailure& failure) {
     if (failure.offline) return false;
     if (!failure.transportError) return true;

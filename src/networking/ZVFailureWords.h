@@ -26,13 +26,20 @@ struct ZVFailure {
     const char* what = nullptr;                      // names a request that is no download kind ("sign-in")
 };
 
+// Why a link of an outside page did not open.
+enum class ZVUnopenedLink {
+    NotHandedOn,    // another program's scheme: the reader hands other programs web pages and mail only
+    NoProgram,      // no program of the desktop takes links of its scheme
+    ProgramFailed,  // the program it was handed to did not open it
+};
+
 struct ZVFailureText {
     std::string titleKey;
     std::string messageKey;
     std::string detail;      // "The templates list: HTTP status 500." (never an answer's body)
     std::string pageReason;  // "offline", "timedOut", "connectionFailed", "signInRequired", "notFound",
                              // "serverError", "invalidAnswer", "locked", "damaged", "tooLarge", "brokeOff",
-                             // "requestRefused", "stopped", "notPosted"
+                             // "requestRefused", "stopped", "notPosted", "notOpened"
 };
 
 
@@ -68,6 +75,9 @@ ZVFailureText wordsForUntakenPost(const std::string& what, bool signInRefused);
 // A page whose web process ended unasked `ends` times within `seconds`, and that is not loaded
 // again on its own: the page says so in these words and offers to load it again.
 ZVFailureText wordsForEndedPage(int ends, int seconds);
+// A link of an outside page that did not open, and why. Its words name the link's scheme, never
+// its address (a link may carry anything).
+ZVFailureText wordsForUnopenedLink(const std::string& scheme, ZVUnopenedLink why);
 
 // The alert's message: the message's words and, below them, the detail.
 std::string alertMessage(const ZVFailureText& text);

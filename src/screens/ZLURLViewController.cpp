@@ -17,6 +17,7 @@
 #include "templates/NSURLRequest+Additions.h"
 #include "templates/ZVBridgeAnswer.h"
 #include "templates/ZVBridgeRouteTable.h"
+#include "templates/ZVOutsidePageLinks.h"
 #include "templates/ZVRouterBridgeHandlers.h"
 
 namespace {
@@ -150,6 +151,9 @@ bool ZLURLViewController::shouldStartLoad(platform::WebView& webView, const plat
         platform::leaveScreen(*this);
         return false;
     }
+    // Mail, the store and the desktop's browser by the outside pages' one rule; what does not
+    // open is told, and is no page the toolbars hear of.
+    if (ZVOutsidePageLinks::decide(*this, request, navigationType) == ZVOutsideLink::Taken) return false;
     webPageLoaded(url);
     const auto site = attribsForUrl(url);
     if (site && !runsOnDocumentReady(*site))

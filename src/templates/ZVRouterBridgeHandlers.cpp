@@ -426,7 +426,12 @@ std::shared_ptr<platform::MailComposer> composerForMailtoURL(const std::string& 
                                                              platform::MailComposerDelegate* delegate) {
     if (!mailAccountAvailable()) return nullptr;
     std::string query = absoluteURL;
-    if (const size_t at = query.find("mailto:"); at != std::string::npos) query.replace(at, 7, "to=");
+    // A scheme's letters are of either case ("MAILTO:" is a mail link too).
+    size_t at = query.find("mailto:");
+    if (at == std::string::npos && query.size() >= 7 &&
+        std::equal(query.begin(), query.begin() + 7, "mailto:", [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; }))
+        at = 0;
+    if (at != std::string::npos) query.replace(at, 7, "to=");
     std::replace(query.begin(), query.end(), '?', '&');
     const platform::UrlRequest placeholder{platform::Url("http://mail.invalid/?" + query)};
     auto composer = platform::MailComposer::create();

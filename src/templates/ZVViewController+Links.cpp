@@ -1,19 +1,27 @@
 // Link handling of a template screen: which links are outside links, articles, videos, store
-// links or other programs' links, the in-app browser they open in, and the store's page.
+// links or other programs' links, the in-app browser they open in, and the store's page; and the
+// one rule for the links of outside pages (ZVOutsidePageLinks.h).
 #include "templates/ZVViewController.h"
 
 #include "appshell/Zelvo_IPadAppDelegate.h"
 #include "core/ZVConstants.h"
+#include "core/ZVLocalizedString.h"
 #include "core/ZVUtilities.h"
 #include "engagement/InAppBrowserController.h"
+#include "networking/ZVFailureWords.h"
 #include "platform/Log.h"
 #include "platform/ui/AlertView.h"
+#include "platform/ui/MailComposer.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/OutsideOpener.h"
 #include "platform/ui/StoreProductPage.h"
 #include "platform/ui/WebView.h"
+#include "templates/NSURLRequest+Additions.h"
+#include "templates/ZVOutsidePageLinks.h"
+#include "templates/ZVRouterBridgeHandlers.h"
 #include "templates/ZVScreenKind.h"
-#include "templates/ZVScreenServices.h"
 #include "templates/ZVScreenServices+Popovers.h"
+#include "templates/ZVScreenServices.h"
 #include "templates/ZVSectionsPage.h"
 
 #include <algorithm>
@@ -251,3 +259,66 @@ void ZVViewController::showSocialPostPopoverInRect(const platform::Rect& rect, i
     zvscreens::setRootViewControllerUserInteraction(true);
     zvscreens::presentWindowPopover(*popOverController, mPoPOverRect, mArrowDirection);
 }
+
+// ---- the links of outside pages ------------------------------------------------------------------
+
+namespace {
+
+bool isOutsideWebLink(const std::string& scheme) { return scheme == "http" || scheme == "https"; }
+
+// The pages a web view shows in place: the web's, a blank page, and the reader's own local pages.
+bool outsideLinkLoadsInPlace(const std::string& scheme) { return isOutsideWebLink(scheme) || scheme == "about" || scheme == "file"; }
+
+void tellOutsideLinkNotOpened(const std::string& scheme, ZVUnopenedLink why) {
+    const ZVFailureText words = ZVFailureWords::wordsForUnopenedLink(scheme, why);
+    ZVLog("[LINKS] %s", words.detail.c_str());
+    platform::AlertView::create(ZVLocalizedString(words.titleKey), ZVFailureWords::alertMessage(words), nullptr, "OK")->show();
+}
+
+}  // namespace
+
+namespace ZVOutsidePageLinks {
+
+void openOnDesktop(const platform::Url& url) {
+    const std::string scheme = platform::lowercaseScheme(url);
+    auto& app = platform::Application::shared();
+    if (!isOutsideWebLink(scheme)) {
+        tellOutsideLinkNotOpened(scheme, ZVUnopenedLink::NotHandedOn);
+        return;
+    }
+    if (!app.canOpenURL(url)) {
+        tellOutsideLinkNotOpened(scheme, ZVUnopenedLink::NoProgram);
+        return;
+    }
+    app.openURL(url, [scheme](bool opened) {
+        if (!opened) tellOutsideLinkNotOpened(scheme, ZVUnopenedLink::ProgramFailed);
+    });
+}
+
+ZVOutsideLink decide(ZVViewController& screen, const platform::UrlRequest& request, platform::NavigationType navigationType) {
+    const std::string scheme = platform::lowercaseScheme(request.url);
+    if (scheme == "mailto") {
+        // The reader's own composer: it keeps the mail or hands it to the desktop's mail program,
+        // and a desktop without one can still keep it.
+        if (auto composer = zvrouter::composerForMailtoURL(request.url.absoluteString(), &screen)) {
+            screen.mailComposer = composer;
+            composer->present();
+        }
+        return ZVOutsideLink::Taken;
+    }
+    if (ZVViewController::isiTunesLink(request)) {
+        // The store's web page on the desktop; a link without an item is told by the store's alert.
+        screen.presentAppStoreForID(ZVViewController::iTunesAppIdFromUrl(request.url));
+        return ZVOutsideLink::Taken;
+    }
+    const bool followed = navigationType == platform::NavigationType::LinkClicked || navigationType == platform::NavigationType::Other;
+    if (followed && valueForKey(request, "external") == "true") {
+        openOnDesktop(request.url);
+        return ZVOutsideLink::Taken;
+    }
+    if (outsideLinkLoadsInPlace(scheme)) return ZVOutsideLink::Load;
+    tellOutsideLinkNotOpened(scheme, ZVUnopenedLink::NotHandedOn);
+    return ZVOutsideLink::Taken;
+}
+
+}  // namespace ZVOutsidePageLinks

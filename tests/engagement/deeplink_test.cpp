@@ -4,6 +4,7 @@
 #include "appshell/launch/launch_fixture.h"
 
 #include "core/ZVLocalizedString.h"
+#include "documents/ZLOnDeviceSearchIndexer.h"
 #include "engagement/InAppBrowserController.h"
 #include "engagement/NotificationFactory.h"
 #include "engagement/ZLNotificationManager.h"
@@ -196,6 +197,62 @@ TEST_F(DeepLinkTest, ABookLinkOpensTheBookScreen) {
     EXPECT_EQ(platform::textForKey(sent, "ZelvoEventBookName"), "Weekend");
     EXPECT_TRUE(home().view().isUserInteractionEnabled());
     EXPECT_EQ(home().view().viewWithTag(kWheelTag), nullptr);
+}
+
+// A result picked in the reader's own search opens over the screen the search started from, so
+// that going back returns there, articles and books alike; a push's link starts again from the
+// home screen.
+TEST_F(DeepLinkTest, TableTestASearchResultOpensOverTheScreenTheSearchStartedFrom) {
+    ASSERT_NO_FATAL_FAILURE(launchToHome());
+    const std::string tides = articleUrl("102", "5011");
+    const std::string book = base() + "books/40374/reader/Weekend";
+    const struct {
+        const char* what;
+        std::string url;
+        bool searched;  // picked in the search, else a push's link
+        bool isBook;
+    } cases[] = {
+        {"an article found by the search", tides, true, false},
+        {"a book found by the search", book, true, true},
+        {"an article of a push", tides, false, false},
+        {"a book of a push", book, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_TRUE(open(base() + "articles/101"));
+        auto isNews = [this] {
+            auto* list = dynamic_cast<ZVArticlesViewController*>(top());
+            return list && !dynamic_cast<ZLBookViewController*>(list) && list->articleId == "101";
+        };
+        ASSERT_TRUE(runUntil(isNews, 20)) << lastLines(log);
+        settle();
+        auto* news = top();
+        ASSERT_EQ(nav()->viewControllers().size(), 2u);
+
+        if (c.searched)
+            EXPECT_TRUE(ZLOnDeviceSearchIndexer::handleUserActivity(ZLOnDeviceSearchIndexer::userActivityForIdentifier(c.url)));
+        else
+            manager()->openDeeplinkedItemForUrl(platform::Url(c.url), "pushNotification");
+        ASSERT_TRUE(runUntil(
+            [&] { return c.isBook ? dynamic_cast<ZLBookViewController*>(top()) != nullptr : dynamic_cast<ZVArticleViewController*>(top()) != nullptr; },
+            20))
+            << lastLines(log);
+        settle();
+        const auto stack = nav()->viewControllers();
+        if (c.searched) {
+            ASSERT_EQ(stack.size(), 3u);
+            EXPECT_EQ(stack[1].get(), news) << "not opened over the list the search started from";
+            nav()->popViewControllerAnimated(false);
+            settle();
+            EXPECT_EQ(top(), news);
+            EXPECT_TRUE(news->view().isUserInteractionEnabled()) << "the list takes no touches";
+        } else {
+            EXPECT_EQ(stack.size(), 2u) << "a push's link starts again from the home screen";
+            EXPECT_EQ(stack[0].get(), &home());
+        }
+        nav()->popToRootViewControllerAnimated(false);
+        settle();
+    }
 }
 
 // A book link whose record could not be fetched says what failed, not that the book is gone, and

@@ -3,11 +3,13 @@
 #include "templates/commands/commands_fixture.h"
 
 #include "core/DefaultInAppBrowserCustomizationController.h"
+#include "core/ZVConstants.h"
 #include "engagement/InAppBrowserController.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/OutsideOpener.h"
 #include "platform/ui/Toolbar.h"
+#include "support/OutsidePageLinkCases.h"
 #include "templates/ZVLinkBridgeHandlers.h"
 
 namespace {
@@ -56,42 +58,73 @@ TEST_F(BrowserTest, TheRedrawnPageBelowTakesTheBrowserAway) {
 }
 
 TEST_F(BrowserTest, LinkPolicyOfTheBrowser) {
-    opener->addScheme("itms-apps");
     const struct {
         const char* link;
         bool loads;
         bool stays;  // the browser is still on top
-        const char* opened;
         const char* belowCall;
     } cases[] = {
-        {"https://outside.example.org/next", true, true, "", ""},
-        {"back://close", false, false, "", ""},
-        {"back://close?redirect=http://127.0.0.1:8089/6.0/articles/55?tmpl=list", false, true, "", "articles:list:55"},
+        {"https://outside.example.org/next", true, true, ""},
+        {"back://close", false, false, ""},
+        {"back://close?redirect=http://127.0.0.1:8089/6.0/articles/55?tmpl=list", false, true, "articles:list:55"},
         // A redirect to another site is not followed.
-        {"back://close?redirect=https://evil.example/articles/1", false, true, "", ""},
-        {"mailto:desk@example.org?subject=Hi", false, false, "mailto:desk@example.org?subject=Hi", ""},
-        {"itms-apps://itunes.apple.com/app/id123456", false, true, "https://itunes.apple.com/app/id123456", ""},
-        {"https://outside.example.org/doc?external=true", false, true, "https://outside.example.org/doc?external=true", ""},
-        // No program for the scheme: the page loads it like any other link.
-        {"gopher://old.example.org/", true, true, "", ""},
+        {"back://close?redirect=https://evil.example/articles/1", false, true, ""},
+        // Mail, the store and the desktop's browser leave the browser where it is.
+        {"mailto:desk@example.org?subject=Hi", false, true, ""},
+        {"https://outside.example.org/doc?external=true", false, true, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.link);
         while (nav->viewControllers().size() > 2) nav->popViewControllerAnimated(false);
         if (!browserShows()) open("https://outside.example.org/");
         auto& browser = *dynamic_cast<InAppBrowserController*>(nav->topViewController());
-        const size_t openedBefore = opener->opened().size();
         screen->calls.clear();
         EXPECT_EQ(pageOf(browser).simulatePageLoad(c.link, NavigationType::LinkClicked), c.loads);
         loop->drain();
         EXPECT_EQ(browserShows(), c.stays);
-        if (*c.opened) {
-            ASSERT_EQ(opener->opened().size(), openedBefore + 1);
-            EXPECT_EQ(opener->opened().back(), c.opened);
-        } else {
-            EXPECT_EQ(opener->opened().size(), openedBefore);
-        }
         EXPECT_EQ(screen->calls, *c.belowCall ? std::vector<std::string>{c.belowCall} : std::vector<std::string>{});
+        if (auto composer = platform::MailComposer::topComposer()) composer->cancel();
+    }
+}
+
+// The browser's page follows the outside pages' one link rule, as the URL screen's does: mail
+// opens the composer, the store its page, "external=true" the desktop's browser, and another
+// program's link is told, not loaded into a page that cannot show it.
+TEST_F(BrowserTest, TableTestTheBrowsersPageFollowsTheOutsidePagesLinkRule) {
+    opener->addScheme("itms-apps");
+    opener->addScheme("gopher");
+    InAppBrowserController* browser = nullptr;
+    zvtest::expectTheOutsidePageLinkRule(
+        zvtest::outsidePageLinkCases("https://outside.example.org/", ZVAppStoreHost.value()), *opener,
+        [&] {
+            while (nav->viewControllers().size() > 2) nav->popViewControllerAnimated(false);
+            if (!browserShows()) open("https://outside.example.org/");
+            browser = dynamic_cast<InAppBrowserController*>(nav->topViewController());
+        },
+        [&](const std::string& link) {
+            const bool loads = pageOf(*browser).simulatePageLoad(link, NavigationType::LinkClicked);
+            loop->drain();
+            EXPECT_TRUE(browserShows());
+            return loads;
+        });
+}
+
+// A page that did not come leaves no "Loading ..." over the failure; a load stopped for the next
+// one leaves the title to that one.
+TEST_F(BrowserTest, TableTestTheTitleOfAPageThatDidNotComeSaysSo) {
+    const struct {
+        long code;
+        const char* title;
+    } cases[] = {{-1001, "Not loaded"}, {-1004, "Not loaded"}, {-999, "Loading ..."}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        while (nav->viewControllers().size() > 1) nav->popViewControllerAnimated(false);
+        auto& browser = open("https://outside.example.org/");
+        ASSERT_TRUE(browser.titleLabel());
+        browser.titleLabel()->setText("Loading ...");
+        browser.webViewDidFailLoadWithError(pageOf(browser), platform::Error(platform::kURLErrorDomain, c.code));
+        EXPECT_EQ(browser.titleLabel()->text(), c.title);
+        EXPECT_FALSE(browser.titleLabel()->isHidden());
     }
 }
 

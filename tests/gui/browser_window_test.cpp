@@ -10,6 +10,7 @@
 #include "OutsideSite.h"
 #include "engagement/InAppBrowserController.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/MailComposer.h"
 #include "platform/ui/OutsideOpener.h"
 
 namespace {
@@ -82,15 +83,15 @@ TEST_F(BrowserWindowTest, OutsideLinksOpenTheBrowserWithItsBarsAndBackAndCloseRe
     ASSERT_TRUE(spinUntil([&] { return pageShows("/"); }, 20));
     EXPECT_TRUE(spinUntil([&] { return bottomButton(2002)->isEnabled(); }, 5));
 
-    // A mail link reaches the desktop's opener and closes the browser.
+    // A mail link opens the reader's mail composer over the browser, which stays.
     browserValue("document.getElementById('mail').click(); 'clicked'");
-    ASSERT_TRUE(spinUntil([&] { return !opener->opened().empty(); }, 10));
-    EXPECT_EQ(opener->opened().back(), "mailto:desk@example.org?subject=Hello");
-    ASSERT_TRUE(spinUntil([&] { return browser() == nullptr; }, 10));
-    EXPECT_EQ(delegate().navController()->topViewController(), home);
+    std::shared_ptr<platform::MailComposer> composer;
+    ASSERT_TRUE(spinUntil([&] { return (composer = platform::MailComposer::topComposer()) && composer->isVisible(); }, 10));
+    EXPECT_EQ(composer->message().toRecipients, std::vector<std::string>{"desk@example.org"});
+    composer->cancel();
+    EXPECT_NE(browser(), nullptr);
 
     // The top bar's back arrow closes; so does a "back://close" link.
-    openBrowser(*home);
     auto* backArrow = dynamic_cast<platform::Button*>(browser()->topToolbarViewBrowser->subviews().front().get());
     ASSERT_NE(backArrow, nullptr);
     EXPECT_TRUE(backArrow->simulateTap());

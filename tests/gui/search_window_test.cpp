@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include "core/ZVConstants.h"
 #include "core/ZVDataSourceManager.h"
+#include "platform/ui/MailComposer.h"
+#include "platform/ui/OutsideOpener.h"
 #include "reader_window_support.h"
 #include "screens/ZLURLViewController.h"
 #include "screens/ZVCustomWebPage.h"
@@ -155,6 +158,62 @@ TEST_F(SearchWindowTest, ATargetArticlesLinkShowsTheOutsidePageInTheURLScreen) {
 
     const auto picture = pictureOfWindow("url-window.png");
     ASSERT_TRUE(picture) << "no picture of the window";
+    outside.stop();
+}
+
+// The outside page in the URL screen follows the outside pages' link rule, clicked as a reader
+// clicks: "Write to the desk" opens the mail composer, "The app in the store" the store's web page
+// on the desktop, "Open in the desktop browser" the desktop's browser; the screen stays, and
+// nothing is left unsaid.
+TEST_F(SearchWindowTest, TheURLScreensMailStoreAndExternalLinksDoWhatTheySay) {
+    viewtest::FakePointer pointer;
+    if (!pointer.usable()) GTEST_SKIP() << "no X server with the XTEST extension";
+    sampleserver::OutsideSite outside;
+    ASSERT_TRUE(outside.start(0));
+    ASSERT_NE(openFirstArticle(pointer, outside.rootURL()), nullptr);
+    auto desktop = std::make_shared<platform::RecordingOutsideOpener>();
+    platform::Application::shared().setOutsideOpener(desktop);
+    ASSERT_TRUE(spinUntil([&] { return script("String(!!document.getElementById('outside-panel-link'))") == "true"; }, 10));
+    ASSERT_TRUE(clickInArticleWhenSettled(pointer, "#outside-panel-link"));
+    ZLURLViewController* shown = nullptr;
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            shown = dynamic_cast<ZLURLViewController*>(topScreen());
+            auto* page = shown ? homeWebView() : nullptr;
+            return page && !page->isLoading() && page->request().url.absoluteString() == outside.rootURL() + "/";
+        },
+        30))
+        << "the outside page did not show in the URL screen";
+
+    const struct {
+        const char* link;
+        std::string opened;  // what the desktop was handed, "" for the composer
+    } cases[] = {
+        {"#mail", ""},
+        {"#store", "https://" + ZVAppStoreHost.value() + "/app/id123456"},
+        {"#external", outside.rootURL() + "/external?external=true"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.link);
+        const size_t before = desktop->opened().size();
+        ASSERT_TRUE(clickWhenSettled(pointer, c.link));
+        if (c.opened.empty()) {
+            std::shared_ptr<platform::MailComposer> composer;
+            ASSERT_TRUE(spinUntil([&] { return (composer = platform::MailComposer::topComposer()) && composer->isVisible(); }, 10))
+                << "no mail composer";
+            EXPECT_NE(host_->mailComposerPresenter().dialogFor(*composer), nullptr) << "the composer is not shown in the window";
+            EXPECT_EQ(composer->message().toRecipients, std::vector<std::string>{"desk@example.org"});
+            EXPECT_EQ(composer->message().subject, "Hello");
+            composer->cancel();
+        } else {
+            ASSERT_TRUE(spinUntil([&] { return desktop->opened().size() > before; }, 10)) << "nothing went to the desktop";
+            EXPECT_EQ(desktop->opened().back(), c.opened);
+        }
+        spinUntil([] { return false; }, 0.3);
+        EXPECT_EQ(topScreen(), shown) << "the URL screen did not stay";
+        EXPECT_EQ(homeWebView()->request().url.absoluteString(), outside.rootURL() + "/") << "the page left the site";
+        EXPECT_TRUE(platform::AlertView::visibleAlerts().empty()) << platform::AlertView::visibleAlerts().back()->message();
+    }
     outside.stop();
 }
 

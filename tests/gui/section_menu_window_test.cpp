@@ -11,6 +11,8 @@
 #include "platform/SearchableIndex.h"
 #include "platform/ui/SearchPanel.h"
 #include "reader_window_support.h"
+#include "screens/ZVArticleViewController.h"
+#include "screens/ZVArticlesViewController.h"
 #include "screens/ZVSectionViewController.h"
 // Last: it brings X11's macros.
 #include "fake_pointer.h"
@@ -106,6 +108,43 @@ TEST_F(SectionMenuWindowTest, TheSearchDialogOpensTheMatchChosenByTheArrowKeys) 
     ASSERT_TRUE(spinUntil([&] { return !panel->isVisible(); }, 5)) << "Return opened nothing";
     EXPECT_EQ(presenter.dialogFor(*panel), nullptr);
     EXPECT_TRUE(log.contains("SpotLight item opened=" + second)) << "not the match the arrows chose";
+}
+
+// A match opened from the search dialog comes over the screen the search started from: back from
+// it (Alt+Left) returns to that list, not to the home page.
+TEST_F(SectionMenuWindowTest, BackFromAMatchOfTheSearchDialogReturnsToTheListItStartedFrom) {
+    viewtest::FakePointer keys;
+    if (!keys.usable()) GTEST_SKIP() << "no X server with the XTEST extension";
+    ASSERT_NE(launchSampleToHome(), nullptr);
+    ASSERT_TRUE(spinUntil([] { return platform::SearchableIndex::defaultSearchableIndex()->count() > 0; }, 10));
+    ASSERT_TRUE(imagesArrived());
+    ASSERT_TRUE(clickWhenSettled(keys, "#categories .card:nth-of-type(1)"));
+    auto* news = dynamic_cast<ZVArticlesViewController*>(topScreen());
+    ASSERT_TRUE(spinUntil([&] { return (news = dynamic_cast<ZVArticlesViewController*>(topScreen())) && homeWebView() && !homeWebView()->isLoading(); }, 30))
+        << "the News list was not pushed";
+    ASSERT_EQ(news->articleId, "101");
+    const size_t depth = delegate().navController()->viewControllers().size();
+    ASSERT_TRUE(waitUntilSettled("#articles .row"));
+
+    auto& presenter = host_->searchPanelPresenter();
+    ASSERT_TRUE(keys.key("f", {"Control_L"}));
+    std::shared_ptr<platform::SearchPanel> panel;
+    ASSERT_TRUE(spinUntil([&] { return (panel = platform::SearchPanel::visiblePanel()) && presenter.entryOf(*panel); }, 10))
+        << "Ctrl+F opened no search";
+    for (const char* letter : {"t", "i", "d", "e"}) ASSERT_TRUE(keys.key(letter));
+    ASSERT_TRUE(spinUntil([&] { return panel->query() == "tide" && !panel->matches().empty(); }, 10)) << "nothing found for the tide";
+    ASSERT_EQ(panel->matches().front().title, "How tides are predicted");
+    ASSERT_TRUE(keys.key("Return"));
+    ZVArticleViewController* article = nullptr;
+    ASSERT_TRUE(spinUntil([&] { return (article = dynamic_cast<ZVArticleViewController*>(topScreen())) && homeWebView() && !homeWebView()->isLoading(); }, 30))
+        << "the match did not open";
+    EXPECT_EQ(article->itemId.value_or(""), "5011");
+    EXPECT_EQ(delegate().navController()->viewControllers().size(), depth + 1) << "the match replaced the screens below";
+
+    ASSERT_TRUE(spinUntil([&] { host_->sync(); return !host_->isHoldingPreviousLook() && !host_->isSliding(&topScreen()->view()); }, 10));
+    ASSERT_TRUE(keys.key("Left", {"Alt_L"}));
+    ASSERT_TRUE(spinUntil([&] { return !dynamic_cast<ZVArticleViewController*>(topScreen()); }, 20)) << "Alt+Left did not leave the article";
+    EXPECT_EQ(topScreen(), news) << "back from the match went to " << topScreen()->className();
 }
 
 // Escape closes the search dialog while its entry has the focus (an entry keeps Escape to itself

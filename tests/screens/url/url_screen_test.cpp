@@ -4,11 +4,13 @@
 
 #include "../articles/articles_fixture.h"
 
+#include "core/ZVConstants.h"
 #include "networking/ZVDataSource.h"
 #include "platform/Log.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
 #include "screens/ZLURLViewController.h"
+#include "support/OutsidePageLinkCases.h"
 #include "templates/ZVRouterBridgeHandlers.h"
 
 namespace {
@@ -171,6 +173,29 @@ TEST_F(URLScreenTest, ATargetLinkToOneOfOurListsOpensTheListNotAnotherOutsidePag
     EXPECT_EQ(std::dynamic_pointer_cast<ZLURLViewController>(list), nullptr);
     EXPECT_EQ(list->articleId, "7");
     EXPECT_EQ(list->getTemplateNameForIndex(0), "second.html");
+}
+
+// The outside page follows the outside pages' one link rule, as the in-app browser's does: mail
+// opens the composer, the store its page, "external=true" the desktop's browser, and another
+// program's link is told, not loaded into a page that cannot show it.
+TEST_F(URLScreenTest, TableTestTheOutsidePageFollowsTheOutsidePagesLinkRule) {
+    auto desktop = std::make_shared<platform::RecordingOutsideOpener>();
+    desktop->addScheme("itms-apps");
+    desktop->addScheme("gopher");
+    platform::Application::shared().setOutsideOpener(desktop);
+    std::shared_ptr<ZLURLViewController> screen;
+    zvtest::expectTheOutsidePageLinkRule(
+        zvtest::outsidePageLinkCases(kOutside, ZVAppStoreHost.value()), *desktop,
+        [&] {
+            if (!screen || nav->topViewController() != screen.get()) screen = open(kOutside + "?target=articles");
+            ASSERT_NE(screen, nullptr);
+        },
+        [&](const std::string& link) {
+            const bool loads = page(*screen).simulatePageLoad(link, platform::NavigationType::LinkClicked);
+            loop->drain();
+            EXPECT_EQ(nav->topViewController(), screen.get()) << "the screen did not stay";
+            return loads;
+        });
 }
 
 TEST_F(URLScreenTest, ATimedOutLoadShowsTheTimeOutAlert) {
