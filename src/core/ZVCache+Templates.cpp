@@ -340,6 +340,8 @@ bool ZVCache::forceDeleteAllTheTemplateFiles() {
 
 std::string ZVCache::templateResourceStagingFolder() const { return joinPath(getRootPath(), kResourceFolderName + ".new"); }
 
+std::string ZVCache::templateResourceBundleMark() const { return joinPath(getRootPath(), kResourceFolderName + ".bundle-awaited"); }
+
 bool ZVCache::isTemplateResourceUpdatePending() const {
     std::error_code ec;
     return fs::is_directory(templateResourceStagingFolder(), ec);
@@ -348,7 +350,8 @@ bool ZVCache::isTemplateResourceUpdatePending() const {
 bool ZVCache::beginTemplateResourceUpdate() {
     const std::string staging = templateResourceStagingFolder();
     std::string error;
-    const bool ok = removeIfPresent(staging) && platform::createDirectories(staging, &error);
+    const bool ok = removeIfPresent(staging) && platform::createDirectories(staging, &error) &&
+                    platform::writeFileAtomically(templateResourceBundleMark(), "", &error);
     if (!ok) ZVLog("[CACHE] the staging folder of the new design's resources could not be made: %s", error.c_str());
     afterTemplatesDeleted();
     return ok;
@@ -359,6 +362,10 @@ std::optional<std::string> ZVCache::stagedResourcePath(const std::string& livePa
     const std::string live = joinPath(getRootPath(), kResourceFolderName) + "/";
     if (livePath.rfind(live, 0) != 0) return std::nullopt;
     return platform::safeJoin(templateResourceStagingFolder(), livePath.substr(live.size()));
+}
+
+void ZVCache::templateResourceBundleArrived() {
+    if (isTemplateResourceUpdatePending()) removeIfPresent(templateResourceBundleMark());
 }
 
 bool ZVCache::finishTemplateResourceUpdate() {
@@ -379,11 +386,16 @@ bool ZVCache::finishTemplateResourceUpdate() {
         }
     }
     if (!ok) return false;
-    for (const auto& relative : filesBelow(live, nullptr)) {
+    // Without the new design's bundle, what the live resources hold of the last one is all the
+    // pages have of it: nothing is removed.
+    const bool bundleAwaited = platform::fileExists(templateResourceBundleMark());
+    if (bundleAwaited) ZVLog("[CACHE] the new design's bundle did not arrive; the live resources it does not replace stay");
+    for (const auto& relative : bundleAwaited ? std::vector<std::string>() : filesBelow(live, nullptr)) {
         if (keptByClearing(relative, true) || std::find(staged.begin(), staged.end(), relative) != staged.end()) continue;
         removeIfPresent((live / relative).string());
     }
     removeIfPresent(staging.string());
+    removeIfPresent(templateResourceBundleMark());
     ZVLog("[CACHE] the new design's resources replace the previous ones (%zu files)", staged.size());
     return true;
 }
