@@ -65,6 +65,11 @@ bool holdsAFile(const std::string& folder) {
     return false;
 }
 
+// What a fetch staged is whole only once every part of it has ended: the count of parts still to
+// end is kept on disk from the fetch's start, so a run ended half way (a signal, kill -9) leaves it
+// above zero. Such a stage is never applied: its stamps would announce data it does not hold.
+bool stagedFetchIsWhole() { return backgroundFetchDefaults().integerForKey(kCountKey) <= 0; }
+
 // A template change fetched in the background is applied. The caching run the fetch started wrote
 // the new design's resources into staging; its late answers would end the live design's next
 // update with nothing in it (and so take every resource of the design away): it ends here, and
@@ -124,6 +129,8 @@ void Zelvo_IPadAppDelegate::performFetchWithCompletionHandler(platform::Applicat
 
 void Zelvo_IPadAppDelegate::doBgFetch(std::function<void(BackgroundFetchResult)> completion) {
     if (!completion) completion = [](BackgroundFetchResult) {};
+    // What a fetch ended half way left goes before a new one stages anything.
+    dropUnfinishedFetch();
     {
         std::lock_guard<std::mutex> lock(fetchMutex_);
         if (fetch_.running) {
@@ -418,12 +425,20 @@ void Zelvo_IPadAppDelegate::deleteBgFetchData() {
 
 // ---- applying the staged data ---------------------------------------------------------------------
 
+bool Zelvo_IPadAppDelegate::dropUnfinishedFetch() {
+    if (!backgroundFetchDefaults().boolForKey(kFetchedKey) || stagedFetchIsWhole() || isBackgroundFetchRunning()) return false;
+    ZVLog("[BG_FETCH] the staged data of a fetch that never ended is dropped; nothing of it is applied");
+    deleteBgFetchData();
+    return true;
+}
+
 void Zelvo_IPadAppDelegate::applyBgFetch() {
     if (!backgroundFetchDefaults().boolForKey(kFetchedKey)) return;
     if (isBackgroundFetchRunning()) {
         ZVLog("[BG_FETCH] the fetch is still running; its data is applied later");
         return;
     }
+    if (dropUnfinishedFetch()) return;
     ZVLog("[BG_FETCH] applying the staged data");
     // The data goes in first; the stamps that announce it follow through the commit point, so an
     // apply cut short leaves the stamps as they were and the next launch asks again.
@@ -439,6 +454,7 @@ void Zelvo_IPadAppDelegate::applyBgFetchData() {
         ZVLog("[BG_FETCH] the fetch is still running; its data is applied later");
         return;
     }
+    if (dropUnfinishedFetch()) return;
     moveDataAlone();
     updateDataAlone();
     timeStampUpdateForData();

@@ -463,6 +463,9 @@ void Zelvo_IPadAppDelegate::jsonDidFinish(ZVJsonDownloader& download) {
                 else model.setDataSource(std::move(categories));
                 model.setJsonSkeleton(skeleton);
                 model.checkDownloadedCat();
+                // Before the content is announced: a kept category it holds short is topped up
+                // below, and the content counts as taken only once that has come.
+                holdBackContentForTopUp();
                 setLaunchFlags(*this, true, true);
                 updateDownloadingStatus();
             } else {
@@ -668,12 +671,15 @@ void Zelvo_IPadAppDelegate::categoryDataDownloadDidFinish(ZVCategoryDownloadMana
             categoryManagers_.erase(at);
         }
     }
+    const bool topUp = isOfflineTopUp(*this, manager);
     if (ZVLaunchAttempt::isAbandoned(manager.launchAttempt(), "a category answer")) {
+        if (topUp) offlineTopUpEnded(manager.categoryId(), false);
         cleanupMemoryForCategoryDownloader(manager);
         return;
     }
+    if (topUp) offlineTopUpEnded(manager.categoryId(), !manager.error());
     if (manager.error()) {
-        if (isOfflineTopUp(*this, manager)) {
+        if (topUp) {
             // The content has arrived; a kept category that could not be completed keeps the
             // articles it has and is asked for again at the next launch.
             ZVLog("[APP_STATE] category %s kept offline could not be completed: %s", manager.categoryId().c_str(),

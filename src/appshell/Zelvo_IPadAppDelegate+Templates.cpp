@@ -668,7 +668,8 @@ void Zelvo_IPadAppDelegate::allTemplateDownloadDidFinish(ZVAllTemplateDownloader
     // The workers hold nothing of this frame: a run that ends meanwhile leaves them behind.
     const auto untilTheRunEnds = [] { return false; };
     ZVLog(" -- ** Starting Preloading some important resources ** --");
-    if (!platform::runOffMainThread([] { ZLPreloadResources::prefetchResources(); }, untilTheRunEnds)) return;
+    auto pass = std::make_shared<ZLPreloadResources::Pass>();
+    if (!platform::runOffMainThread([pass] { *pass = ZLPreloadResources::prefetchDesignResources(); }, untilTheRunEnds)) return;
     ZVLog(" -- ** Verifying Preloaded important resources ** --");
     if (!platform::runOffMainThread([] { ZLPreloadResources::verifyPrefetchResources(); }, untilTheRunEnds)) return;
     ZVLog(" -- ** Completed Preloading important resources ** --");
@@ -680,7 +681,14 @@ void Zelvo_IPadAppDelegate::allTemplateDownloadDidFinish(ZVAllTemplateDownloader
         const std::string list = platform::toJsonText(*download.dataSource);
         if (bgFetch()) ZVCommitPoint::stageAndCommitUnlessOpen(ZVCommitPoint::Stamp::TemplatesList, list, "the fetched design");
         else ZVCommitPoint::stage(ZVCommitPoint::Stamp::TemplatesList, list);
-        model().commitDesignTimeStamp();
+        // The common bundle comes with the design: without it whole, the design's stamp stays
+        // held back and the next launch asks for both again.
+        if (pass->bundleWhole) {
+            model().commitDesignTimeStamp();
+        } else {
+            ZVLog("[TEMPLATE_STATE] the design's common bundle did not arrive whole; the next launch asks for the design again");
+            model().withholdDesignTimeStamp();
+        }
     } else {
         ZVLog("[TEMPLATE_STATE] the new design could not be stored in full; the next launch asks for it again");
     }

@@ -3,6 +3,7 @@
 
 #include "appshell/Zelvo_IPadAppDelegate.h"
 
+#include <mutex>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -229,6 +230,81 @@ bool Zelvo_IPadAppDelegate::isAnyCategoryUpdated() {
 
 // ---- G. Offline top-up --------------------------------------------------------------------------------
 
+namespace {
+
+// The top-up of the categories kept offline belongs to the content that came before it: the
+// content's stamp is held back while it runs and committed only once every kept category it asked
+// for has come, so a top-up that fails (or a run that ends before it is answered) leaves the
+// content announced and the next launch asks for it, and for the top-up, again.
+class OfflineTopUpRun {
+public:
+    // The whole content is in and some kept category is short: its stamp is held back.
+    void holdBack() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            held_ = true;
+            pending_ = 0;
+            failed_ = false;
+        }
+        ZVDataSourceManager::sharedInstance().holdBackContentTimeStamp();
+    }
+    // The top-up sends `count` downloads (none: nothing held back stays so).
+    void start(size_t count) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (!held_) return;
+            pending_ = count;
+            failed_ = false;
+            if (count > 0) return;
+        }
+        finish(true);
+    }
+    // One of them was answered.
+    void ended(const std::string& categoryId, bool succeeded) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (!held_ || pending_ == 0) return;
+            failed_ = failed_ || !succeeded;
+            if (--pending_ > 0) return;
+            succeeded = !failed_;
+        }
+        if (!succeeded)
+            ZVLog("[APP_STATE] the top-up ended with category %s; a kept category is not complete: the content's stamp stays "
+                  "held back and the next launch asks for it again", categoryId.c_str());
+        finish(succeeded);
+    }
+
+private:
+    void finish(bool succeeded) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            held_ = false;
+        }
+        if (succeeded) ZVDataSourceManager::sharedInstance().commitContentTimeStamp();
+    }
+
+    std::mutex mutex_;
+    bool held_ = false;
+    size_t pending_ = 0;
+    bool failed_ = false;
+};
+
+OfflineTopUpRun& offlineTopUpRun() {
+    static OfflineTopUpRun run;
+    return run;
+}
+
+}  // namespace
+
+void Zelvo_IPadAppDelegate::holdBackContentForTopUp() {
+    if (bgFetch() || categoriesToTopUp().empty()) return;
+    offlineTopUpRun().holdBack();
+}
+
+void Zelvo_IPadAppDelegate::offlineTopUpEnded(const std::string& categoryId, bool succeeded) {
+    offlineTopUpRun().ended(categoryId, succeeded);
+}
+
 std::vector<std::string> Zelvo_IPadAppDelegate::categoriesToTopUp() const {
     std::vector<std::string> ids;
     auto kept = versionCheckDefaults().arrayForKey(kCatDownloaded);
@@ -256,7 +332,9 @@ void Zelvo_IPadAppDelegate::startDownloadedIssueDownload() {
         managers->clear();
         setCatDwnldMgrArray(nullptr);
     }
-    for (const auto& id : categoriesToTopUp()) {
+    const std::vector<std::string> ids = categoriesToTopUp();
+    offlineTopUpRun().start(ids.size());
+    for (const auto& id : ids) {
         // All of the category's articles, fetched as the offline download does; the manager is
         // kept until its answer has come (cleanupMemoryForCategoryDownloader).
         ZVLog("[APP_STATE] category %s kept offline is missing articles; fetching all of them", id.c_str());

@@ -240,6 +240,11 @@ public:
     // is missing or shorter than its total (main thread).
     void startDownloadedIssueDownload();
     std::vector<std::string> categoriesToTopUp() const;
+    // The top-up is a step of the content's: once the whole content is in and before it is
+    // announced, the content's stamp is held back when a kept category is short; it is committed
+    // when every top-up download has brought its category (main thread).
+    void holdBackContentForTopUp();
+    void offlineTopUpEnded(const std::string& categoryId, bool succeeded);
     // Whether the template stamp on the server differs from the one seen last (blocking GET).
     bool isNeedToClearTheCachedTemplate();
     void setAppReadStateToUserDefault();
@@ -702,6 +707,9 @@ public:
     void updateTemplateAboutBgFetch();
     void applyBgFetch();
     void applyBgFetchData();
+    // Drops what a fetch that never ended (its run was ended half way) left staged: such a stage
+    // is never applied. Answers whether there was one.
+    bool dropUnfinishedFetch();
     void moveTSfromBgToCache();
     void moveBgFetchToNormalCache();
     void moveDataAlone();

@@ -340,6 +340,8 @@ bool ZVCache::forceDeleteAllTheTemplateFiles() {
 
 std::string ZVCache::templateResourceStagingFolder() const { return joinPath(getRootPath(), kResourceFolderName + ".new"); }
 
+std::string ZVCache::templateResourceBundleMark() const { return joinPath(getRootPath(), kResourceFolderName + ".bundle-awaited"); }
+
 bool ZVCache::isTemplateResourceUpdatePending() const {
     // The stage itself, never a link standing in its place.
     std::error_code ec;
@@ -349,7 +351,8 @@ bool ZVCache::isTemplateResourceUpdatePending() const {
 bool ZVCache::beginTemplateResourceUpdate() {
     const std::string staging = templateResourceStagingFolder();
     std::string error;
-    const bool ok = removeIfPresent(staging) && platform::createDirectories(staging, &error);
+    const bool ok = removeIfPresent(staging) && platform::createDirectories(staging, &error) &&
+                    platform::writeFileAtomically(templateResourceBundleMark(), "", &error);
     if (!ok) ZVLog("[CACHE] the staging folder of the new design's resources could not be made: %s", error.c_str());
     afterTemplatesDeleted();
     return ok;
@@ -360,6 +363,10 @@ std::optional<std::string> ZVCache::stagedResourcePath(const std::string& livePa
     const std::string live = joinPath(getRootPath(), kResourceFolderName) + "/";
     if (livePath.rfind(live, 0) != 0) return std::nullopt;
     return platform::safeJoin(templateResourceStagingFolder(), livePath.substr(live.size()));
+}
+
+void ZVCache::templateResourceBundleArrived() {
+    if (isTemplateResourceUpdatePending()) removeIfPresent(templateResourceBundleMark());
 }
 
 bool ZVCache::finishTemplateResourceUpdate(const std::function<bool()>& stageIsWhole) {
@@ -377,7 +384,11 @@ bool ZVCache::finishTemplateResourceUpdate(const std::function<bool()>& stageIsW
         return false;
     }
     // Each rename replaces one live file in one step: no page ever finds a resource missing.
-    for (const auto& relative : filesBelow(live, nullptr))
+    // Without the new design's bundle, what the live resources hold of the last one is all the
+    // pages have of it: nothing is removed.
+    const bool bundleAwaited = platform::fileExists(templateResourceBundleMark());
+    if (bundleAwaited) ZVLog("[CACHE] the new design's bundle did not arrive; the live resources it does not replace stay");
+    for (const auto& relative : bundleAwaited ? std::vector<std::string>() : filesBelow(live, nullptr))
         if (!keptByClearing(relative, true) &&
             std::find(resources.files.begin(), resources.files.end(), relative) == resources.files.end())
             resources.dropped.push_back(relative);
@@ -385,5 +396,6 @@ bool ZVCache::finishTemplateResourceUpdate(const std::function<bool()>& stageIsW
         ZVLog("[CACHE] the new design's resources could not all take their places");
         return false;
     }
+    removeIfPresent(templateResourceBundleMark());
     return true;
 }

@@ -246,6 +246,11 @@ public:
     bool finishTemplateResourceUpdate(const std::function<bool()>& stageIsWhole);
     // The staging folder of a new design's resources ("resources_6.0.x.new" in the root path).
     std::string templateResourceStagingFolder() const;
+    // The new design's common bundle is whole in the staging folder (or the design names none).
+    // Begin marks the bundle as awaited, on disk beside the staging folder; while it is awaited
+    // (it failed, was cut or refused, or the run ended before it came), finish removes no live
+    // resource: the common files the home had stay until a whole new bundle replaces them.
+    void templateResourceBundleArrived();
     // Where a resource whose live place is `livePath` is written while an update is pending;
     // nothing when no update is pending or the path is not in the resource folder.
     OptText stagedResourcePath(const std::string& livePath) const;
@@ -258,5 +263,6 @@ private:
     std::string liveServerPath() const;
     OptText attributeRulePath(const std::string& path) const;
     bool clearResourceFolder(bool keepTemplates);
+    std::string templateResourceBundleMark() const;
     void afterTemplatesDeleted();
 };

@@ -274,6 +274,34 @@ bool ZVDataSourceManager::commitDesignTimeStamp() {
     return writeStampIntoStoredStatus(ZVCommitPoint::kLatestStatusName, "4", stampForTab(cacheStatus(), "4"), false);
 }
 
+namespace {
+
+// What a tab's stamp is held back to so that the next launch finds the tab changed: the previous
+// status's stamp, unless there is none or it is the current one (a first launch, whose seed status
+// may not hold the tab); then an empty stamp, which no server sends and which so reads as changed.
+Json heldBackStamp(const std::optional<Json>& previousEntries, const Json& currentEntries, const std::string& tab) {
+    const auto previous = stampForTab(previousEntries, tab);
+    const auto current = stampForTab(currentEntries, tab);
+    if (isPresent(previous) && !(isPresent(current) && platform::textOf(*previous) == platform::textOf(*current))) return *previous;
+    return Json("");
+}
+
+}  // namespace
+
+bool ZVDataSourceManager::withholdDesignTimeStamp() {
+    ZVLog("[CACHE_STATUS] the design's stamp is not taken: what came with the design is not whole");
+    return writeStampIntoStoredStatus(ZVCommitPoint::kLatestStatusName, "4", heldBackStamp(copyOf(previousStatus()), cacheStatus(), "4"), true);
+}
+
+bool ZVDataSourceManager::holdBackContentTimeStamp() {
+    ZVLog("[CACHE_STATUS] the content's stamp is kept back until the categories kept offline are complete");
+    return writeStampIntoStoredStatus(ZVCommitPoint::kLatestStatusName, "3", heldBackStamp(copyOf(previousStatus()), cacheStatus(), "3"), true);
+}
+
+bool ZVDataSourceManager::commitContentTimeStamp() {
+    return writeStampIntoStoredStatus(ZVCommitPoint::kLatestStatusName, "3", stampForTab(cacheStatus(), "3"), true);
+}
+
 // ---- Stamps as dates ------------------------------------------------------------------------------
 
 std::optional<double> ZVDataSourceManager::dateFromTimeStamp(const std::string& text) {

@@ -238,6 +238,16 @@ public:
     // design update is announced. Both answer whether the stored status was rewritten.
     bool holdBackDesignTimeStamp();
     bool commitDesignTimeStamp();
+    // A design stored without its common bundle whole is not taken: its stamp is put back to the
+    // previous one (an empty one when there is none to tell it from the current), so the next
+    // launch asks for the design, and the bundle, again.
+    bool withholdDesignTimeStamp();
+    // The same for the content's stamp (tab 3) while the categories kept for offline reading are
+    // topped up after it: held back, the next launch asks for the content (and so the top-up)
+    // again; committed once every top-up brought its category. Each of these is a step of its own
+    // unless a launch or refresh has its stamps staged, which it then joins.
+    bool holdBackContentTimeStamp();
+    bool commitContentTimeStamp();
 
     // Cache-status stamps as dates: "yyyy-MM-dd HH:mm:ss" on the 24-hour clock, in GMT both ways
     // (an afternoon stamp reads; a 12-hour pattern would refuse it). nullopt for a text that does

@@ -195,13 +195,23 @@ void ZLPreloadResources::prefetchResources(const std::vector<std::string>& urls)
     pass.waitUntilAllOperationsAreFinished();
 }
 
-bool ZLPreloadResources::prefetchResources() {
-    if (!ZVShellSeam::isInternetAvailable()) return false;
+bool ZLPreloadResources::prefetchResources() { return prefetchDesignResources().ran; }
+
+ZLPreloadResources::Pass ZLPreloadResources::prefetchDesignResources() {
+    Pass pass;
     const auto urls = resourcesUrlArray();
-    if (urls.empty()) return false;
-    if (isBundle(urls.front())) prefetchZippedResourcesFromUrl(urls.front());
-    prefetchResources(urls);
-    return true;
+    const bool bundleNamed = !urls.empty() && isBundle(urls.front());
+    pass.bundleWhole = !bundleNamed;
+    if (ZVShellSeam::isInternetAvailable() && !urls.empty()) {
+        pass.ran = true;
+        if (bundleNamed) pass.bundleWhole = prefetchZippedResourcesFromUrl(urls.front());
+        prefetchResources(urls);
+    }
+    // A staged update waits for its bundle until one is whole (or the design names none); until
+    // then its end keeps the common files the home had.
+    if (pass.bundleWhole) ZVCache::sharedCache().templateResourceBundleArrived();
+    else if (bundleNamed) ZVLog("[PRECACHE_STATE] the common bundle did not arrive whole; the home keeps the common files it had");
+    return pass;
 }
 
 bool ZLPreloadResources::verifyPrefetchResources() {

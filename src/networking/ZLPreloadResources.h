@@ -9,8 +9,9 @@
 // non-empty 2xx answer is stored; a file already there is not fetched again. While a new design's
 // resources are staged, the prefetched files are staged with them. A bundle is unpacked by the
 // platform's checked unzip (within its bounds on entries and unpacked bytes) and merged entry by
-// entry; a refused bundle leaves nothing. Calls block until done (on the main thread
-// the loop keeps turning).
+// entry; a refused bundle leaves nothing, and the staged update then keeps the common files the
+// home had (ZVCache::templateResourceBundleArrived is told only of a whole bundle). Calls block
+// until done (on the main thread the loop keeps turning).
 
 #include <optional>
 #include <string>
@@ -21,6 +22,15 @@ public:
     // NO when offline or when there is nothing to fetch; otherwise the bundle (when the list
     // starts with one) and the single files are fetched, and YES.
     static bool prefetchResources();
+    // What one such pass brought: whether it ran (as prefetchResources answers), and whether the
+    // bundle the lists name is whole in place (also when they name none). A bundle that failed,
+    // was cut or was refused, or a pass that could not run, leaves it NO: the design it came with
+    // is not announced, and the next launch asks for both again.
+    struct Pass {
+        bool ran = false;
+        bool bundleWhole = false;
+    };
+    static Pass prefetchDesignResources();
     // The single files still missing (no bundle, no reachability test); NO for an empty list.
     static bool verifyPrefetchResources();
 

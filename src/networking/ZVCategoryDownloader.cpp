@@ -97,10 +97,27 @@ void ZVCategoryDownloader::main() {
         return;
     }
     const Json& answer = result.value();
+    // An empty category is no news that it is gone while the server's list of categories still
+    // names it (a top-up answered so would take a kept section away): a failure, nothing changes,
+    // and the category is asked for again.
+    if (isEmptyWhileListed(categoryId, answer)) {
+        ZVLog("[NETWORK_STATE] Category %s: an empty answer while the server's category list names it; the content stays",
+              categoryId.c_str());
+        setError(ZVPlatformRequest::downloadError(true));
+        if (owner) owner->categoryDownloadDidFailForDownloader(*this);
+        return;
+    }
     if (!answer.is_null() && !answer.empty() && isRootCategory) mergeRootCategoryAnswer(categoryId, answer);
 
     if (owner) owner->categoryDownloadFinishForDownloader(*this);
     ZVCategoryDownloaderCalls::call(&ZVCategoryDownloaderCalls::generateArticleIndexing, categoryCallNotProvided("generateArticleIndexing"));
+}
+
+bool ZVCategoryDownloader::isEmptyWhileListed(const std::string& categoryId, const Json& answer) {
+    const Json* json = answer.is_object() ? platform::objectForKey(answer, "json") : nullptr;
+    const bool empty = json && (json->is_null() || (json->is_structured() && json->empty()));
+    return empty && categoryId != "-1" &&
+           ZVDataSourceManager::sharedInstance().getCategoryOrSubcategorySkeletonWithID(categoryId).has_value();
 }
 
 bool ZVCategoryDownloader::mergeRootCategoryAnswer(const std::string& categoryId, const Json& answer) {

@@ -6,8 +6,9 @@
 // What changes the model: an answer the download gate accepts as that category. For category "-1"
 // only an array (the list of root categories) replaces the model; for another root category its
 // "json" object (that category, with its articles) replaces the category, and only an explicitly
-// empty "json" ([] or {}) removes it; a null "json" changes nothing. Any other answer is a failure
-// and changes nothing.
+// empty "json" ([] or {}) removes it, once the server's list of categories no longer names it (while
+// it does, the empty answer is a failure); a null "json" changes nothing. Any other answer is a
+// failure and changes nothing.
 
 #include <functional>
 #include <memory>
@@ -56,6 +57,9 @@ public:
 
     // "<base>getjson/jsonObject/<netId>/<id>[/0/100][/0/<fetch>]" with the device and preview markers.
     static std::string categoryURLForId(const std::string& categoryId, bool fetchAll);
+    // Whether `answer` is an empty category ("json" null, [] or {}) while the server's list of
+    // categories (the skeleton) still names `categoryId`: such an answer is a failure.
+    static bool isEmptyWhileListed(const std::string& categoryId, const platform::Json& answer);
     // Puts a parsed answer of a root download into the content model. Answers whether it changed.
     static bool mergeRootCategoryAnswer(const std::string& categoryId, const platform::Json& answer);
 

@@ -126,9 +126,16 @@ void HostileServer::stopAtRequest(int n, Stop how) {
         std::lock_guard<std::mutex> lock(mutex_);
         stopAt_ = n > 0 ? asked_.size() + static_cast<size_t>(n) : 0;
         stopHow_ = how;
+        if (n <= 0) arrival_.reset();
         ++generation_;
     }
     released_.notify_all();
+}
+
+void HostileServer::stopAfterArrival(const std::string& pathPart, int occurrence, std::function<void()> atArrival, int offset,
+                                     Stop how) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    arrival_ = Arrival{pathPart, occurrence, std::move(atArrival), offset, how};
 }
 
 bool HostileServer::stopReached() const {
@@ -147,9 +154,22 @@ void HostileServer::handle(const httplib::Request& req, httplib::Response& res) 
     std::optional<HostileRoute> route;
     std::optional<Stop> stop;
     unsigned generation = 0;
+    std::function<void()> atArrival;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         asked_.push_back(req.path);
+        if (arrival_ && req.path.find(arrival_->pathPart) != std::string::npos && --arrival_->left == 0) {
+            atArrival = std::move(arrival_->action);
+            if (arrival_->offset > 0) {
+                stopAt_ = asked_.size() - 1 + static_cast<size_t>(arrival_->offset);
+                stopHow_ = arrival_->how;
+            }
+            arrival_.reset();
+        }
+    }
+    if (atArrival) atArrival();
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
         if (route_ && pathMatches(route_->path, req.path)) route = route_;
         if (stopAt_ > 0 && asked_.size() == stopAt_) stop = stopHow_;
         generation = generation_;
@@ -158,6 +178,11 @@ void HostileServer::handle(const httplib::Request& req, httplib::Response& res) 
         while (waitUnlessReleased(60 * 1000, generation)) {
         }
         res.status = 503;
+        return;
+    }
+    if (stop == Stop::Refuse) {
+        res.status = 200;
+        res.set_content("<html><body><h1>Down for maintenance</h1></body></html>", "text/html");
         return;
     }
     if (stop == Stop::Fail) {

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -42,6 +43,7 @@ enum class Stop {
     Hold,    // not at all, until the stop is lifted or the server stops (the reader is ended meanwhile)
     Fail,    // HTTP 500 with an error page
     Cut,     // the honest answer's headers and half its body, then the connection closes
+    Refuse,  // HTTP 200 with a maintenance page in place of what was asked for
 };
 
 struct HostileRoute {
@@ -73,8 +75,13 @@ public:
     // How many requests the misbehaving route has taken since it was set.
     int hits() const { return hits_; }
     // The `n`th request to come from now on (1 is the next one, whatever its path) is stopped as
-    // `how`; every other is served as before. 0 lifts the stop (a held request is let go).
+    // `how`; every other is served as before. 0 lifts the stop (a held request is let go) and
+    // any stop awaiting an arrival.
     void stopAtRequest(int n, Stop how);
+    // When the `occurrence`th request from now whose path holds `pathPart` comes, `atArrival`
+    // runs before it is served (it may change the publication), and the request `offset` requests
+    // on from it (1: that very request) is stopped as `how` (0: none is).
+    void stopAfterArrival(const std::string& pathPart, int occurrence, std::function<void()> atArrival, int offset, Stop how);
     // Whether the stopped request has come.
     bool stopReached() const;
     // The paths of the requests that came so far (answered or not), in order.
@@ -110,6 +117,14 @@ private:
     std::vector<std::string> asked_;  // every request path, as it came (guarded by mutex_)
     size_t stopAt_ = 0;               // the index in asked_ + 1 of the request stopped; 0: none
     Stop stopHow_ = Stop::Hold;
+    struct Arrival {
+        std::string pathPart;
+        int left = 0;  // requests holding pathPart still to come before the one awaited
+        std::function<void()> action;
+        int offset = 0;
+        Stop how = Stop::Hold;
+    };
+    std::optional<Arrival> arrival_;  // guarded by mutex_
 };
 
 // Raw gzip (header, deflate blocks, trailer) that inflates to `inflatedBytes` zero bytes, made by

@@ -18,11 +18,11 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "EndedRuns.h"
 #include "HostileServer.h"
 #include "ReaderProcess.h"
 #include "platform/FileUtil.h"
@@ -64,36 +64,18 @@ struct Case {
     }
 };
 
-// The design's templates a home keeps in its live cache: the pages of the templates folder (not
-// its lists, not a backup folder, whose name begins with "_").
-size_t keptTemplateCount(const std::string& home) {
-    size_t count = 0;
-    for (const std::string& file : hostile::listFiles(home + "/caches")) {
-        const fs::path path(file);
-        if (path.extension() != ".html") continue;
-        bool inTemplates = false, inBackup = false;
-        for (const auto& part : path) {
-            inTemplates = inTemplates || part == "templates";
-            inBackup = inBackup || part.string().rfind('_', 0) == 0;
-        }
-        if (inTemplates && !inBackup) ++count;
-    }
-    return count;
-}
-
 double honestLaunchSeconds = 0;
 // The design's templates an honest first launch keeps.
 size_t designTemplateCount = 0;
 
 std::vector<std::string> headless(const std::string& home, const HostileServer& server, double timeLimit) {
-    std::ostringstream limit;
-    limit << timeLimit;
-    return {"--headless", "--time-limit", limit.str(), "--home", home, "--server", server.domainURL()};
+    return hostile::headlessRun(home, server, timeLimit);
 }
 
-std::string tail(const hostile::ReaderRun& run) {
-    return run.out + run.log.substr(run.log.size() > 4000 ? run.log.size() - 4000 : 0);
-}
+std::string tail(const hostile::ReaderRun& run) { return hostile::tailOf(run); }
+
+using hostile::boundariesOf;
+using hostile::keptTemplateCount;
 
 // One worker: a server of its own, the home of a finished first launch against it, and then the
 // announced change that every warm launch of this worker starts from.
@@ -156,34 +138,6 @@ private:
     HostileServer server_;
 };
 
-// What a request asks for, without the names and numbers that differ between requests of one
-// kind: "/6.0/apps/#/images/*.jpg".
-std::string kindOf(const std::string& path) {
-    std::string kind;
-    size_t start = 0;
-    while (start <= path.size()) {
-        size_t slash = path.find('/', start);
-        if (slash == std::string::npos) slash = path.size();
-        std::string part = path.substr(start, slash - start);
-        const size_t dot = part.rfind('.');
-        if (slash == path.size() && dot != std::string::npos && dot > 0) part = "*" + part.substr(dot);
-        else if (!part.empty() && part.find_first_not_of("0123456789abcdef.-()") == std::string::npos) part = "#";
-        kind += part + (slash < path.size() ? "/" : "");
-        start = slash + 1;
-    }
-    return kind;
-}
-
-// The requests of a launch at which it is stopped (from 1): the first of every run of requests of
-// one kind and the last request. A stop inside a run of requests of one kind (the pictures after
-// the home page) leaves the launch where the first of them does.
-std::vector<int> boundariesOf(const std::vector<std::string>& paths) {
-    std::vector<int> at;
-    for (size_t i = 0; i < paths.size(); ++i)
-        if (i == 0 || i + 1 == paths.size() || kindOf(paths[i]) != kindOf(paths[i - 1])) at.push_back(static_cast<int>(i) + 1);
-    return at;
-}
-
 // The requests an honest launch makes (first, and warm after the change), and how long it takes.
 struct Calibration {
     std::vector<int> first;
@@ -236,34 +190,7 @@ TEST(LaunchCommit, EveryEndingAtEveryRequestLeavesAHomeTheNextLaunchCompletes) {
         for (int request : calibration->warm) cases.push_back({true, request, ending});
     }
 
-    const unsigned workers = std::clamp(std::thread::hardware_concurrency() / 2, 2u, 4u);
-    std::atomic<size_t> next{0};
-    std::mutex mutex;
-    std::vector<std::string> failures;
-    std::vector<std::thread> threads;
-    for (unsigned w = 0; w < workers; ++w) {
-        threads.emplace_back([&, w] {
-            Worker worker(scratch.path() + "/worker-" + std::to_string(w));
-            if (std::string failed = worker.prepare(); !failed.empty()) {
-                std::lock_guard<std::mutex> lock(mutex);
-                failures.push_back("worker " + std::to_string(w) + ": " + failed);
-                return;
-            }
-            for (size_t i = next++; i < cases.size(); i = next++) {
-                std::string wrong = worker.run(cases[i], static_cast<int>(i));
-                if (wrong.empty()) continue;
-                std::lock_guard<std::mutex> lock(mutex);
-                failures.push_back(cases[i].name() + ":\n" + wrong);
-            }
-        });
-    }
-    for (auto& thread : threads) thread.join();
-    std::sort(failures.begin(), failures.end());
-    std::string report;
-    for (const auto& failure : failures) report += failure.substr(0, failure.find('\n')) + "\n";
-    report += "----\n";
-    for (size_t i = 0; i < failures.size() && i < 4; ++i) report += failures[i] + "\n----\n";
-    EXPECT_TRUE(failures.empty()) << failures.size() << " of " << cases.size() << " cases failed:\n" << report;
+    EXPECT_EQ(hostile::runSideBySide<Worker>(scratch.path(), cases), "");
 }
 
 }  // namespace launchcommit

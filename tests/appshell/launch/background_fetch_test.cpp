@@ -11,6 +11,7 @@
 #include "platform/ui/Application.h"
 
 #include <filesystem>
+#include <functional>
 #include <map>
 
 namespace fs = std::filesystem;
@@ -317,6 +318,30 @@ TEST_F(BackgroundFetchTest, ThePageAppliesOnlyTheStagedCategoriesAndTheirStamps)
     const auto liveStamp = platform::parseJson(platform::readFile(liveRoot() + "/40374/TimeStamp/new_timeStamp").value_or(""));
     ASSERT_TRUE(liveStamp);
     EXPECT_EQ((*liveStamp)["cache"], merged);
+}
+
+// A fetch whose run was ended half way leaves its parts' count above zero on disk: what it staged
+// is not whole and is never applied, by either road (the refresh's apply, the page's data apply),
+// and the next fetch starts afresh.
+TEST_F(BackgroundFetchTest, AStageAFetchEndedHalfWayLeftIsDroppedNotApplied) {
+    ASSERT_NO_FATAL_FAILURE(bump(5, "101"));
+    const std::function<void()> applies[] = {[this] { delegate().applyBgFetch(); }, [this] { delegate().applyBgFetchData(); }};
+    for (const auto& apply : applies) {
+        ASSERT_EQ(fetchInBackground(), BackgroundFetchResult::NewData);
+        // As a run ended before its last part leaves it.
+        defaults().setInteger(1, "typesNeedstoUpdatedCount");
+        defaults().synchronize();
+        const auto live = snapshot(liveRoot());
+        apply();
+        settle();
+        EXPECT_FALSE(modelHolds("Second edition: 101"));
+        EXPECT_EQ(differences(live, snapshot(liveRoot())), "");
+        EXPECT_FALSE(fs::exists(stagingRoot()));
+        EXPECT_FALSE(defaults().objectForKey("bgFetched"));
+        EXPECT_FALSE(delegate().bgFetch());
+    }
+    // Nothing waits any more: the next fetch stages the change again.
+    EXPECT_EQ(fetchInBackground(), BackgroundFetchResult::NewData);
 }
 
 TEST_F(BackgroundFetchTest, AReportToAFunctionThatIsNoPlainNameIsNotSent) {

@@ -416,6 +416,7 @@ TEST_F(DownloadsTest, RootAnswersChangeTheModelOnlyWhenTheyAreValid) {
         size_t rootsAfter;
         bool hasCategory101;
         bool refused = false;  // no answer of that category: a failure the owner hears of
+        bool listed = false;   // the server's list of categories (the skeleton) still names it
     };
     const size_t roots = samplePublication().categories.size();
     const Case cases[] = {
@@ -428,10 +429,16 @@ TEST_F(DownloadsTest, RootAnswersChangeTheModelOnlyWhenTheyAreValid) {
         {"a failure report keeps the category", "101", R"({"status":"error","message":"down","json":{"cid":"101","101":[]}})",
          roots, true, true},
         {"explicitly empty json removes it", "101", R"({"json":[]})", roots - 1, false},
+        // While the server's list still names the category, an empty answer is no news that it is
+        // gone: the category stays and the owner hears of a failure.
+        {"empty list json while listed keeps it", "101", R"({"json":[]})", roots, true, true, true},
+        {"empty object json while listed keeps it", "101", R"({"json":{}})", roots, true, true, true},
+        {"null json while listed keeps it", "101", R"({"json":null})", roots, true, true, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         seedModelWithoutArticles();
+        ZVDataSourceManager::sharedInstance().setJsonSkeleton(c.listed ? samplePublication().categories : Json::array());
         server->clearRouteKnobs();
         server->addRouteKnob({.path = path("getjson/jsonObject/" + netId() + "/" + c.id), .body = c.body});
         auto owner = downloadCategory(c.id);

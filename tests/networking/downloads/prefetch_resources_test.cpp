@@ -15,6 +15,7 @@
 #include "support/ZipBundles.h"
 
 #include <filesystem>
+#include <optional>
 
 namespace nettest {
 namespace {
@@ -155,6 +156,64 @@ TEST_F(PrefetchResourcesTest, ABundlePastItsBoundsLeavesNothingAndSaysWhy) {
         for (const auto& entry : std::filesystem::recursive_directory_iterator(ZVCache::sharedCache().getRootPath()))
             if (entry.is_regular_file()) kept.push_back(std::filesystem::relative(entry.path(), resources()).string());
         EXPECT_EQ(kept, std::vector<std::string>{netId() + "/css/gazette.css"}) << "only the single file";
+    }
+}
+
+// A new design's resources are staged over a home that has the last bundle's files. Only a bundle
+// that came whole replaces them: one that failed, broke off or was refused (or a pass that never
+// came to it) leaves them live when the update ends, and the pass says the bundle is not whole, so
+// the design is not taken and the next launch asks again.
+TEST_F(PrefetchResourcesTest, OnlyAWholeBundleReplacesTheCommonFilesTheHomeHad) {
+    const std::string own = resources() + "/" + netId();
+    const struct {
+        const char* name;
+        std::optional<sampleserver::RouteKnob> knob;  // how the bundle is answered
+        bool named = true;                             // the settings list the bundle
+        bool fetched = true;                           // the pass runs before the update ends
+        bool whole = false;
+    } cases[] = {
+        {"a whole bundle", std::nullopt, true, true, true},
+        {"no bundle named", std::nullopt, false, true, true},
+        {"a 500", sampleserver::RouteKnob{.status = 500}},
+        {"a cut bundle", sampleserver::RouteKnob{.bodyBytes = 100}},
+        {"a maintenance page", sampleserver::RouteKnob{.body = "<html><body>maintenance</body></html>", .contentType = "text/html"}},
+        {"a run that ended before the bundle", std::nullopt, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(resources());
+        for (const char* file : {"/css/common.css", "/js/common.js", "/css/retired.css"})
+            ASSERT_TRUE(platform::createDirectories(std::filesystem::path(own + file).parent_path().string()) &&
+                        platform::writeFileAtomically(own + file, "old"));
+        server->clearRouteKnobs();
+        if (c.knob) {
+            sampleserver::RouteKnob knob = *c.knob;
+            knob.path = "/resources_6.0.x/" + netId() + "/bundle/common.zip";
+            server->addRouteKnob(knob);
+        }
+        ZVAppSettingsManager::sharedInstance().setAppSettingsDict(Json{
+            {"preLoadResourcesList", c.named ? Json::array({"bundle/common.zip", "css/gazette.css"}) : Json::array({"css/gazette.css"})}});
+        auto& cache = ZVCache::sharedCache();
+        ASSERT_TRUE(cache.beginTemplateResourceUpdate());
+        if (c.fetched) {
+            EXPECT_EQ(ZLPreloadResources::prefetchDesignResources().bundleWhole, c.whole);
+        }
+        ASSERT_TRUE(cache.finishTemplateResourceUpdate());
+        for (const char* file : {"/css/common.css", "/js/common.js"}) {
+            const auto stored = platform::readFile(own + file);
+            if (!c.named) {
+                EXPECT_FALSE(stored) << file << " kept, though the new design has no bundle";
+            } else if (c.whole) {
+                EXPECT_NE(stored.value_or("old"), "old") << file << " not replaced by the new bundle";
+            } else {
+                EXPECT_EQ(stored.value_or(""), "old") << file << " of the last bundle lost";
+            }
+        }
+        // What the new design no longer has goes only once its bundle came (or none is named).
+        EXPECT_EQ(platform::fileExists(own + "/css/retired.css"), !c.whole);
+        if (c.fetched) {
+            EXPECT_EQ(platform::readFile(own + "/css/gazette.css").value_or(""), served("css/gazette.css"));
+        }
     }
 }
 
