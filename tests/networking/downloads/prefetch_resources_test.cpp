@@ -198,7 +198,7 @@ TEST_F(PrefetchResourcesTest, OnlyAWholeBundleReplacesTheCommonFilesTheHomeHad) 
         if (c.fetched) {
             EXPECT_EQ(ZLPreloadResources::prefetchDesignResources().bundleWhole, c.whole);
         }
-        ASSERT_TRUE(cache.finishTemplateResourceUpdate());
+        ASSERT_TRUE(cache.finishTemplateResourceUpdate([] { return true; }));
         for (const char* file : {"/css/common.css", "/js/common.js"}) {
             const auto stored = platform::readFile(own + file);
             if (!c.named) {
