@@ -129,8 +129,12 @@ bool reportSettingsFailure(const std::string& url, const std::optional<ZVJudgedA
                                             detail + "HTTP 401 without a sign-in page the reader may open.");
         return true;
     }
-    if (ZVPlatformRequest::isSuccessStatus(status) && result->refusal() == ZVRefusal::ErrorObject) {
-        // The platform is there and says it failed: told in the failure's own words.
+    const ZVRefusal refusal = result->refusal();
+    if (ZVPlatformRequest::isSuccessStatus(status) &&
+        (refusal == ZVRefusal::ErrorObject || refusal == ZVRefusal::Empty || refusal == ZVRefusal::NothingInside ||
+         refusal == ZVRefusal::Cut || refusal == ZVRefusal::TooLarge)) {
+        // The platform is there and says it failed, or its answer is empty, cut short or past its
+        // bound: nothing of it says the address is wrong. Told in the failure's own words.
         const auto words = ZVFailureWords::wordsFor(result->failure());
         ZVAppDelegateCalls::callLaunchFailed(words.titleKey, words.messageKey, words.detail);
         return true;

@@ -103,12 +103,21 @@ bool isJsonDocument(std::string_view body) {
 
 // ---- the kinds' own checks ---------------------------------------------------------------------------
 
-std::string noCheck(const ZVDownloadAnswer&, const Json*) { return ""; }
+// What a check says, by the refusal's class.
+ZVCheckFinding passes() { return {}; }
+ZVCheckFinding shape(std::string why) { return {ZVRefusal::WrongShape, std::move(why)}; }
+ZVCheckFinding notItsKind(std::string why) { return {ZVRefusal::NotItsKind, std::move(why)}; }
+ZVCheckFinding nothingInside(std::string why) { return {ZVRefusal::NothingInside, std::move(why)}; }
+ZVCheckFinding cutShort(std::string why) { return {ZVRefusal::Cut, std::move(why)}; }
+ZVCheckFinding ofAnotherType(const std::string& type) { return {ZVRefusal::WrongType, "of type " + type}; }
+ZVCheckFinding report(std::string why) { return {ZVRefusal::ErrorObject, std::move(why)}; }
+
+ZVCheckFinding noCheck(const ZVDownloadAnswer&, const Json*) { return passes(); }
 
 // The settings every publication's answer is made of; an object holding none of them is no
 // settings answer, whatever it holds.
-std::string appSettingsCheck(const ZVDownloadAnswer&, const Json* value) {
-    if (!value || value->empty()) return "an empty object";
+ZVCheckFinding appSettingsCheck(const ZVDownloadAnswer&, const Json* value) {
+    if (!value || value->empty()) return nothingInside("an empty object");
     static const char* const kSettings[] = {
         "netId", "appName", "includeTemplateTypes", "enableGetAllActiveTemplates", "localizationUrl",
         "contentOnLaunch", "badNetwork", "reqTimeout", "fetchAllReqTimeout", "CacheStatusTimeout",
@@ -117,181 +126,228 @@ std::string appSettingsCheck(const ZVDownloadAnswer&, const Json* value) {
         "transitions", "analytics", "keysToDownload", "catKeysToDownload", "imageDownload", "documentDownload",
     };
     for (const char* key : kSettings)
-        if (platform::objectForKey(*value, key)) return "";
-    return "none of the app settings";
+        if (platform::objectForKey(*value, key)) return passes();
+    return notItsKind("none of the app settings");
 }
 
-// The ads: each entry (under its name, or in a list) is an ad's record.
-std::string adsCheck(const ZVDownloadAnswer&, const Json* value) {
-    if (!value) return "no ads";
+// An ad's record holds an ad's fields: its type, its id, its description, its pictures, where it
+// leads.
+bool isAdRecord(const Json& ad) {
+    if (!ad.is_object()) return false;
+    for (const char* field : {"ad_type", "ad_id", "ad_description", "images", "action_url", "adURL"})
+        if (platform::objectForKey(ad, field)) return true;
+    return false;
+}
+
+// The ads: an object of ad records under their names, at least one. A list is the server's "no
+// interstitial ad": it holds ad records or nothing.
+ZVCheckFinding adsCheck(const ZVDownloadAnswer&, const Json* value) {
+    if (!value) return shape("no ads");
+    if (value->is_object() && value->empty()) return nothingInside("no ads");
     for (const auto& [name, ad] : value->items())
-        if (!ad.is_structured()) return "an ad " + name + " that is no record";
-    return "";
+        if (!isAdRecord(ad)) return shape(value->is_array() ? "a list entry that is no ad" : "an entry \"" + name + "\" that is no ad");
+    return passes();
 }
 
-std::string messageTableCheck(const ZVDownloadAnswer&, const Json* value) {
+ZVCheckFinding messageTableCheck(const ZVDownloadAnswer&, const Json* value) {
     const Json* labels = value ? platform::objectForKey(*value, "iOSLabels") : nullptr;
-    return labels && labels->is_object() ? "" : "no \"iOSLabels\" object";
+    return labels && labels->is_object() ? passes() : shape("no \"iOSLabels\" object");
 }
 
-std::string cacheStatusCheck(const ZVDownloadAnswer&, const Json* value) {
-    return value && platform::arrayForKey(*value, "cache") ? "" : "no \"cache\" list";
+ZVCheckFinding cacheStatusCheck(const ZVDownloadAnswer&, const Json* value) {
+    return value && platform::arrayForKey(*value, "cache") ? passes() : shape("no \"cache\" list");
 }
 
-std::string templatesListCheck(const ZVDownloadAnswer&, const Json* value) {
+// The design: its templates by kind, each kind an object of named pages, and at least one page.
+ZVCheckFinding templatesListCheck(const ZVDownloadAnswer&, const Json* value) {
     const Json* templates = value ? platform::objectForKey(*value, "templates") : nullptr;
-    if (!templates || !templates->is_object()) return "no \"templates\" object";
-    for (const auto& [kind, names] : templates->items())
-        if (!names.is_object()) return "templates of kind " + kind + " are not a list of named pages";
-    return "";
+    if (!templates || !templates->is_object()) return shape("no \"templates\" object");
+    bool named = false;
+    for (const auto& [kind, names] : templates->items()) {
+        if (!names.is_object()) return shape("templates of kind " + kind + " are not a list of named pages");
+        named = named || !names.empty();
+    }
+    return named ? passes() : nothingInside("no template named");
 }
 
-// A template is a page (or a piece of one): never a JSON report.
 // A category's answer: {"json": the category asked for, holding its list of articles}, or a
 // "json" that is empty or null (the category is gone). The root list ("-1") is a list of
 // categories, bare or under "json".
-std::string categoryCheck(const ZVDownloadAnswer& answer, const Json* value) {
-    if (!value) return "no category";
+ZVCheckFinding categoryCheck(const ZVDownloadAnswer& answer, const Json* value) {
+    if (!value) return shape("no category");
     const auto isCategoryList = [](const Json& list) {
         return list.is_array() && std::all_of(list.begin(), list.end(), [](const Json& c) {
                    return c.is_object() && platform::objectForKey(c, "cid");
                });
     };
     if (answer.name == "-1") {
-        if (isCategoryList(*value)) return "";
+        if (isCategoryList(*value)) return passes();
         const Json* json = value->is_object() ? platform::objectForKey(*value, "json") : nullptr;
-        return json && isCategoryList(*json) ? "" : "no list of categories";
+        return json && isCategoryList(*json) ? passes() : shape("no list of categories");
     }
     const Json* json = value->is_object() ? platform::objectForKey(*value, "json") : nullptr;
-    if (!json) return "no \"json\" category";
-    if (json->is_null() || (json->is_structured() && json->empty())) return "";
-    if (!json->is_object()) return "a \"json\" that is no category";
+    if (!json) return shape("no \"json\" category");
+    if (json->is_null() || (json->is_structured() && json->empty())) return passes();
+    if (!json->is_object()) return shape("a \"json\" that is no category");
     const Json* cid = platform::objectForKey(*json, "cid");
-    if (!cid || (!answer.name.empty() && platform::textOf(*cid) != answer.name))
-        return "a \"json\" that is not category " + answer.name;
+    if (!cid) return shape("a \"json\" without its \"cid\"");
+    if (!answer.name.empty() && platform::textOf(*cid) != answer.name)
+        return notItsKind("a \"json\" that is not category " + answer.name);
     const Json* articles = platform::objectForKey(*json, platform::textOf(*cid));
-    if (articles && !articles->is_array()) return "a category whose articles are no list";
-    if (!articles && !platform::arrayForKey(*json, "subcats")) return "a category without its articles";
-    return "";
+    if (articles && !articles->is_array()) return shape("a category whose articles are no list");
+    if (!articles && !platform::arrayForKey(*json, "subcats")) return shape("a category without its articles");
+    return passes();
 }
 
-std::string listOfObjectsCheck(const ZVDownloadAnswer&, const Json* value) {
-    if (!value || !value->is_array()) return "no list";
+ZVCheckFinding listOfObjectsCheck(const ZVDownloadAnswer&, const Json* value) {
+    if (!value || !value->is_array()) return shape("no list");
     for (const Json& item : *value)
-        if (!item.is_object()) return "a list item that is no record";
-    return "";
+        if (!item.is_object()) return shape("a list item that is no record");
+    return passes();
 }
 
-std::string linkedBookCheck(const ZVDownloadAnswer&, const Json* value) {
-    if (!value || value->empty()) return "no book";
-    if (value->is_array() && !value->front().is_object()) return "no book record";
-    return "";
+// An article's record names its article: an "item_id" of text or a number.
+bool namesAnArticle(const Json& record) {
+    const Json* id = record.is_object() ? platform::objectForKey(record, "item_id") : nullptr;
+    return id && (id->is_string() ? !id->get_ref<const std::string&>().empty() : id->is_number());
 }
 
-// A change is done only when the server says so.
-std::string favouriteChangeCheck(const ZVDownloadAnswer&, const Json* value) {
+// The favourites: a list of the articles kept (an empty list: none are).
+ZVCheckFinding favouritesCheck(const ZVDownloadAnswer&, const Json* value) {
+    if (!value || !value->is_array()) return shape("no list of articles");
+    for (const Json& item : *value)
+        if (!namesAnArticle(item)) return shape("a favourite that names no article");
+    return passes();
+}
+
+// One book's record: its name, and its items as a list.
+ZVCheckFinding linkedBookCheck(const ZVDownloadAnswer&, const Json* value) {
+    if (!value || value->empty()) return nothingInside("no book");
+    if (!value->is_object()) return shape("a list, not one book's record");
+    const Json* name = platform::objectForKey(*value, "book_name");
+    if (!name || !name->is_string() || name->get_ref<const std::string&>().empty()) return shape("no \"book_name\"");
+    const Json* content = platform::objectForKey(*value, "book_content");
+    if (content && !content->is_array() && !content->is_null()) return shape("a \"book_content\" that is no list");
+    return passes();
+}
+
+// The server's word on adding or removing a favourite: a text that says "success" (a JSON
+// report, when it is one, by its own "success" or its failure). The text may come under any type
+// (a script's default is HTML); an HTML page is still no word of the server's.
+ZVCheckFinding favouriteChangeCheck(const ZVDownloadAnswer& answer, const Json*) {
+    if (looksLikeWebPage(answer.body)) return {ZVRefusal::WebPage, "an HTML page"};
+    if (isJsonDocument(answer.body)) {
+        const auto value = platform::parseJson(answer.body);
+        if (reportsFailure(*value)) return report("a report that the change failed");
+    }
+    return contains(answer.body, "success") ? passes() : notItsKind("no \"success\"");
+}
+
+// A report of a check is done only when it says so.
+ZVCheckFinding successReportCheck(const ZVDownloadAnswer&, const Json* value) {
     const Json* success = value && value->is_object() ? platform::objectForKey(*value, "success") : nullptr;
-    return success && platform::boolValue(*success) ? "" : "no \"success\"";
+    return success && platform::boolValue(*success) ? passes() : shape("no \"success\"");
 }
 
 // The accounts of a sign-in or a refresh: a list (or an object) of account records.
-std::string appListCheck(const ZVDownloadAnswer&, const Json* value) {
-    if (!value) return "no list of accounts";
+ZVCheckFinding appListCheck(const ZVDownloadAnswer&, const Json* value) {
+    if (!value) return shape("no list of accounts");
     for (const Json& account : *value)
-        if (!account.is_object()) return "an account that is no record";
-    return "";
+        if (!account.is_object()) return shape("an account that is no record");
+    return passes();
 }
 
 // A page the reader reads for what it says: a page or text, never a JSON report.
-std::string pageCheck(const ZVDownloadAnswer& answer, const Json*) {
-    if (isJsonType(answer.mimeType) || isJsonDocument(answer.body)) return "JSON, not a page";
-    return "";
+ZVCheckFinding pageCheck(const ZVDownloadAnswer& answer, const Json*) {
+    if (isJsonType(answer.mimeType) || isJsonDocument(answer.body)) return notItsKind("JSON, not a page");
+    return passes();
 }
 
 // More articles for a page: a list of article records, not empty.
-std::string pageDataCheck(const ZVDownloadAnswer&, const Json* value) {
-    if (!value || !value->is_array()) return "no list of articles";
-    if (value->empty()) return "no articles";
+ZVCheckFinding pageDataCheck(const ZVDownloadAnswer&, const Json* value) {
+    if (!value || !value->is_array()) return shape("no list of articles");
+    if (value->empty()) return nothingInside("no articles");
     for (const Json& item : *value)
-        if (!item.is_object()) return "an article that is no record";
-    return "";
+        if (!item.is_object()) return shape("an article that is no record");
+    return passes();
 }
 
-std::string shortLinkCheck(const ZVDownloadAnswer& answer, const Json* value) {
-    if (const std::string success = favouriteChangeCheck(answer, value); !success.empty()) return success;
+ZVCheckFinding shortLinkCheck(const ZVDownloadAnswer& answer, const Json* value) {
+    if (const ZVCheckFinding success = successReportCheck(answer, value); !success.passed()) return success;
     const Json* data = platform::dictionaryForKey(*value, "data");
     const Json* link = data ? platform::objectForKey(*data, "shortlink") : nullptr;
-    return link && link->is_string() && !link->get_ref<const std::string&>().empty() ? "" : "no \"shortlink\"";
+    return link && link->is_string() && !link->get_ref<const std::string&>().empty() ? passes() : shape("no \"shortlink\"");
 }
 
 // The short link as text: one line that is no JSON report.
-std::string shortUrlCheck(const ZVDownloadAnswer& answer, const Json*) {
-    if (isJsonType(answer.mimeType) || isJsonDocument(answer.body)) return "JSON, not a link";
-    if (answer.body.find('\0') != std::string_view::npos) return "a NUL byte in a link";
-    return "";
+ZVCheckFinding shortUrlCheck(const ZVDownloadAnswer& answer, const Json*) {
+    if (isJsonType(answer.mimeType) || isJsonDocument(answer.body)) return notItsKind("JSON, not a link");
+    if (answer.body.find('\0') != std::string_view::npos) return notItsKind("a NUL byte in a link");
+    return passes();
 }
 
 // A time stamp is a short text, never a JSON report.
-std::string stampCheck(const ZVDownloadAnswer& answer, const Json*) {
-    if (isJsonDocument(answer.body)) return "JSON, not a time stamp";
-    if (answer.body.find('\0') != std::string_view::npos) return "a NUL byte in a time stamp";
-    return "";
+ZVCheckFinding stampCheck(const ZVDownloadAnswer& answer, const Json*) {
+    if (isJsonDocument(answer.body)) return notItsKind("JSON, not a time stamp");
+    if (answer.body.find('\0') != std::string_view::npos) return notItsKind("a NUL byte in a time stamp");
+    return passes();
+}
+
+// The slideshow's style: its colour settings, or the theme's colours.
+ZVCheckFinding slideshowStyleCheck(const ZVDownloadAnswer&, const Json* value) {
+    const Json* settings = value ? platform::objectForKey(*value, "color_settings") : nullptr;
+    const Json* theme = value ? platform::objectForKey(*value, "theme") : nullptr;
+    return (settings && settings->is_object()) || (theme && theme->is_object()) ? passes() : shape("no colour settings");
 }
 
 // The notifications are a list (an empty one: there are none); an object is a message at most.
-// The slideshow's style: its colour settings, or the theme's colours.
-std::string slideshowStyleCheck(const ZVDownloadAnswer&, const Json* value) {
-    const Json* settings = value ? platform::objectForKey(*value, "color_settings") : nullptr;
-    const Json* theme = value ? platform::objectForKey(*value, "theme") : nullptr;
-    return (settings && settings->is_object()) || (theme && theme->is_object()) ? "" : "no colour settings";
+ZVCheckFinding notificationListCheck(const ZVDownloadAnswer&, const Json* value) {
+    return value && value->is_array() ? passes() : shape("no list of notifications");
 }
 
-std::string notificationListCheck(const ZVDownloadAnswer&, const Json* value) {
-    return value && value->is_array() ? "" : "no list of notifications";
-}
-
-std::string workspaceStatusCheck(const ZVDownloadAnswer&, const Json* value) {
+ZVCheckFinding workspaceStatusCheck(const ZVDownloadAnswer&, const Json* value) {
     const Json* home = value ? platform::objectForKey(*value, "home") : nullptr;
-    return home && home->is_string() ? "" : "no \"home\" page";
+    return home && home->is_string() ? passes() : shape("no \"home\" page");
 }
 
-// The article asked for (its id is the name): an object, or a list whose first entry is one. Only
-// a 200 carries it.
-std::string linkedArticleCheck(const ZVDownloadAnswer& answer, const Json* value) {
-    if (answer.status != 200) return "HTTP status " + std::to_string(answer.status) + " without the article";
-    const Json* article = value && value->is_array() ? (value->empty() ? nullptr : &value->front()) : value;
-    if (!article || !article->is_object() || article->empty()) return "no article";
-    if (isErrorObject(*article) || reportsFailure(*article)) return "an error object in place of the article";
-    const Json* id = platform::objectForKey(*article, "item_id");
-    if (id && !answer.name.empty() && platform::textOf(*id) != answer.name) return "not the article " + answer.name;
-    return "";
+// The article asked for (its id is the name): an object, or a list whose first entry is one,
+// naming that article by its "item_id". Only a 200 carries it.
+ZVCheckFinding linkedArticleCheck(const ZVDownloadAnswer& answer, const Json* value) {
+    if (answer.status != 200) return {ZVRefusal::Status, "HTTP status " + std::to_string(answer.status) + ", not 200"};
+    if (!value || value->empty()) return nothingInside("no article");
+    const Json& article = value->is_array() ? value->front() : *value;
+    if (isErrorObject(article) || reportsFailure(article)) return report("an error object in place of the article");
+    if (!namesAnArticle(article)) return shape("no article (no \"item_id\")");
+    if (!answer.name.empty() && platform::textOf(*platform::objectForKey(article, "item_id")) != answer.name)
+        return notItsKind("not the article " + answer.name);
+    return passes();
 }
 
-std::string templateCheck(const ZVDownloadAnswer& answer, const Json*) {
-    if (isJsonType(answer.mimeType)) return "of type " + answer.mimeType;
-    if (answer.body.find('\0') != std::string_view::npos) return "a NUL byte in a page";
-    if (!platform::isValidUtf8(answer.body)) return "a page that is not UTF-8 text";
-    if (isJsonDocument(answer.body)) return "JSON, not a page";
-    return "";
+// A template is a page (or a piece of one): never a JSON report.
+ZVCheckFinding templateCheck(const ZVDownloadAnswer& answer, const Json*) {
+    if (isJsonType(answer.mimeType)) return ofAnotherType(answer.mimeType);
+    if (answer.body.find('\0') != std::string_view::npos) return notItsKind("a NUL byte in a page");
+    if (!platform::isValidUtf8(answer.body)) return notItsKind("a page that is not UTF-8 text");
+    if (isJsonDocument(answer.body)) return notItsKind("JSON, not a page");
+    return passes();
 }
 
-std::string styleSheetCheck(const ZVDownloadAnswer& answer, const Json*) {
+ZVCheckFinding styleSheetCheck(const ZVDownloadAnswer& answer, const Json*) {
     const std::string type = answer.mimeType;
-    if (!isUnspecificType(type) && type != "text/css") return "of type " + type;
-    if (answer.body.find('\0') != std::string_view::npos) return "a NUL byte in a text";
-    if (isJsonDocument(answer.body)) return "JSON, not a style sheet";
-    return "";
+    if (!isUnspecificType(type) && type != "text/css") return ofAnotherType(type);
+    if (answer.body.find('\0') != std::string_view::npos) return notItsKind("a NUL byte in a text");
+    if (isJsonDocument(answer.body)) return notItsKind("JSON, not a style sheet");
+    return passes();
 }
 
-std::string scriptCheck(const ZVDownloadAnswer& answer, const Json*) {
+ZVCheckFinding scriptCheck(const ZVDownloadAnswer& answer, const Json*) {
     const std::string type = answer.mimeType;
-    if (!isUnspecificType(type) && !contains(type, "javascript") && !contains(type, "ecmascript"))
-        return "of type " + type;
-    if (answer.body.find('\0') != std::string_view::npos) return "a NUL byte in a text";
+    if (!isUnspecificType(type) && !contains(type, "javascript") && !contains(type, "ecmascript")) return ofAnotherType(type);
+    if (answer.body.find('\0') != std::string_view::npos) return notItsKind("a NUL byte in a text");
     // A JSON array is a script; a JSON object is not (a block of labels is a syntax error).
     if (!answer.body.empty() && isJsonDocument(answer.body) && platform::parseJson(answer.body)->is_object())
-        return "a JSON object, not a script";
-    return "";
+        return notItsKind("a JSON object, not a script");
+    return passes();
 }
 
 uint32_t bigEndian32(std::string_view bytes, size_t at) {
@@ -302,53 +358,72 @@ uint32_t bigEndian32(std::string_view bytes, size_t at) {
 
 // A font says how long it is: WOFF in its header, TrueType and OpenType through their tables'
 // places. One that is shorter than that was cut short.
-std::string fontCheck(const ZVDownloadAnswer& answer, const Json*) {
-    if (isJsonType(answer.mimeType) || isJsonDocument(answer.body)) return "JSON, not a font";
+ZVCheckFinding fontCheck(const ZVDownloadAnswer& answer, const Json*) {
+    if (isJsonType(answer.mimeType) || isJsonDocument(answer.body)) return notItsKind("JSON, not a font");
     const std::string_view body = answer.body;
     if (startsWith(body, "wOFF") || startsWith(body, "wOF2")) {
-        if (body.size() < 12 || bigEndian32(body, 8) != body.size()) return "a font cut short";
-        return "";
+        if (body.size() < 12 || bigEndian32(body, 8) != body.size()) return cutShort("a font cut short");
+        return passes();
     }
     const bool sfnt = startsWith(body, std::string_view("\0\1\0\0", 4)) || startsWith(body, "OTTO") || startsWith(body, "true");
-    if (!sfnt) return "";  // another kind of font (EOT, SVG) is taken as it comes
-    if (body.size() < 12) return "a font cut short";
+    if (!sfnt) return passes();  // another kind of font (EOT, SVG) is taken as it comes
+    if (body.size() < 12) return cutShort("a font cut short");
     const size_t tables = (static_cast<unsigned char>(body[4]) << 8) | static_cast<unsigned char>(body[5]);
-    if (body.size() < 12 + 16 * tables) return "a font cut short";
+    if (body.size() < 12 + 16 * tables) return cutShort("a font cut short");
     for (size_t i = 0; i < tables; ++i) {
         const size_t record = 12 + 16 * i;
         const uint64_t end = uint64_t(bigEndian32(body, record + 8)) + bigEndian32(body, record + 12);
-        if (end > body.size()) return "a font cut short";
+        if (end > body.size()) return cutShort("a font cut short");
     }
-    return "";
+    return passes();
 }
 
-std::string pictureCheck(const ZVDownloadAnswer& answer, const Json*) {
+// A picture is one the reader can draw: its header is read before anything is decoded, and one
+// that announces more than the reader draws is refused, as a picture that is not whole is.
+ZVCheckFinding pictureCheck(const ZVDownloadAnswer& answer, const Json*) {
     // A picture the server sends as text (SVG) is taken as it comes once it is no page.
     if (endsWith(lowerCase(answer.name.substr(0, answer.name.find_first_of("?#"))), ".svg")) {
-        return isJsonDocument(answer.body) ? "JSON, not a picture" : "";
+        return isJsonDocument(answer.body) ? notItsKind("JSON, not a picture") : passes();
     }
     const auto header = platform::Image::readHeader(std::string(answer.body.substr(0, 256 * 1024)));
-    if (!header) return "no picture the decoder knows";
+    if (!header) return notItsKind("no picture the decoder knows");
+    const platform::Size size = header->pixelSize;
+    const std::string dimensions = std::to_string(static_cast<long long>(size.width)) + "x" +
+                                   std::to_string(static_cast<long long>(size.height));
+    if (!(size.width >= 1 && size.height >= 1)) return notItsKind("a picture of " + dimensions + " pixels");
+    if (!platform::Image::isDrawable(size))
+        return {ZVRefusal::TooLarge, "a picture of " + dimensions + " pixels, more than the reader draws"};
     // A picture cut short lacks its end: PNG's last chunk, JPEG's end-of-image mark, GIF's trailer.
     const std::string_view body = answer.body;
     const auto tail = [body](size_t bytes) { return body.substr(body.size() - std::min(body.size(), bytes)); };
-    if (header->mimeType == "image/png" && !contains(tail(64), "IEND")) return "a picture cut short";
-    if (header->mimeType == "image/jpeg" && !contains(tail(64), "\xFF\xD9")) return "a picture cut short";
-    if (header->mimeType == "image/gif" && !contains(tail(16), "\x3B")) return "a picture cut short";
-    return "";
+    if (header->mimeType == "image/png" && !contains(tail(64), "IEND")) return cutShort("a picture cut short");
+    if (header->mimeType == "image/jpeg" && !contains(tail(64), "\xFF\xD9")) return cutShort("a picture cut short");
+    if (header->mimeType == "image/gif" && !contains(tail(16), "\x3B")) return cutShort("a picture cut short");
+    return passes();
 }
 
-std::string bundleCheck(const ZVDownloadAnswer& answer, const Json*) {
-    if (!startsWith(answer.body, "PK\x03\x04")) return "no zip archive";
+ZVCheckFinding bundleCheck(const ZVDownloadAnswer& answer, const Json*) {
+    if (!startsWith(answer.body, "PK\x03\x04")) return notItsKind("no zip archive");
     // An archive ends with its central directory's end record (and a comment of at most 64 KiB).
     const std::string_view body = answer.body;
     if (!contains(body.substr(body.size() - std::min<size_t>(body.size(), 65535 + 22)), "PK\x05\x06"))
-        return "an archive cut short";
-    return "";
+        return cutShort("an archive cut short");
+    return passes();
 }
 
-std::string documentCheck(const ZVDownloadAnswer& answer, const Json*) {
-    return ZLDocumentBody::refusalOfBody(answer.body, answer.name, answer.mimeType);
+// What the document's own check said (ZLDocumentBody), by its class.
+ZVCheckFinding documentFinding(std::string own) {
+    if (own.empty()) return passes();
+    ZVRefusal refusal = ZVRefusal::NotItsKind;
+    if (contains(own, "web page")) refusal = ZVRefusal::WebPage;
+    else if (contains(own, "only part") || contains(own, "cut short")) refusal = ZVRefusal::Cut;
+    else if (contains(own, "without a document")) refusal = ZVRefusal::Empty;
+    else if (contains(own, "too large")) refusal = ZVRefusal::TooLarge;
+    return {refusal, std::move(own)};
+}
+
+ZVCheckFinding documentCheck(const ZVDownloadAnswer& answer, const Json*) {
+    return documentFinding(ZLDocumentBody::refusalOfBody(answer.body, answer.name, answer.mimeType));
 }
 
 // ---- the table -------------------------------------------------------------------------------------
@@ -368,7 +443,7 @@ const std::vector<ZVDownloadRule> kTable = {
     {ZVDownloadKind::Bundle, "bundle", ZVJsonShape::None, 256 * kMebibyte, false, ZVRefusalEffect::KeepLastGood, false, bundleCheck},
     {ZVDownloadKind::Content, "content", ZVJsonShape::ObjectOrArray, 64 * kMebibyte, false, ZVRefusalEffect::KeepLastGood, false, noCheck},
     {ZVDownloadKind::Ads, "ads list", ZVJsonShape::ObjectOrArray, 4 * kMebibyte, false, ZVRefusalEffect::KeepLastGood, false, adsCheck},
-    {ZVDownloadKind::Favourites, "favourites", ZVJsonShape::ObjectOrArray, 16 * kMebibyte, false, ZVRefusalEffect::KeepLastGood, false, listOfObjectsCheck},
+    {ZVDownloadKind::Favourites, "favourites", ZVJsonShape::ObjectOrArray, 16 * kMebibyte, false, ZVRefusalEffect::KeepLastGood, false, favouritesCheck},
     {ZVDownloadKind::Document, "document", ZVJsonShape::None, 2048 * kMebibyte, false, ZVRefusalEffect::NothingKept, false, documentCheck},
     {ZVDownloadKind::Books, "books", ZVJsonShape::Object, 16 * kMebibyte, false, ZVRefusalEffect::KeepLastGood, false, noCheck},
     {ZVDownloadKind::CustomContent, "custom content", ZVJsonShape::Object, 16 * kMebibyte, false, ZVRefusalEffect::KeepLastGood, false, noCheck},
@@ -379,7 +454,7 @@ const std::vector<ZVDownloadRule> kTable = {
     {ZVDownloadKind::ArticleList, "article list", ZVJsonShape::ObjectOrArray, 64 * kMebibyte, false, ZVRefusalEffect::KeepLastGood, false, listOfObjectsCheck},
     {ZVDownloadKind::BookList, "book list", ZVJsonShape::ObjectOrArray, 16 * kMebibyte, false, ZVRefusalEffect::KeepLastGood, false, listOfObjectsCheck},
     {ZVDownloadKind::LinkedBook, "linked book", ZVJsonShape::ObjectOrArray, 16 * kMebibyte, false, ZVRefusalEffect::NothingKept, false, linkedBookCheck},
-    {ZVDownloadKind::FavouriteChange, "favourite change", ZVJsonShape::Object, 1 * kMebibyte, false, ZVRefusalEffect::FailRequest, false, favouriteChangeCheck},
+    {ZVDownloadKind::FavouriteChange, "favourite change", ZVJsonShape::None, 1 * kMebibyte, true, ZVRefusalEffect::FailRequest, false, favouriteChangeCheck},
     {ZVDownloadKind::AppList, "app list", ZVJsonShape::ObjectOrArray, 8 * kMebibyte, false, ZVRefusalEffect::KeepLastGood, false, appListCheck},
     {ZVDownloadKind::PasswordReset, "password reset", ZVJsonShape::None, 1 * kMebibyte, true, ZVRefusalEffect::FailRequest, false, pageCheck},
     {ZVDownloadKind::PageData, "more articles", ZVJsonShape::ObjectOrArray, 64 * kMebibyte, false, ZVRefusalEffect::NothingKept, false, pageDataCheck},
@@ -390,7 +465,7 @@ const std::vector<ZVDownloadRule> kTable = {
     {ZVDownloadKind::SlideshowStyle, "slideshow style", ZVJsonShape::Object, 1 * kMebibyte, false, ZVRefusalEffect::NothingKept, false, slideshowStyleCheck},
     {ZVDownloadKind::NotificationList, "notifications", ZVJsonShape::ObjectOrArray, 2 * kMebibyte, false, ZVRefusalEffect::KeepLastGood, false, notificationListCheck},
     {ZVDownloadKind::TemplateStamp, "templates' time stamp", ZVJsonShape::None, 64 * 1024, false, ZVRefusalEffect::KeepLastGood, false, stampCheck},
-    {ZVDownloadKind::SignInCheck, "sign-in check", ZVJsonShape::Object, 1 * kMebibyte, false, ZVRefusalEffect::FailRequest, false, favouriteChangeCheck},
+    {ZVDownloadKind::SignInCheck, "sign-in check", ZVJsonShape::Object, 1 * kMebibyte, false, ZVRefusalEffect::FailRequest, false, successReportCheck},
     {ZVDownloadKind::WorkspaceStatus, "workspace status", ZVJsonShape::Object, 256 * 1024, false, ZVRefusalEffect::NothingKept, false, workspaceStatusCheck},
     {ZVDownloadKind::DeviceInformation, "device information", ZVJsonShape::None, 64 * 1024, false, ZVRefusalEffect::FailRequest, true, noCheck},
     {ZVDownloadKind::AnalyticsRecord, "analytics record", ZVJsonShape::None, 64 * 1024, false, ZVRefusalEffect::FailRequest, true, noCheck},
@@ -422,20 +497,12 @@ std::optional<ZVGateVerdict> transferRefusal(ZVDownloadKind kind, const ZVDownlo
     return std::nullopt;
 }
 
-// A refusal by the kind's own check, by what the check said.
-ZVGateVerdict refusedByOwnCheck(ZVDownloadKind kind, const std::string& own) {
-    const ZVDownloadRule& rule = ruleFor(kind);
-    const bool shape = rule.json != ZVJsonShape::None && kind != ZVDownloadKind::AppSettings;
-    const bool typeWrong = own.rfind("of type ", 0) == 0;
-    ZVRefusal refusal = typeWrong ? ZVRefusal::WrongType : shape ? ZVRefusal::WrongShape : ZVRefusal::NotItsKind;
-    if (contains(own, "cut short")) refusal = ZVRefusal::Cut;
-    if (kind == ZVDownloadKind::Document) {
-        if (contains(own, "web page")) refusal = ZVRefusal::WebPage;
-        else if (contains(own, "only part")) refusal = ZVRefusal::Cut;
-        else if (contains(own, "without a document")) refusal = ZVRefusal::Empty;
-        else if (contains(own, "too large")) refusal = ZVRefusal::TooLarge;
-    }
-    return refused(refusal, std::string(rule.name) + ": " + own);
+// A refusal by the kind's own check, in the class the check found. An empty list or object that
+// is not the kind's answer holds nothing of it, whatever the check missed in it.
+ZVGateVerdict refusedByOwnCheck(ZVDownloadKind kind, ZVCheckFinding finding, const Json* value) {
+    if (value && value->is_structured() && value->empty() && finding.refusal == ZVRefusal::WrongShape)
+        finding.refusal = ZVRefusal::NothingInside;
+    return refused(finding.refusal, std::string(ruleFor(kind).name) + ": " + finding.reason);
 }
 
 }  // namespace
@@ -468,6 +535,8 @@ bool reportsFailure(const Json& value) {
     if (!value.is_object()) return false;
     const Json* success = platform::objectForKey(value, "success");
     if (success && !platform::boolValue(*success)) return true;
+    const Json* ok = platform::objectForKey(value, "ok");
+    if (ok && ok->is_boolean() && !ok->get<bool>()) return true;
     if (platform::objectForKey(value, "error") || platform::objectForKey(value, "errors")) return true;
     const std::string status = lowerCase(platform::textForKey(value, "status"));
     return status == "error" || status == "failed" || status == "failure" || status == "fail";
@@ -505,6 +574,7 @@ const char* describe(ZVRefusal refusal) {
         case ZVRefusal::NotJson: return "an answer that is not JSON";
         case ZVRefusal::ErrorObject: return "an error object";
         case ZVRefusal::WrongShape: return "JSON of the wrong shape";
+        case ZVRefusal::NothingInside: return "an empty list or object";
         case ZVRefusal::NotItsKind: return "an answer that is not what was asked for";
         case ZVRefusal::Locked: return "a document locked with a password";
         case ZVRefusal::Damaged: return "a damaged document";
@@ -537,14 +607,18 @@ ZVGateVerdict judge(ZVDownloadKind kind, const ZVDownloadAnswer& answer) {
             const bool shapeFits = rule.json == ZVJsonShape::Any ||
                                    (rule.json == ZVJsonShape::Object && value->is_object()) ||
                                    (rule.json == ZVJsonShape::ObjectOrArray && (value->is_object() || value->is_array()));
-            if (!shapeFits) return refused(ZVRefusal::WrongShape, what + ": JSON of the wrong shape");
+            if (!shapeFits)
+                return value->is_structured() && value->empty()
+                           ? refused(ZVRefusal::NothingInside, what + ": an empty " + (value->is_array() ? "list" : "object"))
+                           : refused(ZVRefusal::WrongShape, what + ": JSON of the wrong shape");
             verdict.value = std::move(value);
         }
     }
     ZVDownloadAnswer normalized = answer;
     normalized.mimeType = type;
-    const std::string own = rule.ownCheck(normalized, verdict.value ? &*verdict.value : nullptr);
-    if (!own.empty()) return refusedByOwnCheck(kind, own);
+    const Json* value = verdict.value ? &*verdict.value : nullptr;
+    ZVCheckFinding own = rule.ownCheck(normalized, value);
+    if (!own.passed()) return refusedByOwnCheck(kind, std::move(own), value);
     return verdict;
 }
 
@@ -556,8 +630,8 @@ ZVGateVerdict judgeFile(ZVDownloadKind kind, const ZVDownloadAnswer& answer, con
     if (kind == ZVDownloadKind::Document) {
         if (size == 0) return refused(ZVRefusal::Empty, std::string(ruleFor(kind).name) + ": empty answer");
         // A document may be far larger than memory should hold: its own check reads the file.
-        const std::string own = ZLDocumentBody::refusalOf(bodyPath, answer.name, answer.mimeType);
-        if (!own.empty()) return refusedByOwnCheck(kind, own);
+        ZVCheckFinding own = documentFinding(ZLDocumentBody::refusalOf(bodyPath, answer.name, answer.mimeType));
+        if (!own.passed()) return refusedByOwnCheck(kind, std::move(own), nullptr);
         return {};
     }
     // Any other kind is small enough to be judged as it is judged in memory.

@@ -81,9 +81,20 @@ enum class ZVRefusal {
     NotJson,      // the kind is JSON and the body does not parse
     ErrorObject,  // a JSON object that reports a failure ({"error": …}, {"success": "0"}, …)
     WrongShape,   // JSON of the wrong shape (an array for an object, a list without its items)
+    NothingInside,  // an empty list or object where the kind holds something (no templates, no ads)
     NotItsKind,   // the kind's own check failed (not a picture, not a PDF, not a zip)
     Locked,       // a document that arrived whole but is locked with a password
     Damaged,      // a document that arrived whole but does not open (broken inside)
+};
+
+// What a kind's own check found: nothing (the answer passes), or the refusal's class and, for the
+// log, what was wrong. The class is the check's to say (a list without its records is a shape, a
+// picture too large to draw a size, an article answered 201 a status), so that the words told
+// of a refusal are true of its cause.
+struct ZVCheckFinding {
+    ZVRefusal refusal = ZVRefusal::None;
+    std::string reason{};
+    bool passed() const { return refusal == ZVRefusal::None; }
 };
 
 // What the answer must be, as a JSON value (Any: any JSON text; None: the kind is no JSON).
@@ -125,8 +136,8 @@ struct ZVDownloadRule {
     // The caller hands the answer on as it came (a page's own call): only the status, the size
     // and the announced length are judged, and an empty answer is one.
     bool asItCame;
-    // The kind's own check, after status, size, type and JSON shape: "" when it passes.
-    std::string (*ownCheck)(const ZVDownloadAnswer& answer, const platform::Json* value);
+    // The kind's own check, after status, size, type and JSON shape.
+    ZVCheckFinding (*ownCheck)(const ZVDownloadAnswer& answer, const platform::Json* value);
     // Any HTTP status is a good answer: the kind asks only whether the server answers (a probe).
     bool anyStatus = false;
 };
@@ -214,8 +225,8 @@ bool isErrorObject(const platform::Json& value);
 // only one saying it failed is refused; for every other JSON kind any report of a failure is.
 bool answerIsAReport(ZVDownloadKind kind);
 
-// A report that says it failed: {"success": false or "0"}, {"error": …}, {"errors": …}, or a
-// "status" of "error", "failed", "failure" or "fail". (A report that says it went well is none.)
+// A report that says it failed: {"success": false or "0"}, {"ok": false}, {"error": …},
+// {"errors": …}, or a "status" of "error", "failed", "failure" or "fail". (A report that says it went well is none.)
 bool reportsFailure(const platform::Json& value);
 
 // Whether `body` starts as an HTML page does (after blanks and a byte-order mark).

@@ -84,10 +84,13 @@ ZVFailureText wordsFor(const ZVFailure& failure) {
         text = {"RequestRefusedTitle", "RequestRefusedMsg", what + status + statusName(failure.status) + ".", "requestRefused"};
     } else if (failure.status != 0 && (failure.status < 200 || failure.status > 299)) {
         text = {"ServerFailedTitle", "ServerFailedMsg", what + status + ".", "serverError"};
-    } else if (failure.status >= 200 && failure.status <= 299 &&
-               (failure.refusal == ZVRefusal::Status || (failure.refusal == ZVRefusal::Empty && failure.status != 200))) {
-        // A success status the caller does not take, or one that came without a body (a 201 or
-        // 204 where an answer was asked for): the status says what happened.
+    } else if (failure.status >= 200 && failure.status <= 299 && failure.refusal == ZVRefusal::Status) {
+        // A success status the kind is not answered with (an article comes with a 200 only),
+        // whatever the body held.
+        text = {"PARSE_ERROR", "PARSE_ERROR_MESSAGE", what + "the server answered " + status + ", where only 200 carries this answer.",
+                "invalidAnswer"};
+    } else if (failure.status > 200 && failure.status <= 299 && failure.refusal == ZVRefusal::Empty) {
+        // A success status that came without a body (a 201 or 204 where an answer was asked for).
         text = {"PARSE_ERROR", "PARSE_ERROR_MESSAGE", what + "the server answered " + status + " without the answer asked for.",
                 "invalidAnswer"};
     } else {

@@ -309,7 +309,7 @@ TEST_F(DeepLinkTest, AnArticleNobodyHasShowsTheAlertAndLeavesHomeUsable) {
          sampleserver::RouteKnob{.path = "/6.0/getjson/article/*", .body = R"({"error":"no such article"})"}},
         // JSON that is not the article asked for (another one, or no article at all) opens nothing.
         {"another article", true, articleUrl("101", "999997"), "PUSH: Article: Not Found in server",
-         "The linked article: the server answered with JSON of the wrong shape.",
+         "The linked article: the server answered with an answer that is not what was asked for.",
          sampleserver::RouteKnob{.path = "/6.0/getjson/article/*", .body = R"({"item_id":"5001","title":"Another"})"}},
 
         {"offline", false, articleUrl("101", "999999"), "PUSH:NO Internet:to download article", ZVLocalizedString("Unable_to_download")},

@@ -1,8 +1,10 @@
 // The built reader's headless launch against a server that answers one JSON request with
 // something that is not that request's answer: a report of a failure that carries other keys too,
-// an object of keys the answer never holds, or the wrong shape. Nothing of it is kept: a launch
-// from the cache keeps the last good copy and reaches its home page from it, a first launch keeps
-// nothing and the next launch asks again, and the log tells the refusal in the failure's words.
+// an object of keys the answer never holds, a list of such records, an empty object, or the wrong
+// shape. Nothing of it is kept: a launch from the cache keeps the last good copy and reaches its
+// home page from it, a first launch keeps nothing and the next launch asks again, and the log
+// tells the refusal in the failure's words. A link to an article or a book answered with what is
+// not that article or book opens nothing and says so at once.
 
 #include <gtest/gtest.h>
 
@@ -27,11 +29,16 @@ using hostile::HostileRoute;
 using hostile::Misbehaviour;
 
 const std::string kLaunchLog = "/logs/";
+constexpr int kLaunchFailureExit = 7;
 
 struct JsonKind {
     const char* name;
     ZVDownloadKind kind;
     std::string route;
+    // Asked for only while none is kept (a launch from the cache does not ask).
+    bool askedWhileNoneKept = false;
+    // A first launch cannot go on without it: it fails at once, in its words.
+    bool launchNeedsIt = false;
 };
 
 std::vector<JsonKind> launchKinds() {
@@ -40,8 +47,9 @@ std::vector<JsonKind> launchKinds() {
         {"AppSettings", ZVDownloadKind::AppSettings, "/6.0/settings/getSettings/" + net + "/tablet"},
         {"MessageTable", ZVDownloadKind::MessageTable, "/6.0/localization/*"},
         {"CacheStatus", ZVDownloadKind::CacheStatus, "/6.0/cache/cacheStatus/" + net},
-        {"Ads", ZVDownloadKind::Ads, "/6.0/getjson/ads/*"},
-        {"Favourites", ZVDownloadKind::Favourites, "/6.0/getjson/favorites/*"},
+        {"Ads", ZVDownloadKind::Ads, "/6.0/getjson/ads/*", true},
+        {"Favourites", ZVDownloadKind::Favourites, "/6.0/getjson/favorites/*", true},
+        {"TemplatesList", ZVDownloadKind::TemplatesList, "/6.0/getjson/getAllActiveTmpl/*", true, true},
     };
 }
 
@@ -59,6 +67,9 @@ const std::vector<BadAnswer>& badAnswers() {
          ZVRefusal::ErrorObject},
         {"an object of unexpected keys", R"({"maintenance":1,"window":{"from":"02:00"}})", ZVRefusal::WrongShape},
         {"the wrong shape", R"(["maintenance"])", ZVRefusal::WrongShape},
+        {"a list of records of unexpected keys", R"([{"maintenance":1},{"window":{"from":"02:00"}}])", ZVRefusal::WrongShape},
+        // Holds no marker: what a first launch keeps of it is seen in that the next one asks again.
+        {"an empty object", "{}", ZVRefusal::NothingInside},
     };
     return answers;
 }
@@ -110,8 +121,8 @@ TEST_F(HostileAnswers, ALaunchFromTheCacheKeepsTheLastGoodCopyOfEveryJsonKind) {
             fs::copy(made, home, fs::copy_options::recursive);
             server_->setRoute(HostileRoute{kind.route, Misbehaviour::Text, bad.body});
             const auto run = launch(home, "run" + std::to_string(index));
-            // The ads and the favourites are asked for only while none are kept.
-            if (kind.kind == ZVDownloadKind::Ads || kind.kind == ZVDownloadKind::Favourites) {
+            // The ads, the favourites and the templates list are asked for only while none are kept.
+            if (kind.askedWhileNoneKept) {
                 EXPECT_EQ(server_->hits(), 0) << run.out;
                 continue;
             }
@@ -124,16 +135,25 @@ TEST_F(HostileAnswers, ALaunchFromTheCacheKeepsTheLastGoodCopyOfEveryJsonKind) {
     }
 }
 
-TEST_F(HostileAnswers, AFirstLaunchKeepsNoAdsNorFavouritesOfABadAnswerAndTheNextLaunchAsksAgain) {
+// A first launch keeps nothing of a bad answer of a kind it asks for only while none is kept: it goes
+// on without ads or favourites, or fails at once without a design; the next launch asks again.
+TEST_F(HostileAnswers, AFirstLaunchKeepsNothingOfABadAnswerAndTheNextLaunchAsksAgain) {
     int index = 0;
     for (const auto& kind : launchKinds()) {
-        if (kind.kind != ZVDownloadKind::Ads && kind.kind != ZVDownloadKind::Favourites) continue;
+        if (!kind.askedWhileNoneKept) continue;
         for (const auto& bad : badAnswers()) {
             SCOPED_TRACE(std::string(kind.name) + ": " + bad.name);
             const std::string home = scratch_.path() + "/cold" + std::to_string(index++);
             server_->setRoute(HostileRoute{kind.route, Misbehaviour::Text, bad.body});
             const auto cold = launch(home, "cold" + std::to_string(index));
-            EXPECT_EQ(cold.exitCode, 0) << cold.out << cold.log.substr(0, 3000);
+            if (kind.launchNeedsIt) {
+                // Told by the launch's alert, at once: not as a slow connection at the timer's end.
+                EXPECT_EQ(cold.exitCode, kLaunchFailureExit) << cold.out << cold.log.substr(0, 3000);
+                EXPECT_NE(cold.out.find(wordsOf(kind.kind, bad)), std::string::npos) << cold.out;
+                EXPECT_EQ(cold.out.find("Slow connection"), std::string::npos) << cold.out;
+            } else {
+                EXPECT_EQ(cold.exitCode, 0) << cold.out << cold.log.substr(0, 3000);
+            }
             ASSERT_GT(server_->hits(), 0) << "not asked for";
             EXPECT_EQ(filesHolding(home + "/caches/ZVCache", "maintenance"), std::vector<std::string>{});
             EXPECT_NE(cold.log.find(wordsOf(kind.kind, bad)), std::string::npos)
@@ -146,6 +166,63 @@ TEST_F(HostileAnswers, AFirstLaunchKeepsNoAdsNorFavouritesOfABadAnswerAndTheNext
             EXPECT_GT(requestsTo(kind.route.substr(0, kind.route.size() - 1)), asked) << "not asked for again";
         }
     }
+}
+
+// A link to an article or to a book, opened once the home page is shown, whose answer is not the
+// article or the book it names: a record of keys neither has, a list of such records, an empty
+// object, the server's report of a failure, another article. Nothing opens, and the reader is told
+// at once in the words of the refusal (not after the opening's 20 s, nor never).
+TEST_F(HostileAnswers, ALinkAnsweredWithWhatIsNotItsArticleOrBookOpensNothingAndSaysSoAtOnce) {
+    const std::string net = zvtest::samplePublication().netId;
+    const std::string made = scratch_.path() + "/made";
+    ASSERT_EQ(launch(made, "made").exitCode, 0);
+    const auto link = [this](const std::string& path) { return "zelvo" + zvtest::samplePublication().netId + server_->domainURL().substr(4) + path; };
+    const struct {
+        const char* what;
+        ZVDownloadKind kind;
+        std::string route;
+        std::string url;
+    } links[] = {
+        {"an article", ZVDownloadKind::DeepLinkArticle, "/6.0/getjson/article/*", link("article/" + net + "/101/999999")},
+        {"a book", ZVDownloadKind::LinkedBook, "/6.0/books/*", link("books/" + net + "/reader/Weekend")},
+    };
+    const struct {
+        const char* what;
+        std::string body;
+        ZVRefusal refusal;
+    } answers[] = {
+        {"a record of unknown keys", R"({"HOSTILESHAPE":{"unexpected":[1,2,3]}})", ZVRefusal::WrongShape},
+        {"a list of such records", R"([{"HOSTILESHAPE":1}])", ZVRefusal::WrongShape},
+        {"an empty object", "{}", ZVRefusal::NothingInside},
+        {"a report of a failure", R"({"ok":false,"error_message":"not published"})", ZVRefusal::ErrorObject},
+    };
+    int index = 0;
+    for (const auto& l : links) {
+        for (const auto& a : answers) {
+            SCOPED_TRACE(std::string(l.what) + ": " + a.what);
+            const std::string home = scratch_.path() + "/link" + std::to_string(index++);
+            fs::copy(made, home, fs::copy_options::recursive);
+            server_->setRoute(HostileRoute{l.route, Misbehaviour::Text, a.body});
+            const auto run = hostile::runReader({"--headless", "--home", home, "--server", server_->domainURL(), "--time-limit", "60", l.url},
+                                                scratch_.path() + "/run" + std::to_string(index), 70);
+            ASSERT_GT(server_->hits(), 0) << "not asked for\n" << run.out;
+            EXPECT_EQ(run.exitCode, 0) << run.out;
+            const std::string words = ZVFailureWords::wordsFor({l.kind, std::nullopt, 200, a.refusal}).detail;
+            EXPECT_NE(run.out.find("opened: nothing ("), std::string::npos) << "a screen opened, or nothing was said\n" << run.out;
+            EXPECT_NE(run.out.find(words), std::string::npos) << "not told as \"" << words << "\"\n" << run.out;
+            EXPECT_EQ(filesHolding(home + "/caches/ZVCache", "HOSTILESHAPE"), std::vector<std::string>{});
+        }
+    }
+    // The article of another id is not the article asked for.
+    server_->setRoute(HostileRoute{links[0].route, Misbehaviour::Text, R"({"item_id":"5001","item_title":"Tides"})"});
+    const std::string home = scratch_.path() + "/another";
+    fs::copy(made, home, fs::copy_options::recursive);
+    const auto run = hostile::runReader({"--headless", "--home", home, "--server", server_->domainURL(), "--time-limit", "60", links[0].url},
+                                        scratch_.path() + "/another-run", 70);
+    EXPECT_NE(run.out.find("opened: nothing ("), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(ZVFailureWords::wordsFor({ZVDownloadKind::DeepLinkArticle, std::nullopt, 200, ZVRefusal::NotItsKind}).detail),
+              std::string::npos)
+        << run.out;
 }
 
 }  // namespace

@@ -68,6 +68,11 @@ TEST_F(HostileFailureWords, EachFailureIsToldAtOnceInWordsThatNameIt) {
          "The content: HTTP status 414 (URI too long)."},
         {"a success status without the answer", {content, Misbehaviour::Text, "", "application/json", 201},
          "Unexpected answer", "The content: the server answered HTTP status 201 without the answer asked for."},
+        {"a templates list that names no template", {templates, Misbehaviour::Text, R"({"templates":{}})"},
+         "Unexpected answer", "The templates list: the server answered with an empty list or object."},
+        {"empty settings", {settings, Misbehaviour::Text, "{}"}, "Unexpected answer",
+         "The app settings: the server answered with an empty list or object."},
+        {"settings broken off", {settings, Misbehaviour::Cut}, "The answer broke off", "The app settings: the answer broke off"},
         {"bytes after the answer", {content, Misbehaviour::Text, R"([{"cid":"101","name":"News"}] and more)"},
          "Unexpected answer", "The content: the server answered with an answer that is not JSON."},
     };
@@ -81,7 +86,8 @@ TEST_F(HostileFailureWords, EachFailureIsToldAtOnceInWordsThatNameIt) {
         EXPECT_EQ(run.exitCode, kNetworkErrorExit) << run.out << run.log.substr(0, 4000);
         EXPECT_NE(run.out.find(c.said), std::string::npos) << run.out;
         EXPECT_NE(run.out.find(c.detail), std::string::npos) << run.out;
-        for (const char* wrong : {"Slow connection", "No connection to the server", "server unreachable", "Check the address"})
+        for (const char* wrong : {"Slow connection", "No connection to the server", "server unreachable", "Check the address",
+                                  "Wrong server address"})
             EXPECT_EQ(run.out.find(wrong), std::string::npos) << wrong << "\n" << run.out;
         // Within 5 s of the cause, which comes within an honest launch, counted twice for the
         // load's changes since it ran; the 5 s are stretched by what the cores explain (refusing a

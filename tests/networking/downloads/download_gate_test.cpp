@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -25,10 +26,17 @@ struct GoodAnswer {
     bool isPage = false;
 };
 
-std::string png() {
+std::string bigEndian(uint32_t value) {
+    std::string bytes;
+    for (int shift = 24; shift >= 0; shift -= 8) bytes += static_cast<char>((value >> shift) & 0xFF);
+    return bytes;
+}
+
+// A whole PNG as far as its header and its end go, announcing `width` x `height` pixels.
+std::string png(uint32_t width = 16, uint32_t height = 16) {
     std::string bytes("\x89PNG\r\n\x1a\n", 8);
     bytes += std::string("\0\0\0\x0dIHDR", 8);
-    bytes += std::string("\0\0\0\x10\0\0\0\x10\x08\x06\0\0\0", 13);
+    bytes += bigEndian(width) + bigEndian(height) + std::string("\x08\x06\0\0\0", 5);
     bytes += std::string("\x1f\xf3\xff\x61", 4);  // the header's CRC
     bytes += std::string(200, 'x');               // stands for the picture's data chunks
     bytes += std::string("\0\0\0\0IEND\xae\x42\x60\x82", 12);
@@ -67,7 +75,7 @@ const std::vector<GoodAnswer>& goodAnswers() {
         {ZVDownloadKind::Bundle, "application/zip", "PK\x03\x04" + std::string(100, 'z') + "PK\x05\x06" + std::string(18, '\0'),
          "http://h/resources_6.0.x/1/bundle/common.zip"},
         {ZVDownloadKind::Content, "application/json", R"({"skeleton":[{"cid":"1"}],"json":[{"cid":"1"}]})"},
-        {ZVDownloadKind::Ads, "application/json", R"({"ads":[{"id":"1"}]})"},
+        {ZVDownloadKind::Ads, "application/json", R"({"banner":{"ad_type":"2","images":[{"link":"http://h/a.png"}]}})"},
         {ZVDownloadKind::Favourites, "application/json", R"([{"item_id":"1"}])"},
         {ZVDownloadKind::Document, "application/pdf", pdf(), "/docs/abc_@$#_report.pdf"},
         {ZVDownloadKind::Books, "application/json", R"({"books":[]})"},
@@ -229,6 +237,7 @@ TEST(DownloadGate, EveryJsonKindRefusesFailureReportsUnexpectedObjectsAndWrongSh
         R"({"success":0,"templates":{},"books":[]})",
         R"({"success":"0","reason":"not allowed","items":[]})",
         R"({"errors":["netId disabled"],"json":[{"cid":"1"}],"skeleton":[]})",
+        R"({"ok":false,"error_message":"maintenance","json":[{"cid":"1"}],"templates":{"1":{"home":"<div>"}}})",
     };
     for (const auto& good : goodAnswers()) {
         const ZVDownloadRule& rule = ZVDownloadGate::ruleFor(good.kind);
@@ -255,7 +264,7 @@ TEST(DownloadGate, EveryJsonKindRefusesFailureReportsUnexpectedObjectsAndWrongSh
         {ZVDownloadKind::Favourites, R"({"foo":1})"},
         {ZVDownloadKind::Favourites, R"([1,"2"])"},
         {ZVDownloadKind::Category, R"({"json":{"title":"Harbour"}})", "12"},
-        {ZVDownloadKind::Category, R"({"json":{"cid":"13","13":[]}})", "12"},
+        {ZVDownloadKind::Category, R"({"json":{"cid":"13","13":[]}})", "12", ZVRefusal::NotItsKind},
         {ZVDownloadKind::Category, R"({"json":{"cid":"12","name":"Harbour"}})", "12"},
         {ZVDownloadKind::Category, R"({"json":"12"})", "12"},
         {ZVDownloadKind::Category, R"({"skeleton":[]})", "12"},
@@ -263,14 +272,13 @@ TEST(DownloadGate, EveryJsonKindRefusesFailureReportsUnexpectedObjectsAndWrongSh
         {ZVDownloadKind::ArticleList, R"({"foo":1})"},
         {ZVDownloadKind::ArticleList, R"(["a","b"])"},
         {ZVDownloadKind::BookList, R"({"book_name":"Tides"})"},
-        {ZVDownloadKind::LinkedBook, R"([])"},
-        {ZVDownloadKind::DeepLinkArticle, R"({"item_id":"8","title":"Another"})", "7"},
-        {ZVDownloadKind::FavouriteChange, R"({"result":"ok"})"},
-        {ZVDownloadKind::FavouriteChange, R"(["success"])"},
+        {ZVDownloadKind::LinkedBook, R"([])", "", ZVRefusal::NothingInside},
+        {ZVDownloadKind::DeepLinkArticle, R"({"item_id":"8","title":"Another"})", "7", ZVRefusal::NotItsKind},
+        {ZVDownloadKind::FavouriteChange, R"({"result":"ok"})", "", ZVRefusal::NotItsKind},
         {ZVDownloadKind::AppList, R"({"foo":1,"bar":"x"})"},
         {ZVDownloadKind::AppList, R"(["Gazette","Tides"])"},
         {ZVDownloadKind::PageData, R"({"foo":1})"},
-        {ZVDownloadKind::PageData, R"([])"},
+        {ZVDownloadKind::PageData, R"([])", "", ZVRefusal::NothingInside},
         {ZVDownloadKind::PageData, R"([1,2])"},
         {ZVDownloadKind::GenericBackend, R"("done")"},
         {ZVDownloadKind::ShortLink, R"({"success":true,"data":{"link":"https://s.example/a1"}})"},
@@ -305,6 +313,89 @@ TEST(DownloadGate, EveryJsonKindRefusesFailureReportsUnexpectedObjectsAndWrongSh
               ZVRefusal::TooLarge);
     // The article a link names comes with a 200 only.
     EXPECT_FALSE(ZVDownloadGate::judge(ZVDownloadKind::DeepLinkArticle, {201, "application/json", R"({"item_id":"7"})", -1, "7"}).accepted());
+}
+
+// Each row takes what a good answer of its kind holds, and nothing else: a record of keys the kind
+// never has, a list of such records, an empty container, the kind's report of a failure. A refusal
+// keeps the class of what was wrong (a shape, a report, nothing inside, a size, a status), so the
+// words told of it are true.
+TEST(DownloadGate, EachRowTakesOnlyItsKindAndRefusesInTheClassOfWhatWasWrong) {
+    const std::string unknownRecord = R"({"HOSTILESHAPE":{"unexpected":[1,2,3]}})";
+    const std::string unknownList = R"([{"HOSTILESHAPE":1}])";
+    const struct {
+        ZVDownloadKind kind;
+        std::string body;
+        ZVRefusal refusal;  // None: taken
+        std::string name = "";
+        int status = 200;
+        const char* mimeType = "application/json";
+    } cases[] = {
+        // The ads: records with an ad's fields, under their names; a list is "no interstitial".
+        {ZVDownloadKind::Ads, R"({"splash":{"ad_type":"3","ad_description":"splashlogo","images":[]}})", ZVRefusal::None},
+        {ZVDownloadKind::Ads, R"([])", ZVRefusal::None},
+        {ZVDownloadKind::Ads, R"([{"ad_type":"1","action_url":"https://a.example/"}])", ZVRefusal::None},
+        {ZVDownloadKind::Ads, unknownRecord, ZVRefusal::WrongShape},
+        {ZVDownloadKind::Ads, unknownList, ZVRefusal::WrongShape},
+        {ZVDownloadKind::Ads, R"({"banner":{"ad_type":"2"},"other":{"HOSTILESHAPE":1}})", ZVRefusal::WrongShape},
+        {ZVDownloadKind::Ads, R"({})", ZVRefusal::NothingInside},
+        {ZVDownloadKind::Ads, R"({"success":"0","message":"maintenance"})", ZVRefusal::ErrorObject},
+        // The favourites name articles; none is an empty list.
+        {ZVDownloadKind::Favourites, R"([])", ZVRefusal::None},
+        {ZVDownloadKind::Favourites, R"([{"item_id":5001,"item_title":"Tides"}])", ZVRefusal::None},
+        {ZVDownloadKind::Favourites, unknownRecord, ZVRefusal::WrongShape},
+        {ZVDownloadKind::Favourites, unknownList, ZVRefusal::WrongShape},
+        {ZVDownloadKind::Favourites, R"([{"item_id":""}])", ZVRefusal::WrongShape},
+        {ZVDownloadKind::Favourites, R"({})", ZVRefusal::NothingInside},
+        {ZVDownloadKind::Favourites, R"({"status":"error","message":"maintenance"})", ZVRefusal::ErrorObject},
+        // The linked article is the article asked for, answered 200.
+        {ZVDownloadKind::DeepLinkArticle, R"({"item_id":7,"item_title":"Tides"})", ZVRefusal::None, "7"},
+        {ZVDownloadKind::DeepLinkArticle, unknownRecord, ZVRefusal::WrongShape, "7"},
+        {ZVDownloadKind::DeepLinkArticle, unknownList, ZVRefusal::WrongShape, "7"},
+        {ZVDownloadKind::DeepLinkArticle, R"([])", ZVRefusal::NothingInside, "7"},
+        {ZVDownloadKind::DeepLinkArticle, R"({})", ZVRefusal::NothingInside, "7"},
+        {ZVDownloadKind::DeepLinkArticle, R"({"ok":false,"error_message":"no such article"})", ZVRefusal::ErrorObject, "7"},
+        {ZVDownloadKind::DeepLinkArticle, R"([{"item_id":"8"}])", ZVRefusal::NotItsKind, "7"},
+        {ZVDownloadKind::DeepLinkArticle, R"({"item_id":"7"})", ZVRefusal::Status, "7", 201},
+        // The linked book is one book's record.
+        {ZVDownloadKind::LinkedBook, R"({"book_name":"Tides","book_content":[{"item_id":"1"}]})", ZVRefusal::None},
+        {ZVDownloadKind::LinkedBook, unknownRecord, ZVRefusal::WrongShape},
+        {ZVDownloadKind::LinkedBook, unknownList, ZVRefusal::WrongShape},
+        {ZVDownloadKind::LinkedBook, R"({"book_name":"Tides","book_content":"1,2"})", ZVRefusal::WrongShape},
+        {ZVDownloadKind::LinkedBook, R"({})", ZVRefusal::NothingInside},
+        {ZVDownloadKind::LinkedBook, R"({"success":"0","reason":"no such book"})", ZVRefusal::ErrorObject},
+        // The templates list names templates.
+        {ZVDownloadKind::TemplatesList, R"({"templates":{}})", ZVRefusal::NothingInside},
+        {ZVDownloadKind::TemplatesList, R"({"templates":{"1":{},"2":{}}})", ZVRefusal::NothingInside},
+        {ZVDownloadKind::TemplatesList, unknownRecord, ZVRefusal::WrongShape},
+        {ZVDownloadKind::TemplatesList, unknownList, ZVRefusal::WrongShape},
+        {ZVDownloadKind::TemplatesList, R"({})", ZVRefusal::NothingInside},
+        {ZVDownloadKind::TemplatesList, R"([])", ZVRefusal::NothingInside},
+        // The server's word on a favourite: a text that says "success", or a report by its own word.
+        {ZVDownloadKind::FavouriteChange, "success", ZVRefusal::None, "", 200, "text/plain"},
+        {ZVDownloadKind::FavouriteChange, "success\n", ZVRefusal::None, "", 200, "text/html"},
+        {ZVDownloadKind::FavouriteChange, R"({"success":"0","message":"not allowed"})", ZVRefusal::ErrorObject},
+        {ZVDownloadKind::FavouriteChange, R"({"success":false})", ZVRefusal::ErrorObject},
+        {ZVDownloadKind::FavouriteChange, "done", ZVRefusal::NotItsKind, "", 200, "text/plain"},
+        {ZVDownloadKind::FavouriteChange, "<html><body>Signed in: success</body></html>", ZVRefusal::WebPage, "", 200, "text/html"},
+        {ZVDownloadKind::FavouriteChange, unknownRecord, ZVRefusal::NotItsKind},
+        // A picture is one the reader can draw, judged by its header before it is decoded.
+        {ZVDownloadKind::Picture, png(30000, 30000), ZVRefusal::TooLarge, "http://h/i/a.png", 200, "image/png"},
+        {ZVDownloadKind::Picture, png(16385, 10), ZVRefusal::TooLarge, "http://h/i/a.png", 200, "image/png"},
+        {ZVDownloadKind::Picture, png(6000, 4001), ZVRefusal::TooLarge, "http://h/i/a.png", 200, "image/png"},
+        {ZVDownloadKind::Picture, png(6000, 4000), ZVRefusal::None, "http://h/i/a.png", 200, "image/png"},
+        {ZVDownloadKind::Picture, png(0, 10), ZVRefusal::NotItsKind, "http://h/i/a.png", 200, "image/png"},
+        // An empty list or object where an object is asked for holds nothing: no wrong shape.
+        {ZVDownloadKind::AppSettings, R"([])", ZVRefusal::NothingInside},
+        {ZVDownloadKind::AppSettings, R"({})", ZVRefusal::NothingInside},
+        {ZVDownloadKind::MessageTable, R"([])", ZVRefusal::NothingInside},
+        {ZVDownloadKind::CacheStatus, R"({})", ZVRefusal::NothingInside},
+    };
+    for (const auto& c : cases) {
+        const ZVDownloadAnswer answer{c.status, c.mimeType, c.body, -1, c.name};
+        const auto verdict = ZVDownloadGate::judge(c.kind, answer);
+        EXPECT_EQ(verdict.refusal, c.refusal) << nameOf(c.kind) << " judged " << c.body.substr(0, 60) << ": " << verdict.reason;
+        EXPECT_EQ(judgedInAFile(c.kind, answer).refusal, c.refusal) << nameOf(c.kind) << " from a file";
+    }
 }
 
 TEST(DownloadGate, ResourceKindsComeFromTheAddress) {

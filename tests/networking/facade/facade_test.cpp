@@ -152,9 +152,12 @@ TEST_F(FacadeTest, SynchronousArticleAnswersTheArticleOrNothing) {
         std::optional<Json> expected;
     };
     const Case cases[] = {
-        {"array of two", {.body = R"([{"id":"a1"},{"id":"a2"}])"}, Json{{"id", "a1"}}},
-        {"404", {.status = 404, .body = R"({"id":"x"})"}, std::nullopt},
-        {"201 is not 200", {.status = 201, .body = R"({"id":"x"})"}, std::nullopt},
+        {"array of two", {.body = R"([{"item_id":")" + itemId + R"(","n":1},{"item_id":"a2"}])"}, Json{{"item_id", itemId}, {"n", 1}}},
+        {"404", {.status = 404, .body = R"({"item_id":")" + itemId + R"("})"}, std::nullopt},
+        {"201 is not 200", {.status = 201, .body = R"({"item_id":")" + itemId + R"("})"}, std::nullopt},
+        // A record that names no article, or another one, is not the article asked for.
+        {"no item id", {.body = R"({"id":"x"})"}, std::nullopt},
+        {"another article", {.body = R"([{"item_id":"a2"}])"}, std::nullopt},
         {"empty body", {.body = ""}, std::nullopt},
         {"malformed", {.body = "{\"id\":"}, std::nullopt},
         {"dropped", {.drop = true}, std::nullopt},

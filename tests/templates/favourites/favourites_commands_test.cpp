@@ -254,6 +254,32 @@ TEST_F(FavouritesTest, AStarAddsOnTheServerThenIsFavIsTrue) {
     EXPECT_EQ((*kept)[0]["item_id"], "5001");
 }
 
+// The server's word on an add is a text that says "success", whatever its type; a JSON report
+// says it by its own "success".
+TEST_F(FavouritesTest, TableTestAServerAnswerThatSaysSuccessIsAnAddTheServerTook) {
+    ASSERT_NO_FATAL_FAILURE(startServer());
+    const struct {
+        const char* item;
+        std::string body;
+        const char* type;
+    } cases[] = {
+        {"5001", "success", "text/plain"},
+        {"5002", "success\n", "text/html"},
+        {"5003", "no success today", "text/plain"},
+        {"5004", R"({"success":"1"})", "application/json"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body);
+        server->clearRouteKnobs();
+        server->addRouteKnob({"POST", "/6.0/ajax/addFavorite/*", std::nullopt, c.body, c.type});
+        send(std::string("http://appsurl/addFav?item_id=") + c.item + "&callback=cb");
+        const std::string taken = std::string(R"({"item":")") + c.item + R"(","result":true})";
+        EXPECT_EQ(waitForAnswers(), std::vector<std::string>{cb(taken)});
+        send(std::string("http://appsurl/isFav?item_id=") + c.item + "&callback=cb");
+        EXPECT_EQ(answers(), std::vector<std::string>{cb(taken)});
+    }
+}
+
 TEST_F(FavouritesTest, TableTestServerFailuresAnswerFalseAndKeepTheList) {
     ASSERT_NO_FATAL_FAILURE(startServer());
     const struct {
@@ -268,7 +294,7 @@ TEST_F(FavouritesTest, TableTestServerFailuresAnswerFalseAndKeepTheList) {
         {"a refusal", {"POST", "/6.0/ajax/addFavorite/*", std::nullopt, std::string(R"({"success":"0"})")}},
         {"a refusal with its reason", {"POST", "/6.0/ajax/addFavorite/*", std::nullopt, std::string(R"({"success":0,"message":"limit reached"})")}},
         {"a failure report beside success", {"POST", "/6.0/ajax/addFavorite/*", std::nullopt, std::string(R"({"success":"1","status":"error"})")}},
-        {"a text that says success", {"POST", "/6.0/ajax/addFavorite/*", std::nullopt, std::string("no success today"), "text/plain"}},
+        {"a text without the word", {"POST", "/6.0/ajax/addFavorite/*", std::nullopt, std::string("done"), "text/plain"}},
     };
     for (const auto& c : cases) {
         server->clearRouteKnobs();
