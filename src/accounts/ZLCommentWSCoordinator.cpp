@@ -60,7 +60,7 @@ const Json* firstDataItem(const Json& answer) {
 // Runs the completion on the main loop, unless a reset came in between.
 void finish(unsigned generation, ZLCommentWSCoordinator::CompletionBlock completion, Json answer, bool success) {
     platform::DispatchQueue::main().async([generation, completion = std::move(completion), answer = std::move(answer), success] {
-        if (generation == gGeneration.load() && completion) completion(answer, success);
+        if (generation == gGeneration.load() && completion) completion(answer, success, std::nullopt);
     });
 }
 
@@ -130,9 +130,10 @@ void ZLCommentWSCoordinator::write(const Json& info, int requestType, const std:
     setAccessToken(*request);
     platform::DispatchQueue::global(platform::DispatchQueue::Priority::High)
         .async([generation, requestType, action, request = std::move(*request), completion = std::move(completion)]() mutable {
-            Json answer = getSyncServerResp(request);
+            ZLContentDowloader::ServerAnswer sent = ZLContentDowloader::sendSyncServerRequest(request);
+            Json answer = sent.answer.is_object() ? std::move(sent.answer) : ZLContentDowloader::failureAnswer();
             platform::DispatchQueue::main().async([generation, requestType, action, answer = std::move(answer),
-                                                   completion = std::move(completion)] {
+                                                   failure = std::move(sent.failure), completion = std::move(completion)] {
                 if (generation != gGeneration.load()) return;
                 const Json* item = succeeded(answer) ? firstDataItem(answer) : nullptr;
                 bool kept = false;
@@ -145,8 +146,14 @@ void ZLCommentWSCoordinator::write(const Json& info, int requestType, const std:
                 }
                 if (kept) sendAnalytics(*item, action);
                 if (!completion) return;
-                if (kept) completion(answer, true);
-                else completion(requestType == kRequestTypeDelete ? Json() : answer, false);
+                if (kept) return completion(answer, true, std::nullopt);
+                // An answer the gate took without the item: the server's own report of failure,
+                // or no item where one was asked for.
+                std::optional<ZVFailure> why = failure;
+                if (!why && !item)
+                    why = ZVFailure{ZVDownloadKind::Content, std::nullopt, 200,
+                                    succeeded(answer) ? ZVRefusal::WrongShape : ZVRefusal::ErrorObject};
+                completion(requestType == kRequestTypeDelete ? Json() : answer, false, why);
             });
         });
 }

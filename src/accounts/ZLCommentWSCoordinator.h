@@ -19,14 +19,16 @@
 #include <optional>
 #include <string>
 
+#include "networking/ZVFailureWords.h"
 #include "platform/UrlRequest.h"
 #include "platform/Values.h"
 
 class ZLCommentWSCoordinator {
 public:
     using Json = platform::Json;
-    // The answer (the server's; null for a failed delete) and whether the write succeeded.
-    using CompletionBlock = std::function<void(const Json& answer, bool success)>;
+    // The answer (the server's; null for a failed delete), whether the write succeeded and, when
+    // it did not, what failed (none when nothing was sent, or the store did not take the item).
+    using CompletionBlock = std::function<void(const Json& answer, bool success, const std::optional<ZVFailure>& failure)>;
 
     enum RequestType { kRequestTypeAdd = 3, kRequestTypeUpdate = 4, kRequestTypeDelete = 5 };
 

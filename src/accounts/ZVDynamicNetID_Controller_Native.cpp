@@ -338,9 +338,7 @@ void ZVDynamicNetID_Controller_Native::connectionDidFail(const platform::Error& 
         // The network is there, so the no-connection alert would stay silent: the user hears that
         // the server itself was refused and why nothing was sent.
         alertShowing = true;
-        platform::AlertView::create(ZVLocalizedString("SignInCertificateRefusedTitle"),
-                                    ZVLocalizedString("SignInCertificateRefusedMsg"), this, ZVLocalizedString("Ok"))
-            ->show();
+        ZVFailureWords::showAlert(ZVFailureWords::wordsFor(ZVLocalFailure::SignInCertificateRefused), this, 0, std::string("Ok"));
         return;
     }
     ZVFailure failure{ZVDownloadKind::Content, error};
@@ -350,10 +348,7 @@ void ZVDynamicNetID_Controller_Native::connectionDidFail(const platform::Error& 
 
 void ZVDynamicNetID_Controller_Native::showInvalidCredentialsAlert(const std::string& button) {
     alertShowing = true;
-    platform::AlertView::create(ZVLocalizedString("InvalidCredentials"),
-                                ZVLocalizedString("Please_check_your_login_information_and_try_again"), this,
-                                ZVLocalizedString(button))
-        ->show();
+    ZVFailureWords::showAlert(ZVFailureWords::wordsFor(ZVLocalFailure::CredentialsRefused), this, 0, button);
 }
 
 void ZVDynamicNetID_Controller_Native::clickedButtonAtIndex(platform::AlertView& alert, long buttonIndex) {

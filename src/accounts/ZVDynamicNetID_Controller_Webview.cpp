@@ -282,7 +282,7 @@ void ZVDynamicNetID_Controller_Webview::launchApplicationWithNetID(const std::op
 void ZVDynamicNetID_Controller_Webview::loginWithUname(const std::string& userName, const std::string& password) {
     if (requesting_) return;
     if (userName.empty() || password.empty()) {
-        showAlert("InvalidCredentials", "Please_check_your_login_information_and_try_again", "OK");
+        ZVFailureWords::showAlert(ZVFailureWords::wordsFor(ZVLocalFailure::CredentialsRefused), this, 0, std::string("OK"));
         return;
     }
     requesting_ = true;
@@ -326,10 +326,10 @@ void ZVDynamicNetID_Controller_Webview::showSpringBoardUI(const ZVJudgedAnswer& 
         case ZVSignInAnswerKind::InvalidCredentials:
             ZVLog("[SIGNIN] the account service refused the credentials");
             ZVViewerAccount::clearCredentials();
-            showAlert("InvalidCredentials", "Please_check_your_login_information_and_try_again", "Ok");
+            ZVFailureWords::showAlert(ZVFailureWords::wordsFor(ZVLocalFailure::CredentialsRefused), this, 0, std::string("Ok"));
             return;
         case ZVSignInAnswerKind::Empty:
-            showAlert("Error", "The_response_string_is_empty", "OK");
+            ZVFailureWords::showAlert(ZVFailureWords::wordsFor(ZVLocalFailure::EmptySignInAnswer), this, 0, std::string("OK"));
             return;
         case ZVSignInAnswerKind::Failure:
             // A missing page, a server error, a page or a cut answer where the list was asked for:

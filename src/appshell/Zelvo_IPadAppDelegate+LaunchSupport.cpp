@@ -253,7 +253,7 @@ void Zelvo_IPadAppDelegate::displayNetWorkErrorOnCleanRefresh(const std::optiona
         // The launch goes on from the cache; what failed is told once the cached home page shows.
         if (failure) {
             failureToTell_ = ZVFailureWords::wordsFor(*failure);
-            ZVLog("[APP_STATE] %s; going on with the cached content", failureToTell_->detail.c_str());
+            ZVLog("[APP_STATE] %s; going on with the cached content", failureToTell_->detail().c_str());
         }
         // Called off when the alert has come meanwhile: the user's answer decides what follows.
         const auto calledOff = [this] {
@@ -346,7 +346,7 @@ void Zelvo_IPadAppDelegate::relaunchAppOnErrorInBackgroundRefresh() {
 
 void Zelvo_IPadAppDelegate::tellFailureOverHome(const ZVFailureText& words) {
     const std::string text =
-        ZVLocalizedString(words.titleKey) + ": " + words.detail + " " + ZVLocalizedString("KeptContentShownMsg");
+        ZVLocalizedString(words.titleKey()) + ": " + words.detail() + " " + ZVLocalizedString("KeptContentShownMsg");
     ZVLog("[APP_STATE] told over the home page: %s", text.c_str());
     std::make_shared<ZLDocumentManager>()->showNotificationWithText(text, std::nullopt);
 }

@@ -618,7 +618,7 @@ void Zelvo_IPadAppDelegate::allTemplateDownloadDidFinish(ZVAllTemplateDownloader
     const auto nameTheFailure = [&failure] {
         const auto words =
             ZVFailureWords::wordsFor(failure.value_or(ZVFailure{ZVDownloadKind::TemplatesList, std::nullopt, 200, ZVRefusal::WrongShape}));
-        ZVAppDelegateCalls::callLaunchFailed(words.titleKey, words.messageKey, words.detail);
+        ZVAppDelegateCalls::callLaunchFailed(words.titleKey(), words.messageKey(), words.detail());
     };
     if (download.error()) {
         if (!bgFetch() && failure && ZVFailureWords::knownAtOnce(*failure) && !storedDesign()) {

@@ -8,6 +8,7 @@
 #include "core/ZVUtilities.h"
 #include "platform/MainLoop.h"
 #include "platform/ui/AlertView.h"
+#include "networking/ZVFailureWords.h"
 
 namespace {
 
@@ -32,8 +33,9 @@ void ZVUtilities::displayInternetAlertMessageWithTag(int tag, platform::AlertDel
     if (tag != 1 && getAppDelegate().isReachable()) return;
 
     const bool slowNetwork = tag == 1;
-    std::string title = ZVLocalizedString(slowNetwork ? "SlowNWErrorTitle" : "ConnectionErrorTitle");
-    std::string message = ZVLocalizedString(slowNetwork ? "SlowNWErrorMsg" : "ConnectionErrorMsg");
+    const ZVFailureText words = ZVFailureWords::wordsFor(slowNetwork ? ZVLocalFailure::SlowNetwork : ZVLocalFailure::NoConnection);
+    std::string title = ZVLocalizedString(words.titleKey());
+    std::string message = ZVFailureWords::alertMessage(words);
     AlertButtons buttons = networkAlertButtons(title1, title2);
 
     // The application delegate's one-alert-at-a-time flag is tested and set on the main thread only,

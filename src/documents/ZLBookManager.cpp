@@ -205,9 +205,7 @@ void ZLBookManager::refuseOffline(platform::WebView* webView, const std::optiona
     }
     // The network is there but the server is not: the same alert, which the call above keeps for
     // an offline device.
-    platform::AlertView::create(ZVLocalizedString("ConnectionErrorTitle"), ZVLocalizedString("ConnectionErrorMsg"), nullptr,
-                                ZVLocalizedString("Ok"))
-        ->show();
+    ZVFailureWords::showAlert(ZVFailureWords::wordsFor(ZVLocalFailure::ServerUnreachable), nullptr, 0, std::string("Ok"));
 }
 
 void ZLBookManager::getAllBooksFromServer() { getAllBooksFromServer(nullptr, std::nullopt); }

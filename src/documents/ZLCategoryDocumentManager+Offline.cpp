@@ -18,6 +18,7 @@
 #include "platform/UserDefaults.h"
 #include "templates/NSURLRequest+Additions.h"
 #include "templates/ZVBridgeRouteTable.h"
+#include "networking/ZVFailureWords.h"
 
 #include <algorithm>
 
@@ -597,7 +598,9 @@ void ZLCategoryDocumentManager::showInAppNotification(int status) {
     const std::string kind = isRefreshRequest ? "cat_refresh_" : "cat_download_";
     if (status == ZLDownloadStatusDownloading || status == ZLDownloadStatusFailed || status == ZLDownloadStatusRefreshRequired) {
         ZVLog("[ZLCategoryDocumentManager] category %s: %sfailed", categoryId.c_str(), kind.c_str());
-        ZVUtilities::showAlert(ZVLocalizedString(kind + "failed"), ZVLocalizedString("Error"));
+        ZVFailureWords::showAlert(ZVFailureWords::wordsFor(isRefreshRequest ? ZVLocalFailure::CategoryNotRefreshed
+                                                                                : ZVLocalFailure::CategoryNotKept),
+                                  nullptr, 0, std::string("OK"));
     } else if (status == ZLDownloadStatusPartial || status == ZLDownloadStatusSucceeded) {
         const std::string key = kind + (status == ZLDownloadStatusPartial ? "partial" : "success");
         ZVLog("[ZLCategoryDocumentManager] category %s: %s", categoryId.c_str(), key.c_str());

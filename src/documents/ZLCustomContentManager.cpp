@@ -151,7 +151,7 @@ void ZLCustomContentManager::addCustomContent(const platform::UrlRequest& reques
     const std::string action = update ? "Update" : "Add";
     const std::string url = ZVEndpoints::current().customContentEntity(unescaped(entityType), unescaped(*id));
     const ZLPageAnswer target = ZLPageAnswer::of(webView, callback);
-    send(serverRequest(url, "POST", body, true), [target, action, update](ZLCustomContentManager& self, const Json& reply) {
+    send(serverRequest(url, "POST", body, true), [target, action, update](ZLCustomContentManager& self, const Json& reply, const std::optional<ZVFailure>&) {
         if (succeeded(reply)) {
             const Json* data = platform::arrayForKey(reply, "data");
             const Json* entity = data && !data->empty() && data->front().is_object() ? &data->front() : nullptr;
@@ -180,7 +180,7 @@ void ZLCustomContentManager::deleteCustomContent(const platform::UrlRequest& req
     const std::string url = ZVEndpoints::current().customContentEntity(unescaped(entityType), key);
     const ZLPageAnswer target = ZLPageAnswer::of(webView, callback);
     send(serverRequest(url, "DELETE", Json{{"owner_id", getOwnerID()}}, false),
-         [target, key](ZLCustomContentManager& self, const Json& reply) {
+         [target, key](ZLCustomContentManager& self, const Json& reply, const std::optional<ZVFailure>&) {
              if (succeeded(reply)) {
                  self.contentDictionary().erase(key);
                  self.saveStore();
@@ -204,14 +204,15 @@ bool ZLCustomContentManager::succeeded(const Json& answer) {
 }
 
 void ZLCustomContentManager::send(platform::UrlRequest request,
-                                  std::function<void(ZLCustomContentManager&, const Json&)> then) {
+                                  std::function<void(ZLCustomContentManager&, const Json&, const std::optional<ZVFailure>&)> then) {
     std::weak_ptr<ZLCustomContentManager> weakSelf = weak_from_this();
     platform::DispatchQueue::global(platform::DispatchQueue::Priority::High)
         .async([weakSelf, request = std::move(request), then = std::move(then)]() mutable {
-            Json reply = getSyncServerResp(request, ZVDownloadKind::CustomContent);
-            if (!reply.is_object()) reply = failureAnswer();
-            platform::DispatchQueue::main().async([weakSelf, reply = std::move(reply), then = std::move(then)] {
-                if (auto self = weakSelf.lock()) then(*self, reply);
+            ServerAnswer sent = sendSyncServerRequest(request, ZVDownloadKind::CustomContent);
+            Json reply = sent.answer.is_object() ? std::move(sent.answer) : failureAnswer();
+            platform::DispatchQueue::main().async([weakSelf, reply = std::move(reply), failure = std::move(sent.failure),
+                                                   then = std::move(then)] {
+                if (auto self = weakSelf.lock()) then(*self, reply, failure);
             });
         });
 }
@@ -269,7 +270,7 @@ void ZLCustomContentManager::getCustomContentFromServer(platform::WebView* webVi
     const Json body = {{"owner_id", getOwnerID()}, {"action", "GET"}};
     const ZLPageAnswer target = ZLPageAnswer::of(webView, callback);
     const bool pageAsked = webView != nullptr;
-    send(serverRequest(url, "POST", body, true), [target, pageAsked, entity](ZLCustomContentManager& self, const Json& reply) {
+    send(serverRequest(url, "POST", body, true), [target, pageAsked, entity](ZLCustomContentManager& self, const Json& reply, const std::optional<ZVFailure>&) {
         const auto records = succeeded(reply) ? recordsByBitlyId(reply) : std::nullopt;
         if (!records) {
             ZVLog("[CUSTOM_CONTENT] the list was not received; the store stays as it is");
@@ -288,19 +289,23 @@ void ZLCustomContentManager::getCustomContentFromServer(platform::WebView* webVi
     });
 }
 
-void ZLCustomContentManager::getSyncrounsCustomContentFromServer(std::function<void(std::optional<Json>)> completion) {
+void ZLCustomContentManager::getSyncrounsCustomContentFromServer(
+    std::function<void(std::optional<Json> store, std::optional<ZVFailure> failure)> completion) {
     const Json body = {{"owner_id", getOwnerID()}, {"action", "GET"}};
     send(serverRequest(ZVEndpoints::current().customContentAllForOpening(), "POST", body, true),
-         [completion = std::move(completion)](ZLCustomContentManager& self, const Json& reply) {
+         [completion = std::move(completion)](ZLCustomContentManager& self, const Json& reply, const std::optional<ZVFailure>& failure) {
              const auto records = succeeded(reply) ? recordsByBitlyId(reply) : std::nullopt;
              std::optional<Json> result;
+             std::optional<ZVFailure> notListed;
              if (records) {
                  self.replaceStore(*records);
                  if (!records->empty()) result = self.contentDictionary();
              } else {
                  ZVLog("[CUSTOM_CONTENT] the list was not received; the store stays as it is");
+                 // An answer the gate took that is still no list: its shape is wrong.
+                 notListed = failure.value_or(ZVFailure{ZVDownloadKind::CustomContent, std::nullopt, 200, ZVRefusal::WrongShape});
              }
-             if (completion) completion(result);
+             if (completion) completion(result, notListed);
          });
 }
 

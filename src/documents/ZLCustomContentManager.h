@@ -56,7 +56,8 @@ public:
     // The full fetch for opening a linked entity, off the main thread: `completion` runs on the
     // main thread with the new store when the server listed entities, nullopt otherwise (the
     // store is then empty when the server listed none, else as it was).
-    void getSyncrounsCustomContentFromServer(std::function<void(std::optional<Json>)> completion);
+    // `failure`: what failed when the list did not come (none when the server answered a list).
+    void getSyncrounsCustomContentFromServer(std::function<void(std::optional<Json> store, std::optional<ZVFailure> failure)> completion);
 
     // ---- the store ----------------------------------------------------------------------------
     // The stored records whose bitlyId is `bitlyId`; nullopt when there is none.
@@ -92,7 +93,9 @@ private:
 
     // Sends off the main thread; `then` runs on the main thread with the answer (an object: the
     // server's, or the failure object).
-    void send(platform::UrlRequest request, std::function<void(ZLCustomContentManager&, const Json&)> then);
+    // `then` hears the answer and, when none came or it was refused, what failed.
+    void send(platform::UrlRequest request,
+              std::function<void(ZLCustomContentManager&, const Json&, const std::optional<ZVFailure>&)> then);
     static bool succeeded(const Json& answer);
     // The answer's data records keyed by bitlyId; nullopt when the answer has no data list.
     static std::optional<Json> recordsByBitlyId(const Json& answer);

@@ -30,9 +30,10 @@ long long nonEmptyFileSize(const std::string& path) {
     return error ? 0 : static_cast<long long>(size);
 }
 
-platform::Error transferError(const std::string& address, const std::string& description) {
+// A transfer that did not give the document, in the words table's words.
+platform::Error transferError(const std::string& address, const ZVFailureText& words) {
     return platform::Error(platform::kURLErrorDomain, platform::URLErrorBadServerResponse,
-                           Json{{"NSLocalizedDescription", description}, {"NSErrorFailingURLStringKey", address}});
+                           Json{{"NSLocalizedDescription", words.detail()}, {"NSErrorFailingURLStringKey", address}});
 }
 
 }  // namespace
@@ -90,7 +91,7 @@ void transfer(const std::shared_ptr<Core>& core, const Json& record, const std::
     if (isCancelled()) return reportCancelled(core, record);
     const auto requestAddress = ZLDocSessionDownloader::requestAddressFor(address);
     if (!path || path->empty() || !requestAddress) {
-        return reportFailure(core, record, transferError(address, "The file has no address or no local path."));
+        return reportFailure(core, record, transferError(address, ZVFailureWords::wordsFor(ZVLocalFailure::DocumentWithoutAddress)));
     }
 
     platform::UrlRequest request(platform::Url(*requestAddress), platform::UrlRequestCachePolicy::ReloadIgnoringLocalCacheData,
@@ -122,20 +123,18 @@ void transfer(const std::shared_ptr<Core>& core, const Json& record, const std::
     if (const auto& error = answer.transportError()) {
         stopped = error->domain == platform::kURLErrorDomain && error->code == platform::URLErrorCancelled;
         failure = *error;
-    } else if (answer.refusal() == ZVRefusal::Status) {
-        failure = transferError(address, "The server answered " + std::to_string(answer.statusCode()) + ".");
-    } else if (answer.refusal() == ZVRefusal::Empty) {
-        // An empty answer is no document; it must not count as one at the next request.
-        failure = transferError(address, "The server answered without a document.");
     } else if (!answer.accepted()) {
+        // An error status, an empty answer (no document: it must not count as one at the next
+        // request) or an answer that is not the document.
         ZVLog("[ZLDocumentDownloader URLSession] refused the answer for %s: %s", address.c_str(), answer.reason().c_str());
-        failure = transferError(address, ZVFailureWords::wordsFor(answer.failure()).detail);
+        failure = transferError(address, ZVFailureWords::wordsFor(answer.failure()));
     } else if (size = nonEmptyFileSize(partPath); size == 0) {
-        failure = transferError(address, "The server answered without a document.");
+        failure = transferError(address, ZVFailureWords::wordsFor(
+                                             ZVFailure{ZVDownloadKind::Document, std::nullopt, answer.statusCode(), ZVRefusal::Empty}));
     } else if (isCancelled()) {
         stopped = true;
     } else if (std::rename(partPath.c_str(), path->c_str()) != 0) {
-        failure = transferError(address, "The downloaded file could not be put in place.");
+        failure = transferError(address, ZVFailureWords::wordsFor(ZVLocalFailure::DocumentNotPlaced));
     }
     if (stopped || failure) {
         std::remove(partPath.c_str());

@@ -166,7 +166,7 @@ void ZLDocURLDownloader::main() {
         ZVLog("[ZLDocURLDownloader] refused the answer for %s: %s", requestAddress->c_str(), answer.reason().c_str());
         removePart();
         reportFailed(ZLDownloadStatusFailed,
-                     described(kDownloadErrorDomain, 206, ZVFailureWords::wordsFor(answer.failure()).detail));
+                     described(kDownloadErrorDomain, 206, ZVFailureWords::wordsFor(answer.failure()).detail()));
         return;
     }
     if (std::rename(partPath.c_str(), path->c_str()) != 0) {

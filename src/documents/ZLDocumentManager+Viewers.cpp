@@ -246,9 +246,9 @@ void ZLDocumentManager::downloadDocument() {
         if (request && valueForKey(*request, "failureCallback")) {
             offlineCallback(*request);
         } else {
-            platform::AlertView::create(ZVLocalizedString("Error"), ZVLocalizedString("DownloadDataNoInternet"), nullptr,
-                                        ZVLocalizedString("OK"))
-                ->show();
+            ZVFailure offline{ZVDownloadKind::Document, std::nullopt};
+            offline.offline = true;
+            ZVFailureWords::showAlert(ZVFailureWords::wordsFor(offline), nullptr, 0, std::string("OK"));
         }
     }
     showSpinner();
@@ -452,7 +452,7 @@ void ZLDocumentManager::removeLoading() {
 
 void ZLDocumentManager::showFailure(const ZVFailure& failure) {
     const ZVFailureText words = ZVFailureWords::wordsFor(failure);
-    platform::AlertView::create(ZVLocalizedString(words.titleKey), ZVFailureWords::alertMessage(words), nullptr, ZVLocalizedString("Ok"))
+    platform::AlertView::create(ZVLocalizedString(words.titleKey()), ZVFailureWords::alertMessage(words), nullptr, ZVLocalizedString("Ok"))
         ->show();
 }
 
@@ -463,14 +463,12 @@ void ZLDocumentManager::showErrorMsg(const platform::Error* openError) {
         const ZVFailure failure{ZVDownloadKind::Document, std::nullopt, 200,
                                 openError->code == ReaderPDFErrorLocked ? ZVRefusal::Locked : ZVRefusal::Damaged};
         const ZVFailureText words = ZVFailureWords::wordsFor(failure);
-        platform::AlertView::create(ZVLocalizedString(words.titleKey), ZVFailureWords::alertMessage(words), nullptr,
+        platform::AlertView::create(ZVLocalizedString(words.titleKey()), ZVFailureWords::alertMessage(words), nullptr,
                                     std::string("Ok"))
             ->show();
         return;
     }
-    platform::AlertView::create(ZVLocalizedString("Invalid_Url"), ZVLocalizedString("Document_Viewer_Download_Failure_msg"),
-                                nullptr, std::string("Ok"))
-        ->show();
+    ZVFailureWords::showAlert(ZVFailureWords::wordsFor(ZVLocalFailure::DocumentNotOpened), nullptr, 0, std::string("Ok"));
 }
 
 // ---- page to PDF -------------------------------------------------------------------------------------

@@ -387,7 +387,9 @@ void ZLDocumentManager::informRequestHandlerAboutOperationCompletion() {
 void ZLDocumentManager::notifyToRequestHandlerForState(int state, int progress) {
     auto& router = ZLDocumentRequestHandler::sharedHandler();
     router.downloadIsInProgressStatus(state >= 1 && state <= 3);
-    if (const auto json = getCallbackScript(state, progress)) router.notifyAllWebViewsWithResponse(*json, request);
+    // Queued (1), started (2) and on its way (3) are progress; every other state is an outcome.
+    const ZLPageAnswerKind kind = state >= 1 && state <= 3 ? ZLPageAnswerKind::Progress : ZLPageAnswerKind::Outcome;
+    if (const auto json = getCallbackScript(state, progress)) router.notifyAllWebViewsWithResponse(*json, request, kind);
 }
 
 std::optional<std::string> ZLDocumentManager::getCallbackScript(int state, int progress) {

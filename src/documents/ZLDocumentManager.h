@@ -18,7 +18,8 @@
 // Page-callback states: 1 accepted, 2 transfer starts, 3 progress, 4 done, 5 cancelled,
 // 6 already downloaded, 7 failed, 8 archived, 10 file records listed, 11 everything described,
 // 12 category info, 13 article info, 14 file info. States 1 to 3 mark a download as running in
-// the router.
+// the router, and are the command's progress: every other state is an outcome, after which the
+// page hears no more progress of the command.
 //
 // Main thread only.
 

@@ -268,10 +268,12 @@ void ZLDocumentRequestHandler::handleDocumentViewerRequest(const platform::UrlRe
 
 void ZLDocumentRequestHandler::sendFailure(const ZLPageRequest& request, const std::string& reason) {
     const auto callback = valueForKey(request, "failureCallback");
-    if (!callback) return;
+    // A page that names no failure callback hears no more progress of the command either.
+    if (!callback) return request.markOutcomeTold();
     const Json answer = {{"status", 0}, {"progress", 0}, {"data", {{"failureReason", reason}, {"request", absoluteString(request)}}}};
-    if (const auto script = ZVBridgeAnswer::quotedTextCallbackScript(*callback, platform::toJsonText(answer)))
-        notifyAllWebViewsWithCallback(*script, request);
+    const auto script = ZVBridgeAnswer::quotedTextCallbackScript(*callback, platform::toJsonText(answer));
+    if (!script) return request.markOutcomeTold();
+    notifyAllWebViewsWithCallback(*script, request, ZLPageAnswerKind::Outcome);
 }
 
 void ZLDocumentRequestHandler::offlineCallback(const ZLPageRequest& request) {
@@ -307,7 +309,10 @@ void ZLDocumentRequestHandler::fileExtensionRestrictionCallBack(const ZLPageRequ
 
 // ---- answering the pages ----------------------------------------------------------------------------
 
-void ZLDocumentRequestHandler::notifyAllWebViewsWithCallback(const platform::PageScript& script, const ZLPageRequest& request) {
+void ZLDocumentRequestHandler::notifyAllWebViewsWithCallback(const platform::PageScript& script, const ZLPageRequest& request,
+                                                             ZLPageAnswerKind kind) {
+    if (request.outcomeTold() && kind == ZLPageAnswerKind::Progress) return;
+    if (kind == ZLPageAnswerKind::Outcome) request.markOutcomeTold();
     if (routerSeesAppInBackground()) return;
     // Not the pages on screen: the page that asked may lie under another screen (a page that asks
     // while it loads, a download that ends after the reader moved on), and a page on screen that
@@ -316,25 +321,27 @@ void ZLDocumentRequestHandler::notifyAllWebViewsWithCallback(const platform::Pag
 }
 
 void ZLDocumentRequestHandler::notifyAllWebViewsWithResponse(const std::string& jsonText,
-                                                             const std::optional<ZLPageRequest>& request) {
+                                                             const std::optional<ZLPageRequest>& request,
+                                                             ZLPageAnswerKind kind) {
     const auto callback = valueForKey(request, "callback");
     if (!callback) return;
     const auto script = ZVBridgeAnswer::quotedTextCallbackScript(*callback, jsonText);
     if (!script) return;
-    platform::runOnMain([script = *script, request = *request] {
-        ZLDocumentRequestHandler::sharedHandler().notifyAllWebViewsWithCallback(script, request);
+    platform::runOnMain([script = *script, request = *request, kind] {
+        ZLDocumentRequestHandler::sharedHandler().notifyAllWebViewsWithCallback(script, request, kind);
     });
 }
 
 void ZLDocumentRequestHandler::notifyAllWebViewsWithObjectResponse(const std::string& jsonText,
-                                                                   const std::optional<ZLPageRequest>& request) {
+                                                                   const std::optional<ZLPageRequest>& request,
+                                                                   ZLPageAnswerKind kind) {
     const auto callback = valueForKey(request, "callback");
     const auto value = platform::parseJson(jsonText);
     if (!callback || !value) return;
     const auto script = ZVBridgeAnswer::callbackScript(*callback, *value);
     if (!script) return;
-    platform::runOnMain([script = *script, request = *request] {
-        ZLDocumentRequestHandler::sharedHandler().notifyAllWebViewsWithCallback(script, request);
+    platform::runOnMain([script = *script, request = *request, kind] {
+        ZLDocumentRequestHandler::sharedHandler().notifyAllWebViewsWithCallback(script, request, kind);
     });
 }
 

@@ -66,12 +66,15 @@ public:
     void fileExtensionRestrictionCallBack(const ZLPageRequest& request);
 
     // Runs the script in the page that sent the command, when it is still there: the one way the
-    // document commands reach a page.
-    void notifyAllWebViewsWithCallback(const platform::PageScript& script, const ZLPageRequest& request);
+    // document commands reach a page. An outcome is the command's last word: progress that comes
+    // after one (a transfer's report still on its way when it failed) is dropped.
+    void notifyAllWebViewsWithCallback(const platform::PageScript& script, const ZLPageRequest& request, ZLPageAnswerKind kind);
     // "oTmpl.<callback>('<JSON>')" to that page on a later turn, when the request names a callback.
-    void notifyAllWebViewsWithResponse(const std::string& jsonText, const std::optional<ZLPageRequest>& request);
+    void notifyAllWebViewsWithResponse(const std::string& jsonText, const std::optional<ZLPageRequest>& request,
+                                       ZLPageAnswerKind kind);
     // The same with the JSON as a value: "oTmpl.<callback>(<JSON>)".
-    void notifyAllWebViewsWithObjectResponse(const std::string& jsonText, const std::optional<ZLPageRequest>& request);
+    void notifyAllWebViewsWithObjectResponse(const std::string& jsonText, const std::optional<ZLPageRequest>& request,
+                                             ZLPageAnswerKind kind);
 
     // YES marks a download as running; NO clears the mark once no manager is queued.
     void downloadIsInProgressStatus(bool running);

@@ -10,6 +10,7 @@
 #include "platform/Log.h"
 #include "platform/Url.h"
 #include "templates/NSURLRequest+Additions.h"
+#include "networking/ZVFailureWords.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -74,7 +75,7 @@ bool ZLFileDocumentManager::servesSameFileAs(const platform::UrlRequest& other) 
 
 bool ZLFileDocumentManager::isValidRequest(const std::optional<ZLPageRequest>& bridgeRequest) {
     if (bridgeRequest) return true;
-    ZVUtilities::showAlert("Invalid request (null)", "Error!");
+    ZVFailureWords::showAlert(ZVFailureWords::wordsFor(ZVLocalFailure::DocumentRequestMissing), nullptr, 0, std::string("OK"));
     return false;
 }
 

@@ -5,7 +5,7 @@
 //
 // Fetches the openers need (an article missing from the content model, the custom content a link
 // names, a linked book) run off the main thread with the wheel on the home screen; the opening
-// goes on when they come back, or ends with the "Unable_to_download" alert and the wheel gone.
+// goes on when they come back, or ends with an alert that says why and the wheel gone.
 #include "engagement/ZLNotificationManager.h"
 
 #include "appshell/ZLSplashViewController.h"
@@ -125,7 +125,15 @@ ZVViewController* openingBase(platform::NavigationController& nav, const std::st
     return dynamic_cast<ZVViewController*>(nav.topViewController());
 }
 
-void showUnableToDownload() { ZVUtilities::showAlert(ZVLocalizedString("Unable_to_download"), ""); }
+// The linked entity does not open: the alert says why, in the words table's words.
+void tellNotOpened(const ZVFailureText& words) { ZVFailureWords::showAlert(words, nullptr, 0, std::string("Ok")); }
+
+ZVFailureText offlineWords(ZVDownloadKind kind, const char* what) {
+    ZVFailure failure{kind, std::nullopt};
+    failure.offline = true;
+    failure.what = what;
+    return ZVFailureWords::wordsFor(failure);
+}
 
 // The wheel on the home screen while a fetch of the opening runs.
 void showWheel(ZVViewController& home) { shell().setActivityViewForView(home.view()); }
@@ -290,7 +298,7 @@ void ZLNotificationManager::openArticleForDeepLinkURL(const platform::Url& url, 
     }
     if (!shell().isInternetAvailable()) {
         ZVLog("PUSH:NO Internet:to download article");
-        showUnableToDownload();
+        tellNotOpened(offlineWords(ZVDownloadKind::DeepLinkArticle, nullptr));
         return;
     }
     // The article is fetched off the main thread; the opening goes on when it is back.
@@ -331,19 +339,27 @@ void ZLNotificationManager::continueWithArticleItem(PendingArticle pending, cons
     }
     if (!shell().isInternetAvailable()) {
         ZVLog("PUSH:NO Internet:to download custom content");
-        showUnableToDownload();
+        tellNotOpened(offlineWords(ZVDownloadKind::CustomContent, "linked content"));
         return;
     }
     showWheel(*home);
     std::weak_ptr<bool> alive = alive_;
-    contents.getSyncrounsCustomContentFromServer([this, alive, contentId, item, pending](std::optional<Json> store) {
+    contents.getSyncrounsCustomContentFromServer([this, alive, contentId, item, pending](std::optional<Json> store,
+                                                                                          std::optional<ZVFailure> failure) {
         auto screen = pending.home.lock();
         if (!alive.lock() || !screen) return;
         hideWheel(*screen);
+        if (failure) {
+            // The list did not come: the reader hears what failed.
+            ZVLog("PUSH: Custom Content: the list did not come");
+            failure->what = "linked content";
+            tellNotOpened(ZVFailureWords::wordsFor(*failure));
+            return;
+        }
         // The linked content must be among what came back.
         if (!store || !ZLCustomContentManager::sharedManager().getCustomContentFromDataSourceForId(contentId)) {
             ZVLog("PUSH: Custom Content: Not Found in server");
-            showUnableToDownload();
+            tellNotOpened(ZVFailureWords::wordsFor(ZVLocalFailure::LinkedContentMissing));
             return;
         }
         presentDeepLinkedArticle(pending, item);

@@ -123,7 +123,7 @@ void ZLNotificationManager::applicationDidRegisterForRemoteNotificationsWithDevi
         const ZVJudgedAnswer result = ZVDownloadGate::fetch(ZVDownloadKind::PushRegistration, request);
         // Registered only when the push server says so; nothing is stored and nothing repeated.
         if (!result.accepted()) {
-            ZVLog("Not registered with zelvo apn server - %s", ZVFailureWords::wordsFor(result.failure()).detail.c_str());
+            ZVLog("Not registered with zelvo apn server - %s", ZVFailureWords::wordsFor(result.failure()).detail().c_str());
             return;
         }
         const std::string answer = result.body().substr(0, kLoggedAnswerBytes);

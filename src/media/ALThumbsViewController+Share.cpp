@@ -31,6 +31,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ShareSheet.h"
 #include "templates/ZVViewController.h"
+#include "networking/ZVFailureWords.h"
 
 #include <algorithm>
 #include <string>
@@ -428,11 +429,13 @@ void ALThumbsViewController::shareSheetDidFinish(const std::string& type, bool c
     if (completed) sendShareEvent(channelForActivityType(type));
     using namespace platform;
     if (app.airDropShareUrl().empty()) {
-        if (type == kActivityTypeAddToReadingList) showAlert("", "Share detail for AddToReadingList is not provided.", ZVLocalizedString("OK"));
-        if (type == kActivityTypeAirDrop) showAlert("", "Share detail for AirDrop is not provided.", ZVLocalizedString("OK"));
+        if (type == kActivityTypeAddToReadingList)
+            ZVFailureWords::showAlert(ZVFailureWords::wordsFor(ZVLocalFailure::ReadingListShareMissing), nullptr, 0, std::string("OK"));
+        if (type == kActivityTypeAirDrop)
+            ZVFailureWords::showAlert(ZVFailureWords::wordsFor(ZVLocalFailure::AirDropShareMissing), nullptr, 0, std::string("OK"));
     }
     if (!nonEmpty(text(shareDict, "shareImage")) && (type == kActivityTypeAssignToContact || type == kActivityTypeSaveToCameraRoll))
-        showAlert("", "No image", ZVLocalizedString("OK"));
+        ZVFailureWords::showAlert(ZVFailureWords::wordsFor(ZVLocalFailure::ShareWithoutPicture), nullptr, 0, std::string("OK"));
 }
 
 void ALThumbsViewController::sendShareEvent(const std::string& channel) {
@@ -520,7 +523,7 @@ void ALThumbsViewController::displayMailComposerInIos6() {
     std::string body = message ? *message + "\n" : std::string();
     if (const auto link = either(shareDict, "emShareLink", "shareLink")) body += *link;
     if (!platform::MailComposer::canSendMail()) {
-        showAlert(ZVLocalizedString("MailAccountErrorMagTitile"), ZVLocalizedString("MailAccountErrorMagDesc"), ZVLocalizedString("Ok"));
+        ZVFailureWords::showAlert(ZVFailureWords::wordsFor(ZVLocalFailure::NoMailAccount), nullptr, 0, std::string("Ok"));
         return;
     }
     if (!shareDelegate_) shareDelegate_ = std::make_shared<ShareDelegate>(*this);
@@ -561,8 +564,8 @@ void ALThumbsViewController::mailComposeController(platform::MailComposer& compo
         sendShareEvent("Email");
     } else if (result == MailComposeResult::Failed) {
         // Nothing is lost silently: the user hears that the message could not be kept.
-        showAlert(ZVLocalizedString("MailAccountErrorMagTitile"), error ? error->localizedDescription() : std::string(),
-                  ZVLocalizedString("Ok"));
+        ZVFailureWords::showAlert(ZVFailureWords::wordsFor(ZVSystemFailure::MailNotSent, error ? error->localizedDescription() : std::string()), nullptr,
+                                  0, std::string("Ok"));
     }
     if (mailComposer.get() == &composer) mailComposer.reset();
 }
@@ -572,7 +575,7 @@ void ALThumbsViewController::mailComposeController(platform::MailComposer& compo
 void ALThumbsViewController::pinIt() {
     if (!pinterest) pinterest = PinterestClient::create();
     if (!pinterest->canPinWithSDK()) {
-        showAlert(ZVLocalizedString("Error"), ZVLocalizedString("NoPinterestMsg"), ZVLocalizedString("OK"));
+        ZVFailureWords::showAlert(ZVFailureWords::wordsFor(ZVLocalFailure::NoPinterest), nullptr, 0, std::string("OK"));
         return;
     }
     const auto photo = photoSource() ? std::dynamic_pointer_cast<ALPhoto>(photoSource()->photoAtIndex(mCurrentIndex)) : nullptr;

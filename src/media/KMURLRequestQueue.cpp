@@ -6,6 +6,7 @@
 #include "core/KMURLCache.h"
 #include "core/ZVPixbuf.h"
 #include "networking/ZVDownloadGate.h"
+#include "networking/ZVFailureWords.h"
 #include "platform/LazyPixbuf.h"
 #include "platform/Bundle.h"
 #include "platform/FileUtil.h"
@@ -22,9 +23,10 @@ namespace {
 
 bool startsWith(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
 
-platform::Error imageError(KMImageErrorCode code, const std::string& url, const std::string& why) {
+// A picture not given, in the words table's words.
+platform::Error imageError(KMImageErrorCode code, const std::string& url, const ZVFailureText& words) {
     return platform::Error(kKMImageErrorDomain, code,
-                           {{"NSLocalizedDescription", why}, {"NSErrorFailingURLStringKey", url}});
+                           {{"NSLocalizedDescription", words.detail()}, {"NSErrorFailingURLStringKey", url}});
 }
 
 // A file below `folder` named by an absolute path, joined again so that ".." and links that leave
@@ -82,18 +84,18 @@ KMImageResult loadFromNetwork(const std::string& url, platform::Size bound, doub
         ZVLog("[MEDIA] picture answered status %d: %s", status, parsed.path().c_str());
         return {std::nullopt,
                 platform::Error(platform::kURLErrorDomain, platform::URLErrorBadServerResponse,
-                                {{"NSLocalizedDescription", "The server answered status " + std::to_string(status) + "."},
+                                {{"NSLocalizedDescription", ZVFailureWords::wordsFor(answer.failure()).detail()},
                                  {"NSErrorFailingURLStringKey", url},
                                  {"statusCode", status}}),
                 false};
     }
     if (!answer.accepted()) {
-        // A picture the gate refused (empty, no picture, cut short) is told in the queue's words,
+        // A picture the gate refused (empty, no picture, cut short) is told in the table's words,
         // its header read first: one of too many pixels says so. Nothing of it is kept.
         const auto header = platform::Image::readHeader(answer.reportBody());
         if (header && header->pixelSize.width * header->pixelSize.height > double(KMURLRequestQueue::kMaximumImagePixels))
-            return {std::nullopt, imageError(KMImageErrorTooLarge, "", "The picture is too large."), false};
-        return {std::nullopt, imageError(KMImageErrorUndecodable, "", "The picture cannot be read."), false};
+            return {std::nullopt, imageError(KMImageErrorTooLarge, "", ZVFailureWords::wordsFor(ZVLocalFailure::PictureTooLarge)), false};
+        return {std::nullopt, imageError(KMImageErrorUndecodable, "", ZVFailureWords::wordsFor(answer.failure())), false};
     }
     KMImageResult result = KMURLRequestQueue::decodeImage(answer.body(), bound);
     if (!result.image) return result;
@@ -221,10 +223,10 @@ void KMURLRequestQueue::cancelRequestsWithDelegate(const void* delegate) {
 
 KMImageResult KMURLRequestQueue::decodeImage(const std::string& bytes, platform::Size bound) {
     const auto header = platform::Image::readHeader(bytes);
-    if (!header) return {std::nullopt, imageError(KMImageErrorUndecodable, "", "The picture cannot be read."), false};
+    if (!header) return {std::nullopt, imageError(KMImageErrorUndecodable, "", ZVFailureWords::wordsFor(ZVLocalFailure::PictureUnreadable)), false};
     const double pixels = header->pixelSize.width * header->pixelSize.height;
     if (pixels > double(kMaximumImagePixels))
-        return {std::nullopt, imageError(KMImageErrorTooLarge, "", "The picture is too large."), false};
+        return {std::nullopt, imageError(KMImageErrorTooLarge, "", ZVFailureWords::wordsFor(ZVLocalFailure::PictureTooLarge)), false};
 
     // Decoded at the size it is shown at most: the loader scales while it reads where the format
     // allows it (JPEG), so a large picture never sits in memory at full size.
@@ -246,7 +248,7 @@ KMImageResult KMURLRequestQueue::decodeImage(const std::string& bytes, platform:
         if (GdkPixbuf* decoded = gdk_pixbuf_loader_get_pixbuf(loader)) pixbuf.reset(GDK_PIXBUF(g_object_ref(decoded)));
     }
     g_object_unref(loader);
-    if (!pixbuf) return {std::nullopt, imageError(KMImageErrorUndecodable, "", "The picture cannot be read."), false};
+    if (!pixbuf) return {std::nullopt, imageError(KMImageErrorUndecodable, "", ZVFailureWords::wordsFor(ZVLocalFailure::PictureUnreadable)), false};
 
     const int width = gdk_pixbuf_get_width(pixbuf.get());
     if (width >= int(header->pixelSize.width)) {
@@ -255,7 +257,7 @@ KMImageResult KMURLRequestQueue::decodeImage(const std::string& bytes, platform:
     }
     // Same size in points as the whole picture, fewer pixels.
     auto image = ZVPixelImage(pixbuf.get(), double(width) / header->pixelSize.width);
-    if (!image) return {std::nullopt, imageError(KMImageErrorUndecodable, "", "The picture cannot be read."), false};
+    if (!image) return {std::nullopt, imageError(KMImageErrorUndecodable, "", ZVFailureWords::wordsFor(ZVLocalFailure::PictureUnreadable)), false};
     return {image, std::nullopt, false};
 }
 

@@ -28,7 +28,7 @@ platform::UrlRequest GenericNWHandler::formServerRequest(const platform::UrlRequ
 
 Json GenericNWHandler::getSyncServerResp(const platform::UrlRequest& request) {
     const ZVJudgedAnswer answer = ZVDownloadGate::fetch(ZVDownloadKind::GenericBackend, request);
-    if (answer.transportError()) return failure(ZVFailureWords::wordsFor(answer.failure()).detail);
+    if (answer.transportError()) return failure(ZVFailureWords::wordsFor(answer.failure()).detail());
     // The answer itself may carry the user's data: only its size and status go to the log.
     ZVLog("server Resp=%zu bytes, status %d", answer.reportBody().size(), answer.statusCode());
     if (answer.accepted()) return answer.value();
@@ -40,5 +40,5 @@ Json GenericNWHandler::getSyncServerResp(const platform::UrlRequest& request) {
     if (answer.refusal() == ZVRefusal::ErrorObject)
         if (auto parsed = platform::parseJson(answer.reportBody())) return *parsed;
     ZVLog("[GENERIC_BACKEND] the answer is refused: %s", answer.reason().c_str());
-    return failure(ZVFailureWords::wordsFor(answer.failure()).detail);
+    return failure(ZVFailureWords::wordsFor(answer.failure()).detail());
 }

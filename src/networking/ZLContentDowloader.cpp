@@ -75,7 +75,7 @@ Json ZLContentDowloader::failureAnswer(const ZVFailure& failure) {
     // Another status or an empty body is what the fixed reason says; anything else is named.
     if (!failure.transportError && (failure.refusal == ZVRefusal::Status || failure.refusal == ZVRefusal::Empty))
         return failureAnswer();
-    return Json{{"success", "0"}, {"reason", ZVFailureWords::wordsFor(failure).detail}};
+    return Json{{"success", "0"}, {"reason", ZVFailureWords::wordsFor(failure).detail()}};
 }
 
 Json ZLContentDowloader::getSyncServerResp(const platform::UrlRequest& request, ZVDownloadKind kind) {
@@ -89,23 +89,23 @@ ZLContentDowloader::ServerAnswer ZLContentDowloader::sendSyncServerRequest(const
         const bool unreachable = error->code == platform::URLErrorNotConnectedToInternet ||
                                  error->code == platform::URLErrorCannotConnectToHost ||
                                  error->code == platform::URLErrorCannotFindHost;
-        return {failureAnswer(answer.failure()), unreachable};
+        return {failureAnswer(answer.failure()), unreachable, answer.failure()};
     }
     if (answer.accepted()) return {answer.value(), false};
     // A success status is an answer of these services (a write may be answered 201 Created). A
     // refusal they explain ({"success": 0, "reason": …}), under 200 or under an error status, is
     // theirs to read; nothing stores it. Any other error status is the fixed failure answer.
     if (answer.refusal() == ZVRefusal::ErrorObject)
-        if (auto parsed = platform::parseJson(answer.reportBody())) return {std::move(*parsed), false};
+        if (auto parsed = platform::parseJson(answer.reportBody())) return {std::move(*parsed), false, answer.failure()};
     if (answer.refusal() == ZVRefusal::Status) {
         if (answer.reportBody().size() <= static_cast<size_t>(ZVDownloadGate::ruleFor(kind).maximumBytes))
             if (auto parsed = platform::parseJson(answer.reportBody()); parsed && ZVDownloadGate::reportsFailure(*parsed))
-                return {std::move(*parsed), false};
-        return {failureAnswer(), false};
+                return {std::move(*parsed), false, answer.failure()};
+        return {failureAnswer(), false, answer.failure()};
     }
     // The path names the owner (a user or the device): only the host is logged.
     ZVLog("[CONTENT] an answer of %s is refused: %s", request.url.host().value_or("?").c_str(), answer.reason().c_str());
-    return {failureAnswer(answer.failure()), false};
+    return {failureAnswer(answer.failure()), false, answer.failure()};
 }
 
 std::string ZLContentDowloader::getOwnerID() {

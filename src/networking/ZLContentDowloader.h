@@ -129,6 +129,7 @@ public:
     struct ServerAnswer {
         Json answer;
         bool unreachable = false;
+        std::optional<ZVFailure> failure = std::nullopt;  // what failed, for its words; none when answered
     };
     static ServerAnswer sendSyncServerRequest(const platform::UrlRequest& request, ZVDownloadKind kind = ZVDownloadKind::Content);
     // {"success": "0", "reason": "recived wrong status code or empty response"}

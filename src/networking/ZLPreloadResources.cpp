@@ -156,7 +156,7 @@ bool ZLPreloadResources::prefetchZippedResourcesFromUrl(const std::string& url) 
         if (error.code == platform::ZipArchiveErrorCannotWrite)
             ZVLog("[PRECACHE_STATE] Zipped resources not unpacked: %s", error.localizedDescription().c_str());
         else
-            ZVLog("[PRECACHE_STATE] %s", ZVFailureWords::wordsForRefusedBundle(error.localizedDescription()).detail.c_str());
+            ZVLog("[PRECACHE_STATE] %s", ZVFailureWords::wordsForRefusedBundle(error.localizedDescription()).detail().c_str());
     } else {
         merged = mergeTree(folder / "entries", resourceFolder());
         ZVLog(merged ? "[PRECACHE_STATE] Zipped resources moved at correct path"

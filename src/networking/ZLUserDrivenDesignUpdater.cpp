@@ -226,7 +226,7 @@ bool ZLUserDrivenDesignUpdater::extractZip(const std::string& data, const std::s
                   unzipError.localizedDescription().c_str());
         else
             ZVLog("[UDDR_STATE] the design bundle %s: %s", fileName.c_str(),
-                  ZVFailureWords::wordsForRefusedBundle(unzipError.localizedDescription()).detail.c_str());
+                  ZVFailureWords::wordsForRefusedBundle(unzipError.localizedDescription()).detail().c_str());
         return false;
     }
     const std::string netId = ZVUtilities::getNetId().value_or("");

@@ -69,7 +69,7 @@ void ZVArticlesDownloader::main() {
     }
     // Only a list of articles is stored; anything else keeps the category's articles and fails.
     if (!result.accepted()) {
-        ZVLog("Request failed URL: %s with reason %s", url.c_str(), ZVFailureWords::wordsFor(result.failure()).detail.c_str());
+        ZVLog("Request failed URL: %s with reason %s", url.c_str(), ZVFailureWords::wordsFor(result.failure()).detail().c_str());
         keepFailure(result.failure());
         setError(ZVPlatformRequest::downloadError(true));
         reportToFacade(false);

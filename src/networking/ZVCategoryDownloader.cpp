@@ -91,7 +91,7 @@ void ZVCategoryDownloader::main() {
     // category: the model stays as it is and the owner hears of a failure.
     if (!result.accepted()) {
         ZVLog("[NETWORK_STATE] Category download failed for URL - %s (%s)", url.c_str(),
-              ZVFailureWords::wordsFor(result.failure()).detail.c_str());
+              ZVFailureWords::wordsFor(result.failure()).detail().c_str());
         setError(ZVPlatformRequest::downloadError(true));
         if (owner) owner->categoryDownloadDidFailForDownloader(*this);
         return;

@@ -119,7 +119,7 @@ bool reportSettingsFailure(const std::string& url, const std::optional<ZVJudgedA
             return true;
         }
         const auto words = ZVFailureWords::wordsFor({ZVDownloadKind::AppSettings, error});
-        ZVAppDelegateCalls::callLaunchFailed(words.titleKey, words.messageKey, words.detail);
+        ZVAppDelegateCalls::callLaunchFailed(words.titleKey(), words.messageKey(), words.detail());
         return true;
     }
     const int status = result->statusCode();
@@ -136,7 +136,7 @@ bool reportSettingsFailure(const std::string& url, const std::optional<ZVJudgedA
         // The platform is there and says it failed, or its answer is empty, cut short or past its
         // bound: nothing of it says the address is wrong. Told in the failure's own words.
         const auto words = ZVFailureWords::wordsFor(result->failure());
-        ZVAppDelegateCalls::callLaunchFailed(words.titleKey, words.messageKey, words.detail);
+        ZVAppDelegateCalls::callLaunchFailed(words.titleKey(), words.messageKey(), words.detail());
         return true;
     }
     if (ZVPlatformRequest::isSuccessStatus(status)) {
@@ -147,7 +147,7 @@ bool reportSettingsFailure(const std::string& url, const std::optional<ZVJudgedA
     }
     // A server error is no wrong address: the words name what the status says.
     const auto words = ZVFailureWords::wordsFor({ZVDownloadKind::AppSettings, std::nullopt, status});
-    ZVAppDelegateCalls::callLaunchFailed(words.titleKey, words.messageKey, detail + "HTTP " + std::to_string(status) + ".");
+    ZVAppDelegateCalls::callLaunchFailed(words.titleKey(), words.messageKey(), detail + "HTTP " + std::to_string(status) + ".");
     return true;
 }
 
@@ -495,7 +495,7 @@ bool ZVDataSource::requestCacheStatus(const std::optional<std::string>& tabs) {
         if (ZVFailureWords::knownAtOnce(*failure)) {
             if (!needToShowCancelButtonOnNetworkError()) ZVShellSeam::setIsTimeStampFetchFailed(true);
             const auto words = ZVFailureWords::wordsFor(*failure);
-            ZVAppDelegateCalls::callLaunchFailed(words.titleKey, words.messageKey, words.detail);
+            ZVAppDelegateCalls::callLaunchFailed(words.titleKey(), words.messageKey(), words.detail());
             return false;
         }
     }

@@ -397,7 +397,7 @@ std::optional<Json> ZVDataSource::getSyncronousArticleJson(const std::string& ar
         refused = result.failure();
     }
     if (refused) {
-        ZVLog("[NETWORK_STATE] Article %s not fetched: %s", articleId.c_str(), ZVFailureWords::wordsFor(*refused).detail.c_str());
+        ZVLog("[NETWORK_STATE] Article %s not fetched: %s", articleId.c_str(), ZVFailureWords::wordsFor(*refused).detail().c_str());
         if (failure) *failure = *refused;
         return std::nullopt;
     }

@@ -652,7 +652,7 @@ ZVJudgedAnswer tell(ZVJudgedAnswer&& answer, ZVDownloadKind kind, const std::str
         // Told in the failure's own words; the address without its query (it may carry a token).
         url = withoutQuery(url);
         ZVLog("[NETWORK_STATE] %s refused for URL - %s: %s (%s)", ruleFor(kind).name, url.c_str(),
-              ZVFailureWords::wordsFor(answer.failure()).detail.c_str(), answer.reason().c_str());
+              ZVFailureWords::wordsFor(answer.failure()).detail().c_str(), answer.reason().c_str());
     }
     return std::move(answer);
 }

@@ -1,6 +1,7 @@
 #include "networking/ZVFailureWords.h"
 
 #include <cctype>
+#include <utility>
 
 #include "core/ZVLocalizedString.h"
 #include "core/ZVUtilities.h"
@@ -10,9 +11,25 @@
 #include "platform/Values.h"
 #include "platform/ui/AlertView.h"
 
+// The one maker of failure texts.
+class ZVFailureTextMaker {
+public:
+    static ZVFailureText make(std::string titleKey, std::string messageKey, std::string detail, std::string pageReason) {
+        return ZVFailureText(std::move(titleKey), std::move(messageKey), std::move(detail), std::move(pageReason));
+    }
+};
+
 namespace ZVFailureWords {
 
 namespace {
+
+// A row of the table as it is put together.
+struct Words {
+    std::string titleKey, messageKey, detail, pageReason;
+    ZVFailureText text() && {
+        return ZVFailureTextMaker::make(std::move(titleKey), std::move(messageKey), std::move(detail), std::move(pageReason));
+    }
+};
 
 std::string capitalised(std::string text) {
     if (!text.empty()) text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
@@ -44,7 +61,7 @@ ZVFailureText wordsFor(const ZVFailure& failure) {
     const std::optional<platform::Error>& error = failure.transportError;
     const long code = error ? error->code : 0;
     const std::string status = "HTTP status " + std::to_string(failure.status);
-    ZVFailureText text;
+    Words text;
     if (failure.refusal == ZVRefusal::Locked) {
         text = {"DocumentLockedTitle", "DocumentLockedMsg", what + "it is locked with a password.", "locked"};
     } else if (failure.refusal == ZVRefusal::Damaged) {
@@ -52,6 +69,8 @@ ZVFailureText wordsFor(const ZVFailure& failure) {
                 "damaged"};
     } else if (failure.offline || code == platform::URLErrorNotConnectedToInternet) {
         text = {"NO_INTERNET", "NO_INTERNET_MESSAGE", what + "the device is offline.", "offline"};
+    } else if (failure.serverUnreachable && !error) {
+        text = {"ConnectionErrorTitle", "ConnectionErrorMsg", what + "the server could not be reached.", "connectionFailed"};
     } else if (code == platform::URLErrorCancelled) {
         // Stopped on purpose: by the end of the run (its reason is the transfer's), or by the
         // screen that asked.
@@ -98,29 +117,115 @@ ZVFailureText wordsFor(const ZVFailure& failure) {
         text = {"PARSE_ERROR", "PARSE_ERROR_MESSAGE",
                 what + "the server answered with " + ZVDownloadGate::describe(refusal) + ".", "invalidAnswer"};
     }
-    return text;
+    return std::move(text).text();
+}
+
+ZVFailureText wordsFor(ZVLocalFailure failure) {
+    switch (failure) {
+        case ZVLocalFailure::DocumentWithoutAddress:
+            return Words{"Invalid_Url", "Unable_to_download", "The document: it has no web address or no place on the device.",
+                         "invalidRequest"}
+                .text();
+        case ZVLocalFailure::DocumentNotPlaced:
+            return Words{"DocumentNotKeptTitle", "DocumentNotKeptMsg",
+                         "The document: it arrived whole but could not be put in its place on the device.", "notSaved"}
+                .text();
+        case ZVLocalFailure::PictureUnreadable:
+            return Words{"PARSE_ERROR", "PictureUnreadableMsg", "The picture: it cannot be read.", "invalidAnswer"}.text();
+        case ZVLocalFailure::PictureTooLarge:
+            return Words{"AnswerTooLargeTitle", "PictureTooLargeMsg", "The picture: it has more pixels than the reader draws.",
+                         "tooLarge"}
+                .text();
+        case ZVLocalFailure::LinkedContentMissing:
+            return Words{"ServerMissingTitle", "ServerMissingMsg", "The linked content: the server's list does not hold it.",
+                         "notFound"}
+                .text();
+        // The rows below say all in their message; they have no detail to add.
+        case ZVLocalFailure::CategoryNotKept: return Words{"Error", "cat_download_failed", "", "failed"}.text();
+        case ZVLocalFailure::CategoryNotRefreshed: return Words{"Error", "cat_refresh_failed", "", "failed"}.text();
+        case ZVLocalFailure::DocumentNotOpened:
+            return Words{"Invalid_Url", "Document_Viewer_Download_Failure_msg", "", "notFound"}.text();
+        case ZVLocalFailure::DocumentRequestMissing: return Words{"Error!", "Invalid request (null)", "", "invalidRequest"}.text();
+        case ZVLocalFailure::ShareWithoutPicture: return Words{"", "No image", "", "invalidRequest"}.text();
+        case ZVLocalFailure::NoMailAccount:
+            return Words{"MailAccountErrorMagTitile", "MailAccountErrorMagDesc", "", "unavailable"}.text();
+        case ZVLocalFailure::NoPinterest: return Words{"Error", "NoPinterestMsg", "", "unavailable"}.text();
+        case ZVLocalFailure::StoreNotOpened:
+            return Words{"Error!", "There was a problem opening the app store", "", "unavailable"}.text();
+        case ZVLocalFailure::VideoServerUnreachable:
+            return Words{"ConnectionErrorTitle", "VideoCantDisplayServerNotReachable", "", "connectionFailed"}.text();
+        case ZVLocalFailure::VideoFormatUnsupported:
+            return Words{"Error", "VideoCantDisplayFormatUnsupported", "", "unavailable"}.text();
+        case ZVLocalFailure::PageNotOpened: return Words{"Error", "UnableToNavigate", "", "unavailable"}.text();
+        case ZVLocalFailure::CommandTooLong: return Words{"CommandTooLongTitle", "CommandTooLongMsg", "", "requestRefused"}.text();
+        case ZVLocalFailure::BookMissing: return Words{"", "Book_Doesnt_Exist", "", "notFound"}.text();
+        case ZVLocalFailure::ServerUnreachable:
+            return Words{"ConnectionErrorTitle", "ConnectionErrorMsg", "", "connectionFailed"}.text();
+        case ZVLocalFailure::SignInCertificateRefused:
+            return Words{"SignInCertificateRefusedTitle", "SignInCertificateRefusedMsg", "", "connectionFailed"}.text();
+        case ZVLocalFailure::CredentialsRefused:
+            return Words{"InvalidCredentials", "Please_check_your_login_information_and_try_again", "", "signInRequired"}.text();
+        case ZVLocalFailure::EmptySignInAnswer: return Words{"Error", "The_response_string_is_empty", "", "invalidAnswer"}.text();
+        case ZVLocalFailure::NoConnection: return Words{"ConnectionErrorTitle", "ConnectionErrorMsg", "", "offline"}.text();
+        case ZVLocalFailure::SlowNetwork: return Words{"SlowNWErrorTitle", "SlowNWErrorMsg", "", "timedOut"}.text();
+        case ZVLocalFailure::ReadingListShareMissing:
+            return Words{"", "Share detail for AddToReadingList is not provided.", "", "unavailable"}.text();
+        case ZVLocalFailure::AirDropShareMissing:
+            return Words{"", "Share detail for AirDrop is not provided.", "", "unavailable"}.text();
+    }
+    return Words{"Error", "Unable_to_download", "", "failed"}.text();
+}
+
+ZVFailureText wordsFor(ZVSystemFailure failure, const std::string& why) {
+    switch (failure) {
+        case ZVSystemFailure::MailNotSent: return Words{"MailAccountErrorMagTitile", "", why, "notSent"}.text();
+        case ZVSystemFailure::PrintFailed: return Words{"PrintFailedTitle", "", why, "notPrinted"}.text();
+        case ZVSystemFailure::PageNotLoaded: return Words{"Error", "", why, "notLoaded"}.text();
+    }
+    return Words{"Error", "", why, "failed"}.text();
+}
+
+ZVFailureText wordsForUnsavedWrite(ZVUnsavedWrite what, const std::optional<ZVFailure>& cause) {
+    const char* name = "comment";
+    const char* messageKey = "CommentNotSavedMsg";
+    switch (what) {
+        case ZVUnsavedWrite::Comment: break;
+        case ZVUnsavedWrite::Note: name = "note", messageKey = "NoteNotSavedMsg"; break;
+        case ZVUnsavedWrite::NoteDeletion: name = "note's deletion", messageKey = "NoteNotDeletedMsg"; break;
+    }
+    if (!cause)
+        return Words{"Error", messageKey, "The " + std::string(name) + ": the reader could not send it, or could not keep it on the device.",
+                     "notSaved"}
+            .text();
+    ZVFailure named = *cause;
+    named.what = name;
+    const ZVFailureText why = wordsFor(named);
+    return Words{why.titleKey(), messageKey, why.detail(), why.pageReason()}.text();
 }
 
 ZVFailureText wordsForRefusedBundle(const std::string& why) {
     const std::string what = "The " + std::string(ZVDownloadGate::ruleFor(ZVDownloadKind::Bundle).name) + ": ";
-    return {"PARSE_ERROR", "PARSE_ERROR_MESSAGE", what + "refused, " + why + ".", "invalidAnswer"};
+    return Words{"PARSE_ERROR", "PARSE_ERROR_MESSAGE", what + "refused, " + why + ".", "invalidAnswer"}.text();
 }
 
 ZVFailureText wordsForUntakenPost(const std::string& what, bool signInRefused) {
     const std::string kept = " Its text is kept for the next try.";
     if (signInRefused)
-        return {"LaunchSignInRefusedTitle", "LaunchSignInRefusedMsg",
+        return Words{"LaunchSignInRefusedTitle", "LaunchSignInRefusedMsg",
                 "The " + what + " was not posted: the sign-in address the page gave is not on the sign-in host the reader knows." + kept,
-                "signInRequired"};
-    return {"PostNotTakenTitle", "PostNotTakenMsg",
-            "The " + what + " was not posted: the page answered neither a success nor a sign-in address." + kept, "notPosted"};
+                "signInRequired"}
+            .text();
+    return Words{"PostNotTakenTitle", "PostNotTakenMsg",
+                 "The " + what + " was not posted: the page answered neither a success nor a sign-in address." + kept, "notPosted"}
+        .text();
 }
 
 ZVFailureText wordsForEndedPage(int ends, int seconds) {
-    return {"PageEndedTitle", "PageEndedMsg",
-            "The page's web process ended " + std::to_string(ends) + " times within " + std::to_string(seconds) +
-                " seconds; it was not loaded again on its own.",
-            "pageEnded"};
+    return Words{"PageEndedTitle", "PageEndedMsg",
+                 "The page's web process ended " + std::to_string(ends) + " times within " + std::to_string(seconds) +
+                     " seconds; it was not loaded again on its own.",
+                 "pageEnded"}
+        .text();
 }
 
 ZVFailureText wordsForUnopenedLink(const std::string& scheme, ZVUnopenedLink why) {
@@ -138,7 +243,7 @@ ZVFailureText wordsForUnopenedLink(const std::string& scheme, ZVUnopenedLink why
             because = "the program it was handed to did not open it.";
             break;
     }
-    return {"LinkNotOpenedTitle", "LinkNotOpenedMsg", what + because, "notOpened"};
+    return Words{"LinkNotOpenedTitle", "LinkNotOpenedMsg", what + because, "notOpened"}.text();
 }
 
 bool knownAtOnce(const ZVFailure& failure) {
@@ -151,7 +256,27 @@ bool knownAtOnce(const ZVFailure& failure) {
            code == platform::URLErrorCannotDecodeContentData || code == platform::URLErrorBadServerResponse;
 }
 
-std::string alertMessage(const ZVFailureText& text) { return ZVLocalizedString(text.messageKey) + "\n" + text.detail; }
+std::string alertMessage(const ZVFailureText& text) {
+    const std::string message = text.messageKey().empty() ? std::string() : ZVLocalizedString(text.messageKey());
+    if (message.empty() || text.detail().empty()) return message + text.detail();
+    return message + "\n" + text.detail();
+}
+
+namespace {
+
+void present(const ZVFailureText& text, platform::AlertViewDelegate* delegate, int tag, const std::optional<std::string>& cancelKey,
+             const std::vector<std::string>& otherKeys) {
+    std::vector<std::string> others;
+    for (const auto& key : otherKeys) others.push_back(ZVLocalizedString(key));
+    const std::string title = text.titleKey().empty() ? std::string() : ZVLocalizedString(text.titleKey());
+    auto alert = platform::AlertView::create(title, alertMessage(text), delegate,
+                                             cancelKey ? std::optional<std::string>(ZVLocalizedString(*cancelKey)) : std::nullopt,
+                                             std::move(others));
+    if (tag != 0) alert->setTag(tag);
+    alert->show();
+}
+
+}  // namespace
 
 void showAlert(const ZVFailure& failure, platform::AlertDelegateRef delegateRef, int tag,
                const std::optional<std::string>& cancelKey, const std::vector<std::string>& otherKeys) {
@@ -162,16 +287,18 @@ void showAlert(const ZVFailure& failure, platform::AlertDelegateRef delegateRef,
         return;
     }
     const ZVFailureText text = wordsFor(failure);
-    ZVLog("[NETWORK_STATE] %s", text.detail.c_str());
+    ZVLog("[NETWORK_STATE] %s", text.detail().c_str());
     platform::runOnMain([delegateRef = std::move(delegateRef), tag, text, cancelKey, otherKeys] {
-        platform::AlertViewDelegate* delegate = delegateRef.lock();
-        std::vector<std::string> others;
-        for (const auto& key : otherKeys) others.push_back(ZVLocalizedString(key));
-        auto alert = platform::AlertView::create(ZVLocalizedString(text.titleKey), alertMessage(text), delegate,
-                                                 cancelKey ? std::optional<std::string>(ZVLocalizedString(*cancelKey)) : std::nullopt,
-                                                 std::move(others));
-        if (tag != 0) alert->setTag(tag);
-        alert->show();
+        present(text, delegateRef.lock(), tag, cancelKey, otherKeys);
+    });
+}
+
+void showAlert(const ZVFailureText& text, platform::AlertDelegateRef delegateRef, int tag,
+               const std::optional<std::string>& cancelKey, const std::vector<std::string>& otherKeys) {
+    if (!text.detail().empty()) ZVLog("[FAILURE] %s", text.detail().c_str());
+    if (platform::MainLoop::main().isMainThread()) return present(text, delegateRef.lock(), tag, cancelKey, otherKeys);
+    platform::runOnMain([delegateRef = std::move(delegateRef), tag, text, cancelKey, otherKeys] {
+        present(text, delegateRef.lock(), tag, cancelKey, otherKeys);
     });
 }
 

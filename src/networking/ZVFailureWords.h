@@ -24,6 +24,7 @@ struct ZVFailure {
     ZVRefusal refusal = ZVRefusal::None;             // the gate's refusal of that answer
     bool offline = false;                            // the network is not reachable
     const char* what = nullptr;                      // names a request that is no download kind ("sign-in")
+    bool serverUnreachable = false;                  // the network is up, but the server cannot be reached
 };
 
 // Why a link of an outside page did not open.
@@ -33,15 +34,72 @@ enum class ZVUnopenedLink {
     ProgramFailed,  // the program it was handed to did not open it
 };
 
-struct ZVFailureText {
-    std::string titleKey;
-    std::string messageKey;
-    std::string detail;      // "The templates list: HTTP status 500." (never an answer's body)
-    std::string pageReason;  // "offline", "timedOut", "connectionFailed", "signInRequired", "notFound",
-                             // "serverError", "invalidAnswer", "locked", "damaged", "tooLarge", "brokeOff",
-                             // "requestRefused", "stopped", "notPosted", "notOpened"
+// Failures of the reader's own, on the device: no server answer is their cause.
+enum class ZVLocalFailure {
+    DocumentWithoutAddress,  // a file to download without a web address or a place on the device
+    DocumentNotPlaced,       // a whole, checked document could not take its place on the device
+    PictureUnreadable,       // a picture on the device that does not decode
+    PictureTooLarge,         // a picture with more pixels than the reader draws
+    LinkedContentMissing,    // the server's list does not hold the linked content
+    CategoryNotKept,         // a category's offline copy did not come whole
+    CategoryNotRefreshed,    // a category's offline copy was not renewed whole
+    DocumentNotOpened,       // a document the viewer was asked for is not on the device and cannot come
+    DocumentRequestMissing,  // a document command without its request
+    ShareWithoutPicture,     // a share that needs a picture has none
+    NoMailAccount,           // the device cannot send mail
+    NoPinterest,             // the pin service is not on the device
+    StoreNotOpened,          // the app store's page cannot be shown
+    VideoServerUnreachable,  // the video's server cannot be reached
+    VideoFormatUnsupported,  // the video is of a kind the player does not play
+    PageNotOpened,           // the page asked for cannot be opened now
+    CommandTooLong,          // a page's command longer than the reader takes
+    BookMissing,             // the book asked for is not in the content
+    ServerUnreachable,       // the server cannot be reached although the network is up
+    SignInCertificateRefused,  // the sign-in server's certificate is not trusted
+    CredentialsRefused,      // the account service refused the name and password (or none were given)
+    EmptySignInAnswer,       // the account service answered nothing
+    ReadingListShareMissing, // the publication gives no share details for the reading list
+    AirDropShareMissing,     // the publication gives no share details for a nearby device
+    NoConnection,            // the network alert of an offline device
+    SlowNetwork,             // the launch's transfers take longer than usual
 };
 
+// Failures of the device or the system that come with the system's own words (`why`, shown below
+// the table's message).
+enum class ZVSystemFailure {
+    MailNotSent,   // the mail composer could not send or keep the message
+    PrintFailed,   // the printer did not print
+    PageNotLoaded, // a page of the screen did not load
+};
+
+// Something the person wrote that the server did not keep.
+enum class ZVUnsavedWrite { Comment, Note, NoteDeletion };
+
+// What the user and the page are told of a failure. Only the words table makes one (there is no
+// other way to build it), and the failure alerts and failure answers take nothing else: a failure
+// told anywhere is told in the table's words.
+class ZVFailureText {
+public:
+    const std::string& titleKey() const { return titleKey_; }
+    const std::string& messageKey() const { return messageKey_; }
+    // "The templates list: HTTP status 500." (never an answer's body)
+    const std::string& detail() const { return detail_; }
+    // "offline", "timedOut", "connectionFailed", "signInRequired", "notFound", "serverError",
+    // "invalidAnswer", "locked", "damaged", "tooLarge", "brokeOff", "requestRefused", "stopped",
+    // "notPosted", "notSaved", "invalidRequest", "notOpened", "pageEnded"
+    const std::string& pageReason() const { return pageReason_; }
+
+private:
+    friend class ZVFailureTextMaker;  // the words table's own (ZVFailureWords.cpp)
+    ZVFailureText(std::string titleKey, std::string messageKey, std::string detail, std::string pageReason)
+        : titleKey_(std::move(titleKey)), messageKey_(std::move(messageKey)), detail_(std::move(detail)),
+          pageReason_(std::move(pageReason)) {}
+
+    std::string titleKey_;
+    std::string messageKey_;
+    std::string detail_;
+    std::string pageReason_;
+};
 
 namespace ZVFailureWords {
 
@@ -60,6 +118,16 @@ bool knownAtOnce(const ZVFailure& failure);
 // is made on a later turn of the main loop, and tells its delegate only if that is still there.
 void showAlert(const ZVFailure& failure, platform::AlertDelegateRef delegate, int tag,
                const std::optional<std::string>& cancelKey, const std::vector<std::string>& otherKeys = {});
+
+// A failure of the reader's own.
+ZVFailureText wordsFor(ZVLocalFailure failure);
+// A failure the system reports in its own words.
+ZVFailureText wordsFor(ZVSystemFailure failure, const std::string& why);
+
+// A write the server did not keep (`cause`: the server's answer or the transfer's end; none when
+// nothing could be sent, or the device did not keep what the server took). The words say what was
+// not kept and that its text stays; the cause's title and detail say why.
+ZVFailureText wordsForUnsavedWrite(ZVUnsavedWrite what, const std::optional<ZVFailure>& cause);
 
 // A bundle that arrived whole and was refused as it was unpacked (past its bounds: too many
 // entries, too large once unpacked; an unsafe or damaged entry): `why` is the unpacking's reason.
@@ -81,5 +149,11 @@ ZVFailureText wordsForUnopenedLink(const std::string& scheme, ZVUnopenedLink why
 
 // The alert's message: the message's words and, below them, the detail.
 std::string alertMessage(const ZVFailureText& text);
+
+// The alert of words the table made, as showAlert above (its title, its message with the detail
+// below, the buttons), whatever the network's state: the words already say it. On the main thread
+// the alert shows at once; from another thread, on a later turn of the main loop.
+void showAlert(const ZVFailureText& text, platform::AlertDelegateRef delegate, int tag,
+               const std::optional<std::string>& cancelKey, const std::vector<std::string>& otherKeys = {});
 
 }  // namespace ZVFailureWords

@@ -24,6 +24,7 @@
 #include "templates/ZVBridgeAnswer.h"
 #include "templates/ZVScreenServices.h"
 #include "templates/ZVViewController.h"
+#include "networking/ZVFailureWords.h"
 
 namespace {
 
@@ -192,9 +193,8 @@ void ReaderViewController::tappedInToolbarPrintButton(ReaderMainToolbar&, platfo
     printInteraction_->showsPageRange = true;
     auto done = [](platform::PrintInteractionController&, bool, const std::optional<platform::Error>& error) {
         if (!error) return;
-        platform::AlertView::create(ReaderLocalizedString("PrintFailedTitle"), error->localizedDescription(), nullptr,
-                                    ReaderLocalizedString("OK"))
-            ->show();
+        ZVFailureWords::showAlert(ZVFailureWords::wordsFor(ZVSystemFailure::PrintFailed, error->localizedDescription()), nullptr, 0,
+                                  std::string("OK"));
     };
     if (isTablet_) printInteraction_->presentFromRect(button.bounds(), button, true, done);
     else printInteraction_->presentAnimated(true, done);

@@ -7,6 +7,7 @@
 #include "platform/Dates.h"
 #include "platform/Log.h"
 #include "platform/ui/Image.h"
+#include "networking/ZVFailureWords.h"
 
 using platform::Color;
 using platform::Json;
@@ -243,7 +244,7 @@ void ZLCommentView::savePDFComment() {
     saving_ = true;
     saveButton->setEnabled(false);
     std::weak_ptr<ZLCommentView> weakSelf = std::static_pointer_cast<ZLCommentView>(shared_from_this());
-    ZLCommentWSCoordinator::addComment(info, [weakSelf](const Json& answer, bool success) {
+    ZLCommentWSCoordinator::addComment(info, [weakSelf](const Json& answer, bool success, const std::optional<ZVFailure>& failure) {
         auto self = weakSelf.lock();
         if (!self) return;
         self->saving_ = false;
@@ -251,7 +252,8 @@ void ZLCommentView::savePDFComment() {
             // The text stays in the editor for another try.
             ZVLog("[COMMENTS] the comment was not saved: %s", platform::textForKey(answer, "reason").c_str());
             self->updateCounterAndSave();
-            ZVUtilities::showAlert(ZVLocalizedString("CommentNotSavedMsg"), ZVLocalizedString("Error"));
+            ZVFailureWords::showAlert(ZVFailureWords::wordsForUnsavedWrite(ZVUnsavedWrite::Comment, failure), nullptr, 0,
+                                      std::string("OK"));
             return;
         }
         self->allComments();

@@ -12,6 +12,7 @@
 #include "platform/Dates.h"
 #include "platform/Log.h"
 #include "platform/ui/Image.h"
+#include "networking/ZVFailureWords.h"
 
 using platform::Json;
 
@@ -70,7 +71,9 @@ bool newNoteAlertOpen() {
     return false;
 }
 
-void tellUser(const char* messageKey) { ZVUtilities::showAlert(ZVLocalizedString(messageKey), ZVLocalizedString("Error")); }
+void tellUnsaved(ZVUnsavedWrite what, const std::optional<ZVFailure>& failure) {
+    ZVFailureWords::showAlert(ZVFailureWords::wordsForUnsavedWrite(what, failure), nullptr, 0, std::string("OK"));
+}
 
 }  // namespace
 
@@ -232,11 +235,11 @@ std::shared_ptr<ZLAlertView> ZLNotesView::openAddNoteView(const std::shared_ptr<
 void ZLNotesView::saveNote(const std::shared_ptr<ZLAnotation>& pin) {
     if (!pin) return;
     std::weak_ptr<ZLAnotation> weakPin = pin;
-    ZLCommentWSCoordinator::addComment(notesInfo(pin->anotationInfo), [weakPin](const Json& answer, bool success) {
+    ZLCommentWSCoordinator::addComment(notesInfo(pin->anotationInfo), [weakPin](const Json& answer, bool success, const std::optional<ZVFailure>& failure) {
         auto saved = weakPin.lock();
         if (!success) {
             ZVLog("Note not saved: %s", platform::textForKey(answer, "reason").c_str());
-            tellUser("NoteNotSavedMsg");
+            tellUnsaved(ZVUnsavedWrite::Note, failure);
             return;
         }
         const Json* data = platform::arrayForKey(answer, "data");
@@ -252,10 +255,10 @@ void ZLNotesView::deleteNote(const std::shared_ptr<ZLAnotation>& pin) {
         pin->removeFromSuperview();
         return;
     }
-    ZLCommentWSCoordinator::deleteComment(notesInfo(pin->anotationInfo), [pin](const Json&, bool success) {
+    ZLCommentWSCoordinator::deleteComment(notesInfo(pin->anotationInfo), [pin](const Json&, bool success, const std::optional<ZVFailure>& failure) {
         if (!success) {
             ZVLog("Note can't be deleted.");
-            tellUser("NoteNotDeletedMsg");
+            tellUnsaved(ZVUnsavedWrite::NoteDeletion, failure);
             return;
         }
         pin->removeFromSuperview();

@@ -12,6 +12,7 @@
 #include "platform/ui/Application.h"
 #include "screens/ZVCustomWebPage.h"
 #include "templates/NSURLRequest+Additions.h"
+#include "networking/ZVFailureWords.h"
 
 using platform::Json;
 
@@ -56,7 +57,7 @@ void ZLBookViewController::updateContentSize() {
     if (content && content->is_array()) setArticlesItemDataSource(*content);
     if (articlesDataSource().empty()) {
         ZVLog("==ERROR== THE Data source for the id %s is Empty or not present", articleId.c_str());
-        platform::AlertView::create("", ZVLocalizedString("Book_Doesnt_Exist"), nullptr, ZVLocalizedString("OK"))->show();
+        ZVFailureWords::showAlert(ZVFailureWords::wordsFor(ZVLocalFailure::BookMissing), nullptr, 0, std::string("OK"));
         // No page will render: the screen that opens this one stops waiting and takes touches again.
         if (ZVViewController* opener = delegate()) {
             opener->endOpeningWatch();

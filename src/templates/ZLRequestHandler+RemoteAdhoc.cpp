@@ -289,7 +289,7 @@ bool ZLRequestHandler::handleRemoteAdhocCall(platform::WebView& webView, const p
             if (reason.empty()) reason = kRequestFailed;
             answer = failure(reason, url);
         } else if (result.refusal() != ZVRefusal::Status) {
-            reason = ZVFailureWords::wordsFor(result.failure()).detail;
+            reason = ZVFailureWords::wordsFor(result.failure()).detail();
             answer = failure(reason, url);
         } else {
             reason = "HTTP status " + std::to_string(status);

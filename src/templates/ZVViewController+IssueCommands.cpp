@@ -172,10 +172,10 @@ void ZVViewController::continueIssueDownload(const platform::UrlRequest& request
     platform::WebView* page = downloadCommandWebView();
     const std::string callback = valueForKey(request, "callback").value_or("");
     if (!networkReachable) {
-        auto alert = platform::AlertView::create(ZVLocalizedString("Error"), ZVLocalizedString("DownloadDataNoInternet"),
-                                                 nullptr, ZVLocalizedString("OK"));
-        alert->setTag(kNoConnectionForDownloadAlertTag);
-        alert->show();
+        ZVFailure offline{ZVDownloadKind::Content, std::nullopt};
+        offline.offline = true;
+        offline.what = "issue download";
+        ZVFailureWords::showAlert(ZVFailureWords::wordsFor(offline), nullptr, kNoConnectionForDownloadAlertTag, std::string("OK"));
         downloadCallBack = callback;
         if (page && !callback.empty()) ZVBridgeAnswer::answer(*page, callback, Json(false));
         return;
@@ -356,10 +356,10 @@ void ZVViewController::downloadFailedCallBack() {
     if (!app().isReachable()) {
         ZVUtilities::displayInternetAlertMessageWithTag(0, this, std::string("OK"), std::nullopt);
     } else if (!ZVImageDownloader::isServerReachable()) {
-        auto alert = platform::AlertView::create(ZVLocalizedString("ConnectionErrorTitle"),
-                                                 ZVLocalizedString("IssueDownloadFailedDueToServerNotReachable"), nullptr,
-                                                 ZVLocalizedString("OK"));
-        alert->show();
+        ZVFailure unreachable{ZVDownloadKind::Content, std::nullopt};
+        unreachable.serverUnreachable = true;
+        unreachable.what = "issue download";
+        ZVFailureWords::showAlert(ZVFailureWords::wordsFor(unreachable), nullptr, 0, std::string("OK"));
     } else {
         // The server answers, but not with the issue: the person hears what it answered, as the
         // page does.

@@ -23,6 +23,7 @@
 #include "templates/ZVScreenServices+Popovers.h"
 #include "templates/ZVScreenServices.h"
 #include "templates/ZVSectionsPage.h"
+#include "networking/ZVFailureWords.h"
 
 #include <algorithm>
 #include <cctype>
@@ -53,11 +54,8 @@ bool hasOpenBrowser(const ZVViewController& opener, Zelvo_IPadAppDelegate& app) 
 // The sponsor page of the ads (its image is the marker).
 bool isSponsorPage(const std::string& url) { return linkTextContains(url, "sponsor_large.png"); }
 
-// The store's alert when its page cannot be shown: fixed texts, not message keys.
-void showStoreError() {
-    auto alert = platform::AlertView::create("Error!", "There was a problem opening the app store", nullptr, "Ok");
-    alert->show();
-}
+// The store's alert when its page cannot be shown.
+void showStoreError() { ZVFailureWords::showAlert(ZVFailureWords::wordsFor(ZVLocalFailure::StoreNotOpened), nullptr, 0, std::string("Ok")); }
 
 }  // namespace
 

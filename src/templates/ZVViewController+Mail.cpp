@@ -28,6 +28,7 @@
 #include "platform/ui/NavigationController.h"
 #include "templates/ZVAlertTags.h"
 #include "templates/ZVRouterBridgeHandlers.h"
+#include "networking/ZVFailureWords.h"
 
 using platform::Json;
 
@@ -64,11 +65,7 @@ bool asksForShortLink(const std::optional<std::string>& link) {
     return link && (link->find(kShortLinkMarker) != std::string::npos || link->find("zlShortenUrl=true") != std::string::npos);
 }
 
-void showNoMailAccountAlert() {
-    platform::AlertView::create(ZVLocalizedString("MailAccountErrorMagTitile"), ZVLocalizedString("MailAccountErrorMagDesc"),
-                                nullptr, ZVLocalizedString("Ok"))
-        ->show();
-}
+void showNoMailAccountAlert() { ZVFailureWords::showAlert(ZVFailureWords::wordsFor(ZVLocalFailure::NoMailAccount), nullptr, 0, std::string("Ok")); }
 
 // A shared picture: the cache's copy, else the download (web and the app's own folders only).
 // Blocks: a worker's call.
@@ -336,9 +333,8 @@ void ZVViewController::mailComposeController(platform::MailComposer& composer, p
         }
     } else if (result == MailComposeResult::Failed) {
         // Nothing is lost silently: the user hears that the message could not be kept.
-        platform::AlertView::create(ZVLocalizedString("MailAccountErrorMagTitile"),
-                                    error ? error->localizedDescription() : std::string(), nullptr, ZVLocalizedString("Ok"))
-            ->show();
+        ZVFailureWords::showAlert(ZVFailureWords::wordsFor(ZVSystemFailure::MailNotSent, error ? error->localizedDescription() : std::string()), nullptr,
+                                  0, std::string("Ok"));
     }
     if (mailComposer.get() == &composer) mailComposer.reset();
     pdfMailDidFinish(composer);

@@ -33,6 +33,7 @@
 #include "platform/ui/NavigationController.h"
 #include "templates/NSURLRequest+Additions.h"
 #include "templates/ZVGestureHost.h"
+#include "networking/ZVFailureWords.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -75,11 +76,6 @@ bool isTrue(const std::optional<std::string>& text) { return text == "true"; }
 
 // A toolbar flag: the value's truth when present, YES when absent.
 bool flagOrYes(const std::optional<std::string>& text) { return text ? platform::boolValue(*text) : true; }
-
-void showAlert(const std::string& titleKey, const std::string& messageKey) {
-    platform::AlertView::create(ZVLocalizedString(titleKey), ZVLocalizedString(messageKey), nullptr, ZVLocalizedString("OK"))
-        ->show();
-}
 
 // The parking rule: while an article's redirect waits, what would be shown is handed to the
 // application delegate instead. Answers whether it parks.
@@ -241,7 +237,7 @@ std::optional<std::string> ZVViewController::getYouTubeVideoIdFromYoutubeURLStri
 
 void ZVViewController::loadVideoInYoutubePlayer(const platform::UrlRequest& request) {
     if (!ZVDataSource::sharedInstance().isNetworkReachable()) {
-        showAlert("ConnectionErrorTitle", "VideoCantDisplayServerNotReachable");
+        ZVFailureWords::showAlert(ZVFailureWords::wordsFor(ZVLocalFailure::VideoServerUnreachable), nullptr, 0, std::string("OK"));
         return;
     }
     const platform::Json* webSetting = platform::Bundle::main().objectForInfoDictionaryKey("playYoutubeInWebView");
@@ -306,7 +302,7 @@ void ZVViewController::playVideo(const std::string& watchURL) {
                 }
             }
             if (!stream) {
-                showAlert("Error", "VideoCantDisplayFormatUnsupported");
+                ZVFailureWords::showAlert(ZVFailureWords::wordsFor(ZVLocalFailure::VideoFormatUnsupported), nullptr, 0, std::string("OK"));
                 return;
             }
             self->setStartVideoTime(ZVUtilities::getCurrentTimeString());

@@ -25,6 +25,7 @@
 #include "platform/ui/ProgressView.h"
 #include "platform/ui/Window.h"
 #include "templates/ZVScreenServices.h"
+#include "networking/ZVFailureWords.h"
 
 #include <algorithm>
 
@@ -316,12 +317,9 @@ void ZVViewController::loadTimeOutForPage(platform::WebView* webView) {
 void ZVViewController::webViewFailedWithErrorMessage(platform::WebView* webView, const std::string& message) {
     if (!webView || webView != currentPageWebView()) return;
     if (zvscreens::isAppLaunched()) {
-        auto alert = platform::AlertView::create(ZVLocalizedString("Error"), message, nullptr, ZVLocalizedString("Ok"));
-        alert->show();
+        ZVFailureWords::showAlert(ZVFailureWords::wordsFor(ZVSystemFailure::PageNotLoaded, message), nullptr, 0, std::string("Ok"));
     } else if (ZVUtilities::isInternetAvailable()) {
-        auto alert = platform::AlertView::create(ZVLocalizedString("Error"), message, this, ZVLocalizedString("Ok"));
-        alert->setTag(15);
-        alert->show();
+        ZVFailureWords::showAlert(ZVFailureWords::wordsFor(ZVSystemFailure::PageNotLoaded, message), this, 15, std::string("Ok"));
     } else {
         auto* appAnswers = dynamic_cast<platform::AlertViewDelegate*>(&ZVUtilities::getAppDelegate());
         ZVUtilities::displayInternetAlertMessageWithTag(zvalert::kOfflineRetryAlertTag, appAnswers, std::string("cancel"), std::string("TryAgain"));
@@ -425,9 +423,7 @@ void ZVViewController::openingTimedOut() {
     view().setUserInteractionEnabled(true);
     zvscreens::setRootViewControllerUserInteraction(true);
     if (zvscreens::isAppLaunched()) {
-        auto alert = platform::AlertView::create(ZVLocalizedString("Error"), ZVLocalizedString("UnableToNavigate"),
-                                                 nullptr, ZVLocalizedString("Ok"));
-        alert->show();
+        ZVFailureWords::showAlert(ZVFailureWords::wordsFor(ZVLocalFailure::PageNotOpened), nullptr, 0, std::string("Ok"));
     }
 }
 

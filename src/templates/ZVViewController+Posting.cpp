@@ -127,8 +127,8 @@ ZVPostAnswer ZVViewController::readPostAnswer(const std::string& answer, bool ma
 void ZVViewController::tellPostNotTaken(const std::string& what, const ZVPostAnswer& answer) {
     const ZVFailureText words =
         ZVFailureWords::wordsForUntakenPost(what, answer.kind == ZVPostAnswerKind::SignInRefused);
-    ZVLog("[SOCIAL] %s", words.detail.c_str());
-    auto alert = platform::AlertView::create(ZVLocalizedString(words.titleKey), ZVFailureWords::alertMessage(words),
+    ZVLog("[SOCIAL] %s", words.detail().c_str());
+    auto alert = platform::AlertView::create(ZVLocalizedString(words.titleKey()), ZVFailureWords::alertMessage(words),
                                              nullptr, ZVLocalizedString("Ok"));
     alert->show();
 }

@@ -13,6 +13,7 @@
 #include "templates/ZVHeldCommands.h"
 #include "templates/ZVScreenServices.h"
 #include "templates/ZVViewController.h"
+#include "networking/ZVFailureWords.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ void ZVViewController::didRefuseUnreadableCommand(platform::WebView& webView, co
     // A link too long to take (a gallery of thousands of photos) that names no callback: the page
     // cannot be told, so the reader is.
     if (text.size() > platform::WebView::kMaxCommandLength)
-        ZVUtilities::showAlert(ZVLocalizedString("CommandTooLongMsg"), ZVLocalizedString("CommandTooLongTitle"));
+        ZVFailureWords::showAlert(ZVFailureWords::wordsFor(ZVLocalFailure::CommandTooLong), nullptr, 0, std::string("OK"));
 }
 
 bool ZVViewController::refusesRouteToUnbuiltScreen(ZVScreenKind kind, const std::optional<platform::UrlRequest>& request) {

@@ -12,6 +12,7 @@
 #include "templates/ZVBridgeAnswer.h"
 #include "templates/ZVRouterBridgeHandlers.h"
 #include "templates/ZVViewController.h"
+#include "networking/ZVFailureWords.h"
 
 #include <algorithm>
 
@@ -112,10 +113,7 @@ void ZVViewController::showOverlayWhileStoreLinkLoads(platform::WebView& webView
                 screen->mStoreLinkWebView.reset();
                 ZVUtilities::getAppDelegate().removeOverlayView();
             }
-            auto alert = platform::AlertView::create(ZVLocalizedString("ConnectionErrorTitle"),
-                                                     ZVLocalizedString("ConnectionErrorMsg"), nullptr,
-                                                     ZVLocalizedString("OK"));
-            alert->show();
+            ZVFailureWords::showAlert(ZVFailureWords::wordsFor(ZVLocalFailure::ServerUnreachable), nullptr, 0, std::string("OK"));
         });
     });
 }

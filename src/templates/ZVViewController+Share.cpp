@@ -22,6 +22,7 @@
 #include "platform/ui/PopoverController.h"
 #include "platform/ui/ShareSheet.h"
 #include "templates/ZVRouterBridgeHandlers.h"
+#include "networking/ZVFailureWords.h"
 
 using platform::Json;
 
@@ -373,9 +374,7 @@ void ZVViewController::shareSheetDidFinish(const std::string& t, bool completed)
 void ZVViewController::pinIt() {
     if (!pinterest) pinterest = PinterestClient::create();
     if (!pinterest->canPinWithSDK()) {
-        platform::AlertView::create(ZVLocalizedString("Error"), ZVLocalizedString("NoPinterestMsg"), nullptr,
-                                    ZVLocalizedString("OK"))
-            ->show();
+        ZVFailureWords::showAlert(ZVFailureWords::wordsFor(ZVLocalFailure::NoPinterest), nullptr, 0, std::string("OK"));
         return;
     }
     const Json share = shareDict();

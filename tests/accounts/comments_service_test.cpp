@@ -73,7 +73,7 @@ protected:
     // Runs one write and waits for its completion.
     Result run(void (*write)(const Json&, ZLCommentWSCoordinator::CompletionBlock), const Json& info) {
         auto result = std::make_shared<Result>();
-        write(info, [result](const Json& answer, bool success) {
+        write(info, [result](const Json& answer, bool success, const std::optional<ZVFailure>&) {
             result->done = true;
             result->answer = answer;
             result->success = success;

@@ -152,7 +152,7 @@ TEST_F(CustomContentTest, TheFetchForOpeningAnswersOnTheMainThreadAndPollingNeed
     custom().initContentDictionary();
     std::optional<std::optional<Json>> got;
     bool onMain = false;
-    custom().getSyncrounsCustomContentFromServer([&](std::optional<Json> store) {
+    custom().getSyncrounsCustomContentFromServer([&](std::optional<Json> store, std::optional<ZVFailure>) {
         onMain = platform::MainLoop::main().isMainThread();
         got = std::move(store);
     });

@@ -18,6 +18,7 @@
 #include "documents/ZLDocumentRequestHandler.h"
 #include "engagement/AnalyticDelegate.h"
 #include "engagement/AnalyticsServiceClients.h"
+#include "platform/DispatchQueue.h"
 #include "platform/FileUtil.h"
 #include "platform/Log.h"
 #include "screens/ZVCustomWebPage.h"
@@ -65,17 +66,24 @@ protected:
     }
     bool send(const std::string& url) { return screen->page->simulatePageLoad(url, platform::NavigationType::LinkClicked); }
     std::vector<std::string> scripts() const { return screen->page->scriptHistory(); }
-    // The page's answers parsed: the JSON inside "oTmpl.<name>('…')".
-    std::vector<Json> answers(const std::string& name) const {
-        std::vector<Json> found;
-        const std::string head = "oTmpl." + name + "('";
+    // Every answer of the page in its order: the callback's name and the JSON inside
+    // "oTmpl.<name>('…')".
+    std::vector<std::pair<std::string, Json>> pageAnswers() const {
+        std::vector<std::pair<std::string, Json>> found;
         for (const auto& s : scripts()) {
-            if (s.rfind(head, 0) != 0) continue;
-            std::string text = s.substr(head.size(), s.size() - head.size() - 2);
+            const size_t open = s.find("('");
+            if (!s.starts_with("oTmpl.") || open == std::string::npos || !s.ends_with("')")) continue;
+            std::string text = s.substr(open + 2, s.size() - open - 4);
             std::string unquoted;
             for (size_t i = 0; i < text.size(); ++i) unquoted += text[i] == '\\' && i + 1 < text.size() ? text[++i] : text[i];
-            found.push_back(*platform::parseJson(unquoted));
+            if (auto json = platform::parseJson(unquoted)) found.emplace_back(s.substr(6, open - 6), *json);
         }
+        return found;
+    }
+    std::vector<Json> answers(const std::string& name) const {
+        std::vector<Json> found;
+        for (auto& [callback, json] : pageAnswers())
+            if (callback == name) found.push_back(json);
         return found;
     }
     std::vector<std::string> failureReasons() const {
@@ -595,6 +603,46 @@ TEST_F(DocumentCommandsTest, AnAnswerThatIsNotTheDocumentIsNeverStored) {
     ASSERT_TRUE(waitForQueueToEmpty());
     EXPECT_EQ(transfersOf(pdf), before + 1);
     EXPECT_TRUE(ZLDocumentManager().isFileExistsWithMD5Prefix(documentURL(pdf)));
+}
+
+// The page's last word about a document is its outcome: a transfer that ends in a failure or a
+// refusal says so last, and none of its progress (still on its way to the page when it ended)
+// comes after. A document that comes whole ends on its success.
+TEST_F(DocumentCommandsTest, ThePagesLastWordAboutADocumentIsItsOutcome) {
+    using sampleserver::RouteKnob;
+    const std::string pdf = "annual-report.pdf";
+    const std::string& whole = zvtest::samplePublication().documents.at(pdf);
+    const struct {
+        const char* what;
+        std::optional<RouteKnob> knob;
+        const char* lastCallback;  // "fail" or "cb"
+    } cases[] = {
+        // Sent whole with its length, so every percentage is posted before the check refuses it.
+        {"a PDF refused once whole", RouteKnob{.path = route(pdf), .body = whole.substr(0, whole.size() / 2), .contentType = "application/pdf"},
+         "fail"},
+        {"a body cut short", RouteKnob{.path = route(pdf), .bodyBytes = static_cast<long long>(whole.size() / 2)}, "fail"},
+        {"a server failing", RouteKnob{.path = route(pdf), .status = 500}, "fail"},
+        {"the document", std::nullopt, "cb"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.knob) server->addRouteKnob(*c.knob);
+        screen->page->clearHistory();
+        send(download(pdf));
+        // The transfer ends before the main loop turns: its progress and its end wait there together.
+        ASSERT_TRUE(platform::DispatchQueue::awaitGlobalWork(30));
+        ASSERT_TRUE(waitForQueueToEmpty());
+        loop->drain();
+        const auto told = pageAnswers();
+        ASSERT_FALSE(told.empty());
+        EXPECT_EQ(told.back().first, c.lastCallback) << told.back().second.dump();
+        // The outcome (a failure, or the whole document) is told once, and last.
+        const auto outcome = std::find_if(told.begin(), told.end(), [](const auto& answer) {
+            return answer.first == "fail" || answer.second.value("progress", Json(0)) == Json(100);
+        });
+        EXPECT_EQ(told.end() - outcome, 1) << "the last answer: " << told.back().second.dump();
+        server->clearRouteKnobs();
+    }
 }
 
 // The page's pdf command: the person waits for the document, so a failure is told at once, in

@@ -312,11 +312,19 @@ TEST_F(DeepLinkTest, AnArticleNobodyHasShowsTheAlertAndLeavesHomeUsable) {
          "The linked article: the server answered with an answer that is not what was asked for.",
          sampleserver::RouteKnob{.path = "/6.0/getjson/article/*", .body = R"({"item_id":"5001","title":"Another"})"}},
 
-        {"offline", false, articleUrl("101", "999999"), "PUSH:NO Internet:to download article", ZVLocalizedString("Unable_to_download")},
+        // Each says its own cause, in the words table's words.
+        {"offline", false, articleUrl("101", "999999"), "PUSH:NO Internet:to download article",
+         "The linked article: the device is offline."},
         {"custom content nobody has", true, articleUrl() + "?customContentId=nothing-here",
-         "PUSH: Custom Content: Not Found in server", ZVLocalizedString("Unable_to_download")},
+         "PUSH: Custom Content: Not Found in server", "The linked content: the server's list does not hold it."},
         {"custom content offline", false, articleUrl() + "?customContentId=nothing-here",
-         "PUSH:NO Internet:to download custom content", ZVLocalizedString("Unable_to_download")},
+         "PUSH:NO Internet:to download custom content", "The linked content: the device is offline."},
+        {"custom content whose list fails", true, articleUrl() + "?customContentId=nothing-here",
+         "PUSH: Custom Content: the list did not come", "The linked content: HTTP status 500.",
+         sampleserver::RouteKnob{.path = "/6.0/customContent/getContent/*", .status = 500}},
+        {"custom content whose list is a report of failure", true, articleUrl() + "?customContentId=nothing-here",
+         "PUSH: Custom Content: the list did not come", "The linked content: the server answered with",
+         sampleserver::RouteKnob{.path = "/6.0/customContent/getContent/*", .body = R"({"success":0,"reason":"down"})"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -100,7 +100,7 @@ protected:
         ZVRefusal refusal = bad.refusal;
         if (kind == ZVDownloadKind::AppSettings && bad.body.front() == '{' && refusal == ZVRefusal::WrongShape)
             refusal = ZVRefusal::NotItsKind;
-        return ZVFailureWords::wordsFor({kind, std::nullopt, 200, refusal}).detail;
+        return ZVFailureWords::wordsFor({kind, std::nullopt, 200, refusal}).detail();
     }
 
 };

@@ -89,10 +89,10 @@ TEST(FailureWords, EachFailureNamesItsOwnCause) {
     };
     for (const auto& c : cases) {
         const auto words = ZVFailureWords::wordsFor(c.failure);
-        EXPECT_EQ(words.titleKey, c.titleKey) << c.what;
-        EXPECT_FALSE(words.messageKey.empty()) << c.what;
-        EXPECT_EQ(words.pageReason, c.reason) << c.what;
-        EXPECT_NE(words.detail.find(c.detailHolds), std::string::npos) << c.what << ": " << words.detail;
+        EXPECT_EQ(words.titleKey(), c.titleKey) << c.what;
+        EXPECT_FALSE(words.messageKey().empty()) << c.what;
+        EXPECT_EQ(words.pageReason(), c.reason) << c.what;
+        EXPECT_NE(words.detail().find(c.detailHolds), std::string::npos) << c.what << ": " << words.detail();
     }
 }
 
@@ -100,8 +100,8 @@ TEST(FailureWords, AServerThatAnsweredIsNeverASlowConnectionOrAWrongAddress) {
     for (const auto& row : ZVDownloadGate::table()) {
         for (const int status : {500, 502, 503}) {
             const auto words = ZVFailureWords::wordsFor({row.kind, std::nullopt, status});
-            EXPECT_NE(words.titleKey, "SlowNWErrorTitle") << row.name << " " << status;
-            EXPECT_NE(words.titleKey, "LaunchWrongAddressTitle") << row.name << " " << status;
+            EXPECT_NE(words.titleKey(), "SlowNWErrorTitle") << row.name << " " << status;
+            EXPECT_NE(words.titleKey(), "LaunchWrongAddressTitle") << row.name << " " << status;
         }
         // What the answer did is told as itself, for every kind: never a missing connection.
         for (const auto& [failure, titleKey] :
@@ -111,13 +111,13 @@ TEST(FailureWords, AServerThatAnsweredIsNeverASlowConnectionOrAWrongAddress) {
               std::pair{ZVFailure{row.kind, std::nullopt, 200, ZVRefusal::TooLarge}, "AnswerTooLargeTitle"},
               std::pair{ZVFailure{row.kind, std::nullopt, 414}, "RequestRefusedTitle"}}) {
             const auto words = ZVFailureWords::wordsFor(failure);
-            EXPECT_EQ(words.titleKey, titleKey) << row.name << ": " << words.detail;
-            EXPECT_TRUE(ZVFailureWords::knownAtOnce(failure)) << row.name << ": " << words.detail;
+            EXPECT_EQ(words.titleKey(), titleKey) << row.name << ": " << words.detail();
+            EXPECT_TRUE(ZVFailureWords::knownAtOnce(failure)) << row.name << ": " << words.detail();
         }
         for (const auto refusal : {ZVRefusal::ErrorObject, ZVRefusal::WebPage, ZVRefusal::Empty, ZVRefusal::WrongShape}) {
             const auto words = ZVFailureWords::wordsFor({row.kind, std::nullopt, 200, refusal});
-            EXPECT_EQ(words.pageReason, "invalidAnswer") << row.name;
-            EXPECT_NE(words.detail.find(row.name), std::string::npos) << words.detail;
+            EXPECT_EQ(words.pageReason(), "invalidAnswer") << row.name;
+            EXPECT_NE(words.detail().find(row.name), std::string::npos) << words.detail();
         }
     }
 }
@@ -143,7 +143,7 @@ TEST(FailureWords, OnlyAnAnswerIsKnownAtOnce) {
         {{ZVDownloadKind::Content, std::nullopt, 0, ZVRefusal::None, true}, false},
     };
     for (const auto& [failure, atOnce] : cases)
-        EXPECT_EQ(ZVFailureWords::knownAtOnce(failure), atOnce) << ZVFailureWords::wordsFor(failure).detail;
+        EXPECT_EQ(ZVFailureWords::knownAtOnce(failure), atOnce) << ZVFailureWords::wordsFor(failure).detail();
 }
 
 }  // namespace
