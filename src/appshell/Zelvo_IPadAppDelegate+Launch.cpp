@@ -186,8 +186,8 @@ bool Zelvo_IPadAppDelegate::willFinishLaunchingWithOptions(platform::Application
     platform::WebView::setOwnPagePolicy(isOwnPage);
     platform::WebView::setEndedPageWords([](int ends, int seconds) {
         const ZVFailureText text = ZVFailureWords::wordsForEndedPage(ends, seconds);
-        return platform::WebView::EndedPageWords{ZVLocalizedString(text.titleKey), ZVLocalizedString(text.messageKey),
-                                                 text.detail, ZVLocalizedString("PageEndedLoadAgain")};
+        return platform::WebView::EndedPageWords{ZVLocalizedString(text.titleKey()), ZVLocalizedString(text.messageKey()),
+                                                 text.detail(), ZVLocalizedString("PageEndedLoadAgain")};
     });
     installLaunchHooks();
     // Before anything reads a stamp: a step the last run did not finish is completed or dropped,

@@ -243,10 +243,10 @@ void Zelvo_IPadAppDelegate::tellRefreshFailure(const std::optional<ZVFailure>& f
         cause.transportError = platform::Error(platform::kURLErrorDomain, platform::URLErrorTimedOut);
     }
     const ZVFailureText words = ZVFailureWords::wordsFor(cause);
-    ZVLog("[APP_STATE] the refresh failed: %s (told to the page's %s)", words.detail.c_str(), callback.c_str());
+    ZVLog("[APP_STATE] the refresh failed: %s (told to the page's %s)", words.detail().c_str(), callback.c_str());
     ZVViewController* top = refreshTopTemplateScreen(*this);
     platform::WebView* page = top ? top->currentPageWebView() : nullptr;
-    const Json outcome = {{"status", "false"}, {"reason", words.pageReason}, {"message", ZVFailureWords::alertMessage(words)}};
+    const Json outcome = {{"status", "false"}, {"reason", words.pageReason()}, {"message", ZVFailureWords::alertMessage(words)}};
     const auto script = ZVBridgeAnswer::callbackScriptWithValues(callback, {Json::object(), outcome});
     if (page && script) ZVBridgeAnswer::send(*page, *script);
 }

@@ -269,8 +269,8 @@ bool outsideLinkLoadsInPlace(const std::string& scheme) { return isOutsideWebLin
 
 void tellOutsideLinkNotOpened(const std::string& scheme, ZVUnopenedLink why) {
     const ZVFailureText words = ZVFailureWords::wordsForUnopenedLink(scheme, why);
-    ZVLog("[LINKS] %s", words.detail.c_str());
-    platform::AlertView::create(ZVLocalizedString(words.titleKey), ZVFailureWords::alertMessage(words), nullptr, "OK")->show();
+    ZVLog("[LINKS] %s", words.detail().c_str());
+    ZVFailureWords::showAlert(words, nullptr, 0, std::string("OK"));
 }
 
 }  // namespace

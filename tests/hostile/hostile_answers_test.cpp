@@ -207,7 +207,7 @@ TEST_F(HostileAnswers, ALinkAnsweredWithWhatIsNotItsArticleOrBookOpensNothingAnd
                                                 scratch_.path() + "/run" + std::to_string(index), 70);
             ASSERT_GT(server_->hits(), 0) << "not asked for\n" << run.out;
             EXPECT_EQ(run.exitCode, 0) << run.out;
-            const std::string words = ZVFailureWords::wordsFor({l.kind, std::nullopt, 200, a.refusal}).detail;
+            const std::string words = ZVFailureWords::wordsFor({l.kind, std::nullopt, 200, a.refusal}).detail();
             EXPECT_NE(run.out.find("opened: nothing ("), std::string::npos) << "a screen opened, or nothing was said\n" << run.out;
             EXPECT_NE(run.out.find(words), std::string::npos) << "not told as \"" << words << "\"\n" << run.out;
             EXPECT_EQ(filesHolding(home + "/caches/ZVCache", "HOSTILESHAPE"), std::vector<std::string>{});
@@ -220,7 +220,7 @@ TEST_F(HostileAnswers, ALinkAnsweredWithWhatIsNotItsArticleOrBookOpensNothingAnd
     const auto run = hostile::runReader({"--headless", "--home", home, "--server", server_->domainURL(), "--time-limit", "60", links[0].url},
                                         scratch_.path() + "/another-run", 70);
     EXPECT_NE(run.out.find("opened: nothing ("), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find(ZVFailureWords::wordsFor({ZVDownloadKind::DeepLinkArticle, std::nullopt, 200, ZVRefusal::NotItsKind}).detail),
+    EXPECT_NE(run.out.find(ZVFailureWords::wordsFor({ZVDownloadKind::DeepLinkArticle, std::nullopt, 200, ZVRefusal::NotItsKind}).detail()),
               std::string::npos)
         << run.out;
 }
