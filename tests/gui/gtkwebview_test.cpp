@@ -285,7 +285,7 @@ void listenToFrame(Screen& screen) {
 }
 bool frameSaid(Screen& screen, const std::string& word) {
     return spinWebViewUntil(
-        [&] { return screen.webView->stringByEvaluatingJavaScript("String(zlFrameSaid.indexOf('" + word + "') >= 0)") == "true"; }, 10);
+        [&] { return screen.webView->stringByEvaluatingJavaScript(zvtest::testScript("String(zlFrameSaid.indexOf('" + word + "') >= 0)")) == "true"; }, 10);
 }
 // What the frame did has been handled: the frame said it acted (after sending it on its way), a
 // ping through that same frame came back (the engine has passed on all the frame sent before it),
@@ -296,9 +296,9 @@ bool frameActionHandled(Screen& screen, const std::string& frameId) {
     // Asked again until it answers: a ping may reach a document the frame is just leaving.
     const bool answered = spinWebViewUntil(
         [&] {
-            return screen.webView->stringByEvaluatingJavaScript(
+            return screen.webView->stringByEvaluatingJavaScript(zvtest::testScript(
                        "(function () { if (zlFrameSaid.indexOf('pong') >= 0) return 'pong';"
-                       " document.getElementById('" + frameId + "').contentWindow.postMessage('ping', '*'); return ''; })()") == "pong";
+                       " document.getElementById('" + frameId + "').contentWindow.postMessage('ping', '*'); return ''; })()")) == "pong";
         },
         10);
     if (!answered) return false;
