@@ -8,6 +8,7 @@
 #include <cmath>
 #include <functional>
 
+#include "core/ZVLocalizedString.h"
 #include "pdfreader/ZLCommentView.h"
 
 namespace {
@@ -141,8 +142,10 @@ TEST_F(CommentPanelTest, ASavedCommentHeadsTheListAndAFailedSaveKeepsTheText) {
     EXPECT_EQ(made->textView->text(), "Worth reading");
     EXPECT_TRUE(made->saveButton->isEnabled());
     ASSERT_EQ(platform::AlertView::visibleAlerts().size(), 1u);
-    EXPECT_EQ(platform::AlertView::topAlert()->message(),
-              "The comment could not be saved. Its text is kept: tap Save to try again.");
+    EXPECT_EQ(platform::AlertView::topAlert()->message().rfind(
+                  "The comment could not be saved. Its text is kept: tap Save to try again.\n", 0),
+              0u)
+        << platform::AlertView::topAlert()->message();
     platform::AlertView::topAlert()->pressButtonAtIndex(0);
     EXPECT_EQ(listed(), std::vector<std::string>{"Older"});
 
@@ -163,6 +166,40 @@ TEST_F(CommentPanelTest, ASavedCommentHeadsTheListAndAFailedSaveKeepsTheText) {
               (Json{{"data", ""}, {"categoryId", "201"}, {"articleId", "5006"}, {"type", "comments"}}));
     EXPECT_EQ(body["parent_id"], "201");
     EXPECT_EQ(body["title"], "Fishing quotas");
+}
+
+// A comment not saved is told with its cause: the server's failure, its report, or an answer cut
+// short, each in its own words; the text stays for another try.
+TEST_F(CommentPanelTest, ACommentNotSavedIsToldWithItsCause) {
+    panel();
+    const struct {
+        const char* what;
+        sampleserver::RouteKnob knob;
+        const char* titleKey;
+        const char* detail;
+    } cases[] = {
+        {"a server failing", {.method = "POST", .path = "/6.0/reviews/*", .status = 500, .times = 1}, "ServerFailedTitle",
+         "The comment: HTTP status 500."},
+        {"a report of failure", {.method = "POST", .path = "/6.0/reviews/*", .body = R"({"success":0})", .times = 1},
+         "PARSE_ERROR", "The comment: the server answered with"},
+        {"not found", {.method = "POST", .path = "/6.0/reviews/*", .status = 404, .times = 1}, "ServerMissingTitle",
+         "The comment: HTTP status 404."},
+    };
+    type("Worth reading");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        server->addRouteKnob(c.knob);
+        made->saveButton->simulateTap();
+        ASSERT_TRUE(waitFor([&] { return !made->isSaving(); }));
+        ASSERT_EQ(platform::AlertView::visibleAlerts().size(), 1u);
+        const auto alert = platform::AlertView::topAlert();
+        EXPECT_EQ(alert->title(), ZVLocalizedString(c.titleKey));
+        EXPECT_NE(alert->message().find(ZVLocalizedString("CommentNotSavedMsg")), std::string::npos) << alert->message();
+        EXPECT_NE(alert->message().find(c.detail), std::string::npos) << alert->message();
+        EXPECT_EQ(made->textView->text(), "Worth reading");
+        alert->pressButtonAtIndex(0);
+        server->clearRouteKnobs();
+    }
 }
 
 TEST_F(CommentPanelTest, TheFirstCommentBringsTheListAndTapsOutsideThePanelCloseIt) {
