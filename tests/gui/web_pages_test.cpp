@@ -324,7 +324,7 @@ TEST_F(WebPagesTest, ACrashLoopEndsWithThePagesWordsAndAWayToLoadItAgain) {
     webtest::WebWindow window;
     gint64 now = 1000 * G_USEC_PER_SEC;
     window.webView->setCrashClock([&] { return now; });
-    auto page = [&](const char* script) { return window.webView->stringByEvaluatingJavaScript(script); };
+    auto page = [&](const platform::PageScript& script) { return window.webView->stringByEvaluatingJavaScript(script); };
     auto crash = [&] {
         now += G_USEC_PER_SEC;
         g_signal_emit_by_name(window.webView->webKitView(), "web-process-terminated", WEBKIT_WEB_PROCESS_CRASHED);
