@@ -4,6 +4,7 @@
 
 #include "notes_fixture.h"
 
+#include "core/ZVLocalizedString.h"
 #include "pdfreader/ZLNotesView.h"
 
 namespace {
@@ -42,9 +43,13 @@ protected:
         return pin;
     }
     static bool isSaved(const ZLAnotation& pin) { return pin.anotationInfo.contains("id"); }
+    // The alert of a note the server did not keep: titled by its cause, its message says what
+    // became of the note.
     static bool errorShown() {
         for (const auto& alert : platform::AlertView::visibleAlerts())
-            if (alert->title() == "Error") return true;
+            if (alert->message().rfind(ZVLocalizedString("NoteNotSavedMsg"), 0) == 0 ||
+                alert->message().rfind(ZVLocalizedString("NoteNotDeletedMsg"), 0) == 0)
+                return true;
         return false;
     }
 };

@@ -170,7 +170,8 @@ TEST_F(LinkTest, StoreLinksOpenTheStoresPageOrTheErrorAlert) {
     for (const auto& alert : AlertView::visibleAlerts()) {
         EXPECT_EQ(alert->title(), "Error!");
         EXPECT_EQ(alert->message(), "There was a problem opening the app store");
-        EXPECT_EQ(buttonsOf(*alert), std::vector<std::string>{"Ok"});
+        // The words table's alerts localize their button: "Ok" reads as every alert's "OK".
+        EXPECT_EQ(buttonsOf(*alert), std::vector<std::string>{ZVLocalizedString("Ok")});
     }
     EXPECT_FALSE(screen->storeProductPage);
 }
