@@ -324,6 +324,8 @@ TEST_F(TemplateStoreTest, NewDesignResourcesReplaceTheLiveOnesOnlyWhenSwapped) {
     EXPECT_EQ(platform::readFile(live + "/40374/css/site.css"), "old css");
     EXPECT_EQ(platform::readFile(live + "/40374/images/gone.png"), "old png");
 
+    // The design's bundle came whole: what the new design does not use may go.
+    cache().templateResourceBundleArrived();
     ASSERT_TRUE(cache().finishTemplateResourceUpdate([] { return true; }));
     EXPECT_FALSE(cache().isTemplateResourceUpdatePending());
     EXPECT_EQ(platform::readFile(live + "/40374/css/site.css"), "newer css");
