@@ -35,9 +35,6 @@ namespace {
 
 constexpr double kStatusBarHeight = 20;
 constexpr double kSlideSeconds = 0.3;
-// The longest step of a slide: a main loop held longer between two steps (a page drawn on a busy
-// machine) does not carry the slide past the frames that show it, which take at least this many.
-constexpr int kSlideLeastSteps = 8;
 // A page coming on screen that has not been drawn after this long is logged (it is still waited
 // for: see coverUntilPagesDrawn).
 constexpr double kSlowPageSeconds = 3.0;
@@ -160,9 +157,7 @@ struct GtkWindowHost::Node {
     // Whether the slide has brought its screen a whole pixel into the window: a first step of a
     // fraction of a pixel shows nothing of it yet.
     bool slideBegun() const { return std::abs(slideFrom - slide) >= 1; }
-    // How far the slide has gone (microseconds of its course) and when it last stepped.
-    gint64 slideElapsed = 0;
-    gint64 slideLastStep = 0;
+    gint64 slideStart = 0;
     SourceHandle slideTimer;
     // While the widget slides in: the picture of what the window showed, just under the widget in
     // its parent (see noteNavigationChange).
@@ -666,21 +661,15 @@ void GtkWindowHost::placeChild(GtkWidget* box, View& child, Node& node, const Re
 void GtkWindowHost::startSlide(View& view, Node& node, double from) {
     node.dropUnderlay();
     node.slideFrom = node.slide = from;
-    node.slideElapsed = 0;
-    node.slideLastStep = g_get_monotonic_time();
+    node.slideStart = g_get_monotonic_time();
     Node* target = &node;
     const View* sliding = &view;
     sliding_.insert(sliding);
     gtk_widget_set_overflow(node.widget.get(), GTK_OVERFLOW_HIDDEN);  // see syncView
     node.slideTimer = SourceHandle::timeout(1.0 / 60, [this, target, sliding] {
-        // Behind the picture of what was shown before, the slide waits at its start; it goes on by
-        // the time passed, but never by more than one step at a time.
-        const gint64 now = g_get_monotonic_time();
-        const gint64 longestStep = gint64(kSlideSeconds * 1e6 / kSlideLeastSteps);
-        if (cover_) target->slideElapsed = 0;
-        else target->slideElapsed += std::min(std::max<gint64>(now - target->slideLastStep, 0), longestStep);
-        target->slideLastStep = now;
-        const double t = std::min(1.0, target->slideElapsed / (kSlideSeconds * 1e6));
+        // Behind the picture of what was shown before, the slide waits at its start.
+        if (cover_) target->slideStart = g_get_monotonic_time();
+        const double t = std::min(1.0, (g_get_monotonic_time() - target->slideStart) / (kSlideSeconds * 1e6));
         const double eased = 1 - (1 - t) * (1 - t) * (1 - t);  // fast at first, settling at the end
         const bool begun = target->slideBegun();
         target->slide = target->slideFrom * (1 - eased);

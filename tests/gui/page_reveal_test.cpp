@@ -62,14 +62,18 @@ struct FrameLook {
     double green = 0;
 };
 
-// Draws the window's content at every tick of its frame clock while it lives.
+// Draws the window's content after every frame its clock paints while it lives: a web page's
+// engine widget hands its picture over only as a frame is painted, and between frames of a moving
+// widget (a slide) it may hold none yet.
 class FrameRecorder {
 public:
     explicit FrameRecorder(GtkWidget* widget) : widget_(widget) {
+        painted_ = gui::SignalConnection::connectAfter<void(GdkFrameClock*)>(
+            gtk_widget_get_frame_clock(widget), "after-paint", [this](GdkFrameClock*) { record(widget_); });
+        // The clock goes on painting while nothing else changes.
         using Tick = gui::BoxFor<gboolean(GtkWidget*, GdkFrameClock*)>;
-        id_ = gtk_widget_add_tick_callback(widget, &Tick::Box::call, Tick::make([this](GtkWidget* w, GdkFrameClock*) {
-            record(w);
-            gtk_widget_queue_draw(w);  // the clock goes on ticking while nothing else changes
+        id_ = gtk_widget_add_tick_callback(widget, &Tick::Box::call, Tick::make([](GtkWidget* w, GdkFrameClock*) {
+            gtk_widget_queue_draw(w);
             return G_SOURCE_CONTINUE;
         }, G_SOURCE_REMOVE), &Tick::Box::destroy);
     }
@@ -89,6 +93,7 @@ private:
                            picture.count(all, kGreenScreen, 12) / area});
     }
     GtkWidget* widget_;
+    gui::SignalConnection painted_;
     guint id_ = 0;
     std::vector<FrameLook> frames_;
 };
