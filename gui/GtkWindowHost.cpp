@@ -19,6 +19,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ViewMotion.h"
+#include "platform/ui/WayBack.h"
 
 // Last: Xlib defines names (None, Bool, …) that the headers above use.
 #ifdef GDK_WINDOWING_X11
@@ -208,6 +209,9 @@ struct GtkWindowHost::Node {
     // While the widget slides in: the picture of what the window showed, just under the widget in
     // its parent (see noteNavigationChange).
     GObjectPtr<GtkWidget> underlay;
+    // What belongs to the sliding screen but lies beside it (the back button's strip a navigation
+    // gives it): it slides with the screen, never drawn at rest over what the window showed.
+    std::weak_ptr<View> slideCompanion;
     // A web view whose page was not drawn when the held picture's time ran out: the window's
     // loading state lies over it (`veil`, just above it in its parent) until it is.
     bool loading = false;
@@ -721,6 +725,14 @@ void GtkWindowHost::placeChild(GtkWidget* box, View& child, Node& node, const Re
     }
     node.parent = box;
     node.center = {child.center().x - parentBounds.origin.x, child.center().y - parentBounds.origin.y};
+    // At rest unless it slides, or rides along with a screen that slides.
+    if (node.slide != 0 && !node.slideTimer.isActive() &&
+        std::none_of(sliding_.begin(), sliding_.end(), [&](const View* screen) {
+            auto found = nodes_.find(screen);
+            return found != nodes_.end() && found->second->slideTimer.isActive() &&
+                   found->second->slideCompanion.lock().get() == &child;
+        }))
+        node.slide = 0;
     node.size = child.bounds().size;
     node.transform = platform::ViewMotion::presentationTransform(child);
     node.applyPlacement();
@@ -728,6 +740,7 @@ void GtkWindowHost::placeChild(GtkWidget* box, View& child, Node& node, const Re
 
 void GtkWindowHost::startSlide(View& view, Node& node, double from) {
     node.dropUnderlay();
+    node.slideCompanion.reset();
     node.slideFrom = node.slide = from;
     node.slideElapsed = 0;
     node.slideLastStep = g_get_monotonic_time();
@@ -764,10 +777,17 @@ void GtkWindowHost::startSlide(View& view, Node& node, double from) {
         const bool begun = target->slideBegun();
         target->slide = target->slideFrom * (1 - eased);
         target->applyPlacement();
+        if (auto companion = target->slideCompanion.lock()) {
+            if (auto found = nodes_.find(companion.get()); found != nodes_.end()) {
+                found->second->slide = target->slide;
+                found->second->applyPlacement();
+            }
+        }
         if (!begun && target->slideBegun()) nameAfterNextPaint();  // the screen comes into the window's picture now
         if (t < 1) return true;
         // It covers what it came over now, and shows what lies beside it as it lies.
         target->dropUnderlay();
+        target->slideCompanion.reset();
         sliding_.erase(sliding);
         scheduleSync();
         return false;
@@ -1010,6 +1030,15 @@ void GtkWindowHost::noteNavigationChange(View& content, Node& node) {
         const double width = content.bounds().size.width;
         Node& top = nodeFor(*change->top);
         startSlide(*change->top, top, change->push ? width : -width);
+        // The strip of the back button the navigation gives the screen comes in with it.
+        platform::View* button = change->navigation->view().viewWithTag(platform::kGivenBackButtonTag);
+        platform::View* strip = button ? button->superview() : nullptr;
+        if (strip && strip != &change->navigation->view() && !strip->isHidden()) {
+            top.slideCompanion = strip->weak_from_this();
+            Node& stripNode = nodeFor(*strip);
+            stripNode.slide = top.slide;
+            stripNode.applyPlacement();
+        }
         top.underlay = GObjectPtr<GtkWidget>::sink(gtk_picture_new_for_paintable(gtk_picture_get_paintable(GTK_PICTURE(cover_.get()))));
         gtk_picture_set_content_fit(GTK_PICTURE(top.underlay.get()), GTK_CONTENT_FIT_FILL);
         gtk_widget_set_can_target(top.underlay.get(), FALSE);

@@ -479,6 +479,40 @@ TEST_F(PageRevealTest, TheStatusBarStripIsDrawnOnceOverThePictureOfWhatWasShown)
     platform::Application::shared().setStatusBarStyle(platform::StatusBarStyle::Default);
 }
 
+// The strip of the back button a navigation gives a pushed screen comes in with the screen: in no
+// frame does it lie at rest over what the window showed while the screen is still on its way.
+TEST_F(PageRevealTest, TheGivenBackStripSlidesInWithItsScreen) {
+    std::shared_ptr<platform::NavigationController> navigation;
+    auto shown = showSplash(navigation);
+    gui::GtkWindowHost& host = *shown;
+    struct Seen {
+        float screen = 0, strip = 0;
+    };
+    std::vector<Seen> frames;
+    auto green = greenScreen();
+    auto painted = gui::SignalConnection::connectAfter<void(GdkFrameClock*)>(
+        gtk_widget_get_frame_clock(host.contentWidget()), "after-paint", [&](GdkFrameClock*) {
+            platform::View* button = navigation->view().viewWithTag(platform::kGivenBackButtonTag);
+            GtkWidget* screen = host.widgetForView(&green->view());
+            GtkWidget* strip = button ? host.widgetForView(button->superview()) : nullptr;
+            graphene_rect_t a, b;
+            if (screen && strip && gtk_widget_get_mapped(strip) && gtk_widget_compute_bounds(screen, host.contentWidget(), &a) &&
+                gtk_widget_compute_bounds(strip, host.contentWidget(), &b))
+                frames.push_back({a.origin.x, b.origin.x});
+            gtk_widget_queue_draw(host.contentWidget());
+        });
+    navigation->pushViewController(green, true);
+    ASSERT_TRUE(viewtest::spinUntil([&] { return !navigation->isTransitioning() && !host.isSliding(&green->view()) && !frames.empty(); }, kPageSeconds));
+    painted.disconnect();
+    int moving = 0;
+    for (size_t i = 0; i < frames.size(); ++i) {
+        moving += frames[i].screen >= 1;
+        EXPECT_NEAR(frames[i].strip, frames[i].screen, 1.0)
+            << "frame " << i << " of " << frames.size() << ": the screen at " << frames[i].screen << ", its back strip at " << frames[i].strip;
+    }
+    EXPECT_GT(moving, 0) << "no frame showed the screen sliding in";
+}
+
 // A page that will not be drawn is not waited for, whatever the time: a web view given no page,
 // and a page whose engine's process ended. The window then shows the screen as it is.
 TEST_F(PageRevealTest, APageThatWillNotBeDrawnIsNotWaitedFor) {
