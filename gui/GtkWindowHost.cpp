@@ -19,6 +19,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ViewMotion.h"
+#include "platform/ui/WayBack.h"
 
 // Last: Xlib defines names (None, Bool, …) that the headers above use.
 #ifdef GDK_WINDOWING_X11
@@ -35,9 +36,15 @@ namespace {
 
 constexpr double kStatusBarHeight = 20;
 constexpr double kSlideSeconds = 0.3;
-// A page coming on screen that has not been drawn after this long is logged (it is still waited
-// for: see coverUntilPagesDrawn).
+// The longest step of a slide: a main loop held longer between two steps (a page drawn on a busy
+// machine) does not carry the slide past the frames that show it, which take at least this many.
+constexpr int kSlideLeastSteps = 8;
+// A page coming on screen that has not been drawn after this long is logged (its loading state
+// shows meanwhile: see coverUntilPagesDrawn).
 constexpr double kSlowPageSeconds = 3.0;
+// The spinner of the loading state: its spokes and how long a turn takes.
+constexpr int kSpinnerSpokes = 12;
+constexpr double kSpinnerTurnSeconds = 1.0;
 
 // Hosts alive now; the one view-change observer tells each of them. The oldest shows the alerts.
 std::vector<GtkWindowHost*>& liveHosts() {
@@ -108,6 +115,43 @@ void drawStatusBar(cairo_t* cr, int width, int height) {
     g_object_unref(layout);
 }
 
+// The spoke of the spinner that is brightest now.
+int spinnerStep() {
+    return int(std::fmod(g_get_monotonic_time() / 1e6, kSpinnerTurnSeconds) / kSpinnerTurnSeconds * kSpinnerSpokes);
+}
+
+// The window's own loading state in a page's place: a shade that is never white, a spinner and
+// "Loading…" under it.
+void drawLoadingState(cairo_t* cr, int width, int height) {
+    const unsigned shade = GtkWindowHost::kLoadingShade;
+    cairo_set_source_rgb(cr, ((shade >> 16) & 0xff) / 255.0, ((shade >> 8) & 0xff) / 255.0, (shade & 0xff) / 255.0);
+    cairo_paint(cr);
+    const double cx = width / 2.0, cy = std::min(height / 2.0, 160.0);
+    const int lit = spinnerStep();
+    cairo_set_line_width(cr, 3);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    for (int i = 0; i < kSpinnerSpokes; ++i) {
+        const double angle = 2 * M_PI * i / kSpinnerSpokes;
+        const int behind = (lit - i + kSpinnerSpokes) % kSpinnerSpokes;  // 0: the brightest
+        cairo_set_source_rgba(cr, 0.25, 0.25, 0.25, 1.0 - 0.7 * behind / kSpinnerSpokes);
+        cairo_move_to(cr, cx + 7 * std::cos(angle), cy + 7 * std::sin(angle));
+        cairo_line_to(cr, cx + 14 * std::cos(angle), cy + 14 * std::sin(angle));
+        cairo_stroke(cr);
+    }
+    PangoLayout* layout = pango_cairo_create_layout(cr);
+    PangoFontDescription* font = pango_font_description_from_string("Sans");
+    pango_font_description_set_absolute_size(font, 14 * PANGO_SCALE);
+    pango_layout_set_font_description(layout, font);
+    pango_font_description_free(font);
+    pango_layout_set_text(layout, "Loading\u2026", -1);
+    int textWidth = 0, textHeight = 0;
+    pango_layout_get_pixel_size(layout, &textWidth, &textHeight);
+    cairo_set_source_rgb(cr, 0.25, 0.25, 0.25);
+    cairo_move_to(cr, cx - textWidth / 2.0, cy + 24);
+    pango_cairo_show_layout(cr, layout);
+    g_object_unref(layout);
+}
+
 // The device's next position a quarter turn clockwise.
 platform::DeviceOrientation nextOrientation(platform::DeviceOrientation now) {
     using platform::DeviceOrientation;
@@ -157,11 +201,23 @@ struct GtkWindowHost::Node {
     // Whether the slide has brought its screen a whole pixel into the window: a first step of a
     // fraction of a pixel shows nothing of it yet.
     bool slideBegun() const { return std::abs(slideFrom - slide) >= 1; }
-    gint64 slideStart = 0;
+    // How far the slide has gone (microseconds of its course) and when it last stepped.
+    gint64 slideElapsed = 0;
+    gint64 slideLastStep = 0;
+    guint64 slideStepFrame = 0;  // the count of painted frames when it last stepped
     SourceHandle slideTimer;
     // While the widget slides in: the picture of what the window showed, just under the widget in
     // its parent (see noteNavigationChange).
     GObjectPtr<GtkWidget> underlay;
+    // What belongs to the sliding screen but lies beside it (the back button's strip a navigation
+    // gives it): it slides with the screen, never drawn at rest over what the window showed.
+    std::weak_ptr<View> slideCompanion;
+    // A web view whose page was not drawn when the held picture's time ran out: the window's
+    // loading state lies over it (`veil`, just above it in its parent) until it is.
+    bool loading = false;
+    gint64 loadingSince = 0;
+    int veilStep = -1;  // the spinner's step last drawn
+    GObjectPtr<GtkWidget> veil;
 
     // Navigation content views: the top screen's view and the stack seen last.
     std::weak_ptr<View> lastTop;
@@ -174,6 +230,7 @@ struct GtkWindowHost::Node {
     // The engine widget is the web view's again (see GtkWebView::setHeldByWindow).
     ~Node() {
         dropUnderlay();
+        dropVeil();
         if (isWebView) GtkWebView::setHeldByWindow(widget.get(), false);
     }
 
@@ -185,6 +242,11 @@ struct GtkWindowHost::Node {
         if (underlay && gtk_widget_get_parent(underlay.get())) gtk_widget_unparent(underlay.get());
         underlay.reset();
     }
+    void dropVeil() {
+        if (veil && gtk_widget_get_parent(veil.get())) gtk_widget_unparent(veil.get());
+        veil.reset();
+        veilStep = -1;
+    }
 
     void applyPlacement() const {
         if (!parent) return;
@@ -193,7 +255,9 @@ struct GtkWindowHost::Node {
         if (!transform.isIdentity()) t = affine(t, transform);
         graphene_point_t corner = GRAPHENE_POINT_INIT(float(-size.width / 2), float(-size.height / 2));
         t = gsk_transform_translate(t, &corner);
-        viewBoxPlace(widget.get(), std::max(0, int(std::lround(size.width))), std::max(0, int(std::lround(size.height))), t);
+        const int width = std::max(0, int(std::lround(size.width))), height = std::max(0, int(std::lround(size.height)));
+        if (veil && gtk_widget_get_parent(veil.get()) == parent) viewBoxPlace(veil.get(), width, height, gsk_transform_ref(t));
+        viewBoxPlace(widget.get(), width, height, t);
     }
 };
 
@@ -341,7 +405,12 @@ GtkWindowHost::~GtkWindowHost() {
     }
     pendingSync_.cancel();
     afterPaint_.disconnect();
+    framePainted_.disconnect();
+    releaseActs_.cancel();
+    waitingActs_.clear();
     uncover();
+    if (loadingTick_) gtk_widget_remove_tick_callback(content_.get(), loadingTick_);
+    loadingTick_ = 0;
     clock_.cancel();
     closeRequest_.disconnect();
     activeNotice_.disconnect();
@@ -381,8 +450,7 @@ bool GtkWindowHost::showsTopScreen() const {
         const Node& node = *found->second;
         if (node.seen && node.slideTimer.isActive() && node.slideFrom != 0 && !node.slideBegun()) return false;
     }
-    gint64 drawnAt = 0;
-    return pagesDrawn(&drawnAt);
+    return pagesShown();
 }
 
 std::string GtkWindowHost::title() const {
@@ -415,7 +483,7 @@ void GtkWindowHost::buildChrome(const std::string& title) {
     g_object_unref(rotateAction);
     GSimpleAction* printAction = g_simple_action_new("print", nullptr);
     g_signal_connect_data(printAction, "activate", G_CALLBACK(&Activate::Box::call),
-                          Activate::make([this](GSimpleAction*, GVariant*) { printTopScreen(); }),
+                          Activate::make([this](GSimpleAction*, GVariant*) { actOnShown([this] { printTopScreen(); }); }),
                           &Activate::Box::template destroyClosure<GClosure*>, GConnectFlags(0));
     g_action_map_add_action(G_ACTION_MAP(actions), G_ACTION(printAction));
     g_object_unref(printAction);
@@ -525,6 +593,10 @@ bool GtkWindowHost::printTopScreen() {
 }
 
 bool GtkWindowHost::performKeyCommand(platform::KeyCommand command) {
+    if (cover_ || waitingForPaint_) {
+        actOnShown([this, command] { performKeyCommand(command); });
+        return true;
+    }
     const bool taken = platform::KeyCommands::perform(*window_, command);
     if (taken) scheduleSync();
     return taken;
@@ -653,6 +725,14 @@ void GtkWindowHost::placeChild(GtkWidget* box, View& child, Node& node, const Re
     }
     node.parent = box;
     node.center = {child.center().x - parentBounds.origin.x, child.center().y - parentBounds.origin.y};
+    // At rest unless it slides, or rides along with a screen that slides.
+    if (node.slide != 0 && !node.slideTimer.isActive() &&
+        std::none_of(sliding_.begin(), sliding_.end(), [&](const View* screen) {
+            auto found = nodes_.find(screen);
+            return found != nodes_.end() && found->second->slideTimer.isActive() &&
+                   found->second->slideCompanion.lock().get() == &child;
+        }))
+        node.slide = 0;
     node.size = child.bounds().size;
     node.transform = platform::ViewMotion::presentationTransform(child);
     node.applyPlacement();
@@ -660,24 +740,54 @@ void GtkWindowHost::placeChild(GtkWidget* box, View& child, Node& node, const Re
 
 void GtkWindowHost::startSlide(View& view, Node& node, double from) {
     node.dropUnderlay();
+    node.slideCompanion.reset();
     node.slideFrom = node.slide = from;
-    node.slideStart = g_get_monotonic_time();
+    node.slideElapsed = 0;
+    node.slideLastStep = g_get_monotonic_time();
+    node.slideStepFrame = paintedFrames_ - 1;
+    if (!framePainted_.isConnected() && gtk_widget_get_mapped(content_.get())) {
+        framePainted_ = SignalConnection::connect<void(GdkFrameClock*)>(
+            gtk_widget_get_frame_clock(content_.get()), "after-paint", [this](GdkFrameClock*) {
+                GtkWindowHost* host = this;  // the handler goes with the connection
+                ++host->paintedFrames_;
+            });
+    }
     Node* target = &node;
     const View* sliding = &view;
     sliding_.insert(sliding);
     gtk_widget_set_overflow(node.widget.get(), GTK_OVERFLOW_HIDDEN);  // see syncView
     node.slideTimer = SourceHandle::timeout(1.0 / 60, [this, target, sliding] {
-        // Behind the picture of what was shown before, the slide waits at its start.
-        if (cover_) target->slideStart = g_get_monotonic_time();
-        const double t = std::min(1.0, (g_get_monotonic_time() - target->slideStart) / (kSlideSeconds * 1e6));
+        // Behind the picture of what was shown before, the slide waits at its start; it goes on by
+        // the time passed, but never by more than one step at a time.
+        const gint64 now = g_get_monotonic_time();
+        const gint64 longestStep = gint64(kSlideSeconds * 1e6 / kSlideLeastSteps);
+        // A step goes on only once a frame has painted the one before: a window that paints
+        // slowly (a busy machine) shows every step.
+        if (!cover_ && framePainted_.isConnected() && target->slideStepFrame == paintedFrames_) {
+            target->slideLastStep = now;
+            gtk_widget_queue_draw(content_.get());
+            return true;
+        }
+        target->slideStepFrame = paintedFrames_;
+        if (cover_) target->slideElapsed = 0;
+        else target->slideElapsed += std::min(std::max<gint64>(now - target->slideLastStep, 0), longestStep);
+        target->slideLastStep = now;
+        const double t = std::min(1.0, target->slideElapsed / (kSlideSeconds * 1e6));
         const double eased = 1 - (1 - t) * (1 - t) * (1 - t);  // fast at first, settling at the end
         const bool begun = target->slideBegun();
         target->slide = target->slideFrom * (1 - eased);
         target->applyPlacement();
+        if (auto companion = target->slideCompanion.lock()) {
+            if (auto found = nodes_.find(companion.get()); found != nodes_.end()) {
+                found->second->slide = target->slide;
+                found->second->applyPlacement();
+            }
+        }
         if (!begun && target->slideBegun()) nameAfterNextPaint();  // the screen comes into the window's picture now
         if (t < 1) return true;
         // It covers what it came over now, and shows what lies beside it as it lies.
         target->dropUnderlay();
+        target->slideCompanion.reset();
         sliding_.erase(sliding);
         scheduleSync();
         return false;
@@ -685,11 +795,17 @@ void GtkWindowHost::startSlide(View& view, Node& node, double from) {
 }
 
 bool GtkWindowHost::coverUntilPagesDrawn() {
-    auto still = drawWidget(content_.get());
+    // The tree's picture only: the status-bar strip is drawn once, over it, as it is now (a
+    // picture of it would show its clock and the live one on top of each other).
+    GtkWidget* tree = gtk_overlay_get_child(GTK_OVERLAY(content_.get()));
+    auto still = tree ? drawWidget(tree) : GObjectPtr<GdkTexture>();
     if (!still) return false;
     cover_ = GObjectPtr<GtkWidget>::sink(gtk_picture_new_for_paintable(GDK_PAINTABLE(still.get())));
     gtk_picture_set_content_fit(GTK_PICTURE(cover_.get()), GTK_CONTENT_FIT_FILL);
     gtk_overlay_add_overlay(GTK_OVERLAY(content_.get()), cover_.get());
+    // The strip stays the top overlay.
+    gtk_overlay_remove_overlay(GTK_OVERLAY(content_.get()), statusBar_.get());
+    gtk_overlay_add_overlay(GTK_OVERLAY(content_.get()), statusBar_.get());
     coveredSince_ = g_get_monotonic_time();
     toldLate_ = false;
     using Tick = BoxFor<gboolean(GtkWidget*, GdkFrameClock*)>;
@@ -697,12 +813,10 @@ bool GtkWindowHost::coverUntilPagesDrawn() {
         const gint64 now = g_get_monotonic_time();
         gint64 drawnAt = 0;
         if (!pagesDrawn(&drawnAt)) {
-            if (now - coveredSince_ > kSlowPageSeconds * 1e6 && !toldLate_) {
-                toldLate_ = true;
-                ZVLog("[WINDOW] a page was not drawn within %.0f s: the window shows what it showed until it is",
-                      kSlowPageSeconds);
-            }
-            return G_SOURCE_CONTINUE;
+            if (now - coveredSince_ < kHeldPictureSeconds * 1e6) return G_SOURCE_CONTINUE;
+            coverTick_ = 0;  // removed by our answer
+            showLoadingStates();
+            return G_SOURCE_REMOVE;
         }
         // Pages drawn before the change count from the change.
         ZVLog("[WINDOW] pages came on screen %.0f ms after the change, %.0f ms after they were drawn",
@@ -713,6 +827,131 @@ bool GtkWindowHost::coverUntilPagesDrawn() {
         return G_SOURCE_REMOVE;
     }, G_SOURCE_REMOVE), &Tick::Box::destroy);
     return true;
+}
+
+void GtkWindowHost::showLoadingStates() {
+    int coming = 0;
+    forShownWebViews(*window_, [&](GtkWebView& webView) {
+        if (!canBeSeen(webView, *window_) || webView.pageDrawing() != GtkWebView::PageDrawing::Coming) return;
+        auto found = nodes_.find(&webView);
+        if (found == nodes_.end() || !found->second->seen) return;
+        found->second->loading = true;
+        found->second->loadingSince = coveredSince_;
+        ++coming;
+    });
+    ZVLog("[WINDOW] %d page(s) not drawn within %.1f s: the window shows the screen with their loading state", coming,
+          kHeldPictureSeconds);
+    // The loading state and what the picture hid come in the same frame.
+    for (auto& [view, node] : nodes_) {
+        if (!node->loading) continue;
+        if (auto shown = node->view.lock()) syncLoadingState(*shown, *node);
+    }
+    uncover();
+    nameAfterNextPaint();
+}
+
+void GtkWindowHost::syncLoadingState(View& page, Node& node) {
+    auto* webView = dynamic_cast<GtkWebView*>(&page);
+    if (node.loading && (!webView || webView->pageDrawing() != GtkWebView::PageDrawing::Coming)) node.loading = false;
+    if (!node.loading || !node.parent) {
+        node.dropVeil();
+        return;
+    }
+    if (!node.veil) {
+        node.veil = GObjectPtr<GtkWidget>::sink(gtk_drawing_area_new());
+        gtk_widget_set_can_target(node.veil.get(), FALSE);
+        gtk_drawing_area_set_draw_func(
+            GTK_DRAWING_AREA(node.veil.get()),
+            [](GtkDrawingArea*, cairo_t* cr, int width, int height, gpointer) { drawLoadingState(cr, width, height); },
+            nullptr, nullptr);
+    }
+    if (gtk_widget_get_parent(node.veil.get()) != node.parent) {
+        if (gtk_widget_get_parent(node.veil.get())) gtk_widget_unparent(node.veil.get());
+        gtk_widget_insert_after(node.veil.get(), node.parent, node.widget.get());
+    }
+    const int width = pixels(node.size.width), height = pixels(node.size.height);
+    gtk_drawing_area_set_content_width(GTK_DRAWING_AREA(node.veil.get()), width);
+    gtk_drawing_area_set_content_height(GTK_DRAWING_AREA(node.veil.get()), height);
+    gtk_widget_set_visible(node.veil.get(), gtk_widget_get_visible(node.widget.get()));
+    node.applyPlacement();
+    if (!loadingTick_) {
+        using Tick = BoxFor<gboolean(GtkWidget*, GdkFrameClock*)>;
+        loadingTick_ = gtk_widget_add_tick_callback(content_.get(), &Tick::Box::call, Tick::make([this](GtkWidget*, GdkFrameClock*) -> gboolean {
+            followLoadingPages();
+            if (loadingTick_) return G_SOURCE_CONTINUE;
+            return G_SOURCE_REMOVE;
+        }, G_SOURCE_REMOVE), &Tick::Box::destroy);
+    }
+}
+
+void GtkWindowHost::followLoadingPages() {
+    const gint64 now = g_get_monotonic_time();
+    bool anyLoading = false;
+    for (auto& [view, node] : nodes_) {
+        if (!node->loading) continue;
+        auto shown = node->view.lock();
+        auto* webView = dynamic_cast<GtkWebView*>(shown.get());
+        if (!node->seen || !webView || webView->pageDrawing() != GtkWebView::PageDrawing::Coming) {
+            if (webView && webView->pageDrawing() == GtkWebView::PageDrawing::Drawn)
+                ZVLog("[WINDOW] pages came on screen %.0f ms after the change, %.0f ms after they were drawn",
+                      (now - node->loadingSince) / 1e3, (now - std::max(node->loadingSince, webView->drawnAt())) / 1e3);
+            node->loading = false;
+            node->dropVeil();
+            nameAfterNextPaint();
+            continue;
+        }
+        anyLoading = true;
+        if (now - node->loadingSince > kSlowPageSeconds * 1e6 && !toldLate_) {
+            toldLate_ = true;
+            ZVLog("[WINDOW] a page was not drawn within %.0f s: its loading state shows until it is", kSlowPageSeconds);
+        }
+        // The spinner turns.
+        if (node->veil && node->veilStep != spinnerStep()) {
+            node->veilStep = spinnerStep();
+            gtk_widget_queue_draw(node->veil.get());
+        }
+    }
+    if (!anyLoading) loadingTick_ = 0;  // removed by the tick's answer
+}
+
+bool GtkWindowHost::showsLoadingState(const View& page) const {
+    auto found = nodes_.find(&page);
+    return found != nodes_.end() && found->second->seen && found->second->loading && found->second->veil &&
+           gtk_widget_get_mapped(found->second->veil.get());
+}
+
+bool GtkWindowHost::pagesShown() const {
+    bool shown = true;
+    forShownWebViews(*window_, [&](GtkWebView& webView) {
+        if (!canBeSeen(webView, *window_) || webView.pageDrawing() != GtkWebView::PageDrawing::Coming) return;
+        auto found = nodes_.find(&webView);
+        if (found == nodes_.end() || !found->second->loading) shown = false;
+    });
+    return shown;
+}
+
+void GtkWindowHost::actOnShown(std::function<void()> act) {
+    if (!cover_ && !waitingForPaint_ && waitingActs_.empty()) {
+        act();
+        return;
+    }
+    // After those that came before it.
+    waitingActs_.push_back(std::move(act));
+    releaseWaitingActs();
+}
+
+void GtkWindowHost::releaseWaitingActs() {
+    if (waitingActs_.empty() || cover_ || waitingForPaint_ || releaseActs_.isActive()) return;
+    // On a turn of its own; one at a time, each acting on what the one before left shown.
+    releaseActs_ = SourceHandle::timeout(0, [this] {
+        while (!waitingActs_.empty() && !cover_ && !waitingForPaint_) {
+            auto act = std::move(waitingActs_.front());
+            waitingActs_.erase(waitingActs_.begin());
+            act();
+            sync();  // a screen the act brought is shown (or its picture held) before the next
+        }
+        return false;
+    });
 }
 
 bool GtkWindowHost::pagesDrawn(gint64* lastDrawnAt) const {
@@ -737,6 +976,7 @@ void GtkWindowHost::uncover() {
     if (!cover_) return;
     gtk_overlay_remove_overlay(GTK_OVERLAY(content_.get()), cover_.get());
     cover_.reset();
+    releaseWaitingActs();
 }
 
 std::optional<GtkWindowHost::NavigationChange> GtkWindowHost::navigationChangeOf(View& content, const Node& node) {
@@ -790,6 +1030,15 @@ void GtkWindowHost::noteNavigationChange(View& content, Node& node) {
         const double width = content.bounds().size.width;
         Node& top = nodeFor(*change->top);
         startSlide(*change->top, top, change->push ? width : -width);
+        // The strip of the back button the navigation gives the screen comes in with it.
+        platform::View* button = change->navigation->view().viewWithTag(platform::kGivenBackButtonTag);
+        platform::View* strip = button ? button->superview() : nullptr;
+        if (strip && strip != &change->navigation->view() && !strip->isHidden()) {
+            top.slideCompanion = strip->weak_from_this();
+            Node& stripNode = nodeFor(*strip);
+            stripNode.slide = top.slide;
+            stripNode.applyPlacement();
+        }
         top.underlay = GObjectPtr<GtkWidget>::sink(gtk_picture_new_for_paintable(gtk_picture_get_paintable(GTK_PICTURE(cover_.get()))));
         gtk_picture_set_content_fit(GTK_PICTURE(top.underlay.get()), GTK_CONTENT_FIT_FILL);
         gtk_widget_set_can_target(top.underlay.get(), FALSE);
@@ -830,6 +1079,7 @@ void GtkWindowHost::syncView(View& view, Node& node) {
         // view tree: it is told when the view or one of its superviews refuses touches.
         gtk_widget_set_can_target(widget, receivesTouches(view));
         if (auto* webView = dynamic_cast<GtkWebView*>(&view)) webView->applyBackgroundColor();
+        syncLoadingState(view, node);
         return;
     }
 
@@ -860,6 +1110,10 @@ void GtkWindowHost::syncView(View& view, Node& node) {
         gtk_widget_insert_after(child.widget.get(), widget, previous);  // back to front, as the subviews
         previous = child.widget.get();
         if (!child.isWebView) continue;
+        if (child.veil && gtk_widget_get_parent(child.veil.get()) == widget) {
+            gtk_widget_insert_after(child.veil.get(), widget, previous);  // right over its page
+            previous = child.veil.get();
+        }
         // The engine's widget holds no children: views put over a page (an embedded player) are
         // placed beside it, above it, where the page shows them.
         const Rect frame = subview->frame();
@@ -942,6 +1196,8 @@ void GtkWindowHost::sync() {
             continue;
         }
         node.endSlide();
+        node.loading = false;
+        node.dropVeil();
         sliding_.erase(it->first);
         GtkWidget* old = node.widget.get();
         // A view that left the window but lives (a screen under the one pushed over it) keeps its
@@ -961,6 +1217,7 @@ void GtkWindowHost::sync() {
     syncedTop_ = top ? top->weak_from_this() : std::weak_ptr<platform::ViewController>();
     nameAfterNextPaint();
     followMovingViews();
+    releaseWaitingActs();
 }
 
 void GtkWindowHost::nameAfterNextPaint() {

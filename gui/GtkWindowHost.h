@@ -90,7 +90,9 @@ public:
     // Ctrl+P: the print command of the top screen (the screen shown, or the one it presents).
     bool printTopScreen();
     // What a key standing for a touch does (KeyInput.h): the command goes to what is on top.
-    // Answers whether anything took it.
+    // Answers whether anything took it. While the window holds the picture of what it showed
+    // before (at most kHeldPictureSeconds), the command waits, and acts once the window shows
+    // the screen on top (drawn, or with its loading state): a key acts on what is shown.
     bool performKeyCommand(platform::KeyCommand command);
 
     // Makes the platform window key and visible (its root screen appears) and presents the GTK
@@ -126,6 +128,15 @@ public:
     // Whether the window still shows what it showed before a page came on screen (see
     // coverUntilPagesDrawn).
     bool isHoldingPreviousLook() const { return cover_.get() != nullptr; }
+    // Whether `page` (a web view in this window) shows the window's loading state in its place:
+    // the picture of what was shown before has gone before the page was drawn (see
+    // coverUntilPagesDrawn), so the screen shows as it is, with this state where its page comes.
+    bool showsLoadingState(const platform::View& page) const;
+    // The colour the loading state fills the page's place with (0xRRGGBB): never white, whatever
+    // the screen's.
+    static constexpr unsigned kLoadingShade = 0xd4d4d4;
+    // How long the window holds the picture of what it showed before while pages come on screen.
+    static constexpr double kHeldPictureSeconds = 0.5;
 
     // Waits until the window has been laid out and painted and the pages coming on screen have
     // been drawn (at most `timeoutSeconds`), then writes what it shows (the content, without the
@@ -181,17 +192,29 @@ private:
     bool showsTopScreen() const;
     std::string shownTitle() const;
     // A web view coming on screen shows white until its engine has drawn the page: a still
-    // picture of what the window showed so far stays in front of the content until every page
-    // that can be seen has been drawn; slides begin once it goes. No time limit shows a page
-    // white: on a slow machine the picture stays as long as the page takes (past
-    // kSlowPageSeconds it is logged). A page that will not be drawn is not waited for: one with
-    // no page given (or whose load failed before it came in), or whose engine's process ended.
-    // Answers false when no picture could be drawn.
+    // picture of what the window showed so far (the view tree's, without the status-bar strip,
+    // which is drawn once, over it) stays in front of the content until every page that can be
+    // seen has been drawn, at most kHeldPictureSeconds; slides begin once it goes. A page not
+    // drawn by then shows the window's loading state in its place (showLoadingStates) until it
+    // is: the screen shows as it is, with its bars and controls, never white. A page that will not
+    // be drawn is not waited for: one with no page given (or whose load failed before it came
+    // in), or whose engine's process ended. Answers false when no picture could be drawn.
     bool coverUntilPagesDrawn();
     void uncover();
+    // The picture's bound passed: the pages still coming show the loading state, the picture goes.
+    void showLoadingStates();
+    // Each frame while pages show their loading state: the state of a page drawn (or gone, or
+    // with nothing coming) gives way to it.
+    void followLoadingPages();
+    void syncLoadingState(platform::View& page, Node& node);
+    // Runs `act` now when the window shows the screen on top, else once it does (in order).
+    void actOnShown(std::function<void()> act);
+    void releaseWaitingActs();
     // Whether every page that can be seen has been drawn (or will not be); `lastDrawnAt` is
     // raised to the time the last of them was drawn.
     bool pagesDrawn(gint64* lastDrawnAt) const;
+    // Whether every page that can be seen has been drawn, will not be, or shows its loading state.
+    bool pagesShown() const;
     // Gives the window the platform window's size, scaled to fit the screen.
     void fitToScreen(platform::Size size);
     static void viewChanged(platform::View& view, const char* property);
@@ -225,11 +248,16 @@ private:
     GObjectPtr<GtkWidget> cover_;
     SignalConnection afterPaint_;
     SignalConnection namePaint_;  // names the window once a synced tree has been painted
+    SignalConnection framePainted_;  // counts painted frames, for the steps of slides
+    guint64 paintedFrames_ = 0;
     std::weak_ptr<platform::ViewController> syncedTop_;  // the top screen when the tree was last synced
     bool waitingForPaint_ = false;  // a change waits for the end of a frame to take its picture
     guint coverTick_ = 0;
     gint64 coveredSince_ = 0;
     bool toldLate_ = false;  // the slow page was logged
+    guint loadingTick_ = 0;  // follows pages showing their loading state
+    std::vector<std::function<void()>> waitingActs_;  // keys that came while the picture was held
+    SourceHandle releaseActs_;
     SourceHandle clock_;
     std::string shownClock_;  // the time the clock strip was last asked to show
     SignalConnection closeRequest_;

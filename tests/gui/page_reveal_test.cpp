@@ -15,6 +15,7 @@
 #include "GtkWindowHost.h"
 #include "Screenshot.h"
 #include "view_support.h"
+#include "platform/ui/KeyCommand.h"
 #include "platform/ui/WayBack.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ViewController.h"
@@ -53,27 +54,28 @@ const char* kEndlessPage = R"(<!DOCTYPE html>
 <html><head><script>while (true) {}</script></head><body>never</body></html>)";
 
 // What share of a picture is white, of the page's colour (and of that, in its left half), of the
-// splash's and of the green screen's.
+// splash's, of the green screen's and of the window's loading state.
 struct FrameLook {
     double white = 0;
     double page = 0;
     double pageOnLeft = 0;
     double splash = 0;
     double green = 0;
+    double loading = 0;
+    double loadingOnLeft = 0;
 };
 
-// Draws the window's content after every frame its clock paints while it lives: a web page's
-// engine widget hands its picture over only as a frame is painted, and between frames of a moving
-// widget (a slide) it may hold none yet.
+// Draws the window's content at the end of every frame it paints while it lives (at a frame's
+// tick, a widget moved since the last layout, as a sliding screen is at every step, gives no
+// picture).
 class FrameRecorder {
 public:
     explicit FrameRecorder(GtkWidget* widget) : widget_(widget) {
         painted_ = gui::SignalConnection::connectAfter<void(GdkFrameClock*)>(
             gtk_widget_get_frame_clock(widget), "after-paint", [this](GdkFrameClock*) { record(widget_); });
-        // The clock goes on painting while nothing else changes.
         using Tick = gui::BoxFor<gboolean(GtkWidget*, GdkFrameClock*)>;
         id_ = gtk_widget_add_tick_callback(widget, &Tick::Box::call, Tick::make([](GtkWidget* w, GdkFrameClock*) {
-            gtk_widget_queue_draw(w);
+            gtk_widget_queue_draw(w);  // the clock goes on ticking while nothing else changes
             return G_SOURCE_CONTINUE;
         }, G_SOURCE_REMOVE), &Tick::Box::destroy);
     }
@@ -88,9 +90,11 @@ private:
         const Rect all(0, 0, picture.width, picture.height);
         const double area = double(picture.width) * picture.height;
         const Rect left(0, 0, picture.width / 2, picture.height);
+        const unsigned loading = gui::GtkWindowHost::kLoadingShade;
         frames_.push_back({picture.count(all, 0xffffff, 12) / area, picture.count(all, kPage, 30) / area,
                            picture.count(left, kPage, 30) / area, picture.count(all, kSplash, 12) / area,
-                           picture.count(all, kGreenScreen, 12) / area});
+                           picture.count(all, kGreenScreen, 12) / area, picture.count(all, loading, 4) / area,
+                           picture.count(left, loading, 4) / area});
     }
     GtkWidget* widget_;
     gui::SignalConnection painted_;
@@ -137,6 +141,15 @@ struct PageRevealTest : viewtest::WindowTest {
         window->setRootViewController(navigation);
         return navigation;
     }
+    // A new web view, and the window shown with the splash on top of `navigation`.
+    std::unique_ptr<gui::GtkWindowHost> showSplash(std::shared_ptr<platform::NavigationController>& navigation) {
+        webView = std::make_shared<gui::GtkWebView>(Rect(0, 0, 480, 360));
+        navigation = splashInNavigation();
+        auto host = std::make_unique<gui::GtkWindowHost>(window, "reveal");
+        host->show();
+        EXPECT_TRUE(gui::waitForFrames(host->contentWidget(), 3, kPageSeconds));
+        return host;
+    }
     // No frame drawn during the change was mostly white.
     static void expectNoWhiteFrame(const FrameRecorder& recorder) {
         ASSERT_FALSE(recorder.frames().empty());
@@ -148,7 +161,8 @@ struct PageRevealTest : viewtest::WindowTest {
 };
 
 // The page is drawn in a moment, or (as on a busy machine) takes seconds: the splash stays until
-// it is drawn, never white, however long that takes.
+// it is drawn or the held picture's time is up, when the screen shows with the window's loading
+// state in the page's place; never white.
 TEST_F(PageRevealTest, TheSplashStaysUntilTheHomePageIsDrawn) {
     for (const char* page : {kYellowPage, kSlowYellowPage}) {
         SCOPED_TRACE(page == kYellowPage ? "a page drawn in a moment" : "a page taking seconds");
@@ -237,15 +251,18 @@ TEST_F(PageRevealTest, AScreenSlidesInOverWhatTheWindowShowed) {
             for (size_t i = 0; i < recorder.frames().size(); ++i) {
                 const FrameLook& f = recorder.frames()[i];
                 const double before = shown == kGreenScreen ? f.green : f.splash, other = shown == kGreenScreen ? f.splash : f.green;
-                seen += " " + std::to_string(int(f.page * 100)) + "%";
+                // The new screen's page, or in its place (a page slow to draw on a busy machine)
+                // the window's loading state.
+                const double page = f.page + f.loading, pageOnLeft = f.pageOnLeft + f.loadingOnLeft;
+                seen += " " + std::to_string(int(page * 100)) + "%";
                 // Every frame is what was shown, the page, or the page over what was shown.
-                EXPECT_GT(before + f.page, kPushedPageShare) << "frame " << i << " of " << recorder.frames().size()
-                                                             << " shows neither what was shown nor the page";
+                EXPECT_GT(before + page, kPushedPageShare) << "frame " << i << " of " << recorder.frames().size()
+                                                           << " shows neither what was shown nor the page";
                 EXPECT_LT(other, 0.01) << "frame " << i << " of " << recorder.frames().size() << " shows a screen that was not shown";
-                if (before > 0.05 && f.page > 0.05) {
+                if (before > 0.05 && page > 0.05) {
                     ++over;
                     // A screen new to the stack comes from the right.
-                    EXPECT_LT(f.pageOnLeft, f.page - f.pageOnLeft) << "frame " << i << ": the page comes in from the left";
+                    EXPECT_LT(pageOnLeft, page - pageOnLeft) << "frame " << i << ": the page comes in from the left";
                 }
             }
             window->setRootViewController(nullptr);
@@ -342,16 +359,168 @@ TEST_F(PageRevealTest, AScreenChangedDuringAFrameIsNamedOnceAFramePaintedIt) {
     }
 }
 
+// A page that is not drawn in a moment (a stalled answer, a busy engine) does not keep the window
+// on what it showed: within a second the new screen shows under its own name, with its controls
+// and the window's loading state in its page's place (never white), and its way back answers, by
+// its button and by Escape.
+TEST_F(PageRevealTest, AStalledPageShowsTheNewScreensLoadingStateAndItsWayBackAnswers) {
+    for (const bool byKey : {false, true}) {
+        SCOPED_TRACE(byKey ? "Escape" : "its back button");
+        std::shared_ptr<platform::NavigationController> navigation;
+        auto shown = showSplash(navigation);
+        gui::GtkWindowHost& host = *shown;
+
+        FrameRecorder recorder(host.contentWidget());
+        auto screen = pageScreen();
+        screen->setTitle("Stalled screen");
+        navigation->pushViewController(screen, true);
+        loadPage(kEndlessPage);
+        ASSERT_TRUE(viewtest::spinUntil([&] { return host.isHoldingPreviousLook(); }, kPageSeconds));
+        EXPECT_TRUE(viewtest::spinUntil([&] { return host.showsLoadingState(*webView); }, 1.0))
+            << "the window still shows what it showed a second after the change";
+        ASSERT_TRUE(viewtest::spinUntil(
+            [&] {
+                return host.showsLoadingState(*webView) && !host.isSliding(&screen->view()) &&
+                       host.title().find("Stalled screen") != std::string::npos && !recorder.frames().empty() &&
+                       recorder.frames().back().loading > kPushedPageShare;
+            },
+            kPageSeconds))
+            << "the screen's loading state never showed; title " << host.title();
+        EXPECT_FALSE(host.isHoldingPreviousLook());
+        expectNoWhiteFrame(recorder);
+
+        // What shows is what the reader's way back acts on: the stalled screen leaves.
+        if (byKey) {
+            EXPECT_TRUE(host.performKeyCommand(platform::KeyCommand::Back));
+        } else {
+            platform::View* back = navigation->view().viewWithTag(platform::kGivenBackButtonTag);
+            ASSERT_NE(back, nullptr) << "the pushed screen has no back button";
+            const platform::Point at = back->convertPointToView(back->bounds().center(), window.get());
+            host.input().pointerDown(at, 1.0);
+            host.input().pointerUp(at, 1.05);
+        }
+        EXPECT_TRUE(viewtest::spinUntil([&] { return navigation->viewControllers().size() == 1; }, kPageSeconds))
+            << "the shown screen did not leave";
+        window->setRootViewController(nullptr);
+    }
+}
+
+// A key that comes while the window still holds the picture of what it showed before waits, and
+// then acts on the screen the window shows: Back leaves the screen that came, not the one below it.
+TEST_F(PageRevealTest, AKeyWhileThePictureIsHeldActsOnTheScreenOnceItShows) {
+    auto navigation = splashInNavigation();
+    auto green = greenScreen();
+    navigation->pushViewController(green, false);
+    gui::GtkWindowHost host(window, "reveal");
+    host.show();
+    ASSERT_TRUE(gui::waitForFrames(host.contentWidget(), 3, kPageSeconds));
+
+    auto screen = pageScreen();
+    navigation->pushViewController(screen, true);
+    loadPage(kEndlessPage);
+    ASSERT_TRUE(viewtest::spinUntil([&] { return host.isHoldingPreviousLook(); }, kPageSeconds));
+    EXPECT_TRUE(host.performKeyCommand(platform::KeyCommand::Back)) << "the key was dropped";
+    EXPECT_EQ(navigation->viewControllers().size(), 3u) << "the key acted on a screen the window does not show";
+    bool heldWhenActed = false;
+    ASSERT_TRUE(viewtest::spinUntil([&] {
+        if (navigation->viewControllers().size() == 3) return false;
+        heldWhenActed = host.isHoldingPreviousLook();
+        return true;
+    }, kPageSeconds)) << "the key never acted";
+    EXPECT_FALSE(heldWhenActed);
+    EXPECT_EQ(navigation->topViewController(), green.get()) << "Back left more than the screen that came";
+    window->setRootViewController(nullptr);
+}
+
+// The status-bar strip is drawn once, over whatever the window shows: the picture of what it
+// showed before carries none of it, so a screen sliding back over that picture shows the strip
+// (its translucent shade and its clock) once, not the picture's and the live one on top of each
+// other. Looked at where the strip lies over the picture: its top right corner while the screen
+// below slides in from the left.
+TEST_F(PageRevealTest, TheStatusBarStripIsDrawnOnceOverThePictureOfWhatWasShown) {
+    platform::Application::shared().setStatusBarStyle(platform::StatusBarStyle::BlackTranslucent);
+    auto navigation = splashInNavigation();
+    navigation->pushViewController(greenScreen(), false);
+    gui::GtkWindowHost host(window, "reveal");
+    host.show();
+    ASSERT_TRUE(gui::waitForFrames(host.contentWidget(), 3, kPageSeconds));
+    auto corner = [](const Picture& p) { return p.at(p.width - 12, 6); };
+    auto near = [](unsigned a, unsigned b) {
+        for (int shift = 0; shift <= 16; shift += 8)
+            if (std::abs(int((a >> shift) & 0xff) - int((b >> shift) & 0xff)) > 10) return false;
+        return true;
+    };
+    auto shown = gui::drawWidget(host.contentWidget());
+    ASSERT_TRUE(shown);
+    const unsigned before = corner(Picture::of(shown.get()));
+
+    std::vector<unsigned> frames;
+    auto painted = gui::SignalConnection::connectAfter<void(GdkFrameClock*)>(
+        gtk_widget_get_frame_clock(host.contentWidget()), "after-paint", [&](GdkFrameClock*) {
+            if (auto texture = gui::drawWidget(host.contentWidget())) frames.push_back(corner(Picture::of(texture.get())));
+            gtk_widget_queue_draw(host.contentWidget());
+        });
+    navigation->popViewControllerAnimated(true);
+    platform::View& root = navigation->topViewController()->view();
+    ASSERT_TRUE(viewtest::spinUntil([&] { return !navigation->isTransitioning() && !host.isSliding(&root) && !host.isHoldingPreviousLook(); }, kPageSeconds));
+    const size_t moving = frames.size();
+    ASSERT_TRUE(viewtest::spinUntil([&] { return frames.size() >= moving + 3; }, kPageSeconds));
+    painted.disconnect();
+    const unsigned atRest = frames.back();
+    ASSERT_FALSE(near(before, atRest)) << "the two screens look alike under the strip";
+    int overPicture = 0;
+    for (size_t i = 0; i < frames.size(); ++i) {
+        overPicture += near(frames[i], before);
+        EXPECT_TRUE(near(frames[i], before) || near(frames[i], atRest))
+            << "frame " << i << " of " << frames.size() << ": the strip over the picture is " << std::hex << frames[i]
+            << ", neither what was shown (" << before << ") nor the screen below (" << atRest << ")";
+    }
+    EXPECT_GT(overPicture, 0) << "no frame showed the screen sliding over the picture";
+    platform::Application::shared().setStatusBarStyle(platform::StatusBarStyle::Default);
+}
+
+// The strip of the back button a navigation gives a pushed screen comes in with the screen: in no
+// frame does it lie at rest over what the window showed while the screen is still on its way.
+TEST_F(PageRevealTest, TheGivenBackStripSlidesInWithItsScreen) {
+    std::shared_ptr<platform::NavigationController> navigation;
+    auto shown = showSplash(navigation);
+    gui::GtkWindowHost& host = *shown;
+    struct Seen {
+        float screen = 0, strip = 0;
+    };
+    std::vector<Seen> frames;
+    auto green = greenScreen();
+    auto painted = gui::SignalConnection::connectAfter<void(GdkFrameClock*)>(
+        gtk_widget_get_frame_clock(host.contentWidget()), "after-paint", [&](GdkFrameClock*) {
+            platform::View* button = navigation->view().viewWithTag(platform::kGivenBackButtonTag);
+            GtkWidget* screen = host.widgetForView(&green->view());
+            GtkWidget* strip = button ? host.widgetForView(button->superview()) : nullptr;
+            graphene_rect_t a, b;
+            if (screen && strip && gtk_widget_get_mapped(strip) && gtk_widget_compute_bounds(screen, host.contentWidget(), &a) &&
+                gtk_widget_compute_bounds(strip, host.contentWidget(), &b))
+                frames.push_back({a.origin.x, b.origin.x});
+            gtk_widget_queue_draw(host.contentWidget());
+        });
+    navigation->pushViewController(green, true);
+    ASSERT_TRUE(viewtest::spinUntil([&] { return !navigation->isTransitioning() && !host.isSliding(&green->view()) && !frames.empty(); }, kPageSeconds));
+    painted.disconnect();
+    int moving = 0;
+    for (size_t i = 0; i < frames.size(); ++i) {
+        moving += frames[i].screen >= 1;
+        EXPECT_NEAR(frames[i].strip, frames[i].screen, 1.0)
+            << "frame " << i << " of " << frames.size() << ": the screen at " << frames[i].screen << ", its back strip at " << frames[i].strip;
+    }
+    EXPECT_GT(moving, 0) << "no frame showed the screen sliding in";
+}
+
 // A page that will not be drawn is not waited for, whatever the time: a web view given no page,
 // and a page whose engine's process ended. The window then shows the screen as it is.
 TEST_F(PageRevealTest, APageThatWillNotBeDrawnIsNotWaitedFor) {
     for (const bool endProcess : {false, true}) {
         SCOPED_TRACE(endProcess ? "the page's process ended" : "no page given");
-        webView = std::make_shared<gui::GtkWebView>(Rect(0, 0, 480, 360));
-        auto navigation = splashInNavigation();
-        gui::GtkWindowHost host(window, "reveal");
-        host.show();
-        ASSERT_TRUE(gui::waitForFrames(host.contentWidget(), 3, kPageSeconds));
+        std::shared_ptr<platform::NavigationController> navigation;
+        auto shown = showSplash(navigation);
+        gui::GtkWindowHost& host = *shown;
 
         navigation->pushViewController(pageScreen(), true);
         if (endProcess) loadPage(kEndlessPage);

@@ -1,8 +1,9 @@
 // Screens coming and going in the reader's window against the sample server: while the in-app
 // browser, the About sheet or the outside site in the URL screen comes on screen or leaves it,
 // every frame the window draws is either the picture it showed before or the new screen with its
-// pages drawn, where its slide has brought it, over what the window showed before; and the window
-// keeps its name until the new screen shows. Every frame is looked at, by what it shows. Needs Xvfb
+// pages drawn (or, for a page not drawn in time, the window's loading state drawn in its place),
+// where its slide has brought it, over what the window showed before; and the window keeps its
+// name until the new screen shows. Every frame is looked at, by what it shows. Needs Xvfb
 // with the XTEST extension (run under xvfb-run); CTest runs it with the engine's compositing on as
 // well.
 
@@ -174,6 +175,19 @@ public:
     int framesFromDrawnToShown() const { return firstDrawn_ < 0 || firstShown_ < 0 ? -1 : firstShown_ - firstDrawn_; }
 
 private:
+    // Whether the frame shows the window's loading state where `page` is drawn: the window says so
+    // and most of the page's place is the loading state's shade (never white).
+    bool showsLoadingState(gui::GtkWebView& page, const Picture& picture) const {
+        GtkWidget* widget = host_.widgetForView(&page);
+        graphene_rect_t at;
+        if (!host_.showsLoadingState(page) || !widget || !gtk_widget_compute_bounds(widget, host_.contentWidget(), &at))
+            return false;
+        const platform::Rect place(at.origin.x, at.origin.y, at.size.width, at.size.height);
+        const platform::Rect inPicture = place.intersection(platform::Rect(0, 0, picture.width, picture.height));
+        const double area = inPicture.width() * inPicture.height();
+        return area > 0 && picture.count(inPicture, gui::GtkWindowHost::kLoadingShade, 4) / area > 0.8;
+    }
+
     // A frame shows the new screen when the screen is in the window with its pages drawn, and
     // where it comes to rest, what it does not cover yet is still what the window showed before (a
     // screen sliding in comes over the old one).
@@ -206,7 +220,7 @@ private:
             std::vector<gui::GtkWebView*> pages;
             shownPages(screen->view(), *window, pages);
             for (auto* page : pages) {
-                if (page->hasDrawnPage()) continue;
+                if (page->hasDrawnPage() || showsLoadingState(*page, picture)) continue;
                 ++frame.undrawnPages;
                 frame.undrawn += " " + page->request().url.absoluteString() + " (" +
                                  std::to_string(int(page->pageDrawing())) + ")";
@@ -269,6 +283,45 @@ protected:
             if (page->isLoading()) return false;
         return true;
     }
+    ALThumbsViewController* gallery() {
+        auto nav = delegate().navController();
+        return nav ? dynamic_cast<ALThumbsViewController*>(nav->topViewController()) : nullptr;
+    }
+    // From `article` at rest, its gallery's related page with its rows, the gallery shown at rest
+    // under its name (the window may still hold the article's picture while the gallery's pages
+    // come, and the gallery is named as its slide begins); nullptr when it did not come.
+    DefaultPhotoViewerCustomizationController* openGallerysRelatedPage(viewtest::FakePointer& pointer,
+                                                                       platform::ViewController* article) {
+        auto nav = delegate().navController();
+        if (!spinUntil([&] { return nav->topViewController() == article && !nav->isTransitioning(); }, 20) ||
+            !clickInArticleWhenSettled(pointer, "#photos-link") ||
+            !spinUntil([&] { return gallery() != nullptr && !nav->isTransitioning(); }, 30)) {
+            ADD_FAILURE() << "the gallery did not open";
+            return nullptr;
+        }
+        auto* related = dynamic_cast<DefaultPhotoViewerCustomizationController*>(gallery()->customClassInstance().get());
+        if (!related || !spinUntil([&] { return related->tableView1 && !related->jsonArray.empty(); }, 20)) {
+            ADD_FAILURE() << "the gallery has no related articles";
+            return nullptr;
+        }
+        if (!spinUntil([&] {
+                host_->sync();
+                const std::string name = !gallery()->title().empty() ? gallery()->title() : gallery()->navigationItem().title;
+                return !host_->isHoldingPreviousLook() && !host_->isSliding(&gallery()->view()) && !name.empty() &&
+                       host_->title().find(name) != std::string::npos;
+            }, 30)) {
+            ADD_FAILURE() << "the gallery did not show: " << host_->title();
+            return nullptr;
+        }
+        return related;
+    }
+    // Clicks the in-app browser's back arrow.
+    bool clickBrowsersBackArrow(viewtest::FakePointer& pointer) {
+        auto* arrow = browser()->topToolbarViewBrowser && !browser()->topToolbarViewBrowser->subviews().empty()
+                          ? dynamic_cast<platform::Button*>(browser()->topToolbarViewBrowser->subviews().front().get())
+                          : nullptr;
+        return arrow && clickView(pointer, *arrow, {arrow->bounds().midX(), arrow->bounds().midY()});
+    }
     // The home page with its pictures in, settled, and its window named.
     ZVViewController* settledHome(viewtest::FakePointer& pointer) {
         auto* home = launchSampleToHome();
@@ -320,53 +373,56 @@ TEST_F(ScreenChangeWindowTest, TheInAppBrowserComesAndGoesWithoutAFrameOfNeither
 
 // The gallery's related page ("more GALLERIES") opens an article's outside page in the in-app
 // browser over the article, from a screen below the article; the browser leaves by each way out,
-// and the same article's gallery opens it again each time.
+// and the same article's gallery opens it again each time. Then the article's answer stalls (50
+// bytes, then nothing): within a second the window shows the browser with its bars and the
+// window's loading state in its page's place (no frame of neither, none white), not the gallery
+// it came from, and each way out leaves the browser shown, back to the article.
 TEST_F(ScreenChangeWindowTest, TheInAppBrowserFromAGallerysRelatedPageComesAndGoesWithoutAFrameOfNeither) {
     viewtest::FakePointer pointer;
     if (!pointer.usable()) GTEST_SKIP() << "no X server with the XTEST extension";
     auto* article = openFirstArticle(pointer);
     ASSERT_NE(article, nullptr);
-    auto nav = delegate().navController();
-    auto gallery = [&] { return nav ? dynamic_cast<ALThumbsViewController*>(nav->topViewController()) : nullptr; };
 
-    for (const char* way : {"Escape", "Alt+Left", "BackSpace", "back arrow"}) {
+    const std::string stalledWay = "stalled: ";
+    for (const std::string way : {"Escape", "Alt+Left", "BackSpace", "back arrow", "stalled: back arrow", "stalled: Escape"}) {
         SCOPED_TRACE(way);
-        // The browser has gone and the article is back at rest: its page is clicked again.
-        ASSERT_TRUE(spinUntil([&] { return nav->topViewController() == article && !nav->isTransitioning(); }, 20));
-        ASSERT_TRUE(clickInArticleWhenSettled(pointer, "#photos-link"));
-        ASSERT_TRUE(spinUntil([&] { return gallery() != nullptr && !nav->isTransitioning(); }, 30)) << "the gallery did not open";
-        auto* related = dynamic_cast<DefaultPhotoViewerCustomizationController*>(gallery()->customClassInstance().get());
-        ASSERT_NE(related, nullptr) << "the gallery has no related page";
-        ASSERT_TRUE(spinUntil([&] { return related->tableView1 && !related->jsonArray.empty(); }, 20)) << "no related articles";
-        // The picture before is the gallery's at rest, under its name: the window may still hold the
-        // article's picture while the gallery's pages come, and the gallery is named as its slide
-        // begins.
-        ASSERT_TRUE(spinUntil([&] {
-            host_->sync();
-            const std::string name = !gallery()->title().empty() ? gallery()->title() : gallery()->navigationItem().title;
-            return !host_->isHoldingPreviousLook() && !host_->isSliding(&gallery()->view()) && !name.empty() &&
-                   host_->title().find(name) != std::string::npos;
-        }, 30)) << "the gallery did not show: " << host_->title();
+        const bool stalled = way.rfind(stalledWay, 0) == 0;
+        const std::string w = stalled ? way.substr(stalledWay.size()) : way;
+        if (stalled) {
+            sampleserver::RouteKnob stall;
+            stall.path = "/4.0/article*";
+            stall.bodyBytes = 50;
+            stall.stallBody = true;
+            server->clearRouteKnobs();
+            server->addRouteKnob(stall);
+        }
+        // The browser has gone and the article is back at rest: its page is clicked again. The
+        // picture before is the gallery's at rest, under its name.
+        auto* related = openGallerysRelatedPage(pointer, article);
+        ASSERT_NE(related, nullptr);
         {
             SCOPED_TRACE("coming");
             FrameWatch watch(*host_, [&] { return static_cast<platform::ViewController*>(browser()); });
             related->tableViewDidSelectRowAtIndexPath(*related->tableView1, {0, 0});
             ASSERT_TRUE(spinUntil([&] { return browser() != nullptr; }, 20)) << "the related row opened no browser";
+            if (stalled) {
+                EXPECT_TRUE(spinUntil([&] {
+                    std::vector<gui::GtkWebView*> pages;
+                    if (browser()->isViewLoaded() && browser()->view().window())
+                        shownPages(browser()->view(), *browser()->view().window(), pages);
+                    return !pages.empty() && host_->showsLoadingState(*pages.front()) && !host_->isHoldingPreviousLook();
+                }, 1.0)) << "a second after the browser came the window does not show it";
+            }
             ASSERT_TRUE(watch.waitUntilShown()) << "the browser did not show its page";
             watch.expectNoFrameOfNeither();
         }
-        ASSERT_TRUE(spinUntil([&] { return browserPageLoaded() && !host_->isSliding(&browser()->view()); }, 30))
+        ASSERT_TRUE(spinUntil([&] { return (stalled || browserPageLoaded()) && !host_->isSliding(&browser()->view()); }, 30))
             << "the browser did not come to rest";
         {
             SCOPED_TRACE("going");
             FrameWatch watch(*host_, [&] { return static_cast<platform::ViewController*>(article); });
-            const std::string w = way;
             if (w == "back arrow") {
-                auto* arrow = browser()->topToolbarViewBrowser && !browser()->topToolbarViewBrowser->subviews().empty()
-                                  ? dynamic_cast<platform::Button*>(browser()->topToolbarViewBrowser->subviews().front().get())
-                                  : nullptr;
-                ASSERT_NE(arrow, nullptr);
-                ASSERT_TRUE(clickView(pointer, *arrow, {arrow->bounds().midX(), arrow->bounds().midY()}));
+                ASSERT_TRUE(clickBrowsersBackArrow(pointer));
             } else {
                 int x = 0, y = 0;
                 ASSERT_TRUE(pointer.screenPoint(host_->contentWidget(), {200, 300}, x, y));
