@@ -808,6 +808,7 @@ bool GtkWindowHost::coverUntilPagesDrawn() {
     gtk_overlay_add_overlay(GTK_OVERLAY(content_.get()), statusBar_.get());
     coveredSince_ = g_get_monotonic_time();
     toldLate_ = false;
+    ZVLog("[WINDOW] a screen comes: the window shows what it showed until its pages are drawn");
     using Tick = BoxFor<gboolean(GtkWidget*, GdkFrameClock*)>;
     coverTick_ = gtk_widget_add_tick_callback(content_.get(), &Tick::Box::call, Tick::make([this](GtkWidget*, GdkFrameClock*) -> gboolean {
         const gint64 now = g_get_monotonic_time();
@@ -1230,7 +1231,10 @@ void GtkWindowHost::nameAfterNextPaint() {
     auto name = [](GtkWindowHost& host) {
         if (!host.showsTopScreen()) return;
         const std::string text = host.nameForShown();
-        if (text != host.title()) gtk_window_set_title(host.gtkWindow_.get(), text.c_str());
+        if (text == host.title()) return;
+        // Benchmarks time a screen's coming by this line (the window shows it now).
+        ZVLog("[WINDOW] title: %s", text.c_str());
+        gtk_window_set_title(host.gtkWindow_.get(), text.c_str());
     };
     if (!gtk_widget_get_mapped(content_.get())) {
         name(*this);  // nothing painted yet: the name the window comes up with

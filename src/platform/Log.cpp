@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <mutex>
 
 namespace platform {
@@ -39,6 +41,25 @@ void hideSecrets(std::string& line) {
         for (size_t at = line.find(secret); at != std::string::npos; at = line.find(secret, at + kHidden.size()))
             line.replace(at, secret.size(), kHidden);
 }
+
+// With ZV_LOG_TIMES set, each line printed begins with the wall-clock time in seconds since the
+// epoch (to the microsecond), so that a benchmark outside can put the reader's steps on its own
+// clock: "1766000000.123456 [WINDOW] …". Captured lines stay as logged.
+bool printsTimes() {
+    static const bool wanted = [] {
+        const char* value = std::getenv("ZV_LOG_TIMES");
+        return value && *value;
+    }();
+    return wanted;
+}
+
+std::string timePrefix() {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    char text[32];
+    std::snprintf(text, sizeof text, "%lld.%06ld ", static_cast<long long>(now.tv_sec), now.tv_nsec / 1000);
+    return text;
+}
 }  // namespace
 
 void keepOutOfLog(const std::string& secret) {
@@ -51,6 +72,7 @@ void keepOutOfLog(const std::string& secret) {
 void ZVLogLine(const std::string& text) {
     std::string line = text;
     if (!line.empty() && line.back() == '\n') line.pop_back();
+    const std::string stamp = printsTimes() ? timePrefix() : std::string();
     std::lock_guard<std::mutex> lock(logMutex());
     hideSecrets(line);
     bool echo = captures().empty();
@@ -60,6 +82,7 @@ void ZVLogLine(const std::string& text) {
         echo = echo || c->echo;
     }
     if (echo) {
+        std::fwrite(stamp.data(), 1, stamp.size(), stdout);
         std::fwrite(line.data(), 1, line.size(), stdout);
         std::fputc('\n', stdout);
         std::fflush(stdout);
