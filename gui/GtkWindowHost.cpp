@@ -204,6 +204,8 @@ struct GtkWindowHost::Node {
 
 GtkWindowHost::GtkWindowHost(std::shared_ptr<platform::Window> window, const std::string& title)
     : window_(std::move(window)) {
+    // The keys act on the screen this window shows the reader (noted in nameAfterNextPaint).
+    window_->setShownScreenNoted(true);
     // GTK owns new toplevels; we keep a reference of our own and destroy the window when we go.
     gtkWindow_ = GObjectPtr<GtkWindow>::ref(GTK_WINDOW(gtk_window_new()));
     // The window is as large as the device's screen; it changes only when the device turns.
@@ -294,6 +296,7 @@ std::optional<platform::Image> GtkWindowHost::renderView(const platform::View& v
 }
 
 GtkWindowHost::~GtkWindowHost() {
+    window_->setShownScreenNoted(false);
     if (badgeObserver_) platform::NotificationCenter::defaultCenter().removeObserver(badgeObserver_);
     auto& hosts = liveHosts();
     const bool presenting = !hosts.empty() && hosts.front() == this;
@@ -375,7 +378,7 @@ std::string GtkWindowHost::nameForShown() const {
     return text;
 }
 
-bool GtkWindowHost::showsTopScreen() const {
+bool GtkWindowHost::showsTopScreenInPicture() const {
     // The tree last synced is the one painted (see nameAfterNextPaint); it shows the screen on
     // top now only while no other screen came on top since.
     if (cover_ || waitingForPaint_ || syncedTop_.lock().get() != platform::topScreen(*window_)) return false;
@@ -386,8 +389,7 @@ bool GtkWindowHost::showsTopScreen() const {
         const Node& node = *found->second;
         if (node.seen && node.slideTimer.isActive() && node.slideFrom != 0 && !node.slideBegun()) return false;
     }
-    gint64 drawnAt = 0;
-    return pagesDrawn(&drawnAt);
+    return true;
 }
 
 std::string GtkWindowHost::title() const {
@@ -981,8 +983,13 @@ void GtkWindowHost::nameAfterNextPaint() {
     // in front, or a page may not be drawn yet. So the name is given at the end of a painted
     // frame, and only when that frame showed the screen on top with its pages: else whatever
     // still stands between (the sync, the picture, the page) asks again when it goes.
+    // The screen the keys act on is noted here too: the top screen, once a painted frame shows it
+    // (its pages drawn or not: a page still coming shows the screen's own loading state).
     auto name = [](GtkWindowHost& host) {
-        if (!host.showsTopScreen()) return;
+        if (!host.showsTopScreenInPicture()) return;
+        host.window_->noteShownScreen(platform::topScreen(*host.window_));
+        gint64 drawnAt = 0;
+        if (!host.pagesDrawn(&drawnAt)) return;
         const std::string text = host.nameForShown();
         if (text != host.title()) gtk_window_set_title(host.gtkWindow_.get(), text.c_str());
     };

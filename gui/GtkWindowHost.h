@@ -173,12 +173,14 @@ private:
     void startSlide(platform::View& view, Node& node, double from);
     void buildChrome(const std::string& title);
     // Names the window (see title()) at the end of the next painted frame, when that frame showed
-    // the screen on top with its pages drawn.
+    // the screen on top with its pages drawn; notes that screen as the one shown to the reader
+    // (platform::Window::noteShownScreen) once the frame shows it, drawn or not.
     void nameAfterNextPaint();
     // The name for what the window shows: the app's name, the badge, the top screen's title.
     std::string nameForShown() const;
-    // Whether what the window paints is the screen on top now, with its pages drawn.
-    bool showsTopScreen() const;
+    // Whether what the window paints is the screen on top now: synced, no picture of what it
+    // showed before in front, its slide begun (its pages drawn or not).
+    bool showsTopScreenInPicture() const;
     std::string shownTitle() const;
     // A web view coming on screen shows white until its engine has drawn the page: a still
     // picture of what the window showed so far stays in front of the content until every page
