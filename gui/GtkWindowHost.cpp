@@ -263,6 +263,8 @@ struct GtkWindowHost::Node {
 
 GtkWindowHost::GtkWindowHost(std::shared_ptr<platform::Window> window, const std::string& title)
     : window_(std::move(window)) {
+    // The keys act on the screen this window shows the reader (noted in nameAfterNextPaint).
+    window_->setShownScreenNoted(true);
     // GTK owns new toplevels; we keep a reference of our own and destroy the window when we go.
     gtkWindow_ = GObjectPtr<GtkWindow>::ref(GTK_WINDOW(gtk_window_new()));
     // The window is as large as the device's screen; it changes only when the device turns.
@@ -353,6 +355,7 @@ std::optional<platform::Image> GtkWindowHost::renderView(const platform::View& v
 }
 
 GtkWindowHost::~GtkWindowHost() {
+    window_->setShownScreenNoted(false);
     if (badgeObserver_) platform::NotificationCenter::defaultCenter().removeObserver(badgeObserver_);
     auto& hosts = liveHosts();
     const bool presenting = !hosts.empty() && hosts.front() == this;
@@ -406,8 +409,6 @@ GtkWindowHost::~GtkWindowHost() {
     pendingSync_.cancel();
     afterPaint_.disconnect();
     framePainted_.disconnect();
-    releaseActs_.cancel();
-    waitingActs_.clear();
     uncover();
     if (loadingTick_) gtk_widget_remove_tick_callback(content_.get(), loadingTick_);
     loadingTick_ = 0;
@@ -439,7 +440,7 @@ std::string GtkWindowHost::nameForShown() const {
     return text;
 }
 
-bool GtkWindowHost::showsTopScreen() const {
+bool GtkWindowHost::showsTopScreenInPicture() const {
     // The tree last synced is the one painted (see nameAfterNextPaint); it shows the screen on
     // top now only while no other screen came on top since.
     if (cover_ || waitingForPaint_ || syncedTop_.lock().get() != platform::topScreen(*window_)) return false;
@@ -450,7 +451,7 @@ bool GtkWindowHost::showsTopScreen() const {
         const Node& node = *found->second;
         if (node.seen && node.slideTimer.isActive() && node.slideFrom != 0 && !node.slideBegun()) return false;
     }
-    return pagesShown();
+    return true;
 }
 
 std::string GtkWindowHost::title() const {
@@ -483,7 +484,7 @@ void GtkWindowHost::buildChrome(const std::string& title) {
     g_object_unref(rotateAction);
     GSimpleAction* printAction = g_simple_action_new("print", nullptr);
     g_signal_connect_data(printAction, "activate", G_CALLBACK(&Activate::Box::call),
-                          Activate::make([this](GSimpleAction*, GVariant*) { actOnShown([this] { printTopScreen(); }); }),
+                          Activate::make([this](GSimpleAction*, GVariant*) { printTopScreen(); }),
                           &Activate::Box::template destroyClosure<GClosure*>, GConnectFlags(0));
     g_action_map_add_action(G_ACTION_MAP(actions), G_ACTION(printAction));
     g_object_unref(printAction);
@@ -593,10 +594,8 @@ bool GtkWindowHost::printTopScreen() {
 }
 
 bool GtkWindowHost::performKeyCommand(platform::KeyCommand command) {
-    if (cover_ || waitingForPaint_) {
-        actOnShown([this, command] { performKeyCommand(command); });
-        return true;
-    }
+    // A key pressed while the window does not show the screen on top is dropped there
+    // (KeyCommands::perform): it was meant for the screen shown, which has gone or is going.
     const bool taken = platform::KeyCommands::perform(*window_, command);
     if (taken) scheduleSync();
     return taken;
@@ -931,30 +930,6 @@ bool GtkWindowHost::pagesShown() const {
     return shown;
 }
 
-void GtkWindowHost::actOnShown(std::function<void()> act) {
-    if (!cover_ && !waitingForPaint_ && waitingActs_.empty()) {
-        act();
-        return;
-    }
-    // After those that came before it.
-    waitingActs_.push_back(std::move(act));
-    releaseWaitingActs();
-}
-
-void GtkWindowHost::releaseWaitingActs() {
-    if (waitingActs_.empty() || cover_ || waitingForPaint_ || releaseActs_.isActive()) return;
-    // On a turn of its own; one at a time, each acting on what the one before left shown.
-    releaseActs_ = SourceHandle::timeout(0, [this] {
-        while (!waitingActs_.empty() && !cover_ && !waitingForPaint_) {
-            auto act = std::move(waitingActs_.front());
-            waitingActs_.erase(waitingActs_.begin());
-            act();
-            sync();  // a screen the act brought is shown (or its picture held) before the next
-        }
-        return false;
-    });
-}
-
 bool GtkWindowHost::pagesDrawn(gint64* lastDrawnAt) const {
     bool drawn = true;
     forShownWebViews(*window_, [&](GtkWebView& webView) {
@@ -977,7 +952,6 @@ void GtkWindowHost::uncover() {
     if (!cover_) return;
     gtk_overlay_remove_overlay(GTK_OVERLAY(content_.get()), cover_.get());
     cover_.reset();
-    releaseWaitingActs();
 }
 
 std::optional<GtkWindowHost::NavigationChange> GtkWindowHost::navigationChangeOf(View& content, const Node& node) {
@@ -1218,7 +1192,6 @@ void GtkWindowHost::sync() {
     syncedTop_ = top ? top->weak_from_this() : std::weak_ptr<platform::ViewController>();
     nameAfterNextPaint();
     followMovingViews();
-    releaseWaitingActs();
 }
 
 void GtkWindowHost::nameAfterNextPaint() {
@@ -1228,8 +1201,13 @@ void GtkWindowHost::nameAfterNextPaint() {
     // in front, or a page may not be drawn yet. So the name is given at the end of a painted
     // frame, and only when that frame showed the screen on top with its pages: else whatever
     // still stands between (the sync, the picture, the page) asks again when it goes.
+    // The screen the keys act on is noted here too: the top screen, once a painted frame shows it
+    // (its pages drawn or not: a page still coming shows the screen's own loading state).
     auto name = [](GtkWindowHost& host) {
-        if (!host.showsTopScreen()) return;
+        if (!host.showsTopScreenInPicture()) return;
+        host.window_->noteShownScreen(platform::topScreen(*host.window_));
+        // Named once its pages are drawn or show the loading state.
+        if (!host.pagesShown()) return;
         const std::string text = host.nameForShown();
         if (text == host.title()) return;
         // Benchmarks time a screen's coming by this line (the window shows it now).

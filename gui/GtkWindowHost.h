@@ -184,12 +184,14 @@ private:
     void startSlide(platform::View& view, Node& node, double from);
     void buildChrome(const std::string& title);
     // Names the window (see title()) at the end of the next painted frame, when that frame showed
-    // the screen on top with its pages drawn.
+    // the screen on top with its pages drawn; notes that screen as the one shown to the reader
+    // (platform::Window::noteShownScreen) once the frame shows it, drawn or not.
     void nameAfterNextPaint();
     // The name for what the window shows: the app's name, the badge, the top screen's title.
     std::string nameForShown() const;
-    // Whether what the window paints is the screen on top now, with its pages drawn.
-    bool showsTopScreen() const;
+    // Whether what the window paints is the screen on top now: synced, no picture of what it
+    // showed before in front, its slide begun (its pages drawn or not).
+    bool showsTopScreenInPicture() const;
     std::string shownTitle() const;
     // A web view coming on screen shows white until its engine has drawn the page: a still
     // picture of what the window showed so far (the view tree's, without the status-bar strip,
@@ -207,9 +209,6 @@ private:
     // with nothing coming) gives way to it.
     void followLoadingPages();
     void syncLoadingState(platform::View& page, Node& node);
-    // Runs `act` now when the window shows the screen on top, else once it does (in order).
-    void actOnShown(std::function<void()> act);
-    void releaseWaitingActs();
     // Whether every page that can be seen has been drawn (or will not be); `lastDrawnAt` is
     // raised to the time the last of them was drawn.
     bool pagesDrawn(gint64* lastDrawnAt) const;
@@ -256,8 +255,6 @@ private:
     gint64 coveredSince_ = 0;
     bool toldLate_ = false;  // the slow page was logged
     guint loadingTick_ = 0;  // follows pages showing their loading state
-    std::vector<std::function<void()>> waitingActs_;  // keys that came while the picture was held
-    SourceHandle releaseActs_;
     SourceHandle clock_;
     std::string shownClock_;  // the time the clock strip was last asked to show
     SignalConnection closeRequest_;

@@ -76,7 +76,13 @@ bool ZVArticlesViewController::shouldStartLoad(platform::WebView& webView, const
         url = articlesBridgeReplaceAll(url, "dev=smartphone&", "");
         url = articlesBridgeReplaceAll(url, "dev=smartphone", "");
     }
-    if (!ZVUtilities::isArticlesBackButtonURL(request) || getQueryStringParametersFromString(url)) return true;
+    // A list address with a query is the page's own to load. The side menu hands its links to the
+    // screen on top as if its page had sent them, and no page loads what the screen lets through:
+    // its sections' links (which name their section in the query) open that section's list here,
+    // as every other screen's router opens them.
+    const bool fromSideMenu = ZVUtilities::getAppDelegate().isOriginatedFromSection();
+    if (!ZVUtilities::isArticlesBackButtonURL(request) || (getQueryStringParametersFromString(url) && !fromSideMenu))
+        return true;
     if (isPageRenderedForRequest(request)) {
         if (auto top = std::dynamic_pointer_cast<ZVViewController>(zvscreens::getTopViewController())) top->dismissSectionsPopover();
     } else {

@@ -258,6 +258,9 @@ TEST_F(GalleryWindowTest, AGalleryWithoutSharingClosesByItsButtonAndByEscape) {
     ASSERT_NE(g->closeButton(), nullptr) << "no way back";
     ASSERT_TRUE(spinUntil([&] { return g->centerPhotoView() && g->centerPhotoView()->isLoaded(); }, 30)) << "photo 1 never showed";
 
+    // The keys act on the screen the window shows: they wait for the gallery on screen.
+    ASSERT_TRUE(windowShows(g)) << "the window did not show the gallery (holding the picture before: "
+                                << host_->isHoldingPreviousLook() << ")";
     // Without a window manager the keys go to the window under the pointer: it rests on the photo.
     const platform::Rect bounds = g->view().bounds();
     int x = 0, y = 0;
@@ -279,6 +282,7 @@ TEST_F(GalleryWindowTest, AGalleryWithoutSharingClosesByItsButtonAndByEscape) {
 
     ASSERT_TRUE(clickInArticleWhenSettled(pointer, "#photos-link"));
     ASSERT_TRUE(spinUntil([&] { return gallery() != nullptr; }, 30)) << "the gallery did not open again";
+    ASSERT_TRUE(windowShows(gallery())) << "the window did not show the gallery opened again";
     // The key goes to the window under the pointer: it rests on the gallery again, not where the
     // article's link was.
     ASSERT_TRUE(spinUntil([&] {

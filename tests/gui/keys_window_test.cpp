@@ -12,6 +12,8 @@
 #include "support/PageScriptForTests.h"
 #include "platform/ui/WayBack.h"
 #include "reader_window_support.h"
+#include "media/ZVVideoPlayer.h"
+#include "platform/ui/KeyCommand.h"
 #include "screens/ZLURLViewController.h"
 
 #include "OutsideSite.h"
@@ -74,6 +76,38 @@ TEST_F(KeysWindowTest, AltLeftLeavesTheArticleAndThePdfReaderTakesPageKeys) {
     ASSERT_TRUE(pointer.key("Left", {"Alt_L"}));
     ASSERT_TRUE(spinUntil([&] { return dynamic_cast<ZVArticlesViewController*>(topScreen()) != nullptr; }, 15))
         << "Alt+Left did not go back";
+}
+
+// The regatta clip returns to the article by itself at its end. Escape as it ends (the player gone
+// from the screens, the window not showing the article yet) was pressed on the player: it is
+// dropped, and the article stays; once the window shows the article, Escape leaves it for its list.
+TEST_F(KeysWindowTest, EscapeAsTheClipEndsLeavesOnlyThePlayer) {
+    viewtest::FakePointer pointer;
+    if (!pointer.usable()) GTEST_SKIP() << "no X server with the XTEST extension";
+    ASSERT_NE(launchSampleToHome(), nullptr);
+    ASSERT_TRUE(imagesArrived());
+    ASSERT_TRUE(clickWhenSettled(pointer, "#categories .card:nth-of-type(4)"));
+    ASSERT_TRUE(spinUntil([&] { return loadedOnTop<ZVArticlesViewController>(); }, 30));
+    auto* list = topScreen();
+    ASSERT_TRUE(spinUntil([&] { return script("document.querySelectorAll('#articles .row').length") != "0"; }, 10));
+    ASSERT_TRUE(clickInArticleWhenSettled(pointer, "#articles .row:nth-of-type(2)"));
+    ASSERT_TRUE(spinUntil([&] { return loadedOnTop<ZVArticleViewController>(); }, 30));
+    auto* article = topScreen();
+    ASSERT_EQ(script("document.title"), "Sailing lessons for every school year");
+
+    ASSERT_TRUE(clickInArticleWhenSettled(pointer, "a[href$=\"clip.mp4\"]"));
+    ASSERT_TRUE(spinUntil([&] { return dynamic_cast<ZVVideoPlayer*>(presented()) != nullptr; }, 20)) << "the clip did not open";
+    EXPECT_TRUE(titleHas("Video")) << host_->title();
+    // The clip ends and its player goes; the key comes in the same turn of the loop.
+    ASSERT_TRUE(spinUntil([&] { return presented() == nullptr; }, 20)) << "the clip did not end by itself";
+    EXPECT_TRUE(host_->performKeyCommand(platform::KeyCommand::Close));
+    spinUntil([&] { return topScreen() != article; }, 1);
+    EXPECT_EQ(topScreen(), article) << "Escape pressed on the player left the article too";
+
+    // Shown, the article is left by Escape, for its list.
+    ASSERT_TRUE(titleHas("Sailing lessons")) << host_->title();
+    ASSERT_TRUE(pointer.key("Escape"));
+    EXPECT_TRUE(spinUntil([&] { return topScreen() == list; }, 15)) << "Escape did not leave the article shown";
 }
 
 // The sample article's "The harbour's site in the reader" shows the outside site in the URL

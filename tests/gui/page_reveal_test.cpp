@@ -405,9 +405,10 @@ TEST_F(PageRevealTest, AStalledPageShowsTheNewScreensLoadingStateAndItsWayBackAn
     }
 }
 
-// A key that comes while the window still holds the picture of what it showed before waits, and
-// then acts on the screen the window shows: Back leaves the screen that came, not the one below it.
-TEST_F(PageRevealTest, AKeyWhileThePictureIsHeldActsOnTheScreenOnceItShows) {
+// A key that comes while the window still holds the picture of what it showed before was meant
+// for the screen shown, which is going: it is dropped, not taken by the screen that came. Once the
+// window shows that screen (its page still coming, in its loading state), Back leaves it, and only it.
+TEST_F(PageRevealTest, AKeyWhileThePictureIsHeldIsDroppedAndOnceTheScreenShowsActsOnIt) {
     auto navigation = splashInNavigation();
     auto green = greenScreen();
     navigation->pushViewController(green, false);
@@ -419,15 +420,15 @@ TEST_F(PageRevealTest, AKeyWhileThePictureIsHeldActsOnTheScreenOnceItShows) {
     navigation->pushViewController(screen, true);
     loadPage(kEndlessPage);
     ASSERT_TRUE(viewtest::spinUntil([&] { return host.isHoldingPreviousLook(); }, kPageSeconds));
-    EXPECT_TRUE(host.performKeyCommand(platform::KeyCommand::Back)) << "the key was dropped";
+    host.performKeyCommand(platform::KeyCommand::Back);
     EXPECT_EQ(navigation->viewControllers().size(), 3u) << "the key acted on a screen the window does not show";
-    bool heldWhenActed = false;
+    ASSERT_TRUE(viewtest::spinUntil([&] { return !host.isHoldingPreviousLook() && host.showsLoadingState(*webView); }, kPageSeconds))
+        << "the screen that came was never shown";
+    EXPECT_EQ(navigation->viewControllers().size(), 3u) << "the key held back acted later";
     ASSERT_TRUE(viewtest::spinUntil([&] {
-        if (navigation->viewControllers().size() == 3) return false;
-        heldWhenActed = host.isHoldingPreviousLook();
-        return true;
-    }, kPageSeconds)) << "the key never acted";
-    EXPECT_FALSE(heldWhenActed);
+        host.performKeyCommand(platform::KeyCommand::Back);
+        return navigation->viewControllers().size() != 3;
+    }, kPageSeconds)) << "Back did not act on the screen shown";
     EXPECT_EQ(navigation->topViewController(), green.get()) << "Back left more than the screen that came";
     window->setRootViewController(nullptr);
 }

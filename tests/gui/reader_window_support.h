@@ -24,6 +24,7 @@
 #include "platform/CookieStore.h"
 #include "platform/URLCache.h"
 #include "pdfreader/ReaderViewController.h"
+#include "platform/ui/KeyCommand.h"
 #include "platform/ui/NavigationController.h"
 #include "screens/ZVArticleViewController.h"
 #include "screens/ZVArticlesViewController.h"
@@ -205,6 +206,18 @@ protected:
         platform::ViewController* shown = root;
         while (shown && shown->presentedViewController()) shown = shown->presentedViewController();
         return shown == root ? nullptr : shown;
+    }
+
+    // Whether the window shows `screen` on top to the reader within `seconds` (the keys act only
+    // on the screen the window shows: platform::Window::showsOnTop).
+    bool windowShows(const platform::ViewController* screen, double seconds = 10) {
+        return spinUntil(
+            [&] {
+                host_->sync();
+                auto window = delegate().window();
+                return screen && window && platform::topScreen(*window) == screen && window->showsOnTop(*screen);
+            },
+            seconds);
     }
 
     // The top screen of the application's stack as a template screen, or nil.

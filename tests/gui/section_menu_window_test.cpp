@@ -11,6 +11,7 @@
 #include "platform/SearchableIndex.h"
 #include "platform/ui/SearchPanel.h"
 #include "reader_window_support.h"
+#include "support/PageScriptForTests.h"
 #include "screens/ZVArticleViewController.h"
 #include "screens/ZVArticlesViewController.h"
 #include "screens/ZVSectionViewController.h"
@@ -145,6 +146,35 @@ TEST_F(SectionMenuWindowTest, BackFromAMatchOfTheSearchDialogReturnsToTheListItS
     ASSERT_TRUE(keys.key("Left", {"Alt_L"}));
     ASSERT_TRUE(spinUntil([&] { return !dynamic_cast<ZVArticleViewController*>(topScreen()); }, 20)) << "Alt+Left did not leave the article";
     EXPECT_EQ(topScreen(), news) << "back from the match went to " << topScreen()->className();
+}
+
+// The side menu hands its links to the screen on top: over a pushed list its section link opens
+// that section's list at once, as it does over the home page.
+TEST_F(SectionMenuWindowTest, TheSideMenusSectionLinkOverAPushedListOpensThatList) {
+    viewtest::FakePointer pointer;
+    if (!pointer.usable()) GTEST_SKIP() << "no X server with the XTEST extension";
+    ASSERT_NE(launchSampleToHome(), nullptr);
+    ASSERT_TRUE(imagesArrived());
+    ASSERT_TRUE(clickWhenSettled(pointer, "#categories .card:nth-of-type(1)"));
+    ZVArticlesViewController* news = nullptr;
+    ASSERT_TRUE(spinUntil([&] { return (news = dynamic_cast<ZVArticlesViewController*>(topScreen())) && homeWebView() && !homeWebView()->isLoading(); }, 30))
+        << "the News list was not pushed";
+    ASSERT_EQ(news->articleId, "101");
+    auto menu = delegate().sectionViewController();
+    ASSERT_TRUE(menu);
+    auto* page = dynamic_cast<gui::GtkWebView*>(menu->webView.get());
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return !menu->isSectionLoading && !page->isLoading(); }, 30)) << "the menu page did not finish";
+
+    delegate().openSectionMenuAnimated(true);
+    ASSERT_TRUE(spinUntil([&] { return menu->isOpen() && delegate().navController()->view().frame().origin.x > 0; }, 5));
+    ASSERT_EQ(page->stringByEvaluatingJavaScript(zvtest::testScript("document.querySelectorAll('#sections li a')[3].textContent")), "Sport");
+    ASSERT_TRUE(waitUntilSettled("#sections li:nth-of-type(4) a", page));
+    ASSERT_TRUE(clickElementOf(pointer, page, "#sections li:nth-of-type(4) a"));
+    ZVArticlesViewController* sport = nullptr;
+    ASSERT_TRUE(spinUntil([&] { return (sport = dynamic_cast<ZVArticlesViewController*>(topScreen())) && sport != news; }, 15))
+        << "the menu's Sport link opened nothing over the News list";
+    EXPECT_EQ(sport->articleId, "104");
 }
 
 // Escape closes the search dialog while its entry has the focus (an entry keeps Escape to itself

@@ -109,6 +109,8 @@ TEST_F(StatusBarWindowTest, TheStripComesBackAsTheGalleryFoundItHoweverItGoes) {
     ASSERT_TRUE(spinUntil([&] { return related->tableView1 && !related->jsonArray.empty(); }, 20)) << "no related articles";
     related->tableViewDidSelectRowAtIndexPath(*related->tableView1, {0, 0});
     ASSERT_TRUE(spinUntil([&] { return browser() != nullptr && !nav->isTransitioning(); }, 20)) << "no browser";
+    // The key acts on the screen the window shows: it waits for the browser on screen.
+    ASSERT_TRUE(windowShows(browser(), 30)) << "the window did not show the browser";
     ASSERT_TRUE(press(pointer, "Escape"));
     ASSERT_TRUE(spinUntil([&] { return top() == article && !nav->isTransitioning(); }, 20)) << "the browser did not go";
     expectNavyStrip("status-bar-after-browser.png");

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,7 +15,9 @@
 #include "GtkWindowHost.h"
 #include "Screenshot.h"
 #include "view_support.h"
+#include "platform/MainLoop.h"
 #include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/KeyCommand.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/ViewController.h"
@@ -145,6 +149,182 @@ TEST_F(WindowHostTest, NavigationPushSlidesTheNewScreenInAndPopShowsTheOneBelow)
     ASSERT_TRUE(viewtest::spinUntil([&] { return host.widgetForView(&next->view()) == nullptr; }));
     ASSERT_FALSE(host.saveScreenshot(picturePath("nav-popped")));
     EXPECT_EQ(Picture::load(picturePath("nav-popped"))->at(100, 75), 0x0000ffu);
+}
+
+// A key acts on the screen the window shows. Every change of the window's screens is made in the
+// tree at once and shown frames later: a key that comes in between was pressed on the screen the
+// window still shows, which has gone or is going, and is dropped (nothing leaves); once the window
+// shows the screen now on top, the key leaves it. One row per kind of change, with the key that
+// leaves the screen it brings.
+TEST_F(WindowHostTest, TableTestAKeyActsOnlyOnTheScreenTheWindowShows) {
+    using platform::KeyCommand;
+    using platform::NavigationController;
+    using platform::ViewController;
+    Application::shared().setStatusBarHidden(true);
+    struct Stage {
+        std::shared_ptr<platform::Window> window;
+        std::shared_ptr<NavigationController> navigation;  // [root, list], the window's root
+        std::shared_ptr<ViewController> list;
+    };
+    auto stackOf = [](std::initializer_list<std::shared_ptr<ViewController>> screens) {
+        auto navigation = std::make_shared<NavigationController>(*screens.begin());
+        navigation->setNavigationBarHidden(true);
+        for (auto it = screens.begin() + 1; it != screens.end(); ++it) navigation->pushViewController(*it, false);
+        return navigation;
+    };
+    // A screen that leaves by itself on a later turn of the loop, as the player does at its movie's end.
+    struct LeavesByItself : ViewController {
+        void leaveSoon() {
+            platform::MainLoop::main().post([self = shared_from_this()] {
+                if (auto* navigation = self->navigationController()) navigation->popViewControllerAnimated(false);
+            });
+        }
+    };
+    struct Case {
+        const char* what;
+        KeyCommand key;
+        // Brings a screen that has shown before (set up by `before`), then makes the change; answers
+        // the screen on top after it.
+        std::function<void(Stage&)> before;
+        std::function<ViewController*(Stage&)> change;
+        // Whether the screen on top has left, once the key acted on it.
+        std::function<bool(Stage&, ViewController* top)> left;
+    };
+    auto popped = [](Stage& s, ViewController* top) {
+        const auto& stack = s.navigation->viewControllers();
+        return std::none_of(stack.begin(), stack.end(), [&](const auto& screen) { return screen.get() == top; });
+    };
+    auto dismissed = [](Stage&, ViewController* top) { return top->presentingViewController() == nullptr; };
+    auto nothing = [](Stage&) {};
+    std::shared_ptr<ViewController> kept;  // a screen the change takes away, alive for the row
+    const std::vector<Case> cases = {
+        {"push, Escape", KeyCommand::Close, nothing,
+         [](Stage& s) {
+             auto pushed = coloredScreen(Color::rgba(1, 0, 0));
+             s.navigation->pushViewController(pushed, false);
+             return pushed.get();
+         },
+         popped},
+        {"push animated, Alt+Left", KeyCommand::Back, nothing,
+         [](Stage& s) {
+             auto pushed = coloredScreen(Color::rgba(1, 0, 0));
+             s.navigation->pushViewController(pushed, true);
+             return pushed.get();
+         },
+         popped},
+        {"pop, Escape", KeyCommand::Close,
+         [&](Stage& s) { s.navigation->pushViewController(kept = coloredScreen(Color::rgba(1, 0, 0)), false); },
+         [](Stage& s) {
+             s.navigation->popViewControllerAnimated(false);
+             return s.list.get();
+         },
+         popped},
+        {"pop animated, BackSpace", KeyCommand::Back,
+         [&](Stage& s) { s.navigation->pushViewController(kept = coloredScreen(Color::rgba(1, 0, 0)), false); },
+         [](Stage& s) {
+             s.navigation->popViewControllerAnimated(true);
+             return s.list.get();
+         },
+         popped},
+        {"pop to root of a presented stack, Escape", KeyCommand::Close,
+         [&](Stage& s) {
+             kept = stackOf({coloredScreen(Color::rgba(1, 1, 0)), coloredScreen(Color::rgba(1, 0, 0)), coloredScreen(Color::rgba(1, 0, 1))});
+             s.list->presentViewController(kept, false);
+         },
+         [&](Stage&) {
+             auto* stack = static_cast<NavigationController*>(kept.get());
+             stack->popToRootViewControllerAnimated(false);
+             return stack->topViewController();
+         },
+         [&](Stage&, ViewController*) { return kept->presentingViewController() == nullptr; }},
+        {"set the stack, Alt+Left", KeyCommand::Back, nothing,
+         [](Stage& s) {
+             auto other = coloredScreen(Color::rgba(1, 0, 0));
+             s.navigation->setViewControllers({s.navigation->viewControllers().front(), other}, false);
+             return other.get();
+         },
+         popped},
+        {"present, Escape", KeyCommand::Close, nothing,
+         [](Stage& s) {
+             auto sheet = coloredScreen(Color::rgba(1, 0, 0));
+             s.list->presentViewController(sheet, false);
+             return sheet.get();
+         },
+         dismissed},
+        {"dismiss, Escape", KeyCommand::Close,
+         [&](Stage& s) { s.list->presentViewController(kept = coloredScreen(Color::rgba(1, 0, 0)), false); },
+         [&](Stage& s) {
+             kept->dismissViewController(false);
+             return s.list.get();
+         },
+         popped},
+        {"set the window's root, Escape", KeyCommand::Close, nothing,
+         [&](Stage& s) {
+             auto other = stackOf({coloredScreen(Color::rgba(1, 1, 0)), coloredScreen(Color::rgba(1, 0, 0))});
+             s.window->setRootViewController(other);
+             s.navigation = other;
+             return other->topViewController();
+         },
+         popped},
+        {"a screen leaving by itself, Escape", KeyCommand::Close,
+         [&](Stage& s) {
+             auto player = std::make_shared<LeavesByItself>();
+             player->view().setBackgroundColor(Color::rgba(0, 0, 0));
+             s.navigation->pushViewController(kept = player, false);
+         },
+         [&](Stage& s) {
+             static_cast<LeavesByItself&>(*kept).leaveSoon();
+             viewtest::spinUntil([&] { return s.navigation->topViewController() == s.list.get(); }, 5);
+             return s.list.get();
+         },
+         popped},
+        {"a screen opened a second time before the one under it showed, Escape", KeyCommand::Close,
+         [&](Stage& s) { s.navigation->pushViewController(kept = coloredScreen(Color::rgba(1, 0, 0)), false); },
+         [](Stage& s) {
+             s.navigation->popViewControllerAnimated(false);
+             auto again = coloredScreen(Color::rgba(1, 0, 0));
+             s.navigation->pushViewController(again, false);
+             return again.get();
+         },
+         popped},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Stage s;
+        s.window = std::make_shared<platform::Window>(Rect(0, 0, 200, 150));
+        s.list = coloredScreen(Color::rgba(0, 1, 0));
+        s.navigation = stackOf({coloredScreen(Color::rgba(0, 0, 1)), s.list});
+        s.window->setRootViewController(s.navigation);
+        gui::GtkWindowHost host(s.window, "shown screen");
+        host.show();
+        auto shows = [&](ViewController* screen) {
+            return viewtest::spinUntil([&] {
+                host.sync();
+                return platform::topScreen(*s.window) == screen && s.window->showsOnTop(*screen);
+            }, 10);
+        };
+        c.before(s);
+        ASSERT_TRUE(shows(platform::topScreen(*s.window))) << "the screen before did not show";
+        ViewController* top = c.change(s);
+        ASSERT_EQ(platform::topScreen(*s.window), top);
+        ASSERT_FALSE(s.window->showsOnTop(*top)) << "the window showed the change before it drew it";
+
+        // The key comes before the window has shown the screen now on top: it is dropped.
+        EXPECT_TRUE(host.performKeyCommand(c.key));
+        viewtest::spinFor(0.05);
+        EXPECT_EQ(platform::topScreen(*s.window), top) << "the key left a screen the window had not shown";
+        EXPECT_FALSE(c.left(s, top));
+
+        // Shown, the screen is left by the key.
+        if (!shows(top)) {
+            ADD_FAILURE() << "the window did not show the screen on top";
+            kept.reset();
+            continue;
+        }
+        EXPECT_TRUE(host.performKeyCommand(c.key));
+        EXPECT_TRUE(viewtest::spinUntil([&] { return c.left(s, top); }, 5)) << "the key did not leave the screen shown";
+        kept.reset();
+    }
 }
 
 // The engine gives a page a new frame buffer each time its widget is realized again and keeps the

@@ -3,6 +3,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/Log.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/PopoverController.h"
 #include "platform/ui/ViewController.h"
@@ -120,6 +121,14 @@ bool KeyCommands::perform(Window& window, KeyCommand command) {
     }
     ViewController* top = topScreen(window);
     if (!top) return false;
+    // A key acts on the screen it was pressed on: the one the reader sees. When the screens have
+    // changed since (a screen left by itself, as a player at its movie's end, or another came)
+    // and the window does not show the screen now on top yet, the screen the key was pressed on
+    // has gone or is going: the key is done with, not taken by a screen the reader has not seen.
+    if (!window.showsOnTop(*top)) {
+        ZVLog("[KEYS] %s dropped: the screen it was pressed on has gone or is going", keyCommandName(command).c_str());
+        return true;
+    }
     // The screen may go away while a handler runs: held for the whole call.
     std::shared_ptr<ViewController> keepAlive = top->shared_from_this();
     if (const std::optional<MoveCommand> move = moveOf(command)) {

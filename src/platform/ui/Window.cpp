@@ -17,6 +17,22 @@ Window::Window(const Rect& frame) : View(frame) {
 
 Window::~Window() { Application::shared().removeWindow(this); }
 
+void Window::setShownScreenNoted(bool noted) {
+    shownNoted_ = noted;
+    shownScreen_.reset();
+}
+
+void Window::noteShownScreen(const ViewController* screen) {
+    if (!shownNoted_) return;
+    shownScreen_ = screen ? screen->weak_from_this() : std::weak_ptr<const ViewController>();
+}
+
+bool Window::showsOnTop(const ViewController& screen) const {
+    // A screen that has gone and another made at its place are not the same: the weak reference
+    // tells them apart.
+    return !shownNoted_ || shownScreen_.lock().get() == &screen;
+}
+
 void Window::setRootViewController(std::shared_ptr<ViewController> controller) {
     if (controller == root_) return;
     auto old = root_;

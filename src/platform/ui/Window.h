@@ -49,6 +49,18 @@ public:
     // reuse the view of the last began touch.
     void touch(Point point, TouchPhase phase, int taps = 1);
 
+    // The screen the reader sees on top. A change of screens (a push, a pop, a presentation, a
+    // dismissal, a new root, a screen that leaves by itself) is made in the tree at once, but a
+    // host that draws the window puts it on screen frames later (later still while it holds the
+    // picture of what it showed before): such a host notes here the top screen of each frame it
+    // painted, once that frame shows it (the one place: gui's window host). A window no host
+    // notes for shows its top screen at once. The keys act only on the screen shown
+    // (KeyCommands::perform).
+    void setShownScreenNoted(bool noted);
+    void noteShownScreen(const ViewController* screen);
+    // Whether `screen` is the screen the reader sees on top now.
+    bool showsOnTop(const ViewController& screen) const;
+
     // Runs the pending layout pass on a later loop turn (at most one is waiting).
     void scheduleLayout();
     // The window follows the screen (rotation, device change): takes the screen's bounds.
@@ -60,6 +72,8 @@ private:
     std::shared_ptr<ViewController> root_;
     bool shown_ = false;
     bool layoutScheduled_ = false;
+    bool shownNoted_ = false;
+    std::weak_ptr<const ViewController> shownScreen_;
     std::weak_ptr<View> touchedView_;
     bool touchSwallowed_ = false;
     Point lastTouchPoint_;

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "UiTest.h"
 #include "platform/ui/BarButtonItem.h"
@@ -211,6 +212,43 @@ TEST_F(KeyCommandTest, ASheetThatShowsItsCancelAsItAppearsKeepsNoGivenCloseButto
     loop->drain();
     EXPECT_EQ(cancels, 1);
     EXPECT_EQ(nav->presentedViewController(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// A window drawn by a host that notes what it shows: while the screen on top is not the one noted
+// (it came since, or the one noted left), no key reaches a screen, neither a move nor a way back;
+// what is kept open over the screens still closes. Once noted, the keys reach it.
+TEST_F(KeyCommandTest, KeysReachOnlyTheScreenTheWindowShows) {
+    window->setShownScreenNoted(true);
+    window->noteShownScreen(home.get());
+    bool menuOpen = true;
+    KeyCommands::setCloser("test menu", [&] { return std::exchange(menuOpen, false); });
+    EXPECT_TRUE(KeyCommands::perform(*window, KeyCommand::Close)) << "the menu over the screens closes";
+    EXPECT_FALSE(menuOpen);
+    for (const KeyCommand command : {KeyCommand::Close, KeyCommand::Back, KeyCommand::Next}) {
+        SCOPED_TRACE(keyCommandName(command));
+        EXPECT_TRUE(KeyCommands::perform(*window, command)) << "the key is done with";
+        loop->drain();
+        EXPECT_EQ(nav->topViewController(), article.get());
+    }
+    EXPECT_TRUE(journal.empty()) << "a handler heard a key for a screen not shown";
+
+    window->noteShownScreen(article.get());
+    EXPECT_TRUE(KeyCommands::perform(*window, KeyCommand::Next));
+    EXPECT_EQ(journal, (Journal{"JournalScreen: next"}));
+    EXPECT_TRUE(KeyCommands::perform(*window, KeyCommand::Back));
+    loop->drain();
+    EXPECT_EQ(nav->topViewController(), home.get());
+    // The article has gone: the window still notes it, so the key is dropped until it notes the home.
+    EXPECT_FALSE(window->showsOnTop(*home));
+
+    // A window no host notes for shows its top at once.
+    window->setShownScreenNoted(false);
+    EXPECT_TRUE(window->showsOnTop(*home));
+    KeyCommands::setCloser("test menu", nullptr);
 }
 
 }  // namespace
