@@ -5,6 +5,7 @@
 #include <string>
 
 #include "GObjectPtr.h"
+#include "InputFairness.h"
 #include "LoopCalls.h"
 #include "platform/Log.h"
 #include "platform/ProgramFolder.h"
@@ -19,6 +20,8 @@ struct Machinery {
     GObjectPtr<WebKitWebContext> context;
     std::unique_ptr<CookieBridge> cookies;
     GObjectPtr<WebKitWebView> processPage;
+    // The engine's work in this process gets its turns while input floods the loop.
+    std::unique_ptr<InputFairness> fairness;
     // Cleared on uninstall; pushes posted by the proxy's threads check it.
     std::shared_ptr<bool> alive = std::make_shared<bool>(true);
 };
@@ -93,6 +96,7 @@ std::optional<platform::Error> installWebMachinery(const WebMachineryOptions& op
     });
     made->context = makeWebContext(webProcessExtensionsFolder(options.webProcessExtensions));
     made->processPage = startWebProcess(made->session.get(), made->context.get());
+    made->fairness = InputFairness::forDisplay();
     machinery() = std::move(made);
     return std::nullopt;
 }

@@ -1,14 +1,19 @@
-// Which desktop key stands for which touch, and when the focused widget keeps a key for itself.
+// Which desktop key stands for which touch, and when the focused widget keeps a key for itself;
+// input that floods the loop never holds the web engine's work: an event source that is always
+// ready (events coming faster than they are handled) steps back below the engine's priorities
+// once they have waited, and takes its priority back after their turn.
 
 #include <gtest/gtest.h>
 
 #include <webkit/webkit.h>
 
+#include "InputFairness.h"
 #include "KeyInput.h"
 #include "web_support.h"
 
 namespace {
 
+using gui::InputFairness;
 using platform::KeyCommand;
 
 TEST(KeyInputTest, KeysBecomeTheScreensCommands) {
@@ -93,6 +98,80 @@ TEST(KeyInputTest, KeysOfATypingFieldNeverLeaveTheScreen) {
         EXPECT_EQ(gui::keyRoute(c.key, c.state, c.focus, true), c.declined);
     }
     for (GtkWidget* w : {page, label, text, readOnly, entry}) g_object_unref(w);
+}
+
+// ---- input fairness -----------------------------------------------------------------------
+
+// A source that is always ready, as the display's events are while they come faster than the
+// window handles them; counts its dispatches.
+struct Flood {
+    GSource* source = g_idle_source_new();
+    int dispatched = 0;
+    explicit Flood(GMainContext* context) {
+        g_source_set_priority(source, G_PRIORITY_DEFAULT);
+        g_source_set_name(source, "flooding input");
+        g_source_set_callback(source, +[](gpointer self) -> gboolean {
+            ++static_cast<Flood*>(self)->dispatched;
+            return G_SOURCE_CONTINUE;
+        }, this, nullptr);
+        g_source_attach(source, context);
+    }
+    ~Flood() {
+        g_source_destroy(source);
+        g_source_unref(source);
+    }
+};
+
+// Iterates `context` until `done` or `seconds` have passed; whether `done` came.
+template <class Done>
+bool iterateUntil(GMainContext* context, Done done, double seconds) {
+    const gint64 end = g_get_monotonic_time() + static_cast<gint64>(seconds * G_USEC_PER_SEC);
+    while (!done()) {
+        if (g_get_monotonic_time() >= end) return false;
+        g_main_context_iteration(context, FALSE);
+    }
+    return true;
+}
+
+// The engine's work at each of its priorities (its message dispatch, its timers) runs while
+// input floods, within a few watch periods, and the input goes on being handled at its own
+// priority afterwards.
+TEST(InputFairnessTest, TheEnginesWorkRunsWhileInputFloods) {
+    for (const int enginePriority : {G_PRIORITY_HIGH_IDLE, G_PRIORITY_HIGH_IDLE + 10}) {
+        SCOPED_TRACE(enginePriority);
+        GMainContext* context = g_main_context_new();
+        {
+            Flood input(context);
+            InputFairness fairness(context, input.source);
+            int engineRan = 0;
+            GSource* engine = g_timeout_source_new(10);
+            g_source_set_priority(engine, enginePriority);
+            g_source_set_callback(engine, +[](gpointer ran) -> gboolean {
+                ++*static_cast<int*>(ran);
+                return G_SOURCE_CONTINUE;
+            }, &engineRan, nullptr);
+            g_source_attach(engine, context);
+
+            EXPECT_TRUE(iterateUntil(context, [&] { return engineRan >= 3; }, 5))
+                << "the engine ran " << engineRan << " times while input was handled " << input.dispatched << " times";
+            EXPECT_GE(fairness.yields(), 1u);
+            // Between the engine's turns the input keeps its own priority and is handled.
+            EXPECT_TRUE(iterateUntil(context, [&] { return g_source_get_priority(input.source) == G_PRIORITY_DEFAULT; }, 5));
+            const int before = input.dispatched;
+            EXPECT_TRUE(iterateUntil(context, [&] { return input.dispatched > before + 100; }, 5));
+            g_source_destroy(engine);
+            g_source_unref(engine);
+        }
+        g_main_context_unref(context);
+    }
+}
+
+// The window's events come from the display's event source, which is the one watched.
+TEST(InputFairnessTest, TheDisplaysEventSourceIsFound) {
+    ASSERT_TRUE(webtest::displayReady()) << "no display: run under xvfb-run";
+    GSource* source = InputFairness::findDisplayEventSource(g_main_context_default());
+    ASSERT_NE(source, nullptr);
+    EXPECT_EQ(g_source_get_priority(source), G_PRIORITY_DEFAULT) << g_source_get_name(source);
 }
 
 }  // namespace
