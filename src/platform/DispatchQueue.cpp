@@ -5,6 +5,7 @@
 #include "platform/RunEnd.h"
 #include "platform/SharedInstances.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -119,7 +120,14 @@ void DispatchQueue::sync(const Task& block) {
         block();
         return;
     }
-    queue_->addOperationWithBlock([&block] { block(); })->waitUntilFinished();
+    // Once the program's end began the queue ends the block without running it: the caller, who
+    // counts on its effects, then runs it in place (nothing else runs on the queue any more).
+    bool ran = false;
+    queue_->addOperationWithBlock([&block, &ran] {
+        ran = true;
+        block();
+    })->waitUntilFinished();
+    if (!ran) block();
 }
 
 void DispatchQueue::asyncAfter(double seconds, Task block) {
@@ -166,29 +174,79 @@ void abandonMainThreadWaits() {
 
 bool areMainThreadWaitsAbandoned() { return gWaitsAbandoned.load(); }
 
+namespace {
+
+// Work the main thread hands a worker and waits for. A queue drops work it has not begun once the
+// program's end began (work added then, or waiting when the end cancelled every queue): nothing
+// would ever run it, and a wait that cannot give up would turn its loop for ever. The block the
+// queue holds carries a mark that tells the waiting thread so when the block goes unrun; the
+// waiting thread then runs the work itself.
+struct HandedWork {
+    explicit HandedWork(Task w) : work(std::move(w)) {}
+    Task work;
+    std::atomic<bool> begun{false};    // a worker took it
+    std::atomic<bool> ended{false};    // the worker's run ended (an exception included)
+    std::atomic<bool> dropped{false};  // the queue let the block go without running it
+};
+
+// Held only by the block on the queue: it goes with the block, run or not.
+class DropMark {
+public:
+    explicit DropMark(std::shared_ptr<HandedWork> handed) : handed_(std::move(handed)) {}
+    ~DropMark() {
+        if (handed_->begun.load()) return;
+        handed_->dropped.store(true);
+        runOnMain([] {});  // wakes a loop waiting for the work
+    }
+    DropMark(const DropMark&) = delete;
+    DropMark& operator=(const DropMark&) = delete;
+
+private:
+    std::shared_ptr<HandedWork> handed_;
+};
+
+// Puts `handed` on a global queue; the worker marks it begun and, however it ends, ended.
+void handToWorker(const std::shared_ptr<HandedWork>& handed) {
+    auto mark = std::make_shared<DropMark>(handed);
+    DispatchQueue::global().async([handed, mark] {
+        handed->begun.store(true);
+        // Marked at the end however the work ends: one ended by an exception (the queue logs it)
+        // must not leave the main thread waiting for ever.
+        AtScopeEnd ended([&handed] {
+            handed->ended.store(true);
+            runOnMain([] {});  // wakes a loop waiting for the work
+        });
+        handed->work();
+    });
+}
+
+// Whether the waiting thread must run `handed` itself: the queue let it go unrun. It is then run
+// here, on the caller's thread, before the wait answers.
+bool ranInPlaceWhenDropped(HandedWork& handed) {
+    if (!handed.dropped.load()) return false;
+    handed.work();
+    handed.ended.store(true);
+    return true;
+}
+
+}  // namespace
+
 // A wait with `giveUp` also gives up once the run has abandoned its main-thread waits.
 bool runOffMainThread(Task work, const std::function<bool()>& giveUp) {
     if (!MainLoop::main().isMainThread()) {
         work();
         return true;
     }
-    auto done = std::make_shared<std::atomic<bool>>(false);
-    DispatchQueue::global().async([work = std::move(work), done] {
-        // Marked at the end however the work ends: one ended by an exception (the queue logs it)
-        // must not leave the main thread waiting for ever.
-        AtScopeEnd ended([&done = *done] {
-            done.store(true);
-            runOnMain([] {});  // wakes a loop waiting for the work
-        });
-        work();
-    });
+    auto handed = std::make_shared<HandedWork>(std::move(work));
+    handToWorker(handed);
     // A caller that can give up can also be left when the run ends.
     const auto stop = [&giveUp] { return giveUp && (areMainThreadWaitsAbandoned() || giveUp()); };
     // Slices of the loop: the condition is read again at the end of each.
     constexpr double kSlice = 0.2;
-    while (!done->load()) {
+    while (!handed->ended.load()) {
         if (stop()) return false;
-        MainLoop::main().runUntil([&] { return done->load() || stop(); }, kSlice);
+        if (ranInPlaceWhenDropped(*handed)) return true;
+        MainLoop::main().runUntil([&] { return handed->ended.load() || handed->dropped.load() || stop(); }, kSlice);
     }
     return true;
 }
@@ -198,16 +256,24 @@ void runPartsOffMainThread(std::vector<Task> parts) {
         for (Task& part : parts) part();
         return;
     }
-    auto left = std::make_shared<std::atomic<size_t>>(parts.size());
-    for (Task& part : parts)
-        DispatchQueue::global().async([part = std::move(part), left] {
-            // Counted however the part ends (see runOffMainThread).
-            AtScopeEnd ended([&left = *left] {
-                if (left.fetch_sub(1) == 1) runOnMain([] {});  // wakes the loop waiting for the last
-            });
-            part();
-        });
-    while (left->load() > 0) MainLoop::main().runUntil([&] { return left->load() == 0; }, 0.2);
+    std::vector<std::shared_ptr<HandedWork>> handed;
+    handed.reserve(parts.size());
+    for (Task& part : parts) {
+        handed.push_back(std::make_shared<HandedWork>(std::move(part)));
+        handToWorker(handed.back());
+    }
+    const auto allEnded = [&handed] {
+        return std::all_of(handed.begin(), handed.end(), [](const auto& part) { return part->ended.load(); });
+    };
+    const auto anyDropped = [&handed] {
+        return std::any_of(handed.begin(), handed.end(), [](const auto& part) { return part->dropped.load() && !part->ended.load(); });
+    };
+    while (!allEnded()) {
+        for (const auto& part : handed)
+            if (!part->ended.load()) ranInPlaceWhenDropped(*part);
+        if (allEnded()) break;
+        MainLoop::main().runUntil([&] { return allEnded() || anyDropped(); }, 0.2);
+    }
 }
 
 }  // namespace platform

@@ -11,13 +11,16 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <memory>
 #include <thread>
+#include <vector>
 
+#include "platform/DispatchQueue.h"
 #include "platform/HttpClient.h"
 #include "platform/MainLoop.h"
 #include "platform/OperationQueue.h"
@@ -129,6 +132,51 @@ TEST_F(ShutdownTest, WorkThatDoesNotEndWithinTheBoundKeepsTheInstances) {
     EXPECT_FALSE(outcome.instancesReleased);
     EXPECT_FALSE(gRecord.released) << "the instances went while a worker could still use them";
     letGo = true;
+}
+
+// Work the main thread hands a worker and waits for while the end goes on (a late answer stored on
+// the loop's last turns, a window closed during such a wait): the queues no longer run it, so the
+// waiting thread runs it itself rather than turning its loop for ever. Each case runs in a child
+// of its own, bounded: a wait that never ends is its exit code 3.
+TEST_F(ShutdownTest, WorkTheMainThreadWaitsForStillRunsWhenTheEndDropsIt) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // Handed over once the end began: the queue ends it without running it.
+    EXPECT_EXIT(
+        {
+            leaveWithin(10, 3, "a wait for dropped work never ended");
+            endAllWork(1);
+            int value = 0;
+            const bool ended = runOffMainThread([&value] { value = 42; });
+            std::vector<int> parts(3, 0);
+            runPartsOffMainThread({[&] { parts[0] = 1; }, [&] { parts[1] = 2; }, [&] { parts[2] = 3; }});
+            bool synced = false;
+            DispatchQueue::createSerial("late")->sync([&synced] { synced = true; });
+            std::_Exit(ended && value == 42 && parts == std::vector<int>{1, 2, 3} && synced ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    // Handed over before the end, still waiting for a worker when the end cancelled every queue.
+    EXPECT_EXIT(
+        {
+            leaveWithin(10, 3, "a wait for dropped work never ended");
+            // Every worker of the global queue is busy until the end has begun.
+            const int width = static_cast<int>(std::max(4u, 2 * std::thread::hardware_concurrency()));
+            auto started = std::make_shared<std::atomic<int>>(0);
+            auto release = std::make_shared<std::atomic<bool>>(false);
+            for (int n = 0; n < width; ++n)
+                DispatchQueue::global().async([started, release] {
+                    ++*started;
+                    while (!release->load()) std::this_thread::yield();
+                });
+            if (!loop->runUntil([&] { return started->load() == width; }, 5)) std::_Exit(2);
+            loop->post([release] {
+                endAllWork(0.05);
+                release->store(true);
+            });
+            int value = 0;
+            const bool ended = runOffMainThread([&value] { value = 42; });
+            std::_Exit(ended && value == 42 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(ShutdownTest, ARequestReachesTheHandlerOnTheMainLoopAlsoWhenItCameFirst) {
