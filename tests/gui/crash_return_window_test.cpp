@@ -54,8 +54,9 @@ TEST_F(CrashReturnWindowTest, AHomePageWhoseProcessEndedTwiceAroundAnArticleCome
         auto* home = homeWebView();
         ASSERT_NE(home, nullptr);
         ASSERT_TRUE(homeBack(*home)) << "the home page was not drawn at first";
+        ASSERT_TRUE(spinUntil([&] { host_->sync(); return host_->title().find("Harbour Gazette") != std::string::npos; }, 10))
+            << host_->title();
         const std::string title = host_->title();
-        ASSERT_NE(title.find("Harbour Gazette"), std::string::npos) << title;
 
         // 1. The home page's process ends: the page is loaded again.
         endProcessOf(*home);

@@ -128,6 +128,7 @@ TEST_F(OwnPageRule, OnlyOurPagesCommandReachesAHandlerOnEveryScreen) {
             loop->drain();
             EXPECT_FALSE(answered(*host.page)) << "an outside page's command reached a handler";
             // Addresses that only look like the bridge's are no command, from any page.
+            host.page->clearHistory();
             for (const char* lookalike : {"http://x/appsurl/gethash/shelf", "http://appsurl.evil/gethash/shelf",
                                           "http://x.test/?u=http://appsurl/gethash/shelf"}) {
                 host.page->simulatePageLoad(lookalike, NavigationType::LinkClicked);
