@@ -132,7 +132,7 @@ gboolean GtkWebView::onDecidePolicy(WebKitPolicyDecision* decision, WebKitPolicy
             webkit_policy_decision_ignore(decision);
             return TRUE;
         }
-        if (!showsOwnPage()) {
+        if (!acceptsCommand(request.url)) {
             ZVLog("[WEBVIEW] bridge load refused from a page the program did not open: %s", commandWordOf(request.url).c_str());
             webkit_policy_decision_ignore(decision);
             return TRUE;
@@ -351,7 +351,7 @@ void GtkWebView::onScriptMessage(JSCValue* message) {
     UrlRequest request(platform::urlReadLeniently(url));
     const bool bridge = isBridgeUrl(request.url);
     if (kind == "frame" && !bridge) return;
-    if (bridge && !showsOwnPage()) {
+    if (bridge && !acceptsCommand(request.url)) {
         ZVLog("[WEBVIEW] bridge load refused from a page the program did not open: %s", commandWordOf(request.url).c_str());
         return;
     }

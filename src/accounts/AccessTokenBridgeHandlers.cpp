@@ -22,12 +22,8 @@ platform::Json currentToken() {
 }
 
 ZVBridgeHandled answerAccessToken(ZVRouteContext& c) {
-    // The web view keeps foreign pages and frames off the bridge; a token is asked once more,
-    // so that it never depends on one guard alone.
-    if (!c.webView.showsOwnPage()) {
-        ZVLog("[SIGN_IN] access token refused to a page that is not ours");
-        return ZVBridgeHandled::Taken;
-    }
+    // The row names the command made for a page that may send it (ZVBridgeCommandUrl::sentBy):
+    // no other page reaches here.
     const auto callback = c.Q("callback");
     if (!callback || callback->empty()) {
         ZVLog("[SIGN_IN] access token asked without a callback; nothing answered");

@@ -100,6 +100,9 @@ void ZVDynamicNetID_Controller_Webview::loadView() {
     webview = platform::WebView::create(root->bounds());
     webview->setAutoresizingMask(platform::ViewAutoresizingFlexibleWidth | platform::ViewAutoresizingFlexibleHeight);
     webview->setDelegate(this);
+    // Its commands come from the workspace page alone: until the status object names it, no
+    // page of this view is ours (see statusObjectArrived).
+    webview->setPageRule({.ownPagesOnly = [](const platform::Url&) { return false; }, .outsidePageCommands = {}});
     root->addSubview(webview);
     setView(root);
 }
@@ -151,26 +154,24 @@ void ZVDynamicNetID_Controller_Webview::statusObjectArrived(const ZVJudgedAnswer
     }
     homeURL_ = home;
     ZVLog("---> workspace home url: %s", platform::WebView::commandWordOf(url).c_str());
-    if (webview) webview->loadRequest(platform::UrlRequest(url));
-}
-
-bool ZVDynamicNetID_Controller_Webview::fromWorkspaceHost(const platform::WebView& webView) const {
-    if (homeURL_.empty()) return false;
-    const platform::Url home(homeURL_);
-    const platform::Url& page = webView.request().url;
-    return lower(page.host().value_or("")) == lower(home.host().value_or("")) && page.port() == home.port();
+    if (!webview) return;
+    // The workspace page's host (and port) is this view's only page of ours, declared to the one
+    // rule of our page rather than asked again for each command.
+    webview->setPageRule({.ownPagesOnly =
+                              [home = url](const platform::Url& page) {
+                                  return lower(page.host().value_or("")) == lower(home.host().value_or("")) &&
+                                         page.port() == home.port();
+                              },
+                          .outsidePageCommands = {}});
+    webview->loadRequest(platform::UrlRequest(url));
 }
 
 bool ZVDynamicNetID_Controller_Webview::shouldStartLoad(platform::WebView& webView, const platform::UrlRequest& request,
                                                         platform::NavigationType) {
     const std::string address = request.url.absoluteString();
     ZVLog("rreq = %s", platform::WebView::commandWordOf(request.url).c_str());
-    const auto command = ZVBridgeCommandUrl::parse(request);
+    const auto command = ZVBridgeCommandUrl::sentBy(webView, request);
     if (!command || !command->names(kWorkspace)) return true;
-    if (!fromWorkspaceHost(webView)) {
-        ZVLog("[SIGNIN] workspace command refused: the page is not the workspace page");
-        return false;
-    }
     if (command->names("workspace/quickAccess")) {
         auto alert = platform::AlertView::create(ZVLocalizedString("EnternetID"), "", this, ZVLocalizedString("Cancel"),
                                                  {ZVLocalizedString("OK")});

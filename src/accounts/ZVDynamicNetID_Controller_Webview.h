@@ -67,7 +67,6 @@ public:
     void clickedButtonAtIndex(platform::AlertView& alert, long buttonIndex) override;
 
 private:
-    bool fromWorkspaceHost(const platform::WebView& webView) const;
     void statusObjectArrived(const ZVJudgedAnswer& answer);
     void connectionDidFail(const platform::Error& error);
     void becomeIdle();

@@ -87,7 +87,7 @@ void Zelvo_IPadAppDelegate::navigateToRequest(const std::string& urlString) {
         ZVLog("[APP_STATE] navigateTo: no article list on the stack");
         return;
     }
-    if (const auto command = ZVBridgeCommandUrl::parse(request); command && command->names("customview")) {
+    if (ZVBridgeCommandUrl::isCommand(request.url, "customview")) {
         ZVLog("navigateto full custom---");
         route(*top, pageOf(*top), request);
         return;

@@ -24,8 +24,7 @@ bool contains(const std::string& text, const std::string& part) {
     // The screens' names are bridge command URLs: the URL is that command, wherever else the text
     // might appear in another address.
     if (part.starts_with(ZVBridgeCommandUrl::kPrefix)) {
-        const auto command = ZVBridgeCommandUrl::parse(platform::Url(text));
-        return command && (part.size() == ZVBridgeCommandUrl::kPrefix.size() || command->names(part));
+        return ZVBridgeCommandUrl::isCommand(platform::Url(text), part);
     }
     return text.find(part) != std::string::npos;
 }

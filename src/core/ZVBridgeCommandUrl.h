@@ -6,9 +6,13 @@
 // https or upper-case spelling, or a host that merely begins or ends with "appsurl" names no
 // command.
 //
-// The value is made here only, once per load (the router's context holds it), and handlers and
-// route rows tell which command a page sent from it alone: they are handed this value, never the
-// raw URL, so no command can be found by looking for its text somewhere in an address.
+// The value is made in one place for every page, every screen and every road a command takes
+// (the page's own load, or the program routing a toolbar's or a menu's command to a page):
+// sentBy, which asks the web view whose page it is (WebView::acceptsCommand, the one rule of our
+// page with what the screen declared for its view). So a command from a page that is not ours is
+// never made, and handlers and screens, which are handed this value, never see one. The program's
+// own commands, which no page sends, are made by ofProgram. isCommand only reads a URL's spelling
+// (settings, toolbars' addresses): it makes no command.
 
 #include "platform/UrlRequest.h"
 #include "platform/ui/WebView.h"
@@ -21,10 +25,15 @@ class ZVBridgeCommandUrl {
 public:
     static constexpr std::string_view kPrefix = "http://appsurl/";
 
-    // The command the request names; nullopt when its URL is no bridge command.
-    static std::optional<ZVBridgeCommandUrl> parse(const platform::UrlRequest& request);
-    static std::optional<ZVBridgeCommandUrl> parse(const platform::Url& url);
-    // Whether the URL is a bridge command that names `command` (see names()).
+    // The command `page` sends with this request; nullopt when its URL is no bridge command or
+    // the page now shown may not send it (see the top of this file).
+    static std::optional<ZVBridgeCommandUrl> sentBy(const platform::WebView& page, const platform::UrlRequest& request);
+    // A command the program sends itself, which no web page sent (a push's pop-up, a natively
+    // drawn page's report).
+    static std::optional<ZVBridgeCommandUrl> ofProgram(const platform::UrlRequest& request);
+    // Whether the URL is spelled as a bridge command that names `command` (see names(); an empty
+    // `command` or the prefix alone: any command). Reads the address only; what a page sent is
+    // asked through sentBy.
     static bool isCommand(const platform::Url& url, std::string_view command);
 
     // Whether the command begins with `command`: a full command URL ("http://appsurl/reset") or
@@ -44,23 +53,29 @@ private:
     platform::UrlRequest request_;
 };
 
-inline std::optional<ZVBridgeCommandUrl> ZVBridgeCommandUrl::parse(const platform::UrlRequest& request) {
-    const platform::Url& url = request.url;
-    // A command is a bridge address (the web view's one rule, which its guard applies) in the one
-    // spelling pages use. The text's prefix says it; the parsed parts must agree (a URL the parser
-    // reads another way is no command).
-    if (!url.absoluteString().starts_with(kPrefix) || !platform::WebView::isBridgeUrl(url)) return std::nullopt;
-    if (url.scheme() != "http" || url.host() != "appsurl" || url.user() || url.password() || url.port()) return std::nullopt;
+namespace zvbridge_detail {
+// The one spelling pages use, read from the parsed parts as well as the text (a URL the parser
+// reads another way is no command); the address is a bridge address by the web view's one rule.
+inline bool spellsCommand(const platform::Url& url) {
+    if (!url.absoluteString().starts_with(ZVBridgeCommandUrl::kPrefix) || !platform::WebView::isBridgeUrl(url)) return false;
+    return url.scheme() == "http" && url.host() == "appsurl" && !url.user() && !url.password() && !url.port();
+}
+}  // namespace zvbridge_detail
+
+inline std::optional<ZVBridgeCommandUrl> ZVBridgeCommandUrl::sentBy(const platform::WebView& page,
+                                                                    const platform::UrlRequest& request) {
+    if (!zvbridge_detail::spellsCommand(request.url) || !page.acceptsCommand(request.url)) return std::nullopt;
     return ZVBridgeCommandUrl(request);
 }
 
-inline std::optional<ZVBridgeCommandUrl> ZVBridgeCommandUrl::parse(const platform::Url& url) {
-    return parse(platform::UrlRequest(url));
+inline std::optional<ZVBridgeCommandUrl> ZVBridgeCommandUrl::ofProgram(const platform::UrlRequest& request) {
+    if (!zvbridge_detail::spellsCommand(request.url)) return std::nullopt;
+    return ZVBridgeCommandUrl(request);
 }
 
 inline bool ZVBridgeCommandUrl::isCommand(const platform::Url& url, std::string_view command) {
-    const auto parsed = parse(url);
-    return parsed && parsed->names(command);
+    if (!zvbridge_detail::spellsCommand(url)) return false;
+    return command.empty() || command == kPrefix || ZVBridgeCommandUrl(platform::UrlRequest(url)).names(command);
 }
 
 inline bool ZVBridgeCommandUrl::names(std::string_view command) const {

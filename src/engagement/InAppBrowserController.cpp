@@ -208,9 +208,10 @@ bool InAppBrowserController::shouldStartLoad(platform::WebView& page, const plat
     // so that a link read from the log is not taken for the whole one.
     ZVLog("InApp Browser urlString - %s%s", platform::WebView::commandWordOf(request.url).c_str(),
           request.url.query() ? " (its query is not logged)" : "");
-    // 1. Our own pages' context, hash, workspace and custom-event commands. Outside pages never
-    // get here with a bridge URL: the web view's guard refuses them first.
-    if (page.showsOwnPage() && platform::WebView::isBridgeUrl(request.url)) {
+    // 1. Our own pages' context, hash, workspace and custom-event commands. Only a page that may
+    // send a command makes one (outside pages' bridge loads are refused before they come here).
+    const auto command = ZVBridgeCommandUrl::sentBy(page, request);
+    if (command) {
         ZVRouteContext context(*this, page, request, navigationType);
         auto taken = [&context](ZVBridgeHandlerName name) {
             const auto handled = ZVBridgeRouteTable::perform(name, context);
@@ -222,7 +223,6 @@ bool InAppBrowserController::shouldStartLoad(platform::WebView& page, const plat
         if (taken(ZVBridgeCommand::customEventRequest)) return false;
     }
     // 2. Close.
-    const auto command = ZVBridgeCommandUrl::parse(request);
     if (contains(url, "back://") || (command && command->names("close"))) return closeLink(page, request, url);
     // 3. Mail, the store, the desktop's browser and other programs, by the outside pages' one
     // rule: what nothing can open is told rather than loaded into a page that cannot show it.

@@ -265,8 +265,8 @@ void ZLNotificationManager::processNotificationInForeground(const Json& payload)
         query += "&url=" + ZVUtilities::encodedURLString(link->absoluteString());
         saveRefreshForDeeplinkRequiredInPref();
     }
-    const platform::UrlRequest request = platform::UrlRequest::withString("http://appsurl/notifPopup?" + query);
-    if (const auto command = ZVBridgeCommandUrl::parse(request))
+    if (const auto command = ZVBridgeCommandUrl::ofProgram(
+            platform::UrlRequest::withString("http://appsurl/notifPopup?" + query)))
         ZLDocumentRequestHandler::sharedHandler().documentRequest(*command, nullptr);
 }
 

@@ -13,6 +13,8 @@
 
 void ZVMoreOfferViewer::viewDidLoad() {
     if (!webView) webView = zvads::addPageWebView(*this);
+    // The offers page is an outside page shown on purpose, whose close control is its one command.
+    webView->setPageRule({.ownPagesOnly = {}, .outsidePageCommands = {"close"}});
     ZVViewController::viewDidLoad();
     setTitle(ZVLocalizedString("MoreOffersTitle"));
     mIsAdsNeedTODisplayed = true;
@@ -24,8 +26,9 @@ void ZVMoreOfferViewer::viewWillAppear(bool animated) {
     if (auto* nav = navigationController()) nav->navigationBar().setBarStyle(platform::BarStyle::Black);
 }
 
-bool ZVMoreOfferViewer::shouldStartLoad(platform::WebView&, const platform::UrlRequest& request, platform::NavigationType) {
-    if (const auto command = ZVBridgeCommandUrl::parse(request); command && command->names(kCloseURL)) {
+bool ZVMoreOfferViewer::shouldStartLoad(platform::WebView& page, const platform::UrlRequest& request,
+                                        platform::NavigationType) {
+    if (const auto command = ZVBridgeCommandUrl::sentBy(page, request); command && command->names(kCloseURL)) {
         dismissViewController(true);
         return false;
     }

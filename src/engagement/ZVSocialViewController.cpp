@@ -60,16 +60,14 @@ bool ZVSocialViewController::shouldStartLoad(platform::WebView& page, const plat
     const std::string& url = request.url.absoluteString();
     if (url.find("about:blank") != std::string::npos) return true;
     // The shout and the location link are this screen's own commands in the route table (so the
-    // router lets them through to it). A page that is not ours starts nothing here either.
+    // router lets them through to it); only a page that may send them names them.
     const ZVScreenCommand* command =
-        ZVBridgeRouteTable::screenCommandFor(ZVBridgeScreen::Social, ZVBridgeStep::AfterRouter, url);
+        ZVBridgeRouteTable::screenCommandFor(ZVBridgeScreen::Social, ZVBridgeStep::AfterRouter, page, request);
     if (!command) return answer;
-    const bool ours = page.showsOwnPage();
     if (command->word == ZVBridgeScreenCommand::shout) {
-        if (ours) postShouts();
+        postShouts();
         return false;
     }
-    if (!ours) return answer;
     appendLocationToRequest(request);
     return false;
 }

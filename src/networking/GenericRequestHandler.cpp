@@ -161,13 +161,8 @@ void GenericRequestHandler::loadPage(const Json& pageInfo, const platform::UrlRe
 
 bool GenericRequestHandler::handleGenericAppsURLRequest(const ZVBridgeCommandUrl& command, platform::WebView& webView) {
     const platform::UrlRequest& request = command.request();
+    // A command is made only for a page that may send it (ZVBridgeCommandUrl::sentBy).
     if (!command.names(kAppsURLPrefix)) return true;
-    // The web view keeps other pages and frames off the bridge; these calls carry the user's
-    // credentials to the server, so they are asked once more.
-    if (!webView.showsOwnPage()) {
-        ZVLog("[GENERIC_BACKEND] a generic call from a page that is not ours refused");
-        return false;
-    }
     const auto callback = unEscapedValueForKey(request, "callback");
     if (isRefusedName(callback, "callback")) return false;
     const auto entities = unEscapedValueForKey(request, "entities");

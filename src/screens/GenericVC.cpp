@@ -312,12 +312,13 @@ bool GenericVC::shouldStartLoad(platform::WebView& webView, const platform::UrlR
         genericPageContains(url, "about:blank"))
         return true;
     ZVLog("Generic View Controller Req:%s ", ZVBridgeRouteTable::commandWordOf(request.url).c_str());
-    if (ZVBridgeCommandUrl::isCommand(request.url, "finished")) {
+    const auto command = ZVBridgeCommandUrl::sentBy(webView, request);
+    if (command && command->names("finished")) {
         if (isViewLoaded()) view().setUserInteractionEnabled(true);
         webviewFinishLoadThroughCallback(&webView);
         return false;
     }
-    if (const auto command = ZVBridgeCommandUrl::parse(request))
+    if (command)
         if (!GenericRequestHandler::handleGenericAppsURLRequest(*command, webView)) return false;
     const std::string base = ZVAPIBaseURL.value();
     if (!base.empty() && url.rfind(base, 0) == 0 && !GenericRequestHandler::handleGenericRequest(request, webView))

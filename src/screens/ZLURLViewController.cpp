@@ -65,6 +65,10 @@ void ZLURLViewController::updateContentSize() {
     landX = offsetOf(request, "xLand");
     mCurrentArticleView = getNewsArticleViewForIndex(mCenterIndex);
     mCurrentArticleView->setDelegate(this);
+    // Its page is an outside one wherever it goes, one of our server's addresses included: no
+    // page of this view is ours, so none sends a command.
+    if (platform::WebView* page = mCurrentArticleView->pageWebView())
+        page->setPageRule({.ownPagesOnly = [](const platform::Url&) { return false; }, .outsidePageCommands = {}});
     positionView();
     if (containerView) containerView->addSubview(mCurrentArticleView);
     const platform::UrlRequest outside(platform::Url(urlWithoutTarget(request->url.absoluteString())),

@@ -42,7 +42,8 @@ namespace {
 using Json = platform::Json;
 
 bool articleBridgeContains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-// Whether the URL text is the bridge command `command`.
+// Whether the URL text is spelled as the bridge command `command` (a redirect's target, which the
+// page's own finished report named).
 bool isArticleCommand(const std::string& text, std::string_view command) {
     return ZVBridgeCommandUrl::isCommand(platform::Url(text), command);
 }
@@ -91,6 +92,9 @@ struct ZVArticleRoute {
     std::string url;
     // The base router's answer, once its row has run.
     std::optional<bool> base;
+    // The command the page sent, made only for a page that may send it.
+    std::optional<ZVBridgeCommandUrl> command;
+    bool is(std::string_view word) const { return command && command->names(word); }
 };
 
 // What a row decided: load (true), consume (false), or ask the next row (nullopt).
@@ -137,7 +141,7 @@ const std::vector<ZVArticleRow>& ZVArticleRouter::rows() {
          }},
         {"finished",
          [](ZVArticleRoute& r) -> Decision {
-             if (!isArticleCommand(r.url, "http://appsurl/finished")) return std::nullopt;
+             if (!r.is("http://appsurl/finished")) return std::nullopt;
              finished(r);
              return false;
          }},
@@ -173,20 +177,20 @@ const std::vector<ZVArticleRow>& ZVArticleRouter::rows() {
          }},
         {"next",
          [](ZVArticleRoute& r) -> Decision {
-             if (!isArticleCommand(r.url, "http://appsurl/next")) return std::nullopt;
+             if (!r.is("http://appsurl/next")) return std::nullopt;
              r.screen.moveToNextArticle();
              return false;
          }},
         {"prev",
          [](ZVArticleRoute& r) -> Decision {
-             if (!isArticleCommand(r.url, "http://appsurl/prev")) return std::nullopt;
+             if (!r.is("http://appsurl/prev")) return std::nullopt;
              r.screen.moveToPrevArticle();
              return false;
          }},
         {"article", [](ZVArticleRoute& r) -> Decision { return isArticleLink(r.request) ? Decision(false) : std::nullopt; }},
         {"image viewer",
          [](ZVArticleRoute& r) -> Decision {
-             if (!isArticleCommand(r.url, "http://appsurl/imageviewer")) return std::nullopt;
+             if (!r.is("http://appsurl/imageviewer")) return std::nullopt;
              // The base router opens the gallery itself when it takes the command: once is enough.
              if (r.base != std::optional<bool>(false)) r.screen.loadPhotoGallery(r.request);
              return false;
@@ -199,7 +203,8 @@ const std::vector<ZVArticleRow>& ZVArticleRouter::rows() {
 bool ZVArticleViewController::shouldStartLoad(platform::WebView& webView, const platform::UrlRequest& request,
                                               platform::NavigationType navigationType) {
     std::shared_ptr<platform::ViewController> keepAlive = shared_from_this();
-    ZVArticleRoute route{*this, webView, request, navigationType, request.url.absoluteString(), std::nullopt};
+    ZVArticleRoute route{*this, webView, request, navigationType, request.url.absoluteString(), std::nullopt,
+                         ZVBridgeCommandUrl::sentBy(webView, request)};
     for (const ZVArticleRow& row : ZVArticleRouter::rows())
         if (const ZVArticleDecision decision = row.decide(route)) return *decision;
     return true;

@@ -196,8 +196,9 @@ void ZVArticleViewController::sendArticleAnalyticsWithTime(const Json& article, 
 bool ZVArticleViewController::nativePageShouldStartLoad(ZVNewsArticleView& page, const platform::UrlRequest& request,
                                                         platform::NavigationType) {
     const std::string url = request.url.absoluteString();
-    const ZVScreenCommand* command =
-        ZVBridgeRouteTable::screenCommandFor(ZVBridgeScreen::PageView, ZVBridgeStep::BeforeRouter, url);
+    const auto made = ZVBridgeCommandUrl::ofProgram(request);
+    const ZVScreenCommand* command = ZVBridgeRouteTable::screenCommandFor(ZVBridgeScreen::PageView, ZVBridgeStep::BeforeRouter,
+                                                                         made ? &*made : nullptr, url);
     if (!command || command->word != ZVBridgeScreenCommand::finished) {
         ZVLog("[BRIDGE] %s from a native page refused: a native page has no page to answer into",
               ZVBridgeRouteTable::commandWordOf(request.url).c_str());

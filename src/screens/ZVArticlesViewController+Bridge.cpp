@@ -58,7 +58,7 @@ bool ZVArticlesViewController::shouldStartLoad(platform::WebView& webView, const
     std::string url = request.url.absoluteString();
     // The commands this screen takes itself are listed with the router's rows.
     if (const ZVScreenCommand* command =
-            ZVBridgeRouteTable::screenCommandFor(ZVBridgeScreen::ArticleList, ZVBridgeStep::AfterRouter, url)) {
+            ZVBridgeRouteTable::screenCommandFor(ZVBridgeScreen::ArticleList, ZVBridgeStep::AfterRouter, webView, request)) {
         if (command->word == ZVBridgeScreenCommand::fetch) {
             setCallingWebView(&webView);
             fetchIncrementally();

@@ -203,10 +203,11 @@ bool ZVCustomPopover::shouldStartLoad(platform::WebView& webView, const platform
         return false;
     }
 
-    // The popover page's commands, told from the parsed command only.
-    const auto command = ZVBridgeCommandUrl::parse(request);
+    // The popover page's commands, told from the command made for the page (none for a page that
+    // may not send it).
+    const auto command = ZVBridgeCommandUrl::sentBy(webView, request);
     auto isCommand = [&](std::string_view word) { return command && command->names(word); };
-    if (url == "http://appsurl/finished") {
+    if (command && command->rest() == "finished") {
         ZVLog("PAGEPERF Section Controller appsurl finished called : %s",
               ZVUtilities::getAppDelegate().getCurrentTime().c_str());
         if (auto sections = keptSectionsScreen(); sections && showsSectionsPage()) {
@@ -216,10 +217,7 @@ bool ZVCustomPopover::shouldStartLoad(platform::WebView& webView, const platform
         return false;
     }
 
-    // What the page may read of the device and of stored values is for pages of our own only.
-    const bool ownPage = webView.showsOwnPage();
     if (isCommand("gethash")) {
-        if (!ownPage) return false;
         const std::string key = ZLRequestHandler::getHashKeyFromRequest(request);
         if (const auto value = ZVPageKeyValueStore::valueForKey(key)) {
             const std::string answer =
@@ -229,7 +227,6 @@ bool ZVCustomPopover::shouldStartLoad(platform::WebView& webView, const platform
         return false;
     }
     if (isCommand("prompt?msg=")) {
-        if (!ownPage) return false;
         const std::string message = unEscapedValueForKey(request, "msg").value_or("");
         auto alert = platform::AlertView::create("", message, this, ZVLocalizedString("Cancel"),
                                                  {ZVLocalizedString("Ok")});
@@ -239,7 +236,6 @@ bool ZVCustomPopover::shouldStartLoad(platform::WebView& webView, const platform
         return false;
     }
     if (isCommand(kDeviceInfoRequest)) {
-        if (!ownPage) return false;
         const auto text = ZVUtilities::getDeviceInfo();
         const platform::Json info = text ? platform::parseJson(*text).value_or(platform::Json(*text)) : platform::Json();
         ZVBridgeAnswer::send(*popOverWebView, ZVBridgeAnswer::plainCallbackScript(info));

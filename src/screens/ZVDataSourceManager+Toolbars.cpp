@@ -98,7 +98,7 @@ public:
     bool shouldStartLoad(platform::WebView& webView, const platform::UrlRequest& request,
                          platform::NavigationType) override {
         const std::string url = request.url.absoluteString();
-        const auto command = ZVBridgeCommandUrl::parse(request);
+        const auto command = ZVBridgeCommandUrl::sentBy(webView, request);
         if (!command || !command->names("finished")) return true;
         ZVLog("[TEMPLATE_STATE] toolbar webview req: %s", url.c_str());
         webviewFinishLoadThroughCallback(ZVDataSourceManager::sharedInstance(), webView);

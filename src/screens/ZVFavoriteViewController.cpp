@@ -285,7 +285,7 @@ void ZVFavoriteViewController::moveToPrevArticles() {
 
 bool ZVFavoriteViewController::shouldStartLoad(platform::WebView& webView, const platform::UrlRequest& request,
                                                platform::NavigationType navigationType) {
-    const auto command = ZVBridgeCommandUrl::parse(request);
+    const auto command = ZVBridgeCommandUrl::sentBy(webView, request);
     if (command && command->names("finished")) {
         webviewFinishLoadThroughCallback(&webView);
         return false;

@@ -224,7 +224,7 @@ bool ZVHomeViewController::shouldStartLoad(platform::WebView& webView, const pla
     using Step = ZVBridgeStep;
     namespace Word = ZVBridgeScreenCommand;
     if (const ZVScreenCommand* command =
-            ZVBridgeRouteTable::screenCommandFor(ZVBridgeScreen::Home, Step::BeforeRouter, url)) {
+            ZVBridgeRouteTable::screenCommandFor(ZVBridgeScreen::Home, Step::BeforeRouter, webView, request)) {
         if (command->word == Word::finished) {
             webviewFinishLoadThroughCallback(&webView);
         } else if (command->word == Word::download &&
@@ -240,7 +240,7 @@ bool ZVHomeViewController::shouldStartLoad(platform::WebView& webView, const pla
     }
     bool answer = ZVViewController::shouldStartLoad(webView, request, navigationType);
     if (const ZVScreenCommand* command =
-            ZVBridgeRouteTable::screenCommandFor(ZVBridgeScreen::Home, Step::AfterRouter, url)) {
+            ZVBridgeRouteTable::screenCommandFor(ZVBridgeScreen::Home, Step::AfterRouter, webView, request)) {
         if (command->word == Word::next) {
             moveToNextArticles();
         } else if (command->word == Word::prev) {

@@ -223,8 +223,8 @@ bool ZVNewsArticleView::shouldStartLoad(platform::WebView& webView, const platfo
     if (newsArticleContains(text, "{{") && newsArticleContains(text, "}}")) request = ZVUtilities::substitueURLParamsInRequest(request);
     // The page view's own command (listed with the router's rows): the finished report is noted
     // here and still goes on to the screen.
-    const ZVScreenCommand* command = ZVBridgeRouteTable::screenCommandFor(
-        ZVBridgeScreen::PageView, ZVBridgeStep::BeforeRouter, request.url.absoluteString());
+    const ZVScreenCommand* command =
+        ZVBridgeRouteTable::screenCommandFor(ZVBridgeScreen::PageView, ZVBridgeStep::BeforeRouter, webView, request);
     const bool finished = command && command->word == ZVBridgeScreenCommand::finished;
     if (finished) {
         ZVLog("[TEMPLATE_STATE] appsurl/finished called for %s", mTemplateName.c_str());
@@ -305,8 +305,10 @@ void ZVNewsArticleView::didFailLoad(platform::WebView& webView, const platform::
 
 bool ZVNewsArticleView::shouldStartLoad(ZLNativeUIView& page, const platform::UrlRequest& request,
                                         platform::NavigationType navigationType) {
+    // A natively drawn page is the program's own: its reports are the program's commands.
+    const auto made = ZVBridgeCommandUrl::ofProgram(request);
     const ZVScreenCommand* command = ZVBridgeRouteTable::screenCommandFor(
-        ZVBridgeScreen::PageView, ZVBridgeStep::BeforeRouter, request.url.absoluteString());
+        ZVBridgeScreen::PageView, ZVBridgeStep::BeforeRouter, made ? &*made : nullptr, request.url.absoluteString());
     if (command && command->word == ZVBridgeScreenCommand::finished) {
         ZVLog("[TEMPLATE_STATE] appsurl/finished called for native page %s", mTemplateName.c_str());
         page.loadingIsProgress = false;

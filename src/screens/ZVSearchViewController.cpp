@@ -126,7 +126,7 @@ bool ZVSearchViewController::shouldStartLoad(platform::WebView& webView, const p
     if (isSearchControllerLoadProgress && ZVUtilities::isSearchURL(request)) return true;
     const bool routerAnswer = ZVViewController::shouldStartLoad(webView, request, navigationType);
     // The results come whole: "finished" is the page's one command of its own.
-    if (ZVBridgeRouteTable::screenCommandFor(ZVBridgeScreen::Search, ZVBridgeStep::AfterRouter, url)) {
+    if (ZVBridgeRouteTable::screenCommandFor(ZVBridgeScreen::Search, ZVBridgeStep::AfterRouter, webView, request)) {
         if (ZVCustomWebPage* page = ZVCustomWebPage::pageOf(&webView)) page->isAppsURLFinishCalled = true;
         webviewFinishLoadThroughCallback(&webView);
         return false;

@@ -309,7 +309,7 @@ bool ZVSectionViewController::shouldStartLoad(platform::WebView& page, const pla
     if (url == "about:blank" || url.empty()) return true;
     if (!shouldLoadNewRequest(request)) return false;
     // The menu's commands are told from the parsed command only.
-    const auto command = ZVBridgeCommandUrl::parse(request);
+    const auto command = ZVBridgeCommandUrl::sentBy(page, request);
     auto isCommand = [&](std::string_view word) { return command && command->names(word); };
     if (command && !ZLRequestHandler::appContextRequest(*command, page)) return false;
 
@@ -403,8 +403,7 @@ void ZVSectionViewController::handToTopScreen(const platform::UrlRequest& reques
     }
     // A prompt's answer belongs to the page that asked: the menu's. Everything else runs as if
     // the top screen's current page had sent it.
-    const auto command = ZVBridgeCommandUrl::parse(request);
-    const bool prompt = command && command->names("prompt?msg=");
+    const bool prompt = ZVBridgeCommandUrl::isCommand(request.url, "prompt?msg=");
     platform::WebView* target = prompt ? webView.get() : top->currentPageWebView();
     if (!target) target = webView.get();
     if (!target) return;

@@ -222,7 +222,7 @@ bool ZVSectionsViewController::shouldStartLoad(platform::WebView& page, const pl
     if (sectionsTextContains(raw, "{{") && sectionsTextContains(raw, "}}")) request = ZVUtilities::substitueURLParamsInRequest(request);
     const std::string url = request.url.absoluteString();
     const bool linkClicked = navigationType == platform::NavigationType::LinkClicked;
-    const auto command = ZVBridgeCommandUrl::parse(request);
+    const auto command = ZVBridgeCommandUrl::sentBy(page, request);
     const bool refresh = command && command->names(kRefreshURL);
     if (linkClicked && !refresh) {
         ZVViewController::shouldStartLoad(page, request, platform::NavigationType::LinkClicked);

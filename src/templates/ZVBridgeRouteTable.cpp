@@ -671,7 +671,7 @@ ZVRouteContext::ZVRouteContext(ZVViewController& s, platform::WebView& w, const 
       webView(w),
       request(r),
       navigationType(type),
-      command(ZVBridgeCommandUrl::parse(r)),
+      command(ZVBridgeCommandUrl::sentBy(w, r)),
       S(r.url.absoluteString()) {
     U = platform::removingPercentEncoding(S).value_or(S);
 }
@@ -748,7 +748,7 @@ ZVRouteAnswer ZVBridgeRouteTable::tail(ZVRouteContext& c) {
     // A bridge command that nothing took must not go out as a link: consumed and named in the log,
     // except the commands that screens take themselves once this router let them through.
     if (platform::WebView::isBridgeUrl(c.request.url)) {
-        if (!screenTakesCommandAfterRouter(c.screen, c.U)) {
+        if (!screenTakesCommandAfterRouter(c)) {
             ZVLog("[BRIDGE] unknown command %s consumed", commandWordOf(c.request.url).c_str());
             return Answer::Consume;
         }
@@ -789,14 +789,19 @@ const std::vector<ZVScreenCommand>& ZVBridgeRouteTable::screenCommands() {
 }
 
 const ZVScreenCommand* ZVBridgeRouteTable::screenCommandFor(ZVBridgeScreen screen, ZVBridgeStep step,
-                                                            std::string_view url) {
-    // A bridge word is the command the URL is (parsed once for all entries); the full-page ad is
-    // an address of the content server.
-    std::optional<std::optional<ZVBridgeCommandUrl>> parsed;
+                                                            const platform::WebView& page,
+                                                            const platform::UrlRequest& request) {
+    const auto command = ZVBridgeCommandUrl::sentBy(page, request);
+    return screenCommandFor(screen, step, command ? &*command : nullptr, request.url.absoluteString());
+}
+
+const ZVScreenCommand* ZVBridgeRouteTable::screenCommandFor(ZVBridgeScreen screen, ZVBridgeStep step,
+                                                            const ZVBridgeCommandUrl* command, std::string_view url) {
+    // A bridge word is the command made (only one the page may send); the full-page ad is an
+    // address of the content server.
     auto isWord = [&](std::string_view word) {
         if (!word.starts_with(ZVBridgeCommandUrl::kPrefix)) return url.find(word) != std::string_view::npos;
-        if (!parsed) parsed = ZVBridgeCommandUrl::parse(platform::Url(std::string(url)));
-        return *parsed && (*parsed)->names(word);
+        return command && command->names(word);
     };
     for (const ZVScreenCommand& command : screenCommands()) {
         if (command.screen != screen || command.step != step) continue;
@@ -807,7 +812,12 @@ const ZVScreenCommand* ZVBridgeRouteTable::screenCommandFor(ZVBridgeScreen scree
     return nullptr;
 }
 
-bool ZVBridgeRouteTable::screenTakesCommandAfterRouter(const ZVViewController& screen, const std::string& url) {
+bool ZVBridgeRouteTable::screenTakesCommandAfterRouter(const ZVRouteContext& c) {
+    return screenTakesCommandAfterRouter(c.screen, c.command ? &*c.command : nullptr, c.U);
+}
+
+bool ZVBridgeRouteTable::screenTakesCommandAfterRouter(const ZVViewController& screen, const ZVBridgeCommandUrl* command,
+                                                       std::string_view url) {
     const struct {
         ZVBridgeScreen kind;
         bool (*is)(const ZVViewController&);
@@ -819,7 +829,7 @@ bool ZVBridgeRouteTable::screenTakesCommandAfterRouter(const ZVViewController& s
         {ZVBridgeScreen::Social, [](const ZVViewController& s) { return s.screenKind() == ZVScreenKind::Social; }},
     };
     for (const auto& kind : kinds)
-        if (kind.is(screen) && screenCommandFor(kind.kind, ZVBridgeStep::AfterRouter, url)) return true;
+        if (kind.is(screen) && screenCommandFor(kind.kind, ZVBridgeStep::AfterRouter, command, url)) return true;
     return false;
 }
 

@@ -139,13 +139,20 @@ public:
     // The commands screens take themselves, in order: the page-finished report and the home
     // screen's paging and downloads. Read with rows(): together they say what every URL does.
     static const std::vector<ZVScreenCommand>& screenCommands();
-    // The screen's command for the URL at this step (nullptr when none).
-    static const ZVScreenCommand* screenCommandFor(ZVBridgeScreen screen, ZVBridgeStep step, std::string_view url);
+    // The screen's command for what `page` sent at this step (nullptr when none): a bridge word
+    // only when the page may send it (ZVBridgeCommandUrl::sentBy).
+    static const ZVScreenCommand* screenCommandFor(ZVBridgeScreen screen, ZVBridgeStep step, const platform::WebView& page,
+                                                   const platform::UrlRequest& request);
+    // The same for a command already made (`command` nullptr: the URL is no command) and its URL.
+    static const ZVScreenCommand* screenCommandFor(ZVBridgeScreen screen, ZVBridgeStep step,
+                                                   const ZVBridgeCommandUrl* command, std::string_view url);
 
     // Whether the screen takes this bridge command itself once this router let it through (the
     // AfterRouter entries of screenCommands()). The tail lets these load; on any other screen
     // they are unknown commands.
-    static bool screenTakesCommandAfterRouter(const ZVViewController& screen, const std::string& url);
+    static bool screenTakesCommandAfterRouter(const ZVRouteContext& context);
+    static bool screenTakesCommandAfterRouter(const ZVViewController& screen, const ZVBridgeCommandUrl* command,
+                                              std::string_view url);
 
     // The command word of a URL for log lines: "http://appsurl/<word>" for bridge URLs, the URL
     // without query and fragment otherwise. Never the query: some commands carry tokens.

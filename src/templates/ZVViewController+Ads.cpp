@@ -226,7 +226,7 @@ std::optional<std::string> ZVViewController::getAdTypeForRequest(const platform:
     const std::string url = request.url.absoluteString();
     if (ZVUtilities::isArticlesBackButtonURL(request) || adTextContains(url, "php_json/categories/")) return "index";
     if (shouldLoadVideoForRequest(request)) return "video";
-    if (const auto command = ZVBridgeCommandUrl::parse(request); command && command->names(JSImageViewerUrl)) return "gallery";
+    if (ZVBridgeCommandUrl::isCommand(request.url, JSImageViewerUrl)) return "gallery";
     if (isArticleURL(request)) return "article";
     return std::nullopt;
 }

@@ -212,8 +212,7 @@ Json ZVViewController::getImageViewerShareInfoFromRequest(const platform::UrlReq
 // ---- videos -----------------------------------------------------------------------------------------
 
 bool ZVViewController::shouldLoadVideoForRequest(const platform::UrlRequest& request) {
-    const auto command = ZVBridgeCommandUrl::parse(request);
-    return command && command->names(kVideoViewerURLString);
+    return ZVBridgeCommandUrl::isCommand(request.url, kVideoViewerURLString);
 }
 
 std::optional<std::string> ZVViewController::getYoutubeIDForRequest(const std::optional<platform::UrlRequest>& request) {

@@ -64,11 +64,20 @@ bool zvPostingScreenAllowsOrientation(platform::InterfaceOrientation orientation
     }
 }
 
+namespace {
+// A sign-in page is the network's, wherever it is served from: no page of its view is ours, so the
+// one rule of our page refuses its commands.
+std::shared_ptr<platform::WebView> withoutOwnPages(std::shared_ptr<platform::WebView> web) {
+    if (web) web->setPageRule({.ownPagesOnly = [](const platform::Url&) { return false; }, .outsidePageCommands = {}});
+    return web;
+}
+}  // namespace
+
 std::shared_ptr<platform::WebView> zvLoadSignInPageView(platform::ViewController& page, const std::string& nibName) {
     auto file = nibName.empty() ? std::nullopt : platform::InterfaceFile::load(nibName);
     if (file && file->outlet<platform::WebView>("webView")) {
         page.setView(file->view);
-        return file->outlet<platform::WebView>("webView");
+        return withoutOwnPages(file->outlet<platform::WebView>("webView"));
     }
     if (!nibName.empty()) ZVLog("[SOCIAL] the interface file %s has no web view; the page is made plainly", nibName.c_str());
     auto root = std::make_shared<platform::View>(platform::Application::shared().applicationFrame());
@@ -78,7 +87,7 @@ std::shared_ptr<platform::WebView> zvLoadSignInPageView(platform::ViewController
     auto web = platform::WebView::create(root->bounds());
     web->setAutoresizingMask(platform::ViewAutoresizingFlexibleWidth | platform::ViewAutoresizingFlexibleHeight);
     root->addSubview(web);
-    return web;
+    return withoutOwnPages(web);
 }
 
 void zvShowSignInPageBar(platform::ViewController& page, const std::string& titleKey, std::function<void()> cancel) {
@@ -98,6 +107,7 @@ void zvShowSignInPageBar(platform::ViewController& page, const std::string& titl
 }
 
 bool zvSignInPageAllowsLoad(const platform::UrlRequest& request) {
+    // A bridge address is no page to load (its page sends no command: see withoutOwnPages).
     if (!platform::WebView::isBridgeUrl(request.url)) return true;
     ZVLog("[SOCIAL] a bridge command from a sign-in page was refused");
     return false;

@@ -23,10 +23,11 @@ platform::ViewController* applicationTopScreen() {
 }
 
 // A page that is not our own (a followed outside link, an outside page in a panel) gets no
-// command: its bridge loads are refused and logged by command word, anything else loads as a link.
+// command: a bridge address (the web view's one rule) is refused and logged by command word;
+// anything else, an address that merely carries "appsurl" in its path or host included, loads as
+// a link.
 bool decideForOutsidePage(const platform::UrlRequest& request) {
-    const std::string& text = request.url.absoluteString();
-    if (platform::WebView::isBridgeUrl(request.url) || text.find("appsurl/") != std::string::npos) {
+    if (platform::WebView::isBridgeUrl(request.url)) {
         ZVLog("[BRIDGE] command %s from a page that is not ours refused",
               ZVBridgeRouteTable::commandWordOf(request.url).c_str());
         return false;
@@ -130,8 +131,7 @@ void forgetGoneScreens() {
 
 bool waitsForItsScreen(const platform::UrlRequest& request) {
     // The pdf command opens the document the page asked for; the person is waiting for it.
-    const auto command = ZVBridgeCommandUrl::parse(request);
-    return command && command->names("pdf");
+    return ZVBridgeCommandUrl::isCommand(request.url, "pdf");
 }
 
 void hold(ZVViewController& screen, const platform::UrlRequest& request) {

@@ -288,8 +288,7 @@ void ZVViewController::tappedURL_InPopOver(const platform::UrlRequest& request) 
         const std::string own = zvscreens::urlOfScreenPopover(*customPopOverController);
         if (!ZVUtilities::isSectionsURL(platform::UrlRequest{platform::Url(own)})) {
             // A popover that opens the next popover goes at once, so the two never overlap.
-            const auto command = ZVBridgeCommandUrl::parse(request);
-            const bool opensPopover = command && command->names("popover/?");
+            const bool opensPopover = ZVBridgeCommandUrl::isCommand(request.url, "popover/?");
             removeCustomPopOverWithAnimated(!opensPopover);
         }
     }

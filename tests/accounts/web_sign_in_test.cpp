@@ -231,7 +231,8 @@ TEST_F(WebSignIn, CommandsFromAnotherHostAreRefused) {
     EXPECT_FALSE(follow("http://appsurl/workspace/quickAccess"));
     EXPECT_FALSE(alert());
     EXPECT_EQ(launches, 0);
-    EXPECT_TRUE(log->contains("workspace command refused"));
+    // The view's declared rule (the workspace page's host alone) refuses them before the screen.
+    EXPECT_TRUE(log->contains("bridge call refused from a page that is not ours"));
 }
 
 TEST_F(WebSignIn, FromStatusObjectToTheAppList) {

@@ -41,7 +41,7 @@ TEST(BridgeCommandUrl, OnlyHttpAndTheExactBridgeHostMakeACommand) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.url);
-        const auto command = ZVBridgeCommandUrl::parse(platform::Url(c.url));
+        const auto command = ZVBridgeCommandUrl::ofProgram(platform::UrlRequest(platform::Url(c.url)));
         ASSERT_EQ(command.has_value(), c.rest.has_value());
         if (command) {
             EXPECT_EQ(command->rest(), *c.rest);
@@ -51,7 +51,7 @@ TEST(BridgeCommandUrl, OnlyHttpAndTheExactBridgeHostMakeACommand) {
 }
 
 TEST(BridgeCommandUrl, ACommandNamesWhatItBeginsWith) {
-    const auto command = ZVBridgeCommandUrl::parse(platform::Url("http://appsurl/document/download?url=http://appsurl/reset"));
+    const auto command = ZVBridgeCommandUrl::ofProgram(platform::UrlRequest(platform::Url("http://appsurl/document/download?url=http://appsurl/reset")));
     ASSERT_TRUE(command);
     EXPECT_TRUE(command->names("http://appsurl/document/download"));
     EXPECT_TRUE(command->names("document/"));
@@ -98,7 +98,7 @@ TEST(BridgeCommandUrl, ACommandWordIsMatchedWhole) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.url) + " / " + c.command);
-        const auto command = ZVBridgeCommandUrl::parse(platform::Url(c.url));
+        const auto command = ZVBridgeCommandUrl::ofProgram(platform::UrlRequest(platform::Url(c.url)));
         ASSERT_TRUE(command);
         EXPECT_EQ(command->names(c.command), c.names);
     }
@@ -129,7 +129,7 @@ TEST(BridgeCommandUrl, EveryCommandIsABridgeAddressAndEveryBridgeAddressIsNamedS
         const platform::Url url(c.text);
         EXPECT_EQ(platform::WebView::isBridgeUrl(url), c.bridge);
         EXPECT_EQ(platform::WebView::namesBridge(c.text), c.bridge);
-        EXPECT_EQ(ZVBridgeCommandUrl::parse(url).has_value(), c.command);
+        EXPECT_EQ(ZVBridgeCommandUrl::ofProgram(platform::UrlRequest(url)).has_value(), c.command);
     }
 }
 

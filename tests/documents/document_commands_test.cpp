@@ -372,7 +372,7 @@ TEST_F(DocumentCommandsTest, AnswersGoToThePageThatAskedWhicheverScreenIsOnTop) 
     {
         auto gone = std::make_shared<platform::HeadlessWebView>();
         setOffline();
-        router().documentRequest(*ZVBridgeCommandUrl::parse(platform::Url(download("tide-notes.txt"))), gone.get());
+        router().documentRequest(*ZVBridgeCommandUrl::ofProgram(platform::UrlRequest(platform::Url(download("tide-notes.txt")))), gone.get());
         setOnline();
     }
     top->page->clearHistory();
@@ -411,7 +411,7 @@ TEST_F(DocumentCommandsTest, RowsInTheirOrder) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.url);
         caller.clearHistory();
-        EXPECT_EQ(router().documentRequest(*ZVBridgeCommandUrl::parse(platform::Url(c.url)), &caller), c.goesOn);
+        EXPECT_EQ(router().documentRequest(*ZVBridgeCommandUrl::ofProgram(platform::UrlRequest(platform::Url(c.url))), &caller), c.goesOn);
         EXPECT_EQ(caller.scriptHistory().size(), c.callerScripts);
         EXPECT_TRUE(router().requestQueue().empty());
     }

@@ -405,7 +405,7 @@ TEST_F(PushTest, PagesThatAskForItHearTheNewCount) {
 TEST_F(PushTest, ThePagesCommandReadsTheListAndFlipsReadMarks) {
     platform::HeadlessWebView page;
     auto send = [&](const std::string& url) {
-        return service()->processNotificationRequest(*ZVBridgeCommandUrl::parse(platform::Url(url)), &page);
+        return service()->processNotificationRequest(*ZVBridgeCommandUrl::ofProgram(platform::UrlRequest(platform::Url(url))), &page);
     };
     // An empty store answers null.
     EXPECT_TRUE(send("http://appsurl/notifications/getjson/0/10?callback=list"));

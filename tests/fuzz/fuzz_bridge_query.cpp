@@ -52,10 +52,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     const std::string word = ZVBridgeRouteTable::commandWordOf(url);
     check(!contains(word, "?") && !contains(word, "#"));
+    const auto made = ZVBridgeCommandUrl::ofProgram(request);
     for (auto screen : {ZVBridgeScreen::PageView, ZVBridgeScreen::Home, ZVBridgeScreen::ArticleList, ZVBridgeScreen::Article, ZVBridgeScreen::Search,
                         ZVBridgeScreen::Social})
         for (auto step : {ZVBridgeStep::BeforeRouter, ZVBridgeStep::AfterRouter})
-            if (const ZVScreenCommand* command = ZVBridgeRouteTable::screenCommandFor(screen, step, text))
+            if (const ZVScreenCommand* command = ZVBridgeRouteTable::screenCommandFor(screen, step, made ? &*made : nullptr, text))
                 check(contains(text, command->word) && !(command->withoutQuery && contains(text, "?")));
 
     // Page URLs of the server: the attributes and parameters print as JSON.

@@ -23,7 +23,7 @@ using platform::Color;
 using platform::Rect;
 using viewtest::Picture;
 
-constexpr unsigned kRed = 0xff0000, kGreen = 0x00a000, kBlue = 0x0000ff, kBlack = 0x000000;
+constexpr unsigned kInkRed = 0xff0000, kInkGreen = 0x00a000, kInkBlue = 0x0000ff, kInkBlack = 0x000000;
 
 struct Delegate : ZelvoTextViewProtocol {
     std::vector<int64_t> totals, pages;
@@ -49,7 +49,7 @@ struct RichTextWindow : viewtest::HostedWindowTest {
 TEST_F(RichTextWindow, ColumnsWithAPictureAndASidebarShowAndADragTurnsToPageTwo) {
     // The picture: a red PNG in the app's caches, named by a file URL.
     const std::string file = platform::Paths::cachesDirectory() + "/native-article-red.png";
-    ASSERT_TRUE(platform::writeFileAtomically(file, viewtest::solidImage(60, 40, kRed).data()));
+    ASSERT_TRUE(platform::writeFileAtomically(file, viewtest::solidImage(60, 40, kInkRed).data()));
     const std::string pictureUrl = platform::Url::fileUrlWithPath(file).absoluteString();
 
     ZLAttributedString body("The article begins here with a first sentence. ", style(15));
@@ -89,17 +89,17 @@ TEST_F(RichTextWindow, ColumnsWithAPictureAndASidebarShowAndADragTurnsToPageTwo)
     // Both columns of the first page show text.
     for (int i = 0; i < 2; ++i) {
         const Rect c = inWindow(*columns[i]);
-        EXPECT_GT(first.count(Rect(c.origin.x, c.origin.y, c.size.width, std::min(c.size.height, 400.0)), kBlack, 80), 200)
+        EXPECT_GT(first.count(Rect(c.origin.x, c.origin.y, c.size.width, std::min(c.size.height, 400.0)), kInkBlack, 80), 200)
             << "column " << i;
     }
     // The picture, fitted into its box.
     const Rect photo = inWindow(*columns[0]->imageViews()[0]);
-    EXPECT_GT(first.count(photo.insetBy(4, 4), kRed, 40), int(photo.size.width * photo.size.height / 3));
+    EXPECT_GT(first.count(photo.insetBy(4, 4), kInkRed, 40), int(photo.size.width * photo.size.height / 3));
     // The sidebar box: its green frame and its blue words.
     const Rect box = inWindow(*columns[0]->sidebarViews()[0]);
-    EXPECT_GT(first.count(Rect(box.origin.x, box.origin.y, box.size.width, 1), kGreen, 60), int(box.size.width * 0.8));
-    EXPECT_GT(first.count(Rect(box.origin.x, box.origin.y, 1, box.size.height), kGreen, 60), int(box.size.height * 0.8));
-    EXPECT_GT(first.count(box.insetBy(10, 10), kBlue, 90), 20);
+    EXPECT_GT(first.count(Rect(box.origin.x, box.origin.y, box.size.width, 1), kInkGreen, 60), int(box.size.width * 0.8));
+    EXPECT_GT(first.count(Rect(box.origin.x, box.origin.y, 1, box.size.height), kInkGreen, 60), int(box.size.height * 0.8));
+    EXPECT_GT(first.count(box.insetBy(10, 10), kInkBlue, 90), 20);
     // The category box in the theme colour at the top left.
     EXPECT_GT(first.count(Rect(10, 20, 12, 12), 0xcc1a1a, 30), 100);
 
@@ -122,7 +122,7 @@ TEST_F(RichTextWindow, ColumnsWithAPictureAndASidebarShowAndADragTurnsToPageTwo)
     Picture second = picture("page2");
     const Rect third = inWindow(*columns[2]);
     EXPECT_EQ(third.origin.y, 20) << "the second page's first column at the top margin";
-    EXPECT_GT(second.count(Rect(third.origin.x, third.origin.y, third.size.width, 200), kBlack, 80), 200);
+    EXPECT_GT(second.count(Rect(third.origin.x, third.origin.y, third.size.width, 200), kInkBlack, 80), 200);
     EXPECT_EQ(second.count(Rect(10, 20, 12, 12), 0xcc1a1a, 30), 0) << "the header scrolled away";
 
     // A wheel notch turns a whole page back; a touchpad's small steps turn it once they add up to one.

@@ -109,6 +109,16 @@ std::string WebView::commandWordOf(const Url& url) {
     return cut == std::string::npos ? text : text.substr(0, cut);
 }
 
+bool WebView::acceptsCommand(const Url& url) const {
+    if (!isBridgeUrl(url)) return false;
+    if (pageIsOwn_) return true;
+    // The word as commandWordOf reads it, whole.
+    const std::string word = commandWordOf(url).substr(std::string_view("http://appsurl/").size());
+    for (const std::string& allowed : pageRule_.outsidePageCommands)
+        if (!allowed.empty() && word == allowed) return true;
+    return false;
+}
+
 void WebView::setOwnPagePolicy(std::function<bool(const Url&)> policy) { ownPagePolicy() = std::move(policy); }
 
 bool WebView::isOwnPage(const Url& pageUrl) {
@@ -314,7 +324,7 @@ bool WebView::decidePolicy(const UrlRequest& asked, NavigationType type, bool is
     // A page may only speak to the bridge when it is one of ours, and only from its main frame:
     // frames inside our pages (an embedded player, an ad) are not ours. The program's own loads
     // are not page requests.
-    if (!fromProgram && isBridgeUrl(request.url) && (!pageIsOwn_ || !isMainFrame)) {
+    if (!fromProgram && isBridgeUrl(request.url) && (!isMainFrame || !acceptsCommand(request.url))) {
         r.allowed = false;
         r.refusal = "bridge guard";
         record(std::move(r));
@@ -354,7 +364,7 @@ bool WebView::decidePolicy(const UrlRequest& asked, NavigationType type, bool is
 void WebView::reportCommitted(const Url& committed, bool programContent) {
     // The one rule of our page: the main frame's committed address is ours (the own-page policy),
     // or it shows what the program handed over itself. Its frames never are.
-    pageIsOwn_ = programContent || isOwnPage(committed);
+    pageIsOwn_ = programContent || (isOwnPage(committed) && (!pageRule_.ownPagesOnly || pageRule_.ownPagesOnly(committed)));
 }
 
 void WebView::reportUnreadableCommand(const std::string& text, bool isMainFrame) {

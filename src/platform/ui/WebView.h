@@ -200,6 +200,24 @@ public:
     // the main frame commits a page (see reportCommitted), for every backend.
     bool showsOwnPage() const { return pageIsOwn_; }
 
+    // What a screen declares about the pages of its web view, given to the one rule rather than
+    // checked by the screen itself.
+    struct PageRule {
+        // Narrows our pages for this view: a committed page is ours only when the own-page policy
+        // and this both accept it (a screen whose commands come from one site only). Empty: the
+        // own-page policy alone.
+        std::function<bool(const Url& pageUrl)> ownPagesOnly;
+        // Command words an outside page of this view may still send (a screen that shows an
+        // outside page on purpose and offers it a close control). Matched whole, as the bridge
+        // command's word: "close" takes "close?x=1" and "close/", never "closeall".
+        std::vector<std::string> outsidePageCommands;
+    };
+    void setPageRule(PageRule rule) { pageRule_ = std::move(rule); }
+    // The one entry every command passes, from a page or from the program on its behalf: whether
+    // the page now shown may send `url` as a bridge command. A bridge address (isBridgeUrl) from
+    // our page, or one of the words the view's rule lets its outside page send; nothing else.
+    bool acceptsCommand(const Url& url) const;
+
     // ---- a page that stays ended ----------------------------------------------------------
     // What a web view shows in place of a page whose engine ended again and again (and was not
     // loaded again): a title, a message, a detail that names what happened, and the label of the
@@ -293,6 +311,7 @@ private:
     bool loading_ = false;
     bool pageIsOwn_ = false;
     bool decidedProgramContent_ = false;
+    PageRule pageRule_;
     // The program's own load waiting for its policy decision, and whether its content is ours.
     std::optional<Url> pendingProgramLoad_;
     bool pendingProgramContentIsOwn_ = false;

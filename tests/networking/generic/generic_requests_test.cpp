@@ -319,12 +319,11 @@ TEST_F(GenericRequestsTest, CallsFromPagesThatAreNotOursAreRefused) {
     ASSERT_FALSE(screen->page->showsOwnPage());
     platform::LogCapture log;
     EXPECT_FALSE(send("http://appsurl/v1.0/40374/board/harbour?callback=boardShown"));
-    // And asked directly, as another screen's delegate might.
-    const auto command =
-        ZVBridgeCommandUrl::parse(platform::Url("http://appsurl/v1.0/40374/board/harbour?httpMethod=PUT&callback=ok"));
-    ASSERT_TRUE(command);
-    EXPECT_FALSE(GenericRequestHandler::handleGenericAppsURLRequest(*command, *screen->page));
-    EXPECT_TRUE(log.contains("a generic call from a page that is not ours refused"));
+    // Another screen's delegate that would hand it to the handler itself gets no command to hand:
+    // none is made for a page that is not ours.
+    EXPECT_FALSE(ZVBridgeCommandUrl::sentBy(
+        *screen->page, platform::UrlRequest(platform::Url("http://appsurl/v1.0/40374/board/harbour?httpMethod=PUT&callback=ok"))));
+    EXPECT_TRUE(log.contains("bridge call refused from a page that is not ours"));
     loop->runUntil([] { return false; }, 0.5);
     EXPECT_TRUE(apiRequests().empty());
     EXPECT_TRUE(screen->page->scriptHistory().empty());

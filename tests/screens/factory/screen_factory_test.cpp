@@ -60,9 +60,12 @@ TEST_F(ScreenFactoryTest, EachKindMakesItsScreenWithItsCapabilities) {
             EXPECT_FALSE(screen->reloadsRequestWhenReturnedTo());
             EXPECT_TRUE(screen->followsPageToolbarSettings());
             // The route table's screen commands, found by the screen's kind.
-            for (const std::string& command : c.ownCommands)
-                EXPECT_TRUE(ZVBridgeRouteTable::screenTakesCommandAfterRouter(*screen, command)) << command;
-            EXPECT_FALSE(ZVBridgeRouteTable::screenTakesCommandAfterRouter(*screen, c.otherCommand));
+            auto takes = [&screen](const std::string& url) {
+                const auto command = ZVBridgeCommandUrl::ofProgram(platform::UrlRequest(platform::Url(url)));
+                return ZVBridgeRouteTable::screenTakesCommandAfterRouter(*screen, command ? &*command : nullptr, url);
+            };
+            for (const std::string& command : c.ownCommands) EXPECT_TRUE(takes(command)) << command;
+            EXPECT_FALSE(takes(c.otherCommand));
         }
     }
     // The favourites screen loads its request again when the user comes back to it.

@@ -381,8 +381,11 @@ TEST(BridgeRouteTable, ScreensTakeTheirOwnCommandsAfterTheRouter) {
         {&plain, "http://appsurl/finished", false},
         {&plain, "http://appsurl/fetch", false},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(ZVBridgeRouteTable::screenTakesCommandAfterRouter(*c.screen, c.url), c.takes) << c.url;
+    for (const auto& c : cases) {
+        const auto command = ZVBridgeCommandUrl::ofProgram(platform::UrlRequest(platform::Url(c.url)));
+        EXPECT_EQ(ZVBridgeRouteTable::screenTakesCommandAfterRouter(*c.screen, command ? &*command : nullptr, c.url), c.takes)
+            << c.url;
+    }
 }
 
 TEST_F(RouterTest, BackGoesBackByTheBackIndexOrOne) {
@@ -496,12 +499,13 @@ TEST_F(RouterTest, PagesThatAreNotOursGetNoCommand) {
     EXPECT_FALSE(pageLoads("http://appsurl/alert?msg=hi"));
     // Not a bridge load: it goes to the web view as a link and the log command does not run.
     EXPECT_TRUE(pageLoads("ios-log:hello"));
-    EXPECT_FALSE(pageLoads("https://outside.example.com/appsurl/books/list"));
+    // An address that only carries the bridge's name in its path is no command: an ordinary link.
+    EXPECT_TRUE(pageLoads("https://outside.example.com/appsurl/books/list"));
     EXPECT_TRUE(pageLoads("https://outside.example.com/next?external=true"));
     EXPECT_TRUE(pageLoads("mailto:someone@example.com"));
     EXPECT_TRUE(ran.empty());
     EXPECT_TRUE(platform::Application::shared().openedURLs().empty());
-    EXPECT_TRUE(log.contains("from a page that is not ours refused"));
+    EXPECT_TRUE(log.contains("bridge call refused from a page that is not ours"));
 }
 
 // Addresses that carry a command's text in their path or query, on another site or on a host or
@@ -685,7 +689,8 @@ TEST(BridgeRouteTable, TableTestScreenCommandsAreNamedAndFoundByScreenAndStep) {
         {Screen::Home, Step::AfterRouter, "http://appsurl/shout", {}},
     };
     for (const auto& c : cases) {
-        const ZVScreenCommand* command = ZVBridgeRouteTable::screenCommandFor(c.screen, c.step, c.url);
+        const auto made = ZVBridgeCommandUrl::ofProgram(platform::UrlRequest(platform::Url(c.url)));
+        const ZVScreenCommand* command = ZVBridgeRouteTable::screenCommandFor(c.screen, c.step, made ? &*made : nullptr, c.url);
         EXPECT_EQ(command ? command->word : std::string_view(), c.word) << c.url;
     }
 }

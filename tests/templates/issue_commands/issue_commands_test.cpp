@@ -435,7 +435,7 @@ TEST_F(IssueCommandsTest, DeletingAKeptCategoryDropsItsArticlesAndPicturesUnless
     EXPECT_EQ(scripts(), std::vector<std::string>{"oTmpl.gone(false)"});
     EXPECT_FALSE(ZVDataSourceManager::sharedInstance().getAllArticlesForCategoryID("103").empty());
     // Without a query it is not the command.
-    EXPECT_TRUE(screen->shouldDeleteDownloadedIssueForRequest(*ZVBridgeCommandUrl::parse(platform::Url("http://appsurl/delete/101")),
+    EXPECT_TRUE(screen->shouldDeleteDownloadedIssueForRequest(*ZVBridgeCommandUrl::ofProgram(platform::UrlRequest(platform::Url("http://appsurl/delete/101"))),
                                                               screen->page.get()));
 }
 
