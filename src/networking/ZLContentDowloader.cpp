@@ -97,7 +97,7 @@ ZLContentDowloader::ServerAnswer ZLContentDowloader::sendSyncServerRequest(const
     // theirs to read; nothing stores it. Its "reason" is the service's own when it gives one, the
     // failure's words when it gives none. Any other error status is the fixed failure answer.
     const auto explained = [&answer](Json report) {
-        if (report.is_object()) report["reason"] = ZVFailureWords::reasonForPage(report, answer.failure());
+        if (ZVDownloadGate::reportsFailure(report)) report["reason"] = ZVFailureWords::reasonForPage(report, answer.failure());
         return report;
     };
     if (answer.refusal() == ZVRefusal::ErrorObject)
