@@ -173,7 +173,10 @@ std::vector<std::string> violationsIn(const std::string& relative, const std::st
                                          [](const std::string& literal) { return std::regex_search(literal, failureWords()); });
         if (failure && !allowed(relative, kFailureWordsRule))
             found.push_back(relative + ":" + line + ": " + kFailureWordsRule + " (" + kFailureWordsReason + ")");
-        if (statement.text.find("localizedDescription()") != std::string::npos && !allowed(relative, kErrorTextRule))
+        // A system error's text the table frames (ZVSystemFailure) is the table's words.
+        static const std::regex framed(R"(\bwordsFor\w*\s*\()");
+        if (statement.text.find("localizedDescription()") != std::string::npos && !std::regex_search(statement.text, framed) &&
+            !allowed(relative, kErrorTextRule))
             found.push_back(relative + ":" + line + ": " + kErrorTextRule + " (" + kErrorTextReason + ")");
     }
     return found;
@@ -216,6 +219,7 @@ TEST(FailureWordsSources, TheRulesCatchWhatTheyAreFor) {
          true},
         // A system error's own text told to the user or a page, whatever the way.
         {R"x(showScanMessage("The picture cannot be read: " + error.localizedDescription());)x", true},
+        {R"x(showScanMessage(ZVFailureWords::wordsFor(ZVSystemFailure::PictureNotScanned, error->localizedDescription()));)x", false},
         {R"x(ZVBridgeAnswer::answer(*page, callback, failure(error.localizedDescription()));)x", true},
         {R"x(reason = result.transportError()->localizedDescription();)x", true},
         // Log lines may hold it, and the table may frame it.
