@@ -77,6 +77,9 @@ const std::string kFinishedCommand = "http://appsurl/finished";
 constexpr int kSlowNetworkAlertTag = 1;
 // The launch says why it cannot go on (a wrong address, a refused sign-in, no connection).
 constexpr int kLaunchFailureAlertTag = 1535;
+// The same, when the server answered and its answer was refused (an error status, a wrong shape,
+// a report of failure, too large).
+constexpr int kLaunchRefusalAlertTag = 1536;
 constexpr int kUpdateOfferAlertTag = 200;
 // With nothing cached, launch requests that have not ended after this long make the runner ask
 // whether the server answers at all.
@@ -614,6 +617,8 @@ public:
             if (!alert->message().empty()) text += (text.empty() ? "" : ": ") + alert->message();
             std::replace(text.begin(), text.end(), '\n', ' ');
             if (alert->tag() == kLaunchFailureAlertTag) return failure(HeadlessExit::NetworkError, "launch failed: " + text);
+            if (alert->tag() == kLaunchRefusalAlertTag)
+                return failure(HeadlessExit::RefusedAnswer, "launch failed, its answer refused: " + text);
             if (alert->tag() == kSlowNetworkAlertTag)
                 return failure(HeadlessExit::SlowNetwork, "slow network: the launch did not end in 40 s (" + text + ")");
             return failure(HeadlessExit::NetworkError, "network error (alert " + std::to_string(alert->tag()) + "): " + text);

@@ -18,6 +18,7 @@ enum class HeadlessExit : int {
     NetworkError = 7,       // a network-error alert stopped the launch
     ViewerModeEntry = 8,    // the viewer mode's entry: the sign-in screen or the stored app list
     Terminated = 9,         // a termination request (SIGTERM, SIGINT, SIGHUP) ended the launch
+    RefusedAnswer = 10,     // the server answered, and the launch refused what it answered
 };
 
 struct LaunchOutcome {
@@ -47,6 +48,7 @@ inline std::string exitReasonName(HeadlessExit code) {
         case HeadlessExit::SignInRequired: return "sign-in required";
         case HeadlessExit::ServerUnreachable: return "server unreachable";
         case HeadlessExit::TimeLimit: return "time limit";
+        case HeadlessExit::RefusedAnswer: return "refused answer";
         case HeadlessExit::NetworkError: return "network error";
         case HeadlessExit::ViewerModeEntry: return "viewer mode";
         case HeadlessExit::Terminated: return "terminated";

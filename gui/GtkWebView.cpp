@@ -567,7 +567,7 @@ void GtkWebView::setScalesPageToFitImpl(bool on) {
     else webkit_web_view_set_zoom_level(webView_.get(), 1.0);
 }
 
-void GtkWebView::printImpl(const PrintJob& job, std::function<void(bool printed)> completion) {
+void GtkWebView::printImpl(const PrintJob& job, PrintCompletion completion) {
     // WebKit's print operation with GTK's print dialog, started with the job's name, orientation
     // and margins; the dialog is modal to the window that shows the page.
     auto operation = GObjectPtr<WebKitPrintOperation>::adopt(webkit_print_operation_new(webView_.get()));

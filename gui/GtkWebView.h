@@ -140,7 +140,7 @@ protected:
         const std::string& script,
         std::function<void(const std::string& result, const std::optional<platform::Error>& error)> completion) override;
     void setScalesPageToFitImpl(bool on) override;
-    void printImpl(const PrintJob& job, std::function<void(bool printed)> completion) override;
+    void printImpl(const PrintJob& job, PrintCompletion completion) override;
     void printToPDFImpl(const PdfPageSetup& setup, const std::string& path,
                         std::function<void(const std::optional<platform::Error>& error)> completion) override;
 

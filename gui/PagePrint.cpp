@@ -7,10 +7,8 @@
 
 #include "CCallback.h"
 #include "GObjectPtr.h"
-#include "platform/Bundle.h"
 #include "platform/Log.h"
 #include "platform/MainLoop.h"
-#include "platform/ui/AlertView.h"
 
 namespace gui {
 
@@ -18,7 +16,7 @@ namespace {
 
 // One job from the dialog to its end. It holds itself (and the operation) until then.
 struct PrintOutcome {
-    std::function<void(bool)> completion;
+    platform::WebView::PrintCompletion completion;
     std::string jobName;
     std::optional<std::string> failure;
     std::vector<SignalConnection> connections;
@@ -36,21 +34,19 @@ void complete(const std::shared_ptr<PrintOutcome>& outcome, bool printed) {
         outcome->connections.clear();
         outcome->operation.reset();
         outcome->self.reset();
+        std::optional<platform::Error> failure;
         if (outcome->failure) {
             ZVLog("[UI] printing '%s' failed: %s", outcome->jobName.c_str(), outcome->failure->c_str());
-            const auto& bundle = platform::Bundle::main();
-            platform::AlertView::create(bundle.localizedStringForKey("PrintFailedTitle"), *outcome->failure, nullptr,
-                                        bundle.localizedStringForKey("OK"))
-                ->show();
+            failure = platform::Error("WebKitPrintError", 1, {{"NSLocalizedDescription", *outcome->failure}});
         }
-        if (completion) completion(printed && !outcome->failure);
+        if (completion) completion(printed && !failure, failure);
     });
 }
 
 }  // namespace
 
 void runPrintDialog(WebKitPrintOperation* operation, GtkWindow* parent, const std::string& jobName,
-                    std::function<void(bool printed)> completion) {
+                    platform::WebView::PrintCompletion completion) {
     auto outcome = std::make_shared<PrintOutcome>();
     outcome->completion = std::move(completion);
     outcome->jobName = jobName;

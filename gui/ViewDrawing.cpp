@@ -159,6 +159,10 @@ GObjectPtr<GdkTexture> textureForImage(const platform::Image& image) {
     }
     const std::string& data = image.data();
     if (data.empty()) return {};
+    if (!platform::Image::isDrawable(image.pixelSize())) {
+        ZVLog("[GUI] image %s is larger than the reader draws: not decoded", image.path().empty() ? "(bytes)" : image.path().c_str());
+        return {};
+    }
     GBytes* bytes = g_bytes_new(data.data(), data.size());
     GError* error = nullptr;
     auto texture = GObjectPtr<GdkTexture>::adopt(gdk_texture_new_from_bytes(bytes, &error));

@@ -214,15 +214,16 @@ void ZVForgotPassword_Controller_Native::connectionDidFinish(const ZVJudgedAnswe
     const bool sent = answer.accepted() && responseData.find(kSentPhrase) != std::string::npos;
     const bool noAccount = answer.accepted() && responseData.find(kNoAccountPhrase) != std::string::npos;
     responseData.clear();
-    std::string title;
     // Every answer but "sent" gives the screen back (an answer with neither phrase too).
     Zelvo_IPadAppDelegate::sharedInstance().removeActivityViewInArticlePage(view());
     view().setUserInteractionEnabled(true);
     if (sent) {
-        title = "An e-mail has been sent containing instructions to reset your password.";
+        platform::AlertView::create("An e-mail has been sent containing instructions to reset your password.", "", nullptr,
+                                    ZVLocalizedString("Ok"))
+            ->show();
         if (auto* navigation = navigationController()) navigation->popViewControllerAnimated(true);
     } else if (noAccount) {
-        title = "There is no account registered with this e-mail address.";
+        ZVFailureWords::showAlert(ZVFailureWords::wordsFor(ZVLocalFailure::NoAccountForAddress), nullptr, 0, std::string("Ok"));
     } else {
         // A server error or a page that says neither: the user hears what failed.
         ZVLog("[SIGNIN] the password-reset page answered %d without either phrase", answer.statusCode());
@@ -231,9 +232,7 @@ void ZVForgotPassword_Controller_Native::connectionDidFinish(const ZVJudgedAnswe
                                 : answer.failure();
         failure.what = "password reset";
         ZVFailureWords::showAlert(failure, nullptr, 0, "Ok");
-        return;
     }
-    platform::AlertView::create(title, "", nullptr, ZVLocalizedString("Ok"))->show();
 }
 
 void ZVForgotPassword_Controller_Native::connectionDidFail(const platform::Error& error) {

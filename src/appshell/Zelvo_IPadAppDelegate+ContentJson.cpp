@@ -354,7 +354,7 @@ void Zelvo_IPadAppDelegate::contentDownloadFailed(const char* reason, const ZVFa
     if (failure && !goodCache && !bgFetch() && !launchedWithExistingCache() && !isAppLaunched() && !refreshInProgress() &&
         !isBackgroundRefreshIsInProgress() && ZVFailureWords::knownAtOnce(*failure)) {
         const auto words = ZVFailureWords::wordsFor(*failure);
-        ZVAppDelegateCalls::callLaunchFailed(words.titleKey(), words.messageKey(), words.detail());
+        ZVAppDelegateCalls::callLaunchFailed(words);
         return;
     }
     displayNetWorkErrorOnCleanRefresh(failure ? std::optional<ZVFailure>(*failure) : std::nullopt);

@@ -85,6 +85,8 @@ const std::string kQuitToLaunchTrue = R"({"quitToLaunch":true})";
 const std::string kQuitToLaunchFalse = R"({"quitToLaunch":false})";
 constexpr double kAppLaunchTimeOut = 40.0;
 constexpr int kLaunchFailureAlertTag = 1535;
+// The same alert when the server answered and its answer was refused.
+constexpr int kLaunchRefusalAlertTag = 1536;
 
 platform::UserDefaults& launchDefaults() { return platform::UserDefaults::standardUserDefaults(); }
 
@@ -132,21 +134,19 @@ bool isOwnPage(const platform::Url& page) {
     return false;
 }
 
-// A launch that cannot go on for a known reason: its alert (the title and message of the keys, then
-// what was asked and what came back), at once and in place of the launch timer's slow-network
-// alert; "Try Again" starts the launch anew (the delegate's answer to any other alert's second
-// button), "Cancel" goes on from the cached content or, with none, ends the reader.
-void showLaunchFailure(Zelvo_IPadAppDelegate& delegate, const std::string& titleKey, const std::string& messageKey,
-                       const std::string& detail) {
-    const std::string title = ZVLocalizedString(titleKey);
-    ZVLog("[APP_STATE] the launch cannot go on: %s. %s", title.c_str(), detail.c_str());
+// A launch that cannot go on for a known reason: its alert in the failure words (what was asked
+// and what came back), at once and in place of the launch timer's slow-network alert; "Try Again"
+// starts the launch anew (the delegate's answer to any other alert's second button), "Cancel"
+// goes on from the cached content or, with none, ends the reader. Its tag says its class: an
+// answer the server gave and the reader refused, or a transfer that did not complete.
+void showLaunchFailure(Zelvo_IPadAppDelegate& delegate, const ZVFailureText& words) {
+    ZVLog("[APP_STATE] the launch cannot go on: %s. %s", ZVLocalizedString(words.titleKey()).c_str(), words.detail().c_str());
     delegate.destroyAppLaunchTimer();
     if (delegate.isAlertBeingDisplayed()) return;
     delegate.setIsAlertBeingDisplayed(true);
-    auto alert = platform::AlertView::create(title, ZVLocalizedString(messageKey) + "\n" + detail, &delegate,
-                                             ZVLocalizedString("cancel"), {ZVLocalizedString("TryAgain")});
-    alert->setTag(kLaunchFailureAlertTag);
-    alert->show();
+    ZVFailureWords::showAlert(words, &delegate,
+                              ZVFailureWords::isRefusedAnswer(words) ? kLaunchRefusalAlertTag : kLaunchFailureAlertTag,
+                              std::string("cancel"), {"TryAgain"});
 }
 
 // What the content model and the cache ask of the shell and the screens.
@@ -217,9 +217,9 @@ void Zelvo_IPadAppDelegate::installLaunchHooks() {
     calls.bgFetchFailed = [this] { bgFetchFailed(); };
     // The restricted reset restores its folders right after this returns: the deletions are done.
     calls.resetAndReLaunchApp = [this] { platform::runOnMainAndWait([this] { resetAndReLaunchApp(); }); };
-    calls.launchFailed = [this](const std::string& titleKey, const std::string& messageKey, const std::string& detail) {
-        platform::runOnMain([this, titleKey, messageKey, detail, attempt = ZVLaunchAttempt::ofThisWork()] {
-            if (!ZVLaunchAttempt::isAbandoned(attempt, "a launch failure")) showLaunchFailure(*this, titleKey, messageKey, detail);
+    calls.launchFailed = [this](const ZVFailureText& words) {
+        platform::runOnMain([this, words, attempt = ZVLaunchAttempt::ofThisWork()] {
+            if (!ZVLaunchAttempt::isAbandoned(attempt, "a launch failure")) showLaunchFailure(*this, words);
         });
     };
     calls.recievedAllTemplateInfo = [this](const platform::Json& answer, bool needToCache) {
@@ -699,7 +699,7 @@ void Zelvo_IPadAppDelegate::clickedButtonAtIndex(platform::AlertView& alert, lon
         platform::MainLoop::main().postAfter(0.1, [self = sharedPointer()] { self->relaunchAppOnErrorInBackgroundRefresh(); });
         return;
     }
-    if (tag == kLaunchFailureAlertTag && buttonIndex == 0) {
+    if ((tag == kLaunchFailureAlertTag || tag == kLaunchRefusalAlertTag) && buttonIndex == 0) {
         // The launch stopped when its alert came: Cancel never leaves the splash spinning with
         // nothing coming. Over a good cache it leads to the cached home page; with nothing kept
         // to show, the reader ends as closing its window does.

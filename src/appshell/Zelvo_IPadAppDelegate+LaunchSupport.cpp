@@ -23,6 +23,7 @@
 #include "engagement/ZVAnalyticsFactory.h"
 #include "networking/ZVAdJsonDownloader.h"
 #include "networking/ZVDataSource.h"
+#include "networking/ZVFailureWords.h"
 #include "platform/Log.h"
 #include "platform/Reachability.h"
 #include "platform/SharedInstances.h"
@@ -286,9 +287,10 @@ void Zelvo_IPadAppDelegate::displayNetWorkErrorOnCleanRefresh(const std::optiona
         ZVUtilities::displayInternetAlertMessageWithTag(1534, this, ZVLocalizedString("cancel"), ZVLocalizedString("TryAgain"));
         return;
     }
-    auto alert = platform::AlertView::create("", message, this, ZVLocalizedString("retry"), {});
-    alert->setTag(1534);
-    alert->show();
+    // The publication words the failure itself; the title and detail say what failed.
+    const ZVFailureText cause =
+        failure ? ZVFailureWords::wordsFor(*failure) : ZVFailureWords::wordsFor(ZVLocalFailure::ServerUnreachable);
+    ZVFailureWords::showAlert(ZVFailureWords::wordsWithPublicationMessage(cause, message), this, 1534, std::string("retry"));
 }
 
 void Zelvo_IPadAppDelegate::relaunchAppOnErrorInBackgroundRefresh() {
@@ -342,6 +344,12 @@ void Zelvo_IPadAppDelegate::relaunchAppOnErrorInBackgroundRefresh() {
             platform::MainLoop::main().postAfter(0, [self] { self->launchAppFromForeground(); });
         });
     });
+}
+
+void Zelvo_IPadAppDelegate::tellLaunchRefusalOverHome(const ZVFailureText& words) {
+    if (isViewAddedToWindow()) return tellFailureOverHome(words);
+    ZVLog("[APP_STATE] told once the home page shows: %s", words.detail().c_str());
+    if (!failureToTellOverHome_) failureToTellOverHome_ = words;
 }
 
 void Zelvo_IPadAppDelegate::tellFailureOverHome(const ZVFailureText& words) {

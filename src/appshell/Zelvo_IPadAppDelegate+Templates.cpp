@@ -618,7 +618,7 @@ void Zelvo_IPadAppDelegate::allTemplateDownloadDidFinish(ZVAllTemplateDownloader
     const auto nameTheFailure = [&failure] {
         const auto words =
             ZVFailureWords::wordsFor(failure.value_or(ZVFailure{ZVDownloadKind::TemplatesList, std::nullopt, 200, ZVRefusal::WrongShape}));
-        ZVAppDelegateCalls::callLaunchFailed(words.titleKey(), words.messageKey(), words.detail());
+        ZVAppDelegateCalls::callLaunchFailed(words);
     };
     if (download.error()) {
         if (!bgFetch() && failure && ZVFailureWords::knownAtOnce(*failure) && !storedDesign()) {
@@ -689,6 +689,9 @@ void Zelvo_IPadAppDelegate::allTemplateDownloadDidFinish(ZVAllTemplateDownloader
             ZVLog("[TEMPLATE_STATE] the design's common bundle did not arrive whole; the next launch asks for the design again");
             model().withholdDesignTimeStamp();
         }
+        // A refused bundle is told as the launch's other refused downloads are: over the home
+        // page, which keeps the common files it had.
+        if (pass->bundleRefusal && !bgFetch()) tellLaunchRefusalOverHome(*pass->bundleRefusal);
     } else {
         ZVLog("[TEMPLATE_STATE] the new design could not be stored in full; the next launch asks for it again");
     }

@@ -573,6 +573,9 @@ public:
     // Tells, in the in-app banner over the home page, what failed in a launch that went on from
     // the cached content; the home page stays usable under it.
     void tellFailureOverHome(const ZVFailureText& words);
+    // A download of the launch refused while the launch goes on (the design's common bundle):
+    // told over the home page, at once when it shows, else when it is pushed.
+    void tellLaunchRefusalOverHome(const ZVFailureText& words);
     // A new launch attempt (the launch, its retry, a start from scratch): what the earlier
     // attempts still report is ignored from now on, and the flag of a failure alert that is not on
     // screen (raised by them for a cached relaunch that will not come now) is lowered.

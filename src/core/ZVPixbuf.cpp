@@ -3,7 +3,8 @@
 
 ZVPixbuf ZVDecodePixbuf(const platform::Image& image) {
     const std::string& bytes = image.data();
-    if (bytes.empty()) return nullptr;
+    // A picture larger than the reader draws is never decoded.
+    if (bytes.empty() || !platform::Image::isDrawable(image.pixelSize())) return nullptr;
     GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
     ZVPixbuf pixbuf;
     const bool written =

@@ -1,4 +1,4 @@
-// The network alert and the plain alert: the only ways failures reach the user.
+// The network alert: the offline device's and the slow launch's words from the words table.
 
 #include <memory>
 #include <vector>
@@ -59,13 +59,3 @@ void ZVUtilities::displayInternetAlertMessageWithTag(int tag, platform::AlertDel
     });
 }
 
-void ZVUtilities::showAlert(const std::string& message, const std::string& title) {
-    auto show = [message, title] {
-        platform::AlertView::create(title, message, nullptr, ZVLocalizedString("OK"))->show();
-    };
-    if (platform::MainLoop::main().isMainThread()) {
-        show();
-    } else {
-        platform::runOnMain(show);
-    }
-}

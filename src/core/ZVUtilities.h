@@ -166,9 +166,6 @@ public:
     static void displayInternetAlertMessageWithTag(int tag, platform::AlertDelegateRef delegate,
                                                    const std::optional<std::string>& title1,
                                                    const std::optional<std::string>& title2);
-    // A plain alert with one "OK" button (message key) and no delegate; the message comes first.
-    // Shown at once on the main thread (a call from another thread is moved there).
-    static void showAlert(const std::string& message, const std::string& title);
     // ---- end of Alerts and texts ----
 
     // ---- Content, template and sharing (ZVUtilities+Content.cpp) ----

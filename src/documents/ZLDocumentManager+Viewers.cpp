@@ -451,9 +451,7 @@ void ZLDocumentManager::removeLoading() {
 }
 
 void ZLDocumentManager::showFailure(const ZVFailure& failure) {
-    const ZVFailureText words = ZVFailureWords::wordsFor(failure);
-    platform::AlertView::create(ZVLocalizedString(words.titleKey()), ZVFailureWords::alertMessage(words), nullptr, ZVLocalizedString("Ok"))
-        ->show();
+    ZVFailureWords::showAlert(ZVFailureWords::wordsFor(failure), nullptr, 0, std::string("Ok"));
 }
 
 void ZLDocumentManager::showErrorMsg(const platform::Error* openError) {
@@ -462,10 +460,7 @@ void ZLDocumentManager::showErrorMsg(const platform::Error* openError) {
         // It was downloaded: what failed is the file itself.
         const ZVFailure failure{ZVDownloadKind::Document, std::nullopt, 200,
                                 openError->code == ReaderPDFErrorLocked ? ZVRefusal::Locked : ZVRefusal::Damaged};
-        const ZVFailureText words = ZVFailureWords::wordsFor(failure);
-        platform::AlertView::create(ZVLocalizedString(words.titleKey()), ZVFailureWords::alertMessage(words), nullptr,
-                                    std::string("Ok"))
-            ->show();
+        ZVFailureWords::showAlert(ZVFailureWords::wordsFor(failure), nullptr, 0, std::string("Ok"));
         return;
     }
     ZVFailureWords::showAlert(ZVFailureWords::wordsFor(ZVLocalFailure::DocumentNotOpened), nullptr, 0, std::string("Ok"));

@@ -4,6 +4,7 @@
 #include "core/ZVLocalizedString.h"
 #include "core/ZVUtilities.h"
 #include "engagement/VcardImporter.h"
+#include "networking/ZVFailureWords.h"
 #include "platform/Log.h"
 #include "platform/Url.h"
 #include "platform/ui/Button.h"
@@ -14,8 +15,6 @@
 
 namespace {
 
-const char* const kNoValidCode = "No valid VCard or URL received";
-const char* const kQRCodeOnly = "Try scanning QR-Code only";
 
 // The log line of each kind read.
 const char* readLogFormat(platform::BarcodeType type) {
@@ -117,7 +116,7 @@ void BarcodeView::imagePickerControllerDidFinishPickingImage(platform::ImagePick
 void BarcodeView::imagePickerControllerDidFailPicking(platform::ImagePickerController& picker,
                                                       const platform::Error& error) {
     picker.dismiss(true);
-    showScanMessage("The picture cannot be read: " + error.localizedDescription());
+    showScanMessage(ZVFailureWords::wordsFor(ZVSystemFailure::PictureNotScanned, error.localizedDescription()));
 }
 
 void BarcodeView::imagePickerControllerDidCancel(platform::ImagePickerController&) {}
@@ -131,7 +130,7 @@ void BarcodeView::scanPictureAtPath(const std::string& path) {
     if (!codes) {
         ZVLog("[SCANNER] the picture is not read: %s", error->localizedDescription().c_str());
         if (pictureView) pictureView->setImage(std::nullopt);
-        showScanMessage("The picture cannot be read: " + error->localizedDescription());
+        showScanMessage(ZVFailureWords::wordsFor(ZVSystemFailure::PictureNotScanned, error->localizedDescription()));
         return;
     }
     if (pictureView) pictureView->setImage(platform::Image::withContentsOfFile(path));
@@ -151,7 +150,7 @@ void BarcodeView::captureOutputDidOutputMetadataObjects(const std::vector<platfo
         }
     }
     if (!holdsQRCode) {
-        showScanMessage(kQRCodeOnly);
+        showScanMessage(ZVFailureWords::wordsFor(ZVLocalFailure::ScanNotQRCode));
         return;
     }
     ZVLog("--->> QRCode received: %s", text.c_str());
@@ -163,7 +162,7 @@ void BarcodeView::captureOutputDidOutputMetadataObjects(const std::vector<platfo
             return;
         }
         session.startRunning();
-        showScanMessage(kNoValidCode);
+        showScanMessage(ZVFailureWords::wordsFor(ZVLocalFailure::ScanNothingUsable));
         return;
     }
     // Only a web address opens: nothing else a code says is handed to the browser.
@@ -175,15 +174,13 @@ void BarcodeView::captureOutputDidOutputMetadataObjects(const std::vector<platfo
         return;
     }
     ZVLog("--->> scan: invalid url...");
-    showScanMessage(kNoValidCode);
+    showScanMessage(ZVFailureWords::wordsFor(ZVLocalFailure::ScanNothingUsable));
 }
 
-void BarcodeView::showScanMessage(const std::string& message) {
+void BarcodeView::showScanMessage(const ZVFailureText& words) {
     if (alertOpenAlready) return;
     alertOpenAlready = true;
-    auto alert = platform::AlertView::create(ZVLocalizedString("Info"), message, this, ZVLocalizedString("OK"));
-    alert->setTag(kScanMessageAlertTag);
-    alert->show();
+    ZVFailureWords::showAlert(words, this, kScanMessageAlertTag, std::string("OK"));
 }
 
 void BarcodeView::clickedButtonAtIndex(platform::AlertView& alert, long buttonIndex) {

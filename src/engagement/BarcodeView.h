@@ -14,6 +14,7 @@
 // `barcode`, `camCancelButton` and "openPictureButton". Made through the screen factory
 // (ZVScreenKind::Barcode). Main thread.
 
+#include "networking/ZVFailureWords.h"
 #include "platform/BarcodeReader.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/ImagePicker.h"
@@ -90,8 +91,8 @@ protected:
     void loadView() override;
 
 private:
-    // The alert with `message`, unless one is on screen already.
-    void showScanMessage(const std::string& message);
+    // The alert of the scan's failure in the words table's words, unless one is on screen already.
+    void showScanMessage(const ZVFailureText& words);
     // Closes the scanner (the session stopped first).
     void popScanner();
 };

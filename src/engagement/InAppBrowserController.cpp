@@ -8,6 +8,7 @@
 #include "core/ZVUtilities.h"
 #include "engagement/ZVAnalyticsFactory.h"
 #include "networking/ZVDataSource.h"
+#include "networking/ZVFailureWords.h"
 #include "platform/DispatchQueue.h"
 #include "platform/Log.h"
 #include "platform/UserDefaults.h"
@@ -521,7 +522,12 @@ void InAppBrowserController::printWebView(platform::WebView& page) {
     job.footerHeight = 30;
     job.showsPageRange = false;
     std::weak_ptr<platform::ViewController> weakSelf = weak_from_this();
-    page.print(job, [weakSelf](bool) {
+    page.print(job, [weakSelf](bool, const std::optional<platform::Error>& failure) {
+        // A job that failed after the panel closed (a file that cannot be written, a printer
+        // that refuses) is told with the engine's reason.
+        if (failure)
+            ZVFailureWords::showAlert(ZVFailureWords::wordsFor(ZVSystemFailure::PrintFailed, failure->localizedDescription()), nullptr,
+                                      0, std::string("OK"));
         auto self = std::dynamic_pointer_cast<InAppBrowserController>(weakSelf.lock());
         if (!self) return;
         if (platform::Label* title = self->titleLabel()) title->setHidden(true);

@@ -93,9 +93,6 @@ bool isWebAddress(const std::string& address) {
     return url.isValid() && (scheme == "http" || scheme == "https");
 }
 
-void showAlert(const std::string& title, const std::string& message, const std::string& button) {
-    platform::AlertView::create(title, message, nullptr, button)->show();
-}
 
 // A shared picture: only from the web (the cache's copy first), bounded as every picture download
 // is. Blocks: a worker's call.
@@ -511,7 +508,7 @@ void ALThumbsViewController::presentControllerAnimated(std::shared_ptr<platform:
 void ALThumbsViewController::composeSheetDidFinish(int64_t type, platform::ComposeSheetResult result) {
     if (result == platform::ComposeSheetResult::Done) {
         sendShareEvent(type != kFacebook ? "TW" : "FB");
-        showAlert("", ZVLocalizedString("FaceBookMsgSuccess"), ZVLocalizedString("OK"));
+        platform::AlertView::create("", ZVLocalizedString("FaceBookMsgSuccess"), nullptr, ZVLocalizedString("OK"))->show();
     } else {
         ZVLog("\nOperation Get Cancelled\n");
     }

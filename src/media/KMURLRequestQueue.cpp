@@ -90,12 +90,10 @@ KMImageResult loadFromNetwork(const std::string& url, platform::Size bound, doub
                 false};
     }
     if (!answer.accepted()) {
-        // A picture the gate refused (empty, no picture, cut short) is told in the table's words,
-        // its header read first: one of too many pixels says so. Nothing of it is kept.
-        const auto header = platform::Image::readHeader(answer.reportBody());
-        if (header && header->pixelSize.width * header->pixelSize.height > double(KMURLRequestQueue::kMaximumImagePixels))
-            return {std::nullopt, imageError(KMImageErrorTooLarge, "", ZVFailureWords::wordsFor(ZVLocalFailure::PictureTooLarge)), false};
-        return {std::nullopt, imageError(KMImageErrorUndecodable, "", ZVFailureWords::wordsFor(answer.failure())), false};
+        // A picture the gate refused (empty, no picture, cut short, more than the reader draws) is
+        // told in the table's words, by the class of its refusal. Nothing of it is kept.
+        const KMImageErrorCode code = answer.refusal() == ZVRefusal::TooLarge ? KMImageErrorTooLarge : KMImageErrorUndecodable;
+        return {std::nullopt, imageError(code, url, ZVFailureWords::wordsFor(answer.failure())), false};
     }
     KMImageResult result = KMURLRequestQueue::decodeImage(answer.body(), bound);
     if (!result.image) return result;
@@ -224,8 +222,7 @@ void KMURLRequestQueue::cancelRequestsWithDelegate(const void* delegate) {
 KMImageResult KMURLRequestQueue::decodeImage(const std::string& bytes, platform::Size bound) {
     const auto header = platform::Image::readHeader(bytes);
     if (!header) return {std::nullopt, imageError(KMImageErrorUndecodable, "", ZVFailureWords::wordsFor(ZVLocalFailure::PictureUnreadable)), false};
-    const double pixels = header->pixelSize.width * header->pixelSize.height;
-    if (pixels > double(kMaximumImagePixels))
+    if (!platform::Image::isDrawable(header->pixelSize))
         return {std::nullopt, imageError(KMImageErrorTooLarge, "", ZVFailureWords::wordsFor(ZVLocalFailure::PictureTooLarge)), false};
 
     // Decoded at the size it is shown at most: the loader scales while it reads where the format

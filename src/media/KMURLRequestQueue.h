@@ -6,7 +6,8 @@
 // invalidation age are used as they are; older bytes with an entity tag are revalidated with
 // "If-None-Match" (a 304 keeps them and makes them young again). Only a 2xx answer whose body
 // decodes is stored, with its entity tag; an error page, an empty or undecodable body and a picture
-// of more than kMaximumImagePixels are failures and leave the cache as it was.
+// larger than the reader draws (platform::Image::isDrawable) are failures and leave the cache as it
+// was, so the picture is asked again.
 //
 // "bundle://", "documents://" and "file://" URLs are read from the disk, and only from inside the
 // resources, documents and caches folders (checked after joining, links included); every other
@@ -36,7 +37,7 @@
 extern const std::string kKMImageErrorDomain;
 enum KMImageErrorCode : long {
     KMImageErrorUndecodable = 1,  // empty, not a picture, or broken
-    KMImageErrorTooLarge = 2,     // more pixels than kMaximumImagePixels
+    KMImageErrorTooLarge = 2,     // larger than the reader draws (platform::Image::isDrawable)
 };
 
 struct KMImageResult {
@@ -49,8 +50,6 @@ class KMURLRequestQueue {
 public:
     using Handler = std::function<void(const KMImageResult&)>;
 
-    // Pictures with more pixels are refused before they are decoded.
-    static constexpr std::uint64_t kMaximumImagePixels = 24'000'000;
     // Seconds a request may wait without progress.
     static constexpr double kDefaultTimeout = 30;
 

@@ -94,13 +94,18 @@ ZLContentDowloader::ServerAnswer ZLContentDowloader::sendSyncServerRequest(const
     if (answer.accepted()) return {answer.value(), false};
     // A success status is an answer of these services (a write may be answered 201 Created). A
     // refusal they explain ({"success": 0, "reason": …}), under 200 or under an error status, is
-    // theirs to read; nothing stores it. Any other error status is the fixed failure answer.
+    // theirs to read; nothing stores it. Its "reason" is the service's own when it gives one, the
+    // failure's words when it gives none. Any other error status is the fixed failure answer.
+    const auto explained = [&answer](Json report) {
+        if (ZVDownloadGate::reportsFailure(report)) report["reason"] = ZVFailureWords::reasonForPage(report, answer.failure());
+        return report;
+    };
     if (answer.refusal() == ZVRefusal::ErrorObject)
-        if (auto parsed = platform::parseJson(answer.reportBody())) return {std::move(*parsed), false, answer.failure()};
+        if (auto parsed = platform::parseJson(answer.reportBody())) return {explained(std::move(*parsed)), false, answer.failure()};
     if (answer.refusal() == ZVRefusal::Status) {
         if (answer.reportBody().size() <= static_cast<size_t>(ZVDownloadGate::ruleFor(kind).maximumBytes))
             if (auto parsed = platform::parseJson(answer.reportBody()); parsed && ZVDownloadGate::reportsFailure(*parsed))
-                return {std::move(*parsed), false, answer.failure()};
+                return {explained(std::move(*parsed)), false, answer.failure()};
         return {failureAnswer(), false, answer.failure()};
     }
     // The path names the owner (a user or the device): only the host is logged.

@@ -121,7 +121,7 @@ bool ZLPreloadResources::isFileAlreadyDownloadedForUrl(const std::string& url) {
     return place && presentAt(*place);
 }
 
-std::optional<std::string> ZLPreloadResources::downloadFile(const std::string& url) {
+std::optional<std::string> ZLPreloadResources::downloadFile(const std::string& url, std::optional<ZVFailureText>* refusal) {
     ZVLog("[PRECACHE_STATE] caching request made for %s", url.c_str());
     platform::UrlRequest request(platform::Url(url), platform::UrlRequestCachePolicy::ReturnCacheDataElseLoad, kDownloadTimeout);
     request.setKind(platform::RequestKind::Resource);
@@ -131,14 +131,15 @@ std::optional<std::string> ZLPreloadResources::downloadFile(const std::string& u
     if (!answer.accepted()) {
         ZVLog("[PRECACHE_STATE] File download failed for \n %s \nReason of failure :: %s", url.c_str(),
               answer.reason().c_str());
+        if (refusal) *refusal = ZVFailureWords::wordsFor(answer.failure());
         return std::nullopt;
     }
     ZVLog("[PRECACHE_STATE] File downloaded successfully for %s", url.c_str());
     return answer.takeBody();
 }
 
-bool ZLPreloadResources::prefetchZippedResourcesFromUrl(const std::string& url) {
-    const auto bytes = downloadFile(url);
+bool ZLPreloadResources::prefetchZippedResourcesFromUrl(const std::string& url, std::optional<ZVFailureText>* refusal) {
+    const auto bytes = downloadFile(url, refusal);
     if (!bytes) return false;
     const fs::path folder = fs::path(ZVCache::sharedCache().getRootPath()) / "tempFolder";
     std::error_code ec;
@@ -155,8 +156,11 @@ bool ZLPreloadResources::prefetchZippedResourcesFromUrl(const std::string& url) 
         // of it is merged.
         if (error.code == platform::ZipArchiveErrorCannotWrite)
             ZVLog("[PRECACHE_STATE] Zipped resources not unpacked: %s", error.localizedDescription().c_str());
-        else
-            ZVLog("[PRECACHE_STATE] %s", ZVFailureWords::wordsForRefusedBundle(error.localizedDescription()).detail().c_str());
+        else {
+            const ZVFailureText words = ZVFailureWords::wordsForRefusedBundle(error.localizedDescription());
+            ZVLog("[PRECACHE_STATE] %s", words.detail().c_str());
+            if (refusal) *refusal = words;
+        }
     } else {
         merged = mergeTree(folder / "entries", resourceFolder());
         ZVLog(merged ? "[PRECACHE_STATE] Zipped resources moved at correct path"
@@ -204,7 +208,7 @@ ZLPreloadResources::Pass ZLPreloadResources::prefetchDesignResources() {
     pass.bundleWhole = !bundleNamed;
     if (ZVShellSeam::isInternetAvailable() && !urls.empty()) {
         pass.ran = true;
-        if (bundleNamed) pass.bundleWhole = prefetchZippedResourcesFromUrl(urls.front());
+        if (bundleNamed) pass.bundleWhole = prefetchZippedResourcesFromUrl(urls.front(), &pass.bundleRefusal);
         prefetchResources(urls);
     }
     // A staged update waits for its bundle until one is whole (or the design names none); until

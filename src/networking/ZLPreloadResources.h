@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "networking/ZVFailureWords.h"
+
 class ZLPreloadResources {
 public:
     // NO when offline or when there is nothing to fetch; otherwise the bundle (when the list
@@ -25,10 +27,12 @@ public:
     // What one such pass brought: whether it ran (as prefetchResources answers), and whether the
     // bundle the lists name is whole in place (also when they name none). A bundle that failed,
     // was cut or was refused, or a pass that could not run, leaves it NO: the design it came with
-    // is not announced, and the next launch asks for both again.
+    // is not announced, and the next launch asks for both again. A bundle refused (its answer, or
+    // its unpacking) brings the words it is told in.
     struct Pass {
         bool ran = false;
         bool bundleWhole = false;
+        std::optional<ZVFailureText> bundleRefusal{};
     };
     static Pass prefetchDesignResources();
     // The single files still missing (no bundle, no reachability test); NO for an empty list.
@@ -40,10 +44,12 @@ public:
     static std::optional<std::string> urlStringFormString(const std::optional<std::string>& text);
     // Where a resource URL is kept: inside the resource folder only.
     static std::optional<std::string> placeForUrl(const std::string& url);
-    static bool prefetchZippedResourcesFromUrl(const std::string& url);
+    // Fetches and unpacks the bundle into the resource folder; `refusal` gets the words of a bundle
+    // that did not arrive whole or was refused as it was unpacked.
+    static bool prefetchZippedResourcesFromUrl(const std::string& url, std::optional<ZVFailureText>* refusal = nullptr);
     // Fetches the single files of the list in parallel; returns when all are done.
     static void prefetchResources(const std::vector<std::string>& urls);
     static bool isFileAlreadyDownloadedForUrl(const std::string& url);
-    // The bytes of a non-empty 2xx answer, or nothing.
-    static std::optional<std::string> downloadFile(const std::string& url);
+    // The bytes of a non-empty 2xx answer, or nothing (and, in `refusal`, the failure's words).
+    static std::optional<std::string> downloadFile(const std::string& url, std::optional<ZVFailureText>* refusal = nullptr);
 };

@@ -41,7 +41,6 @@ void ZVAppDelegateCalls::callRecievedAllTemplateInfo(const platform::Json& answe
     call(&ZVAppDelegateCalls::recievedAllTemplateInfo, appDelegateCallNotProvided("recievedAllTemplateInfo"), answer, needToCache);
 }
 
-void ZVAppDelegateCalls::callLaunchFailed(const std::string& titleKey, const std::string& messageKey,
-                                          const std::string& detail) {
-    call(&ZVAppDelegateCalls::launchFailed, appDelegateCallNotProvided("launchFailed"), titleKey, messageKey, detail);
+void ZVAppDelegateCalls::callLaunchFailed(const ZVFailureText& words) {
+    call(&ZVAppDelegateCalls::launchFailed, appDelegateCallNotProvided("launchFailed"), words);
 }

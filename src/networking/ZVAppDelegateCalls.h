@@ -36,7 +36,7 @@ struct ZVAppDelegateCalls : platform::HookTable<ZVAppDelegateCalls> {
     // The launch cannot go on and it is known why: says so at once (an alert with its title and
     // message keys, and `detail`: what was asked and what came back) instead of the slow-network
     // alert's guess.
-    std::function<void(const std::string& titleKey, const std::string& messageKey, const std::string& detail)> launchFailed;
+    std::function<void(const ZVFailureText& words)> launchFailed;
 
     // Run the installed call, or log that the shell does not provide it.
     static void callShowLoginPage(const std::string& url);
@@ -47,5 +47,5 @@ struct ZVAppDelegateCalls : platform::HookTable<ZVAppDelegateCalls> {
     static void callBgFetchFailed();
     static void callResetAndReLaunchApp();
     static void callRecievedAllTemplateInfo(const platform::Json& answer, bool needToCache);
-    static void callLaunchFailed(const std::string& titleKey, const std::string& messageKey, const std::string& detail);
+    static void callLaunchFailed(const ZVFailureText& words);
 };

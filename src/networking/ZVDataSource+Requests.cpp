@@ -107,26 +107,24 @@ std::optional<std::string> cachedText(const std::string& url) {
 // shown); a time-out or an offline device keep the network alerts' own path.
 bool reportSettingsFailure(const std::string& url, const std::optional<ZVJudgedAnswer>& result) {
     if (!result || ZVShellSeam::bgFetch()) return false;
-    std::string detail = "The app settings at " + url + ": ";
+    const std::string what = "The app settings at " + url;
     if (const auto& error = result->transportError()) {
         // A time-out keeps the slow-network path; a transfer stopped by the run's end tells nothing.
         if (error->code == platform::URLErrorTimedOut || error->code == platform::URLErrorCancelled) return false;
         // No server at the address (refused, unknown host): the address is what to check. An
         // answer that broke off or was too large came from a server, and is told as itself.
         if (error->code == platform::URLErrorNotConnectedToInternet) {
-            detail += error->localizedDescription() + " (" + std::to_string(error->code) + ").";
-            ZVAppDelegateCalls::callLaunchFailed("LaunchNoConnectionTitle", "LaunchNoConnectionMsg", detail);
+            ZVAppDelegateCalls::callLaunchFailed(ZVFailureWords::wordsFor(ZVLaunchRefusal::NoServerAtAddress, what));
             return true;
         }
         const auto words = ZVFailureWords::wordsFor({ZVDownloadKind::AppSettings, error});
-        ZVAppDelegateCalls::callLaunchFailed(words.titleKey(), words.messageKey(), words.detail());
+        ZVAppDelegateCalls::callLaunchFailed(words);
         return true;
     }
     const int status = result->statusCode();
     if (status == 401) {
         if (ZVPlatformRequest::showLoginPageForAnswer(result->reportBody())) return true;
-        ZVAppDelegateCalls::callLaunchFailed("LaunchSignInRefusedTitle", "LaunchSignInRefusedMsg",
-                                            detail + "HTTP 401 without a sign-in page the reader may open.");
+        ZVAppDelegateCalls::callLaunchFailed(ZVFailureWords::wordsFor(ZVLaunchRefusal::SignInPageRefused, what));
         return true;
     }
     const ZVRefusal refusal = result->refusal();
@@ -136,18 +134,17 @@ bool reportSettingsFailure(const std::string& url, const std::optional<ZVJudgedA
         // The platform is there and says it failed, or its answer is empty, cut short or past its
         // bound: nothing of it says the address is wrong. Told in the failure's own words.
         const auto words = ZVFailureWords::wordsFor(result->failure());
-        ZVAppDelegateCalls::callLaunchFailed(words.titleKey(), words.messageKey(), words.detail());
+        ZVAppDelegateCalls::callLaunchFailed(words);
         return true;
     }
     if (ZVPlatformRequest::isSuccessStatus(status)) {
         // Something answers at that address, but not the platform with this publication.
-        ZVAppDelegateCalls::callLaunchFailed("LaunchWrongAddressTitle", "LaunchWrongAddressMsg",
-                                            detail + "the answer is not the app settings.");
+        ZVAppDelegateCalls::callLaunchFailed(ZVFailureWords::wordsFor(ZVLaunchRefusal::NotThePublication, what));
         return true;
     }
     // A server error is no wrong address: the words name what the status says.
     const auto words = ZVFailureWords::wordsFor({ZVDownloadKind::AppSettings, std::nullopt, status});
-    ZVAppDelegateCalls::callLaunchFailed(words.titleKey(), words.messageKey(), detail + "HTTP " + std::to_string(status) + ".");
+    ZVAppDelegateCalls::callLaunchFailed(words);
     return true;
 }
 
@@ -444,9 +441,8 @@ bool ZVDataSource::requestCacheStatus(const std::optional<std::string>& tabs) {
             ZVLog("[NETWORK_STATE] CacheStatus 401 without an accepted sign-in page");
             // A launch stops here: it says so rather than wait for the slow-network alert.
             if (!ZVShellSeam::bgFetch() && !ZVShellSeam::isAppLaunched() && !ZVShellSeam::isBackgroundRefreshIsInProgress())
-                ZVAppDelegateCalls::callLaunchFailed("LaunchSignInRefusedTitle", "LaunchSignInRefusedMsg",
-                                                    "The cache status at " + url +
-                                                        ": HTTP 401 without a sign-in page the reader may open.");
+                ZVAppDelegateCalls::callLaunchFailed(
+                    ZVFailureWords::wordsFor(ZVLaunchRefusal::SignInPageRefused, "The cache status at " + url));
         }
         templateDrivenRefresh = false;
         return false;
@@ -495,7 +491,7 @@ bool ZVDataSource::requestCacheStatus(const std::optional<std::string>& tabs) {
         if (ZVFailureWords::knownAtOnce(*failure)) {
             if (!needToShowCancelButtonOnNetworkError()) ZVShellSeam::setIsTimeStampFetchFailed(true);
             const auto words = ZVFailureWords::wordsFor(*failure);
-            ZVAppDelegateCalls::callLaunchFailed(words.titleKey(), words.messageKey(), words.detail());
+            ZVAppDelegateCalls::callLaunchFailed(words);
             return false;
         }
     }

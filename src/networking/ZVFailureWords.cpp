@@ -120,6 +120,31 @@ ZVFailureText wordsFor(const ZVFailure& failure) {
     return std::move(text).text();
 }
 
+bool isRefusedAnswer(const ZVFailureText& text) {
+    static const char* const kAnswered[] = {"signInRequired", "notFound", "serverError", "invalidAnswer",
+                                            "tooLarge",       "requestRefused", "locked", "damaged"};
+    for (const char* reason : kAnswered)
+        if (text.pageReason() == reason) return true;
+    return false;
+}
+
+ZVFailureText wordsFor(ZVLaunchRefusal why, const std::string& what) {
+    switch (why) {
+        case ZVLaunchRefusal::NotThePublication:
+            return Words{"LaunchWrongAddressTitle", "LaunchWrongAddressMsg", what + ": the answer is not the app settings.", "notFound"}
+                .text();
+        case ZVLaunchRefusal::SignInPageRefused:
+            return Words{"LaunchSignInRefusedTitle", "LaunchSignInRefusedMsg",
+                         what + ": HTTP 401 without a sign-in page the reader may open.", "signInRequired"}
+                .text();
+        case ZVLaunchRefusal::NoServerAtAddress:
+            return Words{"LaunchNoConnectionTitle", "LaunchNoConnectionMsg", what + ": no connection could be made to it.",
+                         "connectionFailed"}
+                .text();
+    }
+    return Words{"Error", "Unable_to_download", what + ".", "failed"}.text();
+}
+
 ZVFailureText wordsFor(ZVLocalFailure failure) {
     switch (failure) {
         case ZVLocalFailure::DocumentWithoutAddress:
@@ -172,6 +197,12 @@ ZVFailureText wordsFor(ZVLocalFailure failure) {
             return Words{"", "Share detail for AddToReadingList is not provided.", "", "unavailable"}.text();
         case ZVLocalFailure::AirDropShareMissing:
             return Words{"", "Share detail for AirDrop is not provided.", "", "unavailable"}.text();
+        case ZVLocalFailure::CalendarDatesInvalid:
+            return Words{"Warning", "Incorrect_start_or_end_dates_are_sent", "", "invalidRequest"}.text();
+        case ZVLocalFailure::ScanNotQRCode: return Words{"Info", "Try scanning QR-Code only", "", "notRead"}.text();
+        case ZVLocalFailure::ScanNothingUsable: return Words{"Info", "No valid VCard or URL received", "", "notRead"}.text();
+        case ZVLocalFailure::NoAccountForAddress:
+            return Words{"There is no account registered with this e-mail address.", "", "", "notFound"}.text();
     }
     return Words{"Error", "Unable_to_download", "", "failed"}.text();
 }
@@ -181,6 +212,9 @@ ZVFailureText wordsFor(ZVSystemFailure failure, const std::string& why) {
         case ZVSystemFailure::MailNotSent: return Words{"MailAccountErrorMagTitile", "", why, "notSent"}.text();
         case ZVSystemFailure::PrintFailed: return Words{"PrintFailedTitle", "", why, "notPrinted"}.text();
         case ZVSystemFailure::PageNotLoaded: return Words{"Error", "", why, "notLoaded"}.text();
+        case ZVSystemFailure::PictureNotScanned: return Words{"Info", "PictureNotScannedMsg", why, "notRead"}.text();
+        case ZVSystemFailure::PictureNotPicked: return Words{"Error", "", why, "notPicked"}.text();
+        case ZVSystemFailure::CalendarNotOpened: return Words{"Calendar Event", "", why, "notOpened"}.text();
     }
     return Words{"Error", "", why, "failed"}.text();
 }
@@ -254,6 +288,27 @@ bool knownAtOnce(const ZVFailure& failure) {
     const long code = failure.transportError->code;
     return code == platform::URLErrorNetworkConnectionLost || code == platform::URLErrorDataLengthExceedsMaximum ||
            code == platform::URLErrorCannotDecodeContentData || code == platform::URLErrorBadServerResponse;
+}
+
+ZVFailureText wordsWithPublicationMessage(const ZVFailureText& cause, const std::string& message) {
+    return Words{cause.titleKey(), message, cause.detail(), cause.pageReason()}.text();
+}
+
+std::string reasonForPage(const platform::Json& report, const ZVFailure& failure) {
+    if (report.is_object()) {
+        for (const char* key : {"reason", "message", "msg", "error", "error_message"}) {
+            const platform::Json* value = platform::objectForKey(report, key);
+            if (!value || !value->is_string()) continue;
+            const std::string& text = value->get_ref<const std::string&>();
+            if (text.find_first_not_of(" \t\r\n") == std::string::npos) continue;
+            // Cut whole: a character a cut splits goes with it.
+            std::string cut = text.substr(0, 512);
+            for (int i = 0; i < 4 && !platform::isValidUtf8(cut); ++i) cut.pop_back();
+            if (platform::isValidUtf8(cut)) return cut;
+            break;
+        }
+    }
+    return wordsFor(failure).detail();
 }
 
 std::string alertMessage(const ZVFailureText& text) {

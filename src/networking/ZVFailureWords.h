@@ -62,6 +62,10 @@ enum class ZVLocalFailure {
     AirDropShareMissing,     // the publication gives no share details for a nearby device
     NoConnection,            // the network alert of an offline device
     SlowNetwork,             // the launch's transfers take longer than usual
+    CalendarDatesInvalid,    // a page asked for a calendar entry without a proper start or end
+    ScanNotQRCode,           // the scanned picture holds no QR code
+    ScanNothingUsable,       // the QR code holds neither a contact card nor a web address
+    NoAccountForAddress,     // the password-reset page knows no account of that e-mail address
 };
 
 // Failures of the device or the system that come with the system's own words (`why`, shown below
@@ -70,6 +74,16 @@ enum class ZVSystemFailure {
     MailNotSent,   // the mail composer could not send or keep the message
     PrintFailed,   // the printer did not print
     PageNotLoaded, // a page of the screen did not load
+    PictureNotScanned,  // the scanner's picture cannot be read
+    PictureNotPicked,   // the picture chosen for a page cannot be taken
+    CalendarNotOpened,  // the calendar cannot be opened for writing
+};
+
+// Why a launch's answer is not what the launch needs, beyond what the answer's failure says.
+enum class ZVLaunchRefusal {
+    NotThePublication,  // something answers at the address with a success, but not the platform with this publication
+    SignInPageRefused,  // a 401 without a sign-in page the reader may open
+    NoServerAtAddress,  // no connection could be made to the address (refused, unknown host)
 };
 
 // Something the person wrote that the server did not keep.
@@ -119,6 +133,15 @@ bool knownAtOnce(const ZVFailure& failure);
 void showAlert(const ZVFailure& failure, platform::AlertDelegateRef delegate, int tag,
                const std::optional<std::string>& cancelKey, const std::vector<std::string>& otherKeys = {});
 
+// Whether the failure is a server's answer that was refused (an error status, a wrong shape, a
+// report of failure, too large, damaged), as against a transfer that did not complete (offline,
+// timed out, no connection, broken off, stopped).
+bool isRefusedAnswer(const ZVFailureText& text);
+
+// A launch's answer that is no answer the launch can use; `what` names it ("The app settings at
+// <address>").
+ZVFailureText wordsFor(ZVLaunchRefusal why, const std::string& what);
+
 // A failure of the reader's own.
 ZVFailureText wordsFor(ZVLocalFailure failure);
 // A failure the system reports in its own words.
@@ -146,6 +169,16 @@ ZVFailureText wordsForEndedPage(int ends, int seconds);
 // A link of an outside page that did not open, and why. Its words name the link's scheme, never
 // its address (a link may carry anything).
 ZVFailureText wordsForUnopenedLink(const std::string& scheme, ZVUnopenedLink why);
+
+// A failure the publication words itself (its settings' own message for it, e.g. a refresh that
+// failed): the message is the publication's, the title, the detail and the page's reason the
+// cause's.
+ZVFailureText wordsWithPublicationMessage(const ZVFailureText& cause, const std::string& message);
+
+// A refusal a service explains in its report ({"success": 0, "reason": …}): the reason the
+// page hears is the service's own when it gives one ("reason", "message", "msg", "error" or
+// "error_message" as text, cut to 512 bytes), else the failure's words.
+std::string reasonForPage(const platform::Json& report, const ZVFailure& failure);
 
 // The alert's message: the message's words and, below them, the detail.
 std::string alertMessage(const ZVFailureText& text);

@@ -4,7 +4,7 @@
 // with only those four kinds enabled.
 //
 // A picture is checked before it is decoded: a file larger than kMaxFileBytes, or whose header
-// announces more than kMaxPixels pixels, is refused; so is anything gdk-pixbuf cannot read as a
+// announces more than the reader draws (Image::isDrawable), is refused; so is anything gdk-pixbuf cannot read as a
 // picture. A picture that holds no code is no error: it answers an empty list.
 //
 // Any thread.
@@ -33,7 +33,6 @@ enum BarcodeErrorCode { BarcodeErrorUnreadable = 1, BarcodeErrorTooLarge = 2, Ba
 class BarcodeReader {
 public:
     static constexpr size_t kMaxFileBytes = 32 * 1024 * 1024;
-    static constexpr long long kMaxPixels = 40LL * 1000 * 1000;
 
     // The kinds that are read, in the order a camera's reader offers them.
     static const std::vector<BarcodeType>& recognisedTypes();

@@ -5,6 +5,7 @@
 #include "core/ZVUtilities.h"
 #include "engagement/ZVAnalyticsFactory.h"
 #include "networking/ZVDataSource.h"
+#include "networking/ZVFailureWords.h"
 #include "platform/DispatchQueue.h"
 #include "platform/Log.h"
 #include "platform/ui/ActivityIndicatorView.h"
@@ -202,9 +203,9 @@ void ZLURLViewController::webViewDidFailLoadWithError(platform::WebView& webView
 }
 
 void ZLURLViewController::requestTimedOut(const platform::Error& error) {
-    std::string message = platform::textForKey(error.userInfo, "NSLocalizedDescription");
-    if (message.empty()) message = "The request timed out.";
-    platform::AlertView::create("", message, nullptr, std::string("Ok"))->show();
+    std::string why = platform::textForKey(error.userInfo, "NSLocalizedDescription");
+    if (why.empty()) why = "The request timed out.";
+    ZVFailureWords::showAlert(ZVFailureWords::wordsFor(ZVSystemFailure::PageNotLoaded, why), nullptr, 0, std::string("Ok"));
     removeIndicator();
 }
 

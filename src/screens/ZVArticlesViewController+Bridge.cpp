@@ -328,7 +328,7 @@ void ZVArticlesViewController::clickedButtonAtIndex(platform::AlertView& alert, 
             if (buttonIndex != 1) return;
             if (platform::Reachability::sharedReachability().currentReachabilityStatus() != platform::NotReachable)
                 requestArticlesIfNeededObjCnt();
-            else displayFetchAllFailAlert();
+            else displayFetchAllFailAlert(std::nullopt);
             return;
         case zvalert::kOfflineFetchAlertTag:
             if (buttonIndex == 1) {

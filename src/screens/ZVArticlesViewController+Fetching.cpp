@@ -18,6 +18,7 @@
 #include "core/ZVUtilities.h"
 #include "networking/ZVDataSource.h"
 #include "networking/ZVJsonDownloader.h"
+#include "networking/ZVFailureWords.h"
 #include "platform/Log.h"
 #include "platform/Url.h"
 #include "platform/UserDefaults.h"
@@ -195,7 +196,7 @@ void ZVArticlesViewController::jsonDidFinish(ZVJsonDownloader& operation) {
     removeAnimationView(view());
     if (const auto error = operation.error()) {
         ZVLog("Articles of %s: the request failed (%s); the held list stays", articleId.c_str(), error->localizedDescription().c_str());
-        if (kind == ListRequest::FetchAll) displayFetchAllFailAlert();
+        if (kind == ListRequest::FetchAll) displayFetchAllFailAlert(operation.failure());
         answerHeldArticles();
         return;
     }
@@ -228,11 +229,12 @@ void ZVArticlesViewController::jsonDidFinish(ZVJsonDownloader& operation) {
     ZVDataSourceManager::sharedInstance().saveJsonData();
 }
 
-void ZVArticlesViewController::displayFetchAllFailAlert() {
-    auto alert = platform::AlertView::create("", ZVAppSettingsManager::sharedInstance().getFetchAllRequestTimeOutMsg(), this,
-                                             ZVLocalizedString("Cancel"), {ZVLocalizedString("Yes")});
-    alert->setTag(zvalert::kFetchAllFailAlertTag);
-    alert->show();
+void ZVArticlesViewController::displayFetchAllFailAlert(const std::optional<ZVFailure>& cause) {
+    // The publication words the failure itself; the title and detail say what failed.
+    const ZVFailureText words = cause ? ZVFailureWords::wordsFor(*cause) : ZVFailureWords::wordsFor(ZVLocalFailure::NoConnection);
+    ZVFailureWords::showAlert(
+        ZVFailureWords::wordsWithPublicationMessage(words, ZVAppSettingsManager::sharedInstance().getFetchAllRequestTimeOutMsg()), this,
+        zvalert::kFetchAllFailAlertTag, std::string("Cancel"), {"Yes"});
 }
 
 // ---- pages after a fetch --------------------------------------------------------------------------

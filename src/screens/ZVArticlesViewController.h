@@ -180,7 +180,8 @@ public:
     // For a page at `index` after the list grew: whether it keeps its template and takes the list
     // in place, marked to take it now (false: configure it again) or when it reports finished (true).
     bool takesLongerListInPlace(ZVNewsArticleView& page, int64_t index);
-    void displayFetchAllFailAlert();
+    // The fetch of every article failed (`cause`: why, when known; none: the device is offline).
+    void displayFetchAllFailAlert(const std::optional<ZVFailure>& cause);
     void getNextPageTemplate(platform::WebView* webView);
     bool templateNeededToDisplayNextPage() const;
     bool isAllArticleVisited() const { return !templateNeededToDisplayNextPage(); }

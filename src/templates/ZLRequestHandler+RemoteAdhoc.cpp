@@ -39,7 +39,6 @@ using platform::Json;
 namespace {
 
 constexpr int kNoConnectionAlertTag = 104;
-const char* const kRequestFailed = "request failed";
 
 // "GET", "POST", … : letters only, upper-cased; nullopt for anything else.
 std::optional<std::string> methodOf(const std::optional<std::string>& scheme) {
@@ -282,22 +281,12 @@ bool ZLRequestHandler::handleRemoteAdhocCall(platform::WebView& webView, const p
                        Json{{"status", true}, {"response", responseValue(result.body())}, {"requestUrl", url}});
             return;
         }
-        std::string reason;
-        Json answer;
-        if (result.transportError()) {
-            reason = result.transportError()->localizedDescription();
-            if (reason.empty()) reason = kRequestFailed;
-            answer = failure(reason, url);
-        } else if (result.refusal() != ZVRefusal::Status) {
-            reason = ZVFailureWords::wordsFor(result.failure()).detail();
-            answer = failure(reason, url);
-        } else {
-            reason = "HTTP status " + std::to_string(status);
-            answer = failure(reason, url);
-            answer["httpStatus"] = status;
-        }
-        ZVLog("[BRIDGE] remoteAdhocURL %s %s failed: %s", method.c_str(), shown.c_str(), reason.c_str());
-        if (!ignoreAlert) ZVUtilities::showAlert(reason, "");
+        // The page and the user hear the failure in the words table's words: what failed and why.
+        const ZVFailureText words = ZVFailureWords::wordsFor(result.failure());
+        Json answer = failure(words.detail(), url);
+        if (!result.transportError() && result.refusal() == ZVRefusal::Status) answer["httpStatus"] = status;
+        ZVLog("[BRIDGE] remoteAdhocURL %s %s failed: %s", method.c_str(), shown.c_str(), words.detail().c_str());
+        if (!ignoreAlert) ZVFailureWords::showAlert(words, nullptr, 0, std::string("OK"));
         answerPage(*target, callback, answer);
     });
     return false;

@@ -6,6 +6,7 @@
 #include "core/ZVLocalizedString.h"
 #include "core/ZVUtilities.h"
 #include "core/UIDevice+IdentifierAddition.h"
+#include "networking/ZVFailureWords.h"
 #include "platform/Dates.h"
 #include "platform/Log.h"
 #include "platform/Reachability.h"
@@ -51,11 +52,6 @@ using Handled = ZVBridgeHandled;
 // The longest page message a log line carries.
 constexpr size_t kMaxLoggedMessage = 2000;
 
-// An alert with no title and one localized button, told to no one.
-void showMessage(const std::string& title, const std::string& message, const std::string& button) {
-    auto alert = platform::AlertView::create(title, message, nullptr, ZVLocalizedString(button));
-    alert->show();
-}
 
 bool isDigits(const std::string& text) {
     return !text.empty() && std::all_of(text.begin(), text.end(), [](unsigned char ch) { return std::isdigit(ch); });
@@ -193,7 +189,8 @@ Handled toggleToolbar(ZVRouteContext& c) {
 // ---- alert and prompt ----------------------------------------------------------------------------
 
 Handled alert(ZVRouteContext& c) {
-    showMessage("", unescaped(c.Q("msg")).value_or(""), "OK");
+    // The page's own words, as it sent them.
+    platform::AlertView::create("", unescaped(c.Q("msg")).value_or(""), nullptr, ZVLocalizedString("OK"))->show();
     return Handled::Taken;
 }
 
@@ -418,7 +415,7 @@ namespace zvrouter {
 
 bool mailAccountAvailable() {
     if (platform::MailComposer::canSendMail()) return true;
-    showMessage(ZVLocalizedString("MailAccountErrorMagTitile"), ZVLocalizedString("MailAccountErrorMagDesc"), "Ok");
+    ZVFailureWords::showAlert(ZVFailureWords::wordsFor(ZVLocalFailure::NoMailAccount), nullptr, 0, std::string("Ok"));
     return false;
 }
 

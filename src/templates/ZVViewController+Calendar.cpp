@@ -5,6 +5,7 @@
 
 #include "appshell/Zelvo_IPadAppDelegate.h"
 #include "core/ZVLocalizedString.h"
+#include "networking/ZVFailureWords.h"
 #include "platform/Bundle.h"
 #include "platform/EventStore.h"
 #include "platform/Log.h"
@@ -22,13 +23,11 @@ constexpr const char* kDefaultSuccessMessage = "Entry added successfully to the 
 constexpr double kDismissNoticeDelay = 0.1;
 
 // The text of the "Calendar Event" alert: the app's name and where access comes from here (the
-// calendar's folder must be writable), with the reason the store gave.
-std::string accessRefusedMessage(const std::optional<platform::Error>& error) {
-    std::string message = "Please make sure your \"" + platform::Bundle::main().displayName() +
-                          "\" app has permission to access your Calendar. It keeps its events in the folder " +
-                          platform::LocalEventStore::calendarDirectory() + ", which must be writable.";
-    if (error) message += " (" + error->localizedDescription() + ")";
-    return message;
+// calendar's folder must be writable); the reason the store gave follows it.
+std::string accessRefusedMessage() {
+    return "Please make sure your \"" + platform::Bundle::main().displayName() +
+           "\" app has permission to access your Calendar. It keeps its events in the folder " +
+           platform::LocalEventStore::calendarDirectory() + ", which must be writable.";
 }
 
 }  // namespace
@@ -64,8 +63,7 @@ void answerCalendarPage(ZVViewController& screen, const std::optional<std::strin
 void ZVViewController::createEvent(const std::string& title, std::optional<double> start, std::optional<double> end,
                                    const std::optional<std::string>& callBack, const std::optional<std::string>& msg) {
     if (!start || !end) {
-        showAlertWithInfo({{"title", ZVLocalizedString("Warning")},
-                           {"msg", ZVLocalizedString("Incorrect_start_or_end_dates_are_sent")}});
+        ZVFailureWords::showAlert(ZVFailureWords::wordsFor(ZVLocalFailure::CalendarDatesInvalid), nullptr, 0, std::string("Ok"));
         answerCalendarPage(*this, callBack, false);
         return;
     }
@@ -101,11 +99,12 @@ void ZVViewController::createEvent(const std::string& title, std::optional<doubl
                 return;
             }
             ZVLog("[CALENDAR] access refused: %s", error ? error->localizedDescription().c_str() : "no reason given");
-            const platform::Json info = {{"title", "Calendar Event"}, {"msg", accessRefusedMessage(error)}};
+            const ZVFailureText words = ZVFailureWords::wordsFor(
+                ZVSystemFailure::CalendarNotOpened, accessRefusedMessage() + (error ? " (" + error->localizedDescription() + ")" : std::string()));
             platform::runOnMainAndWait([&] {
                 auto screen = std::dynamic_pointer_cast<ZVViewController>(weakScreen.lock());
                 if (!screen) return;
-                screen->showAlertWithInfo(info);
+                ZVFailureWords::showAlert(words, nullptr, 0, std::string("Ok"));
                 answerCalendarPage(*screen, callBack, false);
             });
         });

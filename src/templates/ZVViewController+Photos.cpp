@@ -4,6 +4,7 @@
 #include "templates/ZVViewController.h"
 
 #include "core/ZVPixbuf.h"
+#include "networking/ZVFailureWords.h"
 #include "platform/Log.h"
 #include "templates/ZLRequestHandler.h"
 #include "templates/ZVBridgeAnswer.h"
@@ -62,7 +63,8 @@ void ZVViewController::imagePickerControllerDidFailPicking(platform::ImagePicker
     auto keep = picker.shared_from_this();
     if (!cameraCaptureCallBack.empty()) {
         if (platform::WebView* page = photoAnswerWebView())
-            ZVBridgeAnswer::answer(*page, cameraCaptureCallBack, failure(error.localizedDescription()));
+            ZVBridgeAnswer::answer(*page, cameraCaptureCallBack,
+                                   failure(ZVFailureWords::wordsFor(ZVSystemFailure::PictureNotPicked, error.localizedDescription()).detail()));
     }
     picker.dismiss(true);
     if (imagePicker.get() == &picker) imagePicker.reset();

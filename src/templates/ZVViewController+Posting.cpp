@@ -48,11 +48,6 @@ std::string postThroughPage(platform::WebView& page, const platform::PageScript&
     return answer;
 }
 
-void showPostingAlert(const char* titleKey, const char* messageKey) {
-    auto alert = platform::AlertView::create(ZVLocalizedString(titleKey), ZVLocalizedString(messageKey), nullptr,
-                                             ZVLocalizedString("Ok"));
-    alert->show();
-}
 
 }  // namespace
 
@@ -138,9 +133,7 @@ void ZVViewController::tellPostNotTaken(const std::string& what, const ZVPostAns
     const ZVFailureText words =
         ZVFailureWords::wordsForUntakenPost(what, answer.kind == ZVPostAnswerKind::SignInRefused);
     ZVLog("[SOCIAL] %s", words.detail().c_str());
-    auto alert = platform::AlertView::create(ZVLocalizedString(words.titleKey()), ZVFailureWords::alertMessage(words),
-                                             nullptr, ZVLocalizedString("Ok"));
-    alert->show();
+    ZVFailureWords::showAlert(words, nullptr, 0, std::string("Ok"));
 }
 
 std::shared_ptr<platform::NavigationController> ZVViewController::presentPostingScreen(
@@ -184,7 +177,10 @@ void ZVViewController::postComment(const std::string& text) {
         page ? postThroughPage(*page, ZVBridgeAnswer::postToTwitterScript(text, UIDevice::deviceUniqueIdentifier())) : "", true);
     mUnpostedText = answer.kind == ZVPostAnswerKind::Posted ? "" : text;
     switch (answer.kind) {
-        case ZVPostAnswerKind::Posted: showPostingAlert("TwitterTitle", "TwitterMsg"); return;
+        case ZVPostAnswerKind::Posted:
+            platform::AlertView::create(ZVLocalizedString("TwitterTitle"), ZVLocalizedString("TwitterMsg"), nullptr, ZVLocalizedString("Ok"))
+                ->show();
+            return;
         case ZVPostAnswerKind::TwitterSignIn: break;
         case ZVPostAnswerKind::SignInRefused:
         case ZVPostAnswerKind::NotPosted: tellPostNotTaken("tweet", answer); return;
@@ -258,7 +254,9 @@ void ZVViewController::postFeed(const std::string& text) {
         false);
     mUnpostedFeedText = answer.kind == ZVPostAnswerKind::Posted ? "" : text;
     if (answer.kind == ZVPostAnswerKind::Posted)
-        showPostingAlert("FaceBookTitle", "FaceBookMsgSuccess");
+        platform::AlertView::create(ZVLocalizedString("FaceBookTitle"), ZVLocalizedString("FaceBookMsgSuccess"), nullptr,
+                                    ZVLocalizedString("Ok"))
+            ->show();
     else
         tellPostNotTaken("Facebook post", answer);
 }

@@ -12,6 +12,7 @@
 #include "engagement/PinterestClient.h"
 #include "engagement/ZVActivityProvider.h"
 #include "engagement/ZVShareActivities.h"
+#include "networking/ZVFailureWords.h"
 #include "platform/DispatchQueue.h"
 #include "platform/Log.h"
 #include "platform/TextReplace.h"
@@ -74,8 +75,8 @@ void setIf(Json& dict, const std::string& key, const std::optional<std::string>&
     if (value) dict[key] = *value;
 }
 
-void showShareAlert(const std::string& message) {
-    platform::AlertView::create("", message, nullptr, ZVLocalizedString("OK"))->show();
+void showShareFailure(ZVLocalFailure failure) {
+    ZVFailureWords::showAlert(ZVFailureWords::wordsFor(failure), nullptr, 0, std::string("OK"));
 }
 
 // Builds and shows the sheet once the links are known (main thread).
@@ -362,11 +363,11 @@ void ZVViewController::shareSheetDidFinish(const std::string& t, bool completed)
         sendShareAnalytics(channel, "article");
     }
     if (delegate.airDropShareUrl().empty()) {
-        if (t == kActivityTypeAddToReadingList) showShareAlert("Share detail for AddToReadingList is not provided.");
-        if (t == kActivityTypeAirDrop) showShareAlert("Share detail for AirDrop is not provided.");
+        if (t == kActivityTypeAddToReadingList) showShareFailure(ZVLocalFailure::ReadingListShareMissing);
+        if (t == kActivityTypeAirDrop) showShareFailure(ZVLocalFailure::AirDropShareMissing);
     }
     if (!shareNonEmpty(shareText(share, "shareImage")) && (t == kActivityTypeAssignToContact || t == kActivityTypeSaveToCameraRoll))
-        showShareAlert("No image");
+        showShareFailure(ZVLocalFailure::ShareWithoutPicture);
 }
 
 // ---- pins -----------------------------------------------------------------------------------------

@@ -322,7 +322,15 @@ TEST_F(ReviewsTest, AnswersThatAreNoGoodAnswersLeaveTheStoreAndRaiseNoEvent) {
          "The reviews: the server answered with an answer that is not JSON."},
         {"no JSON object", {.path = "/6.0/reviews/*", .body = R"([{"success":1}])"},
          "The reviews: the server answered with JSON of the wrong shape."},
-        {"a refusal", {.path = "/6.0/reviews/*", .body = R"({"success":"0","data":[{"id":1,"entity_id":"5001"}]})"}, ""},
+        // A refusal the server explains keeps its reason; one without a reason gets the table's words.
+        {"a refusal", {.path = "/6.0/reviews/*", .body = R"({"success":"0","data":[{"id":1,"entity_id":"5001"}]})"},
+         "The reviews: the server answered with an error object."},
+        {"a refusal of no more than success 0", {.path = "/6.0/reviews/*", .body = R"({"success":0})"},
+         "The reviews: the server answered with an error object."},
+        {"a refusal with its message", {.path = "/6.0/reviews/*", .body = R"({"success":0,"message":"You reviewed this already."})"},
+         "You reviewed this already."},
+        {"a refusal with its reason under 403",
+         {.path = "/6.0/reviews/*", .status = 403, .body = R"({"success":"0","reason":"Sign in to review."})"}, "Sign in to review."},
         {"a success without a list", {.path = "/6.0/reviews/*", .body = R"({"success":1,"data":{"id":1}})"}, ""},
         {"a stall", {.path = "/6.0/reviews/*", .delayMs = 3000}, "The reviews: the server did not answer in time."},
         {"a dropped connection", {.path = "/6.0/reviews/*", .drop = true}, "The reviews: the answer broke off before its end."},
@@ -336,7 +344,11 @@ TEST_F(ReviewsTest, AnswersThatAreNoGoodAnswersLeaveTheStoreAndRaiseNoEvent) {
         EXPECT_EQ(answerOf("list"), kFailure);
         sendFeedback("addReview?callback=write&itemId=5001&itemType=article&dataProvider=reviewData");
         const Json written = answerOf("write");
-        if (std::string(c.what) == "a refusal" || std::string(c.what) == "a success without a list") {
+        if (std::string(c.what).starts_with("a refusal")) {
+            Json explained = platform::parseJson(*c.knob.body).value();
+            explained["reason"] = c.reason;
+            EXPECT_EQ(written, explained) << "the server's own answer, with its reason";
+        } else if (std::string(c.what) == "a success without a list") {
             EXPECT_EQ(written, platform::parseJson(*c.knob.body).value()) << "the server's own answer";
         } else {
             EXPECT_EQ(written, (Json{{"success", "0"}, {"reason", c.reason}}));

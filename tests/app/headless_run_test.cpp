@@ -224,7 +224,7 @@ TEST_F(HeadlessRun, ALaunchThatCannotEndSaysWhyInItsExitCode) {
         // A first launch whose cache status the server refused ends at once, naming the failure.
         {"the cache status fails",
          [](sampleserver::SampleServer& s) { s.addRouteKnob({.path = "/6.0/cache/cacheStatus/*", .status = 500}); }, true,
-         "", app::HeadlessExit::NetworkError, "launch failed: The server failed"},
+         "", app::HeadlessExit::RefusedAnswer, "launch failed, its answer refused: The server failed"},
         // One that does not answer: the launch waits for its 40 s timer (real time).
         {"the cache status does not come",
          [](sampleserver::SampleServer& s) { s.addRouteKnob({.path = "/6.0/cache/cacheStatus/*", .delayMs = 60000}); }, true,

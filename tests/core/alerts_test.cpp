@@ -1,6 +1,5 @@
 // The network alert (suppressed while reachable unless it is the slow-network alert, buttons made
-// from the titles, shown on the main thread, one at a time for the application delegate) and the
-// plain alert.
+// from the titles, shown on the main thread, one at a time for the application delegate).
 
 #include <gtest/gtest.h>
 
@@ -173,25 +172,6 @@ TEST_F(AlertsTest, ThreadsRacingForTheApplicationDelegateShowOneAlert) {
     loop_->drain();
     EXPECT_EQ(shown().size(), 1u);
     EXPECT_TRUE(appDelegate.isAlertBeingDisplayed());
-}
-
-TEST_F(AlertsTest, PlainAlertHasOneOkButtonAndNoDelegate) {
-    ZVUtilities::showAlert("The category is missing.", "Sorry");
-    auto alerts = shown();  // at once, on the main thread
-    ASSERT_EQ(alerts.size(), 1u);
-    EXPECT_EQ(alerts[0]->title(), "Sorry");
-    EXPECT_EQ(alerts[0]->message(), "The category is missing.");
-    EXPECT_EQ(buttonTitles(*alerts[0]), std::vector<std::string>{"Okay"});
-    EXPECT_EQ(alerts[0]->cancelButtonIndex(), 0);
-    EXPECT_EQ(alerts[0]->delegate(), nullptr);
-
-    // From another thread the alert is moved to the main thread.
-    std::thread worker([] { ZVUtilities::showAlert("Later", "Title"); });
-    worker.join();
-    EXPECT_EQ(shown().size(), 1u);
-    loop_->drain();
-    ASSERT_EQ(shown().size(), 2u);
-    EXPECT_EQ(shown()[1]->message(), "Later");
 }
 
 }  // namespace

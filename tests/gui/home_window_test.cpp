@@ -222,7 +222,7 @@ TEST_F(HomeWindowTest, AFirstLaunchWhoseFailureIsCancelledEndsTheReader) {
     ASSERT_TRUE(spinUntil(
         [&] {
             for (const auto& alert : platform::AlertView::visibleAlerts())
-                if (alert->tag() == 1535) failure = alert;
+                if (alert->tag() == 1536) failure = alert;  // a refused answer: the content's 500
             return failure != nullptr;
         },
         30))

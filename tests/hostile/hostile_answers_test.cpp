@@ -29,7 +29,9 @@ using hostile::HostileRoute;
 using hostile::Misbehaviour;
 
 const std::string kLaunchLog = "/logs/";
-constexpr int kLaunchFailureExit = 7;
+// Every bad answer here is one the server gave and the launch refused: a refused answer, not a
+// network error.
+constexpr int kLaunchFailureExit = 10;
 
 struct JsonKind {
     const char* name;

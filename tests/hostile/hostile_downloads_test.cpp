@@ -10,11 +10,14 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <regex>
 #include <string>
 #include <vector>
+
+#include <zlib.h>
 
 #include "HostileServer.h"
 #include "SampleServerTest.h"
@@ -61,6 +64,46 @@ Pictures picturesOnDisk(const std::string& home) {
     return found;
 }
 
+// A whole grey PNG of `width` x `height` pixels, all black: small as a file (its rows deflate to
+// almost nothing), enormous once decoded.
+std::string hugePng(uint32_t width, uint32_t height) {
+    const auto bigEndian = [](std::string& out, uint32_t value) {
+        for (int shift : {24, 16, 8, 0}) out += static_cast<char>((value >> shift) & 0xff);
+    };
+    const auto chunk = [&bigEndian](std::string& out, const std::string& kindAndData) {
+        bigEndian(out, static_cast<uint32_t>(kindAndData.size() - 4));
+        out += kindAndData;
+        bigEndian(out, static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(kindAndData.data()),
+                                                   static_cast<uInt>(kindAndData.size()))));
+    };
+    std::string header = "IHDR";
+    bigEndian(header, width);
+    bigEndian(header, height);
+    header += std::string("\x08\x00\x00\x00\x00", 5);  // 8-bit grey, no interlace
+    z_stream stream{};
+    deflateInit(&stream, Z_BEST_SPEED);
+    const std::string row(width + 1, '\0');  // filter byte 0 and the row's pixels
+    std::string deflated;
+    std::vector<char> buffer(1 << 16);
+    for (uint32_t y = 0; y < height; ++y) {
+        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(row.data()));
+        stream.avail_in = static_cast<uInt>(row.size());
+        const int flush = y + 1 == height ? Z_FINISH : Z_NO_FLUSH;
+        do {
+            stream.next_out = reinterpret_cast<Bytef*>(buffer.data());
+            stream.avail_out = static_cast<uInt>(buffer.size());
+            deflate(&stream, flush);
+            deflated.append(buffer.data(), buffer.size() - stream.avail_out);
+        } while (stream.avail_out == 0);
+    }
+    deflateEnd(&stream);
+    std::string png("\x89PNG\r\n\x1a\n", 8);
+    chunk(png, header);
+    chunk(png, "IDAT" + deflated);
+    chunk(png, "IEND");
+    return png;
+}
+
 // A port of 127.0.0.1 on which nothing listens (bound, then let go).
 int closedPort() {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -96,26 +139,46 @@ protected:
 
 };
 
-TEST_F(HostileDownloads, PicturesAnsweredWithPagesAreNotKeptNorCountedAndAreAskedForAgain) {
-    server_->setRoute(HostileRoute{picturesRoute(), Misbehaviour::Text,
-                                   "<html><body><h1>503 Service Unavailable</h1></body></html>", "image/jpeg"});
-    const auto first = launch("pages");
-    ASSERT_EQ(first.exitCode, 0) << first.out << first.log.substr(0, 4000);
-    ASSERT_GT(server_->hits(), 0) << "no picture was asked for";
-    const Pictures kept = picturesOnDisk(home());
-    EXPECT_EQ(kept.others, 0u) << "a page was kept as a picture";
-    EXPECT_EQ(imagesCached(first.out), 0) << first.out;
+// Every article and category picture answered with what the reader does not keep: a page in
+// place of the picture, and a whole PNG of 30000x30000 pixels (far more than the reader draws,
+// though its file is small). Nothing of it is kept or counted, each is told in the words table's
+// words, and the next launch asks for them again.
+TEST_F(HostileDownloads, PicturesTheReaderDoesNotKeepAreNotKeptNorCountedAreToldAndAreAskedForAgain) {
+    const struct {
+        const char* label;
+        std::string body;
+        const char* type;
+        const char* told;
+    } cases[] = {
+        {"page", "<html><body><h1>503 Service Unavailable</h1></body></html>", "image/jpeg",
+         "The picture: the server answered with an HTML page."},
+        {"huge", hugePng(30000, 30000), "image/png", "The picture: the answer is too large."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        fs::remove_all(home());
+        server_->setRoute(HostileRoute{picturesRoute(), Misbehaviour::Text, c.body, c.type});
+        const auto first = launch(std::string(c.label) + "-refused");
+        ASSERT_EQ(first.exitCode, 0) << first.out << first.log.substr(0, 4000);
+        ASSERT_GT(server_->hits(), 0) << "no picture was asked for";
+        const Pictures kept = picturesOnDisk(home());
+        EXPECT_EQ(kept.pictures, 0u) << "a refused picture was kept";
+        EXPECT_EQ(kept.others, 0u) << "a page was kept as a picture";
+        EXPECT_EQ(imagesCached(first.out), 0) << first.out;
+        EXPECT_NE(first.log.find(std::string("[NETWORK_STATE] picture refused for URL - ")), std::string::npos);
+        EXPECT_NE(first.log.find(c.told), std::string::npos) << first.log.substr(0, 4000);
 
-    // The server is honest again: what was refused is fetched, and counted once it is on disk.
-    server_->setRoute(std::nullopt);
-    const size_t before = pictureRequests();
-    const auto second = launch("honest");
-    ASSERT_EQ(second.exitCode, 0) << second.out;
-    EXPECT_GT(pictureRequests(), before) << "the refused pictures were not asked for again";
-    const Pictures now = picturesOnDisk(home());
-    EXPECT_GT(now.pictures, 0u);
-    EXPECT_EQ(now.others, 0u);
-    EXPECT_EQ(imagesCached(second.out), static_cast<int>(now.pictures)) << second.out;
+        // The server is honest again: what was refused is fetched, and counted once it is on disk.
+        server_->setRoute(std::nullopt);
+        const size_t before = pictureRequests();
+        const auto second = launch(std::string(c.label) + "-honest");
+        ASSERT_EQ(second.exitCode, 0) << second.out;
+        EXPECT_GT(pictureRequests(), before) << "the refused pictures were not asked for again";
+        const Pictures now = picturesOnDisk(home());
+        EXPECT_GT(now.pictures, 0u);
+        EXPECT_EQ(now.others, 0u);
+        EXPECT_EQ(imagesCached(second.out), static_cast<int>(now.pictures)) << second.out;
+    }
 }
 
 TEST_F(HostileDownloads, EndlessPicturesTogetherStayWithinTheirMemory) {
@@ -140,29 +203,29 @@ TEST_F(HostileDownloads, ALaunchThatCannotGoOnSaysWhyAtOnce) {
         int exitCode;
         std::string said;
     } cases[] = {
-        {"a server base without its version", root, std::nullopt, 7, "Wrong server address"},
+        {"a server base without its version", root, std::nullopt, 10, "Wrong server address"},
         {"a sign-in page that may not be opened", server_->domainURL(),
          HostileRoute{"/6.0/settings/getSettings/" + zvtest::samplePublication().netId + "/tablet", Misbehaviour::Text,
                       R"({"conf":{"oAuth":{"url":"file:///etc/passwd"}}})", "application/json", 401},
-         7, "Sign-in refused"},
+         10, "Sign-in refused"},
         {"settings answered with a failure report", server_->domainURL(),
          HostileRoute{"/6.0/settings/getSettings/" + zvtest::samplePublication().netId + "/tablet", Misbehaviour::Text,
                       R"({"status":"error","message":"maintenance","data":null})"},
-         7, "The app settings: the server answered with an error object."},
+         10, "The app settings: the server answered with an error object."},
         {"a refused connection", "http://127.0.0.1:" + std::to_string(closedPort()) + "/6.0/", std::nullopt, 5,
          "server unreachable"},
         {"a cache status answered 500", server_->domainURL(),
          HostileRoute{"/6.0/cache/cacheStatus/" + zvtest::samplePublication().netId, Misbehaviour::Text, "{}",
                       "application/json", 500},
-         7, "The cache status: HTTP status 500."},
+         10, "The cache status: HTTP status 500."},
         {"a cache status answered with an error object", server_->domainURL(),
          HostileRoute{"/6.0/cache/cacheStatus/" + zvtest::samplePublication().netId, Misbehaviour::Text,
                       R"({"error":"no such publication"})", "application/json"},
-         7, "The cache status: the server answered with an error object."},
+         10, "The cache status: the server answered with an error object."},
         {"content answered 500", server_->domainURL(),
          HostileRoute{"/6.0/getjson/jsonObject/" + zvtest::samplePublication().netId + "*", Misbehaviour::Text, "{}",
                       "application/json", 500},
-         7, "The content: HTTP status 500."},
+         10, "The content: HTTP status 500."},
     };
     int index = 0;
     for (const auto& c : cases) {
@@ -241,6 +304,10 @@ TEST_F(HostileDownloads, ABundlePastItsBoundsIsRefusedAndLeavesNothing) {
         const std::string said = run.out + run.log;
         EXPECT_NE(said.find("[PRECACHE_STATE] The bundle: refused, " + bundle.refusal + "."), std::string::npos)
             << said.substr(0, 8000);
+        // The user is told too, over the home page, in the same words.
+        EXPECT_NE(said.find("[APP_STATE] told over the home page: Unexpected answer: The bundle: refused, " + bundle.refusal + "."),
+                  std::string::npos)
+            << said.substr(0, 8000);
         EXPECT_EQ(said.find("Slow connection"), std::string::npos) << run.out;
         // Long before the launch timer's 40 s.
         EXPECT_LT(run.seconds, 30) << run.out;
@@ -258,6 +325,32 @@ TEST_F(HostileDownloads, ABundlePastItsBoundsIsRefusedAndLeavesNothing) {
         const auto next = launch("next" + std::to_string(index), 60);
         EXPECT_EQ(next.exitCode, 0) << next.out;
         EXPECT_EQ(bundleFiles(), std::vector<std::string>{});
+    }
+}
+
+// The design's common bundle answered with an error status or cut short: the launch goes on to its
+// home page, and the user is told what failed over it in the failure words, not only the log.
+TEST_F(HostileDownloads, ARefusedCommonBundleIsToldOverTheHomePage) {
+    const std::string path = "/resources_6.0.x/" + zvtest::samplePublication().netId + "/bundle/common.zip";
+    const struct {
+        const char* what;
+        HostileRoute route;
+        const char* told;
+    } cases[] = {
+        {"a 500", {path, Misbehaviour::Text, "<html><body>Internal error</body></html>", "text/html", 500},
+         "The server failed: The bundle: HTTP status 500."},
+        {"cut short", {path, Misbehaviour::Cut}, "The answer broke off: The bundle: the answer broke off before its end."},
+    };
+    int index = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        server_->setRoute(c.route);
+        platform::removePath(home());
+        const auto run = launch("refused-bundle" + std::to_string(index++), 60);
+        EXPECT_EQ(run.exitCode, 0) << run.out << run.log.substr(0, 4000);
+        ASSERT_GT(server_->hits(), 0) << "the bundle was not asked for";
+        const std::string said = run.out + run.log;
+        EXPECT_NE(said.find(std::string("[APP_STATE] told over the home page: ") + c.told), std::string::npos) << said.substr(0, 8000);
     }
 }
 

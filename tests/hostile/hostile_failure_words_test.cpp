@@ -25,7 +25,10 @@ namespace fs = std::filesystem;
 using hostile::HostileRoute;
 using hostile::Misbehaviour;
 
+// A transfer that did not complete (it broke off) is a network error; an answer the server gave
+// and the reader refused (a status, a shape, too large) is a refused answer.
 constexpr int kNetworkErrorExit = 7;
+constexpr int kRefusedAnswerExit = 10;
 
 class HostileFailureWords : public hostile::SampleServerTest {
 protected:
@@ -83,7 +86,9 @@ TEST_F(HostileFailureWords, EachFailureIsToldAtOnceInWordsThatNameIt) {
         const auto run = launch("case" + std::to_string(index++));
         ASSERT_EQ(run.signal, 0) << run.out << run.log.substr(0, 4000);
         EXPECT_GT(server_->hits(), 0) << "the route was never asked";
-        EXPECT_EQ(run.exitCode, kNetworkErrorExit) << run.out << run.log.substr(0, 4000);
+        const bool brokeOff = std::string(c.said) == "The answer broke off";
+        EXPECT_EQ(run.exitCode, brokeOff ? kNetworkErrorExit : kRefusedAnswerExit) << run.out << run.log.substr(0, 4000);
+        EXPECT_NE(run.out.find(brokeOff ? "(network error)" : "(refused answer)"), std::string::npos) << run.out;
         EXPECT_NE(run.out.find(c.said), std::string::npos) << run.out;
         EXPECT_NE(run.out.find(c.detail), std::string::npos) << run.out;
         for (const char* wrong : {"Slow connection", "No connection to the server", "server unreachable", "Check the address",

@@ -54,7 +54,7 @@ TEST_F(RequestWalk, EveryRequestOfAWalkThroughTheSampleIsJudgedByTheGate) {
                                             "application/json", 500});
     const auto failed = run("probed", {}, scratch_.path() + "/probed-home");
     server_->setRoute(std::nullopt);
-    EXPECT_EQ(failed.exitCode, 7) << failed.out;
+    EXPECT_EQ(failed.exitCode, 10) << failed.out;  // an answer refused: the status 500
     EXPECT_NE(failed.log.find("reachability probe judged for URL - " + server_->domainURL()), std::string::npos)
         << "the run did not ask whether the server answers\n" << failed.log.substr(0, 4000);
 

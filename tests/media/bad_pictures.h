@@ -1,7 +1,8 @@
 #pragma once
 // Routes of a local test server that answer pictures badly: "/missing.png" a 404 HTML page,
 // "/empty.png" an empty body, "/garbage.png" and "/garbage.jpg" bytes that start like a picture
-// and are none, "/huge.png" a 50-megapixel PNG header, "/stall.png" nothing for five seconds.
+// and are none, "/huge.png" a 50-megapixel PNG header, "/wide.png" a whole PNG one pixel wider
+// than the reader draws (16385x10), "/stall.png" nothing for five seconds.
 
 #include <string>
 
@@ -24,6 +25,9 @@ inline void addBadPictureRoutes(httplib::Server& s, nettest::HttpServer& self) {
     });
     s.Get("/huge.png", [](const httplib::Request&, httplib::Response& res) {
         res.set_content(pngHeaderOfSize(10000, 5000), "image/png");
+    });
+    s.Get("/wide.png", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content(pngOfSize(16385, 10), "image/png");
     });
     s.Get("/stall.png", [&self](const httplib::Request&, httplib::Response& res) {
         self.waitUnlessReleased(5000);

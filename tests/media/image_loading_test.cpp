@@ -9,6 +9,7 @@
 #include "core/KMURLCache.h"
 #include "media/KMImageView.h"
 #include "media/KMURLRequestQueue.h"
+#include "networking/ZVFailureWords.h"
 #include "platform/FileUtil.h"
 #include "platform/Paths.h"
 
@@ -122,6 +123,7 @@ TEST_F(ImageLoadingTest, BadPicturesFailKeepTheDefaultImageAndStoreNothing) {
         {"/empty.png", kKMImageErrorDomain, KMImageErrorUndecodable, "Error"},
         {"/garbage.png", kKMImageErrorDomain, KMImageErrorUndecodable, "Error"},
         {"/huge.png", kKMImageErrorDomain, KMImageErrorTooLarge, "Error"},
+        {"/wide.png", kKMImageErrorDomain, KMImageErrorTooLarge, "Error"},
         {"/stall.png", platform::kURLErrorDomain, platform::URLErrorTimedOut, "Connection Timed Out"},
     };
     for (const auto& c : cases) {
@@ -140,6 +142,25 @@ TEST_F(ImageLoadingTest, BadPicturesFailKeepTheDefaultImageAndStoreNothing) {
         const std::string key = KMURLCache::keyForURL(server->url(c.path));
         EXPECT_FALSE(KMURLCache::sharedCache().dataForKey(key, 1e9));
         EXPECT_FALSE(KMURLCache::sharedCache().etagForKey(key));
+    }
+}
+
+// What the queue draws is what the reader draws: one side past 16384 pixels is too large, whether
+// the picture comes from the server or from the device, and is told so.
+TEST_F(ImageLoadingTest, APictureLargerThanTheReaderDrawsIsRefusedAsTooLargeFromTheDeviceToo) {
+    const struct {
+        int width, height;
+        bool drawn;
+    } cases[] = {{16384, 10, true}, {16385, 10, false}, {10, 16385, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        const KMImageResult decoded = KMURLRequestQueue::decodeImage(mediatest::pngOfSize(c.width, c.height), {});
+        EXPECT_EQ(decoded.image.has_value(), c.drawn);
+        if (c.drawn) continue;
+        ASSERT_TRUE(decoded.error);
+        EXPECT_EQ(decoded.error->domain, kKMImageErrorDomain);
+        EXPECT_EQ(decoded.error->code, KMImageErrorTooLarge);
+        EXPECT_EQ(decoded.error->localizedDescription(), ZVFailureWords::wordsFor(ZVLocalFailure::PictureTooLarge).detail());
     }
 }
 

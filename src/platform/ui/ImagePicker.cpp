@@ -47,7 +47,14 @@ std::optional<Image> readPicture(const std::string& path, std::optional<Error>& 
         return std::nullopt;
     }
     auto image = Image::withData(std::move(*bytes));
-    if (!image) error = pickError(ImagePickerErrorNotAnImage, "the chosen file is not a PNG, JPEG or GIF picture");
+    if (!image) {
+        error = pickError(ImagePickerErrorNotAnImage, "the chosen file is not a PNG, JPEG or GIF picture");
+        return std::nullopt;
+    }
+    if (!Image::isDrawable(image->pixelSize())) {
+        error = pickError(ImagePickerErrorTooLarge, "the chosen picture is larger than the reader draws");
+        return std::nullopt;
+    }
     return image;
 }
 

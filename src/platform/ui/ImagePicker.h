@@ -8,9 +8,10 @@
 // main loop; a picker presented with nothing queued stays shown until it is cancelled or a file
 // is chosen.
 //
-// A chosen file that cannot be read, is larger than kMaxImageBytes or is no PNG, JPEG or GIF
-// (its bytes are looked at, not its name) is never handed on as a picture: the delegate hears the
-// failure with its reason.
+// A chosen file that cannot be read, is larger than kMaxImageBytes, is no PNG, JPEG or GIF (its
+// bytes are looked at, not its name) or is a picture larger than the reader draws
+// (Image::isDrawable) is never handed on as a picture: the delegate hears the failure with its
+// reason.
 //
 // Main thread only.
 

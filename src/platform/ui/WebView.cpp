@@ -259,7 +259,7 @@ void WebView::setScalesPageToFit(bool on) {
 
 // ---- printing ------------------------------------------------------------------------------------
 
-void WebView::print(const PrintJob& job, std::function<void(bool printed)> completion) {
+void WebView::print(const PrintJob& job, PrintCompletion completion) {
     // The job's name is the one a file printer proposes for its file: it must be a file name.
     PrintJob named = job;
     named.jobName = printJobFileName(job.jobName);
@@ -267,9 +267,9 @@ void WebView::print(const PrintJob& job, std::function<void(bool printed)> compl
     printImpl(named, std::move(completion));
 }
 
-void WebView::printImpl(const PrintJob&, std::function<void(bool printed)> completion) {
+void WebView::printImpl(const PrintJob&, PrintCompletion completion) {
     MainLoop::main().post([completion = std::move(completion)] {
-        if (completion) completion(false);
+        if (completion) completion(false, std::nullopt);
     });
 }
 

@@ -140,9 +140,11 @@ public:
         bool showsPageRange = false;
     };
     // Shows the print panel for the page; `completion` hears, once the panel has closed,
-    // whether it printed. Headless the job is only recorded (printJobs) and the panel counts as
+    // whether it printed and, for a job that failed, the engine's error (its words are the
+    // caller's to tell). Headless the job is only recorded (printJobs) and the panel counts as
     // closed on a later turn, not printed.
-    void print(const PrintJob& job, std::function<void(bool printed)> completion);
+    using PrintCompletion = std::function<void(bool printed, const std::optional<Error>& failure)>;
+    void print(const PrintJob& job, PrintCompletion completion);
     const std::vector<PrintJob>& printJobs() const { return printJobs_; }
 
     // Paper and margins of a page laid out into a PDF file, in points.
@@ -277,7 +279,7 @@ protected:
         std::function<void(const std::string& result, const std::optional<Error>& error)> completion) = 0;
     virtual void setScalesPageToFitImpl(bool /*on*/) {}
     // The engine's print panel; the default (headless) closes it on a later turn, not printed.
-    virtual void printImpl(const PrintJob& job, std::function<void(bool printed)> completion);
+    virtual void printImpl(const PrintJob& job, PrintCompletion completion);
     // Writing the laid-out pages to a file; the default fails: it has no page layout.
     virtual void printToPDFImpl(const PdfPageSetup& setup, const std::string& path,
                                 std::function<void(const std::optional<Error>& error)> completion);

@@ -122,7 +122,7 @@ TEST_F(DamagedCacheLaunchTest, ADamagedStoredFileIsKeptAsideAndTheLaunchGoesOnWi
             platform::Reachability::setForcedStatus(platform::NotReachable);
             platform::LogCapture log;
             launch();
-            ASSERT_TRUE(runUntil([this] { return delegate().isViewAddedToWindow() || alertShown(1) || alertShown(1534) || alertShown(1535); }, 45))
+            ASSERT_TRUE(runUntil([this] { return delegate().isViewAddedToWindow() || alertShown(1) || alertShown(1534) || alertShown(1535) || alertShown(1536); }, 45))
                 << lastLines(log);
             EXPECT_EQ(delegate().isViewAddedToWindow() ? Offline::HomePage : Offline::NetworkErrorAlert, row.offline)
                 << lastLines(log);

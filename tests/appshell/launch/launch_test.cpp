@@ -559,8 +559,10 @@ TEST_F(LaunchTest, AFirstLaunchWithAnUnusableSettingsAnswerStopsAtTheNetworkErro
         server->addRouteKnob({.path = "/6.0/settings/getSettings/*", .body = body, .times = 1});
         platform::LogCapture log;
         launch();
-        // The answer is no settings: the launch says so at once, not after the launch timer.
-        ASSERT_TRUE(runUntil([] { return alertShown(1535); }, 5)) << lastLines(log);
+        // The answer is no settings: the launch says so at once, not after the launch timer, as
+        // an answer refused (1536), not as a transfer that failed (1535).
+        ASSERT_TRUE(runUntil([] { return alertShown(1536); }, 5)) << lastLines(log);
+        EXPECT_FALSE(alertShown(1535));
         settle();
         EXPECT_TRUE(log.contains("no app settings: the launch stops at the network-error alert")) << lastLines(log);
         EXPECT_EQ(countRequests("cache/cacheStatus/"), 0);

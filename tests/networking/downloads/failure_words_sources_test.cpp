@@ -1,7 +1,10 @@
-// Table test over the sources: every failure the user sees is told in the words table's words
-// (ZVFailureWords). An alert made in place whose statement carries a failure's words, or a system
-// error's own text, is a failure told beside the table. A few files are allowed a rule, each with
-// its reason. A failure names the file, the line and the rule.
+// Table test over the sources: every failure the user or a page sees is told in the words table's
+// words (ZVFailureWords). An alert made in place whose statement carries a failure's words, or a
+// system error's own text, is a failure told beside the table; so is an alert made in place whose
+// title or message is built from a variable (words passed through from elsewhere: a helper's
+// parameter, a reason, a failure's fields), and a system error's own text anywhere but a log line
+// or the table's framing of it (an alert, a page's answer, a label). A few files are allowed a
+// rule, each with its reason. A failure names the file, the line and the rule.
 
 #include <gtest/gtest.h>
 
@@ -16,10 +19,10 @@
 namespace {
 
 // An alert made in place: the platform's alert, the plain alert helper, or a file's own helper
-// named showAlert (never the table's own ZVFailureWords::showAlert). The rules read the statement
-// from there to its end.
+// named show…Alert or show…Message (never the table's own ZVFailureWords::showAlert). The rules
+// read the statement from there to its end.
 const std::regex& alertInPlace() {
-    static const std::regex pattern(R"((AlertView::create|ZVUtilities::showAlert|(^|[^:\w])showAlert\w*|tellUser)\()");
+    static const std::regex pattern(R"((AlertView::create|ZVUtilities::showAlert|(^|[^:\w])show\w*(Alert|Message)\w*|tellUser)\()");
     return pattern;
 }
 
@@ -33,16 +36,36 @@ const std::regex& failureWords() {
 
 const char* const kFailureWordsRule = "failure words in an alert";
 const char* const kErrorTextRule = "error text in an alert";
+const char* const kVariableWordsRule = "alert words built from a variable";
+const char* const kErrorTextOutsideRule = "error text told beside the table";
 const char* const kFailureWordsReason =
     "a failure told beside the words table: add its row to ZVFailureWords and show it with ZVFailureWords::showAlert";
 const char* const kErrorTextReason = "a system error's own text as the alert: ZVFailureWords frames it (ZVSystemFailure)";
+const char* const kVariableWordsReason =
+    "an alert's words passed in from elsewhere: make them a row of ZVFailureWords and show them with ZVFailureWords::showAlert";
+const char* const kErrorTextOutsideReason =
+    "a system error's own text told to the user or a page: ZVFailureWords frames it (ZVSystemFailure), only a log line may hold it";
 
 // Files (or folders, ending in "/") allowed a rule, with the reason.
 const zvtest::SourceAllowance kAllowed[] = {
     {"src/networking/ZVFailureWords.cpp", "*", "the words table itself"},
     {"src/platform/", "*", "the platform's alert knows no failure words"},
-    {"gui/PagePrint.cpp", "*",
-     "the window's print backend is of the platform layer, below the words table: it tells the printer's own words"},
+    {"src/core/ZVUtilities+Alerts.cpp", kVariableWordsRule, "the network alert: its title and message are the words table's"},
+    {"src/networking/ZLAppVersionUpdater.cpp", kVariableWordsRule, "the store's update offer: the server's own words, no failure"},
+    {"src/networking/ZLUserDrivenDesignUpdater.cpp", kVariableWordsRule, "the design update offer: the server's own words, no failure"},
+    {"src/templates/ZVRouterBridgeHandlers.cpp", kVariableWordsRule, "a page's own alert command: its words are the page's"},
+    {"src/screens/ZVCustomPopover.cpp", kVariableWordsRule, "a page's own prompt command: its words are the page's"},
+    {"src/templates/ZVViewController+Calendar.cpp", kVariableWordsRule,
+     "the calendar's success alert says the page's own words of success; its failures are the table's"},
+    {"src/engagement/APIGeeNotificationManager.cpp", kVariableWordsRule, "a push's own text, shown as it came"},
+    {"src/appshell/ArborNavigationController.cpp", kVariableWordsRule, "a sign-in prompt of a fixed key its callers name, no failure"},
+    {"src/accounts/ZVDynamicNetID_Controller_Webview.cpp", kVariableWordsRule,
+     "its alert helper shows fixed keys its callers name (sign-in state, input checks), which the first rule reads"},
+    {"src/networking/ZVDownloadGate.cpp", kErrorTextOutsideRule, "the gate's reason of a refusal is for the log, never shown"},
+    {"src/engagement/ZVZelvoAnalytics.cpp", kErrorTextOutsideRule, "an analytics record's outcome, for the log only"},
+    {"gui/GtkContactPresenter.cpp", kErrorTextOutsideRule,
+     "the system's contact form (of the platform layer, below the words table) shows the address book's own reason"},
+    {"app/", kErrorTextOutsideRule, "the command line's own output, not the reader's screens"},
 };
 
 bool allowed(const std::string& path, const std::string& rule) { return zvtest::isAllowed(kAllowed, path, rule); }
@@ -65,9 +88,84 @@ Statement statementAt(const std::string& code, size_t from) {
     return statement;
 }
 
+// The arguments of the call whose "(" is at `open`, as written, split at its top-level commas.
+std::vector<std::string> argumentsAt(const std::string& code, size_t open) {
+    std::vector<std::string> arguments(1);
+    int depth = 0;
+    for (size_t i = open + 1; i < code.size(); ++i) {
+        const char c = code[i];
+        if (c == '"') {
+            const size_t start = i++;
+            while (i < code.size() && code[i] != '"' && code[i] != '\n') i += code[i] == '\\' ? 2 : 1;
+            arguments.back() += code.substr(start, i - start + 1);
+            continue;
+        }
+        if (c == '(' || c == '[' || c == '{') ++depth;
+        if ((c == ')' || c == ']' || c == '}') && depth-- == 0) return arguments;
+        if (c == ',' && depth == 0) {
+            arguments.emplace_back();
+            continue;
+        }
+        arguments.back() += c;
+    }
+    return arguments;
+}
+
+// Words fixed where the alert is made: text literals, a literal key looked up, or nothing.
+bool isFixedWords(const std::string& argument) {
+    static const std::regex fixed(
+        R"(\s*((("([^"\\]|\\.)*")\s*)+|ZVLocalizedString\(\s*"([^"\\]|\\.)*"\s*\)|[\w.:()]*localizedStringForKey\(\s*"([^"\\]|\\.)*"\s*\)|std::string\(\s*("([^"\\]|\\.)*")?\s*\)|\{\s*\})\s*)");
+    return std::regex_match(argument, fixed);
+}
+
+// An alert made in place (the platform's alert, the plain alert helper): its title and message.
+const std::regex& alertMadeInPlace() {
+    static const std::regex pattern(R"((AlertView::create|ZVUtilities::showAlert)\()");
+    return pattern;
+}
+
+// Whether `at` lies inside a text literal of its line (an odd count of quotes before it).
+bool insideText(const std::string& code, size_t at) {
+    const size_t line = code.rfind('\n', at);
+    bool inside = false;
+    for (size_t i = line == std::string::npos ? 0 : line + 1; i < at; ++i) {
+        if (inside && code[i] == '\\') ++i;
+        else if (!inside && code[i] == '\'') i += code[i + 1] == '\\' ? 3 : 2;  // a character literal
+        else if (code[i] == '"') inside = !inside;
+    }
+    return inside;
+}
+
+// The statement around `at`: from the end of the one before it to its ";" (neither in a text).
+std::string statementAround(const std::string& code, size_t at) {
+    size_t before = code.find_last_of(";{}", at);
+    while (before != std::string::npos && before > 0 && insideText(code, before)) before = code.find_last_of(";{}", before - 1);
+    const size_t start = before == std::string::npos ? 0 : before + 1;
+    size_t end = code.find(';', at);
+    while (end != std::string::npos && insideText(code, end)) end = code.find(';', end + 1);
+    return code.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
 std::vector<std::string> violationsIn(const std::string& relative, const std::string& text) {
     std::vector<std::string> found;
     const std::string code = zvtest::codeOf(text);
+    const auto lineOf = [&code](size_t at) { return std::to_string(1 + std::count(code.begin(), code.begin() + at, '\n')); };
+    for (auto it = std::sregex_iterator(code.begin(), code.end(), alertMadeInPlace()); it != std::sregex_iterator(); ++it) {
+        const size_t open = static_cast<size_t>(it->position() + it->length() - 1);
+        const std::vector<std::string> arguments = argumentsAt(code, open);
+        const bool variable = std::any_of(arguments.begin(), arguments.begin() + std::min<size_t>(2, arguments.size()),
+                                          [](const std::string& words) { return !isFixedWords(words); });
+        if (variable && !allowed(relative, kVariableWordsRule))
+            found.push_back(relative + ":" + lineOf(open) + ": " + kVariableWordsRule + " (" + kVariableWordsReason + ")");
+    }
+    static const std::regex errorText(R"(localizedDescription\(\))");
+    for (auto it = std::sregex_iterator(code.begin(), code.end(), errorText); it != std::sregex_iterator(); ++it) {
+        const size_t at = static_cast<size_t>(it->position());
+        const std::string statement = statementAround(code, at);
+        static const std::regex logOrTable(R"(\b(ZVLog|fprintf|g_warning)\s*\(|\bwordsFor\w*\s*\()");
+        if (std::regex_search(statement, logOrTable) || allowed(relative, kErrorTextOutsideRule)) continue;
+        found.push_back(relative + ":" + lineOf(at) + ": " + kErrorTextOutsideRule + " (" + kErrorTextOutsideReason + ")");
+    }
     for (auto it = std::sregex_iterator(code.begin(), code.end(), alertInPlace()); it != std::sregex_iterator(); ++it) {
         const Statement statement = statementAt(code, static_cast<size_t>(it->position()));
         const auto line = std::to_string(1 + std::count(code.begin(), code.begin() + it->position(), '\n'));
@@ -75,7 +173,10 @@ std::vector<std::string> violationsIn(const std::string& relative, const std::st
                                          [](const std::string& literal) { return std::regex_search(literal, failureWords()); });
         if (failure && !allowed(relative, kFailureWordsRule))
             found.push_back(relative + ":" + line + ": " + kFailureWordsRule + " (" + kFailureWordsReason + ")");
-        if (statement.text.find("localizedDescription()") != std::string::npos && !allowed(relative, kErrorTextRule))
+        // A system error's text the table frames (ZVSystemFailure) is the table's words.
+        static const std::regex framed(R"(\bwordsFor\w*\s*\()");
+        if (statement.text.find("localizedDescription()") != std::string::npos && !std::regex_search(statement.text, framed) &&
+            !allowed(relative, kErrorTextRule))
             found.push_back(relative + ":" + line + ": " + kErrorTextRule + " (" + kErrorTextReason + ")");
     }
     return found;
@@ -98,6 +199,7 @@ TEST(FailureWordsSources, TheRulesCatchWhatTheyAreFor) {
          true},
         {R"x(platform::AlertView::create("Error!", "There was a problem opening the app store", nullptr, "Ok");)x", true},
         {R"x(showAlert("", "No image", ZVLocalizedString("OK"));)x", true},
+        {R"x(showMessage(ZVLocalizedString("MailAccountErrorMagTitile"), ZVLocalizedString("MailAccountErrorMagDesc"), "Ok");)x", true},
         {R"x(platform::AlertView::create(ZVLocalizedString("PrintFailedTitle"), error->localizedDescription(), nullptr, "OK");)x",
          true},
         // The table's alert, and alerts that tell no failure.
@@ -107,6 +209,29 @@ TEST(FailureWordsSources, TheRulesCatchWhatTheyAreFor) {
          false},
         {R"x(platform::AlertView::create(ZVLocalizedString("DeleteFavTitle"), ZVLocalizedString("DeleteFavMsg"), this, "No", {"Yes"});)x",
          false},
+        // Words passed through from elsewhere: a helper's parameter, a reason, a failure's fields.
+        {R"x(void showShareAlert(const std::string& message) { platform::AlertView::create("", message, nullptr, ZVLocalizedString("OK"))->show(); })x",
+         true},
+        {R"x(if (!ignoreAlert) ZVUtilities::showAlert(reason, "");)x", true},
+        {R"x(platform::AlertView::create(ZVLocalizedString(words.titleKey()), ZVFailureWords::alertMessage(words), nullptr, "Ok");)x",
+         true},
+        {R"x(auto alert = platform::AlertView::create("", ZVAppSettingsManager::sharedInstance().getFetchAllRequestTimeOutMsg(), this, "Cancel");)x",
+         true},
+        // A system error's own text told to the user or a page, whatever the way.
+        {R"x(showScanMessage("The picture cannot be read: " + error.localizedDescription());)x", true},
+        {R"x(showScanMessage(ZVFailureWords::wordsFor(ZVSystemFailure::PictureNotScanned, error->localizedDescription()));)x", false},
+        {R"x(ZVBridgeAnswer::answer(*page, callback, failure(error.localizedDescription()));)x", true},
+        {R"x(reason = result.transportError()->localizedDescription();)x", true},
+        // Log lines may hold it, and the table may frame it.
+        {R"x(if (error) ZVLog("[X] %s did not play: %s", path.c_str(), error->localizedDescription().c_str());)x", false},
+        {"ZVLog(\"[X] %s\",\n      error.localizedDescription().c_str());", false},
+        {"int x = 0;\nZVLog(\"[X] %s; the list stays\", id.c_str(),\n      error.localizedDescription().c_str());", false},
+        {R"x(if (error) message += " (" + error->localizedDescription() + ")";)x", true},
+        {R"x(const auto words = ZVFailureWords::wordsFor(ZVSystemFailure::PictureNotScanned, error->localizedDescription());)x", false},
+        // Fixed words made in place, and a title of its own with no message.
+        {R"x(platform::AlertView::create("", "Tap the app icon to launch the app.\n" "Press and hold it.", nullptr, ZVLocalizedString("Ok"));)x",
+         false},
+        {R"x(platform::AlertView::create(bundle.localizedStringForKey("Info"), std::string(), nullptr, "OK");)x", false},
         // Comments may name failure keys.
         {"// told as ZVLocalizedString(\"Unable_to_download\") before\nint x = 0;", false},
     };

@@ -54,8 +54,8 @@ protected:
         calls.displayNetWorkErrorOnCleanRefresh = [this](const std::optional<ZVFailure>&) {
             shell.calls.push_back("displayNetWorkErrorOnCleanRefresh");
         };
-        calls.launchFailed = [this](const std::string& title, const std::string&, const std::string&) {
-            shell.calls.push_back("launchFailed " + title);
+        calls.launchFailed = [this](const ZVFailureText& words) {
+            shell.calls.push_back("launchFailed " + words.titleKey());
         };
         calls.bgFetchComplete = [this] { shell.calls.push_back("bgFetchComplete"); };
         calls.bgFetchFailed = [this] { shell.calls.push_back("bgFetchFailed"); };

@@ -130,7 +130,8 @@ TEST_F(ContentServiceTest, OnlyA200WithJsonIsAnAnswer) {
     const std::pair<const char*, Json> cases[] = {
         {"/json", Json{{"success", "1"}}}, {"/list", Json::array({1, 2})}, {"/html", page}, {"/empty", failure},
         {"/nocontent", failure},           {"/created", Json{{"success", "1"}}}, {"/error", failure},
-        {"/reported", Json{{"success", "0"}, {"message", "no such review"}}},
+        // A refusal that gives its reason under "message" reaches the page with it as its reason.
+        {"/reported", Json{{"success", "0"}, {"message", "no such review"}, {"reason", "no such review"}}},
         // The service's refusal under an error status keeps its reason for the page.
         {"/refusedWithItsReason", Json{{"success", 0}, {"reason", "You have reviewed this article already."}}},
     };

@@ -205,7 +205,7 @@ TEST_F(URLScreenTest, ATimedOutLoadShowsTheTimeOutAlert) {
     const auto alerts = platform::AlertView::visibleAlerts();
     ASSERT_FALSE(alerts.empty());
     EXPECT_EQ(alerts.back()->message(), "The request timed out.");
-    EXPECT_EQ(alerts.back()->buttonTitleAtIndex(0), "Ok");
+    EXPECT_EQ(alerts.back()->buttonTitleAtIndex(0), "OK");  // the localized "Ok"
     EXPECT_EQ(screen->view().viewWithTag(ZLURLViewController::kIndicatorTag), nullptr);
 }
 

@@ -184,7 +184,9 @@ TEST_F(RemoteAdhocTest, OnlyA2xxAnswerIsASuccessAndABodyThatIsNoJsonGoesOnAsText
             }
             const std::string reason = got["reason"].get<std::string>();
             EXPECT_FALSE(reason.empty());
-            EXPECT_TRUE(reason.starts_with(c.reason)) << reason;
+            // The words table's detail: what failed, and why.
+            EXPECT_TRUE(reason.starts_with("The remote call: ")) << reason;
+            EXPECT_NE(reason.find(c.reason), std::string::npos) << reason;
             if (c.httpStatus) {
                 EXPECT_EQ(got["httpStatus"], c.httpStatus);
             } else {
@@ -192,7 +194,7 @@ TEST_F(RemoteAdhocTest, OnlyA2xxAnswerIsASuccessAndABodyThatIsNoJsonGoesOnAsText
             }
             ASSERT_EQ(alerts.size(), ignoreAlert ? 0u : 1u);
             if (!ignoreAlert) {
-                EXPECT_EQ(alerts[0]->message(), reason);
+                EXPECT_TRUE(alerts[0]->message().ends_with(reason)) << alerts[0]->message();
             }
         }
     }
