@@ -41,6 +41,9 @@ std::string layoutText(const Json& layout, const char* key) {
     return value && !value->is_null() ? platform::textOf(*value) : std::string();
 }
 
+// The style in which the menu slides in over the content instead of lying under it.
+constexpr int kSlideOverStyle = 2;
+
 double layoutNumber(const Json& layout, const char* key) {
     const Json* value = platform::objectForKey(layout, key);
     return value ? platform::doubleValue(*value) : 0.0;
@@ -129,7 +132,14 @@ void ZVSectionViewController::setNextViewController(std::shared_ptr<platform::Vi
 void ZVSectionViewController::setSectionFrame() {
     const Json layout = ZVUtilities::sectionAttributeDictionary();
     const bool belowStatusBar = ZVAppSettingsManager::sharedInstance().getStatusBarInfo() && Zelvo_IPadAppDelegate::isIOS7();
-    view().setFrame({0, belowStatusBar ? 20.0 : 0.0, layoutNumber(layout, "width"), layoutNumber(layout, "height")});
+    const double top = belowStatusBar ? 20.0 : 0.0;
+    double height = layoutNumber(layout, "height");
+    // In every style but the slide-over one the menu lies under the content, which slides aside and
+    // uncovers that side of the window down to its bottom edge: the menu reaches down that far, so
+    // that nothing of the window behind it shows under its rows.
+    if (static_cast<int>(layoutNumber(layout, "style")) != kSlideOverStyle)
+        height = std::max(height, ZVUtilities::screenSize().height - top);
+    view().setFrame({0, top, layoutNumber(layout, "width"), height});
 }
 
 // ---- building the page ------------------------------------------------------------------------------

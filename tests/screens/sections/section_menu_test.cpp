@@ -7,6 +7,7 @@
 #include "platform/MainLoop.h"
 #include "platform/Bundle.h"
 #include "platform/FileUtil.h"
+#include "core/ZVUtilities.h"
 #include "platform/ui/NavigationController.h"
 #include "screens/ZVSectionViewController.h"
 
@@ -95,6 +96,36 @@ TEST_F(SectionMenuTest, TheContentSlidesAsideByTheMenusWidthAndBack) {
             EXPECT_DOUBLE_EQ(nav->view().frame().origin.x, 0);
             EXPECT_FALSE(menu->view().isHidden()) << "the menu stays under the content";
         }
+    }
+}
+
+// A menu that lies under the content is uncovered down to the window's bottom edge when the content
+// slides aside: it reaches that far, whatever height its settings give, so nothing of the window
+// behind it shows under its rows. The one that slides in over the content keeps its height.
+TEST_F(SectionMenuTest, AMenuUnderTheContentReachesTheWindowsBottomEdge) {
+    const double screen = ZVUtilities::screenSize().height;
+    struct Case {
+        const char* what;
+        int style;
+        const char* height;
+        double expected;
+    };
+    const Case cases[] = {
+        {"style 1, shorter than the window", 1, "420", screen},
+        {"style 0, shorter than the window", 0, "420", screen},
+        {"style 1, no height given", 1, "0", screen},
+        {"style 2 slides over the content: its own height", 2, "420", 420},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ZVDataSourceManager::sharedInstance().setSectionsTemplateSettings(
+            Json{{"style", std::to_string(c.style)},
+                 {"animationType", "0"},
+                 {"tablet", {{"portrait", {{"width", "320"}, {"height", c.height}}}}}});
+        menu->setSectionFrame();
+        const platform::Rect frame = menu->view().frame();
+        EXPECT_DOUBLE_EQ(frame.size.width, 320);
+        EXPECT_DOUBLE_EQ(c.style == 2 ? frame.size.height : frame.maxY(), c.expected) << "the menu ends at " << frame.maxY();
     }
 }
 
