@@ -7,7 +7,7 @@
 #include <zbar.h>
 
 #include "platform/LazyLibrary.h"
-#include "platform/ui/Image.h"
+#include "platform/DrawnPictureBounds.h"
 
 // zbar's C header declares its C interface in a namespace of its own when read by C++.
 using namespace zbar;
@@ -160,7 +160,7 @@ std::optional<std::vector<Barcode>> BarcodeReader::readPicture(const std::string
         error = readError(BarcodeErrorNotAPicture, "the file is not a picture");
         return std::nullopt;
     }
-    if (!Image::isDrawable({double(width), double(height)})) {
+    if (!isDrawablePixelSize(width, height)) {
         error = readError(BarcodeErrorTooLarge, "the picture is larger than the reader draws (" + std::to_string(width) + "x" +
                                                     std::to_string(height) + ")");
         return std::nullopt;
@@ -175,7 +175,7 @@ std::optional<std::vector<Barcode>> BarcodeReader::readPicture(const std::string
     // A file may decode to another size than its header said.
     const int decodedWidth = gdk_pixbuf_get_width(pixbuf.get());
     const int decodedHeight = gdk_pixbuf_get_height(pixbuf.get());
-    if (!Image::isDrawable({double(decodedWidth), double(decodedHeight)}) || gdk_pixbuf_get_n_channels(pixbuf.get()) < 3) {
+    if (!isDrawablePixelSize(decodedWidth, decodedHeight) || gdk_pixbuf_get_n_channels(pixbuf.get()) < 3) {
         error = readError(BarcodeErrorNotAPicture, "the picture cannot be read");
         return std::nullopt;
     }

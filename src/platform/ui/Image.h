@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/DrawnPictureBounds.h"
 #include "platform/ui/Geometry.h"
 
 namespace platform {
@@ -72,15 +73,10 @@ public:
     };
     static std::optional<Header> readHeader(const std::string& bytes);
 
-    // The largest picture the reader draws: no side past what a drawing surface takes, and no
-    // more pixels than a decoded picture may hold in memory (four bytes each). A header that
-    // announces more is refused before anything is decoded.
-    static constexpr double kLargestDrawnSide = 16384;
-    static constexpr double kMostDrawnPixels = 24'000'000;
-    static bool isDrawable(const Size& pixelSize) {
-        return pixelSize.width >= 1 && pixelSize.height >= 1 && pixelSize.width <= kLargestDrawnSide &&
-               pixelSize.height <= kLargestDrawnSide && pixelSize.width * pixelSize.height <= kMostDrawnPixels;
-    }
+    // The largest picture the reader draws (see DrawnPictureBounds.h).
+    static constexpr double kLargestDrawnSide = platform::kLargestDrawnSide;
+    static constexpr double kMostDrawnPixels = platform::kMostDrawnPixels;
+    static bool isDrawable(const Size& pixelSize) { return isDrawablePixelSize(pixelSize.width, pixelSize.height); }
 
 private:
     Size pixelSize_;
