@@ -425,10 +425,11 @@ TEST_F(PageRevealTest, AKeyWhileThePictureIsHeldIsDroppedAndOnceTheScreenShowsAc
     ASSERT_TRUE(viewtest::spinUntil([&] { return !host.isHoldingPreviousLook() && host.showsLoadingState(*webView); }, kPageSeconds))
         << "the screen that came was never shown";
     EXPECT_EQ(navigation->viewControllers().size(), 3u) << "the key held back acted later";
-    ASSERT_TRUE(viewtest::spinUntil([&] {
-        host.performKeyCommand(platform::KeyCommand::Back);
-        return navigation->viewControllers().size() != 3;
-    }, kPageSeconds)) << "Back did not act on the screen shown";
+    // Once a painted frame shows it (its slide under way or done), the window has it as shown.
+    ASSERT_TRUE(viewtest::spinUntil([&] { return window->showsOnTop(*screen); }, kPageSeconds)) << "the screen was never noted as shown";
+    host.performKeyCommand(platform::KeyCommand::Back);
+    ASSERT_TRUE(viewtest::spinUntil([&] { return navigation->viewControllers().size() != 3; }, kPageSeconds))
+        << "Back did not act on the screen shown";
     EXPECT_EQ(navigation->topViewController(), green.get()) << "Back left more than the screen that came";
     window->setRootViewController(nullptr);
 }
