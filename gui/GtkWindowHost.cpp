@@ -204,7 +204,6 @@ struct GtkWindowHost::Node {
     // How far the slide has gone (microseconds of its course) and when it last stepped.
     gint64 slideElapsed = 0;
     gint64 slideLastStep = 0;
-    guint64 slideStepFrame = 0;  // the count of painted frames when it last stepped
     SourceHandle slideTimer;
     // While the widget slides in: the picture of what the window showed, just under the widget in
     // its parent (see noteNavigationChange).
@@ -408,7 +407,6 @@ GtkWindowHost::~GtkWindowHost() {
     }
     pendingSync_.cancel();
     afterPaint_.disconnect();
-    framePainted_.disconnect();
     uncover();
     if (loadingTick_) gtk_widget_remove_tick_callback(content_.get(), loadingTick_);
     loadingTick_ = 0;
@@ -743,14 +741,6 @@ void GtkWindowHost::startSlide(View& view, Node& node, double from) {
     node.slideFrom = node.slide = from;
     node.slideElapsed = 0;
     node.slideLastStep = g_get_monotonic_time();
-    node.slideStepFrame = paintedFrames_ - 1;
-    if (!framePainted_.isConnected() && gtk_widget_get_mapped(content_.get())) {
-        framePainted_ = SignalConnection::connect<void(GdkFrameClock*)>(
-            gtk_widget_get_frame_clock(content_.get()), "after-paint", [this](GdkFrameClock*) {
-                GtkWindowHost* host = this;  // the handler goes with the connection
-                ++host->paintedFrames_;
-            });
-    }
     Node* target = &node;
     const View* sliding = &view;
     sliding_.insert(sliding);
@@ -760,14 +750,6 @@ void GtkWindowHost::startSlide(View& view, Node& node, double from) {
         // the time passed, but never by more than one step at a time.
         const gint64 now = g_get_monotonic_time();
         const gint64 longestStep = gint64(kSlideSeconds * 1e6 / kSlideLeastSteps);
-        // A step goes on only once a frame has painted the one before: a window that paints
-        // slowly (a busy machine) shows every step.
-        if (!cover_ && framePainted_.isConnected() && target->slideStepFrame == paintedFrames_) {
-            target->slideLastStep = now;
-            gtk_widget_queue_draw(content_.get());
-            return true;
-        }
-        target->slideStepFrame = paintedFrames_;
         if (cover_) target->slideElapsed = 0;
         else target->slideElapsed += std::min(std::max<gint64>(now - target->slideLastStep, 0), longestStep);
         target->slideLastStep = now;

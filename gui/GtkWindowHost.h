@@ -247,8 +247,6 @@ private:
     GObjectPtr<GtkWidget> cover_;
     SignalConnection afterPaint_;
     SignalConnection namePaint_;  // names the window once a synced tree has been painted
-    SignalConnection framePainted_;  // counts painted frames, for the steps of slides
-    guint64 paintedFrames_ = 0;
     std::weak_ptr<platform::ViewController> syncedTop_;  // the top screen when the tree was last synced
     bool waitingForPaint_ = false;  // a change waits for the end of a frame to take its picture
     guint coverTick_ = 0;
