@@ -314,8 +314,8 @@ TEST_F(FrameNavigationWindowTest, AFramesOwnNavigationsNeverDriveTheReader) {
     ASSERT_NE(homePage, nullptr);
     framePage = homePage;
     // A value the page keeps: a reset would take it.
-    pageCommand("addhash?key=zl-kept&value=kept");
-    ASSERT_TRUE(spinUntil([] { return ZVPageKeyValueStore::valueForKey("zl-kept") == std::optional<std::string>("kept"); }, 10));
+    ASSERT_TRUE(pageSendsUntil("location.href = 'http://appsurl/addhash?key=zl-kept&value=kept'; ''",
+                               [] { return ZVPageKeyValueStore::valueForKey("zl-kept") == std::optional<std::string>("kept"); }));
     server->clearRequests();
 
     struct Case {

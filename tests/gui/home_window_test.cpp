@@ -51,9 +51,10 @@ TEST_F(HomeWindowTest, TheHomePageShowsInTheWindowAndTalksToNativeCode) {
 
     // A bridge command the page sends reaches the router, and the native answer reaches the
     // page's callback: the device information, as the template's own "deviceinfo" call asks it.
-    pageValue("window.__device = ''; oTmpl.gotDevice = function (info) { window.__device = JSON.stringify(info); };"
-              "oTmpl.bridge('deviceinfo?callback=gotDevice'); 'sent'");
-    ASSERT_TRUE(spinUntil([this] { return !pageValue("window.__device").empty(); }, 10))
+    ASSERT_TRUE(pageSendsUntil(
+        "window.__device = ''; oTmpl.gotDevice = function (info) { window.__device = JSON.stringify(info); };"
+        "oTmpl.bridge('deviceinfo?callback=gotDevice'); 'sent'",
+        [this] { return !pageValue("window.__device").empty(); }))
         << "no native answer reached the page";
     EXPECT_NE(pageValue("window.__device").find("device_id"), std::string::npos) << pageValue("window.__device");
     // The page is still the home page: the command was taken, not loaded.

@@ -3,6 +3,8 @@
 // build folder); a value a page keeps in the cloud is read back by the page after a restart.
 // Needs a display (run under xvfb-run).
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include "reader_window_support.h"
@@ -16,10 +18,9 @@ using webtest::spinUntil;
 
 class CloudWindowTest : public readertest::ReaderWindowTest {
 protected:
-    // Loads a bridge URL from the home page as its own links do.
-    void sendFromHomePage(const std::string& url) {
-        ASSERT_TRUE(homeWebView());
-        pageValue("window.location.href = " + platform::Json(url).dump() + "; 'sent'");
+    // The home page loads a bridge URL as its own links do, until `arrived`.
+    bool sendFromHomePage(const std::string& url, const std::function<bool()>& arrived, const std::string& setUp = "") {
+        return pageSendsUntil(setUp + "window.location.href = " + platform::Json(url).dump() + "; 'sent'", arrived);
     }
 };
 
@@ -66,16 +67,16 @@ TEST_F(CloudWindowTest, TheSignInPageFillsTheWindowInTheSettingsColour) {
 
 TEST_F(CloudWindowTest, AValueAPageKeptIsReadBackAfterARestart) {
     ASSERT_TRUE(launchSampleToHome());
-    sendFromHomePage("http://appsurl/setICloud?key=reader.theme&value=dark");
-    ASSERT_TRUE(spinUntil([] { return ZVICloudManager::shared().get("reader.theme") == platform::Json("dark"); }, 10));
+    ASSERT_TRUE(sendFromHomePage("http://appsurl/setICloud?key=reader.theme&value=dark",
+                                 [] { return ZVICloudManager::shared().get("reader.theme") == platform::Json("dark"); }));
 
     // The program again, on the same home.
     newWindowedProcess();
     launchInWindow();
     ASSERT_TRUE(waitForHomePage());
-    pageValue("window.oTmpl = window.oTmpl || {}; oTmpl.cloudTheme = function(v){ window.cloudTheme = v; }; 'ready'");
-    sendFromHomePage("http://appsurl/getICloud?key=reader.theme&callback=cloudTheme");
-    EXPECT_TRUE(spinUntil([&] { return pageValue("String(window.cloudTheme)") == "dark"; }, 10));
+    EXPECT_TRUE(sendFromHomePage("http://appsurl/getICloud?key=reader.theme&callback=cloudTheme",
+                                 [&] { return pageValue("String(window.cloudTheme)") == "dark"; },
+                                 "window.oTmpl = window.oTmpl || {}; oTmpl.cloudTheme = function(v){ window.cloudTheme = v; }; "));
 }
 
 }  // namespace

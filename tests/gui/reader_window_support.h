@@ -140,6 +140,18 @@ protected:
 
     std::string script(const std::string& text) { return homeWebView()->stringByEvaluatingJavaScript(zvtest::testScript(text)); }
 
+    // The launch shows the home page again once its pictures are kept on disk: what the page that
+    // is replaced sends goes with it, as a link clicked at that moment would. The page runs `text`
+    // (its own set-up and command) again until `arrived`, so its command may come more than once.
+    bool pageSendsUntil(const std::string& text, const std::function<bool()>& arrived, double seconds = 20) {
+        return spinUntil(
+            [&] {
+                pageValue(text);
+                return spinUntil(arrived, 2);
+            },
+            seconds);
+    }
+
     // The sample publication served with these app settings (KEY=JSON, as the server's knob).
     void serveWithSettings(const std::vector<std::string>& settings) {
         std::vector<std::string> args;
