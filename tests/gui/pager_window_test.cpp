@@ -64,13 +64,17 @@ protected:
     }
 
     // A drag of the pointer to the left from `from` (points of the current page's web view),
-    // quick as a swipe.
+    // quick as a swipe and past half the page: the pager then shows the next page whether or not
+    // the release counts as a flick (a busy X server may stamp the release well after the last
+    // move, and a finger that rested before it lets go flicks nothing).
     void dragLeft(platform::Point from) {
         int x = 0, y = 0;
         ASSERT_TRUE(pointer.screenPoint(homeWebView()->widget(), from, x, y));
+        const int width = gtk_widget_get_width(homeWebView()->widget());
+        const int steps = std::max(6, (width * 6 / 10 + 29) / 30);
         pointer.moveTo(x, y);
         pointer.press(true, 0.02);
-        for (int step = 1; step <= 6; ++step) pointer.moveTo(x - 30 * step, y, 0.02);
+        for (int step = 1; step <= steps; ++step) pointer.moveTo(x - 30 * step, y, 0.02);
         pointer.press(false);
     }
 
