@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -471,6 +472,17 @@ TEST_F(ScreenChangeWindowTest, TheAboutSheetComesAndGoesWithoutAFrameOfNeither) 
         ASSERT_TRUE(watch.waitUntilShown()) << "the About sheet did not show its page";
         watch.expectNoFrameOfNeither();
     }
+    // On a busy machine its page may show the window's loading state at first: the picture it
+    // leaves from is the one with its page drawn.
+    ASSERT_TRUE(spinUntil([&] {
+        host_->sync();
+        platform::ViewController* sheet = presented();
+        std::vector<gui::GtkWebView*> pages;
+        if (sheet && sheet->isViewLoaded() && sheet->view().window()) shownPages(sheet->view(), *sheet->view().window(), pages);
+        return !pages.empty() && !host_->isHoldingPreviousLook() &&
+               std::all_of(pages.begin(), pages.end(),
+                           [&](gui::GtkWebView* page) { return page->hasDrawnPage() && !host_->showsLoadingState(*page); });
+    }, 30)) << "the About sheet's page was not drawn";
     {
         SCOPED_TRACE("going");
         FrameWatch watch(*host_, [&] { return presented() ? nullptr : static_cast<platform::ViewController*>(home); });
