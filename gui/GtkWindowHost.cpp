@@ -19,7 +19,6 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ViewMotion.h"
-#include "platform/ui/WayBack.h"
 
 // Last: Xlib defines names (None, Bool, …) that the headers above use.
 #ifdef GDK_WINDOWING_X11
@@ -208,9 +207,15 @@ struct GtkWindowHost::Node {
     // While the widget slides in: the picture of what the window showed, just under the widget in
     // its parent (see noteNavigationChange).
     GObjectPtr<GtkWidget> underlay;
-    // What belongs to the sliding screen but lies beside it (the back button's strip a navigation
-    // gives it): it slides with the screen, never drawn at rest over what the window showed.
-    std::weak_ptr<View> slideCompanion;
+    // What belongs to the sliding screen but lies beside it (see noteNavigationChange): it slides
+    // with the screen, never drawn at rest over what the window showed.
+    std::vector<std::weak_ptr<View>> slideCompanions;
+    // Whether the widget was drawn in the picture of what the window showed (coverUntilPagesDrawn).
+    bool inPicture = false;
+    bool ridesWith(const View& view) const {
+        return slideTimer.isActive() && std::any_of(slideCompanions.begin(), slideCompanions.end(),
+                                                    [&](const auto& c) { return c.lock().get() == &view; });
+    }
     // A web view whose page was not drawn when the held picture's time ran out: the window's
     // loading state lies over it (`veil`, just above it in its parent) until it is.
     bool loading = false;
@@ -726,8 +731,7 @@ void GtkWindowHost::placeChild(GtkWidget* box, View& child, Node& node, const Re
     if (node.slide != 0 && !node.slideTimer.isActive() &&
         std::none_of(sliding_.begin(), sliding_.end(), [&](const View* screen) {
             auto found = nodes_.find(screen);
-            return found != nodes_.end() && found->second->slideTimer.isActive() &&
-                   found->second->slideCompanion.lock().get() == &child;
+            return found != nodes_.end() && found->second->ridesWith(child);
         }))
         node.slide = 0;
     node.size = child.bounds().size;
@@ -737,7 +741,7 @@ void GtkWindowHost::placeChild(GtkWidget* box, View& child, Node& node, const Re
 
 void GtkWindowHost::startSlide(View& view, Node& node, double from) {
     node.dropUnderlay();
-    node.slideCompanion.reset();
+    node.slideCompanions.clear();
     node.slideFrom = node.slide = from;
     node.slideElapsed = 0;
     node.slideLastStep = g_get_monotonic_time();
@@ -758,8 +762,9 @@ void GtkWindowHost::startSlide(View& view, Node& node, double from) {
         const bool begun = target->slideBegun();
         target->slide = target->slideFrom * (1 - eased);
         target->applyPlacement();
-        if (auto companion = target->slideCompanion.lock()) {
-            if (auto found = nodes_.find(companion.get()); found != nodes_.end()) {
+        for (const auto& weak : target->slideCompanions) {
+            auto companion = weak.lock();
+            if (auto found = companion ? nodes_.find(companion.get()) : nodes_.end(); found != nodes_.end()) {
                 found->second->slide = target->slide;
                 found->second->applyPlacement();
             }
@@ -768,7 +773,7 @@ void GtkWindowHost::startSlide(View& view, Node& node, double from) {
         if (t < 1) return true;
         // It covers what it came over now, and shows what lies beside it as it lies.
         target->dropUnderlay();
-        target->slideCompanion.reset();
+        target->slideCompanions.clear();
         sliding_.erase(sliding);
         scheduleSync();
         return false;
@@ -781,6 +786,9 @@ bool GtkWindowHost::coverUntilPagesDrawn() {
     GtkWidget* tree = gtk_overlay_get_child(GTK_OVERLAY(content_.get()));
     auto still = tree ? drawWidget(tree) : GObjectPtr<GdkTexture>();
     if (!still) return false;
+    // What the picture shows of each view: a slide brings in with its screen what was not there.
+    for (auto& [view, node] : nodes_)
+        node->inPicture = gtk_widget_is_drawable(node->widget.get()) && gtk_widget_get_opacity(node->widget.get()) > 0;
     cover_ = GObjectPtr<GtkWidget>::sink(gtk_picture_new_for_paintable(GDK_PAINTABLE(still.get())));
     gtk_picture_set_content_fit(GTK_PICTURE(cover_.get()), GTK_CONTENT_FIT_FILL);
     gtk_overlay_add_overlay(GTK_OVERLAY(content_.get()), cover_.get());
@@ -987,14 +995,17 @@ void GtkWindowHost::noteNavigationChange(View& content, Node& node) {
         const double width = content.bounds().size.width;
         Node& top = nodeFor(*change->top);
         startSlide(*change->top, top, change->push ? width : -width);
-        // The strip of the back button the navigation gives the screen comes in with it.
-        platform::View* button = change->navigation->view().viewWithTag(platform::kGivenBackButtonTag);
-        platform::View* strip = button ? button->superview() : nullptr;
-        if (strip && strip != &change->navigation->view() && !strip->isHidden()) {
-            top.slideCompanion = strip->weak_from_this();
-            Node& stripNode = nodeFor(*strip);
-            stripNode.slide = top.slide;
-            stripNode.applyPlacement();
+        // What the navigation's view holds beside its screens and comes with this one (the strip
+        // of the back button the navigation gives it, the app's toolbar pages the screen puts
+        // back as it appears, a bar it shows) comes in with it: at rest it would stand over the
+        // picture of the screen that leaves. What the picture showed already stays where it is.
+        for (const auto& beside : change->navigation->view().subviews()) {
+            if (beside.get() == &content || beside->isHidden()) continue;
+            if (auto found = nodes_.find(beside.get()); found != nodes_.end() && found->second->inPicture) continue;
+            top.slideCompanions.push_back(beside);
+            Node& besideNode = nodeFor(*beside);
+            besideNode.slide = top.slide;
+            besideNode.applyPlacement();
         }
         top.underlay = GObjectPtr<GtkWidget>::sink(gtk_picture_new_for_paintable(gtk_picture_get_paintable(GTK_PICTURE(cover_.get()))));
         gtk_picture_set_content_fit(GTK_PICTURE(top.underlay.get()), GTK_CONTENT_FIT_FILL);

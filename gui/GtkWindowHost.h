@@ -11,9 +11,10 @@
 // GtkWebView is shown by its engine widget. The mirror follows the tree: every change notice
 // of a view schedules one re-sync on a later loop turn. When the top screen of a navigation
 // controller changes animated, the new screen slides in (from the right when it is new to the
-// stack, from the left when it was below) over a still picture of what the window showed, which
-// lies under it until the slide ends (the screen it comes over leaves the tree long before); a
-// change made at once, or while animations are off, shows at once.
+// stack, from the left when it was below), with what came into the navigation controller's view
+// beside it in the same change (a strip, toolbar pages, a bar), over a still picture of what the
+// window showed, which lies under it until the slide ends (the screen it comes over leaves the
+// tree long before); a change made at once, or while animations are off, shows at once.
 //
 // Around the tree: the status-bar strip along the top (the time, in the status bar's style;
 // gone while the status bar is hidden; a tap on it reaches the application delegate's touch

@@ -481,38 +481,96 @@ TEST_F(PageRevealTest, TheStatusBarStripIsDrawnOnceOverThePictureOfWhatWasShown)
     platform::Application::shared().setStatusBarStyle(platform::StatusBarStyle::Default);
 }
 
-// The strip of the back button a navigation gives a pushed screen comes in with the screen: in no
-// frame does it lie at rest over what the window showed while the screen is still on its way.
-TEST_F(PageRevealTest, TheGivenBackStripSlidesInWithItsScreen) {
-    std::shared_ptr<platform::NavigationController> navigation;
-    auto shown = showSplash(navigation);
-    gui::GtkWindowHost& host = *shown;
-    struct Seen {
-        float screen = 0, strip = 0;
-    };
-    std::vector<Seen> frames;
-    auto green = greenScreen();
-    auto painted = gui::SignalConnection::connectAfter<void(GdkFrameClock*)>(
-        gtk_widget_get_frame_clock(host.contentWidget()), "after-paint", [&](GdkFrameClock*) {
-            platform::View* button = navigation->view().viewWithTag(platform::kGivenBackButtonTag);
-            GtkWidget* screen = host.widgetForView(&green->view());
-            GtkWidget* strip = button ? host.widgetForView(button->superview()) : nullptr;
-            graphene_rect_t a, b;
-            if (screen && strip && gtk_widget_get_mapped(strip) && gtk_widget_compute_bounds(screen, host.contentWidget(), &a) &&
-                gtk_widget_compute_bounds(strip, host.contentWidget(), &b))
-                frames.push_back({a.origin.x, b.origin.x});
-            gtk_widget_queue_draw(host.contentWidget());
-        });
-    navigation->pushViewController(green, true);
-    ASSERT_TRUE(viewtest::spinUntil([&] { return !navigation->isTransitioning() && !host.isSliding(&green->view()) && !frames.empty(); }, kPageSeconds));
-    painted.disconnect();
-    int moving = 0;
-    for (size_t i = 0; i < frames.size(); ++i) {
-        moving += frames[i].screen >= 1;
-        EXPECT_NEAR(frames[i].strip, frames[i].screen, 1.0)
-            << "frame " << i << " of " << frames.size() << ": the screen at " << frames[i].screen << ", its back strip at " << frames[i].strip;
+// A screen that puts a bar into its navigation's view as it appears and takes it out as it
+// leaves, as the template screens do with the app's toolbar pages; or shows the navigation's bar.
+class ScreenWithBar : public platform::ViewController {
+public:
+    explicit ScreenWithBar(bool navigationBar) : navigationBar_(navigationBar) {
+        view().setBackgroundColor(Color::rgba(0x30 / 255.0, 0xa0 / 255.0, 0x50 / 255.0));
+        bar->setBackgroundColor(Color::rgba(0.9, 0.2, 0.2));
     }
-    EXPECT_GT(moving, 0) << "no frame showed the screen sliding in";
+    void viewWillAppear(bool animated) override {
+        platform::ViewController::viewWillAppear(animated);
+        if (navigationBar_) navigationController()->setNavigationBarHidden(false);
+        else navigationController()->view().addSubview(bar);
+    }
+    void viewWillDisappear(bool animated) override {
+        platform::ViewController::viewWillDisappear(animated);
+        if (navigationBar_) navigationController()->setNavigationBarHidden(true);
+        else bar->removeFromSuperview();
+    }
+    std::shared_ptr<platform::View> bar = std::make_shared<platform::View>(Rect(0, 320, 480, 40));
+
+private:
+    bool navigationBar_;
+};
+
+// What comes beside a screen in its navigation's view with the screen (the strip of the back
+// button the navigation gives it, a bar it puts there as it appears, pushed or shown again, the
+// navigation's bar it shows) slides in with it: in no frame does it lie at rest over what the
+// window showed while the screen is still on its way. A bar the window showed already stays put.
+TEST_F(PageRevealTest, TableTestWhatComesBesideAScreenSlidesInWithIt) {
+    struct Row {
+        const char* name;
+        bool slides;  // with the screen; else at rest all along
+    };
+    for (const Row row : {Row{"the given back strip", true}, Row{"a bar the pushed screen puts there", true},
+                          Row{"a bar the screen shown again puts there", true}, Row{"the navigation's bar", true},
+                          Row{"a bar shown before", false}}) {
+        SCOPED_TRACE(row.name);
+        const std::string name = row.name;
+        std::shared_ptr<platform::NavigationController> navigation;
+        auto shown = showSplash(navigation);
+        gui::GtkWindowHost& host = *shown;
+        auto barScreen = std::make_shared<ScreenWithBar>(name == "the navigation's bar");
+        std::shared_ptr<platform::ViewController> coming = barScreen;
+        platform::View* beside = nullptr;
+        if (name == "the given back strip") {
+            coming = greenScreen();
+        } else if (name == "a bar the screen shown again puts there") {
+            // Its bar goes with the screen pushed over it, and comes back with it.
+            navigation->pushViewController(barScreen, false);
+            navigation->pushViewController(splashScreen(), false);
+            ASSERT_TRUE(viewtest::spinUntil([&] { return barScreen->bar->superview() == nullptr && !host.isHoldingPreviousLook(); }, kPageSeconds));
+            ASSERT_TRUE(gui::waitForFrames(host.contentWidget(), 3, kPageSeconds));
+        } else if (name == "a bar shown before") {
+            navigation->view().addSubview(barScreen->bar);
+            beside = barScreen->bar.get();
+            coming = greenScreen();
+            ASSERT_TRUE(gui::waitForFrames(host.contentWidget(), 3, kPageSeconds));
+        }
+        struct Seen {
+            float screen = 0, beside = 0;
+        };
+        std::vector<Seen> frames;
+        auto painted = gui::SignalConnection::connectAfter<void(GdkFrameClock*)>(
+            gtk_widget_get_frame_clock(host.contentWidget()), "after-paint", [&](GdkFrameClock*) {
+                platform::View* button = navigation->view().viewWithTag(platform::kGivenBackButtonTag);
+                platform::View* besideView = beside                                   ? beside
+                                             : name == "the given back strip"         ? (button ? button->superview() : nullptr)
+                                             : name == "the navigation's bar"         ? &navigation->navigationBar()
+                                                                                      : barScreen->bar.get();
+                GtkWidget* screen = host.widgetForView(&coming->view());
+                GtkWidget* widget = besideView ? host.widgetForView(besideView) : nullptr;
+                graphene_rect_t a, b;
+                if (screen && widget && gtk_widget_get_mapped(widget) && gtk_widget_compute_bounds(screen, host.contentWidget(), &a) &&
+                    gtk_widget_compute_bounds(widget, host.contentWidget(), &b))
+                    frames.push_back({a.origin.x, b.origin.x});
+                gtk_widget_queue_draw(host.contentWidget());
+            });
+        if (name == "a bar the screen shown again puts there") navigation->popViewControllerAnimated(true);
+        else navigation->pushViewController(coming, true);
+        ASSERT_TRUE(viewtest::spinUntil([&] { return !navigation->isTransitioning() && !host.isSliding(&coming->view()) && !frames.empty(); }, kPageSeconds));
+        painted.disconnect();
+        int moving = 0;
+        for (size_t i = 0; i < frames.size(); ++i) {
+            moving += std::abs(frames[i].screen) >= 1;
+            EXPECT_NEAR(frames[i].beside, row.slides ? frames[i].screen : 0, 1.0)
+                << "frame " << i << " of " << frames.size() << ": the screen at " << frames[i].screen << ", beside it at " << frames[i].beside;
+        }
+        EXPECT_GT(moving, 0) << "no frame showed the screen sliding in";
+        window->setRootViewController(nullptr);
+    }
 }
 
 // A page that will not be drawn is not waited for, whatever the time: a web view given no page,

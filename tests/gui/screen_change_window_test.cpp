@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -19,7 +20,9 @@
 #include "media/ALThumbsViewController.h"
 #include "media/DefaultPhotoViewerCustomizationController.h"
 #include "platform/Log.h"
+#include "pdfreader/ReaderViewController.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/WayBack.h"
 #include "reader_window_support.h"
 #include "screens/ZLURLViewController.h"
 #include "templates/ZVRouterBridgeHandlers.h"
@@ -76,6 +79,8 @@ struct Frame {
     bool screenShown = false;  // the new screen was in the window's tree
     double outsideAlike = 0;   // how much of the place it slides to, where it was not yet, was the picture before
     double inWindow = 0;       // how much of the window the new screen's widget was painted over
+    bool sliding = false;      // the new screen was sliding in
+    double besideAlike = 1;    // how much of the window beside the band it was painted in was the picture before
     bool held = false;         // the window held its picture from before in front
     int undrawnPages = 0;      // pages of the new screen not drawn yet (or not there yet)
     std::string undrawn;       // their addresses
@@ -137,8 +142,9 @@ public:
         spinUntil([&] { return frames_.size() >= seen + 5; }, 10);
         return shown;
     }
-    // Every frame was the old picture (under the old name) or the new screen with its pages.
-    void expectNoFrameOfNeither() const {
+    // Every frame was the old picture (under the old name) or the new screen with its pages; the
+    // window ends named after the new screen (unless both screens bear one name: `named` false).
+    void expectNoFrameOfNeither(bool named = true) const {
         ASSERT_FALSE(before_.bgra.empty()) << "no picture of the window before the change";
         ASSERT_FALSE(frames_.empty());
         int neither = 0, renamed = 0;
@@ -160,14 +166,19 @@ public:
                 first = "frame " + std::to_string(i) + " of " + std::to_string(frames_.size()) +
                         (!f.screenShown       ? ": the new screen is not in the window"
                          : f.undrawnPages > 0 ? ": pages not drawn:" + f.undrawn
-                                              : ": where the new screen comes, the window shows what it did not show before (" +
-                                                    std::to_string(int(f.outsideAlike * 100)) + "% alike)");
+                         : f.outsideAlike < 0.9
+                             ? ": where the new screen comes, the window shows what it did not show before (" +
+                                   std::to_string(int(f.outsideAlike * 100)) + "% alike)"
+                             : ": beside the band the sliding screen is in, the window shows what it did not show before (" +
+                                   std::to_string(int(f.besideAlike * 1000) / 10.0) + "% alike)");
         }
         if (neither > 0) saveFirstOfNeither();
         EXPECT_EQ(renamed, 0) << "frames showing the old picture under the new screen's name (" << beforeTitle_
                               << " before); the first: " << firstRenamed;
         EXPECT_EQ(neither, 0) << neither << " frames were neither the old picture nor the new screen; the first: " << first;
-        EXPECT_NE(frames_.back().title, beforeTitle_) << "the window is not named after the new screen";
+        if (named) {
+            EXPECT_NE(frames_.back().title, beforeTitle_) << "the window is not named after the new screen";
+        }
     }
 
     // How many frames the window drew with the new screen's pages drawn before it showed them
@@ -191,8 +202,11 @@ private:
     // A frame shows the new screen when the screen is in the window with its pages drawn, and
     // where it comes to rest, what it does not cover yet is still what the window showed before (a
     // screen sliding in comes over the old one).
+    // While it slides in, nothing of it (its bars, the strip of its back button, its toolbars)
+    // shows outside the band of the window its slide has brought it to: beside that band the frame
+    // is the picture before.
     static bool showsNewScreen(const Frame& f) {
-        return f.screenShown && f.undrawnPages == 0 && f.outsideAlike >= 0.9;
+        return f.screenShown && f.undrawnPages == 0 && f.outsideAlike >= 0.9 && (!f.sliding || f.besideAlike >= 0.97);
     }
 
     // The picture before and the first frame of neither, kept with the run's files.
@@ -248,6 +262,14 @@ private:
             // A whole pixel of it at least: a fraction of one shows nothing.
             if (graphene_rect_intersection(&at, &all, &over) && over.size.width >= 1 && over.size.height >= 1)
                 frame.inWindow = double(over.size.width) * over.size.height / (double(picture.width) * picture.height);
+        }
+        frame.sliding = window && host_.isSliding(&screen->view());
+        if (frame.sliding) {
+            // The band of the window's whole height the screen's widget was painted across (none
+            // while the slide has not brought it in).
+            graphene_rect_t band = GRAPHENE_RECT_INIT(at.origin.x, 0, at.size.width, float(picture.height));
+            if (frame.inWindow == 0) band = GRAPHENE_RECT_INIT(-1, 0, 0, 0);
+            frame.besideAlike = alikeShare(picture, before_, nullptr, &band);
         }
         if (!frame.before && firstShown_ < 0) firstShown_ = int(frames_.size());
         if (!neitherTexture_ && !frame.before && !showsNewScreen(frame)) neitherTexture_ = std::move(texture);
@@ -450,6 +472,17 @@ TEST_F(ScreenChangeWindowTest, TheAboutSheetComesAndGoesWithoutAFrameOfNeither) 
         ASSERT_TRUE(watch.waitUntilShown()) << "the About sheet did not show its page";
         watch.expectNoFrameOfNeither();
     }
+    // On a busy machine its page may show the window's loading state at first: the picture it
+    // leaves from is the one with its page drawn.
+    ASSERT_TRUE(spinUntil([&] {
+        host_->sync();
+        platform::ViewController* sheet = presented();
+        std::vector<gui::GtkWebView*> pages;
+        if (sheet && sheet->isViewLoaded() && sheet->view().window()) shownPages(sheet->view(), *sheet->view().window(), pages);
+        return !pages.empty() && !host_->isHoldingPreviousLook() &&
+               std::all_of(pages.begin(), pages.end(),
+                           [&](gui::GtkWebView* page) { return page->hasDrawnPage() && !host_->showsLoadingState(*page); });
+    }, 30)) << "the About sheet's page was not drawn";
     {
         SCOPED_TRACE("going");
         FrameWatch watch(*host_, [&] { return presented() ? nullptr : static_cast<platform::ViewController*>(home); });
@@ -504,6 +537,38 @@ TEST_F(ScreenChangeWindowTest, TheOutsideSiteInTheReaderComesAndGoesWithoutAFram
     }
     EXPECT_FALSE(log.contains("Template Doesn't exist")) << "a template was asked for the outside page";
     outside.stop();
+}
+
+// The PDF reader covers the whole window, the article's toolbars too; leaving it by Done (or
+// Escape), the article slides back in with its toolbars: no frame shows them over the reader's page.
+TEST_F(ScreenChangeWindowTest, LeavingThePdfReaderShowsNoToolbarOverItsPage) {
+    viewtest::FakePointer pointer;
+    if (!pointer.usable()) GTEST_SKIP() << "no X server with the XTEST extension";
+    // With the toolbar pages over the screens, as the reader shows the sample.
+    publication = zvtest::samplePublicationWithToolbars();
+    auto* article = openFirstArticle(pointer);
+    ASSERT_NE(article, nullptr);
+    for (const char* way : {"Done", "Escape"}) {
+        SCOPED_TRACE(way);
+        ASSERT_TRUE(spinUntil([&] { host_->sync(); return topScreen() == article && !host_->isHoldingPreviousLook() && !host_->isSliding(&article->view()); }, 20));
+        ASSERT_TRUE(clickInArticleWhenSettled(pointer, "#report-link"));
+        ASSERT_TRUE(spinUntil([&] { return readerPageDrawn(1); }, 30)) << "the report did not open in the reader";
+        ReaderViewController* reader = readerOnTop();
+        ASSERT_TRUE(spinUntil([&] { host_->sync(); return !host_->isHoldingPreviousLook() && !host_->isSliding(&reader->view()); }, 20));
+        FrameWatch watch(*host_, [&] { return topScreen() == article ? static_cast<platform::ViewController*>(article) : nullptr; });
+        if (std::string(way) == "Done") {
+            platform::WayBackControl done = platform::wayBackControl(*reader);
+            ASSERT_TRUE(done) << "the reader has no Done";
+            ASSERT_TRUE(clickView(pointer, *done.view, done.area.center()));
+        } else {
+            ASSERT_TRUE(pointer.key("Escape"));
+        }
+        ASSERT_TRUE(spinUntil([&] { return readerOnTop() == nullptr && topScreen() == article; }, 20)) << "the reader was not left";
+        ASSERT_TRUE(watch.waitUntilShown()) << "the article did not come back";
+        // The reader bears the article's name.
+        watch.expectNoFrameOfNeither(false);
+        if (HasFatalFailure()) break;
+    }
 }
 
 }  // namespace
