@@ -87,10 +87,13 @@ void Zelvo_IPadAppDelegate::navigateToRequest(const std::string& urlString) {
         ZVLog("[APP_STATE] navigateTo: no article list on the stack");
         return;
     }
-    if (ZVBridgeCommandUrl::isCommand(request.url, "customview")) {
-        ZVLog("navigateto full custom---");
-        route(*top, pageOf(*top), request);
-        return;
+    // Sent on behalf of the top screen's page: a command only when that page may send it.
+    if (platform::WebView* page = pageOf(*top)) {
+        if (const auto command = ZVBridgeCommandUrl::sentBy(*page, request); command && command->names("customview")) {
+            ZVLog("navigateto full custom---");
+            route(*top, page, request);
+            return;
+        }
     }
     ZVLog("Need more routing conditions %s", platform::toJsonText(attributes).c_str());
 }

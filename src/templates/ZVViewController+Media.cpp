@@ -212,7 +212,8 @@ Json ZVViewController::getImageViewerShareInfoFromRequest(const platform::UrlReq
 // ---- videos -----------------------------------------------------------------------------------------
 
 bool ZVViewController::shouldLoadVideoForRequest(const platform::UrlRequest& request) {
-    return ZVBridgeCommandUrl::isCommand(request.url, kVideoViewerURLString);
+    // The address's word only (an ad's label); the route's probe asks the command the page sent.
+    return platform::WebView::commandWordOf(request.url) == platform::WebView::commandWordOf(platform::Url(kVideoViewerURLString));
 }
 
 std::optional<std::string> ZVViewController::getYoutubeIDForRequest(const std::optional<platform::UrlRequest>& request) {
