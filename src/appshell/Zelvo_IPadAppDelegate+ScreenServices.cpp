@@ -87,13 +87,12 @@ void Zelvo_IPadAppDelegate::navigateToRequest(const std::string& urlString) {
         ZVLog("[APP_STATE] navigateTo: no article list on the stack");
         return;
     }
-    // Sent on behalf of the top screen's page: a command only when that page may send it.
-    if (platform::WebView* page = pageOf(*top)) {
-        if (const auto command = ZVBridgeCommandUrl::sentBy(*page, request); command && command->names("customview")) {
-            ZVLog("navigateto full custom---");
-            route(*top, page, request);
-            return;
-        }
+    // An address named so goes to the top screen's router, as its page had sent it: the router
+    // makes the command only when that page may send it.
+    if (platform::WebView::commandWordOf(request.url) == "http://appsurl/customview") {
+        ZVLog("navigateto full custom---");
+        route(*top, pageOf(*top), request);
+        return;
     }
     ZVLog("Need more routing conditions %s", platform::toJsonText(attributes).c_str());
 }
