@@ -87,7 +87,9 @@ void Zelvo_IPadAppDelegate::navigateToRequest(const std::string& urlString) {
         ZVLog("[APP_STATE] navigateTo: no article list on the stack");
         return;
     }
-    if (ZVBridgeCommandUrl::isCommand(request.url, "customview")) {
+    // An address named so goes to the top screen's router, as its page had sent it: the router
+    // makes the command only when that page may send it.
+    if (platform::WebView::commandWordOf(request.url) == "http://appsurl/customview") {
         ZVLog("navigateto full custom---");
         route(*top, pageOf(*top), request);
         return;

@@ -21,10 +21,14 @@ const std::string kAppsURL = "http://appsurl/";
 
 bool contains(const std::string& text, const std::string& part) {
     if (part.empty()) return false;
-    // The screens' names are bridge command URLs: the URL is that command, wherever else the text
-    // might appear in another address.
+    // The screens' names are spelled as bridge addresses: an address spelled so names that screen
+    // by its word (the prefix alone: any of them), wherever else the text might appear in another
+    // address. A name, not a command: nothing runs.
     if (part.starts_with(ZVBridgeCommandUrl::kPrefix)) {
-        return ZVBridgeCommandUrl::isCommand(platform::Url(text), part);
+        const platform::Url url(text);
+        if (!text.starts_with(ZVBridgeCommandUrl::kPrefix) || !platform::WebView::isBridgeUrl(url)) return false;
+        return part == ZVBridgeCommandUrl::kPrefix ||
+               platform::WebView::commandWordOf(url) == platform::WebView::commandWordOf(platform::Url(part));
     }
     return text.find(part) != std::string::npos;
 }

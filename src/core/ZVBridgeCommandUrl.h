@@ -8,11 +8,12 @@
 //
 // The value is made in one place for every page, every screen and every road a command takes
 // (the page's own load, or the program routing a toolbar's or a menu's command to a page):
-// sentBy, which asks the web view whose page it is (WebView::acceptsCommand, the one rule of our
-// page with what the screen declared for its view). So a command from a page that is not ours is
-// never made, and handlers and screens, which are handed this value, never see one. The program's
-// own commands, which no page sends, are made by ofProgram. isCommand only reads a URL's spelling
-// (settings, toolbars' addresses): it makes no command.
+// ZVPageLoad::of, which asks the web view whose page it is (the one rule of our page with what the
+// screen declared for its view); sentBy is its command. So a command from a page that is not ours
+// is never made, and handlers and screens, which are handed this value, never see one. Nothing
+// else reads the rule: a screen that needs to know whether a load is its page's to route asks
+// ZVPageLoad about that load. The only other sender is the natively drawn page, the program's own,
+// for its own reports (ZLNativeUIView::reportOf).
 
 #include "platform/UrlRequest.h"
 #include "platform/ui/WebView.h"
@@ -21,6 +22,9 @@
 #include <string>
 #include <string_view>
 
+class ZLNativeUIView;
+class ZVPageLoad;
+
 class ZVBridgeCommandUrl {
 public:
     static constexpr std::string_view kPrefix = "http://appsurl/";
@@ -28,13 +32,6 @@ public:
     // The command `page` sends with this request; nullopt when its URL is no bridge command or
     // the page now shown may not send it (see the top of this file).
     static std::optional<ZVBridgeCommandUrl> sentBy(const platform::WebView& page, const platform::UrlRequest& request);
-    // A command the program sends itself, which no web page sent (a push's pop-up, a natively
-    // drawn page's report).
-    static std::optional<ZVBridgeCommandUrl> ofProgram(const platform::UrlRequest& request);
-    // Whether the URL is spelled as a bridge command that names `command` (see names(); an empty
-    // `command` or the prefix alone: any command). Reads the address only; what a page sent is
-    // asked through sentBy.
-    static bool isCommand(const platform::Url& url, std::string_view command);
 
     // Whether the command begins with `command`: a full command URL ("http://appsurl/reset") or
     // the part after "http://appsurl/" ("books/add", "update?registerSettings"). A word is matched
@@ -49,8 +46,32 @@ public:
     const std::string& text() const { return request_.url.absoluteString(); }
 
 private:
+    friend class ZVPageLoad;
+    friend class ::ZLNativeUIView;                 // the natively drawn page's own reports
+    friend struct ZVBridgeCommandUrlTestAccess;    // handlers' own tests (tests/support)
+    // A command spelled so, whoever sent it: only the senders above make one.
+    static std::optional<ZVBridgeCommandUrl> spelled(const platform::UrlRequest& request);
     explicit ZVBridgeCommandUrl(platform::UrlRequest request) : request_(std::move(request)) {}
     platform::UrlRequest request_;
+};
+
+// What the one rule of our page says of a load a page asks for: the command it sends (one it may
+// send), and whether the load is its screen's to route (the page is ours) or, from an outside page,
+// loads as it is or is refused as a bridge address. The web view's rule is read here and by the web
+// views themselves, nowhere else.
+class ZVPageLoad {
+public:
+    static ZVPageLoad of(const platform::WebView& page, const platform::UrlRequest& request);
+
+    // The bridge command the page sends and may send; nullopt for any other load.
+    const std::optional<ZVBridgeCommandUrl>& command() const { return command_; }
+    // The page now shown is ours: the load is its screen's to route (its rows decide).
+    bool byOurPage() const { return ourPage_; }
+
+private:
+    ZVPageLoad(std::optional<ZVBridgeCommandUrl> command, bool ourPage) : command_(std::move(command)), ourPage_(ourPage) {}
+    std::optional<ZVBridgeCommandUrl> command_;
+    bool ourPage_ = false;
 };
 
 namespace zvbridge_detail {
@@ -62,20 +83,19 @@ inline bool spellsCommand(const platform::Url& url) {
 }
 }  // namespace zvbridge_detail
 
+inline ZVPageLoad ZVPageLoad::of(const platform::WebView& page, const platform::UrlRequest& request) {
+    const bool accepted = page.acceptsCommand(request.url);
+    return ZVPageLoad(accepted ? ZVBridgeCommandUrl::spelled(request) : std::nullopt, page.showsOwnPage());
+}
+
 inline std::optional<ZVBridgeCommandUrl> ZVBridgeCommandUrl::sentBy(const platform::WebView& page,
                                                                     const platform::UrlRequest& request) {
-    if (!zvbridge_detail::spellsCommand(request.url) || !page.acceptsCommand(request.url)) return std::nullopt;
-    return ZVBridgeCommandUrl(request);
+    return ZVPageLoad::of(page, request).command();
 }
 
-inline std::optional<ZVBridgeCommandUrl> ZVBridgeCommandUrl::ofProgram(const platform::UrlRequest& request) {
+inline std::optional<ZVBridgeCommandUrl> ZVBridgeCommandUrl::spelled(const platform::UrlRequest& request) {
     if (!zvbridge_detail::spellsCommand(request.url)) return std::nullopt;
     return ZVBridgeCommandUrl(request);
-}
-
-inline bool ZVBridgeCommandUrl::isCommand(const platform::Url& url, std::string_view command) {
-    if (!zvbridge_detail::spellsCommand(url)) return false;
-    return command.empty() || command == kPrefix || ZVBridgeCommandUrl(platform::UrlRequest(url)).names(command);
 }
 
 inline bool ZVBridgeCommandUrl::names(std::string_view command) const {

@@ -260,14 +260,13 @@ void ZLNotificationManager::processNotificationInForeground(const Json& payload)
     if (!platform::Bundle::main().boolForInfoDictionaryKey("EnableInAppNotificationForAPN")) return;
     const auto alert = alertText(payload);
     if (!alert) return;
-    std::string query = "msg=" + ZVUtilities::encodedURLString(*alert);
-    if (const auto link = deeplinkUrlFromPushNotificationPayload(payload)) {
-        query += "&url=" + ZVUtilities::encodedURLString(link->absoluteString());
+    // The program shows its own banner: no page sent it, so no command is made for it.
+    std::string link;
+    if (const auto url = deeplinkUrlFromPushNotificationPayload(payload)) {
+        link = url->absoluteString();
         saveRefreshForDeeplinkRequiredInPref();
     }
-    if (const auto command = ZVBridgeCommandUrl::ofProgram(
-            platform::UrlRequest::withString("http://appsurl/notifPopup?" + query)))
-        ZLDocumentRequestHandler::sharedHandler().documentRequest(*command, nullptr);
+    ZLDocumentRequestHandler::sharedHandler().showInAppNotificationPopup(*alert, link);
 }
 
 // ---- the store and pages ------------------------------------------------------------------------------

@@ -1,5 +1,6 @@
 #include "media/MediaBridgeHandlers.h"
 
+#include "core/ZVConstants.h"
 #include "templates/ZVBridgeRouteTable.h"
 #include "templates/ZVViewController.h"
 
@@ -52,7 +53,6 @@ void installMediaBridgeHandlers() {
     ZVBridgeRouteTable::installHandler(Cmd::putYoutubePlayerViewInView, putYoutubePlayerViewInView);
     ZVBridgeRouteTable::installHandler(Cmd::clsoseAllYoutubeVideoPlayer, clsoseAllYoutubeVideoPlayer);
     ZVBridgeRouteTable::installHandler(Cmd::closeAllPlayers, closeAllPlayers);
-    ZVBridgeRouteTable::installUrlTest(Test::shouldLoadVideoForRequest, [](const ZVRouteContext& c) {
-        return ZVViewController::shouldLoadVideoForRequest(c.request);
-    });
+    ZVBridgeRouteTable::installUrlTest(Test::shouldLoadVideoForRequest,
+                                       [](const ZVRouteContext& c) { return c.isCommand(kVideoViewerURLString); });
 }

@@ -53,6 +53,11 @@ void ZLNativeUIView::openPhotoViewer() {
     mPageDelegate->shouldStartLoad(*this, platform::UrlRequest(*photoViewerUrl), platform::NavigationType::Other);
 }
 
+std::optional<ZVBridgeCommandUrl> ZLNativeUIView::reportOf(const platform::UrlRequest& request) const {
+    const bool own = request.url == platform::Url(kFinishedUrl) || (photoViewerUrl && request.url == *photoViewerUrl);
+    return own ? ZVBridgeCommandUrl::spelled(request) : std::nullopt;
+}
+
 std::string ZLNativeUIView::baseUrlStr() const { return ZVDomainURL.value(); }
 
 // ---- the plain native page ------------------------------------------------------------------------

@@ -15,6 +15,7 @@
 //
 // Main thread only.
 
+#include "core/ZVBridgeCommandUrl.h"
 #include "platform/NotificationCenter.h"
 #include "platform/SharedText.h"
 #include "platform/UrlRequest.h"
@@ -76,6 +77,10 @@ public:
     void loadingFinished();
     // Sends `photoViewerUrl` to the page delegate as a page's link would (nothing without one).
     void openPhotoViewer();
+    // The command a report of this page's own is: "http://appsurl/finished" or its photo viewer's
+    // address, as the two calls above send them; nullopt for any other request. The page is drawn
+    // by the program, so its own reports are the program's commands.
+    std::optional<ZVBridgeCommandUrl> reportOf(const platform::UrlRequest& request) const;
     // The page context a native page answers for the page's "getContext"; none here.
     virtual Json getContextForNativeView() { return nullptr; }
 

@@ -42,10 +42,11 @@ namespace {
 using Json = platform::Json;
 
 bool articleBridgeContains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-// Whether the URL text is spelled as the bridge command `command` (a redirect's target, which the
-// page's own finished report named).
-bool isArticleCommand(const std::string& text, std::string_view command) {
-    return ZVBridgeCommandUrl::isCommand(platform::Url(text), command);
+// Whether the redirect's target, which the page's own finished report named, is the bridge
+// command `command` as that page may send it.
+bool isArticleCommand(const platform::WebView& page, const platform::UrlRequest& target, std::string_view command) {
+    const auto made = ZVBridgeCommandUrl::sentBy(page, target);
+    return made && made->names(command);
 }
 
 // 5 MiB: a larger media file is not played over a metered connection.
@@ -240,9 +241,9 @@ void ZVArticleRouter::redirect(ZVArticleRoute& r) {
         return;
     }
     const auto R = platform::UrlRequest::withString(target);
-    if (isArticleCommand(target, "http://appsurl/imageviewer")) {
+    if (isArticleCommand(r.webView, R, "http://appsurl/imageviewer")) {
         park(s, "photo gallery", [&s, &R] { s.loadPhotoGallery(R); });
-    } else if (isArticleCommand(target, "http://appsurl/videoviewer")) {
+    } else if (isArticleCommand(r.webView, R, "http://appsurl/videoviewer")) {
         const auto link = unEscapedValueForKey(R, kVideoLink);
         if (!link) return;
         const std::string video = trimmed(*link);
@@ -255,10 +256,10 @@ void ZVArticleRouter::redirect(ZVArticleRoute& r) {
             if (articleBridgeContains(video, "youtube")) s.loadVideoInYoutubePlayer(request);
             else s.loadVideoInMoviePlayer(request);
         });
-    } else if (isArticleCommand(target, "http://appsurl/document/download")) {
+    } else if (isArticleCommand(r.webView, R, "http://appsurl/document/download")) {
         // The page whose link it was hears the download's answers.
         park(s, "document", [&R, &r] { ZLDocumentRequestHandler::sharedHandler().handleDownloadRequest(ZLPageRequest(R, &r.webView)); });
-    } else if (isArticleCommand(target, "http://appsurl/pdf")) {
+    } else if (isArticleCommand(r.webView, R, "http://appsurl/pdf")) {
         park(s, "PDF", [&s, &R, &r] {
             if (!s.documentManager) s.documentManager = std::make_shared<ZLDocumentManager>();
             s.documentManager->processPDFRequest(ZLPageRequest(R, &r.webView));

@@ -196,7 +196,8 @@ void ZVArticleViewController::sendArticleAnalyticsWithTime(const Json& article, 
 bool ZVArticleViewController::nativePageShouldStartLoad(ZVNewsArticleView& page, const platform::UrlRequest& request,
                                                         platform::NavigationType) {
     const std::string url = request.url.absoluteString();
-    const auto made = ZVBridgeCommandUrl::ofProgram(request);
+    const ZLNativeUIView* native = page.nativeUIView();
+    const auto made = native ? native->reportOf(request) : std::nullopt;
     const ZVScreenCommand* command = ZVBridgeRouteTable::screenCommandFor(ZVBridgeScreen::PageView, ZVBridgeStep::BeforeRouter,
                                                                          made ? &*made : nullptr, url);
     if (!command || command->word != ZVBridgeScreenCommand::finished) {

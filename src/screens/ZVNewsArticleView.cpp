@@ -306,7 +306,7 @@ void ZVNewsArticleView::didFailLoad(platform::WebView& webView, const platform::
 bool ZVNewsArticleView::shouldStartLoad(ZLNativeUIView& page, const platform::UrlRequest& request,
                                         platform::NavigationType navigationType) {
     // A natively drawn page is the program's own: its reports are the program's commands.
-    const auto made = ZVBridgeCommandUrl::ofProgram(request);
+    const auto made = page.reportOf(request);
     const ZVScreenCommand* command = ZVBridgeRouteTable::screenCommandFor(
         ZVBridgeScreen::PageView, ZVBridgeStep::BeforeRouter, made ? &*made : nullptr, request.url.absoluteString());
     if (command && command->word == ZVBridgeScreenCommand::finished) {

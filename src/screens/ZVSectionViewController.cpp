@@ -413,7 +413,8 @@ void ZVSectionViewController::handToTopScreen(const platform::UrlRequest& reques
     }
     // A prompt's answer belongs to the page that asked: the menu's. Everything else runs as if
     // the top screen's current page had sent it.
-    const bool prompt = ZVBridgeCommandUrl::isCommand(request.url, "prompt?msg=");
+    const auto command = webView ? ZVBridgeCommandUrl::sentBy(*webView, request) : std::nullopt;
+    const bool prompt = command && command->names("prompt?msg=");
     platform::WebView* target = prompt ? webView.get() : top->currentPageWebView();
     if (!target) target = webView.get();
     if (!target) return;

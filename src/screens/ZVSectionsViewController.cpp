@@ -374,11 +374,6 @@ void ZVSectionsViewController::stopWebPageBouncing(platform::View* view) {
     }
 }
 
-bool ZVSectionsViewController::shouldRedirectUrlToTopController(const platform::UrlRequest& request) {
-    const std::string url = request.url.absoluteString();
-    return !sectionsTextContains(url, "about:blank") && !ZVBridgeCommandUrl::isCommand(request.url, "finished");
-}
-
 // ---- lifecycle ----------------------------------------------------------------------------------------
 
 void ZVSectionsViewController::viewDidLoad() {

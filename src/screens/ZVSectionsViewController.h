@@ -93,8 +93,6 @@ public:
     // Every scroll view among the view's direct subviews stops bouncing and scrolling.
     static void stopWebPageBouncing(platform::View* view);
     static bool some() { return false; }
-    // YES unless the URL holds "about:blank" or "http://appsurl/finished".
-    static bool shouldRedirectUrlToTopController(const platform::UrlRequest& request);
 
     // ---- lifecycle ----
     void viewDidLoad() override;

@@ -7,11 +7,15 @@
 #include "platform/UrlRequest.h"
 
 class ZVViewController;
+namespace platform {
+class WebView;
+}
 
 namespace ZVHeldCommands {
 
-// Whether a command of a covered page waits for its screen rather than being consumed.
-bool waitsForItsScreen(const platform::UrlRequest& request);
+// Whether a command `page` sends while its screen is covered waits for its screen rather than
+// being consumed.
+bool waitsForItsScreen(const platform::WebView& page, const platform::UrlRequest& request);
 // Keeps `request` for `screen` (held weakly; a screen that goes takes its commands along). A
 // command the screen already waits for with the same URL is kept once: it asks the same thing.
 void hold(ZVViewController& screen, const platform::UrlRequest& request);

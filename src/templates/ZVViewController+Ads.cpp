@@ -226,7 +226,8 @@ std::optional<std::string> ZVViewController::getAdTypeForRequest(const platform:
     const std::string url = request.url.absoluteString();
     if (ZVUtilities::isArticlesBackButtonURL(request) || adTextContains(url, "php_json/categories/")) return "index";
     if (shouldLoadVideoForRequest(request)) return "video";
-    if (ZVBridgeCommandUrl::isCommand(request.url, JSImageViewerUrl)) return "gallery";
+    // Labels by the address's word: the ad is chosen for the page shown, no command runs.
+    if (platform::WebView::commandWordOf(request.url) == JSImageViewerUrl) return "gallery";
     if (isArticleURL(request)) return "article";
     return std::nullopt;
 }

@@ -212,7 +212,9 @@ Json ZVViewController::getImageViewerShareInfoFromRequest(const platform::UrlReq
 // ---- videos -----------------------------------------------------------------------------------------
 
 bool ZVViewController::shouldLoadVideoForRequest(const platform::UrlRequest& request) {
-    return ZVBridgeCommandUrl::isCommand(request.url, kVideoViewerURLString);
+    // The address as written (an ad's label): no command is made; the route's probe asks the
+    // command the page sent.
+    return request.url.absoluteString().starts_with(kVideoViewerURLString);
 }
 
 std::optional<std::string> ZVViewController::getYoutubeIDForRequest(const std::optional<platform::UrlRequest>& request) {

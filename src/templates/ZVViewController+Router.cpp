@@ -25,7 +25,7 @@ platform::ViewController* applicationTopScreen() {
 // A page that is not our own (a followed outside link, an outside page in a panel) gets no
 // command: a bridge address (the web view's one rule) is refused and logged by command word;
 // anything else, an address that merely carries "appsurl" in its path or host included, loads as
-// a link.
+// a link, without the screen's rows (they are for our pages).
 bool decideForOutsidePage(const platform::UrlRequest& request) {
     if (platform::WebView::isBridgeUrl(request.url)) {
         ZVLog("[BRIDGE] command %s from a page that is not ours refused",
@@ -81,7 +81,7 @@ bool ZVViewController::shouldStartLoad(platform::WebView& webView, const platfor
     // and the page would be replaced by the error answer).
     if (!isTopVCHasWebRequest()) {
         if (!platform::WebView::isBridgeUrl(request.url)) return true;
-        if (ZVHeldCommands::waitsForItsScreen(request)) {
+        if (ZVHeldCommands::waitsForItsScreen(webView, request)) {
             ZVHeldCommands::hold(*this, request);
             ZVLog("[BRIDGE] command %s held: a screen without pages is on top; it runs when this screen is shown again",
                   ZVBridgeRouteTable::commandWordOf(request.url).c_str());
@@ -94,7 +94,9 @@ bool ZVViewController::shouldStartLoad(platform::WebView& webView, const platfor
     if (request.url.absoluteString().empty()) return false;
     // The command word only: some commands carry tokens in their query.
     ZVLog("ZVViewController request url : %s", ZVBridgeRouteTable::commandWordOf(request.url).c_str());
-    if (!webView.showsOwnPage()) return decideForOutsidePage(request);
+    // Whose page asks is the rule's word on this load, not the screen's.
+    const ZVPageLoad load = ZVPageLoad::of(webView, request);
+    if (!load.byOurPage()) return decideForOutsidePage(request);
     if (request.mainDocumentUrl && *request.mainDocumentUrl == request.url) {
         if (auto* steps = dynamic_cast<ZLSplashLaunchSteps*>(&ZVUtilities::getAppDelegate())) {
             steps->cutomizeStatusBar(request.url.absoluteString());
@@ -129,9 +131,10 @@ void forgetGoneScreens() {
 
 }  // namespace
 
-bool waitsForItsScreen(const platform::UrlRequest& request) {
+bool waitsForItsScreen(const platform::WebView& page, const platform::UrlRequest& request) {
     // The pdf command opens the document the page asked for; the person is waiting for it.
-    return ZVBridgeCommandUrl::isCommand(request.url, "pdf");
+    const auto command = ZVBridgeCommandUrl::sentBy(page, request);
+    return command && command->names("pdf");
 }
 
 void hold(ZVViewController& screen, const platform::UrlRequest& request) {

@@ -284,15 +284,17 @@ void ZVViewController::finishedPopOverRemoveAnimation() {
 }
 
 void ZVViewController::tappedURL_InPopOver(const platform::UrlRequest& request) {
+    // The tap runs as the screen's page had sent it.
+    platform::WebView* page = currentPageWebView();
     if (customPopOverController) {
         const std::string own = zvscreens::urlOfScreenPopover(*customPopOverController);
         if (!ZVUtilities::isSectionsURL(platform::UrlRequest{platform::Url(own)})) {
             // A popover that opens the next popover goes at once, so the two never overlap.
-            const bool opensPopover = ZVBridgeCommandUrl::isCommand(request.url, "popover/?");
-            removeCustomPopOverWithAnimated(!opensPopover);
+            const auto command = page ? ZVBridgeCommandUrl::sentBy(*page, request) : std::nullopt;
+            removeCustomPopOverWithAnimated(!(command && command->names("popover/?")));
         }
     }
-    if (platform::WebView* page = currentPageWebView()) shouldStartLoad(*page, request, platform::NavigationType::LinkClicked);
+    if (page) shouldStartLoad(*page, request, platform::NavigationType::LinkClicked);
 }
 
 // ---- the native popover ------------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 // our own pages only, and never into the log.
 
 #include <gtest/gtest.h>
+#include "support/WebViewForTests.h"
 
 #include "support/PageCommandFixture.h"
 
@@ -84,7 +85,7 @@ TEST_F(AccessTokenCommand, APageThatIsNotOursIsNeverAnswered) {
     ZVBridgeRouteTable::removeUrlTest(ZVBridgeUrlTest::isExternalLink);
     page->loadRequest(platform::UrlRequest(platform::Url("https://outside.example.com/")));
     loop->drain();
-    ASSERT_FALSE(page->showsOwnPage());
+    ASSERT_FALSE(zvtest::showsOwnPage(*page));
     for (bool mainFrame : {true, false}) {
         page->clearHistory();
         page->simulatePageLoad("http://appsurl/getAccessToken?callback=gotToken", platform::NavigationType::Other,

@@ -2,6 +2,7 @@
 // site's address carrying that text, and hosts or spellings that only look like it, are not.
 
 #include <gtest/gtest.h>
+#include "support/BridgeCommandForTests.h"
 
 #include "core/ZVBridgeCommandUrl.h"
 
@@ -41,7 +42,7 @@ TEST(BridgeCommandUrl, OnlyHttpAndTheExactBridgeHostMakeACommand) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.url);
-        const auto command = ZVBridgeCommandUrl::ofProgram(platform::UrlRequest(platform::Url(c.url)));
+        const auto command = zvtest::bridgeCommand(platform::UrlRequest(platform::Url(c.url)));
         ASSERT_EQ(command.has_value(), c.rest.has_value());
         if (command) {
             EXPECT_EQ(command->rest(), *c.rest);
@@ -51,7 +52,7 @@ TEST(BridgeCommandUrl, OnlyHttpAndTheExactBridgeHostMakeACommand) {
 }
 
 TEST(BridgeCommandUrl, ACommandNamesWhatItBeginsWith) {
-    const auto command = ZVBridgeCommandUrl::ofProgram(platform::UrlRequest(platform::Url("http://appsurl/document/download?url=http://appsurl/reset")));
+    const auto command = zvtest::bridgeCommand(platform::UrlRequest(platform::Url("http://appsurl/document/download?url=http://appsurl/reset")));
     ASSERT_TRUE(command);
     EXPECT_TRUE(command->names("http://appsurl/document/download"));
     EXPECT_TRUE(command->names("document/"));
@@ -64,8 +65,8 @@ TEST(BridgeCommandUrl, ACommandNamesWhatItBeginsWith) {
     EXPECT_FALSE(command->names(""));
     EXPECT_FALSE(command->names("http://appsurl/"));
 
-    EXPECT_TRUE(ZVBridgeCommandUrl::isCommand(platform::Url("http://appsurl/finished"), "finished"));
-    EXPECT_FALSE(ZVBridgeCommandUrl::isCommand(platform::Url("http://ads.example.test/?http://appsurl/finished"), "finished"));
+    EXPECT_TRUE(zvtest::bridgeCommand(platform::UrlRequest(platform::Url("http://appsurl/finished")))->names("finished"));
+    EXPECT_FALSE(zvtest::bridgeCommand(platform::UrlRequest(platform::Url("http://ads.example.test/?http://appsurl/finished"))));
 }
 
 TEST(BridgeCommandUrl, ACommandWordIsMatchedWhole) {
@@ -98,7 +99,7 @@ TEST(BridgeCommandUrl, ACommandWordIsMatchedWhole) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.url) + " / " + c.command);
-        const auto command = ZVBridgeCommandUrl::ofProgram(platform::UrlRequest(platform::Url(c.url)));
+        const auto command = zvtest::bridgeCommand(platform::UrlRequest(platform::Url(c.url)));
         ASSERT_TRUE(command);
         EXPECT_EQ(command->names(c.command), c.names);
     }
@@ -129,7 +130,7 @@ TEST(BridgeCommandUrl, EveryCommandIsABridgeAddressAndEveryBridgeAddressIsNamedS
         const platform::Url url(c.text);
         EXPECT_EQ(platform::WebView::isBridgeUrl(url), c.bridge);
         EXPECT_EQ(platform::WebView::namesBridge(c.text), c.bridge);
-        EXPECT_EQ(ZVBridgeCommandUrl::ofProgram(platform::UrlRequest(url)).has_value(), c.command);
+        EXPECT_EQ(zvtest::bridgeCommand(platform::UrlRequest(url)).has_value(), c.command);
     }
 }
 

@@ -3,6 +3,7 @@
 // timing, the queue of running downloads, and a document kept, listed and archived.
 
 #include "core/ZVBridgeCommandUrl.h"
+#include "support/BridgeCommandForTests.h"
 #include "templates/screen/screen_fixture.h"
 
 #include "support/SamplePublication.h"
@@ -372,7 +373,7 @@ TEST_F(DocumentCommandsTest, AnswersGoToThePageThatAskedWhicheverScreenIsOnTop) 
     {
         auto gone = std::make_shared<platform::HeadlessWebView>();
         setOffline();
-        router().documentRequest(*ZVBridgeCommandUrl::ofProgram(platform::UrlRequest(platform::Url(download("tide-notes.txt")))), gone.get());
+        router().documentRequest(*zvtest::bridgeCommand(platform::UrlRequest(platform::Url(download("tide-notes.txt")))), gone.get());
         setOnline();
     }
     top->page->clearHistory();
@@ -411,7 +412,7 @@ TEST_F(DocumentCommandsTest, RowsInTheirOrder) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.url);
         caller.clearHistory();
-        EXPECT_EQ(router().documentRequest(*ZVBridgeCommandUrl::ofProgram(platform::UrlRequest(platform::Url(c.url))), &caller), c.goesOn);
+        EXPECT_EQ(router().documentRequest(*zvtest::bridgeCommand(platform::UrlRequest(platform::Url(c.url))), &caller), c.goesOn);
         EXPECT_EQ(caller.scriptHistory().size(), c.callerScripts);
         EXPECT_TRUE(router().requestQueue().empty());
     }

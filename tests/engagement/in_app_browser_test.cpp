@@ -1,6 +1,7 @@
 // The in-app browser: its link policy, its bars and their colours, printing and closing.
 
 #include "templates/commands/commands_fixture.h"
+#include "support/WebViewForTests.h"
 
 #include "core/DefaultInAppBrowserCustomizationController.h"
 #include "core/ZVConstants.h"
@@ -130,7 +131,7 @@ TEST_F(BrowserTest, TableTestTheTitleOfAPageThatDidNotComeSaysSo) {
 
 TEST_F(BrowserTest, OutsidePagesReachNoBridgeCommandButBackCloses) {
     auto& browser = open("https://outside.example.org/");
-    EXPECT_FALSE(pageOf(browser).showsOwnPage());
+    EXPECT_FALSE(zvtest::showsOwnPage(pageOf(browser)));
     platform::LogCapture log;
     EXPECT_FALSE(pageOf(browser).simulatePageLoad("http://appsurl/close", NavigationType::Other));
     EXPECT_FALSE(pageOf(browser).simulatePageLoad("http://appsurl/alert?msg=hi", NavigationType::Other));
@@ -144,7 +145,7 @@ TEST_F(BrowserTest, OutsidePagesReachNoBridgeCommandButBackCloses) {
 // page stays, and so does the address the browser reports for it.
 TEST_F(BrowserTest, AnOwnPagesUntakenBridgeAddressLeavesThePageInPlace) {
     auto& browser = open("file:///zelvo-page/print.html");
-    ASSERT_TRUE(pageOf(browser).showsOwnPage());
+    ASSERT_TRUE(zvtest::showsOwnPage(pageOf(browser)));
     EXPECT_FALSE(pageOf(browser).simulatePageLoad("http://appsurl/finished", NavigationType::Other));
     loop->drain();
     EXPECT_TRUE(browserShows());

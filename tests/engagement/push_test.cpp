@@ -4,6 +4,7 @@
 // the desktop transport (inbox, desktop notifications, launch notification).
 
 #include <sys/stat.h>
+#include "support/BridgeCommandForTests.h"
 #include <unistd.h>
 
 #include <algorithm>
@@ -405,7 +406,7 @@ TEST_F(PushTest, PagesThatAskForItHearTheNewCount) {
 TEST_F(PushTest, ThePagesCommandReadsTheListAndFlipsReadMarks) {
     platform::HeadlessWebView page;
     auto send = [&](const std::string& url) {
-        return service()->processNotificationRequest(*ZVBridgeCommandUrl::ofProgram(platform::UrlRequest(platform::Url(url))), &page);
+        return service()->processNotificationRequest(*zvtest::bridgeCommand(platform::UrlRequest(platform::Url(url))), &page);
     };
     // An empty store answers null.
     EXPECT_TRUE(send("http://appsurl/notifications/getjson/0/10?callback=list"));

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "core/ZVUtilities.h"
+#include "support/BridgeCommandForTests.h"
 #include "platform/Url.h"
 #include "platform/UrlRequest.h"
 #include "platform/Values.h"
@@ -52,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     const std::string word = ZVBridgeRouteTable::commandWordOf(url);
     check(!contains(word, "?") && !contains(word, "#"));
-    const auto made = ZVBridgeCommandUrl::ofProgram(request);
+    const auto made = zvtest::bridgeCommand(request);
     for (auto screen : {ZVBridgeScreen::PageView, ZVBridgeScreen::Home, ZVBridgeScreen::ArticleList, ZVBridgeScreen::Article, ZVBridgeScreen::Search,
                         ZVBridgeScreen::Social})
         for (auto step : {ZVBridgeStep::BeforeRouter, ZVBridgeStep::AfterRouter})

@@ -4,6 +4,7 @@
 // their lists. Needs Xvfb with the XTEST extension (run under xvfb-run).
 
 #include <gtest/gtest.h>
+#include "support/WebViewForTests.h"
 
 #include "reader_window_support.h"
 #include "screens/ZVArticleViewController.h"
@@ -26,7 +27,7 @@ protected:
     bool homeBack(gui::GtkWebView& home) {
         return spinUntil(
             [&] {
-                return !home.isLoading() && home.showsOwnPage() && !home.showsEndedPage() && home.hasDrawnPage() &&
+                return !home.isLoading() && zvtest::showsOwnPage(home) && !home.showsEndedPage() && home.hasDrawnPage() &&
                        pageValueOf(&home, "String(document.querySelectorAll('#categories .card').length)") == "4";
             },
             30);
@@ -73,7 +74,7 @@ TEST_F(CrashReturnWindowTest, AHomePageWhoseProcessEndedTwiceAroundAnArticleCome
         ASSERT_NE(article, nullptr);
         endProcessOf(*article);
         endProcessOf(*home);
-        ASSERT_TRUE(spinUntil([&] { return !article->isLoading() && article->showsOwnPage() && !article->showsEndedPage(); }, 30))
+        ASSERT_TRUE(spinUntil([&] { return !article->isLoading() && zvtest::showsOwnPage(*article) && !article->showsEndedPage(); }, 30))
             << "the article was not loaded again";
 
         // 4. Back to the home page: loaded, named, and its cards open their lists.

@@ -2,6 +2,7 @@
 // ways, and what the window shows can be saved. Needs a display (run under xvfb-run).
 
 #include <gtest/gtest.h>
+#include "support/WebViewForTests.h"
 #include <gtk/gtk.h>
 
 #include <httplib.h>
@@ -999,7 +1000,7 @@ TEST(GtkWebView, AFramesOwnNavigationsNeverBecomeThePages) {
         EXPECT_EQ(screen.delegate.askFor("mailto:zl@example.org"), nullptr);
         EXPECT_EQ(screen.delegate.askedUrls("ios-log:"), std::vector<std::string>());
         EXPECT_EQ(screen.webView->request().url.absoluteString(), base);
-        EXPECT_TRUE(screen.webView->showsOwnPage());
+        EXPECT_TRUE(zvtest::showsOwnPage(*screen.webView));
         // The page's commands still reach the delegate.
         const std::string command = "http://appsurl/still?round=" + std::to_string(++round);
         screen.webView->evaluateJavaScript(zvtest::testScript("location.href = '" + command + "'"), nullptr);

@@ -3,6 +3,7 @@
 // the pages, both ways. Needs a display (run under xvfb-run).
 
 #include <gtest/gtest.h>
+#include "support/WebViewForTests.h"
 #include <unistd.h>
 
 #include <algorithm>
@@ -299,7 +300,7 @@ TEST_F(WebPagesTest, APageWhoseWebProcessCrashedIsLoadedAgainEachTime) {
             ASSERT_TRUE(spinUntil([&] { return window.loads.finished > loads; }, 30)) << "the page was not loaded again";
             EXPECT_EQ(text(), copy);
             EXPECT_FALSE(window.webView->showsEndedPage());
-            EXPECT_TRUE(window.webView->showsOwnPage()) << "the page came back without its bridge";
+            EXPECT_TRUE(zvtest::showsOwnPage(*window.webView)) << "the page came back without its bridge";
             EXPECT_TRUE(spinUntil([&] { return window.webView->hasDrawnPage(); }, 20)) << "the page came back undrawn";
         }
     }
@@ -347,13 +348,13 @@ TEST_F(WebPagesTest, ACrashLoopEndsWithThePagesWordsAndAWayToLoadItAgain) {
     EXPECT_EQ(page("String(document.scripts.length)"), "0");
     EXPECT_EQ(window.loads.finished, loads) << "the delegate heard of the words' load";
     EXPECT_EQ(window.webView->request().url.absoluteString(), "http://127.0.0.1/page");
-    EXPECT_FALSE(window.webView->showsOwnPage()) << "the words may send commands";
+    EXPECT_FALSE(zvtest::showsOwnPage(*window.webView)) << "the words may send commands";
 
     window.webView->evaluateJavaScript("document.getElementById('load-again').click()", nullptr);
     ASSERT_TRUE(spinUntil([&] { return window.loads.finished > loads; }, 30)) << "the control did not load the page again";
     EXPECT_EQ(page("document.body.textContent"), "looping copy");
     EXPECT_FALSE(window.webView->showsEndedPage());
-    EXPECT_TRUE(window.webView->showsOwnPage());
+    EXPECT_TRUE(zvtest::showsOwnPage(*window.webView));
     // Asked for by a person: the page's next crash is loaded again.
     const int again = window.loads.finished;
     crash();

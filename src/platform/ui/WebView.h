@@ -32,6 +32,8 @@
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/View.h"
 
+class ZVPageLoad;
+
 namespace platform {
 
 class WebView;
@@ -198,9 +200,6 @@ public:
     // Decides which page URLs are our own. nullptr restores the default (file URLs only).
     static void setOwnPagePolicy(std::function<bool(const Url& pageUrl)> policy);
     static bool isOwnPage(const Url& pageUrl);
-    // Whether the page now shown may send bridge commands: the one rule of our page, applied when
-    // the main frame commits a page (see reportCommitted), for every backend.
-    bool showsOwnPage() const { return pageIsOwn_; }
 
     // What a screen declares about the pages of its web view, given to the one rule rather than
     // checked by the screen itself.
@@ -215,10 +214,9 @@ public:
         std::vector<std::string> outsidePageCommands;
     };
     void setPageRule(PageRule rule) { pageRule_ = std::move(rule); }
-    // The one entry every command passes, from a page or from the program on its behalf: whether
-    // the page now shown may send `url` as a bridge command. A bridge address (isBridgeUrl) from
-    // our page, or one of the words the view's rule lets its outside page send; nothing else.
-    bool acceptsCommand(const Url& url) const;
+    // What the rule says of a load is read through ZVPageLoad (core/ZVBridgeCommandUrl.h), which
+    // makes the command a page may send and tells a screen whether a load is its page's to route.
+    // The rule's own answers (showsOwnPage, acceptsCommand, below) are for the backends and for it.
 
     // ---- a page that stays ended ----------------------------------------------------------
     // What a web view shows in place of a page whose engine ended again and again (and was not
@@ -259,6 +257,15 @@ public:
     void clearHistory();
 
 protected:
+    // ---- the rule of our page ---------------------------------------------------------------
+    // Whether the page now shown is ours: the one rule of our page, applied when the main frame
+    // commits a page (see reportCommitted), for every backend.
+    bool showsOwnPage() const { return pageIsOwn_; }
+    // The one entry every command passes, from a page or from the program on its behalf: whether
+    // the page now shown may send `url` as a bridge command. A bridge address (isBridgeUrl) from
+    // our page, or one of the words the view's rule lets its outside page send; nothing else.
+    bool acceptsCommand(const Url& url) const;
+
     // ---- backend hooks ---------------------------------------------------------------------
     // Each starts the engine's work; the engine then asks decidePolicy before the navigation
     // (also for the program's own loads) and reports start, finish or failure.
@@ -303,6 +310,8 @@ protected:
     void reportDidFailLoad(const Error& error);
 
 private:
+    friend class ::ZVPageLoad;          // the one reader of the rule outside the web views
+    friend struct WebViewTestAccess;    // tests ask whose page is shown (tests/support)
     std::vector<PrintJob> printJobs_;
     void record(LoadRecord record);
     void failLater(const Error& error);

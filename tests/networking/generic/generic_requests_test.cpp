@@ -4,6 +4,7 @@
 // and the names and pages that are refused.
 
 #include "core/ZVBridgeCommandUrl.h"
+#include "support/WebViewForTests.h"
 #include "generic_fixture.h"
 
 #include "networking/GenericBackendHandler.h"
@@ -316,7 +317,7 @@ TEST_F(GenericRequestsTest, CallsFromPagesThatAreNotOursAreRefused) {
     // An outside page followed from a link, in the screen's web view.
     screen->page->loadRequest(platform::UrlRequest(platform::Url("https://outside.example.com/")));
     loop->drain();
-    ASSERT_FALSE(screen->page->showsOwnPage());
+    ASSERT_FALSE(zvtest::showsOwnPage(*screen->page));
     platform::LogCapture log;
     EXPECT_FALSE(send("http://appsurl/v1.0/40374/board/harbour?callback=boardShown"));
     // Another screen's delegate that would hand it to the handler itself gets no command to hand:

@@ -2,6 +2,7 @@
 // script table and page navigations, and the script encoder against hostile input.
 
 #include <gtest/gtest.h>
+#include "support/WebViewForTests.h"
 
 #include "UiTest.h"
 #include "platform/ui/HeadlessWebView.h"
@@ -149,11 +150,11 @@ TEST_F(WebViewTest, BridgeCallsFromPagesThatAreNotOursAreRefusedBeforeTheDelegat
     // An outside page shown after a link: its bridge loads never reach the delegate.
     web->loadHTMLString("<p>ours</p>", Url("http://127.0.0.1:8089/"));
     loop->drain();
-    EXPECT_TRUE(web->showsOwnPage()) << "HTML the program loads itself is ours";
+    EXPECT_TRUE(zvtest::showsOwnPage(*web)) << "HTML the program loads itself is ours";
     EXPECT_TRUE(web->simulatePageLoad("http://appsurl/ping?callback=cb", NavigationType::Other));
     EXPECT_TRUE(web->simulatePageLoad("https://news.example.com/story", NavigationType::LinkClicked));
     loop->drain();
-    EXPECT_FALSE(web->showsOwnPage());
+    EXPECT_FALSE(zvtest::showsOwnPage(*web));
     delegate.events.clear();
     EXPECT_FALSE(web->simulatePageLoad("http://APPSURL/deleteAll", NavigationType::Other));
     EXPECT_FALSE(web->simulatePageLoad("http://appsurl./deleteAll", NavigationType::Other));
@@ -165,7 +166,7 @@ TEST_F(WebViewTest, BridgeCallsFromPagesThatAreNotOursAreRefusedBeforeTheDelegat
     WebView::setOwnPagePolicy([](const Url& u) { return u.host() == std::optional<std::string>("127.0.0.1"); });
     web->loadRequest(UrlRequest::withString("http://127.0.0.1:8089/page"));
     loop->drain();
-    EXPECT_TRUE(web->showsOwnPage());
+    EXPECT_TRUE(zvtest::showsOwnPage(*web));
     EXPECT_TRUE(web->simulatePageLoad("http://appsurl/ping", NavigationType::Other));
 }
 
@@ -174,7 +175,7 @@ TEST_F(WebViewTest, BridgeCallsFromPagesThatAreNotOursAreRefusedBeforeTheDelegat
 TEST_F(WebViewTest, FramesInsideOurPageGetNoBridgeAndNoDelegate) {
     web->loadHTMLString("<iframe src='https://ads.example.com/'></iframe>", Url("file:///cache/"));
     loop->drain();
-    ASSERT_TRUE(web->showsOwnPage());
+    ASSERT_TRUE(zvtest::showsOwnPage(*web));
     delegate.events.clear();
     for (const char* url : {"http://appsurl/reset", "http://appsurl/deviceinfo?callback=cb", "https://AppsUrl./reset"})
         for (auto type : {NavigationType::Other, NavigationType::LinkClicked}) {
@@ -183,7 +184,7 @@ TEST_F(WebViewTest, FramesInsideOurPageGetNoBridgeAndNoDelegate) {
         }
     EXPECT_TRUE(web->simulatePageLoad("https://ads.example.com/next?external=true", NavigationType::LinkClicked, false));
     EXPECT_TRUE(delegate.events.empty());
-    EXPECT_TRUE(web->showsOwnPage());
+    EXPECT_TRUE(zvtest::showsOwnPage(*web));
     EXPECT_EQ(web->request().url.absoluteString(), "file:///cache/");
     EXPECT_TRUE(log.contains("bridge call refused from a frame"));
     // The page's own main frame still reaches the delegate.

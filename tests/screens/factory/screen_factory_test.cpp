@@ -3,6 +3,7 @@
 // makes nothing and says so in the log.
 
 #include <gtest/gtest.h>
+#include "support/BridgeCommandForTests.h"
 
 #include "support/ProcessState.h"
 
@@ -61,7 +62,7 @@ TEST_F(ScreenFactoryTest, EachKindMakesItsScreenWithItsCapabilities) {
             EXPECT_TRUE(screen->followsPageToolbarSettings());
             // The route table's screen commands, found by the screen's kind.
             auto takes = [&screen](const std::string& url) {
-                const auto command = ZVBridgeCommandUrl::ofProgram(platform::UrlRequest(platform::Url(url)));
+                const auto command = zvtest::bridgeCommand(platform::UrlRequest(platform::Url(url)));
                 return ZVBridgeRouteTable::screenTakesCommandAfterRouter(*screen, command ? &*command : nullptr, url);
             };
             for (const std::string& command : c.ownCommands) EXPECT_TRUE(takes(command)) << command;

@@ -5,6 +5,7 @@
 // merely looks like the bridge's is never taken for it.
 
 #include <gtest/gtest.h>
+#include "support/WebViewForTests.h"
 
 #include "support/PageCommandFixture.h"
 
@@ -15,11 +16,14 @@
 #include "platform/Log.h"
 #include "platform/ui/HeadlessWebView.h"
 #include "platform/ui/Window.h"
+#include "screens/ZLNativeUIView.h"
 #include "screens/ZVCustomPopover.h"
 #include "screens/ZVSectionViewController.h"
 #include "templates/ZVScreenKind.h"
 
 #include <functional>
+#include <optional>
+#include <type_traits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,6 +31,31 @@
 namespace {
 
 using platform::NavigationType;
+
+// Only the rule says whose page asks, and only about a load in hand: nothing outside the web views
+// and ZVPageLoad can ask a web view whether its page is ours or whether it accepts a command, and a
+// command is made only for the page that may send it (or for the natively drawn page's own
+// reports), never from an address's text alone.
+template <class Web>
+concept AsksWhosePageItShows = requires(const Web& web) { web.showsOwnPage(); };
+template <class Web>
+concept AsksWhetherItAccepts = requires(const Web& web, const platform::Url& url) { web.acceptsCommand(url); };
+template <class Command>
+concept MadeFromTheAddressAlone =
+    requires(const platform::UrlRequest& request) { Command::ofProgram(request); } ||
+    requires(const platform::UrlRequest& request) { Command::spelled(request); } ||
+    requires(const platform::Url& url) { Command::isCommand(url, "finished"); } ||
+    std::is_constructible_v<Command, platform::UrlRequest>;
+static_assert(!AsksWhosePageItShows<platform::WebView> && !AsksWhosePageItShows<platform::HeadlessWebView>);
+static_assert(!AsksWhetherItAccepts<platform::WebView> && !AsksWhetherItAccepts<platform::HeadlessWebView>);
+static_assert(!MadeFromTheAddressAlone<ZVBridgeCommandUrl>);
+static_assert(!std::is_constructible_v<ZVPageLoad, std::optional<ZVBridgeCommandUrl>, bool>);
+
+// An address and what is expected of it (it loads; it is a command).
+struct AddressCase {
+    const char* url;
+    bool expected;
+};
 
 // A value the page stored; a page that reaches the stored-value handler is answered with it.
 const std::string kSecret = "kept-4c1d";
@@ -119,7 +148,7 @@ TEST_F(OwnPageRule, OnlyOurPagesCommandReachesAHandlerOnEveryScreen) {
             Host host = make();
             show(host, false);
             loop->drain();
-            ASSERT_FALSE(host.page->showsOwnPage());
+            ASSERT_FALSE(zvtest::showsOwnPage(*host.page));
             host.page->setDelegate(host.delegate);
             host.page->clearHistory();
             for (NavigationType type : {NavigationType::LinkClicked, NavigationType::Other})
@@ -146,11 +175,8 @@ TEST_F(OwnPageRule, OnlyOurPagesCommandReachesAHandlerOnEveryScreen) {
 TEST_F(OwnPageRule, AnOutsidePagesLinkThatOnlyNamesTheBridgeLoadsAsALink) {
     page->loadRequest(platform::UrlRequest(platform::Url("https://outside.example.com/story")));
     loop->drain();
-    ASSERT_FALSE(page->showsOwnPage());
-    const struct {
-        const char* url;
-        bool loads;
-    } cases[] = {
+    ASSERT_FALSE(zvtest::showsOwnPage(*page));
+    const AddressCase cases[] = {
         {"http://x.test/appsurl/gethash/shelf", true},
         {"http://appsurl.evil/gethash/shelf", true},
         {"https://outside.example.com/?next=http://appsurl/reset", true},
@@ -159,7 +185,7 @@ TEST_F(OwnPageRule, AnOutsidePagesLinkThatOnlyNamesTheBridgeLoadsAsALink) {
     };
     for (const auto& c : cases) {
         page->clearHistory();
-        EXPECT_EQ(page->simulatePageLoad(c.url, NavigationType::LinkClicked), c.loads) << c.url;
+        EXPECT_EQ(page->simulatePageLoad(c.url, NavigationType::LinkClicked), c.expected) << c.url;
         EXPECT_FALSE(answered(*page)) << c.url;
         loop->drain();
     }
@@ -177,8 +203,7 @@ TEST_F(OwnPageRule, AScreensDeclaredRuleIsTheRulesNotTheScreens) {
         view->setPageRule({.ownPagesOnly = [](const platform::Url&) { return false; }, .outsidePageCommands = {}});
         view->loadRequest(platform::UrlRequest(platform::Url(ours)));
         loop->drain();
-        EXPECT_FALSE(view->showsOwnPage());
-        EXPECT_FALSE(view->acceptsCommand(platform::Url(kAsk)));
+        EXPECT_FALSE(zvtest::showsOwnPage(*view));
         EXPECT_FALSE(ZVBridgeCommandUrl::sentBy(*view, platform::UrlRequest(platform::Url(kAsk))));
     }
     {
@@ -191,11 +216,11 @@ TEST_F(OwnPageRule, AScreensDeclaredRuleIsTheRulesNotTheScreens) {
         offers->view();
         loop->drain();
         auto& offersPage = static_cast<platform::HeadlessWebView&>(*offers->webView);
-        ASSERT_FALSE(offersPage.showsOwnPage());
+        ASSERT_FALSE(zvtest::showsOwnPage(offersPage));
         offersPage.clearHistory();
         for (const char* other : {"http://appsurl/closeall", "http://appsurl/close2", kAsk.c_str()}) {
             EXPECT_FALSE(offersPage.simulatePageLoad(other, NavigationType::LinkClicked)) << other;
-            EXPECT_FALSE(offersPage.acceptsCommand(platform::Url(other))) << other;
+            EXPECT_FALSE(ZVBridgeCommandUrl::sentBy(offersPage, platform::UrlRequest(platform::Url(other)))) << other;
         }
         EXPECT_TRUE(offers->presentingViewController());
         EXPECT_FALSE(offersPage.simulatePageLoad("http://appsurl/close", NavigationType::LinkClicked));
@@ -203,6 +228,22 @@ TEST_F(OwnPageRule, AScreensDeclaredRuleIsTheRulesNotTheScreens) {
         EXPECT_FALSE(offers->presentingViewController()) << "the offers page's declared close did not close it";
     }
     platform::WebView::setOwnPagePolicy(nullptr);
+}
+
+// The natively drawn page is the program's own: its own reports, and nothing else, are commands.
+TEST_F(OwnPageRule, ANativePageMakesACommandOfItsOwnReportsOnly) {
+    auto native = std::make_shared<ZLNativeUIView>();
+    native->photoViewerUrl = platform::Url("http://appsurl/imageviewer?index=2");
+    const AddressCase cases[] = {
+        {"http://appsurl/finished", true},
+        {"http://appsurl/imageviewer?index=2", true},
+        {"http://appsurl/imageviewer?index=3", false},
+        {"http://appsurl/gethash/shelf", false},
+        {"http://appsurl/reset", false},
+        {"https://outside.example.com/?u=http://appsurl/finished", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(native->reportOf(platform::UrlRequest(platform::Url(c.url))).has_value(), c.expected) << c.url;
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 // and the scripts the router's own commands run.
 
 #include <gtest/gtest.h>
+#include "support/WebViewForTests.h"
+#include "support/BridgeCommandForTests.h"
 
 #include "support/ProcessState.h"
 
@@ -382,7 +384,7 @@ TEST(BridgeRouteTable, ScreensTakeTheirOwnCommandsAfterTheRouter) {
         {&plain, "http://appsurl/fetch", false},
     };
     for (const auto& c : cases) {
-        const auto command = ZVBridgeCommandUrl::ofProgram(platform::UrlRequest(platform::Url(c.url)));
+        const auto command = zvtest::bridgeCommand(platform::UrlRequest(platform::Url(c.url)));
         EXPECT_EQ(ZVBridgeRouteTable::screenTakesCommandAfterRouter(*c.screen, command ? &*command : nullptr, c.url), c.takes)
             << c.url;
     }
@@ -494,7 +496,7 @@ TEST_F(RouterTest, PagesThatAreNotOursGetNoCommand) {
     page->loadRequest(platform::UrlRequest(platform::Url("https://outside.example.com/")));
     loop->drain();
     ownPage = false;
-    ASSERT_FALSE(page->showsOwnPage());
+    ASSERT_FALSE(zvtest::showsOwnPage(*page));
     platform::LogCapture log;
     EXPECT_FALSE(pageLoads("http://appsurl/alert?msg=hi"));
     // Not a bridge load: it goes to the web view as a link and the log command does not run.
@@ -689,7 +691,7 @@ TEST(BridgeRouteTable, TableTestScreenCommandsAreNamedAndFoundByScreenAndStep) {
         {Screen::Home, Step::AfterRouter, "http://appsurl/shout", {}},
     };
     for (const auto& c : cases) {
-        const auto made = ZVBridgeCommandUrl::ofProgram(platform::UrlRequest(platform::Url(c.url)));
+        const auto made = zvtest::bridgeCommand(platform::UrlRequest(platform::Url(c.url)));
         const ZVScreenCommand* command = ZVBridgeRouteTable::screenCommandFor(c.screen, c.step, made ? &*made : nullptr, c.url);
         EXPECT_EQ(command ? command->word : std::string_view(), c.word) << c.url;
     }

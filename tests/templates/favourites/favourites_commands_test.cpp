@@ -3,6 +3,7 @@
 // offline and failing.
 
 #include "core/ZVBridgeCommandUrl.h"
+#include "support/BridgeCommandForTests.h"
 #include "templates/favourites/favourites_fixture.h"
 
 #include "core/UIDevice+IdentifierAddition.h"
@@ -131,10 +132,10 @@ TEST_F(FavouritesTest, TableTestTheDispatcherTellsCommandsApartByTheirLongerWord
     };
     for (const auto& c : cases) {
         // Only bridge commands reach the dispatcher.
-        const auto command = ZVBridgeCommandUrl::ofProgram(platform::UrlRequest(platform::Url(c.url)));
+        const auto command = zvtest::bridgeCommand(platform::UrlRequest(platform::Url(c.url)));
         EXPECT_EQ(command && !screen->favRelatedRequest(*command, screen->page.get()), c.taken) << c.url;
     }
-    screen->favRelatedRequest(*ZVBridgeCommandUrl::ofProgram(platform::UrlRequest(platform::Url("http://appsurl/fav/tags?callback=cb"))),
+    screen->favRelatedRequest(*zvtest::bridgeCommand(platform::UrlRequest(platform::Url("http://appsurl/fav/tags?callback=cb"))),
                               screen->page.get());
     EXPECT_EQ(answers(), std::vector<std::string>{cb("[]")});
     EXPECT_TRUE(platform::AlertView::visibleAlerts().empty()) << "no page-script favourite ran";

@@ -2,6 +2,7 @@
 // small server of odd answers), in virtual time: what the page hears, what is fetched and kept.
 
 #include "core/ZVBridgeCommandUrl.h"
+#include "support/BridgeCommandForTests.h"
 #include "templates/screen/screen_fixture.h"
 
 #include <httplib.h>
@@ -435,7 +436,7 @@ TEST_F(IssueCommandsTest, DeletingAKeptCategoryDropsItsArticlesAndPicturesUnless
     EXPECT_EQ(scripts(), std::vector<std::string>{"oTmpl.gone(false)"});
     EXPECT_FALSE(ZVDataSourceManager::sharedInstance().getAllArticlesForCategoryID("103").empty());
     // Without a query it is not the command.
-    EXPECT_TRUE(screen->shouldDeleteDownloadedIssueForRequest(*ZVBridgeCommandUrl::ofProgram(platform::UrlRequest(platform::Url("http://appsurl/delete/101"))),
+    EXPECT_TRUE(screen->shouldDeleteDownloadedIssueForRequest(*zvtest::bridgeCommand(platform::UrlRequest(platform::Url("http://appsurl/delete/101"))),
                                                               screen->page.get()));
 }
 

@@ -4,6 +4,7 @@
 // path: the wheel goes, touches come back, a half-made child is dropped and cannot be pushed later.
 
 #include "screen_fixture.h"
+#include "support/WebViewForTests.h"
 
 #include "core/ZVLocalizedString.h"
 #include "platform/Log.h"
@@ -51,7 +52,7 @@ TEST_F(ScreenOpeningTest, ACategoryTapIsRefusedUntilTheArticleListIsBuiltAndTheP
     homePage->page->setDelegate(homePage.get());
     homePage->page->loadHTMLString("<html><body>home</body></html>", platform::Url());
     loop->drain();
-    ASSERT_TRUE(homePage->page->showsOwnPage());
+    ASSERT_TRUE(zvtest::showsOwnPage(*homePage->page));
     EXPECT_FALSE(canMakeScreenOfKind(ZVScreenKind::Articles));
 
     platform::LogCapture log;

@@ -5,6 +5,7 @@
 // hidden as the app's is. A control given to a screen covers nothing of the screen's own.
 
 #include "templates/screen/screen_fixture.h"
+#include "support/WebViewForTests.h"
 
 #include "appshell/ZVKeyCommands.h"
 #include "appshell/ZVMainWindow.h"
@@ -94,7 +95,7 @@ public:
         // Its page has rendered, with the back link its template draws.
         platform::WebView* shown = screen->currentPageWebView();
         if (!shown) shown = screen->webView.get();
-        if (shown && !shown->showsOwnPage())
+        if (shown && !zvtest::showsOwnPage(*shown))
             shown->loadHTMLString(kPageWithBackLink, platform::Url(url));
         page->navigateTo(screen, nav.get());
         return screen;
