@@ -19,6 +19,7 @@
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/KeyCommand.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/PopoverController.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
@@ -338,11 +339,12 @@ TEST_F(WindowHostTest, TableTestAKeyActsOnlyOnTheScreenTheWindowShows) {
 
 // A press acts on what the window shows, by the keys' rule: one that comes between a change and
 // its showing lands on a screen the reader does not see, and reaches nothing there — no tap, no
-// touch, no move of its own nor of the wheel; once the window shows the screen, the same press
-// taps it and the wheel scrolls it.
+// touch, no move of its own, nor the wheel or a pinch; once the window shows the screen, the same
+// press taps it, the wheel scrolls it and a pinch reaches it.
 TEST_F(WindowHostTest, TableTestAPressActsOnlyOnTheScreenTheWindowShows) {
     struct Reached {
         int taps = 0;
+        int pinches = 0;
         std::shared_ptr<platform::ScrollView> scroll;
     };
     auto reached = std::make_shared<Reached>();
@@ -351,8 +353,9 @@ TEST_F(WindowHostTest, TableTestAPressActsOnlyOnTheScreenTheWindowShows) {
         auto scroll = std::make_shared<platform::ScrollView>(top->view().bounds());
         scroll->setContentSize({200, 600});
         scroll->addGestureRecognizer(std::make_shared<platform::TapGestureRecognizer>([reached](platform::GestureRecognizer&) { ++reached->taps; }));
+        scroll->addGestureRecognizer(std::make_shared<platform::PinchGestureRecognizer>([reached](platform::GestureRecognizer&) { ++reached->pinches; }));
         top->view().addSubview(scroll);
-        *reached = Reached{0, scroll};
+        *reached = Reached{0, 0, scroll};
     };
     double clock = 1;
     auto tapAndWheel = [&clock](gui::GtkWindowHost& host) {
@@ -360,6 +363,9 @@ TEST_F(WindowHostTest, TableTestAPressActsOnlyOnTheScreenTheWindowShows) {
         host.input().pointerMove({100, 84}, clock + 0.02);
         host.input().pointerUp({100, 84}, clock + 0.05);
         host.input().scroll({100, 80}, 0, 40, false);
+        host.input().pinchBegin({100, 80});
+        host.input().pinchChange(1.5, clock + 0.1);
+        host.input().pinchEnd();
         clock += 1;
     };
     forEachScreenChange(
@@ -369,13 +375,51 @@ TEST_F(WindowHostTest, TableTestAPressActsOnlyOnTheScreenTheWindowShows) {
             viewtest::spinFor(0.05);
             EXPECT_EQ(reached->taps, 0) << "a press tapped a screen the window had not shown";
             EXPECT_EQ(reached->scroll->contentOffset().y, 0) << "the wheel scrolled a screen the window had not shown";
+            EXPECT_EQ(reached->pinches, 0) << "a pinch reached a screen the window had not shown";
             EXPECT_EQ(platform::topScreen(*s.window), top);
         },
         [&](const ScreenChangeRow&, ScreenChangeStage&, gui::GtkWindowHost& host, platform::ViewController*) {
             tapAndWheel(host);
             EXPECT_EQ(reached->taps, 1) << "the press did not tap the screen shown";
             EXPECT_GT(reached->scroll->contentOffset().y, 0) << "the wheel did not scroll the screen shown";
+            EXPECT_GT(reached->pinches, 0) << "the pinch did not reach the screen shown";
         });
+}
+
+// A popover over the screens is shown itself: while the window has not shown a screen that came
+// under it, a press on the popover still reaches it, and a press beside it reaches nothing (the
+// popover stays).
+TEST_F(WindowHostTest, APopoverShownTakesItsPressWhileTheScreenUnderItIsNotShownYet) {
+    Application::shared().setStatusBarHidden(true);
+    auto window = std::make_shared<platform::Window>(Rect(0, 0, 400, 300));
+    auto list = coloredScreen(Color::rgba(0, 1, 0));
+    auto navigation = std::make_shared<platform::NavigationController>(list);
+    navigation->setNavigationBarHidden(true);
+    window->setRootViewController(navigation);
+    gui::GtkWindowHost host(window, "popover");
+    host.show();
+    int onPopover = 0, beside = 0;
+    auto content = coloredScreen(Color::whiteColor());
+    content->view().addGestureRecognizer(std::make_shared<platform::TapGestureRecognizer>([&](platform::GestureRecognizer&) { ++onPopover; }));
+    auto popover = std::make_shared<platform::PopoverController>(content);
+    popover->setPopoverContentSize({150, 100});
+    popover->presentPopoverFromRect(Rect(10, 10, 20, 20), &list->view(), platform::PopoverArrowDirectionAny, false);
+    ASSERT_TRUE(viewtest::untilShown(host));
+
+    auto pushed = coloredScreen(Color::rgba(1, 0, 0));
+    pushed->view().addGestureRecognizer(std::make_shared<platform::TapGestureRecognizer>([&](platform::GestureRecognizer&) { ++beside; }));
+    navigation->pushViewController(pushed, false);
+    ASSERT_FALSE(window->showsTopScreen());
+    ASSERT_TRUE(popover->isPopoverVisible());
+    const platform::Point on = popover->popoverView().convertRectToView(popover->popoverView().bounds(), nullptr).center();
+    host.input().pointerDown(on, 1.0);
+    host.input().pointerUp(on, 1.05);
+    EXPECT_EQ(onPopover, 1) << "the popover shown did not take its press";
+    host.input().pointerDown({390, 290}, 2.0);
+    host.input().pointerUp({390, 290}, 2.05);
+    EXPECT_EQ(beside, 0) << "a press beside the popover reached the screen not shown";
+    EXPECT_TRUE(popover->isPopoverVisible());
+    popover->dismissPopoverAnimated(false);
 }
 
 // The engine gives a page a new frame buffer each time its widget is realized again and keeps the
